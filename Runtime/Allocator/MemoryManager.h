@@ -1,11 +1,13 @@
 #pragma once
 // Process-wide entry points of the labelled memory manager. Every allocation passes a label,
 // size, alignment (at least 16 after normalisation), an options word and its source.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <new>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/SourceLocation.h"
+#include "Runtime/Threads/Mutex.h"
 
 enum AllocateOptions : int32_t
 {
@@ -41,3 +43,91 @@ inline void DeleteObjectWithLabel(T* object, MemLabelId label)
     FreeWithLabel(object, label);
 }
 #define VZ_DELETE(object, label) DeleteObjectWithLabel((object), (label))
+
+// ---------------------------------------------------------------------------------------------
+// The memory manager: maps every label to the allocator that serves it. It starts in a bootstrap
+// state (the system-heap wrapper serves everything), switches to the real allocators when the main
+// thread initialises memory and falls back to the bootstrap state at shutdown.
+
+class BaseAllocator;
+class StartupArena;
+
+class MemoryManager
+{
+public:
+    static constexpr int kMaxAllocators = 16;
+    static constexpr int kMaxCustomAllocators = 512;
+    static constexpr size_t kStartupArenaSize = 24448;
+    static constexpr size_t kMainThreadTempStackSize = 1024 * 1024;
+
+    // Places the bootstrap allocator in the arena; every named label is served by it.
+    explicit MemoryManager(StartupArena& arena);
+
+    void* Allocate(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
+    void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
+    void Deallocate(void* ptr, MemLabelId label);
+
+    BaseAllocator* GetAllocator(MemLabelId label);
+    MemLabelId GetAliasedLabel(MemLabelId label) const;
+    BaseAllocator* FindAllocatorContaining(const void* ptr);
+    // Listed allocators first, then the custom slots; null for an empty slot.
+    BaseAllocator* GetAllocatorAtIndex(int index);
+    int GetAllocatorCount() const { return m_AllocatorCount; }
+    int GetCustomAllocatorCount() const { return m_CustomAllocatorCount; }
+    BaseAllocator* GetBootstrapAllocator() const { return m_BootstrapAllocator; }
+    BaseAllocator* GetThreadTempAllocator() const { return m_ThreadTempAllocator; }
+    bool IsActive() const { return m_Active.load(std::memory_order_acquire); }
+    bool IsMemoryInitialized() const { return m_MemoryInitialized; }
+    bool IsSingleAllocator() const { return m_SingleAllocator; }
+
+    // Start-up, run by the main thread's ThreadInitialize: the debug allocator when the command
+    // line asks for it, else the default allocators; then the thread temporary allocator.
+    void InitializeAllocators();
+    // protectionOption: the option's value; first character '0' or '1' selects that guard mode, else 2.
+    void InitializeDebugAllocator(const char* protectionOption);
+    void InitializeDefaultAllocators();
+    // Block size of the frame-lifetime job allocators: 256 KiB below 2,048 MB of memory, else 1 MiB.
+    static int32_t GetTempJobBlockSize(int physicalMemoryMB) { return physicalMemoryMB < 2048 ? 256 * 1024 : 1024 * 1024; }
+
+    // Gives the calling thread its temporary stack (initialising memory first on the main thread).
+    void ThreadInitialize(size_t stackSize);
+    // The calling thread's clean-up; on the main thread the shutdown of all allocators.
+    void ThreadCleanup();
+    void FrameMaintenance(bool cleanup);
+    void ThreadTempAllocFrameMaintenance();
+    // Prints the out-of-memory report with the overview of every allocator and stops the process.
+    void ReportOutOfMemory(size_t size, size_t alignment, MemLabelId label, int32_t line, const char* file);
+
+private:
+    struct LabelInfo
+    {
+        BaseAllocator* allocator;
+        int32_t alias;
+    };
+
+    // Normalises the alignment; false (after the overflow report) when size cannot be served.
+    static bool NormalizeRequest(size_t size, size_t& alignment, int32_t options);
+    void DeallocateAnywhere(void* ptr);
+    void AddAllocator(BaseAllocator* allocator);
+    void RouteLabel(MemLabelIdentifier identifier, BaseAllocator* allocator) { m_Labels[identifier].allocator = allocator; }
+    void RouteAllLabels(BaseAllocator* allocator);
+
+    StartupArena& m_Arena;
+    LabelInfo m_Labels[kMemLabelCount];
+    BaseAllocator* m_Allocators[kMaxAllocators];
+    int m_AllocatorCount = 0;
+    BaseAllocator* m_BootstrapAllocator;
+    BaseAllocator* m_ThreadTempAllocator = nullptr;
+    Mutex m_CustomMutex;
+    // A slot holds an allocator or, while free (any value of kMaxCustomAllocators or less), the next free slot.
+    uintptr_t m_CustomAllocators[kMaxCustomAllocators];
+    int m_CustomAllocatorCount = 0;
+    int m_FirstFreeCustomSlot = 0;
+    bool m_MemoryInitialized = false;
+    std::atomic<bool> m_Active{false};
+    bool m_SingleAllocator = false;
+};
+
+// The process's memory manager, created in the start-up arena on first use (safe before any
+// static constructor).
+MemoryManager& GetMemoryManager();

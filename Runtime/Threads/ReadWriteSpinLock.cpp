@@ -1,5 +1,5 @@
 #include "Runtime/Threads/ReadWriteSpinLock.h"
-#include <sched.h>
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -9,11 +9,11 @@ inline void Spin(int& spins)
     if (++spins >= 100)
     {
         spins = 0;
-        sched_yield();
+        Thread::Yield();
     }
     else
     {
-        __builtin_ia32_pause();
+        Thread::YieldProcessor();
     }
 }
 }

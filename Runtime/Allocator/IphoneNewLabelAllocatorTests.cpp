@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
+#include "Runtime/Allocator/PointerRegistry.h"
+
+TEST(IphoneNewLabelAllocator, RecognisesOnlyTheBlocksItHandedOut)
+{
+    IphoneNewLabelAllocator first("first");
+    IphoneNewLabelAllocator second("second");
+    char* block = (char*)first.Allocate(40, 16);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(first.Contains(block));
+    EXPECT_TRUE(second.Contains(block));
+    EXPECT_GE(first.GetPtrSize(block), 40u);
+    EXPECT_FALSE(first.Contains(block + 16));
+    EXPECT_EQ(first.GetPtrSize(block + 16), 0u);
+    int local = 0;
+    EXPECT_FALSE(first.Contains(&local));
+    EXPECT_FALSE(first.Contains(nullptr));
+    void* foreign = malloc(32);
+    EXPECT_FALSE(first.Contains(foreign));
+    EXPECT_FALSE(first.TryDeallocate(foreign));
+    free(foreign);
+
+    EXPECT_TRUE(second.TryDeallocate(block));
+    EXPECT_FALSE(first.Contains(block));
+    EXPECT_EQ(first.GetNumberOfAllocations(), 0);
+}
+
+TEST(IphoneNewLabelAllocator, ReallocateKeepsContentsForEveryAlignment)
+{
+    IphoneNewLabelAllocator allocator("heap");
+    for (size_t alignment : {16, 64, 4096})
+    {
+        char* ptr = (char*)allocator.Allocate(100, alignment);
+        ASSERT_EQ((uintptr_t)ptr % alignment, 0u);
+        memset(ptr, 0x42, 100);
+        char* grown = (char*)allocator.Reallocate(ptr, 10000, alignment);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_EQ((uintptr_t)grown % alignment, 0u);
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(grown[i], 0x42);
+        EXPECT_TRUE(allocator.Contains(grown));
+        allocator.Deallocate(grown);
+        EXPECT_FALSE(allocator.Contains(grown));
+    }
+    alignas(16) char local[32];
+    EXPECT_EQ(allocator.Reallocate(local, 64, 16), nullptr);
+}
+
+TEST(PointerRegistry, GrowsAndKeepsProbeChainsIntactAcrossRemovals)
+{
+    PointerRegistry registry;
+    std::vector<uintptr_t> addresses;
+    for (uintptr_t i = 1; i <= 20000; ++i)
+        addresses.push_back(i * 16);
+    for (uintptr_t address : addresses)
+        ASSERT_TRUE(registry.Add((void*)address));
+    for (size_t i = 0; i < addresses.size(); i += 2)
+        ASSERT_TRUE(registry.Remove((void*)addresses[i]));
+    for (size_t i = 0; i < addresses.size(); ++i)
+        ASSERT_EQ(registry.Contains((void*)addresses[i]), i % 2 == 1) << i;
+    EXPECT_FALSE(registry.Remove((void*)addresses[0]));
+    EXPECT_FALSE(registry.Contains(nullptr));
+    registry.ReleaseMemory();
+    EXPECT_FALSE(registry.Contains((void*)addresses[1]));
+}

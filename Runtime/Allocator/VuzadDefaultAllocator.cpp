@@ -1,0 +1,3 @@
+#include "Runtime/Allocator/VuzadDefaultAllocator.h"
+
+template class VuzadDefaultAllocator<LowLevelAllocator>;

@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/mman.h>
+#include <vector>
+#include "Runtime/Allocator/VuzadDefaultAllocator.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+
+namespace
+{
+// A low-level policy that hands out system blocks at chosen addresses, so the header layout can
+// be checked for every padding case. Registry nodes come from the real heap.
+struct PlacedLowLevel
+{
+    static char* s_NextBlock;
+    static char* s_LastFreed;
+
+    static void* Malloc(size_t) { return Hand(s_NextBlock); }
+    static void* Realloc(void* ptr, size_t size)
+    {
+        // The system moves the block to the next chosen address, copying its bytes.
+        memmove(s_NextBlock, ptr, size);
+        Take(ptr);
+        return Hand(s_NextBlock);
+    }
+    static void Free(void* ptr)
+    {
+        if (Take(ptr))
+            s_LastFreed = (char*)ptr;
+        else
+            free(ptr);
+    }
+    static void* Calloc(size_t count, size_t size) { return calloc(count, size); }
+
+    static void* Hand(char* block)
+    {
+        s_Handed.push_back(block);
+        return block;
+    }
+    static bool Take(void* block)
+    {
+        for (size_t i = 0; i < s_Handed.size(); ++i)
+        {
+            if (s_Handed[i] == block)
+            {
+                s_Handed.erase(s_Handed.begin() + (long)i);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    static std::vector<char*> s_Handed;
+    alignas(256) static char s_Buffer[8192];
+};
+char* PlacedLowLevel::s_NextBlock = nullptr;
+char* PlacedLowLevel::s_LastFreed = nullptr;
+std::vector<char*> PlacedLowLevel::s_Handed;
+alignas(256) char PlacedLowLevel::s_Buffer[8192];
+
+typedef VuzadDefaultAllocator<PlacedLowLevel> PlacedHeap;
+typedef VuzadDefaultAllocator<LowLevelAllocator> SystemHeap;
+
+uint32_t ReadWord32(const char* at)
+{
+    uint32_t value;
+    memcpy(&value, at, 4);
+    return value;
+}
+
+uint64_t ReadWord64(const char* at)
+{
+    uint64_t value;
+    memcpy(&value, at, 8);
+    return value;
+}
+}
+
+TEST(VuzadDefaultAllocator, HeaderAndPaddingLayout)
+{
+    struct Case { size_t blockOffset; size_t alignment; size_t padding; };
+    const Case cases[] = {{8, 16, 0}, {0, 16, 8}, {0, 64, 56}, {40, 64, 16}, {24, 32, 0}};
+    for (const Case& c : cases)
+    {
+        PlacedHeap heap("placed");
+        char* block = PlacedLowLevel::s_Buffer + c.blockOffset;
+        memset(block, 0, 512);
+        PlacedLowLevel::s_NextBlock = block;
+        char* user = (char*)heap.Allocate(13, c.alignment);
+        ASSERT_EQ(user, block + c.padding + 8) << c.blockOffset << "/" << c.alignment;
+        EXPECT_EQ((uintptr_t)user % c.alignment, 0u);
+        EXPECT_EQ(ReadWord64(user - 8), (13u << 1) | (c.padding != 0 ? 1u : 0u));
+        EXPECT_EQ(heap.GetPtrSize(user), 13u);
+        if (c.padding != 0)
+        {
+            EXPECT_EQ(ReadWord32(user - 12), (c.padding << 1) | 1);
+        }
+        for (size_t i = 0; c.padding >= 5 && i < c.padding - 4; ++i)
+            ASSERT_EQ((unsigned char)block[i], 0xAB);
+        EXPECT_EQ(PlacedHeap::GetBlockStart(user), block);
+        heap.Deallocate(user);
+        EXPECT_EQ(PlacedLowLevel::s_LastFreed, block);
+    }
+}
+
+TEST(VuzadDefaultAllocator, ReallocateKeepsContentsWhenTheBlockMovesAndThePaddingChanges)
+{
+    PlacedHeap heap("placed");
+    PlacedLowLevel::s_NextBlock = PlacedLowLevel::s_Buffer + 8; // padding 0
+    char* user = (char*)heap.Allocate(100, 16);
+    for (int i = 0; i < 100; ++i)
+        user[i] = (char)i;
+    PlacedLowLevel::s_NextBlock = PlacedLowLevel::s_Buffer + 2048; // padding 8
+    char* moved = (char*)heap.Reallocate(user, 300, 16);
+    ASSERT_EQ(moved, PlacedLowLevel::s_Buffer + 2048 + 16);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(moved[i], (char)i);
+    EXPECT_EQ(heap.GetPtrSize(moved), 300u);
+    EXPECT_FALSE(heap.Contains(user));
+    EXPECT_TRUE(heap.Contains(moved));
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 300u);
+
+    // Shrinking into a smaller alignment: the kept bytes must still be inside the resized block.
+    PlacedLowLevel::s_NextBlock = PlacedLowLevel::s_Buffer;
+    char* aligned = (char*)heap.Allocate(64, 64);
+    memset(aligned, 0x33, 64);
+    PlacedLowLevel::s_NextBlock = PlacedLowLevel::s_Buffer + 4096 + 8;
+    char* shrunk = (char*)heap.Reallocate(aligned, 32, 16);
+    ASSERT_EQ(shrunk, PlacedLowLevel::s_Buffer + 4096 + 16);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(shrunk[i], 0x33);
+    heap.Deallocate(moved);
+    heap.Deallocate(shrunk);
+}
+
+TEST(VuzadDefaultAllocator, RegistryMarksBlockStartsAndCountsItsNodes)
+{
+    SystemHeap heap("system");
+    char* first = (char*)heap.Allocate(256, 16);
+    char* second = (char*)heap.Allocate(24, 16);
+    EXPECT_TRUE(heap.Contains(first));
+    EXPECT_FALSE(heap.Contains(first + 16));
+    EXPECT_FALSE(heap.Contains(first + 1));
+    int stackObject = 0;
+    EXPECT_FALSE(heap.Contains(&stackObject));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 2);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 280u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 280u + 2 * 23);
+    EXPECT_GE(heap.GetBookKeepingMemorySize(), 2 * 23 + 1032 + 1032 + 264 + 68);
+
+    EXPECT_TRUE(heap.TryDeallocate(first));
+    EXPECT_FALSE(heap.Contains(first));
+    EXPECT_FALSE(heap.TryDeallocate(first));
+    heap.Deallocate(second);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), 280u);
+    // Every node was freed with its last block.
+    EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
+}
+
+TEST(VuzadDefaultAllocator, SixthAddressRegionIsRefused)
+{
+    // Six small mappings, each in its own 4 GiB region, far from anything the process uses.
+    const uintptr_t base = 0x100000000000ull;
+    char* regions[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        void* at = (void*)(base + ((uintptr_t)i << 32));
+        void* mapped = mmap(at, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+        if (mapped != at)
+        {
+            if (mapped != MAP_FAILED)
+                munmap(mapped, 4096);
+            for (int j = 0; j < i; ++j)
+                munmap(regions[j], 4096);
+            GTEST_SKIP() << "address range not available";
+        }
+        regions[i] = (char*)mapped;
+    }
+
+    TestConsoleCapture console;
+    PlacedHeap heap("regions");
+    void* blocks[6];
+    for (int i = 0; i < 6; ++i)
+    {
+        PlacedLowLevel::s_NextBlock = regions[i] + 8;
+        blocks[i] = heap.Allocate(32, 16);
+    }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(heap.Contains(blocks[i]));
+    EXPECT_EQ(blocks[5], nullptr);
+    EXPECT_NE(console.GetText().find("Using memoryadresses from more than 16GB of memory\n \n(Filename: Runtime/Allocator/VuzadDefaultAllocator"), std::string::npos);
+
+    // A region whose last block is freed gives its record to the next region.
+    heap.Deallocate(blocks[2]);
+    PlacedLowLevel::s_NextBlock = regions[5] + 8;
+    blocks[5] = heap.Allocate(32, 16);
+    ASSERT_NE(blocks[5], nullptr);
+    EXPECT_TRUE(heap.Contains(blocks[5]));
+    EXPECT_FALSE(heap.Contains(regions[2] + 16));
+    for (int i : {0, 1, 3, 4, 5})
+        heap.Deallocate(blocks[i]);
+    for (char* region : regions)
+        munmap(region, 4096);
+}
+
+TEST(LowLevelAllocator, CallocZeroesAndRefusesOverflowingProducts)
+{
+    unsigned char* zeroed = (unsigned char*)LowLevelAllocator::Calloc(16, 8);
+    ASSERT_NE(zeroed, nullptr);
+    for (int i = 0; i < 128; ++i)
+        ASSERT_EQ(zeroed[i], 0);
+    LowLevelAllocator::Free(zeroed);
+    LowLevelAllocator::Free(nullptr);
+}
+
+TEST(LowLevelAllocatorDeathTest, CallocOverflowIsFatal)
+{
+    EXPECT_EXIT(
+        {
+            SetConsoleMessageHook([](int, const char* format, va_list args) { vfprintf(stderr, format, args); return 0; });
+            LowLevelAllocator::Calloc(SIZE_MAX / 2, 3);
+        },
+        testing::KilledBySignal(SIGTRAP), "Overflow in memory allocator.\n \n\\(Filename: Runtime/Allocator/MemoryManager Line: 932\\)");
+}

@@ -1,0 +1,6 @@
+#include "Runtime/Core/Containers/hash_set.h"
+
+namespace hash_set_detail
+{
+const SharedEmptyBucket kSharedEmptyBucket = {kEmptyHash};
+}

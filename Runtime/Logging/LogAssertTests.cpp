@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+
+namespace
+{
+class LogAssertTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        OverrideAllStackTraceLogTypes(-1);
+        const int32_t defaults[] = {1, 1, 1, 0, 1, 1};
+        for (int kind = 0; kind < 6; ++kind)
+            SetStackTraceLogType(kind, defaults[kind]);
+    }
+
+    const std::vector<TestConsoleCapture::Write>& Writes() const { return m_Console.GetWrites(); }
+
+    TestConsoleCapture m_Console;
+};
+
+struct ListenerRecord
+{
+    std::string message;
+    LogType kind;
+    bool mainThread;
+};
+std::vector<ListenerRecord> g_Heard;
+int g_NestLevels = 0;
+
+void RecordListener(const LogEntryData& data, LogType kind, bool mainThread)
+{
+    g_Heard.push_back({data.message, kind, mainThread});
+}
+
+// Logs again from inside the dispatch, g_NestLevels deep.
+void NestingListener(const LogEntryData& data, LogType, bool)
+{
+    if (g_NestLevels-- > 0)
+        DebugStringToFile("nested", "Runtime/Nest", 2, kModeError);
+}
+}
+
+TEST_F(LogAssertTest, ConsoleFormsFollowTheModeAndStartTables)
+{
+    struct Case { int32_t mode; const char* expected; int level; };
+    const Case cases[] = {
+        {kModeWarning, "careful\n \n(Filename: Runtime/Unit Line: 7)\n\n", kConsoleWarning},
+        {kModeError, "careful\n \n(Filename: Runtime/Unit Line: 7)\n\n", kConsoleError},
+        {kModeAssert, "careful\n \n(Filename: Runtime/Unit Line: 7)\n\n", kConsoleAssert},
+        {kModeLog, "careful\n", kConsoleLog},
+        // No stack trace: still decorated for script-warning bits, plain otherwise.
+        {kModeWarningNoStack, "careful\n \n(Filename: Runtime/Unit Line: 7)\n\n", kConsoleWarning},
+        {kModeErrorNoStack, "careful\n", kConsoleError},
+    };
+    for (const Case& c : cases)
+    {
+        m_Console.Clear();
+        DebugStringToFile("careful", "Runtime/Unit", 7, c.mode);
+        ASSERT_EQ(Writes().size(), 1u) << c.mode;
+        EXPECT_EQ(Writes()[0].text, c.expected) << c.mode;
+        EXPECT_EQ(Writes()[0].level, c.level) << c.mode;
+    }
+}
+
+TEST_F(LogAssertTest, DispatchWithoutStackFieldUsesSingleLineDecoration)
+{
+    LogEntryData data;
+    data.message = "one line";
+    data.file = "F";
+    data.line = 3;
+    data.mode = kModeError;
+    DispatchLogEntry(data);
+    ASSERT_EQ(Writes().size(), 1u);
+    EXPECT_EQ(Writes()[0].text, "one line (Filename: F Line: 3)\n");
+}
+
+TEST_F(LogAssertTest, FullStackTraceSettingAttachesPlatformText)
+{
+    OverrideAllStackTraceLogTypes(kStackTraceLogFull);
+    DebugStringToFile("msg", "U", 1, kModeLog);
+    ASSERT_EQ(Writes().size(), 1u);
+    EXPECT_EQ(Writes()[0].text, "msg\nStacktrace is not supported on this platform. \n(Filename: U Line: 1)\n\n");
+}
+
+TEST_F(LogAssertTest, OverridesWinOverLaterSettings)
+{
+    OverrideAllStackTraceLogTypes(kStackTraceLogFull);
+    SetStackTraceLogType(kLogTypeLog, kStackTraceLogNone);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogFull);
+    OverrideAllStackTraceLogTypes(-1);
+    SetStackTraceLogType(kLogTypeLog, kStackTraceLogNone);
+    EXPECT_EQ(GetStackTraceLogType(kLogTypeLog), kStackTraceLogNone);
+}
+
+TEST_F(LogAssertTest, KindAndScriptModes)
+{
+    EXPECT_EQ(LogModeToLogType(kScriptingException | kError), kLogTypeException);
+    EXPECT_EQ(LogModeToLogType(kModeFatalError), kLogTypeError);
+    EXPECT_EQ(LogModeToLogType(kScriptingAssertion), kLogTypeAssert);
+    EXPECT_EQ(LogModeToLogType(kModeWarning), kLogTypeWarning);
+    EXPECT_EQ(LogModeToLogType(kModeLog), kLogTypeLog);
+    EXPECT_EQ(LogTypeToLogMode(0, 0), 0x100);
+    EXPECT_EQ(LogTypeToLogMode(1, 0), 0x200000);
+    EXPECT_EQ(LogTypeToLogMode(3, 1), 0x400 | 0x40000);
+    EXPECT_EQ(LogTypeToLogMode(9, 0), 0x200000);
+}
+
+TEST_F(LogAssertTest, ListenersHearOnlyTheOuterReportAndThirdLevelIsDropped)
+{
+    g_Heard.clear();
+    GetLogSystem().GetListeners().Register(RecordListener, nullptr, nullptr);
+    GetLogSystem().GetListeners().Register(NestingListener, nullptr, nullptr);
+    g_NestLevels = 2;
+    DebugStringToFile("outer", "Runtime/Unit", 1, kModeError);
+    GetLogSystem().GetListeners().Unregister(NestingListener, nullptr);
+    GetLogSystem().GetListeners().Unregister(RecordListener, nullptr);
+
+    ASSERT_EQ(g_Heard.size(), 1u);
+    EXPECT_EQ(g_Heard[0].message, "outer");
+    EXPECT_EQ(g_Heard[0].kind, kLogTypeError);
+    EXPECT_TRUE(g_Heard[0].mainThread);
+    // The nested report (depth 2) is printed before the outer one; the third level prints nothing.
+    ASSERT_EQ(Writes().size(), 2u);
+    EXPECT_EQ(Writes()[0].text.rfind("nested", 0), 0u);
+    EXPECT_EQ(Writes()[1].text.rfind("outer", 0), 0u);
+}
+
+namespace
+{
+int StderrHook(int, const char* format, va_list args)
+{
+    vfprintf(stderr, format, args);
+    return 0;
+}
+void StderrListener(const LogEntryData& data, LogType, bool)
+{
+    fprintf(stderr, "listener:%s\n", data.message);
+}
+}
+
+TEST(LogAssertDeathTest, FatalStopsAfterListenersAndConsole)
+{
+    EXPECT_EXIT(
+        {
+            SetConsoleMessageHook(StderrHook);
+            GetLogSystem().GetListeners().Register(StderrListener, nullptr, nullptr);
+            DebugStringToFile("boom", "Runtime/Unit", 9, kModeFatalError);
+            fprintf(stderr, "survived\n");
+        },
+        testing::KilledBySignal(SIGTRAP), "listener:boom\nboom\n \n\\(Filename: Runtime/Unit Line: 9\\)");
+}
+
+TEST_F(LogAssertTest, LongMessagesArePrintedInPieces)
+{
+    std::string text = "\r\n" + std::string(3000, 'x') + "\n\n\r" + "tail";
+    PrintLongMessageLines(text.c_str());
+    ASSERT_EQ(Writes().size(), 4u);
+    EXPECT_EQ(Writes()[0].text.size(), 1024u);
+    EXPECT_EQ(Writes()[1].text.size(), 1024u);
+    EXPECT_EQ(Writes()[2].text.size(), 955u);
+    EXPECT_EQ(Writes()[3].text, "tail\n");
+    EXPECT_EQ(Writes()[0].level, kConsolePlain);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// Hands out small integer handles and reuses freed ones: the most recently freed first, or, with
+// a reuse delay, only after that many further handles were freed behind it. Keeps per-handle bit
+// flags and per-handle data records in arrays indexed by handle, which it grows with the
+// capacity. Not synchronised.
+#include <cstdint>
+#include "Runtime/Utilities/dynamic_array.h"
+
+class HandleManager
+{
+public:
+    HandleManager();
+    HandleManager(const HandleManager&) = delete;
+    HandleManager& operator=(const HandleManager&) = delete;
+
+    void SetReuseDelay(uint32_t delay) { m_ReuseDelay = delay; }
+    // Bit h of bits is handle h's flag; setCount counts the set flags; a new handle's flag takes
+    // newValue. The array should use label "Default".
+    void AddBitSet(dynamic_array<uint32_t>* bits, uint32_t* setCount, bool newValue);
+    // *data holds elementSize bytes per handle (reallocated under label "Default", alignment 16,
+    // and freed by the owner with that label); a new handle's element receives a copy of
+    // newValue, a freed one of freedValue (null: left as it is).
+    void AddDataSet(uint32_t elementSize, void** data, const void* newValue, const void* freedValue);
+
+    uint32_t Allocate();
+    void Free(uint32_t handle);
+    // Forgets every handle: the free array is released and numbering restarts at 0. The
+    // capacity and the per-handle arrays stay.
+    void Clear();
+
+    uint32_t GetCapacity() const { return m_Capacity; }
+    uint32_t GetNextUnused() const { return m_NextUnused; }
+
+private:
+    struct BitSet
+    {
+        dynamic_array<uint32_t>* bits;
+        uint32_t* setCount;
+        bool newValue;
+    };
+    struct DataSet
+    {
+        uint32_t elementSize;
+        void** data;
+        const void* newValue;
+        const void* freedValue;
+    };
+
+    uint32_t TakeFreedHandle();
+    void Grow(uint32_t capacity);
+    static void ResizeBits(BitSet& set, uint32_t capacity);
+    static void ResizeData(DataSet& set, uint32_t capacity);
+
+    uint32_t m_Capacity;
+    uint32_t m_NextUnused;
+    uint32_t m_ReuseDelay;
+    uint32_t m_ReadPosition;
+    dynamic_array<uint32_t> m_FreeHandles;
+    dynamic_array<BitSet> m_BitSets;
+    dynamic_array<DataSet> m_DataSets;
+};

@@ -1,0 +1,30 @@
+#include "Runtime/Utilities/IDGenerator.h"
+
+IDGenerator::IDGenerator(MemLabelId label) : m_Slots(label), m_FreeHead(1)
+{
+    m_Slots.push_back(0x00FFFFFF);
+}
+
+IDGenerator::~IDGenerator()
+{
+    m_Slots.free_storage();
+    m_FreeHead = 0xFFFFFFFF;
+}
+
+uint32_t IDGenerator::Allocate()
+{
+    const uint32_t index = m_FreeHead;
+    if (index == m_Slots.size())
+        m_Slots.push_back((index + 1) & kIndexMask);
+    const uint32_t word = m_Slots[index];
+    m_FreeHead = word & kIndexMask;
+    const uint32_t generation = ((word >> 24) + 1) & 0xFF;
+    m_Slots[index] = (generation << 24) | index;
+    return m_Slots[index];
+}
+
+void IDGenerator::Free(uint32_t index)
+{
+    m_Slots[index] = (m_Slots[index] & ~kIndexMask) | m_FreeHead;
+    m_FreeHead = index;
+}

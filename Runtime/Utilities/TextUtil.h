@@ -1,0 +1,43 @@
+#pragma once
+// A UTF-16 text buffer that either owns its code units (converted from UTF-8 or copied) or
+// borrows the characters of a managed string, which must then outlive their use. Not synchronised.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
+
+class UTF16String
+{
+public:
+    explicit UTF16String(MemLabelId label = kMemUTF16String);
+    // Converts the NUL-terminated UTF-8 text; an empty text gives an empty, non-owning string.
+    UTF16String(const char* utf8, MemLabelId label);
+    UTF16String(const UTF16String& other);
+    UTF16String(const UTF16String& other, MemLabelId label);
+    // Copies into storage under this string's label.
+    UTF16String& operator=(const UTF16String& other);
+    ~UTF16String();
+
+    // Replaces the text with the conversion of byteCount UTF-8 bytes.
+    void AssignUTF8(const char* utf8, size_t byteCount);
+    // Borrows a managed string's characters: null or length 0 gives an empty string.
+    void AssignManaged(const uint16_t* chars, int32_t length);
+
+    const uint16_t* data() const { return m_Data; }
+    int32_t length() const { return m_Length; }
+    bool owns() const { return m_Owns; }
+    MemLabelId get_memory_label() const { return m_Label; }
+
+private:
+    void FreeOwned();
+    // Takes over freshly built storage (or none), releasing the current one afterwards.
+    void Adopt(uint16_t* data, int32_t length, bool owns);
+
+    uint16_t* m_Data;
+    int32_t m_Length;
+    bool m_Owns;
+    MemLabelId m_Label;
+};
+
+// Decodes UTF-8 into at most byteCount UTF-16 code units; malformed bytes become U+FFFD.
+// Answers the number of code units written.
+size_t ConvertUTF8ToUTF16(const char* utf8, size_t byteCount, uint16_t* out);

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+#include <vector>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/TextUtil.h"
+
+namespace
+{
+BaseAllocator& UTF16Allocator()
+{
+    return *GetMemoryManager().GetAllocator(kMemUTF16String);
+}
+
+std::vector<uint16_t> Units(const UTF16String& s)
+{
+    return std::vector<uint16_t>(s.data(), s.data() + s.length());
+}
+}
+
+TEST(UTF16String, OneAccentedLetterIsOneUnitInAFourByteBuffer)
+{
+    UTF16String text("\xC3\xA9", kMemUTF16String);
+    EXPECT_EQ(1, text.length());
+    EXPECT_TRUE(text.owns());
+    EXPECT_EQ(0x00E9, text.data()[0]);
+    EXPECT_EQ(4u, UTF16Allocator().GetPtrSize(text.data()));
+}
+
+TEST(UTF16String, EmptyTextOwnsNothing)
+{
+    UTF16String text("", kMemUTF16String);
+    EXPECT_EQ(0, text.length());
+    EXPECT_FALSE(text.owns());
+    EXPECT_EQ(nullptr, text.data());
+    UTF16String copy(text);
+    EXPECT_FALSE(copy.owns());
+}
+
+TEST(UTF16String, ConversionCoversEveryLengthAndReplacesMalformedBytes)
+{
+    const struct
+    {
+        const char* utf8;
+        std::vector<uint16_t> units;
+    } cases[] = {
+        {"Ab", {0x41, 0x62}},
+        {"\xE2\x82\xAC", {0x20AC}},
+        {"\xF0\x9F\x93\x96", {0xD83D, 0xDCD6}},
+        {"\xC3", {0xFFFD}},                 // truncated
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},     // overlong
+        {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // surrogate
+        {"a\xFFz", {0x61, 0xFFFD, 0x7A}},
+    };
+    for (const auto& c : cases)
+    {
+        UTF16String text(c.utf8, kMemUTF16String);
+        EXPECT_EQ(c.units, Units(text)) << c.utf8;
+    }
+}
+
+TEST(UTF16String, CopiesOwnTheirUnitsAndKeepTheTargetLabel)
+{
+    UTF16String source("Moon", kMemUTF16String);
+    UTF16String target(kMemDefault);
+    target = source;
+    EXPECT_NE(source.data(), target.data());
+    EXPECT_EQ(Units(source), Units(target));
+    EXPECT_EQ(kMemDefault, target.get_memory_label());
+    target = target;
+    EXPECT_EQ(Units(source), Units(target));
+
+    UTF16String copy(source);
+    EXPECT_EQ(kMemUTF16String, copy.get_memory_label());
+    EXPECT_EQ(Units(source), Units(copy));
+}
+
+TEST(UTF16String, ManagedCharactersAreBorrowedAndNeverFreed)
+{
+    const uint16_t managed[] = {'T', 'i', 'p'};
+    const int32_t before = UTF16Allocator().GetNumberOfAllocations();
+    {
+        UTF16String tooltip("old tooltip", kMemUTF16String);
+        tooltip.AssignManaged(managed, 3);
+        EXPECT_EQ(managed, tooltip.data());
+        EXPECT_FALSE(tooltip.owns());
+        EXPECT_EQ(before, UTF16Allocator().GetNumberOfAllocations());
+
+        tooltip.AssignManaged(nullptr, 5);
+        EXPECT_EQ(0, tooltip.length());
+        tooltip.AssignManaged(managed, 3);
+    }
+    EXPECT_EQ(before, UTF16Allocator().GetNumberOfAllocations());
+}

@@ -1,0 +1,41 @@
+#include "Runtime/VirtualFileSystem/Compression/Compression.h"
+#include <lz4.h>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+#include "Runtime/VirtualFileSystem/Compression/LzmaDecompressor.h"
+
+namespace
+{
+// The unit the unsupported-format message is reported under.
+const char kCompressionUnit[] = "Runtime/Utilities/Compression/Compression";
+}
+
+IDecompressor* CreateDecompressor(uint32_t type, MemLabelId label)
+{
+    switch (type)
+    {
+        case kCompressionNone:
+            return nullptr;
+        case kCompressionLzma:
+            return VZ_NEW(LzmaDecompressor, label)();
+        case kCompressionLz4:
+        case kCompressionLz4HC:
+            return VZ_NEW(Lz4Decompressor, label)();
+        default:
+        {
+            core::string message = FormatToString("Decompressing this format (%d) is not supported on this platform.", int(type));
+            DebugStringToFile(message.c_str(), kCompressionUnit, __LINE__, kModeError);
+            return nullptr;
+        }
+    }
+}
+
+bool Lz4Decompressor::Decompress(const void* source, size_t& sourceSize, void* destination, size_t& destinationSize)
+{
+    if (sourceSize > kMaxBlockSize || destinationSize > kMaxBlockSize)
+        return false;
+    int produced = LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination), int(sourceSize), int(destinationSize));
+    destinationSize = produced > 0 ? size_t(produced) : 0;
+    return produced > 0;
+}
