@@ -82,13 +82,13 @@ int HexDigitCountInBytes(uint64_t value)
     return bytes * 2;
 }
 
-// The numeric specifications shared by the integer formatters.
-void FormatInteger(core::string& output, core::string_ref specification, bool negative, uint64_t magnitude, int generalDefault)
+// The numeric format codes shared by the integer formatters.
+void FormatInteger(core::string& output, core::string_ref formatCode, bool negative, uint64_t magnitude, int generalDefault)
 {
-    const char kind = specification.empty() ? 0 : specification[0];
+    const char kind = formatCode.empty() ? 0 : formatCode[0];
     int precision;
-    if (specification.size() >= 2)
-        precision = StringToInt(specification.substr(1));
+    if (formatCode.size() >= 2)
+        precision = StringToInt(formatCode.substr(1));
     else if (kind == 'F' || kind == 'f')
         precision = 2;
     else if (kind == 'E' || kind == 'e')
@@ -206,16 +206,16 @@ int FindNamedArgument(const FormatArgumentList& list, core::string_ref name)
 }
 }
 
-void FormatInt32(core::string& output, core::string_ref specification, const void* const* argument)
+void FormatInt32(core::string& output, core::string_ref formatCode, const void* const* argument)
 {
     int32_t value = *static_cast<const int32_t*>(*argument);
     uint64_t magnitude = value < 0 ? uint64_t(0) - uint64_t(int64_t(value)) : uint64_t(value);
-    FormatInteger(output, specification, value < 0, magnitude, 10);
+    FormatInteger(output, formatCode, value < 0, magnitude, 10);
 }
 
-void FormatUInt64(core::string& output, core::string_ref specification, const void* const* argument)
+void FormatUInt64(core::string& output, core::string_ref formatCode, const void* const* argument)
 {
-    FormatInteger(output, specification, false, *static_cast<const uint64_t*>(*argument), 20);
+    FormatInteger(output, formatCode, false, *static_cast<const uint64_t*>(*argument), 20);
 }
 
 void FormatStringRef(core::string& output, core::string_ref, const void* const* argument)
@@ -274,7 +274,7 @@ void ExpandFormat(core::string& output, core::string_ref format, const FormatArg
         core::string_ref text(placeholder.text);
         size_t colon = text.find(':');
         core::string_ref head = text.substr(0, colon);
-        core::string_ref specification = colon != core::string_ref::npos ? text.substr(colon + 1) : core::string_ref();
+        core::string_ref formatCode = colon != core::string_ref::npos ? text.substr(colon + 1) : core::string_ref();
         size_t comma = head.find(',');
         core::string_ref reference = head.substr(0, comma);
         int64_t alignment = comma != core::string_ref::npos ? StringToInt(head.substr(comma + 1)) : 0;
@@ -294,7 +294,7 @@ void ExpandFormat(core::string& output, core::string_ref format, const FormatArg
         }
 
         const size_t start = output.size();
-        list.types[index].formatter(output, specification, &list.arguments[index]);
+        list.types[index].formatter(output, formatCode, &list.arguments[index]);
         const int64_t written = int64_t(output.size() - start);
         const int64_t width = alignment < 0 ? -alignment : alignment;
         if (written < width)

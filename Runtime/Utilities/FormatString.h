@@ -25,7 +25,7 @@ FormatNamedArgument<T> FormatNamed(const char* name, const T& value)
 namespace format_detail
 {
 // Appends the argument's text to output; argument is the address of the argument pointer.
-typedef void (*FormatterFunction)(core::string& output, core::string_ref specification, const void* const* argument);
+typedef void (*FormatterFunction)(core::string& output, core::string_ref formatCode, const void* const* argument);
 
 struct FormatArgumentType
 {
@@ -50,12 +50,12 @@ struct FormatArgumentPack
     const void* arguments[Count > 0 ? Count : 1];
 };
 
-void FormatInt32(core::string& output, core::string_ref specification, const void* const* argument);
-void FormatUInt64(core::string& output, core::string_ref specification, const void* const* argument);
-void FormatStringRef(core::string& output, core::string_ref specification, const void* const* argument);
-void FormatEngineString(core::string& output, core::string_ref specification, const void* const* argument);
-void FormatCString(core::string& output, core::string_ref specification, const void* const* argument);
-void FormatCharArray(core::string& output, core::string_ref specification, const void* const* argument);
+void FormatInt32(core::string& output, core::string_ref formatCode, const void* const* argument);
+void FormatUInt64(core::string& output, core::string_ref formatCode, const void* const* argument);
+void FormatStringRef(core::string& output, core::string_ref formatCode, const void* const* argument);
+void FormatEngineString(core::string& output, core::string_ref formatCode, const void* const* argument);
+void FormatCString(core::string& output, core::string_ref formatCode, const void* const* argument);
+void FormatCharArray(core::string& output, core::string_ref formatCode, const void* const* argument);
 
 // Identifies the argument type of a table entry.
 template<typename T>
@@ -76,10 +76,10 @@ template<size_t N> struct Formatter<char[N]> { static constexpr FormatterFunctio
 template<typename T>
 struct Formatter<FormatNamedArgument<T> >
 {
-    static void Format(core::string& output, core::string_ref specification, const void* const* argument)
+    static void Format(core::string& output, core::string_ref formatCode, const void* const* argument)
     {
         const void* value = static_cast<const FormatNamedArgument<T>*>(*argument)->value;
-        Formatter<T>::function(output, specification, &value);
+        Formatter<T>::function(output, formatCode, &value);
     }
     static constexpr FormatterFunction function = Format;
 };

@@ -18,7 +18,7 @@ TEST(FormatStringTest, ExpandsTypedArgumentsByIndex)
     EXPECT_EQ(Expand("{0}.{1} {2}", job, worker, 3), "Job.Worker 3");
     EXPECT_EQ(Expand("{2}{1}{0}{1}", core::string_ref("a"), "b", uint64_t(18446744073709551615ull)), "18446744073709551615bab");
     EXPECT_EQ(Expand("no placeholders"), "no placeholders");
-    EXPECT_EQ(Expand("{0:X4}", job), "Job"); // strings ignore the specification
+    EXPECT_EQ(Expand("{0:X4}", job), "Job"); // strings ignore the format code
     EXPECT_EQ(FormatString("{0}", 1).get_memory_label().identifier, kMemTempAlloc.identifier);
 }
 
