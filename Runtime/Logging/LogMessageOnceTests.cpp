@@ -5,7 +5,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
@@ -20,7 +19,6 @@ size_t CountOf(const std::string& text, const std::string& piece)
 
 TEST(LogMessageOnce, SameTripleLogsOnceAndAnotherInstanceLogsAgain)
 {
-    ExecuteStaticInitializations(); // the start-up pass creates the set
     ClearLogMessagesOnce();
     TestConsoleCapture capture;
     LogMessageOnce("Shader keyword limit reached", kModeWarning, 10);
