@@ -18,13 +18,27 @@ TEST(GlobalRandomGeneratorDeathTest, LivesFromTheInitialisationToTheCleanupPass)
 {
     EXPECT_EXIT(
         {
-            bool ok = GetGlobalRandomGenerator() == nullptr;
-            ExecuteStaticInitializations();
+            // The test main has run the initialisation pass.
             RandomGenerator* generator = GetGlobalRandomGenerator();
-            ok = ok && generator != nullptr && !IsSeedZeroState(*generator); // reseeded from the device
+            bool ok = generator != nullptr && !IsSeedZeroState(*generator); // reseeded from the device
             ExecuteStaticCleanups();
             ok = ok && GetGlobalRandomGenerator() == nullptr;
+            ExecuteStaticInitializations();
+            ok = ok && GetGlobalRandomGenerator() != nullptr;
             _exit(ok ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
+}
+
+TEST(GlobalRandomGenerator, FallbackSeedDiffersPerCallAndLeavesSeedZeroState)
+{
+    RandomGenerator first;
+    RandomGenerator second;
+    first.SetSeed(0);
+    second.SetSeed(0);
+    SeedFromFallback(first);
+    SeedFromFallback(second);
+    EXPECT_FALSE(IsSeedZeroState(first));
+    // The process-wide counter (and the clock) make every fallback state new.
+    EXPECT_FALSE(first.x == second.x && first.y == second.y && first.z == second.z && first.w == second.w);
 }
