@@ -1,0 +1,73 @@
+#pragma once
+// A colour ramp over [0, 1]: up to eight colour keys and eight alpha keys, each at a time stored
+// as a 16-bit fraction (0..65535 for 0..1), blended linearly or stepped. Evaluation takes four
+// times at once and gives 8-bit colours; particle kernels sample the baked form instead.
+#include <cstdint>
+#include "Runtime/Math/Color.h"
+
+enum GradientMode : int32_t
+{
+    kGradientModeBlend = 0,
+    kGradientModeFixed = 1, // evaluation treats every non-zero mode as fixed; baking only 1
+};
+
+class Gradient
+{
+public:
+    static constexpr int kMaxKeys = 8;
+    static constexpr int32_t kSerializedVersion = 2;
+    // Serialized fields in file order ("key0".."key7" are "ColorRGBA", the times "UInt16",
+    // "m_Mode" "int", the counts "UInt8"), then alignment to 4 bytes. The file puts the mode
+    // before the counts although memory keeps the counts first.
+    static const char* const kSerializedFieldNames[3 * kMaxKeys + 3];
+
+    struct ColorKey
+    {
+        ColorRGBAf color; // the alpha is ignored
+        float time;
+    };
+    struct AlphaKey
+    {
+        float alpha;
+        float time;
+    };
+
+    // Key i holds the colour (r, g, b) of colour key i and the alpha (a) of alpha key i.
+    ColorRGBAf m_Keys[kMaxKeys];
+    uint16_t m_ColorTimes[kMaxKeys];
+    uint16_t m_AlphaTimes[kMaxKeys];
+    uint8_t m_NumColorKeys;
+    uint8_t m_NumAlphaKeys;
+    int32_t m_Mode;
+
+    // White at times 0 and 1 for both colour and alpha, blend mode.
+    Gradient();
+
+    // Keep the first eight keys (a negative count is none), sort them by time, and fill up to two.
+    void SetColorKeys(const ColorKey* keys, int count);
+    void SetAlphaKeys(const AlphaKey* keys, int count);
+    // After reading: counts are brought into [2, 8]; a missing second key repeats the first at times 0 and 1.
+    void ValidateColorKeys();
+    void ValidateAlphaKeys();
+
+    bool Equals(const Gradient& other) const;
+    void EvaluateFour(const float times[4], ColorRGBA32 out[4]) const;
+
+    int GetColorKeyCount() const { return m_NumColorKeys < kMaxKeys ? m_NumColorKeys : kMaxKeys; }
+    int GetAlphaKeyCount() const { return m_NumAlphaKeys < kMaxKeys ? m_NumAlphaKeys : kMaxKeys; }
+};
+
+// A time in [0, 1] (clamped) as the stored 16-bit fraction, rounded to nearest.
+uint16_t QuantizeGradientTime(float time);
+
+// Samples of a gradient at its key times, for particle kernels that interpolate them.
+struct BakedGradient
+{
+    static constexpr int kMaxSamples = 16;
+    ColorRGBA32 colors[kMaxSamples];
+    float times[kMaxSamples];
+    float inverseDeltas[kMaxSamples]; // 0 first, then 1 / max(times[i] - times[i - 1], 1e-6)
+    int32_t count;
+};
+
+void BuildBakedGradient(const Gradient& gradient, BakedGradient& baked);
