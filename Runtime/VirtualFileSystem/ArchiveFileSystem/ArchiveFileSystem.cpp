@@ -141,7 +141,8 @@ core::string ArchiveFileSystem::GetLookupKey(const char* path) const
             }
         }
     }
-    if (*rest == '/')
+    // A join with a doubled '/' names the same node.
+    while (*rest == '/')
         ++rest;
     return core::string(rest, kMemTempAlloc);
 }

@@ -50,7 +50,7 @@ private:
     };
     typedef std::map<core::string, NodeRef> NodeMap;
 
-    // The node key a path names: the mount point or an archive folder removed, then one '/'.
+    // The node key a path names: the mount point or an archive folder removed, then the '/' after it.
     core::string GetLookupKey(const char* path) const;
     // Under the mutex.
     const NodeRef* FindNode(const char* path) const;

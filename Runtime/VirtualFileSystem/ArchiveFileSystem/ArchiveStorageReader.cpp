@@ -588,8 +588,12 @@ int32_t ArchiveStorageReader::ReadLegacy(BigEndianReader& input, uint64_t baseOf
 
     if (raw)
     {
+        // The directory lies in the stored stream, which must lie in the file.
+        uint64_t fileSize = input.Position() + input.Remaining();
+        if (m_DataStart > fileSize || compressedEnd > fileSize - m_DataStart)
+            return Invalid("the blocks run past the end of the file");
         BigEndianReader directory(m_File, m_DataStart, m_DataStart + compressedEnd);
-        int32_t result = ReadLegacyDirectory(directory, m_Nodes);
+        int32_t result = ReadLegacyDirectory(directory, compressedEnd, m_Nodes);
         m_DirectoryComplete = result == kResultSuccess;
         return result;
     }
@@ -602,15 +606,16 @@ int32_t ArchiveStorageReader::ReadLegacy(BigEndianReader& input, uint64_t baseOf
     return kResultSuccess;
 }
 
-int32_t ArchiveStorageReader::ReadLegacyDirectory(BigEndianReader& input, std::vector<StorageNode>& nodes)
+int32_t ArchiveStorageReader::ReadLegacyDirectory(BigEndianReader& input, uint64_t streamSize, std::vector<StorageNode>& nodes)
 {
     uint32_t count = 0;
     VZ_READ(input.Read(count));
-    // A NUL and two sizes per node.
-    if (uint64_t(count) * 9 > input.Remaining())
+    // A NUL and two sizes per node, within the stream.
+    if (uint64_t(count) * 9 + 4 > streamSize)
         return kResultInvalidFormat;
+    // No reservation: the count is only bounded by the declared stream, which may still be
+    // decompressing; nodes are added as their bytes turn up.
     nodes.clear();
-    nodes.reserve(count);
     for (uint32_t i = 0; i < count; ++i)
     {
         StorageNode node{0, 0, 0, core::string(kMemFile)};
@@ -640,6 +645,9 @@ int32_t ArchiveStorageReader::FinishLayout(uint64_t fileSize)
             return Invalid("a stored block has different stored and uncompressed sizes");
         if (type != kCompressionNone && !streamed && block.uncompressedSize > kMaxWholeBlockSize)
             return Invalid("a block is too large");
+        // No decoder expands data further; a block that claims more would only spin the decoder.
+        if (type != kCompressionNone && block.uncompressedSize > uint64_t(block.compressedSize) * kMaxCompressionRatio + kStreamWindowSize)
+            return Invalid("a block claims more data than its stored bytes can hold");
         m_UncompressedStart[i + 1] = m_UncompressedStart[i] + block.uncompressedSize;
         m_CompressedStart[i + 1] = m_CompressedStart[i] + block.compressedSize;
     }
@@ -1035,7 +1043,7 @@ void ArchiveStorageReader::SearchDirectory(uint64_t offset, const void* bytes, u
     if (accessor.Open(entry, kFileRead))
     {
         BigEndianReader input(accessor, 0, m_DirectorySearch->GetSize());
-        result = ReadLegacyDirectory(input, nodes);
+        result = ReadLegacyDirectory(input, GetDataSize(), nodes);
     }
     accessor.Close();
     if (result == kResultSuccess)

@@ -80,6 +80,8 @@ public:
     static constexpr uint32_t kMaxWholeBlockSize = 256 * 1024 * 1024;
     static constexpr uint32_t kStreamWindowSize = 65536;
     static constexpr uint64_t kMaxDirectorySearchBytes = 16 * 1024 * 1024;
+    // Above any expansion LZMA (about 7,000 to 1) or LZ4 (about 255 to 1) can reach.
+    static constexpr uint64_t kMaxCompressionRatio = 16384;
 
     // Reference count 1; delete through Release.
     explicit ArchiveStorageReader(MemLabelId label);
@@ -121,7 +123,7 @@ private:
     int32_t ReadLegacy(BigEndianReader& input, uint64_t baseOffset, bool raw);
     int32_t ReadBlocksInfo(BigEndianReader& input);
     static int32_t ReadNodes(BigEndianReader& input, uint32_t count, std::vector<StorageNode>& nodes);
-    static int32_t ReadLegacyDirectory(BigEndianReader& input, std::vector<StorageNode>& nodes);
+    static int32_t ReadLegacyDirectory(BigEndianReader& input, uint64_t streamSize, std::vector<StorageNode>& nodes);
     // Running sums and the checks of blocks and nodes against each other and the file.
     int32_t FinishLayout(uint64_t fileSize);
     int32_t ValidateNodes(const std::vector<StorageNode>& nodes) const;

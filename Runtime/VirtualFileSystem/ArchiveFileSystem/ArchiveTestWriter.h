@@ -19,6 +19,7 @@ struct Node
     std::string path;
     std::string data;
     uint32_t flags = 0;
+    uint64_t forcedOffset = UINT64_MAX; // stored instead of the node's real offset
 };
 
 struct Options
@@ -97,7 +98,7 @@ inline Bytes CompressBlock(uint32_t type, const void* data, size_t size)
         return CompressLzma(data, size);
     if (type == 2 || type == 3)
     {
-        Bytes out(size_t(LZ4_compressBound(int(size))));
+        Bytes out(static_cast<size_t>(LZ4_compressBound(int(size))));
         int n = type == 2 ? LZ4_compress_default(static_cast<const char*>(data), reinterpret_cast<char*>(out.data()), int(size), int(out.size()))
                           : LZ4_compress_HC(static_cast<const char*>(data), reinterpret_cast<char*>(out.data()), int(size), int(out.size()), 9);
         out.resize(size_t(n));
@@ -113,7 +114,7 @@ inline std::string LayOutNodes(std::vector<Node>& nodes, std::vector<uint64_t>& 
     offsets.clear();
     for (Node& node : nodes)
     {
-        offsets.push_back(stream.size());
+        offsets.push_back(node.forcedOffset != UINT64_MAX ? node.forcedOffset : stream.size());
         stream += node.data;
     }
     return stream;

@@ -1,4 +1,5 @@
 #include "Runtime/VirtualFileSystem/Compression/LzmaDecompressor.h"
+#include <algorithm>
 #include <cstring>
 #include <lzma.h>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -18,6 +19,9 @@ void LzmaFree(void*, void* pointer)
         FreeWithLabel(pointer, kMemFile);
 }
 
+// Dictionaries of streamed data are kept to this size.
+const uint64_t kMaxStreamDictionarySize = 128 * 1024 * 1024;
+
 const lzma_allocator kLzmaAllocator = {LzmaAllocate, LzmaFree, nullptr};
 
 // A raw LZMA1 decoder for the 5 property bytes; knownSize (UINT64_MAX: unknown) lets a stream
@@ -28,6 +32,10 @@ bool InitializeDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t 
     if (lzma_properties_decode(&filter, &kLzmaAllocator, properties, LzmaDecompressor::kPropertiesSize) != LZMA_OK)
         return false;
     lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filter.options);
+    // The dictionary never needs to exceed the output, and the properties may claim up to 4 GiB.
+    uint64_t dictionaryLimit = knownSize != UINT64_MAX ? std::max<uint64_t>(knownSize, LZMA_DICT_SIZE_MIN) : kMaxStreamDictionarySize;
+    if (options->dict_size > dictionaryLimit)
+        options->dict_size = uint32_t(dictionaryLimit);
     options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
     options->ext_size_low = uint32_t(knownSize);
     options->ext_size_high = uint32_t(knownSize >> 32);
