@@ -1,5 +1,5 @@
 // Process entry of the player: starts the engine runtime, then shuts it down again.
-#include "Runtime/Bootstrap/EngineRuntimeInit.h"
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 
 int main(int argc, char** argv)
 {

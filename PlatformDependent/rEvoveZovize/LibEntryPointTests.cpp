@@ -1,4 +1,4 @@
-#include "Runtime/Bootstrap/EngineRuntimeInit.h"
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <string>
@@ -7,6 +7,7 @@
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Bootstrap/BundlePath.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
@@ -68,8 +69,8 @@ TEST_F(BootConfigStartUpTest, WithoutTheFileWarnsAndUsesTheArgumentsAlone)
     TestConsoleCapture capture;
     InitializeBootConfig(bundle.path.c_str(), 4, argv);
 
-    EXPECT_EQ(capture.GetText().rfind(kWarning, 0), 0u) << capture.GetText();
-    EXPECT_NE(capture.GetText().find("(Filename: Runtime/Bootstrap/EngineRuntimeInit Line: "), std::string::npos);
+    // A plain log: the message and one line break.
+    EXPECT_EQ(capture.GetText(), std::string(kWarning) + "\n");
     EXPECT_FALSE(GetBootConfig().HasKey("stale"));
     EXPECT_TRUE(GetBootConfig().HasKey("headless"));
     EXPECT_EQ(BootConfig::Parameter<int32_t>("max-num-loops-no-job-before-going-idle", 10)[0], 3);
@@ -90,11 +91,13 @@ void RunEngineStartAndExit()
     failures |= !IsBatchMode() ? 4 : 0;
     failures |= !IsHeadless() ? 8 : 0;
     failures |= GetFirstValueForCommandLineArgument("x") == "1" ? 0 : 16;
+    failures |= GetVirtualFileSystem() == nullptr ? 32 : 0;
+    EngineRuntimeShutdown();
     _exit(failures);
 }
 }
 
-TEST(EngineRuntimeInitDeathTest, StartsBootConfigCommandLineAndMemory)
+TEST(EngineRuntimeInitDeathTest, StartsAndStopsBootConfigCommandLineMemoryAndFileSystem)
 {
     EXPECT_EXIT(RunEngineStartAndExit(), testing::ExitedWithCode(0), "");
 }

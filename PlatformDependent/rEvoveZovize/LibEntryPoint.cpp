@@ -1,4 +1,4 @@
-#include "Runtime/Bootstrap/EngineRuntimeInit.h"
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Bootstrap/BundlePath.h"
@@ -6,14 +6,15 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 void InitializeBootConfig(const char* bundlePath, int argc, const char** argv)
 {
-    const int count = argc > 0 ? argc - 1 : 0;
-    const char* const* arguments = argc > 0 ? argv + 1 : argv;
+    const int count = argc > 1 ? argc - 1 : 0;
+    const char* const* arguments = argc > 1 ? argv + 1 : argv;
     if (!BootConfigData::InitFromFileFormatted(arguments, count, "%s/%s/%s", bundlePath, "Data", "boot.config"))
     {
-        WarningString("no boot config - using default values");
+        DebugStringToFile("no boot config - using default values", VZ_SOURCE_UNIT, 167, kModeLog);
         GetBootConfig().InitFromCommandLine(arguments, count);
     }
 }
@@ -24,14 +25,14 @@ void EngineRuntimeInit(int argc, const char** argv)
     ParseCommandLine(argc, argv);
     SetCurrentThreadAsMainThread();
     InitializeMemory();
-    // Place of the virtual file system's creation: it must exist before the static
-    // initialisations run. Not built yet.
+    CreateVirtualFileSystem();
     ExecuteStaticInitializations();
 }
 
 void EngineRuntimeShutdown()
 {
     ExecuteStaticCleanups();
+    DestroyVirtualFileSystem();
     GetMemoryManager().FrameMaintenance(true);
     CleanupMemory();
 }
