@@ -307,7 +307,9 @@ private:
     }
     Bucket* EndBucket() const { return BucketAt(m_Mask) + 1; }
 
-    static Bucket* SkipFree(Bucket* bucket, Bucket* end)
+    // The first live bucket at or after bucket (end when none); serves both iterator kinds.
+    template<typename BucketT>
+    static BucketT* SkipFree(BucketT* bucket, BucketT* end)
     {
         while (bucket != end && bucket->hash > hash_set_detail::kLastLiveHash)
             ++bucket;

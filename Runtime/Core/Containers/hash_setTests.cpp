@@ -141,6 +141,9 @@ TEST(HashSet, IterationVisitsLiveElementsInBucketOrder)
     set.erase(17);
     std::vector<int32_t> seen(set.begin(), set.end());
     EXPECT_EQ((std::vector<int32_t>{3, 9, 40, 61}), seen);
+    const auto& constSet = set;
+    std::vector<int32_t> seenConst(constSet.begin(), constSet.end());
+    EXPECT_EQ(seen, seenConst);
 }
 
 TEST(HashSet, ResizeRoundsUpAndNeverDropsBelowTheLiveElements)

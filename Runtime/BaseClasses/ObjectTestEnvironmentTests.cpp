@@ -1,0 +1,116 @@
+// The object model's start-up for the test executable, as the player runs it: the static
+// initialisation pass creates the registries, every module's classes and the test classes are
+// registered and numbered, and the manager types are resolved.
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+
+VZ_DEFINE_OBJECT_CLASS(TestShape)
+VZ_DEFINE_OBJECT_CLASS(TestCircle)
+VZ_DEFINE_OBJECT_CLASS(TestSquare)
+VZ_DEFINE_OBJECT_CLASS(TestLoner)
+VZ_DEFINE_OBJECT_CLASS(TestGlobalManager)
+
+TestShape::~TestShape()
+{
+    if (destroyed != nullptr)
+        *destroyed = true;
+}
+
+void TestShape::Teardown()
+{
+    if (journal != nullptr)
+        journal->push_back("Teardown");
+}
+
+void TestShape::RegisterClass(const char* module)
+{
+    RegisterClassType(MakeObjectClassRegistration<TestShape>(1999000001, "TestShape", module, true));
+}
+
+void TestCircle::RegisterClass(const char* module)
+{
+    RegisterClassType(MakeObjectClassRegistration<TestCircle>(1999000002, "TestCircle", module, false));
+}
+
+void TestSquare::RegisterClass(const char* module)
+{
+    RegisterClassType(MakeObjectClassRegistration<TestSquare>(1999000003, "TestSquare", module, false));
+}
+
+void TestLoner::RegisterClass(const char* module)
+{
+    RegisterClassType(MakeObjectClassRegistration<TestLoner>(1999000004, "TestLoner", module, false));
+}
+
+void TestGlobalManager::RegisterClass(const char* module)
+{
+    RegisterClassType(MakeObjectClassRegistration<TestGlobalManager>(1999000005, "TestGlobalManager", module, false));
+}
+
+void RegisterObjectTestClasses()
+{
+    TestShape::RegisterClass("Tests");
+    TestCircle::RegisterClass("Tests");
+    TestSquare::RegisterClass("Tests");
+    TestLoner::RegisterClass("Tests");
+    TestGlobalManager::RegisterClass("Tests");
+}
+
+// ------------------------------------------------------------------------------------------
+
+RecordingScriptingHooks* RecordingScriptingHooks::current = nullptr;
+
+RecordingScriptingHooks::RecordingScriptingHooks()
+{
+    current = this;
+    hooks.acquireStrong = [](ManagedWrapperHandle& record, ScriptingManagedObjectPtr object) {
+        record.handle = current->nextHandle++;
+        record.kind = current->acquireKind;
+        record.object = object;
+        ++current->acquired;
+    };
+    hooks.release = [](ManagedWrapperHandle& record) {
+        record = ManagedWrapperHandle();
+        ++current->released;
+    };
+    hooks.getTarget = [](const ManagedWrapperHandle&) { return ToManaged(current->weakTarget); };
+    hooks.getCachedPtr = [](ScriptingManagedObjectPtr object) { return reinterpret_cast<FakeManagedObject*>(object)->cachedPtr; };
+    hooks.clearCachedPtr = [](ScriptingManagedObjectPtr object) {
+        reinterpret_cast<FakeManagedObject*>(object)->cachedPtr = nullptr;
+        ++current->cleared;
+    };
+    hooks.raiseNullReferenceException = []() { ++current->raised; };
+    SetObjectScriptingHooks(&hooks);
+}
+
+RecordingScriptingHooks::~RecordingScriptingHooks()
+{
+    SetObjectScriptingHooks(nullptr);
+    current = nullptr;
+}
+
+// ------------------------------------------------------------------------------------------
+
+namespace
+{
+class ObjectModelEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // Classes are registered and numbered once per process, also when tests repeat.
+        static bool started = false;
+        if (started)
+            return;
+        started = true;
+        RegisterAllClasses();
+        RegisterObjectTestClasses();
+        GetTypeManager().InitializeAllTypes();
+        GetManagerContext().ResolveManagerTypes();
+    }
+};
+
+[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+}

@@ -1,0 +1,75 @@
+#pragma once
+// An object reference: in memory the referenced object's instance ID (0 is null), resolved on
+// use. Serialized as {"m_FileID" int, "m_PathID" SInt64}: in serialized files the file reference
+// of the object, in other streams the instance ID in the file-ID field and path ID 0.
+#include "Runtime/BaseClasses/BaseObject.h"
+
+class PPtrBase
+{
+public:
+    // Transfer option bit: the stream is a serialized file.
+    static constexpr int32_t kSerializedFileTransfer = 1;
+
+    PPtrBase() = default;
+    explicit PPtrBase(InstanceID id) : m_InstanceID(id) {}
+
+    // 0 gives null; otherwise the registered object, else the object loaded from its file
+    // (run-time IDs cannot be loaded).
+    static Object* Resolve(InstanceID id);
+
+    InstanceID GetInstanceID() const { return m_InstanceID; }
+    void SetInstanceID(InstanceID id) { m_InstanceID = id; }
+    bool IsNull() const { return m_InstanceID == kInstanceIDNone; }
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        const bool serializedFile = (transfer.GetFlags() & kSerializedFileTransfer) != 0;
+        SerializedFileReference reference;
+        if (transfer.IsWriting())
+        {
+            if (serializedFile)
+                reference = InstanceIDToFileReference(m_InstanceID);
+            else
+                reference.fileID = m_InstanceID;
+        }
+        transfer.Transfer(reference.fileID, "m_FileID");
+        transfer.Transfer(reference.pathID, "m_PathID");
+        if (transfer.IsReading())
+            m_InstanceID = serializedFile ? FileReferenceToInstanceID(reference) : reference.fileID;
+    }
+
+    friend bool operator==(const PPtrBase& a, const PPtrBase& b) { return a.m_InstanceID == b.m_InstanceID; }
+
+protected:
+    InstanceID m_InstanceID = kInstanceIDNone;
+};
+
+// A reference to an object of class T or of a class derived from it. A resolved object of
+// another class reads as null.
+template<typename T>
+class PPtr : public PPtrBase
+{
+public:
+    PPtr() = default;
+    explicit PPtr(InstanceID id) : PPtrBase(id) {}
+    PPtr(const T* object) : PPtrBase(object != nullptr ? object->GetInstanceID() : kInstanceIDNone) {}
+
+    PPtr& operator=(const T* object)
+    {
+        m_InstanceID = object != nullptr ? object->GetInstanceID() : kInstanceIDNone;
+        return *this;
+    }
+
+    T* Get() const
+    {
+        Object* object = Resolve(m_InstanceID);
+        if (object == nullptr || !object->IsDerivedFrom(T::GetClassTypeStatic()))
+            return nullptr;
+        return static_cast<T*>(object);
+    }
+    operator T*() const { return Get(); }
+    T* operator->() const { return Get(); }
+    T& operator*() const { return *Get(); }
+};
+static_assert(sizeof(PPtr<Object>) == 4, "a reference is the 4-byte instance ID");
