@@ -1,0 +1,147 @@
+#include "Runtime/Mono/MonoManager.h"
+
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingStackTrace.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+namespace
+{
+MonoManager* s_MonoManager = nullptr;
+
+// The engine reads the native pointer of every engine wrapper at this fixed place.
+void CheckEngineObjectLayout()
+{
+    ScriptingClassPtr engineObject = GetCoreScriptingClasses().vuzadEngineObject;
+    if (engineObject == nullptr)
+        return;
+    ScriptingFieldPtr cachedPtr = ScriptingClassGetField(engineObject, "m_CachedPtr");
+    if (cachedPtr == nullptr || ScriptingFieldGetOffset(cachedPtr) != static_cast<int32_t>(kScriptingCachedPtrOffset))
+        ErrorString("VuzadEngine.Object must keep its native pointer m_CachedPtr at offset 16 (sequential layout, first field).");
+}
+}
+
+MonoManager::MonoManager()
+    : m_AssemblyNames(kMemManager), m_AssemblyTypes(kMemManager), m_Images(kMemManager), m_AssemblyNameToIndex(kMemManager)
+{
+    s_MonoManager = this;
+}
+
+MonoManager::~MonoManager()
+{
+    m_Destroying = true;
+    SetScriptingStackTraceProvider(nullptr);
+    m_CommonScriptingClasses.Clear();
+    m_AssemblyNameToIndex.clear();
+    if (s_MonoManager == this)
+        s_MonoManager = nullptr;
+}
+
+void MonoManager::SetAssemblies(const dynamic_array<core::string>& names, const dynamic_array<int32_t>& types)
+{
+    m_AssemblyNames.clear();
+    m_AssemblyTypes.clear();
+    for (const core::string& name : names)
+        m_AssemblyNames.push_back(core::string(name, kMemManager));
+    for (int32_t type : types)
+        m_AssemblyTypes.push_back(type);
+}
+
+void MonoManager::AwakeFromLoad(int32_t awakeMode)
+{
+    LoadAssemblies();
+    SetupScriptingClasses();
+    SetScriptingStackTraceProvider(LogStackTraceCallback);
+}
+
+void MonoManager::LoadAssemblies()
+{
+    // Every entry is opened anew: a reloaded list keeps no image of the previous one.
+    m_Images.clear();
+    m_Images.resize_initialized(m_AssemblyNames.size(), nullptr);
+    m_AssemblyNameToIndex.clear();
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
+        const core::string& name = m_AssemblyNames[i];
+        if (name.size() == 0)
+            continue;
+        const core::string path = name[0] == '/' ? name : AppendPathName(GetScriptingAssemblyFolder(), name);
+        m_Images[i] = ScriptingLoadAssemblyImage(path.c_str());
+        if (m_Images[i] == nullptr)
+            continue;
+        const int32_t index = static_cast<int32_t>(i);
+        m_AssemblyNameToIndex.insert(std::make_pair(name, index));
+        m_AssemblyNameToIndex.insert(std::make_pair(DeletePathNameExtension(GetLastPathNameComponent(name)), index));
+    }
+
+    CoreScriptingClasses::InitializeSynchronizationContext();
+    ScriptingInvocation catcher("VuzadEngine.dll", "VuzadEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
+    catcher.InvokeChecked();
+}
+
+void MonoManager::SetupScriptingClasses()
+{
+    m_CommonScriptingClasses.Clear();
+    m_CommonScriptingClasses.Setup();
+    CheckEngineObjectLayout();
+
+    if (ScriptingMethodPtr setProjectFolder = GetCoreScriptingClasses().stackTraceUtilitySetProjectFolder)
+    {
+        core::string folder = VirtualFileSystem::GetCurrentDirectoryPath();
+        if (folder.size() != 0)
+            folder += "/";
+        ScriptingInvocation invocation(setProjectFolder);
+        invocation.AddString(folder.c_str());
+        invocation.Invoke(nullptr, false);
+    }
+}
+
+core::string MonoManager::GetAssemblyName(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_Images.size() || m_Images[index] == nullptr)
+        return core::string(kMemString);
+    return m_AssemblyNames[index];
+}
+
+ScriptingImagePtr MonoManager::GetAssemblyImage(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_Images.size())
+        return nullptr;
+    return m_Images[index];
+}
+
+int32_t MonoManager::GetAssemblyType(int32_t index) const
+{
+    if (index < 0 || static_cast<size_t>(index) >= m_AssemblyTypes.size())
+        return 0;
+    return m_AssemblyTypes[index];
+}
+
+int32_t MonoManager::GetAssemblyIndexFromImage(ScriptingImagePtr image) const
+{
+    for (size_t i = 0; i < m_Images.size(); ++i)
+        if (image != nullptr && m_Images[i] == image)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t MonoManager::FindAssemblyIndex(const char* name) const
+{
+    auto found = m_AssemblyNameToIndex.find(core::string(name, kMemTempAlloc));
+    return found != m_AssemblyNameToIndex.end() ? found->second : -1;
+}
+
+MonoManager* GetMonoManagerPtr()
+{
+    return s_MonoManager;
+}
+
+MonoManager& GetMonoManager()
+{
+    return *s_MonoManager;
+}

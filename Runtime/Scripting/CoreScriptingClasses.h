@@ -1,0 +1,46 @@
+#pragma once
+// The core module's managed classes and methods the engine calls into; a null entry means the
+// loaded core module does not have it. Looked up in "VuzadEngine.CoreModule.dll": built on first
+// use once that assembly is loaded, rebuilt at every scripting start and cleared at its end.
+#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+
+struct CoreScriptingClasses
+{
+    ScriptingClassPtr vuzadEngineObject;
+    ScriptingClassPtr monoBehaviour;
+    ScriptingClassPtr scriptableObject;
+    ScriptingClassPtr component;
+    ScriptingClassPtr requireComponent;
+    ScriptingClassPtr disallowMultipleComponent;
+    ScriptingClassPtr defaultExecutionOrder;
+    ScriptingClassPtr vector3;
+    ScriptingClassPtr vector3Int;
+    ScriptingClassPtr vector2;
+    ScriptingClassPtr vector2Int;
+    ScriptingClassPtr quaternion;
+    ScriptingClassPtr color;
+    ScriptingClassPtr bounds;
+    ScriptingClassPtr boundsInt;
+    ScriptingClassPtr vector4;
+    ScriptingClassPtr rect;
+    ScriptingClassPtr rectInt;
+    ScriptingClassPtr matrix4x4;
+    ScriptingClassPtr color32;
+    ScriptingClassPtr layerMask;
+    ScriptingClassPtr propertyName;
+    ScriptingClassPtr sphericalHarmonicsL2;
+    ScriptingClassPtr animationCurve;
+    ScriptingClassPtr gradient;
+    ScriptingClassPtr rectOffset;
+    ScriptingMethodPtr stackTraceUtilityExtractStringFromExceptionInternal;
+    ScriptingMethodPtr stackTraceUtilitySetProjectFolder;
+    ScriptingMethodPtr debugCallOverridenDebugHandler;
+    ScriptingMethodPtr vuzadSynchronizationContextInitializeSynchronizationContext;
+
+    // Invokes the managed debug handler; whether it handled the exception (false when absent).
+    static bool CallOverridenDebugHandler(ScriptingExceptionPtr exception, ScriptingObjectPtr context);
+    // Invokes the synchronization-context set-up; a thrown exception is logged.
+    static void InitializeSynchronizationContext();
+};
+
+const CoreScriptingClasses& GetCoreScriptingClasses();

@@ -1,0 +1,36 @@
+#include "Runtime/Scripting/ScriptingManagedProxySupport.h"
+
+namespace
+{
+constexpr size_t kInitialProxyCapacity = 128;
+}
+
+ScriptingProxyRegistry::ScriptingProxyRegistry() : m_Entries(kMemScriptingNativeRuntime)
+{
+    m_Entries.reserve(kInitialProxyCapacity);
+}
+
+void ScriptingProxyRegistry::Register(const char* name, ProxyFunction resolve, ProxyFunction cleanup)
+{
+    m_Entries.push_back(Entry{name, resolve, cleanup});
+}
+
+void ScriptingProxyRegistry::ResolveAll()
+{
+    for (const Entry& entry : m_Entries)
+        if (entry.resolve != nullptr)
+            entry.resolve();
+}
+
+void ScriptingProxyRegistry::CleanupAll()
+{
+    for (const Entry& entry : m_Entries)
+        if (entry.cleanup != nullptr)
+            entry.cleanup();
+}
+
+ScriptingProxyRegistry& GetScriptingProxyRegistry()
+{
+    static ScriptingProxyRegistry registry;
+    return registry;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The registry of generated managed proxies: each registers its name ("::Scripting::" + the
+// managed full name with "::" separators + "Proxy") with a resolve and a clean-up function,
+// called in registration order at every scripting start and end.
+#include <cstdint>
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ScriptingProxyRegistry
+{
+public:
+    typedef void (*ProxyFunction)();
+
+    struct Entry
+    {
+        const char* name;
+        ProxyFunction resolve;
+        ProxyFunction cleanup;
+    };
+
+    ScriptingProxyRegistry();
+
+    void Register(const char* name, ProxyFunction resolve, ProxyFunction cleanup);
+    // Every non-null function, in registration order.
+    void ResolveAll();
+    void CleanupAll();
+
+    const dynamic_array<Entry>& GetEntries() const { return m_Entries; }
+
+private:
+    dynamic_array<Entry> m_Entries;
+};
+
+// Exists from static initialisation on, before any proxy registers itself.
+ScriptingProxyRegistry& GetScriptingProxyRegistry();

@@ -1,0 +1,270 @@
+// The one managed runtime of this test executable, started before the first test, and the tests
+// of its start-up, internal calls and raised exceptions.
+#include <string>
+#include <thread>
+#include <vector>
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/ObjectScriptingHooks.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
+#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+
+namespace
+{
+std::vector<std::string>& HookedNames()
+{
+    static std::vector<std::string> names;
+    return names;
+}
+
+void RecordingHook(const char* name, const void*)
+{
+    HookedNames().push_back(name);
+}
+
+int s_GuardDestructions = 0;
+
+struct DestructionGuard
+{
+    ~DestructionGuard() { ++s_GuardDestructions; }
+};
+
+int32_t NativeAdd(int32_t a, int32_t b)
+{
+    return a + b;
+}
+
+int32_t EarlyRegistered()
+{
+    return 42;
+}
+
+ScriptingStringPtr NativeString(ScriptingStringPtr text)
+{
+    return ScriptingStringNew((ScriptingStringToCoreString(text) + "!").c_str());
+}
+
+void RaiseFromNative(int32_t kind)
+{
+    DestructionGuard guard;
+    switch (kind)
+    {
+        case 0: RaiseArgumentException("bad %d", 7); return;
+        case 1: RaiseNullReferenceException(); return;
+        case 2: ScriptingNullCheck(static_cast<int*>(nullptr)); return;
+        case 3: ScriptingRaiseException(CreateVuzadException("engine %s", "failure")); return;
+        case 4: ScriptingRaiseException(CreateArgumentNullException("param")); return;
+        case 5: RaiseInvalidOperationException("state %s", "wrong"); return;
+        case 6: ScriptingRaiseException(CreateIndexOutOfRangeException("index %d", 3)); return;
+        case 7: RaiseSystemException("FormatException", "format"); return;
+        default: return;
+    }
+}
+
+void LogFromManaged(ScriptingStringPtr message)
+{
+    const core::string text = ScriptingStringToCoreString(message);
+    DebugStringToFile(text.c_str(), "Runtime/Tests/Native", 12, kModeError);
+}
+
+MonoManager* s_Manager = nullptr;
+
+class ScriptingRuntimeEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        RegisterInternalCallHook(RecordingHook);
+        // Registered before the runtime exists: the runtime must still learn it.
+        ScriptingRegisterInternalCall("ScriptingTests.Natives::EarlyRegistered", reinterpret_cast<const void*>(&EarlyRegistered));
+        const char* arguments[] = {""};
+        ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
+        ScriptingRegisterInternalCall("ScriptingTests.Natives::NativeAdd", reinterpret_cast<const void*>(&NativeAdd));
+        ScriptingRegisterInternalCall("ScriptingTests.Natives::RaiseFromNative", reinterpret_cast<const void*>(&RaiseFromNative));
+        ScriptingRegisterInternalCall("ScriptingTests.Natives::NativeString", reinterpret_cast<const void*>(&NativeString));
+        ScriptingRegisterInternalCall("ScriptingTests.Traces::LogFromManaged", reinterpret_cast<const void*>(&LogFromManaged));
+
+        s_Manager = new MonoManager();
+        SetDefaultScriptingAssemblies();
+        TestConsoleCapture quiet;
+        s_Manager->AwakeFromLoad(0);
+    }
+
+    void TearDown() override
+    {
+        delete s_Manager;
+        s_Manager = nullptr;
+        ShutdownScriptingRuntime();
+    }
+};
+
+testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ScriptingRuntimeEnvironment);
+}
+
+// The assembly list the tests run with; tests that change it restore it with this.
+void SetDefaultScriptingAssemblies()
+{
+    dynamic_array<core::string> names(kMemTempAlloc);
+    names.push_back(core::string("VuzadEngine.dll"));
+    names.push_back(core::string("VuzadEngine.CoreModule.dll"));
+    names.push_back(core::string(kTestAssembly));
+    dynamic_array<int32_t> types(kMemTempAlloc);
+    types.push_back(2);
+    types.push_back(2);
+    types.push_back(2);
+    GetMonoManager().SetAssemblies(names, types);
+}
+
+TEST(ScriptingRuntime, InternalCallRegisteredBeforeStartResolves)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvocation invocation(TestMethod("Natives", "CallEarly"));
+    EXPECT_EQ(42, invocation.InvokeInt(&exception));
+    EXPECT_EQ(nullptr, exception);
+}
+
+TEST(ScriptingRuntime, InternalCallRoundTrip)
+{
+    ScriptingInvocation invocation(TestMethod("Natives", "CallAdd"));
+    invocation.AddInt(40);
+    invocation.AddInt(2);
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(42, invocation.InvokeInt(&exception));
+
+    ScriptingInvocation strings(TestMethod("Natives", "CallNativeString"));
+    strings.AddString("h\xC3\xA9llo");
+    EXPECT_STREQ("h\xC3\xA9llo!", ScriptingStringToCoreString(strings.InvokeString(&exception)).c_str());
+}
+
+TEST(ScriptingRuntime, HooksSeeEveryEngineInternalCallInOrder)
+{
+    size_t count = 0;
+    const InternalCallRegistration* calls = GetInternalCallRegistrations(count);
+    ASSERT_EQ(663u, count);
+    const std::vector<std::string>& hooked = HookedNames();
+    // The early test registration came first, then the engine's list, then the test calls.
+    ASSERT_GE(hooked.size(), count + 1);
+    EXPECT_EQ("ScriptingTests.Natives::EarlyRegistered", hooked[0]);
+    for (size_t i = 0; i < count; ++i)
+        ASSERT_EQ(calls[i].name, hooked[i + 1]) << i;
+}
+
+TEST(ScriptingRuntime, UnboundEngineInternalCallRaisesNamedException)
+{
+    ScriptingInvocation invocation(TestMethod("Natives", "CallUnbound"));
+    ScriptingExceptionPtr exception = nullptr;
+    const core::string result = ScriptingStringToCoreString(invocation.InvokeString(&exception));
+    EXPECT_STREQ("System.MissingMethodException|The internal call VuzadEngine.CullingGroup::FinalizerFailure has no native implementation in "
+                 "this player.",
+                 result.c_str());
+}
+
+struct RaisedException
+{
+    int32_t kind;
+    const char* expected;
+};
+
+class ScriptingRaise : public testing::TestWithParam<RaisedException>
+{
+};
+
+TEST_P(ScriptingRaise, ReachesManagedCallerAfterNativeDestructors)
+{
+    s_GuardDestructions = 0;
+    ScriptingInvocation invocation(TestMethod("Natives", "CallRaise"));
+    invocation.AddInt(GetParam().kind);
+    ScriptingExceptionPtr exception = nullptr;
+    const core::string result = ScriptingStringToCoreString(invocation.InvokeString(&exception));
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_STREQ(GetParam().expected, result.c_str());
+    EXPECT_EQ(1, s_GuardDestructions);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ScriptingRaise,
+                         testing::Values(RaisedException{0, "System.ArgumentException|bad 7"}, RaisedException{1, "System.NullReferenceException|"},
+                                         RaisedException{2, "System.NullReferenceException|(null)"},
+                                         RaisedException{3, "VuzadEngine.VuzadException|engine failure"},
+                                         RaisedException{4, "System.ArgumentNullException|Value cannot be null.\nParameter name: param"},
+                                         RaisedException{5, "System.InvalidOperationException|state wrong"},
+                                         RaisedException{6, "System.IndexOutOfRangeException|index 3"},
+                                         RaisedException{7, "System.FormatException|format"}),
+                         [](const testing::TestParamInfo<RaisedException>& info) { return "Kind" + std::to_string(info.param.kind); });
+
+TEST(ScriptingRuntime, SecondStartIsRefused)
+{
+    ScopedLogCapture capture;
+    const char* arguments[] = {""};
+    EXPECT_FALSE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
+    EXPECT_TRUE(IsScriptingRuntimeInitialized());
+    ASSERT_EQ(1u, capture.GetEntries().size());
+    EXPECT_EQ(kModeError, capture.GetEntries()[0].mode);
+}
+
+TEST(ScriptingRuntime, WorkerThreadIsAttachedByScope)
+{
+    bool before = true;
+    bool inside = false;
+    int32_t result = 0;
+    std::thread worker([&] {
+        before = ScriptingThreadIsAttached();
+        ManagedThreadScope scope;
+        inside = ScriptingThreadIsAttached();
+        ScriptingInvocation invocation(TestMethod("Natives", "CallAdd"));
+        invocation.AddInt(1);
+        invocation.AddInt(2);
+        ScriptingExceptionPtr exception = nullptr;
+        result = invocation.InvokeInt(&exception);
+    });
+    worker.join();
+    EXPECT_FALSE(before);
+    EXPECT_TRUE(inside);
+    EXPECT_EQ(3, result);
+    EXPECT_TRUE(ScriptingThreadIsAttached());
+}
+
+TEST(ScriptingRuntime, ThreadLocalContextPairIsPerThread)
+{
+    int a = 0, b = 0;
+    ThreadLocalContextPair::Set(&a, &b);
+    void* otherFirst = &a;
+    void* otherSecond = &b;
+    std::thread([&] { ThreadLocalContextPair::Get(otherFirst, otherSecond); }).join();
+    void* first = nullptr;
+    void* second = nullptr;
+    ThreadLocalContextPair::Get(first, second);
+    EXPECT_EQ(&a, first);
+    EXPECT_EQ(&b, second);
+    EXPECT_EQ(nullptr, otherFirst);
+    EXPECT_EQ(nullptr, otherSecond);
+    ThreadLocalContextPair::Set(nullptr, nullptr);
+}
+
+TEST(ScriptingRuntime, EngineObjectHooksAreInstalledWhileRunning)
+{
+    const ObjectScriptingHooks* hooks = GetObjectScriptingHooks();
+    ASSERT_NE(nullptr, hooks);
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(TestClass("EngineObjectSubclass"));
+    int native = 0;
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + 16) = &native;
+    ScriptingManagedObjectPtr managed = reinterpret_cast<ScriptingManagedObjectPtr>(wrapper);
+
+    ManagedWrapperHandle record;
+    hooks->acquireStrong(record, managed);
+    EXPECT_TRUE(record.HasHandle());
+    EXPECT_EQ(2, record.kind);
+    EXPECT_EQ(managed, record.object);
+    EXPECT_EQ(managed, hooks->getTarget(record));
+    EXPECT_EQ(&native, hooks->getCachedPtr(managed));
+    hooks->clearCachedPtr(managed);
+    EXPECT_EQ(nullptr, hooks->getCachedPtr(managed));
+    hooks->release(record);
+    EXPECT_FALSE(record.HasHandle());
+    EXPECT_EQ(0, record.kind);
+    EXPECT_EQ(nullptr, hooks->getTarget(record));
+}

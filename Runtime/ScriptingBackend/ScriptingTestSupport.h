@@ -1,0 +1,70 @@
+#pragma once
+// Test helpers shared by the scripting tests: the classes of the test assembly and a capture of
+// the log entries made while it is alive. The managed runtime itself is started once per test
+// executable by the environment in ScriptingRuntimeTests.cpp.
+#include <string>
+#include <vector>
+#include <gtest/gtest.h>
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+
+inline const char* const kTestAssembly = "ScriptingRuntimeTests.dll";
+
+// Sets the scripting manager's assembly list to the one the tests run with (the engine facade,
+// the core module and the test assembly, each a lookup fallback); call LoadAssemblies after it.
+void SetDefaultScriptingAssemblies();
+
+inline ScriptingClassPtr TestClass(const char* name)
+{
+    return LookupScriptingClass(kTestAssembly, "ScriptingTests", name);
+}
+
+inline ScriptingMethodPtr TestMethod(const char* className, const char* methodName, int32_t parameterCount = -1)
+{
+    ScriptingClassPtr klass = TestClass(className);
+    return klass != nullptr ? ScriptingClassFindMethod(klass, methodName, parameterCount) : nullptr;
+}
+
+struct CapturedLogEntry
+{
+    std::string message;
+    std::string context;
+    std::string strippedStackTrace;
+    std::string stackTrace;
+    std::string file;
+    int32_t line;
+    int32_t mode;
+    int32_t instanceID;
+};
+
+// Records every log entry passed to the listeners and keeps the console quiet.
+class ScopedLogCapture
+{
+public:
+    ScopedLogCapture()
+    {
+        Entries().clear();
+        GetLogSystem().GetListeners().Register(Listen);
+    }
+    ~ScopedLogCapture() { GetLogSystem().GetListeners().Unregister(Listen); }
+
+    const std::vector<CapturedLogEntry>& GetEntries() const { return Entries(); }
+    const std::string& GetConsoleText() const { return m_Console.GetText(); }
+
+private:
+    static std::vector<CapturedLogEntry>& Entries()
+    {
+        static std::vector<CapturedLogEntry> entries;
+        return entries;
+    }
+    static std::string Text(const char* text) { return text != nullptr ? text : ""; }
+    static void Listen(const LogEntryData& data, LogType, bool)
+    {
+        Entries().push_back(CapturedLogEntry{Text(data.message), Text(data.context), Text(data.strippedStacktrace), Text(data.stacktrace),
+                                             Text(data.file), data.line, data.mode, data.instanceID});
+    }
+
+    TestConsoleCapture m_Console;
+};

@@ -1,0 +1,348 @@
+// The managed runtime's life, threads, handles, collection and internal calls.
+#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mono/jit/jit.h>
+#include <mono/metadata/appdomain.h>
+#include <mono/metadata/assembly.h>
+#include <mono/metadata/class.h>
+#include <mono/metadata/image.h>
+#include <mono/metadata/loader.h>
+#include <mono/metadata/mono-config.h>
+#include <mono/metadata/mono-gc.h>
+#include <mono/metadata/object.h>
+#include <mono/metadata/threads.h>
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/ScriptingBackend/ManagedGCHandle.h"
+#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/Va2Rud/MetadataConstants.h"
+#include "Runtime/ScriptingBackend/Va2Rud/ObjectScriptingHooks_Va2Rud.h"
+#include "Runtime/ScriptingBackend/Va2Rud/ScriptingLiveness_Va2Rud.h"
+#include "Runtime/Threads/Clocks.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+
+namespace
+{
+struct InternalCall
+{
+    core::string name;
+    const void* function;
+};
+
+struct RuntimeState
+{
+    MonoDomain* domain = nullptr;
+    bool shutDown = false;
+    core::string firstDirectory;
+    core::string secondDirectory;
+    int64_t maxTimeSlice = 0;
+};
+
+RuntimeState& Runtime()
+{
+    static RuntimeState state;
+    return state;
+}
+
+// Every registered pair, kept so that the runtime learns the calls registered before it started.
+dynamic_array<InternalCall>& InternalCalls()
+{
+    static dynamic_array<InternalCall> calls(kMemScriptingNativeRuntime);
+    return calls;
+}
+
+dynamic_array<InternalCallHook>& InternalCallHooks()
+{
+    static dynamic_array<InternalCallHook> hooks(kMemScriptingNativeRuntime);
+    return hooks;
+}
+
+// The engine relies on these places inside strings, arrays and boxed values.
+bool CheckRuntimeLayouts(MonoDomain* domain)
+{
+    const uint16_t text[2] = {'a', 'b'};
+    MonoString* string = mono_string_new_utf16(domain, text, 2);
+    MonoArray* array = mono_array_new(domain, mono_get_int32_class(), 3);
+    int32_t value = 7;
+    MonoObject* boxed = mono_value_box(domain, mono_get_int32_class(), &value);
+    const char* stringBytes = reinterpret_cast<const char*>(string);
+    const char* arrayBytes = reinterpret_cast<const char*>(array);
+    const bool stringOk = *reinterpret_cast<const int32_t*>(stringBytes + kScriptingStringLengthOffset) == 2 &&
+                          reinterpret_cast<const char*>(mono_string_chars(string)) == stringBytes + kScriptingStringCharsOffset;
+    const bool arrayOk = *reinterpret_cast<const int32_t*>(arrayBytes + kScriptingArrayLengthOffset) == 3 &&
+                         mono_array_addr_with_size(array, 4, 0) == arrayBytes + kScriptingArrayElementsOffset;
+    const bool boxOk = mono_object_unbox(boxed) == reinterpret_cast<char*>(boxed) + kScriptingObjectHeaderSize;
+    if (stringOk && arrayOk && boxOk)
+        return true;
+    ErrorString("The managed runtime's object layout differs from the one the engine relies on (object header 16, string length +16 and "
+                "characters +20, array length +24 and elements +32).");
+    return false;
+}
+}
+
+// ---- Start and end ----------------------------------------------------------------------------
+
+bool InitializeScriptingRuntime(const char* firstDirectory, const char* secondDirectory, int argc, const char** argv)
+{
+    RuntimeState& runtime = Runtime();
+    if (runtime.domain != nullptr || runtime.shutDown)
+    {
+        ErrorString("The managed runtime can be started only once per process.");
+        return false;
+    }
+
+    RegisterAllInternalCalls();
+
+    // Threads running internal calls are suspended by signal, so internal calls may touch
+    // managed memory without marking themselves unsafe for the collector.
+    setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+
+    runtime.firstDirectory = firstDirectory != nullptr ? firstDirectory : "";
+    runtime.secondDirectory = secondDirectory != nullptr ? secondDirectory : "";
+    const core::string searchPath = runtime.firstDirectory + ":" + runtime.secondDirectory;
+    mono_set_assemblies_path(searchPath.c_str());
+    mono_config_parse(nullptr);
+
+    MonoDomain* domain = mono_jit_init_version("VA2RUD Root Domain", "v4.0.30319");
+    if (domain == nullptr)
+        return false;
+    runtime.domain = domain;
+
+    for (const InternalCall& call : InternalCalls())
+        mono_add_internal_call(call.name.c_str(), call.function);
+
+    dynamic_array<char*> arguments(kMemTempAlloc);
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(const_cast<char*>(argv[i]));
+    mono_runtime_set_main_args(argc, arguments.data());
+
+    const core::string configFolder = runtime.firstDirectory + "/";
+    mono_domain_set_config(domain, configFolder.c_str(), "unused_application_configuration");
+
+    InitializeScriptingLiveness();
+    if (!CheckRuntimeLayouts(domain))
+        return false;
+    InstallObjectScriptingHooks();
+    return true;
+}
+
+void ShutdownScriptingRuntime()
+{
+    RuntimeState& runtime = Runtime();
+    if (runtime.domain == nullptr)
+        return;
+    SetScriptingStackTraceProvider(nullptr);
+    RemoveObjectScriptingHooks();
+    mono_jit_cleanup(runtime.domain);
+    runtime.domain = nullptr;
+    runtime.shutDown = true;
+}
+
+bool IsScriptingRuntimeInitialized()
+{
+    return Runtime().domain != nullptr;
+}
+
+const core::string& GetScriptingAssemblyFolder()
+{
+    return Runtime().firstDirectory;
+}
+
+// ---- Internal calls ---------------------------------------------------------------------------
+
+void ScriptingRegisterInternalCall(const char* name, const void* function)
+{
+    for (InternalCallHook hook : InternalCallHooks())
+        hook(name, function);
+    InternalCalls().push_back(InternalCall{core::string(name, kMemScriptingNativeRuntime), function});
+    if (Runtime().domain != nullptr)
+        mono_add_internal_call(name, function);
+}
+
+void RegisterInternalCallHook(InternalCallHook hook)
+{
+    InternalCallHooks().push_back(hook);
+}
+
+void ScriptingRaiseException(ScriptingExceptionPtr exception)
+{
+    if (exception != nullptr)
+        mono_runtime_set_pending_exception(exception, false);
+}
+
+// ---- Domain, threads and images --------------------------------------------------------------
+
+ScriptingDomainPtr ScriptingDomainGet()
+{
+    return mono_domain_get();
+}
+
+void ScriptingThreadAttach(ScriptingDomainPtr domain)
+{
+    mono_thread_attach(domain);
+}
+
+bool ScriptingThreadIsAttached()
+{
+    return mono_domain_get() != nullptr;
+}
+
+ScriptingImagePtr ScriptingGetCorlib()
+{
+    return mono_get_corlib();
+}
+
+ScriptingImagePtr ScriptingLoadAssemblyImage(const char* path)
+{
+    MonoAssembly* assembly = mono_domain_assembly_open(mono_domain_get(), path);
+    return assembly != nullptr ? mono_assembly_get_image(assembly) : nullptr;
+}
+
+int32_t ScriptingImageGetClassCount(ScriptingImagePtr image)
+{
+    return mono_image_get_table_rows(image, MONO_TABLE_TYPEDEF);
+}
+
+ScriptingClassPtr ScriptingImageGetClass(ScriptingImagePtr image, int32_t index)
+{
+    return mono_class_get(image, kTokenTypeDef | static_cast<uint32_t>(index + 1));
+}
+
+ManagedThreadScope::ManagedThreadScope()
+{
+    if (!CurrentThreadIsMainThread() && !ScriptingThreadIsAttached() && Runtime().domain != nullptr)
+        mono_thread_attach(Runtime().domain);
+}
+
+ManagedThreadScope::~ManagedThreadScope()
+{
+}
+
+namespace
+{
+ThreadSpecificValue s_ContextFirst;
+ThreadSpecificValue s_ContextSecond;
+}
+
+void ThreadLocalContextPair::Set(void* first, void* second)
+{
+    s_ContextFirst.SetValue(first);
+    s_ContextSecond.SetValue(second);
+}
+
+void ThreadLocalContextPair::Get(void*& first, void*& second)
+{
+    first = s_ContextFirst.GetValue();
+    second = s_ContextSecond.GetValue();
+}
+
+// ---- Handles ----------------------------------------------------------------------------------
+
+void ManagedGCHandle::Acquire(ScriptingObjectPtr object, int32_t kind)
+{
+    m_Kind = kind;
+    if (object == nullptr)
+    {
+        m_Handle = kEmpty;
+        m_Object = nullptr;
+        return;
+    }
+    // Strong handles pin: the object pointer kept beside them must not move.
+    m_Handle = kind == kGCHandleWeak ? mono_gchandle_new_weakref(object, false) : mono_gchandle_new(object, true);
+    m_Object = kind == kGCHandleWeak ? nullptr : object;
+}
+
+void ManagedGCHandle::Release()
+{
+    if (m_Handle != kEmpty)
+        mono_gchandle_free(static_cast<uint32_t>(m_Handle));
+    m_Kind = kGCHandleNone;
+    m_Handle = kEmpty;
+}
+
+ScriptingObjectPtr ManagedGCHandle::Resolve() const
+{
+    if (m_Kind == kGCHandleStrong)
+        return m_Object;
+    if (m_Handle == kEmpty)
+        return nullptr;
+    return ManagedGCHandleGetTarget(static_cast<uint32_t>(m_Handle));
+}
+
+ScriptingObjectPtr ManagedGCHandleGetTarget(uint32_t handle)
+{
+    return mono_gchandle_get_target(handle);
+}
+
+ScriptingObjectPtr ScriptingGetOrCreateObjectForHandle(ManagedGCHandle* record, ScriptingClassPtr klass)
+{
+    if (record == nullptr)
+        return nullptr;
+    if (ScriptingObjectPtr alive = record->Resolve())
+        return alive;
+    record->Release();
+    ScriptingObjectPtr object = ScriptingObjectNew(klass);
+    if (object == nullptr)
+        return nullptr;
+    record->AcquireStrong(object);
+    *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingCachedPtrOffset) = record;
+    return object;
+}
+
+// ---- Collection -------------------------------------------------------------------------------
+
+void ScriptingGCCollect()
+{
+    mono_gc_collect(mono_gc_max_generation());
+}
+
+bool ScriptingGCIsIncremental()
+{
+    return false;
+}
+
+int64_t ScriptingGCGetMaxTimeSlice()
+{
+    return Runtime().maxTimeSlice;
+}
+
+void ScriptingGCSetMaxTimeSlice(int64_t nanoseconds)
+{
+    Runtime().maxTimeSlice = nanoseconds;
+}
+
+bool ScriptingGCCollectALittle()
+{
+    return false;
+}
+
+bool ScriptingGCCollectIncremental(int64_t budgetNanoseconds)
+{
+    if (!ScriptingGCIsIncremental())
+        return false;
+    const int64_t previousSlice = ScriptingGCGetMaxTimeSlice();
+    while (budgetNanoseconds > 0)
+    {
+        const double start = GetMonotonicTime();
+        ScriptingGCSetMaxTimeSlice(budgetNanoseconds);
+        if (!ScriptingGCCollectALittle())
+        {
+            ScriptingGCSetMaxTimeSlice(previousSlice);
+            return false;
+        }
+        budgetNanoseconds -= static_cast<int64_t>((GetMonotonicTime() - start) * 1e9);
+    }
+    ScriptingGCSetMaxTimeSlice(previousSlice);
+    return true;
+}
+
+int32_t ScriptingGCFinalizePending()
+{
+    return 0;
+}

@@ -1,0 +1,55 @@
+# Managed assemblies: the C# sources are compiled with mcs into the player data's managed
+# folder of the build tree (<build>/Data/Managed, the bundle being the executables' folder).
+find_program(VZ_MCS mcs REQUIRED)
+set(VZ_MANAGED_DIR ${CMAKE_BINARY_DIR}/Data/Managed)
+
+# vz_managed_assembly(<file name> SOURCES <dirs...> [REFERENCES <assemblies...>] [FLAGS <mcs flags...>])
+# References built here are given by file name; others (corlib assemblies) as mcs accepts them.
+function(vz_managed_assembly name)
+  cmake_parse_arguments(VZ "" "" "SOURCES;REFERENCES;FLAGS" ${ARGN})
+  set(sources "")
+  foreach(dir ${VZ_SOURCES})
+    file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cs")
+    list(APPEND sources ${found})
+  endforeach()
+  list(SORT sources)
+  set(references "")
+  set(built "")
+  get_property(known GLOBAL PROPERTY VZ_MANAGED_ASSEMBLIES)
+  foreach(reference ${VZ_REFERENCES})
+    if(reference IN_LIST known)
+      list(APPEND references "-r:${VZ_MANAGED_DIR}/${reference}")
+      list(APPEND built "${VZ_MANAGED_DIR}/${reference}")
+    else()
+      list(APPEND references "-r:${reference}")
+    endif()
+  endforeach()
+  set(output "${VZ_MANAGED_DIR}/${name}")
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VZ_MANAGED_DIR}
+    COMMAND ${VZ_MCS} -nologo -target:library -optimize+ ${VZ_FLAGS} -out:${output} ${references} ${sources}
+    DEPENDS ${sources} ${built}
+    COMMENT "Compiling managed assembly ${name}"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY VZ_MANAGED_ASSEMBLIES ${name})
+  set_property(GLOBAL APPEND PROPERTY VZ_MANAGED_OUTPUTS ${output})
+endfunction()
+
+vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule)
+vz_managed_assembly(VuzadEngine.dll SOURCES managed/engine/VuzadEngine REFERENCES VuzadEngine.CoreModule.dll)
+vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll FLAGS -unsafe)
+
+get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
+add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
+
+# Executables that start the managed runtime need the assemblies and their folder.
+function(vz_use_managed_assemblies target)
+  if(TARGET ${target})
+    add_dependencies(${target} VuzadManagedAssemblies)
+    target_compile_definitions(${target} PRIVATE VZ_MANAGED_DIR="${VZ_MANAGED_DIR}")
+  endif()
+endfunction()
+vz_use_managed_assemblies(VuzadScriptingTests)
+# The benchmarks are added after this file; attach once the whole tree is configured.
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ScriptingBench)

@@ -1,0 +1,30 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace VuzadEngine
+{
+    // Hands managed exceptions that nothing handled to the engine's native handler.
+    public static class UnhandledExceptionHandler
+    {
+        static UnhandledExceptionEventHandler s_Handler;
+
+        static void RegisterUECatcher()
+        {
+            if (s_Handler == null)
+                s_Handler = HandleUnhandledException;
+            AppDomain.CurrentDomain.UnhandledException += s_Handler;
+        }
+
+        static void HandleUnhandledException(object sender, UnhandledExceptionEventArgs args)
+        {
+            Exception exception = args.ExceptionObject as Exception;
+            if (exception != null)
+                iOSNativeUnhandledExceptionHandler(exception.GetType().Name, exception.Message, exception.StackTrace);
+            else
+                iOSNativeUnhandledExceptionHandler(null, null, null);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void iOSNativeUnhandledExceptionHandler(string managedExceptionType, string managedExceptionMessage, string managedExceptionStack);
+    }
+}
