@@ -12,7 +12,7 @@
 #include "Runtime/Utilities/RuntimeStatic.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
-static_assert(sizeof(Object) == 40, "Object is {vtable, instance ID, flag word, event list, managed wrapper}");
+static_assert(sizeof(Object) == 48, "Object is {vtable, instance ID, flag word, event list, managed wrapper}");
 
 struct Object::EventEntry
 {
@@ -153,7 +153,7 @@ void Object::UnregisterInstanceID()
     m_InstanceID = kInstanceIDNone;
 
     // The scripting runtime is up exactly while its hooks are installed.
-    if (s_ScriptingHooks != nullptr && m_ManagedWrapper.HasHandle())
+    if (s_ScriptingHooks != nullptr && m_ManagedWrapper.HasTarget())
         SetCachedScriptingObject(nullptr);
 }
 
@@ -203,7 +203,7 @@ const ObjectScriptingHooks* GetObjectScriptingHooks()
     return s_ScriptingHooks;
 }
 
-void Object::SetCachedScriptingObject(ScriptingManagedObjectPtr managed)
+void Object::SetCachedScriptingObject(ScriptingObjectPtr managed)
 {
     const ObjectScriptingHooks* hooks = s_ScriptingHooks;
     if (hooks == nullptr)
@@ -211,20 +211,19 @@ void Object::SetCachedScriptingObject(ScriptingManagedObjectPtr managed)
     if (managed != nullptr)
     {
         // A handle still held would otherwise be lost and keep its object alive for ever.
-        if (m_ManagedWrapper.HasHandle())
+        if (m_ManagedWrapper.HasTarget())
             hooks->release(m_ManagedWrapper);
         hooks->acquireStrong(m_ManagedWrapper, managed);
         return;
     }
-    if (!m_ManagedWrapper.HasHandle())
+    if (!m_ManagedWrapper.HasTarget())
         return;
-    ScriptingManagedObjectPtr wrapper = m_ManagedWrapper.kind != ManagedWrapperHandle::kWeakKind ? m_ManagedWrapper.object : hooks->getTarget(m_ManagedWrapper);
-    if (wrapper != nullptr)
+    if (ScriptingObjectPtr wrapper = hooks->getTarget(m_ManagedWrapper))
         hooks->clearCachedPtr(wrapper);
     hooks->release(m_ManagedWrapper);
 }
 
-Object* ScriptingObjectGetCachedPtrOrThrow(ScriptingManagedObjectPtr managed)
+Object* ScriptingObjectGetCachedPtrOrThrow(ScriptingObjectPtr managed)
 {
     const ObjectScriptingHooks* hooks = s_ScriptingHooks;
     if (hooks == nullptr)

@@ -78,7 +78,7 @@ public:
     virtual size_t GetExtraMemorySize() const { return 0; }
     // A managed object takes a strong handle on it; null drops the wrapper and clears its pointer
     // back to this object.
-    virtual void SetCachedScriptingObject(ScriptingManagedObjectPtr managed);
+    virtual void SetCachedScriptingObject(ScriptingObjectPtr managed);
     // True for script components whose script instance exists.
     virtual bool HasManagedScriptInstance() const { return false; }
     // The transfer kinds; Object has no serialized fields.
@@ -109,7 +109,7 @@ public:
     {
         return IsDerivedFrom(T::GetClassTypeStatic());
     }
-    const ManagedWrapperHandle& GetManagedWrapper() const { return m_ManagedWrapper; }
+    const ManagedGCHandle& GetManagedWrapper() const { return m_ManagedWrapper; }
 
     // Registry. The forms without "NoLock" take the object-creation lock themselves.
     void AllocateAndRegisterInstanceID();
@@ -158,7 +158,7 @@ private:
     uint32_t m_IsPersistent : 1;
     uint32_t m_RuntimeTypeIndex : 11;
     EventEntry* m_EventList;
-    ManagedWrapperHandle m_ManagedWrapper;
+    ManagedGCHandle m_ManagedWrapper;
 };
 
 // Destroying: leaves the persistence layer (persistent objects), then, under the object-creation
@@ -209,4 +209,4 @@ public:
 // The native object a managed engine object wraps. For a null reference or a wrapper whose native
 // object is gone, a "NullReferenceException" is made pending for the calling managed code and
 // null is returned: the script-callable caller returns at once, before it changes anything.
-Object* ScriptingObjectGetCachedPtrOrThrow(ScriptingManagedObjectPtr managed);
+Object* ScriptingObjectGetCachedPtrOrThrow(ScriptingObjectPtr managed);

@@ -82,7 +82,7 @@ TEST(Object, AnUnregisteredObjectHasNoIdentityAndPassesNoClassTest)
     EXPECT_FALSE(loner.IsDerivedFrom(Object::GetClassTypeStatic()));
     EXPECT_FALSE(loner.IsPersistent());
     EXPECT_EQ(0u, loner.GetHideFlags());
-    EXPECT_FALSE(loner.GetManagedWrapper().HasHandle());
+    EXPECT_FALSE(loner.GetManagedWrapper().HasTarget());
     EXPECT_EQ(kMemTest, loner.GetMemoryLabel());
 }
 
@@ -533,7 +533,7 @@ TEST_F(ObjectRegistry, DestroyingAnObjectClearsItsWrapperSoScriptsSeeNull)
     FakeManagedObject wrapper;
     wrapper.cachedPtr = circle;
     circle->SetCachedScriptingObject(RecordingScriptingHooks::ToManaged(&wrapper));
-    EXPECT_TRUE(circle->GetManagedWrapper().HasHandle());
+    EXPECT_TRUE(circle->GetManagedWrapper().HasTarget());
     EXPECT_EQ(circle, ScriptingObjectGetCachedPtrOrThrow(RecordingScriptingHooks::ToManaged(&wrapper)));
     EXPECT_EQ(0, scripting.raised);
 
@@ -549,7 +549,7 @@ TEST_F(ObjectRegistry, DestroyingAnObjectClearsItsWrapperSoScriptsSeeNull)
 TEST_F(ObjectRegistry, DroppingAWeakWrapperClearsTheHandleTarget)
 {
     RecordingScriptingHooks scripting;
-    scripting.acquireKind = ManagedWrapperHandle::kWeakKind;
+    scripting.acquireKind = kGCHandleWeak;
     TestLoner* loner = Create<TestLoner>();
     FakeManagedObject recorded;
     FakeManagedObject target;
@@ -566,5 +566,5 @@ TEST_F(ObjectRegistry, DroppingAWeakWrapperClearsTheHandleTarget)
     EXPECT_EQ(nullptr, target.cachedPtr);
     EXPECT_EQ(loner, recorded.cachedPtr);
     EXPECT_EQ(2, scripting.released);
-    EXPECT_FALSE(loner->GetManagedWrapper().HasHandle());
+    EXPECT_FALSE(loner->GetManagedWrapper().HasTarget());
 }

@@ -1,41 +1,22 @@
 #pragma once
-// What engine objects need of the scripting runtime: the handle record of an object's cached
-// managed wrapper and the operations on it. The scripting library installs the hooks when its
-// runtime starts and removes them when it stops; without hooks no object has a managed wrapper.
-#include <cstdint>
-
-// A managed object of the scripting runtime; opaque to the engine objects.
-struct ScriptingManagedObject;
-typedef ScriptingManagedObject* ScriptingManagedObjectPtr;
-
-// The record of a managed GC handle: {handle, kind, object}. Kind 1 is a weak handle; a strong
-// handle keeps its object in the record. A released record has no handle and kind 0.
-struct ManagedWrapperHandle
-{
-    static constexpr uint32_t kNoHandle = 0xFFFFFFFFu;
-    static constexpr int32_t kWeakKind = 1;
-
-    uint32_t handle = kNoHandle;
-    int32_t kind = 0;
-    ScriptingManagedObjectPtr object = nullptr;
-
-    bool HasHandle() const { return handle != kNoHandle; }
-};
-static_assert(sizeof(ManagedWrapperHandle) == 16, "the handle record is {uint32 handle, int32 kind, object pointer}");
+// What engine objects need of the scripting runtime: the operations on the handle record of an
+// object's cached managed wrapper. The scripting library installs the hooks when its runtime
+// starts and removes them when it stops; without hooks no object has a managed wrapper.
+#include "Runtime/ScriptingBackend/ManagedGCHandle.h"
 
 struct ObjectScriptingHooks
 {
-    // Takes a strong handle on object into the record (the object is kept in the record).
-    void (*acquireStrong)(ManagedWrapperHandle& record, ScriptingManagedObjectPtr object);
-    // Frees the record's handle and resets the record.
-    void (*release)(ManagedWrapperHandle& record);
-    // The handle's target; null for a released handle or a collected target.
-    ScriptingManagedObjectPtr (*getTarget)(const ManagedWrapperHandle& record);
+    // ManagedGCHandle::AcquireStrong on the record.
+    void (*acquireStrong)(ManagedGCHandle& record, ScriptingObjectPtr object);
+    // ManagedGCHandle::Release on the record.
+    void (*release)(ManagedGCHandle& record);
+    // ManagedGCHandle::Resolve: the record's object, null for a released handle or a collected target.
+    ScriptingObjectPtr (*getTarget)(const ManagedGCHandle& record);
     // The native object a managed wrapper points back at (its first instance field); null when
     // the wrapper has none.
-    void* (*getCachedPtr)(ScriptingManagedObjectPtr object);
+    void* (*getCachedPtr)(ScriptingObjectPtr object);
     // Clears the wrapper's pointer back to its native object.
-    void (*clearCachedPtr)(ScriptingManagedObjectPtr object);
+    void (*clearCachedPtr)(ScriptingObjectPtr object);
     // Makes a "NullReferenceException" of namespace "System" with an empty message pending for
     // the calling managed code; the caller returns at once.
     void (*raiseNullReferenceException)();

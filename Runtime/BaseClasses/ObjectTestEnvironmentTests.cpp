@@ -65,19 +65,22 @@ RecordingScriptingHooks* RecordingScriptingHooks::current = nullptr;
 RecordingScriptingHooks::RecordingScriptingHooks()
 {
     current = this;
-    hooks.acquireStrong = [](ManagedWrapperHandle& record, ScriptingManagedObjectPtr object) {
-        record.handle = current->nextHandle++;
-        record.kind = current->acquireKind;
-        record.object = object;
+    hooks.acquireStrong = [](ManagedGCHandle& record, ScriptingObjectPtr object) {
+        record.m_Handle = current->nextHandle++;
+        record.m_Kind = current->acquireKind;
+        record.m_Object = object;
         ++current->acquired;
     };
-    hooks.release = [](ManagedWrapperHandle& record) {
-        record = ManagedWrapperHandle();
+    hooks.release = [](ManagedGCHandle& record) {
+        record.m_Handle = ManagedGCHandle::kEmpty;
+        record.m_Kind = kGCHandleNone;
         ++current->released;
     };
-    hooks.getTarget = [](const ManagedWrapperHandle&) { return ToManaged(current->weakTarget); };
-    hooks.getCachedPtr = [](ScriptingManagedObjectPtr object) { return reinterpret_cast<FakeManagedObject*>(object)->cachedPtr; };
-    hooks.clearCachedPtr = [](ScriptingManagedObjectPtr object) {
+    hooks.getTarget = [](const ManagedGCHandle& record) {
+        return record.m_Kind == kGCHandleStrong ? record.m_Object : ToManaged(current->weakTarget);
+    };
+    hooks.getCachedPtr = [](ScriptingObjectPtr object) { return reinterpret_cast<FakeManagedObject*>(object)->cachedPtr; };
+    hooks.clearCachedPtr = [](ScriptingObjectPtr object) {
         reinterpret_cast<FakeManagedObject*>(object)->cachedPtr = nullptr;
         ++current->cleared;
     };

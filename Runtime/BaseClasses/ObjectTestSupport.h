@@ -225,16 +225,16 @@ struct RecordingScriptingHooks
     ~RecordingScriptingHooks();
 
     static RecordingScriptingHooks* current;
-    static ScriptingManagedObjectPtr ToManaged(FakeManagedObject* object) { return reinterpret_cast<ScriptingManagedObjectPtr>(object); }
+    static ScriptingObjectPtr ToManaged(FakeManagedObject* object) { return reinterpret_cast<ScriptingObjectPtr>(object); }
 
     ObjectScriptingHooks hooks;
     uint32_t nextHandle = 1;
-    int32_t acquireKind = 2; // the kind acquireStrong records (1 stands for a weak handle)
+    int32_t acquireKind = kGCHandleStrong; // the kind acquireStrong records
     int acquired = 0;
     int released = 0;
     int cleared = 0;
     int raised = 0;
-    FakeManagedObject* weakTarget = nullptr;
+    FakeManagedObject* weakTarget = nullptr; // the target of every record that is not strong
 };
 
 // Console hook for death tests, whose output is matched on stderr.

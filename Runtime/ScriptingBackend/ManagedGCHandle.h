@@ -2,6 +2,10 @@
 // The record through which native objects keep their managed counterparts: a runtime handle
 // and its kind. Strong handles pin their target, so the object pointer kept beside them stays
 // valid while the collector moves other objects; weak handles keep no pointer.
+//
+// The header names no runtime type beyond the opaque handles, so the object model embeds the
+// record without linking the managed runtime. The operations are defined by the scripting
+// library; code below it reaches them through ObjectScriptingHooks.
 #include <cstdint>
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
@@ -31,6 +35,7 @@ struct ManagedGCHandle
     // (null once a weak target was collected).
     ScriptingObjectPtr Resolve() const;
 };
+static_assert(sizeof(ManagedGCHandle) == 24, "the record is {64-bit handle slot, int32 kind, object pointer}");
 
 ScriptingObjectPtr ManagedGCHandleGetTarget(uint32_t handle);
 

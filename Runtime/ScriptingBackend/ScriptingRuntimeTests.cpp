@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectScriptingHooks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -252,19 +253,36 @@ TEST(ScriptingRuntime, EngineObjectHooksAreInstalledWhileRunning)
     ScriptingObjectPtr wrapper = ScriptingObjectNew(TestClass("EngineObjectSubclass"));
     int native = 0;
     *reinterpret_cast<void**>(reinterpret_cast<char*>(wrapper) + 16) = &native;
-    ScriptingManagedObjectPtr managed = reinterpret_cast<ScriptingManagedObjectPtr>(wrapper);
 
-    ManagedWrapperHandle record;
-    hooks->acquireStrong(record, managed);
-    EXPECT_TRUE(record.HasHandle());
-    EXPECT_EQ(2, record.kind);
-    EXPECT_EQ(managed, record.object);
-    EXPECT_EQ(managed, hooks->getTarget(record));
-    EXPECT_EQ(&native, hooks->getCachedPtr(managed));
-    hooks->clearCachedPtr(managed);
-    EXPECT_EQ(nullptr, hooks->getCachedPtr(managed));
+    ManagedGCHandle record;
+    hooks->acquireStrong(record, wrapper);
+    EXPECT_TRUE(record.HasTarget());
+    EXPECT_EQ(kGCHandleStrong, record.m_Kind);
+    EXPECT_EQ(wrapper, record.m_Object);
+    EXPECT_EQ(wrapper, hooks->getTarget(record));
+    EXPECT_EQ(&native, hooks->getCachedPtr(wrapper));
+    hooks->clearCachedPtr(wrapper);
+    EXPECT_EQ(nullptr, hooks->getCachedPtr(wrapper));
     hooks->release(record);
-    EXPECT_FALSE(record.HasHandle());
-    EXPECT_EQ(0, record.kind);
+    EXPECT_FALSE(record.HasTarget());
+    EXPECT_EQ(kGCHandleNone, record.m_Kind);
     EXPECT_EQ(nullptr, hooks->getTarget(record));
+}
+
+TEST(ScriptingRuntime, AnEngineObjectKeepsItsWrapperInTheRuntimesHandleRecord)
+{
+    Object native(kMemTest);
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(TestClass("EngineObjectSubclass"));
+    *reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + kScriptingCachedPtrOffset) = &native;
+
+    native.SetCachedScriptingObject(wrapper);
+    const ManagedGCHandle& record = native.GetManagedWrapper();
+    ASSERT_TRUE(record.HasTarget());
+    EXPECT_EQ(kGCHandleStrong, record.m_Kind);
+    EXPECT_EQ(wrapper, ManagedGCHandleGetTarget(static_cast<uint32_t>(record.m_Handle)));
+    EXPECT_EQ(&native, ScriptingObjectGetCachedPtrOrThrow(wrapper));
+
+    native.SetCachedScriptingObject(nullptr);
+    EXPECT_FALSE(record.HasTarget());
+    EXPECT_EQ(nullptr, ScriptingObjectGetCachedPtr(wrapper));
 }

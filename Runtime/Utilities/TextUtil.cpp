@@ -11,51 +11,74 @@ uint16_t* AllocateUnits(size_t count, MemLabelId label)
 {
     return static_cast<uint16_t*>(AllocateWithLabel(2 * count, 16, label, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__));
 }
+
+bool IsHighSurrogate(uint32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
 }
 
-size_t ConvertUTF8ToUTF16(const char* utf8, size_t byteCount, uint16_t* out)
+bool IsLowSurrogate(uint32_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+bool IsSurrogate(uint32_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
+
+// The code point of the well-formed UTF-8 sequence at p and its byte count; 0 bytes when the
+// sequence is malformed (a stray or invalid lead byte, truncated, overlong, a surrogate or past
+// U+10FFFF).
+size_t DecodeUTF8Sequence(const uint8_t* p, const uint8_t* end, uint32_t& code)
+{
+    const uint8_t lead = *p;
+    if (lead < 0x80)
+    {
+        code = lead;
+        return 1;
+    }
+    size_t extra;
+    uint32_t minimum;
+    if ((lead & 0xE0) == 0xC0)
+        extra = 1, code = lead & 0x1F, minimum = 0x80;
+    else if ((lead & 0xF0) == 0xE0)
+        extra = 2, code = lead & 0x0F, minimum = 0x800;
+    else if ((lead & 0xF8) == 0xF0)
+        extra = 3, code = lead & 0x07, minimum = 0x10000;
+    else
+        return 0;
+    if (static_cast<size_t>(end - p) <= extra)
+        return 0;
+    for (size_t i = 1; i <= extra; ++i)
+    {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || IsSurrogate(code))
+        return 0;
+    return extra + 1;
+}
+}
+
+size_t ConvertUTF8toUTF16(const char* utf8, size_t byteCount, uint16_t* out)
 {
     const uint8_t* p = reinterpret_cast<const uint8_t*>(utf8);
     const uint8_t* end = p + byteCount;
     size_t written = 0;
     while (p < end)
     {
-        const uint8_t lead = *p;
-        if (lead < 0x80)
-        {
-            out[written++] = lead;
-            ++p;
-            continue;
-        }
-        int extra;
         uint32_t code;
-        uint32_t minimum;
-        if ((lead & 0xE0) == 0xC0)
-            extra = 1, code = lead & 0x1F, minimum = 0x80;
-        else if ((lead & 0xF0) == 0xE0)
-            extra = 2, code = lead & 0x0F, minimum = 0x800;
-        else if ((lead & 0xF8) == 0xF0)
-            extra = 3, code = lead & 0x07, minimum = 0x10000;
-        else
+        const size_t bytes = DecodeUTF8Sequence(p, end, code);
+        if (bytes == 0)
         {
+            // One replacement for the lead byte; decoding resumes right after it.
             out[written++] = kReplacement;
             ++p;
             continue;
         }
-        int taken = 0;
-        while (taken < extra && p + 1 + taken < end && (p[1 + taken] & 0xC0) == 0x80)
-        {
-            code = (code << 6) | (p[1 + taken] & 0x3F);
-            ++taken;
-        }
-        // Truncated, overlong, surrogate or out-of-range sequences: one replacement for the lead byte.
-        if (taken < extra || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        {
-            out[written++] = kReplacement;
-            ++p;
-            continue;
-        }
-        p += 1 + extra;
+        p += bytes;
         if (code >= 0x10000)
         {
             code -= 0x10000;
@@ -65,6 +88,58 @@ size_t ConvertUTF8ToUTF16(const char* utf8, size_t byteCount, uint16_t* out)
         else
         {
             out[written++] = static_cast<uint16_t>(code);
+        }
+    }
+    return written;
+}
+
+bool IsValidUTF8(const char* text, size_t byteCount)
+{
+    const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+    const uint8_t* end = p + byteCount;
+    uint32_t code;
+    while (p < end)
+    {
+        const size_t bytes = DecodeUTF8Sequence(p, end, code);
+        if (bytes == 0)
+            return false;
+        p += bytes;
+    }
+    return true;
+}
+
+size_t ConvertUTF16toUTF8(const uint16_t* units, size_t count, char* out)
+{
+    size_t written = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        uint32_t code = units[i];
+        if (IsHighSurrogate(code) && i + 1 < count && IsLowSurrogate(units[i + 1]))
+            code = 0x10000 + ((code - 0xD800) << 10) + (units[++i] - 0xDC00);
+        else if (IsSurrogate(code))
+            code = kReplacement;
+
+        if (code < 0x80)
+        {
+            out[written++] = static_cast<char>(code);
+        }
+        else if (code < 0x800)
+        {
+            out[written++] = static_cast<char>(0xC0 | (code >> 6));
+            out[written++] = static_cast<char>(0x80 | (code & 0x3F));
+        }
+        else if (code < 0x10000)
+        {
+            out[written++] = static_cast<char>(0xE0 | (code >> 12));
+            out[written++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out[written++] = static_cast<char>(0x80 | (code & 0x3F));
+        }
+        else
+        {
+            out[written++] = static_cast<char>(0xF0 | (code >> 18));
+            out[written++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out[written++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out[written++] = static_cast<char>(0x80 | (code & 0x3F));
         }
     }
     return written;
@@ -116,7 +191,7 @@ void UTF16String::AssignUTF8(const char* utf8, size_t byteCount)
         return;
     }
     uint16_t* units = AllocateUnits(byteCount, m_Label);
-    const size_t length = ConvertUTF8ToUTF16(utf8, byteCount, units);
+    const size_t length = ConvertUTF8toUTF16(utf8, byteCount, units);
     Adopt(units, static_cast<int32_t>(length), true);
 }
 

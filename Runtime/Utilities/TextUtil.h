@@ -1,6 +1,7 @@
 #pragma once
-// A UTF-16 text buffer that either owns its code units (converted from UTF-8 or copied) or
-// borrows the characters of a managed string, which must then outlive their use. Not synchronised.
+// The engine's UTF-8 / UTF-16 conversions, and a UTF-16 text buffer that either owns its code
+// units (converted from UTF-8 or copied) or borrows the characters of a managed string, which
+// must then outlive their use. The buffer is not synchronised.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
@@ -38,6 +39,12 @@ private:
     MemLabelId m_Label;
 };
 
-// Decodes UTF-8 into at most byteCount UTF-16 code units; malformed bytes become U+FFFD.
-// Answers the number of code units written.
-size_t ConvertUTF8ToUTF16(const char* utf8, size_t byteCount, uint16_t* out);
+// Decodes UTF-8 into at most byteCount UTF-16 code units; each byte that starts no well-formed
+// sequence becomes U+FFFD. Answers the number of code units written.
+size_t ConvertUTF8toUTF16(const char* utf8, size_t byteCount, uint16_t* out);
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
+// U+10FFFF), that is when ConvertUTF8toUTF16 replaces nothing.
+bool IsValidUTF8(const char* text, size_t byteCount);
+// Encodes UTF-16 as UTF-8, at most 3 bytes per unit (4 per surrogate pair); a lone surrogate
+// becomes U+FFFD. Answers the number of bytes written.
+size_t ConvertUTF16toUTF8(const uint16_t* units, size_t count, char* out);

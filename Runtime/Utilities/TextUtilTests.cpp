@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
 #include <vector>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -55,6 +58,62 @@ TEST(UTF16String, ConversionCoversEveryLengthAndReplacesMalformedBytes)
     {
         UTF16String text(c.utf8, kMemUTF16String);
         EXPECT_EQ(c.units, Units(text)) << c.utf8;
+    }
+}
+
+TEST(UTF8Validation, AcceptsExactlyWhatConvertsWithoutReplacement)
+{
+    const struct
+    {
+        const char* utf8;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"plain", true},
+        {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+        {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
+        {"\xF4\x90\x80\x80", false}, // past U+10FFFF
+        {"\xE0\x80\xAF", false},      // overlong
+        {"\xED\xBF\xBF", false},      // surrogate
+        {"ok\xC3", false},              // truncated at the end
+        {"\xE2\x82(", false},          // continuation byte missing
+        {"\x80", false},                // stray continuation byte
+        {"\xF8\x88\x80\x80\x80", false},
+    };
+    for (const auto& c : cases)
+    {
+        const size_t bytes = strlen(c.utf8);
+        EXPECT_EQ(c.valid, IsValidUTF8(c.utf8, bytes)) << c.utf8;
+        std::vector<uint16_t> units(bytes);
+        units.resize(ConvertUTF8toUTF16(c.utf8, bytes, units.data()));
+        EXPECT_EQ(c.valid, std::find(units.begin(), units.end(), 0xFFFD) == units.end()) << c.utf8;
+    }
+}
+
+TEST(UTF16ToUTF8, EncodesEveryLengthAndReplacesLoneSurrogates)
+{
+    const struct
+    {
+        std::vector<uint16_t> units;
+        std::string utf8;
+        bool roundTrips;
+    } cases[] = {
+        {{'A', 0x7F}, "A\x7F", true},
+        {{0xE9, 0x7FF}, "\xC3\xA9\xDF\xBF", true},
+        {{0x20AC, 0xFFFF}, "\xE2\x82\xAC\xEF\xBF\xBF", true},
+        {{0xD83D, 0xDCD6}, "\xF0\x9F\x93\x96", true},
+        {{'a', 0xD800, 'b', 0xDC00}, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", false},
+        {{0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD", false}, // a pair in the wrong order
+        {{0xD800}, "\xEF\xBF\xBD", false},                     // high surrogate at the end
+    };
+    for (const auto& c : cases)
+    {
+        std::string out(4 * c.units.size(), '\0');
+        out.resize(ConvertUTF16toUTF8(c.units.data(), c.units.size(), out.data()));
+        EXPECT_EQ(c.utf8, out);
+        std::vector<uint16_t> back(out.size());
+        back.resize(ConvertUTF8toUTF16(out.data(), out.size(), back.data()));
+        EXPECT_EQ(c.roundTrips, c.units == back);
     }
 }
 

@@ -12,43 +12,27 @@ static_assert(Object::kInstanceIDOffset == kNativeObjectInstanceIDOffset, "manag
 
 namespace
 {
-// The objects' records hold the same {handle, kind, object} as ManagedGCHandle, in 32 bits.
-ManagedGCHandle ToHandle(const ManagedWrapperHandle& record)
+void AcquireStrong(ManagedGCHandle& record, ScriptingObjectPtr object)
 {
-    ManagedGCHandle handle;
-    handle.m_Handle = record.HasHandle() ? record.handle : ManagedGCHandle::kEmpty;
-    handle.m_Kind = record.kind;
-    handle.m_Object = reinterpret_cast<ScriptingObjectPtr>(record.object);
-    return handle;
+    record.AcquireStrong(object);
 }
 
-void AcquireStrong(ManagedWrapperHandle& record, ScriptingManagedObjectPtr object)
+void Release(ManagedGCHandle& record)
 {
-    ManagedGCHandle handle;
-    handle.AcquireStrong(reinterpret_cast<ScriptingObjectPtr>(object));
-    record.handle = handle.HasTarget() ? static_cast<uint32_t>(handle.m_Handle) : ManagedWrapperHandle::kNoHandle;
-    record.kind = handle.m_Kind;
-    record.object = object;
+    record.Release();
 }
 
-void Release(ManagedWrapperHandle& record)
+ScriptingObjectPtr GetTarget(const ManagedGCHandle& record)
 {
-    ManagedGCHandle handle = ToHandle(record);
-    handle.Release();
-    record = ManagedWrapperHandle();
+    return record.Resolve();
 }
 
-ScriptingManagedObjectPtr GetTarget(const ManagedWrapperHandle& record)
+void* GetCachedPtr(ScriptingObjectPtr object)
 {
-    return reinterpret_cast<ScriptingManagedObjectPtr>(ToHandle(record).Resolve());
+    return ScriptingObjectGetCachedPtr(object);
 }
 
-void* GetCachedPtr(ScriptingManagedObjectPtr object)
-{
-    return ScriptingObjectGetCachedPtr(reinterpret_cast<ScriptingObjectPtr>(object));
-}
-
-void ClearCachedPtr(ScriptingManagedObjectPtr object)
+void ClearCachedPtr(ScriptingObjectPtr object)
 {
     if (object != nullptr)
         *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingCachedPtrOffset) = nullptr;

@@ -22,7 +22,6 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingStackTrace.h"
-#include "Runtime/ScriptingBackend/UnicodeConversion.h"
 #include "Runtime/Utilities/TextUtil.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -173,7 +172,7 @@ ScriptingStringPtr NewStringFromUTF8(const char* utf8, size_t byteCount)
         ErrorString("A managed string was created from text that is not valid UTF-8; the invalid bytes became U+FFFD.");
     uint16_t stackUnits[kStackConversionBytes];
     uint16_t* units = byteCount <= kStackConversionBytes ? stackUnits : static_cast<uint16_t*>(VZ_MALLOC(kMemTempAlloc, 2 * byteCount));
-    const size_t count = byteCount != 0 ? ConvertUTF8ToUTF16(utf8, byteCount, units) : 0;
+    const size_t count = byteCount != 0 ? ConvertUTF8toUTF16(utf8, byteCount, units) : 0;
     MonoString* result = mono_string_new_utf16(CurrentDomain(), units, static_cast<int32_t>(count));
     if (units != stackUnits)
         VZ_FREE(kMemTempAlloc, units);
@@ -199,11 +198,11 @@ core::string ScriptingStringToCoreString(ScriptingStringPtr string)
     if (length <= kStackConversionUnits)
     {
         char buffer[4 * kStackConversionUnits];
-        const size_t bytes = ConvertUTF16ToUTF8(chars, static_cast<size_t>(length), buffer);
+        const size_t bytes = ConvertUTF16toUTF8(chars, static_cast<size_t>(length), buffer);
         return core::string(buffer, bytes, kMemString);
     }
     char* buffer = static_cast<char*>(VZ_MALLOC(kMemTempAlloc, 4 * static_cast<size_t>(length)));
-    const size_t bytes = ConvertUTF16ToUTF8(chars, static_cast<size_t>(length), buffer);
+    const size_t bytes = ConvertUTF16toUTF8(chars, static_cast<size_t>(length), buffer);
     core::string result(buffer, bytes, kMemString);
     VZ_FREE(kMemTempAlloc, buffer);
     return result;

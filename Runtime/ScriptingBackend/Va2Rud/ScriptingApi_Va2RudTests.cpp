@@ -10,7 +10,7 @@
 #include "Runtime/ScriptingBackend/ManagedThreadScope.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
-#include "Runtime/ScriptingBackend/UnicodeConversion.h"
+#include "Runtime/Utilities/TextUtil.h"
 
 namespace
 {
@@ -18,7 +18,7 @@ ScriptingStringPtr NewUTF16String(const std::u16string& text)
 {
     // A managed string of exactly these units, made through their UTF-8 form.
     std::string utf8(4 * text.size() + 1, '\0');
-    utf8.resize(ConvertUTF16ToUTF8(reinterpret_cast<const uint16_t*>(text.data()), text.size(), utf8.data()));
+    utf8.resize(ConvertUTF16toUTF8(reinterpret_cast<const uint16_t*>(text.data()), text.size(), utf8.data()));
     return ScriptingStringNewWithLength(utf8.data(), utf8.size());
 }
 
@@ -57,21 +57,13 @@ TEST(ScriptingStrings, StackAndHeapPathsGiveIdenticalResults)
         ScriptingStringPtr string = NewUTF16String(text);
         ASSERT_EQ(static_cast<int32_t>(text.size()), ScriptingStringLength(string));
         std::string expected(4 * text.size(), '\0');
-        expected.resize(ConvertUTF16ToUTF8(reinterpret_cast<const uint16_t*>(text.data()), text.size(), expected.data()));
+        expected.resize(ConvertUTF16toUTF8(reinterpret_cast<const uint16_t*>(text.data()), text.size(), expected.data()));
         EXPECT_EQ(expected, ScriptingStringToCoreString(string).c_str()) << units;
     }
     const std::u16string pairs = Repeat(u"\U0001F600", 250); // exactly 500 units
     ScriptingStringPtr emoji = NewUTF16String(pairs);
     EXPECT_EQ(500, ScriptingStringLength(emoji));
     EXPECT_EQ(1000u, ScriptingStringToCoreString(emoji).size());
-}
-
-TEST(ScriptingStrings, LoneSurrogateBecomesReplacementCharacter)
-{
-    const uint16_t units[] = {'a', 0xD800, 'b', 0xDC00};
-    char out[16];
-    const size_t bytes = ConvertUTF16ToUTF8(units, 4, out);
-    EXPECT_EQ(std::string("a\xEF\xBF\xBD" "b\xEF\xBF\xBD"), std::string(out, bytes));
 }
 
 TEST(ScriptingStrings, NewWithLengthKeepsEmbeddedNulAndNewStopsAtIt)
