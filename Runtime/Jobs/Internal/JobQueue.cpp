@@ -1,0 +1,819 @@
+#include "Runtime/Jobs/Internal/JobQueue.h"
+#include <algorithm>
+#include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
+#include "Runtime/Jobs/JobExecutionScope.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Threads/Mutex.h"
+#include "Runtime/Threads/PlatformSemaphore.h"
+#include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Utilities/FormatString.h"
+#include "Runtime/Utilities/SystemInfo.h"
+
+namespace
+{
+// The free lists of group and job records, shared by every queue and emptied with the last one.
+Mutex s_PoolMutex;
+int32_t s_LiveQueueCount = 0;
+AtomicStack* s_GroupFreeList = nullptr;
+AtomicStack* s_JobFreeList = nullptr;
+
+ThreadSpecificValue s_IsWorkerThread;
+
+JobQueue* s_MainQueue = nullptr;
+
+BootConfig::Parameter<int32_t> s_MaxLoopsWithoutJob("max-num-loops-no-job-before-going-idle", 10);
+
+// The calling thread's wake-up semaphore, made on first need and gone with the thread.
+struct WakeUpSemaphore
+{
+    WakeUpSemaphore() { semaphore.Create(); }
+    PlatformSemaphore semaphore;
+};
+
+PlatformSemaphore& CurrentThreadWakeUpSemaphore()
+{
+    thread_local WakeUpSemaphore wakeUp;
+    return wakeUp.semaphore;
+}
+
+// The function of wake-up nodes in a waiter list; it marks them, it never runs.
+void WakeUpWaiter(void*) {}
+
+bool IsWorkerThread()
+{
+    return s_IsWorkerThread.GetValue() != nullptr;
+}
+
+JobNode* NextJob(JobNode* job)
+{
+    return reinterpret_cast<JobNode*>(AtomicNodeNext(reinterpret_cast<AtomicNode*>(job)));
+}
+
+void LinkJob(JobNode* job, JobNode* next)
+{
+    AtomicNodeSetNext(reinterpret_cast<AtomicNode*>(job), reinterpret_cast<AtomicNode*>(next));
+}
+
+void AcquirePools()
+{
+    MutexAutoLock lock(s_PoolMutex);
+    if (s_LiveQueueCount++ == 0)
+    {
+        s_GroupFreeList = CreateAtomicStack();
+        s_JobFreeList = CreateAtomicStack();
+    }
+}
+
+void ReleasePools()
+{
+    MutexAutoLock lock(s_PoolMutex);
+    if (--s_LiveQueueCount != 0)
+        return;
+    while (AtomicNode* node = s_GroupFreeList->Pop())
+    {
+        JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+        VZ_DELETE(group, kMemThread);
+        VZ_FREE(kMemThread, node);
+    }
+    while (AtomicNode* job = s_JobFreeList->Pop())
+        VZ_FREE(kMemThread, job);
+    DestroyAtomicStack(s_GroupFreeList);
+    DestroyAtomicStack(s_JobFreeList);
+    s_GroupFreeList = s_JobFreeList = nullptr;
+}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Construction and workers
+
+int32_t JobQueue::CalculateWorkerCount(int32_t threadCount, int32_t processorCount)
+{
+    int32_t count = threadCount == -1 ? processorCount - 1 : threadCount;
+    count = std::clamp(count, 0, kMaxWorkers);
+    return std::max(count, 1);
+}
+
+JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName)
+    : m_Workers(kMemDynamicArray), m_JobSemaphore(workerCount), m_Name(name), m_SecondName(secondName)
+{
+    AcquirePools();
+    m_ReadyJobs = CreateAtomicStack();
+    m_ScheduledGroups = CreateAtomicQueue(kMemThread);
+
+    JobGroup* sentinel = CreateJobGroup(0, JobFence());
+    sentinel->sentinel = true;
+    m_DefaultDependency = JobFence(sentinel, uint32_t(sentinel->scheduledTag + 2));
+
+    m_Workers.resize_initialized(size_t(std::max(workerCount, 0)), true);
+    for (int32_t i = 0; i < workerCount; ++i)
+    {
+        Worker& worker = m_Workers[i];
+        worker.queue = this;
+        const core::string threadName = FormatString("{0}.{1} {2}", name, secondName, i);
+        worker.thread.SetName(threadName.c_str());
+        worker.thread.SetTempStackSize(tempStackSize);
+        const int32_t processor = firstProcessor < 0 ? -1 : (firstProcessor + i) % 32;
+        // Workers that could not start are left out: the count is what the waiters rely on.
+        if (worker.thread.Run(&WorkerThreadEntry, &worker, 0, processor))
+            ++m_WorkerCount;
+    }
+}
+
+JobQueue::~JobQueue()
+{
+    Shutdown(kShutdownStop);
+    ReleasePools();
+}
+
+void* JobQueue::WorkerThreadEntry(void* data)
+{
+    Worker* worker = static_cast<Worker*>(data);
+    JobExecutionScope scope(JobExecutionScope::kKindPlain);
+    s_IsWorkerThread.SetValue(worker);
+    worker->queue->WorkerMain();
+    s_IsWorkerThread.SetValue(nullptr);
+    return nullptr;
+}
+
+void JobQueue::WorkerMain()
+{
+    const int32_t maxEmptyLoops = s_MaxLoopsWithoutJob[0];
+    m_ActiveWorkers.fetch_add(1);
+    int32_t emptyLoops = 0;
+    while (m_ShutdownMode.load(std::memory_order_acquire) != kShutdownStop)
+    {
+        if (AtomicNode* job = m_ReadyJobs->Pop())
+        {
+            ExecuteJob(reinterpret_cast<JobNode*>(job), false);
+            emptyLoops = 0;
+            continue;
+        }
+        if (AtomicNode* node = m_ScheduledGroups->Dequeue())
+        {
+            ActivateDequeuedGroup(node);
+            emptyLoops = 0;
+            continue;
+        }
+        if (m_ShutdownMode.load(std::memory_order_acquire) == kShutdownFinishQueued)
+            break;
+        if (emptyLoops >= maxEmptyLoops || m_PendingJobs.load(std::memory_order_relaxed) < m_ActiveWorkers.load(std::memory_order_relaxed))
+        {
+            m_ActiveWorkers.fetch_sub(1);
+            m_JobSemaphore.Wait();
+            m_ActiveWorkers.fetch_add(1);
+            emptyLoops = 0;
+        }
+        else
+        {
+            Thread::Sleep(0);
+            ++emptyLoops;
+        }
+    }
+    m_ActiveWorkers.fetch_sub(1);
+}
+
+void JobQueue::Shutdown(ShutdownMode mode)
+{
+    int32_t expected = kRunning;
+    if (!m_ShutdownMode.compare_exchange_strong(expected, mode))
+        return;
+    m_JobSemaphore.Signal(m_WorkerCount);
+    for (Worker& worker : m_Workers)
+        worker.thread.WaitForExit(true);
+    m_Workers.clear();
+    m_WorkerCount = 0;
+
+    // The sentinel goes back as if it had completed, so its old fences keep testing as done.
+    JobGroup* sentinel = m_DefaultDependency.group;
+    sentinel->sentinel = false;
+    sentinel->state.Store(nullptr, sentinel->scheduledTag + 2);
+    RecycleGroup(sentinel);
+
+    // Work left behind by a stopping shutdown is dropped; its records go back to the free lists.
+    while (AtomicNode* node = m_ScheduledGroups->Dequeue())
+    {
+        JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+        group->queueNode = node;
+        uint64_t tag;
+        JobNode* job = static_cast<JobNode*>(group->state.Load(tag));
+        if (tag == group->scheduledTag && group->state.CompareAndSwap(job, tag, nullptr, tag + 2))
+        {
+            while (job != nullptr)
+            {
+                JobNode* next = NextJob(job);
+                RecycleJob(job);
+                job = next;
+            }
+            RecycleGroup(group);
+        }
+        else
+            DropReference(group);
+    }
+    while (AtomicNode* job = m_ReadyJobs->Pop())
+        RecycleJob(reinterpret_cast<JobNode*>(job));
+    DestroyAtomicQueue(m_ScheduledGroups, kMemThread);
+    DestroyAtomicStack(m_ReadyJobs);
+    m_ScheduledGroups = nullptr;
+    m_ReadyJobs = nullptr;
+}
+
+void JobQueue::SetWorkerPriority(int32_t priority)
+{
+    for (Worker& worker : m_Workers)
+        worker.thread.SetPriority(priority);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records
+
+JobGroup* JobQueue::AllocateGroup()
+{
+    JobGroup* group;
+    AtomicNode* node = s_GroupFreeList->Pop();
+    if (node != nullptr)
+    {
+        group = static_cast<JobGroup*>(node->data[0]);
+        group->queueNode = node;
+    }
+    else
+    {
+        group = VZ_NEW(JobGroup, kMemThread)();
+        node = static_cast<AtomicNode*>(VZ_MALLOC(kMemThread, sizeof(AtomicNode)));
+        memset(node, 0, sizeof(AtomicNode));
+        node->data[0] = group;
+        group->queueNode = node;
+    }
+    group->queue = this;
+    return group;
+}
+
+void JobQueue::RecycleGroup(JobGroup* group)
+{
+    if (group->dependencies != nullptr)
+        VZ_FREE(group->dependencyLabel, group->dependencies);
+    group->dependencies = nullptr;
+    group->dependencyCount = 0;
+    group->queueNode->data[0] = group;
+    s_GroupFreeList->Push(group->queueNode);
+}
+
+JobNode* JobQueue::AllocateJob()
+{
+    if (AtomicNode* node = s_JobFreeList->Pop())
+        return reinterpret_cast<JobNode*>(node);
+    return static_cast<JobNode*>(VZ_MALLOC(kMemThread, sizeof(JobNode)));
+}
+
+void JobQueue::RecycleJob(JobNode* job)
+{
+    s_JobFreeList->Push(reinterpret_cast<AtomicNode*>(job));
+}
+
+JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency)
+{
+    JobGroup* group = AllocateGroup();
+    JobNode* first = nullptr;
+    JobNode* last = nullptr;
+    for (uint32_t i = 0; i < jobCount; ++i)
+    {
+        JobNode* job = AllocateJob();
+        job->next = nullptr;
+        job->function = nullptr;
+        job->userData = nullptr;
+        job->index = 0;
+        job->group = group;
+        if (last != nullptr)
+            last->next = reinterpret_cast<AtomicNode*>(job);
+        else
+            first = job;
+        last = job;
+    }
+    group->lastJob = last;
+    group->jobCount = jobCount;
+    group->completion = nullptr;
+    group->completionData = nullptr;
+    group->dependencies = nullptr;
+    group->dependencyCount = 0;
+    group->dependency = IsRealDependency(dependency) ? dependency : JobFence();
+    group->manual = false;
+    group->sentinel = false;
+    group->remaining.store(jobCount, std::memory_order_relaxed);
+    const uint64_t tag = group->state.LoadTag();
+    group->scheduledTag = tag;
+    group->state.Store(first, tag);
+    return group;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scheduling
+
+bool JobQueue::IsRealDependency(const JobFence& dependency)
+{
+    return dependency.group != nullptr && !dependency.group->sentinel;
+}
+
+void JobQueue::WakeWorkers(uint32_t count)
+{
+    const int32_t wake = int32_t(std::min<uint32_t>(count, uint32_t(m_WorkerCount)));
+    if (wake > 0)
+        m_JobSemaphore.Signal(wake);
+}
+
+void JobQueue::PushReady(JobNode* first, JobNode* last, uint32_t count)
+{
+    m_ReadyJobs->PushAll(reinterpret_cast<AtomicNode*>(first), reinterpret_cast<AtomicNode*>(last));
+    WakeWorkers(count);
+}
+
+JobNode* JobQueue::Activate(JobGroup* group)
+{
+    uint64_t tag;
+    void* first = group->state.Load(tag);
+    if (tag != group->scheduledTag || !group->state.CompareAndSwap(first, tag, nullptr, tag + 1))
+        return nullptr;
+    return static_cast<JobNode*>(first);
+}
+
+void JobQueue::PlaceJobs(JobGroup* group, JobNode* first)
+{
+    if (group->dependencyCount > 0)
+    {
+        // Every job of a dependency group waits for its own fence. The group cannot complete
+        // before its last job is placed, so it may be read until then.
+        const JobFence* fences = group->dependencies;
+        const int32_t count = group->dependencyCount;
+        JobNode* job = first;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            JobNode* next = NextJob(job);
+            const JobFence fence = fences[i];
+            AttachToDependency(job, job, fence);
+            job = next;
+        }
+        return;
+    }
+    if (IsRealDependency(group->dependency))
+        AttachToDependency(first, group->lastJob, group->dependency);
+    else
+        PushReady(first, group->lastJob, group->jobCount);
+}
+
+void JobQueue::AttachToDependency(JobNode* first, JobNode* last, JobFence dependency)
+{
+    // The chain's jobs all belong to one group, whose queue runs them.
+    JobQueue* owner = first->group->queue;
+    uint32_t count = 0;
+    for (JobNode* job = first; job != last; job = NextJob(job))
+        ++count;
+    ++count;
+
+    for (;;)
+    {
+        if (!IsRealDependency(dependency))
+        {
+            owner->PushReady(first, last, count);
+            return;
+        }
+        JobGroup* target = dependency.group;
+        uint64_t tag;
+        void* targetJobs = target->state.Load(tag);
+        const uint32_t shortTag = uint32_t(tag);
+
+        if (shortTag == dependency.tag - 2)
+        {
+            // Only scheduled: start it here. It cannot complete before its own jobs run, so the
+            // chain is sure to land in its (empty) waiter list.
+            if (!target->state.CompareAndSwap(targetJobs, tag, nullptr, tag + 1))
+                continue;
+            target->state.ExchangePointerIfTag(reinterpret_cast<AtomicNode*>(first), tag + 1, &last->next);
+            JobNode* targetFirst = static_cast<JobNode*>(targetJobs);
+            if (target->dependencyCount > 0)
+            {
+                target->queue->PlaceJobs(target, targetFirst);
+                return;
+            }
+            first = targetFirst;
+            last = target->lastJob;
+            count = target->jobCount;
+            owner = target->queue;
+            dependency = target->dependency;
+            continue;
+        }
+        if (shortTag == dependency.tag - 1)
+        {
+            if (target->state.ExchangePointerIfTag(reinterpret_cast<AtomicNode*>(first), tag, &last->next))
+                return;
+            continue;
+        }
+        owner->PushReady(first, last, count);
+        return;
+    }
+}
+
+JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
+{
+    if (group->jobCount == 0)
+    {
+        RecycleGroup(group);
+        return JobFence();
+    }
+    const JobFence fence(group, uint32_t(group->scheduledTag + 2));
+    m_PendingJobs.fetch_add(int32_t(group->jobCount));
+    if (mode == kScheduleNow)
+    {
+        PlaceJobs(group, Activate(group));
+        return fence;
+    }
+    const uint32_t jobCount = group->jobCount;
+    group->remaining.fetch_or(JobGroup::kReferencedBit);
+    group->queueNode->data[0] = group;
+    m_ScheduledGroups->Enqueue(group->queueNode);
+    WakeWorkers(jobCount);
+    return fence;
+}
+
+JobFence JobQueue::ScheduleJobDepends(JobFunc function, void* userData, const JobFence& dependency, ScheduleMode mode)
+{
+    JobGroup* group = CreateJobGroup(1, dependency);
+    JobNode* job = reinterpret_cast<JobNode*>(group->state.LoadPointer());
+    job->function = reinterpret_cast<void*>(function);
+    job->userData = userData;
+    return ScheduleGroup(group, mode);
+}
+
+namespace
+{
+void FillParallelFor(JobGroup* group, JobForEachFunc function, void* userData, JobFunc completion)
+{
+    uint32_t i = 0;
+    for (JobNode* job = static_cast<JobNode*>(group->state.LoadPointer()); job != nullptr; job = reinterpret_cast<JobNode*>(job->next), ++i)
+    {
+        job->function = reinterpret_cast<void*>(function);
+        job->userData = userData;
+        job->index = JobQueue::kIndexParallelFor | i;
+    }
+    if (completion != nullptr)
+    {
+        group->completion = completion;
+        group->completionData = userData;
+        group->remaining.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+}
+
+JobFence JobQueue::ScheduleJobForEachDepends(JobForEachFunc function, void* userData, uint32_t count, JobFunc completion, const JobFence& dependency,
+                                             ScheduleMode mode)
+{
+    if (count == 0)
+        return JobFence();
+    JobGroup* group = CreateJobGroup(count, dependency);
+    FillParallelFor(group, function, userData, completion);
+    return ScheduleGroup(group, mode);
+}
+
+JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int32_t count, MemLabelId label)
+{
+    if (count <= 0)
+        return JobFence();
+    JobGroup* group = CreateJobGroup(uint32_t(count), JobFence());
+    group->dependencies = static_cast<JobFence*>(VZ_MALLOC(label, sizeof(JobFence) * size_t(count)));
+    for (int32_t i = 0; i < count; ++i)
+        new (&group->dependencies[i]) JobFence(fences[i]);
+    group->dependencyLabel = label;
+    group->dependencyCount = count;
+    uint32_t i = 0;
+    for (JobNode* job = static_cast<JobNode*>(group->state.LoadPointer()); job != nullptr; job = reinterpret_cast<JobNode*>(job->next), ++i)
+        job->index = kIndexDependencyJob | i;
+    return ScheduleGroup(group, kScheduleNow);
+}
+
+JobGroup* JobQueue::BatchJob(JobFunc function, void* userData, const JobFence& dependency, JobGroup* previous)
+{
+    JobGroup* group = CreateJobGroup(1, dependency);
+    JobNode* job = static_cast<JobNode*>(group->state.LoadPointer());
+    job->function = reinterpret_cast<void*>(function);
+    job->userData = userData;
+    m_PendingJobs.fetch_add(1);
+    group->remaining.fetch_or(JobGroup::kReferencedBit);
+    group->queueNode->data[0] = group;
+    group->queueNode->_next = nullptr;
+    if (previous != nullptr)
+        AtomicNodeSetNext(previous->queueNode, group->queueNode);
+    return group;
+}
+
+JobGroup* JobQueue::BatchJobForEach(JobForEachFunc function, void* userData, uint32_t count, JobFunc completion, const JobFence& dependency,
+                                    JobGroup* previous)
+{
+    if (count == 0)
+        return nullptr;
+    JobGroup* group = CreateJobGroup(count, dependency);
+    FillParallelFor(group, function, userData, completion);
+    m_PendingJobs.fetch_add(int32_t(count));
+    group->remaining.fetch_or(JobGroup::kReferencedBit);
+    group->queueNode->data[0] = group;
+    group->queueNode->_next = nullptr;
+    if (previous != nullptr)
+        AtomicNodeSetNext(previous->queueNode, group->queueNode);
+    return group;
+}
+
+void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, uint32_t jobCount)
+{
+    if (first == nullptr)
+        return;
+    m_ScheduledGroups->EnqueueAll(first->queueNode, last->queueNode);
+    WakeWorkers(jobCount);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running and completing
+
+void JobQueue::ActivateDequeuedGroup(AtomicNode* node)
+{
+    JobGroup* group = static_cast<JobGroup*>(node->data[0]);
+    group->queueNode = node;
+    JobNode* first = Activate(group);
+    if (first == nullptr)
+    {
+        // A waiting thread or a dependent group started it first.
+        DropReference(group);
+        return;
+    }
+    if (group->dependencyCount > 0 || IsRealDependency(group->dependency))
+    {
+        PlaceJobs(group, first);
+        DropReference(group);
+        return;
+    }
+    if (JobNode* rest = NextJob(first))
+        PushReady(rest, group->lastJob, group->jobCount - 1);
+    ExecuteJob(first, true);
+}
+
+void JobQueue::DropReference(JobGroup* group)
+{
+    const uint32_t after = group->remaining.fetch_sub(JobGroup::kReferencedBit, std::memory_order_acq_rel) - JobGroup::kReferencedBit;
+    if (after != 0)
+        return;
+    // The last job has run; its thread may still be completing the group.
+    while (group->state.LoadTag() == group->scheduledTag + 1)
+        Thread::YieldProcessor();
+    RecycleGroup(group);
+}
+
+bool JobQueue::ExecuteJob(JobNode* job, bool dropsReference)
+{
+    JobGroup* group = job->group;
+    group->queue->m_PendingJobs.fetch_sub(1, std::memory_order_relaxed);
+    const uint32_t index = job->index;
+    if ((index & kIndexDependencyJob) == kIndexDependencyJob)
+    {
+        // A dependency group's job only waits for its fence.
+    }
+    else if (index & kIndexTakesIndex)
+        reinterpret_cast<JobForEachFunc>(job->function)(job->userData, index & kIndexMask);
+    else
+        reinterpret_cast<JobFunc>(job->function)(job->userData);
+    RecycleJob(job);
+
+    const uint32_t subtract = 1 + (dropsReference ? JobGroup::kReferencedBit : 0);
+    uint32_t after = group->remaining.fetch_sub(subtract, std::memory_order_acq_rel) - subtract;
+    if ((after & ~JobGroup::kReferencedBit) == 1 && group->completion != nullptr)
+    {
+        group->completion(group->completionData);
+        after = group->remaining.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    }
+    if ((after & ~JobGroup::kReferencedBit) != 0)
+        return false;
+    CompleteGroup(group, group->scheduledTag + 2);
+    if (after == 0)
+        RecycleGroup(group);
+    return true;
+}
+
+void JobQueue::CompleteGroup(JobGroup* group, uint64_t completeTag)
+{
+    ResumeWaiters(static_cast<JobNode*>(group->state.TakeAndRetag(completeTag)));
+}
+
+void JobQueue::ResumeWaiters(JobNode* waiters)
+{
+    // Dependent jobs go to their own queue's ready stack, consecutive ones of a queue together.
+    JobNode* runFirst = nullptr;
+    JobNode* runLast = nullptr;
+    uint32_t runCount = 0;
+    auto flush = [&] {
+        if (runFirst != nullptr)
+            runFirst->group->queue->PushReady(runFirst, runLast, runCount);
+        runFirst = runLast = nullptr;
+        runCount = 0;
+    };
+    for (JobNode* node = waiters; node != nullptr;)
+    {
+        JobNode* next = NextJob(node);
+        if (node->function == reinterpret_cast<void*>(&WakeUpWaiter))
+        {
+            PlatformSemaphore* semaphore = static_cast<PlatformSemaphore*>(node->userData);
+            RecycleJob(node);
+            semaphore->Signal();
+        }
+        else
+        {
+            if (runFirst != nullptr && runFirst->group->queue != node->group->queue)
+                flush();
+            if (runFirst == nullptr)
+                runFirst = node;
+            else
+                LinkJob(runLast, node);
+            runLast = node;
+            ++runCount;
+        }
+        node = next;
+    }
+    flush();
+}
+
+bool JobQueue::ExecuteOneJob()
+{
+    if (AtomicNode* job = m_ReadyJobs->Pop())
+    {
+        ExecuteJob(reinterpret_cast<JobNode*>(job), false);
+        return true;
+    }
+    if (AtomicNode* node = m_ScheduledGroups->Dequeue())
+    {
+        ActivateDequeuedGroup(node);
+        return true;
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Waiting
+
+bool JobQueue::SleepUntilComplete(JobGroup* group, uint64_t runningTag)
+{
+    PlatformSemaphore& semaphore = CurrentThreadWakeUpSemaphore();
+    JobNode* wakeUp = AllocateJob();
+    wakeUp->function = reinterpret_cast<void*>(&WakeUpWaiter);
+    wakeUp->userData = &semaphore;
+    wakeUp->index = 0;
+    wakeUp->group = nullptr;
+    if (!group->state.ExchangePointerIfTag(reinterpret_cast<AtomicNode*>(wakeUp), runningTag, &wakeUp->next))
+    {
+        RecycleJob(wakeUp);
+        return false;
+    }
+    // The thread that completes the group signals exactly once and recycles the node.
+    semaphore.WaitForSignal(-1);
+    return true;
+}
+
+void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceTag, WaitMode mode)
+{
+    // Empty fences, and the default dependency, which never runs, need no wait.
+    if (group == nullptr || group->sentinel)
+        return;
+
+    uint64_t tag;
+    void* jobs = group->state.Load(tag);
+    if (uint32_t(tag) == fenceTag - 2 && group->state.CompareAndSwap(jobs, tag, nullptr, tag + 1))
+    {
+        JobNode* first = static_cast<JobNode*>(jobs);
+        if (group->dependencyCount > 0 || IsRealDependency(group->dependency))
+            group->queue->PlaceJobs(group, first);
+        else if (mode == kWaitRunJobs)
+        {
+            if (JobNode* rest = NextJob(first))
+                group->queue->PushReady(rest, group->lastJob, group->jobCount - 1);
+            ExecuteJob(first, false);
+        }
+        else
+            group->queue->PushReady(first, group->lastJob, group->jobCount);
+    }
+
+    const bool noWorkers = m_WorkerCount == 0;
+    const bool onWorker = IsWorkerThread();
+    for (;;)
+    {
+        const uint64_t current = group->state.LoadTag();
+        if (uint32_t(current) != fenceTag - 1)
+            return;
+        if (mode == kWaitSleep && !onWorker && !noWorkers)
+        {
+            WakeWorkers(uint32_t(std::max(m_PendingJobs.load(std::memory_order_relaxed), 0)));
+            SleepUntilComplete(group, current);
+            continue;
+        }
+        if (AtomicNode* job = m_ReadyJobs->Pop())
+        {
+            ExecuteJob(reinterpret_cast<JobNode*>(job), false);
+            continue;
+        }
+        if (noWorkers)
+        {
+            // Nobody else will activate queued groups.
+            if (ExecuteOneJob())
+                continue;
+        }
+        else if (CurrentThreadIsMainThread())
+        {
+            SleepUntilComplete(group, current);
+            continue;
+        }
+        Thread::YieldProcessor();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Manual fences
+
+JobFence JobQueue::CreateManualJobFence()
+{
+    JobGroup* group = CreateJobGroup(0, JobFence());
+    group->manual = true;
+    group->state.Store(nullptr, group->scheduledTag + 1);
+    return JobFence(group, uint32_t(group->scheduledTag + 2));
+}
+
+bool JobQueue::CompleteManualJobFenceGroup(const JobFence& fence)
+{
+    JobGroup* group = fence.group;
+    if (group == nullptr)
+        return false;
+    const uint64_t firstTag = group->state.LoadTag();
+    uint64_t tag;
+    void* waiters = group->state.Load(tag);
+    if (firstTag != tag)
+    {
+        ErrorString("JobQueue::CompleteManualJobFenceGroup tag changed on another thread");
+        return false;
+    }
+    if (uint32_t(tag) != fence.tag - 1 && uint32_t(tag) != fence.tag - 2)
+    {
+        ErrorString("JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed");
+        return false;
+    }
+    if (!group->manual)
+    {
+        ErrorString("JobQueue::CompleteManualJobFenceGroup was called on a non-manual JobFence");
+        return false;
+    }
+    while (uint32_t(tag) == fence.tag - 1)
+    {
+        if (group->state.CompareAndSwap(waiters, tag, nullptr, tag + 1))
+        {
+            ResumeWaiters(static_cast<JobNode*>(waiters));
+            RecycleGroup(group);
+            return true;
+        }
+        waiters = group->state.Load(tag);
+    }
+    ErrorString("JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed.");
+    return false;
+}
+
+bool JobQueue::IsFenceDone(const JobFence& fence)
+{
+    JobGroup* group = fence.group;
+    if (group == nullptr || group->sentinel)
+        return true;
+    const uint32_t behind = fence.tag - uint32_t(group->state.LoadTag());
+    return behind != 1 && behind != 2;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The main queue
+
+void CreateJobQueue(const char* name, const char* secondName, int32_t threadCount)
+{
+    if (s_MainQueue != nullptr)
+        return;
+    const int32_t workers = JobQueue::CalculateWorkerCount(threadCount, GetProcessorCount());
+    s_MainQueue = new JobQueue(workers, 256 * 1024, -1, name, secondName);
+}
+
+JobQueue& GetJobQueue()
+{
+    return *s_MainQueue;
+}
+
+bool JobQueueExists()
+{
+    return s_MainQueue != nullptr;
+}
+
+void DestroyJobQueue()
+{
+    delete s_MainQueue;
+    s_MainQueue = nullptr;
+}
+
+int32_t GetJobWorkerCount()
+{
+    return s_MainQueue != nullptr ? s_MainQueue->GetWorkerCount() : 0;
+}

@@ -1,0 +1,213 @@
+#pragma once
+// The job queue: small functions ("jobs") run on a pool of worker threads. Jobs are scheduled
+// in groups; a group may depend on one earlier group (or, for a dependency group, on several)
+// and runs only after it. A scheduled group is identified by a JobFence any thread can wait on;
+// waiting threads run queued jobs themselves and only the main thread (or a mode-1 waiter)
+// sleeps when nothing is left to run.
+//
+// A group's state is one (pointer, tag) pair changed by 128-bit compare-and-swap. Scheduled with
+// tag T the pointer is its job list; at T + 1 (running) it is the list of waiters (dependent job
+// nodes and wake-up nodes); T + 2 is complete. Fences carry T + 2 and tags only grow, so a fence
+// stays done after its group has been recycled for new work. Group and job records are recycled
+// through lock-free free lists shared by every queue and freed only when the last queue goes.
+#include <atomic>
+#include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Threads/AtomicPair.h"
+#include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/BoundedSemaphore.h"
+#include "Runtime/Threads/Thread.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class JobQueue;
+struct JobGroup;
+
+typedef void (*JobFunc)(void* userData);
+typedef void (*JobForEachFunc)(void* userData, unsigned index);
+
+// The handle of a scheduled group: the group and the tag it has once complete. Empty: nothing to wait for.
+struct JobFence
+{
+    JobGroup* group = nullptr;
+    uint32_t tag = 0;
+
+    JobFence() = default;
+    JobFence(JobGroup* g, uint32_t t) : group(g), tag(t) {}
+    bool IsEmpty() const { return group == nullptr; }
+    void Clear() { *this = JobFence(); }
+    bool operator==(const JobFence& other) const { return group == other.group && tag == other.tag; }
+    bool operator!=(const JobFence& other) const { return !(*this == other); }
+};
+
+// A job record (40 bytes): the link word first, so job nodes travel through AtomicStacks.
+struct JobNode
+{
+    AtomicNode* next;
+    void* function;
+    void* userData;
+    // Bits 0-28: an index; bit 29: the function takes (user data, index); bits 29 and 30: a
+    // parallel-for job; 0xE0000000 | i: the i-th job of a dependency group.
+    uint32_t index;
+    JobGroup* group;
+};
+static_assert(sizeof(JobNode) == 40, "a job node is 40 bytes");
+
+struct JobGroup
+{
+    AtomicPointerTagPair state;
+    // Jobs not yet finished, + 1 for a completion function; kReferencedBit while the scheduled-group
+    // queue or a batch refers to the group.
+    std::atomic<uint32_t> remaining{0};
+    JobNode* lastJob = nullptr;
+    uint32_t jobCount = 0;
+    // The tag while scheduled (T).
+    uint64_t scheduledTag = 0;
+    JobFunc completion = nullptr;
+    void* completionData = nullptr;
+    // The node through which the group travels in the scheduled-group queue and the free list.
+    AtomicNode* queueNode = nullptr;
+    // A dependency group's fences, one per job (allocated under dependencyLabel).
+    JobFence* dependencies = nullptr;
+    MemLabelId dependencyLabel = kMemTempJobAlloc;
+    int32_t dependencyCount = 0;
+    JobFence dependency;
+    bool manual = false;
+    // The queue's default dependency: never runs, and a dependency on it counts as none.
+    bool sentinel = false;
+    JobQueue* queue = nullptr;
+
+    static constexpr uint32_t kReferencedBit = 0x80000000u;
+};
+
+class JobQueue
+{
+public:
+    // Scheduling modes: through the scheduled-group queue (a worker activates the group), or now.
+    enum ScheduleMode : int32_t
+    {
+        kScheduleQueued = 0,
+        kScheduleNow = 1,
+    };
+    // Waiting modes: run jobs while waiting, or (off the worker threads) sleep until done.
+    enum WaitMode : int32_t
+    {
+        kWaitRunJobs = 0,
+        kWaitSleep = 1,
+    };
+    enum ShutdownMode : int32_t
+    {
+        kRunning = 0,
+        kShutdownStop = 1,
+        kShutdownFinishQueued = 2,
+    };
+
+    static constexpr uint32_t kIndexMask = 0x1FFFFFFFu;
+    static constexpr uint32_t kIndexTakesIndex = 0x20000000u;
+    static constexpr uint32_t kIndexParallelFor = 0x60000000u;
+    static constexpr uint32_t kIndexDependencyJob = 0xE0000000u;
+    static constexpr int32_t kMaxWorkers = 128;
+
+    // Starts workerCount workers named "{name}.{secondName} {i}"; firstProcessor < 0: no affinity.
+    JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName);
+    // Shuts down with kShutdownStop.
+    ~JobQueue();
+    JobQueue(const JobQueue&) = delete;
+    JobQueue& operator=(const JobQueue&) = delete;
+
+    // Only the first call acts: stops the workers (mode 2 lets them finish what is queued first)
+    // and joins them.
+    void Shutdown(ShutdownMode mode);
+
+    // A group of jobCount linked job nodes (to be filled by the caller) after the dependency.
+    JobGroup* CreateJobGroup(uint32_t jobCount, const JobFence& dependency);
+    // An empty fence for a group without jobs (the group is recycled).
+    JobFence ScheduleGroup(JobGroup* group, ScheduleMode mode);
+    JobFence ScheduleJobDepends(JobFunc function, void* userData, const JobFence& dependency, ScheduleMode mode);
+    // function(userData, i) for i in 0..count-1, then completion(userData) once, after all of them.
+    JobFence ScheduleJobForEachDepends(JobForEachFunc function, void* userData, uint32_t count, JobFunc completion, const JobFence& dependency,
+                                       ScheduleMode mode);
+    // Completes when every fence has completed; the fence list is kept under label.
+    JobFence ScheduleDependencies(const JobFence* fences, int32_t count, MemLabelId label);
+
+    // A group linked after previous in a batch chain; counted as pending but not visible to the
+    // workers until ScheduleGroups. Null (and nothing batched) for zero jobs.
+    JobGroup* BatchJob(JobFunc function, void* userData, const JobFence& dependency, JobGroup* previous);
+    JobGroup* BatchJobForEach(JobForEachFunc function, void* userData, uint32_t count, JobFunc completion, const JobFence& dependency,
+                              JobGroup* previous);
+    // Hands a batch chain to the workers at once and wakes up to jobCount of them.
+    void ScheduleGroups(JobGroup* first, JobGroup* last, uint32_t jobCount);
+
+    void WaitForJobGroup(JobGroup* group, uint32_t fenceTag, WaitMode mode);
+    // A fence that completes only through CompleteManualJobFenceGroup.
+    JobFence CreateManualJobFence();
+    bool CompleteManualJobFenceGroup(const JobFence& fence);
+
+    // Runs one ready job, or else activates one scheduled group; false when there was nothing.
+    bool ExecuteOneJob();
+    void SetWorkerPriority(int32_t priority);
+
+    // The workers that started.
+    int32_t GetWorkerCount() const { return m_WorkerCount; }
+    const JobFence& GetDefaultDependency() const { return m_DefaultDependency; }
+    int32_t GetPendingJobCount() const { return m_PendingJobs.load(std::memory_order_relaxed); }
+    const Thread& GetWorkerThread(int32_t index) const { return m_Workers[index].thread; }
+
+    // Empty fences and sentinel fences are done; otherwise the group's tag has passed running.
+    static bool IsFenceDone(const JobFence& fence);
+    // processorCount − 1 for -1, then clamped to 0..128 and raised to at least 1.
+    static int32_t CalculateWorkerCount(int32_t threadCount, int32_t processorCount);
+
+private:
+    struct Worker
+    {
+        Thread thread;
+        JobQueue* queue = nullptr;
+    };
+
+    static void* WorkerThreadEntry(void* worker);
+    void WorkerMain();
+
+    JobGroup* AllocateGroup();
+    void RecycleGroup(JobGroup* group);
+    JobNode* AllocateJob();
+    static void RecycleJob(JobNode* job);
+
+    void PushReady(JobNode* first, JobNode* last, uint32_t count);
+    void WakeWorkers(uint32_t count);
+    // With the group just activated: its jobs go to the ready stack or to its dependencies.
+    void PlaceJobs(JobGroup* group, JobNode* first);
+    // Makes a chain of one group's jobs wait for the dependency, starting not-yet-started
+    // dependencies from the root of their chain.
+    void AttachToDependency(JobNode* first, JobNode* last, JobFence dependency);
+    static bool IsRealDependency(const JobFence& dependency);
+    // Moves a scheduled group to running; its job list, or null when another thread was first.
+    static JobNode* Activate(JobGroup* group);
+    void ActivateDequeuedGroup(AtomicNode* node);
+    void DropReference(JobGroup* group);
+    // Runs a job; true when it completed its group.
+    bool ExecuteJob(JobNode* job, bool dropsReference);
+    // (null, complete tag) and every waiter resumed.
+    static void CompleteGroup(JobGroup* group, uint64_t completeTag);
+    static void ResumeWaiters(JobNode* waiters);
+    // Prepends a wake-up node and sleeps until the group completes; false when it already had.
+    bool SleepUntilComplete(JobGroup* group, uint64_t runningTag);
+
+    AtomicStack* m_ReadyJobs;
+    AtomicQueue* m_ScheduledGroups;
+    JobFence m_DefaultDependency;
+    dynamic_array<Worker> m_Workers;
+    int32_t m_WorkerCount = 0;
+    BoundedSemaphore m_JobSemaphore;
+    std::atomic<int32_t> m_PendingJobs{0};
+    std::atomic<int32_t> m_ActiveWorkers{0};
+    std::atomic<int32_t> m_ShutdownMode{kRunning};
+    const char* m_Name;
+    const char* m_SecondName;
+};
+
+// The main job queue.
+void CreateJobQueue(const char* name, const char* secondName, int32_t threadCount);
+JobQueue& GetJobQueue();
+bool JobQueueExists();
+void DestroyJobQueue();
+int32_t GetJobWorkerCount();

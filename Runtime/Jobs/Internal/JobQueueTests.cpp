@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <dirent.h>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Runtime/Jobs/Internal/JobQueue.h"
+#include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Threads/CurrentThread.h"
+
+namespace
+{
+class ErrorCapture
+{
+public:
+    ErrorCapture() { GetLogSystem().GetListeners().Register(nullptr, &Listen, this); }
+    ~ErrorCapture() { GetLogSystem().GetListeners().Unregister(&Listen, this); }
+    std::vector<std::string> Take()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        std::vector<std::string> messages;
+        messages.swap(m_Messages);
+        return messages;
+    }
+
+private:
+    static void Listen(void* self, const LogEntryData& entry, LogType kind, bool)
+    {
+        ErrorCapture* capture = static_cast<ErrorCapture*>(self);
+        if (kind != kLogTypeError)
+            return;
+        std::lock_guard<std::mutex> lock(capture->m_Mutex);
+        capture->m_Messages.push_back(std::string(entry.file) + ": " + entry.message);
+    }
+    std::mutex m_Mutex;
+    std::vector<std::string> m_Messages;
+};
+
+int ThreadCount()
+{
+    int count = 0;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (dirent* entry = readdir(tasks))
+            count += entry->d_name[0] != '.';
+        closedir(tasks);
+    }
+    return count;
+}
+
+// A job that blocks until its gate opens.
+struct Gate
+{
+    std::atomic<bool> open{false};
+    std::atomic<int> entered{0};
+    static void Wait(void* self)
+    {
+        Gate* gate = static_cast<Gate*>(self);
+        gate->entered.fetch_add(1);
+        while (!gate->open.load())
+            std::this_thread::yield();
+    }
+    void WaitUntilEntered(int count = 1)
+    {
+        while (entered.load() < count)
+            std::this_thread::yield();
+    }
+};
+
+struct ParallelFor
+{
+    std::vector<std::atomic<int> > calls;
+    std::atomic<int> finished{0};
+    std::atomic<int> completions{0};
+    std::atomic<int> completedAfter{-1};
+    explicit ParallelFor(size_t count) : calls(count) {}
+
+    static void Iteration(void* self, unsigned index)
+    {
+        ParallelFor* run = static_cast<ParallelFor*>(self);
+        run->calls[index].fetch_add(1);
+        run->finished.fetch_add(1);
+    }
+    static void Completion(void* self)
+    {
+        ParallelFor* run = static_cast<ParallelFor*>(self);
+        run->completedAfter.store(run->finished.load());
+        run->completions.fetch_add(1);
+    }
+    bool EveryIndexOnce() const
+    {
+        for (const std::atomic<int>& count : calls)
+            if (count.load() != 1)
+                return false;
+        return true;
+    }
+};
+
+// Appends its index to a shared order log.
+struct OrderLog
+{
+    std::mutex mutex;
+    std::vector<int> order;
+    void Add(int value)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        order.push_back(value);
+    }
+};
+struct OrderEntry
+{
+    OrderLog* log;
+    int value;
+    static void Run(void* self)
+    {
+        OrderEntry* entry = static_cast<OrderEntry*>(self);
+        entry->log->Add(entry->value);
+    }
+};
+
+void Increment(void* counter)
+{
+    static_cast<std::atomic<int>*>(counter)->fetch_add(1);
+}
+
+void RecordThread(void* thread)
+{
+    *static_cast<ThreadId*>(thread) = GetCurrentThreadID();
+}
+}
+
+TEST(JobQueue, WorkerCountIsProcessorsMinusOneClampedToOneTo128)
+{
+    struct Case
+    {
+        int32_t threads, processors, expected;
+    };
+    const Case cases[] = {{-1, 6, 5}, {-1, 1, 1}, {-1, 0, 1}, {-1, 200, 128}, {0, 8, 1}, {3, 8, 3}, {500, 8, 128}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.expected, JobQueue::CalculateWorkerCount(c.threads, c.processors)) << c.threads << " " << c.processors;
+}
+
+TEST(JobQueue, WorkersAreNamedAndStopCleanly)
+{
+    const int before = ThreadCount();
+    for (int round = 0; round < 3; ++round)
+    {
+        JobQueue queue(5, 256 * 1024, -1, "Job", "Worker");
+        ASSERT_EQ(5, queue.GetWorkerCount());
+        for (int i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ("Job.Worker " + std::to_string(i), std::string(queue.GetWorkerThread(i).GetName().c_str()));
+            EXPECT_EQ(256u * 1024u, queue.GetWorkerThread(i).GetTempStackSize());
+        }
+        EXPECT_EQ(before + 5, ThreadCount());
+    }
+    EXPECT_EQ(before, ThreadCount());
+}
+
+TEST(JobQueue, EmptyGroupsAndTheDefaultDependencyNeedNoWait)
+{
+    JobQueue queue(2, 65536, -1, "Test", "Worker");
+    const JobFence empty = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, nullptr, 0, nullptr, JobFence(), JobQueue::kScheduleQueued);
+    EXPECT_TRUE(empty.IsEmpty());
+    EXPECT_TRUE(JobQueue::IsFenceDone(empty));
+    queue.WaitForJobGroup(empty.group, empty.tag, JobQueue::kWaitRunJobs);
+
+    const JobFence& sentinel = queue.GetDefaultDependency();
+    ASSERT_FALSE(sentinel.IsEmpty());
+    EXPECT_TRUE(JobQueue::IsFenceDone(sentinel));
+    queue.WaitForJobGroup(sentinel.group, sentinel.tag, JobQueue::kWaitRunJobs);
+    queue.WaitForJobGroup(sentinel.group, sentinel.tag, JobQueue::kWaitSleep);
+
+    // A dependency on the default dependency counts as none.
+    std::atomic<int> counter{0};
+    JobFence fence = queue.ScheduleJobDepends(&Increment, &counter, sentinel, JobQueue::kScheduleQueued);
+    queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitSleep);
+    EXPECT_EQ(1, counter.load());
+}
+
+TEST(JobQueue, ParallelForCallsEveryIndexOnceThenTheCompletionOnce)
+{
+    JobQueue queue(3, 65536, -1, "Test", "Worker");
+    struct Variant
+    {
+        JobQueue::ScheduleMode schedule;
+        JobQueue::WaitMode wait;
+    };
+    const Variant variants[] = {{JobQueue::kScheduleQueued, JobQueue::kWaitRunJobs},
+                                {JobQueue::kScheduleNow, JobQueue::kWaitRunJobs},
+                                {JobQueue::kScheduleQueued, JobQueue::kWaitSleep},
+                                {JobQueue::kScheduleNow, JobQueue::kWaitSleep}};
+    for (const Variant& variant : variants)
+    {
+        ParallelFor run(1000);
+        JobFence fence = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &run, 1000, &ParallelFor::Completion, JobFence(), variant.schedule);
+        queue.WaitForJobGroup(fence.group, fence.tag, variant.wait);
+        EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+        EXPECT_TRUE(run.EveryIndexOnce());
+        EXPECT_EQ(1, run.completions.load());
+        EXPECT_EQ(1000, run.completedAfter.load());
+    }
+}
+
+TEST(JobQueue, FenceOfARecycledGroupStaysDone)
+{
+    JobQueue queue(2, 65536, -1, "Test", "Worker");
+    std::atomic<int> counter{0};
+    const JobFence first = queue.ScheduleJobDepends(&Increment, &counter, JobFence(), JobQueue::kScheduleNow);
+    queue.WaitForJobGroup(first.group, first.tag, JobQueue::kWaitRunJobs);
+    ASSERT_TRUE(JobQueue::IsFenceDone(first));
+
+    // Keep scheduling blocked jobs until one reuses the first group's record.
+    Gate gate;
+    std::vector<JobFence> blocked;
+    bool reused = false;
+    for (int i = 0; i < 100 && !reused; ++i)
+    {
+        blocked.push_back(queue.ScheduleJobDepends(&Gate::Wait, &gate, JobFence(), JobQueue::kScheduleNow));
+        reused = blocked.back().group == first.group;
+    }
+    ASSERT_TRUE(reused);
+    EXPECT_FALSE(JobQueue::IsFenceDone(blocked.back()));
+    EXPECT_TRUE(JobQueue::IsFenceDone(first));
+    queue.WaitForJobGroup(first.group, first.tag, JobQueue::kWaitRunJobs);
+    gate.open.store(true);
+    for (const JobFence& fence : blocked)
+        queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitRunJobs);
+    EXPECT_TRUE(JobQueue::IsFenceDone(first));
+}
+
+TEST(JobQueue, WaitingOnAGroupStartsItsNotYetStartedDependencyFirst)
+{
+    JobQueue queue(2, 65536, -1, "Test", "Worker");
+    OrderLog log;
+    OrderEntry a{&log, 1}, b{&log, 2};
+    // Batched and never handed to the workers: only the wait can start them.
+    JobGroup* groupA = queue.BatchJob(&OrderEntry::Run, &a, JobFence(), nullptr);
+    const JobFence fenceA(groupA, uint32_t(groupA->scheduledTag + 2));
+    JobGroup* groupB = queue.BatchJob(&OrderEntry::Run, &b, fenceA, groupA);
+    const JobFence fenceB(groupB, uint32_t(groupB->scheduledTag + 2));
+
+    queue.WaitForJobGroup(fenceB.group, fenceB.tag, JobQueue::kWaitRunJobs);
+    EXPECT_EQ((std::vector<int>{1, 2}), log.order);
+    EXPECT_TRUE(JobQueue::IsFenceDone(fenceA));
+    // Handing them over now only drops the batch's references.
+    queue.ScheduleGroups(groupA, groupB, 2);
+    while (queue.GetPendingJobCount() != 0)
+        std::this_thread::yield();
+    EXPECT_EQ(2u, log.order.size());
+}
+
+TEST(JobQueue, DependenciesChainAcrossGroupsAndModes)
+{
+    JobQueue queue(3, 65536, -1, "Test", "Worker");
+    OrderLog log;
+    std::vector<OrderEntry> entries(30);
+    JobFence previous;
+    for (int i = 0; i < 30; ++i)
+    {
+        entries[i] = OrderEntry{&log, i};
+        previous = queue.ScheduleJobDepends(&OrderEntry::Run, &entries[i], previous, i % 2 ? JobQueue::kScheduleNow : JobQueue::kScheduleQueued);
+    }
+    queue.WaitForJobGroup(previous.group, previous.tag, JobQueue::kWaitSleep);
+    ASSERT_EQ(30u, log.order.size());
+    for (int i = 0; i < 30; ++i)
+        EXPECT_EQ(i, log.order[i]);
+}
+
+TEST(JobQueue, DependencyGroupCompletesAfterAllItsFences)
+{
+    JobQueue queue(2, 65536, -1, "Test", "Worker");
+    Gate gate;
+    std::atomic<int> counter{0};
+    JobFence fences[3] = {
+        queue.ScheduleJobDepends(&Gate::Wait, &gate, JobFence(), JobQueue::kScheduleNow),
+        queue.ScheduleJobDepends(&Increment, &counter, JobFence(), JobQueue::kScheduleQueued),
+        JobFence(),
+    };
+    const JobFence all = queue.ScheduleDependencies(fences, 3, kMemTempJobAlloc);
+    std::atomic<int> after{0};
+    const JobFence dependent = queue.ScheduleJobDepends(&Increment, &after, all, JobQueue::kScheduleQueued);
+    gate.WaitUntilEntered();
+    EXPECT_FALSE(JobQueue::IsFenceDone(all));
+    EXPECT_EQ(0, after.load());
+    gate.open.store(true);
+    queue.WaitForJobGroup(dependent.group, dependent.tag, JobQueue::kWaitRunJobs);
+    EXPECT_TRUE(JobQueue::IsFenceDone(all));
+    EXPECT_EQ(1, counter.load());
+    EXPECT_EQ(1, after.load());
+}
+
+TEST(JobQueue, MainThreadRunsReadyJobsWhileTheWorkersAreBusy)
+{
+    JobQueue queue(1, 65536, -1, "Test", "Worker");
+    Gate gate;
+    const JobFence busy = queue.ScheduleJobDepends(&Gate::Wait, &gate, JobFence(), JobQueue::kScheduleNow);
+    gate.WaitUntilEntered();
+    ThreadId ranOn{};
+    const JobFence own = queue.ScheduleJobDepends(&RecordThread, &ranOn, JobFence(), JobQueue::kScheduleNow);
+    queue.WaitForJobGroup(own.group, own.tag, JobQueue::kWaitRunJobs);
+    EXPECT_TRUE(pthread_equal(ranOn, GetCurrentThreadID()));
+
+    // Nothing the main thread could run: it sleeps until the group completes.
+    std::thread opener([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        gate.open.store(true);
+    });
+    queue.WaitForJobGroup(busy.group, busy.tag, JobQueue::kWaitRunJobs);
+    EXPECT_TRUE(JobQueue::IsFenceDone(busy));
+    opener.join();
+}
+
+TEST(JobQueue, ManualFencesCompleteOnceAndReportMisuse)
+{
+    JobQueue queue(2, 65536, -1, "Test", "Worker");
+    ErrorCapture errors;
+    TestConsoleCapture console;
+
+    JobFence manual = queue.CreateManualJobFence();
+    EXPECT_FALSE(JobQueue::IsFenceDone(manual));
+    std::atomic<int> after{0};
+    const JobFence dependent = queue.ScheduleJobDepends(&Increment, &after, manual, JobQueue::kScheduleNow);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(0, after.load());
+    EXPECT_TRUE(queue.CompleteManualJobFenceGroup(manual));
+    queue.WaitForJobGroup(dependent.group, dependent.tag, JobQueue::kWaitRunJobs);
+    EXPECT_EQ(1, after.load());
+    EXPECT_TRUE(JobQueue::IsFenceDone(manual));
+    EXPECT_TRUE(errors.Take().empty());
+
+    EXPECT_FALSE(queue.CompleteManualJobFenceGroup(manual));
+    EXPECT_EQ((std::vector<std::string>{"Runtime/Jobs/Internal/JobQueue: JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed"}),
+              errors.Take());
+
+    Gate gate;
+    const JobFence running = queue.ScheduleJobDepends(&Gate::Wait, &gate, JobFence(), JobQueue::kScheduleNow);
+    EXPECT_FALSE(queue.CompleteManualJobFenceGroup(running));
+    EXPECT_EQ((std::vector<std::string>{"Runtime/Jobs/Internal/JobQueue: JobQueue::CompleteManualJobFenceGroup was called on a non-manual JobFence"}),
+              errors.Take());
+    gate.open.store(true);
+    queue.WaitForJobGroup(running.group, running.tag, JobQueue::kWaitRunJobs);
+    EXPECT_FALSE(queue.CompleteManualJobFenceGroup(JobFence()));
+}
+
+TEST(JobQueue, FinishingShutdownRunsEverythingQueued)
+{
+    std::atomic<int> counter{0};
+    {
+        JobQueue queue(1, 65536, -1, "Test", "Worker");
+        Gate gate;
+        queue.ScheduleJobDepends(&Gate::Wait, &gate, JobFence(), JobQueue::kScheduleQueued);
+        for (int i = 0; i < 50; ++i)
+            queue.ScheduleJobDepends(&Increment, &counter, JobFence(), JobQueue::kScheduleQueued);
+        gate.WaitUntilEntered();
+        gate.open.store(true);
+        queue.Shutdown(JobQueue::kShutdownFinishQueued);
+        EXPECT_EQ(50, counter.load());
+        queue.Shutdown(JobQueue::kShutdownStop);
+    }
+    EXPECT_EQ(50, counter.load());
+}
+
+TEST(JobQueue, WorkerCanWaitOnAnotherGroupFromInsideAJob)
+{
+    JobQueue queue(2, 65536, -1, "Test", "Worker");
+    struct Nested
+    {
+        JobQueue* queue;
+        std::atomic<int> inner{0};
+        static void Outer(void* self)
+        {
+            Nested* nested = static_cast<Nested*>(self);
+            for (JobQueue::WaitMode mode : {JobQueue::kWaitRunJobs, JobQueue::kWaitSleep})
+            {
+                JobFence fence = nested->queue->ScheduleJobDepends(&Increment, &nested->inner, JobFence(), JobQueue::kScheduleQueued);
+                nested->queue->WaitForJobGroup(fence.group, fence.tag, mode);
+            }
+        }
+    } nested{&queue};
+    const JobFence outer = queue.ScheduleJobDepends(&Nested::Outer, &nested, JobFence(), JobQueue::kScheduleQueued);
+    queue.WaitForJobGroup(outer.group, outer.tag, JobQueue::kWaitSleep);
+    EXPECT_EQ(2, nested.inner.load());
+}
+
+// Threads on every core schedule chains of parallel-for groups and wait on them, all at once.
+TEST(JobQueue, ConcurrentSchedulersAndWaiters)
+{
+    JobQueue queue(3, 65536, -1, "Test", "Worker");
+    const int schedulers = std::max(2u, std::thread::hardware_concurrency());
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < schedulers; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 60; ++round)
+            {
+                ParallelFor first(16), second(8);
+                const JobQueue::ScheduleMode mode = (round + t) % 2 ? JobQueue::kScheduleNow : JobQueue::kScheduleQueued;
+                const JobFence a = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &first, 16, &ParallelFor::Completion, JobFence(), mode);
+                const JobFence b = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &second, 8, &ParallelFor::Completion, a, mode);
+                queue.WaitForJobGroup(b.group, b.tag, round % 3 ? JobQueue::kWaitRunJobs : JobQueue::kWaitSleep);
+                if (!JobQueue::IsFenceDone(a) || !first.EveryIndexOnce() || !second.EveryIndexOnce() || first.completions.load() != 1 ||
+                    second.completions.load() != 1 || second.completedAfter.load() != 8)
+                    failures.fetch_add(1);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(0, failures.load());
+}
+
+// A queue whose workers did not start: waiters, sleeping ones included, run the work themselves.
+TEST(JobQueue, WaitersRunTheJobsOfAQueueWithoutWorkers)
+{
+    JobQueue queue(0, 65536, -1, "Test", "Worker");
+    EXPECT_EQ(0, queue.GetWorkerCount());
+    ParallelFor run(10);
+    const JobFence first = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &run, 10, &ParallelFor::Completion, JobFence(), JobQueue::kScheduleQueued);
+    std::atomic<int> counter{0};
+    const JobFence second = queue.ScheduleJobDepends(&Increment, &counter, first, JobQueue::kScheduleQueued);
+    queue.WaitForJobGroup(second.group, second.tag, JobQueue::kWaitSleep);
+    EXPECT_TRUE(run.EveryIndexOnce());
+    EXPECT_EQ(1, counter.load());
+    // What is left are the queue's references to the two groups the waiter started.
+    int dropped = 0;
+    while (queue.ExecuteOneJob())
+        ++dropped;
+    EXPECT_EQ(2, dropped);
+    EXPECT_EQ(1, counter.load());
+    EXPECT_EQ(1, run.completions.load());
+}

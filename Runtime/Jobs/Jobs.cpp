@@ -1,0 +1,148 @@
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Profiler/ProfilerCategory.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+
+namespace
+{
+ProfilerMarker s_CombineJobResultsMarker(kProfilerCategoryInternal, "CombineJobResults");
+
+JobQueue::ScheduleMode ModeOf(int32_t flags)
+{
+    return (flags & ~kJobScheduleNoDefaultDependency) == kJobScheduleNow ? JobQueue::kScheduleNow : JobQueue::kScheduleQueued;
+}
+
+// The given dependency, else the default one unless the flags ask for none.
+JobFence DependencyFor(const JobFence& dependency, int32_t flags)
+{
+    if (!dependency.IsEmpty() || (flags & kJobScheduleNoDefaultDependency) != 0)
+        return dependency;
+    return GetJobQueue().GetDefaultDependency();
+}
+}
+
+void InitializeJobSystem()
+{
+    CreateJobQueue("Job", "Worker", -1);
+    CreateBackgroundJobQueue();
+    CreateGlobalJobBatcher();
+}
+
+void StopJobSystemWorkers()
+{
+    if (JobBatcher* batcher = GetGlobalJobBatcher())
+        batcher->ScheduleBatchedJobs();
+    if (JobQueueExists())
+        GetJobQueue().Shutdown(JobQueue::kShutdownStop);
+    if (BackgroundJobQueue* background = GetBackgroundJobQueue())
+        background->GetJobQueue().Shutdown(JobQueue::kShutdownFinishQueued);
+}
+
+void ShutdownJobSystem()
+{
+    DestroyGlobalJobBatcher();
+    DestroyBackgroundJobQueue();
+    DestroyJobQueue();
+}
+
+bool JobSystemExists()
+{
+    return JobQueueExists();
+}
+
+bool IsJobFenceDone(const JobFence& fence)
+{
+    return !JobQueueExists() || JobQueue::IsFenceDone(fence);
+}
+
+void CompleteJobFence(JobFence& fence, int32_t mode)
+{
+    if (!IsJobFenceDone(fence))
+        GetJobQueue().WaitForJobGroup(fence.group, fence.tag, mode == JobQueue::kWaitSleep ? JobQueue::kWaitSleep : JobQueue::kWaitRunJobs);
+    fence.Clear();
+}
+
+void CompleteJobFenceIfSet(JobFence& fence)
+{
+    if (!fence.IsEmpty())
+        CompleteJobFence(fence, JobQueue::kWaitSleep);
+}
+
+void WaitForJobFence(const JobFence& fence)
+{
+    if (!IsJobFenceDone(fence))
+        GetJobQueue().WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitRunJobs);
+}
+
+void CompleteJobFences(const JobFence* fences, int32_t count)
+{
+    if (count <= 0 || !JobQueueExists())
+        return;
+    JobFence all = GetJobQueue().ScheduleDependencies(fences, count, kMemTempJobAlloc);
+    CompleteJobFence(all);
+}
+
+void ScheduleSingleJob(JobFence& fence, JobFunc function, void* userData, int32_t flags)
+{
+    CompleteJobFence(fence);
+    fence = ScheduleSingleJobReturningFence(function, userData, flags);
+}
+
+JobFence ScheduleSingleJobReturningFence(JobFunc function, void* userData, int32_t flags)
+{
+    return GetJobQueue().ScheduleJobDepends(function, userData, DependencyFor(JobFence(), flags), ModeOf(flags));
+}
+
+void ScheduleSingleJobAfter(JobFence& fence, JobFunc function, void* userData, const JobFence& dependency, int32_t flags)
+{
+    CompleteJobFence(fence);
+    fence = GetJobQueue().ScheduleJobDepends(function, userData, DependencyFor(dependency, flags), ModeOf(flags));
+}
+
+void ScheduleJobList(JobFence& fence, const JobListEntry* jobs, int32_t count, const JobFence& dependency, int32_t flags)
+{
+    if (count <= 0)
+        return;
+    CompleteJobFence(fence);
+    JobQueue& queue = GetJobQueue();
+    JobGroup* group = queue.CreateJobGroup(uint32_t(count), DependencyFor(dependency, flags));
+    JobNode* job = static_cast<JobNode*>(group->state.LoadPointer());
+    for (int32_t i = 0; i < count; ++i, job = reinterpret_cast<JobNode*>(job->next))
+    {
+        job->function = reinterpret_cast<void*>(jobs[i].function);
+        job->userData = jobs[i].userData;
+    }
+    fence = queue.ScheduleGroup(group, ModeOf(flags));
+}
+
+void ScheduleParallelForJob(JobFence& fence, JobForEachFunc function, void* userData, int32_t count, JobFunc completion, int32_t flags)
+{
+    ScheduleParallelForJobAfter(fence, function, userData, count, completion, JobFence(), flags);
+}
+
+void ScheduleParallelForJobAfter(JobFence& fence, JobForEachFunc function, void* userData, int32_t count, JobFunc completion,
+                                 const JobFence& dependency, int32_t flags)
+{
+    CompleteJobFence(fence);
+    fence = GetJobQueue().ScheduleJobForEachDepends(function, userData, uint32_t(count > 0 ? count : 0), completion,
+                                                    DependencyFor(dependency, flags), ModeOf(flags));
+}
+
+JobFence CreateManualJobFence()
+{
+    return GetJobQueue().CreateManualJobFence();
+}
+
+bool CompleteManualJobFence(JobFence& fence)
+{
+    if (!JobQueueExists() || !GetJobQueue().CompleteManualJobFenceGroup(fence))
+        return false;
+    fence.Clear();
+    return true;
+}
+
+bool ExecuteJobQueueJob()
+{
+    return JobQueueExists() && GetJobQueue().ExecuteOneJob();
+}

@@ -1,0 +1,89 @@
+#pragma once
+// A pointer and a 64-bit tag read and written as one 128-bit unit (cmpxchg16b; the build passes
+// -mcx16, so the __sync builtins compile to the instruction itself, not to a library lock).
+// Every operation, loads included, is a compare-and-swap with a full barrier, so the two halves
+// never tear. The tag is what makes recycled nodes safe: a stale (pointer, tag) never matches.
+#include <cstdint>
+
+class alignas(16) AtomicPointerTagPair
+{
+public:
+    constexpr AtomicPointerTagPair() = default;
+    AtomicPointerTagPair(const AtomicPointerTagPair&) = delete;
+    AtomicPointerTagPair& operator=(const AtomicPointerTagPair&) = delete;
+
+    void Clear() { Store(nullptr, 0); }
+
+    // The pair as one atomic read; the pointer is returned, the tag written to tag.
+    void* Load(uint64_t& tag) const
+    {
+        const Value value = LoadValue();
+        tag = TagOf(value);
+        return PointerOf(value);
+    }
+    uint64_t LoadTag() const { return TagOf(LoadValue()); }
+    void* LoadPointer() const { return PointerOf(LoadValue()); }
+
+    void Store(void* pointer, uint64_t tag)
+    {
+        const Value desired = Pack(pointer, tag);
+        Value expected = LoadValue();
+        while (!CompareAndSwapValue(expected, desired))
+            expected = LoadValue();
+    }
+
+    // Replaces (expectedPointer, expectedTag) by (pointer, tag); false when the pair differs.
+    bool CompareAndSwap(void* expectedPointer, uint64_t expectedTag, void* pointer, uint64_t tag)
+    {
+        return __sync_bool_compare_and_swap(&m_Value, Pack(expectedPointer, expectedTag), Pack(pointer, tag));
+    }
+
+    // While the tag is expectedTag: writes the current pointer to *current and tries to replace it
+    // by pointer, keeping the tag. True on success, false as soon as the tag differs. Passing the
+    // link field of the node being prepended as current makes this a prepend to a tagged list.
+    template<typename T>
+    bool ExchangePointerIfTag(T* pointer, uint64_t expectedTag, T** current)
+    {
+        for (;;)
+        {
+            const Value value = LoadValue();
+            if (TagOf(value) != expectedTag)
+                return false;
+            __atomic_store_n(current, static_cast<T*>(PointerOf(value)), __ATOMIC_RELAXED);
+            if (CompareAndSwapValue(value, Pack(pointer, expectedTag)))
+                return true;
+        }
+    }
+
+    // Sets (null, tag) and returns the old pointer.
+    void* TakeAndRetag(uint64_t tag)
+    {
+        const Value desired = Pack(nullptr, tag);
+        for (;;)
+        {
+            const Value value = LoadValue();
+            if (CompareAndSwapValue(value, desired))
+                return PointerOf(value);
+        }
+    }
+
+    // When the pair is (expectedPointer, expectedTag): sets (null, expectedTag + 1) and returns the
+    // old pointer. Otherwise null, and nothing is written.
+    void* ReleaseIfEqual(void* expectedPointer, uint64_t expectedTag)
+    {
+        return CompareAndSwap(expectedPointer, expectedTag, nullptr, expectedTag + 1) ? expectedPointer : nullptr;
+    }
+
+private:
+    typedef unsigned __int128 Value;
+
+    static Value Pack(void* pointer, uint64_t tag) { return (Value)(uintptr_t)pointer | ((Value)tag << 64); }
+    static void* PointerOf(Value value) { return (void*)(uintptr_t)(uint64_t)value; }
+    static uint64_t TagOf(Value value) { return (uint64_t)(value >> 64); }
+
+    // A compare-and-swap of 0 with 0 reads the pair atomically (and writes back what was there).
+    Value LoadValue() const { return __sync_val_compare_and_swap(const_cast<Value*>(&m_Value), (Value)0, (Value)0); }
+    bool CompareAndSwapValue(Value expected, Value desired) { return __sync_bool_compare_and_swap(&m_Value, expected, desired); }
+
+    Value m_Value = 0;
+};

@@ -1,0 +1,121 @@
+#include "Runtime/Threads/AtomicQueue.h"
+#include <new>
+#include "Runtime/Allocator/MemoryManager.h"
+
+void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
+{
+    for (;;)
+    {
+        uint64_t tag;
+        AtomicNode* head = static_cast<AtomicNode*>(m_Head.Load(tag));
+        AtomicNodeSetNext(last, head);
+        if (m_Head.CompareAndSwap(head, tag, first, tag + 1))
+            return;
+    }
+}
+
+AtomicNode* AtomicStack::Pop()
+{
+    for (;;)
+    {
+        uint64_t tag;
+        AtomicNode* head = static_cast<AtomicNode*>(m_Head.Load(tag));
+        if (head == nullptr)
+            return nullptr;
+        // The node may already be popped and recycled by another thread; its link is then
+        // meaningless, but the tag has moved on and the swap below fails.
+        AtomicNode* next = AtomicNodeNext(head);
+        if (m_Head.CompareAndSwap(head, tag, next, tag + 1))
+            return head;
+    }
+}
+
+AtomicNode* AtomicStack::PopAll()
+{
+    for (;;)
+    {
+        uint64_t tag;
+        AtomicNode* head = static_cast<AtomicNode*>(m_Head.Load(tag));
+        if (head == nullptr)
+            return nullptr;
+        if (m_Head.CompareAndSwap(head, tag, nullptr, tag + 1))
+            return head;
+    }
+}
+
+AtomicStack* CreateAtomicStack()
+{
+    return new (VZ_MALLOC_ALIGNED(kMemThread, sizeof(AtomicStack), 64)) AtomicStack();
+}
+
+void DestroyAtomicStack(AtomicStack* stack)
+{
+    VZ_DELETE(stack, kMemThread);
+}
+
+AtomicQueue::AtomicQueue(MemLabelId label) : m_Label(label)
+{
+    AtomicNode* dummy = static_cast<AtomicNode*>(VZ_MALLOC_ALIGNED(label, sizeof(AtomicNode), 8));
+    dummy->_next = nullptr;
+    m_Head.Store(dummy, 0);
+    m_Tail.store(dummy, std::memory_order_release);
+}
+
+AtomicQueue::~AtomicQueue()
+{
+    VZ_FREE(m_Label, m_Head.LoadPointer());
+}
+
+void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
+{
+    AtomicNodeSetNext(last, nullptr);
+    AtomicNode* previous = m_Tail.exchange(last, std::memory_order_acq_rel);
+    AtomicNodeSetNext(previous, first);
+}
+
+AtomicNode* AtomicQueue::Dequeue()
+{
+    for (;;)
+    {
+        uint64_t tag;
+        AtomicNode* head = static_cast<AtomicNode*>(m_Head.Load(tag));
+        AtomicNode* next = AtomicNodeNext(head);
+        if (next == nullptr)
+            return nullptr;
+        // Read the payload before the swap: once the head moves, next is another consumer's
+        // dummy and may be recycled at any time.
+        void* payload[3];
+        for (int i = 0; i < 3; ++i)
+            payload[i] = __atomic_load_n(&next->data[i], __ATOMIC_RELAXED);
+        if (m_Head.CompareAndSwap(head, tag, next, tag + 1))
+        {
+            for (int i = 0; i < 3; ++i)
+                __atomic_store_n(&head->data[i], payload[i], __ATOMIC_RELAXED);
+            return head;
+        }
+    }
+}
+
+bool AtomicQueue::IsEmpty() const
+{
+    return AtomicNodeNext(static_cast<AtomicNode*>(m_Head.LoadPointer())) == nullptr;
+}
+
+AtomicQueue* CreateAtomicQueue(MemLabelId label)
+{
+    return new (VZ_MALLOC_ALIGNED(label, sizeof(AtomicQueue), 64)) AtomicQueue(label);
+}
+
+void DestroyAtomicQueue(AtomicQueue* queue, MemLabelId label)
+{
+    VZ_DELETE(queue, label);
+}
+
+void DrainAndDestroyAtomicQueue(AtomicQueue* queue, MemLabelId label)
+{
+    if (queue == nullptr)
+        return;
+    while (AtomicNode* node = queue->Dequeue())
+        VZ_FREE(label, node);
+    DestroyAtomicQueue(queue, label);
+}
