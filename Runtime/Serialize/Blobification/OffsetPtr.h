@@ -1,0 +1,27 @@
+#pragma once
+// A pointer stored as the signed distance from its own address to its target (0 is null), so
+// that a block of structures referring to each other can be copied or loaded as a whole and
+// used in place. Copying one elsewhere would change its target, so it is not copyable.
+#include <cstdint>
+
+template<typename T>
+class OffsetPtr
+{
+public:
+    OffsetPtr() = default;
+    OffsetPtr(const OffsetPtr&) = delete;
+    OffsetPtr& operator=(const OffsetPtr&) = delete;
+
+    T* Get() const { return m_Offset == 0 ? nullptr : reinterpret_cast<T*>(reinterpret_cast<intptr_t>(this) + static_cast<intptr_t>(m_Offset)); }
+    void Set(const T* target) { m_Offset = target == nullptr ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(this)); }
+    bool IsNull() const { return m_Offset == 0; }
+    int64_t GetOffset() const { return m_Offset; }
+
+    T& operator*() const { return *Get(); }
+    T* operator->() const { return Get(); }
+    T& operator[](size_t index) const { return Get()[index]; }
+
+private:
+    int64_t m_Offset = 0;
+};
+static_assert(sizeof(OffsetPtr<int>) == 8, "offset pointers of the running platform are 8-byte signed integers");

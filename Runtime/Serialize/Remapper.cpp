@@ -1,0 +1,85 @@
+#include "Runtime/Serialize/Remapper.h"
+#include <csignal>
+#include <cstdlib>
+#include "Runtime/Logging/LogAssert.h"
+
+void Remapper::AdvanceHighestInstanceID(int32_t n)
+{
+    if (n >= 0 && 2147483647 - m_HighestInstanceID >= n)
+    {
+        m_HighestInstanceID += n;
+        return;
+    }
+    ErrorString("The highest instance ID in the Remapper has overflown. The application will now exit.");
+    raise(SIGTRAP);
+    abort();
+}
+
+bool Remapper::InReservedRange(const FileObjectID& key) const
+{
+    // Only path IDs the range was reserved for map by arithmetic; any other goes through the maps,
+    // so it can never land on an ID handed out after the range.
+    return m_RangeFileIndex != -1 && key.fileIndex == m_RangeFileIndex && key.pathID >= 0 &&
+           key.pathID <= (static_cast<int64_t>(m_RangeLast) - m_RangeFirst) / 2;
+}
+
+InstanceID Remapper::FileObjectToInstanceID(const FileObjectID& key)
+{
+    if (key.fileIndex == -1)
+        return 0;
+    if (InReservedRange(key))
+        return static_cast<InstanceID>(static_cast<uint32_t>(m_RangeFirst) + 2u * static_cast<uint32_t>(key.pathID));
+    auto found = m_FileToInstance.find(key);
+    if (found != m_FileToInstance.end())
+        return found->second;
+    AdvanceHighestInstanceID(2);
+    const InstanceID id = m_HighestInstanceID;
+    m_FileToInstance.emplace(key, id);
+    m_InstanceToFile.emplace(id, key);
+    return id;
+}
+
+bool Remapper::InstanceIDToFileObject(InstanceID id, FileObjectID& key) const
+{
+    if (m_RangeFileIndex != -1 && id >= m_RangeFirst && id <= m_RangeLast)
+    {
+        key.fileIndex = m_RangeFileIndex;
+        key.pathID = (static_cast<int64_t>(id) - m_RangeFirst) / 2;
+        return true;
+    }
+    auto found = m_InstanceToFile.find(id);
+    if (found == m_InstanceToFile.end())
+    {
+        key = FileObjectID();
+        return false;
+    }
+    key = found->second;
+    return true;
+}
+
+void Remapper::RemoveInstanceID(InstanceID id)
+{
+    auto found = m_InstanceToFile.find(id);
+    if (found == m_InstanceToFile.end())
+        return;
+    m_FileToInstance.erase(found->second);
+    m_InstanceToFile.erase(found);
+}
+
+void Remapper::ReserveRangeForFile(int32_t count, int32_t fileIndex, InstanceID& first, InstanceID& last)
+{
+    AdvanceHighestInstanceID(2);
+    first = m_HighestInstanceID;
+    AdvanceHighestInstanceID(count >= 0 && count <= 1073741823 ? 2 * count : -1);
+    last = m_HighestInstanceID;
+    m_RangeFirst = first;
+    m_RangeLast = last;
+    m_RangeFileIndex = fileIndex;
+}
+
+void Remapper::EndReservedRange()
+{
+    m_RangeFirst = 0;
+    m_RangeLast = 0;
+    m_RangeFileIndex = -1;
+}

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+#include <csignal>
+#include "Runtime/Serialize/Remapper.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+
+TEST(SerializeRemapper, NewKeysGetEvenIDsThatGrowByTwo)
+{
+    Remapper remapper;
+    remapper.AdvanceHighestInstanceID(10);
+    EXPECT_EQ(12, remapper.FileObjectToInstanceID(FileObjectID{0, 5}));
+    EXPECT_EQ(14, remapper.FileObjectToInstanceID(FileObjectID{1, 5}));
+    EXPECT_EQ(12, remapper.FileObjectToInstanceID(FileObjectID{0, 5}));
+    EXPECT_EQ(0, remapper.FileObjectToInstanceID(FileObjectID{-1, 5}));
+    EXPECT_EQ(2u, remapper.GetMappedCount());
+
+    FileObjectID key;
+    EXPECT_TRUE(remapper.InstanceIDToFileObject(14, key));
+    EXPECT_EQ((FileObjectID{1, 5}), key);
+    remapper.RemoveInstanceID(14);
+    EXPECT_FALSE(remapper.InstanceIDToFileObject(14, key));
+    EXPECT_EQ((FileObjectID{-1, 0}), key);
+    EXPECT_EQ(16, remapper.FileObjectToInstanceID(FileObjectID{1, 5}));
+}
+
+TEST(SerializeRemapper, AReservedRangeMapsPathIDsByArithmetic)
+{
+    Remapper remapper;
+    remapper.AdvanceHighestInstanceID(98);
+    InstanceID first = 0, last = 0;
+    remapper.ReserveRangeForFile(5, 3, first, last);
+    EXPECT_EQ(100, first);
+    EXPECT_EQ(110, last);
+    EXPECT_EQ(108, remapper.FileObjectToInstanceID(FileObjectID{3, 4}));
+    FileObjectID key;
+    EXPECT_TRUE(remapper.InstanceIDToFileObject(106, key));
+    EXPECT_EQ((FileObjectID{3, 3}), key);
+    EXPECT_EQ(0u, remapper.GetMappedCount());
+
+    // A path ID the range was not reserved for never lands on an ID handed out later.
+    const InstanceID outside = remapper.FileObjectToInstanceID(FileObjectID{3, 6});
+    EXPECT_EQ(112, outside);
+    EXPECT_EQ(114, remapper.FileObjectToInstanceID(FileObjectID{4, 0}));
+    EXPECT_TRUE(remapper.InstanceIDToFileObject(112, key));
+    EXPECT_EQ((FileObjectID{3, 6}), key);
+
+    remapper.EndReservedRange();
+    EXPECT_FALSE(remapper.InstanceIDToFileObject(106, key));
+    EXPECT_EQ(116, remapper.FileObjectToInstanceID(FileObjectID{3, 4}));
+}
+
+TEST(SerializeRemapperDeathTest, OverflowingTheHighestIDEndsTheProcess)
+{
+    EXPECT_EXIT(
+        {
+            SetConsoleMessageHook([](int, const char* format, va_list args) {
+                vfprintf(stderr, format, args);
+                return 0;
+            });
+            Remapper remapper;
+            remapper.AdvanceHighestInstanceID(2147483646);
+            remapper.FileObjectToInstanceID(FileObjectID{0, 1});
+        },
+        testing::KilledBySignal(SIGTRAP), "The highest instance ID in the Remapper has overflown. The application will now exit.");
+}

@@ -1,0 +1,161 @@
+#include "Runtime/Serialize/SerializationCaching/CachedReader.h"
+#include <algorithm>
+#include "Runtime/Logging/LogAssert.h"
+
+void CachedReader::Open(CacheReaderBase* source, size_t position, size_t size)
+{
+    m_Source = source;
+    m_BlockSize = source->GetBlockSize();
+    m_SourceLength = source->GetLength();
+    m_MinimumPosition = position;
+    m_MaximumPosition = position + size;
+    m_OutOfBounds = false;
+    m_BlockIndex = -1;
+    ChangeBlock(position / m_BlockSize);
+    SetPosition(position);
+}
+
+size_t CachedReader::Close()
+{
+    if (m_Source == nullptr || m_BlockIndex < 0)
+        return 0;
+    const size_t position = GetPosition();
+    CheckBounds(position, 0);
+    m_Source->ReleaseBlock(static_cast<size_t>(m_BlockIndex));
+    m_BlockIndex = -1;
+    return position;
+}
+
+void CachedReader::ChangeBlock(size_t index)
+{
+    if (m_BlockIndex >= 0)
+        m_Source->ReleaseBlock(static_cast<size_t>(m_BlockIndex));
+    m_BlockIndex = static_cast<int32_t>(index);
+    m_Source->AcquireBlock(index, m_BlockBegin, m_BlockEnd);
+
+    const size_t blockStart = index * m_BlockSize;
+    const size_t received = static_cast<size_t>(m_BlockEnd - m_BlockBegin);
+    // A block inside the source that came back short could not be loaded: its bytes are unknown.
+    if (blockStart < m_SourceLength && received < std::min(m_BlockSize, m_SourceLength - blockStart))
+        ReportOutOfBounds();
+    // Every block ends at the window's end, so the inline paths never read past the window.
+    const size_t windowPart = m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0;
+    if (received > windowPart)
+        m_BlockEnd = m_BlockBegin + windowPart;
+    if (m_OutOfBounds)
+        m_BlockEnd = m_BlockBegin;
+}
+
+void CachedReader::SetPosition(size_t position)
+{
+    if (!CheckBounds(position, 0))
+        return;
+    const size_t index = position / m_BlockSize;
+    if (static_cast<int32_t>(index) != m_BlockIndex)
+        ChangeBlock(index);
+    m_Current = m_BlockBegin + (position - index * m_BlockSize);
+}
+
+void CachedReader::ReportOutOfBounds()
+{
+    const core::string message = "The file '" + m_Source->GetPath() + "' is corrupted! Remove it and launch vuzad again!\n[Position out of bounds!]";
+    ErrorString(message.c_str());
+    m_OutOfBounds = true;
+    // From now on no inline path succeeds: every read goes out of line and gives zeros.
+    m_BlockEnd = m_BlockBegin;
+}
+
+bool CachedReader::CheckBounds(size_t position, size_t size)
+{
+    if (m_OutOfBounds)
+        return false;
+    if (position + size > m_SourceLength)
+        ReportOutOfBounds();
+    if (position + size > m_MaximumPosition)
+        ReportOutOfBounds();
+    if (position < m_MinimumPosition)
+        ReportOutOfBounds();
+    return !m_OutOfBounds;
+}
+
+bool CachedReader::CanReadElements(int64_t count, size_t elementSize)
+{
+    if (m_OutOfBounds)
+        return count == 0;
+    const size_t position = GetPosition();
+    const size_t left = m_MaximumPosition > position ? m_MaximumPosition - position : 0;
+    if (count >= 0 && (elementSize == 0 || static_cast<uint64_t>(count) <= left / elementSize))
+        return true;
+    ReportOutOfBounds();
+    return false;
+}
+
+void CachedReader::Read(void* dst, size_t size)
+{
+    char* out = static_cast<char*>(dst);
+    const size_t position = GetPosition();
+    // Bytes of a block that could not be provided stay zero.
+    memset(out, 0, size);
+    if (!CheckBounds(position, size))
+        return;
+    SetPosition(position);
+    const size_t first = std::min(size, BytesLeftInBlock());
+    memcpy(out, m_Current, first);
+    if (m_Current + size <= m_BlockEnd)
+    {
+        m_Current += size;
+        return;
+    }
+    SetPosition(position + size);
+    // The part of [position, position + size) that lies in the new block.
+    const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+    const size_t from = std::max(position, blockStart);
+    const size_t to = std::min(position + size, blockStart + static_cast<size_t>(m_BlockEnd - m_BlockBegin));
+    if (to > from)
+        memcpy(out + (from - position), m_BlockBegin + (from - blockStart), to - from);
+}
+
+void CachedReader::ReadBytesSlow(void* dst, size_t size)
+{
+    char* out = static_cast<char*>(dst);
+    size_t position = GetPosition();
+    if (!CheckBounds(position, size))
+    {
+        memset(out, 0, size);
+        return;
+    }
+    SetPosition(position);
+    if (m_OutOfBounds)
+    {
+        memset(out, 0, size);
+        return;
+    }
+    size_t remaining = size;
+    if (position % m_BlockSize != 0)
+    {
+        const size_t n = std::min(m_BlockSize * (position / m_BlockSize + 1) - position, remaining);
+        const size_t available = std::min(n, BytesLeftInBlock());
+        memcpy(out, m_Current, available);
+        memset(out + available, 0, n - available);
+        m_Current += n;
+        position += n;
+        out += n;
+        remaining -= n;
+    }
+    const size_t span = std::min(m_SourceLength, position + remaining) - position;
+    if (span >= m_BlockSize)
+    {
+        const size_t bulk = span / m_BlockSize * m_BlockSize;
+        m_Source->ReadUncached(out, position, bulk);
+        m_Current += bulk;
+        out += bulk;
+        remaining -= bulk;
+    }
+    while (remaining > 0)
+    {
+        const size_t n = std::min(remaining, m_BlockSize);
+        Read(out, n);
+        out += n;
+        remaining -= n;
+    }
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The read cursor of every binary transfer. It works on the blocks a CacheReaderBase lends:
+// inside the current block a read is a compare and a copy; crossing a block edge, reading in
+// bulk and every error report are out of line. Reads are confined to a window of the stream;
+// reading outside it, or past the source, reports the file as corrupted once and from then on
+// every read gives zeros.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include "Runtime/Serialize/SerializationCaching/CacheReaderBase.h"
+#include "Runtime/Serialize/SerializationCaching/ResourceImage.h"
+
+class CachedReader
+{
+public:
+    CachedReader() = default;
+    CachedReader(const CachedReader&) = delete;
+    CachedReader& operator=(const CachedReader&) = delete;
+
+    // Binds to source with the readable window [position, position + size) and moves to position.
+    void Open(CacheReaderBase* source, size_t position, size_t size);
+    // Releases the held block; the final stream position.
+    size_t Close();
+
+    void SetPosition(size_t position);
+    size_t GetPosition() const { return static_cast<size_t>(m_Current - m_BlockBegin) + static_cast<size_t>(m_BlockIndex) * m_BlockSize; }
+
+    // One value at the current position.
+    template<typename T>
+    void Read(T& data)
+    {
+        if (m_Current + sizeof(T) <= m_BlockEnd)
+        {
+            memcpy(&data, m_Current, sizeof(T));
+            m_Current += sizeof(T);
+        }
+        else
+            Read(&data, sizeof(T));
+    }
+    // One value at an absolute position.
+    template<typename T>
+    void ReadAt(T& data, size_t position)
+    {
+        static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "ReadAt reads 1, 2, 4 or 8 bytes");
+        m_Current = m_BlockBegin + (position - static_cast<size_t>(m_BlockIndex) * m_BlockSize);
+        if (position >= m_MinimumPosition && m_Current >= m_BlockBegin && m_Current + sizeof(T) <= m_BlockEnd)
+        {
+            memcpy(&data, m_Current, sizeof(T));
+            m_Current += sizeof(T);
+        }
+        else
+            Read(&data, sizeof(T));
+    }
+    // At most one block, crossing at most one block edge.
+    void Read(void* dst, size_t size);
+    // Any number of bytes; whole blocks bypass the block slots.
+    void ReadBytes(void* dst, size_t size)
+    {
+        if (size <= BytesLeftInBlock())
+        {
+            memcpy(dst, m_Current, size);
+            m_Current += size;
+        }
+        else
+            ReadBytesSlow(dst, size);
+    }
+    void Skip(size_t size)
+    {
+        if (size <= BytesLeftInBlock())
+            m_Current += size;
+        else
+            SetPosition(GetPosition() + size);
+    }
+    // Continues at the next multiple of 4 (block sizes are multiples of 4).
+    void Align() { m_Current = m_BlockBegin + ((static_cast<size_t>(m_Current - m_BlockBegin) + 3) & ~static_cast<size_t>(3)); }
+
+    // Whether count elements of at least elementSize bytes each can lie in the rest of the window.
+    // A negative or too large count (corrupt data) is reported like a read out of bounds and
+    // answers false, so that no container is sized from it.
+    bool CanReadElements(int64_t count, size_t elementSize);
+
+    bool IsOutOfBounds() const { return m_OutOfBounds; }
+    CacheReaderBase* GetSource() const { return m_Source; }
+
+    void SetResourceImages(const ResourceImageGroup& group) { m_ResourceImages = group; }
+    ResourceImage* GetResourceImage(int index) const { return index >= 0 && index < ResourceImageGroup::kCount ? m_ResourceImages.resourceImages[index] : nullptr; }
+
+private:
+    size_t BytesLeftInBlock() const { return m_Current < m_BlockEnd ? static_cast<size_t>(m_BlockEnd - m_Current) : 0; }
+    void ReadBytesSlow(void* dst, size_t size);
+    // Releases the held block (if any) and acquires block index.
+    void ChangeBlock(size_t index);
+    // False (after the reports) when [position, position + size) leaves the source or the window.
+    bool CheckBounds(size_t position, size_t size);
+    void ReportOutOfBounds();
+
+    const char* m_Current = nullptr;
+    const char* m_BlockBegin = nullptr;
+    const char* m_BlockEnd = nullptr;
+    CacheReaderBase* m_Source = nullptr;
+    int32_t m_BlockIndex = -1;
+    size_t m_BlockSize = 0;
+    size_t m_MinimumPosition = 0;
+    size_t m_MaximumPosition = 0;
+    bool m_OutOfBounds = false;
+    ResourceImageGroup m_ResourceImages;
+    size_t m_SourceLength = 0;
+};

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+#include <map>
+#include <utility>
+#include <vector>
+#include "Runtime/Serialize/SerializeTestSupport.h"
+
+using namespace serialize_test;
+
+namespace
+{
+// Maps IDs by a table (unknown IDs are kept) and records every call.
+class TableFunctor : public GenerateIDFunctor
+{
+public:
+    InstanceID GenerateInstanceID(InstanceID id, int32_t metaFlags) override
+    {
+        calls.push_back(std::make_pair(id, metaFlags));
+        auto found = table.find(id);
+        return found != table.end() ? found->second : id;
+    }
+
+    std::map<InstanceID, InstanceID> table;
+    std::vector<std::pair<InstanceID, int32_t> > calls;
+};
+
+class SerializeReferenceRemap : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+    }
+    template<typename T>
+    T* Make()
+    {
+        T* object = Create<T>();
+        m_Objects.push_back(object);
+        return object;
+    }
+
+    std::vector<Object*> m_Objects;
+};
+}
+
+TEST_F(SerializeReferenceRemap, EveryReferenceIsVisitedWithItsMetaFlagsAndReplacedWithWriteBack)
+{
+    SerializeTestNode* a = Make<SerializeTestNode>();
+    SerializeTestNode* b = Make<SerializeTestNode>();
+    SerializeTestNode* copyA = Make<SerializeTestNode>();
+    SerializeTestNode* copyB = Make<SerializeTestNode>();
+    SerializeTestAllFields* object = Make<SerializeTestAllFields>();
+    object->text = "not a reference";
+    object->numbers = {1, 2, 3};
+    object->reference = a;
+    object->pointer = b;
+    object->entries.resize_initialized(2);
+    object->entries[1].target = a;
+
+    TableFunctor functor;
+    functor.table = {{a->GetInstanceID(), copyA->GetInstanceID()}, {b->GetInstanceID(), copyB->GetInstanceID()}};
+    ReferenceRemapTransfer remap(kTransferInMemoryObjectCopy, true);
+    remap.SetGenerateIDFunctor(&functor);
+    object->VirtualRedirectTransfer(remap);
+
+    const std::vector<std::pair<InstanceID, int32_t> > expected = {
+        {kInstanceIDNone, kMetaStrongReference},
+        {a->GetInstanceID(), kMetaStrongReference},
+        {a->GetInstanceID(), kMetaStrongReference},
+        {b->GetInstanceID(), 0},
+    };
+    EXPECT_EQ(expected, functor.calls);
+    EXPECT_EQ(copyA->GetInstanceID(), object->reference.GetInstanceID());
+    EXPECT_EQ(copyB, object->pointer);
+    EXPECT_EQ(copyA->GetInstanceID(), object->entries[1].target.GetInstanceID());
+    EXPECT_EQ(0, remap.GetCurrentMetaFlags());
+}
+
+TEST_F(SerializeReferenceRemap, ElementsOfAStrongArrayAreStrongAndWithoutWriteBackNothingChanges)
+{
+    SerializeTestNode* node = Make<SerializeTestNode>();
+    SerializeTestNode* child = Make<SerializeTestNode>();
+    node->weak = child;
+    node->children.push_back(PPtr<SerializeTestNode>(child));
+    node->owner = child;
+
+    TableFunctor functor;
+    functor.table = {{child->GetInstanceID(), 12}};
+    ReferenceRemapTransfer remap(kNoTransferInstructionFlags, false);
+    remap.SetGenerateIDFunctor(&functor);
+    node->VirtualRedirectTransfer(remap);
+
+    const std::vector<std::pair<InstanceID, int32_t> > expected = {
+        {kInstanceIDNone, kMetaStrongReference},
+        {child->GetInstanceID(), 0},
+        {child->GetInstanceID(), kMetaStrongReference},
+        {child->GetInstanceID(), 0},
+    };
+    EXPECT_EQ(expected, functor.calls);
+    EXPECT_EQ(child->GetInstanceID(), node->weak.GetInstanceID());
+    EXPECT_EQ(child->GetInstanceID(), node->children[0].GetInstanceID());
+    EXPECT_EQ(child, node->owner);
+}
+
+TEST_F(SerializeReferenceRemap, DependenciesFollowStrongReferencesEachObjectOnce)
+{
+    SerializeTestNode* a = Make<SerializeTestNode>();
+    SerializeTestNode* b = Make<SerializeTestNode>();
+    SerializeTestNode* weakOnly = Make<SerializeTestNode>();
+    SerializeTestNode* child = Make<SerializeTestNode>();
+    a->strong = b;
+    b->strong = a; // a cycle
+    a->weak = weakOnly;
+    b->children.push_back(PPtr<SerializeTestNode>(child));
+    child->strong = PPtr<Object>(4000002); // cannot be resolved: skipped
+    child->owner = a;
+
+    InstanceIDSet ids;
+    CollectDependencies(a, ids);
+    EXPECT_EQ((InstanceIDSet{a->GetInstanceID(), b->GetInstanceID(), child->GetInstanceID()}), ids);
+}
