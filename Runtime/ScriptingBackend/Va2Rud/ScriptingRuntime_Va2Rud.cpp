@@ -22,6 +22,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/Va2Rud/MetadataConstants.h"
 #include "Runtime/ScriptingBackend/Va2Rud/ObjectScriptingHooks_Va2Rud.h"
+#include "Runtime/ScriptingBackend/Va2Rud/ScriptingGCMarker_Va2Rud.h"
 #include "Runtime/ScriptingBackend/Va2Rud/ScriptingLiveness_Va2Rud.h"
 #include "Runtime/Threads/Clocks.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -126,6 +127,7 @@ bool InitializeScriptingRuntime(const char* firstDirectory, const char* secondDi
     mono_domain_set_config(domain, configFolder.c_str(), "unused_application_configuration");
 
     InitializeScriptingLiveness();
+    InitializeScriptingGCMarker();
     if (!CheckRuntimeLayouts(domain))
         return false;
     InstallObjectScriptingHooks();

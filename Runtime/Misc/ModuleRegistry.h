@@ -1,0 +1,86 @@
+#pragma once
+// The registry every engine module announces itself to: its table of component requirements and
+// one callback each for the early, initialise and clean-up phases of engine start and shutdown.
+// The engine's start-up initialises the modules once and invokes the initialise callbacks; its
+// shutdown invokes the clean-up callbacks. The component-requirement service reads the tables.
+#include <cstdint>
+#include "Runtime/Core/Callbacks/CallbackArray.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+struct ClassType;
+
+// A component of type (or of a class derived from it) needs a component of requiredType on the
+// same GameObject. A pair naming a class without runtime type index has no effect.
+struct ComponentRequirement
+{
+    const ClassType* type;
+    const ClassType* requiredType;
+};
+
+// One static record per module: the first pair and the pair count (0, with null entries, for a
+// module without requirements).
+struct ComponentRequirementList
+{
+    const ComponentRequirement* entries = nullptr;
+    uint64_t count = 0;
+};
+
+class ModuleRegistry
+{
+public:
+    typedef CallbackArray<> ModuleCallbackArray;
+    typedef CallbackArray<ModuleRegistry&> ModulesInitializedCallbackArray;
+    // A module's registration: appends its table and registers its callbacks.
+    typedef void (*RegistrationFunction)();
+
+    ModuleRegistry();
+    ModuleRegistry(const ModuleRegistry&) = delete;
+    ModuleRegistry& operator=(const ModuleRegistry&) = delete;
+
+    // Once: runs every module's registration (the fixed module list, then the jobs module), the
+    // pending static initialisations and the modules-initialised callbacks. Later calls do nothing.
+    void InitializeModules();
+    bool IsInitialized() const { return m_Initialized; }
+
+    // What a module's registration does: the table is appended (not copied), then one callback
+    // is registered in each of the early, initialise and clean-up arrays.
+    void RegisterModule(const ComponentRequirementList& requirements, ModuleCallbackArray::CallbackWithUserData early,
+                        ModuleCallbackArray::CallbackWithUserData initialize, ModuleCallbackArray::CallbackWithUserData cleanup,
+                        void* userData);
+
+    ModuleCallbackArray& GetInitializeCallbacks() { return m_InitializeCallbacks; }
+    ModuleCallbackArray& GetEarlyCallbacks() { return m_EarlyCallbacks; }
+    ModuleCallbackArray& GetCleanupCallbacks() { return m_CleanupCallbacks; }
+    ModulesInitializedCallbackArray& GetModulesInitializedCallbacks() { return m_ModulesInitializedCallbacks; }
+    // In registration order.
+    const dynamic_array<const ComponentRequirementList*>& GetComponentRequirementLists() const { return m_RequirementLists; }
+
+private:
+    ModuleCallbackArray m_InitializeCallbacks;
+    ModuleCallbackArray m_EarlyCallbacks;
+    ModuleCallbackArray m_CleanupCallbacks;
+    ModulesInitializedCallbackArray m_ModulesInitializedCallbacks;
+    dynamic_array<const ComponentRequirementList*> m_RequirementLists;
+    bool m_Initialized = false;
+};
+
+// The process's registry, created on first call.
+ModuleRegistry& GetModuleRegistry();
+
+// The callbacks of a module whose only state is its initialised flag (userData points to it):
+// the early callback does nothing, initialise sets the flag when it is clear, clean-up clears it
+// when it is set.
+void ModuleEarlyNothing(void* flag);
+void ModuleSetInitializedFlag(void* flag);
+void ModuleClearInitializedFlag(void* flag);
+
+// The core module's table (18 pairs), filled on every call from the registered classes; a class
+// that is not registered is its placeholder, without runtime type index.
+const ComponentRequirementList& GetCoreComponentRequirements();
+
+// The fixed module list, in order.
+void RegisterAllModules();
+void RegisterModule_Core();
+void RegisterModule_Jobs();
+bool IsCoreModuleInitialized();
+bool IsJobsModuleInitialized();

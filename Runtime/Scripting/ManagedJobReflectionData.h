@@ -1,0 +1,23 @@
+#pragma once
+// The managed side of script jobs: the reflection data the script bindings create for a script
+// job type, with the managed references it keeps, and their release before managed code is
+// unloaded. At load this unit also enters every internal call into the Zizuz service, so that
+// compiled job code can call engine functions by their managed names.
+#include "Runtime/Jobs/JobReflectionData.h"
+#include "Runtime/ScriptingBackend/ManagedGCHandle.h"
+
+struct ManagedJobReflectionData : JobReflectionData
+{
+    static constexpr int32_t kHandleCount = 3;
+
+    // The managed references of the job type, the managed job object first.
+    ManagedGCHandle handles[kHandleCount];
+};
+
+// A new record (label NativeArray), kept in the process's list until CleanupJobReflectionData.
+ManagedJobReflectionData* CreateManagedJobReflectionData();
+int32_t GetManagedJobReflectionDataCount();
+
+// Runs before managed code is unloaded: completes the batched jobs, releases every record's
+// handles and frees the records and the list.
+void CleanupJobReflectionData();
