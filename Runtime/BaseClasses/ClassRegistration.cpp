@@ -1,10 +1,14 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadData.h"
+#include "Runtime/Transform/Transform.h"
 
 void RegisterCoreModuleClasses()
 {
@@ -16,6 +20,11 @@ void RegisterCoreModuleClasses()
     LevelGameManager::RegisterClass(module);
     TagManager::RegisterClass(module);
     PreloadData::RegisterClass(module);
+    GameObject::RegisterClass(module);
+    Vuzad::Component::RegisterClass(module);
+    Transform::RegisterClass(module);
+    PlayerSettings::RegisterClass(module);
+    BuildSettings::RegisterClass(module);
 }
 
 void RegisterAllClasses()

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+int g_ModulesInitializedCalls = 0;
+ModuleRegistry* g_ModulesInitializedRegistry = nullptr;
+
+void RecordModulesInitialized(ModuleRegistry& registry)
+{
+    ++g_ModulesInitializedCalls;
+    g_ModulesInitializedRegistry = &registry;
+}
+
+struct ExpectedPair
+{
+    ClassID type;
+    ClassID requiredType;
+};
+}
+
+TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
+{
+    ModuleRegistry& registry = GetModuleRegistry();
+    const bool wasInitialized = registry.IsInitialized();
+    g_ModulesInitializedCalls = 0;
+    registry.GetModulesInitializedCallbacks().Register(&RecordModulesInitialized);
+
+    registry.InitializeModules();
+    registry.InitializeModules();
+
+    EXPECT_TRUE(registry.IsInitialized());
+    EXPECT_EQ(wasInitialized ? 0 : 1, g_ModulesInitializedCalls);
+    if (!wasInitialized)
+    {
+        EXPECT_EQ(&registry, g_ModulesInitializedRegistry);
+    }
+    registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
+
+    // The core module, then the jobs module, whose table is empty.
+    const dynamic_array<const ComponentRequirementList*>& lists = registry.GetComponentRequirementLists();
+    ASSERT_EQ(2u, lists.size());
+    EXPECT_EQ(&GetCoreComponentRequirements(), lists[0]);
+    EXPECT_EQ(18u, lists[0]->count);
+    EXPECT_EQ(0u, lists[1]->count);
+    EXPECT_EQ(nullptr, lists[1]->entries);
+    EXPECT_EQ(2u, registry.GetEarlyCallbacks().GetCount());
+    EXPECT_EQ(2u, registry.GetInitializeCallbacks().GetCount());
+    EXPECT_EQ(2u, registry.GetCleanupCallbacks().GetCount());
+}
+
+TEST(ModuleRegistry, ModuleCallbacksSetAndClearTheirFlagOnce)
+{
+    ModuleRegistry& registry = GetModuleRegistry();
+    registry.InitializeModules();
+
+    registry.GetEarlyCallbacks().Invoke();
+    registry.GetInitializeCallbacks().Invoke();
+    registry.GetInitializeCallbacks().Invoke();
+    EXPECT_TRUE(IsCoreModuleInitialized());
+    EXPECT_TRUE(IsJobsModuleInitialized());
+
+    registry.GetCleanupCallbacks().Invoke();
+    registry.GetCleanupCallbacks().Invoke();
+    EXPECT_FALSE(IsCoreModuleInitialized());
+    EXPECT_FALSE(IsJobsModuleInitialized());
+}
+
+TEST(ModuleRegistry, CoreTableNamesItsPairsInOrder)
+{
+    constexpr ClassID kNever = -1;
+    const ExpectedPair expected[] = {
+        {20, 4},  {124, 20}, {kNever, 4}, {96, 4}, {120, 4}, {25, 4},     {108, 4},  {108, 4},   {33, 4},
+        {kNever, 4}, {kNever, 4}, {23, 4}, {133, 4}, {kNever, 4}, {92, 20}, {212, 4}, {212, 4}, {kNever, 4},
+    };
+    const ComponentRequirementList& table = GetCoreComponentRequirements();
+    ASSERT_EQ(std::size(expected), table.count);
+    for (size_t i = 0; i < table.count; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(expected[i].type, table.entries[i].type->classID);
+        EXPECT_EQ(expected[i].requiredType, table.entries[i].requiredType->classID);
+        if (expected[i].type == kNever)
+        {
+            EXPECT_FALSE(table.entries[i].type->HasRuntimeTypeIndex());
+        }
+    }
+
+    // Registered classes are their own records; the others stay placeholders on every read.
+    EXPECT_EQ(&Transform::GetClassTypeStatic(), table.entries[0].requiredType);
+    EXPECT_TRUE(table.entries[0].requiredType->HasRuntimeTypeIndex());
+    const ClassType* camera = table.entries[0].type;
+    EXPECT_EQ(camera, GetCoreComponentRequirements().entries[0].type);
+    if (FindClassTypeByClassID(20) == nullptr)
+    {
+        EXPECT_FALSE(camera->HasRuntimeTypeIndex());
+    }
+}

@@ -1,0 +1,199 @@
+#pragma once
+// The component that places a game object in space and in the parent-child hierarchy. It holds
+// its parent, its ordered children, its link in its scene's list of root transforms and a
+// TransformAccess into its tree's block, where the local position, rotation and scale live while
+// the block exists (the serialized fields are authoritative only before). Every getter and setter
+// completes the block's job fence first. Main thread only.
+#include <cstdint>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ListNode.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Math/Matrix3x3.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class VuzadScene;
+
+class Transform : public Vuzad::Component
+{
+    VZ_DECLARE_OBJECT_CLASS(Transform, Vuzad::Component)
+    VZ_DECLARE_OBJECT_SERIALIZE()
+
+    typedef dynamic_array<Transform*> TransformChildren;
+    static constexpr int32_t kChildrenMetaFlags = 65;
+    static constexpr int32_t kFatherMetaFlags = 1;
+    // Path lookups deeper than this give null.
+    static constexpr int32_t kMaxPathDepth = 2000;
+
+    explicit Transform(MemLabelId label);
+    ~Transform() override;
+
+    void Teardown() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    // RectTransform restores its layout defaults; nothing here.
+    virtual void ResetRectDefaults() {}
+
+    // Hooks of the RectTransform: keep its world rectangle across a re-parent that keeps the
+    // world pose, and take the anchored position from the local position.
+    virtual void CaptureWorldRect() {}
+    virtual void RestoreWorldRect() {}
+    virtual void SetAnchoredPositionFromLocalPosition() {}
+
+    // Storage entry points.
+    TransformAccess GetTransformAccess();
+    TransformAccess GetTransformAccessNoSync() const { return m_TransformData; }
+    bool HasHierarchy() const { return m_TransformData.hierarchy != nullptr; }
+    void QueueTransformChanges();
+    void EnsureHierarchyCapacity(uint32_t extraSlots);
+    void ReallocateHierarchy(uint32_t capacity);
+    void CreateHierarchyForTree();
+    void ReleaseHierarchy();
+    void ApplyCachedTRS();
+    void SyncCachedTRS();
+    int32_t GetLastDescendantSlot() const;
+    uint32_t GetHierarchyTransformCount();
+
+    // Local and world values.
+    Vector3f GetLocalPosition();
+    Quaternionf GetLocalRotation();
+    Vector3f GetLocalScale();
+    Vector3f GetPosition();
+    Quaternionf GetRotation();
+    void GetPositionAndRotation(Vector3f& position, Quaternionf& rotation);
+    Vector3f GetWorldScaleLossy();
+    Matrix3x3f GetWorldScale();
+    Matrix4x4f GetLocalToWorldMatrix();
+    void GetLocalToWorldMatrix(Matrix4x4f& out);
+    Matrix4x4f GetWorldToLocalMatrix();
+    Matrix4x4f GetLocalToWorldMatrixNoScale();
+    Matrix4x4f GetWorldToLocalMatrixNoScale();
+    uint8_t GetTransformType();
+
+    Vector3f TransformPoint(const Vector3f& point);
+    Vector3f TransformDirection(const Vector3f& direction);
+    Vector3f InverseTransformPoint(const Vector3f& point);
+    Vector3f InverseTransformDirection(const Vector3f& direction);
+
+    // Setters store the value; only a real change marks the interested systems and queues.
+    void SetLocalPosition(const Vector3f& position);
+    void SetLocalRotation(const Quaternionf& rotation);
+    void SetLocalScale(const Vector3f& scale);
+    void SetPosition(const Vector3f& position);
+    void SetRotation(const Quaternionf& rotation);
+    void SetPositionAndRotation(const Vector3f& position, const Quaternionf& rotation);
+    void SetPositionWithoutNotification(const Vector3f& position);
+    void SetRotationWithoutNotification(const Quaternionf& rotation);
+    // The forms below do not queue; their callers queue the block (QueueTransformChanges).
+    void SetLocalPositionExcludingSystems(const Vector3f& position, uint64_t excludedSystems);
+    void SetLocalPositionWithKinds(const Vector3f& position, uint64_t extraSystems);
+    void SetLocalRotationWithKinds(const Quaternionf& rotation, uint64_t extraSystems);
+    void SetLocalScaleWithKinds(const Vector3f& scale, uint64_t extraSystems);
+
+    // Hierarchy.
+    bool SetParent(Transform* newParent, bool worldPositionStays = true);
+    Transform* GetParent() const { return m_Father; }
+    // Null for an index outside the children.
+    Transform* GetChild(int32_t index) const;
+    int32_t GetChildrenCount() const { return static_cast<int32_t>(m_Children.size()); }
+    const TransformChildren& GetChildren() const { return m_Children; }
+    void SetSiblingIndex(int32_t index, bool notify = true);
+    int32_t GetSiblingIndex() const;
+    bool IsChildOf(const Transform& other) const;
+    Transform* FindRelativeTransformWithPath(const char* path, bool activeOnly);
+    void LookAt(const Vector3f& worldPosition, const Vector3f& worldUp);
+    Transform& GetRoot();
+    VuzadScene* GetRootScene();
+    bool IsSceneRoot() const { return m_Father == nullptr && !IsPersistent(); }
+    int32_t GetDepth() const;
+    Transform* FindDescendantByName(const char* name);
+    int32_t CountTransformsInSubtree() const;
+    static core::string CalculateTransformPath(const Transform& transform, const Transform* root);
+    void SendMessageRecursive(const MessageIdentifier& message, MessageData& data);
+    // The position of the child in the children (the count when absent).
+    int32_t FindChildSlot(const Transform& child) const;
+    // Leaves the parent and the block before the transform is destroyed.
+    void DetachForDestroy();
+
+    // Component messages of the game object: type-driven interests follow the components.
+    static void OnComponentAdded(Object* receiver, int32_t messageIndex, MessageData& data);
+    static void OnComponentRemoved(Object* receiver, int32_t messageIndex, MessageData& data);
+    // Recomputes the slot's interests in both change dispatches from the game object's components.
+    void RecalculateInterests();
+
+    // For the block operations, cloning and the scene manager.
+    void SetTransformAccessInternal(const TransformAccess& access) { m_TransformData = access; }
+    TransformChildren& GetChildrenInternal() { return m_Children; }
+    const TransformChildren& GetChildrenInternal() const { return m_Children; }
+    void SetParentInternal(Transform* parent) { m_Father = parent; }
+    ListNode<Transform>& GetSceneRootNode() { return m_SceneRootNode; }
+    VuzadScene* GetSceneInternal() const { return m_Scene; }
+    void SetSceneInternal(VuzadScene* scene) { m_Scene = scene; }
+    // The serialized values (stale while the block exists, see SyncCachedTRS).
+    const Vector3f& GetCachedLocalPosition() const { return m_LocalPosition; }
+    const Quaternionf& GetCachedLocalRotation() const { return m_LocalRotation; }
+    const Vector3f& GetCachedLocalScale() const { return m_LocalScale; }
+    void SetCachedTRS(const Vector3f& position, const Quaternionf& rotation, const Vector3f& scale);
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    static void InitializeClass();
+    static void CleanupClass();
+
+private:
+    // Detaches every transform of the block from it and destroys the block.
+    void DestroyHierarchyOfTree();
+    Transform* FindRelativeTransformWithPathImpl(const char* path, bool activeOnly);
+    void AddToSceneRootsOfNewObjects();
+
+    TransformAccess m_TransformData;
+    Quaternionf m_LocalRotation;
+    Vector3f m_LocalPosition;
+    Vector3f m_LocalScale;
+    TransformChildren m_Children;
+    Transform* m_Father;
+    ListNode<Transform> m_SceneRootNode;
+    VuzadScene* m_Scene;
+};
+
+// Messages of re-parenting and of changes to the children.
+extern MessageIdentifier kBeforeTransformParentChanged;
+extern MessageIdentifier kTransformParentChanged;
+extern MessageIdentifier kTransformChildrenChanged;
+
+template<typename TransferFunction>
+void Transform::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    if (!transfer.IsReading() && HasHierarchy())
+        SyncCachedTRS();
+    transfer.Transfer(m_LocalRotation, "m_LocalRotation");
+    transfer.Transfer(m_LocalPosition, "m_LocalPosition");
+    transfer.Transfer(m_LocalScale, "m_LocalScale");
+    if ((transfer.GetFlags() & kTransferNoHierarchyLinks) == 0)
+    {
+        dynamic_array<PPtr<Transform> > children(kMemTempAlloc);
+        if (!transfer.IsReading())
+            for (Transform* child : m_Children)
+                children.push_back(PPtr<Transform>(child));
+        PPtr<Transform> father(m_Father);
+        transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
+        transfer.Align();
+        transfer.Transfer(father, "m_Father", kFatherMetaFlags);
+        if (TransferStoresReferences(transfer))
+        {
+            m_Children.resize_uninitialized(children.size());
+            for (size_t i = 0; i < children.size(); ++i)
+                m_Children[i] = children[i].Get();
+            m_Father = father.Get();
+        }
+    }
+    if (transfer.IsReading() && HasHierarchy())
+        ApplyCachedTRS();
+}
