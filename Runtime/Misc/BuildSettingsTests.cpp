@@ -38,7 +38,7 @@ TEST_F(BuildSettingsTest, ANewObjectHasTheDefaults)
 
 TEST_F(BuildSettingsTest, AwakeningNamesTheDataFileOfEveryScene)
 {
-    SetScenes({"Assets/A.unity", "Assets/B.unity", "Assets/C.unity"});
+    SetScenes({"Assets/A.scene", "Assets/B.scene", "Assets/C.scene"});
     m_Settings->AwakeFromLoad(kAwakeFromLoadReadFromFile);
     const dynamic_array<core::string>& names = m_Settings->GetLevelNames();
     ASSERT_EQ(3u, names.size());
@@ -46,22 +46,22 @@ TEST_F(BuildSettingsTest, AwakeningNamesTheDataFileOfEveryScene)
     EXPECT_STREQ("level1", names[1].c_str());
     EXPECT_STREQ("level2", names[2].c_str());
 
-    SetScenes({"Assets/A.unity"});
+    SetScenes({"Assets/A.scene"});
     m_Settings->AwakeFromLoad(kAwakeFromLoadReadFromFile);
     ASSERT_EQ(1u, m_Settings->GetLevelNames().size());
 }
 
 TEST_F(BuildSettingsTest, ScenePathsOutOfRangeAreEmpty)
 {
-    SetScenes({"Assets/Scenes/Title.unity", "Assets/Scenes/Forest.unity"});
-    EXPECT_STREQ("Assets/Scenes/Forest.unity", m_Settings->GetScenePathAt(1).c_str());
+    SetScenes({"Assets/Scenes/Title.scene", "Assets/Scenes/Forest.scene"});
+    EXPECT_STREQ("Assets/Scenes/Forest.scene", m_Settings->GetScenePathAt(1).c_str());
     EXPECT_STREQ("", m_Settings->GetScenePathAt(-1).c_str());
     EXPECT_STREQ("", m_Settings->GetScenePathAt(2).c_str());
 }
 
 TEST_F(BuildSettingsTest, ScenesAreFoundByNameOrPath)
 {
-    SetScenes({"Assets/Scenes/Title.unity", "Assets/Scenes/Forest.unity", "Other/Forest.unity", "Levels/Deep.level.unity"});
+    SetScenes({"Assets/Scenes/Title.scene", "Assets/Scenes/Forest.scene", "Other/Forest.scene", "Levels/Deep.level.scene"});
     const struct
     {
         const char* name;
@@ -73,13 +73,13 @@ TEST_F(BuildSettingsTest, ScenesAreFoundByNameOrPath)
         {"Title", 0},
         {"Scenes/Title", 0},
         {"scenes/title", 0},
-        {"Assets/Scenes/Title.unity", 0},
-        {"assets/scenes/title.UNITY", 0},
-        {"Forest.unity", -1},   // no '/', and the extension stays part of the name
+        {"Assets/Scenes/Title.scene", 0},
+        {"assets/scenes/title.SCENE", 0},
+        {"Forest.scene", -1},   // no '/', and the extension stays part of the name
         {"Other/Forest", 2},    // a short path without the "Assets/" prefix
-        {"Other/Forest.unity", 2},
+        {"Other/Forest.scene", 2},
         {"Assets/Scenes/Title", -1}, // the short path has lost "Assets/"
-        {"Scenes/Title.unity", -1},
+        {"Scenes/Title.scene", -1},
         {"Deep.level", 3},      // only the last extension is dropped
         {"Title2", -1},
         {"Titl", -1},
