@@ -10,6 +10,7 @@
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/ComponentTypeInterest.h"
 #include "Runtime/Transform/ScratchArray.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -409,14 +410,7 @@ void TransformChangeDispatch::RecalculateInterest(TransformHierarchy& hierarchy,
 {
     const Transform& transform = *hierarchy.transformPointers[slot];
     uint64_t interest = hierarchy.systemInterested[slot] & ~m_TypeInterestSystems;
-    interest |= TypeInterestOf(transform.GetRuntimeTypeIndex());
-    if (const GameObject* gameObject = transform.GetGameObject())
-    {
-        const ClassType& transformType = Transform::GetClassTypeStatic();
-        for (const ComponentPair& pair : gameObject->GetComponentPairs())
-            if (!IsRuntimeTypeInRange(uint32_t(pair.typeIndex), transformType))
-                interest |= TypeInterestOf(uint32_t(pair.typeIndex));
-    }
+    interest |= ComponentTypeInterest<uint64_t>(transform, [this](uint32_t index) { return TypeInterestOf(index); });
     hierarchy.systemInterested[slot] = interest;
     hierarchy.systemChanged[slot] &= interest;
     hierarchy.combinedSystemInterest |= interest;

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/ComponentTypeInterest.h"
 #include "Runtime/Transform/ScratchArray.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -218,14 +219,7 @@ void TransformHierarchyChangeDispatch::RecalculateInterest(TransformHierarchy& h
 {
     const Transform& transform = *hierarchy.transformPointers[slot];
     uint32_t interest = hierarchy.hierarchySystemInterested[slot] & ~m_TypeInterestSystems;
-    interest |= TypeInterestOf(transform.GetRuntimeTypeIndex());
-    if (const GameObject* gameObject = transform.GetGameObject())
-    {
-        const ClassType& transformType = Transform::GetClassTypeStatic();
-        for (const ComponentPair& pair : gameObject->GetComponentPairs())
-            if (!IsRuntimeTypeInRange(uint32_t(pair.typeIndex), transformType))
-                interest |= TypeInterestOf(uint32_t(pair.typeIndex));
-    }
+    interest |= ComponentTypeInterest<uint32_t>(transform, [this](uint32_t index) { return TypeInterestOf(index); });
     hierarchy.hierarchySystemInterested[slot] = interest;
 }
 
