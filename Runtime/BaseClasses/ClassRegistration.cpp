@@ -25,6 +25,7 @@ void RegisterCoreModuleClasses()
     Transform::RegisterClass(module);
     PlayerSettings::RegisterClass(module);
     BuildSettings::RegisterClass(module);
+    // Further core classes, one line each.
 }
 
 void RegisterAllClasses()
