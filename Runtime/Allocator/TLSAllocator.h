@@ -45,7 +45,8 @@ private:
     template<class Getter>
     size_t SumOverThreads(Getter getter) const;
 
-    static thread_local Binding s_Binding;
+    // constinit: other units reach it directly, without a thread-local init wrapper.
+    static constinit thread_local Binding s_Binding;
     static std::atomic<int> s_InstanceCount;
 
     mutable Mutex m_Mutex;

@@ -66,15 +66,15 @@ RuntimeStatic<EventPool> s_EventPool(kMemManager);
 
 const ObjectScriptingHooks* s_ScriptingHooks = nullptr;
 
-// The registered object under the ID, or null; never loads.
-Object* LookupRegisteredObject(InstanceID id)
+}
+
+Object* FindRegisteredObject(InstanceID id)
 {
     ReadWriteSpinLockReadScope read(s_TableLock);
     if (s_InstanceIDToObject == nullptr)
         return nullptr;
     auto found = s_InstanceIDToObject->find(id);
     return found == s_InstanceIDToObject->end() ? nullptr : found->second;
-}
 }
 
 // ------------------------------------------------------------------------------------------
@@ -427,14 +427,14 @@ Object* InstanceIDToObjectNoRead(InstanceID id, bool locked)
     if (!locked)
         return PPtrBase::Resolve(id);
     MutexAutoLock lock(ObjectCreationMutex());
-    if (Object* object = LookupRegisteredObject(id))
+    if (Object* object = FindRegisteredObject(id))
         return object;
     return GetPersistenceInterface().GetObjectFromLoadingThread(id);
 }
 
 bool IsObjectAvailable(InstanceID id)
 {
-    if (LookupRegisteredObject(id) != nullptr)
+    if (FindRegisteredObject(id) != nullptr)
         return true;
     return GetPersistenceInterface().IsObjectAvailable(id);
 }
@@ -465,7 +465,7 @@ Object* PPtrBase::Resolve(InstanceID id)
 {
     if (id == kInstanceIDNone)
         return nullptr;
-    if (Object* object = LookupRegisteredObject(id))
+    if (Object* object = FindRegisteredObject(id))
         return object;
     return LoadPersistentObject(id);
 }

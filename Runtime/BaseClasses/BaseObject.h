@@ -172,6 +172,8 @@ void DestroySingleObjectNoLock(Object* object);
 Object* LoadPersistentObject(InstanceID id);
 Object* InstanceIDToObjectThreadSafe(InstanceID id, bool fromLoadingThread);
 Object* InstanceIDToObjectNoRead(InstanceID id, bool locked);
+// The registered object under the ID, or null; never loads and never asks the loading thread.
+Object* FindRegisteredObject(InstanceID id);
 bool IsObjectAvailable(InstanceID id);
 // Sets to 0 every ID of ids that is registered.
 void ClearLoadedInstanceIDs(InstanceID* ids, size_t count);

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/SceneManagerInterface.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -40,43 +41,6 @@ bool IsTransformTypeIndex(int32_t typeIndex)
     return IsRuntimeTypeInRange(uint32_t(typeIndex), Transform::GetClassTypeStatic());
 }
 }
-
-// The components a subtree activation awakens, filed in groups (transforms first, then managed
-// script hosts, then every other class) and awakened group by group. Components are kept by
-// instance ID, so one destroyed by an earlier awakening is skipped.
-class GameObject::ActivationAwakeQueue
-{
-public:
-    void Add(Vuzad::Component& component)
-    {
-        const ClassType& type = *component.GetClassType();
-        int32_t group = 2;
-        if (type.IsDerivedFrom(Transform::GetClassTypeStatic()))
-            group = 0;
-        else if (GetManagedObjectHostAttributeKind().HasAttribute(type))
-            group = 1;
-        m_Groups[group].push_back(component.GetInstanceID());
-    }
-    // The second group runs while SendMessage is disallowed.
-    void AwakeFromLoad(AwakeFromLoadMode mode)
-    {
-        for (int32_t group = 0; group < kGroupCount; ++group)
-        {
-            const uint32_t previous = GetDisallowedOperations();
-            if (group == 1)
-                SetDisallowedOperations(previous | kDisallowSendMessage);
-            for (InstanceID id : m_Groups[group])
-                if (Object* object = InstanceIDToObjectNoRead(id, true))
-                    object->AwakeFromLoad(mode);
-            SetDisallowedOperations(previous);
-        }
-    }
-
-private:
-    static constexpr int32_t kGroupCount = 3;
-    dynamic_array<InstanceID> m_Groups[kGroupCount] = {dynamic_array<InstanceID>(kMemTempAlloc), dynamic_array<InstanceID>(kMemTempAlloc),
-                                                       dynamic_array<InstanceID>(kMemTempAlloc)};
-};
 
 // ------------------------------------------------------------------------------------------
 // Vuzad::Component
@@ -137,8 +101,16 @@ GameObject::GameObject(MemLabelId label)
 
 GameObject::~GameObject()
 {
-    // An active list must never keep a destroyed game object.
+    // An active list must never keep a destroyed game object (a no-op after Teardown).
     m_ActiveGONode.RemoveFromList();
+}
+
+void GameObject::Teardown()
+{
+    // The active lists are main-thread data; a game object deleted by the batch-deletion thread
+    // has left them here, when it was unregistered.
+    m_ActiveGONode.RemoveFromList();
+    Super::Teardown();
 }
 
 void GameObject::RegisterClass(const char* module)
@@ -355,12 +327,12 @@ void GameObject::RefreshActivation()
 
 void GameObject::ActivateAwakeRecursively(int32_t deactivateKind)
 {
-    ActivationAwakeQueue queue;
+    AwakeFromLoadQueue queue(kMemTempAlloc);
     ActivationStep(deactivateKind, queue);
-    queue.AwakeFromLoad(kAwakeFromLoadActivated);
+    queue.AwakeAllInExecutionOrder(kAwakeFromLoadActivated);
 }
 
-void GameObject::ActivationStep(int32_t deactivateKind, ActivationAwakeQueue& queue)
+void GameObject::ActivationStep(int32_t deactivateKind, AwakeFromLoadQueue& queue)
 {
     if (IsActivating())
     {

@@ -14,6 +14,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AwakeFromLoadQueue;
 class GameObject;
 class Transform;
 
@@ -103,6 +104,7 @@ class GameObject : public EditorExtension
 
     explicit GameObject(MemLabelId label);
     ~GameObject() override;
+    void Teardown() override;
 
     // Mode 3 invalidates the active cache; every mode updates the supported messages and the active lists.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
@@ -199,13 +201,11 @@ private:
         }
     };
 
-    class ActivationAwakeQueue;
-
     void AttachComponent(Vuzad::Component& component);
     // The activation walk over this game object's subtree, then the awakening of the components
     // that became active.
     void ActivateAwakeRecursively(int32_t deactivateKind);
-    void ActivationStep(int32_t deactivateKind, ActivationAwakeQueue& queue);
+    void ActivationStep(int32_t deactivateKind, AwakeFromLoadQueue& queue);
     void RemoveComponentEntry(int32_t index);
     // Leaves exactly one transform, at position 0; found is the number of transforms there were.
     bool EnsureUniqueTransform(int32_t& found);

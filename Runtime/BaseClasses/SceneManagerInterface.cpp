@@ -41,6 +41,14 @@ void SceneManagerInterface::OnGameObjectChangedScene(GameObject&, VuzadScene*, V
 {
 }
 
+void SceneManagerInterface::MarkLoadedScenesUnloading()
+{
+}
+
+void SceneManagerInterface::CleanupUnloadedScenes()
+{
+}
+
 SceneManagerInterface& GetSceneManagerInterface()
 {
     return s_SceneManager != nullptr ? *s_SceneManager : s_NoScenes;

@@ -29,6 +29,12 @@ public:
     virtual void RemoveRootTransform(Transform& transform);
     // Moves the game object's bookkeeping between the scenes when they differ.
     virtual void OnGameObjectChangedScene(GameObject& gameObject, VuzadScene* newScene, VuzadScene* oldScene);
+    // Before a single-mode load destroys the objects of the loaded scenes: every loaded scene
+    // (state 2) moves to the unloading state (3).
+    virtual void MarkLoadedScenesUnloading();
+    // After those objects were destroyed: finishes the unloading of the scenes (scene list
+    // update, unload callbacks).
+    virtual void CleanupUnloadedScenes();
 };
 
 // The installed scene manager (the default one when none is installed). Null restores the default.

@@ -1,11 +1,58 @@
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 
+#include <cstring>
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
+const char* const CoreScriptingClasses::kPlayerLoopTypeNames[kPlayerLoopTypeCount] = {
+    "EarlyUpdate", "EarlyUpdate/AnalyticsCoreStatsUpdate", "EarlyUpdate/ClearIntermediateRenderers", "EarlyUpdate/ClearLines",
+    "EarlyUpdate/DeliverIosPlatformEvents", "EarlyUpdate/DirectorSampleTime", "EarlyUpdate/DispatchEventQueueEvents",
+    "EarlyUpdate/ExecuteMainThreadJobs", "EarlyUpdate/GpuTimestamp", "EarlyUpdate/PerformanceAnalyticsUpdate",
+    "EarlyUpdate/PhysicsResetInterpolatedTransformPosition", "EarlyUpdate/PlayerCleanupCachedData",
+    "EarlyUpdate/PollHtcsPlayerConnection", "EarlyUpdate/PollPlayerConnection", "EarlyUpdate/PresentBeforeUpdate",
+    "EarlyUpdate/ProcessMouseInWindow", "EarlyUpdate/ProcessRemoteInput", "EarlyUpdate/ProfilerStartFrame",
+    "EarlyUpdate/RendererNotifyInvisible", "EarlyUpdate/ResetFrameStatsAfterPresent", "EarlyUpdate/ScriptRunDelayedStartupFrame",
+    "EarlyUpdate/SpriteAtlasManagerUpdate", "EarlyUpdate/TangoUpdate", "EarlyUpdate/VuzadWebRequestUpdate",
+    "EarlyUpdate/UpdateAsyncReadbackManager", "EarlyUpdate/UpdateCanvasRectTransform", "EarlyUpdate/UpdateInputManager",
+    "EarlyUpdate/UpdateKinect", "EarlyUpdate/UpdateMainGameViewRect", "EarlyUpdate/UpdatePreloading",
+    "EarlyUpdate/UpdateStreamingManager", "EarlyUpdate/UpdateTextureStreamingManager", "EarlyUpdate/XRUpdate", "FixedUpdate",
+    "FixedUpdate/AudioFixedUpdate", "FixedUpdate/ClearLines", "FixedUpdate/DirectorFixedSampleTime",
+    "FixedUpdate/DirectorFixedUpdate", "FixedUpdate/DirectorFixedUpdatePostPhysics", "FixedUpdate/LegacyFixedAnimationUpdate",
+    "FixedUpdate/NewInputFixedUpdate", "FixedUpdate/Physics2DFixedUpdate", "FixedUpdate/PhysicsFixedUpdate",
+    "FixedUpdate/ScriptRunBehaviourFixedUpdate", "FixedUpdate/ScriptRunDelayedFixedFrameRate", "FixedUpdate/XRFixedUpdate",
+    "Initialization", "Initialization/AsyncUploadTimeSlicedUpdate", "Initialization/PlayerUpdateTime",
+    "Initialization/SynchronizeInputs", "Initialization/SynchronizeState", "Initialization/XREarlyUpdate", "PostLateUpdate",
+    "PostLateUpdate/BatchModeUpdate", "PostLateUpdate/ClearImmediateRenderers", "PostLateUpdate/DirectorLateUpdate",
+    "PostLateUpdate/DirectorRenderImage", "PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate",
+    "PostLateUpdate/EnlightenRuntimeUpdate", "PostLateUpdate/ExecuteGameCenterCallbacks", "PostLateUpdate/FinishFrameRendering",
+    "PostLateUpdate/GUIClearEvents", "PostLateUpdate/InputEndFrame", "PostLateUpdate/MemoryFrameMaintenance",
+    "PostLateUpdate/ParticleSystemEndUpdateAll", "PostLateUpdate/PhysicsSkinnedClothBeginUpdate",
+    "PostLateUpdate/PhysicsSkinnedClothFinishUpdate", "PostLateUpdate/PlayerEmitCanvasGeometry",
+    "PostLateUpdate/PlayerSendFrameComplete", "PostLateUpdate/PlayerSendFramePostPresent",
+    "PostLateUpdate/PlayerSendFrameStarted", "PostLateUpdate/PlayerUpdateCanvases", "PostLateUpdate/PresentAfterDraw",
+    "PostLateUpdate/ProcessWebSendMessages", "PostLateUpdate/ProfilerEndFrame", "PostLateUpdate/ProfilerSynchronizeStats",
+    "PostLateUpdate/ResetInputAxis", "PostLateUpdate/ScriptRunDelayedDynamicFrameRate", "PostLateUpdate/ShaderHandleErrors",
+    "PostLateUpdate/SortingGroupsUpdate", "PostLateUpdate/ThreadedLoadingDebug", "PostLateUpdate/TriggerEndOfFrameCallbacks",
+    "PostLateUpdate/UpdateAllRenderers", "PostLateUpdate/UpdateAllSkinnedMeshes", "PostLateUpdate/UpdateAudio",
+    "PostLateUpdate/UpdateCanvasRectTransform", "PostLateUpdate/UpdateCaptureScreenshot",
+    "PostLateUpdate/UpdateCustomRenderTextures", "PostLateUpdate/UpdateRectTransform", "PostLateUpdate/UpdateResolution",
+    "PostLateUpdate/UpdateSubstance", "PostLateUpdate/UpdateVideo", "PostLateUpdate/UpdateVideoTextures",
+    "PostLateUpdate/VFXUpdate", "PostLateUpdate/XRPostPresent", "PreLateUpdate", "PreLateUpdate/AIUpdatePostScript",
+    "PreLateUpdate/ConstraintManagerUpdate", "PreLateUpdate/DirectorDeferredEvaluate",
+    "PreLateUpdate/DirectorUpdateAnimationBegin", "PreLateUpdate/DirectorUpdateAnimationEnd",
+    "PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", "PreLateUpdate/LegacyAnimationUpdate",
+    "PreLateUpdate/ParticleSystemBeginUpdateAll", "PreLateUpdate/ScriptRunBehaviourLateUpdate", "PreLateUpdate/DEvuUpdate",
+    "PreLateUpdate/UpdateMasterServerInterface", "PreLateUpdate/UpdateNetworkManager", "PreUpdate", "PreUpdate/AIUpdate",
+    "PreUpdate/CheckTexFieldInput", "PreUpdate/IMGUISendQueuedEvents", "PreUpdate/NewInputUpdate", "PreUpdate/Physics2DUpdate",
+    "PreUpdate/PhysicsUpdate", "PreUpdate/SendMouseEvents", "PreUpdate/UpdateVideo", "PreUpdate/WindUpdate", "Update",
+    "Update/DirectorUpdate", "Update/ScriptRunBehaviourUpdate", "Update/ScriptRunDelayedDynamicFrameRate",
+    "Update/ScriptRunDelayedTasks",
+};
+
 namespace
 {
+const char* const kPlayerLoopNamespace = "VuzadEngine.Experimental.PlayerLoop";
 const char* const kCoreModule = "VuzadEngine.CoreModule.dll";
 
 CoreScriptingClasses s_CoreClasses;
@@ -19,6 +66,12 @@ ScriptingClassPtr CoreClass(const char* nameSpace, const char* name)
 ScriptingMethodPtr CoreMethod(const char* className, const char* methodName)
 {
     return LookupScriptingMethod(kCoreModule, "VuzadEngine", className, methodName);
+}
+
+ScriptingMethodPtr CoreMethod(const char* className, const char* methodName, int32_t parameterCount)
+{
+    ScriptingClassPtr klass = CoreClass("VuzadEngine", className);
+    return klass != nullptr ? ScriptingClassFindMethod(klass, methodName, parameterCount) : nullptr;
 }
 
 void BuildCoreScriptingClasses()
@@ -55,6 +108,12 @@ void BuildCoreScriptingClasses()
     table.debugCallOverridenDebugHandler = CoreMethod("Debug", "CallOverridenDebugHandler");
     table.vuzadSynchronizationContextInitializeSynchronizationContext =
         CoreMethod("VuzadSynchronizationContext", "InitializeSynchronizationContext");
+    table.asyncOperationInvokeCompletionEvent = CoreMethod("AsyncOperation", "InvokeCompletionEvent");
+    table.rectTransformSendReapplyDrivenProperties = CoreMethod("RectTransform", "SendReapplyDrivenProperties", 1);
+    // Nested lookups are not cheap: skipped while the core module is not loaded.
+    for (int32_t i = 0; i < CoreScriptingClasses::kPlayerLoopTypeCount; ++i)
+        table.playerLoopTypes[i] =
+            table.vuzadEngineObject != nullptr ? CoreClass(kPlayerLoopNamespace, CoreScriptingClasses::kPlayerLoopTypeNames[i]) : nullptr;
     // Built only once the core module is there; an earlier use must not keep an empty table.
     s_Built = GetScriptingClassByName(kCoreModule, "VuzadEngine", "Object") != nullptr;
 }
@@ -73,6 +132,14 @@ const CoreScriptingClasses& GetCoreScriptingClasses()
     if (!s_Built)
         BuildCoreScriptingClasses();
     return s_CoreClasses;
+}
+
+ScriptingClassPtr CoreScriptingClasses::FindPlayerLoopType(const char* name) const
+{
+    for (int32_t i = 0; i < kPlayerLoopTypeCount; ++i)
+        if (strcmp(kPlayerLoopTypeNames[i], name) == 0)
+            return playerLoopTypes[i];
+    return nullptr;
 }
 
 bool CoreScriptingClasses::CallOverridenDebugHandler(ScriptingExceptionPtr exception, ScriptingObjectPtr context)

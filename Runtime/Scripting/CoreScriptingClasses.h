@@ -2,6 +2,7 @@
 // The core module's managed classes and methods the engine calls into; a null entry means the
 // loaded core module does not have it. Looked up in "VuzadEngine.CoreModule.dll": built on first
 // use once that assembly is loaded, rebuilt at every scripting start and cleared at its end.
+#include <cstdint>
 #include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 struct CoreScriptingClasses
@@ -36,6 +37,18 @@ struct CoreScriptingClasses
     ScriptingMethodPtr stackTraceUtilitySetProjectFolder;
     ScriptingMethodPtr debugCallOverridenDebugHandler;
     ScriptingMethodPtr vuzadSynchronizationContextInitializeSynchronizationContext;
+    ScriptingMethodPtr asyncOperationInvokeCompletionEvent;
+    // Static, one argument: the RectTransform whose driven properties are to be reapplied.
+    ScriptingMethodPtr rectTransformSendReapplyDrivenProperties;
+
+    // The managed player-loop types of namespace "VuzadEngine.Experimental.PlayerLoop": each
+    // phase followed by its nested step types, named "Phase" and "Phase/Step".
+    static constexpr int32_t kPlayerLoopTypeCount = 123;
+    static const char* const kPlayerLoopTypeNames[kPlayerLoopTypeCount];
+    ScriptingClassPtr playerLoopTypes[kPlayerLoopTypeCount];
+
+    // The class of the player-loop type of that name; null for an unknown name or a missing class.
+    ScriptingClassPtr FindPlayerLoopType(const char* name) const;
 
     // Invokes the managed debug handler; whether it handled the exception (false when absent).
     static bool CallOverridenDebugHandler(ScriptingExceptionPtr exception, ScriptingObjectPtr context);

@@ -530,11 +530,13 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     Vector3f worldPosition;
     Quaternionf worldRotation;
     Matrix3x3f worldScale;
+    Vector3f rectWorldPosition = kVector3Zero;
+    Vector2f rectSize(0.0f, 0.0f);
     if (worldPositionStays)
     {
         GetPositionAndRotation(worldPosition, worldRotation);
         worldScale = GetWorldScale();
-        CaptureWorldRect();
+        CaptureWorldRect(rectWorldPosition, rectSize);
     }
     VuzadScene* oldScene = GetRootScene();
 
@@ -611,7 +613,7 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     if (worldPositionStays)
     {
         SetWorldPositionRotationScale(hierarchy, slot, worldPosition, worldRotation, worldScale);
-        RestoreWorldRect();
+        RestoreWorldRect(rectWorldPosition, rectSize, true);
     }
 
     QueueTransformChanges();

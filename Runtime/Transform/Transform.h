@@ -12,6 +12,7 @@
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -40,9 +41,10 @@ class Transform : public Vuzad::Component
     virtual void ResetRectDefaults() {}
 
     // Hooks of the RectTransform: keep its world rectangle across a re-parent that keeps the
-    // world pose, and take the anchored position from the local position.
-    virtual void CaptureWorldRect() {}
-    virtual void RestoreWorldRect() {}
+    // world pose (Capture records the world position and the rectangle's size, Restore takes
+    // them back), and take the anchored position from the local position.
+    virtual void CaptureWorldRect(Vector3f& worldPosition, Vector2f& size) {}
+    virtual void RestoreWorldRect(const Vector3f& worldPosition, const Vector2f& size, bool send) {}
     virtual void SetAnchoredPositionFromLocalPosition() {}
 
     // Storage entry points.

@@ -12,10 +12,15 @@ BlockMemoryCacheWriter::~BlockMemoryCacheWriter()
         VZ_FREE(m_Label, block);
 }
 
+char* BlockMemoryCacheWriter::AllocateBlock()
+{
+    return static_cast<char*>(VZ_MALLOC_ALIGNED(m_Label, kBlockSize, 16));
+}
+
 void BlockMemoryCacheWriter::AcquireBlock(size_t index, char*& begin, char*& end)
 {
     while (m_Blocks.size() < index + 1)
-        m_Blocks.push_back(static_cast<char*>(VZ_MALLOC_ALIGNED(m_Label, kBlockSize, 16)));
+        m_Blocks.push_back(AllocateBlock());
     begin = m_Blocks[index];
     end = begin + kBlockSize;
     ++m_HeldBlocks;
@@ -35,5 +40,7 @@ bool BlockMemoryCacheWriter::FinishWriting(size_t size)
         VZ_FREE(m_Label, m_Blocks.back());
         m_Blocks.pop_back();
     }
+    while (m_Blocks.size() < keep)
+        m_Blocks.push_back(AllocateBlock());
     return true;
 }

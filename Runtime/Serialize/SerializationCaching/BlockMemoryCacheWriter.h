@@ -12,7 +12,7 @@ public:
     explicit BlockMemoryCacheWriter(MemLabelId label);
     ~BlockMemoryCacheWriter() override;
 
-    // Records the length and frees the blocks past it.
+    // Records the length and keeps exactly size / 256 + 1 blocks.
     bool FinishWriting(size_t size) override;
     void AcquireBlock(size_t index, char*& begin, char*& end) override;
     void ReleaseBlock(size_t index) override;
@@ -25,6 +25,8 @@ public:
     int32_t GetHeldBlockCount() const { return m_HeldBlocks; }
 
 private:
+    char* AllocateBlock();
+
     size_t m_Length = 0;
     int32_t m_HeldBlocks = 0;
     MemLabelId m_Label;

@@ -1,0 +1,46 @@
+#pragma once
+// A generic animation binding of up to 16 float properties of one class, each read and written
+// through a getter and a setter on the bound object. Properties are looked up by attribute name;
+// a bound curve carries the index of its property.
+#include <cstdint>
+#include "Runtime/Animation/IAnimation.h"
+
+class GenericPropertyBindingT
+{
+public:
+    static constexpr int32_t kMaxProperties = 16;
+
+    typedef float (*FloatGetter)(Object& target);
+    typedef void (*FloatSetter)(Object& target, float value);
+
+    struct Property
+    {
+        const char* attributeName;
+        const ClassType* valueType;
+        FloatGetter getter;
+        FloatSetter setter;
+        int32_t flags;
+    };
+
+    GenericPropertyBindingT() = default;
+
+    // Adds one property; the name must outlive the binding. A seventeenth is refused with an
+    // error.
+    void Register(const char* attributeName, const ClassType* valueType, FloatGetter getter, FloatSetter setter, int32_t flags);
+
+    float GetFloatValue(const BoundCurve& bound) const;
+    void SetFloatValue(const BoundCurve& bound, float value) const;
+    // The attribute of the named property; false for an unknown name or an object-reference curve.
+    bool GenerateBinding(const core::string& attribute, bool pptrCurve, GenericBinding& outputBinding) const;
+    // Binds the curve to the target's property; null when the attribute is not a property.
+    const ClassType* BindValue(Object& target, const GenericBinding& inputBinding, BoundCurve& bound) const;
+
+    // The index of the named property, -1 when there is none.
+    int32_t FindAttribute(const char* attributeName) const;
+    int32_t GetPropertyCount() const { return m_Count; }
+    const Property& GetProperty(int32_t index) const { return m_Properties[index]; }
+
+private:
+    Property m_Properties[kMaxProperties] = {};
+    int32_t m_Count = 0;
+};

@@ -1,0 +1,58 @@
+#pragma once
+// What core code needs of the animation module: registering, for a class, the binding through
+// which the animation system reads and writes that class's animated properties. The module
+// installs its IAnimation with SetIAnimation (Runtime/BaseClasses/ModuleInterfaces.h).
+#include <cstdint>
+#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Containers/String.h"
+
+class Object;
+class IAnimationBinding;
+
+// A curve's identity as the animation system generates it from a property path: the class,
+// the attribute (the property's index in the class's binding once generated), whether it
+// animates an object reference, and the binding kind it belongs to.
+struct GenericBinding
+{
+    ClassID classID = -1;
+    uint32_t attribute = 0;
+    bool isPPtrCurve = false;
+    int32_t bindingKind = 0;
+};
+
+// A curve bound to one target: the object, the property index in the binding, the binding.
+struct BoundCurve
+{
+    Object* targetObject = nullptr;
+    int32_t bindIndex = -1;
+    const IAnimationBinding* customBinding = nullptr;
+};
+
+// A binding of a class's animated properties, in the order of its eight operations.
+class IAnimationBinding
+{
+public:
+    virtual ~IAnimationBinding() = default;
+
+    virtual float GetFloatValue(const BoundCurve& bound) const = 0;
+    virtual void SetFloatValue(const BoundCurve& bound, float value) const = 0;
+    virtual void SetPPtrValue(const BoundCurve& bound, InstanceID value) const = 0;
+    virtual InstanceID GetPPtrValue(const BoundCurve& bound) const = 0;
+    // Fills the binding of the named attribute; false when the class has no such property.
+    virtual bool GenerateBinding(const core::string& attribute, bool pptrCurve, GenericBinding& outputBinding) const = 0;
+    // Binds the curve to the target; the property's value type, null when it cannot be bound.
+    virtual const ClassType* BindValue(Object& target, const GenericBinding& inputBinding, BoundCurve& bound) const = 0;
+    virtual core::string SerializedPropertyPathToCurveAttribute(Object& target, const char* propertyPath) const = 0;
+    virtual core::string CurveAttributeToSerializedPath(const BoundCurve& bound) const = 0;
+};
+
+class IAnimation
+{
+public:
+    virtual ~IAnimation() = default;
+
+    // The animation system uses binding for the animated properties of type (and the classes
+    // derived from it) of the binding kind; null removes the class's binding of that kind.
+    virtual void RegisterAnimationBinding(const ClassType& type, int32_t bindingKind, IAnimationBinding* binding) = 0;
+};

@@ -1,0 +1,60 @@
+#pragma once
+// The reference-counted block that holds a mesh's geometry, shared by the mesh, its snapshots
+// and sprites. Born with one reference (the creator's); holders on any thread take and drop
+// references, and the holder that drops the last one destroys the block and frees it with its
+// label.
+#include <atomic>
+#include <cstdint>
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/SkinningKernels.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+// One sub-mesh: a range of the index buffer drawn with one material. All zero by default
+// (topology triangles, zero bounds).
+struct SubMesh
+{
+    uint32_t triangleListFirstByte = 0;
+    uint32_t triangleListIndexCount = 0;
+    AABB localAABB = AABB::zero;
+    uint32_t firstByte = 0;
+    uint32_t indexCount = 0;
+    int32_t topology = 0;
+    uint32_t baseVertex = 0;
+    uint32_t firstVertex = 0;
+    uint32_t vertexCount = 0;
+};
+
+class SharedMeshData
+{
+public:
+    // Empty geometry; every array and the future vertex block use label.
+    explicit SharedMeshData(MemLabelId label);
+    SharedMeshData(const SharedMeshData&) = delete;
+    SharedMeshData& operator=(const SharedMeshData&) = delete;
+
+    // A block allocated (alignment 8) and constructed with label; the caller holds its reference.
+    static SharedMeshData* Create(MemLabelId label);
+
+    void Acquire() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
+    // The holder that drops the last reference destroys the block and frees it with its label.
+    void Release();
+    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
+    MemLabelId GetMemoryLabel() const { return m_Label; }
+
+    MemLabelId m_Label;
+    std::atomic<int32_t> m_RefCount;
+    VertexData m_VertexData;
+    dynamic_array<uint8_t> m_IndexBuffer;
+    dynamic_array<SubMesh> m_SubMeshes;
+    dynamic_array<Matrix4x4f> m_BindPose;
+    dynamic_array<uint32_t> m_BoneWeights1;
+    dynamic_array<BoneWeights2> m_BoneWeights2;
+    dynamic_array<BoneWeights4> m_BoneWeights4;
+    dynamic_array<uint32_t> m_VariableBoneCountWeights;
+    int32_t m_IndexFormat;
+
+private:
+    ~SharedMeshData() = default;
+};

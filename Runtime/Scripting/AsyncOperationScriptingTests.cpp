@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+
+namespace
+{
+class ScriptedOperation : public AsyncOperation
+{
+public:
+    explicit ScriptedOperation(MemLabelId label) : AsyncOperation(label) {}
+    bool IsDone() override { return true; }
+    float GetProgress() override { return 1.0f; }
+};
+
+class AsyncOperationScripting : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ScriptingInvocation(TestMethod("AsyncOperationEvents", "Reset")).Invoke(nullptr);
+        m_Operation = VZ_NEW(ScriptedOperation, kMemDefault)(kMemDefault);
+        ScriptingMethodPtr event = GetCoreScriptingClasses().asyncOperationInvokeCompletionEvent;
+        ASSERT_NE(nullptr, event);
+        m_Wrapper = ScriptingObjectNew(ScriptingMethodGetDeclaringClass(event));
+        ASSERT_NE(nullptr, m_Wrapper);
+        // The wrapper names its native operation in its first field.
+        *reinterpret_cast<AsyncOperation**>(reinterpret_cast<char*>(m_Wrapper) + kScriptingCachedPtrOffset) = m_Operation;
+        m_Operation->SetManagedWrapper(m_Wrapper);
+    }
+    void TearDown() override { m_Operation->Release(); }
+
+    void Subscribe(const char* method)
+    {
+        ScriptingInvocation subscribe(TestMethod("AsyncOperationEvents", method));
+        subscribe.AddObject(m_Wrapper);
+        subscribe.Invoke(nullptr);
+    }
+    static int32_t Raised() { return ScriptingInvocation(TestMethod("AsyncOperationEvents", "Raised")).InvokeInt(nullptr); }
+
+    ScriptedOperation* m_Operation = nullptr;
+    ScriptingObjectPtr m_Wrapper = nullptr;
+};
+}
+
+TEST_F(AsyncOperationScripting, ManagedEventIsRaisedOnceWithTheWrapper)
+{
+    EXPECT_EQ(int32_t(kScriptingCachedPtrOffset), ScriptingFieldGetOffset(ScriptingClassGetField(ScriptingObjectGetClass(m_Wrapper), "m_Ptr")));
+    Subscribe("Subscribe");
+    m_Operation->InvokeCompletionEvent();
+    EXPECT_EQ(1, Raised());
+    ScriptingInvocation last(TestMethod("AsyncOperationEvents", "LastWas"));
+    last.AddObject(m_Wrapper);
+    EXPECT_TRUE(last.InvokeBoolean(nullptr));
+    EXPECT_FALSE(m_Operation->GetManagedWrapper().HasTarget());
+
+    // A new subscriber on the old wrapper hears nothing: the operation no longer knows it.
+    Subscribe("Subscribe");
+    m_Operation->InvokeCompletionEvent();
+    EXPECT_EQ(1, Raised());
+}
+
+TEST_F(AsyncOperationScripting, ThrowingSubscriberIsLoggedAndTheWrapperStillReleased)
+{
+    ScopedLogCapture capture;
+    Subscribe("SubscribeThrowing");
+    m_Operation->InvokeCompletionEvent();
+    EXPECT_EQ(1, Raised());
+    EXPECT_FALSE(m_Operation->GetManagedWrapper().HasTarget());
+    bool logged = false;
+    for (const CapturedLogEntry& entry : capture.GetEntries())
+        logged = logged || entry.message.find("completion failed") != std::string::npos;
+    EXPECT_TRUE(logged);
+}

@@ -1,0 +1,366 @@
+// Plug-in messages delivered to scripts, and the script messages by name they are sent with.
+#include <gtest/gtest.h>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/PluginMessageQueue.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingMessages.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+// A script component: its class hosts a managed object.
+class PluginTestScript : public Vuzad::Component
+{
+    VZ_DECLARE_OBJECT_CLASS(PluginTestScript, Vuzad::Component)
+    explicit PluginTestScript(MemLabelId label) : Vuzad::Component(label) {}
+};
+
+VZ_DEFINE_OBJECT_CLASS(PluginTestScript)
+
+void PluginTestScript::RegisterClass(const char* module)
+{
+    static const TypeAttribute attributes[] = {{GetManagedObjectHostAttributeKind().GetAttributeType(), nullptr}};
+    ClassTypeRegistration registration = MakeObjectClassRegistration<PluginTestScript>(1999006101, "PluginTestScript", module, false);
+    registration.fields.attributes = attributes;
+    registration.fields.attributeCount = 1;
+    RegisterClassType(registration);
+}
+
+namespace
+{
+// Registered by the static initialisation pass, before any start-up numbers the classes.
+StaticInitCleanupRegistration s_TestClassRegistration([](void*) { PluginTestScript::RegisterClass("Tests"); }, nullptr, 1);
+
+
+void DestroyGameObjectNow(GameObject& gameObject)
+{
+    if (Transform* transform = gameObject.QueryTransform())
+        transform->DetachForDestroy();
+    std::vector<Vuzad::Component*> components;
+    for (const ComponentPair& pair : gameObject.GetComponentPairs())
+        components.push_back(pair.component);
+    for (Vuzad::Component* component : components)
+        DestroySingleObject(component);
+    DestroySingleObject(&gameObject);
+}
+
+// ---- Internal calls of the test scripts ------------------------------------------------------
+
+void QueueFromScript(ScriptingStringPtr objectName, ScriptingStringPtr methodName, ScriptingStringPtr message)
+{
+    QueuePluginMessage(ScriptingStringToCoreString(objectName).c_str(), ScriptingStringToCoreString(methodName).c_str(),
+                       ScriptingStringToCoreString(message).c_str());
+}
+
+// The script waits for a plug-in thread that queues a message.
+void QueueFromThreadAndWait(ScriptingStringPtr objectName, ScriptingStringPtr methodName, ScriptingStringPtr message)
+{
+    const core::string object = ScriptingStringToCoreString(objectName);
+    const core::string method = ScriptingStringToCoreString(methodName);
+    const core::string text = ScriptingStringToCoreString(message);
+    std::thread plugin([&] { QueuePluginMessage(object.c_str(), method.c_str(), text.c_str()); });
+    plugin.join();
+}
+
+void DestroyGameObjectOf(ScriptingObjectPtr script)
+{
+    Vuzad::Component* component = ScriptingObjectGetCachedPtr<Vuzad::Component>(script);
+    if (component != nullptr && component->GetGameObject() != nullptr)
+        DestroyGameObjectNow(*component->GetGameObject());
+}
+
+class PluginMessages : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static bool registered = false;
+        if (registered)
+            return;
+        registered = true;
+        ScriptingRegisterInternalCall("ScriptingTests.PluginNatives::Queue", reinterpret_cast<const void*>(&QueueFromScript));
+        ScriptingRegisterInternalCall("ScriptingTests.PluginNatives::QueueFromThreadAndWait", reinterpret_cast<const void*>(&QueueFromThreadAndWait));
+        ScriptingRegisterInternalCall("ScriptingTests.PluginNatives::DestroyGameObjectOf", reinterpret_cast<const void*>(&DestroyGameObjectOf));
+    }
+
+    void SetUp() override
+    {
+        TestConsoleCapture quiet;
+        DeliverPluginMessages(GetPluginMessageQueue());
+        Received();
+    }
+
+    void TearDown() override
+    {
+        for (auto id = m_Created.rbegin(); id != m_Created.rend(); ++id)
+            if (Object* object = InstanceIDToObjectNoRead(*id, true))
+                DestroyGameObjectNow(*static_cast<GameObject*>(object));
+    }
+
+    GameObject& NewGameObject(const char* name, GameObject* parent = nullptr, bool active = true)
+    {
+        GameObject* gameObject = static_cast<GameObject*>(
+            Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        gameObject->SetName(name);
+        m_Created.push_back(gameObject->GetInstanceID());
+        gameObject->AddComponentInternal(*static_cast<Transform*>(
+            Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault)));
+        if (parent != nullptr)
+            gameObject->QueryTransform()->SetParent(parent->QueryTransform(), false);
+        if (active)
+            gameObject->Activate();
+        return *gameObject;
+    }
+
+    // A script component; with a managed class name it gets its script instance.
+    PluginTestScript& AddScript(GameObject& gameObject, const char* managedClass)
+    {
+        PluginTestScript* script = static_cast<PluginTestScript*>(
+            Object::Produce(nullptr, &PluginTestScript::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        gameObject.AddComponentInternal(*script);
+        if (managedClass != nullptr)
+            script->SetCachedScriptingObject(ScriptingObjectNewAndAttach(TestClass(managedClass), script));
+        return *script;
+    }
+
+    // What the scripts received since the last call.
+    static std::string Received()
+    {
+        return ScriptingStringToCoreString(ScriptingInvocation(TestMethod("MessageReceiver", "Take")).InvokeString(nullptr)).c_str();
+    }
+
+    static std::string Deliver()
+    {
+        TestConsoleCapture console;
+        DeliverPluginMessages(GetPluginMessageQueue());
+        return console.GetText();
+    }
+
+    std::vector<InstanceID> m_Created;
+};
+
+PluginMessageArgument IntArgument(int32_t value)
+{
+    PluginMessageArgument argument;
+    argument.m_Type = PluginMessageArgument::kInt;
+    argument.m_Int = value;
+    return argument;
+}
+
+void QueueArgument(const char* objectName, const char* methodName, const PluginMessageArgument& argument)
+{
+    PluginMessage message;
+    message.m_ObjectName = PluginMessageText(objectName, int32_t(strlen(objectName)));
+    message.m_MethodName = PluginMessageText(methodName, int32_t(strlen(methodName)));
+    message.m_Argument = argument;
+    GetPluginMessageQueue().Queue(message);
+}
+}
+
+TEST_F(PluginMessages, QueuedFromAPluginThreadArriveAtTheNextDeliveryInOrder)
+{
+    AddScript(NewGameObject("Picker"), "MessageReceiver");
+    std::thread plugin([] {
+        QueuePluginMessage("Picker", "OnText", "first");
+        QueuePluginMessage("Picker", "OnText", "second");
+    });
+    plugin.join();
+    EXPECT_EQ("", Received());
+    EXPECT_EQ("", Deliver());
+    EXPECT_EQ("MessageReceiver.OnText(String:first)|MessageReceiver.OnText(String:second)", Received());
+    EXPECT_EQ("", Deliver());
+    EXPECT_EQ("", Received());
+}
+
+TEST_F(PluginMessages, OnlyActiveObjectsAreFoundByPath)
+{
+    GameObject& root = NewGameObject("Root");
+    AddScript(root, "MessageReceiver");
+    GameObject& child = NewGameObject("Child", &root);
+    AddScript(child, "DerivedReceiver");
+    GameObject& hidden = NewGameObject("Hidden", nullptr, false);
+    AddScript(hidden, "MessageReceiver");
+    AddScript(NewGameObject("Inner", &hidden), "MessageReceiver");
+
+    struct Case
+    {
+        const char* path;
+        const char* received;
+    };
+    const Case cases[] = {
+        {"Root", "MessageReceiver.OnText(String:x)"},       {"/Root", "MessageReceiver.OnText(String:x)"},
+        {"/Root/Child", "DerivedReceiver.OnText(String:x)"}, {"Root/Child", "DerivedReceiver.OnText(String:x)"},
+        {"Child", "DerivedReceiver.OnText(String:x)"},      {"/Child", ""},
+        {"Hidden", ""},                                     {"Hidden/Inner", ""},
+        {"Inner", ""},                                      {"Missing", ""},
+        {"", ""},                                           {"/", ""},
+    };
+    for (const Case& test : cases)
+    {
+        QueuePluginMessage(test.path, "OnText", "x");
+        const std::string console = Deliver();
+        EXPECT_EQ(test.received, Received()) << test.path;
+        const std::string notFound = std::string("SendMessage: object ") + test.path + " not found!\n";
+        EXPECT_EQ(*test.received == '\0' ? notFound : "", console) << test.path;
+    }
+}
+
+TEST_F(PluginMessages, WithoutAScriptThatTakesTheMessageNothingReceivesIt)
+{
+    NewGameObject("Plain");
+    GameObject& bare = NewGameObject("Bare");
+    AddScript(bare, nullptr);
+    AddScript(NewGameObject("Typed"), "MessageReceiver");
+    for (const char* object : {"Plain", "Bare", "Typed"})
+    {
+        // OnInt cannot take the text argument.
+        for (const char* method : {"NoSuchMethod", "OnInt"})
+        {
+            QueuePluginMessage(object, method, "text");
+            EXPECT_EQ(std::string("SendMessage: object ") + object + " does not have receiver for function " + method + "!\n", Deliver());
+            EXPECT_EQ("", Received());
+        }
+    }
+}
+
+TEST_F(PluginMessages, EveryScriptOfTheObjectWithTheMethodReceivesIt)
+{
+    GameObject& target = NewGameObject("Target");
+    AddScript(target, "MessageReceiver");
+    AddScript(target, nullptr);
+    AddScript(target, "DerivedReceiver");
+    QueuePluginMessage("Target", "OnText", "both");
+    QueuePluginMessage("Target", "OnNothing", "ignored");
+    QueuePluginMessage("Target", "OnValue", nullptr);
+    EXPECT_EQ("", Deliver());
+    EXPECT_EQ("MessageReceiver.OnText(String:both)|DerivedReceiver.OnText(String:both)|MessageReceiver.OnNothing(null)|"
+              "DerivedReceiver.OnNothing(null)|MessageReceiver.OnValue(String:)|DerivedReceiver.OnValue(String:)",
+              Received());
+}
+
+TEST_F(PluginMessages, ArgumentsBecomeManagedValues)
+{
+    AddScript(NewGameObject("Values"), "MessageReceiver");
+    PluginMessageArgument floatValue;
+    floatValue.m_Type = PluginMessageArgument::kFloat;
+    floatValue.m_Float = 1.5f;
+    PluginMessageArgument none;
+    none.m_Type = PluginMessageArgument::kNone;
+    PluginMessageArgument text;
+    text.m_Type = PluginMessageArgument::kString;
+    text.m_Text = PluginMessageText("h\xC3\xA9!", 4);
+    PluginMessageArgument array;
+    array.SetArray(4);
+    array.m_Elements[0] = IntArgument(1);
+    array.m_Elements[1] = text;
+    array.m_Elements[3] = floatValue;
+
+    QueueArgument("Values", "OnInt", IntArgument(-7));
+    QueueArgument("Values", "OnFloat", floatValue);
+    QueueArgument("Values", "OnValue", none);
+    QueueArgument("Values", "OnValue", PluginMessageArgument());
+    QueueArgument("Values", "OnText", text);
+    QueueArgument("Values", "OnValue", array);
+    EXPECT_EQ("", Deliver());
+    EXPECT_EQ("MessageReceiver.OnInt(Int32:-7)|MessageReceiver.OnFloat(Single:1.5)|MessageReceiver.OnValue(null)|"
+              "MessageReceiver.OnValue(null)|MessageReceiver.OnText(String:h\xC3\xA9!)|"
+              "MessageReceiver.OnValue([Int32:1,String:h\xC3\xA9!,null,Single:1.5])",
+              Received());
+}
+
+TEST_F(PluginMessages, ArraysNestedDeeperThanTenLevelsArriveAsNull)
+{
+    AddScript(NewGameObject("Deep"), "MessageReceiver");
+    PluginMessageArgument nested = IntArgument(7);
+    for (int32_t level = 0; level < 11; ++level)
+    {
+        PluginMessageArgument outer;
+        outer.SetArray(1);
+        outer.m_Elements[0] = nested;
+        nested = outer;
+    }
+    // Twelve levels (eleven arrays around the integer), eleven, and ten.
+    QueueArgument("Deep", "OnValue", nested);
+    QueueArgument("Deep", "OnValue", nested.m_Elements[0]);
+    QueueArgument("Deep", "OnValue", nested.m_Elements[0].m_Elements[0]);
+    Deliver();
+    const std::string tenArrays = std::string(10, '[') + "null" + std::string(10, ']');
+    const std::string tenLevels = std::string(9, '[') + "Int32:7" + std::string(9, ']');
+    EXPECT_EQ("MessageReceiver.OnValue(" + tenArrays + ")|MessageReceiver.OnValue(" + tenArrays + ")|MessageReceiver.OnValue(" + tenLevels + ")",
+              Received());
+}
+
+TEST_F(PluginMessages, MessagesQueuedDuringDeliveryArriveInTheSamePassInQueueOrder)
+{
+    AddScript(NewGameObject("First"), "MessageReceiver");
+    AddScript(NewGameObject("Second"), "MessageReceiver");
+    QueuePluginMessage("First", "QueueMore", "a");
+    QueuePluginMessage("Second", "OnText", "queued before");
+    EXPECT_EQ("", Deliver());
+    EXPECT_EQ("MessageReceiver.QueueMore(String:a)|MessageReceiver.OnText(String:queued before)|MessageReceiver.OnText(String:from script)",
+              Received());
+}
+
+TEST_F(PluginMessages, APluginThreadQueueingWhileAScriptWaitsForItDoesNotBlock)
+{
+    AddScript(NewGameObject("First"), "MessageReceiver");
+    AddScript(NewGameObject("Second"), "MessageReceiver");
+    QueuePluginMessage("First", "WaitForPluginThread", "go");
+    EXPECT_EQ("", Deliver());
+    EXPECT_EQ("MessageReceiver.WaitForPluginThread(String:go)|MessageReceiver.OnText(String:from plug-in thread)", Received());
+}
+
+TEST_F(PluginMessages, DeliveryStopsWhenAScriptDestroysItsGameObject)
+{
+    GameObject& doomed = NewGameObject("Doomed");
+    AddScript(doomed, "MessageReceiver");
+    AddScript(doomed, "DerivedReceiver");
+    const InstanceID id = doomed.GetInstanceID();
+    QueuePluginMessage("Doomed", "DestroyOwner", "now");
+    EXPECT_EQ("", Deliver());
+    EXPECT_EQ("MessageReceiver.DestroyOwner(String:now)", Received());
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoRead(id, true));
+}
+
+TEST_F(PluginMessages, AThrowingReceiverIsLoggedAndStillCounts)
+{
+    GameObject& target = NewGameObject("Target");
+    AddScript(target, "MessageReceiver");
+    AddScript(target, "DerivedReceiver");
+    ScopedLogCapture capture;
+    QueuePluginMessage("Target", "Throw", "t");
+    DeliverPluginMessages(GetPluginMessageQueue());
+    EXPECT_EQ(std::string::npos, capture.GetConsoleText().find("does not have receiver"));
+    EXPECT_EQ("MessageReceiver.Throw(String:t)|DerivedReceiver.Throw(String:t)", Received());
+    int32_t logged = 0;
+    for (const CapturedLogEntry& entry : capture.GetEntries())
+        logged += entry.message.find("receiver failed") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(2, logged);
+}
+
+TEST_F(PluginMessages, SendScriptingMessageWarnsWhileDisallowedAndSkipsInactiveObjects)
+{
+    GameObject& target = NewGameObject("Target");
+    AddScript(target, "MessageReceiver");
+    ScriptingObjectPtr argument = reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew("v"));
+    {
+        ScopedLogCapture capture;
+        const uint32_t previous = SetDisallowedOperations(GetDisallowedOperations() | kDisallowSendMessage);
+        EXPECT_TRUE(Scripting::SendScriptingMessage(target, "OnText", argument));
+        SetDisallowedOperations(previous);
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.", capture.GetEntries()[0].message);
+        EXPECT_EQ(target.GetInstanceID(), capture.GetEntries()[0].instanceID);
+    }
+    EXPECT_EQ("MessageReceiver.OnText(String:v)", Received());
+
+    target.SetActive(false);
+    EXPECT_FALSE(Scripting::SendScriptingMessage(target, "OnText", argument));
+    EXPECT_EQ("", Received());
+}

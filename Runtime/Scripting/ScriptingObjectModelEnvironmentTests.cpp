@@ -1,0 +1,30 @@
+// The object model of the scripting tests: every engine class registered and numbered, the
+// managers resolved and the messages initialised, once for the whole executable.
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+
+namespace
+{
+class ObjectModelEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (GameObject::GetClassTypeStatic().HasRuntimeTypeIndex())
+            return;
+        RegisterAllClasses();
+        GetTypeManager().InitializeAllTypes();
+        GetManagerContext().ResolveManagerTypes();
+        TestConsoleCapture quiet;
+        GetMessageHandler().Initialize(Object::GetClassTypeStatic());
+        GetTypeManager().CallInitializeClass();
+        GetMessageHandler().ResolveCallbacks();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ObjectModelEnvironment);
+}

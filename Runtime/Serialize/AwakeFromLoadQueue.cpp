@@ -1,0 +1,166 @@
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include <algorithm>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+// The queues of the classes that registered a sort class, by runtime type index, and the
+// families known by name only (their classes belong to modules that may be absent).
+struct QueueClasses
+{
+    uint8_t sortClass[kMaxRuntimeTypeCount];
+    const ClassType* collider = nullptr;
+    const ClassType* collider2D = nullptr;
+    const ClassType* texture = nullptr;
+};
+QueueClasses s_QueueClasses;
+bool s_SortClassesRegistered = false;
+
+struct SortClassEntry
+{
+    const char* className;
+    int32_t queue;
+};
+// Further sort classes of the execution-order table (queues 6, 9, 10, 12, 14 and 18) name
+// classes this system never registers and are left out.
+constexpr SortClassEntry kSortClasses[] = {
+    {"GameObject", 1}, {"Shader", 4},      {"Material", 5},        {"Canvas", 8},
+    {"Rigidbody", 11}, {"Rigidbody2D", 11}, {"ParticleSystem", 15}, {"Animator", 17},
+};
+
+const ClassType* FindRegisteredClass(const char* name)
+{
+    const ClassType* type = GetTypeManager().FindByName(name);
+    return type != nullptr && type->HasRuntimeTypeIndex() ? type : nullptr;
+}
+
+bool IsOfFamily(const ClassType& type, const ClassType* family)
+{
+    return family != nullptr && type.IsDerivedFrom(*family);
+}
+
+// Live objects receive AwakeFromLoad with the thread's context pair saved and cleared.
+void AwakeItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, AwakeFromLoadMode mode)
+{
+    for (const AwakeFromLoadQueue::Item& item : items)
+    {
+        Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
+        if (object == nullptr)
+            continue;
+        void* first = nullptr;
+        void* second = nullptr;
+        ThreadLocalContextPair::Get(first, second);
+        ThreadLocalContextPair::Set(nullptr, nullptr);
+        object->AwakeFromLoad(mode);
+        ThreadLocalContextPair::Set(first, second);
+    }
+}
+}
+
+void AwakeFromLoadQueue::RegisterSortClasses()
+{
+    std::fill(std::begin(s_QueueClasses.sortClass), std::end(s_QueueClasses.sortClass), uint8_t(kNoSortClass));
+    for (const SortClassEntry& entry : kSortClasses)
+        if (const ClassType* type = FindRegisteredClass(entry.className))
+            s_QueueClasses.sortClass[type->runtimeTypeIndex] = uint8_t(entry.queue);
+    s_QueueClasses.collider = FindRegisteredClass("Collider");
+    s_QueueClasses.collider2D = FindRegisteredClass("Collider2D");
+    s_QueueClasses.texture = FindRegisteredClass("Texture");
+    s_SortClassesRegistered = true;
+}
+
+int32_t AwakeFromLoadQueue::QueueIndex(const ClassType& type)
+{
+    if (!s_SortClassesRegistered)
+        RegisterSortClasses();
+    if (type.HasRuntimeTypeIndex() && type.runtimeTypeIndex < kMaxRuntimeTypeCount)
+    {
+        const int32_t sortClass = s_QueueClasses.sortClass[type.runtimeTypeIndex];
+        if (sortClass != kNoSortClass)
+            return sortClass;
+    }
+    if (type.IsDerivedFrom(Transform::GetClassTypeStatic()))
+        return kTransformQueue;
+    if (GetManagedObjectHostAttributeKind().HasAttribute(type))
+        return kManagedObjectHostQueue;
+    if (IsOfFamily(type, s_QueueClasses.collider2D) || IsOfFamily(type, s_QueueClasses.collider))
+        return kColliderQueue;
+    if (type.IsDerivedFrom(Vuzad::Component::GetClassTypeStatic()))
+        return kComponentQueue;
+    if (type.IsDerivedFrom(GameManager::GetClassTypeStatic()))
+        return kManagerQueue;
+    if (IsOfFamily(type, s_QueueClasses.texture))
+        return kTextureQueue;
+    return kAssetQueue;
+}
+
+AwakeFromLoadQueue::AwakeFromLoadQueue(MemLabelId label)
+{
+    for (dynamic_array<Item>& queue : m_Queues)
+        queue.set_memory_label(label);
+}
+
+void AwakeFromLoadQueue::Reserve(size_t count)
+{
+    for (int32_t i = 1; i < kQueueCount; ++i)
+        m_Queues[i].reserve(count);
+}
+
+void AwakeFromLoadQueue::Add(Object& object)
+{
+    const ClassType* type = object.GetClassType();
+    m_Queues[QueueIndex(*type)].push_back(Item{&object, object.GetInstanceID(), type});
+}
+
+void AwakeFromLoadQueue::RegisterAllObjects()
+{
+    ObjectCreationLock lock;
+    for (dynamic_array<Item>& queue : m_Queues)
+        for (const Item& item : queue)
+            item.object->RegisterInstanceIDWithClassType();
+}
+
+void AwakeFromLoadQueue::AwakeAll()
+{
+    for (int32_t i = 0; i < kQueueCount; ++i)
+    {
+        dynamic_array<Item>& queue = m_Queues[i];
+        std::sort(queue.begin(), queue.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        const uint32_t previous = i == kGameObjectQueue ? SetDisallowedOperations(kDisallowSendMessage) : 0;
+        AwakeItems(queue, kAwakeFromLoadReadFromFile);
+        if (i == kGameObjectQueue)
+            SetDisallowedOperations(previous);
+    }
+}
+
+void AwakeFromLoadQueue::AwakeAllInExecutionOrder(AwakeFromLoadMode mode)
+{
+    for (int32_t i = 0; i < kQueueCount; ++i)
+    {
+        dynamic_array<Item>& queue = m_Queues[i];
+        // Script hosts run by script execution order, the higher instance ID first among equal
+        // orders. No script carries an execution order in this system yet, so all orders tie.
+        if (i == kManagedObjectHostQueue)
+            std::stable_sort(queue.begin(), queue.end(), [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
+        AwakeItems(queue, mode);
+    }
+}
+
+void AwakeFromLoadQueue::BuildMissingTransformHierarchies()
+{
+    for (const Item& item : m_Queues[kTransformQueue])
+    {
+        Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
+        if (object != nullptr && object->Is<Transform>() && !static_cast<Transform*>(object)->HasHierarchy())
+            static_cast<Transform*>(object)->CreateHierarchyForTree();
+    }
+}
+
+void AwakeFromLoadQueue::Clear()
+{
+    for (dynamic_array<Item>& queue : m_Queues)
+        queue.free_storage();
+}

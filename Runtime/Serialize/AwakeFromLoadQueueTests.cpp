@@ -1,0 +1,263 @@
+#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+namespace
+{
+struct AwakeRecord
+{
+    std::string label;
+    int32_t mode;
+    void* contextFirst;
+    void* contextSecond;
+};
+std::vector<AwakeRecord>& AwakeJournal()
+{
+    static std::vector<AwakeRecord> journal;
+    return journal;
+}
+
+void Record(const std::string& label, AwakeFromLoadMode mode)
+{
+    void* first = nullptr;
+    void* second = nullptr;
+    ThreadLocalContextPair::Get(first, second);
+    AwakeJournal().push_back(AwakeRecord{label, int32_t(mode), first, second});
+}
+}
+
+// One class of each family the queue tells apart; each records its awakening.
+class AwakeQueueTestComponent : public Vuzad::Component
+{
+    VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestComponent, Vuzad::Component)
+    explicit AwakeQueueTestComponent(MemLabelId label) : Vuzad::Component(label) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
+    std::string label;
+};
+
+class AwakeQueueTestHost : public Vuzad::Component
+{
+    VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestHost, Vuzad::Component)
+    explicit AwakeQueueTestHost(MemLabelId label) : Vuzad::Component(label) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
+    std::string label;
+};
+
+class AwakeQueueTestAsset : public NamedObject
+{
+    VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestAsset, NamedObject)
+    explicit AwakeQueueTestAsset(MemLabelId label) : NamedObject(label) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
+    std::string label;
+};
+
+class AwakeQueueTestManager : public GlobalGameManager
+{
+    VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestManager, GlobalGameManager)
+    explicit AwakeQueueTestManager(MemLabelId label) : GlobalGameManager(label) {}
+    void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
+    std::string label;
+};
+
+VZ_DEFINE_OBJECT_CLASS(AwakeQueueTestComponent)
+VZ_DEFINE_OBJECT_CLASS(AwakeQueueTestHost)
+VZ_DEFINE_OBJECT_CLASS(AwakeQueueTestAsset)
+VZ_DEFINE_OBJECT_CLASS(AwakeQueueTestManager)
+
+void AwakeQueueTestComponent::RegisterClass(const char* module)
+{
+    RegisterClassType(MakeObjectClassRegistration<AwakeQueueTestComponent>(1998012301, "AwakeQueueTestComponent", module, false));
+}
+
+void AwakeQueueTestHost::RegisterClass(const char* module)
+{
+    static const TypeAttribute kAttributes[] = {{GetManagedObjectHostAttributeKind().GetAttributeType(), nullptr}};
+    ClassTypeRegistration registration = MakeObjectClassRegistration<AwakeQueueTestHost>(1998012302, "AwakeQueueTestHost", module, false);
+    registration.fields.attributes = kAttributes;
+    registration.fields.attributeCount = 1;
+    RegisterClassType(registration);
+}
+
+void AwakeQueueTestAsset::RegisterClass(const char* module)
+{
+    RegisterClassType(MakeObjectClassRegistration<AwakeQueueTestAsset>(1998012303, "AwakeQueueTestAsset", module, false));
+}
+
+void AwakeQueueTestManager::RegisterClass(const char* module)
+{
+    RegisterClassType(MakeObjectClassRegistration<AwakeQueueTestManager>(1998012304, "AwakeQueueTestManager", module, false));
+}
+
+namespace
+{
+// Registered by the static initialisation pass, before the test environment numbers the classes.
+void RegisterAwakeQueueTestClasses(void*)
+{
+    AwakeQueueTestComponent::RegisterClass("SerializeTests");
+    AwakeQueueTestHost::RegisterClass("SerializeTests");
+    AwakeQueueTestAsset::RegisterClass("SerializeTests");
+    AwakeQueueTestManager::RegisterClass("SerializeTests");
+}
+StaticInitCleanupRegistration s_AwakeQueueTestClassRegistration(&RegisterAwakeQueueTestClasses, nullptr, 1);
+
+class AwakeFromLoadQueueTest : public testing::Test
+{
+protected:
+    void SetUp() override { AwakeJournal().clear(); }
+    void TearDown() override
+    {
+        for (InstanceID id : m_Created)
+            DestroySingleObject(InstanceIDToObjectNoRead(id, true));
+    }
+
+    template<typename T>
+    T& Make(const char* label)
+    {
+        T* object = static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        object->label = label;
+        m_Created.push_back(object->GetInstanceID());
+        return *object;
+    }
+
+    static std::vector<std::string> AwakenedLabels()
+    {
+        std::vector<std::string> labels;
+        for (const AwakeRecord& record : AwakeJournal())
+            labels.push_back(record.label);
+        return labels;
+    }
+
+    std::vector<InstanceID> m_Created;
+};
+
+TEST_F(AwakeFromLoadQueueTest, ClassesGoToTheQueueOfTheirFamily)
+{
+    EXPECT_EQ(AwakeFromLoadQueue::QueueIndex(GameObject::GetClassTypeStatic()), 1);
+    EXPECT_EQ(AwakeFromLoadQueue::QueueIndex(Transform::GetClassTypeStatic()), 2);
+    EXPECT_EQ(AwakeFromLoadQueue::QueueIndex(AwakeQueueTestHost::GetClassTypeStatic()), 20);
+    EXPECT_EQ(AwakeFromLoadQueue::QueueIndex(AwakeQueueTestComponent::GetClassTypeStatic()), 16);
+    EXPECT_EQ(AwakeFromLoadQueue::QueueIndex(AwakeQueueTestManager::GetClassTypeStatic()), 0);
+    EXPECT_EQ(AwakeFromLoadQueue::QueueIndex(AwakeQueueTestAsset::GetClassTypeStatic()), 7);
+}
+
+TEST_F(AwakeFromLoadQueueTest, QueuesAwakenInFamilyOrder)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(Make<AwakeQueueTestHost>("host"));
+    queue.Add(Make<AwakeQueueTestComponent>("component"));
+    queue.Add(Make<AwakeQueueTestAsset>("asset"));
+    queue.Add(Make<AwakeQueueTestManager>("manager"));
+    queue.AwakeAllInExecutionOrder(kAwakeFromLoadCreatedOrInstantiated);
+
+    EXPECT_EQ(AwakenedLabels(), (std::vector<std::string>{"manager", "asset", "component", "host"}));
+    for (const AwakeRecord& record : AwakeJournal())
+        EXPECT_EQ(record.mode, int32_t(kAwakeFromLoadCreatedOrInstantiated));
+}
+
+TEST_F(AwakeFromLoadQueueTest, AwakeAllSortsEachQueueByAscendingInstanceID)
+{
+    // Run-time IDs decrease, so the later object has the lower ID.
+    AwakeQueueTestComponent& earlier = Make<AwakeQueueTestComponent>("earlier");
+    AwakeQueueTestComponent& later = Make<AwakeQueueTestComponent>("later");
+    ASSERT_LT(later.GetInstanceID(), earlier.GetInstanceID());
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(earlier);
+    queue.Add(later);
+    queue.AwakeAll();
+
+    EXPECT_EQ(AwakenedLabels(), (std::vector<std::string>{"later", "earlier"}));
+    EXPECT_EQ(AwakeJournal()[0].mode, int32_t(kAwakeFromLoadReadFromFile));
+}
+
+TEST_F(AwakeFromLoadQueueTest, ExecutionOrderKeepsInsertionOrderAndPutsTiedScriptHostsHigherIDFirst)
+{
+    AwakeQueueTestComponent& firstComponent = Make<AwakeQueueTestComponent>("c-high");
+    AwakeQueueTestComponent& secondComponent = Make<AwakeQueueTestComponent>("c-low");
+    AwakeQueueTestHost& highHost = Make<AwakeQueueTestHost>("h-high");
+    AwakeQueueTestHost& lowHost = Make<AwakeQueueTestHost>("h-low");
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(secondComponent);
+    queue.Add(firstComponent);
+    queue.Add(lowHost);
+    queue.Add(highHost);
+    queue.AwakeAllInExecutionOrder(kAwakeFromLoadActivated);
+
+    EXPECT_EQ(AwakenedLabels(), (std::vector<std::string>{"c-low", "c-high", "h-high", "h-low"}));
+}
+
+TEST_F(AwakeFromLoadQueueTest, DestroyedItemIsSkipped)
+{
+    AwakeQueueTestComponent& kept = Make<AwakeQueueTestComponent>("kept");
+    AwakeQueueTestComponent& gone = Make<AwakeQueueTestComponent>("gone");
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(kept);
+    queue.Add(gone);
+    DestroySingleObject(&gone);
+
+    queue.AwakeAll();
+    queue.AwakeAllInExecutionOrder(kAwakeFromLoadDefault);
+    EXPECT_EQ(AwakenedLabels(), (std::vector<std::string>{"kept", "kept"}));
+}
+
+TEST_F(AwakeFromLoadQueueTest, AwakeningRunsWithTheThreadContextPairClearedAndRestoresIt)
+{
+    int first = 0;
+    int second = 0;
+    ThreadLocalContextPair::Set(&first, &second);
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(Make<AwakeQueueTestComponent>("component"));
+    queue.AwakeAll();
+
+    void* afterFirst = nullptr;
+    void* afterSecond = nullptr;
+    ThreadLocalContextPair::Get(afterFirst, afterSecond);
+    ThreadLocalContextPair::Set(nullptr, nullptr);
+    ASSERT_EQ(AwakeJournal().size(), 1u);
+    EXPECT_EQ(AwakeJournal()[0].contextFirst, nullptr);
+    EXPECT_EQ(AwakeJournal()[0].contextSecond, nullptr);
+    EXPECT_EQ(afterFirst, &first);
+    EXPECT_EQ(afterSecond, &second);
+}
+
+TEST_F(AwakeFromLoadQueueTest, RegisterAllObjectsRegistersLoadedObjectsUnderTheirClass)
+{
+    const InstanceID id = 1998012399;
+    Object* loaded = Object::Produce(nullptr, &AwakeQueueTestAsset::GetClassTypeStatic(), id, kMemBaseObject, kCreateFromLoadingThread);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(InstanceIDToObjectNoRead(id, true), nullptr);
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*loaded);
+    queue.RegisterAllObjects();
+    m_Created.push_back(id);
+
+    EXPECT_EQ(InstanceIDToObjectNoRead(id, true), loaded);
+    EXPECT_EQ(loaded->GetRuntimeTypeIndex(), AwakeQueueTestAsset::GetClassTypeStatic().runtimeTypeIndex);
+}
+
+TEST_F(AwakeFromLoadQueueTest, BuildMissingTransformHierarchiesGivesQueuedTransformsABlock)
+{
+    Transform* transform =
+        static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    m_Created.push_back(transform->GetInstanceID());
+    ASSERT_FALSE(transform->HasHierarchy());
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(*transform);
+    queue.BuildMissingTransformHierarchies();
+    ASSERT_TRUE(transform->HasHierarchy());
+    EXPECT_EQ(transform->GetTransformAccessNoSync().hierarchy->transformPointers[0], transform);
+
+    queue.Clear();
+    EXPECT_TRUE(queue.GetQueue(AwakeFromLoadQueue::kTransformQueue).empty());
+}
+}
