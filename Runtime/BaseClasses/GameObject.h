@@ -140,6 +140,8 @@ class GameObject : public EditorExtension
     // Activation.
     bool IsActive() const;
     bool IsSelfActive() const { return m_IsActive; }
+    // The active-in-hierarchy state is computed again on the next query.
+    void InvalidateActiveCache() { m_IsActiveCached = kActiveUnknown; }
     void SetActive(bool active);
     void Activate();
     void Deactivate(int32_t deactivateKind);

@@ -129,6 +129,10 @@ void AwakeFromLoadQueue::AwakeAll()
     {
         dynamic_array<Item>& queue = m_Queues[i];
         std::sort(queue.begin(), queue.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        // Loaded game objects learn their active state again once their whole set is awake.
+        for (const Item& item : queue)
+            if (Object* object = InstanceIDToObjectNoRead(item.instanceID, true); object != nullptr && object->Is<GameObject>())
+                static_cast<GameObject*>(object)->InvalidateActiveCache();
         const uint32_t previous = i == kGameObjectQueue ? SetDisallowedOperations(kDisallowSendMessage) : 0;
         AwakeItems(queue, kAwakeFromLoadReadFromFile);
         if (i == kGameObjectQueue)
