@@ -140,6 +140,8 @@ void DelayedCallManager::Update(int32_t modeMask)
         }
         it = m_NextEntry;
     }
+    // No pass is running: the cursor must not keep naming an entry that may be removed later.
+    m_NextEntry = m_PendingCalls.end();
 }
 
 void DelayedCallManager::ClearAll()

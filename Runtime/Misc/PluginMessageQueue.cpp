@@ -121,11 +121,12 @@ GameObject* FindActiveGameObjectWithPath(const char* path)
 
 ScriptingObjectPtr ConvertArgument(const PluginMessageArgument& argument)
 {
-    if (s_ArgumentDepth >= kMaxArgumentDepth)
+    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
+    // Without a scripting runtime there is nothing to make (and no script to receive it).
+    if (s_ArgumentDepth >= kMaxArgumentDepth || classes.systemObject == nullptr)
         return nullptr;
     ++s_ArgumentDepth;
     ScriptingObjectPtr value = nullptr;
-    const CommonScriptingClasses& classes = GetCommonScriptingClasses();
     switch (argument.m_Type)
     {
         case PluginMessageArgument::kInt: value = ScriptingValueBox(classes.int32, &argument.m_Int); break;
