@@ -120,8 +120,6 @@ void CollectSubtreeForDeletion(GameObject& gameObject, BatchDelete& batch)
             CollectSubtreeForDeletion(*child, batch);
     for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
         AddForDeletion(gameObject.GetComponentAtIndex(i), batch);
-    // The active lists are main-thread state; the destructor may run on the deletion thread.
-    gameObject.GetActiveGONode().RemoveFromList();
     AddForDeletion(gameObject, batch);
 }
 
