@@ -369,6 +369,13 @@ bool Object::IsRegistryInitialized()
 // ------------------------------------------------------------------------------------------
 // Destruction
 
+void DestroyAndFreeObject(Object* object)
+{
+    const MemLabelId label = object->GetMemoryLabel();
+    object->~Object();
+    FreeWithLabel(object, label);
+}
+
 namespace
 {
 void DestroyObject(Object* object, bool leavePersistence, bool takeLock)
@@ -382,9 +389,7 @@ void DestroyObject(Object* object, bool leavePersistence, bool takeLock)
     if (takeLock)
         mutex.Lock();
     object->UnregisterInstanceID();
-    const MemLabelId label = object->GetMemoryLabel();
-    object->~Object();
-    FreeWithLabel(object, label);
+    DestroyAndFreeObject(object);
     if (takeLock)
         mutex.Unlock();
 }

@@ -167,6 +167,8 @@ void DestroySingleObject(Object* object);
 void DestroySingleObjectNoPersistence(Object* object);
 // The caller holds the object-creation lock.
 void DestroySingleObjectNoLock(Object* object);
+// Runs the destructor of an object that has left the registry and frees it with its label.
+void DestroyAndFreeObject(Object* object);
 
 // Looking objects up by instance ID.
 Object* LoadPersistentObject(InstanceID id);

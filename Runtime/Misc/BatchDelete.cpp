@@ -26,13 +26,6 @@ struct BatchDeleteThread
 
 BatchDeleteThread* s_BatchDeleteThread = nullptr;
 
-void DestroyAndFreeObject(Object* object)
-{
-    const MemLabelId label = object->GetMemoryLabel();
-    object->~Object();
-    FreeWithLabel(object, label);
-}
-
 void* BatchDeleteThreadMain(void* userData)
 {
     ThreadedStreamBuffer& stream = *static_cast<ThreadedStreamBuffer*>(userData);
