@@ -176,6 +176,11 @@ Object* InstanceIDToObjectThreadSafe(InstanceID id, bool fromLoadingThread);
 Object* InstanceIDToObjectNoRead(InstanceID id, bool locked);
 // The registered object under the ID, or null; never loads and never asks the loading thread.
 Object* FindRegisteredObject(InstanceID id);
+// Whether object is still the one registered under id (a callback may have destroyed it).
+inline bool IsStillRegistered(InstanceID id, const Object* object)
+{
+    return FindRegisteredObject(id) == object;
+}
 bool IsObjectAvailable(InstanceID id);
 // Sets to 0 every ID of ids that is registered.
 void ClearLoadedInstanceIDs(InstanceID* ids, size_t count);

@@ -35,12 +35,6 @@ constexpr int32_t kDelayedDestroyMode =
 
 WillDestroyGameObjectCallback s_WillDestroyGameObject = nullptr;
 
-// Whether the object is still registered under its ID (a callback may have destroyed it).
-bool StillExists(InstanceID id, const Object* object)
-{
-    return InstanceIDToObjectNoRead(id, true) == object;
-}
-
 // The managed class of a script component; null for native components and without a scripting runtime.
 ScriptingClassPtr HostedScriptClass(const Vuzad::Component& component)
 {
@@ -131,11 +125,11 @@ void DestroyComponentNow(Vuzad::Component& component)
         if (gameObject->IsActive())
         {
             component.Deactivate(kDeactivateComponentDestroyed);
-            if (!StillExists(id, &component))
+            if (!IsStillRegistered(id, &component))
                 return;
         }
         component.WillDestroyComponent();
-        if (!StillExists(id, &component))
+        if (!IsStillRegistered(id, &component))
             return;
         GameObject* owner = component.GetGameObject();
         const int32_t index = owner != nullptr ? owner->GetComponentIndex(&component) : -1;
@@ -147,7 +141,7 @@ void DestroyComponentNow(Vuzad::Component& component)
         return;
     }
     component.WillDestroyComponent();
-    if (StillExists(id, &component))
+    if (IsStillRegistered(id, &component))
         DestroySingleObject(&component);
 }
 
@@ -155,7 +149,7 @@ void DestroyGameObjectNow(GameObject& gameObject)
 {
     const InstanceID id = gameObject.GetInstanceID();
     gameObject.Deactivate(kDeactivateGameObjectDestroyed);
-    if (!StillExists(id, &gameObject))
+    if (!IsStillRegistered(id, &gameObject))
         return;
 
     size_t count = 0;

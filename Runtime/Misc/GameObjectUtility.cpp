@@ -54,12 +54,6 @@ const PendingAddition* FindEntryDerivedFrom(const AdditionList& entries, const C
     return nullptr;
 }
 
-// Whether the object is still the one registered under its ID (a callback may have destroyed it).
-bool StillExists(InstanceID id, const Object* object)
-{
-    return InstanceIDToObjectNoRead(id, true) == object;
-}
-
 // "'A' or 'B'": every concrete class of the range.
 core::string ConcreteClassList(const ClassType& type)
 {
@@ -400,18 +394,18 @@ Vuzad::Component* AttachNewComponent(GameObject& gameObject, const ClassType* ty
                 s_Services->SetComponentScript(*component, scriptAsset->GetInstanceID());
             else if (script != nullptr)
                 s_Services->SetComponentScriptClass(*component, script);
-            if (!StillExists(id, component))
+            if (!IsStillRegistered(id, component))
                 return nullptr;
         }
         ResetAdded(*component);
-        if (!StillExists(id, component))
+        if (!IsStillRegistered(id, component))
             return nullptr;
     }
 
     MessageData data(&ComponentClass(), static_cast<Object*>(component));
     gameObject.SendMessage(kDidAddComponent, data);
     // A receiver of the message may have destroyed it.
-    if (!StillExists(id, component))
+    if (!IsStillRegistered(id, component))
         return nullptr;
     component->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
     return component;
