@@ -74,14 +74,14 @@ VZ_DEFINE_OBJECT_CLASS(BenchBehaviour)
 VZ_DEFINE_OBJECT_CLASS(BenchLink)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(BenchLink)
 
-void BenchBehaviour::RegisterClass(const char* module)
+void BenchBehaviour::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<BenchBehaviour>(1999900101, "BenchBehaviour", module, false));
+    RegisterClassType(MakeObjectClassRegistration<BenchBehaviour>(row, false));
 }
 
-void BenchLink::RegisterClass(const char* module)
+void BenchLink::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<BenchLink>(1999900102, "BenchLink", module, false));
+    RegisterClassType(MakeObjectClassRegistration<BenchLink>(row, false));
 }
 
 template<typename T>
@@ -513,8 +513,8 @@ int main(int argc, char** argv)
     InitializeMemory();
     ExecuteStaticInitializations();
     RegisterAllClasses();
-    BenchBehaviour::RegisterClass("Bench");
-    BenchLink::RegisterClass("Bench");
+    BenchBehaviour::RegisterClass({"Bench", "BenchBehaviour", 1999900101, ""});
+    BenchLink::RegisterClass({"Bench", "BenchLink", 1999900102, ""});
     GetTypeManager().InitializeAllTypes();
     GetManagerContext().ResolveManagerTypes();
     GetMessageHandler().Initialize(Object::GetClassTypeStatic());

@@ -4,9 +4,9 @@
 VZ_DEFINE_OBJECT_CLASS(Behaviour)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)
 
-void Behaviour::RegisterClass(const char* module)
+void Behaviour::RegisterClass(const ClassRegistration& row)
 {
-    ClassTypeRegistration registration = MakeObjectClassRegistration<Behaviour>(8, "Behaviour", module, true);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<Behaviour>(row, true);
     registration.initializeClass = &Behaviour::InitializeClass;
     registration.cleanupClass = &Behaviour::CleanupClass;
     RegisterClassType(registration);

@@ -37,12 +37,12 @@ class TestToggleBehaviour : public Behaviour
 };
 VZ_DEFINE_OBJECT_CLASS(TestToggleBehaviour)
 
-void TestToggleBehaviour::RegisterClass(const char* module)
+void TestToggleBehaviour::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestToggleBehaviour>(1999000201, "TestToggleBehaviour", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestToggleBehaviour>(row, false));
 }
 
-StaticInitCleanupRegistration s_Registration([](void*) { TestToggleBehaviour::RegisterClass("Tests"); }, nullptr, 1);
+StaticInitCleanupRegistration s_Registration([](void*) { TestToggleBehaviour::RegisterClass({"Tests", "TestToggleBehaviour", 1999000201, ""}); }, nullptr, 1);
 
 typedef std::vector<std::string> Calls;
 

@@ -1,8 +1,37 @@
 #pragma once
-// The class registration of the engine's modules, run at start-up after the object registry
-// exists and before the type registry numbers the classes.
+// The class registration of the engine: one table of every engine class in registration order,
+// with its module, class ID and native namespace. The table is the only source of these facts;
+// each library binds its classes to the table by name and RegisterAllClasses registers the bound
+// classes in table order.
+#include <cstddef>
+#include <cstdint>
 
-// The classes of the core module, registered with the module name "Core".
-void RegisterCoreModuleClasses();
-// The message parameter types first, then every module's classes.
+struct ClassRegistration
+{
+    const char* moduleName;
+    const char* className;
+    int32_t classID;
+    const char* nativeNamespace; // "" when none
+};
+
+// A class's registration function, called with its table row.
+typedef void (*ClassRegisterFunction)(const ClassRegistration& row);
+
+// Binds a class name of the table to the class's registration function.
+struct ClassBinding
+{
+    const char* className;
+    ClassRegisterFunction registerClass;
+};
+
+// The engine classes in registration order.
+const ClassRegistration* GetClassRegistrations(size_t& count);
+// The table row of the class, or null when the table has none.
+const ClassRegistration* FindClassRegistration(const char* className);
+
+// Adds the class bindings of a library above the object model; the list must outlive start-up.
+// Called before RegisterAllClasses.
+void AddClassBindings(const ClassBinding* bindings, size_t count);
+// The message parameter types first, then every bound class in table order. A table row without
+// a binding is a class not part of this build and is skipped; a binding without a row is an error.
 void RegisterAllClasses();

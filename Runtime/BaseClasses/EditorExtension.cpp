@@ -2,7 +2,7 @@
 
 VZ_DEFINE_OBJECT_CLASS(EditorExtension)
 
-void EditorExtension::RegisterClass(const char* module)
+void EditorExtension::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<EditorExtension>(18, "EditorExtension", module, true));
+    RegisterClassType(MakeObjectClassRegistration<EditorExtension>(row, true));
 }

@@ -12,17 +12,17 @@ void GameManager::Teardown()
             SetManagerPtrInTable(slot, nullptr);
 }
 
-void GameManager::RegisterClass(const char* module)
+void GameManager::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<GameManager>(9, "GameManager", module, true));
+    RegisterClassType(MakeObjectClassRegistration<GameManager>(row, true));
 }
 
-void GlobalGameManager::RegisterClass(const char* module)
+void GlobalGameManager::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<GlobalGameManager>(6, "GlobalGameManager", module, true));
+    RegisterClassType(MakeObjectClassRegistration<GlobalGameManager>(row, true));
 }
 
-void LevelGameManager::RegisterClass(const char* module)
+void LevelGameManager::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<LevelGameManager>(3, "LevelGameManager", module, true));
+    RegisterClassType(MakeObjectClassRegistration<LevelGameManager>(row, true));
 }

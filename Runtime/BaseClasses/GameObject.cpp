@@ -45,9 +45,9 @@ bool IsTransformTypeIndex(int32_t typeIndex)
 // ------------------------------------------------------------------------------------------
 // Vuzad::Component
 
-void Vuzad::Component::RegisterClass(const char* module)
+void Vuzad::Component::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<Vuzad::Component>(2, "Component", module, false, "Vuzad"));
+    RegisterClassType(MakeObjectClassRegistration<Vuzad::Component>(row, false));
 }
 
 void Vuzad::Component::CheckConsistency()
@@ -113,9 +113,9 @@ void GameObject::Teardown()
     Super::Teardown();
 }
 
-void GameObject::RegisterClass(const char* module)
+void GameObject::RegisterClass(const ClassRegistration& row)
 {
-    ClassTypeRegistration registration = MakeObjectClassRegistration<GameObject>(1, "GameObject", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<GameObject>(row, false);
     registration.initializeClass = &GameObject::InitializeClass;
     registration.cleanupClass = &GameObject::CleanupClass;
     RegisterClassType(registration);

@@ -70,16 +70,16 @@ void TestRecorder::InitializeClass()
     handler.RegisterMessageCallback(type, kTestWrongParameter, &OnMessage, intType);
 }
 
-void TestRecorder::RegisterClass(const char* module)
+void TestRecorder::RegisterClass(const ClassRegistration& row)
 {
-    ClassTypeRegistration registration = MakeObjectClassRegistration<TestRecorder>(1999000101, "TestRecorder", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<TestRecorder>(row, false);
     registration.initializeClass = &TestRecorder::InitializeClass;
     RegisterClassType(registration);
 }
 
-void TestDerivedRecorder::RegisterClass(const char* module)
+void TestDerivedRecorder::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestDerivedRecorder>(1999000102, "TestDerivedRecorder", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestDerivedRecorder>(row, false));
 }
 
 void TestOverridingRecorder::InitializeClass()
@@ -89,9 +89,9 @@ void TestOverridingRecorder::InitializeClass()
         [](Object* receiver, int32_t, MessageData&) { static_cast<TestRecorder*>(receiver)->received.push_back("override"); }, nullptr);
 }
 
-void TestOverridingRecorder::RegisterClass(const char* module)
+void TestOverridingRecorder::RegisterClass(const ClassRegistration& row)
 {
-    ClassTypeRegistration registration = MakeObjectClassRegistration<TestOverridingRecorder>(1999000103, "TestOverridingRecorder", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<TestOverridingRecorder>(row, false);
     registration.initializeClass = &TestOverridingRecorder::InitializeClass;
     RegisterClassType(registration);
 }
@@ -110,16 +110,16 @@ void TestScriptHost::InitializeClass()
         [](Object* receiver, int32_t, MessageData&) { return static_cast<TestScriptHost*>(receiver)->canHandle; });
 }
 
-void TestScriptHost::RegisterClass(const char* module)
+void TestScriptHost::RegisterClass(const ClassRegistration& row)
 {
-    ClassTypeRegistration registration = MakeObjectClassRegistration<TestScriptHost>(1999000104, "TestScriptHost", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<TestScriptHost>(row, false);
     registration.initializeClass = &TestScriptHost::InitializeClass;
     RegisterClassType(registration);
 }
 
-void TestRectTransform::RegisterClass(const char* module)
+void TestRectTransform::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestRectTransform>(1999000105, "TestRectTransform", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestRectTransform>(row, false));
 }
 
 namespace
@@ -128,11 +128,11 @@ namespace
 // test environment numbers the classes.
 void RegisterSceneGraphTestClasses(void*)
 {
-    TestRecorder::RegisterClass("Tests");
-    TestDerivedRecorder::RegisterClass("Tests");
-    TestOverridingRecorder::RegisterClass("Tests");
-    TestScriptHost::RegisterClass("Tests");
-    TestRectTransform::RegisterClass("Tests");
+    TestRecorder::RegisterClass({"Tests", "TestRecorder", 1999000101, ""});
+    TestDerivedRecorder::RegisterClass({"Tests", "TestDerivedRecorder", 1999000102, ""});
+    TestOverridingRecorder::RegisterClass({"Tests", "TestOverridingRecorder", 1999000103, ""});
+    TestScriptHost::RegisterClass({"Tests", "TestScriptHost", 1999000104, ""});
+    TestRectTransform::RegisterClass({"Tests", "TestRectTransform", 1999000105, ""});
 }
 StaticInitCleanupRegistration s_TestClassRegistration(&RegisterSceneGraphTestClasses, nullptr, 1);
 

@@ -13,7 +13,7 @@ void NamedObject::SetName(const char* name)
     m_Name.assign(name, GetMemoryLabel());
 }
 
-void NamedObject::RegisterClass(const char* module)
+void NamedObject::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<NamedObject>(130, "NamedObject", module, true));
+    RegisterClassType(MakeObjectClassRegistration<NamedObject>(row, true));
 }

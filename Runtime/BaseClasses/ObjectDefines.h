@@ -4,6 +4,7 @@
 // and registers it from a module's class registration with MakeObjectClassRegistration.
 #include <type_traits>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 
 // The class record, its static and virtual class-type queries and the registration function.
@@ -12,7 +13,7 @@ public:                                                                         
     typedef BASE Super;                                                         \
     static const ClassType& GetClassTypeStatic() { return s_ClassType; }        \
     const ClassType* GetClassType() const override { return &s_ClassType; }     \
-    static void RegisterClass(const char* module);                              \
+    static void RegisterClass(const ClassRegistration& row);                              \
                                                                                 \
 private:                                                                        \
     static ClassType s_ClassType;                                               \
@@ -34,10 +35,9 @@ inline Object* ProduceNothing(MemLabelId, ObjectCreationMode)
     return nullptr;
 }
 
-// The registration of class T with its base, size and factory filled in.
+// The registration of class T from its class-table row, with its base, size and factory filled in.
 template<typename T>
-ClassTypeRegistration MakeObjectClassRegistration(ClassID classID, const char* className, const char* module, bool isAbstract,
-                                                  const char* classNamespace = "")
+ClassTypeRegistration MakeObjectClassRegistration(const ClassRegistration& row, bool isAbstract)
 {
     ClassTypeRegistration registration;
     registration.fields.base = &T::Super::GetClassTypeStatic();
@@ -45,10 +45,10 @@ ClassTypeRegistration MakeObjectClassRegistration(ClassID classID, const char* c
         registration.fields.factory = isAbstract ? &ProduceNothing : &ProduceObjectOfClass<T>;
     else
         registration.fields.factory = &ProduceNothing;
-    registration.fields.className = className;
-    registration.fields.classNamespace = classNamespace;
-    registration.fields.module = module;
-    registration.fields.classID = classID;
+    registration.fields.className = row.className;
+    registration.fields.classNamespace = row.nativeNamespace;
+    registration.fields.module = row.moduleName;
+    registration.fields.classID = row.classID;
     registration.fields.size = static_cast<int32_t>(sizeof(T));
     registration.fields.isAbstract = isAbstract;
     registration.target = const_cast<ClassType*>(&T::GetClassTypeStatic());

@@ -24,38 +24,38 @@ void TestShape::Teardown()
         journal->push_back("Teardown");
 }
 
-void TestShape::RegisterClass(const char* module)
+void TestShape::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestShape>(1999000001, "TestShape", module, true));
+    RegisterClassType(MakeObjectClassRegistration<TestShape>(row, true));
 }
 
-void TestCircle::RegisterClass(const char* module)
+void TestCircle::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestCircle>(1999000002, "TestCircle", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestCircle>(row, false));
 }
 
-void TestSquare::RegisterClass(const char* module)
+void TestSquare::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestSquare>(1999000003, "TestSquare", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestSquare>(row, false));
 }
 
-void TestLoner::RegisterClass(const char* module)
+void TestLoner::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestLoner>(1999000004, "TestLoner", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestLoner>(row, false));
 }
 
-void TestGlobalManager::RegisterClass(const char* module)
+void TestGlobalManager::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestGlobalManager>(1999000005, "TestGlobalManager", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestGlobalManager>(row, false));
 }
 
 void RegisterObjectTestClasses()
 {
-    TestShape::RegisterClass("Tests");
-    TestCircle::RegisterClass("Tests");
-    TestSquare::RegisterClass("Tests");
-    TestLoner::RegisterClass("Tests");
-    TestGlobalManager::RegisterClass("Tests");
+    TestShape::RegisterClass({"Tests", "TestShape", 1999000001, ""});
+    TestCircle::RegisterClass({"Tests", "TestCircle", 1999000002, ""});
+    TestSquare::RegisterClass({"Tests", "TestSquare", 1999000003, ""});
+    TestLoner::RegisterClass({"Tests", "TestLoner", 1999000004, ""});
+    TestGlobalManager::RegisterClass({"Tests", "TestGlobalManager", 1999000005, ""});
 }
 
 // ------------------------------------------------------------------------------------------

@@ -193,10 +193,10 @@ dynamic_array<core::string> TagManager::GetStoredTags(bool serializedFile) const
     return tags;
 }
 
-void TagManager::RegisterClass(const char* module)
+void TagManager::RegisterClass(const ClassRegistration& row)
 {
     static const TypeAttribute kAttributes[] = {{GetNoReferenceScanAttributeKind().GetAttributeType(), nullptr}};
-    ClassTypeRegistration registration = MakeObjectClassRegistration<TagManager>(78, "TagManager", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<TagManager>(row, false);
     registration.fields.attributes = kAttributes;
     registration.fields.attributeCount = 1;
     RegisterClassType(registration);

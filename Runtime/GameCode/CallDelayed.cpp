@@ -159,9 +159,9 @@ void DelayedCallManager::ClearAll()
     }
 }
 
-void DelayedCallManager::RegisterClass(const char* module)
+void DelayedCallManager::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<DelayedCallManager>(7, "DelayedCallManager", module, false));
+    RegisterClassType(MakeObjectClassRegistration<DelayedCallManager>(row, false));
 }
 
 DelayedCallManager& GetDelayedCallManager()

@@ -185,12 +185,10 @@ void CloneTransformSubtree(Transform& source, Transform* parent, TempRemapTable&
     {
         scene = source.GetRootScene();
     }
-    SceneManagerInterface& scenes = GetSceneManagerInterface();
-    // A root clone is listed among the roots of the scene it is reported in.
-    if (scene != nullptr && parent == nullptr)
-        scenes.AddRootTransform(*scene, root);
+    // The clone is reported in that scene; a root clone is listed among the roots of the scene
+    // that receives new objects when it awakens.
     if (scene != nullptr && root.GetGameObject() != nullptr)
-        scenes.OnGameObjectChangedScene(*root.GetGameObject(), scene, nullptr);
+        GetSceneManagerInterface().OnGameObjectChangedScene(*root.GetGameObject(), scene, nullptr);
     changes.QueueHierarchy(*destination);
 }
 

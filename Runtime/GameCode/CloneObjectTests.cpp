@@ -62,28 +62,28 @@ VZ_DEFINE_OBJECT_CLASS(CloneTestAwakeHook)
 VZ_DEFINE_OBJECT_CLASS(CloneTestAsset)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(CloneTestAsset)
 
-void CloneTestLink::RegisterClass(const char* module)
+void CloneTestLink::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<CloneTestLink>(1999013701, "CloneTestLink", module, false));
+    RegisterClassType(MakeObjectClassRegistration<CloneTestLink>(row, false));
 }
 
-void CloneTestAwakeHook::RegisterClass(const char* module)
+void CloneTestAwakeHook::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<CloneTestAwakeHook>(1999013702, "CloneTestAwakeHook", module, false));
+    RegisterClassType(MakeObjectClassRegistration<CloneTestAwakeHook>(row, false));
 }
 
-void CloneTestAsset::RegisterClass(const char* module)
+void CloneTestAsset::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<CloneTestAsset>(1999013703, "CloneTestAsset", module, false));
+    RegisterClassType(MakeObjectClassRegistration<CloneTestAsset>(row, false));
 }
 
 namespace
 {
 void RegisterCloneTestClasses(void*)
 {
-    CloneTestLink::RegisterClass("Tests");
-    CloneTestAwakeHook::RegisterClass("Tests");
-    CloneTestAsset::RegisterClass("Tests");
+    CloneTestLink::RegisterClass({"Tests", "CloneTestLink", 1999013701, ""});
+    CloneTestAwakeHook::RegisterClass({"Tests", "CloneTestAwakeHook", 1999013702, ""});
+    CloneTestAsset::RegisterClass({"Tests", "CloneTestAsset", 1999013703, ""});
 }
 StaticInitCleanupRegistration s_CloneTestClassRegistration(&RegisterCloneTestClasses, nullptr, 1);
 
@@ -405,7 +405,9 @@ protected:
     TestSceneManager m_Scenes;
 };
 
-TEST_F(CloneObjectSceneTest, TheCloneJoinsTheSceneOfItsSourceOnce)
+// The clone is reported in its source's scene, and its awakening lists the root clone in the
+// scene that receives new objects.
+TEST_F(CloneObjectSceneTest, TheRootCloneJoinsTheSceneForNewObjects)
 {
     GameObject& source = NewGameObject("Source");
     NewChild(source, "Child");
@@ -413,14 +415,15 @@ TEST_F(CloneObjectSceneTest, TheCloneJoinsTheSceneOfItsSourceOnce)
     m_Scenes.changes.clear();
 
     GameObject& copy = Track(CloneObject(source));
-    EXPECT_EQ(TransformOf(copy).GetSceneInternal(), TestSceneManager::AsScene(&m_SourceScene));
-    EXPECT_TRUE(m_NewObjects.roots.empty());
-    EXPECT_EQ(m_Scenes.changes, (std::vector<std::string>{"Source:-1->1"}));
+    EXPECT_EQ(TransformOf(copy).GetSceneInternal(), TestSceneManager::AsScene(&m_NewObjects));
+    EXPECT_EQ(m_NewObjects.roots.size(), 1u);
+    EXPECT_EQ(m_SourceScene.roots.size(), 1u) << "only the source";
+    EXPECT_EQ(m_Scenes.changes, (std::vector<std::string>{"Source:-1->1", "Source(Clone):-1->2"}));
 
     // Under a parent the clone is reported in the parent's scene and is no root.
     m_Scenes.changes.clear();
     GameObject& nested = *static_cast<GameObject*>(CloneObject(source, TransformOf(copy), false));
-    EXPECT_EQ(m_Scenes.changes, (std::vector<std::string>{"Source:-1->1"}));
+    EXPECT_EQ(m_Scenes.changes, (std::vector<std::string>{"Source:-1->2"}));
     EXPECT_FALSE(TransformOf(nested).GetSceneRootNode().IsInList());
 }
 

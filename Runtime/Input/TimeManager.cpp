@@ -250,9 +250,9 @@ void TimeManager::SetRealTimeSource(RealTimeSource source)
     m_RealTimeSource = source != nullptr ? source : &GetTimeSinceStartup;
 }
 
-void TimeManager::RegisterClass(const char* module)
+void TimeManager::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TimeManager>(5, "TimeManager", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TimeManager>(row, false));
 }
 
 TimeManager* GetTimeManagerPtr()

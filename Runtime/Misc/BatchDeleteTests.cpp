@@ -32,16 +32,16 @@ class BatchDeleteProbe : public Object
 
 VZ_DEFINE_OBJECT_CLASS(BatchDeleteProbe)
 
-void BatchDeleteProbe::RegisterClass(const char* module)
+void BatchDeleteProbe::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<BatchDeleteProbe>(1999004301, "BatchDeleteProbe", module, false));
+    RegisterClassType(MakeObjectClassRegistration<BatchDeleteProbe>(row, false));
 }
 
 namespace
 {
 void RegisterBatchDeleteTestClasses(void*)
 {
-    BatchDeleteProbe::RegisterClass("Tests");
+    BatchDeleteProbe::RegisterClass({"Tests", "BatchDeleteProbe", 1999004301, ""});
 }
 StaticInitCleanupRegistration s_Registration(&RegisterBatchDeleteTestClasses, nullptr, 1);
 

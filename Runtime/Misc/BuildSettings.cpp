@@ -80,9 +80,9 @@ int32_t BuildSettings::FindSceneIndex(const core::string& name) const
     return -1;
 }
 
-void BuildSettings::RegisterClass(const char* module)
+void BuildSettings::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<BuildSettings>(141, "BuildSettings", module, false));
+    RegisterClassType(MakeObjectClassRegistration<BuildSettings>(row, false));
 }
 
 BuildSettings* GetBuildSettingsPtr()

@@ -92,41 +92,41 @@ VZ_DEFINE_OBJECT_CLASS(DestroyTestScript)
 VZ_DEFINE_OBJECT_CLASS(DestroyTestScriptUser)
 VZ_DEFINE_OBJECT_CLASS(DestroyTestProbe)
 
-void DestroyTestDependency::RegisterClass(const char* module)
+void DestroyTestDependency::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<DestroyTestDependency>(1999004201, "DestroyTestDependency", module, false));
+    RegisterClassType(MakeObjectClassRegistration<DestroyTestDependency>(row, false));
 }
-void DestroyTestDerivedDependency::RegisterClass(const char* module)
+void DestroyTestDerivedDependency::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<DestroyTestDerivedDependency>(1999004202, "DestroyTestDerivedDependency", module, false));
+    RegisterClassType(MakeObjectClassRegistration<DestroyTestDerivedDependency>(row, false));
 }
-void DestroyTestDependent::RegisterClass(const char* module)
+void DestroyTestDependent::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<DestroyTestDependent>(1999004203, "DestroyTestDependent", module, false));
+    RegisterClassType(MakeObjectClassRegistration<DestroyTestDependent>(row, false));
 }
-void DestroyTestScript::RegisterClass(const char* module)
+void DestroyTestScript::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<DestroyTestScript>(1999004204, "DestroyTestScript", module, false));
+    RegisterClassType(MakeObjectClassRegistration<DestroyTestScript>(row, false));
 }
-void DestroyTestScriptUser::RegisterClass(const char* module)
+void DestroyTestScriptUser::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<DestroyTestScriptUser>(1999004205, "DestroyTestScriptUser", module, false));
+    RegisterClassType(MakeObjectClassRegistration<DestroyTestScriptUser>(row, false));
 }
-void DestroyTestProbe::RegisterClass(const char* module)
+void DestroyTestProbe::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<DestroyTestProbe>(1999004206, "DestroyTestProbe", module, false));
+    RegisterClassType(MakeObjectClassRegistration<DestroyTestProbe>(row, false));
 }
 
 namespace
 {
 void RegisterDestroyTestClasses(void*)
 {
-    DestroyTestDependency::RegisterClass("Tests");
-    DestroyTestDerivedDependency::RegisterClass("Tests");
-    DestroyTestDependent::RegisterClass("Tests");
-    DestroyTestScript::RegisterClass("Tests");
-    DestroyTestScriptUser::RegisterClass("Tests");
-    DestroyTestProbe::RegisterClass("Tests");
+    DestroyTestDependency::RegisterClass({"Tests", "DestroyTestDependency", 1999004201, ""});
+    DestroyTestDerivedDependency::RegisterClass({"Tests", "DestroyTestDerivedDependency", 1999004202, ""});
+    DestroyTestDependent::RegisterClass({"Tests", "DestroyTestDependent", 1999004203, ""});
+    DestroyTestScript::RegisterClass({"Tests", "DestroyTestScript", 1999004204, ""});
+    DestroyTestScriptUser::RegisterClass({"Tests", "DestroyTestScriptUser", 1999004205, ""});
+    DestroyTestProbe::RegisterClass({"Tests", "DestroyTestProbe", 1999004206, ""});
 }
 StaticInitCleanupRegistration s_Registration(&RegisterDestroyTestClasses, nullptr, 1);
 

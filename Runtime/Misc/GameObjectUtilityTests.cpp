@@ -27,18 +27,18 @@ IManagedObjectHost* HostPartOf(Object* object)
 const ManagedObjectHostAttribute kHostAttribute = {&HostPartOf};
 }
 
-void TestScriptComponent::RegisterClass(const char* module)
+void TestScriptComponent::RegisterClass(const ClassRegistration& row)
 {
     static const TypeAttribute kAttributes[] = {{GetManagedObjectHostAttributeKind().GetAttributeType(), &kHostAttribute}};
-    ClassTypeRegistration registration = MakeObjectClassRegistration<TestScriptComponent>(1999013820, "TestScriptComponent", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<TestScriptComponent>(row, false);
     registration.fields.attributes = kAttributes;
     registration.fields.attributeCount = 1;
     RegisterClassType(registration);
 }
 
-void TestScriptAsset::RegisterClass(const char* module)
+void TestScriptAsset::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestScriptAsset>(1999013821, "TestScriptAsset", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestScriptAsset>(row, false));
 }
 
 void DestroyComponentForTest(Vuzad::Component& component)
@@ -174,63 +174,63 @@ VZ_ADD_TEST_CLASS(TestAddNeedsRivals, Vuzad::Component)
 VZ_ADD_TEST_CLASS(TestAddRepeatable, Vuzad::Component)
 }
 
-void TestAddPartA::RegisterClass(const char* module)
+void TestAddPartA::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddPartA>(1999013801, "TestAddPartA", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestAddPartA>(row, false));
 }
-void TestAddPartB::RegisterClass(const char* module)
+void TestAddPartB::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddPartB>(1999013802, "TestAddPartB", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestAddPartB>(row, false));
 }
-void TestAddNeedsParts::RegisterClass(const char* module)
+void TestAddNeedsParts::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddNeedsParts>(1999013803, "TestAddNeedsParts", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestAddNeedsParts>(row, false));
 }
-void TestAddAbstractPart::RegisterClass(const char* module)
+void TestAddAbstractPart::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddAbstractPart>(1999013804, "TestAddAbstractPart", module, true));
+    RegisterClassType(MakeObjectClassRegistration<TestAddAbstractPart>(row, true));
 }
-void TestAddConcreteOne::RegisterClass(const char* module)
+void TestAddConcreteOne::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddConcreteOne>(1999013805, "TestAddConcreteOne", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestAddConcreteOne>(row, false));
 }
-void TestAddConcreteTwo::RegisterClass(const char* module)
+void TestAddConcreteTwo::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddConcreteTwo>(1999013806, "TestAddConcreteTwo", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestAddConcreteTwo>(row, false));
 }
-void TestAddNeedsAbstract::RegisterClass(const char* module)
+void TestAddNeedsAbstract::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddNeedsAbstract>(1999013807, "TestAddNeedsAbstract", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestAddNeedsAbstract>(row, false));
 }
-void TestAddRival::RegisterClass(const char* module)
+void TestAddRival::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddRival>(1999013808, "TestAddRival", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestAddRival>(row, false));
 }
-void TestAddNeedsRivals::RegisterClass(const char* module)
+void TestAddNeedsRivals::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddNeedsRivals>(1999013809, "TestAddNeedsRivals", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestAddNeedsRivals>(row, false));
 }
-void TestAddRepeatable::RegisterClass(const char* module)
+void TestAddRepeatable::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestAddRepeatable>(1999013810, "TestAddRepeatable", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestAddRepeatable>(row, false));
 }
 
 namespace
 {
 void RegisterAddComponentTestClasses(void*)
 {
-    TestScriptComponent::RegisterClass("Tests");
-    TestScriptAsset::RegisterClass("Tests");
-    TestAddPartA::RegisterClass("Tests");
-    TestAddPartB::RegisterClass("Tests");
-    TestAddNeedsParts::RegisterClass("Tests");
-    TestAddAbstractPart::RegisterClass("Tests");
-    TestAddConcreteOne::RegisterClass("Tests");
-    TestAddConcreteTwo::RegisterClass("Tests");
-    TestAddNeedsAbstract::RegisterClass("Tests");
-    TestAddRival::RegisterClass("Tests");
-    TestAddNeedsRivals::RegisterClass("Tests");
-    TestAddRepeatable::RegisterClass("Tests");
+    TestScriptComponent::RegisterClass({"Tests", "TestScriptComponent", 1999013820, ""});
+    TestScriptAsset::RegisterClass({"Tests", "TestScriptAsset", 1999013821, ""});
+    TestAddPartA::RegisterClass({"Tests", "TestAddPartA", 1999013801, ""});
+    TestAddPartB::RegisterClass({"Tests", "TestAddPartB", 1999013802, ""});
+    TestAddNeedsParts::RegisterClass({"Tests", "TestAddNeedsParts", 1999013803, ""});
+    TestAddAbstractPart::RegisterClass({"Tests", "TestAddAbstractPart", 1999013804, ""});
+    TestAddConcreteOne::RegisterClass({"Tests", "TestAddConcreteOne", 1999013805, ""});
+    TestAddConcreteTwo::RegisterClass({"Tests", "TestAddConcreteTwo", 1999013806, ""});
+    TestAddNeedsAbstract::RegisterClass({"Tests", "TestAddNeedsAbstract", 1999013807, ""});
+    TestAddRival::RegisterClass({"Tests", "TestAddRival", 1999013808, ""});
+    TestAddNeedsRivals::RegisterClass({"Tests", "TestAddNeedsRivals", 1999013809, ""});
+    TestAddRepeatable::RegisterClass({"Tests", "TestAddRepeatable", 1999013810, ""});
 }
 // Registered by the static initialisation pass, before the test environment numbers the classes.
 StaticInitCleanupRegistration s_AddComponentTestClasses(&RegisterAddComponentTestClasses, nullptr, 1);

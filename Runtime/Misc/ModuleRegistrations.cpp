@@ -1,39 +1,25 @@
 // The fixed module list and the registrations of the core and jobs modules.
 #include <iterator>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 
 namespace
 {
-// The classes of the core table by class ID; kNeverRegistered marks a class this system never
-// registers.
-constexpr ClassID kNeverRegistered = -1;
-constexpr ClassID kTransform = 4;
-constexpr ClassID kCamera = 20;
-constexpr ClassID kMeshRenderer = 23;
-constexpr ClassID kRenderer = 25;
-constexpr ClassID kMeshFilter = 33;
-constexpr ClassID kGUILayer = 92;
-constexpr ClassID kTrailRenderer = 96;
-constexpr ClassID kLight = 108;
-constexpr ClassID kLineRenderer = 120;
-constexpr ClassID kFlareLayer = 124;
-constexpr ClassID kGUIElement = 133;
-constexpr ClassID kSpriteRenderer = 212;
-
+// A pair of class names of the class table; null names a class this system never registers.
 struct CoreRequirement
 {
-    ClassID type;
-    ClassID requiredType;
+    const char* type;
+    const char* requiredType;
 };
 
 constexpr CoreRequirement kCoreRequirements[] = {
-    {kCamera, kTransform},         {kFlareLayer, kCamera},         {kNeverRegistered, kTransform},
-    {kTrailRenderer, kTransform},  {kLineRenderer, kTransform},    {kRenderer, kTransform},
-    {kLight, kTransform},          {kLight, kTransform},           {kMeshFilter, kTransform},
-    {kNeverRegistered, kTransform}, {kNeverRegistered, kTransform}, {kMeshRenderer, kTransform},
-    {kGUIElement, kTransform},     {kNeverRegistered, kTransform}, {kGUILayer, kCamera},
-    {kSpriteRenderer, kTransform}, {kSpriteRenderer, kTransform},  {kNeverRegistered, kTransform},
+    {"Camera", "Transform"},         {"FlareLayer", "Camera"},        {nullptr, "Transform"},
+    {"TrailRenderer", "Transform"},  {"LineRenderer", "Transform"},   {"Renderer", "Transform"},
+    {"Light", "Transform"},          {"Light", "Transform"},          {"MeshFilter", "Transform"},
+    {nullptr, "Transform"},          {nullptr, "Transform"},          {"MeshRenderer", "Transform"},
+    {"GUIElement", "Transform"},     {nullptr, "Transform"},          {"GUILayer", "Camera"},
+    {"SpriteRenderer", "Transform"}, {"SpriteRenderer", "Transform"}, {nullptr, "Transform"},
 };
 constexpr size_t kCoreRequirementCount = std::size(kCoreRequirements);
 
@@ -48,10 +34,11 @@ bool s_CoreModuleInitialized = false;
 bool s_JobsModuleInitialized = false;
 
 // The registered record of the class, else its placeholder (no runtime type index).
-const ClassType* ResolveRequirementClass(ClassID classID)
+const ClassType* ResolveRequirementClass(const char* className)
 {
-    if (classID == kNeverRegistered)
+    if (className == nullptr)
         return &s_NeverRegisteredClass;
+    const ClassID classID = FindClassRegistration(className)->classID;
     if (const ClassType* type = FindClassTypeByClassID(classID))
         return type;
     return GetTypeManager().GetOrCreateUnregisteredType(classID);

@@ -220,9 +220,9 @@ void PlayerSettings::VirtualRedirectTransfer(ReferenceRemapTransfer& transfer)
     transfer.TransferObject(*this);
 }
 
-void PlayerSettings::RegisterClass(const char* module)
+void PlayerSettings::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<PlayerSettings>(129, "PlayerSettings", module, false));
+    RegisterClassType(MakeObjectClassRegistration<PlayerSettings>(row, false));
 }
 
 PlayerSettings* GetPlayerSettingsPtr()

@@ -2,7 +2,7 @@
 
 VZ_DEFINE_OBJECT_CLASS(PreloadData)
 
-void PreloadData::RegisterClass(const char* module)
+void PreloadData::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<PreloadData>(150, "PreloadData", module, false));
+    RegisterClassType(MakeObjectClassRegistration<PreloadData>(row, false));
 }

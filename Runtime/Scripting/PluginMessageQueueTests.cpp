@@ -23,10 +23,10 @@ class PluginTestScript : public Vuzad::Component
 
 VZ_DEFINE_OBJECT_CLASS(PluginTestScript)
 
-void PluginTestScript::RegisterClass(const char* module)
+void PluginTestScript::RegisterClass(const ClassRegistration& row)
 {
     static const TypeAttribute attributes[] = {{GetManagedObjectHostAttributeKind().GetAttributeType(), nullptr}};
-    ClassTypeRegistration registration = MakeObjectClassRegistration<PluginTestScript>(1999006101, "PluginTestScript", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<PluginTestScript>(row, false);
     registration.fields.attributes = attributes;
     registration.fields.attributeCount = 1;
     RegisterClassType(registration);
@@ -35,7 +35,7 @@ void PluginTestScript::RegisterClass(const char* module)
 namespace
 {
 // Registered by the static initialisation pass, before any start-up numbers the classes.
-StaticInitCleanupRegistration s_TestClassRegistration([](void*) { PluginTestScript::RegisterClass("Tests"); }, nullptr, 1);
+StaticInitCleanupRegistration s_TestClassRegistration([](void*) { PluginTestScript::RegisterClass({"Tests", "PluginTestScript", 1999006101, ""}); }, nullptr, 1);
 
 
 void DestroyGameObjectNow(GameObject& gameObject)

@@ -1,6 +1,6 @@
 #pragma once
-// The start-up lists that tie the engine together: engine modules, engine classes with the
-// module each belongs to, and the internal calls (native functions managed code calls by name).
+// The start-up lists of the scripting runtime: engine modules and the internal calls (native
+// functions managed code calls by name).
 #include <cstddef>
 #include <cstdint>
 
@@ -16,17 +16,6 @@ const InternalCallRegistration* GetInternalCallRegistrations(size_t& count);
 // implementation is registered to a function that raises MissingMethodException naming it.
 void RegisterAllInternalCalls();
 
-struct ClassRegistration
-{
-    const char* moduleName;
-    const char* className;
-    int32_t classID;
-    const char* nativeNamespace; // "" when none
-};
-
-// The engine classes in registration order.
-const ClassRegistration* GetClassRegistrations(size_t& count);
-// The non-object types registered before the classes ("int", "bool", ...).
-const char* const* GetMessageParameterTypeNames(size_t& count);
-// The engine modules in registration order; the first entry is the empty module ("").
+// The engine modules in registration order; the first entry is the empty module (""). The class
+// list is the object model's (Runtime/BaseClasses/ClassRegistration.h).
 const char* const* GetModuleNames(size_t& count);

@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 
 #include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
@@ -167,9 +168,13 @@ void RaiseNullCheckException()
 
 void LogScriptingException(ScriptingExceptionPtr exception, InstanceID context, const char* prefix, bool forward)
 {
-    // The context's managed wrapper is offered to the debug handler; objects are not resolved
-    // here, so the handler sees none.
-    if (CoreScriptingClasses::CallOverridenDebugHandler(exception, nullptr))
+    // The handler sees the context object's managed wrapper when it has one; logging never makes
+    // a wrapper, and never loads an object.
+    ScriptingObjectPtr contextWrapper = nullptr;
+    if (context != 0)
+        if (Object* object = FindRegisteredObject(context))
+            contextWrapper = object->GetManagedWrapper().Resolve();
+    if (CoreScriptingClasses::CallOverridenDebugHandler(exception, contextWrapper))
         return;
     LogScriptingExceptionNative(exception, context, prefix, forward);
 }

@@ -2,7 +2,10 @@
 #include <cstring>
 #include <string>
 #include <gtest/gtest.h>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -338,6 +341,56 @@ TEST(ScriptingExceptions, NullCheckPassesPointersThrough)
 {
     int value = 3;
     EXPECT_EQ(&value, ScriptingNullCheck(&value));
+}
+
+// The debug handler is offered the context object's wrapper when it has one, and null for no
+// context, an unknown object or an object without wrapper; an unhandled exception is logged with
+// the context's instance ID.
+TEST(ScriptingExceptions, DebugHandlerIsOfferedTheContextWrapper)
+{
+    CoreScriptingClasses& core = const_cast<CoreScriptingClasses&>(GetCoreScriptingClasses());
+    const ScriptingMethodPtr installed = core.debugCallOverridenDebugHandler;
+    core.debugCallOverridenDebugHandler = TestMethod("DebugHandlerProbe", "Handle");
+    ASSERT_NE(nullptr, core.debugCallOverridenDebugHandler);
+    ASSERT_NE(nullptr, core.vuzadEngineObject);
+
+    GameObject* object =
+        static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    const InstanceID id = object->GetInstanceID();
+    ScriptingExceptionPtr exception = CreateInvalidOperationException("boom");
+    const auto offered = [&](InstanceID context, bool handles, ScriptingObjectPtr expected) {
+        ScriptingInvocation reset(TestMethod("DebugHandlerProbe", "Reset"));
+        reset.AddBoolean(handles);
+        reset.Invoke(nullptr);
+        LogScriptingException(exception, context, nullptr, true);
+        EXPECT_EQ(1, ScriptingInvocation(TestMethod("DebugHandlerProbe", "Calls")).InvokeInt(nullptr));
+        ScriptingInvocation check(TestMethod("DebugHandlerProbe", "ContextIs"));
+        check.AddObject(expected);
+        return check.InvokeBoolean(nullptr);
+    };
+    {
+        ScopedLogCapture capture;
+        EXPECT_TRUE(offered(0, true, nullptr));
+        EXPECT_TRUE(offered(id, true, nullptr)) << "no wrapper yet";
+        EXPECT_TRUE(offered(id + 1000000, true, nullptr)) << "unknown object";
+        EXPECT_TRUE(capture.GetEntries().empty()) << "handled exceptions are not logged";
+    }
+
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(core.vuzadEngineObject);
+    *reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + kScriptingCachedPtrOffset) = object;
+    object->SetCachedScriptingObject(wrapper);
+    {
+        ScopedLogCapture capture;
+        EXPECT_TRUE(offered(id, true, wrapper));
+        EXPECT_TRUE(capture.GetEntries().empty());
+        EXPECT_TRUE(offered(id, false, wrapper));
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ(id, capture.GetEntries()[0].instanceID);
+        EXPECT_EQ("InvalidOperationException", capture.GetEntries()[0].context);
+    }
+
+    core.debugCallOverridenDebugHandler = installed;
+    DestroySingleObject(object);
 }
 
 TEST(ScriptingExceptions, FailingExtractionIsReportedOnce)

@@ -71,28 +71,28 @@ VZ_DEFINE_OBJECT_CLASS(AwakeQueueTestHost)
 VZ_DEFINE_OBJECT_CLASS(AwakeQueueTestAsset)
 VZ_DEFINE_OBJECT_CLASS(AwakeQueueTestManager)
 
-void AwakeQueueTestComponent::RegisterClass(const char* module)
+void AwakeQueueTestComponent::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<AwakeQueueTestComponent>(1998012301, "AwakeQueueTestComponent", module, false));
+    RegisterClassType(MakeObjectClassRegistration<AwakeQueueTestComponent>(row, false));
 }
 
-void AwakeQueueTestHost::RegisterClass(const char* module)
+void AwakeQueueTestHost::RegisterClass(const ClassRegistration& row)
 {
     static const TypeAttribute kAttributes[] = {{GetManagedObjectHostAttributeKind().GetAttributeType(), nullptr}};
-    ClassTypeRegistration registration = MakeObjectClassRegistration<AwakeQueueTestHost>(1998012302, "AwakeQueueTestHost", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<AwakeQueueTestHost>(row, false);
     registration.fields.attributes = kAttributes;
     registration.fields.attributeCount = 1;
     RegisterClassType(registration);
 }
 
-void AwakeQueueTestAsset::RegisterClass(const char* module)
+void AwakeQueueTestAsset::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<AwakeQueueTestAsset>(1998012303, "AwakeQueueTestAsset", module, false));
+    RegisterClassType(MakeObjectClassRegistration<AwakeQueueTestAsset>(row, false));
 }
 
-void AwakeQueueTestManager::RegisterClass(const char* module)
+void AwakeQueueTestManager::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<AwakeQueueTestManager>(1998012304, "AwakeQueueTestManager", module, false));
+    RegisterClassType(MakeObjectClassRegistration<AwakeQueueTestManager>(row, false));
 }
 
 namespace
@@ -100,10 +100,10 @@ namespace
 // Registered by the static initialisation pass, before the test environment numbers the classes.
 void RegisterAwakeQueueTestClasses(void*)
 {
-    AwakeQueueTestComponent::RegisterClass("SerializeTests");
-    AwakeQueueTestHost::RegisterClass("SerializeTests");
-    AwakeQueueTestAsset::RegisterClass("SerializeTests");
-    AwakeQueueTestManager::RegisterClass("SerializeTests");
+    AwakeQueueTestComponent::RegisterClass({"SerializeTests", "AwakeQueueTestComponent", 1998012301, ""});
+    AwakeQueueTestHost::RegisterClass({"SerializeTests", "AwakeQueueTestHost", 1998012302, ""});
+    AwakeQueueTestAsset::RegisterClass({"SerializeTests", "AwakeQueueTestAsset", 1998012303, ""});
+    AwakeQueueTestManager::RegisterClass({"SerializeTests", "AwakeQueueTestManager", 1998012304, ""});
 }
 StaticInitCleanupRegistration s_AwakeQueueTestClassRegistration(&RegisterAwakeQueueTestClasses, nullptr, 1);
 

@@ -14,14 +14,14 @@ SerializeTestAllFields::SerializeTestAllFields(MemLabelId label) : NamedObject(l
 {
 }
 
-void SerializeTestAllFields::RegisterClass(const char* module)
+void SerializeTestAllFields::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<SerializeTestAllFields>(1998000001, "SerializeTestAllFields", module, false));
+    RegisterClassType(MakeObjectClassRegistration<SerializeTestAllFields>(row, false));
 }
 
-void SerializeTestNode::RegisterClass(const char* module)
+void SerializeTestNode::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<SerializeTestNode>(1998000002, "SerializeTestNode", module, false));
+    RegisterClassType(MakeObjectClassRegistration<SerializeTestNode>(row, false));
 }
 
 namespace
@@ -37,8 +37,8 @@ public:
             return;
         started = true;
         RegisterAllClasses();
-        SerializeTestAllFields::RegisterClass("SerializeTests");
-        SerializeTestNode::RegisterClass("SerializeTests");
+        SerializeTestAllFields::RegisterClass({"SerializeTests", "SerializeTestAllFields", 1998000001, ""});
+        SerializeTestNode::RegisterClass({"SerializeTests", "SerializeTestNode", 1998000002, ""});
         GetTypeManager().InitializeAllTypes();
     }
 };

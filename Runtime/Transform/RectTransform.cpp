@@ -106,9 +106,9 @@ RectTransform::RectTransform(MemLabelId label)
 
 RectTransform::~RectTransform() = default;
 
-void RectTransform::RegisterClass(const char* module)
+void RectTransform::RegisterClass(const ClassRegistration& row)
 {
-    ClassTypeRegistration registration = MakeObjectClassRegistration<RectTransform>(224, "RectTransform", module, false, "UI");
+    ClassTypeRegistration registration = MakeObjectClassRegistration<RectTransform>(row, false);
     registration.initializeClass = &RectTransform::InitializeClass;
     registration.cleanupClass = &RectTransform::CleanupClass;
     RegisterClassType(registration);

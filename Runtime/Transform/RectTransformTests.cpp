@@ -78,24 +78,24 @@ public:
 VZ_DEFINE_OBJECT_CLASS(RectMessageRecorder)
 VZ_DEFINE_OBJECT_CLASS(TestSpriteRenderer)
 
-void RectMessageRecorder::RegisterClass(const char* module)
+void RectMessageRecorder::RegisterClass(const ClassRegistration& row)
 {
-    ClassTypeRegistration registration = MakeObjectClassRegistration<RectMessageRecorder>(1999224001, "RectMessageRecorder", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<RectMessageRecorder>(row, false);
     registration.initializeClass = &RectMessageRecorder::InitializeClass;
     RegisterClassType(registration);
 }
 
-void TestSpriteRenderer::RegisterClass(const char* module)
+void TestSpriteRenderer::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<TestSpriteRenderer>(1999224002, "SpriteRenderer", module, false));
+    RegisterClassType(MakeObjectClassRegistration<TestSpriteRenderer>(row, false));
 }
 
 namespace
 {
 void RegisterRectTransformTestClasses(void*)
 {
-    RectMessageRecorder::RegisterClass("Tests");
-    TestSpriteRenderer::RegisterClass("Tests");
+    RectMessageRecorder::RegisterClass({"Tests", "RectMessageRecorder", 1999224001, ""});
+    TestSpriteRenderer::RegisterClass({"Tests", "SpriteRenderer", 1999224002, ""});
 }
 StaticInitCleanupRegistration s_RectTransformTestClasses(&RegisterRectTransformTestClasses, nullptr, 1);
 

@@ -100,9 +100,9 @@ Transform::Transform(MemLabelId label)
 
 Transform::~Transform() = default;
 
-void Transform::RegisterClass(const char* module)
+void Transform::RegisterClass(const ClassRegistration& row)
 {
-    ClassTypeRegistration registration = MakeObjectClassRegistration<Transform>(4, "Transform", module, false);
+    ClassTypeRegistration registration = MakeObjectClassRegistration<Transform>(row, false);
     registration.initializeClass = &Transform::InitializeClass;
     registration.cleanupClass = &Transform::CleanupClass;
     RegisterClassType(registration);

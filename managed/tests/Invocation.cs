@@ -90,6 +90,19 @@ namespace ScriptingTests
             }
         }
     }
+
+    // Stands in for the managed debug handler: records what it was offered.
+    public static class DebugHandlerProbe
+    {
+        static bool handles;
+        static int calls;
+        static object context;
+
+        public static void Reset(bool handle) { handles = handle; calls = 0; context = null; }
+        public static bool Handle(Exception exception, object offered) { ++calls; context = offered; return handles; }
+        public static int Calls() { return calls; }
+        public static bool ContextIs(object expected) { return ReferenceEquals(context, expected); }
+    }
 }
 
 namespace VuzadEngine
