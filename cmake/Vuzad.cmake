@@ -1,6 +1,7 @@
 # vz_subsystem(<name> DIRS <dirs...> [LIBS <libs...>] [DEPS <subsystem libs...>])
 # One static library per subsystem from every .cpp under DIRS except *Tests.cpp, and one
-# test executable <name>Tests from the *Tests.cpp files plus the shared test main.
+# test executable <name>Tests from the *Tests.cpp files plus the shared test main, registered
+# with CTest as one test.
 function(vz_subsystem name)
   cmake_parse_arguments(VZ "" "" "DIRS;LIBS;DEPS" ${ARGN})
   set(sources "")
@@ -24,6 +25,9 @@ function(vz_subsystem name)
   if(tests)
     add_executable(${name}Tests ${tests} ${PROJECT_SOURCE_DIR}/Runtime/Testing/TestMain.cpp)
     target_link_libraries(${name}Tests PRIVATE ${name} GTest::gtest GTest::gmock)
-    gtest_discover_tests(${name}Tests DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    # One process per executable: the tests share one start-up, and a failing run still lists
+    # the failing tests in gtest's summary.
+    add_test(NAME ${name}Tests COMMAND ${name}Tests --gtest_brief=1)
+    set_tests_properties(${name}Tests PROPERTIES TIMEOUT 600)
   endif()
 endfunction()

@@ -238,5 +238,6 @@ TEST_P(TransformChangeCollection, FindsEveryChangedTransformOfManyBlocks)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(SerialAndJobs, TransformChangeCollection, testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(SerialAndJobs, TransformChangeCollection, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Jobs" : "Serial"); });
 }
