@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/DebugAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/StartupArena.h"
+#include "Runtime/Allocator/VuzadDefaultAllocator.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/Argv.h"
 
@@ -300,6 +301,8 @@ TEST_F(PrivateMemoryManager, StartUpFitsTheArenaAndShutdownReturnsToBootstrap)
     m_Console.Clear();
     m_Manager.Deallocate(leftOver, kMemDefault);
     EXPECT_EQ(m_Console.GetText(), "");
+    // Its system block is still live; give it back so the test leaves nothing behind.
+    LowLevelAllocator::Free(VuzadDefaultAllocator<LowLevelAllocator>::GetBlockStart(leftOver));
     void* ptr = Allocate(kMemDefault);
     EXPECT_TRUE(m_Manager.GetBootstrapAllocator()->Contains(ptr));
     m_Manager.Deallocate(ptr, kMemDefault);

@@ -2,6 +2,8 @@
 // The general heap: every block comes from the low-level policy with an allocation header in
 // front, and a radix tree over the address bits records the start of every live block, so that
 // "is this mine" is four indexed loads and never touches memory the allocator does not own.
+// Each 4 GiB window of the address space has its own tree; the window table starts with five
+// records and grows, so where the system puts a block never makes it unservable.
 #include <cstring>
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/LowLevelAllocator.h"
@@ -14,7 +16,7 @@ class VuzadDefaultAllocator : public BaseAllocator
 public:
     // Bytes of overhead counted per block: the header and the worst padding of a 16-byte alignment.
     static constexpr size_t kBlockOverhead = 23;
-    static constexpr int kRegionCount = 5;
+    static constexpr int kInitialRegionCount = 5;
 
     // The statistics change only under m_Mutex, together with the registry: they need no lock of their own.
     explicit VuzadDefaultAllocator(const char* name) : BaseAllocator(name, true) {}
@@ -51,26 +53,35 @@ private:
 
     // Registry operations, called under m_Mutex.
     Region* FindRegion(uintptr_t address) const;
-    // False when a node cannot be made, or when no region record is free (regionsExhausted).
-    bool Register(const void* ptr, bool& regionsExhausted);
+    // False when a node or a larger window table cannot be made.
+    bool Register(const void* ptr);
+    Region* TakeFreeRegion();
     bool Unregister(const void* ptr);
     void** NewNode(size_t bytes);
     void FreeNode(void* node, size_t bytes);
     void FreeTree(void** node, int level);
 
     mutable Mutex m_Mutex;
-    Region m_Regions[kRegionCount];
+    Region m_InitialRegions[kInitialRegionCount];
+    // The window table: m_InitialRegions until more windows are in use at once.
+    Region* m_Regions = m_InitialRegions;
+    int m_RegionCount = kInitialRegionCount;
 };
 
 template<class LLAllocator>
 VuzadDefaultAllocator<LLAllocator>::~VuzadDefaultAllocator()
 {
     MutexAutoLock lock(m_Mutex);
-    for (Region& region : m_Regions)
+    for (int i = 0; i < m_RegionCount; ++i)
     {
-        if (region.root != nullptr)
-            FreeTree(region.root, 0);
-        region.root = nullptr;
+        if (m_Regions[i].root != nullptr)
+            FreeTree(m_Regions[i].root, 0);
+        m_Regions[i].root = nullptr;
+    }
+    if (m_Regions != m_InitialRegions)
+    {
+        LLAllocator::Free(m_Regions);
+        UpdateStatistics(0, -(int64_t)(m_RegionCount * sizeof(Region)), 0, 0);
     }
 }
 
@@ -109,20 +120,16 @@ void* VuzadDefaultAllocator<LLAllocator>::Allocate(size_t size, size_t alignment
     if (block == nullptr)
         return nullptr;
     void* user = WriteBlockHeader(block, size, alignment);
-    bool regionsExhausted = false;
     {
         MutexAutoLock lock(m_Mutex);
-        if (Register(user, regionsExhausted))
+        if (Register(user))
         {
             RegisterAllocation(size, kBlockOverhead);
             return user;
         }
     }
-    // A block the registry cannot record could never be found again: refuse it. The report is
-    // made outside the mutex, since logging allocates.
+    // A block the registry cannot record could never be found again: refuse it.
     LLAllocator::Free(block);
-    if (regionsExhausted)
-        DebugStringToFile("Using memoryadresses from more than 16GB of memory", VZ_SOURCE_UNIT, __LINE__, kModeError);
     return nullptr;
 }
 
@@ -144,12 +151,12 @@ void* VuzadDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
     if (blockSize < oldPadding + 8 + keptSize)
         blockSize = oldPadding + 8 + keptSize;
     char* block = static_cast<char*>(LLAllocator::Realloc((char*)ptr - 8 - oldPadding, blockSize));
-    bool regionsExhausted = false;
     if (block == nullptr)
     {
-        // The old block is still valid: it is recorded again.
+        // The old block is still valid: it is recorded again (its nodes were just freed, so
+        // making them anew can fail only when the system heap is exhausted).
         MutexAutoLock lock(m_Mutex);
-        Register(ptr, regionsExhausted);
+        Register(ptr);
         return nullptr;
     }
     const size_t padding = GetPadding((uintptr_t)block, alignment);
@@ -158,17 +165,14 @@ void* VuzadDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
     void* user = WriteBlockHeader(block, size, alignment);
     {
         MutexAutoLock lock(m_Mutex);
-        if (Register(user, regionsExhausted))
-        {
+        if (Register(user))
             UpdateStatistics((int64_t)size - (int64_t)oldSize, 0, (int64_t)size - (int64_t)oldSize, 0);
-            return user;
-        }
-        RegisterDeallocation(oldSize, kBlockOverhead);
+        else
+            RegisterDeallocation(oldSize, kBlockOverhead);
     }
-    // The old block is gone, so the data stays where it is: the caller keeps a valid block that
-    // this allocator no longer owns (its free will be reported and leave it alone).
-    if (regionsExhausted)
-        DebugStringToFile("Using memoryadresses from more than 16GB of memory", VZ_SOURCE_UNIT, __LINE__, kModeError);
+    // When the registry could not record it (the system heap is exhausted), the old block is gone,
+    // so the data stays where it is: the caller keeps a valid block that this allocator no longer
+    // owns (its free will be reported and leave it alone).
     return user;
 }
 
@@ -214,12 +218,38 @@ template<class LLAllocator>
 typename VuzadDefaultAllocator<LLAllocator>::Region* VuzadDefaultAllocator<LLAllocator>::FindRegion(uintptr_t address) const
 {
     const int32_t key = (int32_t)(address >> 32);
-    for (const Region& region : m_Regions)
+    for (int i = 0; i < m_RegionCount; ++i)
     {
-        if (region.root != nullptr && region.key == key)
-            return const_cast<Region*>(&region);
+        if (m_Regions[i].root != nullptr && m_Regions[i].key == key)
+            return &m_Regions[i];
     }
     return nullptr;
+}
+
+template<class LLAllocator>
+typename VuzadDefaultAllocator<LLAllocator>::Region* VuzadDefaultAllocator<LLAllocator>::TakeFreeRegion()
+{
+    // The first record without a tree; when every record holds a window the table doubles.
+    for (int i = 0; i < m_RegionCount; ++i)
+    {
+        if (m_Regions[i].root == nullptr)
+            return &m_Regions[i];
+    }
+    const int grownCount = m_RegionCount * 2;
+    Region* grown = (Region*)LLAllocator::Calloc((size_t)grownCount, sizeof(Region));
+    if (grown == nullptr)
+        return nullptr;
+    memcpy(grown, m_Regions, m_RegionCount * sizeof(Region));
+    UpdateStatistics(0, (int64_t)(grownCount * sizeof(Region)), 0, 0);
+    if (m_Regions != m_InitialRegions)
+    {
+        LLAllocator::Free(m_Regions);
+        UpdateStatistics(0, -(int64_t)(m_RegionCount * sizeof(Region)), 0, 0);
+    }
+    Region* first = grown + m_RegionCount;
+    m_Regions = grown;
+    m_RegionCount = grownCount;
+    return first;
 }
 
 template<class LLAllocator>
@@ -254,26 +284,16 @@ void VuzadDefaultAllocator<LLAllocator>::FreeTree(void** node, int level)
 }
 
 template<class LLAllocator>
-bool VuzadDefaultAllocator<LLAllocator>::Register(const void* ptr, bool& regionsExhausted)
+bool VuzadDefaultAllocator<LLAllocator>::Register(const void* ptr)
 {
     const uintptr_t address = (uintptr_t)ptr;
     Region* region = FindRegion(address);
     if (region == nullptr)
     {
-        // The first record without a tree takes the region's key.
-        for (Region& candidate : m_Regions)
-        {
-            if (candidate.root == nullptr)
-            {
-                region = &candidate;
-                break;
-            }
-        }
+        // A free record takes the window's key.
+        region = TakeFreeRegion();
         if (region == nullptr)
-        {
-            regionsExhausted = true;
             return false;
-        }
         region->root = NewNode(kInnerNodeBytes);
         if (region->root == nullptr)
             return false;

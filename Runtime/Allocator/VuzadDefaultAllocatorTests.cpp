@@ -159,50 +159,95 @@ TEST(VuzadDefaultAllocator, RegistryMarksBlockStartsAndCountsItsNodes)
     EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
 }
 
-TEST(VuzadDefaultAllocator, SixthAddressRegionIsRefused)
+namespace
 {
-    // Six small mappings, each in its own 4 GiB region, far from anything the process uses.
-    const uintptr_t base = 0x100000000000ull;
-    char* regions[6];
-    for (int i = 0; i < 6; ++i)
+// Small mappings, one in each of count consecutive 4 GiB windows, far from anything the process
+// (or an address sanitizer's shadow) uses. Empty when no candidate range is free.
+struct WindowMappings
+{
+    std::vector<char*> pages;
+
+    explicit WindowMappings(int count)
     {
-        void* at = (void*)(base + ((uintptr_t)i << 32));
-        void* mapped = mmap(at, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-        if (mapped != at)
+        for (uintptr_t base : {0x500000000000ull, 0x300000000000ull, 0x100000000000ull})
         {
-            if (mapped != MAP_FAILED)
-                munmap(mapped, 4096);
-            for (int j = 0; j < i; ++j)
-                munmap(regions[j], 4096);
-            GTEST_SKIP() << "address range not available";
+            for (int i = 0; i < count; ++i)
+            {
+                void* at = (void*)(base + ((uintptr_t)i << 32));
+                void* mapped = mmap(at, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
+                if (mapped != at)
+                {
+                    if (mapped != MAP_FAILED)
+                        munmap(mapped, 4096);
+                    break;
+                }
+                pages.push_back((char*)mapped);
+            }
+            if ((int)pages.size() == count)
+                return;
+            Unmap();
         }
-        regions[i] = (char*)mapped;
     }
+    ~WindowMappings() { Unmap(); }
+    void Unmap()
+    {
+        for (char* page : pages)
+            munmap(page, 4096);
+        pages.clear();
+    }
+};
+}
+
+TEST(VuzadDefaultAllocator, BlocksInMoreWindowsThanTheInitialFiveAreServedAndOwned)
+{
+    const int kWindows = 13;
+    WindowMappings windows(kWindows);
+    if (windows.pages.empty())
+        GTEST_SKIP() << "address range not available";
 
     TestConsoleCapture console;
-    PlacedHeap heap("regions");
-    void* blocks[6];
-    for (int i = 0; i < 6; ++i)
     {
-        PlacedLowLevel::s_NextBlock = regions[i] + 8;
-        blocks[i] = heap.Allocate(32, 16);
-    }
-    for (int i = 0; i < 5; ++i)
-        EXPECT_TRUE(heap.Contains(blocks[i]));
-    EXPECT_EQ(blocks[5], nullptr);
-    EXPECT_NE(console.GetText().find("Using memoryadresses from more than 16GB of memory\n \n(Filename: Runtime/Allocator/VuzadDefaultAllocator"), std::string::npos);
+        PlacedHeap heap("windows");
+        std::vector<char*> blocks;
+        for (int i = 0; i < kWindows - 1; ++i)
+        {
+            PlacedLowLevel::s_NextBlock = windows.pages[i] + 8;
+            blocks.push_back((char*)heap.Allocate(32, 16));
+            ASSERT_EQ(blocks.back(), windows.pages[i] + 16) << "window " << i;
+        }
+        for (int i = 0; i < kWindows - 1; ++i)
+            EXPECT_TRUE(heap.Contains(blocks[i])) << "window " << i;
+        EXPECT_FALSE(heap.Contains(windows.pages[kWindows - 1] + 16));
+        EXPECT_EQ(heap.GetNumberOfAllocations(), kWindows - 1);
+        // Serving blocks in more windows is no failure: nothing is reported.
+        EXPECT_EQ(console.GetText(), "");
 
-    // A region whose last block is freed gives its record to the next region.
-    heap.Deallocate(blocks[2]);
-    PlacedLowLevel::s_NextBlock = regions[5] + 8;
-    blocks[5] = heap.Allocate(32, 16);
-    ASSERT_NE(blocks[5], nullptr);
-    EXPECT_TRUE(heap.Contains(blocks[5]));
-    EXPECT_FALSE(heap.Contains(regions[2] + 16));
-    for (int i : {0, 1, 3, 4, 5})
-        heap.Deallocate(blocks[i]);
-    for (char* region : regions)
-        munmap(region, 4096);
+        // A window whose last block is freed gives its record to the next window.
+        heap.Deallocate(blocks[2]);
+        EXPECT_FALSE(heap.Contains(blocks[2]));
+        PlacedLowLevel::s_NextBlock = windows.pages[kWindows - 1] + 8;
+        blocks[2] = (char*)heap.Allocate(32, 16);
+        ASSERT_NE(blocks[2], nullptr);
+        EXPECT_TRUE(heap.Contains(blocks[2]));
+
+        // A block the system moves into a window of its own is owned there.
+        memset(blocks[7], 0x5A, 32);
+        PlacedLowLevel::s_NextBlock = windows.pages[2] + 8 + 1024;
+        char* moved = (char*)heap.Reallocate(blocks[7], 64, 16);
+        ASSERT_EQ(moved, windows.pages[2] + 1024 + 16);
+        EXPECT_TRUE(heap.Contains(moved));
+        EXPECT_FALSE(heap.Contains(blocks[7]));
+        EXPECT_EQ(moved[31], 0x5A);
+        blocks[7] = moved;
+
+        for (char* block : blocks)
+            EXPECT_TRUE(heap.TryDeallocate(block));
+        for (char* block : blocks)
+            EXPECT_FALSE(heap.Contains(block));
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    }
+    EXPECT_EQ(console.GetText(), "");
 }
 
 TEST(LowLevelAllocator, CallocZeroesAndRefusesOverflowingProducts)

@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
 // Nodes are single malloc blocks with their text stored inline after the header.
@@ -18,7 +23,9 @@ struct BootConfigData::KeyNode
 {
     KeyNode* next;
     ValueNode* firstValue;
+    ValueNode* lastValue;
     const char* name;
+    size_t hash;
 };
 
 namespace
@@ -81,6 +88,7 @@ void BootConfigData::FreeValues(KeyNode* key)
         value = next;
     }
     key->firstValue = nullptr;
+    key->lastValue = nullptr;
 }
 
 void BootConfigData::Clear()
@@ -94,33 +102,87 @@ void BootConfigData::Clear()
         key = next;
     }
     m_First = nullptr;
+    m_Last = nullptr;
+    std::free(m_Index);
+    m_Index = nullptr;
+    m_IndexSize = 0;
+    m_KeyCount = 0;
+}
+
+// FNV-1a over the bytes with A-Z folded, so names that match ignoring case hash alike.
+size_t BootConfigData::HashName(const char* name, size_t length)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < length; ++i)
+    {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        hash = (hash ^ (c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c)) * 1099511628211ull;
+    }
+    return static_cast<size_t>(hash);
+}
+
+BootConfigData::KeyNode** BootConfigData::FindSlot(const char* name, size_t length, size_t hash) const
+{
+    if (m_Index == nullptr)
+        return nullptr;
+    const size_t mask = m_IndexSize - 1;
+    for (size_t slot = hash & mask;; slot = (slot + 1) & mask)
+    {
+        KeyNode* key = m_Index[slot];
+        if (key == nullptr || (key->hash == hash && NameMatches(key->name, name, length)))
+            return &m_Index[slot];
+    }
+}
+
+bool BootConfigData::GrowIndex()
+{
+    const size_t size = m_IndexSize == 0 ? 64 : m_IndexSize * 2;
+    KeyNode** index = static_cast<KeyNode**>(std::calloc(size, sizeof(KeyNode*)));
+    if (index == nullptr)
+        return false;
+    for (KeyNode* key = m_First; key != nullptr; key = key->next)
+    {
+        size_t slot = key->hash & (size - 1);
+        while (index[slot] != nullptr)
+            slot = (slot + 1) & (size - 1);
+        index[slot] = key;
+    }
+    std::free(m_Index);
+    m_Index = index;
+    m_IndexSize = size;
+    return true;
 }
 
 BootConfigData::KeyNode* BootConfigData::FindKey(const char* name, size_t length) const
 {
-    for (KeyNode* key = m_First; key != nullptr; key = key->next)
-    {
-        if (NameMatches(key->name, name, length))
-            return key;
-    }
-    return nullptr;
+    KeyNode** slot = FindSlot(name, length, HashName(name, length));
+    return slot != nullptr ? *slot : nullptr;
 }
 
 BootConfigData::KeyNode* BootConfigData::FindOrAppendKey(const char* name, size_t length)
 {
-    KeyNode** link = &m_First;
-    for (; *link != nullptr; link = &(*link)->next)
+    const size_t hash = HashName(name, length);
+    KeyNode** slot = FindSlot(name, length, hash);
+    if (slot != nullptr && *slot != nullptr)
+        return *slot;
+    if ((m_KeyCount + 1) * 2 > m_IndexSize)
     {
-        if (NameMatches((*link)->name, name, length))
-            return *link;
+        if (!GrowIndex())
+            return nullptr;
+        slot = FindSlot(name, length, hash);
     }
     KeyNode* key = AllocateNode<KeyNode>(name, length);
     if (key == nullptr)
         return nullptr;
     key->next = nullptr;
     key->firstValue = nullptr;
+    key->lastValue = nullptr;
     key->name = reinterpret_cast<const char*>(key + 1);
-    *link = key;
+    key->hash = hash;
+    *slot = key;
+    ++m_KeyCount;
+    (m_Last != nullptr ? m_Last->next : m_First) = key;
+    m_Last = key;
     return key;
 }
 
@@ -131,10 +193,8 @@ void BootConfigData::AppendValueTo(KeyNode* key, const char* text, size_t length
         return;
     value->next = nullptr;
     value->text = reinterpret_cast<const char*>(value + 1);
-    ValueNode** link = &key->firstValue;
-    while (*link != nullptr)
-        link = &(*link)->next;
-    *link = value;
+    (key->lastValue != nullptr ? key->lastValue->next : key->firstValue) = value;
+    key->lastValue = value;
 }
 
 bool BootConfigData::HasKey(const char* name) const
@@ -244,18 +304,26 @@ void BootConfigData::InitFromText(const char* const* arguments, int count, const
 
 bool BootConfigData::InitFromFile(const char* const* arguments, int count, const char* path)
 {
-    FILE* file = std::fopen(path, "rb");
-    if (file == nullptr)
+    // Opened without blocking, so that a FIFO never waits for a writer; only a regular file of a
+    // bounded size is read (a directory or device reports no size that could be trusted).
+    const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (file < 0)
         return false;
-
-    size_t size = 0;
-    if (std::fseek(file, 0, SEEK_END) == 0)
+    struct stat status;
+    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
     {
-        long end = std::ftell(file);
-        if (end > 0)
-            size = static_cast<size_t>(end);
+        close(file);
+        ErrorString(FormatToString("The boot config '%s' is not a regular file; it is not read.", path).c_str());
+        return false;
     }
-    std::fseek(file, 0, SEEK_SET);
+    if (static_cast<uint64_t>(status.st_size) > kMaxFileSize)
+    {
+        close(file);
+        ErrorString(FormatToString("The boot config '%s' is larger than %zu bytes; it is not read.", path, kMaxFileSize).c_str());
+        return false;
+    }
+    // A size of 0 also stands for files that report none: they are read as empty.
+    const size_t size = static_cast<size_t>(status.st_size);
 
     const size_t kStackBufferSize = 2000;
     char stackBuffer[kStackBufferSize];
@@ -265,13 +333,22 @@ bool BootConfigData::InitFromFile(const char* const* arguments, int count, const
         buffer = static_cast<char*>(AllocateWithLabel(size + 1, 16, kMemTempAlloc, kAllocNullOnFailure, "Runtime/Bootstrap/BootConfigData", 357));
         if (buffer == nullptr)
         {
-            std::fclose(file);
+            close(file);
             return false;
         }
     }
-    size_t read = size > 0 ? std::fread(buffer, 1, size, file) : 0;
-    buffer[read] = 0;
-    std::fclose(file);
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t got = read(file, buffer + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    buffer[done] = 0;
+    close(file);
 
     InitFromText(arguments, count, buffer);
     if (buffer != stackBuffer)

@@ -2,7 +2,8 @@
 // Settings needed before anything else starts, read from "boot.config" in the bundle's Data
 // folder and overlaid by command-line style options. Filled once on the main thread during
 // start-up, before the memory manager exists, so its nodes come from malloc and free; read
-// afterwards without a lock through BootConfig::Parameter objects.
+// afterwards without a lock through BootConfig::Parameter objects. The keys keep their order of
+// first appearance in a list; a hash index over their case-folded names finds them.
 #include <cstddef>
 #include <cstdint>
 
@@ -28,7 +29,10 @@ public:
     void InitFromCommandLine(const char* const* arguments, int count);
     // Lines "key=value" (or a bare "key"), then the command line on top.
     void InitFromText(const char* const* arguments, int count, const char* text);
-    // False, leaving the store unchanged, when the file cannot be opened.
+    // Largest file InitFromFile reads.
+    static constexpr size_t kMaxFileSize = 4u << 20;
+    // False, leaving the store unchanged, when the file cannot be opened. A path that is not a
+    // regular file, or a file larger than kMaxFileSize, is reported as an error and not read.
     bool InitFromFile(const char* const* arguments, int count, const char* path);
     // Formats the path printf-style and loads it into the global store.
     static bool InitFromFileFormatted(const char* const* arguments, int count, const char* pathFormat, ...)
@@ -38,6 +42,10 @@ private:
     struct ValueNode;
     struct KeyNode;
 
+    static size_t HashName(const char* name, size_t length);
+    // The index slot holding the key, or the empty slot where it belongs; null without an index.
+    KeyNode** FindSlot(const char* name, size_t length, size_t hash) const;
+    bool GrowIndex();
     KeyNode* FindKey(const char* name, size_t length) const;
     KeyNode* FindOrAppendKey(const char* name, size_t length);
     static void AppendValueTo(KeyNode* key, const char* value, size_t length);
@@ -46,6 +54,11 @@ private:
     void ParseCommandLine(const char* const* arguments, int count);
 
     KeyNode* m_First = nullptr;
+    KeyNode* m_Last = nullptr;
+    // Open addressing over a power-of-two number of slots, kept at most half full.
+    KeyNode** m_Index = nullptr;
+    size_t m_IndexSize = 0;
+    size_t m_KeyCount = 0;
 };
 
 BootConfigData& GetBootConfig();

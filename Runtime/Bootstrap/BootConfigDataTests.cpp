@@ -1,10 +1,14 @@
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <future>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
 {
@@ -152,6 +156,125 @@ TEST(BootConfigDataTest, InitFromFileReadsSmallAndLargeFilesAndLeavesStoreWhenMi
     }
     std::remove(path.c_str());
     rmdir(directory);
+}
+
+TEST(BootConfigDataTest, OnlyRegularFilesUpToTheSizeCapAreRead)
+{
+    char directory[] = "/tmp/bootconfigXXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    const std::string fifo = std::string(directory) + "/fifo.config";
+    const std::string folder = std::string(directory) + "/folder.config";
+    const std::string large = std::string(directory) + "/large.config";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+
+    struct Case
+    {
+        const std::string& path;
+        std::string error;
+    };
+    const Case cases[] = {
+        {fifo, "The boot config '" + fifo + "' is not a regular file; it is not read.\n"},
+        {folder, "The boot config '" + folder + "' is not a regular file; it is not read.\n"},
+        {large, "The boot config '" + large + "' is larger than 4194304 bytes; it is not read.\n"},
+    };
+    // One byte over the cap (sparse: it takes no disk space).
+    const int largeFile = open(large.c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(largeFile, 0);
+    ASSERT_EQ(ftruncate(largeFile, BootConfigData::kMaxFileSize + 1), 0);
+    close(largeFile);
+
+    for (const Case& c : cases)
+    {
+        TestConsoleCapture console;
+        BootConfigData config;
+        config.AppendValue("kept", "1");
+        // A read that blocks (a FIFO without writer) is ended by a writer, so a fault fails here
+        // instead of hanging the run.
+        std::future<bool> loaded = std::async(std::launch::async, [&] { return config.InitFromFile(nullptr, 0, c.path.c_str()); });
+        if (loaded.wait_for(std::chrono::seconds(10)) != std::future_status::ready)
+        {
+            const int writer = open(c.path.c_str(), O_WRONLY | O_NONBLOCK);
+            ADD_FAILURE() << c.path << " blocked";
+            loaded.wait();
+            if (writer >= 0)
+                close(writer);
+            continue;
+        }
+        EXPECT_FALSE(loaded.get()) << c.path;
+        EXPECT_EQ(Values(config, "kept"), (Strings{"1"})) << c.path;
+        EXPECT_NE(console.GetText().find(c.error), std::string::npos) << console.GetText();
+        EXPECT_NE(console.GetText().find("(Filename: Runtime/Bootstrap/BootConfigData Line: "), std::string::npos);
+    }
+
+    // A file of exactly the cap is read.
+    const int capFile = open(large.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(capFile, 0);
+    ASSERT_EQ(write(capFile, "a=1\n", 4), 4);
+    ASSERT_EQ(ftruncate(capFile, BootConfigData::kMaxFileSize), 0);
+    close(capFile);
+    BootConfigData config;
+    EXPECT_TRUE(config.InitFromFile(nullptr, 0, large.c_str()));
+    EXPECT_EQ(Values(config, "a"), (Strings{"1"}));
+
+    std::remove(fifo.c_str());
+    std::remove(large.c_str());
+    rmdir(folder.c_str());
+    rmdir(directory);
+}
+
+TEST(BootConfigDataTest, ManyKeysKeepTheirValuesAndOverlays)
+{
+    // Every key twice in the file, some again on the command line, in different letter case.
+    const int kKeys = 40000;
+    std::string text;
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        for (int i = 0; i < kKeys; ++i)
+        {
+            text += pass == 0 ? "key" : "KEY";
+            text += std::to_string(i) + "=" + std::to_string(i * 2 + pass) + "\n";
+        }
+    }
+    std::vector<std::string> storage;
+    for (int i = 0; i < kKeys; i += 2)
+    {
+        storage.push_back("-Key" + std::to_string(i));
+        storage.push_back("v" + std::to_string(i));
+    }
+    storage.push_back("-long");
+    for (int i = 0; i < kKeys; ++i)
+        storage.push_back(std::to_string(i));
+    std::vector<const char*> arguments;
+    for (const std::string& argument : storage)
+        arguments.push_back(argument.c_str());
+
+    BootConfigData config;
+    config.InitFromText(arguments.data(), int(arguments.size()), text.c_str());
+    for (int i = 0; i < kKeys; ++i)
+    {
+        const std::string key = "kEy" + std::to_string(i);
+        ASSERT_TRUE(config.HasKey(key.c_str())) << key;
+        if (i % 2 == 0)
+        {
+            ASSERT_EQ(Values(config, key.c_str()), (Strings{"v" + std::to_string(i)})) << key;
+        }
+        else
+        {
+            ASSERT_EQ(Values(config, key.c_str()), (Strings{std::to_string(i * 2), std::to_string(i * 2 + 1)})) << key;
+        }
+    }
+    EXPECT_FALSE(config.HasKey("key40000"));
+    EXPECT_FALSE(config.HasKey("key"));
+    EXPECT_FALSE(config.HasKey("key00"));
+    EXPECT_STREQ(config.GetValue("LONG", 0), "0");
+    EXPECT_STREQ(config.GetValue("long", kKeys - 1), "39999");
+    EXPECT_EQ(config.GetValue("long", kKeys), nullptr);
+
+    config.Clear();
+    EXPECT_FALSE(config.HasKey("key0"));
+    config.AppendValue("key0", "again");
+    EXPECT_EQ(Values(config, "KEY0"), (Strings{"again"}));
 }
 
 TEST_F(GlobalBootConfigTest, InitFromFileFormattedLoadsTheGlobalStore)

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -71,6 +72,16 @@ struct OwnArguments
         std::free(block);
     }
 };
+
+bool CopyExecutableFolder(const char* executablePath, char* out, size_t outSize)
+{
+    const char* slash = executablePath != nullptr ? std::strrchr(executablePath, '/') : nullptr;
+    if (slash == nullptr)
+        return CopyTo(".", 1, out, outSize);
+    if (slash == executablePath)
+        return CopyTo("/", 1, out, outSize);
+    return CopyTo(executablePath, size_t(slash - executablePath), out, outSize);
+}
 }
 
 bool FindBundlePath(int argc, const char* const* argv, const char* executablePath, char* out, size_t outSize)
@@ -81,15 +92,21 @@ bool FindBundlePath(int argc, const char* const* argv, const char* executablePat
         if (argv[i] != nullptr && std::strncmp(argv[i], kHostBundleOption, sizeof(kHostBundleOption) - 1) == 0)
             hostBundle = argv[i] + sizeof(kHostBundleOption) - 1;
     }
-    if (hostBundle != nullptr)
-        return CopyTo(hostBundle, std::strlen(hostBundle), out, outSize);
+    if (hostBundle == nullptr)
+        return CopyExecutableFolder(executablePath, out, outSize);
 
-    const char* slash = executablePath != nullptr ? std::strrchr(executablePath, '/') : nullptr;
-    if (slash == nullptr)
-        return CopyTo(".", 1, out, outSize);
-    if (slash == executablePath)
-        return CopyTo("/", 1, out, outSize);
-    return CopyTo(executablePath, size_t(slash - executablePath), out, outSize);
+    const size_t length = std::strlen(hostBundle);
+    if (length != 0 && CopyTo(hostBundle, length, out, outSize))
+        return true;
+    // An empty folder would put "Data" at the file-system root and a cut one somewhere else
+    // again: neither is the folder asked for, so the request is refused loudly.
+    char message[192];
+    if (length == 0)
+        std::snprintf(message, sizeof(message), "The host option --host-bundle= names no folder; the executable's folder is used as the bundle.");
+    else
+        std::snprintf(message, sizeof(message), "The folder of the host option --host-bundle= is longer than %zu bytes; the executable's folder is used as the bundle.", outSize > 0 ? outSize - 1 : 0);
+    ErrorString(message);
+    return CopyExecutableFolder(executablePath, out, outSize);
 }
 
 const char* GetBundlePath()

@@ -8,5 +8,7 @@
 const char* GetBundlePath();
 
 // The lookup itself: the last "--host-bundle=DIR" among arguments, else the folder part of
-// executablePath ("." when it has none). False when the result does not fit into out.
+// executablePath ("." when it has none). An empty DIR, or one that does not fit into out, is
+// reported as an error and the executable's folder is used instead. False when even that does
+// not fit into out.
 bool FindBundlePath(int argc, const char* const* argv, const char* executablePath, char* out, size_t outSize);

@@ -3,6 +3,8 @@
 #include <climits>
 #include <string>
 #include <unistd.h>
+#include <vector>
+#include "Runtime/Testing/TestConsoleCapture.h"
 
 TEST(BundlePathTest, HostOptionWinsOverTheExecutableFolder)
 {
@@ -29,7 +31,31 @@ TEST(BundlePathTest, HostOptionWinsOverTheExecutableFolder)
 
     char small[4];
     const char* argv[] = {"player", "--host-bundle=/long/path"};
-    EXPECT_FALSE(FindBundlePath(2, argv, "/x/player", small, sizeof(small)));
+    EXPECT_FALSE(FindBundlePath(2, argv, "/xyzw/player", small, sizeof(small)));
+}
+
+TEST(BundlePathTest, EmptyOrOverlongHostBundleIsAnErrorAndTheExecutableFolderIsUsed)
+{
+    const std::string overlong = "--host-bundle=/" + std::string(PATH_MAX, 'b');
+    struct Case
+    {
+        std::vector<const char*> argv;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"player", "--host-bundle="}, "The host option --host-bundle= names no folder; the executable's folder is used as the bundle.\n"},
+        {{"player", "--host-bundle=/srv/book", "--host-bundle="}, "The host option --host-bundle= names no folder"},
+        {{"player", overlong.c_str()}, "The folder of the host option --host-bundle= is longer than 4095 bytes; the executable's folder is used as the bundle.\n"},
+    };
+    for (const Case& c : cases)
+    {
+        TestConsoleCapture console;
+        char out[PATH_MAX];
+        ASSERT_TRUE(FindBundlePath(int(c.argv.size()), c.argv.data(), "/opt/app/player", out, sizeof(out)));
+        EXPECT_STREQ(out, "/opt/app");
+        EXPECT_NE(console.GetText().find(c.error), std::string::npos) << console.GetText();
+        EXPECT_NE(console.GetText().find("(Filename: Runtime/Bootstrap/BundlePath Line: "), std::string::npos);
+    }
 }
 
 TEST(BundlePathTest, TestProcessBundleIsTheExecutableFolder)
