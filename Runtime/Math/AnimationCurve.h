@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Wrap rule of a curve (serialized as "m_PreInfinity" / "m_PostInfinity").
@@ -49,20 +50,41 @@ struct KeyframeTpl
     T inWeight;  // used only when bit 0 of weightedMode is set
     T outWeight; // used only when bit 1 of weightedMode is set
 
-    // Serialized form, version 3.
+    // Serialized form, version 3, the same names for every value type. The stored bytes are the
+    // memory bytes, so key arrays are read and written in one block.
+    static constexpr const char* kSerializedTypeName = "Keyframe";
     static constexpr int32_t kSerializedVersion = 3;
     static constexpr const char* kSerializedFieldNames[7] = {"time", "value", "inSlope", "outSlope", "weightedMode", "inWeight", "outWeight"};
+    static constexpr bool kAllowTransferOptimization = true;
 
     // Time and value 0, slopes 0, not weighted, weights 1/3.
     KeyframeTpl();
     KeyframeTpl(float time, const T& value);
 
     bool operator==(const KeyframeTpl& other) const;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(kSerializedVersion);
+        transfer.Transfer(time, kSerializedFieldNames[0]);
+        transfer.Transfer(value, kSerializedFieldNames[1]);
+        transfer.Transfer(inSlope, kSerializedFieldNames[2]);
+        transfer.Transfer(outSlope, kSerializedFieldNames[3]);
+        transfer.Transfer(weightedMode, kSerializedFieldNames[4]);
+        transfer.Transfer(inWeight, kSerializedFieldNames[5]);
+        transfer.Transfer(outWeight, kSerializedFieldNames[6]);
+    }
 };
 
 typedef KeyframeTpl<float> Keyframe;
 typedef KeyframeTpl<Vector3f> Vector3Keyframe;
 typedef KeyframeTpl<Quaternionf> QuaternionKeyframe;
+
+// Keys are copied to and from streams as raw bytes: no padding between the fields.
+static_assert(sizeof(Keyframe) == 7 * sizeof(float));
+static_assert(sizeof(Vector3Keyframe) == sizeof(float) + 5 * sizeof(Vector3f) + sizeof(int32_t));
+static_assert(sizeof(QuaternionKeyframe) == sizeof(float) + 5 * sizeof(Quaternionf) + sizeof(int32_t));
 
 // The cubic c3 + d·(c2 + d·(c1 + d·c0)), d = time - startTime, valid for startTime <= time < endTime.
 template<class T>
@@ -89,6 +111,7 @@ public:
     typedef dynamic_array<Key> KeyArray;
 
     // Serialized form, version 2: "m_Curve" (a vector of keys), then the three ints.
+    static constexpr const char* kSerializedTypeName = "AnimationCurve";
     static constexpr int32_t kSerializedVersion = 2;
     static constexpr const char* kSerializedFieldNames[4] = {"m_Curve", "m_PreInfinity", "m_PostInfinity", "m_RotationOrder"};
 
@@ -138,6 +161,20 @@ public:
 
     // Same keys, wrap modes and rotation order.
     bool operator==(const AnimationCurveTpl& other) const;
+
+    // Every read leaves both caches invalidated.
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(kSerializedVersion);
+        transfer.Transfer(m_Curve, kSerializedFieldNames[0], kMetaInternalNode);
+        transfer.Align();
+        transfer.Transfer(m_PreInfinity, kSerializedFieldNames[1], kMetaInternalNode);
+        transfer.Transfer(m_PostInfinity, kSerializedFieldNames[2], kMetaInternalNode);
+        transfer.Transfer(m_RotationOrder, kSerializedFieldNames[3], kMetaInternalNode);
+        if (transfer.IsReading())
+            InvalidateCache();
+    }
 
 private:
     template<class U>

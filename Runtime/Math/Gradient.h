@@ -4,6 +4,7 @@
 // times at once and gives 8-bit colours; particle kernels sample the baked form instead.
 #include <cstdint>
 #include "Runtime/Math/Color.h"
+#include "Runtime/Serialize/SerializationMetaFlags.h"
 
 enum GradientMode : int32_t
 {
@@ -15,6 +16,7 @@ class Gradient
 {
 public:
     static constexpr int kMaxKeys = 8;
+    static constexpr const char* kSerializedTypeName = "Gradient";
     static constexpr int32_t kSerializedVersion = 2;
     // Serialized fields in file order ("key0".."key7" are "ColorRGBA", the times "UInt16",
     // "m_Mode" "int", the counts "UInt8"), then alignment to 4 bytes. The file puts the mode
@@ -55,6 +57,29 @@ public:
 
     int GetColorKeyCount() const { return m_NumColorKeys < kMaxKeys ? m_NumColorKeys : kMaxKeys; }
     int GetAlphaKeyCount() const { return m_NumAlphaKeys < kMaxKeys ? m_NumAlphaKeys : kMaxKeys; }
+
+    // Both key sets are validated after every read.
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(kSerializedVersion);
+        const char* const* name = kSerializedFieldNames;
+        for (ColorRGBAf& key : m_Keys)
+            transfer.Transfer(key, *name++, kMetaInternalNode);
+        for (uint16_t& time : m_ColorTimes)
+            transfer.Transfer(time, *name++);
+        for (uint16_t& time : m_AlphaTimes)
+            transfer.Transfer(time, *name++);
+        transfer.Transfer(m_Mode, *name++);
+        transfer.Transfer(m_NumColorKeys, *name++);
+        transfer.Transfer(m_NumAlphaKeys, *name++);
+        transfer.Align();
+        if (transfer.IsReading())
+        {
+            ValidateColorKeys();
+            ValidateAlphaKeys();
+        }
+    }
 };
 
 // A time in [0, 1] (clamped) as the stored 16-bit fraction, rounded to nearest.

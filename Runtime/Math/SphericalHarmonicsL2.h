@@ -30,6 +30,13 @@ public:
     void AddDirectionalLight(const Vector3f& direction, const ColorRGBAf& color);
 
     bool operator==(const SphericalHarmonicsL2& other) const;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        for (int i = 0; i < kFloatCount; ++i)
+            transfer.Transfer(sh[i], kSerializedFieldNames[i]);
+    }
 };
 
 // The seven vectors shaders read, named in kSphericalHarmonicsShaderPropertyNames.

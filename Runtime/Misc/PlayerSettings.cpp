@@ -220,6 +220,11 @@ void PlayerSettings::VirtualRedirectTransfer(ReferenceRemapTransfer& transfer)
     transfer.TransferObject(*this);
 }
 
+void PlayerSettings::VirtualRedirectTransfer(TypeTreeGenerator& transfer)
+{
+    transfer.TransferObject(*this);
+}
+
 void PlayerSettings::RegisterClass(const ClassRegistration& row)
 {
     RegisterClassType(MakeObjectClassRegistration<PlayerSettings>(row, false));

@@ -326,12 +326,11 @@ class PlayerSettings : public GlobalGameManager
     PlayerSettingsSplashScreen& GetSplashScreen() { return m_SplashScreen; }
     const PlayerSettingsSplashScreen& GetSplashScreen() const { return m_SplashScreen; }
 
-    // The binary and remapping kinds. The type-tree kind names the texture and sprite classes
-    // of the references, so it joins when those classes exist.
     using Super::VirtualRedirectTransfer;
     void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override;
     void VirtualRedirectTransfer(BinaryReadTransfer& transfer) override;
     void VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) override;
+    void VirtualRedirectTransfer(TypeTreeGenerator& transfer) override;
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -7,10 +7,12 @@
 #include <vector>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Core/Containers/CommonStringTable.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TypeTreeTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
@@ -623,6 +625,8 @@ TEST_F(PlayerSettingsTest, TheBinaryFormReadsBackWhatWasWritten)
     s.m_StackTraceTypes[4] = kStackTraceLogFull;
     s.GetSplashScreen().m_SplashScreenLogos.resize_initialized(1);
     s.GetSplashScreen().m_SplashScreenLogos[0].duration = 4.0f;
+    s.GetSplashScreen().m_SplashScreenLogos[0].logo = PPtr<Sprite>(4);
+    s.defaultCursor = PPtr<Texture2D>(2);
     s.GetSplashScreen().m_SplashScreenBackgroundColor = ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f);
     s.vrSettings.daydream.maximumSupportedHeadTracking = 5;
     s.vrSettings.enable360StereoCapture = true;
@@ -653,6 +657,8 @@ TEST_F(PlayerSettingsTest, TheBinaryFormReadsBackWhatWasWritten)
     EXPECT_EQ(kStackTraceLogFull, copy->m_StackTraceTypes[4]);
     ASSERT_EQ(1u, copy->GetSplashScreen().m_SplashScreenLogos.size());
     EXPECT_EQ(4.0f, copy->GetSplashScreen().m_SplashScreenLogos[0].duration);
+    EXPECT_EQ(4, copy->GetSplashScreen().m_SplashScreenLogos[0].logo.GetInstanceID());
+    EXPECT_EQ(2, copy->defaultCursor.GetInstanceID());
     EXPECT_EQ(ColorRGBAf(0.1f, 0.2f, 0.3f, 0.4f), copy->GetSplashScreen().m_SplashScreenBackgroundColor);
     EXPECT_EQ(5, copy->vrSettings.daydream.maximumSupportedHeadTracking);
     EXPECT_TRUE(copy->vrSettings.enable360StereoCapture);
@@ -661,6 +667,71 @@ TEST_F(PlayerSettingsTest, TheBinaryFormReadsBackWhatWasWritten)
     EXPECT_TRUE(copy->legacyClampBlendShapeWeights);
     EXPECT_STREQ("public.app-category.games", copy->macAppStoreCategory.c_str());
     DestroySingleObject(copy);
+}
+
+TEST_F(PlayerSettingsTest, TheTypeTreeHasTheStoredFieldsTypesAndAlignment)
+{
+    using serialize_test::Find;
+    TypeTree tree;
+    TypeTreeGenerator generator(tree, kNoTransferInstructionFlags, m_Settings, m_Settings->GetClassType()->size);
+    m_Settings->VirtualRedirectTransfer(generator);
+    const TypeTreeIterator root = tree.Root();
+    EXPECT_STREQ("Base", root.Name());
+    EXPECT_STREQ("PlayerSettings", root.Type());
+    EXPECT_EQ(18, root.GetNode().m_Version);
+
+    // The fields in stored order, each followed by "<align>" exactly where the stream is aligned;
+    // the byte only the binary reader reads is not described.
+    std::vector<std::string> order;
+    for (TypeTreeIterator field = root.Children(); !field.IsNull(); field = field.Next())
+    {
+        order.push_back(field.Name());
+        if (field.GetNode().m_MetaFlag & kMetaAlignAfter)
+            order.push_back("<align>");
+    }
+    EXPECT_EQ(kStoredOrder, order);
+
+    const std::pair<std::vector<const char*>, const char*> types[] = {
+        {{"productGUID"}, "GUID"},
+        {{"AndroidProfiler"}, "bool"},
+        {{"companyName"}, "string"},
+        {{"cursorHotspot"}, "Vector2f"},
+        {{"m_SplashScreenBackgroundColor"}, "ColorRGBA"},
+        {{"m_SplashScreenAnimation"}, "int"},
+        {{"m_SplashScreenBackgroundLandscapeUvs"}, "Rectf"},
+        {{"m_SplashScreenLogos"}, "vector"},
+        {{"m_SplashScreenLogos", "Array", "data"}, "SplashScreenLogo"},
+        {{"m_SplashScreenLogos", "Array", "data", "logo"}, "PPtr<Sprite>"},
+        {{"m_SplashScreenLogos", "Array", "data", "duration"}, "float"},
+        {{"m_StackTraceTypes", "Array", "data"}, "int"},
+        {{"fullscreenMode"}, "int"},
+        {{"xboxSpeechDB"}, "unsigned int"},
+        {{"m_SupportedAspectRatios"}, "AspectRatios"},
+        {{"m_SupportedAspectRatios", "16:10"}, "bool"},
+        {{"preloadedAssets", "Array", "data"}, "PPtr<Object>"},
+        {{"vrSettings"}, "VRSettings"},
+        {{"vrSettings", "daydream"}, "Google"},
+        {{"vrSettings", "lumin", "glCacheMaxFileSize"}, "unsigned int"},
+        {{"androidMaxAspectRatio"}, "float"},
+        {{"framebufferDepthMemorylessMode"}, "int"},
+        {{"defaultCursor"}, "PPtr<Texture2D>"},
+        {{"m_HolographicTrackingLossScreen"}, "PPtr<Texture2D>"},
+        {{"m_SplashScreenBackgroundLandscape"}, "PPtr<Texture2D>"},
+        {{"m_SplashScreenBackgroundPortrait"}, "PPtr<Texture2D>"},
+        {{"m_VirtualRealitySplashScreen"}, "PPtr<Texture2D>"},
+    };
+    for (const auto& [path, type] : types)
+    {
+        const TypeTreeIterator node = Find(tree, path);
+        ASSERT_FALSE(node.IsNull()) << path.back();
+        EXPECT_STREQ(type, node.Type()) << path.back();
+    }
+
+    // The texture and sprite references have no class here; they carry the common names.
+    EXPECT_EQ(CommonStringTable::Get().Find("PPtr<Texture2D>"), Find(tree, {"defaultCursor"}).Type());
+    EXPECT_EQ(12, Find(tree, {"defaultCursor"}).GetNode().m_ByteSize);
+    EXPECT_EQ(CommonStringTable::Get().Find("PPtr<Sprite>"), Find(tree, {"m_SplashScreenLogos", "Array", "data", "logo"}).Type());
+    EXPECT_EQ(2, Find(tree, {"m_SplashScreenBackgroundPortraitUvs"}).GetNode().m_Version);
 }
 
 TEST_F(PlayerSettingsTest, RemappingVisitsTheReferencesInStoredOrder)

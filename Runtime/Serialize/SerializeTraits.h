@@ -5,7 +5,8 @@
 // takes (the check on counts read from data), and the transfer function that describes it.
 //
 // A class or struct describes itself with a member template Transfer(TransferFunction&); its
-// type name is its kSerializedTypeName when it declares one, else its C++ name. Basic values,
+// type name is its kSerializedTypeName when it declares one, else its C++ name; one that declares
+// kAllowTransferOptimization is copied in bulk when it fills an array. Basic values,
 // engine strings, arrays, maps, sets, pairs, object references and the math and identifier types
 // are described here.
 #include <cstddef>
@@ -61,6 +62,39 @@ constexpr auto MakeCompilerTypeName()
 
 template<typename T>
 inline constexpr auto kCompilerTypeName = MakeCompilerTypeName<T>();
+
+// "PPtr<Class>" from the referenced class's C++ name without its namespaces. Neither the class's
+// definition nor its registration is needed, so a reference to a class this build lacks is named.
+template<typename T>
+constexpr auto MakeReferenceTypeName()
+{
+    constexpr std::string_view full = CompilerTypeNameView<T>();
+    constexpr size_t scope = full.rfind("::");
+    constexpr std::string_view className = scope == std::string_view::npos ? full : full.substr(scope + 2);
+    constexpr std::string_view prefix = "PPtr<";
+    FixedName<prefix.size() + className.size() + 1> name;
+    size_t at = 0;
+    for (char c : prefix)
+        name.text[at++] = c;
+    for (char c : className)
+        name.text[at++] = c;
+    name.text[at] = '>';
+    return name;
+}
+
+template<typename T>
+inline constexpr auto kReferenceTypeName = MakeReferenceTypeName<T>();
+
+// A struct declares static constexpr bool kAllowTransferOptimization = true when its memory
+// bytes are its stream bytes (no padding) and it holds no object reference.
+template<typename T>
+constexpr bool DeclaresTransferOptimization()
+{
+    if constexpr (requires { T::kAllowTransferOptimization; })
+        return T::kAllowTransferOptimization;
+    else
+        return false;
+}
 }
 
 template<typename T>
@@ -78,9 +112,9 @@ struct SerializeTraits
 {
     static const char* GetTypeString() { return SerializeTypeName<T>(); }
     static constexpr bool kIsBasicType = false;
-    static constexpr bool kAllowTransferOptimization = false;
-    static constexpr bool kMightContainObjectReference = true;
-    static constexpr size_t kMinimumByteSize = 1;
+    static constexpr bool kAllowTransferOptimization = serialize_detail::DeclaresTransferOptimization<T>();
+    static constexpr bool kMightContainObjectReference = !kAllowTransferOptimization;
+    static constexpr size_t kMinimumByteSize = kAllowTransferOptimization ? sizeof(T) : 1;
 
     template<typename TransferFunction>
     static void Transfer(T& data, TransferFunction& transfer)
@@ -302,12 +336,14 @@ struct SerializeTraits<std::pair<A, B> >
 };
 
 // ---------------------------------------------------------------------------------------------
-// Object references: "m_FileID" int and "m_PathID" SInt64, 12 bytes. The type-tree generator
-// names them "PPtr<Class>" and the remapping pass hands them to its functor.
+// Object references: "m_FileID" int and "m_PathID" SInt64, 12 bytes, named "PPtr<Class>" in type
+// trees whether or not the class is defined or registered. The remapping pass hands them to its
+// functor.
 
 template<typename T>
 struct SerializeTraits<PPtr<T> >
 {
+    static const char* GetTypeString() { return serialize_detail::kReferenceTypeName<T>.text; }
     static constexpr bool kIsBasicType = false;
     static constexpr bool kAllowTransferOptimization = false;
     static constexpr bool kMightContainObjectReference = true;
@@ -324,6 +360,7 @@ struct SerializeTraits<PPtr<T> >
 template<typename T>
 struct SerializeTraits<T*, std::enable_if_t<std::is_base_of_v<Object, T> > >
 {
+    static const char* GetTypeString() { return serialize_detail::kReferenceTypeName<T>.text; }
     static constexpr bool kIsBasicType = false;
     static constexpr bool kAllowTransferOptimization = false;
     static constexpr bool kMightContainObjectReference = true;

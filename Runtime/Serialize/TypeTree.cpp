@@ -4,6 +4,9 @@
 #include "Runtime/Core/Containers/CommonStringTable.h"
 #include "Runtime/Logging/LogAssert.h"
 
+static_assert((TypeTreeNode::kEmptyNameOffset & ~TypeTreeNode::kCommonStringBit) == sizeof(kCommonStringBuffer) - 1,
+              "the empty name is the NUL that ends the common buffer");
+
 // ---------------------------------------------------------------------------------------------
 // Data blocks
 

@@ -21,12 +21,14 @@ struct TypeTreeNode
         kNodeIsArrayOfManagedReferences = 0x08,
     };
     static constexpr uint32_t kCommonStringBit = 0x80000000u;
+    // The empty name: the NUL that ends the common buffer. A node is named so until it is given a name.
+    static constexpr uint32_t kEmptyNameOffset = kCommonStringBit | 1152u;
 
     int16_t m_Version = 1;
     uint8_t m_Depth = 0;
     uint8_t m_NodeFlags = 0;
-    uint32_t m_TypeNameOffset = 0;
-    uint32_t m_FieldNameOffset = 0;
+    uint32_t m_TypeNameOffset = kEmptyNameOffset;
+    uint32_t m_FieldNameOffset = kEmptyNameOffset;
     int32_t m_ByteSize = -1;
     int32_t m_Index = -1;
     uint32_t m_MetaFlag = 0;

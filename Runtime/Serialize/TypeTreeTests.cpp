@@ -97,6 +97,21 @@ TEST(SerializeTypeTree, CommonNamesAreStoredByTheirFixedOffsets)
     EXPECT_EQ(19u, tree.GetData().m_StringBuffer.size());
 }
 
+TEST(SerializeTypeTree, TheRootOfANewTreeHasEmptyNamesUntilNamed)
+{
+    for (const bool shareable : {false, true})
+    {
+        TypeTree tree(kMemTypeTree, shareable);
+        ASSERT_NE(nullptr, tree.Root().Type()) << shareable;
+        ASSERT_NE(nullptr, tree.Root().Name()) << shareable;
+        EXPECT_STREQ("", tree.Root().Type()) << shareable;
+        EXPECT_STREQ("", tree.Root().Name()) << shareable;
+        tree.Root().SetTypeName("Holder");
+        EXPECT_STREQ("Holder", tree.Root().Type()) << shareable;
+        EXPECT_STREQ("", tree.Root().Name()) << shareable;
+    }
+}
+
 TEST(SerializeTypeTree, IteratorsWalkTheFlatPreOrder)
 {
     TypeTree tree = MakeTree();

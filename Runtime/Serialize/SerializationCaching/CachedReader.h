@@ -53,9 +53,12 @@ public:
     }
     // At most one block, crossing at most one block edge.
     void Read(void* dst, size_t size);
-    // Any number of bytes; whole blocks bypass the block slots.
+    // Any number of bytes; whole blocks bypass the block slots. Zero bytes touch nothing (an
+    // empty container may pass a null buffer).
     void ReadBytes(void* dst, size_t size)
     {
+        if (size == 0)
+            return;
         if (size <= BytesLeftInBlock())
         {
             memcpy(dst, m_Current, size);

@@ -31,9 +31,11 @@ public:
     }
     // At most one block.
     void Write(const void* src, size_t size);
-    // Any number of bytes.
+    // Any number of bytes. Zero bytes touch nothing (an empty container may pass a null buffer).
     void WriteBytes(const void* src, size_t size)
     {
+        if (size == 0)
+            return;
         if (size < static_cast<size_t>(m_BlockEnd - m_Current))
         {
             memcpy(m_Current, src, size);

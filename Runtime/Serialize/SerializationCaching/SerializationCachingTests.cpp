@@ -164,6 +164,36 @@ TEST(SerializeCachedReader, BulkReadsBypassTheBlocksAndCloseGivesThePositionAfte
     EXPECT_EQ(56u, reader.Close());
 }
 
+TEST(SerializeCachedReader, ZeroByteBulkReadsTouchNoBufferAnywhereInTheWindow)
+{
+    // Empty containers hand over null buffers.
+    CountingSource source(16, 8);
+    CachedReader reader;
+    reader.Open(&source, 0, 8);
+    reader.ReadBytes(nullptr, 0);
+    EXPECT_EQ(0u, reader.GetPosition());
+    reader.Skip(8); // the window's end
+    reader.ReadBytes(nullptr, 0);
+    EXPECT_EQ(8u, reader.GetPosition());
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    EXPECT_EQ(8u, reader.Close());
+}
+
+TEST(SerializeCachedWriter, ZeroByteBulkWritesTouchNoBufferAndWriteNothing)
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    CachedWriter writer;
+    writer.Open(&sink);
+    writer.WriteBytes(nullptr, 0);
+    EXPECT_EQ(0u, writer.GetPosition());
+    std::vector<char> block(256, 'x');
+    writer.WriteBytes(block.data(), block.size()); // the first block is full
+    writer.WriteBytes(nullptr, 0);
+    EXPECT_EQ(256u, writer.GetPosition());
+    EXPECT_TRUE(writer.Close());
+    EXPECT_EQ(256u, sink.GetLength());
+}
+
 TEST(SerializeCachedWriter, AWriteThatFillsABlockMovesOnToTheNextBlock)
 {
     BlockMemoryCacheWriter sink(kMemTempAlloc);

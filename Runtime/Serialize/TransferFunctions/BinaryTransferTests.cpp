@@ -7,6 +7,8 @@
 
 using namespace serialize_test;
 
+class LighthouseLens; // declared only: no definition and no registration
+
 namespace
 {
 void Fill(SerializeTestAllFields& object, SerializeTestNode& target)
@@ -150,7 +152,9 @@ TEST(SerializeBinaryTransfer, BinaryFormsOfValues)
         {"bool and align", [](BinaryWriteTransfer& t) { bool b = true; t.Transfer(b, "b"); t.Align(); }, {1, 0, 0, 0}},
         {"16-bit then 32-bit", [](BinaryWriteTransfer& t) { int16_t a = -2; int32_t b = 5; t.Transfer(a, "a"); t.Align(); t.Transfer(b, "b"); }, {0xFE, 0xFF, 0, 0, 5, 0, 0, 0}},
         {"in-memory reference", [](BinaryWriteTransfer& t) { PPtr<Object> p(-30); t.Transfer(p, "p"); }, {0xE2, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"reference to a class only declared", [](BinaryWriteTransfer& t) { PPtr<LighthouseLens> p(-30); t.Transfer(p, "p"); }, {0xE2, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
         {"array", [](BinaryWriteTransfer& t) { dynamic_array<uint16_t> a = {1, 2, 3}; t.Transfer(a, "a"); }, {3, 0, 0, 0, 1, 0, 2, 0, 3, 0}},
+        {"empty array", [](BinaryWriteTransfer& t) { dynamic_array<int32_t> a; t.Transfer(a, "a"); }, {0, 0, 0, 0}},
         {"map", [](BinaryWriteTransfer& t) { std::map<int32_t, uint8_t> m = {{2, 9}}; t.Transfer(m, "m"); }, {1, 0, 0, 0, 2, 0, 0, 0, 9}},
         {"typeless data of 0 bytes", [](BinaryWriteTransfer& t) { uint8_t a = 7; t.Transfer(a, "a"); t.TransferTypelessData(0, "d"); t.TransferTypelessDataData(0, nullptr); }, {7, 0, 0, 0, 0}},
         {"typeless data", [](BinaryWriteTransfer& t) { uint8_t d[3] = {4, 5, 6}; t.TransferTypelessData(3, "d"); t.TransferTypelessDataData(3, d); }, {3, 0, 0, 0, 4, 5, 6, 0}},

@@ -1,5 +1,4 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeGenerator.h"
-#include <cstdio>
 
 TypeTreeGenerator::TypeTreeGenerator(TypeTree& tree, int32_t options, const void* object, int32_t objectSize)
     : TransferBase(options), m_Tree(&tree), m_ObjectBase(static_cast<const char*>(object)), m_ObjectSize(objectSize), m_OpenNodes(kMemTempAlloc), m_LastChild(kMemTempAlloc)
@@ -11,11 +10,6 @@ void TypeTreeGenerator::SetSecondaryRegion(const void* base, int32_t size)
 {
     m_SecondaryBase = static_cast<const char*>(base);
     m_SecondarySize = size;
-}
-
-void TypeTreeGenerator::FormatReferenceTypeName(char (&typeName)[kMaxReferenceTypeName], const char* className)
-{
-    snprintf(typeName, kMaxReferenceTypeName, "PPtr<%s>", className);
 }
 
 int32_t TypeTreeGenerator::ByteOffsetOf(const void* address) const

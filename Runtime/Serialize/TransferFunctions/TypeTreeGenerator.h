@@ -40,20 +40,6 @@ public:
         EndTransfer();
     }
 
-    template<typename T>
-    void Transfer(PPtr<T>& data, const char* name, int32_t metaFlags = kNoTransferFlags)
-    {
-        TransferReference(data, T::GetClassTypeStatic().className, &data, name, metaFlags);
-    }
-
-    template<typename T>
-        requires std::is_base_of_v<Object, T>
-    void Transfer(T*& data, const char* name, int32_t metaFlags = kNoTransferFlags)
-    {
-        PPtr<T> reference(data);
-        TransferReference(reference, T::GetClassTypeStatic().className, &data, name, metaFlags);
-    }
-
     void BeginTransfer(const char* name, const char* typeName, const void* address, int32_t metaFlags);
     void EndTransfer();
     // The array node with its "size" child; the transfer function then visits one "data" element.
@@ -101,22 +87,6 @@ public:
     TypeTreeIterator GetCurrent() const { return m_Current; }
 
 private:
-    // "PPtr<Class>" with the reference's fields; address is where the reference lives.
-    template<typename T>
-    void TransferReference(PPtr<T>& reference, const char* className, const void* address, const char* name, int32_t metaFlags)
-    {
-        char typeName[kMaxReferenceTypeName];
-        FormatReferenceTypeName(typeName, className);
-        BeginTransfer(name, typeName, address, metaFlags);
-        {
-            VersionScope scope(*this);
-            reference.Transfer(*this);
-        }
-        EndTransfer();
-    }
-
-    static constexpr size_t kMaxReferenceTypeName = 256;
-    static void FormatReferenceTypeName(char (&typeName)[kMaxReferenceTypeName], const char* className);
     TypeTreeNode& CurrentNode() { return m_Tree->GetNode(m_Current.GetNodeIndex()); }
     void SetCurrentByteSize(int32_t size) { CurrentNode().m_ByteSize = size; }
     int32_t ByteOffsetOf(const void* address) const;

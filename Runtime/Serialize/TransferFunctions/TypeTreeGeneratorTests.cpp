@@ -1,38 +1,26 @@
 #include <gtest/gtest.h>
 #include <cstddef>
 #include <string>
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Core/Containers/CommonStringTable.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
+#include "Runtime/Serialize/TypeTreeTestSupport.h"
 
 using namespace serialize_test;
 
-namespace
+// Declared only: no definition and no registration anywhere.
+class Texture2D;
+class LighthouseLens;
+namespace harbour
 {
-// The node reached from the root by field names; empty when a name is missing.
-TypeTreeIterator Find(const TypeTree& tree, std::initializer_list<const char*> path)
-{
-    TypeTreeIterator node = tree.Root();
-    for (const char* name : path)
-    {
-        node = node.Children();
-        while (!node.IsNull() && strcmp(node.Name(), name) != 0)
-            node = node.Next();
-        if (node.IsNull())
-            return node;
-    }
-    return node;
+class Buoy;
 }
 
+namespace
+{
 int32_t OffsetIn(const void* object, const void* field)
 {
     return static_cast<int32_t>(static_cast<const char*>(field) - static_cast<const char*>(object));
-}
-
-template<typename T>
-void Generate(TypeTree& tree, T& value, int32_t options = kNoTransferInstructionFlags, const char* name = "Base")
-{
-    TypeTreeGenerator generator(tree, options, &value, static_cast<int32_t>(sizeof(T)));
-    generator.Transfer(value, name);
 }
 
 struct FixedFields
@@ -81,6 +69,24 @@ struct EnabledHolder
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(part, "part");
+    }
+};
+
+struct References
+{
+    PPtr<Texture2D> texture;
+    PPtr<LighthouseLens> lens;
+    PPtr<harbour::Buoy> buoy;
+    PPtr<Vuzad::Component> component;
+    SerializeTestNode* node = nullptr;
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(texture, "texture");
+        transfer.Transfer(lens, "lens");
+        transfer.Transfer(buoy, "buoy");
+        transfer.Transfer(component, "component");
+        transfer.Transfer(node, "node");
     }
 };
 }
@@ -248,4 +254,27 @@ TEST(SerializeTypeTreeGenerator, AnObjectTreeDescribesEveryFieldKind)
     EXPECT_EQ(kCommonString.UInt8, Find(tree, {"blob", "data"}).Type());
     EXPECT_TRUE(blob.Next().IsNull());
     DestroySingleObject(object);
+}
+
+TEST(SerializeTypeTreeGenerator, AReferenceIsNamedAfterItsClassWhetherOrNotTheClassExists)
+{
+    References references;
+    TypeTree tree;
+    Generate(tree, references);
+    const std::pair<const char*, const char*> names[] = {
+        {"texture", "PPtr<Texture2D>"}, {"lens", "PPtr<LighthouseLens>"}, {"buoy", "PPtr<Buoy>"},
+        {"component", "PPtr<Component>"}, {"node", "PPtr<SerializeTestNode>"},
+    };
+    for (const auto& [field, type] : names)
+    {
+        const TypeTreeIterator node = Find(tree, {field});
+        EXPECT_STREQ(type, node.Type()) << field;
+        EXPECT_EQ(12, node.GetNode().m_ByteSize) << field;
+        EXPECT_STREQ("m_FileID", node.Children().Name()) << field;
+        EXPECT_STREQ("m_PathID", node.Children().Next().Name()) << field;
+    }
+    // Names the common table holds are stored as common names.
+    EXPECT_EQ(CommonStringTable::Get().Find("PPtr<Texture2D>"), Find(tree, {"texture"}).Type());
+    EXPECT_EQ(CommonStringTable::Get().Find("PPtr<Component>"), Find(tree, {"component"}).Type());
+    EXPECT_EQ(OffsetIn(&references, &references.node), Find(tree, {"node"}).ByteOffset());
 }
