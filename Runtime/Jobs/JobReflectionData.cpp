@@ -56,15 +56,28 @@ bool AreZizuzCompiledJobsEnabled()
     return s_ZizuzJobsEnabled.load(std::memory_order_relaxed);
 }
 
+bool JobReflectionData::ExecuteManaged(void* const*, int32_t, void*, void*) const
+{
+    ErrorString("A script job without a compiled function has no managed execute method to run");
+    return false;
+}
+
 bool ExecuteJobReflectionData(const JobReflectionItem* items, int32_t itemCount, int32_t jobKind, void* argument0, void* argument1)
 {
-    if (itemCount < 1 || itemCount > 3 || jobKind < 0 || jobKind >= JobReflectionData::kMaxJobKinds)
+    if (itemCount < 1 || itemCount > 3)
+    {
+        ErrorString(Format("A script job takes 1 to 3 job data items, not %d", itemCount).c_str());
         return false;
-    void* function = AreZizuzCompiledJobsEnabled() ? items[0].reflection->zizuzFunctions[jobKind] : nullptr;
-    if (function == nullptr)
+    }
+    if (jobKind < 0 || jobKind >= JobReflectionData::kMaxJobKinds)
+    {
+        ErrorString(Format("Invalid script job kind %d", jobKind).c_str());
         return false;
+    }
+    const JobReflectionData& reflection = *items[0].reflection;
+    void* function = AreZizuzCompiledJobsEnabled() ? reflection.zizuzFunctions[jobKind] : nullptr;
 
-    JobExecutionScope scope(JobExecutionScope::kKindZizuz);
+    JobExecutionScope scope(function != nullptr ? JobExecutionScope::kKindZizuz : JobExecutionScope::kKindManaged);
     const int32_t slot = JobExecutionScope::GetCurrentSlotIndex();
     if (slot < 0)
         return false;
@@ -74,6 +87,8 @@ bool ExecuteJobReflectionData(const JobReflectionItem* items, int32_t itemCount,
         PrepareJobData(items[i], slot);
         data[i] = items[i].jobData;
     }
+    if (function == nullptr)
+        return reflection.ExecuteManaged(data, itemCount, argument0, argument1);
     CallCompiledFunction(function, data, itemCount, argument0, argument1);
     return true;
 }

@@ -196,19 +196,48 @@ TEST(JobReflectionData, NestedJobKeepsTheSlotAndRestoresTheOuterJumpBuffer)
     EXPECT_EQ(2u, log.entries.size());
 }
 
+// Without a compiled function the job falls to its managed execute method; reflection data with
+// no managed side has none, which is reported, as are invalid arguments.
 TEST(JobReflectionData, RunsOnlyWhatIsCompiledAndEnabled)
 {
+    TestConsoleCapture console;
+    LogCapture log;
     JobReflectionData reflection = MakeReflection(reinterpret_cast<void*>(&TwoItemJob));
     reflection.zizuzFunctions[1] = nullptr;
     reflection.zizuzFunctions[2] = reinterpret_cast<void*>(&TwoItemJob);
     TestJobData a = {}, b = {};
-    const JobReflectionItem items[2] = {{&a, &reflection}, {&b, &reflection}};
-    EXPECT_FALSE(ExecuteJobReflectionData(items, 2, 1, nullptr, nullptr));
-    EXPECT_FALSE(ExecuteJobReflectionData(items, 2, 7, nullptr, nullptr));
-    SetZizuzCompiledJobsEnabled(false);
-    EXPECT_FALSE(ExecuteJobReflectionData(items, 2, 2, nullptr, nullptr));
+    const JobReflectionItem items[3] = {{&a, &reflection}, {&b, &reflection}, {&b, &reflection}};
+    const char* const noManagedMethod = "A script job without a compiled function has no managed execute method to run";
+    struct Case
+    {
+        int32_t itemCount, jobKind;
+        bool compiledJobs;
+        const char* message;
+    };
+    const Case cases[] = {
+        {2, 1, true, noManagedMethod},
+        {2, 2, false, noManagedMethod},
+        {2, 7, true, "Invalid script job kind 7"},
+        {2, -1, true, "Invalid script job kind -1"},
+        {0, 2, true, "A script job takes 1 to 3 job data items, not 0"},
+        {4, 2, true, "A script job takes 1 to 3 job data items, not 4"},
+    };
+    for (const Case& c : cases)
+    {
+        SetZizuzCompiledJobsEnabled(c.compiledJobs);
+        log.entries.clear();
+        EXPECT_FALSE(ExecuteJobReflectionData(items, c.itemCount, c.jobKind, nullptr, nullptr)) << c.message;
+        ASSERT_EQ(1u, log.entries.size()) << c.message;
+        EXPECT_EQ(kLogTypeError, log.entries[0].kind);
+        EXPECT_EQ(c.message, log.entries[0].message);
+    }
     SetZizuzCompiledJobsEnabled(true);
+    EXPECT_EQ(0, a.steps);
+    EXPECT_EQ(-1, JobExecutionScope::GetCurrentSlotIndex());
+
+    log.entries.clear();
     EXPECT_TRUE(ExecuteJobReflectionData(items, 2, 2, nullptr, nullptr));
+    EXPECT_TRUE(log.entries.empty());
     EXPECT_EQ(1, a.steps);
     EXPECT_EQ(1, b.steps);
     EXPECT_EQ(a.threadIndex, b.threadIndex);

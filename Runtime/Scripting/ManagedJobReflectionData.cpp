@@ -3,9 +3,14 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/ZizuzCompilerService.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -24,6 +29,57 @@ void RegisterAtLoad(void*)
 }
 
 StaticInitCleanupRegistration s_Registration(&RegisterAtLoad, nullptr, 0);
+
+// The job data and the range structure are passed by address, so the method must take them by
+// reference: taken as values or objects, the runtime would read the null range structure, and
+// treat a job data address as an object.
+bool TakesJobArguments(ScriptingMethodPtr method, int32_t itemCount)
+{
+    if (ScriptingMethodGetParamCount(method) != itemCount + 4)
+        return false;
+    for (int32_t i = 0; i < itemCount; ++i)
+        if (!ScriptingTypeIsByRef(ScriptingMethodGetParamType(method, i)))
+            return false;
+    return ScriptingTypeIsByRef(ScriptingMethodGetParamType(method, itemCount + 2));
+}
+}
+
+bool ManagedJobReflectionData::ExecuteManaged(void* const* jobData, int32_t itemCount, void* argument0, void* argument1) const
+{
+    if (executeMethod == nullptr)
+        return JobReflectionData::ExecuteManaged(jobData, itemCount, argument0, argument1);
+    if (!IsScriptingRuntimeInitialized())
+    {
+        ErrorString("A managed script job cannot run while the scripting runtime is not running");
+        return false;
+    }
+    ManagedThreadScope threadScope;
+    const char* methodName = ScriptingMethodGetName(executeMethod);
+    if (!TakesJobArguments(executeMethod, itemCount))
+    {
+        ErrorString(Format("The managed execute method %s of a script job does not take %d job data references, two pointers, a range "
+                           "reference and a job index",
+                           methodName, itemCount)
+                        .c_str());
+        return false;
+    }
+
+    ScriptingObjectPtr jobObject = handles[0].Resolve();
+    if (ScriptingMethodIsInstance(executeMethod) && jobObject == nullptr)
+    {
+        ErrorString(Format("The managed execute method %s of a script job has no job object to run on", methodName).c_str());
+        return false;
+    }
+    ScriptingInvocation invocation(jobObject, executeMethod);
+    for (int32_t i = 0; i < itemCount; ++i)
+        invocation.AddStruct(jobData[i]);
+    invocation.AddIntPtr(argument0);
+    invocation.AddIntPtr(argument1);
+    invocation.AddStruct(nullptr);
+    invocation.AddInt(-1);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
 }
 
 ManagedJobReflectionData* CreateManagedJobReflectionData()

@@ -86,11 +86,11 @@ AtomicNode* AtomicQueue::Dequeue()
         // dummy and may be recycled at any time.
         void* payload[3];
         for (int i = 0; i < 3; ++i)
-            payload[i] = __atomic_load_n(&next->data[i], __ATOMIC_RELAXED);
+            payload[i] = AtomicNodeData(next, i);
         if (m_Head.CompareAndSwap(head, tag, next, tag + 1))
         {
             for (int i = 0; i < 3; ++i)
-                __atomic_store_n(&head->data[i], payload[i], __ATOMIC_RELAXED);
+                AtomicNodeSetData(head, i, payload[i]);
             return head;
         }
     }

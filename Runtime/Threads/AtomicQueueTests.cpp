@@ -197,8 +197,9 @@ TEST(AtomicQueue, ManyProducersAndConsumersWithRecycledNodes)
                 AtomicNode* node = freeNodes.Pop();
                 if (node == nullptr)
                     continue;
-                node->data[0] = reinterpret_cast<void*>(intptr_t(index));
-                node->data[1] = reinterpret_cast<void*>(intptr_t(++sequence));
+                // A consumer that lost a dequeue race may still read the payload of this node.
+                AtomicNodeSetData(node, 0, reinterpret_cast<void*>(intptr_t(index)));
+                AtomicNodeSetData(node, 1, reinterpret_cast<void*>(intptr_t(++sequence)));
                 queue->Enqueue(node);
             }
             produced[index].store(sequence);

@@ -57,6 +57,11 @@ void LinkJob(JobNode* job, JobNode* next)
     AtomicNodeSetNext(reinterpret_cast<AtomicNode*>(job), reinterpret_cast<AtomicNode*>(next));
 }
 
+void LinkJobRelaxed(JobNode* job, JobNode* next)
+{
+    AtomicNodeSetNextRelaxed(reinterpret_cast<AtomicNode*>(job), reinterpret_cast<AtomicNode*>(next));
+}
+
 void AcquirePools()
 {
     MutexAutoLock lock(s_PoolMutex);
@@ -97,14 +102,15 @@ int32_t JobQueue::CalculateWorkerCount(int32_t threadCount, int32_t processorCou
 }
 
 JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName)
-    : m_Workers(kMemDynamicArray), m_JobSemaphore(workerCount), m_Name(name), m_SecondName(secondName)
+    : m_Workers(kMemDynamicArray), m_JobSemaphore(workerCount), m_ParkSemaphore(workerCount), m_Name(name), m_SecondName(secondName)
 {
+    m_WorkerCounts.store(PackCounts(0, std::max(workerCount, 0)), std::memory_order_relaxed);
     AcquirePools();
     m_ReadyJobs = CreateAtomicStack();
     m_ScheduledGroups = CreateAtomicQueue(kMemThread);
 
     JobGroup* sentinel = CreateJobGroup(0, JobFence());
-    sentinel->sentinel = true;
+    sentinel->sentinel.store(true, std::memory_order_relaxed);
     m_DefaultDependency = JobFence(sentinel, uint32_t(sentinel->scheduledTag + 2));
 
     m_Workers.resize_initialized(size_t(std::max(workerCount, 0)), true);
@@ -141,10 +147,17 @@ void* JobQueue::WorkerThreadEntry(void* data)
 void JobQueue::WorkerMain()
 {
     const int32_t maxEmptyLoops = s_MaxLoopsWithoutJob[0];
-    m_ActiveWorkers.fetch_add(1);
+    CountActive();
     int32_t emptyLoops = 0;
     while (m_ShutdownMode.load(std::memory_order_acquire) != kShutdownStop)
     {
+        // Once shutting down, workers park no more: the shutdown wakes each of them only once.
+        if (m_ShutdownMode.load(std::memory_order_acquire) == kRunning && UncountIfAboveAllowed())
+        {
+            m_ParkSemaphore.Wait();
+            CountActive();
+            continue;
+        }
         if (AtomicNode* job = m_ReadyJobs->Pop())
         {
             ExecuteJob(reinterpret_cast<JobNode*>(job), false);
@@ -159,11 +172,11 @@ void JobQueue::WorkerMain()
         }
         if (m_ShutdownMode.load(std::memory_order_acquire) == kShutdownFinishQueued)
             break;
-        if (emptyLoops >= maxEmptyLoops || m_PendingJobs.load(std::memory_order_relaxed) < m_ActiveWorkers.load(std::memory_order_relaxed))
+        if (emptyLoops >= maxEmptyLoops || m_PendingJobs.load(std::memory_order_relaxed) < GetActiveWorkerCount())
         {
-            m_ActiveWorkers.fetch_sub(1);
+            UncountActive();
             m_JobSemaphore.Wait();
-            m_ActiveWorkers.fetch_add(1);
+            CountActive();
             emptyLoops = 0;
         }
         else
@@ -172,7 +185,39 @@ void JobQueue::WorkerMain()
             ++emptyLoops;
         }
     }
-    m_ActiveWorkers.fetch_sub(1);
+    UncountActive();
+}
+
+bool JobQueue::UncountIfAboveAllowed()
+{
+    uint64_t counts = m_WorkerCounts.load(std::memory_order_acquire);
+    while (ActiveOf(counts) > AllowedOf(counts))
+    {
+        if (m_WorkerCounts.compare_exchange_weak(counts, counts - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+            return true;
+    }
+    return false;
+}
+
+int32_t JobQueue::StoreAllowedWorkerCount(int32_t count)
+{
+    uint64_t counts = m_WorkerCounts.load(std::memory_order_relaxed);
+    while (!m_WorkerCounts.compare_exchange_weak(counts, PackCounts(ActiveOf(counts), count), std::memory_order_acq_rel, std::memory_order_relaxed))
+    {
+    }
+    return AllowedOf(counts);
+}
+
+void JobQueue::SetAllowedWorkerCount(int32_t count)
+{
+    if (m_ShutdownMode.load(std::memory_order_acquire) != kRunning)
+        return;
+    const int32_t allowed = std::clamp(count, std::min(m_WorkerCount, 1), m_WorkerCount);
+    const int32_t before = StoreAllowedWorkerCount(allowed);
+    // Parked workers come back through the park semaphore; lowering takes effect as the workers
+    // above the number finish their current job.
+    if (allowed > before)
+        m_ParkSemaphore.Signal(allowed - before);
 }
 
 void JobQueue::Shutdown(ShutdownMode mode)
@@ -180,6 +225,8 @@ void JobQueue::Shutdown(ShutdownMode mode)
     int32_t expected = kRunning;
     if (!m_ShutdownMode.compare_exchange_strong(expected, mode))
         return;
+    StoreAllowedWorkerCount(int32_t(m_Workers.size()));
+    m_ParkSemaphore.Signal(m_WorkerCount);
     m_JobSemaphore.Signal(m_WorkerCount);
     for (Worker& worker : m_Workers)
         worker.thread.WaitForExit(true);
@@ -188,7 +235,7 @@ void JobQueue::Shutdown(ShutdownMode mode)
 
     // The sentinel goes back as if it had completed, so its old fences keep testing as done.
     JobGroup* sentinel = m_DefaultDependency.group;
-    sentinel->sentinel = false;
+    sentinel->sentinel.store(false, std::memory_order_relaxed);
     sentinel->state.Store(nullptr, sentinel->scheduledTag + 2);
     RecycleGroup(sentinel);
 
@@ -256,7 +303,7 @@ void JobQueue::RecycleGroup(JobGroup* group)
         VZ_FREE(group->dependencyLabel, group->dependencies);
     group->dependencies = nullptr;
     group->dependencyCount = 0;
-    group->queueNode->data[0] = group;
+    AtomicNodeSetData(group->queueNode, 0, group);
     s_GroupFreeList->Push(group->queueNode);
 }
 
@@ -280,13 +327,14 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
     for (uint32_t i = 0; i < jobCount; ++i)
     {
         JobNode* job = AllocateJob();
-        job->next = nullptr;
+        // A pop that lost its race may still read the link of a recycled node.
+        LinkJobRelaxed(job, nullptr);
         job->function = nullptr;
         job->userData = nullptr;
         job->index = 0;
         job->group = group;
         if (last != nullptr)
-            last->next = reinterpret_cast<AtomicNode*>(job);
+            LinkJobRelaxed(last, job);
         else
             first = job;
         last = job;
@@ -299,7 +347,7 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
     group->dependencyCount = 0;
     group->dependency = IsRealDependency(dependency) ? dependency : JobFence();
     group->manual = false;
-    group->sentinel = false;
+    group->sentinel.store(false, std::memory_order_relaxed);
     group->remaining.store(jobCount, std::memory_order_relaxed);
     const uint64_t tag = group->state.LoadTag();
     group->scheduledTag = tag;
@@ -312,7 +360,7 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
 
 bool JobQueue::IsRealDependency(const JobFence& dependency)
 {
-    return dependency.group != nullptr && !dependency.group->sentinel;
+    return dependency.group != nullptr && !dependency.group->sentinel.load(std::memory_order_relaxed);
 }
 
 void JobQueue::WakeWorkers(uint32_t count)
@@ -429,7 +477,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
     }
     const uint32_t jobCount = group->jobCount;
     group->remaining.fetch_or(JobGroup::kReferencedBit);
-    group->queueNode->data[0] = group;
+    AtomicNodeSetData(group->queueNode, 0, group);
     m_ScheduledGroups->Enqueue(group->queueNode);
     WakeWorkers(jobCount);
     return fence;
@@ -498,8 +546,8 @@ JobGroup* JobQueue::BatchJob(JobFunc function, void* userData, const JobFence& d
     job->userData = userData;
     m_PendingJobs.fetch_add(1);
     group->remaining.fetch_or(JobGroup::kReferencedBit);
-    group->queueNode->data[0] = group;
-    group->queueNode->_next = nullptr;
+    AtomicNodeSetData(group->queueNode, 0, group);
+    AtomicNodeSetNextRelaxed(group->queueNode, nullptr);
     if (previous != nullptr)
         AtomicNodeSetNext(previous->queueNode, group->queueNode);
     return group;
@@ -514,8 +562,8 @@ JobGroup* JobQueue::BatchJobForEach(JobForEachFunc function, void* userData, uin
     FillParallelFor(group, function, userData, completion);
     m_PendingJobs.fetch_add(int32_t(count));
     group->remaining.fetch_or(JobGroup::kReferencedBit);
-    group->queueNode->data[0] = group;
-    group->queueNode->_next = nullptr;
+    AtomicNodeSetData(group->queueNode, 0, group);
+    AtomicNodeSetNextRelaxed(group->queueNode, nullptr);
     if (previous != nullptr)
         AtomicNodeSetNext(previous->queueNode, group->queueNode);
     return group;
@@ -580,11 +628,15 @@ bool JobQueue::ExecuteJob(JobNode* job, bool dropsReference)
         reinterpret_cast<JobFunc>(job->function)(job->userData);
     RecycleJob(job);
 
+    // Once this job is counted off, another thread may finish the group and recycle its record
+    // for new work, so what this thread needs of it is read first.
+    const JobFunc completion = group->completion;
+    void* const completionData = group->completionData;
     const uint32_t subtract = 1 + (dropsReference ? JobGroup::kReferencedBit : 0);
     uint32_t after = group->remaining.fetch_sub(subtract, std::memory_order_acq_rel) - subtract;
-    if ((after & ~JobGroup::kReferencedBit) == 1 && group->completion != nullptr)
+    if ((after & ~JobGroup::kReferencedBit) == 1 && completion != nullptr)
     {
-        group->completion(group->completionData);
+        completion(completionData);
         after = group->remaining.fetch_sub(1, std::memory_order_acq_rel) - 1;
     }
     if ((after & ~JobGroup::kReferencedBit) != 0)
@@ -676,7 +728,7 @@ bool JobQueue::SleepUntilComplete(JobGroup* group, uint64_t runningTag)
 void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceTag, WaitMode mode)
 {
     // Empty fences, and the default dependency, which never runs, need no wait.
-    if (group == nullptr || group->sentinel)
+    if (group == nullptr || group->sentinel.load(std::memory_order_relaxed))
         return;
 
     uint64_t tag;
@@ -780,7 +832,7 @@ bool JobQueue::CompleteManualJobFenceGroup(const JobFence& fence)
 bool JobQueue::IsFenceDone(const JobFence& fence)
 {
     JobGroup* group = fence.group;
-    if (group == nullptr || group->sentinel)
+    if (group == nullptr || group->sentinel.load(std::memory_order_relaxed))
         return true;
     const uint32_t behind = fence.tag - uint32_t(group->state.LoadTag());
     return behind != 1 && behind != 2;

@@ -72,8 +72,9 @@ struct JobGroup
     int32_t dependencyCount = 0;
     JobFence dependency;
     bool manual = false;
-    // The queue's default dependency: never runs, and a dependency on it counts as none.
-    bool sentinel = false;
+    // The queue's default dependency: never runs, and a dependency on it counts as none. Read
+    // through fences that may outlive the group's record, hence atomic.
+    std::atomic<bool> sentinel{false};
     JobQueue* queue = nullptr;
 
     static constexpr uint32_t kReferencedBit = 0x80000000u;
@@ -145,6 +146,12 @@ public:
     // Runs one ready job, or else activates one scheduled group; false when there was nothing.
     bool ExecuteOneJob();
     void SetWorkerPriority(int32_t priority);
+    // Lowers or raises the number of workers that may run jobs, without stopping threads: the
+    // workers above it sleep on the park semaphore. Clamped to 1..worker count, so that threads
+    // that sleep while they wait always have a worker running the jobs they wait for.
+    void SetAllowedWorkerCount(int32_t count);
+    int32_t GetAllowedWorkerCount() const { return AllowedOf(m_WorkerCounts.load(std::memory_order_relaxed)); }
+    int32_t GetActiveWorkerCount() const { return ActiveOf(m_WorkerCounts.load(std::memory_order_relaxed)); }
 
     // The workers that started.
     int32_t GetWorkerCount() const { return m_WorkerCount; }
@@ -166,6 +173,18 @@ private:
 
     static void* WorkerThreadEntry(void* worker);
     void WorkerMain();
+
+    // The worker counts are one word: workers active in the low half, workers allowed in the high.
+    static int32_t ActiveOf(uint64_t counts) { return int32_t(uint32_t(counts)); }
+    static int32_t AllowedOf(uint64_t counts) { return int32_t(uint32_t(counts >> 32)); }
+    static uint64_t PackCounts(int32_t active, int32_t allowed) { return uint64_t(uint32_t(active)) | (uint64_t(uint32_t(allowed)) << 32); }
+    void CountActive() { m_WorkerCounts.fetch_add(1, std::memory_order_acq_rel); }
+    void UncountActive() { m_WorkerCounts.fetch_sub(1, std::memory_order_acq_rel); }
+    // Returns the number allowed before.
+    int32_t StoreAllowedWorkerCount(int32_t count);
+    // When more workers are active than allowed, stops counting the calling worker and returns
+    // true: it is to park. One compare-and-swap, so exactly the excess workers park.
+    bool UncountIfAboveAllowed();
 
     JobGroup* AllocateGroup();
     void RecycleGroup(JobGroup* group);
@@ -198,8 +217,9 @@ private:
     dynamic_array<Worker> m_Workers;
     int32_t m_WorkerCount = 0;
     BoundedSemaphore m_JobSemaphore;
+    BoundedSemaphore m_ParkSemaphore;
     std::atomic<int32_t> m_PendingJobs{0};
-    std::atomic<int32_t> m_ActiveWorkers{0};
+    std::atomic<uint64_t> m_WorkerCounts{0};
     std::atomic<int32_t> m_ShutdownMode{kRunning};
     const char* m_Name;
     const char* m_SecondName;

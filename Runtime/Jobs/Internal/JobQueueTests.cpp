@@ -433,3 +433,118 @@ TEST(JobQueue, WaitersRunTheJobsOfAQueueWithoutWorkers)
     EXPECT_EQ(1, counter.load());
     EXPECT_EQ(1, run.completions.load());
 }
+
+// Many threads schedule small groups with and without completion functions, so that records
+// come back from the free list for new groups while the threads that ran the old ones are
+// still finishing. Each completion runs once, after all of its own group's jobs.
+TEST(JobQueue, CompletionsRunOncePerGroupWhileRecordsAreRecycled)
+{
+    JobQueue queue(3, 65536, -1, "Test", "Worker");
+    const int schedulers = std::max(2u, std::thread::hardware_concurrency());
+    const int groupsWithCompletion = 10000;
+    const int rounds = (groupsWithCompletion + 2 * schedulers - 1) / (2 * schedulers);
+    std::atomic<int> completions{0};
+    std::atomic<int> expected{0};
+    std::atomic<int> early{0};
+    std::atomic<int> repeated{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < schedulers; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < rounds; ++round)
+            {
+                ParallelFor with[2] = {ParallelFor(2), ParallelFor(2)};
+                ParallelFor without[2] = {ParallelFor(2), ParallelFor(2)};
+                JobFence fences[4];
+                for (int i = 0; i < 2; ++i)
+                {
+                    const JobQueue::ScheduleMode mode = (round + t + i) % 2 ? JobQueue::kScheduleNow : JobQueue::kScheduleQueued;
+                    fences[2 * i] = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &without[i], 2, nullptr, JobFence(), mode);
+                    fences[2 * i + 1] = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &with[i], 2, &ParallelFor::Completion, JobFence(), mode);
+                }
+                for (const JobFence& fence : fences)
+                    queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitRunJobs);
+                for (const ParallelFor& run : with)
+                {
+                    expected.fetch_add(1);
+                    completions.fetch_add(run.completions.load());
+                    early.fetch_add(run.completedAfter.load() != 2);
+                    repeated.fetch_add(run.completions.load() > 1);
+                }
+                for (const ParallelFor& run : without)
+                    completions.fetch_add(run.completions.load());
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(expected.load(), completions.load());
+    EXPECT_EQ(0, early.load());
+    EXPECT_EQ(0, repeated.load());
+}
+
+// Lowering the allowed number parks the workers above it without stopping their threads;
+// raising it brings them back.
+TEST(JobQueue, AllowedWorkerCountLimitsTheRunningWorkers)
+{
+    struct Concurrency
+    {
+        std::atomic<int> running{0};
+        std::atomic<int> most{0};
+        static void Iteration(void* self, unsigned)
+        {
+            Concurrency* concurrency = static_cast<Concurrency*>(self);
+            const int now = concurrency->running.fetch_add(1) + 1;
+            int most = concurrency->most.load();
+            while (now > most && !concurrency->most.compare_exchange_weak(most, now))
+            {
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            concurrency->running.fetch_sub(1);
+        }
+    };
+
+    const int before = ThreadCount();
+    {
+        JobQueue queue(4, 65536, -1, "Test", "Worker");
+        EXPECT_EQ(4, queue.GetAllowedWorkerCount());
+        const int32_t clamped[][2] = {{0, 1}, {-3, 1}, {9, 4}, {3, 3}};
+        for (const auto& c : clamped)
+        {
+            queue.SetAllowedWorkerCount(c[0]);
+            EXPECT_EQ(c[1], queue.GetAllowedWorkerCount()) << c[0];
+        }
+
+        for (int allowed : {1, 2})
+        {
+            queue.SetAllowedWorkerCount(allowed);
+            // Workers that were already past their check finish what they hold first.
+            while (queue.GetActiveWorkerCount() > allowed)
+                std::this_thread::yield();
+            Concurrency concurrency;
+            const JobFence fence = queue.ScheduleJobForEachDepends(&Concurrency::Iteration, &concurrency, 64, nullptr, JobFence(), JobQueue::kScheduleQueued);
+            // The sleeping waiter runs no job itself, and at least one worker is always allowed.
+            queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitSleep);
+            EXPECT_GE(concurrency.most.load(), 1);
+            EXPECT_LE(concurrency.most.load(), allowed);
+            EXPECT_EQ(before + 4, ThreadCount());
+        }
+
+        queue.SetAllowedWorkerCount(4);
+        Gate gate;
+        std::vector<JobFence> fences;
+        for (int i = 0; i < 4; ++i)
+            fences.push_back(queue.ScheduleJobDepends(&Gate::Wait, &gate, JobFence(), JobQueue::kScheduleNow));
+        gate.WaitUntilEntered(4);
+        gate.open.store(true);
+        for (const JobFence& fence : fences)
+            queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitRunJobs);
+
+        // Shutting down wakes parked workers too.
+        queue.SetAllowedWorkerCount(1);
+        std::atomic<int> counter{0};
+        const JobFence last = queue.ScheduleJobForEachDepends(
+            [](void* self, unsigned) { static_cast<std::atomic<int>*>(self)->fetch_add(1); }, &counter, 16, nullptr, JobFence(), JobQueue::kScheduleQueued);
+        queue.WaitForJobGroup(last.group, last.tag, JobQueue::kWaitSleep);
+        EXPECT_EQ(16, counter.load());
+    }
+    EXPECT_EQ(before, ThreadCount());
+}
