@@ -95,31 +95,24 @@ bool ParseHtmlColor(core::string_ref text, ColorRGBA32& color)
     const size_t length = text.size();
     if (length > 9)
         return false;
+    const size_t digitCount = length - 1;
     int digits[8];
-    for (size_t i = 1; i < length; ++i)
-        if ((digits[i - 1] = HexDigitValue(text[i])) < 0)
+    for (size_t i = 0; i < digitCount; ++i)
+        if ((digits[i] = HexDigitValue(text[i + 1])) < 0)
             return false;
 
-    // Short forms double every digit.
-    int pairs[8];
-    int pairCount;
-    if (length == 4 || length == 5)
-    {
-        pairCount = static_cast<int>(length) - 1;
-        for (int i = 0; i < pairCount; ++i)
-            pairs[2 * i] = pairs[2 * i + 1] = digits[i];
-    }
-    else if (length == 7 || length == 9)
-    {
-        pairCount = static_cast<int>(length - 1) / 2;
-        std::copy(digits, digits + length - 1, pairs);
-    }
-    else
+    // Short forms ("#rgb", "#rgba") double every digit; long forms ("#rrggbb", "#rrggbbaa") pair them.
+    const bool shortForm = digitCount == 3 || digitCount == 4;
+    if (!shortForm && digitCount != 6 && digitCount != 8)
         return false;
-
+    const size_t channelCount = shortForm ? digitCount : digitCount / 2;
     uint8_t channels[4] = {255, 255, 255, 255};
-    for (int i = 0; i < pairCount; ++i)
-        channels[i] = static_cast<uint8_t>(pairs[2 * i] * 16 + pairs[2 * i + 1]);
+    for (size_t i = 0; i < channelCount; ++i)
+    {
+        const int high = shortForm ? digits[i] : digits[2 * i];
+        const int low = shortForm ? digits[i] : digits[2 * i + 1];
+        channels[i] = static_cast<uint8_t>(high * 16 + low);
+    }
     color = ColorRGBA32(channels[0], channels[1], channels[2], channels[3]);
     return true;
 }

@@ -19,6 +19,13 @@ const HtmlCase kHtmlCases[] = {
     {"#FF000080", true, ColorRGBA32(255, 0, 0, 128)},
     {"#FF00", true, ColorRGBA32(255, 255, 0, 0)},
     {"#1a2B3c", true, ColorRGBA32(0x1A, 0x2B, 0x3C, 255)},
+    // Every digit of the longest form lands in its own channel nibble.
+    {"#12345678", true, ColorRGBA32(0x12, 0x34, 0x56, 0x78)},
+    {"#aBcDeF09", true, ColorRGBA32(0xAB, 0xCD, 0xEF, 0x09)},
+    {"#89abcdef", true, ColorRGBA32(0x89, 0xAB, 0xCD, 0xEF)},
+    {"#1234567G", false, kWhite},
+    {"#aBc", true, ColorRGBA32(0xAA, 0xBB, 0xCC, 255)},
+    {"#1234567", false, kWhite},
     {"#12345", false, kWhite},
     {"#12345678A", false, kWhite},
     {"#GG0000", false, kWhite},

@@ -1,6 +1,7 @@
 #include "Runtime/Utilities/FormatString.h"
 #include <cstdio>
 #include <cstring>
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace format_detail
@@ -82,13 +83,31 @@ int HexDigitCountInBytes(uint64_t value)
     return bytes * 2;
 }
 
+// The alignment or precision of a placeholder; a number outside [-limit, limit] (also one
+// beyond 64 bits, which is not wrapped) is refused with an error and value is left as it was.
+bool ReadBoundedNumber(core::string_ref text, int32_t limit, const char* what, int32_t& value)
+{
+    int64_t number = 0;
+    if (!StringToSInt64Checked(text, number) || number < -limit || number > limit)
+    {
+        ErrorString(FormatToString("Ignoring the format %s in \"%.*s\": it must lie within -%d to %d", what, int(text.size()), text.data(), limit, limit).c_str());
+        return false;
+    }
+    value = int32_t(number);
+    return true;
+}
+
 // The numeric format codes shared by the integer formatters.
 void FormatInteger(core::string& output, core::string_ref formatCode, bool negative, uint64_t magnitude, int generalDefault)
 {
-    const char kind = formatCode.empty() ? 0 : formatCode[0];
-    int precision;
+    char kind = formatCode.empty() ? 0 : formatCode[0];
+    int32_t precision = 0;
     if (formatCode.size() >= 2)
-        precision = StringToInt(formatCode.substr(1));
+    {
+        // A refused precision drops the whole specification: the value is written in plain decimal.
+        if (!ReadBoundedNumber(formatCode.substr(1), kMaxFormatPrecision, "precision", precision))
+            kind = 0;
+    }
     else if (kind == 'F' || kind == 'f')
         precision = 2;
     else if (kind == 'E' || kind == 'e')
@@ -277,11 +296,11 @@ void ExpandFormat(core::string& output, core::string_ref format, const FormatArg
         core::string_ref formatCode = colon != core::string_ref::npos ? text.substr(colon + 1) : core::string_ref();
         size_t comma = head.find(',');
         core::string_ref reference = head.substr(0, comma);
-        int64_t alignment = comma != core::string_ref::npos ? StringToInt(head.substr(comma + 1)) : 0;
 
-        int index;
+        // An index that does not fit is no argument (it must not wrap onto one).
+        int64_t index = -1;
         if (!reference.empty() && reference[0] >= '0' && reference[0] <= '9')
-            index = StringToInt(reference);
+            StringToSInt64Checked(reference, index);
         else
             index = FindNamedArgument(list, reference);
 
@@ -293,6 +312,9 @@ void ExpandFormat(core::string& output, core::string_ref format, const FormatArg
             continue;
         }
 
+        int32_t alignment = 0; // stays 0 when refused
+        if (comma != core::string_ref::npos)
+            ReadBoundedNumber(head.substr(comma + 1), kMaxFormatAlignment, "alignment", alignment);
         const size_t start = output.size();
         list.types[index].formatter(output, formatCode, &list.arguments[index]);
         const int64_t written = int64_t(output.size() - start);

@@ -7,6 +7,11 @@
 #include <type_traits>
 #include "Runtime/Core/Containers/String.h"
 
+// Bounds of what a format text may ask for: a placeholder whose alignment or precision lies
+// beyond them has that part ignored (no padding; plain decimal) and an error is logged.
+constexpr int32_t kMaxFormatAlignment = 1024;
+constexpr int32_t kMaxFormatPrecision = 1024;
+
 // An argument that a placeholder may also address by name ("{name}").
 // The name comes first: the expansion reads it through the argument's address.
 template<typename T>

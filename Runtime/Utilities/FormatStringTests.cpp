@@ -1,6 +1,7 @@
 #include "Runtime/Utilities/FormatString.h"
 #include <gtest/gtest.h>
 #include <string>
+#include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
 {
@@ -127,4 +128,48 @@ TEST(FormatStringTest, FormatStringToAppends)
     core::string output("prefix:");
     FormatStringTo(output, "{0}-{1}", 1, "two");
     EXPECT_STREQ(output.c_str(), "prefix:1-two");
+}
+
+TEST(FormatStringTest, AlignmentsAndPrecisionsBeyondTheBoundAreRefusedAndLogged)
+{
+    struct Case
+    {
+        const char* format;
+        std::string expected;
+        const char* logged; // part of the error, or null when nothing is refused
+    };
+    const std::string widest = std::string(kMaxFormatAlignment - 2, ' ') + "42";
+    const Case cases[] = {
+        {"{0,-344444444444444}|", "42|", "alignment in \"-344444444444444\""},
+        {"{0,4294967301}", "42", "alignment"},              // would wrap to 5 in 32 bits
+        {"{0,99999999999999999999999}", "42", "alignment"}, // beyond 64 bits
+        {"{0,-1025}|", "42|", "alignment"},
+        {"{0,1024}", widest, nullptr},
+        {"{0,-1024:D2}|", "42" + std::string(kMaxFormatAlignment - 2, ' ') + "|", nullptr},
+        {"{0:D1000000000}", "42", "precision in \"1000000000\""},
+        {"{0:D1024}", std::string(kMaxFormatPrecision - 2, '0') + "42", nullptr},
+        {"{0:F1025}", "42", "precision"},
+        {"{0:E-99999999999}", "42", "precision"},
+        {"{0:X4294967304}", "42", "precision"},
+        {"{0,3:D99999999999}", " 42", "precision"},
+        {"{3,-344444444444444}", "{3,-344444444444444}", nullptr}, // no such argument: written as it stands
+        {"{4294967296}", "{4294967296}", nullptr},                 // an index must not wrap onto argument 0
+        {"{18446744073709551616}", "{18446744073709551616}", nullptr},
+    };
+    TestConsoleCapture capture;
+    for (const Case& c : cases)
+    {
+        capture.Clear();
+        EXPECT_EQ(Expand(c.format, 42), c.expected) << c.format;
+        if (c.logged == nullptr)
+            EXPECT_EQ(capture.GetText(), "") << c.format;
+        else
+        {
+            EXPECT_NE(capture.GetText().find("Ignoring the format"), std::string::npos) << c.format;
+            EXPECT_NE(capture.GetText().find(c.logged), std::string::npos) << c.format << ": " << capture.GetText();
+        }
+    }
+    capture.Clear();
+    EXPECT_EQ(Expand("{0,2000000000}", uint64_t(7)), "7");
+    EXPECT_NE(capture.GetText().find("Ignoring the format alignment"), std::string::npos);
 }

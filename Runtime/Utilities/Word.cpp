@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/WordDecimalToFloat.h"
 
 namespace
 {
@@ -34,8 +35,9 @@ unsigned char FoldCase(char c)
     return static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
 }
 
-// Decimal digits after whitespace and an optional sign, accumulated unsigned (wrapping on overflow).
-uint64_t ParseDecimal(core::string_ref text, bool& negative)
+// Decimal digits after whitespace and an optional sign, accumulated unsigned (wrapping on
+// overflow); overflowed tells whether the digits exceeded 64 bits.
+uint64_t ParseDecimal(core::string_ref text, bool& negative, bool* overflowed = nullptr)
 {
     negative = false;
     size_t i = 0;
@@ -47,7 +49,12 @@ uint64_t ParseDecimal(core::string_ref text, bool& negative)
         negative = text[i++] == '-';
     uint64_t value = 0;
     for (; i < text.size() && IsDigit(text[i]); ++i)
-        value = value * 10 + static_cast<uint64_t>(text[i] - '0');
+    {
+        const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        if (overflowed != nullptr && value > (UINT64_MAX - digit) / 10)
+            *overflowed = true;
+        value = value * 10 + digit;
+    }
     return value;
 }
 
@@ -272,30 +279,41 @@ uint64_t StringToUInt64(core::string_ref text)
     return ParseUnsigned(text);
 }
 
+bool StringToSInt64Checked(core::string_ref text, int64_t& value)
+{
+    bool negative;
+    bool overflowed = false;
+    const uint64_t magnitude = ParseDecimal(text, negative, &overflowed);
+    if (overflowed || magnitude > (negative ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX)))
+        return false;
+    value = static_cast<int64_t>(negative ? 0 - magnitude : magnitude);
+    return true;
+}
+
 float StringToFloat(const char* text, size_t* consumed)
 {
     const char* p = text;
     const bool negative = *p == '-';
     if (*p == '+' || *p == '-')
         ++p;
-    double value = 0.0;
-    for (; IsDigit(*p); ++p)
-        value = value * 10.0 + (*p - '0');
+    const char* integerDigits = p;
+    while (IsDigit(*p))
+        ++p;
+    const core::string_ref integerPart(integerDigits, size_t(p - integerDigits));
+    core::string_ref fractionPart;
     if (*p == '.')
     {
-        ++p;
-        double factor = 0.1;
-        for (; IsDigit(*p); ++p)
-        {
-            value += (*p - '0') * factor;
-            factor *= 0.1;
-        }
+        const char* fractionDigits = ++p;
+        while (IsDigit(*p))
+            ++p;
+        fractionPart = core::string_ref(fractionDigits, size_t(p - fractionDigits));
     }
-    if (negative)
-        value = -value;
+    // Rounded once, from all the digits: summing them in double and narrowing to float would
+    // round twice and drop the far digits.
+    const float value = DecimalDigitsToFloat(integerPart, fractionPart);
     if (consumed != nullptr)
         *consumed = static_cast<size_t>(p - text);
-    return static_cast<float>(value);
+    return negative ? -value : value;
 }
 
 core::string FormatBytes(int64_t bytes)

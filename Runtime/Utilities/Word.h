@@ -33,8 +33,10 @@ int32_t StringToInt(core::string_ref text);
 uint32_t StringToUInt32(core::string_ref text);
 int64_t StringToSInt64(core::string_ref text);
 uint64_t StringToUInt64(core::string_ref text);
-// Optional sign, digits, optional '.' and digits (no exponent, no whitespace). Stores the bytes
-// consumed when consumed is given.
+// As StringToSInt64, but false (value untouched) when the number does not fit int64 instead of wrapping.
+bool StringToSInt64Checked(core::string_ref text, int64_t& value);
+// Optional sign, digits, optional '.' and digits (no exponent, no whitespace), rounded to the
+// nearest float (ties to even) from all the digits. Stores the bytes consumed when consumed is given.
 float StringToFloat(const char* text, size_t* consumed = nullptr);
 
 // "512 B", "0.5 KB", "1.0 MB", "0.50 GB"; "Unknown" for negative sizes.

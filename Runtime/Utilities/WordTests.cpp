@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <climits>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <limits>
+#include <locale.h>
+#include <random>
 #include <string>
 #include <vector>
 #include "Runtime/Utilities/Word.h"
@@ -78,6 +84,33 @@ TEST(Word, TextToIntegers)
     EXPECT_EQ(StringToSInt64("99999999999999999999999999"), -2537764290115403777ll);
 }
 
+TEST(Word, CheckedTextToInt64RefusesWhatDoesNotFit)
+{
+    struct Row
+    {
+        const char* text;
+        bool fits;
+        int64_t value;
+    };
+    const Row rows[] = {
+        {" -12x", true, -12},
+        {"", true, 0},
+        {"9223372036854775807", true, INT64_MAX},
+        {"-9223372036854775808", true, INT64_MIN},
+        {"9223372036854775808", false, 0},
+        {"-9223372036854775809", false, 0},
+        {"18446744073709551616", false, 0}, // wraps to 0 unchecked
+        {"99999999999999999999999999", false, 0},
+        {"-000000000000000000000000000001", true, -1},
+    };
+    for (const Row& row : rows)
+    {
+        int64_t value = 77;
+        EXPECT_EQ(StringToSInt64Checked(row.text, value), row.fits) << row.text;
+        EXPECT_EQ(value, row.fits ? row.value : 77) << row.text;
+    }
+}
+
 TEST(Word, TextToFloat)
 {
     struct Row
@@ -97,6 +130,150 @@ TEST(Word, TextToFloat)
         EXPECT_EQ(consumed, row.consumed);
     }
     EXPECT_FLOAT_EQ(StringToFloat("2.5"), 2.5f);
+}
+
+// The C library's strtof in the "C" locale: an independent correctly rounded reference for the
+// texts StringToFloat accepts.
+class ReferenceStrtof
+{
+public:
+    ReferenceStrtof() : m_Locale(newlocale(LC_ALL_MASK, "C", nullptr)) {}
+    ~ReferenceStrtof() { freelocale(m_Locale); }
+    float operator()(const std::string& text, size_t& consumed) const
+    {
+        char* end = nullptr;
+        const float value = strtof_l(text.c_str(), &end, m_Locale);
+        consumed = size_t(end - text.c_str());
+        return value;
+    }
+
+private:
+    locale_t m_Locale;
+};
+
+uint32_t Bits(float value)
+{
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
+// Exact decimal text of a dyadic value (every float and half-way point is one), trailing zeros dropped.
+std::string ExactDecimal(double value)
+{
+    char text[512];
+    snprintf(text, sizeof(text), "%.160f", value);
+    std::string exact = text;
+    exact.erase(exact.find_last_not_of('0') + 1);
+    return exact;
+}
+
+// head, then count zeros, then tail.
+std::string WithZeros(const std::string& head, size_t count, const char* tail)
+{
+    return std::string(head).append(count, '0').append(tail);
+}
+
+// Texts just around points half-way between two floats, where summing the digits in double and
+// narrowing to float rounded twice: the tie itself goes to the even float, anything above it up.
+TEST(Word, TextToFloatRoundsCorrectlyInHardCases)
+{
+    struct Row
+    {
+        std::string text;
+        float expected;
+    };
+    const std::string halfAboveOne = "1.000000059604644775390625"; // 1 + 2^-24
+    const std::string halfBelowTenth = "0.0999999977648258209228515625";
+    const std::string halfSmallestSubnormal = ExactDecimal(0x1p-150);
+    const Row rows[] = {
+        {"16777217", 0x1p24f},
+        {"16777217.0000000001", 0x1.000002p24f},
+        {"-16777217.0000000001", -0x1.000002p24f},
+        {"000000000016777217.0000000001", 0x1.000002p24f},
+        {"16777219", 0x1.000004p24f},
+        {"8388608.5", 0x1p23f},
+        {"8388609.50000000001", 0x1.000004p23f},
+        {halfAboveOne, 1.0f},
+        {halfAboveOne + "00000001", 0x1.000002p0f},
+        {"1.0000000596046447753906249999", 1.0f},
+        {WithZeros(halfAboveOne, 300, "1"), 0x1.000002p0f}, // decided by the 327th digit
+        {halfBelowTenth, 0x1.999998p-4f},
+        {halfBelowTenth + "000000001", 0x1.99999ap-4f},
+        {"0.0999999977648258209228515624999999999", 0x1.999998p-4f},
+        {"340282356779733661637539395458142568447.99", 0x1.fffffep127f},
+        {"340282356779733661637539395458142568448", std::numeric_limits<float>::infinity()},
+        {WithZeros("1", 60, ""), std::numeric_limits<float>::infinity()},
+        {ExactDecimal(0x1p-126 - 0x1p-150), 0x1p-126f}, // between the largest subnormal and the smallest normal
+        {halfSmallestSubnormal, 0.0f},
+        {halfSmallestSubnormal + "0000001", 0x1p-149f},
+        {WithZeros("0.", 45, "7"), 0.0f},         // 7e-46, below half the smallest subnormal
+        {WithZeros("0.", 45, "71"), 0x1p-149f},   // 7.1e-46, above it
+        {WithZeros("0.", 46, "9"), 0.0f},
+        {WithZeros("-0.", 2000, "1"), -0.0f},
+    };
+    const ReferenceStrtof reference;
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.text.substr(0, 60) + "... (" + std::to_string(row.text.size()) + " characters)");
+        size_t consumed = 0;
+        size_t referenceConsumed = 0;
+        const float value = StringToFloat(row.text.c_str(), &consumed);
+        EXPECT_EQ(Bits(row.expected), Bits(value)) << value;
+        EXPECT_EQ(Bits(reference(row.text, referenceConsumed)), Bits(value));
+        EXPECT_EQ(row.text.size(), consumed);
+        EXPECT_EQ(referenceConsumed, consumed);
+    }
+}
+
+// A seeded sweep against the reference: texts at, just below and just above the half-way points
+// next to random floats of the whole range, and random digit strings of every length.
+TEST(Word, TextToFloatMatchesTheReferenceOnASeededSweep)
+{
+    std::mt19937 generator(20240611);
+    const ReferenceStrtof reference;
+    std::vector<std::string> texts;
+    for (int i = 0; i < 4000; ++i)
+    {
+        uint32_t bits = generator() & 0x7fffffffu;
+        float low;
+        memcpy(&low, &bits, sizeof(low));
+        if (!std::isfinite(low) || low == std::numeric_limits<float>::max())
+            continue;
+        const double half = (double(low) + double(std::nextafter(low, std::numeric_limits<float>::infinity()))) / 2;
+        const std::string exact = ExactDecimal(half);
+        const size_t cut = exact.find('.') + 1 + generator() % (exact.size() - exact.find('.'));
+        texts.push_back(exact);
+        texts.push_back(exact.substr(0, cut));                          // at or below the tie
+        texts.push_back(WithZeros(exact, generator() % 20, "1")); // just above it
+    }
+    for (int i = 0; i < 6000; ++i)
+    {
+        std::string text = generator() % 2 ? "-" : "";
+        const int integers = int(generator() % 45);
+        const int fractions = int(generator() % 70);
+        for (int d = 0; d < integers; ++d)
+            text += char('0' + generator() % 10);
+        if (fractions > 0 || integers == 0)
+            text += '.';
+        for (int d = 0; d < fractions || (integers == 0 && d == 0); ++d)
+            text += char('0' + generator() % 10);
+        texts.push_back(text);
+    }
+    int mismatches = 0;
+    for (const std::string& text : texts)
+    {
+        size_t consumed = 0;
+        size_t referenceConsumed = 0;
+        const float value = StringToFloat(text.c_str(), &consumed);
+        const float expected = reference(text, referenceConsumed);
+        if (Bits(value) != Bits(expected) || consumed != referenceConsumed)
+        {
+            if (++mismatches <= 10)
+                ADD_FAILURE() << text << ": " << value << " (" << std::hexfloat << value << "), reference " << expected << std::defaultfloat;
+        }
+    }
+    EXPECT_EQ(0, mismatches) << "of " << texts.size();
 }
 
 TEST(Word, FormatBytes)

@@ -753,16 +753,28 @@ bool ArchiveStorageReader::ReadBlock(uint32_t block, void* buffer, uint64_t& byt
         bytesRead = info.uncompressedSize;
         return true;
     }
-    // Decoded straight into the caller's buffer through a state of its own.
+    uint8_t* destination = static_cast<uint8_t*>(buffer);
+    if (IsStreamed(block))
+    {
+        // Decoded straight into the caller's buffer with the decoder of an idle empty cached state,
+        // which keeps it for later reads instead of setting up a new one for every read; states that
+        // hold windows of other blocks are left alone. The window went to the caller, so the state
+        // holds no block afterwards, and the stored bytes read for this one decode are let go.
+        ArchiveBlockState* state = TakeIdleState(block, true);
+        int32_t result = DecodeChunk(*state, info.uncompressedSize, destination);
+        uint32_t produced = state->buffered;
+        state->input.free_storage();
+        DropState(state);
+        if (result == 0)
+            bytesRead = produced;
+        return result == 0 || result == 1;
+    }
+    // A whole non-streamed block needs no decoder state: it is decoded in one call.
     ArchiveBlockState state;
     BeginBlock(state, block);
-    uint8_t* destination = static_cast<uint8_t*>(buffer);
-    int32_t result = IsStreamed(block) ? DecodeChunk(state, info.uncompressedSize, destination) : DecodeWholeBlock(state, destination);
-    if (state.decoderState != nullptr)
-        if (IDecompressor* decompressor = GetDecompressor(state.decoderType))
-            decompressor->ReleaseStreamState(state.decoderState);
+    int32_t result = DecodeWholeBlock(state, destination);
     if (result == 0)
-        bytesRead = IsStreamed(block) ? state.buffered : info.uncompressedSize;
+        bytesRead = info.uncompressedSize;
     return result == 0 || result == 1;
 }
 
@@ -850,41 +862,51 @@ ArchiveBlockState* ArchiveStorageReader::FindCachedState(uint32_t block, uint64_
     return nullptr;
 }
 
+ArchiveBlockState* ArchiveStorageReader::TakeIdleState(uint32_t block, bool emptyOnly)
+{
+    MutexAutoLock lock(m_CacheMutex);
+    ArchiveBlockState* state = nullptr;
+    for (ArchiveBlockState* candidate : m_CachedStates)
+    {
+        if (!candidate->TryMarkBusy())
+            continue;
+        bool usable = candidate->users.load() == 0 && (!emptyOnly || candidate->blockIndex == ArchiveBlockState::kNoBlock);
+        if (usable && (state == nullptr || candidate->lastUse < state->lastUse))
+        {
+            if (state != nullptr)
+                state->busy.store(0);
+            state = candidate;
+        }
+        else
+            candidate->busy.store(0);
+    }
+    if (state == nullptr)
+    {
+        state = VZ_NEW(ArchiveBlockState, kMemFile)();
+        state->busy.store(1);
+        m_CachedStates.push_back(state);
+    }
+    BeginBlock(*state, block);
+    state->users.store(1);
+    return state;
+}
+
+void ArchiveStorageReader::DropState(ArchiveBlockState* state)
+{
+    MutexAutoLock lock(m_CacheMutex);
+    BeginBlock(*state, ArchiveBlockState::kNoBlock);
+    state->users.fetch_sub(1);
+    state->busy.store(0);
+}
+
 ArchiveBlockState* ArchiveStorageReader::AcquireState(uint32_t block)
 {
-    ArchiveBlockState* state = nullptr;
-    {
-        MutexAutoLock lock(m_CacheMutex);
-        for (ArchiveBlockState* candidate : m_CachedStates)
-        {
-            if (!candidate->TryMarkBusy())
-                continue;
-            if (candidate->users.load() == 0 && (state == nullptr || candidate->lastUse < state->lastUse))
-            {
-                if (state != nullptr)
-                    state->busy.store(0);
-                state = candidate;
-            }
-            else
-                candidate->busy.store(0);
-        }
-        if (state == nullptr)
-        {
-            state = VZ_NEW(ArchiveBlockState, kMemFile)();
-            state->busy.store(1);
-            m_CachedStates.push_back(state);
-        }
-        BeginBlock(*state, block);
-        state->users.store(1);
-    }
+    ArchiveBlockState* state = TakeIdleState(block, false);
     bool streamed = IsStreamed(block);
     int32_t result = streamed ? DecodeChunk(*state, kStreamWindowSize, nullptr) : DecodeWholeBlock(*state, nullptr);
     if (result < 0 || (!streamed && result == 1))
     {
-        MutexAutoLock lock(m_CacheMutex);
-        BeginBlock(*state, ArchiveBlockState::kNoBlock);
-        state->users.fetch_sub(1);
-        state->busy.store(0);
+        DropState(state);
         return nullptr;
     }
     if (!streamed)
@@ -902,9 +924,11 @@ void ArchiveStorageReader::ReleaseState(ArchiveBlockState* state)
 
 void ArchiveStorageReader::BeginBlock(ArchiveBlockState& state, uint32_t block)
 {
-    bool newStreamed = block != ArchiveBlockState::kNoBlock && IsStreamed(block);
-    uint32_t newType = block != ArchiveBlockState::kNoBlock ? BlockType(block) : 0;
-    if (state.decoderState != nullptr && (!newStreamed || newType != state.decoderType))
+    // An emptied state keeps its decoder: the next streamed block of the type resets and reuses it.
+    const bool noBlock = block == ArchiveBlockState::kNoBlock;
+    bool newStreamed = !noBlock && IsStreamed(block);
+    uint32_t newType = !noBlock ? BlockType(block) : 0;
+    if (state.decoderState != nullptr && !noBlock && (!newStreamed || newType != state.decoderType))
     {
         if (IDecompressor* decompressor = GetDecompressor(state.decoderType))
             decompressor->ReleaseStreamState(state.decoderState);

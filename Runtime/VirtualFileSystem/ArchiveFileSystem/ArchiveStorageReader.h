@@ -134,6 +134,11 @@ private:
     bool ReadPart(uint32_t block, uint64_t offsetInBlock, uint64_t size, void* buffer, uint64_t& bytesRead);
     ArchiveBlockState* FindCachedState(uint32_t block, uint64_t offsetInBlock);
     ArchiveBlockState* AcquireState(uint32_t block);
+    // The least recently used idle state (only among those holding no block when emptyOnly), or a
+    // new one; it is returned busy, with one user, begun on block.
+    ArchiveBlockState* TakeIdleState(uint32_t block, bool emptyOnly);
+    // Empties a taken state (its decoder is kept) and makes it idle.
+    void DropState(ArchiveBlockState* state);
     void ReleaseState(ArchiveBlockState* state);
     void BeginBlock(ArchiveBlockState& state, uint32_t block);
     int32_t DecodeWholeBlock(ArchiveBlockState& state, uint8_t* destination);

@@ -347,6 +347,56 @@ TEST(ArchiveStorageReader, CorruptCompressedBlockFailsAndALaterReadTriesAgain)
     EXPECT_TRUE(ok);
 }
 
+// Streamed LZMA blocks read in many small pieces, forwards and backwards, with whole-block reads
+// in between: every piece has the stored bytes, and the reads share a few cached states (with
+// their decoders) instead of piling up new ones.
+TEST(ArchiveStorageReader, StreamedLzmaManySmallReadsGiveTheStoredBytes)
+{
+    struct Case
+    {
+        const char* name;
+        size_t dataSize;
+        uint32_t blockSize;
+    };
+    const Case cases[] = {
+        {"under 1 KB", 700, 700},
+        {"two blocks of several windows", 200001, 150000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        vfs_test::TempDirectory dir;
+        std::vector<Node> nodes = {{"data", archive_test::SampleData(c.dataSize, 8), 4}};
+        Bytes bytes = archive_test::BuildVuzadFS(nodes, Options{1, c.blockSize, true, 0, false, false});
+        if (c.dataSize < 1000)
+        {
+            ASSERT_LT(bytes.size(), 1024u);
+        }
+        OpenedArchive archive(dir, bytes);
+        ASSERT_EQ(0, archive.result);
+        const std::string& expected = nodes[0].data;
+        const uint64_t firstBlock = archive.reader->GetBlocks()[0].uncompressedSize;
+
+        int mismatches = 0;
+        uint64_t offset = 0;
+        for (uint64_t step = 1; offset < expected.size(); step = step % 37 + 1)
+        {
+            const uint64_t size = std::min<uint64_t>(step, expected.size() - offset);
+            mismatches += archive.Read(offset, size) != expected.substr(size_t(offset), size_t(size));
+            // Now and then a whole first block, straight into the buffer, between the small reads.
+            if (offset % 5000 < step)
+                mismatches += archive.Read(0, firstBlock) != expected.substr(0, size_t(firstBlock));
+            offset += size;
+        }
+        // Backwards: every read lies before the window the previous one left.
+        for (uint64_t back = expected.size(); back > 16; back -= std::max<uint64_t>(back / 3, 16))
+            mismatches += archive.Read(back - 16, 16) != expected.substr(size_t(back - 16), 16);
+        EXPECT_EQ(0, mismatches);
+        // A window per block and one emptied state that the whole-block reads take in turn.
+        EXPECT_LE(archive.reader->GetCachedStateCount(), archive.reader->GetBlocks().size() + 1);
+    }
+}
+
 TEST(ArchiveStorageReader, ThreadsReadingOneBlockShareItsState)
 {
     vfs_test::TempDirectory dir;

@@ -35,7 +35,8 @@ bool Lz4Decompressor::Decompress(const void* source, size_t& sourceSize, void* d
 {
     if (sourceSize > kMaxBlockSize || destinationSize > kMaxBlockSize)
         return false;
+    // 0 is a valid result (the empty block, a single 0 byte); only a negative one is an error.
     int produced = LZ4_decompress_safe(static_cast<const char*>(source), static_cast<char*>(destination), int(sourceSize), int(destinationSize));
-    destinationSize = produced > 0 ? size_t(produced) : 0;
-    return produced > 0;
+    destinationSize = produced >= 0 ? size_t(produced) : 0;
+    return produced >= 0;
 }

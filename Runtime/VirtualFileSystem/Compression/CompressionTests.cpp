@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <lz4.h>
 #include <memory>
 #include <string>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -41,6 +42,51 @@ TEST(Decompressors, Lz4DecodesAndRefusesASmallDestination)
     EXPECT_FALSE(lz4->CreateStreamState(state));
 }
 
+// Our result and produced size against liblz4's own safe decoder on the same bytes: 0 produced
+// bytes (the empty block, one 0 byte) is a success, only a negative result a failure.
+TEST(Decompressors, Lz4AgreesWithTheLibraryIncludingTheEmptyBlock)
+{
+    struct Case
+    {
+        const char* name;
+        archive_test::Bytes block;
+        size_t capacity;
+    };
+    const std::string text = archive_test::SampleData(3000, 4);
+    archive_test::Bytes packed = archive_test::CompressBlock(kCompressionLz4, text.data(), text.size());
+    archive_test::Bytes empty = archive_test::CompressBlock(kCompressionLz4, "", 0);
+    archive_test::Bytes one = archive_test::CompressBlock(kCompressionLz4, "x", 1);
+    ASSERT_EQ(archive_test::Bytes{0}, empty);
+    const Case cases[] = {
+        {"empty block", empty, 0},
+        {"empty block, room to spare", empty, 64},
+        {"one byte", one, 1},
+        {"one byte, no room", one, 0},
+        {"text", packed, text.size()},
+        {"text, short destination", packed, text.size() - 1},
+        {"no bytes at all", {}, 16},
+        {"a token that asks for more input", {0x10}, 16},
+        {"literals past the input", {0xF0, 0x20}, 64},
+    };
+    DecompressorPtr lz4(CreateDecompressor(kCompressionLz4, kMemFile));
+    for (const Case& c : cases)
+    {
+        std::string reference(c.capacity + 1, '\0');
+        std::string out(c.capacity + 1, '\0');
+        const int expected = LZ4_decompress_safe(reinterpret_cast<const char*>(c.block.data()), reference.data(), int(c.block.size()), int(c.capacity));
+        size_t sourceSize = c.block.size();
+        size_t destinationSize = c.capacity;
+        const bool ok = lz4->Decompress(c.block.data(), sourceSize, out.data(), destinationSize);
+        EXPECT_EQ(expected >= 0, ok) << c.name << " (library: " << expected << ")";
+        EXPECT_EQ(c.block.size(), sourceSize) << c.name;
+        if (expected >= 0)
+        {
+            EXPECT_EQ(size_t(expected), destinationSize) << c.name;
+            EXPECT_EQ(reference.substr(0, size_t(expected)), out.substr(0, destinationSize)) << c.name;
+        }
+    }
+}
+
 TEST(Decompressors, LzmaWholeAndStreamedGiveTheSameBytesWithOrWithoutEndMark)
 {
     std::string text = archive_test::SampleData(120000, 2);
@@ -74,6 +120,52 @@ TEST(Decompressors, LzmaWholeAndStreamedGiveTheSameBytesWithOrWithoutEndMark)
         EXPECT_EQ(text, streamed);
         lzma->ReleaseStreamState(state);
     }
+}
+
+// One stream state decodes stream after stream: a reset sets the decoder up again for the next
+// properties (another dictionary size here) without mixing in anything of the stream before.
+TEST(Decompressors, LzmaStreamStateDecodesAgainAfterEveryReset)
+{
+    DecompressorPtr lzma(CreateDecompressor(kCompressionLzma, kMemFile));
+    const std::string first = archive_test::SampleData(20000, 6);
+    const std::string second = archive_test::SampleData(9000, 7);
+    archive_test::Bytes packedFirst = archive_test::CompressLzma(first.data(), first.size());
+    archive_test::Bytes packedSecond = archive_test::CompressLzma(second.data(), second.size(), true);
+    packedSecond[1] = 0; // a 64 KiB dictionary: the properties differ from the first stream's
+    packedSecond[2] = 0;
+    packedSecond[3] = 1;
+    packedSecond[4] = 0;
+    struct Stream
+    {
+        const std::string& text;
+        const archive_test::Bytes& packed;
+    };
+    const Stream streams[] = {{first, packedFirst}, {second, packedSecond}};
+    void* state = nullptr;
+    for (int round = 0; round < 3; ++round)
+        for (const Stream& stream : streams)
+        {
+            ASSERT_TRUE(lzma->CreateStreamState(state));
+            std::string out(stream.text.size(), '\0');
+            size_t inSize = stream.packed.size();
+            size_t outSize = out.size();
+            ASSERT_TRUE(lzma->DecompressStream(state, stream.packed.data(), inSize, out.data(), outSize, true));
+            EXPECT_EQ(stream.text.size(), outSize) << round;
+            EXPECT_EQ(stream.text, out) << round;
+        }
+    // Stopped halfway, reset, and started from the beginning again.
+    ASSERT_TRUE(lzma->CreateStreamState(state));
+    std::string part(1000, '\0');
+    size_t inSize = packedFirst.size();
+    size_t outSize = part.size();
+    ASSERT_TRUE(lzma->DecompressStream(state, packedFirst.data(), inSize, part.data(), outSize, false));
+    ASSERT_TRUE(lzma->CreateStreamState(state));
+    std::string out(first.size(), '\0');
+    inSize = packedFirst.size();
+    outSize = out.size();
+    ASSERT_TRUE(lzma->DecompressStream(state, packedFirst.data(), inSize, out.data(), outSize, true));
+    EXPECT_EQ(first, out);
+    lzma->ReleaseStreamState(state);
 }
 
 TEST(Decompressors, LzmaStreamNeedsFivePropertyBytesFirst)

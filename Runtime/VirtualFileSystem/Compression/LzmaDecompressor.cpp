@@ -24,8 +24,9 @@ const uint64_t kMaxStreamDictionarySize = 128 * 1024 * 1024;
 
 const lzma_allocator kLzmaAllocator = {LzmaAllocate, LzmaFree, nullptr};
 
-// A raw LZMA1 decoder for the 5 property bytes; knownSize (UINT64_MAX: unknown) lets a stream
-// without an end mark finish.
+// Sets up a raw LZMA1 decoder for the 5 property bytes on stream, which is either fresh
+// (LZMA_STREAM_INIT) or holds an earlier decoder whose memory is reused; whatever it holds after a
+// failure is freed by lzma_end. knownSize (UINT64_MAX: unknown) lets a stream without an end mark finish.
 bool InitializeDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t knownSize)
 {
     lzma_filter filter = {LZMA_FILTER_LZMA1EXT, nullptr};
@@ -40,17 +41,19 @@ bool InitializeDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t 
     options->ext_size_low = uint32_t(knownSize);
     options->ext_size_high = uint32_t(knownSize >> 32);
     lzma_filter filters[2] = {filter, {LZMA_VLI_UNKNOWN, nullptr}};
-    stream = LZMA_STREAM_INIT;
     stream.allocator = &kLzmaAllocator;
     lzma_ret result = lzma_raw_decoder(&stream, filters);
     LzmaFree(nullptr, filter.options);
     return result == LZMA_OK;
 }
 
+// The decoder of a stream stays allocated for the state's whole life: a reset only asks for new
+// properties, and setting the decoder up again reuses its memory (its dictionary too, when the
+// size is the same), so that restarting a block costs no allocation.
 struct LzmaStreamState
 {
-    lzma_stream stream;
-    bool initialized;
+    lzma_stream stream = LZMA_STREAM_INIT;
+    bool initialized = false; // the properties have been read and the decoder set up for them
 };
 }
 
@@ -58,7 +61,7 @@ bool LzmaDecompressor::Decompress(const void* source, size_t& sourceSize, void* 
 {
     if (sourceSize < kPropertiesSize)
         return false;
-    lzma_stream stream;
+    lzma_stream stream = LZMA_STREAM_INIT;
     if (!InitializeDecoder(stream, static_cast<const uint8_t*>(source), destinationSize))
         return false;
     stream.next_in = static_cast<const uint8_t*>(source) + kPropertiesSize;
@@ -81,8 +84,6 @@ bool LzmaDecompressor::CreateStreamState(void*& state)
         lzma = VZ_NEW(LzmaStreamState, kMemFile)();
         state = lzma;
     }
-    else if (lzma->initialized)
-        lzma_end(&lzma->stream);
     lzma->initialized = false;
     return true;
 }
@@ -92,8 +93,7 @@ void LzmaDecompressor::ReleaseStreamState(void* state)
     LzmaStreamState* lzma = static_cast<LzmaStreamState*>(state);
     if (lzma == nullptr)
         return;
-    if (lzma->initialized)
-        lzma_end(&lzma->stream);
+    lzma_end(&lzma->stream);
     VZ_DELETE(lzma, kMemFile);
 }
 

@@ -12,6 +12,7 @@ public:
     CompressionType GetCompressionType() const override { return kCompressionLzma; }
     // Decodes exactly the bytes that fit the destination; the end mark is optional.
     bool Decompress(const void* source, size_t& sourceSize, void* destination, size_t& destinationSize) override;
+    // A reset keeps the decoder's memory: the next stream sets it up again in place.
     bool CreateStreamState(void*& state) override;
     void ReleaseStreamState(void* state) override;
     // The first call after CreateStreamState takes the 5 property bytes; finish asks the stream to end.
