@@ -1,9 +1,107 @@
-# The archive reader's fuzz target, run for a bounded time as a test. It needs clang with
-# libFuzzer; without it the test is left out.
-find_program(VZ_FUZZ_CLANG clang++)
-if(VZ_FUZZ_CLANG AND TARGET VuzadCore)
-  add_test(NAME ArchiveReaderFuzz
-    COMMAND ${PROJECT_SOURCE_DIR}/Runtime/VirtualFileSystem/fuzz/run_archive_fuzzer.sh
-            ${PROJECT_SOURCE_DIR} ${CMAKE_BINARY_DIR}/archive-fuzzer $<TARGET_FILE:VuzadCore> 20)
-  set_tests_properties(ArchiveReaderFuzz PROPERTIES TIMEOUT 600 ENVIRONMENT "FUZZ_CXX=${VZ_FUZZ_CLANG}")
+# Fuzz targets of the readers of outside data (clang's libFuzzer), each run for a bounded time as
+# a test. Every library a target reaches is compiled instrumented (coverage, AddressSanitizer,
+# UndefinedBehaviorSanitizer) in one separate clang tree, <build>/fuzz, which builds only the
+# targets, their seed writers and the libraries they link. This file has three roles:
+#  - included by the main build: registers the test "FuzzBuild", which builds that tree, and one
+#    test per target (left out when clang++ is not installed);
+#  - included by the fuzz tree (VZ_FUZZ_BUILD): defines the targets, all under "VuzadFuzzers";
+#  - run with -P by "FuzzBuild": configures and builds the fuzz tree (ccache keeps an unchanged
+#    tree cheap).
+# A target's test fuzzes for VZ_FUZZ_SECONDS from the seed corpus kept in the repository and the
+# seeds its writer makes, into a corpus kept in the fuzz tree (so coverage grows from run to run);
+# crashing inputs land in <build>/fuzz/artifacts, and the target run on such a file repeats it.
+
+if(CMAKE_SCRIPT_MODE_FILE)
+  # Run by the FuzzBuild test: VZ_SOURCE_DIR, VZ_FUZZ_DIR, VZ_FUZZ_CC, VZ_FUZZ_CXX, VZ_FUZZ_GENERATOR.
+  set(flags "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
+  execute_process(COMMAND ${CMAKE_COMMAND} -S ${VZ_SOURCE_DIR} -B ${VZ_FUZZ_DIR} -G ${VZ_FUZZ_GENERATOR}
+                          -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${VZ_FUZZ_CC} -DCMAKE_CXX_COMPILER=${VZ_FUZZ_CXX}
+                          "-DCMAKE_C_FLAGS=${flags}" "-DCMAKE_CXX_FLAGS=${flags}"
+                          "-DCMAKE_C_FLAGS_RELEASE=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only"
+                          "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" -DVZ_FUZZ_BUILD=ON
+                  OUTPUT_QUIET RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Configuring the fuzz tree ${VZ_FUZZ_DIR} failed")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${VZ_FUZZ_DIR} --target VuzadFuzzers RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "Building the fuzz targets failed")
+  endif()
+  return()
 endif()
+
+set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
+
+if(VZ_FUZZ_BUILD)
+  add_custom_target(VuzadFuzzers)
+else()
+  find_program(VZ_FUZZ_CXX clang++)
+  find_program(VZ_FUZZ_CC clang)
+  if(NOT VZ_FUZZ_CXX OR NOT VZ_FUZZ_CC)
+    return()
+  endif()
+  set(VZ_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
+  add_test(NAME FuzzBuild
+    COMMAND ${CMAKE_COMMAND} -DVZ_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DVZ_FUZZ_DIR=${VZ_FUZZ_DIR}
+            -DVZ_FUZZ_CC=${VZ_FUZZ_CC} -DVZ_FUZZ_CXX=${VZ_FUZZ_CXX} -DVZ_FUZZ_GENERATOR=${CMAKE_GENERATOR}
+            -P ${CMAKE_CURRENT_LIST_FILE})
+  # Paths relative to the source tree in ccache's keys, so that a fresh clone elsewhere hits.
+  set_tests_properties(FuzzBuild PROPERTIES FIXTURES_SETUP VuzadFuzzTree LABELS fuzz TIMEOUT 3600
+                       ENVIRONMENT "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};CCACHE_NOHASHDIR=1")
+endif()
+
+# vz_fuzz_target(<source> <libs...>): the target <Stem>Fuzz of <folder>/<Stem>Fuzzer.cc (path
+# relative to the source tree), linked with the libraries. Beside the source, the seed folder
+# <folder>/seeds/<Stem> and the seed writer <Stem>FuzzerSeeds.cc (a program that writes seed
+# files into the folder given as its argument) are used when they exist.
+function(vz_fuzz_target source)
+  get_filename_component(folder ${PROJECT_SOURCE_DIR}/${source} DIRECTORY)
+  get_filename_component(file ${source} NAME_WE)
+  string(REGEX REPLACE "Fuzzer$" "" stem ${file})
+  set(name ${stem}Fuzz)
+  set(writer ${folder}/${file}Seeds.cc)
+  if(VZ_FUZZ_BUILD)
+    add_executable(${name} ${PROJECT_SOURCE_DIR}/${source})
+    target_link_libraries(${name} PRIVATE ${ARGN})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    add_dependencies(VuzadFuzzers ${name})
+    if(EXISTS ${writer})
+      set(seeds ${CMAKE_BINARY_DIR}/seeds/${name})
+      add_executable(${name}Seeds ${writer})
+      target_link_libraries(${name}Seeds PRIVATE ${ARGN})
+      add_custom_command(OUTPUT ${seeds}.stamp
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${seeds}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
+        COMMAND $<TARGET_FILE:${name}Seeds> ${seeds}
+        COMMAND ${CMAKE_COMMAND} -E touch ${seeds}.stamp
+        DEPENDS ${name}Seeds
+        COMMENT "Writing the seeds of ${name}")
+      add_custom_target(${name}SeedFiles DEPENDS ${seeds}.stamp)
+      add_dependencies(VuzadFuzzers ${name}SeedFiles)
+    endif()
+  else()
+    set(corpora ${VZ_FUZZ_DIR}/corpus/${name})
+    if(IS_DIRECTORY ${folder}/seeds/${stem})
+      list(APPEND corpora ${folder}/seeds/${stem})
+    endif()
+    if(EXISTS ${writer})
+      list(APPEND corpora ${VZ_FUZZ_DIR}/seeds/${name})
+    endif()
+    add_test(NAME ${name}
+      COMMAND ${VZ_FUZZ_DIR}/${name} -max_total_time=${VZ_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+              -print_final_stats=1 -create_missing_dirs=1 -artifact_prefix=${VZ_FUZZ_DIR}/artifacts/${name}- ${corpora})
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED VuzadFuzzTree LABELS fuzz TIMEOUT 300
+                         ENVIRONMENT "UBSAN_OPTIONS=print_stacktrace=1")
+  endif()
+endfunction()
+
+vz_fuzz_target(Runtime/VirtualFileSystem/fuzz/ArchiveFuzzer.cc VuzadSerialize)
+vz_fuzz_target(Runtime/Serialize/fuzz/BinaryTransferFuzzer.cc VuzadSerialize)
+vz_fuzz_target(Runtime/Serialize/fuzz/TypeTreeFuzzer.cc VuzadSerialize)
+vz_fuzz_target(Runtime/Bootstrap/fuzz/BootConfigFuzzer.cc VuzadCore)
+vz_fuzz_target(Runtime/Utilities/fuzz/ArgvFuzzer.cc VuzadCore)
+vz_fuzz_target(Runtime/Utilities/fuzz/Base64Fuzzer.cc VuzadCore)
+vz_fuzz_target(Runtime/Utilities/fuzz/FormatStringFuzzer.cc VuzadCore)
+vz_fuzz_target(Runtime/Utilities/fuzz/NumberTextFuzzer.cc VuzadCore)
+vz_fuzz_target(Runtime/Utilities/fuzz/UnicodeConversionFuzzer.cc VuzadCore)
+vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting)

@@ -104,7 +104,7 @@ void FormatInteger(core::string& output, core::string_ref formatCode, bool negat
     int32_t precision = 0;
     if (formatCode.size() >= 2)
     {
-        // A refused precision drops the whole specification: the value is written in plain decimal.
+        // A refused precision drops the whole format code: the value is written in plain decimal.
         if (!ReadBoundedNumber(formatCode.substr(1), kMaxFormatPrecision, "precision", precision))
             kind = 0;
     }

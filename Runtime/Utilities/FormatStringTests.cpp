@@ -56,7 +56,7 @@ TEST(FormatStringTest, NamedArgumentsAreFoundByExactName)
     EXPECT_EQ(Expand("{1}", FormatNamed("who", "me"), FormatNamed("count", 7)), "7");
 }
 
-TEST(FormatStringTest, Int32Specifications)
+TEST(FormatStringTest, Int32FormatCodes)
 {
     struct Case
     {
@@ -101,7 +101,7 @@ TEST(FormatStringTest, Int32Specifications)
         EXPECT_EQ(Expand(c.format, c.value), c.expected) << c.format << " " << c.value;
 }
 
-TEST(FormatStringTest, UInt64Specifications)
+TEST(FormatStringTest, UInt64FormatCodes)
 {
     struct Case
     {

@@ -3,8 +3,8 @@
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 // The names back to back, each followed by a 0 byte; the literal's own terminator is the final
-// empty string.
-const char kCommonStringBuffer[1153] =
+// empty string. Constant, so that the pointers below can be found at compile time.
+constexpr char kCommonStringBuffer[1153] =
     "AABB" "\0" "AnimationClip" "\0" "AnimationCurve" "\0" "AnimationState" "\0" "Array" "\0" "Base" "\0"
     "BitField" "\0" "bitset" "\0" "bool" "\0" "char" "\0" "ColorRGBA" "\0" "Component" "\0" "data" "\0" "deque" "\0"
     "double" "\0" "dynamic_array" "\0" "FastPropertyName" "\0" "first" "\0" "float" "\0" "Font" "\0"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <vector>
-#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Testing/fuzz/FuzzSupport.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MemoryFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -13,11 +13,6 @@ namespace
 {
 // Reads are capped so that one input cannot ask for gigabytes of output buffers.
 const uint64_t kMaxReadSize = 1 << 20;
-
-int SwallowConsole(int, const char*, va_list)
-{
-    return 0;
-}
 
 void ReadNodes(ArchiveFileSystem& archives, std::vector<uint8_t>& buffer)
 {
@@ -50,10 +45,10 @@ void ReadNodes(ArchiveFileSystem& archives, std::vector<uint8_t>& buffer)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    fuzz_support::SetUp();
     static bool initialized = false;
     if (!initialized)
     {
-        SetConsoleMessageHook(SwallowConsole);
         CreateVirtualFileSystem();
         GetVirtualFileSystem()->Mount(GetVirtualFileSystem()->GetMemoryFileSystem());
         initialized = true;

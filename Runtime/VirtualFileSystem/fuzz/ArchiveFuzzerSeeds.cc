@@ -1,6 +1,5 @@
 // Writes the seed corpus of the archive fuzzer: one small archive of every kind and compression.
-#include <cstdio>
-#include <string>
+#include "Runtime/Testing/fuzz/FuzzSupport.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveTestWriter.h"
 
 int main(int argc, char** argv)
@@ -27,11 +26,8 @@ int main(int argc, char** argv)
     };
     for (const Seed& seed : seeds)
     {
-        std::string path = std::string(argv[1]) + "/" + seed.name;
-        FILE* file = fopen(path.c_str(), "wb");
-        if (file == nullptr || fwrite(seed.bytes.data(), 1, seed.bytes.size(), file) != seed.bytes.size())
+        if (!fuzz_support::WriteSeed(argv[1], seed.name, seed.bytes))
             return 1;
-        fclose(file);
     }
     return 0;
 }

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Runs the tests under the sanitizers, each in a clang build of its own:
+#   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
+#   tsan  the thread tests (job system, lock-free containers, threads) under ThreadSanitizer
+# Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
+# Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+ASAN_DIR="${VZ_ASAN_BUILD_DIR:-$ROOT/build-asan}"
+TSAN_DIR="${VZ_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
+KINDS=("$@")
+if [ ${#KINDS[@]} -eq 0 ]; then KINDS=(asan tsan); fi
+
+"$ROOT/scripts/install-deps.sh"
+
+# configure DIR SANITIZER_FLAGS
+configure() {
+  local flags="$2 -fno-omit-frame-pointer"
+  cmake -S "$ROOT" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    "-DCMAKE_C_FLAGS=$flags" "-DCMAKE_CXX_FLAGS=$flags" \
+    "-DCMAKE_C_FLAGS_RELEASE=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only" \
+    "-DCMAKE_EXE_LINKER_FLAGS=$2" > /dev/null
+}
+
+run_asan() {
+  configure "$ASAN_DIR" "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+  cmake --build "$ASAN_DIR" -j "$(nproc)"
+  # The managed runtime keeps its JIT and metadata memory for the life of the process and frees
+  # little of it at cleanup; its JIT frames also end the allocation stacks before any caller of
+  # ours. Leaks whose allocation runs through it are therefore not reported; every other leak is.
+  printf 'leak:libmonosgen-2.0.so\n' > "$ASAN_DIR/lsan-suppressions.txt"
+  # handle_segv=0: the managed runtime handles SIGSEGV itself (null references become managed
+  # exceptions), and the debug allocator's guard-page tests expect the signal to end the process.
+  # allocator_may_return_null=1: a failed system allocation returns null, so that the engine's
+  # own out-of-memory handling runs as it does without the sanitizer.
+  export ASAN_OPTIONS="detect_leaks=1:handle_segv=0:allocator_may_return_null=1:check_initialization_order=1"
+  export LSAN_OPTIONS="suppressions=$ASAN_DIR/lsan-suppressions.txt"
+  export UBSAN_OPTIONS="print_stacktrace=1"
+  # Left out under AddressSanitizer only:
+  #  - MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel: the sanitizer supplies the global
+  #    operator new and delete itself, so the engine's replacements are never linked in.
+  #  - MemoryManagerDeathTest.OutOfMemoryReportListsEveryAllocatorAndStops: the sanitizer prints
+  #    its own warning about the failed system allocation before the engine's report, which the
+  #    test requires to begin the output.
+  export GTEST_FILTER="-MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel:MemoryManagerDeathTest.OutOfMemoryReportListsEveryAllocatorAndStops"
+  # The fuzz targets have their own instrumented tree and run with ./test.sh.
+  (cd "$ASAN_DIR" && ctest --output-on-failure -j "$(nproc)" -LE fuzz)
+  unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS GTEST_FILTER
+}
+
+run_tsan() {
+  configure "$TSAN_DIR" "-fsanitize=thread"
+  cmake --build "$TSAN_DIR" -j "$(nproc)" --target VuzadCoreTests
+  # Every test suite of the job system and the threads folders.
+  local suites
+  suites=$(grep -rhoE "^(TEST|TEST_F|TEST_P|TYPED_TEST)\([A-Za-z0-9_]+" "$ROOT/Runtime/Jobs" "$ROOT/Runtime/Threads" --include='*Tests.cpp' |
+           sed -E 's/.*\(//' | sort -u | sed 's/$/.*/' | paste -sd: -)
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadCoreTests" --gtest_brief=1 --gtest_filter="$suites"
+}
+
+for kind in "${KINDS[@]}"; do
+  case "$kind" in
+    asan) echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"; run_asan ;;
+    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads"; run_tsan ;;
+    *) echo "unknown sanitizer run '$kind' (asan, tsan)" >&2; exit 2 ;;
+  esac
+done
+echo "sanitizer runs passed: ${KINDS[*]}"
