@@ -51,11 +51,14 @@ run_asan() {
 run_tsan() {
   configure "$TSAN_DIR" "-fsanitize=thread"
   cmake --build "$TSAN_DIR" -j "$(nproc)" --target VuzadCoreTests
+  # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
+  # under test); that one thread leak is expected.
+  printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
   # Every test suite of the job system and the threads folders.
   local suites
   suites=$(grep -rhoE "^(TEST|TEST_F|TEST_P|TYPED_TEST)\([A-Za-z0-9_]+" "$ROOT/Runtime/Jobs" "$ROOT/Runtime/Threads" --include='*Tests.cpp' |
            sed -E 's/.*\(//' | sort -u | sed 's/$/.*/' | paste -sd: -)
-  TSAN_OPTIONS="second_deadlock_stack=1" \
+  TSAN_OPTIONS="suppressions=$TSAN_DIR/tsan-suppressions.txt:second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadCoreTests" --gtest_brief=1 --gtest_filter="$suites"
 }
 

@@ -68,15 +68,11 @@ void PlatformThread::Join(Thread* thread)
     if (!m_HasHandle)
         return;
 
-    const bool self = pthread_equal(m_Handle, pthread_self()) != 0;
-    if (self)
+    if (pthread_equal(m_Handle, pthread_self()))
         ErrorString(Format("***Thread '%s' tried to join itself!***", thread->GetName().c_str()).c_str());
     const int result = pthread_join(m_Handle, nullptr);
     if (result != 0)
         ErrorString(Format("Error joining threads: %d", result).c_str());
-    // Nobody else can join a thread that tried to join itself: it releases its resources on exit.
-    if (result != 0 && self)
-        pthread_detach(m_Handle);
     m_HasHandle = false;
 }
 
