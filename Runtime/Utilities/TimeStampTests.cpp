@@ -15,9 +15,15 @@ TEST(TimeStampTest, UnixSecondsAndTicksConvertBothWays)
 
 TEST(TimeStampTest, CurrentStampFollowsTheWallClock)
 {
-    const int64_t before = int64_t(std::time(nullptr));
+    // The precise wall clock: time() may read a coarser one that lags behind it.
+    const auto now = [] {
+        timespec value;
+        clock_gettime(CLOCK_REALTIME, &value);
+        return int64_t(value.tv_sec);
+    };
+    const int64_t before = now();
     const int64_t stamp = GetCurrentTimeStamp();
-    const int64_t after = int64_t(std::time(nullptr));
+    const int64_t after = now();
     EXPECT_GE(TimeStampToUnixSeconds(stamp), before);
     EXPECT_LE(TimeStampToUnixSeconds(stamp), after);
 }
