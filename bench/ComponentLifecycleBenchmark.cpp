@@ -23,10 +23,11 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GameCode/BehaviourManager.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
@@ -512,6 +513,7 @@ int main(int argc, char** argv)
     SetCurrentThreadAsMainThread();
     InitializeMemory();
     ExecuteStaticInitializations();
+    RegisterEngineLibraries();
     RegisterAllClasses();
     BenchBehaviour::RegisterClass({"Bench", "BenchBehaviour", 1999900101, ""});
     BenchLink::RegisterClass({"Bench", "BenchLink", 1999900102, ""});

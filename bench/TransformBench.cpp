@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -160,6 +161,7 @@ int main(int argc, char** argv)
     SetCurrentThreadAsMainThread();
     InitializeMemory();
     ExecuteStaticInitializations();
+    RegisterObjectModelLibrary();
     RegisterAllClasses();
     GetTypeManager().InitializeAllTypes();
     GetManagerContext().ResolveManagerTypes();

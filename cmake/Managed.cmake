@@ -43,13 +43,13 @@ vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
 get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
 add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
 
-# Executables that start the managed runtime need the assemblies and their folder.
+# Executables that start the managed runtime need the assemblies and their folder; the test
+# executables that do are marked MANAGED in their vz_subsystem.
 function(vz_use_managed_assemblies target)
   if(TARGET ${target})
     add_dependencies(${target} VuzadManagedAssemblies)
     target_compile_definitions(${target} PRIVATE VZ_MANAGED_DIR="${VZ_MANAGED_DIR}")
   endif()
 endfunction()
-vz_use_managed_assemblies(VuzadScriptingTests)
 # The benchmarks are added after this file; attach once the whole tree is configured.
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ScriptingBench)

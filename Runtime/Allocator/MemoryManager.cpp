@@ -30,7 +30,7 @@ inline bool IsAboveTempGroup(MemLabelId label)
 
 void ReportUnownedPointer()
 {
-    DebugStringToFile("Could not free memory: the pointer is not owned by any allocator.", kUnit, __LINE__, kModeError);
+    ErrorString("Could not free memory: the pointer is not owned by any allocator.");
 }
 
 alignas(64) char s_StartupArenaMemory[MemoryManager::kStartupArenaSize];

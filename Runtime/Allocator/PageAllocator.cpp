@@ -17,7 +17,7 @@ void* PageAllocator::AllocatePage(size_t size)
         return page;
     }
     const core::string limit = FormatBytes(int64_t(kMaxPages) * kPageSize);
-    FatalErrorString(Format("%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit.c_str()).c_str());
+    VZ_REPORT(kModeFatalError, "%s Page Allocator out of memory. Maximum allowed memory: %s", m_Name, limit.c_str());
     return nullptr;
 }
 

@@ -1,5 +1,4 @@
 #include "Runtime/Allocator/ThreadsafeLinearAllocator.h"
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include "Runtime/Allocator/LowLevelAllocator.h"
@@ -217,9 +216,8 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
             now += kFrameSlots;
         if (allocationFrame + (uint32_t)m_Lifetime < now)
         {
-            char message[160];
-            snprintf(message, sizeof(message), "Internal: deleting an allocation that is older than its permitted lifetime of %d frames (age = %d)", m_Lifetime, (int)(now - allocationFrame));
-            WarningString(message);
+            VZ_REPORT(kModeWarning, "Internal: deleting an allocation that is older than its permitted lifetime of %d frames (age = %d)", m_Lifetime,
+                      (int)(now - allocationFrame));
         }
     }
     header[1] = (tag & ~(0xFFFFFFull << 32)) | ((uint64_t)kFreedTag << 32);
@@ -270,8 +268,8 @@ size_t ThreadsafeLinearAllocator::GetAllocatedMemorySize() const
 
 void ThreadsafeLinearAllocator::WarnLeak(const char* message)
 {
-    DebugStringToFile(message, VZ_SOURCE_UNIT, __LINE__, kModeWarningNoStack);
-    DebugStringToFile(kDebugHint, VZ_SOURCE_UNIT, __LINE__, kModeWarningNoStack);
+    VZ_REPORT(kModeWarningNoStack, "%s", message);
+    VZ_REPORT(kModeWarningNoStack, "%s", kDebugHint);
 }
 
 void ThreadsafeLinearAllocator::FrameMaintenance(bool cleanup)

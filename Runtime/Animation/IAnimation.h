@@ -3,9 +3,9 @@
 // which the animation system reads and writes that class's animated properties. The module
 // installs its IAnimation with SetIAnimation (Runtime/BaseClasses/ModuleInterfaces.h).
 #include <cstdint>
-#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Serialize/InstanceID.h"
 
 class Object;
 class IAnimationBinding;

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/BaseClasses/ObjectScriptingHooks.h"
 #include "Runtime/BaseClasses/PersistenceInterface.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The transfer kinds of the serialization layer; every class routes them to its Transfer template.

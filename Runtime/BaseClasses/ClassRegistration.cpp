@@ -1,21 +1,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include <cstring>
 #include <iterator>
-#include "Runtime/BaseClasses/Behaviour.h"
-#include "Runtime/BaseClasses/EditorExtension.h"
-#include "Runtime/BaseClasses/GameManager.h"
-#include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/BaseClasses/RegistrationBindings.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/GameCode/CallDelayed.h"
-#include "Runtime/Input/TimeManager.h"
-#include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/BuildSettings.h"
-#include "Runtime/Misc/PlayerSettings.h"
-#include "Runtime/Misc/PreloadData.h"
-#include "Runtime/Transform/RectTransform.h"
-#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -108,45 +95,7 @@ const ClassRegistration kClassRegistrations[] = {
 };
 static_assert(std::size(kClassRegistrations) == 85);
 
-// The classes of the object model.
-const ClassBinding kObjectModelClasses[] = {
-    {"EditorExtension", &EditorExtension::RegisterClass},
-    {"NamedObject", &NamedObject::RegisterClass},
-    {"GameManager", &GameManager::RegisterClass},
-    {"GlobalGameManager", &GlobalGameManager::RegisterClass},
-    {"LevelGameManager", &LevelGameManager::RegisterClass},
-    {"TagManager", &TagManager::RegisterClass},
-    {"PreloadData", &PreloadData::RegisterClass},
-    {"GameObject", &GameObject::RegisterClass},
-    {"Component", &Vuzad::Component::RegisterClass},
-    {"Transform", &Transform::RegisterClass},
-    {"PlayerSettings", &PlayerSettings::RegisterClass},
-    {"BuildSettings", &BuildSettings::RegisterClass},
-    {"Behaviour", &Behaviour::RegisterClass},
-    {"TimeManager", &TimeManager::RegisterClass},
-    {"DelayedCallManager", &DelayedCallManager::RegisterClass},
-    {"RectTransform", &UI::RectTransform::RegisterClass},
-};
-
-struct BindingList
-{
-    const ClassBinding* bindings;
-    size_t count;
-};
-
-// The object model's list first, then the lists added by the libraries above it.
-constexpr size_t kMaxBindingLists = 32;
-BindingList s_BindingLists[kMaxBindingLists] = {{kObjectModelClasses, std::size(kObjectModelClasses)}};
-size_t s_BindingListCount = 1;
-
-const ClassBinding* FindBinding(const char* className)
-{
-    for (size_t list = 0; list < s_BindingListCount; ++list)
-        for (size_t i = 0; i < s_BindingLists[list].count; ++i)
-            if (std::strcmp(s_BindingLists[list].bindings[i].className, className) == 0)
-                return &s_BindingLists[list].bindings[i];
-    return nullptr;
-}
+constinit RegistrationBindings<ClassBinding, &ClassBinding::className> s_ClassBindings;
 }
 
 const ClassRegistration* GetClassRegistrations(size_t& count)
@@ -165,22 +114,14 @@ const ClassRegistration* FindClassRegistration(const char* className)
 
 void AddClassBindings(const ClassBinding* bindings, size_t count)
 {
-    if (s_BindingListCount == kMaxBindingLists)
-    {
-        ErrorString("Too many class binding lists");
-        return;
-    }
-    s_BindingLists[s_BindingListCount++] = {bindings, count};
+    s_ClassBindings.Add(
+        bindings, count, [](const char* name) { return FindClassRegistration(name) != nullptr; }, "Class", "class table");
 }
 
 void RegisterAllClasses()
 {
     RegisterMessageParameterTypes();
     for (const ClassRegistration& row : kClassRegistrations)
-        if (const ClassBinding* binding = FindBinding(row.className))
+        if (const ClassBinding* binding = s_ClassBindings.Find(row.className))
             binding->registerClass(row);
-    for (size_t list = 0; list < s_BindingListCount; ++list)
-        for (size_t i = 0; i < s_BindingLists[list].count; ++i)
-            if (FindClassRegistration(s_BindingLists[list].bindings[i].className) == nullptr)
-                ErrorString(FormatToString("Class %s is bound but not in the class table", s_BindingLists[list].bindings[i].className).c_str());
 }

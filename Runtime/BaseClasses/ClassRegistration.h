@@ -29,9 +29,10 @@ const ClassRegistration* GetClassRegistrations(size_t& count);
 // The table row of the class, or null when the table has none.
 const ClassRegistration* FindClassRegistration(const char* className);
 
-// Adds the class bindings of a library above the object model; the list must outlive start-up.
-// Called before RegisterAllClasses.
+// Adds a library's class bindings (each library's registration function does, the object model's
+// included); the list must outlive start-up and a list added again is ignored. A binding of a
+// class without a table row is reported as an error. Called before RegisterAllClasses.
 void AddClassBindings(const ClassBinding* bindings, size_t count);
 // The message parameter types first, then every bound class in table order. A table row without
-// a binding is a class not part of this build and is skipped; a binding without a row is an error.
+// a binding is a class not part of this build and is skipped.
 void RegisterAllClasses();

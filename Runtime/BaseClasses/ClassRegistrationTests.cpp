@@ -1,10 +1,11 @@
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 
 TEST(ClassTable, CarriesModulesIDsAndNamespacesInRegistrationOrder)
 {
@@ -33,9 +34,10 @@ TEST(ClassTable, CarriesModulesIDsAndNamespacesInRegistrationOrder)
     EXPECT_STREQ("", byName["Transform"]->nativeNamespace);
 }
 
-// The test environment has run RegisterAllClasses: every class the object model registers agrees
-// with its table row, its base is a registered class of the table (or Object), and the message
-// parameter types came first.
+// The test environment has bound the libraries of this executable and run RegisterAllClasses:
+// every registered class agrees with its table row, its base is a registered class of the table
+// (or Object), every class the object model binds is registered, and the message parameter types
+// came first.
 TEST(ClassTable, RegisteredClassesAgreeWithTheirRows)
 {
     size_t count = 0;
@@ -60,8 +62,17 @@ TEST(ClassTable, RegisteredClassesAgreeWithTheirRows)
             EXPECT_EQ(baseRow->classID, type->base->classID);
         }
     }
-    EXPECT_EQ(16u, registered);
-    EXPECT_EQ(98, DelayedCallManager::GetClassTypeStatic().classID);
+    const char* const objectModelClasses[] = {"EditorExtension", "NamedObject", "GameManager", "GlobalGameManager",
+                                              "LevelGameManager", "TagManager", "PreloadData", "GameObject",
+                                              "Component", "Transform", "Behaviour", "RectTransform"};
+    EXPECT_GE(registered, std::size(objectModelClasses));
+    for (const char* name : objectModelClasses)
+    {
+        const ClassType* type = GetTypeManager().FindByName(name);
+        ASSERT_NE(nullptr, type) << name;
+        EXPECT_TRUE(type->HasRuntimeTypeIndex()) << name;
+        EXPECT_EQ(FindClassRegistration(name)->classID, type->classID) << name;
+    }
     EXPECT_EQ(nullptr, FindClassRegistration("NoSuchClass"));
 
     const char* const parameterTypes[] = {"int", "bool", "float", "void", "Polygon2D", "Vector3f", "AudioMixerLiveUpdateBool",
@@ -73,4 +84,15 @@ TEST(ClassTable, RegisteredClassesAgreeWithTheirRows)
         EXPECT_GE(type->classID, 100000) << name;
         EXPECT_EQ(nullptr, type->base) << name;
     }
+}
+
+// A binding names its class; one without a table row is reported where it is added.
+TEST(ClassTable, BindingWithoutRowIsReported)
+{
+    static const ClassBinding kStray[] = {{"NoSuchClass", [](const ClassRegistration&) {}}, {"Transform2", [](const ClassRegistration&) {}}};
+    TestConsoleCapture capture;
+    AddClassBindings(kStray, std::size(kStray));
+    const std::string& text = capture.GetText();
+    EXPECT_NE(std::string::npos, text.find("Class NoSuchClass is bound but not in the class table")) << text;
+    EXPECT_NE(std::string::npos, text.find("Class Transform2 is bound but not in the class table")) << text;
 }

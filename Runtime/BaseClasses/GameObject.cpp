@@ -1,14 +1,13 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include <cstring>
+#include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/SceneManagerInterface.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
-#include "Runtime/Utilities/Word.h"
 
 VZ_DEFINE_OBJECT_CLASS(GameObject)
 VZ_DEFINE_OBJECT_CLASS(Vuzad::Component)
@@ -54,8 +53,8 @@ void Vuzad::Component::CheckConsistency()
 {
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) != -1)
         return;
-    ErrorStringObject(FormatToString("CheckConsistency: GameObject does not reference component %s. Fixing.", GetClassType()->className).c_str(),
-                      m_GameObject->GetInstanceID());
+    VZ_REPORT_OBJECT(kModeError, m_GameObject->GetInstanceID(), "CheckConsistency: GameObject does not reference component %s. Fixing.",
+                     GetClassType()->className);
     m_GameObject->AddComponentInternal(*this);
 }
 
@@ -72,9 +71,8 @@ void Vuzad::Component::SetName(const char* name)
 
 void Vuzad::Component::SetEnabled(bool)
 {
-    WarningString(FormatToString("Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
-                                 GetClassType()->className)
-                      .c_str());
+    VZ_REPORT(kModeWarning, "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
+              GetClassType()->className);
 }
 
 void Vuzad::Component::SendMessage(const MessageIdentifier& message, MessageData& data)
@@ -647,10 +645,8 @@ void GameObject::CheckConsistency()
                 ++j;
                 continue;
             }
-            ErrorStringObject(FormatToString("Object %s (named '%s') has multiple entries of the same %s component. Removing it!", "GameObject",
-                                             GetName(), ClassNameOfTypeIndex(m_Component[i].typeIndex))
-                                  .c_str(),
-                              GetInstanceID());
+            VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                             "GameObject", GetName(), ClassNameOfTypeIndex(m_Component[i].typeIndex));
             RemoveComponentEntry(int32_t(j));
         }
     }
@@ -682,13 +678,13 @@ void GameObject::CheckConsistency()
         if (owner == nullptr)
         {
             component.SetGameObjectInternal(this);
-            ErrorStringObject(FormatToString("Component (%s) has a broken GameObject reference. Fixing!", component.GetClassType()->className).c_str(),
-                              GetInstanceID());
+            VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Component (%s) has a broken GameObject reference. Fixing!",
+                             component.GetClassType()->className);
             ++i;
             continue;
         }
-        ErrorStringObject(FormatToString("Component (%s) added to multiple GameObjects! Removing it!", component.GetClassType()->className).c_str(),
-                          GetInstanceID());
+        VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Component (%s) added to multiple GameObjects! Removing it!",
+                         component.GetClassType()->className);
         RemoveComponentEntry(int32_t(i));
     }
 

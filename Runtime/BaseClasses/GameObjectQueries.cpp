@@ -1,12 +1,10 @@
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ScriptComponentServices.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -29,21 +27,6 @@ ScriptingClassPtr ManagedClassOf(ScriptComponentServices& services, const Object
     if (IsScriptHostingClass(*object.GetClassType()))
         return services.GetHostedScriptClass(object);
     return services.GetManagedClassOfNativeType(*object.GetClassType());
-}
-
-uint32_t LookUpTag(const core::string& name)
-{
-    const TagManager* manager = GetTagManager();
-    return manager != nullptr ? manager->StringToTag(name) : TagManager::kUnknownTag;
-}
-
-constexpr const char kEmptyTagMessage[] = "Tag: tag name is null or empty.";
-constexpr const char kUnknownTagFormat[] = "Tag: %s is not defined.";
-
-// Managed exceptions are made only while the managed runtime is up.
-bool IsManagedRuntimeUp()
-{
-    return GetCoreScriptingClasses().vuzadEngineObject != nullptr;
 }
 }
 
@@ -125,24 +108,10 @@ Vuzad::Component* FindMainCamera()
     return nullptr;
 }
 
-int32_t StringToTagThrowing(const core::string& name, ScriptingExceptionPtr* exception)
+uint32_t LookUpTag(const core::string& name)
 {
-    if (exception != nullptr)
-        *exception = nullptr;
-    if (name.empty())
-    {
-        if (exception != nullptr && IsManagedRuntimeUp())
-            *exception = CreateArgumentException("%s", kEmptyTagMessage);
-        return -1;
-    }
-    const uint32_t tag = LookUpTag(name);
-    if (tag == TagManager::kUnknownTag)
-    {
-        if (exception != nullptr && IsManagedRuntimeUp())
-            *exception = CreateVuzadException(kUnknownTagFormat, name.c_str());
-        return -1;
-    }
-    return int32_t(tag);
+    const TagManager* manager = GetTagManager();
+    return manager != nullptr ? manager->StringToTag(name) : TagManager::kUnknownTag;
 }
 
 int32_t StringToTagLogged(const core::string& name, const Object* asking)

@@ -4,8 +4,8 @@
 // active game object, the printable description and hierarchy path of an object, and the
 // managed-object host of an object. Main thread.
 #include <cstdint>
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
@@ -45,10 +45,14 @@ void FindGameObjectsWithTag(uint32_t tag, dynamic_array<GameObject*>& out);
 // The enabled camera of the first active game object tagged as main camera; null when none.
 Vuzad::Component* FindMainCamera();
 
-// The tag number of the name. An empty name hands out an argument exception, an unknown name a
-// Vuzad exception (while the managed runtime is up); both give -1.
-int32_t StringToTagThrowing(const core::string& name, ScriptingExceptionPtr* exception);
-// The same lookup; the failures are logged as errors with the asking object as context.
+// The tag number of the name through the tag manager; TagManager::kUnknownTag without a manager
+// or for a name it does not know.
+uint32_t LookUpTag(const core::string& name);
+// The failure texts of the name-to-tag lookups: an empty name, an unknown name.
+inline constexpr char kEmptyTagMessage[] = "Tag: tag name is null or empty.";
+inline constexpr char kUnknownTagFormat[] = "Tag: %s is not defined.";
+// The tag number of the name; the failures are logged as errors with the asking object as
+// context and give -1.
 int32_t StringToTagLogged(const core::string& name, const Object* asking);
 
 // Sends the message to every game object that still exists and is active in the hierarchy.

@@ -6,8 +6,8 @@
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/BaseClasses/ScriptComponentServicesTestSupport.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/Misc/GameObjectUtilityTestSupport.h"
 
 namespace
 {
@@ -132,13 +132,8 @@ TEST_F(GameObjectQueriesTest, StringToTagResolvesThroughTheTagManagerAndReportsF
     SetManagerPtrInTable(kTagManagerSlot, &tags);
     GameObject& asking = NewGameObject("Asker");
 
-    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(&tags);
-    EXPECT_EQ(6, StringToTagThrowing(core::string("Player"), &exception));
-    EXPECT_EQ(nullptr, exception);
-    // Without the managed runtime no exception is made.
-    EXPECT_EQ(-1, StringToTagThrowing(core::string(""), &exception));
-    EXPECT_EQ(-1, StringToTagThrowing(core::string("Nope"), &exception));
-    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(6u, LookUpTag(core::string("Player")));
+    EXPECT_EQ(TagManager::kUnknownTag, LookUpTag(core::string("Nope")));
 
     TestConsoleCapture console;
     EXPECT_EQ(5, StringToTagLogged(core::string("MainCamera"), &asking));

@@ -1,8 +1,8 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/BaseClasses/TypeManager.h"
-#include "Runtime/Misc/PreloadData.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace

@@ -3,8 +3,8 @@
 #include <vector>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/BaseClasses/TagManager.h"
-#include "Runtime/Misc/PreloadData.h"
 
 namespace
 {

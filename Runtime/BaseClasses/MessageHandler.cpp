@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
-#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -57,7 +56,7 @@ void MessageHandler::RegisterMessageCallback(const ClassType& type, const Messag
 {
     if (message.messageIndex < 0)
     {
-        AssertString(FormatToString("The message %s was not numbered before its callback was registered.", message.messageName).c_str());
+        VZ_REPORT(kModeAssert, "The message %s was not numbered before its callback was registered.", message.messageName);
         return;
     }
     ClassEntry& entry = EntryFor(type);
@@ -131,12 +130,11 @@ void MessageHandler::ResolveCallbacks()
             const ClassType* registered = native ? entry.parameterTypes[size_t(m)] : nullptr;
             if (handles && registered != nullptr && registered != message.parameterType)
             {
-                char text[4096];
-                FormatToBuffer(text, sizeof(text),
-                               "The message: %s in the class with type index: %d uses a parameter type that is different from the message's parameter type: %s != %s.",
-                               message.messageName, c, registered->className,
-                               message.parameterType != nullptr ? message.parameterType->className : "null");
-                ErrorString(text);
+                VZ_REPORT(kModeError,
+                          "The message: %s in the class with type index: %d uses a parameter type that is different from the message's parameter "
+                          "type: %s != %s.",
+                          message.messageName, c, registered->className,
+                          message.parameterType != nullptr ? message.parameterType->className : "null");
                 handles = false;
             }
             if (handles)

@@ -3,7 +3,6 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
-#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -35,11 +34,11 @@ void ReportConflicts(const MessageIdentifier& first, const MessageIdentifier& ot
     const char* const conflictingDefinition =
         "There are conflicting definitions of the message: %s. The parameter of one message has to be the same across all definitions of that message.";
     if (first.parameterType != other.parameterType)
-        ErrorString(FormatToString(conflictingDefinition, first.messageName).c_str());
+        VZ_REPORT(kModeError, conflictingDefinition, first.messageName);
     if (!SameText(first.scriptParameterName, other.scriptParameterName))
-        ErrorString(FormatToString(conflictingDefinition, first.messageName).c_str());
+        VZ_REPORT(kModeError, conflictingDefinition, first.messageName);
     if (first.options != other.options)
-        ErrorString(FormatToString("There are conflicting options of the message: %s", first.messageName).c_str());
+        VZ_REPORT(kModeError, "There are conflicting options of the message: %s", first.messageName);
 }
 }
 
@@ -112,7 +111,7 @@ void MessageIdentifier::RegisterAll()
     }
     // The mask has 32 bits: later supported-bit messages get none (GetSupportedMessageMask).
     if (supported > kMaxSupportedMessages)
-        ErrorString(FormatToString("There are %d messages with a supported-messages bit; only %d are supported.", supported, kMaxSupportedMessages).c_str());
+        VZ_REPORT(kModeError, "There are %d messages with a supported-messages bit; only %d are supported.", supported, kMaxSupportedMessages);
     s_MessageList->supportedCount = supported;
 }
 

@@ -2,7 +2,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
-#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/BaseClasses/PreloadData.h"
 
 namespace
 {

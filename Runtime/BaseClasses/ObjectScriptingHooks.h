@@ -2,7 +2,7 @@
 // What engine objects need of the scripting runtime: the operations on the handle record of an
 // object's cached managed wrapper. The scripting library installs the hooks when its runtime
 // starts and removes them when it stops; without hooks no object has a managed wrapper.
-#include "Runtime/ScriptingBackend/ManagedGCHandle.h"
+#include "Runtime/BaseClasses/ManagedGCHandle.h"
 
 struct ObjectScriptingHooks
 {
@@ -20,6 +20,9 @@ struct ObjectScriptingHooks
     // Makes a "NullReferenceException" of namespace "System" with an empty message pending for
     // the calling managed code; the caller returns at once.
     void (*raiseNullReferenceException)();
+    // Calls the managed RectTransform's "SendReapplyDrivenProperties" with its managed object,
+    // logging a managed failure with the native object's ID as context.
+    void (*sendReapplyDrivenProperties)(ScriptingObjectPtr managed, InstanceID context);
 };
 
 // Null removes the hooks. The table must outlive its installation.

@@ -1,9 +1,10 @@
 // The object model's start-up for the test executable, as the player runs it: the static
-// initialisation pass creates the registries, every module's classes and the test classes are
+// initialisation pass creates the registries, the bound classes and the test classes are
 // registered and numbered, and the manager types are resolved.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 
 VZ_DEFINE_OBJECT_CLASS(TestShape)
@@ -85,6 +86,7 @@ RecordingScriptingHooks::RecordingScriptingHooks()
         ++current->cleared;
     };
     hooks.raiseNullReferenceException = []() { ++current->raised; };
+    hooks.sendReapplyDrivenProperties = nullptr;
     SetObjectScriptingHooks(&hooks);
 }
 
@@ -108,6 +110,9 @@ public:
         if (started)
             return;
         started = true;
+        // The test executables of higher libraries that share this environment bind their own
+        // libraries in the static initialisation pass, before this runs.
+        RegisterObjectModelLibrary();
         RegisterAllClasses();
         RegisterObjectTestClasses();
         GetTypeManager().InitializeAllTypes();

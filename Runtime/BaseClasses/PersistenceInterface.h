@@ -4,7 +4,7 @@
 // answers as a system without files: nothing can be loaded, no object has a file reference.
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Serialize/InstanceID.h"
 
 class Object;
 

@@ -69,10 +69,9 @@ void TagManager::Reset()
 void TagManager::RegisterTag(uint32_t tag, const core::string& name)
 {
     if (!m_TagByName->insert(std::make_pair(name, tag)).second && !name.empty())
-        DebugStringToFile(("Default GameObject Tag: " + name + " already registered").c_str(), VZ_SOURCE_UNIT, __LINE__, kModeLog, GetInstanceID());
+        VZ_REPORT_OBJECT(kModeLog, GetInstanceID(), "Default GameObject Tag: %s already registered", name.c_str());
     if (!m_NameByTag->insert(std::make_pair(tag, name)).second)
-        DebugStringToFile(("Default GameObject Tag for name: " + name + " already registered").c_str(), VZ_SOURCE_UNIT, __LINE__, kModeLog,
-                          GetInstanceID());
+        VZ_REPORT_OBJECT(kModeLog, GetInstanceID(), "Default GameObject Tag for name: %s already registered", name.c_str());
 }
 
 void TagManager::RegisterLayer(int32_t layer, const core::string& name)
@@ -84,12 +83,10 @@ void TagManager::RegisterLayer(int32_t layer, const core::string& name)
         return;
     }
     if (!m_LayerByName->insert(std::make_pair(name, static_cast<uint32_t>(layer))).second && !name.empty())
-        DebugStringToFile(("Default GameObject BitMask: " + name + " already registered").c_str(), VZ_SOURCE_UNIT, __LINE__, kModeLog,
-                          GetInstanceID());
+        VZ_REPORT_OBJECT(kModeLog, GetInstanceID(), "Default GameObject BitMask: %s already registered", name.c_str());
     if (!m_LayerNames[layer].empty())
     {
-        DebugStringToFile(("Default GameObject BitMask for name: " + name + " already registered").c_str(), VZ_SOURCE_UNIT, __LINE__, kModeLog,
-                          GetInstanceID());
+        VZ_REPORT_OBJECT(kModeLog, GetInstanceID(), "Default GameObject BitMask for name: %s already registered", name.c_str());
         return;
     }
     m_LayerNames[layer] = name;

@@ -87,9 +87,8 @@ void TypeManager::CheckClassIDConflict(ClassID classID, const char* className) c
     auto found = m_ClassIDMap.find(classID);
     if (found == m_ClassIDMap.end())
         return;
-    const core::string message = FormatToString("ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
-                                                classID, className, found->second->className);
-    DebugStringToFile(message.c_str(), VZ_SOURCE_UNIT, __LINE__, kClassIDConflictMode);
+    VZ_REPORT(kClassIDConflictMode, "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.", classID, className,
+              found->second->className);
 }
 
 void TypeManager::RegisterClassType(const ClassTypeRegistration& registration)
@@ -195,7 +194,7 @@ void TypeManager::InitializeAllTypes()
     // The index lives in 11 bits of every object and indexes fixed 1024-entry tables.
     if (total > kMaxRuntimeTypeCount)
     {
-        FatalErrorString(FormatToString("Too many classes registered: %u, at most %u are supported.", total, kMaxRuntimeTypeCount).c_str());
+        VZ_REPORT(kModeFatalError, "Too many classes registered: %u, at most %u are supported.", total, kMaxRuntimeTypeCount);
         return;
     }
 

@@ -313,13 +313,13 @@ bool BootConfigData::InitFromFile(const char* const* arguments, int count, const
     if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
     {
         close(file);
-        ErrorString(FormatToString("The boot config '%s' is not a regular file; it is not read.", path).c_str());
+        VZ_REPORT(kModeError, "The boot config '%s' is not a regular file; it is not read.", path);
         return false;
     }
     if (static_cast<uint64_t>(status.st_size) > kMaxFileSize)
     {
         close(file);
-        ErrorString(FormatToString("The boot config '%s' is larger than %zu bytes; it is not read.", path, kMaxFileSize).c_str());
+        VZ_REPORT(kModeError, "The boot config '%s' is larger than %zu bytes; it is not read.", path, kMaxFileSize);
         return false;
     }
     // A size of 0 also stands for files that report none: they are read as empty.

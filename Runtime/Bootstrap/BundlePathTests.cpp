@@ -4,34 +4,34 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "Platform/Host/HostTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
-TEST(BundlePathTest, HostOptionWinsOverTheExecutableFolder)
+TEST(BundlePathTest, HostOptionWinsOverTheExecutableFolderSilently)
 {
     struct Case
     {
         std::vector<const char*> argv;
-        const char* executable;
         const char* expected;
     };
     const Case cases[] = {
-        {{"player"}, "/opt/app/player", "/opt/app"},
-        {{"player", "--host-bundle=/srv/book"}, "/opt/app/player", "/srv/book"},
-        {{"player", "--host-bundle=/a", "--host=headless", "--host-bundle=rel/b"}, "/opt/app/player", "rel/b"},
-        {{"player", "-host-bundle=/a", "--host-bundlex"}, "/opt/app/player", "/opt/app"},
-        {{}, "player", "."},
-        {{}, "/player", "/"},
+        {{"player"}, "/opt/app"},
+        {{"player", "--host-bundle=/srv/book"}, "/srv/book"},
+        {{"player", "--host-bundle=/a", "--host=headless", "--host-bundle=rel/b"}, "rel/b"},
     };
     for (const Case& c : cases)
     {
+        TestConsoleCapture console;
         char out[64];
-        ASSERT_TRUE(FindBundlePath(int(c.argv.size()), c.argv.data(), c.executable, out, sizeof(out))) << c.expected;
+        ASSERT_TRUE(FindBundlePath(HostOptionsOf(c.argv), "/opt/app/player", out, sizeof(out))) << c.expected;
         EXPECT_STREQ(out, c.expected);
+        EXPECT_EQ(console.GetText(), "");
     }
 
+    TestConsoleCapture console;
     char small[4];
-    const char* argv[] = {"player", "--host-bundle=/long/path"};
-    EXPECT_FALSE(FindBundlePath(2, argv, "/xyzw/player", small, sizeof(small)));
+    EXPECT_FALSE(FindBundlePath(HostOptionsOf({"player", "--host-bundle=/long/path"}), "/xyzw/player", small, sizeof(small)));
+    EXPECT_NE(console.GetText().find("The folder of the host option --host-bundle= is longer than 3 bytes"), std::string::npos) << console.GetText();
 }
 
 TEST(BundlePathTest, EmptyOrOverlongHostBundleIsAnErrorAndTheExecutableFolderIsUsed)
@@ -51,7 +51,7 @@ TEST(BundlePathTest, EmptyOrOverlongHostBundleIsAnErrorAndTheExecutableFolderIsU
     {
         TestConsoleCapture console;
         char out[PATH_MAX];
-        ASSERT_TRUE(FindBundlePath(int(c.argv.size()), c.argv.data(), "/opt/app/player", out, sizeof(out)));
+        ASSERT_TRUE(FindBundlePath(HostOptionsOf(c.argv), "/opt/app/player", out, sizeof(out)));
         EXPECT_STREQ(out, "/opt/app");
         EXPECT_NE(console.GetText().find(c.error), std::string::npos) << console.GetText();
         EXPECT_NE(console.GetText().find("(Filename: Runtime/Bootstrap/BundlePath Line: "), std::string::npos);

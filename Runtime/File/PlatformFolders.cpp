@@ -1,8 +1,8 @@
 #include "Runtime/File/PlatformFolders.h"
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include "Platform/Host/Host.h"
+#include "Runtime/Bootstrap/BundlePath.h"
 #include "Runtime/File/FileVFS.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/VirtualFileSystem/FileSystemHandler.h"
 
 namespace
@@ -12,33 +12,45 @@ struct FolderPath
     char path[kFileEntryPathSize] = {};
     bool present = false;
 
-    explicit FolderPath(const char* below)
+    explicit FolderPath(HostSandboxFolder folder)
+        : present(HostSandboxFolderPath(GetHomeFolderPath(), folder, path, sizeof(path)))
     {
-        const char* home = getenv("HOME");
-        if (home == nullptr || home[0] == 0)
-            return;
-        int length = snprintf(path, sizeof(path), "%s%s%s", home, home[strlen(home) - 1] == '/' ? "" : "/", below);
-        present = length > 0 && size_t(length) < sizeof(path);
     }
     const char* Get() const { return present ? path : nullptr; }
 };
 }
 
+const char* FindHomeFolderPath(const HostOptions& options)
+{
+    HostOptionFault fault;
+    const char* home = HostFindHomeFolder(options, fault);
+    char message[192];
+    if (FormatRefusedHostFolder(message, sizeof(message), "host-home", fault, kHostFolderMax, "HOME is used as the app's home"))
+        ErrorString(message);
+    return home;
+}
+
+const char* GetHomeFolderPath()
+{
+    static const char* const s_Home = FindHomeFolderPath(GetHostOptions());
+    return s_Home;
+}
+
 const char* GetDocumentsFolderPath()
 {
-    static const FolderPath folder("Documents");
+    static const FolderPath folder(HostSandboxFolder::kDocuments);
     return folder.Get();
 }
 
 const char* GetLibraryFolderPath()
 {
-    static const FolderPath folder("Library");
+    static const FolderPath folder(HostSandboxFolder::kLibrary);
     return folder.Get();
 }
 
 const char* GetCachesFolderPath()
 {
-    static const FolderPath folder("Library/Caches");
+    static const FolderPath folder(HostSandboxFolder::kCaches);
     return folder.Get();
 }
 

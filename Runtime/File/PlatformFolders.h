@@ -1,8 +1,17 @@
 #pragma once
 // The app's writable folders. The platform folders follow the app sandbox laid out under the
-// app's home (HOME): "Documents", "Library" and "Library/Caches". Each is looked up once and
-// kept; null when there is no home.
+// app's home: "Documents", "Library" and "Library/Caches". Each is looked up once and kept; null
+// when there is no home.
 #include "Runtime/Core/Containers/String.h"
+
+class HostOptions;
+
+// The app's home: the folder of the host option "--host-home=DIR", else the HOME environment
+// variable as set; null when neither. Looked up once and kept.
+const char* GetHomeFolderPath();
+// The lookup itself: an empty DIR, or one longer than the host's limit, is reported as an error
+// and HOME is used instead.
+const char* FindHomeFolderPath(const HostOptions& options);
 
 const char* GetDocumentsFolderPath();
 const char* GetCachesFolderPath();

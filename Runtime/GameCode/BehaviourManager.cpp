@@ -1,5 +1,5 @@
 #include "Runtime/GameCode/BehaviourManager.h"
-#include "Runtime/ScriptingBackend/ManagedTempMemScope.h"
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/GameCode/BehaviourManager.h"
-#include "Runtime/ScriptingBackend/ManagedTempMemScope.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Misc/GameObjectUtilityTestSupport.h"
+#include "Runtime/BaseClasses/ScriptComponentServicesTestSupport.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformPose.h"

@@ -64,16 +64,8 @@ bool JobReflectionData::ExecuteManaged(void* const*, int32_t, void*, void*) cons
 
 bool ExecuteJobReflectionData(const JobReflectionItem* items, int32_t itemCount, int32_t jobKind, void* argument0, void* argument1)
 {
-    if (itemCount < 1 || itemCount > 3)
-    {
-        ErrorString(Format("A script job takes 1 to 3 job data items, not %d", itemCount).c_str());
-        return false;
-    }
-    if (jobKind < 0 || jobKind >= JobReflectionData::kMaxJobKinds)
-    {
-        ErrorString(Format("Invalid script job kind %d", jobKind).c_str());
-        return false;
-    }
+    VZ_CHECK_RETURN(itemCount >= 1 && itemCount <= 3, false, "A script job takes 1 to 3 job data items, not %d", itemCount);
+    VZ_CHECK_RETURN(jobKind >= 0 && jobKind < JobReflectionData::kMaxJobKinds, false, "Invalid script job kind %d", jobKind);
     const JobReflectionData& reflection = *items[0].reflection;
     void* function = AreZizuzCompiledJobsEnabled() ? reflection.zizuzFunctions[jobKind] : nullptr;
 

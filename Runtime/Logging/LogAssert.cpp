@@ -25,6 +25,9 @@ thread_local int t_LogDepth = 0;
 
 const char* const kNoStackTraceText = "Stacktrace is not supported on this platform.";
 
+// Formatted reports are cut at 10239 characters, as engine strings formatted from printf are.
+const size_t kReportBufferSize = 10240;
+
 int32_t ConsoleLevelForMode(int32_t mode)
 {
     if (mode & (kLog | kScriptingLog))
@@ -192,6 +195,18 @@ void DebugStringToFile(const char* message, const char* file, int32_t line, int3
     data.mode = mode;
     data.instanceID = instanceID;
     LogEntry(data);
+}
+
+void ReportFormatted(const char* file, int32_t line, int32_t mode, int32_t instanceID, const char* format, ...)
+{
+    // Formatted on the stack: no allocation, so out-of-memory paths can report too.
+    char message[kReportBufferSize];
+    message[0] = 0;
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+    DebugStringToFile(message, file, line, mode, instanceID);
 }
 
 void SetConsoleMessageHook(ConsoleMessageHook hook)

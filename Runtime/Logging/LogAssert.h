@@ -97,12 +97,56 @@ void PrintConsoleMessageVA(int level, const char* format, va_list args);
 void ConsoleWrite(const char* format, va_list args);
 void PrintLongMessageLines(const char* text, int maxLineLength = -1);
 
-// Reporters at the current unit and line. The *At forms take the unit path and line a caller must print.
-#define VZ_LOG_AT(mode, file, line, message) DebugStringToFile((message), (file), (line), (mode))
-#define ErrorString(message) DebugStringToFile((message), VZ_SOURCE_UNIT, __LINE__, kModeError)
-#define ErrorStringObject(message, instanceID) DebugStringToFile((message), VZ_SOURCE_UNIT, __LINE__, kModeError, (instanceID))
-#define WarningString(message) DebugStringToFile((message), VZ_SOURCE_UNIT, __LINE__, kModeWarning)
-#define WarningStringObject(message, instanceID) DebugStringToFile((message), VZ_SOURCE_UNIT, __LINE__, kModeWarning, (instanceID))
-#define LogString(message) DebugStringToFile((message), VZ_SOURCE_UNIT, __LINE__, kModeLog)
-#define AssertString(message) DebugStringToFile((message), VZ_SOURCE_UNIT, __LINE__, kModeAssert)
-#define FatalErrorString(message) DebugStringToFile((message), VZ_SOURCE_UNIT, __LINE__, kModeFatalError)
+// Fills a record from a printf-style report and logs it; the text is cut at 10239 characters.
+void ReportFormatted(const char* file, int32_t line, int32_t mode, int32_t instanceID, const char* format, ...) __attribute__((format(printf, 5, 6)));
+
+// The unit path reports print: the file's own (VZ_SOURCE_UNIT), or the one a file names where a
+// required log text prints another unit's path:
+//   #define VZ_SOURCE_UNIT_OVERRIDE "Runtime/Misc/GameObjectUtility"
+// The name is looked up where a report expands: reports written below the define print that
+// unit, so a define after the includes leaves the headers' own reports alone.
+#ifndef VZ_SOURCE_UNIT_OVERRIDE
+inline constexpr const char* VZ_SOURCE_UNIT_OVERRIDE = nullptr;
+#endif
+namespace vz::detail
+{
+constexpr const char* ReportUnit(const char* named, const char* own)
+{
+    return named != nullptr ? named : own;
+}
+}
+#define VZ_REPORT_UNIT (::vz::detail::ReportUnit(VZ_SOURCE_UNIT_OVERRIDE, VZ_SOURCE_UNIT))
+
+// Reporters at the current unit and line. A line a required log text fixes is passed to
+// DebugStringToFile or ReportFormatted directly.
+#define ErrorString(message) DebugStringToFile((message), VZ_REPORT_UNIT, __LINE__, kModeError)
+#define ErrorStringObject(message, instanceID) DebugStringToFile((message), VZ_REPORT_UNIT, __LINE__, kModeError, (instanceID))
+#define WarningString(message) DebugStringToFile((message), VZ_REPORT_UNIT, __LINE__, kModeWarning)
+#define WarningStringObject(message, instanceID) DebugStringToFile((message), VZ_REPORT_UNIT, __LINE__, kModeWarning, (instanceID))
+#define LogString(message) DebugStringToFile((message), VZ_REPORT_UNIT, __LINE__, kModeLog)
+#define AssertString(message) DebugStringToFile((message), VZ_REPORT_UNIT, __LINE__, kModeAssert)
+#define FatalErrorString(message) DebugStringToFile((message), VZ_REPORT_UNIT, __LINE__, kModeFatalError)
+
+// printf-style reporters with any mode: VZ_REPORT(kModeError, "Unable to open %s", path).
+#define VZ_REPORT(mode, ...) ReportFormatted(VZ_REPORT_UNIT, __LINE__, (mode), 0, __VA_ARGS__)
+#define VZ_REPORT_OBJECT(mode, instanceID, ...) ReportFormatted(VZ_REPORT_UNIT, __LINE__, (mode), (instanceID), __VA_ARGS__)
+
+// When the condition fails: reports the formatted error and returns the result (left empty in a
+// void function: VZ_CHECK_RETURN(ok, , "text")).
+#define VZ_CHECK_RETURN(condition, result, ...) \
+    do                                          \
+    {                                           \
+        if (!(condition))                       \
+        {                                       \
+            VZ_REPORT(kModeError, __VA_ARGS__); \
+            return result;                      \
+        }                                       \
+    } while (0)
+
+// Evaluates the condition once; when it fails, reports "Assertion failed: <message>" as an assertion.
+#define VZ_ASSERT(condition, message)                                  \
+    do                                                                 \
+    {                                                                  \
+        if (!(condition))                                              \
+            VZ_REPORT(kModeAssert, "Assertion failed: %s", (message)); \
+    } while (0)

@@ -7,6 +7,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -168,4 +169,144 @@ TEST_F(LogAssertTest, LongMessagesArePrintedInPieces)
     EXPECT_EQ(Writes()[2].text.size(), 955u);
     EXPECT_EQ(Writes()[3].text, "tail\n");
     EXPECT_EQ(Writes()[0].level, kConsolePlain);
+}
+
+namespace
+{
+struct RecordedEntry
+{
+    std::string message;
+    std::string file;
+    int32_t line;
+    int32_t mode;
+    int32_t instanceID;
+};
+
+// Records every report made while a test runs, with its unit, line, mode and object.
+class LogReportTest : public LogAssertTest
+{
+protected:
+    void SetUp() override { GetLogSystem().GetListeners().Register(Record, nullptr, nullptr); }
+    void TearDown() override
+    {
+        GetLogSystem().GetListeners().Unregister(Record, nullptr);
+        Entries().clear();
+        LogAssertTest::TearDown();
+    }
+
+    static std::vector<RecordedEntry>& Entries()
+    {
+        static std::vector<RecordedEntry> entries;
+        return entries;
+    }
+
+private:
+    static void Record(const LogEntryData& data, LogType, bool)
+    {
+        Entries().push_back({data.message, data.file, data.line, data.mode, data.instanceID});
+    }
+};
+
+const char* const kOwnUnit = "Runtime/Logging/LogAssertTests";
+
+int HalfOfEven(int value)
+{
+    VZ_CHECK_RETURN(value % 2 == 0, -1, "%d is odd", value);
+    return value / 2;
+}
+
+void StoreNonNegative(int value, int& stored)
+{
+    VZ_CHECK_RETURN(value >= 0, , "%d is negative", value);
+    stored = value;
+}
+}
+
+TEST_F(LogReportTest, FormattedReportsCarryUnitLineModeAndObject)
+{
+    VZ_REPORT(kModeWarning, "%d apples in %s", 3, "the basket");
+    const int32_t reportLine = __LINE__ - 1;
+    VZ_REPORT_OBJECT(kModeLog, 42, "object %s", "named");
+    VZ_REPORT(kModeError, "no arguments, 100%% literal");
+
+    ASSERT_EQ(Entries().size(), 3u);
+    EXPECT_EQ(Entries()[0].message, "3 apples in the basket");
+    EXPECT_EQ(Entries()[0].file, kOwnUnit);
+    EXPECT_EQ(Entries()[0].line, reportLine);
+    EXPECT_EQ(Entries()[0].mode, kModeWarning);
+    EXPECT_EQ(Entries()[0].instanceID, 0);
+    EXPECT_EQ(Entries()[1].message, "object named");
+    EXPECT_EQ(Entries()[1].mode, kModeLog);
+    EXPECT_EQ(Entries()[1].instanceID, 42);
+    EXPECT_EQ(Entries()[2].message, "no arguments, 100% literal");
+    ASSERT_EQ(Writes().size(), 3u);
+    EXPECT_EQ(Writes()[0].text, "3 apples in the basket\n \n(Filename: Runtime/Logging/LogAssertTests Line: " + std::to_string(reportLine) + ")\n\n");
+}
+
+TEST_F(LogReportTest, FormattedReportsAreCutLikeFormattedStrings)
+{
+    const std::string longText(20000, 'x');
+    VZ_REPORT(kModeError, "<%s>", longText.c_str());
+    ASSERT_EQ(Entries().size(), 1u);
+    EXPECT_EQ(Entries()[0].message.size(), 10239u);
+    EXPECT_EQ(Entries()[0].message, FormatToString("<%s>", longText.c_str()).c_str());
+}
+
+TEST_F(LogReportTest, CheckReturnReportsAndReturnsOnlyWhenTheConditionFails)
+{
+    EXPECT_EQ(HalfOfEven(8), 4);
+    int stored = 7;
+    StoreNonNegative(5, stored);
+    EXPECT_EQ(stored, 5);
+    EXPECT_TRUE(Entries().empty());
+
+    EXPECT_EQ(HalfOfEven(3), -1);
+    StoreNonNegative(-2, stored);
+    EXPECT_EQ(stored, 5);
+    ASSERT_EQ(Entries().size(), 2u);
+    EXPECT_EQ(Entries()[0].message, "3 is odd");
+    EXPECT_EQ(Entries()[0].mode, kModeError);
+    EXPECT_EQ(Entries()[0].file, kOwnUnit);
+    EXPECT_EQ(Entries()[1].message, "-2 is negative");
+}
+
+TEST_F(LogReportTest, AssertEvaluatesOnceAndReportsTheFailure)
+{
+    int evaluations = 0;
+    auto counted = [&evaluations](bool result) {
+        ++evaluations;
+        return result;
+    };
+    VZ_ASSERT(counted(true), "never shown");
+    EXPECT_EQ(evaluations, 1);
+    EXPECT_TRUE(Entries().empty());
+
+    VZ_ASSERT(counted(false), "100% broken");
+    const int32_t assertLine = __LINE__ - 1;
+    EXPECT_EQ(evaluations, 2);
+    ASSERT_EQ(Entries().size(), 1u);
+    EXPECT_EQ(Entries()[0].message, "Assertion failed: 100% broken");
+    EXPECT_EQ(Entries()[0].mode, kModeAssert);
+    EXPECT_EQ(Entries()[0].line, assertLine);
+    ASSERT_EQ(Writes().size(), 1u);
+    EXPECT_EQ(Writes()[0].level, kConsoleAssert);
+    EXPECT_EQ(Writes()[0].text,
+              "Assertion failed: 100% broken\n \n(Filename: Runtime/Logging/LogAssertTests Line: " + std::to_string(assertLine) + ")\n\n");
+}
+
+TEST_F(LogReportTest, AFileCanNameTheUnitItsReportsPrint)
+{
+    // Defined after the includes: reports expanded from here on print the named unit.
+#define VZ_SOURCE_UNIT_OVERRIDE "Runtime/Misc/Elsewhere"
+    ErrorStringObject("named", 5);
+    VZ_REPORT(kModeWarning, "named %d", 2);
+    VZ_ASSERT(false, "named");
+#undef VZ_SOURCE_UNIT_OVERRIDE
+    ErrorString("own");
+
+    ASSERT_EQ(Entries().size(), 4u);
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(Entries()[i].file, "Runtime/Misc/Elsewhere") << i;
+    EXPECT_EQ(Entries()[0].instanceID, 5);
+    EXPECT_EQ(Entries()[3].file, kOwnUnit);
 }

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <utility>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
-#include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // Wrap rule of a curve (serialized as "m_PreInfinity" / "m_PostInfinity").

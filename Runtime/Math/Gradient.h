@@ -3,8 +3,8 @@
 // as a 16-bit fraction (0..65535 for 0..1), blended linearly or stepped. Evaluation takes four
 // times at once and gives 8-bit colours; particle kernels sample the baked form instead.
 #include <cstdint>
+#include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Math/Color.h"
-#include "Runtime/Serialize/SerializationMetaFlags.h"
 
 enum GradientMode : int32_t
 {

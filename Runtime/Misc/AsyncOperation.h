@@ -6,8 +6,8 @@
 //
 // Threads: the reference count may change on any thread; the callback, the owner and the wrapper
 // are touched on the main thread only.
-#include "Runtime/BaseClasses/InstanceID.h"
-#include "Runtime/ScriptingBackend/ManagedGCHandle.h"
+#include "Runtime/BaseClasses/ManagedGCHandle.h"
+#include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Utilities/SharedObject.h"
 
 class Object;

@@ -6,7 +6,7 @@
 // thread right after they were unregistered.
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Serialize/InstanceID.h"
 
 class Object;
 

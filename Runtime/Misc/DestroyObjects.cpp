@@ -4,18 +4,18 @@
 #include "Runtime/BaseClasses/PersistenceInterface.h"
 #include "Runtime/BaseClasses/SceneManagerInterface.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BatchDelete.h"
+#include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Threads/Clocks.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Word.h"
 
-// Refusals and failures are reported from this unit.
-#define DESTROY_ERROR(message, instanceID) DebugStringToFile((message), "Runtime/Misc/GameObjectUtility", __LINE__, kModeError, (instanceID))
+// Refusals and failures are reported under the game-object utility unit.
+#define VZ_SOURCE_UNIT_OVERRIDE "Runtime/Misc/GameObjectUtility"
 
 namespace
 {
@@ -76,7 +76,7 @@ void MarkSubtreeBeingDestroyed(GameObject& gameObject, size_t& count)
 {
     if (gameObject.IsActivating())
     {
-        DESTROY_ERROR(kGameObjectBeingActivated, gameObject.GetInstanceID());
+        ErrorStringObject(kGameObjectBeingActivated, gameObject.GetInstanceID());
         return;
     }
     if (s_WillDestroyGameObject != nullptr)
@@ -104,7 +104,7 @@ void CollectSubtreeForDeletion(GameObject& gameObject, BatchDelete& batch)
 {
     if (gameObject.IsActivating())
     {
-        DESTROY_ERROR(kGameObjectBeingActivated, gameObject.GetInstanceID());
+        ErrorStringObject(kGameObjectBeingActivated, gameObject.GetInstanceID());
         return;
     }
     // Indexed: a full batch is committed on the way, and unregistration callbacks may run.
@@ -134,7 +134,7 @@ void DestroyComponentNow(Vuzad::Component& component)
         GameObject* owner = component.GetGameObject();
         const int32_t index = owner != nullptr ? owner->GetComponentIndex(&component) : -1;
         if (index < 0)
-            DESTROY_ERROR("Component Removing internal failure", id);
+            ErrorStringObject("Component Removing internal failure", id);
         else
             owner->RemoveComponentAtIndex(index);
         DestroySingleObject(&component);
@@ -175,7 +175,7 @@ bool CheckComponentDestroyRules(Vuzad::Component& component, bool force)
     ScriptComponentServices* scripts = GetScriptComponentServices();
     if (scripts != nullptr && component.IsManagedScriptHost() && scripts->IsScriptBeingDestroyed(component))
     {
-        DESTROY_ERROR(kDestroyingMultipleTimes, id);
+        ErrorStringObject(kDestroyingMultipleTimes, id);
         return false;
     }
     GameObject* gameObject = component.GetGameObject();
@@ -183,19 +183,19 @@ bool CheckComponentDestroyRules(Vuzad::Component& component, bool force)
         return true;
     if ((GetDisallowedOperations() & kDisallowImmediateDestruction) != 0)
     {
-        DESTROY_ERROR("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or "
-                      "OnValidate. You must use Destroy instead.",
-                      id);
+        ErrorStringObject("Destroying components immediately is not permitted during physics trigger/contact, animation event callbacks or "
+                          "OnValidate. You must use Destroy instead.",
+                          id);
         return false;
     }
     if (gameObject->IsBeingDestroyed())
     {
-        DESTROY_ERROR(kDestroyingMultipleTimes, id);
+        ErrorStringObject(kDestroyingMultipleTimes, id);
         return false;
     }
     if (gameObject->IsActivating())
     {
-        DESTROY_ERROR("Cannot destroy Component while GameObject is being activated or deactivated.", gameObject->GetInstanceID());
+        ErrorStringObject("Cannot destroy Component while GameObject is being activated or deactivated.", gameObject->GetInstanceID());
         return false;
     }
     const bool isTransform = component.Is<Transform>();
@@ -205,18 +205,17 @@ bool CheckComponentDestroyRules(Vuzad::Component& component, bool force)
         if (!CheckComponentRemovable(component, isTransform ? &Transform::GetClassTypeStatic() : nullptr, &error))
         {
             if (!error.empty())
-                DESTROY_ERROR(error.c_str(), id);
+                ErrorStringObject(error.c_str(), id);
             return false;
         }
     }
     if (isTransform)
     {
         const char* className = component.GetClassType()->className;
-        DESTROY_ERROR(FormatToString("Can't destroy %s component of '%s'. If you want to destroy the game object, please call 'Destroy' on the "
-                                     "game object instead. Destroying the %s component is not allowed.",
-                                     className, gameObject->GetName(), className)
-                          .c_str(),
-                      id);
+        VZ_REPORT_OBJECT(kModeError, id,
+                         "Can't destroy %s component of '%s'. If you want to destroy the game object, please call 'Destroy' on the "
+                         "game object instead. Destroying the %s component is not allowed.",
+                         className, gameObject->GetName(), className);
         return false;
     }
     return true;
@@ -227,19 +226,19 @@ bool CheckGameObjectDestroyRules(GameObject& gameObject)
     const InstanceID id = gameObject.GetInstanceID();
     if ((GetDisallowedOperations() & kDisallowImmediateDestruction) != 0)
     {
-        DESTROY_ERROR("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
-                      "OnValidate. You must use Destroy instead.",
-                      id);
+        ErrorStringObject("Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event callbacks or "
+                          "OnValidate. You must use Destroy instead.",
+                          id);
         return false;
     }
     if (gameObject.IsBeingDestroyed())
     {
-        DESTROY_ERROR(kDestroyingMultipleTimes, id);
+        ErrorStringObject(kDestroyingMultipleTimes, id);
         return false;
     }
     if (gameObject.IsActivating())
     {
-        DESTROY_ERROR(kGameObjectBeingActivated, id);
+        ErrorStringObject(kGameObjectBeingActivated, id);
         return false;
     }
     const Transform* transform = gameObject.QueryTransform();
@@ -247,7 +246,7 @@ bool CheckGameObjectDestroyRules(GameObject& gameObject)
     const GameObject* parentObject = parent != nullptr ? parent->GetGameObject() : nullptr;
     if (parentObject != nullptr && HasStateBits(*parentObject, kParentActivationBits))
     {
-        DESTROY_ERROR("Cannot destroy GameObject while it's parent is being activated or deactivated.", id);
+        ErrorStringObject("Cannot destroy GameObject while it's parent is being activated or deactivated.", id);
         return false;
     }
     return true;
@@ -339,7 +338,7 @@ bool CheckDestroyIsAllowed(Object* object)
 {
     if (object == nullptr || (object->GetHideFlags() & kHideFlagsDontAllowDestruction) == 0)
         return true;
-    DESTROY_ERROR(FormatToString("Destroying object \"%s\" is not allowed at this time.", object->GetName()).c_str(), object->GetInstanceID());
+    VZ_REPORT_OBJECT(kModeError, object->GetInstanceID(), "Destroying object \"%s\" is not allowed at this time.", object->GetName());
     return false;
 }
 

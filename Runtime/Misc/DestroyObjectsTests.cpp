@@ -8,13 +8,14 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/BatchDelete.h"
+#include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Scripting/ManagedScriptComponentServices.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 // R, a class derived from R, and a class that requires R.
@@ -154,7 +155,7 @@ void RecordUnregistration(void* journal, Object* sender, int32_t)
 }
 
 // Managed classes by name, for the script component.
-class FakeScriptServices : public ScriptComponentServices
+class FakeScriptServices : public ManagedScriptComponentServices
 {
 public:
     static ScriptingClassPtr Class(int index) { return reinterpret_cast<ScriptingClassPtr>(&s_Classes[index]); }

@@ -6,16 +6,11 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/ComponentRequirement.h"
-#include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
 {
-ScriptComponentServices* s_Services = nullptr;
-
 constexpr const char kEnginePrefix[] = "VuzadEngine.";
 constexpr size_t kEnginePrefixLength = sizeof(kEnginePrefix) - 1;
 
@@ -107,7 +102,7 @@ bool RequireClass(GameObject& gameObject, const ClassType& type, ScriptingClassP
 // the script's require-component attributes name.
 bool ResolveScriptRules(GameObject& gameObject, ScriptingClassPtr script, AdditionList& toAdd, AdditionList& processed, core::string* error)
 {
-    ScriptComponentServices* services = s_Services;
+    ScriptComponentServices* services = GetScriptComponentServices();
     if (services == nullptr || script == nullptr)
         return true;
 
@@ -249,41 +244,6 @@ GameObject& CreateGameObject(const char* name, bool active, const uint32_t* hide
 }
 
 // ------------------------------------------------------------------------------------------
-// Script component services
-
-const char* ScriptComponentServices::GetClassName(ScriptingClassPtr klass)
-{
-    return ScriptingClassGetName(klass);
-}
-
-const char* ScriptComponentServices::GetClassNamespace(ScriptingClassPtr klass)
-{
-    return ScriptingClassGetNamespace(klass);
-}
-
-bool ScriptComponentServices::IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base)
-{
-    return ScriptingClassIsSubclassOf(klass, base);
-}
-
-ScriptingClassPtr ScriptComponentServices::GetManagedClassOfNativeType(const ClassType& type)
-{
-    if (GetCoreScriptingClasses().vuzadEngineObject == nullptr)
-        return nullptr;
-    return FindManagedClassForNativeType(type.className, type.module);
-}
-
-void SetScriptComponentServices(ScriptComponentServices* services)
-{
-    s_Services = services;
-}
-
-ScriptComponentServices* GetScriptComponentServices()
-{
-    return s_Services;
-}
-
-// ------------------------------------------------------------------------------------------
 // Creating game objects
 
 GameObject& CreateGameObjectWithComponents(const char* name, const char* const* componentNames)
@@ -318,12 +278,12 @@ Vuzad::Component* AddComponentByName(GameObject& gameObject, const char* classNa
     if (native != nullptr && native->IsDerivedFrom(ComponentClass()))
         return AddComponent(gameObject, *native, nullptr, error);
 
-    if (s_Services != nullptr)
+    if (ScriptComponentServices* services = GetScriptComponentServices())
     {
-        Object* script = s_Services->FindScriptByClassName(name);
-        const ClassType* host = s_Services->GetScriptComponentClass();
+        Object* script = services->FindScriptByClassName(name);
+        const ClassType* host = services->GetScriptComponentClass();
         if (script != nullptr && host != nullptr)
-            return AddComponent(gameObject, *host, s_Services->GetScriptClass(*script), error);
+            return AddComponent(gameObject, *host, services->GetScriptClass(*script), error);
     }
 
     if (native != nullptr)
@@ -345,7 +305,8 @@ Vuzad::Component* AddComponent(GameObject& gameObject, const ClassType& type, Sc
     Vuzad::Component* added = nullptr;
     for (const PendingAddition& entry : toAdd)
     {
-        Object* asset = entry.script != nullptr && s_Services != nullptr ? s_Services->FindScriptOfClass(entry.script) : nullptr;
+        ScriptComponentServices* services = GetScriptComponentServices();
+        Object* asset = entry.script != nullptr && services != nullptr ? services->FindScriptOfClass(entry.script) : nullptr;
         core::string ownError;
         added = AttachNewComponent(gameObject, entry.type, entry.script, asset, error != nullptr ? &ownError : nullptr);
         if (error != nullptr)
@@ -388,12 +349,13 @@ Vuzad::Component* AttachNewComponent(GameObject& gameObject, const ClassType* ty
     else
     {
         gameObject.AddComponentInternal(*component);
-        if (IsScriptHostingClass(*type) && s_Services != nullptr)
+        ScriptComponentServices* services = GetScriptComponentServices();
+        if (IsScriptHostingClass(*type) && services != nullptr)
         {
             if (scriptAsset != nullptr)
-                s_Services->SetComponentScript(*component, scriptAsset->GetInstanceID());
+                services->SetComponentScript(*component, scriptAsset->GetInstanceID());
             else if (script != nullptr)
-                s_Services->SetComponentScriptClass(*component, script);
+                services->SetComponentScriptClass(*component, script);
             if (!IsStillRegistered(id, component))
                 return nullptr;
         }
@@ -426,7 +388,8 @@ bool CheckScriptValidForAdding(Object* script, core::string* error)
 {
     if (script == nullptr)
         return Refuse(error, "Can't add script behaviour because the script couldn't be found.");
-    const int32_t code = s_Services != nullptr ? s_Services->GetScriptValidityCode(*script) : -1;
+    ScriptComponentServices* services = GetScriptComponentServices();
+    const int32_t code = services != nullptr ? services->GetScriptValidityCode(*script) : -1;
     const char* name = script->GetName();
     switch (code)
     {

@@ -5,9 +5,10 @@
 // before the requested one. Refusals are written into the caller's error string (or logged by
 // AddComponents) and change nothing. Main thread.
 #include <cstdint>
-#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/BaseClasses/ScriptComponentServices.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GameObject;
@@ -17,58 +18,6 @@ namespace Vuzad
 {
 class Component;
 }
-
-// What adding components needs of the scripting runtime: script assets, their managed classes
-// and the script components that run them. The scripting runtime installs its implementation;
-// without one, every script lookup finds nothing.
-class ScriptComponentServices
-{
-public:
-    virtual ~ScriptComponentServices() = default;
-
-    // The class record of script components (it carries the managed-object-host attribute).
-    virtual const ClassType* GetScriptComponentClass() = 0;
-
-    // Script assets; null when there is none.
-    virtual Object* FindScriptOfClass(ScriptingClassPtr klass) = 0;
-    virtual Object* FindScriptByClassName(const char* className) = 0;
-    // The validity code of the script's cache: 0 valid, -1 not compiled yet (also without a
-    // cache), -3 file name mismatch, -4 abstract, -5 interface, -6 generic, any other value: the
-    // class does not derive from the script component class.
-    virtual int32_t GetScriptValidityCode(Object& script) = 0;
-    virtual const char* GetScriptClassName(Object& script) = 0;
-    // Null when the script has no class.
-    virtual ScriptingClassPtr GetScriptClass(Object& script) = 0;
-
-    // The most basic class carrying [DisallowMultipleComponent] among klass and its bases; null
-    // when none does.
-    virtual ScriptingClassPtr GetDisallowMultipleBase(ScriptingClassPtr klass) = 0;
-    // Appends the classes named by klass's [RequireComponent] attributes.
-    virtual void GetRequiredComponentClasses(ScriptingClassPtr klass, dynamic_array<ScriptingClassPtr>& out) = 0;
-
-    // Gives a script component its script, by the asset's instance ID or by class. Either may
-    // destroy the component.
-    virtual void SetComponentScript(Vuzad::Component& component, InstanceID script) = 0;
-    virtual void SetComponentScriptClass(Vuzad::Component& component, ScriptingClassPtr klass) = 0;
-    // The managed class of the script an object hosts; null without one.
-    virtual ScriptingClassPtr GetHostedScriptClass(const Object& host) = 0;
-    // The instance ID of the script asset an object hosts; 0 without one.
-    virtual InstanceID GetHostedScript(const Object& host) = 0;
-    // Whether the script component's destruction has begun (its OnDisable or OnDestroy runs).
-    virtual bool IsScriptBeingDestroyed(const Vuzad::Component& component) = 0;
-
-    // Facts about managed classes, answered by the managed runtime unless overridden.
-    virtual const char* GetClassName(ScriptingClassPtr klass);
-    virtual const char* GetClassNamespace(ScriptingClassPtr klass);
-    // True for the class itself and for classes derived from base.
-    virtual bool IsSubclassOf(ScriptingClassPtr klass, ScriptingClassPtr base);
-    // The managed counterpart of a native class; null when the runtime is not up or it has none.
-    virtual ScriptingClassPtr GetManagedClassOfNativeType(const ClassType& type);
-};
-
-// Null removes the services. They must outlive their installation.
-void SetScriptComponentServices(ScriptComponentServices* services);
-ScriptComponentServices* GetScriptComponentServices();
 
 // A new, registered game object named name: reset, named, awakened (mode 4) and activated, then
 // given the components of the null-terminated name list (null for none).

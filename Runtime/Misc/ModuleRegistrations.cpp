@@ -1,4 +1,4 @@
-// The fixed module list and the registrations of the core and jobs modules.
+// The registrations of the core and jobs modules, bound by name from the player library.
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -55,11 +55,6 @@ const ComponentRequirementList& GetCoreComponentRequirements()
     s_CoreRequirementList.entries = s_CoreRequirementEntries;
     s_CoreRequirementList.count = kCoreRequirementCount;
     return s_CoreRequirementList;
-}
-
-void RegisterAllModules()
-{
-    RegisterModule_Core();
 }
 
 void RegisterModule_Core()

@@ -3,6 +3,7 @@
 // one callback each for the early, initialise and clean-up phases of engine start and shutdown.
 // The engine's start-up initialises the modules once and invokes the initialise callbacks; its
 // shutdown invokes the clean-up callbacks. The component-requirement service reads the tables.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -61,7 +62,10 @@ private:
     ModuleCallbackArray m_CleanupCallbacks;
     ModulesInitializedCallbackArray m_ModulesInitializedCallbacks;
     dynamic_array<const ComponentRequirementList*> m_RequirementLists;
+    bool m_ModuleListRegistered = false;
     bool m_Initialized = false;
+
+    friend void RegisterAllModules();
 };
 
 // The process's registry, created on first call.
@@ -78,8 +82,25 @@ void ModuleClearInitializedFlag(void* flag);
 // that is not registered is its placeholder, without runtime type index.
 const ComponentRequirementList& GetCoreComponentRequirements();
 
-// The fixed module list, in order.
+// Binds a module to its registration by module name: a name of the fixed module list
+// (GetModuleNames) or kJobsModuleName.
+struct ModuleBinding
+{
+    const char* moduleName;
+    ModuleRegistry::RegistrationFunction registerModule;
+};
+// The jobs module, registered after the fixed module list.
+constexpr const char* kJobsModuleName = "Jobs";
+
+// Adds a library's module bindings; the list must outlive start-up and a list added again is
+// ignored. A binding of a name outside the module list and the jobs module is reported as an
+// error. Called before ModuleRegistry::InitializeModules.
+void AddModuleBindings(const ModuleBinding* bindings, size_t count);
+// Once: the bound registration of every module of the fixed module list, in list order; a module
+// without one registers nothing. Later calls do nothing.
 void RegisterAllModules();
+
+// The modules of the player library.
 void RegisterModule_Core();
 void RegisterModule_Jobs();
 bool IsCoreModuleInitialized();

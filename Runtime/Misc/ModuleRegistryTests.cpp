@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -49,6 +50,27 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     EXPECT_EQ(2u, registry.GetEarlyCallbacks().GetCount());
     EXPECT_EQ(2u, registry.GetInitializeCallbacks().GetCount());
     EXPECT_EQ(2u, registry.GetCleanupCallbacks().GetCount());
+}
+
+// The module list registers once: a second RegisterAllModules, also with a module bound since,
+// registers nothing. A binding of a name outside the list is reported when added.
+TEST(ModuleRegistry, ModuleListRegistersOnceAndBindsByName)
+{
+    ModuleRegistry& registry = GetModuleRegistry();
+    registry.InitializeModules();
+    const size_t lists = registry.GetComponentRequirementLists().size();
+    static int s_LateRegistrations = 0;
+    static const ModuleBinding kLate[] = {{"Audio", [] { ++s_LateRegistrations; }}, {"NoSuchModule", [] { ++s_LateRegistrations; }}};
+    TestConsoleCapture capture;
+    AddModuleBindings(kLate, std::size(kLate));
+    EXPECT_EQ(std::string::npos, capture.GetText().find("Module Audio is bound")) << capture.GetText();
+    EXPECT_NE(std::string::npos, capture.GetText().find("Module NoSuchModule is bound but not in the module list")) << capture.GetText();
+
+    RegisterAllModules();
+    registry.InitializeModules();
+    EXPECT_EQ(0, s_LateRegistrations);
+    EXPECT_EQ(lists, registry.GetComponentRequirementLists().size());
+    EXPECT_EQ(lists, registry.GetInitializeCallbacks().GetCount());
 }
 
 TEST(ModuleRegistry, ModuleCallbacksSetAndClearTheirFlagOnce)

@@ -4,7 +4,7 @@
 // subsystem that supplies a step stores its function into the step's slot; a null slot makes the
 // step do nothing. Zero at start.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 
 typedef void (*PlayerLoopStepFunction)();
 

@@ -4,10 +4,10 @@
 //
 // The assembly list ("m_AssemblyNames", "m_AssemblyTypes") is the manager's stored data; the
 // constructor makes this the process's manager and the destructor withdraws it.
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class MonoManager

@@ -15,6 +15,10 @@ const char* const kCorlibAssemblyName = "mscorlib.dll";
 // Bits of an assembly's type value that make it a fallback of lookups in the first assembly.
 constexpr int32_t kFallbackAssemblyTypes = 6;
 
+// The lines the type and method lookup errors are known by.
+constexpr int32_t kTypeLookupErrorLine = 126;
+constexpr int32_t kMethodLookupErrorLine = 143;
+
 const char* const kModuleNamespaces[] = {
     "VuzadEngine",       "VuzadEngine.Audio",   "VuzadEngine.Playables", "VuzadEngine.Playables.Audio", "VuzadEngine.U2D",
     "VuzadEngine.AI",    "VuzadEngine.Profiling", "VuzadEngine.XR",      "VuzadEngine.Rendering",       "VuzadEngine.Animations",
@@ -86,10 +90,7 @@ ScriptingClassPtr LookupScriptingClassOrError(const char* assemblyName, const ch
 {
     ScriptingClassPtr klass = LookupScriptingClass(assemblyName, nameSpace, name);
     if (klass == nullptr)
-    {
-        const core::string message = FormatToString("Unable to find type [%s]%s.%s", assemblyName, nameSpace, name);
-        ErrorString(message.c_str());
-    }
+        ReportFormatted(VZ_SOURCE_UNIT, kTypeLookupErrorLine, kModeError, 0, "Unable to find type [%s]%s.%s", assemblyName, nameSpace, name);
     return klass;
 }
 
@@ -104,10 +105,8 @@ ScriptingMethodPtr LookupScriptingMethodOrError(const char* assemblyName, const 
 {
     ScriptingMethodPtr method = LookupScriptingMethod(assemblyName, nameSpace, className, methodName);
     if (method == nullptr)
-    {
-        const core::string message = FormatToString("Unable to find method %s in [%s]%s.%s", methodName, assemblyName, nameSpace, className);
-        ErrorString(message.c_str());
-    }
+        ReportFormatted(VZ_SOURCE_UNIT, kMethodLookupErrorLine, kModeError, 0, "Unable to find method %s in [%s]%s.%s", methodName, assemblyName,
+                        nameSpace, className);
     return method;
 }
 
@@ -115,10 +114,7 @@ ScriptingClassPtr GetCorlibClassOrError(const char* nameSpace, const char* name)
 {
     ScriptingClassPtr klass = ScriptingClassFromName(ScriptingGetCorlib(), nameSpace, name);
     if (klass == nullptr)
-    {
-        const core::string message = FormatToString("Unable to find corlib type %s.%s", nameSpace, name);
-        ErrorString(message.c_str());
-    }
+        VZ_REPORT(kModeError, "Unable to find corlib type %s.%s", nameSpace, name);
     return klass;
 }
 
@@ -127,10 +123,7 @@ ScriptingMethodPtr GetCorlibMethodOrError(const char* nameSpace, const char* cla
     ScriptingClassPtr klass = ScriptingClassFromName(ScriptingGetCorlib(), nameSpace, className);
     ScriptingMethodPtr method = klass != nullptr ? ScriptingClassFindMethod(klass, methodName, -1) : nullptr;
     if (method == nullptr)
-    {
-        const core::string message = FormatToString("Unable to find method %s in corlib %s.%s", methodName, nameSpace, className);
-        ErrorString(message.c_str());
-    }
+        VZ_REPORT(kModeError, "Unable to find method %s in corlib %s.%s", methodName, nameSpace, className);
     return method;
 }
 

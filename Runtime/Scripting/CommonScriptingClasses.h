@@ -2,8 +2,8 @@
 // Managed classes and methods named by assembly file name, namespace and class name, resolved
 // against the assemblies the scripting manager loaded; the table of core-library classes every
 // subsystem reads; and the lists through which generated class tables are built and torn down.
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Core/Callbacks/CallbackArray.h"
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 // Null when missing, silently. "mscorlib.dll" is the core library; a miss in the build's first
 // assembly continues in the later assemblies marked as fallbacks.

@@ -136,6 +136,8 @@ TEST(ScriptingClassLookup, OrErrorFormsReport)
     EXPECT_EQ("Unable to find method Missing in [ScriptingRuntimeTests.dll]ScriptingTests.Calls", entries[1].message);
     EXPECT_EQ("Unable to find corlib type System.Missing", entries[2].message);
     EXPECT_EQ("Unable to find method Missing in corlib System.String", entries[3].message);
+    EXPECT_EQ(126, entries[0].line);
+    EXPECT_EQ(143, entries[1].line);
     for (const CapturedLogEntry& entry : entries)
     {
         EXPECT_EQ("Runtime/Scripting/CommonScriptingClasses", entry.file);

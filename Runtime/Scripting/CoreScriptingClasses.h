@@ -3,7 +3,7 @@
 // loaded core module does not have it. Looked up in "VuzadEngine.CoreModule.dll": built on first
 // use once that assembly is loaded, rebuilt at every scripting start and cleared at its end.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 
 struct CoreScriptingClasses
 {

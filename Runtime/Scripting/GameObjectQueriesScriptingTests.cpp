@@ -1,8 +1,9 @@
 // Game object queries that hand managed exceptions to script-facing callers.
 #include <gtest/gtest.h>
-#include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/TagScripting.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -35,5 +36,24 @@ TEST(GameObjectQueriesScripting, StringToTagHandsOutAnArgumentOrVuzadException)
     ASSERT_NE(nullptr, exception);
     EXPECT_EQ("VuzadEngine.VuzadException", FullClassNameOf(exception));
     EXPECT_EQ("Tag: Enemy is not defined.", MessageOf(exception));
+}
+
+TEST(GameObjectQueriesScripting, StringToTagResolvesThroughTheTagManagerAndClearsTheException)
+{
+    TagManager& tags =
+        *static_cast<TagManager*>(Object::Produce(nullptr, &TagManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    tags.Reset();
+    Object* saved = GetManagerPtrFromTable(kTagManagerSlot);
+    SetManagerPtrInTable(kTagManagerSlot, &tags);
+
+    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(&tags);
+    EXPECT_EQ(6, StringToTagThrowing(core::string("Player"), &exception));
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(-1, StringToTagThrowing(core::string("Nope"), &exception));
+    EXPECT_NE(nullptr, exception);
+    EXPECT_EQ(-1, StringToTagThrowing(core::string(""), nullptr));
+
+    SetManagerPtrInTable(kTagManagerSlot, saved);
+    DestroySingleObject(&tags);
 }
 }

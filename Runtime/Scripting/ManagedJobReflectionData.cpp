@@ -10,7 +10,6 @@
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
-#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -48,28 +47,17 @@ bool ManagedJobReflectionData::ExecuteManaged(void* const* jobData, int32_t item
 {
     if (executeMethod == nullptr)
         return JobReflectionData::ExecuteManaged(jobData, itemCount, argument0, argument1);
-    if (!IsScriptingRuntimeInitialized())
-    {
-        ErrorString("A managed script job cannot run while the scripting runtime is not running");
-        return false;
-    }
+    VZ_CHECK_RETURN(IsScriptingRuntimeInitialized(), false, "A managed script job cannot run while the scripting runtime is not running");
     ManagedThreadScope threadScope;
     const char* methodName = ScriptingMethodGetName(executeMethod);
-    if (!TakesJobArguments(executeMethod, itemCount))
-    {
-        ErrorString(Format("The managed execute method %s of a script job does not take %d job data references, two pointers, a range "
-                           "reference and a job index",
-                           methodName, itemCount)
-                        .c_str());
-        return false;
-    }
+    VZ_CHECK_RETURN(TakesJobArguments(executeMethod, itemCount), false,
+                    "The managed execute method %s of a script job does not take %d job data references, two pointers, a range reference and a "
+                    "job index",
+                    methodName, itemCount);
 
     ScriptingObjectPtr jobObject = handles[0].Resolve();
-    if (ScriptingMethodIsInstance(executeMethod) && jobObject == nullptr)
-    {
-        ErrorString(Format("The managed execute method %s of a script job has no job object to run on", methodName).c_str());
-        return false;
-    }
+    VZ_CHECK_RETURN(!ScriptingMethodIsInstance(executeMethod) || jobObject != nullptr, false,
+                    "The managed execute method %s of a script job has no job object to run on", methodName);
     ScriptingInvocation invocation(jobObject, executeMethod);
     for (int32_t i = 0; i < itemCount; ++i)
         invocation.AddStruct(jobData[i]);

@@ -4,8 +4,8 @@
 // for jobs that have no compiled function, and the release of the references before managed
 // code is unloaded. At load this unit also enters every internal call into the Zizuz service, so
 // that compiled job code can call engine functions by their managed names.
+#include "Runtime/BaseClasses/ManagedGCHandle.h"
 #include "Runtime/Jobs/JobReflectionData.h"
-#include "Runtime/ScriptingBackend/ManagedGCHandle.h"
 
 struct ManagedJobReflectionData : JobReflectionData
 {

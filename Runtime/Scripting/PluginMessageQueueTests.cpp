@@ -125,7 +125,7 @@ protected:
             Object::Produce(nullptr, &PluginTestScript::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
         gameObject.AddComponentInternal(*script);
         if (managedClass != nullptr)
-            script->SetCachedScriptingObject(ScriptingObjectNewAndAttach(TestClass(managedClass), script));
+            ScriptingObjectNewAndAttach(TestClass(managedClass), script);
         return *script;
     }
 

@@ -6,14 +6,30 @@
 
 struct InternalCallRegistration
 {
-    const char* name;     // "Ns.Class::Method"
-    const void* function; // null while no native implementation is bound
+    const char* name; // "Ns.Class::Method"
+};
+
+// Binds an internal call of the table to its native function by name.
+struct InternalCallBinding
+{
+    const char* name;
+    const void* function;
 };
 
 // Every internal call in registration order.
 const InternalCallRegistration* GetInternalCallRegistrations(size_t& count);
-// Registers every internal call once (ScriptingRegisterInternalCall). A call without a native
-// implementation is registered to a function that raises MissingMethodException naming it.
+
+// Adds a library's internal-call bindings; the list must outlive start-up and a list added again
+// is ignored. A binding of a name that is not in the table is reported as an error and never
+// registered. Called before the scripting runtime starts.
+void AddInternalCallBindings(const InternalCallBinding* bindings, size_t count);
+
+typedef void (*InternalCallRegisterFunction)(const char* name, const void* function);
+// Hands every internal call to registerCall once, in table order, with its bound native function;
+// a call without one (or bound to null) gets a function that raises MissingMethodException
+// naming it.
+void RegisterInternalCalls(InternalCallRegisterFunction registerCall);
+// RegisterInternalCalls with ScriptingRegisterInternalCall; the runtime's start calls it.
 void RegisterAllInternalCalls();
 
 // The engine modules in registration order; the first entry is the empty module (""). The class

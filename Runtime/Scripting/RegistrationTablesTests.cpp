@@ -1,7 +1,11 @@
+#include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 #include <gtest/gtest.h>
 #include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 
 TEST(RegistrationTables, InternalCallNamesAreUniqueAndQualified)
 {
@@ -23,6 +27,56 @@ TEST(RegistrationTables, InternalCallNamesAreUniqueAndQualified)
     EXPECT_EQ("Vuzad.Collections.LowLevel.Unsafe.UnsafeUtility::Free", std::string(calls[0].name));
     EXPECT_EQ("VuzadEngine.Video.VideoPlayer::get_texture", std::string(calls[count - 1].name));
     EXPECT_EQ(1u, names.count("VuzadEngine.Transform::get_position_Injected"));
+}
+
+namespace
+{
+std::vector<std::pair<std::string, const void*>> s_Handed;
+
+void RecordInternalCall(const char* name, const void* function)
+{
+    s_Handed.emplace_back(name, function);
+}
+
+void BoundNative()
+{
+}
+}
+
+// Every call is handed on once in table order: a bound call with its function, the others (a
+// null binding among them) each with their own staged function. A binding of an unknown name is
+// reported when added and never handed on.
+TEST(RegistrationTables, InternalCallsAreHandedOnInTableOrderWithTheirBindings)
+{
+    size_t count = 0;
+    const InternalCallRegistration* calls = GetInternalCallRegistrations(count);
+    const char* const unknown = "VuzadEngine.NoSuchClass::NoSuchCall";
+    static const InternalCallBinding kBindings[] = {
+        {calls[7].name, reinterpret_cast<const void*>(&BoundNative)},
+        {unknown, reinterpret_cast<const void*>(&BoundNative)},
+        {calls[9].name, nullptr},
+    };
+    TestConsoleCapture capture;
+    AddInternalCallBindings(kBindings, std::size(kBindings));
+    EXPECT_NE(std::string::npos,
+              capture.GetText().find("Internal call VuzadEngine.NoSuchClass::NoSuchCall is bound but not in the internal call table"))
+        << capture.GetText();
+
+    s_Handed.clear();
+    RegisterInternalCalls(&RecordInternalCall);
+    ASSERT_EQ(count, s_Handed.size());
+    std::set<const void*> staged;
+    for (size_t i = 0; i < count; ++i)
+    {
+        SCOPED_TRACE(calls[i].name);
+        EXPECT_EQ(calls[i].name, s_Handed[i].first);
+        ASSERT_NE(nullptr, s_Handed[i].second);
+        if (i == 7)
+            EXPECT_EQ(reinterpret_cast<const void*>(&BoundNative), s_Handed[i].second);
+        else
+            EXPECT_TRUE(staged.insert(s_Handed[i].second).second);
+    }
+    EXPECT_EQ(count - 1, staged.size());
 }
 
 TEST(RegistrationTables, Modules)

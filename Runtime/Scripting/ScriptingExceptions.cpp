@@ -41,12 +41,7 @@ ScriptingExceptionPtr CreateInImage(ScriptingImagePtr image, const char* nameSpa
     char message[kMessageBufferSize];
     vsnprintf(message, sizeof(message), format, arguments);
     ScriptingClassPtr klass = ScriptingClassFromName(image, nameSpace, name);
-    if (klass == nullptr)
-    {
-        const core::string error = FormatToString("Unable to find exception class %s.%s", nameSpace, name);
-        ErrorString(error.c_str());
-        return nullptr;
-    }
+    VZ_CHECK_RETURN(klass != nullptr, nullptr, "Unable to find exception class %s.%s", nameSpace, name);
     return NewException(klass, message);
 }
 

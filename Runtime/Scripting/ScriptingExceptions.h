@@ -6,8 +6,8 @@
 // pending: the runtime throws it when the current internal call returns, so the caller returns
 // at once and no managed exception unwinds native frames.
 #include <cstdarg>
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 
 #define VZ_PRINTF_LIKE(formatIndex, firstArgument) __attribute__((format(printf, formatIndex, firstArgument)))
 

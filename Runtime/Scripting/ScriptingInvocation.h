@@ -3,7 +3,7 @@
 // it, the method, the target and what to do with a thrown exception. A thrown exception never
 // unwinds native frames: it is logged (unless disabled) and handed back in an out slot.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 
 // Lives on the caller's stack (the collector sees the references it holds there) and is never
 // copied by the runtime.

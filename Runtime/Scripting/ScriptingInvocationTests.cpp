@@ -3,7 +3,6 @@
 #include <string>
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Script messages by method name: the managed method of that name is called on the scripts of a
 // game object.
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 
 class GameObject;
 

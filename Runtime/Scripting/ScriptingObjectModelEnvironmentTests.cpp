@@ -1,10 +1,11 @@
-// The object model of the scripting tests: every engine class registered and numbered, the
-// managers resolved and the messages initialised, once for the whole executable.
+// The object model of the scripting tests: the object model's classes registered and numbered,
+// the managers resolved and the messages initialised, once for the whole executable.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -17,6 +18,7 @@ public:
     {
         if (GameObject::GetClassTypeStatic().HasRuntimeTypeIndex())
             return;
+        RegisterObjectModelLibrary();
         RegisterAllClasses();
         GetTypeManager().InitializeAllTypes();
         GetManagerContext().ResolveManagerTypes();

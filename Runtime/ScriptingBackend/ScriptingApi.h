@@ -8,11 +8,12 @@
 // references stored in native heap memory must be held by a pinned handle.
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Core/Containers/String.h"
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
+struct ManagedGCHandle;
 
 // ---- Strings -------------------------------------------------------------------------------
 
@@ -112,8 +113,6 @@ ScriptingObjectPtr ScriptingObjectNewIfClass(ScriptingClassPtr klass);
 // the second form then runs the parameterless constructor, its exception landing in the slot.
 ScriptingObjectPtr ScriptingObjectNewAndAttach(ScriptingClassPtr klass, Object* object);
 ScriptingObjectPtr ScriptingObjectNewAttachAndConstruct(ScriptingClassPtr klass, Object* object, ScriptingExceptionPtr* exception);
-// Binds a managed wrapper to its native object; provided by the object services.
-void AttachScriptingWrapper(Object* object, ScriptingObjectPtr wrapper);
 ScriptingClassPtr ScriptingObjectGetClass(ScriptingObjectPtr object);
 ScriptingMethodPtr ScriptingObjectGetVirtualMethod(ScriptingObjectPtr object, ScriptingMethodPtr method);
 
@@ -145,6 +144,15 @@ void ScriptingArraySetObjectElement(ScriptingArrayPtr array, int32_t index, Scri
 // Stores a reference into memory that may be managed (a boxed struct, an array element, an
 // out parameter) through the write barrier.
 void ScriptingStoreReference(ScriptingObjectPtr* slot, ScriptingObjectPtr value);
+
+// ---- Handles ----------------------------------------------------------------------------------
+
+// The target of a runtime handle; null once a weak target was collected.
+ScriptingObjectPtr ManagedGCHandleGetTarget(uint32_t handle);
+// The object the record holds while it is alive; otherwise the record is released, a new object
+// of the class is created without constructor, held strongly, and given the record's address as
+// its native pointer. Null for a null record.
+ScriptingObjectPtr ScriptingGetOrCreateObjectForHandle(ManagedGCHandle* record, ScriptingClassPtr klass);
 
 // ---- Invocation -------------------------------------------------------------------------------
 

@@ -229,23 +229,6 @@ TEST(ScriptingRuntime, WorkerThreadIsAttachedByScope)
     EXPECT_TRUE(ScriptingThreadIsAttached());
 }
 
-TEST(ScriptingRuntime, ThreadLocalContextPairIsPerThread)
-{
-    int a = 0, b = 0;
-    ThreadLocalContextPair::Set(&a, &b);
-    void* otherFirst = &a;
-    void* otherSecond = &b;
-    std::thread([&] { ThreadLocalContextPair::Get(otherFirst, otherSecond); }).join();
-    void* first = nullptr;
-    void* second = nullptr;
-    ThreadLocalContextPair::Get(first, second);
-    EXPECT_EQ(&a, first);
-    EXPECT_EQ(&b, second);
-    EXPECT_EQ(nullptr, otherFirst);
-    EXPECT_EQ(nullptr, otherSecond);
-    ThreadLocalContextPair::Set(nullptr, nullptr);
-}
-
 TEST(ScriptingRuntime, EngineObjectHooksAreInstalledWhileRunning)
 {
     const ObjectScriptingHooks* hooks = GetObjectScriptingHooks();

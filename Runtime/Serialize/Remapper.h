@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <map>
 #include "Runtime/Allocator/MemLabelAllocator.h"
-#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Serialize/InstanceID.h"
 
 struct FileObjectID
 {

@@ -1,8 +1,9 @@
-// The object model's start-up for this test executable, as the player runs it: every module's
+// The object model's start-up for this test executable, as the player runs it: the object model's
 // classes and this executable's test classes are registered, then the classes are numbered.
 // Test classes of other files of this executable register here too.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 
 VZ_DEFINE_OBJECT_CLASS(SerializeTestAllFields)
@@ -36,6 +37,7 @@ public:
         if (started)
             return;
         started = true;
+        RegisterObjectModelLibrary();
         RegisterAllClasses();
         SerializeTestAllFields::RegisterClass({"SerializeTests", "SerializeTestAllFields", 1998000001, ""});
         SerializeTestNode::RegisterClass({"SerializeTests", "SerializeTestNode", 1998000002, ""});

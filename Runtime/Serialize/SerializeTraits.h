@@ -17,9 +17,9 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
-#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/ConstantString.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -27,7 +27,6 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
-#include "Runtime/Serialize/SerializationMetaFlags.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -338,7 +337,12 @@ struct SerializeTraits<std::pair<A, B> >
 // ---------------------------------------------------------------------------------------------
 // Object references: "m_FileID" int and "m_PathID" SInt64, 12 bytes, named "PPtr<Class>" in type
 // trees whether or not the class is defined or registered. The remapping pass hands them to its
-// functor.
+// functor. The object model defines both classes: a unit that transfers references includes
+// Runtime/BaseClasses/PPtr.h, and these bodies are instantiated there.
+
+class Object;
+template<typename T>
+class PPtr;
 
 template<typename T>
 struct SerializeTraits<PPtr<T> >

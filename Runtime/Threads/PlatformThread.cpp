@@ -4,7 +4,6 @@
 #include <sched.h>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
-#include "Runtime/Utilities/Word.h"
 
 int32_t ThreadPriorityToSchedulingPriority(int32_t priority)
 {
@@ -49,7 +48,7 @@ bool PlatformThread::Create(Thread* thread, uint64_t stackSize, int32_t processo
 
     if (result != 0)
     {
-        ErrorString(Format("Thread '%s' could not be created (pthread_create error %d)", thread->GetName().c_str(), result).c_str());
+        VZ_REPORT(kModeError, "Thread '%s' could not be created (pthread_create error %d)", thread->GetName().c_str(), result);
         m_HasHandle = false;
         return false;
     }
@@ -69,10 +68,10 @@ void PlatformThread::Join(Thread* thread)
         return;
 
     if (pthread_equal(m_Handle, pthread_self()))
-        ErrorString(Format("***Thread '%s' tried to join itself!***", thread->GetName().c_str()).c_str());
+        VZ_REPORT(kModeError, "***Thread '%s' tried to join itself!***", thread->GetName().c_str());
     const int result = pthread_join(m_Handle, nullptr);
     if (result != 0)
-        ErrorString(Format("Error joining threads: %d", result).c_str());
+        VZ_REPORT(kModeError, "Error joining threads: %d", result);
     m_HasHandle = false;
 }
 

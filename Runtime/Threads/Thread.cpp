@@ -6,7 +6,6 @@
 #include <sched.h>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 
 Thread::Thread() = default;
 
@@ -19,11 +18,7 @@ Thread::~Thread()
 bool Thread::Run(EntryFunction entry, void* userData, uint64_t stackSize, int32_t processor)
 {
     // A thread that was not joined yet still holds its handle; starting over it would lose it.
-    if (m_Thread.HasHandle())
-    {
-        ErrorString(Format("Thread '%s' was started again before it was joined", m_Name.c_str()).c_str());
-        return false;
-    }
+    VZ_CHECK_RETURN(!m_Thread.HasHandle(), false, "Thread '%s' was started again before it was joined", m_Name.c_str());
 
     m_QuitRequested.store(false);
     m_EntryPoint = entry;

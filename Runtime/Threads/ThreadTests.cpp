@@ -12,6 +12,7 @@
 #include "Runtime/Threads/Clocks.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Thread.h"
+#include "Runtime/Threads/ThreadLocalContextPair.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
 
 namespace
@@ -298,4 +299,21 @@ TEST(ThreadSpecificValue, ValuesArePerThreadAndForgottenByTheCleanupPass)
     EXPECT_EQ(value.GetValue(), nullptr);
     value.SetValue(&mine);
     EXPECT_EQ(value.GetValue(), &mine);
+}
+
+TEST(ThreadLocalContextPair, SlotsArePerThread)
+{
+    int a = 0, b = 0;
+    ThreadLocalContextPair::Set(&a, &b);
+    void* otherFirst = &a;
+    void* otherSecond = &b;
+    std::thread([&] { ThreadLocalContextPair::Get(otherFirst, otherSecond); }).join();
+    void* first = nullptr;
+    void* second = nullptr;
+    ThreadLocalContextPair::Get(first, second);
+    EXPECT_EQ(&a, first);
+    EXPECT_EQ(&b, second);
+    EXPECT_EQ(nullptr, otherFirst);
+    EXPECT_EQ(nullptr, otherSecond);
+    ThreadLocalContextPair::Set(nullptr, nullptr);
 }

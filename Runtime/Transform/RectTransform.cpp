@@ -4,8 +4,6 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectScriptingHooks.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
@@ -470,18 +468,14 @@ void RectTransform::SendReapplyDrivenProperties()
 {
     if (GetScriptingManager() == nullptr)
         return;
-    ScriptingMethodPtr method = GetCoreScriptingClasses().rectTransformSendReapplyDrivenProperties;
     const ObjectScriptingHooks* hooks = GetObjectScriptingHooks();
-    if (method == nullptr || hooks == nullptr)
+    if (hooks == nullptr || hooks->sendReapplyDrivenProperties == nullptr)
         return;
     // Without a managed object no script holds this RectTransform, so none drives it.
     ScriptingObjectPtr managed = GetManagedWrapper().HasTarget() ? hooks->getTarget(GetManagedWrapper()) : nullptr;
     if (managed == nullptr)
         return;
-    ScriptingInvocation invocation(method);
-    invocation.AddObject(managed);
-    invocation.m_LogContextInstanceID = GetInstanceID();
-    invocation.Invoke(nullptr);
+    hooks->sendReapplyDrivenProperties(managed, GetInstanceID());
 }
 }
 

@@ -8,7 +8,6 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Transform/TransformPose.h"
-#include "Runtime/Utilities/Word.h"
 
 VZ_DEFINE_OBJECT_CLASS(Transform)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(Transform)
@@ -504,21 +503,19 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     GameObject* oldParentObject = m_Father != nullptr ? m_Father->m_GameObject : nullptr;
     if (gameObject != nullptr && gameObject->IsBeingDestroyed())
     {
-        ErrorString(FormatToString("Cannot set the parent of the GameObject '%s' while it is being destroyed.", gameObject->GetName()).c_str());
+        VZ_REPORT(kModeError, "Cannot set the parent of the GameObject '%s' while it is being destroyed.", gameObject->GetName());
         return false;
     }
     if (newParentObject != nullptr && newParentObject->IsBeingDestroyed())
     {
-        ErrorString(FormatToString("Cannot set the parent of the GameObject '%s' while its new parent '%s' is being destroyed",
-                                   GameObjectNameOf(this), newParentObject->GetName())
-                        .c_str());
+        VZ_REPORT(kModeError, "Cannot set the parent of the GameObject '%s' while its new parent '%s' is being destroyed", GameObjectNameOf(this),
+                  newParentObject->GetName());
         return false;
     }
     if ((oldParentObject != nullptr && oldParentObject->IsActivating()) || (newParentObject != nullptr && newParentObject->IsActivating()))
     {
-        ErrorString(FormatToString("Cannot set the parent of the GameObject '%s' while activating or deactivating the parent GameObject '%s'.",
-                                   GameObjectNameOf(this), GameObjectNameOf(m_Father != nullptr ? m_Father : newParent))
-                        .c_str());
+        VZ_REPORT(kModeError, "Cannot set the parent of the GameObject '%s' while activating or deactivating the parent GameObject '%s'.",
+                  GameObjectNameOf(this), GameObjectNameOf(m_Father != nullptr ? m_Father : newParent));
         return false;
     }
     if (newParent != nullptr && newParent->IsChildOf(*this))

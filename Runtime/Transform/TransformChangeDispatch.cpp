@@ -143,8 +143,7 @@ int32_t TransformChangeDispatch::RegisterSystem(const char* name, uint32_t kindM
     }
     if (handle == -1)
     {
-        DebugStringToFile(FormatToString("Only up to %d systems are supported in TransformChangeDispatch", kMaxSystems).c_str(), kUnit, __LINE__,
-                          kModeError);
+        VZ_REPORT(kModeError, "Only up to %d systems are supported in TransformChangeDispatch", kMaxSystems);
         return -1;
     }
     const uint64_t bit = uint64_t(1) << handle;

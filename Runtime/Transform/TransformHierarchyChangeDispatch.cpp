@@ -147,7 +147,7 @@ int32_t TransformHierarchyChangeDispatch::RegisterSystem(const char* name, uint3
         m_UsedSystems |= 1u << i;
         return i;
     }
-    DebugStringToFile("TransformHierarchyChangeDispatch only supports up to 31 systems", kUnit, __LINE__, kModeError);
+    ErrorString("TransformHierarchyChangeDispatch only supports up to 31 systems");
     return -1;
 }
 

@@ -6,9 +6,9 @@
 // with the interested transforms among those affected, in handle order.
 #include <cstddef>
 #include <cstdint>
-#include "Runtime/BaseClasses/InstanceID.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Containers/hash_map.h"
+#include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Transform/TransformHierarchy.h"
 
 struct ClassType;

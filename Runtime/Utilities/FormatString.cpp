@@ -90,7 +90,7 @@ bool ReadBoundedNumber(core::string_ref text, int32_t limit, const char* what, i
     int64_t number = 0;
     if (!StringToSInt64Checked(text, number) || number < -limit || number > limit)
     {
-        ErrorString(FormatToString("Ignoring the format %s in \"%.*s\": it must lie within -%d to %d", what, int(text.size()), text.data(), limit, limit).c_str());
+        VZ_REPORT(kModeError, "Ignoring the format %s in \"%.*s\": it must lie within -%d to %d", what, int(text.size()), text.data(), limit, limit);
         return false;
     }
     value = int32_t(number);

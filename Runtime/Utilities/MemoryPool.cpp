@@ -2,7 +2,6 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
-#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -34,11 +33,8 @@ MemoryPool::~MemoryPool()
 
 void* MemoryPool::Allocate(size_t size)
 {
-    if (size > static_cast<size_t>(m_BlockSize))
-    {
-        ErrorString(FormatToString("requested larger amount than block size! requested: %d, blocksize: %d", static_cast<int>(size), m_BlockSize).c_str());
-        return nullptr;
-    }
+    VZ_CHECK_RETURN(size <= static_cast<size_t>(m_BlockSize), nullptr, "requested larger amount than block size! requested: %d, blocksize: %d",
+                    static_cast<int>(size), m_BlockSize);
     if (m_HeadOfFreeList == nullptr && m_AllocateMemoryAutomatically)
         AllocNewBubble();
     FreeBlock* block = m_HeadOfFreeList;

@@ -1,5 +1,4 @@
 #include "Runtime/Utilities/VuzadVersion.h"
-#include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
 
 namespace
@@ -8,9 +7,7 @@ const char* const kVersionText = "2019.2.17f1";
 
 const char* ReportUnexpected(const char* expected, char got)
 {
-    char message[128];
-    std::snprintf(message, sizeof(message), "Invalid version provided - %s or end of string expected, got %c", expected, got);
-    ErrorString(message);
+    VZ_REPORT(kModeError, "Invalid version provided - %s or end of string expected, got %c", expected, got);
     return nullptr;
 }
 

@@ -6,13 +6,13 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utime.h>
+#include "Platform/Host/Host.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BundlePath.h"
 #include "Runtime/File/FileVFS.h"
@@ -219,12 +219,10 @@ const core::string& LocalFileSystemPosix::GetHomeFolder()
 {
     if (!m_HomeFolderKnown)
     {
-        const char* home = getenv("HOME");
-        if (home == nullptr)
-        {
-            if (const passwd* user = getpwuid(getuid()))
-                home = user->pw_dir;
-        }
+        const char* home = GetHomeFolderPath();
+        char account[PATH_MAX];
+        if (home == nullptr && HostAccountHomeFolder(account, sizeof(account)))
+            home = account;
         if (home != nullptr)
             m_HomeFolder = home;
         m_HomeFolderKnown = true;
@@ -610,7 +608,7 @@ core::string LocalFileSystemPosix::GetCachesPath()
 
 core::string LocalFileSystemPosix::GetUserConfigPath()
 {
-    const char* home = getenv("HOME");
+    const char* home = GetHomeFolderPath();
     if (home == nullptr || home[0] == 0)
         return core::string(kMemString);
     core::string folder = AppendPathName(home, ".config/vuzad3d");

@@ -3,5 +3,6 @@
 
 void ReportCallbackArrayFull()
 {
-    ErrorString("Callback registration failed. Increase kMaxCallback.");
+    // The line printed is the one this report is known by.
+    DebugStringToFile("Callback registration failed. Increase kMaxCallback.", VZ_SOURCE_UNIT, 191, kModeError);
 }

@@ -143,6 +143,7 @@ struct ErrorCount
     int errors = 0;
     std::string lastMessage;
     std::string lastFile;
+    int32_t lastLine = 0;
 };
 void CountErrors(void* userData, const LogEntryData& entry, LogType kind, bool isMainThread)
 {
@@ -152,6 +153,7 @@ void CountErrors(void* userData, const LogEntryData& entry, LogType kind, bool i
     ++count->errors;
     count->lastMessage = entry.message;
     count->lastFile = entry.file;
+    count->lastLine = entry.line;
 }
 }
 
@@ -168,6 +170,7 @@ TEST_F(CallbackArrayTest, RegistrationIntoAFullArrayIsRefusedWithAnError)
     EXPECT_EQ(count.errors, 1);
     EXPECT_EQ(count.lastMessage, "Callback registration failed. Increase kMaxCallback.");
     EXPECT_EQ(count.lastFile, "Runtime/Core/Callbacks/CallbackArray");
+    EXPECT_EQ(count.lastLine, 191);
     EXPECT_EQ(m_Event.GetCount(), kMaxCallback);
     m_Event.Invoke(0);
     EXPECT_EQ(g_Calls.size(), kMaxCallback);

@@ -3,9 +3,11 @@
 #include "Runtime/ScriptingBackend/Va2Rud/ObjectScriptingHooks_Va2Rud.h"
 
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagedGCHandle.h"
 #include "Runtime/BaseClasses/ObjectScriptingHooks.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
-#include "Runtime/ScriptingBackend/ManagedGCHandle.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 static_assert(Object::kInstanceIDOffset == kNativeObjectInstanceIDOffset, "managed wrappers read the instance ID at this offset");
@@ -38,7 +40,20 @@ void ClearCachedPtr(ScriptingObjectPtr object)
         *reinterpret_cast<void**>(reinterpret_cast<char*>(object) + kScriptingCachedPtrOffset) = nullptr;
 }
 
-const ObjectScriptingHooks kHooks = {AcquireStrong, Release, GetTarget, GetCachedPtr, ClearCachedPtr, RaiseNullReferenceException};
+// Nothing is called while the managed method is not known.
+void SendReapplyDrivenProperties(ScriptingObjectPtr managed, InstanceID context)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().rectTransformSendReapplyDrivenProperties;
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(managed);
+    invocation.m_LogContextInstanceID = context;
+    invocation.Invoke(nullptr);
+}
+
+const ObjectScriptingHooks kHooks = {AcquireStrong, Release, GetTarget, GetCachedPtr, ClearCachedPtr, RaiseNullReferenceException,
+                                     SendReapplyDrivenProperties};
 }
 
 void InstallObjectScriptingHooks()

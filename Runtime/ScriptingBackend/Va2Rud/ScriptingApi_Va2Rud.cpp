@@ -23,7 +23,6 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/Utilities/TextUtil.h"
-#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -707,9 +706,8 @@ MonoArray* ConstructAttributes(const ScriptingCustomAttrInfo* info, MonoClass* a
     MonoArray* attributes = mono_reflection_get_custom_attrs_by_type(owner, attributeClass, &error);
     if (!mono_error_ok(&error))
     {
-        const core::string message = FormatToString("Custom attributes could not be created: %s", mono_error_get_message(&error));
+        VZ_REPORT(kModeError, "Custom attributes could not be created: %s", mono_error_get_message(&error));
         mono_error_cleanup(&error);
-        ErrorString(message.c_str());
         return nullptr;
     }
     return attributes;
@@ -785,11 +783,9 @@ void ScriptingExceptionExtractInfo(ScriptingExceptionPtr exception, ScriptingExc
     invocation.Invoke(&thrown, false);
     if (thrown != nullptr)
     {
-        const core::string text = core::string(
-                                      "Couldn't extract exception string from exception (another exception of class '", kMemTempAlloc) +
-                                  ScriptingClassGetName(ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(thrown))) +
-                                  "' was thrown while processing the stack trace)";
-        ErrorString(text.c_str());
+        VZ_REPORT(kModeError,
+                  "Couldn't extract exception string from exception (another exception of class '%s' was thrown while processing the stack trace)",
+                  ScriptingClassGetName(ScriptingObjectGetClass(reinterpret_cast<ScriptingObjectPtr>(thrown))));
         return;
     }
     info.file = kExceptionFileText;

@@ -4,9 +4,11 @@
 #include <thread>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagedGCHandle.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/ScriptingBackend/ManagedGCHandle.h"
 #include "Runtime/ScriptingBackend/ManagedThreadScope.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -638,40 +640,59 @@ TEST(ScriptingLiveness, ReportsObjectsOfTheFilterReachableFromRootsAndStatics)
 
 namespace
 {
-struct AttachRecord
+// A registered native object for the wrappers to bind to, destroyed with the fixture (which
+// releases its wrapper).
+class ScriptingWrappers : public testing::Test
 {
-    Object* object = nullptr;
-    ScriptingObjectPtr wrapper = nullptr;
+protected:
+    void SetUp() override
+    {
+        m_Native = Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault);
+        ASSERT_NE(nullptr, m_Native);
+    }
+    void TearDown() override { DestroySingleObject(m_Native); }
+
+    Object* m_Native = nullptr;
 };
-AttachRecord s_Attached;
 }
 
-// Stands in for the object services: records the binding and stores the native pointer (engine
-// wrapper classes only: they have the field at +16).
-void AttachScriptingWrapper(Object* object, ScriptingObjectPtr wrapper)
+TEST_F(ScriptingWrappers, NewAndAttachBindsBeforeTheConstructor)
 {
-    s_Attached.object = object;
-    s_Attached.wrapper = wrapper;
-    *reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + 16) = object;
-}
-
-TEST(ScriptingObjects, NewAndAttachBindsBeforeTheConstructor)
-{
-    Object* native = reinterpret_cast<Object*>(&s_Attached);
-    ScriptingObjectPtr wrapper = ScriptingObjectNewAndAttach(TestClass("EngineObjectSubclass"), native);
+    ScriptingObjectPtr wrapper = ScriptingObjectNewAndAttach(TestClass("EngineObjectSubclass"), m_Native);
     ASSERT_NE(nullptr, wrapper);
-    EXPECT_EQ(wrapper, s_Attached.wrapper);
-    EXPECT_EQ(native, ScriptingObjectGetCachedPtr<Object>(wrapper));
+    EXPECT_EQ(wrapper, m_Native->GetManagedWrapper().Resolve());
+    EXPECT_EQ(m_Native, ScriptingObjectGetCachedPtr<Object>(wrapper));
+    m_Native->SetCachedScriptingObject(nullptr);
 
     ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(wrapper);
     ScriptingClassPtr constructedClass = TestClass("ConstructedEngineObject");
-    ScriptingObjectPtr constructed = ScriptingObjectNewAttachAndConstruct(constructedClass, native, &exception);
-    EXPECT_EQ(constructed, s_Attached.wrapper);
-    EXPECT_EQ(native, ScriptingObjectGetCachedPtr<Object>(constructed));
+    ScriptingObjectPtr constructed = ScriptingObjectNewAttachAndConstruct(constructedClass, m_Native, &exception);
+    EXPECT_EQ(constructed, m_Native->GetManagedWrapper().Resolve());
+    EXPECT_EQ(m_Native, ScriptingObjectGetCachedPtr<Object>(constructed));
     EXPECT_EQ(nullptr, exception);
     EXPECT_EQ(5, *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(constructed) +
                                              ScriptingFieldGetOffset(ScriptingClassGetField(constructedClass, "counter"))));
+    m_Native->SetCachedScriptingObject(nullptr);
 
-    ScriptingObjectNewAttachAndConstruct(TestClass("ThrowingEngineObject"), native, &exception);
+    ScriptingObjectNewAttachAndConstruct(TestClass("ThrowingEngineObject"), m_Native, &exception);
     EXPECT_NE(nullptr, exception);
+}
+
+TEST_F(ScriptingWrappers, AttachKeepsTheLiveWrapperAndLeavesTheNewOneUnbound)
+{
+    ScriptingObjectPtr first = ScriptingObjectNew(TestClass("EngineObjectSubclass"));
+    ScriptingObjectPtr second = ScriptingObjectNew(TestClass("EngineObjectSubclass"));
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_EQ(first, AttachScriptingWrapper(m_Native, first));
+    EXPECT_EQ(first, AttachScriptingWrapper(m_Native, second));
+    EXPECT_EQ(nullptr, ScriptingObjectGetCachedPtr<Object>(second));
+    EXPECT_EQ(first, m_Native->GetManagedWrapper().Resolve());
+
+    // Once the object has let its wrapper go, a new one binds.
+    m_Native->SetCachedScriptingObject(nullptr);
+    EXPECT_EQ(nullptr, ScriptingObjectGetCachedPtr<Object>(first));
+    EXPECT_EQ(second, AttachScriptingWrapper(m_Native, second));
+    EXPECT_EQ(m_Native, ScriptingObjectGetCachedPtr<Object>(second));
+    EXPECT_EQ(second, m_Native->GetManagedWrapper().Resolve());
 }

@@ -1,5 +1,6 @@
 // Wrappers created for native objects. Kept apart from the rest of the scripting API because it
 // needs the object services that bind a wrapper to its native object.
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 ScriptingObjectPtr ScriptingObjectNewAndAttach(ScriptingClassPtr klass, Object* object)

@@ -15,9 +15,9 @@
 #include <mono/metadata/threads.h>
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ManagedGCHandle.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Scripting/RegistrationTables.h"
-#include "Runtime/ScriptingBackend/ManagedGCHandle.h"
 #include "Runtime/ScriptingBackend/ManagedThreadScope.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/Va2Rud/MetadataConstants.h"
@@ -26,7 +26,6 @@
 #include "Runtime/ScriptingBackend/Va2Rud/ScriptingLiveness_Va2Rud.h"
 #include "Runtime/Threads/Clocks.h"
 #include "Runtime/Threads/CurrentThread.h"
-#include "Runtime/Threads/ThreadSpecificValue.h"
 
 namespace
 {
@@ -224,24 +223,6 @@ ManagedThreadScope::ManagedThreadScope()
 
 ManagedThreadScope::~ManagedThreadScope()
 {
-}
-
-namespace
-{
-ThreadSpecificValue s_ContextFirst;
-ThreadSpecificValue s_ContextSecond;
-}
-
-void ThreadLocalContextPair::Set(void* first, void* second)
-{
-    s_ContextFirst.SetValue(first);
-    s_ContextSecond.SetValue(second);
-}
-
-void ThreadLocalContextPair::Get(void*& first, void*& second)
-{
-    first = s_ContextFirst.GetValue();
-    second = s_ContextSecond.GetValue();
 }
 
 // ---- Handles ----------------------------------------------------------------------------------

@@ -58,8 +58,7 @@ void CachedReader::SetPosition(size_t position)
 
 void CachedReader::ReportOutOfBounds()
 {
-    const core::string message = "The file '" + m_Source->GetPath() + "' is corrupted! Remove it and launch vuzad again!\n[Position out of bounds!]";
-    ErrorString(message.c_str());
+    VZ_REPORT(kModeError, "The file '%s' is corrupted! Remove it and launch vuzad again!\n[Position out of bounds!]", m_Source->GetPath().c_str());
     m_OutOfBounds = true;
     // From now on no inline path succeeds: every read goes out of line and gives zeros.
     m_BlockEnd = m_BlockBegin;

@@ -3,8 +3,8 @@
 // the meta flags in force there, to a GenerateIDFunctor; with write-back the reference is
 // replaced by the ID the functor returns. Used to copy objects (references between copies point
 // to the copies), to collect dependencies and to find unused assets.
-#include <set>
-#include "Runtime/Allocator/MemLabelAllocator.h"
+#include <type_traits>
+#include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TransferFunctions/TransferBase.h"
@@ -143,24 +143,3 @@ private:
     int32_t m_CurrentMetaFlags = 0;
     bool m_WriteBack;
 };
-
-typedef std::set<InstanceID, std::less<InstanceID>, MemLabelAllocator<InstanceID, kMemSerializationId> > InstanceIDSet;
-
-// Collects the IDs of objects reached through strong references (kMetaStrongReference), each
-// object once, following the references of every object it collects. Visiting is iterative, so
-// long chains of references do not deepen the stack.
-class IDCollectorFunctor : public GenerateIDFunctor
-{
-public:
-    explicit IDCollectorFunctor(InstanceIDSet* ids) : m_IDs(ids), m_Pending(kMemTempAlloc) {}
-
-    InstanceID GenerateInstanceID(InstanceID id, int32_t metaFlags) override;
-
-private:
-    InstanceIDSet* m_IDs;
-    dynamic_array<Object*> m_Pending;
-    bool m_Visiting = false;
-};
-
-// The object and everything it strongly references, directly or indirectly, end in ids.
-void CollectDependencies(Object* object, InstanceIDSet& ids);

@@ -101,21 +101,3 @@ TEST_F(SerializeReferenceRemap, ElementsOfAStrongArrayAreStrongAndWithoutWriteBa
     EXPECT_EQ(child->GetInstanceID(), node->children[0].GetInstanceID());
     EXPECT_EQ(child, node->owner);
 }
-
-TEST_F(SerializeReferenceRemap, DependenciesFollowStrongReferencesEachObjectOnce)
-{
-    SerializeTestNode* a = Make<SerializeTestNode>();
-    SerializeTestNode* b = Make<SerializeTestNode>();
-    SerializeTestNode* weakOnly = Make<SerializeTestNode>();
-    SerializeTestNode* child = Make<SerializeTestNode>();
-    a->strong = b;
-    b->strong = a; // a cycle
-    a->weak = weakOnly;
-    b->children.push_back(PPtr<SerializeTestNode>(child));
-    child->strong = PPtr<Object>(4000002); // cannot be resolved: skipped
-    child->owner = a;
-
-    InstanceIDSet ids;
-    CollectDependencies(a, ids);
-    EXPECT_EQ((InstanceIDSet{a->GetInstanceID(), b->GetInstanceID(), child->GetInstanceID()}), ids);
-}

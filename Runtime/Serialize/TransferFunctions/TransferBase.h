@@ -4,7 +4,7 @@
 // what they give a meaning; every call resolves at compile time.
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/Serialize/SerializationMetaFlags.h"
+#include "Runtime/Core/SerializationMetaFlags.h"
 
 class TransferBase
 {

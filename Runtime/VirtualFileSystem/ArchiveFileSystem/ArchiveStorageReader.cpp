@@ -232,7 +232,7 @@ int32_t ArchiveStorageReader::Initialize(const FileEntryData& archiveEntry, uint
     if (result != kResultSuccess)
     {
         if (result == kResultInvalidFormat && reportErrors)
-            ErrorString(FormatToString("Unable to read header from archive file: %s", m_ArchiveEntry.GetPath()).c_str());
+            VZ_REPORT(kModeError, "Unable to read header from archive file: %s", m_ArchiveEntry.GetPath());
         ReleaseArchiveFile();
         return result;
     }
@@ -248,7 +248,7 @@ bool ArchiveStorageReader::OpenArchiveFile(bool reportErrors)
         {
             m_File.Close();
             if (reportErrors)
-                ErrorString(FormatToString("Unable to open archive file: %s", m_ArchiveEntry.GetPath()).c_str());
+                VZ_REPORT(kModeError, "Unable to open archive file: %s", m_ArchiveEntry.GetPath());
             return false;
         }
     }
@@ -303,7 +303,7 @@ IDecompressor* ArchiveStorageReader::GetDecompressor(uint32_t type)
 int32_t ArchiveStorageReader::Invalid(const char* reason) const
 {
     if (m_ReportErrors)
-        ErrorString(FormatToString("Invalid archive file %s: %s", m_ArchiveEntry.GetPath(), reason).c_str());
+        VZ_REPORT(kModeError, "Invalid archive file %s: %s", m_ArchiveEntry.GetPath(), reason);
     return kResultInvalidFormat;
 }
 
@@ -729,7 +729,7 @@ bool ArchiveStorageReader::ReadRange(uint64_t offset, uint64_t size, void* buffe
         // A block holds its declared bytes; fewer means corrupt or truncated data.
         if (!ok || got != part)
         {
-            ErrorString(FormatToString("Failed to read block %u of archive file %s: the data is corrupt or truncated", block, m_ArchiveEntry.GetPath()).c_str());
+            VZ_REPORT(kModeError, "Failed to read block %u of archive file %s: the data is corrupt or truncated", block, m_ArchiveEntry.GetPath());
             return false;
         }
         total += got;

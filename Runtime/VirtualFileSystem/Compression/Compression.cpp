@@ -2,14 +2,10 @@
 #include <lz4.h>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/Compression/LzmaDecompressor.h"
 
-namespace
-{
-// The unit the unsupported-format message is reported under.
-const char kCompressionUnit[] = "Runtime/Utilities/Compression/Compression";
-}
+// Reports are made under the compression utility unit.
+#define VZ_SOURCE_UNIT_OVERRIDE "Runtime/Utilities/Compression/Compression"
 
 IDecompressor* CreateDecompressor(uint32_t type, MemLabelId label)
 {
@@ -23,11 +19,8 @@ IDecompressor* CreateDecompressor(uint32_t type, MemLabelId label)
         case kCompressionLz4HC:
             return VZ_NEW(Lz4Decompressor, label)();
         default:
-        {
-            core::string message = FormatToString("Decompressing this format (%d) is not supported on this platform.", int(type));
-            DebugStringToFile(message.c_str(), kCompressionUnit, __LINE__, kModeError);
+            VZ_REPORT(kModeError, "Decompressing this format (%d) is not supported on this platform.", int(type));
             return nullptr;
-        }
     }
 }
 

@@ -22,6 +22,7 @@ TEST(Decompressors, TypesMapToImplementations)
     EXPECT_EQ("", capture.GetText());
     EXPECT_EQ(nullptr, CreateDecompressor(5, kMemFile));
     EXPECT_NE(std::string::npos, capture.GetText().find("Decompressing this format (5) is not supported on this platform."));
+    EXPECT_NE(std::string::npos, capture.GetText().find("(Filename: Runtime/Utilities/Compression/Compression Line: "));
     EXPECT_EQ(kCompressionLzma, DecompressorPtr(CreateDecompressor(kCompressionLzma, kMemFile))->GetCompressionType());
     EXPECT_EQ(kCompressionLz4, DecompressorPtr(CreateDecompressor(kCompressionLz4HC, kMemFile))->GetCompressionType());
 }

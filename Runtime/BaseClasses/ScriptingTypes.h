@@ -29,7 +29,7 @@ typedef _MonoException* ScriptingExceptionPtr;
 // The custom attributes of one class or method; released with ScriptingCustomAttrsFree.
 struct ScriptingCustomAttrInfo;
 
-#include "Runtime/BaseClasses/InstanceID.h"
+#include "Runtime/Serialize/InstanceID.h"
 
 // Layouts, checked against the runtime once at start-up.
 constexpr size_t kScriptingObjectHeaderSize = 16;   // value data of a boxed value type follows

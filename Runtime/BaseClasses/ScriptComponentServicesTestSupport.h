@@ -2,14 +2,14 @@
 // Test support for adding components and for the script queries: a script component class that
 // carries the managed-object-host attribute, a script asset class, and script component services
 // over fake managed classes (opaque pointers to FakeManagedClass records) that install themselves
-// while they live. The classes are registered by GameObjectUtilityTests.cpp.
+// while they live. The classes are registered by ScriptComponentServicesTestSupport.cpp.
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/Misc/GameObjectUtility.h"
+#include "Runtime/BaseClasses/ScriptComponentServices.h"
 
 struct FakeManagedClass
 {

@@ -1,4 +1,4 @@
-#include "Runtime/Misc/PreloadData.h"
+#include "Runtime/BaseClasses/PreloadData.h"
 
 VZ_DEFINE_OBJECT_CLASS(PreloadData)
 

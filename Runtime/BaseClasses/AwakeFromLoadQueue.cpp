@@ -1,8 +1,8 @@
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include <algorithm>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
+#include "Runtime/Threads/ThreadLocalContextPair.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace

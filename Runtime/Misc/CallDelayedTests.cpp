@@ -5,8 +5,8 @@
 #include <vector>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
-#include "Runtime/GameCode/CallDelayed.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/CallDelayed.h"
 
 namespace
 {

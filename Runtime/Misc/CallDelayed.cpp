@@ -1,11 +1,11 @@
-#include "Runtime/GameCode/CallDelayed.h"
+#include "Runtime/Misc/CallDelayed.h"
 #include <algorithm>
 #include <limits>
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/ScriptingBackend/ManagedTempMemScope.h"
 
 VZ_DEFINE_OBJECT_CLASS(DelayedCallManager)
 

@@ -7,7 +7,7 @@
 // record without linking the managed runtime. The operations are defined by the scripting
 // library; code below it reaches them through ObjectScriptingHooks.
 #include <cstdint>
-#include "Runtime/ScriptingBackend/ScriptingTypes.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
 
 enum ManagedGCHandleKind : int32_t
 {
@@ -36,10 +36,3 @@ struct ManagedGCHandle
     ScriptingObjectPtr Resolve() const;
 };
 static_assert(sizeof(ManagedGCHandle) == 24, "the record is {64-bit handle slot, int32 kind, object pointer}");
-
-ScriptingObjectPtr ManagedGCHandleGetTarget(uint32_t handle);
-
-// The object the record holds while it is alive; otherwise the record is released, a new object
-// of the class is created without constructor, held strongly, and given the record's address as
-// its native pointer. Null for a null record.
-ScriptingObjectPtr ScriptingGetOrCreateObjectForHandle(ManagedGCHandle* record, ScriptingClassPtr klass);

@@ -1,11 +1,11 @@
-#include "Runtime/Serialize/AwakeFromLoadQueue.h"
+#include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
-#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
+#include "Runtime/Threads/ThreadLocalContextPair.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 

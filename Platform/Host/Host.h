@@ -1,0 +1,84 @@
+#pragma once
+// The host kit: the facts of the machine the player runs on (its own command-line options, the
+// bundle and sandbox folders, the device's identity, processors and memory), answered from Linux.
+// It sits below the engine and uses only the C and POSIX libraries: it never logs, it returns
+// what went wrong and the engine reports it.
+#include <cstddef>
+
+// The longest folder a host option may name (bytes, without the terminating NUL).
+constexpr size_t kHostFolderMax = 4095;
+
+// Why a folder given by a host option was refused.
+enum class HostOptionFault
+{
+    kNone,
+    kEmpty,
+    kTooLong,
+};
+
+// The host's own command-line options, "--host=VALUE", "--host-NAME=VALUE" and the flag
+// "--host-auto-dismiss-alerts"; the last of each name wins. Other arguments, and "--host-…"
+// texts that name no host option, are the engine's.
+class HostOptions
+{
+public:
+    // Takes the host options out of the arguments after the program name: the rest keep their
+    // order, argc becomes their count and argv[argc] is null when anything was taken. The values
+    // stay argv's texts, which must outlive the options (main's arguments live for the process).
+    void Consume(int& argc, const char** argv);
+
+    // The raw value of an option by name ("host", "host-bundle", "host-clock", …): "" for a flag
+    // that was given, null for one that was not or an unknown name.
+    const char* GetValue(const char* name) const;
+
+    static constexpr int kOptionCount = 11;
+
+private:
+    const char* m_Values[kOptionCount] = {};
+};
+
+// The process's options: none until HostConsumeOptions has run.
+const HostOptions& GetHostOptions();
+// The first step of the process entry: takes the host options out of main's arguments and keeps
+// them for the process. Runs once, before any other thread exists.
+void HostConsumeOptions(int& argc, const char** argv);
+
+// The bundle folder into out: the folder of "--host-bundle=DIR" when it names one that fits into
+// out, else the folder part of executablePath ("." when it has none, "/" for an entry at the root).
+// fault tells why a given DIR was refused. False when the folder used does not fit into out.
+bool HostFindBundleFolder(const HostOptions& options, const char* executablePath, char* out, size_t outSize, HostOptionFault& fault);
+
+// The app's home: the folder of "--host-home=DIR" when it names one of at most kHostFolderMax
+// bytes, else the HOME environment variable as it is set (null when unset). fault tells why a
+// given DIR was refused.
+const char* HostFindHomeFolder(const HostOptions& options, HostOptionFault& fault);
+
+// The current user's home folder from the password database into out; false when there is none
+// or it does not fit.
+bool HostAccountHomeFolder(char* out, size_t outSize);
+
+// The app's sandbox folders below its home.
+enum class HostSandboxFolder
+{
+    kDocuments,       // "Documents"
+    kLibrary,         // "Library"
+    kCaches,          // "Library/Caches"
+};
+// The sandbox folder below home into out; false when home is null or empty or the path does not
+// fit into out.
+bool HostSandboxFolderPath(const char* home, HostSandboxFolder folder, char* out, size_t outSize);
+
+// The running executable's path into out; false ("" in out) when it cannot be read or does not fit.
+bool HostExecutablePath(char* out, size_t outSize);
+
+// The device's identity: the machine identifier ("/etc/machine-id"), a stable per-device text,
+// read on first use and kept for the process; null when there is none.
+const char* HostDeviceIdentifier();
+// The identifier in one file: its first line without surrounding blanks, at most outSize - 1
+// bytes of it, into out; false when the file is missing or the line is blank.
+bool HostReadDeviceIdentifier(const char* path, char* out, size_t outSize);
+
+// The number of processors online (at least 1).
+int HostProcessorCount();
+// The physical memory in megabytes (bytes shifted right by 20); 1 when the system does not say.
+int HostPhysicalMemoryMB();

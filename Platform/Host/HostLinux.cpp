@@ -1,0 +1,77 @@
+// The machine's facts on Linux: account home, executable, machine identifier, processors, memory.
+#include "Platform/Host/Host.h"
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+
+bool HostAccountHomeFolder(char* out, size_t outSize)
+{
+    char buffer[4096];
+    passwd entry;
+    passwd* found = nullptr;
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof(buffer), &found) != 0 || found == nullptr || found->pw_dir == nullptr)
+        return false;
+    const int length = std::snprintf(out, outSize, "%s", found->pw_dir);
+    if (length >= 0 && size_t(length) < outSize)
+        return true;
+    if (outSize > 0)
+        out[0] = 0;
+    return false;
+}
+
+bool HostExecutablePath(char* out, size_t outSize)
+{
+    if (outSize == 0)
+        return false;
+    // A link text that fills the whole buffer may have been cut.
+    const ssize_t length = readlink("/proc/self/exe", out, outSize);
+    const bool read = length > 0 && size_t(length) < outSize;
+    out[read ? length : 0] = 0;
+    return read;
+}
+
+bool HostReadDeviceIdentifier(const char* path, char* out, size_t outSize)
+{
+    if (outSize == 0)
+        return false;
+    out[0] = 0;
+    FILE* file = std::fopen(path, "r");
+    if (file == nullptr)
+        return false;
+    const bool read = std::fgets(out, int(outSize < size_t(INT_MAX) ? outSize : size_t(INT_MAX)), file) != nullptr;
+    std::fclose(file);
+    if (!read)
+        return false;
+    const char* begin = out;
+    while (*begin == ' ' || *begin == '\t')
+        ++begin;
+    size_t length = std::strcspn(begin, "\r\n");
+    while (length > 0 && (begin[length - 1] == ' ' || begin[length - 1] == '\t'))
+        --length;
+    std::memmove(out, begin, length);
+    out[length] = 0;
+    return length > 0;
+}
+
+const char* HostDeviceIdentifier()
+{
+    // The first 64 bytes of the identifier are kept.
+    static char s_Identifier[65];
+    static const char* const s_Text = HostReadDeviceIdentifier("/etc/machine-id", s_Identifier, sizeof(s_Identifier)) ? s_Identifier : nullptr;
+    return s_Text;
+}
+
+int HostProcessorCount()
+{
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? int(online) : 1;
+}
+
+int HostPhysicalMemoryMB()
+{
+    const long pages = sysconf(_SC_PHYS_PAGES);
+    const long pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 ? int(((unsigned long long)pages * (unsigned long long)pageSize) >> 20) : 1;
+}

@@ -1,0 +1,128 @@
+#include "Platform/Host/Host.h"
+#include <gtest/gtest.h>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <pwd.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+std::string WriteTemp(const char* content)
+{
+    char path[] = "/tmp/vendoridXXXXXX";
+    const int fd = mkstemp(path);
+    FILE* file = fdopen(fd, "w");
+    std::fputs(content, file);
+    std::fclose(file);
+    return path;
+}
+}
+
+TEST(HostLinux, DeviceIdentifierIsTheFirstLineWithoutBlanks)
+{
+    struct Case { const char* content; const char* expected; };
+    const Case cases[] = {
+        {"0123abcd\n", "0123abcd"},
+        {"  id-with-blanks \t\r\nsecond line\n", "id-with-blanks"},
+        {"", nullptr},
+        {"\n", nullptr},
+        {" \t \n", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = WriteTemp(c.content);
+        char text[65] = "untouched";
+        EXPECT_EQ(HostReadDeviceIdentifier(path.c_str(), text, sizeof(text)), c.expected != nullptr) << c.content;
+        EXPECT_STREQ(text, c.expected != nullptr ? c.expected : "") << c.content;
+        unlink(path.c_str());
+    }
+    char text[65] = "untouched";
+    EXPECT_FALSE(HostReadDeviceIdentifier("/nonexistent/machine-id", text, sizeof(text)));
+    EXPECT_STREQ(text, "");
+
+    // At most outSize - 1 bytes of a long line are kept.
+    const std::string path = WriteTemp((std::string(70, 'a') + "\n").c_str());
+    EXPECT_TRUE(HostReadDeviceIdentifier(path.c_str(), text, sizeof(text)));
+    EXPECT_EQ(std::string(text), std::string(64, 'a'));
+    char small[5];
+    EXPECT_TRUE(HostReadDeviceIdentifier(path.c_str(), small, sizeof(small)));
+    EXPECT_STREQ(small, "aaaa");
+    unlink(path.c_str());
+}
+
+TEST(HostLinux, DeviceIdentifierIsTheMachineIdentifierKeptForTheProcess)
+{
+    char expected[65];
+    const bool present = HostReadDeviceIdentifier("/etc/machine-id", expected, sizeof(expected));
+    const char* identifier = HostDeviceIdentifier();
+    if (present)
+        EXPECT_STREQ(identifier, expected);
+    else
+        EXPECT_EQ(identifier, nullptr);
+    EXPECT_EQ(HostDeviceIdentifier(), identifier);
+
+    // Reading another file leaves the kept text alone.
+    const std::string saved = identifier != nullptr ? identifier : "";
+    const std::string path = WriteTemp("other\n");
+    char other[65];
+    EXPECT_TRUE(HostReadDeviceIdentifier(path.c_str(), other, sizeof(other)));
+    unlink(path.c_str());
+    if (identifier != nullptr)
+    {
+        EXPECT_EQ(saved, HostDeviceIdentifier());
+    }
+}
+
+TEST(HostLinux, ProcessorCountAndPhysicalMemoryMatchTheSystem)
+{
+    EXPECT_GE(HostProcessorCount(), 1);
+    EXPECT_EQ((unsigned)HostProcessorCount(), std::thread::hardware_concurrency());
+
+    // /proc/meminfo's MemTotal (kB) is the same physical memory, read another way.
+    FILE* meminfo = fopen("/proc/meminfo", "r");
+    ASSERT_NE(meminfo, nullptr);
+    unsigned long long totalKB = 0;
+    ASSERT_EQ(fscanf(meminfo, "MemTotal: %llu kB", &totalKB), 1);
+    fclose(meminfo);
+    EXPECT_NEAR((double)HostPhysicalMemoryMB(), (double)(totalKB / 1024), 64.0);
+}
+
+TEST(HostLinux, ExecutablePathIsThisTestExecutable)
+{
+    char path[PATH_MAX];
+    ASSERT_TRUE(HostExecutablePath(path, sizeof(path)));
+    EXPECT_EQ(path[0], '/');
+    const char* name = std::strrchr(path, '/') + 1;
+    EXPECT_STREQ(name, "VuzadHostTests");
+    EXPECT_EQ(access(path, X_OK), 0);
+
+    // A buffer the path fills (or overfills) may hold a cut path: refused, "" in out.
+    char exact[PATH_MAX];
+    const size_t length = std::strlen(path);
+    EXPECT_FALSE(HostExecutablePath(exact, length));
+    EXPECT_STREQ(exact, "");
+    EXPECT_FALSE(HostExecutablePath(exact, length / 2));
+    EXPECT_TRUE(HostExecutablePath(exact, length + 1));
+    EXPECT_STREQ(exact, path);
+    EXPECT_FALSE(HostExecutablePath(exact, 0));
+}
+
+TEST(HostLinux, AccountHomeIsThePasswordEntry)
+{
+    const passwd* user = getpwuid(getuid());
+    char home[PATH_MAX] = "untouched";
+    ASSERT_EQ(HostAccountHomeFolder(home, sizeof(home)), user != nullptr);
+    if (user == nullptr)
+        return;
+    const std::string expected = user->pw_dir;
+    EXPECT_EQ(expected, home);
+    char small[2] = "x";
+    EXPECT_EQ(HostAccountHomeFolder(small, sizeof(small)), expected.size() < sizeof(small));
+    if (expected.size() >= sizeof(small))
+    {
+        EXPECT_STREQ(small, "");
+    }
+}

@@ -1,0 +1,36 @@
+#include "Runtime/Misc/PlayerLibrary.h"
+#include <iterator>
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ObjectModelLibrary.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CallDelayed.h"
+#include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Misc/PlayerSettings.h"
+
+namespace
+{
+const ClassBinding kPlayerClasses[] = {
+    {"PlayerSettings", &PlayerSettings::RegisterClass},
+    {"TimeManager", &TimeManager::RegisterClass},
+    {"DelayedCallManager", &DelayedCallManager::RegisterClass},
+    {"BuildSettings", &BuildSettings::RegisterClass},
+};
+
+const ModuleBinding kPlayerModules[] = {
+    {"Core", &RegisterModule_Core},
+    {kJobsModuleName, &RegisterModule_Jobs},
+};
+}
+
+void RegisterPlayerLibrary()
+{
+    AddClassBindings(kPlayerClasses, std::size(kPlayerClasses));
+    AddModuleBindings(kPlayerModules, std::size(kPlayerModules));
+}
+
+void RegisterEngineLibraries()
+{
+    RegisterObjectModelLibrary();
+    RegisterPlayerLibrary();
+}
