@@ -13,18 +13,6 @@ constexpr size_t kReplaceStackBytes = 1999;
 }
 
 template<typename TChar, typename TStorage>
-basic_string<TChar, TStorage>& basic_string<TChar, TStorage>::operator=(const basic_string& other)
-{
-    if (this == &other)
-        return *this;
-    if (other.is_borrowed())
-        this->assign_borrowed(other);
-    else
-        TStorage::assign(other.data(), other.size());
-    return *this;
-}
-
-template<typename TChar, typename TStorage>
 basic_string<TChar, TStorage>& basic_string<TChar, TStorage>::operator=(basic_string&& other) noexcept
 {
     if (this == &other)
@@ -38,10 +26,8 @@ basic_string<TChar, TStorage>& basic_string<TChar, TStorage>::operator=(basic_st
 }
 
 template<typename TChar, typename TStorage>
-basic_string<TChar, TStorage>& basic_string<TChar, TStorage>::append(const TChar* chars, size_t n)
+basic_string<TChar, TStorage>& basic_string<TChar, TStorage>::AppendGrowing(const TChar* chars, size_t n)
 {
-    if (n == 0)
-        return *this;
     const size_t oldSize = this->size();
     const bool inside = this->contains(chars);
     const size_t offset = inside ? static_cast<size_t>(chars - this->data()) : 0;
@@ -51,6 +37,12 @@ basic_string<TChar, TStorage>& basic_string<TChar, TStorage>::append(const TChar
         chars = target + offset;
     memmove(target + oldSize, chars, n * sizeof(TChar));
     return *this;
+}
+
+template<typename TChar, typename TStorage>
+void basic_string<TChar, TStorage>::PushBackGrowing(TChar c)
+{
+    AppendGrowing(&c, 1);
 }
 
 template<typename TChar, typename TStorage>

@@ -39,7 +39,17 @@ public:
     // Takes over the buffer together with the label it was allocated with.
     basic_string(basic_string&& other) noexcept : TStorage(other.get_memory_label()) { this->swap(other); }
 
-    basic_string& operator=(const basic_string& other);
+    // A borrowed source is shared, any other copied (self-assignment does nothing).
+    basic_string& operator=(const basic_string& other)
+    {
+        if (this == &other)
+            return *this;
+        if (other.is_borrowed())
+            this->assign_borrowed(other);
+        else
+            TStorage::assign(other.data(), other.size());
+        return *this;
+    }
     // Takes over a heap buffer when both labels agree, otherwise copies.
     basic_string& operator=(basic_string&& other) noexcept;
     basic_string& operator=(const TChar* text) { assign(text); return *this; }
@@ -60,11 +70,35 @@ public:
     const TChar& front() const { return (*this)[0]; }
     const TChar& back() const { return (*this)[this->size() - 1]; }
 
-    basic_string& append(const TChar* chars, size_t n);
+    // Characters that fit the owned storage are copied in place; growth and borrowed strings
+    // take the out-of-line path.
+    basic_string& append(const TChar* chars, size_t n)
+    {
+        if (n == 0)
+            return *this;
+        const size_t oldSize = this->size();
+        TChar* target = this->try_resize_in_place(oldSize + n, true);
+        if (target == nullptr)
+            return AppendGrowing(chars, n);
+        // The source may be a part of this string.
+        this->MoveCharacters(target + oldSize, chars, n);
+        return *this;
+    }
     basic_string& append(string_ref text) { return append(text.data(), text.size()); }
     basic_string& operator+=(string_ref text) { return append(text.data(), text.size()); }
-    basic_string& operator+=(TChar c) { return append(&c, 1); }
-    void push_back(TChar c) { append(&c, 1); }
+    basic_string& operator+=(TChar c)
+    {
+        push_back(c);
+        return *this;
+    }
+    void push_back(TChar c)
+    {
+        const size_t oldSize = this->size();
+        if (TChar* target = this->try_resize_in_place(oldSize + 1, true))
+            target[oldSize] = c;
+        else
+            PushBackGrowing(c);
+    }
 
     // Removes up to n characters at pos (n clamped to the end).
     basic_string& erase(size_t pos = 0, size_t n = npos);
@@ -99,6 +133,10 @@ public:
     int compare(string_ref other) const;
 
 private:
+    // Appends n characters that need new or owned storage first.
+    basic_string& AppendGrowing(const TChar* chars, size_t n);
+    // Takes the character by value so that the inline caller need not keep it in memory.
+    void PushBackGrowing(TChar c);
     // Moves the tail, resizes (amortized) and copies len characters in at pos; n is already clamped.
     void ReplaceCore(size_t pos, size_t n, const TChar* chars, size_t len);
 };

@@ -31,39 +31,27 @@ void StringStorageDefault<TChar>::AllocateStorage(size_t n)
 }
 
 template<typename TChar>
-void StringStorageDefault<TChar>::assign(const TChar* chars, size_t n)
+void StringStorageDefault<TChar>::AssignFromInside(const TChar* chars, size_t n)
 {
-    if (contains(chars))
-    {
-        // A range of our own characters moves to the front.
-        size_t offset = chars - data();
-        if (n > m_size - offset)
-            n = m_size - offset;
-        TChar* target = mutable_data();
-        if (offset != 0)
-            memmove(target, target + offset, n * sizeof(TChar));
-        target[n] = 0;
-        m_size = n;
-        return;
-    }
-
-    if (is_borrowed())
-        AllocateStorage(n);
-    else if (is_inline())
-    {
-        if (n > kInlineCapacity)
-            AllocateStorage(n);
-    }
-    else if (m_capacity < n)
-    {
-        FreeBuffer(m_data);
-        AllocateStorage(n);
-    }
-    TChar* target = m_data != nullptr ? m_data : m_buffer;
-    if (n != 0)
-        memcpy(target, chars, n * sizeof(TChar));
+    size_t offset = chars - data();
+    if (n > m_size - offset)
+        n = m_size - offset;
+    TChar* target = mutable_data();
+    if (offset != 0)
+        memmove(target, target + offset, n * sizeof(TChar));
     target[n] = 0;
     m_size = n;
+}
+
+template<typename TChar>
+TChar* StringStorageDefault<TChar>::ReplaceStorage(size_t n)
+{
+    // A borrowed string always takes new storage; inline and heap strings come here only when
+    // n does not fit.
+    if (owns_heap())
+        FreeBuffer(m_data);
+    AllocateStorage(n);
+    return m_data != nullptr ? m_data : m_buffer;
 }
 
 template<typename TChar>
@@ -76,6 +64,18 @@ void StringStorageDefault<TChar>::assign_borrowed(const StringStorageDefault& ot
     m_data = const_cast<TChar*>(other.data());
     m_capacity = 0;
     m_size = other.m_size;
+}
+
+// Reached when resize cannot stay in place: the storage is too small or borrowed.
+template<typename TChar>
+void StringStorageDefault<TChar>::ResizeStorage(size_t n, bool amortized)
+{
+    const size_t current = capacity();
+    if (current < n)
+        ReallocateStorage(amortized && current * 2 > n ? current * 2 : n);
+    else if (is_borrowed())
+        ReallocateStorage(m_size);
+    try_resize_in_place(n);
 }
 
 template<typename TChar>
@@ -114,16 +114,9 @@ void StringStorageDefault<TChar>::ReallocateStorage(size_t n)
 }
 
 template<typename TChar>
-void StringStorageDefault<TChar>::resize(size_t n, bool amortized)
+void StringStorageDefault<TChar>::MoveBytes(char* to, const char* from, size_t bytes)
 {
-    const size_t current = capacity();
-    if (current < n)
-        ReallocateStorage(amortized && current * 2 > n ? current * 2 : n);
-    else if (is_borrowed())
-        ReallocateStorage(m_size);
-    TChar* target = m_data != nullptr ? m_data : m_buffer;
-    target[n] = 0;
-    m_size = n;
+    memmove(to, from, bytes);
 }
 
 template<typename TChar>

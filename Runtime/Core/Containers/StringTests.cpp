@@ -156,6 +156,7 @@ TEST(EngineString, EveryWriteMakesABorrowedStringOwnItsCharacters)
     const Case cases[] = {
         {"append", [](core::string& s) { s.append("!"); }, "borrowed characters, long enough!"},
         {"append small", [](core::string& s) { s.erase(5); s += '!'; }, "borro!"},
+        {"push_back", [](core::string& s) { s.push_back('!'); }, "borrowed characters, long enough!"},
         {"resize down", [](core::string& s) { s.resize(8); }, "borrowed"},
         {"resize up", [](core::string& s) { s.resize(40); s[39] = 0; s.resize(32); }, "borrowed characters, long enough"},
         {"erase", [](core::string& s) { s.erase(0, 9); }, "characters, long enough"},
@@ -211,6 +212,82 @@ TEST(EngineString, AppendDoublesTheCapacity)
     core::string self(kSixteen);
     self.append(self.data() + 10, 6);
     EXPECT_STREQ(self.c_str(), "0123456789abcdefabcdef");
+}
+
+TEST(EngineString, EveryLengthIsCopiedWhole)
+{
+    // Lengths on both sides of each copy width, into inline and heap storage, fresh and reused.
+    std::string source;
+    for (int i = 0; i < 80; ++i)
+        source.push_back(static_cast<char>('!' + i));
+    core::string reused = Repeat('-', 100);
+    const char* buffer = reused.data();
+    for (size_t n = 0; n <= 70; ++n)
+    {
+        SCOPED_TRACE(n);
+        const std::string expected = source.substr(0, n);
+        const core::string built(source.data(), n);
+        EXPECT_EQ(std::string(built.c_str()), expected);
+        EXPECT_EQ(built.is_inline(), n <= 15);
+        const core::string copy(built);
+        EXPECT_EQ(std::string(copy.c_str()), expected);
+        reused.assign(source.data(), n);
+        EXPECT_EQ(std::string(reused.c_str()), expected);
+        EXPECT_EQ(reused.data(), buffer);
+
+        core::string small("ab");
+        small.append(source.data(), n);
+        EXPECT_EQ(std::string(small.c_str()), "ab" + expected);
+        core::string big = Repeat('x', 20);
+        big.reserve(100);
+        big.append(source.data(), n);
+        EXPECT_EQ(std::string(big.c_str()), std::string(20, 'x') + expected);
+        EXPECT_EQ(big.capacity(), 100u);
+    }
+}
+
+TEST(EngineString, AppendingItselfWithinTheCapacity)
+{
+    for (size_t n : {1u, 3u, 7u, 8u, 15u, 16u, 31u, 32u, 40u})
+    {
+        SCOPED_TRACE(n);
+        std::string expected;
+        for (size_t i = 0; i < n; ++i)
+            expected.push_back(static_cast<char>('a' + i % 26));
+        core::string s(expected.c_str());
+        s.reserve(128);
+        const char* buffer = s.data();
+        s.append(s.data(), n);
+        EXPECT_EQ(std::string(s.c_str()), expected + expected);
+        EXPECT_EQ(s.data(), buffer);
+    }
+    core::string s("abc");
+    s.append(s.data() + 1, 2);
+    EXPECT_STREQ(s.c_str(), "abcbc");
+    EXPECT_TRUE(s.is_inline());
+}
+
+TEST(EngineString, EmptyWritesKeepTheStorage)
+{
+    core::string s = Repeat('x', 100);
+    const char* buffer = s.data();
+    s.clear();
+    EXPECT_EQ(s.data(), buffer);
+    EXPECT_EQ(s.capacity(), 100u);
+    EXPECT_STREQ(s.c_str(), "");
+    s.append("abc");
+    s.resize(0);
+    EXPECT_EQ(s.data(), buffer);
+    EXPECT_STREQ(s.c_str(), "");
+
+    // Appending nothing to a borrowed string neither writes nor copies it.
+    const core::string owner("a borrowed text that lives on the heap");
+    core::string view;
+    view.assign_borrowed(owner);
+    view.append(owner.data(), 0);
+    view.append(core::string_ref());
+    EXPECT_TRUE(view.is_borrowed());
+    EXPECT_EQ(view.data(), owner.data());
 }
 
 TEST(EngineString, StorageChangesBetweenInlineAndHeap)
