@@ -2,6 +2,7 @@
 #include <atomic>
 #include <csetjmp>
 #include <cstring>
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Jobs/JobExecutionScope.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -81,7 +82,11 @@ bool ExecuteJobReflectionData(const JobReflectionItem* items, int32_t itemCount,
     }
     if (function == nullptr)
         return reflection.ExecuteManaged(data, itemCount, argument0, argument1);
-    CallCompiledFunction(function, data, itemCount, argument0, argument1);
+    {
+        // Temporary memory the compiled code leaves behind, also when it aborts, is freed here.
+        ManagedTempMemScope temporaryMemory;
+        CallCompiledFunction(function, data, itemCount, argument0, argument1);
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/Jobs/JobExecutionScope.h"
 #include "Runtime/Jobs/JobReflectionData.h"
 #include "Runtime/Jobs/ZizuzCompilerService.h"
@@ -84,6 +85,15 @@ void OuterJob(void* data, void*, void*, void*, int32_t)
     ++job->steps;
     ZizuzAbort("System.Exception", "outer");
     ++job->steps; // skipped
+}
+
+// Leaves temporary memory behind, then aborts.
+void LeakingJob(void* data, void*, void*, void*, int32_t)
+{
+    VZ_MALLOC(kMemTempAlloc, 32);
+    VZ_MALLOC(kMemTempAlloc, 64);
+    if (static_cast<TestJobData*>(data)->steps++ == 1)
+        ZizuzAbort("System.Exception", "after allocating");
 }
 
 void TwoItemJob(void* first, void* second, void*, void*, void*, int32_t minusOne)
@@ -177,6 +187,23 @@ TEST(JobReflectionData, AbortLogsOneExceptionAndSkipsTheRestOfTheJob)
     ASSERT_TRUE(ExecuteJobReflectionData(&item, 1, 1, nullptr, nullptr));
     EXPECT_EQ(2, data.steps);
     EXPECT_EQ(-1, JobExecutionScope::GetCurrentSlotIndex());
+}
+
+TEST(JobReflectionData, CompiledJobTemporaryMemoryIsFreedEvenWhenItAborts)
+{
+    StackAllocator* stack = ManagedTempMemScope::GetCurrentThreadStack();
+    ASSERT_NE(nullptr, stack);
+    TestConsoleCapture console;
+    void* held = VZ_MALLOC(kMemTempAlloc, 16);
+    JobReflectionData reflection = MakeReflection(reinterpret_cast<void*>(&LeakingJob));
+    TestJobData data = {};
+    const JobReflectionItem item{&data, &reflection};
+    for (int run = 0; run < 2; ++run)
+    {
+        ASSERT_TRUE(ExecuteJobReflectionData(&item, 1, 1, nullptr, nullptr));
+        EXPECT_EQ(held, stack->GetTop()) << "run " << run;
+    }
+    VZ_FREE(kMemTempAlloc, held);
 }
 
 TEST(JobReflectionData, NestedJobKeepsTheSlotAndRestoresTheOuterJumpBuffer)

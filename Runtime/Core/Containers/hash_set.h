@@ -4,14 +4,18 @@
 // powers of two; the mask is (bucket count - 1) x probe step, where the step is the largest
 // power of two (at least 4) dividing the bucket size, so a bucket address is one AND and one
 // small multiply away. At most 2/3 of the buckets are in use (live or deleted) between rebuilds;
-// rebuilds reuse the stored hash words. An empty table points at one shared static bucket and
-// allocates nothing. Not synchronised.
+// rebuilds reuse the stored hash words. Lookups compare the hash words of four probes at once.
+// An empty table points at one shared static bucket and allocates nothing. Not synchronised.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <new>
 #include <type_traits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/HashFunctions.h"
 
@@ -46,6 +50,39 @@ constexpr uint32_t UsableBuckets(uint32_t bucketCount)
 {
     return static_cast<uint32_t>((2ull * bucketCount) / 3);
 }
+
+// Lookups compare the hash words of four probes at once: which of them hold the stored hash
+// (bit n for the n-th of the four) and which are empty.
+struct GroupMasks
+{
+    uint32_t match;
+    uint32_t empty;
+};
+
+// The plain form, and the reference the SSE2 form is checked against.
+inline GroupMasks MatchGroupScalar(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, uint32_t stored)
+{
+    const uint32_t match = uint32_t(w0 == stored) | uint32_t(w1 == stored) << 1 | uint32_t(w2 == stored) << 2 | uint32_t(w3 == stored) << 3;
+    const uint32_t empty = uint32_t(w0 == kEmptyHash) | uint32_t(w1 == kEmptyHash) << 1 | uint32_t(w2 == kEmptyHash) << 2 |
+                           uint32_t(w3 == kEmptyHash) << 3;
+    return {match, empty};
+}
+
+inline GroupMasks MatchGroup(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, uint32_t stored)
+{
+#if defined(__SSE2__)
+    const __m128i words = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w0)), _mm_cvtsi32_si128(int(w1))),
+                                             _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w2)), _mm_cvtsi32_si128(int(w3))));
+    const uint32_t match = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(words, _mm_set1_epi32(int(stored))))));
+    const uint32_t empty = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(words, _mm_set1_epi32(-1)))));
+    return {match, empty};
+#else
+    return MatchGroupScalar(w0, w1, w2, w3, stored);
+#endif
+}
+
+// For a non-zero 4-bit mask whose lowest set bit is n: n (n + 1) / 2.
+inline constexpr uint8_t kLowestTriangle[16] = {0, 0, 1, 0, 3, 0, 1, 0, 6, 0, 1, 0, 3, 0, 1, 0};
 
 struct identity
 {
@@ -316,20 +353,75 @@ private:
         return bucket;
     }
 
-    template<typename K>
-    Bucket* FindBucket(const K& key)
+    // Offset in buckets of probe first + n from probe first: the probes after probe first move
+    // first + 1, first + 2, ... buckets on, n x first + n (n + 1) / 2 in all.
+    static constexpr uint64_t GroupOffset(uint64_t first, uint64_t n) { return n * first + n * (n + 1) / 2; }
+
+    // Probes first to first + kProbes - 1 (a multiple of 4), the first of them at index: the bucket
+    // holding the key, end when the key is absent, or null when the search goes on after them. A
+    // key present lies before the first empty bucket of its sequence, so when the probed buckets
+    // do not wrap around the array, their hash words are compared four at a time: the ones holding
+    // the stored hash are tried, and an empty one among them then means absent. Branches thus
+    // follow the answer rather than the probe count.
+    template<uint32_t kProbes, typename K>
+    [[gnu::always_inline]] Bucket* FindInGroup(const K& key, uint32_t stored, uint32_t index, uint32_t first)
     {
-        const uint32_t hash = m_Hasher(key);
-        const uint32_t stored = hash_set_detail::StoredHash(hash);
-        uint32_t index = hash & m_Mask;
-        for (uint32_t distance = kProbeStep;; distance += kProbeStep)
+        if (m_Mask - index >= kProbeStep * GroupOffset(first, kProbes - 1)) [[likely]]
         {
-            Bucket* bucket = BucketAt(index);
+            Bucket* const base = BucketAt(index);
+            uint32_t match = 0;
+            uint32_t empty = 0;
+            for (uint32_t n = 0; n < kProbes; n += 4)
+            {
+                const hash_set_detail::GroupMasks masks =
+                    hash_set_detail::MatchGroup(base[GroupOffset(first, n)].hash, base[GroupOffset(first, n + 1)].hash,
+                                                base[GroupOffset(first, n + 2)].hash, base[GroupOffset(first, n + 3)].hash, stored);
+                match |= masks.match << n;
+                empty |= masks.empty << n;
+            }
+            for (; match != 0; match &= match - 1)
+            {
+                // The first four probes look their offset up; 0 .. 3 -> 0, 1, 3, 6.
+                Bucket* bucket = base + (kProbes == 4 && first == 0 ? hash_set_detail::kLowestTriangle[match]
+                                                                    : GroupOffset(first, std::countr_zero(match)));
+                if (m_Equal(KeyOf()(bucket->value()), key))
+                    return bucket;
+            }
+            return empty != 0 ? EndBucket() : nullptr;
+        }
+        for (uint32_t n = 0; n < kProbes; ++n)
+        {
+            Bucket* bucket = BucketAt(uint32_t(index + kProbeStep * GroupOffset(first, n)) & m_Mask);
             if (bucket->hash == stored && m_Equal(KeyOf()(bucket->value()), key))
                 return bucket;
             if (bucket->hash == hash_set_detail::kEmptyHash)
                 return EndBucket();
-            index = (index + distance) & m_Mask;
+        }
+        return nullptr;
+    }
+
+    // Four probes first, which settle most lookups in a table with well-spread hashes and are
+    // inlined at the caller; then eight at a time, for sequences that clustered hashes make long.
+    template<typename K>
+    [[gnu::always_inline]] Bucket* FindBucket(const K& key)
+    {
+        const uint32_t hash = m_Hasher(key);
+        const uint32_t stored = hash_set_detail::StoredHash(hash);
+        const uint32_t index = hash & m_Mask;
+        if (Bucket* answer = FindInGroup<4>(key, stored, index, 0))
+            return answer;
+        return FindAfterFirstGroup(key, stored, index);
+    }
+
+    template<typename K>
+    [[gnu::noinline]] Bucket* FindAfterFirstGroup(const K& key, uint32_t stored, uint32_t index)
+    {
+        index = uint32_t(index + kProbeStep * GroupOffset(0, 4)) & m_Mask;
+        for (uint32_t first = 4;; first += 8)
+        {
+            if (Bucket* answer = FindInGroup<8>(key, stored, index, first))
+                return answer;
+            index = uint32_t(index + kProbeStep * GroupOffset(first, 8)) & m_Mask;
         }
     }
 

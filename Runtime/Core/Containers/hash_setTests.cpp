@@ -21,7 +21,68 @@ struct LowBitsHash
     uint32_t operator()(int32_t key) const { return 0x1230u | static_cast<uint32_t>(key & 3); }
 };
 
+// Every key starts its probe sequence at bucket kHome of a 64-bucket table of 8-byte buckets
+// (step 8), all with one hash word or each with its own.
+template<uint32_t kHome, bool kSharedWord>
+struct SameStartHash
+{
+    uint32_t operator()(int32_t key) const { return kHome * 8u + (kSharedWord ? 0u : static_cast<uint32_t>(key) << 12); }
+};
+
+// 40 keys share one probe sequence, so lookups run through the first four probes and on into
+// the groups of eight, some of which wrap around the end of the array.
+template<uint32_t kHome, bool kSharedWord>
+void CheckOneLongProbeSequence()
+{
+    SCOPED_TRACE(testing::Message() << "home " << kHome << (kSharedWord ? ", shared hash word" : ", own hash words"));
+    hash_set<int32_t, SameStartHash<kHome, kSharedWord> > set;
+    const int32_t kKeys = 40;
+    for (int32_t key = 0; key < kKeys; ++key)
+        set.insert(key);
+    ASSERT_EQ(64u, set.bucket_count());
+    for (int32_t key = 0; key < kKeys; ++key)
+    {
+        auto found = set.find(key);
+        ASSERT_TRUE(found != set.end()) << key;
+        EXPECT_EQ(key, *found);
+    }
+    for (int32_t key = kKeys; key < kKeys + 10; ++key)
+        EXPECT_TRUE(set.find(key) == set.end()) << key;
+
+    // Erased keys leave deleted buckets that lookups pass over.
+    for (int32_t key = 0; key < kKeys; key += 3)
+        EXPECT_EQ(1u, set.erase(key));
+    for (int32_t key = 0; key < kKeys + 10; ++key)
+        EXPECT_EQ(key < kKeys && key % 3 != 0, set.contains(key)) << key;
+    for (int32_t key = 0; key < kKeys; key += 3)
+        EXPECT_TRUE(set.insert(key).second);
+    for (int32_t key = 0; key < kKeys + 10; ++key)
+        EXPECT_EQ(key < kKeys, set.contains(key)) << key;
+}
+
 typedef hash_set<int32_t> IntSet;
+}
+
+TEST(HashSetLayout, GroupMatchAgreesWithTheScalarReference)
+{
+    using namespace hash_set_detail;
+    const uint32_t stored = 0x12345670u;
+    // Bits n of match and empty: word n holds the stored hash, word n is empty.
+    const GroupMasks reference = MatchGroupScalar(stored, kEmptyHash, kDeletedHash, stored, stored);
+    EXPECT_EQ(0x9u, reference.match);
+    EXPECT_EQ(0x2u, reference.empty);
+
+    const uint32_t words[] = {stored, stored | 1u, stored | 3u, stored ^ 0x80000000u, kEmptyHash, kDeletedHash, kLastLiveHash, 0u};
+    for (uint32_t w0 : words)
+        for (uint32_t w1 : words)
+            for (uint32_t w2 : words)
+                for (uint32_t w3 : words)
+                {
+                    const GroupMasks expected = MatchGroupScalar(w0, w1, w2, w3, stored);
+                    const GroupMasks actual = MatchGroup(w0, w1, w2, w3, stored);
+                    ASSERT_EQ(expected.match, actual.match) << w0 << " " << w1 << " " << w2 << " " << w3;
+                    ASSERT_EQ(expected.empty, actual.empty) << w0 << " " << w1 << " " << w2 << " " << w3;
+                }
 }
 
 TEST(HashSetLayout, ProbeStepIsLargestPowerOfTwoDividingTheBucketSizeAtLeastFour)
@@ -131,6 +192,15 @@ TEST(HashSet, KeysSharingAHashWordAreToldApartByKey)
     for (int32_t key = 0; key < 8; ++key)
         EXPECT_EQ(key != 2, set.contains(key)) << key;
     EXPECT_FALSE(set.contains(8));
+}
+
+TEST(HashSet, LookupsFollowLongProbeSequencesAcrossTheArrayEnd)
+{
+    CheckOneLongProbeSequence<0, false>();
+    CheckOneLongProbeSequence<0, true>();
+    CheckOneLongProbeSequence<61, false>();
+    CheckOneLongProbeSequence<61, true>();
+    CheckOneLongProbeSequence<63, true>();
 }
 
 TEST(HashSet, IterationVisitsLiveElementsInBucketOrder)
