@@ -1,87 +1,102 @@
-// hash_map insert and find against std::unordered_map and, when available, Abseil's
-// flat_hash_map, all in one process. Keys follow instance IDs (negative even numbers), looked up
-// in a shuffled order; misses use odd keys that are never inserted.
-#include <benchmark/benchmark.h>
+// hash_map and hash_set lookups against Abseil's flat_hash_map and flat_hash_set (in
+// peers/HashMapBenchAbsl.cpp, built with NDEBUG) and std::unordered_map, all in one process:
+// integer keys and pointer keys, hits and misses, at 10^3, 2^12 and 2^16 elements. Run with
+// repetitions and random interleaving, e.g.
+//   HashMapBench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true
+//                --benchmark_report_aggregates_only=true
+#include "bench/HashMapBench.h"
 #include <algorithm>
-#include <cstdint>
 #include <random>
 #include <unordered_map>
-#include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/hash_map.h"
-#if VZ_HAVE_ABSL
-#include <absl/container/flat_hash_map.h>
-#endif
+#include "Runtime/Core/Containers/hash_set.h"
+#include "Runtime/Threads/CurrentThread.h"
+
+namespace hash_map_bench
+{
+namespace
+{
+template<typename Key>
+std::vector<Key> Draw(const std::vector<Key>& from, std::mt19937& random)
+{
+    std::vector<Key> drawn(kProbeCount);
+    std::uniform_int_distribution<size_t> pick(0, from.size() - 1);
+    for (Key& key : drawn)
+        key = from[pick(random)];
+    return drawn;
+}
+}
+
+IntKeys MakeIntKeys(size_t count)
+{
+    IntKeys keys;
+    std::vector<int32_t> absent;
+    for (size_t i = 0; i < count; ++i)
+    {
+        keys.inserted.push_back(-10 - 2 * static_cast<int32_t>(i));
+        absent.push_back(keys.inserted.back() + 1);
+    }
+    std::mt19937 random(42);
+    std::shuffle(keys.inserted.begin(), keys.inserted.end(), random);
+    keys.hits = Draw(keys.inserted, random);
+    keys.misses = Draw(absent, random);
+    return keys;
+}
+
+PointerKeys::PointerKeys(size_t count, PointerLayout layout)
+{
+    std::vector<const void*> objects;
+    std::mt19937 random(7);
+    if (layout == kObjectArray)
+    {
+        const size_t kObjectSize = 256;
+        m_Blocks.push_back(static_cast<char*>(VZ_MALLOC(kMemBaseObject, 2 * count * kObjectSize)));
+        for (size_t i = 0; i < 2 * count; ++i)
+            objects.push_back(m_Blocks[0] + i * kObjectSize);
+    }
+    else
+    {
+        std::uniform_int_distribution<size_t> size(64, 512);
+        for (size_t i = 0; i < 2 * count; ++i)
+        {
+            m_Blocks.push_back(static_cast<char*>(VZ_MALLOC(kMemBaseObject, size(random))));
+            objects.push_back(m_Blocks.back());
+        }
+    }
+    std::shuffle(objects.begin(), objects.end(), random);
+    inserted.assign(objects.begin(), objects.begin() + count);
+    const std::vector<const void*> absent(objects.begin() + count, objects.end());
+    hits = Draw(inserted, random);
+    misses = Draw(absent, random);
+}
+
+PointerKeys::~PointerKeys()
+{
+    for (char* block : m_Blocks)
+        VZ_FREE(kMemBaseObject, block);
+}
+}
 
 namespace
 {
+using namespace hash_map_bench;
+
 typedef hash_map<int32_t, int32_t> EngineMap;
+typedef hash_set<const void*> EngineSet;
 typedef std::unordered_map<int32_t, int32_t> StdMap;
-#if VZ_HAVE_ABSL
-typedef absl::flat_hash_map<int32_t, int32_t> AbslMap;
-#endif
 
-std::vector<int32_t> InstanceIDs(size_t count)
+VZ_HASH_INT_BENCHMARKS(EngineMap)
+VZ_HASH_POINTER_BENCHMARKS(EngineSet)
+VZ_HASH_INT_BENCHMARKS(StdMap)
+}
+
+int main(int argc, char** argv)
 {
-    std::vector<int32_t> ids(count);
-    for (size_t i = 0; i < count; ++i)
-        ids[i] = -10 - 2 * static_cast<int32_t>(i);
-    std::shuffle(ids.begin(), ids.end(), std::mt19937(42));
-    return ids;
+    SetCurrentThreadAsMainThread();
+    InitializeMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
 }
-
-template<typename Map>
-void BM_Insert(benchmark::State& state)
-{
-    const std::vector<int32_t> ids = InstanceIDs(static_cast<size_t>(state.range(0)));
-    for (auto _ : state)
-    {
-        Map map;
-        for (int32_t id : ids)
-            map.insert(typename Map::value_type(id, id));
-        benchmark::DoNotOptimize(map);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ids.size()));
-}
-
-template<typename Map>
-void Find(benchmark::State& state, int32_t keyOffset)
-{
-    const std::vector<int32_t> ids = InstanceIDs(static_cast<size_t>(state.range(0)));
-    Map map;
-    for (int32_t id : ids)
-        map.insert(typename Map::value_type(id, id));
-    for (auto _ : state)
-    {
-        int64_t found = 0;
-        for (int32_t id : ids)
-            found += map.find(id + keyOffset) != map.end();
-        benchmark::DoNotOptimize(found);
-    }
-    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(ids.size()));
-}
-
-template<typename Map>
-void BM_FindHit(benchmark::State& state)
-{
-    Find<Map>(state, 0);
-}
-
-template<typename Map>
-void BM_FindMiss(benchmark::State& state)
-{
-    Find<Map>(state, 1);
-}
-
-#define VZ_HASH_MAP_BENCHMARKS(Map)                                 \
-    BENCHMARK_TEMPLATE(BM_Insert, Map)->Arg(1 << 10)->Arg(1 << 16);   \
-    BENCHMARK_TEMPLATE(BM_FindHit, Map)->Arg(1 << 10)->Arg(1 << 16);  \
-    BENCHMARK_TEMPLATE(BM_FindMiss, Map)->Arg(1 << 10)->Arg(1 << 16);
-
-VZ_HASH_MAP_BENCHMARKS(EngineMap)
-VZ_HASH_MAP_BENCHMARKS(StdMap)
-#if VZ_HAVE_ABSL
-VZ_HASH_MAP_BENCHMARKS(AbslMap)
-#endif
-}
-
-BENCHMARK_MAIN();

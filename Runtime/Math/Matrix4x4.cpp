@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <smmintrin.h>
 #include <utility>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/MatrixKernels.h"
@@ -227,96 +228,117 @@ bool Matrix4x4f::ApproximatelyEqual(const Matrix4x4f& a, const Matrix4x4f& b, fl
     return true;
 }
 
+// The inverses use SSE4.1 blends, part of the x86-64-v2 baseline the engine requires.
+#define VZ_TARGET_SSE42 __attribute__((target("sse4.2")))
+
 namespace
 {
+using simd::Splat;
+
 // One row of the Gauss-Jordan system: the matrix row (lo) and the row of the inverse being built (hi).
 struct EliminationRow
 {
     __m128 lo, hi;
 };
 
-using simd::Splat;
-
-template<int kColumn>
-inline float Element(const EliminationRow& row)
+// Exchanges the rows where `swap` is set (all lanes alike).
+VZ_TARGET_SSE42 inline void SwapRows(__m128 swap, EliminationRow& a, EliminationRow& b)
 {
-    return _mm_cvtss_f32(Splat<kColumn>(row.lo));
-}
-
-// Exchanges the two rows when |b[column]| > |a[column]| (strictly, so ties keep the order).
-template<int kColumn>
-inline void PivotRows(EliminationRow& a, EliminationRow& b)
-{
-    const __m128 swap = _mm_cmpgt_ps(simd::Abs(Splat<kColumn>(b.lo)), simd::Abs(Splat<kColumn>(a.lo)));
     const EliminationRow oldA = a;
-    a.lo = simd::Select(swap, b.lo, a.lo);
-    a.hi = simd::Select(swap, b.hi, a.hi);
-    b.lo = simd::Select(swap, oldA.lo, b.lo);
-    b.hi = simd::Select(swap, oldA.hi, b.hi);
+    a.lo = _mm_blendv_ps(a.lo, b.lo, swap);
+    a.hi = _mm_blendv_ps(a.hi, b.hi, swap);
+    b.lo = _mm_blendv_ps(b.lo, oldA.lo, swap);
+    b.hi = _mm_blendv_ps(b.hi, oldA.hi, swap);
 }
 
-// target -= f·pivot with f = target[column] / pivot[column]. Only the matrix columns after
-// `column` are used later; in the inverse half the subtraction is skipped where pivot is 0
-// unless `always` is set.
-template<int kColumn, bool kAlways>
-inline void Eliminate(EliminationRow& target, const EliminationRow& pivot)
+// target -= f·pivot for f taken from lane kLane of `factors`. The scalar form skips the inverse
+// half where the pivot row holds 0; subtracting f·0 instead changes nothing: that half never holds
+// -0 before back substitution (it starts as +0 and 1, and a difference is -0 only for -0 - +0),
+// and a factor that is not a number makes every element of the result NaN either way.
+template<int kLane>
+VZ_TARGET_SSE42 inline void Eliminate(EliminationRow& target, const EliminationRow& pivot, __m128 factors)
 {
-    const __m128 f = _mm_div_ps(Splat<kColumn>(target.lo), Splat<kColumn>(pivot.lo));
+    const __m128 f = Splat<kLane>(factors);
     target.lo = _mm_sub_ps(target.lo, _mm_mul_ps(f, pivot.lo));
-    __m128 product = _mm_mul_ps(f, pivot.hi);
-    if constexpr (!kAlways)
-        product = _mm_and_ps(_mm_cmpneq_ps(pivot.hi, _mm_setzero_ps()), product);
-    target.hi = _mm_sub_ps(target.hi, product);
+    target.hi = _mm_sub_ps(target.hi, _mm_mul_ps(f, pivot.hi));
+}
+
+// Lane 0 of (1, x1, x2, x3) / x0 is 1/x0, the others x_i / x0.
+VZ_TARGET_SSE42 inline __m128 FactorsAndReciprocal(__m128 x)
+{
+    return _mm_div_ps(_mm_blend_ps(x, _mm_set1_ps(1.0f), 1), Splat<0>(x));
+}
+
+// (r1[1], r2[1], r3[1], r3[1])
+VZ_TARGET_SSE42 inline __m128 SecondColumn(const EliminationRow& r1, const EliminationRow& r2, const EliminationRow& r3)
+{
+    return _mm_shuffle_ps(_mm_unpacklo_ps(r1.lo, r2.lo), r3.lo, _MM_SHUFFLE(1, 1, 3, 2));
 }
 }
 
-bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
+VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    // Gauss-Jordan elimination with partial pivoting, a row per vector pair.
+    // Gauss-Jordan elimination with partial pivoting, a row per vector pair. Pivot choices are
+    // made with strict comparisons of magnitudes, so ties keep the current row order.
+    const __m128 one = _mm_set1_ps(1.0f);
     __m128 c0 = _mm_loadu_ps(in.m_Data), c1 = _mm_loadu_ps(in.m_Data + 4), c2 = _mm_loadu_ps(in.m_Data + 8), c3 = _mm_loadu_ps(in.m_Data + 12);
+
+    // Column 0: swap r3/r2 when |r3[0]| > |r2[0]|, then r2/r1 and r1/r0 when the row carried up
+    // beats the one above. Which row is carried follows from the pairwise comparisons, so the
+    // three decisions are made at once.
+    const __m128 a = simd::Abs(c0);
+    const __m128 above = _mm_cmpgt_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 2, 3, 3)), _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 1, 2)));
+    const __m128 aboveR0 = _mm_cmpgt_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 2)), Splat<0>(a));
+    // above: (r3 > r2, r3 > r1, r2 > r1, r3 > r0); aboveR0: (r2 > r0, r1 > r0, ...)
+    const __m128 swap32 = Splat<0>(above);
+    const __m128 swap21 = _mm_blendv_ps(Splat<2>(above), Splat<1>(above), swap32);
+    const __m128 swap10 = _mm_blendv_ps(Splat<1>(aboveR0), _mm_blendv_ps(Splat<0>(aboveR0), Splat<3>(above), swap32), swap21);
     _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
     EliminationRow r0 = {c0, _mm_setr_ps(1, 0, 0, 0)};
     EliminationRow r1 = {c1, _mm_setr_ps(0, 1, 0, 0)};
     EliminationRow r2 = {c2, _mm_setr_ps(0, 0, 1, 0)};
     EliminationRow r3 = {c3, _mm_setr_ps(0, 0, 0, 1)};
+    SwapRows(swap32, r2, r3);
+    SwapRows(swap21, r1, r2);
+    SwapRows(swap10, r0, r1);
+    const __m128 factors0 = FactorsAndReciprocal(_mm_movelh_ps(_mm_unpacklo_ps(r0.lo, r1.lo), _mm_unpacklo_ps(r2.lo, r3.lo)));
+    Eliminate<1>(r1, r0, factors0);
+    Eliminate<2>(r2, r0, factors0);
+    Eliminate<3>(r3, r0, factors0);
 
-    auto fail = [&out]() {
+    // Column 1: swap r3/r2 when |r3[1]| > |r2[1]|, then r2/r1 when the row carried up beats r1.
+    const __m128 b = simd::Abs(SecondColumn(r1, r2, r3));
+    // (r3 > r2, r3 > r1, r2 > r1, -)
+    const __m128 aboveB = _mm_cmpgt_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 2, 2)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 0, 1)));
+    const __m128 swapB32 = Splat<0>(aboveB);
+    SwapRows(swapB32, r2, r3);
+    SwapRows(_mm_blendv_ps(Splat<2>(aboveB), Splat<1>(aboveB), swapB32), r1, r2);
+    const __m128 factors1 = FactorsAndReciprocal(SecondColumn(r1, r2, r3));
+    Eliminate<1>(r2, r1, factors1);
+    Eliminate<2>(r3, r1, factors1);
+
+    // Column 2: one compare-and-swap.
+    SwapRows(Splat<2>(_mm_cmpgt_ps(simd::Abs(r3.lo), simd::Abs(r2.lo))), r2, r3);
+    // Lane 2 is r3[2] / r2[2], the others 1 / r2[2].
+    const __m128 factors2 = _mm_div_ps(_mm_blend_ps(one, r3.lo, 4), Splat<2>(r2.lo));
+    Eliminate<2>(r3, r2, factors2);
+
+    // A pivot that is exactly 0 fails the inversion (the pivots end on the diagonal).
+    const __m128 pivots = _mm_blend_ps(_mm_blend_ps(r0.lo, r1.lo, 2), _mm_blend_ps(r2.lo, r3.lo, 8), 12);
+    if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, _mm_setzero_ps())) != 0)
+    {
         std::memset(out.m_Data, 0, sizeof(out.m_Data));
         return false;
-    };
-
-    PivotRows<0>(r2, r3);
-    PivotRows<0>(r1, r2);
-    PivotRows<0>(r0, r1);
-    if (Element<0>(r0) == 0.0f)
-        return fail();
-    Eliminate<0, false>(r1, r0);
-    Eliminate<0, false>(r2, r0);
-    Eliminate<0, false>(r3, r0);
-
-    PivotRows<1>(r2, r3);
-    PivotRows<1>(r1, r2);
-    if (Element<1>(r1) == 0.0f)
-        return fail();
-    Eliminate<1, false>(r2, r1);
-    Eliminate<1, false>(r3, r1);
-
-    PivotRows<2>(r2, r3);
-    if (Element<2>(r2) == 0.0f)
-        return fail();
-    Eliminate<2, true>(r3, r2);
-    if (Element<3>(r3) == 0.0f)
-        return fail();
+    }
 
     // Back substitution on the inverse half.
-    const __m128 one = _mm_set1_ps(1.0f);
     r3.hi = _mm_mul_ps(r3.hi, _mm_div_ps(one, Splat<3>(r3.lo)));
-    r2.hi = _mm_mul_ps(_mm_sub_ps(r2.hi, _mm_mul_ps(r3.hi, Splat<3>(r2.lo))), _mm_div_ps(one, Splat<2>(r2.lo)));
+    r2.hi = _mm_mul_ps(_mm_sub_ps(r2.hi, _mm_mul_ps(r3.hi, Splat<3>(r2.lo))), Splat<0>(factors2));
     r1.hi = _mm_sub_ps(r1.hi, _mm_mul_ps(r3.hi, Splat<3>(r1.lo)));
     r0.hi = _mm_sub_ps(r0.hi, _mm_mul_ps(r3.hi, Splat<3>(r0.lo)));
-    r1.hi = _mm_mul_ps(_mm_sub_ps(r1.hi, _mm_mul_ps(r2.hi, Splat<2>(r1.lo))), _mm_div_ps(one, Splat<1>(r1.lo)));
+    r1.hi = _mm_mul_ps(_mm_sub_ps(r1.hi, _mm_mul_ps(r2.hi, Splat<2>(r1.lo))), Splat<0>(factors1));
     r0.hi = _mm_sub_ps(r0.hi, _mm_mul_ps(r2.hi, Splat<2>(r0.lo)));
-    r0.hi = _mm_mul_ps(_mm_sub_ps(r0.hi, _mm_mul_ps(r1.hi, Splat<1>(r0.lo))), _mm_div_ps(one, Splat<0>(r0.lo)));
+    r0.hi = _mm_mul_ps(_mm_sub_ps(r0.hi, _mm_mul_ps(r1.hi, Splat<1>(r0.lo))), Splat<0>(factors0));
 
     // Output row i is the inverse half of row i.
     _MM_TRANSPOSE4_PS(r0.hi, r1.hi, r2.hi, r3.hi);
@@ -327,31 +349,45 @@ bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
     return true;
 }
 
-bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
+VZ_TARGET_SSE42 bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    const Vector3f c0 = in.GetAxisX();
-    const Vector3f c1 = in.GetAxisY();
-    const Vector3f c2 = in.GetAxisZ();
-    const Vector3f t = in.GetPosition();
-    const Vector3f c1xc2 = Cross(c1, c2);
-    const float det = Dot(c0, c1xc2);
-    if (static_cast<double>(det * det) < 1e-25)
+    // Columns c0, c1, c2 and the translation t; lane 3 (row 3) never reaches the result.
+    const __m128 c0 = _mm_loadu_ps(in.m_Data), c1 = _mm_loadu_ps(in.m_Data + 4), c2 = _mm_loadu_ps(in.m_Data + 8), t = _mm_loadu_ps(in.m_Data + 12);
+    const __m128 yzx0 = _mm_shuffle_ps(c0, c0, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 yzx1 = _mm_shuffle_ps(c1, c1, _MM_SHUFFLE(3, 0, 2, 1));
+    const __m128 yzx2 = _mm_shuffle_ps(c2, c2, _MM_SHUFFLE(3, 0, 2, 1));
+    // Cross products with their components rotated to (z, x, y): a·yzx(b) - yzx(a)·b.
+    const __m128 c1xc2 = _mm_sub_ps(_mm_mul_ps(c1, yzx2), _mm_mul_ps(yzx1, c2));
+    const __m128 c2xc0 = _mm_sub_ps(_mm_mul_ps(c2, yzx0), _mm_mul_ps(yzx2, c0));
+    const __m128 c0xc1 = _mm_sub_ps(_mm_mul_ps(c0, yzx1), _mm_mul_ps(yzx0, c1));
+
+    // det = c0.x·(c1×c2).x + c0.y·(c1×c2).y + c0.z·(c1×c2).z, summed in that order, in every lane.
+    const __m128 products = _mm_mul_ps(c1xc2, _mm_shuffle_ps(c0, c0, _MM_SHUFFLE(3, 1, 0, 2)));
+    const __m128 det = _mm_add_ps(_mm_add_ps(Splat<1>(products), Splat<2>(products)), Splat<0>(products));
+    const float detValue = _mm_cvtss_f32(det);
+    if (static_cast<double>(detValue * detValue) < 1e-25)
     {
         std::memset(out.m_Data, 0, sizeof(out.m_Data));
         return false;
     }
-    const float invDet = 1.0f / det;
-    // The rows of the inverse 3x3.
-    const Vector3f rows[3] = {c1xc2 * invDet, Cross(c2, c0) * invDet, Cross(c0, c1) * invDet};
-    for (int r = 0; r < 3; ++r)
-    {
-        out.m_Data[r] = rows[r].x;
-        out.m_Data[4 + r] = rows[r].y;
-        out.m_Data[8 + r] = rows[r].z;
-        out.m_Data[12 + r] = -Dot(rows[r], t);
-    }
-    out.m_Data[3] = out.m_Data[7] = out.m_Data[11] = 0.0f;
-    out.m_Data[15] = 1.0f;
+    const __m128 invDet = _mm_div_ps(_mm_set1_ps(1.0f), det);
+
+    // The scaled cross products are the rows of the inverse 3x3; transposing them with a zero row
+    // gives its columns in the order z, x, y with row 3 zero.
+    const __m128 row0 = _mm_mul_ps(c1xc2, invDet), row1 = _mm_mul_ps(c2xc0, invDet), row2 = _mm_mul_ps(c0xc1, invDet);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 low01 = _mm_unpacklo_ps(row0, row1), low2 = _mm_unpacklo_ps(row2, zero);
+    const __m128 columnZ = _mm_movelh_ps(low01, low2);
+    const __m128 columnX = _mm_movehl_ps(low2, low01);
+    const __m128 columnY = _mm_movelh_ps(_mm_unpackhi_ps(row0, row1), _mm_unpackhi_ps(row2, zero));
+
+    // Translation -(row_r · t) for each row, then row 3 is (0, 0, 0, 1).
+    const __m128 product = _mm_add_ps(_mm_add_ps(_mm_mul_ps(columnX, Splat<0>(t)), _mm_mul_ps(columnY, Splat<1>(t))), _mm_mul_ps(columnZ, Splat<2>(t)));
+    const __m128 translation = _mm_blend_ps(_mm_xor_ps(product, simd::SignMask()), _mm_set1_ps(1.0f), 8);
+    _mm_storeu_ps(out.m_Data, columnX);
+    _mm_storeu_ps(out.m_Data + 4, columnY);
+    _mm_storeu_ps(out.m_Data + 8, columnZ);
+    _mm_storeu_ps(out.m_Data + 12, translation);
     return true;
 }
 

@@ -1,7 +1,11 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/MathTestUtilities.h"
 #include "Runtime/Math/Quaternion.h"
@@ -33,6 +37,109 @@ float ProjectedDepth(const Matrix4x4f& p, float z)
     const float clipZ = p.Get(2, 2) * z + p.Get(2, 3);
     const float clipW = p.Get(3, 2) * z + p.Get(3, 3);
     return clipZ / clipW;
+}
+
+// Scalar Gauss-Jordan elimination written out step by step: the vector code must match it bit for bit.
+bool ScalarInvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    float storage[4][8];
+    float* r[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        for (int c = 0; c < 4; ++c)
+        {
+            storage[i][c] = in.Get(i, c);
+            storage[i][4 + c] = i == c ? 1.0f : 0.0f;
+        }
+        r[i] = storage[i];
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        for (int i = 3; i > k; --i)
+            if (std::fabs(r[i][k]) > std::fabs(r[i - 1][k]))
+                std::swap(r[i], r[i - 1]);
+        if (r[k][k] == 0.0f)
+        {
+            std::memset(out.m_Data, 0, sizeof(out.m_Data));
+            return false;
+        }
+        for (int i = k + 1; i < 4; ++i)
+        {
+            const float f = r[i][k] / r[k][k];
+            for (int c = k + 1; c < 8; ++c)
+                if (c < 4 || k == 2 || r[k][c] != 0.0f)
+                    r[i][c] -= f * r[k][c];
+        }
+    }
+    for (int c = 4; c < 8; ++c)
+    {
+        r[3][c] *= 1.0f / r[3][3];
+        r[2][c] = (r[2][c] - r[3][c] * r[2][3]) * (1.0f / r[2][2]);
+        r[1][c] -= r[3][c] * r[1][3];
+        r[0][c] -= r[3][c] * r[0][3];
+        r[1][c] = (r[1][c] - r[2][c] * r[1][2]) * (1.0f / r[1][1]);
+        r[0][c] -= r[2][c] * r[0][2];
+        r[0][c] = (r[0][c] - r[1][c] * r[0][1]) * (1.0f / r[0][0]);
+    }
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out.Get(i, j) = r[i][4 + j];
+    return true;
+}
+
+// Scalar affine inverse: cofactor rows over the determinant, then the translation.
+bool ScalarInvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    const Vector3f c0 = in.GetAxisX(), c1 = in.GetAxisY(), c2 = in.GetAxisZ(), t = in.GetPosition();
+    const Vector3f c1xc2 = Cross(c1, c2);
+    const float det = Dot(c0, c1xc2);
+    std::memset(out.m_Data, 0, sizeof(out.m_Data));
+    if (static_cast<double>(det * det) < 1e-25)
+        return false;
+    const float invDet = 1.0f / det;
+    const Vector3f rows[3] = {c1xc2 * invDet, Cross(c2, c0) * invDet, Cross(c0, c1) * invDet};
+    for (int r = 0; r < 3; ++r)
+    {
+        for (int c = 0; c < 3; ++c)
+            out.Get(r, c) = rows[r][c];
+        out.Get(r, 3) = -Dot(rows[r], t);
+    }
+    out.Get(3, 3) = 1.0f;
+    return true;
+}
+
+// Same bits, or both not a number (which NaN comes out is not part of the result).
+void ExpectSameInverse(bool (*invert)(const Matrix4x4f&, Matrix4x4f&), bool (*reference)(const Matrix4x4f&, Matrix4x4f&),
+                       const Matrix4x4f& m, const char* what)
+{
+    Matrix4x4f expected, actual;
+    std::memset(actual.m_Data, 0x7f, sizeof(actual.m_Data));
+    const bool expectedResult = reference(m, expected);
+    ASSERT_EQ(expectedResult, invert(m, actual)) << what;
+    for (int i = 0; i < 16; ++i)
+    {
+        uint32_t e, a;
+        std::memcpy(&e, &expected.m_Data[i], 4);
+        std::memcpy(&a, &actual.m_Data[i], 4);
+        if (!(std::isnan(expected.m_Data[i]) && std::isnan(actual.m_Data[i])))
+        {
+            ASSERT_EQ(e, a) << what << ", element " << i << ": " << expected.m_Data[i] << " vs " << actual.m_Data[i];
+        }
+    }
+    // In place gives the same matrix.
+    Matrix4x4f inPlace = m;
+    ASSERT_EQ(expectedResult, invert(inPlace, inPlace)) << what;
+    ASSERT_EQ(0, std::memcmp(actual.m_Data, inPlace.m_Data, sizeof(inPlace.m_Data))) << what;
+}
+
+// Matrices whose elements are drawn from `values`: small sets give ties between pivot candidates,
+// exact zeros, signed zeros and singular matrices.
+Matrix4x4f MatrixFromValues(Lcg& rng, const std::vector<float>& values)
+{
+    Matrix4x4f m;
+    for (float& e : m.m_Data)
+        e = values[static_cast<size_t>(rng.Next(0, static_cast<float>(values.size()) - 0.001f))];
+    return m;
 }
 }
 
@@ -86,6 +193,71 @@ TEST(Matrix4x4InvertGeneral, PivotsPermutationAndInvertsInPlace)
         Matrix4x4f inPlace = m;
         ASSERT_TRUE(Matrix4x4f::InvertGeneral(inPlace, inPlace));
         ExpectMatrixNear(kMatrix4x4Identity, ReferenceProduct(m, inPlace), 2e-3f);
+    }
+}
+
+TEST(Matrix4x4InvertGeneral, MatchesScalarEliminationBitForBit)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        std::vector<float> values; // empty: uniform in [-2, 2]
+        int count;
+    };
+    const Case cases[] = {
+        {"dense", {}, 3000},
+        {"small integers", {-2, -1, 0, 1, 2}, 6000},
+        {"signed zeros", {-0.0f, 0.0f, 1, -1, 0.5f}, 4000},
+        {"wide range", {1e-30f, -3e-20f, 1e-40f, 7, 1e30f, -2e35f, 0}, 3000},
+        {"special values", {inf, -inf, nan, 1, 0, -2}, 2000},
+    };
+    Lcg rng(21);
+    for (const Case& c : cases)
+        for (int i = 0; i < c.count; ++i)
+            ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, c.values.empty() ? rng.NextMatrix(-2, 2) : MatrixFromValues(rng, c.values), c.name);
+
+    // Every row order of a scaled permutation matrix.
+    int order[4] = {0, 1, 2, 3};
+    do
+    {
+        Matrix4x4f p{};
+        for (int i = 0; i < 4; ++i)
+            p.Get(i, order[i]) = static_cast<float>(i + 1) * (i % 2 ? -1.0f : 1.0f);
+        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, p, "permutation");
+    } while (std::next_permutation(order, order + 4));
+
+    // Transforms and projections.
+    for (int i = 0; i < 300; ++i)
+    {
+        Matrix4x4f trs, projection;
+        trs.SetTranslationRotationScale(rng.NextVector(-100, 100), rng.NextRotation(), rng.NextVector(0.01f, 10));
+        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, trs, "affine");
+        projection.SetPerspective(rng.Next(10, 120), rng.Next(0.5f, 2), rng.Next(0.01f, 1), rng.Next(10, 5000));
+        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, projection, "perspective");
+        projection.MultiplyInPlace(trs);
+        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, projection, "view projection");
+        projection.SetOrtho(rng.Next(-10, -1), rng.Next(1, 10), rng.Next(-10, -1), rng.Next(1, 10), rng.Next(-1, 1), rng.Next(2, 100));
+        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, projection, "orthographic");
+    }
+}
+
+TEST(Matrix4x4InvertAffine, MatchesScalarReferenceBitForBit)
+{
+    Lcg rng(23);
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    for (int i = 0; i < 2000; ++i)
+    {
+        Matrix4x4f m;
+        m.SetTranslationRotationScale(rng.NextVector(-100, 100), rng.NextRotation(), rng.NextVector(-4, 4));
+        m.Get(3, i % 4) = rng.Next(-3, 3); // row 3 is ignored
+        ExpectSameInverse(Matrix4x4f::InvertAffine, ScalarInvertAffine, m, "transform");
+        ExpectSameInverse(Matrix4x4f::InvertAffine, ScalarInvertAffine, rng.NextMatrix(-2, 2), "dense");
+        ExpectSameInverse(Matrix4x4f::InvertAffine, ScalarInvertAffine, MatrixFromValues(rng, {-0.0f, 0.0f, 1, -1, 2}), "small integers");
+        ExpectSameInverse(Matrix4x4f::InvertAffine, ScalarInvertAffine, MatrixFromValues(rng, {inf, nan, 1, 0, -2}), "special values");
+        // Determinants around the failure threshold (det² = 1e-25).
+        m.SetScale(Vector3f(rng.Next(1e-13f, 1e-12f), rng.Next(0.5f, 1), 1));
+        ExpectSameInverse(Matrix4x4f::InvertAffine, ScalarInvertAffine, m, "threshold");
     }
 }
 
