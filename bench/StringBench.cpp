@@ -126,7 +126,7 @@ void HeapBufferStd(benchmark::State& state)
     {
         void* buffer = ::operator new(bytes);
         benchmark::DoNotOptimize(buffer);
-        ::operator delete(buffer, bytes);
+        ::operator delete(buffer);
     }
 }
 }

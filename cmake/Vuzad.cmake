@@ -39,6 +39,9 @@ function(vz_subsystem name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${VZ_DEPS} ${VZ_LIBS})
+  vz_flag_libraries(flag_libs ${VZ_DEPS} ${VZ_LIBS})
+  set_property(TARGET ${name} PROPERTY VZ_FLAG_LIBRARIES "${flag_libs}")
+  vz_precompile_headers(${name} LIBRARY ${flag_libs})
   # The linker's proof that the library needs nothing above it: every object of the library,
   # linked into an empty program with only the libraries below it, leaves no symbol unresolved.
   add_executable(${name}LinkCheck ${VZ_LINK_CHECK_MAIN})
@@ -60,11 +63,15 @@ function(vz_subsystem name)
     list(REMOVE_ITEM tests ${support})
     add_library(${name}TestSupport OBJECT ${support})
     target_link_libraries(${name}TestSupport PUBLIC ${name} GTest::gtest GTest::gmock)
+    set_property(TARGET ${name}TestSupport PROPERTY VZ_FLAG_LIBRARIES "${flag_libs}")
     list(PREPEND VZ_TEST_DEPS ${name}TestSupport)
   endif()
   if(tests)
     add_executable(${name}Tests ${tests})
     target_link_libraries(${name}Tests PRIVATE ${VZ_TEST_DEPS} ${name} VuzadTestMain GTest::gtest GTest::gmock)
+    vz_flag_libraries(flag_libs ${VZ_TEST_DEPS} ${name})
+    vz_precompile_headers(${name}Tests TESTS ${flag_libs})
+    vz_skip_precompiled_headers(${tests})
     # Beside each other in the build folder, as one bundle.
     set_target_properties(${name}Tests PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     if(VZ_MANAGED)
@@ -99,4 +106,110 @@ endfunction()
 function(vz_write_layers)
   get_property(layers GLOBAL PROPERTY VZ_LAYERS)
   file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/layers.txt CONTENT "${layers}")
+endfunction()
+
+# Precompiled headers: the standard headers most units include, and GoogleTest for the tests,
+# parsed once per group of targets instead of once per unit. GCC uses a precompiled header only
+# under the flags it was made with (position-independent code, macros such as the managed
+# runtime's -D_REENTRANT), so each group gets one: the libraries (-fPIC) and the test executables
+# (-fPIE), split by the outside libraries that bring compile flags. A small target of its own
+# makes each, so that the targets reusing it wait only for the header. No engine header is
+# precompiled: a change to one rebuilds only its includers, and every source still includes what
+# it uses (the fuzz tree, built without precompiled headers, and CMAKE_DISABLE_PRECOMPILE_HEADERS
+# check that).
+set(VZ_PCH_HEADERS
+  <algorithm> <atomic> <bit> <climits> <cmath> <concepts> <cstdarg> <cstddef> <cstdint> <cstdio>
+  <cstdlib> <cstring> <ctime> <functional> <initializer_list> <map> <new> <set> <thread> <tuple>
+  <type_traits> <utility> <vector> <emmintrin.h> <semaphore.h>)
+set(VZ_TEST_PCH_HEADERS ${VZ_PCH_HEADERS} <gtest/gtest.h>)
+# Units built without them: with the precompiled header GCC 12 inlines std::string's operator+
+# differently in these and then reports a false out-of-bounds copy (-Warray-bounds).
+set(VZ_PCH_SKIPPED_SOURCES Runtime/Logging/LogAssertTests.cpp)
+
+# ccache caches units compiled with a precompiled header only when told that it cannot see the
+# header's macros or time stamps through it.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
+endif()
+
+# vz_skip_precompiled_headers(<sources...>): those of the sources in VZ_PCH_SKIPPED_SOURCES are
+# compiled without the precompiled header.
+function(vz_skip_precompiled_headers)
+  foreach(source ${VZ_PCH_SKIPPED_SOURCES})
+    if(${PROJECT_SOURCE_DIR}/${source} IN_LIST ARGN)
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# vz_flag_libraries(<out> <libraries...>): the outside libraries that bring compile options or
+# definitions to users of the given ones: recorded on our own libraries (VZ_FLAG_LIBRARIES), read
+# from the usage requirements of outside ones.
+function(vz_flag_libraries out)
+  set(found "")
+  foreach(lib ${ARGN})
+    if(NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(recorded ${lib} VZ_FLAG_LIBRARIES)
+    if(NOT recorded STREQUAL "recorded-NOTFOUND")
+      list(APPEND found ${recorded})
+      continue()
+    endif()
+    foreach(property INTERFACE_COMPILE_OPTIONS INTERFACE_COMPILE_DEFINITIONS)
+      get_target_property(value ${lib} ${property})
+      if(value)
+        list(APPEND found ${lib})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  list(SORT found)
+  set(${out} "${found}" PARENT_SCOPE)
+endfunction()
+
+# vz_precompile_headers(<target> LIBRARY|TESTS <flag libraries...>): the target uses its group's
+# precompiled header, made by VuzadLibraryPch<n> or VuzadTestPch<n> on first use. Left out in the
+# fuzz tree.
+function(vz_precompile_headers target kind)
+  if(VZ_FUZZ_BUILD)
+    return()
+  endif()
+  set(flag_libs ${ARGN})
+  if(kind STREQUAL "TESTS")
+    list(APPEND flag_libs GTest::gtest)
+    list(REMOVE_DUPLICATES flag_libs)
+    list(SORT flag_libs)
+  endif()
+  string(MD5 key "${kind};${flag_libs}")
+  get_property(owner GLOBAL PROPERTY VZ_PCH_OWNER_${key})
+  if(NOT owner)
+    get_property(count GLOBAL PROPERTY VZ_PCH_COUNT_${kind})
+    if(NOT count)
+      set(count 0)
+    endif()
+    math(EXPR count "${count} + 1")
+    set_property(GLOBAL PROPERTY VZ_PCH_COUNT_${kind} ${count})
+    if(kind STREQUAL "TESTS")
+      set(owner VuzadTestPch${count})
+    else()
+      set(owner VuzadLibraryPch${count})
+    endif()
+    if(kind STREQUAL "TESTS")
+      add_executable(${owner} ${VZ_LINK_CHECK_MAIN})
+      target_precompile_headers(${owner} PRIVATE ${VZ_TEST_PCH_HEADERS})
+    else()
+      add_library(${owner} OBJECT ${VZ_LINK_CHECK_MAIN})
+      target_precompile_headers(${owner} PRIVATE ${VZ_PCH_HEADERS})
+    endif()
+    target_link_libraries(${owner} PRIVATE ${flag_libs})
+    if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+      # Without the header's time stamp in it, a header restored by ccache into a fresh build
+      # folder (where the header is newer) is still valid.
+      target_compile_options(${owner} PRIVATE -Xclang -fno-pch-timestamp)
+    endif()
+    set_property(GLOBAL PROPERTY VZ_PCH_OWNER_${key} ${owner})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()

@@ -9,7 +9,11 @@ trap 'rm -rf "$DIR"' EXIT
 JOBS="${VZ_BUILD_JOBS:-$(nproc)}"
 export CCACHE_DISABLE=1
 cmake -S "$ROOT" -B "$DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-/usr/bin/time -f "%e %U %S" -o "$DIR/time.txt" cmake --build "$DIR" -j "$JOBS" >/dev/null
+if ! /usr/bin/time -f "%e %U %S" -o "$DIR/time.txt" cmake --build "$DIR" -j "$JOBS" > "$DIR/build-log.txt" 2>&1; then
+  tail -n 30 "$DIR/build-log.txt" >&2
+  echo "build-cost: the build failed; no figure" >&2
+  exit 1
+fi
 read -r WALL USER SYS < "$DIR/time.txt"
 LINES=$(cd "$ROOT" && git ls-files '*.cpp' '*.cc' '*.h' | xargs cat | wc -l)
 awk -v wall="$WALL" -v user="$USER" -v sys="$SYS" -v lines="$LINES" -v jobs="$JOBS" 'BEGIN {

@@ -122,7 +122,6 @@ private:
     // A slot holds an allocator or, while free (any value of kMaxCustomAllocators or less), the next free slot.
     uintptr_t m_CustomAllocators[kMaxCustomAllocators];
     int m_CustomAllocatorCount = 0;
-    int m_FirstFreeCustomSlot = 0;
     bool m_MemoryInitialized = false;
     std::atomic<bool> m_Active{false};
     bool m_SingleAllocator = false;

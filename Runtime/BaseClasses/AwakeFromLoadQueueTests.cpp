@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Threads/ThreadLocalContextPair.h"
+#include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -37,7 +38,7 @@ void Record(const std::string& label, AwakeFromLoadMode mode)
 class AwakeQueueTestComponent : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestComponent, Vuzad::Component)
-    explicit AwakeQueueTestComponent(MemLabelId label) : Vuzad::Component(label) {}
+    explicit AwakeQueueTestComponent(MemLabelId memLabel) : Vuzad::Component(memLabel) {}
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
     std::string label;
 };
@@ -45,7 +46,7 @@ class AwakeQueueTestComponent : public Vuzad::Component
 class AwakeQueueTestHost : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestHost, Vuzad::Component)
-    explicit AwakeQueueTestHost(MemLabelId label) : Vuzad::Component(label) {}
+    explicit AwakeQueueTestHost(MemLabelId memLabel) : Vuzad::Component(memLabel) {}
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
     std::string label;
 };
@@ -53,7 +54,7 @@ class AwakeQueueTestHost : public Vuzad::Component
 class AwakeQueueTestAsset : public NamedObject
 {
     VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestAsset, NamedObject)
-    explicit AwakeQueueTestAsset(MemLabelId label) : NamedObject(label) {}
+    explicit AwakeQueueTestAsset(MemLabelId memLabel) : NamedObject(memLabel) {}
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
     std::string label;
 };
@@ -61,7 +62,7 @@ class AwakeQueueTestAsset : public NamedObject
 class AwakeQueueTestManager : public GlobalGameManager
 {
     VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestManager, GlobalGameManager)
-    explicit AwakeQueueTestManager(MemLabelId label) : GlobalGameManager(label) {}
+    explicit AwakeQueueTestManager(MemLabelId memLabel) : GlobalGameManager(memLabel) {}
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
     std::string label;
 };

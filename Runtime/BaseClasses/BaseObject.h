@@ -153,7 +153,7 @@ private:
 
     InstanceID m_InstanceID;
     uint32_t m_MemLabel : 12;
-    uint32_t m_UnusedBit : 1;
+    [[maybe_unused]] uint32_t m_UnusedBit : 1; // spare bit, kept zero
     uint32_t m_HideFlags : 7;
     uint32_t m_IsPersistent : 1;
     uint32_t m_RuntimeTypeIndex : 11;

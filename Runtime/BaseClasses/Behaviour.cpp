@@ -1,5 +1,6 @@
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 VZ_DEFINE_OBJECT_CLASS(Behaviour)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(Behaviour)

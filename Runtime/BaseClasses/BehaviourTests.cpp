@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/Containers/ConstantString.h"
-#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class AwakeFromLoadQueue;

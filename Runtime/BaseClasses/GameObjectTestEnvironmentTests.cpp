@@ -2,6 +2,7 @@
 // start-up the player runs after the classes are numbered.
 #include <functional>
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"

@@ -23,6 +23,13 @@ std::vector<std::string> Values(const BootConfigData& config, const char* key)
 
 typedef std::vector<std::string> Strings;
 
+// The prefix followed by the number. Appended rather than "prefix" + std::to_string(number),
+// which gcc 12 (-O3) reports as an overlapping copy inside libstdc++ (a false -Wrestrict).
+std::string Numbered(const char* prefix, int number)
+{
+    return std::string(prefix).append(std::to_string(number));
+}
+
 struct GlobalBootConfigTest : testing::Test
 {
     void TearDown() override { GetBootConfig().Clear(); }
@@ -239,8 +246,8 @@ TEST(BootConfigDataTest, ManyKeysKeepTheirValuesAndOverlays)
     std::vector<std::string> storage;
     for (int i = 0; i < kKeys; i += 2)
     {
-        storage.push_back("-Key" + std::to_string(i));
-        storage.push_back("v" + std::to_string(i));
+        storage.push_back(Numbered("-Key", i));
+        storage.push_back(Numbered("v", i));
     }
     storage.push_back("-long");
     for (int i = 0; i < kKeys; ++i)
@@ -253,11 +260,11 @@ TEST(BootConfigDataTest, ManyKeysKeepTheirValuesAndOverlays)
     config.InitFromText(arguments.data(), int(arguments.size()), text.c_str());
     for (int i = 0; i < kKeys; ++i)
     {
-        const std::string key = "kEy" + std::to_string(i);
+        const std::string key = Numbered("kEy", i);
         ASSERT_TRUE(config.HasKey(key.c_str())) << key;
         if (i % 2 == 0)
         {
-            ASSERT_EQ(Values(config, key.c_str()), (Strings{"v" + std::to_string(i)})) << key;
+            ASSERT_EQ(Values(config, key.c_str()), (Strings{Numbered("v", i)})) << key;
         }
         else
         {

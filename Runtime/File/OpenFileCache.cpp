@@ -2,7 +2,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
-OpenFileCache::OpenFileCache(MemLabelId label) : m_Label(label)
+OpenFileCache::OpenFileCache(MemLabelId label)
 {
     for (core::string& path : m_Paths)
         path = core::string(label);

@@ -26,7 +26,6 @@ public:
 private:
     void CloseSlot(int slot);
 
-    MemLabelId m_Label;
     File m_Files[kSlotCount];
     core::string m_Paths[kSlotCount];
     uint32_t m_LastUse[kSlotCount] = {};

@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/ScratchArray.h"
 #include "Runtime/Transform/Transform.h"

@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ScriptComponentServicesTestSupport.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformPose.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"

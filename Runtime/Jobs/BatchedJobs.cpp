@@ -1,6 +1,7 @@
 #include "Runtime/Jobs/BatchedJobs.h"
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 
 namespace

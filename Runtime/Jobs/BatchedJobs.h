@@ -4,7 +4,7 @@
 // (by ScheduleBatchedJobs, by reaching the batch limit, or when the batcher goes).
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
-#include "Runtime/Jobs/Internal/JobQueue.h"
+#include "Runtime/Jobs/Jobs.h"
 
 class JobBatcher
 {

@@ -1,6 +1,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 

@@ -2,8 +2,27 @@
 // The job system's public face: its start-up and shutdown, and the functions every subsystem
 // calls to schedule one job, a list of jobs or a parallel-for job and to complete or test a
 // JobFence. Callable from any thread, jobs included.
+// The queue itself (Runtime/Jobs/Internal/JobQueue.h) is for the job system's own sources.
 #include <cstdint>
-#include "Runtime/Jobs/Internal/JobQueue.h"
+
+struct JobGroup;
+
+typedef void (*JobFunc)(void* userData);
+typedef void (*JobForEachFunc)(void* userData, unsigned index);
+
+// The handle of a scheduled group: the group and the tag it has once complete. Empty: nothing to wait for.
+struct JobFence
+{
+    JobGroup* group = nullptr;
+    uint32_t tag = 0;
+
+    JobFence() = default;
+    JobFence(JobGroup* g, uint32_t t) : group(g), tag(t) {}
+    bool IsEmpty() const { return group == nullptr; }
+    void Clear() { *this = JobFence(); }
+    bool operator==(const JobFence& other) const { return group == other.group && tag == other.tag; }
+    bool operator!=(const JobFence& other) const { return !(*this == other); }
+};
 
 // Schedule flags: the mode of the scheduled group (0 through the scheduled-group queue, 1
 // straight to the ready stack or the dependency), and no dependency on the default one.
@@ -21,8 +40,15 @@ void StopJobSystemWorkers();
 void ShutdownJobSystem();
 bool JobSystemExists();
 
-// Waits (mode 0 runs jobs meanwhile, mode 1 sleeps off the workers), then clears the fence.
-void CompleteJobFence(JobFence& fence, int32_t mode = JobQueue::kWaitRunJobs);
+// Waiting modes: run jobs while waiting, or (off the worker threads) sleep until done.
+enum JobWaitMode : int32_t
+{
+    kJobWaitRunJobs = 0,
+    kJobWaitSleep = 1,
+};
+
+// Waits in the given mode (a JobWaitMode), then clears the fence.
+void CompleteJobFence(JobFence& fence, int32_t mode = kJobWaitRunJobs);
 void CompleteJobFenceIfSet(JobFence& fence);
 // Waits, running jobs meanwhile; the fence stays set.
 void WaitForJobFence(const JobFence& fence);

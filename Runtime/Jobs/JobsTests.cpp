@@ -5,6 +5,7 @@
 #include <vector>
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Utilities/SystemInfo.h"

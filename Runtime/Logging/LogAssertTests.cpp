@@ -161,7 +161,9 @@ TEST(LogAssertDeathTest, FatalStopsAfterListenersAndConsole)
 
 TEST_F(LogAssertTest, LongMessagesArePrintedInPieces)
 {
-    std::string text = "\r\n" + std::string(3000, 'x') + "\n\n\r" + "tail";
+    // Appended: gcc 12 reports the same text built with operator+ as a copy out of bounds
+    // inside libstdc++ (a false -Warray-bounds).
+    std::string text = std::string("\r\n").append(3000, 'x').append("\n\n\r").append("tail");
     PrintLongMessageLines(text.c_str());
     ASSERT_EQ(Writes().size(), 4u);
     EXPECT_EQ(Writes()[0].text.size(), 1024u);

@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "Game.Run ()\nGame:Path () (at C:/x/y.cs:3)\n"},
         RewriteCase{"LastInIsUsed", "at Game.In (System.String in) [0x00001] in /project/in/File.cs:5", "Game.In (System.String in) (at in/File.cs:5)\n"},
         RewriteCase{"UnclosedOffsetIsKept", "Game:Odd [0x12 ()", "Game:Odd [0x12 ()\n"}),
-    [](const testing::TestParamInfo<RewriteCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RewriteCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(StackTraceRewrite, NullLeavesOutputUntouched)
 {

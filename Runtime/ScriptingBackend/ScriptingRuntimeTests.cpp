@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ScriptingRaise,
                                          RaisedException{5, "System.InvalidOperationException|state wrong"},
                                          RaisedException{6, "System.IndexOutOfRangeException|index 3"},
                                          RaisedException{7, "System.FormatException|format"}),
-                         [](const testing::TestParamInfo<RaisedException>& info) { return "Kind" + std::to_string(info.param.kind); });
+                         [](const testing::TestParamInfo<RaisedException>& paramInfo) { return "Kind" + std::to_string(paramInfo.param.kind); });
 
 TEST(ScriptingRuntime, SecondStartIsRefused)
 {

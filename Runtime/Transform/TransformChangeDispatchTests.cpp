@@ -4,6 +4,7 @@
 #include <set>
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 
 namespace
@@ -239,5 +240,5 @@ TEST_P(TransformChangeCollection, FindsEveryChangedTransformOfManyBlocks)
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialAndJobs, TransformChangeCollection, testing::Values(false, true),
-                         [](const testing::TestParamInfo<bool>& info) { return std::string(info.param ? "Jobs" : "Serial"); });
+                         [](const testing::TestParamInfo<bool>& paramInfo) { return std::string(paramInfo.param ? "Jobs" : "Serial"); });
 }

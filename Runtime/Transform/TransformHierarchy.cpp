@@ -1,4 +1,4 @@
-#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include <cmath>
 #include <cstddef>
 #include <new>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
-#include "Runtime/Transform/TransformHierarchy.h"
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "Runtime/Transform/TransformPose.h"
 #include <cmath>
+#include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/dynamic_array.h"
 

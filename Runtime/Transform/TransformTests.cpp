@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/MathTestUtilities.h"
+#include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformPose.h"
 
@@ -243,7 +244,8 @@ TEST_F(TransformTest, RandomReparentingKeepsBlocksAndWorldPositions)
     std::vector<GameObject*> objects;
     for (int i = 0; i < 24; ++i)
     {
-        GameObject& gameObject = NewGameObject(("T" + std::to_string(i)).c_str());
+        // Appended: gcc 12 reports "T" + std::to_string(i) as an overlapping copy (a false -Wrestrict).
+        GameObject& gameObject = NewGameObject(std::string("T").append(std::to_string(i)).c_str());
         TransformOf(gameObject).SetLocalPosition(random.NextVector(-5, 5));
         TransformOf(gameObject).SetLocalRotation(random.NextRotation());
         objects.push_back(&gameObject);

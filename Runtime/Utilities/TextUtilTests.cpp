@@ -125,7 +125,8 @@ TEST(UTF16String, CopiesOwnTheirUnitsAndKeepTheTargetLabel)
     EXPECT_NE(source.data(), target.data());
     EXPECT_EQ(Units(source), Units(target));
     EXPECT_EQ(kMemDefault, target.get_memory_label());
-    target = target;
+    const UTF16String& self = target; // assigned to itself on purpose
+    target = self;
     EXPECT_EQ(Units(source), Units(target));
 
     UTF16String copy(source);

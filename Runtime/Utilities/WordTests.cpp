@@ -151,7 +151,7 @@ private:
     locale_t m_Locale;
 };
 
-uint32_t Bits(float value)
+static uint32_t Bits(float value)
 {
     uint32_t bits;
     memcpy(&bits, &value, sizeof(bits));
@@ -159,7 +159,7 @@ uint32_t Bits(float value)
 }
 
 // Exact decimal text of a dyadic value (every float and half-way point is one), trailing zeros dropped.
-std::string ExactDecimal(double value)
+static std::string ExactDecimal(double value)
 {
     char text[512];
     snprintf(text, sizeof(text), "%.160f", value);
@@ -169,7 +169,7 @@ std::string ExactDecimal(double value)
 }
 
 // head, then count zeros, then tail.
-std::string WithZeros(const std::string& head, size_t count, const char* tail)
+static std::string WithZeros(const std::string& head, size_t count, const char* tail)
 {
     return std::string(head).append(count, '0').append(tail);
 }

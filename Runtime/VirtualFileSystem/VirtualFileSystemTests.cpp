@@ -82,7 +82,8 @@ TEST_F(VirtualFileSystemTest, EntriesStoreSlashesAndCutLongPaths)
     EXPECT_STREQ(entry.GetPath(), copy.GetPath());
     EXPECT_EQ(entry.handler, copy.handler);
     EXPECT_EQ(nullptr, copy.handlerData);
-    copy = copy;
+    const FileEntryData& self = copy; // assigned to itself on purpose
+    copy = self;
     EXPECT_EQ(entry.handler, copy.handler);
 
     FileEntryData unbound;

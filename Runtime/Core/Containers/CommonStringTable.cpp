@@ -96,7 +96,7 @@ constinit const CommonStringPointers kCommonString = {
     CommonAddress("Vector4f"),
 };
 
-CommonStringTable::CommonStringTable(MemLabelId label) : m_Label(label)
+CommonStringTable::CommonStringTable(MemLabelId label)
 {
     for (dynamic_array<Entry>& bucket : m_Buckets)
         bucket.set_memory_label(label);

@@ -77,6 +77,5 @@ private:
         const char* text;
     };
 
-    MemLabelId m_Label;
     dynamic_array<Entry> m_Buckets[kBucketCount];
 };

@@ -73,7 +73,8 @@ TEST(ConstantString, AssigningAHandleItsOwnTextKeepsItValid)
     EXPECT_STREQ("Lantern of the Moon", name.c_str());
     EXPECT_EQ(1, name.GetRefCount());
 
-    name = name;
+    const ConstantString& self = name; // assigned to itself on purpose
+    name = self;
     EXPECT_STREQ("Lantern of the Moon", name.c_str());
     EXPECT_EQ(1, name.GetRefCount());
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Threads/AtomicPair.h"
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/BoundedSemaphore.h"
@@ -20,24 +21,6 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class JobQueue;
-struct JobGroup;
-
-typedef void (*JobFunc)(void* userData);
-typedef void (*JobForEachFunc)(void* userData, unsigned index);
-
-// The handle of a scheduled group: the group and the tag it has once complete. Empty: nothing to wait for.
-struct JobFence
-{
-    JobGroup* group = nullptr;
-    uint32_t tag = 0;
-
-    JobFence() = default;
-    JobFence(JobGroup* g, uint32_t t) : group(g), tag(t) {}
-    bool IsEmpty() const { return group == nullptr; }
-    void Clear() { *this = JobFence(); }
-    bool operator==(const JobFence& other) const { return group == other.group && tag == other.tag; }
-    bool operator!=(const JobFence& other) const { return !(*this == other); }
-};
 
 // A job record (40 bytes): the link word first, so job nodes travel through AtomicStacks.
 struct JobNode
@@ -89,11 +72,11 @@ public:
         kScheduleQueued = 0,
         kScheduleNow = 1,
     };
-    // Waiting modes: run jobs while waiting, or (off the worker threads) sleep until done.
+    // The job system's waiting modes (Jobs.h).
     enum WaitMode : int32_t
     {
-        kWaitRunJobs = 0,
-        kWaitSleep = 1,
+        kWaitRunJobs = kJobWaitRunJobs,
+        kWaitSleep = kJobWaitSleep,
     };
     enum ShutdownMode : int32_t
     {
@@ -221,8 +204,6 @@ private:
     std::atomic<int32_t> m_PendingJobs{0};
     std::atomic<uint64_t> m_WorkerCounts{0};
     std::atomic<int32_t> m_ShutdownMode{kRunning};
-    const char* m_Name;
-    const char* m_SecondName;
 };
 
 // The main job queue.

@@ -45,18 +45,11 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeGenerator.h"
 
-// The overrides of Object's transfer entry points, in the class body.
-#define VZ_DECLARE_OBJECT_SERIALIZE()                                            \
-public:                                                                          \
-    using Super::VirtualRedirectTransfer;                                        \
-    void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override;        \
-    void VirtualRedirectTransfer(BinaryReadTransfer& transfer) override;         \
-    void VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) override;     \
-    void VirtualRedirectTransfer(TypeTreeGenerator& transfer) override;
-
-// Their definitions, each running the class's transfer function for its kind.
+// The definitions of VZ_DECLARE_OBJECT_SERIALIZE's overrides, each running the class's transfer
+// function for its kind.
 #define VZ_IMPLEMENT_OBJECT_SERIALIZE(TYPE)                                                           \
     void TYPE::VirtualRedirectTransfer(BinaryWriteTransfer& transfer) { transfer.TransferObject(*this); }    \
     void TYPE::VirtualRedirectTransfer(BinaryReadTransfer& transfer) { transfer.TransferObject(*this); }     \

@@ -126,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveKinds,
                          testing::Values(KindCase{"FsStored", FsStored}, KindCase{"FsLz4", FsLz4}, KindCase{"FsLz4HCInfoAtEnd", FsLz4HCInfoAtEnd},
                                          KindCase{"FsLzma", FsLzma}, KindCase{"FsLzmaStreamed", FsLzmaStreamed}, KindCase{"WebFormat6", WebFormat6},
                                          KindCase{"Archive", ArchiveKind}, KindCase{"ArchiveStreamed", ArchiveStreamed}, KindCase{"LegacyRaw", LegacyRaw}),
-                         [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<KindCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ArchiveStorageReader, HeaderFieldsAndLayout)
 {
@@ -306,7 +306,7 @@ TEST_P(CorruptArchives, AreRefusedWithTheirResultAndMessage)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CorruptArchives, testing::ValuesIn(kCorruptCases),
-                         [](const testing::TestParamInfo<CorruptCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<CorruptCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ArchiveStorageReader, DataTruncatedAfterMountingFailsTheReadInsteadOfReturningOldBytes)
 {
