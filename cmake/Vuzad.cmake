@@ -112,8 +112,10 @@ endfunction()
 # parsed once per group of targets instead of once per unit. GCC uses a precompiled header only
 # under the flags it was made with (position-independent code, macros such as the managed
 # runtime's -D_REENTRANT), so each group gets one: the libraries (-fPIC) and the test executables
-# (-fPIE), split by the outside libraries that bring compile flags. A small target of its own
-# makes each, so that the targets reusing it wait only for the header. No engine header is
+# (-fPIE), split by the outside libraries that bring compile flags (a target given compile options
+# of its own needs a group of its own: GCC rejects the header under other macros and may crash
+# under another optimisation level). A small target of its own makes each, so that the targets
+# reusing it wait only for the header. No engine header is
 # precompiled: a change to one rebuilds only its includers, and every source still includes what
 # it uses (the fuzz tree, built without precompiled headers, and CMAKE_DISABLE_PRECOMPILE_HEADERS
 # check that).
