@@ -15,6 +15,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveTestWriter.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "bench/BenchMain.h"
 
 namespace
 {
@@ -203,11 +204,5 @@ BENCHMARK(ArchiveStreamedLzma4KAt1M)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
-    CreateVirtualFileSystem();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, &CreateVirtualFileSystem);
 }

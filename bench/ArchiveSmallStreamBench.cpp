@@ -17,6 +17,7 @@
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveTestWriter.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "bench/BenchMain.h"
 
 namespace
 {
@@ -137,11 +138,5 @@ BENCHMARK(PlainLzmaNewDecoderPerRead)->Arg(1 << 20)->Arg(0xFFFFFFFFll);
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
-    CreateVirtualFileSystem();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, &CreateVirtualFileSystem);
 }

@@ -10,6 +10,7 @@
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Argv.h"
+#include "bench/BenchMain.h"
 
 namespace
 {
@@ -110,10 +111,5 @@ BENCHMARK(CommandLineParseAndLookup)->Arg(1000)->Arg(10000)->Arg(40000)->Unit(be
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Core/Containers/hash_set.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "bench/BenchMain.h"
 
 namespace hash_map_bench
 {
@@ -93,10 +94,5 @@ VZ_HASH_INT_BENCHMARKS(StdMap)
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "bench/BenchMain.h"
 
 namespace
 {
@@ -77,10 +78,5 @@ BENCHMARK(BM_TempAllocStack);
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

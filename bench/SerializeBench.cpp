@@ -10,6 +10,7 @@
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "bench/BenchMain.h"
 
 namespace
 {
@@ -189,10 +190,5 @@ BENCHMARK_TEMPLATE(BM_SerializeRead, LargeBlockSink)->Unit(benchmark::kMilliseco
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -95,4 +95,10 @@ TEST(ClassTable, BindingWithoutRowIsReported)
     const std::string& text = capture.GetText();
     EXPECT_NE(std::string::npos, text.find("Class NoSuchClass is bound but not in the class table")) << text;
     EXPECT_NE(std::string::npos, text.find("Class Transform2 is bound but not in the class table")) << text;
+
+    // A second binding of a bound class is reported; the first stays in effect.
+    static const ClassBinding kTwice[] = {{"Transform", [](const ClassRegistration&) {}}};
+    AddClassBindings(kTwice, std::size(kTwice));
+    EXPECT_NE(std::string::npos, capture.GetText().find("Class Transform is bound twice for the class table")) << capture.GetText();
+    EXPECT_EQ(capture.GetText().find("Class NoSuchClass is bound twice"), std::string::npos);
 }

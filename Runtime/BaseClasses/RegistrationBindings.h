@@ -14,15 +14,27 @@ public:
     static constexpr size_t kMaxLists = 32;
 
     // Adds a list that outlives start-up (a list added again is ignored) and reports every binding
-    // whose name isKnown rejects as "<kind> <name> is bound but not in the <table>".
+    // whose name isKnown rejects as "<kind> <name> is bound but not in the <table>", and every name
+    // an earlier list already binds (the earlier binding stays in effect).
     template<typename IsKnown>
     void Add(const Binding* bindings, size_t count, IsKnown isKnown, const char* kind, const char* table)
     {
-        if (!AddList(bindings, count))
-            VZ_REPORT(kModeError, "Too many binding lists for the %s", table);
+        for (size_t list = 0; list < m_ListCount; ++list)
+            if (m_Lists[list].bindings == bindings)
+                return;
         for (size_t i = 0; i < count; ++i)
+        {
             if (!isKnown(bindings[i].*Name))
                 VZ_REPORT(kModeError, "%s %s is bound but not in the %s", kind, bindings[i].*Name, table);
+            else if (Find(bindings[i].*Name) != nullptr)
+                VZ_REPORT(kModeError, "%s %s is bound twice for the %s", kind, bindings[i].*Name, table);
+        }
+        if (m_ListCount == kMaxLists)
+        {
+            VZ_REPORT(kModeError, "Too many binding lists for the %s", table);
+            return;
+        }
+        m_Lists[m_ListCount++] = {bindings, count};
     }
 
     // The binding of the name in the first list that has one, or null.
@@ -36,17 +48,6 @@ public:
     }
 
 private:
-    bool AddList(const Binding* bindings, size_t count)
-    {
-        for (size_t list = 0; list < m_ListCount; ++list)
-            if (m_Lists[list].bindings == bindings)
-                return true;
-        if (m_ListCount == kMaxLists)
-            return false;
-        m_Lists[m_ListCount++] = {bindings, count};
-        return true;
-    }
-
     struct List
     {
         const Binding* bindings = nullptr;
