@@ -95,6 +95,7 @@ function(vz_fuzz_target source)
   endif()
 endfunction()
 
+vz_fuzz_target(Platform/Host/fuzz/HostOptionsFuzzer.cc VuzadHost)
 vz_fuzz_target(Runtime/VirtualFileSystem/fuzz/ArchiveFuzzer.cc VuzadFiles)
 vz_fuzz_target(Runtime/Serialize/fuzz/BinaryTransferFuzzer.cc VuzadObjectModel)
 vz_fuzz_target(Runtime/Serialize/fuzz/TypeTreeFuzzer.cc VuzadObjectModel)
