@@ -92,7 +92,10 @@ void PlainLz4Blocks(benchmark::State& state)
         {
             off_t position = off_t(archive.reader->GetDataStart() + archive.reader->GetCompressedStart()[i]);
             pread(archive.file, stored.data(), blocks[i].compressedSize, position);
-            LZ4_decompress_safe(stored.data(), out.data() + archive.reader->GetUncompressedStart()[i], int(blocks[i].compressedSize), int(blocks[i].uncompressedSize));
+            LZ4_decompress_safe(stored.data(),
+                                out.data() + archive.reader->GetUncompressedStart()[i],
+                                int(blocks[i].compressedSize),
+                                int(blocks[i].uncompressedSize));
         }
         benchmark::DoNotOptimize(out.data());
     }
@@ -169,8 +172,14 @@ void PlainLzma(benchmark::State& state)
         lzma_filter filters[2] = {filter, {LZMA_VLI_UNKNOWN, nullptr}};
         size_t inPosition = 5;
         size_t outPosition = 0;
-        lzma_raw_buffer_decode(filters, nullptr, reinterpret_cast<const uint8_t*>(stored.data()), &inPosition, stored.size(),
-                               reinterpret_cast<uint8_t*>(out.data()), &outPosition, out.size());
+        lzma_raw_buffer_decode(filters,
+                               nullptr,
+                               reinterpret_cast<const uint8_t*>(stored.data()),
+                               &inPosition,
+                               stored.size(),
+                               reinterpret_cast<uint8_t*>(out.data()),
+                               &outPosition,
+                               out.size());
         free(filter.options);
         benchmark::DoNotOptimize(out.data());
     }

@@ -64,7 +64,7 @@ struct SmallArchive
 
 SmallArchive& Archive(int64_t dictionarySize)
 {
-    static std::map<int64_t, std::unique_ptr<SmallArchive> > archives;
+    static std::map<int64_t, std::unique_ptr<SmallArchive>> archives;
     std::unique_ptr<SmallArchive>& archive = archives[dictionarySize];
     if (!archive)
         archive.reset(new SmallArchive(uint32_t(dictionarySize)));

@@ -39,7 +39,10 @@ namespace
 class BenchBehaviour : public Behaviour
 {
     VZ_DECLARE_OBJECT_CLASS(BenchBehaviour, Behaviour)
-    explicit BenchBehaviour(MemLabelId label) : Behaviour(label) {}
+    explicit BenchBehaviour(MemLabelId label)
+        : Behaviour(label)
+    {
+    }
 
     void AddToManager() override { GetBehaviourManager().Register(node, queueIndex); }
     void RemoveFromManager() override { node.Unlink(); }
@@ -55,7 +58,10 @@ class BenchLink : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(BenchLink, Vuzad::Component)
     VZ_DECLARE_OBJECT_SERIALIZE()
-    explicit BenchLink(MemLabelId label) : Vuzad::Component(label) {}
+    explicit BenchLink(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -121,14 +121,14 @@ void BM_FindPointerMiss(benchmark::State& state)
 }
 
 // IntMap maps int32_t to int32_t; PointerSet holds const void*. Used with hash_map_bench in scope.
-#define VZ_HASH_INT_BENCHMARKS(IntMap)                                    \
-    BENCHMARK_TEMPLATE(BM_Insert, IntMap) VZ_HASH_BENCH_SIZES;            \
-    BENCHMARK_TEMPLATE(BM_FindIntHit, IntMap) VZ_HASH_BENCH_SIZES;        \
+#define VZ_HASH_INT_BENCHMARKS(IntMap)                                                                                                               \
+    BENCHMARK_TEMPLATE(BM_Insert, IntMap) VZ_HASH_BENCH_SIZES;                                                                                       \
+    BENCHMARK_TEMPLATE(BM_FindIntHit, IntMap) VZ_HASH_BENCH_SIZES;                                                                                   \
     BENCHMARK_TEMPLATE(BM_FindIntMiss, IntMap) VZ_HASH_BENCH_SIZES;
 
-#define VZ_HASH_POINTER_BENCHMARKS(PointerSet)                                            \
-    BENCHMARK_TEMPLATE(BM_FindPointerHit, PointerSet, kObjectArray) VZ_HASH_BENCH_SIZES;  \
-    BENCHMARK_TEMPLATE(BM_FindPointerMiss, PointerSet, kObjectArray) VZ_HASH_BENCH_SIZES; \
-    BENCHMARK_TEMPLATE(BM_FindPointerHit, PointerSet, kObjectHeap) VZ_HASH_BENCH_SIZES;   \
+#define VZ_HASH_POINTER_BENCHMARKS(PointerSet)                                                                                                       \
+    BENCHMARK_TEMPLATE(BM_FindPointerHit, PointerSet, kObjectArray) VZ_HASH_BENCH_SIZES;                                                             \
+    BENCHMARK_TEMPLATE(BM_FindPointerMiss, PointerSet, kObjectArray) VZ_HASH_BENCH_SIZES;                                                            \
+    BENCHMARK_TEMPLATE(BM_FindPointerHit, PointerSet, kObjectHeap) VZ_HASH_BENCH_SIZES;                                                              \
     BENCHMARK_TEMPLATE(BM_FindPointerMiss, PointerSet, kObjectHeap) VZ_HASH_BENCH_SIZES;
 }

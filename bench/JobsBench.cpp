@@ -105,10 +105,13 @@ void BM_ParallelForPerItem_TBB(benchmark::State& state)
     const int64_t items = state.range(0);
     std::vector<float> data(size_t(items), 1.0f);
     for (auto _ : state)
-        tbb::parallel_for(tbb::blocked_range<int64_t>(0, items, 1), [&](const tbb::blocked_range<int64_t>& range) {
-            for (int64_t i = range.begin(); i < range.end(); ++i)
-                Work(data.data(), i);
-        }, tbb::simple_partitioner());
+        tbb::parallel_for(
+            tbb::blocked_range<int64_t>(0, items, 1),
+            [&](const tbb::blocked_range<int64_t>& range) {
+                for (int64_t i = range.begin(); i < range.end(); ++i)
+                    Work(data.data(), i);
+            },
+            tbb::simple_partitioner());
     state.SetItemsProcessed(state.iterations() * items);
 }
 

@@ -38,9 +38,18 @@ void Invert(benchmark::State& state, const std::vector<Matrix4x4f>& a)
     TimeSteps(state, kMatrixCount, [&](size_t i) { benchmark::DoNotOptimize(kInvert(a[i], r[i])); });
 }
 
-void InvertGeneral_Vuzad(benchmark::State& state) { Invert<Matrix4x4f::InvertGeneral>(state, MakeMatrices(4)); }
-void InvertGeneralDense_Vuzad(benchmark::State& state) { Invert<Matrix4x4f::InvertGeneral>(state, MakeDenseMatrices(7)); }
-void InvertAffine_Vuzad(benchmark::State& state) { Invert<Matrix4x4f::InvertAffine>(state, MakeMatrices(5)); }
+void InvertGeneral_Vuzad(benchmark::State& state)
+{
+    Invert<Matrix4x4f::InvertGeneral>(state, MakeMatrices(4));
+}
+void InvertGeneralDense_Vuzad(benchmark::State& state)
+{
+    Invert<Matrix4x4f::InvertGeneral>(state, MakeDenseMatrices(7));
+}
+void InvertAffine_Vuzad(benchmark::State& state)
+{
+    Invert<Matrix4x4f::InvertAffine>(state, MakeMatrices(5));
+}
 
 void TransformVertices_Vuzad(benchmark::State& state)
 {
@@ -51,8 +60,7 @@ void TransformVertices_Vuzad(benchmark::State& state)
     const uint8_t* begin = reinterpret_cast<const uint8_t*>(in.data());
     for (auto _ : state)
     {
-        StridedTransformKernelTable[1][0](begin, begin + count * sizeof(Vertex), nullptr, m, reinterpret_cast<uint8_t*>(out.data()),
-                                          sizeof(Vertex));
+        StridedTransformKernelTable[1][0](begin, begin + count * sizeof(Vertex), nullptr, m, reinterpret_cast<uint8_t*>(out.data()), sizeof(Vertex));
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * count);

@@ -26,8 +26,8 @@ inline std::vector<Matrix4x4f> MakeMatrices(uint32_t seed)
     {
         Quaternionf q(Pseudo(seed), Pseudo(seed), Pseudo(seed), Pseudo(seed) + 2.0f);
         q = q * (1.0f / Magnitude(q));
-        m.SetTranslationRotationScale(Vector3f(Pseudo(seed), Pseudo(seed), Pseudo(seed)), q,
-                                      Vector3f(1.5f + Pseudo(seed), 1.5f + Pseudo(seed), 1.5f + Pseudo(seed)));
+        m.SetTranslationRotationScale(
+            Vector3f(Pseudo(seed), Pseudo(seed), Pseudo(seed)), q, Vector3f(1.5f + Pseudo(seed), 1.5f + Pseudo(seed), 1.5f + Pseudo(seed)));
     }
     return matrices;
 }

@@ -34,25 +34,31 @@ void RunBatches(benchmark::State& state, AllocateFn allocate, FreeFn release)
 
 void BM_DefaultHeap(benchmark::State& state)
 {
-    RunBatches(state, [](size_t size) { return AllocateWithLabel(size, 16, kMemDefault, kAllocateOptionNone, "bench", 0); },
-               [](void* ptr) { FreeWithLabel(ptr, kMemDefault); });
+    RunBatches(
+        state,
+        [](size_t size) { return AllocateWithLabel(size, 16, kMemDefault, kAllocateOptionNone, "bench", 0); },
+        [](void* ptr) { FreeWithLabel(ptr, kMemDefault); });
 }
 
 void BM_SystemMalloc(benchmark::State& state)
 {
-    RunBatches(state, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
+    RunBatches(
+        state, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
 }
 
 void BM_DefaultHeapFreedUnderOtherLabel(benchmark::State& state)
 {
     // A game-object block freed under Default: the free pays for the ownership search.
-    RunBatches(state, [](size_t size) { return AllocateWithLabel(size, 16, kMemBaseObject, kAllocateOptionNone, "bench", 0); },
-               [](void* ptr) { FreeWithLabel(ptr, kMemDefault); });
+    RunBatches(
+        state,
+        [](size_t size) { return AllocateWithLabel(size, 16, kMemBaseObject, kAllocateOptionNone, "bench", 0); },
+        [](void* ptr) { FreeWithLabel(ptr, kMemDefault); });
 }
 
 void BM_NewDelete(benchmark::State& state)
 {
-    RunBatches(state, [](size_t size) { return ::operator new(size); }, [](void* ptr) { ::operator delete(ptr); });
+    RunBatches(
+        state, [](size_t size) { return ::operator new(size); }, [](void* ptr) { ::operator delete(ptr); });
 }
 
 void BM_TempAllocStack(benchmark::State& state)

@@ -66,10 +66,7 @@ public:
             transform->SetLocalPosition(Vector3f(x, 0.0f, 0.0f));
     }
     size_t GetCount() const { return m_All.size(); }
-    size_t Collect()
-    {
-        return GetTransformChangeDispatch().GetAndClearChangedTransforms(m_System, m_Changed);
-    }
+    size_t Collect() { return GetTransformChangeDispatch().GetAndClearChangedTransforms(m_System, m_Changed); }
 
 private:
     Transform& Make()
@@ -94,7 +91,8 @@ private:
 
 struct JobSystemScope
 {
-    explicit JobSystemScope(bool enabled) : on(enabled)
+    explicit JobSystemScope(bool enabled)
+        : on(enabled)
     {
         if (on)
             InitializeJobSystem();

@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config ccache
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmono-2.0-dev mono-mcs mono-runtime
-  libxxhash-dev liblz4-dev liblzma-dev zlib1g-dev uuid-dev clang libclang-rt-14-dev
+  libxxhash-dev liblz4-dev liblzma-dev zlib1g-dev uuid-dev clang clang-format libclang-rt-14-dev
   libegl-dev libgles-dev libegl-mesa0
   libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev
 )

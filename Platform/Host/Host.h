@@ -60,9 +60,9 @@ bool HostAccountHomeFolder(char* out, size_t outSize);
 // The app's sandbox folders below its home.
 enum class HostSandboxFolder
 {
-    kDocuments,       // "Documents"
-    kLibrary,         // "Library"
-    kCaches,          // "Library/Caches"
+    kDocuments, // "Documents"
+    kLibrary,   // "Library"
+    kCaches,    // "Library/Caches"
 };
 // The sandbox folder below home into out; false when home is null or empty or the path does not
 // fit into out.

@@ -23,7 +23,11 @@ std::string WriteTemp(const char* content)
 
 TEST(HostLinux, DeviceIdentifierIsTheFirstLineWithoutBlanks)
 {
-    struct Case { const char* content; const char* expected; };
+    struct Case
+    {
+        const char* content;
+        const char* expected;
+    };
     const Case cases[] = {
         {"0123abcd\n", "0123abcd"},
         {"  id-with-blanks \t\r\nsecond line\n", "id-with-blanks"},

@@ -62,15 +62,28 @@ TEST(HostOptions, ConsumeTakesTheHostOptionsOutAndKeepsTheRestInOrder)
         EXPECT_EQ(argv[argc], nullptr);
     }
 
-    const HostOptions options = HostOptionsOf({"player", "--host-bundle=/a", "--host=headless", "--host-bundle=rel/b", "--host-frames=",
-                                           "--host-auto-dismiss-alerts", "--host-gles-max=3.1"});
+    const HostOptions options = HostOptionsOf({"player",
+                                               "--host-bundle=/a",
+                                               "--host=headless",
+                                               "--host-bundle=rel/b",
+                                               "--host-frames=",
+                                               "--host-auto-dismiss-alerts",
+                                               "--host-gles-max=3.1"});
     const struct
     {
         const char* name;
         const char* value;
     } values[] = {
-        {"host", "headless"}, {"host-bundle", "rel/b"}, {"host-frames", ""}, {"host-auto-dismiss-alerts", ""},
-        {"host-gles-max", "3.1"}, {"host-home", nullptr}, {"host-script", nullptr}, {"bundle", nullptr}, {"", nullptr}, {nullptr, nullptr},
+        {"host", "headless"},
+        {"host-bundle", "rel/b"},
+        {"host-frames", ""},
+        {"host-auto-dismiss-alerts", ""},
+        {"host-gles-max", "3.1"},
+        {"host-home", nullptr},
+        {"host-script", nullptr},
+        {"bundle", nullptr},
+        {"", nullptr},
+        {nullptr, nullptr},
     };
     for (const auto& v : values)
         EXPECT_STREQ(options.GetValue(v.name), v.value) << (v.name != nullptr ? v.name : "null");

@@ -52,7 +52,8 @@ TEST(DebugAllocatorDeathTest, WritingPastTheBlockFaults)
             volatile char* ptr = (char*)allocator.Allocate(64, 16);
             ptr[64] = 1;
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        testing::KilledBySignal(SIGSEGV),
+        "");
 }
 
 TEST(DebugAllocatorDeathTest, ReadOnlyGuardFaultsOnWrite)
@@ -65,7 +66,8 @@ TEST(DebugAllocatorDeathTest, ReadOnlyGuardFaultsOnWrite)
             (void)ptr[64];
             ptr[64] = 1;
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        testing::KilledBySignal(SIGSEGV),
+        "");
 }
 
 TEST(DebugAllocatorDeathTest, UseAfterFreeFaults)
@@ -78,5 +80,6 @@ TEST(DebugAllocatorDeathTest, UseAfterFreeFaults)
             allocator.Allocate(64, 16);
             ptr[0] = 1;
         },
-        testing::KilledBySignal(SIGSEGV), "");
+        testing::KilledBySignal(SIGSEGV),
+        "");
 }

@@ -8,7 +8,10 @@
 class IphoneNewLabelAllocator : public BaseAllocator
 {
 public:
-    explicit IphoneNewLabelAllocator(const char* name) : BaseAllocator(name) {}
+    explicit IphoneNewLabelAllocator(const char* name)
+        : BaseAllocator(name)
+    {
+    }
 
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* ptr, size_t size, size_t alignment) override;

@@ -11,7 +11,11 @@
 class ManagedTempMemScope
 {
 public:
-    ManagedTempMemScope() : m_Stack(GetCurrentThreadStack()), m_Mark(m_Stack != nullptr ? m_Stack->GetTop() : nullptr) {}
+    ManagedTempMemScope()
+        : m_Stack(GetCurrentThreadStack())
+        , m_Mark(m_Stack != nullptr ? m_Stack->GetTop() : nullptr)
+    {
+    }
 
     // The stack hands out its block at ascending addresses, so what was allocated in the scope
     // lies above the top found at opening. Freeing the top also reclaims the freed run below it.

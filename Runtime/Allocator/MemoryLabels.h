@@ -172,8 +172,14 @@ struct MemLabelId
     constexpr bool operator!=(const MemLabelId& other) const { return identifier != other.identifier; }
 };
 
-inline constexpr MemLabelId MakeMemLabel(int32_t identifier) { return MemLabelId{static_cast<MemLabelIdentifier>(identifier)}; }
-inline constexpr bool IsCustomMemLabel(MemLabelId label) { return label.identifier >= kMemLabelCount || label.identifier < 0; }
+inline constexpr MemLabelId MakeMemLabel(int32_t identifier)
+{
+    return MemLabelId{static_cast<MemLabelIdentifier>(identifier)};
+}
+inline constexpr bool IsCustomMemLabel(MemLabelId label)
+{
+    return label.identifier >= kMemLabelCount || label.identifier < 0;
+}
 
 inline constexpr MemLabelId kMemTempLabels{kMemTempLabelsId};
 inline constexpr MemLabelId kMemTempAlloc{kMemTempAllocId};

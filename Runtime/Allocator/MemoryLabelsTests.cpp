@@ -5,12 +5,24 @@
 
 TEST(MemoryLabels, NumbersAndNames)
 {
-    struct Row { MemLabelId label; int number; const char* name; };
+    struct Row
+    {
+        MemLabelId label;
+        int number;
+        const char* name;
+    };
     const Row rows[] = {
-        {kMemTempAlloc, 1, "TempAlloc"}, {kMemTempJobAsync, 8, "TempJobAsync"}, {kMemNewDelete, 13, "NewDelete"},
-        {kMemBaseObject, 56, "BaseObject"}, {kMemString, 73, "String"}, {kMemDynamicArray, 75, "DynamicArray"},
-        {kMemYaml, 130, "Yaml"}, {kMemVuzadConnect, 131, "VuzadConnect"}, {kMemBootstrap, 140, "Bootstrap"},
-        {kMemAssetReference, 154, "AssetReference"}, {kMemCachingManager, 155, "CachingManager"},
+        {kMemTempAlloc, 1, "TempAlloc"},
+        {kMemTempJobAsync, 8, "TempJobAsync"},
+        {kMemNewDelete, 13, "NewDelete"},
+        {kMemBaseObject, 56, "BaseObject"},
+        {kMemString, 73, "String"},
+        {kMemDynamicArray, 75, "DynamicArray"},
+        {kMemYaml, 130, "Yaml"},
+        {kMemVuzadConnect, 131, "VuzadConnect"},
+        {kMemBootstrap, 140, "Bootstrap"},
+        {kMemAssetReference, 154, "AssetReference"},
+        {kMemCachingManager, 155, "CachingManager"},
     };
     for (const Row& row : rows)
     {

@@ -298,7 +298,9 @@ void MemoryManager::InitializeDebugAllocator(const char* protectionOption)
 {
     DebugAllocator* debugAllocator = m_Arena.New<DebugAllocator>("ALLOC_DEBUG");
     const char first = protectionOption != nullptr ? protectionOption[0] : '\0';
-    debugAllocator->SetProtectionMode(first == '0' ? DebugAllocator::kProtectionNone : first == '1' ? DebugAllocator::kProtectionReadOnly : DebugAllocator::kProtectionInaccessible);
+    debugAllocator->SetProtectionMode(first == '0'   ? DebugAllocator::kProtectionNone
+                                      : first == '1' ? DebugAllocator::kProtectionReadOnly
+                                                     : DebugAllocator::kProtectionInaccessible);
     AddAllocator(debugAllocator);
     RouteAllLabels(debugAllocator);
     m_SingleAllocator = true;
@@ -311,7 +313,13 @@ void MemoryManager::InitializeDefaultAllocators()
     AddAllocator(defaultAllocator);
     RouteAllLabels(defaultAllocator);
 
-    struct TempJobAllocator { const char* name; int32_t lifetime; bool lifetimeChecks; MemLabelIdentifier labels[2]; };
+    struct TempJobAllocator
+    {
+        const char* name;
+        int32_t lifetime;
+        bool lifetimeChecks;
+        MemLabelIdentifier labels[2];
+    };
     const TempJobAllocator tempJobAllocators[] = {
         {"ALLOC_TEMP_JOB_1_FRAME", 1, true, {kMemTempJob1FrameId, kMemTempJob1FrameId}},
         {"ALLOC_TEMP_JOB_2_FRAMES", 2, true, {kMemTempJob2FrameId, kMemTempJob2FrameId}},
@@ -320,7 +328,8 @@ void MemoryManager::InitializeDefaultAllocators()
     };
     for (const TempJobAllocator& job : tempJobAllocators)
     {
-        BaseAllocator* allocator = m_Arena.New<ThreadsafeLinearAllocator>(GetTempJobBlockSize(GetPhysicalMemoryMB()), 64, job.lifetime, job.lifetimeChecks, job.name);
+        BaseAllocator* allocator =
+            m_Arena.New<ThreadsafeLinearAllocator>(GetTempJobBlockSize(GetPhysicalMemoryMB()), 64, job.lifetime, job.lifetimeChecks, job.name);
         AddAllocator(allocator);
         for (MemLabelIdentifier identifier : job.labels)
             RouteLabel(identifier, allocator);
@@ -336,7 +345,8 @@ void MemoryManager::InitializeDefaultAllocators()
 
     BaseAllocator* graphics = m_Arena.New<DefaultAllocator>("ALLOC_GFX");
     AddAllocator(graphics);
-    for (MemLabelIdentifier identifier : {kMemDynamicGeometryId, kMemVertexDataId, kMemImmediateGeometryId, kMemGeometryId, kMemBatchedGeometryId, kMemTextureId})
+    for (MemLabelIdentifier identifier :
+         {kMemDynamicGeometryId, kMemVertexDataId, kMemImmediateGeometryId, kMemGeometryId, kMemBatchedGeometryId, kMemTextureId})
         RouteLabel(identifier, graphics);
 
     RouteLabel(kMemBootstrapId, m_BootstrapAllocator);
@@ -397,9 +407,15 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelId 
     char* text = heapBuffer != nullptr ? heapBuffer : stackBuffer;
     const size_t capacity = heapBuffer != nullptr ? kHeapBufferSize : sizeof(stackBuffer);
 
-    const int headerLength = snprintf(text, capacity,
-        "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %zu alignment. MemoryLabel: %s\nAllocation happened at: Line:%d in %s\n",
-        size, alignment, GetMemLabelName(label), line, file != nullptr ? file : "");
+    const int headerLength = snprintf(text,
+                                      capacity,
+                                      "Could not allocate memory: System out of memory!\nTrying to allocate: %zuB with %zu alignment. MemoryLabel: "
+                                      "%s\nAllocation happened at: Line:%d in %s\n",
+                                      size,
+                                      alignment,
+                                      GetMemLabelName(label),
+                                      line,
+                                      file != nullptr ? file : "");
     if (headerLength < 0 || (size_t)headerLength >= capacity)
     {
         PrintConsoleMessage("%s", kShortReport);
@@ -420,8 +436,13 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelId 
                 if (allocator == nullptr)
                     continue;
                 char line256[256];
-                const int lineLength = snprintf(line256, sizeof(line256), "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
-                    allocator->GetName(), allocator->GetAllocatedMemorySize(), allocator->GetPeakAllocatedMemorySize(), allocator->GetReservedMemorySize());
+                const int lineLength = snprintf(line256,
+                                                sizeof(line256),
+                                                "[ %s ] used: %zuB | peak: %zuB | reserved: %zuB \n",
+                                                allocator->GetName(),
+                                                allocator->GetAllocatedMemorySize(),
+                                                allocator->GetPeakAllocatedMemorySize(),
+                                                allocator->GetReservedMemorySize());
                 if (lineLength < 0 || (size_t)lineLength >= sizeof(line256))
                     continue;
                 if ((size_t)lineLength >= capacity - length)

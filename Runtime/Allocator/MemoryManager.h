@@ -28,7 +28,8 @@ void CleanupMemory();
 
 #define VZ_MALLOC_ALIGNED(label, size, align) AllocateWithLabel((size), (align), (label), kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__)
 #define VZ_MALLOC(label, size) VZ_MALLOC_ALIGNED(label, size, 16)
-#define VZ_REALLOC_ALIGNED(label, ptr, size, align) ReallocateWithLabel((ptr), (size), (align), (label), kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__)
+#define VZ_REALLOC_ALIGNED(label, ptr, size, align)                                                                                                  \
+    ReallocateWithLabel((ptr), (size), (align), (label), kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__)
 #define VZ_FREE(label, ptr) FreeWithLabel((ptr), (label))
 
 // Placement construction under a label; the object is destroyed with VZ_DELETE and the same label.

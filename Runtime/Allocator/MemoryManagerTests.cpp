@@ -44,7 +44,11 @@ TEST(MemoryManager, SizeZeroGivesDistinctOneByteBlocks)
 
 TEST(MemoryManager, AlignmentIsAtLeastSixteenAndRoundedToMultiplesOfSixteen)
 {
-    struct Case { size_t requested; size_t effective; };
+    struct Case
+    {
+        size_t requested;
+        size_t effective;
+    };
     const Case cases[] = {{1, 16}, {4, 16}, {8, 16}, {16, 16}, {24, 32}, {32, 32}, {64, 64}, {256, 256}};
     for (const Case& c : cases)
     {
@@ -66,7 +70,8 @@ TEST(MemoryManager, OverflowWithNullOnFailureWarnsAndReturnsNull)
 {
     TestConsoleCapture console;
     EXPECT_EQ(AllocateWithLabel(~size_t(0) - 9, 16, kMemDefault, kAllocNullOnFailure, VZ_SOURCE_UNIT, __LINE__), nullptr);
-    EXPECT_NE(console.GetText().find("Overflow in memory allocator.\n \n(Filename: Runtime/Allocator/MemoryManager Line: 1404)"), std::string::npos) << console.GetText();
+    EXPECT_NE(console.GetText().find("Overflow in memory allocator.\n \n(Filename: Runtime/Allocator/MemoryManager Line: 1404)"), std::string::npos)
+        << console.GetText();
 
     void* block = AllocateWithLabel(16, 16, kMemDefault, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
     console.Clear();
@@ -82,7 +87,8 @@ TEST(MemoryManagerDeathTest, OverflowWithoutNullOnFailureIsFatal)
             SetConsoleMessageHook(StderrHook);
             AllocateWithLabel(~size_t(0) - 9, 16, kMemDefault, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
         },
-        testing::KilledBySignal(SIGTRAP), "Overflow in memory allocator.\n \n\\(Filename: Runtime/Allocator/MemoryManager Line: 1400\\)");
+        testing::KilledBySignal(SIGTRAP),
+        "Overflow in memory allocator.\n \n\\(Filename: Runtime/Allocator/MemoryManager Line: 1400\\)");
 }
 
 TEST(MemoryManager, GlobalNewAndDeleteUseTheNewDeleteLabel)
@@ -105,21 +111,41 @@ TEST(MemoryManager, GlobalNewAndDeleteUseTheNewDeleteLabel)
 TEST(MemoryManager, RoutingTableAfterStartUp)
 {
     MemoryManager& manager = GetMemoryManager();
-    const char* const expectedOrder[] = {"ALLOC_DEFAULT", "ALLOC_TEMP_JOB_1_FRAME", "ALLOC_TEMP_JOB_2_FRAMES", "ALLOC_TEMP_JOB_4_FRAMES",
-                                         "ALLOC_TEMP_JOB_ASYNC", "IOS new_delete", "ALLOC_GAMEOBJECT", "ALLOC_GFX", "ALLOC_TEMP_THREAD"};
+    const char* const expectedOrder[] = {"ALLOC_DEFAULT",
+                                         "ALLOC_TEMP_JOB_1_FRAME",
+                                         "ALLOC_TEMP_JOB_2_FRAMES",
+                                         "ALLOC_TEMP_JOB_4_FRAMES",
+                                         "ALLOC_TEMP_JOB_ASYNC",
+                                         "IOS new_delete",
+                                         "ALLOC_GAMEOBJECT",
+                                         "ALLOC_GFX",
+                                         "ALLOC_TEMP_THREAD"};
     ASSERT_EQ(manager.GetAllocatorCount(), 9);
     for (int i = 0; i < manager.GetAllocatorCount(); ++i)
         EXPECT_STREQ(manager.GetAllocatorAtIndex(i)->GetName(), expectedOrder[i]);
 
-    struct Route { MemLabelIdentifier label; const char* allocator; };
+    struct Route
+    {
+        MemLabelIdentifier label;
+        const char* allocator;
+    };
     const Route routes[] = {
-        {kMemTempAllocId, "ALLOC_TEMP_THREAD"}, {kMemTempJob1FrameId, "ALLOC_TEMP_JOB_1_FRAME"},
-        {kMemTempJob2FrameId, "ALLOC_TEMP_JOB_2_FRAMES"}, {kMemTempJob4FrameId, "ALLOC_TEMP_JOB_4_FRAMES"},
-        {kMemTempJobAllocId, "ALLOC_TEMP_JOB_4_FRAMES"}, {kMemTempJobAsyncId, "ALLOC_TEMP_JOB_ASYNC"},
-        {kMemTempBackgroundJobAllocId, "ALLOC_TEMP_JOB_ASYNC"}, {kMemNewDeleteId, "IOS new_delete"},
-        {kMemBaseObjectId, "ALLOC_GAMEOBJECT"}, {kMemDynamicGeometryId, "ALLOC_GFX"}, {kMemVertexDataId, "ALLOC_GFX"},
-        {kMemImmediateGeometryId, "ALLOC_GFX"}, {kMemGeometryId, "ALLOC_GFX"}, {kMemBatchedGeometryId, "ALLOC_GFX"},
-        {kMemTextureId, "ALLOC_GFX"}, {kMemBootstrapId, "IOS new_delete"},
+        {kMemTempAllocId, "ALLOC_TEMP_THREAD"},
+        {kMemTempJob1FrameId, "ALLOC_TEMP_JOB_1_FRAME"},
+        {kMemTempJob2FrameId, "ALLOC_TEMP_JOB_2_FRAMES"},
+        {kMemTempJob4FrameId, "ALLOC_TEMP_JOB_4_FRAMES"},
+        {kMemTempJobAllocId, "ALLOC_TEMP_JOB_4_FRAMES"},
+        {kMemTempJobAsyncId, "ALLOC_TEMP_JOB_ASYNC"},
+        {kMemTempBackgroundJobAllocId, "ALLOC_TEMP_JOB_ASYNC"},
+        {kMemNewDeleteId, "IOS new_delete"},
+        {kMemBaseObjectId, "ALLOC_GAMEOBJECT"},
+        {kMemDynamicGeometryId, "ALLOC_GFX"},
+        {kMemVertexDataId, "ALLOC_GFX"},
+        {kMemImmediateGeometryId, "ALLOC_GFX"},
+        {kMemGeometryId, "ALLOC_GFX"},
+        {kMemBatchedGeometryId, "ALLOC_GFX"},
+        {kMemTextureId, "ALLOC_GFX"},
+        {kMemBootstrapId, "IOS new_delete"},
     };
     for (int identifier = 0; identifier < kMemLabelCount; ++identifier)
     {
@@ -254,7 +280,11 @@ TEST(MemoryManagerDeathTest, OutOfMemoryReportListsEveryAllocatorAndStops)
 class PrivateMemoryManager : public testing::Test
 {
 protected:
-    PrivateMemoryManager() : m_Arena(m_ArenaMemory, sizeof(m_ArenaMemory)), m_Manager(*m_Arena.New<MemoryManager>(m_Arena)) {}
+    PrivateMemoryManager()
+        : m_Arena(m_ArenaMemory, sizeof(m_ArenaMemory))
+        , m_Manager(*m_Arena.New<MemoryManager>(m_Arena))
+    {
+    }
     ~PrivateMemoryManager() override
     {
         if (m_Manager.IsActive())
@@ -321,7 +351,11 @@ TEST_F(PrivateMemoryManager, FrameMaintenanceAdvancesTheJobAllocators)
 
 TEST_F(PrivateMemoryManager, DebugAllocatorServesEveryLabelAndThreadsGetNoStack)
 {
-    struct Case { const char* option; int32_t mode; };
+    struct Case
+    {
+        const char* option;
+        int32_t mode;
+    };
     const Case cases[] = {{"0", 0}, {"1", 1}, {"2", 2}, {"x", 2}, {"", 2}, {nullptr, 2}};
     for (const Case& c : cases)
     {

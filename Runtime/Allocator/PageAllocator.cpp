@@ -3,7 +3,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
 
-PageAllocator::PageAllocator(const char* name, MemLabelId label) : m_Label(label), m_Name(name)
+PageAllocator::PageAllocator(const char* name, MemLabelId label)
+    : m_Label(label)
+    , m_Name(name)
 {
 }
 

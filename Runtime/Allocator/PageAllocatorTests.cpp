@@ -63,5 +63,6 @@ TEST(PageAllocatorDeathTest, ThePageAfterTheLimitIsFatal)
                 pages.AllocatePage(16);
             pages.AllocatePage(16);
         },
-        testing::KilledBySignal(SIGTRAP), "Render Page Allocator out of memory. Maximum allowed memory: 256.0 MB");
+        testing::KilledBySignal(SIGTRAP),
+        "Render Page Allocator out of memory. Maximum allowed memory: 256.0 MB");
 }

@@ -1,7 +1,9 @@
 #include "Runtime/Allocator/QueueAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
-QueueAllocator::QueueAllocator(uint32_t size, MemLabelId label) : m_Size((size + 3) & ~3u), m_Label(label)
+QueueAllocator::QueueAllocator(uint32_t size, MemLabelId label)
+    : m_Size((size + 3) & ~3u)
+    , m_Label(label)
 {
     m_Buffer = static_cast<uint8_t*>(AllocateWithLabel(m_Size, 16, label, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__));
 }

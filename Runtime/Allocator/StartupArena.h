@@ -9,7 +9,11 @@
 class StartupArena
 {
 public:
-    constexpr StartupArena(char* memory, size_t capacity) : m_Memory(memory), m_Capacity(capacity) {}
+    constexpr StartupArena(char* memory, size_t capacity)
+        : m_Memory(memory)
+        , m_Capacity(capacity)
+    {
+    }
 
     void* Place(size_t size, size_t alignment);
     size_t GetUsedBytes() const { return m_Used; }

@@ -10,10 +10,12 @@ namespace
 // Stale adders see a block being replaced as full: its used bytes carry this mark meanwhile.
 constexpr uint64_t kReplacingMark = 0x40000000ull;
 
-constexpr const char kDebugHint[] = "To Debug, enable the define: TLA_DEBUG_STACK_LEAK in ThreadsafeLinearAllocator. This will output the callstacks of the leaked allocations";
+constexpr const char kDebugHint[] =
+    "To Debug, enable the define: TLA_DEBUG_STACK_LEAK in ThreadsafeLinearAllocator. This will output the callstacks of the leaked allocations";
 }
 
-ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int32_t blockSize, int32_t maxBlockCount, int32_t lifetime, bool lifetimeChecks, const char* name)
+ThreadsafeLinearAllocator::ThreadsafeLinearAllocator(int32_t blockSize, int32_t maxBlockCount, int32_t lifetime, bool lifetimeChecks,
+                                                     const char* name)
     : BaseAllocator(name)
     , m_Blocks((Block*)LowLevelAllocator::Malloc(sizeof(Block) * (size_t)maxBlockCount))
     , m_BlockSize(blockSize)
@@ -216,7 +218,9 @@ void ThreadsafeLinearAllocator::Deallocate(void* ptr)
             now += kFrameSlots;
         if (allocationFrame + (uint32_t)m_Lifetime < now)
         {
-            VZ_REPORT(kModeWarning, "Internal: deleting an allocation that is older than its permitted lifetime of %d frames (age = %d)", m_Lifetime,
+            VZ_REPORT(kModeWarning,
+                      "Internal: deleting an allocation that is older than its permitted lifetime of %d frames (age = %d)",
+                      m_Lifetime,
                       (int)(now - allocationFrame));
         }
     }

@@ -22,7 +22,11 @@ public:
     void* Allocate(size_t size, size_t alignment) override;
     void* Reallocate(void* ptr, size_t size, size_t alignment) override;
     void Deallocate(void* ptr) override;
-    bool TryDeallocate(void* ptr) override { Deallocate(ptr); return true; }
+    bool TryDeallocate(void* ptr) override
+    {
+        Deallocate(ptr);
+        return true;
+    }
     bool Contains(const void* ptr) const override;
     size_t GetPtrSize(const void* ptr) const override { return (size_t)HeaderOf(ptr)[0]; }
     size_t GetAllocatedMemorySize() const override;

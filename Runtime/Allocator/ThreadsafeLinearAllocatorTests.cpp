@@ -53,7 +53,9 @@ TEST(ThreadsafeLinearAllocator, LifetimeAndLeakWarnings)
     EXPECT_EQ(console.GetText(), "");
     linear.FrameMaintenance(false);
     EXPECT_TRUE(HasText(console, "Internal: JobTempAlloc has allocations that are more than 4 frames old - this is not allowed and likely a leak\n"));
-    EXPECT_TRUE(HasText(console, "To Debug, enable the define: TLA_DEBUG_STACK_LEAK in ThreadsafeLinearAllocator. This will output the callstacks of the leaked allocations\n"));
+    EXPECT_TRUE(HasText(console,
+                        "To Debug, enable the define: TLA_DEBUG_STACK_LEAK in ThreadsafeLinearAllocator. This will output the callstacks of the "
+                        "leaked allocations\n"));
     console.Clear();
     linear.Deallocate(old);
     EXPECT_TRUE(HasText(console, "Internal: deleting an allocation that is older than its permitted lifetime of 1 frames (age = 2)"));

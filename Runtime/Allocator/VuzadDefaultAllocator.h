@@ -19,7 +19,10 @@ public:
     static constexpr int kInitialRegionCount = 5;
 
     // The statistics change only under m_Mutex, together with the registry: they need no lock of their own.
-    explicit VuzadDefaultAllocator(const char* name) : BaseAllocator(name, true) {}
+    explicit VuzadDefaultAllocator(const char* name)
+        : BaseAllocator(name, true)
+    {
+    }
     ~VuzadDefaultAllocator() override;
 
     void* Allocate(size_t size, size_t alignment) override;
@@ -49,7 +52,12 @@ private:
         void** root = nullptr;
     };
 
-    static uint64_t ReadHeader(const void* ptr) { uint64_t header; memcpy(&header, (const char*)ptr - 8, 8); return header; }
+    static uint64_t ReadHeader(const void* ptr)
+    {
+        uint64_t header;
+        memcpy(&header, (const char*)ptr - 8, 8);
+        return header;
+    }
 
     // Registry operations, called under m_Mutex.
     Region* FindRegion(uintptr_t address) const;
@@ -301,7 +309,12 @@ bool VuzadDefaultAllocator<LLAllocator>::Register(const void* ptr)
     }
 
     // Walk down, creating missing nodes; each node's last slot counts its used entries.
-    struct Level { size_t index; size_t children; size_t childBytes; };
+    struct Level
+    {
+        size_t index;
+        size_t children;
+        size_t childBytes;
+    };
     const Level levels[3] = {
         {(address >> 25) & 127, 128, kInnerNodeBytes},
         {(address >> 18) & 127, 128, kLastInnerNodeBytes},

@@ -79,7 +79,12 @@ uint64_t ReadWord64(const char* at)
 
 TEST(VuzadDefaultAllocator, HeaderAndPaddingLayout)
 {
-    struct Case { size_t blockOffset; size_t alignment; size_t padding; };
+    struct Case
+    {
+        size_t blockOffset;
+        size_t alignment;
+        size_t padding;
+    };
     const Case cases[] = {{8, 16, 0}, {0, 16, 8}, {0, 64, 56}, {40, 64, 16}, {24, 32, 0}};
     for (const Case& c : cases)
     {
@@ -264,8 +269,12 @@ TEST(LowLevelAllocatorDeathTest, CallocOverflowIsFatal)
 {
     EXPECT_EXIT(
         {
-            SetConsoleMessageHook([](int, const char* format, va_list args) { vfprintf(stderr, format, args); return 0; });
+            SetConsoleMessageHook([](int, const char* format, va_list args) {
+                vfprintf(stderr, format, args);
+                return 0;
+            });
             LowLevelAllocator::Calloc(SIZE_MAX / 2, 3);
         },
-        testing::KilledBySignal(SIGTRAP), "Overflow in memory allocator.\n \n\\(Filename: Runtime/Allocator/MemoryManager Line: 932\\)");
+        testing::KilledBySignal(SIGTRAP),
+        "Overflow in memory allocator.\n \n\\(Filename: Runtime/Allocator/MemoryManager Line: 932\\)");
 }

@@ -44,7 +44,7 @@ TEST(AnimationEvent, ArrayTypeTreeNamesTheSerializedFields)
     std::vector<std::string> fields;
     for (TypeTreeIterator field = element.Children(); !field.IsNull(); field = field.Next())
         fields.push_back(field.Name());
-    EXPECT_EQ((std::vector<std::string>{"time", "functionName", "data", "objectReferenceParameter", "floatParameter", "intParameter",
-                                        "messageOptions"}),
-              fields);
+    EXPECT_EQ(
+        (std::vector<std::string>{"time", "functionName", "data", "objectReferenceParameter", "floatParameter", "intParameter", "messageOptions"}),
+        fields);
 }

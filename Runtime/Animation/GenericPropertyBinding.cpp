@@ -2,8 +2,7 @@
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
 
-void GenericPropertyBindingT::Register(const char* attributeName, const ClassType* valueType, FloatGetter getter, FloatSetter setter,
-                                       int32_t flags)
+void GenericPropertyBindingT::Register(const char* attributeName, const ClassType* valueType, FloatGetter getter, FloatSetter setter, int32_t flags)
 {
     if (m_Count == kMaxProperties)
     {

@@ -26,9 +26,11 @@ TEST(GenericPropertyBinding, HoldsSixteenPropertiesFoundByName)
     static const char* const kNames[] = {"p0", "p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8", "p9", "p10", "p11", "p12", "p13", "p14", "p15", "p16"};
     GenericPropertyBindingT binding;
     const ClassType* floatType = GetTypeManager().FindByName("float");
-    [&]<int... I>(std::integer_sequence<int, I...>) {
+    [&]<int... I>(std::integer_sequence<int, I...>)
+    {
         (binding.Register(kNames[I], floatType, &GetValue<I>, &SetValue<I>, 0), ...);
-    }(std::make_integer_sequence<int, 16>());
+    }
+    (std::make_integer_sequence<int, 16>());
     EXPECT_EQ(16, binding.GetPropertyCount());
     {
         TestConsoleCapture console;

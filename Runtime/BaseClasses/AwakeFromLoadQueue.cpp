@@ -27,8 +27,14 @@ struct SortClassEntry
 // Further sort classes of the execution-order table (queues 6, 9, 10, 12, 14 and 18) name
 // classes this system never registers and are left out.
 constexpr SortClassEntry kSortClasses[] = {
-    {"GameObject", 1}, {"Shader", 4},      {"Material", 5},        {"Canvas", 8},
-    {"Rigidbody", 11}, {"Rigidbody2D", 11}, {"ParticleSystem", 15}, {"Animator", 17},
+    {"GameObject", 1},
+    {"Shader", 4},
+    {"Material", 5},
+    {"Canvas", 8},
+    {"Rigidbody", 11},
+    {"Rigidbody2D", 11},
+    {"ParticleSystem", 15},
+    {"Animator", 17},
 };
 
 const ClassType* FindRegisteredClass(const char* name)

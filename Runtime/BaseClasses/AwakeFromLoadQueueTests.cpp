@@ -38,7 +38,10 @@ void Record(const std::string& label, AwakeFromLoadMode mode)
 class AwakeQueueTestComponent : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestComponent, Vuzad::Component)
-    explicit AwakeQueueTestComponent(MemLabelId memLabel) : Vuzad::Component(memLabel) {}
+    explicit AwakeQueueTestComponent(MemLabelId memLabel)
+        : Vuzad::Component(memLabel)
+    {
+    }
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
     std::string label;
 };
@@ -46,7 +49,10 @@ class AwakeQueueTestComponent : public Vuzad::Component
 class AwakeQueueTestHost : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestHost, Vuzad::Component)
-    explicit AwakeQueueTestHost(MemLabelId memLabel) : Vuzad::Component(memLabel) {}
+    explicit AwakeQueueTestHost(MemLabelId memLabel)
+        : Vuzad::Component(memLabel)
+    {
+    }
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
     std::string label;
 };
@@ -54,7 +60,10 @@ class AwakeQueueTestHost : public Vuzad::Component
 class AwakeQueueTestAsset : public NamedObject
 {
     VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestAsset, NamedObject)
-    explicit AwakeQueueTestAsset(MemLabelId memLabel) : NamedObject(memLabel) {}
+    explicit AwakeQueueTestAsset(MemLabelId memLabel)
+        : NamedObject(memLabel)
+    {
+    }
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
     std::string label;
 };
@@ -62,7 +71,10 @@ class AwakeQueueTestAsset : public NamedObject
 class AwakeQueueTestManager : public GlobalGameManager
 {
     VZ_DECLARE_OBJECT_CLASS(AwakeQueueTestManager, GlobalGameManager)
-    explicit AwakeQueueTestManager(MemLabelId memLabel) : GlobalGameManager(memLabel) {}
+    explicit AwakeQueueTestManager(MemLabelId memLabel)
+        : GlobalGameManager(memLabel)
+    {
+    }
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
     std::string label;
 };

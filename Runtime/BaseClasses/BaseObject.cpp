@@ -60,7 +60,10 @@ StaticInitCleanupRegistration s_RegistryRegistration(&StaticInitializeRegistry, 
 // The pool of event entries: 32-byte blocks allocated 4096 bytes at a time.
 struct EventPool : MemoryPool
 {
-    explicit EventPool(MemLabelId label) : MemoryPool(label, false, "EventManager", 32, 4096) {}
+    explicit EventPool(MemLabelId label)
+        : MemoryPool(label, false, "EventManager", 32, 4096)
+    {
+    }
 };
 RuntimeStatic<EventPool> s_EventPool(kMemManager);
 

@@ -98,14 +98,15 @@ TEST(ObjectRegistryDeathTest, FirstRunTimeObjectsGetMinus12ThenMinus14)
             DestroySingleObject(second);
             std::exit(expected ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(0),
+        "");
 }
 
 TEST_F(ObjectRegistry, RunTimeIDsAreUniqueNegativeEvenAcrossThreads)
 {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 500;
-    std::vector<std::vector<Object*> > made(kThreads);
+    std::vector<std::vector<Object*>> made(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&made, t]() {

@@ -20,7 +20,10 @@ struct ManagerListLinks
 // A node that goes away while linked unlinks itself, so its neighbours never point at freed memory.
 struct ManagerListNode : ManagerListLinks
 {
-    explicit ManagerListNode(Behaviour* owner = nullptr) : data(owner) {}
+    explicit ManagerListNode(Behaviour* owner = nullptr)
+        : data(owner)
+    {
+    }
     ~ManagerListNode() { Unlink(); }
     ManagerListNode(const ManagerListNode&) = delete;
     ManagerListNode& operator=(const ManagerListNode&) = delete;
@@ -47,7 +50,10 @@ class Behaviour : public Vuzad::Component
 
     static constexpr int32_t kEnabledMetaFlags = 0x101;
 
-    explicit Behaviour(MemLabelId label) : Vuzad::Component(label) {}
+    explicit Behaviour(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 
     // The component part, then registration as the game object's active state says.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;

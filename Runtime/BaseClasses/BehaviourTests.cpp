@@ -18,7 +18,10 @@ namespace
 class TestToggleBehaviour : public Behaviour
 {
     VZ_DECLARE_OBJECT_CLASS(TestToggleBehaviour, Behaviour)
-    explicit TestToggleBehaviour(MemLabelId label) : Behaviour(label) {}
+    explicit TestToggleBehaviour(MemLabelId label)
+        : Behaviour(label)
+    {
+    }
 
     void AddToManager() override
     {
@@ -43,7 +46,11 @@ void TestToggleBehaviour::RegisterClass(const ClassRegistration& row)
     RegisterClassType(MakeObjectClassRegistration<TestToggleBehaviour>(row, false));
 }
 
-StaticInitCleanupRegistration s_Registration([](void*) { TestToggleBehaviour::RegisterClass({"Tests", "TestToggleBehaviour", 1999000201, ""}); }, nullptr, 1);
+StaticInitCleanupRegistration s_Registration(
+    [](void*) {
+        TestToggleBehaviour::RegisterClass({"Tests", "TestToggleBehaviour", 1999000201, ""});
+    },
+    nullptr, 1);
 
 typedef std::vector<std::string> Calls;
 

@@ -19,8 +19,16 @@ TEST(ClassTable, CarriesModulesIDsAndNamespacesInRegistrationOrder)
         ++perModule[classes[i].moduleName];
         EXPECT_TRUE(byName.emplace(classes[i].className, &classes[i]).second) << classes[i].className;
     }
-    const std::map<std::string, int> expected{{"Core", 55}, {"Audio", 7},         {"Animation", 7},    {"Physics", 5},      {"UI", 3},
-                                              {"Physics2D", 2}, {"ParticleSystem", 2}, {"Video", 2}, {"TextRendering", 1}, {"VuzadConnect", 1}};
+    const std::map<std::string, int> expected{{"Core", 55},
+                                              {"Audio", 7},
+                                              {"Animation", 7},
+                                              {"Physics", 5},
+                                              {"UI", 3},
+                                              {"Physics2D", 2},
+                                              {"ParticleSystem", 2},
+                                              {"Video", 2},
+                                              {"TextRendering", 1},
+                                              {"VuzadConnect", 1}};
     EXPECT_EQ(expected, perModule);
     EXPECT_STREQ("Camera", classes[0].className);
     EXPECT_STREQ("MeshCollider", classes[count - 1].className);
@@ -62,9 +70,18 @@ TEST(ClassTable, RegisteredClassesAgreeWithTheirRows)
             EXPECT_EQ(baseRow->classID, type->base->classID);
         }
     }
-    const char* const objectModelClasses[] = {"EditorExtension", "NamedObject", "GameManager", "GlobalGameManager",
-                                              "LevelGameManager", "TagManager", "PreloadData", "GameObject",
-                                              "Component", "Transform", "Behaviour", "RectTransform"};
+    const char* const objectModelClasses[] = {"EditorExtension",
+                                              "NamedObject",
+                                              "GameManager",
+                                              "GlobalGameManager",
+                                              "LevelGameManager",
+                                              "TagManager",
+                                              "PreloadData",
+                                              "GameObject",
+                                              "Component",
+                                              "Transform",
+                                              "Behaviour",
+                                              "RectTransform"};
     EXPECT_GE(registered, std::size(objectModelClasses));
     for (const char* name : objectModelClasses)
     {
@@ -75,8 +92,18 @@ TEST(ClassTable, RegisteredClassesAgreeWithTheirRows)
     }
     EXPECT_EQ(nullptr, FindClassRegistration("NoSuchClass"));
 
-    const char* const parameterTypes[] = {"int", "bool", "float", "void", "Polygon2D", "Vector3f", "AudioMixerLiveUpdateBool",
-                                          "AudioMixerLiveUpdateFloat", "Collision", "Collision2D", "MonoObject", "RootMotionData"};
+    const char* const parameterTypes[] = {"int",
+                                          "bool",
+                                          "float",
+                                          "void",
+                                          "Polygon2D",
+                                          "Vector3f",
+                                          "AudioMixerLiveUpdateBool",
+                                          "AudioMixerLiveUpdateFloat",
+                                          "Collision",
+                                          "Collision2D",
+                                          "MonoObject",
+                                          "RootMotionData"};
     for (const char* name : parameterTypes)
     {
         const ClassType* type = GetTypeManager().FindByName(name);

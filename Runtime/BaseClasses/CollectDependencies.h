@@ -6,7 +6,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 
-typedef std::set<InstanceID, std::less<InstanceID>, MemLabelAllocator<InstanceID, kMemSerializationId> > InstanceIDSet;
+typedef std::set<InstanceID, std::less<InstanceID>, MemLabelAllocator<InstanceID, kMemSerializationId>> InstanceIDSet;
 
 // Collects the IDs of objects reached through strong references (kMetaStrongReference), each
 // object once, following the references of every object it collects. Visiting is iterative, so
@@ -14,7 +14,11 @@ typedef std::set<InstanceID, std::less<InstanceID>, MemLabelAllocator<InstanceID
 class IDCollectorFunctor : public GenerateIDFunctor
 {
 public:
-    explicit IDCollectorFunctor(InstanceIDSet* ids) : m_IDs(ids), m_Pending(kMemTempAlloc) {}
+    explicit IDCollectorFunctor(InstanceIDSet* ids)
+        : m_IDs(ids)
+        , m_Pending(kMemTempAlloc)
+    {
+    }
 
     InstanceID GenerateInstanceID(InstanceID id, int32_t metaFlags) override;
 

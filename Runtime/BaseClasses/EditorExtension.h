@@ -7,7 +7,10 @@ class EditorExtension : public Object
 {
     VZ_DECLARE_OBJECT_CLASS(EditorExtension, Object)
 
-    explicit EditorExtension(MemLabelId label) : Object(label) {}
+    explicit EditorExtension(MemLabelId label)
+        : Object(label)
+    {
+    }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -7,7 +7,10 @@ class GameManager : public Object
 {
     VZ_DECLARE_OBJECT_CLASS(GameManager, Object)
 
-    explicit GameManager(MemLabelId label) : Object(label) {}
+    explicit GameManager(MemLabelId label)
+        : Object(label)
+    {
+    }
 
     // Clears every table slot that points to this manager, so the table never dangles.
     void Teardown() override;
@@ -28,7 +31,10 @@ class GlobalGameManager : public GameManager
 {
     VZ_DECLARE_OBJECT_CLASS(GlobalGameManager, GameManager)
 
-    explicit GlobalGameManager(MemLabelId label) : GameManager(label) {}
+    explicit GlobalGameManager(MemLabelId label)
+        : GameManager(label)
+    {
+    }
 
     // The class name of the manager's dynamic class.
     const char* GetName() const override { return GetClassType()->className; }
@@ -44,7 +50,10 @@ class LevelGameManager : public GameManager
 {
     VZ_DECLARE_OBJECT_CLASS(LevelGameManager, GameManager)
 
-    explicit LevelGameManager(MemLabelId label) : GameManager(label) {}
+    explicit LevelGameManager(MemLabelId label)
+        : GameManager(label)
+    {
+    }
 
     const char* GetName() const override { return GetClassType()->className; }
 

@@ -55,7 +55,9 @@ void Vuzad::Component::CheckConsistency()
 {
     if (m_GameObject == nullptr || m_GameObject->GetComponentIndex(this) != -1)
         return;
-    VZ_REPORT_OBJECT(kModeError, m_GameObject->GetInstanceID(), "CheckConsistency: GameObject does not reference component %s. Fixing.",
+    VZ_REPORT_OBJECT(kModeError,
+                     m_GameObject->GetInstanceID(),
+                     "CheckConsistency: GameObject does not reference component %s. Fixing.",
                      GetClassType()->className);
     m_GameObject->AddComponentInternal(*this);
 }
@@ -73,8 +75,8 @@ void Vuzad::Component::SetName(const char* name)
 
 void Vuzad::Component::SetEnabled(bool)
 {
-    VZ_REPORT(kModeWarning, "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.",
-              GetClassType()->className);
+    VZ_REPORT(
+        kModeWarning, "Component of class '%s' does not support SetEnabled calls. Do not call SetEnabled on this class.", GetClassType()->className);
 }
 
 void Vuzad::Component::SendMessage(const MessageIdentifier& message, MessageData& data)
@@ -608,8 +610,8 @@ bool GameObject::EnsureUniqueTransform(int32_t& found)
     if (found == 0)
     {
         ErrorStringObject("Transform component could not be found on game object. Adding one!", GetInstanceID());
-        kept = static_cast<Transform*>(Object::Produce(&Transform::GetClassTypeStatic(), &Transform::GetClassTypeStatic(), kInstanceIDNone,
-                                                       GetMemoryLabel(), kCreateDefault));
+        kept = static_cast<Transform*>(
+            Object::Produce(&Transform::GetClassTypeStatic(), &Transform::GetClassTypeStatic(), kInstanceIDNone, GetMemoryLabel(), kCreateDefault));
         kept->Reset();
         AddComponentInternal(*kept);
         SceneManagerInterface& scenes = GetSceneManagerInterface();
@@ -647,8 +649,12 @@ void GameObject::CheckConsistency()
                 ++j;
                 continue;
             }
-            VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
-                             "GameObject", GetName(), ClassNameOfTypeIndex(m_Component[i].typeIndex));
+            VZ_REPORT_OBJECT(kModeError,
+                             GetInstanceID(),
+                             "Object %s (named '%s') has multiple entries of the same %s component. Removing it!",
+                             "GameObject",
+                             GetName(),
+                             ClassNameOfTypeIndex(m_Component[i].typeIndex));
             RemoveComponentEntry(int32_t(j));
         }
     }
@@ -680,13 +686,13 @@ void GameObject::CheckConsistency()
         if (owner == nullptr)
         {
             component.SetGameObjectInternal(this);
-            VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Component (%s) has a broken GameObject reference. Fixing!",
-                             component.GetClassType()->className);
+            VZ_REPORT_OBJECT(
+                kModeError, GetInstanceID(), "Component (%s) has a broken GameObject reference. Fixing!", component.GetClassType()->className);
             ++i;
             continue;
         }
-        VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Component (%s) added to multiple GameObjects! Removing it!",
-                         component.GetClassType()->className);
+        VZ_REPORT_OBJECT(
+            kModeError, GetInstanceID(), "Component (%s) added to multiple GameObjects! Removing it!", component.GetClassType()->className);
         RemoveComponentEntry(int32_t(i));
     }
 
@@ -737,5 +743,6 @@ void GameObject::ReplaceTransform(Transform& transform)
     DestroySingleObject(&old);
 
     transform.RecalculateInterests();
-    GetTransformHierarchyChangeDispatch().DispatchSelf(*access.hierarchy, int32_t(access.index), TransformHierarchyChangeDispatch::kTransformReplaced);
+    GetTransformHierarchyChangeDispatch().DispatchSelf(
+        *access.hierarchy, int32_t(access.index), TransformHierarchyChangeDispatch::kTransformReplaced);
 }

@@ -43,7 +43,10 @@ class Component : public EditorExtension
     // Meta flags of the serialized "m_GameObject" field.
     static constexpr int32_t kGameObjectMetaFlags = 0x41;
 
-    explicit Component(MemLabelId label) : EditorExtension(label) {}
+    explicit Component(MemLabelId label)
+        : EditorExtension(label)
+    {
+    }
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override {}
     // Re-adds the component to its game object's list when the list lost it.
@@ -262,7 +265,7 @@ void GameObject::Transfer(TransferFunction& transfer)
         {
             dynamic_array<LegacyComponentPair> pairs(kMemTempAlloc);
             transfer.Transfer(pairs, "m_Component");
-            dynamic_array<PPtr<Vuzad::Component> > references(kMemTempAlloc);
+            dynamic_array<PPtr<Vuzad::Component>> references(kMemTempAlloc);
             for (const LegacyComponentPair& pair : pairs)
                 references.push_back(pair.second);
             SetComponentsFromReferences(references.data(), references.size(), true);
@@ -276,7 +279,7 @@ void GameObject::Transfer(TransferFunction& transfer)
             transfer.Transfer(references, "m_Component", kComponentsMetaFlags);
             if (TransferStoresReferences(transfer))
             {
-                dynamic_array<PPtr<Vuzad::Component> > resolved(kMemTempAlloc);
+                dynamic_array<PPtr<Vuzad::Component>> resolved(kMemTempAlloc);
                 for (const ComponentReference& reference : references)
                     resolved.push_back(reference.component);
                 SetComponentsFromReferences(resolved.data(), resolved.size(), false);

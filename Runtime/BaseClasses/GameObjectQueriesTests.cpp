@@ -84,8 +84,8 @@ TEST_F(GameObjectQueriesTest, HierarchyPathJoinsNamesFromTheRoot)
     EXPECT_STREQ("Root", GetHierarchyPath(&root).c_str());
     EXPECT_STREQ("Scene hierarchy path \"Root/Child/Grandchild\"", FormatSceneHierarchyPath(&component).c_str());
 
-    TestCircle& asset = *static_cast<TestCircle*>(
-        Object::Produce(nullptr, &TestCircle::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    TestCircle& asset =
+        *static_cast<TestCircle*>(Object::Produce(nullptr, &TestCircle::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     EXPECT_STREQ("", GetHierarchyPath(&asset).c_str());
     EXPECT_STREQ("", FormatSceneHierarchyPath(&asset).c_str());
     EXPECT_STREQ("", GetHierarchyPath(nullptr).c_str());

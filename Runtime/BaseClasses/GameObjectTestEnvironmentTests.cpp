@@ -62,8 +62,15 @@ void TestRecorder::InitializeClass()
     MessageHandler& handler = GetMessageHandler();
     const ClassType& type = GetClassTypeStatic();
     const ClassType* intType = GetTypeManager().FindByName("int");
-    for (const MessageIdentifier* message : {&kTestNative, &kTestScript, &kTestScriptEnabledOnly, &kTestSupported, &kLayersChanged,
-                                             &kDidAddComponent, &kDidRemoveComponent, &kBeforeTransformParentChanged, &kTransformParentChanged,
+    for (const MessageIdentifier* message : {&kTestNative,
+                                             &kTestScript,
+                                             &kTestScriptEnabledOnly,
+                                             &kTestSupported,
+                                             &kLayersChanged,
+                                             &kDidAddComponent,
+                                             &kDidRemoveComponent,
+                                             &kBeforeTransformParentChanged,
+                                             &kTransformParentChanged,
                                              &kTransformChildrenChanged})
         handler.RegisterMessageCallback(type, *message, &OnMessage, message->parameterType);
     handler.RegisterMessageCallback(type, kTestInt, &OnMessage, intType);
@@ -86,8 +93,10 @@ void TestDerivedRecorder::RegisterClass(const ClassRegistration& row)
 void TestOverridingRecorder::InitializeClass()
 {
     GetMessageHandler().RegisterMessageCallback(
-        GetClassTypeStatic(), kTestNative,
-        [](Object* receiver, int32_t, MessageData&) { static_cast<TestRecorder*>(receiver)->received.push_back("override"); }, nullptr);
+        GetClassTypeStatic(),
+        kTestNative,
+        [](Object* receiver, int32_t, MessageData&) { static_cast<TestRecorder*>(receiver)->received.push_back("override"); },
+        nullptr);
 }
 
 void TestOverridingRecorder::RegisterClass(const ClassRegistration& row)
@@ -185,8 +194,8 @@ void SceneGraphTest::TearDown()
 
 GameObject& SceneGraphTest::NewGameObject(const char* name, bool active)
 {
-    GameObject* gameObject = static_cast<GameObject*>(
-        Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    GameObject* gameObject =
+        static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     gameObject->SetName(name);
     m_Created.push_back(gameObject->GetInstanceID());
     AddComponent<Transform>(*gameObject);

@@ -22,7 +22,10 @@ std::vector<std::string>& TestJournal();
 class TestRecorder : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(TestRecorder, Vuzad::Component)
-    explicit TestRecorder(MemLabelId label) : Vuzad::Component(label) {}
+    explicit TestRecorder(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void Deactivate(int32_t kind) override;
@@ -46,14 +49,20 @@ class TestRecorder : public Vuzad::Component
 class TestDerivedRecorder : public TestRecorder
 {
     VZ_DECLARE_OBJECT_CLASS(TestDerivedRecorder, TestRecorder)
-    explicit TestDerivedRecorder(MemLabelId label) : TestRecorder(label) {}
+    explicit TestDerivedRecorder(MemLabelId label)
+        : TestRecorder(label)
+    {
+    }
 };
 
 // Registers its own callback for kTestNative.
 class TestOverridingRecorder : public TestRecorder
 {
     VZ_DECLARE_OBJECT_CLASS(TestOverridingRecorder, TestRecorder)
-    explicit TestOverridingRecorder(MemLabelId label) : TestRecorder(label) {}
+    explicit TestOverridingRecorder(MemLabelId label)
+        : TestRecorder(label)
+    {
+    }
 
     static void InitializeClass();
 };
@@ -62,7 +71,10 @@ class TestOverridingRecorder : public TestRecorder
 class TestScriptHost : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(TestScriptHost, Vuzad::Component)
-    explicit TestScriptHost(MemLabelId label) : Vuzad::Component(label) {}
+    explicit TestScriptHost(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 
     bool GetEnabled() const override { return enabled; }
     void SetEnabled(bool value) override { enabled = value; }
@@ -78,7 +90,10 @@ class TestScriptHost : public Vuzad::Component
 class TestRectTransform : public Transform
 {
     VZ_DECLARE_OBJECT_CLASS(TestRectTransform, Transform)
-    explicit TestRectTransform(MemLabelId label) : Transform(label) {}
+    explicit TestRectTransform(MemLabelId label)
+        : Transform(label)
+    {
+    }
 
     void SetAnchoredPositionFromLocalPosition() override { anchoredFromLocal = GetCachedLocalPosition(); }
 
@@ -116,10 +131,7 @@ public:
     VuzadScene* GetSceneForNewObjects() override { return AsScene(forNewObjects); }
     VuzadScene* GetCurrentScene() override { return scenes.empty() ? nullptr : AsScene(scenes.back()); }
     VuzadScene* GetLastScene() override { return scenes.empty() ? nullptr : AsScene(scenes.back()); }
-    int32_t GetSceneHandle(const VuzadScene* scene) override
-    {
-        return scene != nullptr ? reinterpret_cast<const TestScene*>(scene)->handle : -1;
-    }
+    int32_t GetSceneHandle(const VuzadScene* scene) override { return scene != nullptr ? reinterpret_cast<const TestScene*>(scene)->handle : -1; }
     void AddRootTransform(VuzadScene& scene, Transform& transform) override
     {
         if (transform.GetSceneRootNode().IsInList())
@@ -142,7 +154,11 @@ public:
 // alignment) and keeps their values by path; reading takes the values back.
 struct FieldTransfer
 {
-    explicit FieldTransfer(bool isReading, int32_t transferFlags = 0) : reading(isReading), flags(transferFlags) {}
+    explicit FieldTransfer(bool isReading, int32_t transferFlags = 0)
+        : reading(isReading)
+        , flags(transferFlags)
+    {
+    }
 
     bool IsReading() const { return reading; }
     bool IsWriting() const { return !reading; }
@@ -152,7 +168,7 @@ struct FieldTransfer
     void Align() { Visit("<align>"); }
 
     template<typename T>
-        requires std::is_arithmetic_v<T>
+    requires std::is_arithmetic_v<T>
     void Transfer(T& value, const char* name, int32_t metaFlags = 0)
     {
         const std::string key = Visit(name, metaFlags);
@@ -215,7 +231,9 @@ struct FieldTransfer
 
     struct Scope
     {
-        Scope(FieldTransfer& owner, const char* name, int32_t metaFlags) : transfer(owner), saved(owner.prefix)
+        Scope(FieldTransfer& owner, const char* name, int32_t metaFlags)
+            : transfer(owner)
+            , saved(owner.prefix)
         {
             owner.prefix = owner.Visit(name, metaFlags) + "/";
         }

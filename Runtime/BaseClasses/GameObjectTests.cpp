@@ -240,8 +240,8 @@ TEST_F(GameObjectTest, ConsistencyRemovesDuplicatesAndForeignComponents)
     TestRecorder& recorder = AddComponent<TestRecorder>(gameObject);
     GameObject& other = NewGameObject("Owner", false);
     TestRecorder& foreign = AddComponent<TestRecorder>(other);
-    TestRecorder& broken = *static_cast<TestRecorder*>(
-        Object::Produce(nullptr, &TestRecorder::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    TestRecorder& broken =
+        *static_cast<TestRecorder*>(Object::Produce(nullptr, &TestRecorder::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     gameObject.AddComponentWithoutAwake(recorder);
     gameObject.AddComponentWithoutAwake(foreign);
     gameObject.AddComponentWithoutAwake(broken);
@@ -251,7 +251,8 @@ TEST_F(GameObjectTest, ConsistencyRemovesDuplicatesAndForeignComponents)
     TestConsoleCapture console;
     gameObject.CheckConsistency();
     const std::string& text = console.GetText();
-    EXPECT_NE(std::string::npos, text.find("Object GameObject (named 'Loaded') has multiple entries of the same TestRecorder component. Removing it!"));
+    EXPECT_NE(std::string::npos,
+              text.find("Object GameObject (named 'Loaded') has multiple entries of the same TestRecorder component. Removing it!"));
     EXPECT_NE(std::string::npos, text.find("Component (TestRecorder) added to multiple GameObjects! Removing it!"));
     EXPECT_NE(std::string::npos, text.find("Component (TestRecorder) has a broken GameObject reference. Fixing!"));
     ASSERT_EQ(3, gameObject.GetComponentCount());
@@ -355,8 +356,10 @@ TEST_F(GameObjectTest, ReplaceTransformTakesOverSlotChildrenAndParent)
     static std::vector<TransformAccess>* s_Replaced;
     s_Replaced = &replaced;
     TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
-    int32_t system = dispatch.RegisterSystem("TestReplaced", TransformHierarchyChangeDispatch::kTransformReplaced,
-                                             [](const TransformAccess* transforms, size_t count) { s_Replaced->assign(transforms, transforms + count); });
+    int32_t system =
+        dispatch.RegisterSystem("TestReplaced",
+                                TransformHierarchyChangeDispatch::kTransformReplaced,
+                                [](const TransformAccess* transforms, size_t count) { s_Replaced->assign(transforms, transforms + count); });
     dispatch.SetSystemInterested(*access.hierarchy, int32_t(access.index), system, true);
 
     TestRectTransform& rect = *static_cast<TestRectTransform*>(

@@ -7,7 +7,10 @@ template<typename T>
 class ListNode
 {
 public:
-    explicit ListNode(T* owner = nullptr) : m_Owner(owner) {}
+    explicit ListNode(T* owner = nullptr)
+        : m_Owner(owner)
+    {
+    }
     ListNode(const ListNode&) = delete;
     ListNode& operator=(const ListNode&) = delete;
 

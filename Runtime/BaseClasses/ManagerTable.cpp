@@ -58,7 +58,8 @@ void ManagerTable::ResolveManagerTypes()
 {
     for (const ClassType*& type : managerTypes)
         type = nullptr;
-    static constexpr int32_t kResolveOrder[kManagerSlotCount] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 20, 21, 22, 23, 16, 17, 18, 19};
+    static constexpr int32_t kResolveOrder[kManagerSlotCount] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
+                                                                 12, 13, 14, 15, 20, 21, 22, 23, 16, 17, 18, 19};
     for (int32_t slot : kResolveOrder)
         managerTypes[slot] = GetTypeManager().FindByName(kSlotClassNames[slot]);
 }
@@ -96,16 +97,18 @@ Object* GetScriptingManager()
 
 core::string LoadGlobalManagersNoGraphics(const char* path)
 {
-    static constexpr int32_t kSlots[] = {kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot, kQualitySettingsSlot,
-                                         kRuntimeInitializeOnLoadManagerSlot};
+    static constexpr int32_t kSlots[] = {
+        kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot, kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
     for (int32_t slot : kSlots)
     {
         Object* manager = LoadManagerObject(path, slot + 1);
         SetManagerPtrInTable(slot, manager);
         const ClassType* type = s_ManagerTable.managerTypes[slot];
         if (manager == nullptr || type == nullptr || !manager->IsDerivedFrom(*type))
-            return FormatToString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with mismatching\r\neditor and platform support versions.",
-                                  kSlotClassNames[slot], slot);
+            return FormatToString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
+                                  "mismatching\r\neditor and platform support versions.",
+                                  kSlotClassNames[slot],
+                                  slot);
     }
     return core::string();
 }

@@ -127,7 +127,8 @@ TEST_F(ManagerTableTest, SecondPassNeedsThePreloadDataAndTheAssetsFile)
     m_Persistence.files.clear();
     AddToFile<PreloadData>(kAssetsFile, 1);
     m_Persistence.loadFileResult = 3;
-    EXPECT_EQ("PlayerInitEngineGraphics: Loading game manager assets failed", std::string(LoadGlobalManagers(kManagersFile, kAssetsFile, -1).c_str()));
+    EXPECT_EQ("PlayerInitEngineGraphics: Loading game manager assets failed",
+              std::string(LoadGlobalManagers(kManagersFile, kAssetsFile, -1).c_str()));
 }
 
 TEST_F(ManagerTableTest, DestroyingAManagerClearsItsSlot)

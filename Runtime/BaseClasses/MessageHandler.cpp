@@ -22,9 +22,7 @@ MessageHandler& GetMessageHandler()
     return *s_MessageHandler;
 }
 
-MessageHandler::MessageHandler(MemLabelId)
-{
-}
+MessageHandler::MessageHandler(MemLabelId) {}
 
 MessageHandler::~MessageHandler()
 {
@@ -133,7 +131,9 @@ void MessageHandler::ResolveCallbacks()
                 VZ_REPORT(kModeError,
                           "The message: %s in the class with type index: %d uses a parameter type that is different from the message's parameter "
                           "type: %s != %s.",
-                          message.messageName, c, registered->className,
+                          message.messageName,
+                          c,
+                          registered->className,
                           message.parameterType != nullptr ? message.parameterType->className : "null");
                 handles = false;
             }

@@ -25,8 +25,7 @@ public:
 
     // Stores the class at which inheritance stops and numbers the messages.
     void Initialize(const ClassType& rootType);
-    void RegisterMessageCallback(const ClassType& type, const MessageIdentifier& message, MessageCallback callback,
-                                 const ClassType* parameterType);
+    void RegisterMessageCallback(const ClassType& type, const MessageIdentifier& message, MessageCallback callback, const ClassType* parameterType);
     void SetScriptingCallbacks(const ClassType& type, ScriptMessageDeliveryFunction deliver, ScriptMessageCanHandleFunction canHandle);
     // Run once, after every callback is registered.
     void ResolveCallbacks();

@@ -37,7 +37,8 @@ TEST_F(MessageTest, NumberingDependsOnlyOnTheSetAndConflictsAreReported)
     EXPECT_EQ(before, kLayersChanged.messageIndex);
     const std::string& text = console.GetText();
     EXPECT_NE(std::string::npos,
-              text.find("There are conflicting definitions of the message: OnTestConflict. The parameter of one message has to be the same across all definitions of that message."));
+              text.find("There are conflicting definitions of the message: OnTestConflict. The parameter of one message has to be the same across "
+                        "all definitions of that message."));
     EXPECT_NE(std::string::npos, text.find("There are conflicting options of the message: OnTestConflict"));
     EXPECT_EQ(std::string::npos, text.find("conflicting definitions of the message: OnTestNative"));
 }
@@ -112,8 +113,8 @@ TEST_F(MessageTest, ReceiverDestroyingTheGameObjectEndsTheDelivery)
 
 TEST_F(MessageTest, DetachedComponentSendsNothingAndDisallowedPhaseWarns)
 {
-    TestRecorder& detached = *static_cast<TestRecorder*>(
-        Object::Produce(nullptr, &TestRecorder::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    TestRecorder& detached =
+        *static_cast<TestRecorder*>(Object::Produce(nullptr, &TestRecorder::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     MessageData none;
     detached.SendMessage(kTestNative, none);
     EXPECT_TRUE(detached.received.empty());

@@ -31,8 +31,8 @@ bool HasSupportedBit(const MessageIdentifier* message)
 
 void ReportConflicts(const MessageIdentifier& first, const MessageIdentifier& other)
 {
-    const char* const conflictingDefinition =
-        "There are conflicting definitions of the message: %s. The parameter of one message has to be the same across all definitions of that message.";
+    const char* const conflictingDefinition = "There are conflicting definitions of the message: %s. The parameter of one message has to be the same "
+                                              "across all definitions of that message.";
     if (first.parameterType != other.parameterType)
         VZ_REPORT(kModeError, conflictingDefinition, first.messageName);
     if (!SameText(first.scriptParameterName, other.scriptParameterName))

@@ -21,7 +21,8 @@ struct MessageData
 
     MessageData() = default;
     template<typename T>
-    MessageData(const ClassType* parameterType, T value) : type(parameterType)
+    MessageData(const ClassType* parameterType, T value)
+        : type(parameterType)
     {
         SetData(value);
     }

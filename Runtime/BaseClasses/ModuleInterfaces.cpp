@@ -10,10 +10,13 @@ MessageIdentifier kOnCollisionEnter("OnCollisionEnter", MessageIdentifier::kSend
 MessageIdentifier kOnCollisionExit("OnCollisionExit", MessageIdentifier::kSendToScripts | MessageIdentifier::kHasSupportedMessageBit, "Collision");
 MessageIdentifier kOnCollisionStay("OnCollisionStay", MessageIdentifier::kSendToScripts | MessageIdentifier::kHasSupportedMessageBit, "Collision");
 MessageIdentifier kOnJointBreak("OnJointBreak", MessageIdentifier::kSendToScripts, "float");
-MessageIdentifier kOnDidVelocityChange("OnDidVelocityChange", MessageIdentifier::kDontSendToDisabled | MessageIdentifier::kHasSupportedMessageBit, "Vector3f");
-MessageIdentifier kOnAnimatorMove("OnAnimatorMove", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled | MessageIdentifier::kHasSupportedMessageBit);
+MessageIdentifier kOnDidVelocityChange("OnDidVelocityChange", MessageIdentifier::kDontSendToDisabled | MessageIdentifier::kHasSupportedMessageBit,
+                                       "Vector3f");
+MessageIdentifier kOnAnimatorMove("OnAnimatorMove", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled |
+                                                        MessageIdentifier::kHasSupportedMessageBit);
 MessageIdentifier kOnAnimatorMoveBuiltin("OnAnimatorMoveBuiltin", MessageIdentifier::kNativeReceiversOnly, "RootMotionData");
-MessageIdentifier kOnAnimatorIK("OnAnimatorIK", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled | MessageIdentifier::kHasSupportedMessageBit, "int");
+MessageIdentifier kOnAnimatorIK(
+    "OnAnimatorIK", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled | MessageIdentifier::kHasSupportedMessageBit, "int");
 MessageIdentifier kOnParticleCollision("OnParticleCollision", MessageIdentifier::kSendToScripts, &GameObject::GetClassTypeStatic());
 MessageIdentifier kOnParticleTrigger("OnParticleTrigger", MessageIdentifier::kSendToScripts);
 MessageIdentifier kOnParticleSystemStopped("OnParticleSystemStopped", MessageIdentifier::kSendToScripts);

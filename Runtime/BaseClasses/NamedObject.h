@@ -10,7 +10,10 @@ class NamedObject : public EditorExtension
     // Meta flags of the serialized "m_Name" field.
     static constexpr int32_t kNameMetaFlags = 0x80001;
 
-    explicit NamedObject(MemLabelId label) : EditorExtension(label) {}
+    explicit NamedObject(MemLabelId label)
+        : EditorExtension(label)
+    {
+    }
 
     const char* GetName() const override { return m_Name.c_str(); }
     // A different text is stored under the object's memory label; an equal text changes nothing.

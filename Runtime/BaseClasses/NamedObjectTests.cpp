@@ -12,7 +12,8 @@ class NamedObjectTest : public testing::Test
 protected:
     void SetUp() override
     {
-        m_Object = static_cast<NamedObject*>(Object::Produce(&NamedObject::GetClassTypeStatic(), &PreloadData::GetClassTypeStatic(), 0, kMemTest, kCreateDefault));
+        m_Object = static_cast<NamedObject*>(
+            Object::Produce(&NamedObject::GetClassTypeStatic(), &PreloadData::GetClassTypeStatic(), 0, kMemTest, kCreateDefault));
         ASSERT_NE(nullptr, m_Object);
     }
     void TearDown() override { DestroySingleObject(m_Object); }

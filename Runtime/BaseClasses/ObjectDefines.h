@@ -8,16 +8,22 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 
 // The class record, its static and virtual class-type queries and the registration function.
-#define VZ_DECLARE_OBJECT_CLASS(TYPE, BASE)                                     \
-public:                                                                         \
-    typedef BASE Super;                                                         \
-    static const ClassType& GetClassTypeStatic() { return s_ClassType; }        \
-    const ClassType* GetClassType() const override { return &s_ClassType; }     \
-    static void RegisterClass(const ClassRegistration& row);                              \
-                                                                                \
-private:                                                                        \
-    static ClassType s_ClassType;                                               \
-                                                                                \
+#define VZ_DECLARE_OBJECT_CLASS(TYPE, BASE)                                                                                                          \
+public:                                                                                                                                              \
+    typedef BASE Super;                                                                                                                              \
+    static const ClassType& GetClassTypeStatic()                                                                                                     \
+    {                                                                                                                                                \
+        return s_ClassType;                                                                                                                          \
+    }                                                                                                                                                \
+    const ClassType* GetClassType() const override                                                                                                   \
+    {                                                                                                                                                \
+        return &s_ClassType;                                                                                                                         \
+    }                                                                                                                                                \
+    static void RegisterClass(const ClassRegistration& row);                                                                                         \
+                                                                                                                                                     \
+private:                                                                                                                                             \
+    static ClassType s_ClassType;                                                                                                                    \
+                                                                                                                                                     \
 public:
 
 #define VZ_DEFINE_OBJECT_CLASS(TYPE) ClassType TYPE::s_ClassType;

@@ -22,7 +22,10 @@
 class TestShape : public EditorExtension
 {
     VZ_DECLARE_OBJECT_CLASS(TestShape, EditorExtension)
-    explicit TestShape(MemLabelId label) : EditorExtension(label) {}
+    explicit TestShape(MemLabelId label)
+        : EditorExtension(label)
+    {
+    }
     ~TestShape() override;
 
     void Reset() override { ++resetCalls; }
@@ -38,26 +41,38 @@ class TestShape : public EditorExtension
 class TestCircle : public TestShape
 {
     VZ_DECLARE_OBJECT_CLASS(TestCircle, TestShape)
-    explicit TestCircle(MemLabelId label) : TestShape(label) {}
+    explicit TestCircle(MemLabelId label)
+        : TestShape(label)
+    {
+    }
 };
 
 class TestSquare : public TestShape
 {
     VZ_DECLARE_OBJECT_CLASS(TestSquare, TestShape)
-    explicit TestSquare(MemLabelId label) : TestShape(label) {}
+    explicit TestSquare(MemLabelId label)
+        : TestShape(label)
+    {
+    }
 };
 
 class TestLoner : public Object
 {
     VZ_DECLARE_OBJECT_CLASS(TestLoner, Object)
-    explicit TestLoner(MemLabelId label) : Object(label) {}
+    explicit TestLoner(MemLabelId label)
+        : Object(label)
+    {
+    }
 };
 
 // A project-wide manager class standing in for the managers of the first loading pass.
 class TestGlobalManager : public GlobalGameManager
 {
     VZ_DECLARE_OBJECT_CLASS(TestGlobalManager, GlobalGameManager)
-    explicit TestGlobalManager(MemLabelId label) : GlobalGameManager(label) {}
+    explicit TestGlobalManager(MemLabelId label)
+        : GlobalGameManager(label)
+    {
+    }
 };
 
 // A persistence layer with a table of files: (path, local file ID) -> instance ID, and records of
@@ -112,8 +127,8 @@ public:
 
     std::vector<InstanceID> readRequests;
     std::vector<SerializedFileReference> fileReferenceRequests;
-    std::vector<std::pair<InstanceID, int32_t> > unpersisted;
-    std::vector<std::vector<InstanceID> > batchLoads;
+    std::vector<std::pair<InstanceID, int32_t>> unpersisted;
+    std::vector<std::vector<InstanceID>> batchLoads;
     std::vector<std::string> completeLoads;
 };
 
@@ -121,7 +136,11 @@ public:
 // visited field name (and "<align>") is recorded in order.
 struct RecordingTransfer
 {
-    explicit RecordingTransfer(bool isReading, int32_t transferFlags = 0) : reading(isReading), flags(transferFlags) {}
+    explicit RecordingTransfer(bool isReading, int32_t transferFlags = 0)
+        : reading(isReading)
+        , flags(transferFlags)
+    {
+    }
 
     bool IsReading() const { return reading; }
     bool IsWriting() const { return !reading; }
@@ -209,7 +228,7 @@ struct RecordingTransfer
     std::vector<std::string> visited;
     std::map<std::string, int64_t> scalars;
     std::map<std::string, std::string> strings;
-    std::map<std::string, std::vector<std::string> > stringLists;
+    std::map<std::string, std::vector<std::string>> stringLists;
 };
 
 // Scripting hooks over a fake managed heap: a managed object is a FakeManagedObject whose first

@@ -11,7 +11,10 @@ public:
     static constexpr int32_t kSerializedFileTransfer = 1;
 
     PPtrBase() = default;
-    explicit PPtrBase(InstanceID id) : m_InstanceID(id) {}
+    explicit PPtrBase(InstanceID id)
+        : m_InstanceID(id)
+    {
+    }
 
     // 0 gives null; otherwise the registered object, else the object loaded from its file
     // (run-time IDs cannot be loaded).
@@ -52,8 +55,14 @@ class PPtr : public PPtrBase
 {
 public:
     PPtr() = default;
-    explicit PPtr(InstanceID id) : PPtrBase(id) {}
-    PPtr(const T* object) : PPtrBase(object != nullptr ? object->GetInstanceID() : kInstanceIDNone) {}
+    explicit PPtr(InstanceID id)
+        : PPtrBase(id)
+    {
+    }
+    PPtr(const T* object)
+        : PPtrBase(object != nullptr ? object->GetInstanceID() : kInstanceIDNone)
+    {
+    }
 
     PPtr& operator=(const T* object)
     {

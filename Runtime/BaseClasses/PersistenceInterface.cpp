@@ -31,18 +31,14 @@ SerializedFileReference PersistenceInterface::InstanceIDToFileReference(Instance
     return SerializedFileReference();
 }
 
-void PersistenceInterface::MakeObjectUnpersistent(InstanceID, int32_t)
-{
-}
+void PersistenceInterface::MakeObjectUnpersistent(InstanceID, int32_t) {}
 
 InstanceID PersistenceInterface::GetInstanceIDFromPathAndFileID(const char*, int64_t)
 {
     return kInstanceIDNone;
 }
 
-void PersistenceInterface::LoadObjects(const InstanceID*, size_t)
-{
-}
+void PersistenceInterface::LoadObjects(const InstanceID*, size_t) {}
 
 int32_t PersistenceInterface::LoadFileCompletely(const char*)
 {

@@ -9,11 +9,15 @@ class PreloadData : public NamedObject
 {
     VZ_DECLARE_OBJECT_CLASS(PreloadData, NamedObject)
 
-    explicit PreloadData(MemLabelId label) : NamedObject(label), m_PreloadList(label) {}
+    explicit PreloadData(MemLabelId label)
+        : NamedObject(label)
+        , m_PreloadList(label)
+    {
+    }
 
-    dynamic_array<PPtr<Object> >& GetPreloadList() { return m_PreloadList; }
-    const dynamic_array<PPtr<Object> >& GetPreloadList() const { return m_PreloadList; }
+    dynamic_array<PPtr<Object>>& GetPreloadList() { return m_PreloadList; }
+    const dynamic_array<PPtr<Object>>& GetPreloadList() const { return m_PreloadList; }
 
 private:
-    dynamic_array<PPtr<Object> > m_PreloadList;
+    dynamic_array<PPtr<Object>> m_PreloadList;
 };

@@ -27,9 +27,7 @@ int32_t SceneManagerInterface::GetSceneHandle(const VuzadScene*)
     return -1;
 }
 
-void SceneManagerInterface::AddRootTransform(VuzadScene&, Transform&)
-{
-}
+void SceneManagerInterface::AddRootTransform(VuzadScene&, Transform&) {}
 
 void SceneManagerInterface::RemoveRootTransform(Transform& transform)
 {
@@ -37,17 +35,11 @@ void SceneManagerInterface::RemoveRootTransform(Transform& transform)
     transform.SetSceneInternal(nullptr);
 }
 
-void SceneManagerInterface::OnGameObjectChangedScene(GameObject&, VuzadScene*, VuzadScene*)
-{
-}
+void SceneManagerInterface::OnGameObjectChangedScene(GameObject&, VuzadScene*, VuzadScene*) {}
 
-void SceneManagerInterface::MarkLoadedScenesUnloading()
-{
-}
+void SceneManagerInterface::MarkLoadedScenesUnloading() {}
 
-void SceneManagerInterface::CleanupUnloadedScenes()
-{
-}
+void SceneManagerInterface::CleanupUnloadedScenes() {}
 
 SceneManagerInterface& GetSceneManagerInterface()
 {

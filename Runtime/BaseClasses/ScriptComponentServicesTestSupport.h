@@ -27,7 +27,10 @@ struct FakeManagedClass
 class TestScriptComponent : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(TestScriptComponent, Vuzad::Component)
-    explicit TestScriptComponent(MemLabelId label) : Vuzad::Component(label) {}
+    explicit TestScriptComponent(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 
     // The script's reset: runs the test's hook, which may destroy the component.
     void PostReset() override
@@ -46,7 +49,10 @@ class TestScriptComponent : public Vuzad::Component
 class TestScriptAsset : public NamedObject
 {
     VZ_DECLARE_OBJECT_CLASS(TestScriptAsset, NamedObject)
-    explicit TestScriptAsset(MemLabelId label) : NamedObject(label) {}
+    explicit TestScriptAsset(MemLabelId label)
+        : NamedObject(label)
+    {
+    }
 };
 
 // Removes the component from its game object and destroys it, as a script destroying itself does.

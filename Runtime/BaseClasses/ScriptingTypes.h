@@ -37,7 +37,7 @@ constexpr size_t kScriptingStringLengthOffset = 16; // int32 length in UTF-16 un
 constexpr size_t kScriptingStringCharsOffset = 20;  // UTF-16 characters
 constexpr size_t kScriptingArrayLengthOffset = 24;  // element count (low 32 bits)
 constexpr size_t kScriptingArrayElementsOffset = 32;
-constexpr size_t kScriptingCachedPtrOffset = 16;    // native Object pointer of an engine wrapper
+constexpr size_t kScriptingCachedPtrOffset = 16; // native Object pointer of an engine wrapper
 // The native Object keeps its instance ID after its virtual table.
 constexpr size_t kNativeObjectInstanceIDOffset = 8;
 

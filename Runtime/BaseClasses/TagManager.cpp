@@ -13,11 +13,21 @@ struct BuiltinName
 };
 
 constexpr BuiltinName kBuiltinTags[] = {
-    {0, "Untagged"}, {1, "Respawn"}, {2, "Finish"}, {3, "EditorOnly"}, {5, "MainCamera"}, {7, "GameController"}, {6, "Player"},
+    {0, "Untagged"},
+    {1, "Respawn"},
+    {2, "Finish"},
+    {3, "EditorOnly"},
+    {5, "MainCamera"},
+    {7, "GameController"},
+    {6, "Player"},
 };
 
 constexpr BuiltinName kBuiltinLayers[] = {
-    {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"},
+    {0, "Default"},
+    {1, "TransparentFX"},
+    {2, "Ignore Raycast"},
+    {4, "Water"},
+    {5, "UI"},
 };
 
 const core::string& EmptyName()

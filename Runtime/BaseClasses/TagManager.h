@@ -77,8 +77,8 @@ class TagManager : public GlobalGameManager
 private:
     template<typename T>
     using NodeAllocator = MemLabelAllocator<T, kMemPermanentId>;
-    typedef std::map<core::string, uint32_t, std::less<core::string>, NodeAllocator<std::pair<const core::string, uint32_t> > > NameToNumberMap;
-    typedef std::map<uint32_t, core::string, std::less<uint32_t>, NodeAllocator<std::pair<const uint32_t, core::string> > > NumberToNameMap;
+    typedef std::map<core::string, uint32_t, std::less<core::string>, NodeAllocator<std::pair<const core::string, uint32_t>>> NameToNumberMap;
+    typedef std::map<uint32_t, core::string, std::less<uint32_t>, NodeAllocator<std::pair<const uint32_t, core::string>>> NumberToNameMap;
 
     void UpdateDefaultSortingLayerPosition();
 

@@ -34,10 +34,10 @@ struct TagManagerTransfer : RecordingTransfer
             entry.Transfer(*this);
     }
 
-    std::vector<std::pair<std::string, uint32_t> > sortingLayers;
+    std::vector<std::pair<std::string, uint32_t>> sortingLayers;
 };
 
-std::vector<std::string> Layers(std::initializer_list<std::pair<int, const char*> > named, int count = 32)
+std::vector<std::string> Layers(std::initializer_list<std::pair<int, const char*>> named, int count = 32)
 {
     std::vector<std::string> layers(count);
     for (const auto& entry : named)
@@ -65,15 +65,15 @@ protected:
 
 TEST_F(TagManagerTest, ResetRegistersTheBuiltInNames)
 {
-    const std::pair<const char*, uint32_t> tags[] = {{"Untagged", 0}, {"Respawn", 1}, {"Finish", 2},     {"EditorOnly", 3},
-                                                     {"MainCamera", 5}, {"Player", 6}, {"GameController", 7}};
+    const std::pair<const char*, uint32_t> tags[] = {
+        {"Untagged", 0}, {"Respawn", 1}, {"Finish", 2}, {"EditorOnly", 3}, {"MainCamera", 5}, {"Player", 6}, {"GameController", 7}};
     for (const auto& tag : tags)
         EXPECT_EQ(tag.second, m_Tags->StringToTag(core::string(tag.first))) << tag.first;
     EXPECT_EQ(TagManager::kUnknownTag, m_Tags->StringToTag(core::string("Enemy")));
     EXPECT_EQ(TagManager::kUnknownTag, m_Tags->StringToTag(core::string("")));
 
-    const std::pair<int, const char*> layers[] = {{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {3, ""},
-                                                  {4, "Water"},   {5, "UI"},            {6, ""},               {31, ""}};
+    const std::pair<int, const char*> layers[] = {
+        {0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {3, ""}, {4, "Water"}, {5, "UI"}, {6, ""}, {31, ""}};
     for (const auto& layer : layers)
         EXPECT_STREQ(layer.second, m_Tags->LayerToName(layer.first).c_str()) << layer.first;
 
@@ -165,7 +165,8 @@ TEST_F(TagManagerTest, WritingStoresUserTagsLayersAndSortingLayers)
     TagManagerTransfer file(false, 1);
     m_Tags->Transfer(file);
     EXPECT_EQ((std::vector<std::string>{"Enemy", "Pickup"}), file.stringLists["tags"]);
-    EXPECT_EQ(Layers({{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}, {8, "Ground"}}), file.stringLists["layers"]);
+    EXPECT_EQ(Layers({{0, "Default"}, {1, "TransparentFX"}, {2, "Ignore Raycast"}, {4, "Water"}, {5, "UI"}, {8, "Ground"}}),
+              file.stringLists["layers"]);
     EXPECT_EQ((std::vector<std::string>{"tags", "layers", "m_SortingLayers", "name", "<align>", "uniqueID"}), file.visited);
 
     TagManagerTransfer memory(false, 0);

@@ -24,7 +24,9 @@ TypeManager* s_TypeManager = nullptr;
 // ------------------------------------------------------------------------------------------
 // Attribute kinds
 
-TypeAttributeKind::TypeAttributeKind(const ClassType* attributeType) : m_AttributeType(attributeType), m_Next(s_FirstAttributeKind)
+TypeAttributeKind::TypeAttributeKind(const ClassType* attributeType)
+    : m_AttributeType(attributeType)
+    , m_Next(s_FirstAttributeKind)
 {
     s_FirstAttributeKind = this;
 }
@@ -87,7 +89,10 @@ void TypeManager::CheckClassIDConflict(ClassID classID, const char* className) c
     auto found = m_ClassIDMap.find(classID);
     if (found == m_ClassIDMap.end())
         return;
-    VZ_REPORT(kClassIDConflictMode, "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.", classID, className,
+    VZ_REPORT(kClassIDConflictMode,
+              "ClassID %d (%s) conflicts with that of another class (%s). Please resolve the conflict.",
+              classID,
+              className,
               found->second->className);
 }
 
@@ -102,8 +107,10 @@ void TypeManager::RegisterClassType(const ClassTypeRegistration& registration)
     if (registration.initializeClass != nullptr || registration.postInitializeClass != nullptr || registration.cleanupClass != nullptr)
     {
         const ClassCallbacks callbacks = {type->classID, registration.initializeClass, registration.postInitializeClass, registration.cleanupClass};
-        auto position = std::lower_bound(m_ClassCallbacks.begin(), m_ClassCallbacks.end(), type->classID,
-                                         [](const ClassCallbacks& entry, ClassID id) { return entry.classID < id; });
+        auto position =
+            std::lower_bound(m_ClassCallbacks.begin(), m_ClassCallbacks.end(), type->classID, [](const ClassCallbacks& entry, ClassID id) {
+                return entry.classID < id;
+            });
         if (position != m_ClassCallbacks.end() && position->classID == type->classID)
             *position = callbacks;
         else
@@ -371,6 +378,6 @@ ClassType s_MessageParameterTypeRecords[kMessageParameterTypeCount];
 void RegisterMessageParameterTypes()
 {
     for (size_t i = 0; i < kMessageParameterTypeCount; ++i)
-        GetTypeManager().RegisterNonObjectType(kMessageParameterTypes[i].classID, &s_MessageParameterTypeRecords[i],
-                                               kMessageParameterTypes[i].name, "");
+        GetTypeManager().RegisterNonObjectType(
+            kMessageParameterTypes[i].classID, &s_MessageParameterTypeRecords[i], kMessageParameterTypes[i].name, "");
 }

@@ -68,7 +68,7 @@ struct Numbering
 
 TEST(TypeManager, NumbersClassesInPreOrderByNameWhateverTheRegistrationOrder)
 {
-    const std::vector<std::vector<std::string> > orders = {
+    const std::vector<std::vector<std::string>> orders = {
         {"Object", "Alpha", "Beta", "Gamma", "Zeta", "Hidden", "int"},
         {"int", "Zeta", "Gamma", "Hidden", "Beta", "Alpha", "Object"},
         {"Beta", "int", "Object", "Zeta", "Hidden", "Gamma", "Alpha"},
@@ -78,8 +78,12 @@ TEST(TypeManager, NumbersClassesInPreOrderByNameWhateverTheRegistrationOrder)
         PrivateRegistry registry;
         registry.RegisterInOrder(order);
         const std::pair<const ClassType*, Numbering> expected[] = {
-            {&registry.object, {0, 5}}, {&registry.alpha, {1, 3}}, {&registry.beta, {2, 1}},
-            {&registry.gamma, {3, 1}},  {&registry.zeta, {4, 1}},  {&registry.intType, {5, 1}},
+            {&registry.object, {0, 5}},
+            {&registry.alpha, {1, 3}},
+            {&registry.beta, {2, 1}},
+            {&registry.gamma, {3, 1}},
+            {&registry.zeta, {4, 1}},
+            {&registry.intType, {5, 1}},
         };
         for (const auto& entry : expected)
         {
@@ -160,8 +164,14 @@ TEST(TypeManager, ObjectCoversEveryObjectClassAndTheParameterTypesFollow)
 TEST(TypeManager, RegisteredClassIDsOfTheObjectModel)
 {
     const std::pair<const char*, ClassID> expected[] = {
-        {"Object", 0}, {"LevelGameManager", 3}, {"GlobalGameManager", 6}, {"GameManager", 9},
-        {"EditorExtension", 18}, {"TagManager", 78}, {"NamedObject", 130}, {"PreloadData", 150},
+        {"Object", 0},
+        {"LevelGameManager", 3},
+        {"GlobalGameManager", 6},
+        {"GameManager", 9},
+        {"EditorExtension", 18},
+        {"TagManager", 78},
+        {"NamedObject", 130},
+        {"PreloadData", 150},
     };
     for (const auto& entry : expected)
     {
@@ -214,10 +224,10 @@ TEST(TypeManager, ClassCallbacksRunInClassIDOrder)
     PrivateRegistry registry;
     ClassType types[3];
     const ClassID ids[3] = {30, 10, 20};
-    const ClassCallback initializers[3] = {[]() { s_CallbackJournal.push_back(30); }, []() { s_CallbackJournal.push_back(10); },
-                                           []() { s_CallbackJournal.push_back(20); }};
-    const ClassCallback cleanups[3] = {[]() { s_CallbackJournal.push_back(-30); }, []() { s_CallbackJournal.push_back(-10); },
-                                       []() { s_CallbackJournal.push_back(-20); }};
+    const ClassCallback initializers[3] = {
+        []() { s_CallbackJournal.push_back(30); }, []() { s_CallbackJournal.push_back(10); }, []() { s_CallbackJournal.push_back(20); }};
+    const ClassCallback cleanups[3] = {
+        []() { s_CallbackJournal.push_back(-30); }, []() { s_CallbackJournal.push_back(-10); }, []() { s_CallbackJournal.push_back(-20); }};
     for (int i = 0; i < 3; ++i)
     {
         ClassTypeRegistration registration = PrivateRegistry::Make(&types[i], nullptr, "Callbacks", ids[i]);
@@ -242,7 +252,8 @@ TEST(TypeManagerDeathTest, DuplicateClassIDIsFatal)
             ClassType duplicate;
             registry.manager.RegisterClassType(PrivateRegistry::Make(&duplicate, &registry.object, "Beta2", 7));
         },
-        testing::KilledBySignal(SIGTRAP), "ClassID 7 \\(Beta2\\) conflicts with that of another class \\(Beta\\)\\. Please resolve the conflict\\.");
+        testing::KilledBySignal(SIGTRAP),
+        "ClassID 7 \\(Beta2\\) conflicts with that of another class \\(Beta\\)\\. Please resolve the conflict\\.");
 }
 
 TEST(TypeManagerDeathTest, MoreClassesThanTheTableHoldsAreFatal)
@@ -260,5 +271,6 @@ TEST(TypeManagerDeathTest, MoreClassesThanTheTableHoldsAreFatal)
             }
             registry.manager.InitializeAllTypes();
         },
-        testing::KilledBySignal(SIGTRAP), "Too many classes registered: 1025, at most 1024 are supported\\.");
+        testing::KilledBySignal(SIGTRAP),
+        "Too many classes registered: 1025, at most 1024 are supported\\.");
 }

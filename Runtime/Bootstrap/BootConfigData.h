@@ -35,8 +35,7 @@ public:
     // regular file, or a file larger than kMaxFileSize, is reported as an error and not read.
     bool InitFromFile(const char* const* arguments, int count, const char* path);
     // Formats the path printf-style and loads it into the global store.
-    static bool InitFromFileFormatted(const char* const* arguments, int count, const char* pathFormat, ...)
-        __attribute__((format(printf, 3, 4)));
+    static bool InitFromFileFormatted(const char* const* arguments, int count, const char* pathFormat, ...) __attribute__((format(printf, 3, 4)));
 
 private:
     struct ValueNode;
@@ -77,7 +76,12 @@ template<typename T>
 class Parameter
 {
 public:
-    Parameter(const char* name, T defaultValue) : m_Data(&GetBootConfig()), m_Name(name), m_DefaultValue(defaultValue) {}
+    Parameter(const char* name, T defaultValue)
+        : m_Data(&GetBootConfig())
+        , m_Name(name)
+        , m_DefaultValue(defaultValue)
+    {
+    }
 
     T operator[](size_t index) const
     {

@@ -314,8 +314,8 @@ TEST_F(GlobalBootConfigTest, BoolParameterReadsTheListedWordsAndFallsBackToDefau
         bool expected;
     };
     const Case cases[] = {
-        {"p", false, true},          // key without value
-        {"p=", false, true},         // empty value
+        {"p", false, true},  // key without value
+        {"p=", false, true}, // empty value
         {"p=on", false, true},
         {"p=ON", false, true},
         {"p=Yes", false, true},
@@ -328,7 +328,7 @@ TEST_F(GlobalBootConfigTest, BoolParameterReadsTheListedWordsAndFallsBackToDefau
         {"p=maybe", true, true},
         {"p=maybe", false, false},
         {"p=onion", false, false},
-        {"other=1", true, true},     // key absent
+        {"other=1", true, true}, // key absent
     };
     for (const Case& c : cases)
     {

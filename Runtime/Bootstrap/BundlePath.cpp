@@ -19,7 +19,8 @@ bool FindBundlePath(const HostOptions& options, const char* executablePath, char
     HostOptionFault fault;
     const bool found = HostFindBundleFolder(options, executablePath, out, outSize, fault);
     char message[192];
-    if (FormatRefusedHostFolder(message, sizeof(message), "host-bundle", fault, outSize > 0 ? outSize - 1 : 0, "the executable's folder is used as the bundle"))
+    if (FormatRefusedHostFolder(
+            message, sizeof(message), "host-bundle", fault, outSize > 0 ? outSize - 1 : 0, "the executable's folder is used as the bundle"))
         ErrorString(message);
     return found;
 }

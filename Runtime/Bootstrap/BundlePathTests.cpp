@@ -45,7 +45,8 @@ TEST(BundlePathTest, EmptyOrOverlongHostBundleIsAnErrorAndTheExecutableFolderIsU
     const Case cases[] = {
         {{"player", "--host-bundle="}, "The host option --host-bundle= names no folder; the executable's folder is used as the bundle.\n"},
         {{"player", "--host-bundle=/srv/book", "--host-bundle="}, "The host option --host-bundle= names no folder"},
-        {{"player", overlong.c_str()}, "The folder of the host option --host-bundle= is longer than 4095 bytes; the executable's folder is used as the bundle.\n"},
+        {{"player", overlong.c_str()},
+         "The folder of the host option --host-bundle= is longer than 4095 bytes; the executable's folder is used as the bundle.\n"},
     };
     for (const Case& c : cases)
     {

@@ -30,4 +30,8 @@ struct UnitPath
 };
 }
 
-#define VZ_SOURCE_UNIT ([]() -> const char* { static constexpr ::vz::detail::UnitPath<sizeof(__FILE__)> unit(__FILE__); return unit.text; }())
+#define VZ_SOURCE_UNIT                                                                                                                               \
+    ([]() -> const char* {                                                                                                                           \
+        static constexpr ::vz::detail::UnitPath<sizeof(__FILE__)> unit(__FILE__);                                                                    \
+        return unit.text;                                                                                                                            \
+    }())

@@ -8,7 +8,10 @@ AsyncReadManagerThreaded* g_AsyncReadManager = nullptr;
 }
 
 AsyncReadManagerThreaded::AsyncReadManagerThreaded(MemLabelId label)
-    : m_Label(label), m_Queue(label), m_WorkerCache(label), m_DirectCache(label)
+    : m_Label(label)
+    , m_Queue(label)
+    , m_WorkerCache(label)
+    , m_DirectCache(label)
 {
     m_Queue.reserve(16);
     m_WakeUp.Create();

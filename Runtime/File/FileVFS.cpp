@@ -19,7 +19,10 @@ core::string Terminated(core::string_ref path)
 // An entry for the absolute form of the path.
 struct AbsoluteEntry
 {
-    explicit AbsoluteEntry(core::string_ref path) : entry(PathToAbsolutePath(path).c_str()) {}
+    explicit AbsoluteEntry(core::string_ref path)
+        : entry(PathToAbsolutePath(path).c_str())
+    {
+    }
     FileEntryData entry;
 };
 }
@@ -76,7 +79,9 @@ bool CreateDirectory(core::string_ref path)
         return true;
     VirtualFileSystem* vfs = GetVirtualFileSystem();
     core::string errorText = vfs != nullptr ? vfs->GetLastErrorText() : core::string(kMemString);
-    PrintConsoleMessage("CreateDirectory '%s' failed: %s (current dir: %s)\n", Terminated(path).c_str(), errorText.c_str(),
+    PrintConsoleMessage("CreateDirectory '%s' failed: %s (current dir: %s)\n",
+                        Terminated(path).c_str(),
+                        errorText.c_str(),
                         VirtualFileSystem::GetCurrentDirectoryPath().c_str());
     return false;
 }

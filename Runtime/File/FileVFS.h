@@ -23,7 +23,10 @@ bool IsPathLocked(core::string_ref path);
 // is success when another thread or process made the directory meanwhile; otherwise it prints
 // "CreateDirectory '%s' failed: %s (current dir: %s)\n".
 bool CreateDirectory(core::string_ref path);
-inline bool CreateDirectoryAtPath(core::string_ref path) { return CreateDirectory(path); }
+inline bool CreateDirectoryAtPath(core::string_ref path)
+{
+    return CreateDirectory(path);
+}
 // Creates missing parents first; false as soon as one cannot be made.
 bool CreateDirectoryRecursive(core::string_ref path);
 bool CreateDirectoryAt(core::string_ref path, bool recursive);
@@ -53,7 +56,10 @@ public:
     // Flags bit 1: retry a failed open up to 5 times, 0.2 seconds apart.
     static constexpr uint32_t kRetryOpen = 2;
 
-    File() : m_Path(kMemString) {}
+    File()
+        : m_Path(kMemString)
+    {
+    }
     ~File() { Close(); }
     File(const File&) = delete;
     File& operator=(const File&) = delete;

@@ -11,7 +11,10 @@ namespace
 class FlakyHandler : public FileSystemHandler
 {
 public:
-    explicit FlakyHandler(const char* prefix) : m_Prefix(prefix) {}
+    explicit FlakyHandler(const char* prefix)
+        : m_Prefix(prefix)
+    {
+    }
     bool Open(FileEntryData& entry, FileOpenMode, uint32_t) override
     {
         ++opens;

@@ -21,7 +21,9 @@ TEST(PlatformFolders, HomeIsTheHostOptionElseHomeAndARefusedOptionIsAnError)
         {{"player", "--host-home=/tmp/app"}, "/tmp/app", nullptr},
         {{"player"}, environment, nullptr},
         {{"player", "--host-home="}, environment, "The host option --host-home= names no folder; HOME is used as the app's home.\n"},
-        {{"player", overlong.c_str()}, environment, "The folder of the host option --host-home= is longer than 4095 bytes; HOME is used as the app's home.\n"},
+        {{"player", overlong.c_str()},
+         environment,
+         "The folder of the host option --host-home= is longer than 4095 bytes; HOME is used as the app's home.\n"},
     };
     for (const Case& c : cases)
     {

@@ -46,7 +46,8 @@ void SpliceToEnd(ManagerListLinks& target, ManagerListLinks& source)
 class SafeListWalk
 {
 public:
-    explicit SafeListWalk(ManagerListLinks& list) : m_List(list)
+    explicit SafeListWalk(ManagerListLinks& list)
+        : m_List(list)
     {
         MakeEmpty(m_Pending);
         SpliceToEnd(m_Pending, m_List);

@@ -17,7 +17,11 @@ class PassBehaviour : public Behaviour
 {
 public:
     PassBehaviour(const char* name, BaseBehaviourManager& manager, int32_t queueIndex, Journal& journal)
-        : Behaviour(kMemBaseObject), m_Name(name), m_Manager(&manager), m_QueueIndex(queueIndex), m_Journal(journal)
+        : Behaviour(kMemBaseObject)
+        , m_Name(name)
+        , m_Manager(&manager)
+        , m_QueueIndex(queueIndex)
+        , m_Journal(journal)
     {
     }
 

@@ -41,15 +41,17 @@ typedef dynamic_array<RemapPair> TempRemapTable;
 // The pair of a source object in the sorted table; null for an object outside the set.
 const RemapPair* FindPair(const TempRemapTable& table, InstanceID id)
 {
-    const RemapPair* found =
-        std::lower_bound(table.begin(), table.end(), id, [](const RemapPair& pair, InstanceID key) { return pair.first < key; });
+    const RemapPair* found = std::lower_bound(table.begin(), table.end(), id, [](const RemapPair& pair, InstanceID key) { return pair.first < key; });
     return found != table.end() && found->first == id ? found : nullptr;
 }
 
 class RemapFunctorTempRemapTable : public GenerateIDFunctor
 {
 public:
-    explicit RemapFunctorTempRemapTable(const TempRemapTable& table) : m_Table(&table) {}
+    explicit RemapFunctorTempRemapTable(const TempRemapTable& table)
+        : m_Table(&table)
+    {
+    }
 
     InstanceID GenerateInstanceID(InstanceID id, int32_t metaFlags) override
     {
@@ -94,8 +96,8 @@ Transform* CloneGameObjectOfTransform(Transform& source, TempRemapTable& table)
         return alone;
     }
 
-    GameObject* clone = static_cast<GameObject*>(Object::Produce(&GameObject::GetClassTypeStatic(), &GameObject::GetClassTypeStatic(),
-                                                                  kInstanceIDNone, kMemBaseObject, kCreateNoLock));
+    GameObject* clone = static_cast<GameObject*>(
+        Object::Produce(&GameObject::GetClassTypeStatic(), &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateNoLock));
     table.push_back(RemapPair(sourceObject->GetInstanceID(), clone->GetInstanceID()));
     GameObject::CopyPropertiesForClone(*sourceObject, *clone);
 
@@ -369,8 +371,8 @@ Object* CloneObject(Object& original, Transform& parent, bool worldPositionStays
     if (liveParent != nullptr)
     {
         const TransformAccess access = liveParent->GetTransformAccess();
-        GetTransformHierarchyChangeDispatch().DispatchSelfAndParents(*access.hierarchy, int32_t(access.index),
-                                                                     TransformHierarchyChangeDispatch::kChildrenChanged);
+        GetTransformHierarchyChangeDispatch().DispatchSelfAndParents(
+            *access.hierarchy, int32_t(access.index), TransformHierarchyChangeDispatch::kChildrenChanged);
         if (GameObject* gameObject = liveParent->GetGameObject())
         {
             MessageData none;

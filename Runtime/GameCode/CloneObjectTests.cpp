@@ -19,7 +19,10 @@ class CloneTestLink : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(CloneTestLink, Vuzad::Component)
     VZ_DECLARE_OBJECT_SERIALIZE()
-    explicit CloneTestLink(MemLabelId label) : Vuzad::Component(label) {}
+    explicit CloneTestLink(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -39,7 +42,10 @@ class CloneTestLink : public Vuzad::Component
 class CloneTestAwakeHook : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(CloneTestAwakeHook, Vuzad::Component)
-    explicit CloneTestAwakeHook(MemLabelId label) : Vuzad::Component(label) {}
+    explicit CloneTestAwakeHook(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 
     void AwakeFromLoad(AwakeFromLoadMode mode) override
     {
@@ -55,7 +61,10 @@ class CloneTestAsset : public NamedObject
 {
     VZ_DECLARE_OBJECT_CLASS(CloneTestAsset, NamedObject)
     VZ_DECLARE_OBJECT_SERIALIZE()
-    explicit CloneTestAsset(MemLabelId label) : NamedObject(label) {}
+    explicit CloneTestAsset(MemLabelId label)
+        : NamedObject(label)
+    {
+    }
 };
 
 VZ_DEFINE_OBJECT_CLASS(CloneTestLink)
@@ -473,8 +482,8 @@ class CloneRectTransformTest : public CloneObjectTest
 protected:
     GameObject& NewRectObject(const char* name, Transform* parent)
     {
-        GameObject* gameObject = static_cast<GameObject*>(
-            Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        GameObject* gameObject =
+            static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
         gameObject->SetName(name);
         m_Created.push_back(gameObject->GetInstanceID());
         AddComponent<UI::RectTransform>(*gameObject);

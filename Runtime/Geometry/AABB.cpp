@@ -25,7 +25,9 @@ MinMaxAABB BoundsOfTransformedCorners(const Vector3f corners[8], const Matrix4x4
 }
 }
 
-AABB::AABB(const MinMaxAABB& box) : m_Center((box.m_Min + box.m_Max) * 0.5f), m_Extent((box.m_Max - box.m_Min) * 0.5f)
+AABB::AABB(const MinMaxAABB& box)
+    : m_Center((box.m_Min + box.m_Max) * 0.5f)
+    , m_Extent((box.m_Max - box.m_Min) * 0.5f)
 {
 }
 

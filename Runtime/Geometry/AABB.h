@@ -21,7 +21,11 @@ public:
     static const AABB zero;
 
     AABB() = default;
-    constexpr AABB(const Vector3f& center, const Vector3f& extent) : m_Center(center), m_Extent(extent) {}
+    constexpr AABB(const Vector3f& center, const Vector3f& extent)
+        : m_Center(center)
+        , m_Extent(extent)
+    {
+    }
     explicit AABB(const MinMaxAABB& box);
 
     const Vector3f& GetCenter() const { return m_Center; }
@@ -44,9 +48,21 @@ public:
     Vector3f m_Max;
 
     // The empty box: min +infinity and max -infinity, so that growing it by a point gives that point.
-    constexpr MinMaxAABB() : m_Min(kVector3Infinity), m_Max(-kVector3Infinity) {}
-    constexpr MinMaxAABB(const Vector3f& min, const Vector3f& max) : m_Min(min), m_Max(max) {}
-    explicit MinMaxAABB(const AABB& box) : m_Min(box.GetMin()), m_Max(box.GetMax()) {}
+    constexpr MinMaxAABB()
+        : m_Min(kVector3Infinity)
+        , m_Max(-kVector3Infinity)
+    {
+    }
+    constexpr MinMaxAABB(const Vector3f& min, const Vector3f& max)
+        : m_Min(min)
+        , m_Max(max)
+    {
+    }
+    explicit MinMaxAABB(const AABB& box)
+        : m_Min(box.GetMin())
+        , m_Max(box.GetMax())
+    {
+    }
 
     const Vector3f& GetMin() const { return m_Min; }
     const Vector3f& GetMax() const { return m_Max; }

@@ -74,7 +74,8 @@ TEST(AABB, SqrDistanceIsZeroInsideAndOnTheSurface)
     {
         Vector3f point;
         float sqrDistance;
-    } cases[] = {{Vector3f(0, 0, 0), 0}, {Vector3f(1, 0.5f, -1), 0}, {Vector3f(3, 0, 0), 4}, {Vector3f(-3, 0, 0), 4}, {Vector3f(2, -2, 3), 1 + 1 + 4}};
+    } cases[] = {
+        {Vector3f(0, 0, 0), 0}, {Vector3f(1, 0.5f, -1), 0}, {Vector3f(3, 0, 0), 4}, {Vector3f(-3, 0, 0), 4}, {Vector3f(2, -2, 3), 1 + 1 + 4}};
     for (const auto& c : cases)
         EXPECT_EQ(c.sqrDistance, box.SqrDistance(c.point));
 }

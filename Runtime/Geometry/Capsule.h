@@ -10,5 +10,10 @@ public:
     float m_Radius;
 
     Capsule() = default;
-    constexpr Capsule(const Vector3f& start, const Vector3f& end, float radius) : m_Start(start), m_End(end), m_Radius(radius) {}
+    constexpr Capsule(const Vector3f& start, const Vector3f& end, float radius)
+        : m_Start(start)
+        , m_End(end)
+        , m_Radius(radius)
+    {
+    }
 };

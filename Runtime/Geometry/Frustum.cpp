@@ -141,7 +141,14 @@ void BoundingSphereOfFrustumSlice(const Vector3f corners[8], Vector3f& center, f
 void CircumsphereOfFourPoints(const Vector3f points[4], Vector3f& center, float& radius)
 {
     // Rows are the points; column layout picks which terms each determinant takes.
-    enum Column { kX, kY, kZ, kQ, kOne };
+    enum Column
+    {
+        kX,
+        kY,
+        kZ,
+        kQ,
+        kOne
+    };
     auto determinant = [points](Column c0, Column c1, Column c2, Column c3) {
         Matrix4x4f m;
         const Column columns[4] = {c0, c1, c2, c3};
@@ -259,8 +266,12 @@ void ExtrudeFrustumInsideBox(const Vector3f corners[8], const Vector3f& directio
     }
 
     const Plane boxPlanes[6] = {
-        Plane(0, 1, 0, -box.m_Min.y), Plane(0, -1, 0, box.m_Max.y), Plane(1, 0, 0, -box.m_Min.x),
-        Plane(-1, 0, 0, box.m_Max.x), Plane(0, 0, 1, -box.m_Min.z), Plane(0, 0, -1, box.m_Max.z),
+        Plane(0, 1, 0, -box.m_Min.y),
+        Plane(0, -1, 0, box.m_Max.y),
+        Plane(1, 0, 0, -box.m_Min.x),
+        Plane(-1, 0, 0, box.m_Max.x),
+        Plane(0, 0, 1, -box.m_Min.z),
+        Plane(0, 0, -1, box.m_Max.z),
     };
     ClipPolygon clipped;
     ClipPolygon caps;

@@ -183,8 +183,8 @@ bool IntersectTransformedAABBSphere(const AABB& localBox, const Matrix4x4f& m, i
         lengths[j] = Magnitude(columns[j]);
         axes[j] = lengths[j] > 0.0f ? columns[j] / lengths[j] : columns[j];
     }
-    const bool orthogonal = std::fabs(Dot(axes[0], axes[1])) <= 1e-4f && std::fabs(Dot(axes[0], axes[2])) <= 1e-4f &&
-                            std::fabs(Dot(axes[1], axes[2])) <= 1e-4f;
+    const bool orthogonal =
+        std::fabs(Dot(axes[0], axes[1])) <= 1e-4f && std::fabs(Dot(axes[0], axes[2])) <= 1e-4f && std::fabs(Dot(axes[1], axes[2])) <= 1e-4f;
     float halfSizes[3];
     if (orthogonal)
     {

@@ -18,7 +18,7 @@ TEST(IntersectAABBPlanes, TouchingPassesAndSeparatedFails)
         bool passes;
     } cases[] = {
         {Vector3f(0, 0, 0), true},
-        {Vector3f(-2, 0, 0), true},   // nearest face exactly on the plane x = -1
+        {Vector3f(-2, 0, 0), true}, // nearest face exactly on the plane x = -1
         {Vector3f(-2.01f, 0, 0), false},
         {Vector3f(0, 0, 2.5f), false},
         {Vector3f(1.9f, 1.9f, 1.9f), true}, // straddles a corner: conservative pass
@@ -180,7 +180,7 @@ TEST(IntersectTransformedAABBSphere, NonUniformScaleMeasuresAlongTheBoxAxes)
     m.SetTranslationRotationScale(Vector3f(0, 0, 0), Quaternionf(0, 0, std::sin(0.3927f), std::cos(0.3927f)), Vector3f(4, 1, 1));
     const AABB box(Vector3f(0, 0, 0), Vector3f(1, 1, 1)); // 8 x 2 x 2, rotated 45 degrees about z
     const int flags = kNonUniformScaleTransform;
-    EXPECT_TRUE(IntersectTransformedAABBSphere(box, m, flags, Sphere(Vector3f(0, 0, 0), 0.5f)));   // centre inside
+    EXPECT_TRUE(IntersectTransformedAABBSphere(box, m, flags, Sphere(Vector3f(0, 0, 0), 0.5f))); // centre inside
     EXPECT_TRUE(IntersectTransformedAABBSphere(box, m, flags, Sphere(Vector3f(4.5f * c, 4.5f * c, 0), 0.6f)));
     EXPECT_FALSE(IntersectTransformedAABBSphere(box, m, flags, Sphere(Vector3f(4.5f * c, 4.5f * c, 0), 0.4f)));
     EXPECT_FALSE(IntersectTransformedAABBSphere(box, m, flags, Sphere(Vector3f(-1.5f * c, 1.5f * c, 0), 0.4f)));
@@ -234,7 +234,7 @@ TEST(IntersectRayPlane, FacingFormIgnoresTheNegativeSide)
     EXPECT_EQ(2.0f, t);
     EXPECT_FALSE(IntersectRayPlaneFacing(fromBelow, floor, t));
 
-    EXPECT_FALSE(IntersectRayPlane(Ray(Vector3f(0, 2, 0), Vector3f(0, 1, 0)), floor, t)); // behind the origin
+    EXPECT_FALSE(IntersectRayPlane(Ray(Vector3f(0, 2, 0), Vector3f(0, 1, 0)), floor, t));     // behind the origin
     EXPECT_FALSE(IntersectRayPlane(Ray(Vector3f(0, 2, 0), Vector3f(1, 1e-7f, 0)), floor, t)); // parallel
 }
 
@@ -261,7 +261,7 @@ TEST(IntersectRayTriangle, HitsInsideAndMissesBehindOrParallel)
     EXPECT_FALSE(IntersectRayTriangle(ray, a + up, b + up, c + up, t));
     EXPECT_FALSE(IntersectRayTriangle(Ray(Vector3f(0.25f, 0.25f, 0), Vector3f(1, 0, 0)), a, b, c, t));
     EXPECT_FALSE(IntersectRayTriangle(Ray(Vector3f(0.75f, 0.75f, 1), Vector3f(0, 0, -1)), a, b, c, t)); // u + v > 1
-    EXPECT_FALSE(IntersectRayTriangle(ray, a, b, Vector3f(2, 0, 0), t)); // flat triangle
+    EXPECT_FALSE(IntersectRayTriangle(ray, a, b, Vector3f(2, 0, 0), t));                                // flat triangle
     EXPECT_EQ(1.0f, t);
 }
 

@@ -11,8 +11,16 @@ public:
     float m_Distance;  // d
 
     Plane() = default;
-    constexpr Plane(float a, float b, float c, float d) : m_Normal(a, b, c), m_Distance(d) {}
-    constexpr Plane(const Vector3f& normal, float distance) : m_Normal(normal), m_Distance(distance) {}
+    constexpr Plane(float a, float b, float c, float d)
+        : m_Normal(a, b, c)
+        , m_Distance(d)
+    {
+    }
+    constexpr Plane(const Vector3f& normal, float distance)
+        : m_Normal(normal)
+        , m_Distance(distance)
+    {
+    }
 
     const Vector3f& GetNormal() const { return m_Normal; }
     float GetDistance() const { return m_Distance; }

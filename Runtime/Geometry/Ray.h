@@ -9,7 +9,11 @@ public:
     Vector3f m_Direction;
 
     Ray() = default;
-    constexpr Ray(const Vector3f& origin, const Vector3f& direction) : m_Origin(origin), m_Direction(direction) {}
+    constexpr Ray(const Vector3f& origin, const Vector3f& direction)
+        : m_Origin(origin)
+        , m_Direction(direction)
+    {
+    }
 
     const Vector3f& GetOrigin() const { return m_Origin; }
     const Vector3f& GetDirection() const { return m_Direction; }

@@ -9,7 +9,11 @@ public:
     float m_Radius;
 
     Sphere() = default;
-    constexpr Sphere(const Vector3f& center, float radius) : m_Center(center), m_Radius(radius) {}
+    constexpr Sphere(const Vector3f& center, float radius)
+        : m_Center(center)
+        , m_Radius(radius)
+    {
+    }
 
     const Vector3f& GetCenter() const { return m_Center; }
     float GetRadius() const { return m_Radius; }

@@ -374,7 +374,8 @@ TEST(TimeManagerDeathTest, GettingAMissingManagerIsFatal)
             SetManagerPtrInTable(kTimeManagerSlot, nullptr);
             GetTimeManager();
         },
-        testing::KilledBySignal(SIGTRAP), "");
+        testing::KilledBySignal(SIGTRAP),
+        "");
 }
 
 TEST(TargetFrameRateTest, StartsAtMinusOneAndStoresTheValue)

@@ -12,7 +12,8 @@ BackgroundJobQueue* s_BackgroundJobQueue = nullptr;
 constexpr size_t kNodeBlockSize = sizeof(AtomicNode) + 16;
 }
 
-BackgroundJobQueue::BackgroundJobQueue() : m_Label(kMemThread)
+BackgroundJobQueue::BackgroundJobQueue()
+    : m_Label(kMemThread)
 {
     void* memory = VZ_MALLOC_ALIGNED(kMemJobScheduler, sizeof(JobQueue), 16);
     m_JobQueue = new (memory) JobQueue(kWorkerCount, kTempStackSize, -1, "Background Job", "Worker");

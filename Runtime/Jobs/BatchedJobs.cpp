@@ -9,7 +9,8 @@ namespace
 JobBatcher* s_GlobalBatcher = nullptr;
 }
 
-JobBatcher::JobBatcher(int32_t flags, int32_t batchLimit) : m_BatchLimit(batchLimit)
+JobBatcher::JobBatcher(int32_t flags, int32_t batchLimit)
+    : m_BatchLimit(batchLimit)
 {
     if ((flags & kFlagNoDefaultDependency) == 0 && JobQueueExists())
         m_DefaultDependency = GetJobQueue().GetDefaultDependency();
@@ -44,7 +45,8 @@ void JobBatcher::ScheduleParallelForJob(JobFence& fence, JobForEachFunc function
                                         const JobFence& dependency)
 {
     CompleteJobFence(fence);
-    JobGroup* group = GetJobQueue().BatchJobForEach(function, userData, uint32_t(std::max(count, 0)), completion, DependencyOr(dependency), m_LastPending);
+    JobGroup* group =
+        GetJobQueue().BatchJobForEach(function, userData, uint32_t(std::max(count, 0)), completion, DependencyOr(dependency), m_LastPending);
     if (group != nullptr)
         Append(group, uint32_t(count), fence);
 }

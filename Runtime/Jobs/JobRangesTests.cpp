@@ -10,9 +10,9 @@ TEST(JobRanges, SplitFollowsTheJobCountRule)
     const Case cases[] = {
         {1000, 1, 5, 12, 84, 76},
         {1000, 200, 5, 5, 200, 200},
-        {1000, 1, 0, 1, 1000, 1000},  // no workers: one range holding everything
-        {7, 0, 5, 7, 1, 1},           // a minimum of 0 counts as 1
-        {100, 1, 100, 15, 7, 2},      // at most 16 jobs: 7 items each
+        {1000, 1, 0, 1, 1000, 1000}, // no workers: one range holding everything
+        {7, 0, 5, 7, 1, 1},          // a minimum of 0 counts as 1
+        {100, 1, 100, 15, 7, 2},     // at most 16 jobs: 7 items each
         {1, 1, 3, 1, 1, 1},
     };
     for (const Case& c : cases)

@@ -96,7 +96,8 @@ void ZizuzAbort(const char* exceptionTypeName, const char* message)
         const core::string text = Format(
             "%s: %s\nThis Exception was thrown from a job compiled with Zizuz, which has limited exception support. Turn off Zizuz (Jobs -> Enable "
             "Zizuz Compiler) to inspect full exceptions & stacktraces.",
-            exceptionTypeName, message);
+            exceptionTypeName,
+            message);
         LogEntryData entry;
         entry.message = text.c_str();
         entry.strippedStacktrace = "";

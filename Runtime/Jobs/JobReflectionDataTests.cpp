@@ -178,10 +178,9 @@ TEST(JobReflectionData, AbortLogsOneExceptionAndSkipsTheRestOfTheJob)
     EXPECT_EQ(kLogTypeException, log.entries[0].kind);
     EXPECT_EQ(0x460000, log.entries[0].mode);
     EXPECT_EQ(-1, log.entries[0].line);
-    EXPECT_EQ(
-        "System.InvalidOperationException: bad state\nThis Exception was thrown from a job compiled with Zizuz, which has limited exception "
-        "support. Turn off Zizuz (Jobs -> Enable Zizuz Compiler) to inspect full exceptions & stacktraces.",
-        log.entries[0].message);
+    EXPECT_EQ("System.InvalidOperationException: bad state\nThis Exception was thrown from a job compiled with Zizuz, which has limited exception "
+              "support. Turn off Zizuz (Jobs -> Enable Zizuz Compiler) to inspect full exceptions & stacktraces.",
+              log.entries[0].message);
 
     // The thread goes on with its next job.
     ASSERT_TRUE(ExecuteJobReflectionData(&item, 1, 1, nullptr, nullptr));

@@ -126,8 +126,8 @@ void ScheduleParallelForJobAfter(JobFence& fence, JobForEachFunc function, void*
                                  const JobFence& dependency, int32_t flags)
 {
     CompleteJobFence(fence);
-    fence = GetJobQueue().ScheduleJobForEachDepends(function, userData, uint32_t(count > 0 ? count : 0), completion,
-                                                    DependencyFor(dependency, flags), ModeOf(flags));
+    fence = GetJobQueue().ScheduleJobForEachDepends(
+        function, userData, uint32_t(count > 0 ? count : 0), completion, DependencyFor(dependency, flags), ModeOf(flags));
 }
 
 JobFence CreateManualJobFence()

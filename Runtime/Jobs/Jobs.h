@@ -17,7 +17,11 @@ struct JobFence
     uint32_t tag = 0;
 
     JobFence() = default;
-    JobFence(JobGroup* g, uint32_t t) : group(g), tag(t) {}
+    JobFence(JobGroup* g, uint32_t t)
+        : group(g)
+        , tag(t)
+    {
+    }
     bool IsEmpty() const { return group == nullptr; }
     void Clear() { *this = JobFence(); }
     bool operator==(const JobFence& other) const { return group == other.group && tag == other.tag; }

@@ -7,7 +7,9 @@ namespace
 RuntimeStatic<ZizuzCompilerService> s_ZizuzCompilerService(kMemManager, 16, "Managers", "ZizuzCompilerService");
 }
 
-ZizuzCompilerService::ZizuzCompilerService(MemLabelId label) : m_Label(label), m_Functions(label)
+ZizuzCompilerService::ZizuzCompilerService(MemLabelId label)
+    : m_Label(label)
+    , m_Functions(label)
 {
     RegisterFunction("zizuz_abort", reinterpret_cast<void*>(&ZizuzAbort));
 }

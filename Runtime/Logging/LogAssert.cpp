@@ -14,8 +14,12 @@ const int kLogKindCount = 6;
 
 // Per kind: the command line's override (-1 none) and the setting in force.
 int32_t s_StackTraceOverride[kLogKindCount] = {-1, -1, -1, -1, -1, -1};
-int32_t s_StackTraceEffective[kLogKindCount] = {kStackTraceLogScriptOnly, kStackTraceLogScriptOnly, kStackTraceLogScriptOnly,
-                                                kStackTraceLogNone, kStackTraceLogScriptOnly, kStackTraceLogScriptOnly};
+int32_t s_StackTraceEffective[kLogKindCount] = {kStackTraceLogScriptOnly,
+                                                kStackTraceLogScriptOnly,
+                                                kStackTraceLogScriptOnly,
+                                                kStackTraceLogNone,
+                                                kStackTraceLogScriptOnly,
+                                                kStackTraceLogScriptOnly};
 
 ScriptingStackTraceProvider s_StackTraceProvider = nullptr;
 ConsoleMessageHook s_ConsoleHook = nullptr;
@@ -167,13 +171,18 @@ void DispatchLogEntry(const LogEntryData& data)
         }
 
         const bool scriptDecorated = (data.mode & (kScriptingError | kScriptingWarning)) != 0;
-        const bool decorated = (data.mode & kDontExtractStacktrace) ? scriptDecorated
-                                                                    : (s_StackTraceEffective[kind] != kStackTraceLogNone || scriptDecorated);
+        const bool decorated =
+            (data.mode & kDontExtractStacktrace) ? scriptDecorated : (s_StackTraceEffective[kind] != kStackTraceLogNone || scriptDecorated);
         if (decorated)
         {
             const bool multiLine = data.stacktrace != nullptr || std::strchr(text.c_str(), '\n') != nullptr;
-            PrintToConsole(level, "%s %s(Filename: %s Line: %i)%s", text.c_str(), multiLine ? "\n" : "",
-                           data.file != nullptr ? data.file : "", data.line, multiLine ? "\n\n" : "\n");
+            PrintToConsole(level,
+                           "%s %s(Filename: %s Line: %i)%s",
+                           text.c_str(),
+                           multiLine ? "\n" : "",
+                           data.file != nullptr ? data.file : "",
+                           data.line,
+                           multiLine ? "\n\n" : "\n");
         }
         else
         {

@@ -28,8 +28,8 @@ enum LogMessageFlags : int32_t
     kModeError = kError,
     kModeAssert = kAssert,
     kModeLog = kLog,
-    kModeFatalError = kError | kFatal,               // 17
-    kModeWarning = kScriptingWarning,                // 512
+    kModeFatalError = kError | kFatal, // 17
+    kModeWarning = kScriptingWarning,  // 512
     kModeErrorNoStack = kDontExtractStacktrace | kError,
     kModeWarningNoStack = kDontExtractStacktrace | kScriptingWarning,
     kModeOutOfMemory = kMemoryReport | kError | kFatal, // 32785
@@ -133,20 +133,20 @@ constexpr const char* ReportUnit(const char* named, const char* own)
 
 // When the condition fails: reports the formatted error and returns the result (left empty in a
 // void function: VZ_CHECK_RETURN(ok, , "text")).
-#define VZ_CHECK_RETURN(condition, result, ...) \
-    do                                          \
-    {                                           \
-        if (!(condition))                       \
-        {                                       \
-            VZ_REPORT(kModeError, __VA_ARGS__); \
-            return result;                      \
-        }                                       \
+#define VZ_CHECK_RETURN(condition, result, ...)                                                                                                      \
+    do                                                                                                                                               \
+    {                                                                                                                                                \
+        if (!(condition))                                                                                                                            \
+        {                                                                                                                                            \
+            VZ_REPORT(kModeError, __VA_ARGS__);                                                                                                      \
+            return result;                                                                                                                           \
+        }                                                                                                                                            \
     } while (0)
 
 // Evaluates the condition once; when it fails, reports "Assertion failed: <message>" as an assertion.
-#define VZ_ASSERT(condition, message)                                  \
-    do                                                                 \
-    {                                                                  \
-        if (!(condition))                                              \
-            VZ_REPORT(kModeAssert, "Assertion failed: %s", (message)); \
+#define VZ_ASSERT(condition, message)                                                                                                                \
+    do                                                                                                                                               \
+    {                                                                                                                                                \
+        if (!(condition))                                                                                                                            \
+            VZ_REPORT(kModeAssert, "Assertion failed: %s", (message));                                                                               \
     } while (0)

@@ -51,7 +51,12 @@ void NestingListener(const LogEntryData& data, LogType, bool)
 
 TEST_F(LogAssertTest, ConsoleFormsFollowTheModeAndStartTables)
 {
-    struct Case { int32_t mode; const char* expected; int level; };
+    struct Case
+    {
+        int32_t mode;
+        const char* expected;
+        int level;
+    };
     const Case cases[] = {
         {kModeWarning, "careful\n \n(Filename: Runtime/Unit Line: 7)\n\n", kConsoleWarning},
         {kModeError, "careful\n \n(Filename: Runtime/Unit Line: 7)\n\n", kConsoleError},
@@ -156,7 +161,8 @@ TEST(LogAssertDeathTest, FatalStopsAfterListenersAndConsole)
             DebugStringToFile("boom", "Runtime/Unit", 9, kModeFatalError);
             fprintf(stderr, "survived\n");
         },
-        testing::KilledBySignal(SIGTRAP), "listener:boom\nboom\n \n\\(Filename: Runtime/Unit Line: 9\\)");
+        testing::KilledBySignal(SIGTRAP),
+        "listener:boom\nboom\n \n\\(Filename: Runtime/Unit Line: 9\\)");
 }
 
 TEST_F(LogAssertTest, LongMessagesArePrintedInPieces)

@@ -7,7 +7,8 @@ namespace
 RuntimeStatic<LogMessageOnceSet> s_LogMessages(kMemUtility, 16, "Log System", "LogMessages", true, 0);
 }
 
-LogMessageOnceSet::LogMessageOnceSet(MemLabelId label) : m_Label(label)
+LogMessageOnceSet::LogMessageOnceSet(MemLabelId label)
+    : m_Label(label)
 {
 }
 

@@ -20,15 +20,21 @@ struct LogMessageOnceAllocator
 
     LogMessageOnceAllocator() = default;
     template<typename U>
-    LogMessageOnceAllocator(const LogMessageOnceAllocator<U>&) {}
+    LogMessageOnceAllocator(const LogMessageOnceAllocator<U>&)
+    {
+    }
 
     T* allocate(size_t count)
     {
-        return static_cast<T*>(AllocateWithLabel(count * sizeof(T), alignof(T), kMemUtility, kAllocateOptionNone, "Runtime/Allocator/STLAllocator", 83));
+        return static_cast<T*>(
+            AllocateWithLabel(count * sizeof(T), alignof(T), kMemUtility, kAllocateOptionNone, "Runtime/Allocator/STLAllocator", 83));
     }
     void deallocate(T* pointer, size_t) { FreeWithLabel(pointer, kMemUtility); }
     template<typename U>
-    bool operator==(const LogMessageOnceAllocator<U>&) const { return true; }
+    bool operator==(const LogMessageOnceAllocator<U>&) const
+    {
+        return true;
+    }
 };
 
 class LogMessageOnceSet
@@ -56,5 +62,5 @@ private:
 
     MemLabelId m_Label;
     Mutex m_Mutex;
-    std::set<Key, KeyLess, LogMessageOnceAllocator<Key> > m_Messages;
+    std::set<Key, KeyLess, LogMessageOnceAllocator<Key>> m_Messages;
 };

@@ -154,8 +154,8 @@ float SolveBezierParameter(float u, float w1, float w2Complement)
         }
         const float phi = std::atan2(std::sqrt(-D), q);
         const float r = static_cast<float>(std::exp(static_cast<double>(std::log(std::sqrt(q * q - D))) / 3.0));
-        const float candidates[3] = {e + 2.0f * r * std::cos(phi / 3.0f), e + 2.0f * r * std::cos(phi / 3.0f + 2.0943952f),
-                                     e + 2.0f * r * std::cos(phi / 3.0f - 2.0943952f)};
+        const float candidates[3] = {
+            e + 2.0f * r * std::cos(phi / 3.0f), e + 2.0f * r * std::cos(phi / 3.0f + 2.0943952f), e + 2.0f * r * std::cos(phi / 3.0f - 2.0943952f)};
         for (float s : candidates)
             if (InUnitRange(s))
                 return s;
@@ -190,26 +190,39 @@ T EvaluateCurveSegment(const KeyframeTpl<T>& lhs, const KeyframeTpl<T>& rhs, flo
         {
             const float w1 = (lhs.weightedMode & kKeyframeWeightedOut) ? Traits<T>::Get(lhs.outWeight, c) : kKeyframeDefaultWeight;
             const float w2 = (rhs.weightedMode & kKeyframeWeightedIn) ? Traits<T>::Get(rhs.inWeight, c) : kKeyframeDefaultWeight;
-            v = BezierInterpolate(time, lhs.time, lValue, Traits<T>::Get(lhs.outSlope, c), w1, rhs.time,
-                                  Traits<T>::Get(rhs.value, c), Traits<T>::Get(rhs.inSlope, c), w2);
+            v = BezierInterpolate(time,
+                                  lhs.time,
+                                  lValue,
+                                  Traits<T>::Get(lhs.outSlope, c),
+                                  w1,
+                                  rhs.time,
+                                  Traits<T>::Get(rhs.value, c),
+                                  Traits<T>::Get(rhs.inSlope, c),
+                                  w2);
         }
         else
-            v = HermiteInterpolate(time, lhs.time, lValue, Traits<T>::Get(lhs.outSlope, c), rhs.time,
-                                   Traits<T>::Get(rhs.value, c), Traits<T>::Get(rhs.inSlope, c));
+            v = HermiteInterpolate(
+                time, lhs.time, lValue, Traits<T>::Get(lhs.outSlope, c), rhs.time, Traits<T>::Get(rhs.value, c), Traits<T>::Get(rhs.inSlope, c));
         Traits<T>::Set(result, c, v);
     }
     return result;
 }
 
 template<class T>
-KeyframeTpl<T>::KeyframeTpl() : KeyframeTpl(0.0f, Traits<T>::Splat(0.0f))
+KeyframeTpl<T>::KeyframeTpl()
+    : KeyframeTpl(0.0f, Traits<T>::Splat(0.0f))
 {
 }
 
 template<class T>
 KeyframeTpl<T>::KeyframeTpl(float inTime, const T& inValue)
-    : time(inTime), value(inValue), inSlope(Traits<T>::Splat(0.0f)), outSlope(Traits<T>::Splat(0.0f)), weightedMode(kKeyframeWeightedNone),
-      inWeight(Traits<T>::Splat(kKeyframeDefaultWeight)), outWeight(Traits<T>::Splat(kKeyframeDefaultWeight))
+    : time(inTime)
+    , value(inValue)
+    , inSlope(Traits<T>::Splat(0.0f))
+    , outSlope(Traits<T>::Splat(0.0f))
+    , weightedMode(kKeyframeWeightedNone)
+    , inWeight(Traits<T>::Splat(kKeyframeDefaultWeight))
+    , outWeight(Traits<T>::Splat(kKeyframeDefaultWeight))
 {
 }
 
@@ -246,7 +259,10 @@ T CurveSegmentCache<T>::Evaluate(float time) const
 
 template<class T>
 AnimationCurveTpl<T>::AnimationCurveTpl(MemLabelId label)
-    : m_Curve(label), m_PreInfinity(kCurveWrapClamp), m_PostInfinity(kCurveWrapClamp), m_RotationOrder(kRotationOrderDefault)
+    : m_Curve(label)
+    , m_PreInfinity(kCurveWrapClamp)
+    , m_PostInfinity(kCurveWrapClamp)
+    , m_RotationOrder(kRotationOrderDefault)
 {
 }
 
@@ -626,12 +642,12 @@ bool BakeWeightedSegments(const AnimationCurveTpl<T>& source, AnimationCurveTpl<
     return converted;
 }
 
-#define VZ_INSTANTIATE_CURVE(T)                                                                                  \
-    template struct KeyframeTpl<T>;                                                                              \
-    template struct CurveSegmentCache<T>;                                                                        \
-    template class AnimationCurveTpl<T>;                                                                         \
-    template T EvaluateCurveSegment<T>(const KeyframeTpl<T>&, const KeyframeTpl<T>&, float);                     \
-    template void CalculateSegmentCoefficients<T>(const KeyframeTpl<T>&, const KeyframeTpl<T>&, T[4]);           \
+#define VZ_INSTANTIATE_CURVE(T)                                                                                                                      \
+    template struct KeyframeTpl<T>;                                                                                                                  \
+    template struct CurveSegmentCache<T>;                                                                                                            \
+    template class AnimationCurveTpl<T>;                                                                                                             \
+    template T EvaluateCurveSegment<T>(const KeyframeTpl<T>&, const KeyframeTpl<T>&, float);                                                         \
+    template void CalculateSegmentCoefficients<T>(const KeyframeTpl<T>&, const KeyframeTpl<T>&, T[4]);                                               \
     template bool BakeWeightedSegments<T>(const AnimationCurveTpl<T>&, AnimationCurveTpl<T>&, float);
 
 VZ_INSTANTIATE_CURVE(float)

@@ -44,8 +44,8 @@ struct KeyframeTpl
 {
     float time;
     T value;
-    T inSlope;   // +infinity makes the segment ending here stepped
-    T outSlope;  // +infinity makes the segment starting here stepped
+    T inSlope;  // +infinity makes the segment ending here stepped
+    T outSlope; // +infinity makes the segment starting here stepped
     int32_t weightedMode;
     T inWeight;  // used only when bit 0 of weightedMode is set
     T outWeight; // used only when bit 1 of weightedMode is set
@@ -151,8 +151,16 @@ public:
 
     CurveWrapMode GetPreInfinity() const { return static_cast<CurveWrapMode>(m_PreInfinity); }
     CurveWrapMode GetPostInfinity() const { return static_cast<CurveWrapMode>(m_PostInfinity); }
-    void SetPreInfinity(int32_t mode) { m_PreInfinity = mode; InvalidateCache(); }
-    void SetPostInfinity(int32_t mode) { m_PostInfinity = mode; InvalidateCache(); }
+    void SetPreInfinity(int32_t mode)
+    {
+        m_PreInfinity = mode;
+        InvalidateCache();
+    }
+    void SetPostInfinity(int32_t mode)
+    {
+        m_PostInfinity = mode;
+        InvalidateCache();
+    }
     // The wrap modes in the outside numbering: ping-pong 4, repeat 2, clamp 8, 3 gives 0, others 8.
     WrapMode GetPreInfinityWrapMode() const { return ToWrapMode(m_PreInfinity); }
     WrapMode GetPostInfinityWrapMode() const { return ToWrapMode(m_PostInfinity); }

@@ -256,8 +256,11 @@ TEST(AnimationCurve, KeyEditing)
 
 TEST(AnimationCurve, WrapModeNumberingOutside)
 {
-    const std::pair<int32_t, WrapMode> table[] = {
-        {kCurveWrapPingPong, kWrapModePingPong}, {kCurveWrapRepeat, kWrapModeLoop}, {kCurveWrapClamp, kWrapModeClamp}, {3, kWrapModeUnset}, {17, kWrapModeClamp}};
+    const std::pair<int32_t, WrapMode> table[] = {{kCurveWrapPingPong, kWrapModePingPong},
+                                                  {kCurveWrapRepeat, kWrapModeLoop},
+                                                  {kCurveWrapClamp, kWrapModeClamp},
+                                                  {3, kWrapModeUnset},
+                                                  {17, kWrapModeClamp}};
     for (const auto& entry : table)
     {
         AnimationCurve curve;
@@ -290,8 +293,13 @@ TEST(AnimationCurveWeighted, DefaultWeightsMatchHermite)
 TEST(AnimationCurveWeighted, BezierSolverFollowsTheControlPolygon)
 {
     // Points of the time and value Béziers at known parameters must lie on the curve.
-    const float weights[][2] = {{0.1f, 0.9f}, {0.5f, 0.5f}, {0.9f, 0.1f}, {0.05f, 0.05f}, {0.7f, 0.8f}, {0.2f, 0.6f},
-                                 {0.1f, 1.0f - (0.1f + 1.0f / 3.0f)}}; // the last has a quadratic time axis
+    const float weights[][2] = {{0.1f, 0.9f},
+                                {0.5f, 0.5f},
+                                {0.9f, 0.1f},
+                                {0.05f, 0.05f},
+                                {0.7f, 0.8f},
+                                {0.2f, 0.6f},
+                                {0.1f, 1.0f - (0.1f + 1.0f / 3.0f)}}; // the last has a quadratic time axis
     for (const auto& w : weights)
     {
         Keyframe l = Key(1, 2, 0, 3), r = Key(3, -1, 4, 0);

@@ -10,7 +10,13 @@ struct ColorRGBAf
     static constexpr const char* kSerializedFieldNames[4] = {"r", "g", "b", "a"};
 
     ColorRGBAf() = default;
-    constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr ColorRGBAf(float inR, float inG, float inB, float inA = 1.0f)
+        : r(inR)
+        , g(inG)
+        , b(inB)
+        , a(inA)
+    {
+    }
 
     float& operator[](int i) { return (&r)[i]; }
     const float& operator[](int i) const { return (&r)[i]; }
@@ -33,9 +39,20 @@ struct ColorRGBA32
     uint8_t r, g, b, a;
 
     ColorRGBA32() = default;
-    constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA) : r(inR), g(inG), b(inB), a(inA) {}
+    constexpr ColorRGBA32(uint8_t inR, uint8_t inG, uint8_t inB, uint8_t inA)
+        : r(inR)
+        , g(inG)
+        , b(inB)
+        , a(inA)
+    {
+    }
     explicit constexpr ColorRGBA32(const ColorRGBAf& c)
-        : r(FloatChannelToByte(c.r)), g(FloatChannelToByte(c.g)), b(FloatChannelToByte(c.b)), a(FloatChannelToByte(c.a)) {}
+        : r(FloatChannelToByte(c.r))
+        , g(FloatChannelToByte(c.g))
+        , b(FloatChannelToByte(c.b))
+        , a(FloatChannelToByte(c.a))
+    {
+    }
 
     // The little-endian word: r in bits 0-7, a in bits 24-31.
     constexpr uint32_t GetUInt32() const
@@ -44,7 +61,8 @@ struct ColorRGBA32
     }
     static constexpr ColorRGBA32 FromUInt32(uint32_t word)
     {
-        return ColorRGBA32(static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24));
+        return ColorRGBA32(
+            static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24));
     }
     constexpr bool operator==(const ColorRGBA32& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
 };

@@ -17,18 +17,14 @@ struct NamedColor
 
 // Tried in this order; the first match wins.
 const NamedColor kNamedColors[] = {
-    {"red", ColorRGBA32(255, 0, 0, 255)},        {"cyan", ColorRGBA32(0, 255, 255, 255)},
-    {"blue", ColorRGBA32(0, 0, 255, 255)},       {"darkblue", ColorRGBA32(0, 0, 160, 255)},
-    {"lightblue", ColorRGBA32(173, 216, 230, 255)}, {"purple", ColorRGBA32(128, 0, 128, 255)},
-    {"yellow", ColorRGBA32(255, 255, 0, 255)},   {"lime", ColorRGBA32(0, 255, 0, 255)},
-    {"fuchsia", ColorRGBA32(255, 0, 255, 255)},  {"white", ColorRGBA32(255, 255, 255, 255)},
-    {"silver", ColorRGBA32(192, 192, 192, 255)}, {"grey", ColorRGBA32(128, 128, 128, 255)},
-    {"black", ColorRGBA32(0, 0, 0, 255)},        {"orange", ColorRGBA32(255, 165, 0, 255)},
-    {"brown", ColorRGBA32(165, 42, 42, 255)},    {"maroon", ColorRGBA32(128, 0, 0, 255)},
-    {"green", ColorRGBA32(0, 128, 0, 255)},      {"olive", ColorRGBA32(128, 128, 0, 255)},
-    {"navy", ColorRGBA32(0, 0, 128, 255)},       {"teal", ColorRGBA32(0, 128, 128, 255)},
-    {"aqua", ColorRGBA32(0, 255, 255, 255)},     {"magenta", ColorRGBA32(255, 0, 255, 255)},
-    {"transparent", ColorRGBA32(0, 0, 0, 0)},
+    {"red", ColorRGBA32(255, 0, 0, 255)},       {"cyan", ColorRGBA32(0, 255, 255, 255)},        {"blue", ColorRGBA32(0, 0, 255, 255)},
+    {"darkblue", ColorRGBA32(0, 0, 160, 255)},  {"lightblue", ColorRGBA32(173, 216, 230, 255)}, {"purple", ColorRGBA32(128, 0, 128, 255)},
+    {"yellow", ColorRGBA32(255, 255, 0, 255)},  {"lime", ColorRGBA32(0, 255, 0, 255)},          {"fuchsia", ColorRGBA32(255, 0, 255, 255)},
+    {"white", ColorRGBA32(255, 255, 255, 255)}, {"silver", ColorRGBA32(192, 192, 192, 255)},    {"grey", ColorRGBA32(128, 128, 128, 255)},
+    {"black", ColorRGBA32(0, 0, 0, 255)},       {"orange", ColorRGBA32(255, 165, 0, 255)},      {"brown", ColorRGBA32(165, 42, 42, 255)},
+    {"maroon", ColorRGBA32(128, 0, 0, 255)},    {"green", ColorRGBA32(0, 128, 0, 255)},         {"olive", ColorRGBA32(128, 128, 0, 255)},
+    {"navy", ColorRGBA32(0, 0, 128, 255)},      {"teal", ColorRGBA32(0, 128, 128, 255)},        {"aqua", ColorRGBA32(0, 255, 255, 255)},
+    {"magenta", ColorRGBA32(255, 0, 255, 255)}, {"transparent", ColorRGBA32(0, 0, 0, 0)},
 };
 
 char ToLowerAscii(char c)
@@ -73,8 +69,8 @@ ColorRGBAf ColorTemperatureToRGB(float kelvin)
         red = Clamp01((0.216422006f * t + 1.35651004f + 0.000633715012f * t2) / (0.918711007f * t - 3.24222994f));
         green = Clamp01((734.616028f * t + 1370.38f + 0.689954996f * t2) / (1699.87f * t - 4625.68994f));
     }
-    const float blue = t > 6.57f ? 1.0f
-                                 : Clamp01((-523.530029f * t + 348.963013f + 183.619995f * t2) / (-214.520004f * t + 2848.82007f + 78.8613968f * t2));
+    const float blue =
+        t > 6.57f ? 1.0f : Clamp01((-523.530029f * t + 348.963013f + 183.619995f * t2) / (-214.520004f * t + 2848.82007f + 78.8613968f * t2));
     return ColorRGBAf(red, green, blue, 1.0f);
 }
 

@@ -36,10 +36,10 @@ TEST(FloatToHalf, ConvertsToNearestWithTiesAwayFromZero)
         {1e10f, 0x7C00},
         {std::numeric_limits<float>::infinity(), 0x7C00},
         {-std::numeric_limits<float>::infinity(), 0xFC00},
-        {std::ldexp(1.0f, -14), 0x0400},             // smallest normal
-        {std::ldexp(1.0f, -15), 0x0200},             // subnormal
-        {std::ldexp(1.0f, -24), 0x0001},             // smallest subnormal
-        {std::ldexp(1.0f, -25), 0x0001},             // half of it rounds up
+        {std::ldexp(1.0f, -14), 0x0400}, // smallest normal
+        {std::ldexp(1.0f, -15), 0x0200}, // subnormal
+        {std::ldexp(1.0f, -24), 0x0001}, // smallest subnormal
+        {std::ldexp(1.0f, -25), 0x0001}, // half of it rounds up
         {std::ldexp(1.0f, -26), 0x0000},
         {std::numeric_limits<float>::denorm_min(), 0x0000},
     };

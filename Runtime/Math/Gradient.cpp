@@ -74,10 +74,9 @@ __m128i ChannelToBytes(__m128 channel)
 }
 
 const char* const Gradient::kSerializedFieldNames[3 * kMaxKeys + 3] = {
-    "key0", "key1", "key2", "key3", "key4", "key5", "key6", "key7",
-    "ctime0", "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7",
-    "atime0", "atime1", "atime2", "atime3", "atime4", "atime5", "atime6", "atime7",
-    "m_Mode", "m_NumColorKeys", "m_NumAlphaKeys"};
+    "key0",   "key1",   "key2",   "key3",   "key4",   "key5",   "key6",   "key7",           "ctime0",
+    "ctime1", "ctime2", "ctime3", "ctime4", "ctime5", "ctime6", "ctime7", "atime0",         "atime1",
+    "atime2", "atime3", "atime4", "atime5", "atime6", "atime7", "m_Mode", "m_NumColorKeys", "m_NumAlphaKeys"};
 
 uint16_t QuantizeGradientTime(float time)
 {
@@ -110,7 +109,8 @@ void Gradient::SetColorKeys(const ColorKey* keys, int count)
     }
     m_NumColorKeys = static_cast<uint8_t>(n);
     ExchangeSort(
-        n, [this](int a, int b) { return m_ColorTimes[a] < m_ColorTimes[b]; },
+        n,
+        [this](int a, int b) { return m_ColorTimes[a] < m_ColorTimes[b]; },
         [this](int a, int b) {
             std::swap(m_Keys[a].r, m_Keys[b].r);
             std::swap(m_Keys[a].g, m_Keys[b].g);
@@ -130,7 +130,8 @@ void Gradient::SetAlphaKeys(const AlphaKey* keys, int count)
     }
     m_NumAlphaKeys = static_cast<uint8_t>(n);
     ExchangeSort(
-        n, [this](int a, int b) { return m_AlphaTimes[a] < m_AlphaTimes[b]; },
+        n,
+        [this](int a, int b) { return m_AlphaTimes[a] < m_AlphaTimes[b]; },
         [this](int a, int b) {
             std::swap(m_Keys[a].a, m_Keys[b].a);
             std::swap(m_AlphaTimes[a], m_AlphaTimes[b]);

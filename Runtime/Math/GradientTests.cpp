@@ -147,8 +147,8 @@ TEST(Gradient, BlendClampsToTheOuterKeys)
 
 TEST(Gradient, FixedModeTakesTheKeyAtOrAfterTheTime)
 {
-    Gradient g = MakeGradient({{ColorRGBAf(1, 0, 0, 1), 0.25f}, {ColorRGBAf(0, 0, 1, 1), 0.75f}},
-                              {{0.0f, 0.0f}, {1.0f, 0.5f}, {0.5f, 1.0f}}, kGradientModeFixed);
+    Gradient g = MakeGradient(
+        {{ColorRGBAf(1, 0, 0, 1), 0.25f}, {ColorRGBAf(0, 0, 1, 1), 0.75f}}, {{0.0f, 0.0f}, {1.0f, 0.5f}, {0.5f, 1.0f}}, kGradientModeFixed);
     EXPECT_EQ(ColorRGBA32(0, 0, 255, 255), EvaluateAt(g, 0.5f));
     EXPECT_EQ(ColorRGBA32(255, 0, 0, 255), EvaluateAt(g, 0.1f));
     EXPECT_EQ(ColorRGBA32(255, 0, 0, 0), EvaluateAt(g, 0.0f));
@@ -160,8 +160,9 @@ TEST(Gradient, FixedModeTakesTheKeyAtOrAfterTheTime)
 
 TEST(Gradient, FourTimesEvaluateIndependently)
 {
-    Gradient g = MakeGradient({{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.3f}, {ColorRGBAf(0, 0, 1, 1), 0.6f}, {ColorRGBAf(1, 1, 1, 1), 1.0f}},
-                              {{0.0f, 0.0f}, {1.0f, 0.8f}});
+    Gradient g =
+        MakeGradient({{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.3f}, {ColorRGBAf(0, 0, 1, 1), 0.6f}, {ColorRGBAf(1, 1, 1, 1), 1.0f}},
+                     {{0.0f, 0.0f}, {1.0f, 0.8f}});
     for (int mode : {kGradientModeBlend, kGradientModeFixed})
     {
         g.m_Mode = mode;
@@ -210,8 +211,8 @@ TEST(BakedGradient, SharedKeyTimesGiveThreeSamples)
 
 TEST(BakedGradient, MergesSortsAndEvaluatesKeyTimes)
 {
-    const Gradient g = MakeGradient({{ColorRGBAf(0, 0, 0, 1), 0.0f}, {ColorRGBAf(1, 1, 1, 1), 0.5f}, {ColorRGBAf(1, 0, 0, 1), 1.0f}},
-                                    {{1.0f, 0.25f}, {0.0f, 0.5f}});
+    const Gradient g =
+        MakeGradient({{ColorRGBAf(0, 0, 0, 1), 0.0f}, {ColorRGBAf(1, 1, 1, 1), 0.5f}, {ColorRGBAf(1, 0, 0, 1), 1.0f}}, {{1.0f, 0.25f}, {0.0f, 0.5f}});
     BakedGradient baked;
     BuildBakedGradient(g, baked);
     ASSERT_EQ(5, baked.count); // 0, 0.25, 0.5, 1, appended 1
@@ -231,8 +232,8 @@ TEST(BakedGradient, MergesSortsAndEvaluatesKeyTimes)
 
 TEST(BakedGradient, FixedModeSamplesJustBeforeEachKey)
 {
-    const Gradient g = MakeGradient({{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 0.5f}}, {{1.0f, 0.0f}, {1.0f, 0.5f}},
-                                    kGradientModeFixed);
+    const Gradient g =
+        MakeGradient({{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 0, 1, 1), 0.5f}}, {{1.0f, 0.0f}, {1.0f, 0.5f}}, kGradientModeFixed);
     BakedGradient baked;
     BuildBakedGradient(g, baked);
     ASSERT_EQ(3, baked.count);

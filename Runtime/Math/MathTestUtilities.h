@@ -14,7 +14,10 @@ namespace MathTest
 class Lcg
 {
 public:
-    explicit Lcg(uint32_t seed) : m_State(seed) {}
+    explicit Lcg(uint32_t seed)
+        : m_State(seed)
+    {
+    }
     float Next(float lo, float hi)
     {
         m_State = m_State * 1664525u + 1013904223u;
@@ -81,7 +84,11 @@ struct GuardedOutput
 {
     std::vector<uint8_t> bytes;
     size_t size;
-    explicit GuardedOutput(size_t outputSize) : bytes(outputSize + kGuardBytes, kGuard), size(outputSize) {}
+    explicit GuardedOutput(size_t outputSize)
+        : bytes(outputSize + kGuardBytes, kGuard)
+        , size(outputSize)
+    {
+    }
     uint8_t* data() { return bytes.data(); }
     bool GuardIntact() const
     {

@@ -48,8 +48,8 @@ Matrix3x3f& Matrix3x3f::SetAxisAngle(const Vector3f& axis, float angle)
 float Matrix3x3f::Determinant() const
 {
     const Matrix3x3f& m = *this;
-    return m.Get(0, 0) * m.Get(1, 1) * m.Get(2, 2) + m.Get(0, 1) * m.Get(1, 2) * m.Get(2, 0) + m.Get(0, 2) * m.Get(1, 0) * m.Get(2, 1)
-         - m.Get(0, 2) * m.Get(1, 1) * m.Get(2, 0) - m.Get(0, 1) * m.Get(1, 0) * m.Get(2, 2) - m.Get(0, 0) * m.Get(1, 2) * m.Get(2, 1);
+    return m.Get(0, 0) * m.Get(1, 1) * m.Get(2, 2) + m.Get(0, 1) * m.Get(1, 2) * m.Get(2, 0) + m.Get(0, 2) * m.Get(1, 0) * m.Get(2, 1) -
+           m.Get(0, 2) * m.Get(1, 1) * m.Get(2, 0) - m.Get(0, 1) * m.Get(1, 0) * m.Get(2, 2) - m.Get(0, 0) * m.Get(1, 2) * m.Get(2, 1);
 }
 
 bool Matrix3x3f::Invert()

@@ -178,10 +178,9 @@ float Matrix4x4f::Determinant() const
 {
     // Leibniz expansion over the 24 permutations of the columns, in double precision.
     static constexpr int kPermutations[24][4] = {
-        {0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 1, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {0, 3, 2, 1},
-        {1, 0, 2, 3}, {1, 0, 3, 2}, {1, 2, 0, 3}, {1, 2, 3, 0}, {1, 3, 0, 2}, {1, 3, 2, 0},
-        {2, 0, 1, 3}, {2, 0, 3, 1}, {2, 1, 0, 3}, {2, 1, 3, 0}, {2, 3, 0, 1}, {2, 3, 1, 0},
-        {3, 0, 1, 2}, {3, 0, 2, 1}, {3, 1, 0, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}, {3, 2, 1, 0},
+        {0, 1, 2, 3}, {0, 1, 3, 2}, {0, 2, 1, 3}, {0, 2, 3, 1}, {0, 3, 1, 2}, {0, 3, 2, 1}, {1, 0, 2, 3}, {1, 0, 3, 2},
+        {1, 2, 0, 3}, {1, 2, 3, 0}, {1, 3, 0, 2}, {1, 3, 2, 0}, {2, 0, 1, 3}, {2, 0, 3, 1}, {2, 1, 0, 3}, {2, 1, 3, 0},
+        {2, 3, 0, 1}, {2, 3, 1, 0}, {3, 0, 1, 2}, {3, 0, 2, 1}, {3, 1, 0, 2}, {3, 1, 2, 0}, {3, 2, 0, 1}, {3, 2, 1, 0},
     };
     static constexpr int kSigns[24] = {1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1, 1, -1, -1, 1};
     double sum = 0.0;
@@ -382,7 +381,8 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& 
     const __m128 columnY = _mm_movelh_ps(_mm_unpackhi_ps(row0, row1), _mm_unpackhi_ps(row2, zero));
 
     // Translation -(row_r · t) for each row, then row 3 is (0, 0, 0, 1).
-    const __m128 product = _mm_add_ps(_mm_add_ps(_mm_mul_ps(columnX, Splat<0>(t)), _mm_mul_ps(columnY, Splat<1>(t))), _mm_mul_ps(columnZ, Splat<2>(t)));
+    const __m128 product =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(columnX, Splat<0>(t)), _mm_mul_ps(columnY, Splat<1>(t))), _mm_mul_ps(columnZ, Splat<2>(t)));
     const __m128 translation = _mm_blend_ps(_mm_xor_ps(product, simd::SignMask()), _mm_set1_ps(1.0f), 8);
     _mm_storeu_ps(out.m_Data, columnX);
     _mm_storeu_ps(out.m_Data + 4, columnY);

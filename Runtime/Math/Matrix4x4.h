@@ -45,16 +45,16 @@ public:
     Matrix4x4f& SetProjectionDepthRange(float zNear, float zFar);
 
     // In-place modifiers.
-    Matrix4x4f& Scale(const Vector3f& s);      // this = this·diag(s, 1)
-    Matrix4x4f& Translate(const Vector3f& t);  // this = this·T(t)
+    Matrix4x4f& Scale(const Vector3f& s);               // this = this·diag(s, 1)
+    Matrix4x4f& Translate(const Vector3f& t);           // this = this·T(t)
     Matrix4x4f& MultiplyInPlace(const Matrix4x4f& rhs); // this = this·rhs; rhs may be this matrix
     Matrix4x4f& Transpose();
 
     float Determinant() const; // evaluated in double precision
     Vector3f ExtractSignedScale() const;
 
-    Vector3f MultiplyPoint3(const Vector3f& p) const;   // affine: upper 3x4 times (p, 1)
-    Vector3f MultiplyVector3(const Vector3f& v) const;  // upper 3x3 times v
+    Vector3f MultiplyPoint3(const Vector3f& p) const;  // affine: upper 3x4 times (p, 1)
+    Vector3f MultiplyVector3(const Vector3f& v) const; // upper 3x3 times v
 
     static bool ApproximatelyEqual(const Matrix4x4f& a, const Matrix4x4f& b, float epsilon);
 
@@ -81,10 +81,22 @@ struct MatrixSerializedField
     int element;
 };
 inline constexpr MatrixSerializedField kMatrix4x4fSerializedFields[16] = {
-    {"e00", 0}, {"e01", 4}, {"e02", 8}, {"e03", 12},
-    {"e10", 1}, {"e11", 5}, {"e12", 9}, {"e13", 13},
-    {"e20", 2}, {"e21", 6}, {"e22", 10}, {"e23", 14},
-    {"e30", 3}, {"e31", 7}, {"e32", 11}, {"e33", 15},
+    {"e00", 0},
+    {"e01", 4},
+    {"e02", 8},
+    {"e03", 12},
+    {"e10", 1},
+    {"e11", 5},
+    {"e12", 9},
+    {"e13", 13},
+    {"e20", 2},
+    {"e21", 6},
+    {"e22", 10},
+    {"e23", 14},
+    {"e30", 3},
+    {"e31", 7},
+    {"e32", 11},
+    {"e33", 15},
 };
 
 // out = lhs·rhs treating both as affine; row 3 of out is (0, 0, 0, 1). out must be a third matrix.

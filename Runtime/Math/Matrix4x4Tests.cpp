@@ -109,8 +109,8 @@ bool ScalarInvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
 }
 
 // Same bits, or both not a number (which NaN comes out is not part of the result).
-void ExpectSameInverse(bool (*invert)(const Matrix4x4f&, Matrix4x4f&), bool (*reference)(const Matrix4x4f&, Matrix4x4f&),
-                       const Matrix4x4f& m, const char* what)
+void ExpectSameInverse(bool (*invert)(const Matrix4x4f&, Matrix4x4f&), bool (*reference)(const Matrix4x4f&, Matrix4x4f&), const Matrix4x4f& m,
+                       const char* what)
 {
     Matrix4x4f expected, actual;
     std::memset(actual.m_Data, 0x7f, sizeof(actual.m_Data));
@@ -215,7 +215,8 @@ TEST(Matrix4x4InvertGeneral, MatchesScalarEliminationBitForBit)
     Lcg rng(21);
     for (const Case& c : cases)
         for (int i = 0; i < c.count; ++i)
-            ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, c.values.empty() ? rng.NextMatrix(-2, 2) : MatrixFromValues(rng, c.values), c.name);
+            ExpectSameInverse(
+                Matrix4x4f::InvertGeneral, ScalarInvertGeneral, c.values.empty() ? rng.NextMatrix(-2, 2) : MatrixFromValues(rng, c.values), c.name);
 
     // Every row order of a scaled permutation matrix.
     int order[4] = {0, 1, 2, 3};
@@ -394,7 +395,11 @@ TEST(Matrix4x4Products, TransformDirectionArrayStridedAndInPlace)
     ExpectVectorNear(Vector3f(0, 2, 0), inPlace[1], 1e-5f);
     ExpectVectorNear(Vector3f(2, 0, 0), inPlace[2], 1e-5f);
 
-    struct Padded { Vector3f v; float pad; };
+    struct Padded
+    {
+        Vector3f v;
+        float pad;
+    };
     Padded src[2] = {{Vector3f(1, 0, 0), 7}, {Vector3f(0, 1, 0), 7}};
     Vector3f dst[3] = {kVector3One, kVector3One, Vector3f(9, 9, 9)};
     TransformDirectionArray(m, src, sizeof(Padded), dst, sizeof(Vector3f), 2);

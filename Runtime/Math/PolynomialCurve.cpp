@@ -119,7 +119,8 @@ int SolveCubic(double a, double b, double c, double d, float roots[3])
         const double theta = std::acos(-r / std::sqrt(-h));
         const double k = std::pow(std::sqrt(-h), 1.0 / 3.0);
         const double K = k - g / k;
-        root = std::max({K * std::cos(theta / 3.0) - f, K * std::cos((theta + 6.2831854820251465) / 3.0) - f,
+        root = std::max({K * std::cos(theta / 3.0) - f,
+                         K * std::cos((theta + 6.2831854820251465) / 3.0) - f,
                          K * std::cos((theta + 12.566370964050293) / 3.0) - f});
     }
     roots[0] = static_cast<float>(root);

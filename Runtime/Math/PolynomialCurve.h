@@ -11,8 +11,8 @@
 // At most two cubics, for curves of at most three unweighted keys from time 0 to time 1.
 struct TwoSegmentPolynomialCurve
 {
-    float segments[2][4]; // [0, split) at u = t, then [split, 1] at u = t - split
-    float split;          // the middle key's time with three keys, else 1
+    float segments[2][4];  // [0, split) at u = t, then [split, 1] at u = t - split
+    float split;           // the middle key's time with three keys, else 1
     float integralAtSplit; // the first integral of segment 0 over [0, split], set by DoubleIntegrate
 
     static bool IsCompatible(const AnimationCurve& curve);
@@ -43,8 +43,8 @@ struct PiecewisePolynomialCurve
     enum CheckResult : int32_t
     {
         kFits = 0,
-        kPreWrapNeedsStartKey = 1,  // first key not at 0 with a looping or ping-pong pre-wrap
-        kPostWrapNeedsEndKey = 2,   // last key not at 1 with a looping or ping-pong post-wrap
+        kPreWrapNeedsStartKey = 1, // first key not at 0 with a looping or ping-pong pre-wrap
+        kPostWrapNeedsEndKey = 2,  // last key not at 1 with a looping or ping-pong post-wrap
         kTooManySegments = 3,
     };
     static CheckResult CheckCurve(const AnimationCurve& curve);

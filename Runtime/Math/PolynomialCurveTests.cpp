@@ -235,6 +235,5 @@ TEST(TwoSegmentPolynomialCurve, IntegralsMatchNumericIntegration)
 
 TEST(PiecewisePolynomialCurve, IntegralsMatchNumericIntegration)
 {
-    ExpectIntegralsMatch<PiecewisePolynomialCurve>(
-        MakeCurve({Key(0.1f, -1, 0, 3), Key(0.5f, 2, 0, -1), Key(0.7f, -0.5f, 2, 0), Key(0.9f, 1)}), 1.5f);
+    ExpectIntegralsMatch<PiecewisePolynomialCurve>(MakeCurve({Key(0.1f, -1, 0, 3), Key(0.5f, 2, 0, -1), Key(0.7f, -0.5f, 2, 0), Key(0.9f, 1)}), 1.5f);
 }

@@ -74,8 +74,7 @@ TEST(PseudoInverse3x3, InvertibleMatricesGiveTheInverse)
     QuaternionToMatrix3x3(rng.NextRotation(), rotation);
     Matrix3x3f inverseRotation = rotation;
     inverseRotation.Transpose();
-    ExpectMatrixNear(Product(Diagonal(0.5f, 1.0f / 3.0f, 2.0f), inverseRotation),
-                     PseudoInverse(Product(rotation, Diagonal(2, 3, 0.5f))), 1e-5f);
+    ExpectMatrixNear(Product(Diagonal(0.5f, 1.0f / 3.0f, 2.0f), inverseRotation), PseudoInverse(Product(rotation, Diagonal(2, 3, 0.5f))), 1e-5f);
 }
 
 TEST(PseudoInverse3x3, MissingDirectionsMapToZero)

@@ -218,8 +218,7 @@ Vector3f QuaternionToEuler(const Quaternionf& q, RotationOrder order)
                 e.x = std::atan2((xz + yw) * (xy + zw) + (zw - xy) * (xz - yw), (zw - xy) * (xy + zw) - (xz + yw) * (xz - yw));
             }
             return e;
-        default:
-            return kVector3Zero;
+        default: return kVector3Zero;
     }
 }
 

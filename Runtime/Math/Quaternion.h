@@ -14,7 +14,13 @@ struct Quaternionf
     static constexpr const char* kSerializedFieldNames[4] = {"x", "y", "z", "w"};
 
     Quaternionf() = default;
-    constexpr Quaternionf(float inX, float inY, float inZ, float inW) : x(inX), y(inY), z(inZ), w(inW) {}
+    constexpr Quaternionf(float inX, float inY, float inZ, float inW)
+        : x(inX)
+        , y(inY)
+        , z(inZ)
+        , w(inW)
+    {
+    }
 
     float& operator[](int i) { return (&x)[i]; }
     const float& operator[](int i) const { return (&x)[i]; }
@@ -37,8 +43,14 @@ inline constexpr Quaternionf operator*(const Quaternionf& a, const Quaternionf& 
                        a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z);
 }
 
-inline constexpr float Dot(const Quaternionf& a, const Quaternionf& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
-inline constexpr Quaternionf Conjugate(const Quaternionf& q) { return Quaternionf(-q.x, -q.y, -q.z, q.w); }
+inline constexpr float Dot(const Quaternionf& a, const Quaternionf& b)
+{
+    return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+inline constexpr Quaternionf Conjugate(const Quaternionf& q)
+{
+    return Quaternionf(-q.x, -q.y, -q.z, q.w);
+}
 float Magnitude(const Quaternionf& q);
 // R·v with the rotation matrix of the unit quaternion q.
 Vector3f RotateVectorByQuat(const Quaternionf& q, const Vector3f& v);

@@ -15,9 +15,18 @@ Quaternionf Axis(int axis, float angle)
     q[axis] = std::sin(angle * 0.5f);
     return q;
 }
-Quaternionf Qx(float a) { return Axis(0, a); }
-Quaternionf Qy(float a) { return Axis(1, a); }
-Quaternionf Qz(float a) { return Axis(2, a); }
+Quaternionf Qx(float a)
+{
+    return Axis(0, a);
+}
+Quaternionf Qy(float a)
+{
+    return Axis(1, a);
+}
+Quaternionf Qz(float a)
+{
+    return Axis(2, a);
+}
 
 // q from the angles (a, b, c) about X, Y, Z composed in the order's table.
 Quaternionf Compose(const Vector4f& e, uint32_t order)

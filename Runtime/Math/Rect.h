@@ -8,7 +8,13 @@ struct Rectf
     float x, y, width, height;
 
     Rectf() = default;
-    constexpr Rectf(float inX, float inY, float inWidth, float inHeight) : x(inX), y(inY), width(inWidth), height(inHeight) {}
+    constexpr Rectf(float inX, float inY, float inWidth, float inHeight)
+        : x(inX)
+        , y(inY)
+        , width(inWidth)
+        , height(inHeight)
+    {
+    }
 
     constexpr bool operator==(const Rectf& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 

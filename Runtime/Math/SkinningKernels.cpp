@@ -85,7 +85,8 @@ void SkinPositionsNormals1Bone(const Matrix4x4f* bones, const uint8_t* begin, co
     Skin<1, true, false>(bones, begin, end, boneIndices, output);
 }
 
-void SkinPositionsNormalsTangents1Bone(const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end, const uint32_t* boneIndices, uint8_t* output)
+void SkinPositionsNormalsTangents1Bone(const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end, const uint32_t* boneIndices,
+                                       uint8_t* output)
 {
     Skin<1, true, true>(bones, begin, end, boneIndices, output);
 }
@@ -100,7 +101,8 @@ void SkinPositionsNormals2Bones(const Matrix4x4f* bones, const uint8_t* begin, c
     Skin<2, true, false>(bones, begin, end, weights, output);
 }
 
-void SkinPositionsNormalsTangents2Bones(const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end, const BoneWeights2* weights, uint8_t* output)
+void SkinPositionsNormalsTangents2Bones(const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end, const BoneWeights2* weights,
+                                        uint8_t* output)
 {
     Skin<2, true, true>(bones, begin, end, weights, output);
 }
@@ -115,7 +117,8 @@ void SkinPositionsNormals4Bones(const Matrix4x4f* bones, const uint8_t* begin, c
     Skin<4, true, false>(bones, begin, end, weights, output);
 }
 
-void SkinPositionsNormalsTangents4Bones(const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end, const BoneWeights4* weights, uint8_t* output)
+void SkinPositionsNormalsTangents4Bones(const Matrix4x4f* bones, const uint8_t* begin, const uint8_t* end, const BoneWeights4* weights,
+                                        uint8_t* output)
 {
     Skin<4, true, true>(bones, begin, end, weights, output);
 }

@@ -15,16 +15,19 @@ const uint32_t kDescriptorOffsetMask = (1u << 20) - 1;
 }
 
 const char* const SphericalHarmonicsL2::kSerializedFieldNames[kFloatCount] = {
-    "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]", "sh[ 9]",
-    "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]",
-    "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+    "sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]", "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]",
+    "sh[14]", "sh[15]", "sh[16]", "sh[17]", "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
 
 const char* const kSphericalHarmonicsShaderPropertyNames[kSphericalHarmonicsShaderVectorCount] = {
     "vuzad_SHAr", "vuzad_SHAg", "vuzad_SHAb", "vuzad_SHBr", "vuzad_SHBg", "vuzad_SHBb", "vuzad_SHC"};
 
-const Vector4f kSphericalHarmonicsShaderDefaults[kSphericalHarmonicsShaderVectorCount] = {
-    Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0),
-    Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 0), Vector4f(0, 0, 0, 1)};
+const Vector4f kSphericalHarmonicsShaderDefaults[kSphericalHarmonicsShaderVectorCount] = {Vector4f(0, 0, 0, 0),
+                                                                                          Vector4f(0, 0, 0, 0),
+                                                                                          Vector4f(0, 0, 0, 0),
+                                                                                          Vector4f(0, 0, 0, 0),
+                                                                                          Vector4f(0, 0, 0, 0),
+                                                                                          Vector4f(0, 0, 0, 0),
+                                                                                          Vector4f(0, 0, 0, 1)};
 
 void SphericalHarmonicsL2::SetZero()
 {
@@ -84,8 +87,8 @@ void PackSphericalHarmonicsForShader(const SphericalHarmonicsL2& sh, Vector4f ou
 {
     for (int ch = 0; ch < 3; ++ch)
     {
-        out[ch] = Vector4f(sh.GetCoefficient(ch, 3), sh.GetCoefficient(ch, 1), sh.GetCoefficient(ch, 2),
-                           sh.GetCoefficient(ch, 0) - sh.GetCoefficient(ch, 6));
+        out[ch] = Vector4f(
+            sh.GetCoefficient(ch, 3), sh.GetCoefficient(ch, 1), sh.GetCoefficient(ch, 2), sh.GetCoefficient(ch, 0) - sh.GetCoefficient(ch, 6));
         out[3 + ch] = Vector4f(sh.GetCoefficient(ch, 4), sh.GetCoefficient(ch, 5), 3.0f * sh.GetCoefficient(ch, 6), sh.GetCoefficient(ch, 7));
     }
     out[6] = Vector4f(sh.GetCoefficient(0, 8), sh.GetCoefficient(1, 8), sh.GetCoefficient(2, 8), 1.0f);

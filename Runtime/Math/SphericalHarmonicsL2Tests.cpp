@@ -93,9 +93,9 @@ TEST(GatherSphericalHarmonicsFromSheet, ReplacesOnlyBuiltinSphericalHarmonicsVec
 {
     const int32_t kBuiltin = 1 << 30;
     const int32_t names[] = {
-        999,                                                  // outside the range
+        999,                                                          // outside the range
         kBuiltin | (kBuiltinShaderVectorSphericalHarmonicsFirst + 2), // third vector
-        kBuiltinShaderVectorSphericalHarmonicsFirst + 3,      // same index, not built-in
+        kBuiltinShaderVectorSphericalHarmonicsFirst + 3,              // same index, not built-in
         kBuiltin | (kBuiltinShaderVectorSphericalHarmonicsFirst + 7), // past the seven
         kBuiltin | (kBuiltinShaderVectorSphericalHarmonicsFirst + 6), // seventh vector
         kBuiltin | (kBuiltinShaderVectorSphericalHarmonicsFirst + 0), // outside the range

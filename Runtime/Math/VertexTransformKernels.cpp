@@ -61,10 +61,10 @@ void TransformSprite(const uint8_t* in, const uint8_t* end, const Matrix4x4f& ma
 }
 }
 
-#define VZ_DEFINE_STRIDED_KERNEL(name, normals, tangents, copyBytes)                                                        \
-    void name(const uint8_t* begin, const uint8_t* end, const uint8_t* copySource, const Matrix4x4f& matrix, uint8_t* output, int stride) \
-    {                                                                                                                       \
-        TransformStrided<normals, tangents, copyBytes>(begin, end, copySource, matrix, output, stride);                    \
+#define VZ_DEFINE_STRIDED_KERNEL(name, normals, tangents, copyBytes)                                                                                 \
+    void name(const uint8_t* begin, const uint8_t* end, const uint8_t* copySource, const Matrix4x4f& matrix, uint8_t* output, int stride)            \
+    {                                                                                                                                                \
+        TransformStrided<normals, tangents, copyBytes>(begin, end, copySource, matrix, output, stride);                                              \
     }
 
 VZ_DEFINE_STRIDED_KERNEL(TransformStridedP0, false, false, 0)

@@ -9,8 +9,8 @@
 // The output record is position (12), normal (12, PN and PNT), tangent (16, PNT: w copied), then
 // the number of bytes in the name copied unchanged from copySource (read with the same stride;
 // not read when that number is 0).
-typedef void (*StridedTransformKernel)(const uint8_t* begin, const uint8_t* end, const uint8_t* copySource,
-                                       const Matrix4x4f& matrix, uint8_t* output, int stride);
+typedef void (*StridedTransformKernel)(const uint8_t* begin, const uint8_t* end, const uint8_t* copySource, const Matrix4x4f& matrix, uint8_t* output,
+                                       int stride);
 
 void TransformStridedP0(const uint8_t*, const uint8_t*, const uint8_t*, const Matrix4x4f&, uint8_t*, int);
 void TransformStridedP4(const uint8_t*, const uint8_t*, const uint8_t*, const Matrix4x4f&, uint8_t*, int);

@@ -21,8 +21,8 @@ TEST(VertexTransformKernels, StridedKernelsMatchReferenceAndStopAtTheLastRecord)
 {
     Lcg rng(51);
     const Matrix4x4f m = TestMatrix(rng);
-    const StridedTransformKernel tangentRow[6] = {TransformStridedPNT0, TransformStridedPNT4, TransformStridedPNT8,
-                                                  TransformStridedPNT12, TransformStridedPNT16, TransformStridedPNT20};
+    const StridedTransformKernel tangentRow[6] = {
+        TransformStridedPNT0, TransformStridedPNT4, TransformStridedPNT8, TransformStridedPNT12, TransformStridedPNT16, TransformStridedPNT20};
     for (int row = 0; row < 3; ++row)
     {
         const bool normals = row >= 1, tangents = row == 2;
@@ -97,7 +97,8 @@ TEST(VertexTransformKernels, SpriteKernelsWriteConstantFrameColourAndUV)
         void (*kernel)(const uint8_t*, const uint8_t*, const Matrix4x4f&, uint8_t*, uint32_t);
         bool normal, tangent;
     };
-    for (const Variant& variant : {Variant{TransformPosUVColor, false, false}, Variant{TransformPosUVColorNormal, true, false},
+    for (const Variant& variant : {Variant{TransformPosUVColor, false, false},
+                                   Variant{TransformPosUVColorNormal, true, false},
                                    Variant{TransformPosUVColorNormalTangent, true, true}})
     {
         const int colorOffset = 12 + (variant.normal ? 12 : 0) + (variant.tangent ? 16 : 0);
@@ -122,4 +123,3 @@ TEST(VertexTransformKernels, SpriteKernelsWriteConstantFrameColourAndUV)
         }
     }
 }
-

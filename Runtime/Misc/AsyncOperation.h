@@ -12,7 +12,7 @@
 
 class Object;
 
-class AsyncOperation : public ThreadSharedObject<AsyncOperation, SharedObjectFactory<AsyncOperation> >
+class AsyncOperation : public ThreadSharedObject<AsyncOperation, SharedObjectFactory<AsyncOperation>>
 {
 public:
     typedef void (*CompletionCallback)(Object* owner, void* userData);
@@ -49,7 +49,10 @@ public:
     void Retain() { AddRef(); }
 
 protected:
-    explicit AsyncOperation(MemLabelId label) : ThreadSharedObject(label) {}
+    explicit AsyncOperation(MemLabelId label)
+        : ThreadSharedObject(label)
+    {
+    }
 
 private:
     void InvokeCompletionCallback();

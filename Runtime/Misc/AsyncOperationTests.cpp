@@ -9,7 +9,11 @@ namespace
 class TestOperation : public AsyncOperation
 {
 public:
-    explicit TestOperation(MemLabelId label, bool* destroyed = nullptr) : AsyncOperation(label), m_Destroyed(destroyed) {}
+    explicit TestOperation(MemLabelId label, bool* destroyed = nullptr)
+        : AsyncOperation(label)
+        , m_Destroyed(destroyed)
+    {
+    }
     ~TestOperation() override
     {
         if (m_Destroyed != nullptr)
@@ -46,7 +50,8 @@ protected:
     void SetUp() override
     {
         m_Operation = VZ_NEW(TestOperation, kMemDefault)(kMemDefault, &m_Destroyed);
-        m_Owner = static_cast<TestLoner*>(Object::Produce(nullptr, &TestLoner::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        m_Owner =
+            static_cast<TestLoner*>(Object::Produce(nullptr, &TestLoner::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     }
     void TearDown() override
     {
@@ -120,7 +125,9 @@ TEST_F(AsyncOperationTest, ACallbackMayStartTheNextWait)
             chained.log.events.push_back("first");
             chained.operation->SetCompletionCallback(&RecordCallback, owner, &chained.log, &RecordCleanup);
         },
-        m_Owner, &chain, nullptr);
+        m_Owner,
+        &chain,
+        nullptr);
     m_Operation->InvokeCompletionEvent();
     ASSERT_TRUE(m_Operation->HasCompletionCallback());
     m_Operation->CancelCompletionCallback();

@@ -21,7 +21,10 @@ struct BatchDeleteThread
     Thread thread;
     ThreadedStreamBuffer stream;
 
-    explicit BatchDeleteThread(uint32_t streamSize) : stream(ThreadedStreamBuffer::kModeThreaded, streamSize, kMemGarbageCollector) {}
+    explicit BatchDeleteThread(uint32_t streamSize)
+        : stream(ThreadedStreamBuffer::kModeThreaded, streamSize, kMemGarbageCollector)
+    {
+    }
 };
 
 BatchDeleteThread* s_BatchDeleteThread = nullptr;

@@ -24,7 +24,10 @@ std::vector<DestructionRecord>& Destructions()
 class BatchDeleteProbe : public Object
 {
     VZ_DECLARE_OBJECT_CLASS(BatchDeleteProbe, Object)
-    explicit BatchDeleteProbe(MemLabelId label) : Object(label) {}
+    explicit BatchDeleteProbe(MemLabelId label)
+        : Object(label)
+    {
+    }
     ~BatchDeleteProbe() override { Destructions().push_back(DestructionRecord{registeredAs, std::this_thread::get_id()}); }
 
     InstanceID registeredAs = kInstanceIDNone;

@@ -75,12 +75,12 @@ TEST_F(BuildSettingsTest, ScenesAreFoundByNameOrPath)
         {"scenes/title", 0},
         {"Assets/Scenes/Title.scene", 0},
         {"assets/scenes/title.SCENE", 0},
-        {"Forest.scene", -1},   // no '/', and the extension stays part of the name
-        {"Other/Forest", 2},    // a short path without the "Assets/" prefix
+        {"Forest.scene", -1}, // no '/', and the extension stays part of the name
+        {"Other/Forest", 2},  // a short path without the "Assets/" prefix
         {"Other/Forest.scene", 2},
         {"Assets/Scenes/Title", -1}, // the short path has lost "Assets/"
         {"Scenes/Title.scene", -1},
-        {"Deep.level", 3},      // only the last extension is dropped
+        {"Deep.level", 3}, // only the last extension is dropped
         {"Title2", -1},
         {"Titl", -1},
         {"", -1},

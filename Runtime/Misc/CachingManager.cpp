@@ -101,7 +101,10 @@ size_t Cache::GetOpenFileCount() const
 
 // ------------------------------------------------------------------------------------------
 
-CachingManager::CachingManager(MemLabelId label) : m_Label(label), m_Caches(label), m_SecondaryCaches(nullptr)
+CachingManager::CachingManager(MemLabelId label)
+    : m_Label(label)
+    , m_Caches(label)
+    , m_SecondaryCaches(nullptr)
 {
 }
 

@@ -24,8 +24,8 @@ void DelayedCallManager::Teardown()
     Super::Teardown();
 }
 
-void DelayedCallManager::ScheduleCall(DelayedCall call, InstanceID objectID, void* userData, CleanupUserData cleanup, int32_t mode,
-                                      float delay, float repeatRate)
+void DelayedCallManager::ScheduleCall(DelayedCall call, InstanceID objectID, void* userData, CleanupUserData cleanup, int32_t mode, float delay,
+                                      float repeatRate)
 {
     TimeManager& time = GetTimeManager();
     double due = std::numeric_limits<double>::max();
@@ -77,9 +77,7 @@ void DelayedCallManager::CancelMatching(InstanceID objectID, Matches&& matches)
 
 void DelayedCallManager::CancelCalls(InstanceID objectID, DelayedCall call, ShouldCancelCall match, void* matchData)
 {
-    CancelMatching(objectID, [&](const PendingCall& entry) {
-        return entry.call == call && (match == nullptr || match(entry.userData, matchData));
-    });
+    CancelMatching(objectID, [&](const PendingCall& entry) { return entry.call == call && (match == nullptr || match(entry.userData, matchData)); });
 }
 
 void DelayedCallManager::CancelCallsOfEither(InstanceID objectID, DelayedCall call, DelayedCall otherCall)

@@ -32,16 +32,16 @@ class DelayedCallManager : public GlobalGameManager
 
     struct PendingCall
     {
-        double time;         // due time on the clock the mode gives
-        int32_t frame;       // earliest frame count at which it may run; -1 when not limited
-        float repeatRate;    // seconds added to time after each call of a repeating entry
+        double time;      // due time on the clock the mode gives
+        int32_t frame;    // earliest frame count at which it may run; -1 when not limited
+        float repeatRate; // seconds added to time after each call of a repeating entry
         bool repeat;
         void* userData;
         DelayedCall call;
         CleanupUserData cleanup; // may be null
         InstanceID objectInstanceID;
         int32_t mode;
-        int32_t timeStamp;   // the pass counter at registration
+        int32_t timeStamp; // the pass counter at registration
     };
 
     explicit DelayedCallManager(MemLabelId label);
@@ -51,8 +51,7 @@ class DelayedCallManager : public GlobalGameManager
     void Teardown() override;
 
     // Registers one entry due delay seconds from now on the mode's clock.
-    void ScheduleCall(DelayedCall call, InstanceID objectID, void* userData, CleanupUserData cleanup, int32_t mode, float delay,
-                      float repeatRate);
+    void ScheduleCall(DelayedCall call, InstanceID objectID, void* userData, CleanupUserData cleanup, int32_t mode, float delay, float repeatRate);
     // Removes every entry of the object and call that match accepts (every one when match is null),
     // running each removed entry's cleanup right after its removal. Safe inside a pass.
     void CancelCalls(InstanceID objectID, DelayedCall call, ShouldCancelCall match, void* matchData);
@@ -73,7 +72,7 @@ private:
         bool operator()(const PendingCall& a, const PendingCall& b) const { return a.time < b.time; }
     };
     // A multiset inserts after the entries of equal time, which keeps ties in registration order.
-    typedef std::multiset<PendingCall, EarlierTime, MemLabelAllocator<PendingCall, kMemManagerId> > Container;
+    typedef std::multiset<PendingCall, EarlierTime, MemLabelAllocator<PendingCall, kMemManagerId>> Container;
 
     // Erases the entry, first moving m_NextEntry past it when it is the next one to visit.
     Container::iterator Remove(Container::iterator entry);

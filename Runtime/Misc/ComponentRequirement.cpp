@@ -12,16 +12,26 @@ typedef dynamic_array<const ClassType*> ClassSet;
 
 // Rules between classes, by name; a rule naming a class this build does not register has no effect.
 constexpr ComponentConflictRule kConflictRules[] = {
-    {"MeshFilter", "SpriteRenderer"},   {"MeshRenderer", "SpriteRenderer"}, {"SpriteRenderer", "MeshFilter"},
-    {"SpriteRenderer", "MeshRenderer"}, {"Rigidbody", "Rigidbody2D"},       {"Collider", "Rigidbody2D"},
-    {"Rigidbody2D", "Rigidbody"},       {"Rigidbody2D", "Collider"},
+    {"MeshFilter", "SpriteRenderer"},
+    {"MeshRenderer", "SpriteRenderer"},
+    {"SpriteRenderer", "MeshFilter"},
+    {"SpriteRenderer", "MeshRenderer"},
+    {"Rigidbody", "Rigidbody2D"},
+    {"Collider", "Rigidbody2D"},
+    {"Rigidbody2D", "Rigidbody"},
+    {"Rigidbody2D", "Collider"},
 };
 constexpr const char* kMultipleAllowed[] = {"AudioSource", "VideoPlayer", "MonoBehaviour", "BoxCollider", "MeshCollider"};
 
 // The sets of every class, by runtime type index.
 struct RequirementTables
 {
-    RequirementTables() : required(kMemResource), conflicting(kMemResource), multipleAllowed(kMemResource) {}
+    RequirementTables()
+        : required(kMemResource)
+        , conflicting(kMemResource)
+        , multipleAllowed(kMemResource)
+    {
+    }
 
     dynamic_array<ClassSet> required;
     dynamic_array<ClassSet> conflicting;
@@ -78,7 +88,8 @@ const ClassSet& SetOf(const dynamic_array<ClassSet>& sets, const ClassType& type
     return sets[type.runtimeTypeIndex];
 }
 
-StaticInitCleanupRegistration s_CleanupRegistration(nullptr, [](void*) { CleanupComponentRequirements(); }, 0);
+StaticInitCleanupRegistration s_CleanupRegistration(
+    nullptr, [](void*) { CleanupComponentRequirements(); }, 0);
 }
 
 ComponentRequirementSources GetDefaultComponentRequirementSources()

@@ -67,9 +67,14 @@ TEST_F(ComponentRequirementTest, RequirementsReachEveryDerivedClassSortedWithout
     const ClassType* square = &TestSquare::GetClassTypeStatic();
     const ClassType* transform = &Transform::GetClassTypeStatic();
     const ClassType* unregistered = GetTypeManager().GetOrCreateUnregisteredType(1999013899);
-    Build({{&Recorder(), square}, {&Recorder(), circle}, {&DerivedRecorder(), circle}, {&DerivedRecorder(), transform},
-           {unregistered, transform}, {&Recorder(), unregistered}},
-          {}, {});
+    Build({{&Recorder(), square},
+           {&Recorder(), circle},
+           {&DerivedRecorder(), circle},
+           {&DerivedRecorder(), transform},
+           {unregistered, transform},
+           {&Recorder(), unregistered}},
+          {},
+          {});
 
     EXPECT_EQ(SortedByAddress({circle, square}), Contents(FindRequiredComponents(Recorder())));
     EXPECT_EQ(SortedByAddress({circle, square, transform}), Contents(FindRequiredComponents(DerivedRecorder())));
@@ -81,8 +86,7 @@ TEST_F(ComponentRequirementTest, RequirementsReachEveryDerivedClassSortedWithout
 TEST_F(ComponentRequirementTest, ConflictsAndMultipleAllowedApplyOnlyToRegisteredClasses)
 {
     Build({},
-          {{"TestRecorder", "TestScriptHost"}, {"TestScriptHost", "TestRecorder"}, {"NoSuchClass", "TestRecorder"},
-           {"TestRecorder", "NoSuchClass"}},
+          {{"TestRecorder", "TestScriptHost"}, {"TestScriptHost", "TestRecorder"}, {"NoSuchClass", "TestRecorder"}, {"TestRecorder", "NoSuchClass"}},
           {"TestCircle", "TestRecorder", "NoSuchClass"});
 
     const std::vector<const ClassType*> host = {&TestScriptHost::GetClassTypeStatic()};

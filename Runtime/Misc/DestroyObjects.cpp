@@ -212,10 +212,13 @@ bool CheckComponentDestroyRules(Vuzad::Component& component, bool force)
     if (isTransform)
     {
         const char* className = component.GetClassType()->className;
-        VZ_REPORT_OBJECT(kModeError, id,
+        VZ_REPORT_OBJECT(kModeError,
+                         id,
                          "Can't destroy %s component of '%s'. If you want to destroy the game object, please call 'Destroy' on the "
                          "game object instead. Destroying the %s component is not allowed.",
-                         className, gameObject->GetName(), className);
+                         className,
+                         gameObject->GetName(),
+                         className);
         return false;
     }
     return true;
@@ -385,8 +388,13 @@ void DestroyObjectsOfUnloadedScenes()
 
 void DestroyObjectDelayed(Object* object, float seconds)
 {
-    GetDelayedCallManager().ScheduleCall(&DestroyObjectDelayedCall, object != nullptr ? object->GetInstanceID() : kInstanceIDNone, nullptr,
-                                         nullptr, kDelayedDestroyMode, seconds, 0.0f);
+    GetDelayedCallManager().ScheduleCall(&DestroyObjectDelayedCall,
+                                         object != nullptr ? object->GetInstanceID() : kInstanceIDNone,
+                                         nullptr,
+                                         nullptr,
+                                         kDelayedDestroyMode,
+                                         seconds,
+                                         0.0f);
 }
 
 void SetWillDestroyGameObjectCallback(WillDestroyGameObjectCallback callback)

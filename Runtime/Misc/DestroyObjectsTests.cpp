@@ -22,26 +22,38 @@
 class DestroyTestDependency : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(DestroyTestDependency, Vuzad::Component)
-    explicit DestroyTestDependency(MemLabelId label) : Vuzad::Component(label) {}
+    explicit DestroyTestDependency(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 };
 
 class DestroyTestDerivedDependency : public DestroyTestDependency
 {
     VZ_DECLARE_OBJECT_CLASS(DestroyTestDerivedDependency, DestroyTestDependency)
-    explicit DestroyTestDerivedDependency(MemLabelId label) : DestroyTestDependency(label) {}
+    explicit DestroyTestDerivedDependency(MemLabelId label)
+        : DestroyTestDependency(label)
+    {
+    }
 };
 
 class DestroyTestDependent : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(DestroyTestDependent, Vuzad::Component)
-    explicit DestroyTestDependent(MemLabelId label) : Vuzad::Component(label) {}
+    explicit DestroyTestDependent(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 };
 
 // A script component running the managed class script; required by DestroyTestScriptUser.
 class DestroyTestScript : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(DestroyTestScript, Vuzad::Component)
-    explicit DestroyTestScript(MemLabelId label) : Vuzad::Component(label) {}
+    explicit DestroyTestScript(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
     bool IsManagedScriptHost() const override { return true; }
 
     ScriptingClassPtr script = nullptr;
@@ -52,14 +64,20 @@ class DestroyTestScript : public Vuzad::Component
 class DestroyTestScriptUser : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(DestroyTestScriptUser, Vuzad::Component)
-    explicit DestroyTestScriptUser(MemLabelId label) : Vuzad::Component(label) {}
+    explicit DestroyTestScriptUser(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 };
 
 // Requires Transform; hooks into its deactivation and destruction; its destructor records the thread.
 class DestroyTestProbe : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(DestroyTestProbe, Vuzad::Component)
-    explicit DestroyTestProbe(MemLabelId label) : Vuzad::Component(label) {}
+    explicit DestroyTestProbe(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
     ~DestroyTestProbe() override
     {
         if (destructorThread != nullptr)
@@ -311,8 +329,7 @@ TEST_F(DestroyObjectsTest, ScriptComponentsAreNamedByScriptAndCountedByManagedCl
     wanderer.beingDestroyed = true;
     EXPECT_FALSE(CheckDestroyRules(&wanderer, true));
     ASSERT_EQ(Errors().size(), 1u);
-    EXPECT_EQ(Errors()[0].message,
-              "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.");
+    EXPECT_EQ(Errors()[0].message, "Destroying object multiple times. Don't use DestroyImmediate on the same object in OnDisable or OnDestroy.");
     wanderer.beingDestroyed = false;
 
     SetScriptComponentServices(previous);
@@ -338,17 +355,18 @@ TEST_F(DestroyObjectsTest, TransformIsNeverDestroyedAlone)
 
     // A derived transform: the probe's need of a Transform is ignored for transforms, the class rule is not.
     Errors().clear();
-    GameObject* other = static_cast<GameObject*>(
-        Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    GameObject* other =
+        static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     other->SetName("Rect");
     m_Created.push_back(other->GetInstanceID());
     TestRectTransform& rect = AddComponent<TestRectTransform>(*other);
     AddComponent<DestroyTestProbe>(*other);
     EXPECT_FALSE(CheckComponentRemovable(rect, nullptr, nullptr));
     DestroyObjectChecked(&rect, false);
-    EXPECT_EQ(ErrorMessages(), (std::vector<std::string>{"Can't destroy TestRectTransform component of 'Rect'. If you want to destroy the game "
-                                                         "object, please call 'Destroy' on the game object instead. Destroying the "
-                                                         "TestRectTransform component is not allowed."}));
+    EXPECT_EQ(ErrorMessages(),
+              (std::vector<std::string>{"Can't destroy TestRectTransform component of 'Rect'. If you want to destroy the game "
+                                        "object, please call 'Destroy' on the game object instead. Destroying the "
+                                        "TestRectTransform component is not allowed."}));
     EXPECT_EQ(other->QueryTransform(), &rect);
 }
 
@@ -369,11 +387,13 @@ TEST_F(DestroyObjectsTest, DisallowedImmediateDestructionIsRefusedAndNothingIsDe
     EXPECT_TRUE(Exists(gameObject.GetInstanceID()));
     EXPECT_EQ(gameObject.GetComponentCount(), 2);
     ASSERT_EQ(Errors().size(), 3u);
-    EXPECT_EQ(Errors()[0].message, "Destroying components immediately is not permitted during physics trigger/contact, animation event "
-                                   "callbacks or OnValidate. You must use Destroy instead.");
+    EXPECT_EQ(Errors()[0].message,
+              "Destroying components immediately is not permitted during physics trigger/contact, animation event "
+              "callbacks or OnValidate. You must use Destroy instead.");
     EXPECT_EQ(Errors()[0].instanceID, probe.GetInstanceID());
-    EXPECT_EQ(Errors()[1].message, "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event "
-                                   "callbacks or OnValidate. You must use Destroy instead.");
+    EXPECT_EQ(Errors()[1].message,
+              "Destroying GameObjects immediately is not permitted during physics trigger/contact, animation event "
+              "callbacks or OnValidate. You must use Destroy instead.");
     EXPECT_EQ(Errors()[2].message, Errors()[1].message);
 }
 
@@ -425,8 +445,9 @@ TEST_F(DestroyObjectsTest, ObjectsWhoseHideFlagsForbidItAreNotAllowed)
     gameObject.SetHideFlags(64);
     EXPECT_FALSE(CheckDestroyIsAllowed(&gameObject));
     EXPECT_FALSE(CheckDestroyIsAllowed(gameObject.QueryTransform()));
-    EXPECT_EQ(ErrorMessages(), (std::vector<std::string>{"Destroying object \"Pinned\" is not allowed at this time.",
-                                                         "Destroying object \"Pinned\" is not allowed at this time."}));
+    EXPECT_EQ(ErrorMessages(),
+              (std::vector<std::string>{"Destroying object \"Pinned\" is not allowed at this time.",
+                                        "Destroying object \"Pinned\" is not allowed at this time."}));
     gameObject.SetHideFlags(0);
 }
 
@@ -500,8 +521,16 @@ TEST_F(DestroyObjectsTest, GameObjectGoesAfterItsChildrenAndComponents)
     SetWillDestroyGameObjectCallback(nullptr);
 
     EXPECT_EQ(told, (std::vector<std::string>{"R", "A", "A1", "B"}));
-    EXPECT_EQ(unregistered, (std::vector<std::string>{"Transform:A1", "GameObject:A1", "Transform:A", "GameObject:A", "Transform:B", "GameObject:B",
-                                                      "Transform:R", "DestroyTestProbe:R", "GameObject:R"}));
+    EXPECT_EQ(unregistered,
+              (std::vector<std::string>{"Transform:A1",
+                                        "GameObject:A1",
+                                        "Transform:A",
+                                        "GameObject:A",
+                                        "Transform:B",
+                                        "GameObject:B",
+                                        "Transform:R",
+                                        "DestroyTestProbe:R",
+                                        "GameObject:R"}));
     for (InstanceID id : ids)
         EXPECT_FALSE(Exists(id));
     ASSERT_EQ(persistence.unpersisted.size(), 1u);
@@ -517,8 +546,8 @@ TEST_F(DestroyObjectsTest, LargeSubtreeIsDeletedInBatchesOf256)
     static std::vector<int>* s_Seen = nullptr;
     s_Seen = &destructedBeforeLeaving;
     for (int i = 0; i < 300; ++i)
-        AddComponent<DestroyTestProbe>(gameObject).AddEvent([](void*, Object*, int32_t) { s_Seen->push_back(DestroyTestProbe::s_Destructed); },
-                                                            nullptr);
+        AddComponent<DestroyTestProbe>(gameObject)
+            .AddEvent([](void*, Object*, int32_t) { s_Seen->push_back(DestroyTestProbe::s_Destructed); }, nullptr);
 
     DestroyObjectNow(&gameObject);
 
@@ -572,7 +601,7 @@ TEST_F(DestroyObjectsTest, UnloadedScenesLoseEveryGameObjectExceptPersistentAndS
     // Game objects of other tests survive, as a scene load would mark them.
     dynamic_array<Object*> existing(kMemTempAlloc);
     FindObjectsOfType<GameObject>(existing);
-    std::vector<std::pair<Object*, uint32_t> > saved;
+    std::vector<std::pair<Object*, uint32_t>> saved;
     for (Object* object : existing)
     {
         saved.push_back(std::make_pair(object, object->GetHideFlags()));

@@ -85,16 +85,18 @@ bool GameObjectHasComponentOfManagedClass(const GameObject& gameObject, Scriptin
     return false;
 }
 
-bool ResolveComponentAdditions(GameObject& gameObject, const ClassType& type, ScriptingClassPtr script, AdditionList& toAdd,
-                               AdditionList& processed, core::string* error);
+bool ResolveComponentAdditions(GameObject& gameObject, const ClassType& type, ScriptingClassPtr script, AdditionList& toAdd, AdditionList& processed,
+                               core::string* error);
 
 // A required class: refused when abstract, else resolved like a requested one.
 bool RequireClass(GameObject& gameObject, const ClassType& type, ScriptingClassPtr script, AdditionList& toAdd, AdditionList& processed,
                   core::string* error)
 {
     if (type.isAbstract)
-        return Refuse(error, FormatToString("Adding component failed. Add required component of type %s to the game object '%s' first.",
-                                            ConcreteClassList(type).c_str(), gameObject.GetName()));
+        return Refuse(error,
+                      FormatToString("Adding component failed. Add required component of type %s to the game object '%s' first.",
+                                     ConcreteClassList(type).c_str(),
+                                     gameObject.GetName()));
     return ResolveComponentAdditions(gameObject, type, script, toAdd, processed, error);
 }
 
@@ -124,12 +126,18 @@ bool ResolveScriptRules(GameObject& gameObject, ScriptingClassPtr script, Additi
             if (existing == nullptr || !services->IsSubclassOf(existing, single))
                 continue;
             if (existing == single)
-                return Refuse(error, FormatToString("Can't add '%s' to %s because a '%s' is already added to the game object!", scriptName.c_str(),
-                                                    gameObject.GetName(), services->GetClassName(existing)));
-            return Refuse(error, FormatToString("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only "
-                                                "contain one '%s' component.",
-                                                scriptName.c_str(), gameObject.GetName(), services->GetClassName(existing),
-                                                services->GetClassName(single)));
+                return Refuse(error,
+                              FormatToString("Can't add '%s' to %s because a '%s' is already added to the game object!",
+                                             scriptName.c_str(),
+                                             gameObject.GetName(),
+                                             services->GetClassName(existing)));
+            return Refuse(error,
+                          FormatToString("Can't add '%s' to %s because a '%s' is already added to the game object!\nA GameObject can only "
+                                         "contain one '%s' component.",
+                                         scriptName.c_str(),
+                                         gameObject.GetName(),
+                                         services->GetClassName(existing),
+                                         services->GetClassName(single)));
         }
     }
 
@@ -164,8 +172,8 @@ bool ResolveScriptRules(GameObject& gameObject, ScriptingClassPtr script, Additi
 
 // Every check of an addition runs here, before anything is produced: on success toAdd holds
 // the classes to attach in order, the requested one last.
-bool ResolveComponentAdditions(GameObject& gameObject, const ClassType& type, ScriptingClassPtr script, AdditionList& toAdd,
-                               AdditionList& processed, core::string* error)
+bool ResolveComponentAdditions(GameObject& gameObject, const ClassType& type, ScriptingClassPtr script, AdditionList& toAdd, AdditionList& processed,
+                               core::string* error)
 {
     if (gameObject.IsBeingDestroyed())
         return Refuse(error, "Can't add component to object that is being destroyed.");
@@ -175,20 +183,30 @@ bool ResolveComponentAdditions(GameObject& gameObject, const ClassType& type, Sc
     const dynamic_array<const ClassType*>& conflicts = FindConflictingComponents(type);
     for (const ClassType* conflict : conflicts)
         if (const Vuzad::Component* existing = gameObject.FindComponentOfType(*conflict))
-            return Refuse(error, FormatToString("Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
-                                                type.className, gameObject.GetName(), existing->GetClassType()->className));
+            return Refuse(error,
+                          FormatToString("Can't add component '%s' to %s because it conflicts with the existing '%s' derived component!",
+                                         type.className,
+                                         gameObject.GetName(),
+                                         existing->GetClassType()->className));
     for (const ClassType* conflict : conflicts)
         if (FindEntryDerivedFrom(processed, *conflict) != nullptr)
-            return Refuse(error, FormatToString("Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
-                                                type.className, gameObject.GetName(), conflict->className));
+            return Refuse(error,
+                          FormatToString("Can't add component '%s' to %s because it conflicts with the '%s' derived component!",
+                                         type.className,
+                                         gameObject.GetName(),
+                                         conflict->className));
 
     if (gameObject.FindComponentOfType(type) != nullptr && !AllowsMultipleComponents(type))
-        return Refuse(error, FormatToString("Can't add component '%s' to %s because such a component is already added to the game object!",
-                                            type.className, gameObject.GetName()));
+        return Refuse(error,
+                      FormatToString("Can't add component '%s' to %s because such a component is already added to the game object!",
+                                     type.className,
+                                     gameObject.GetName()));
     if (type.isAbstract)
-        return Refuse(error, FormatToString("Cannot add component of type '%s' because it is abstract. Add component of type that is derived "
-                                            "from '%s' instead.",
-                                            type.className, type.className));
+        return Refuse(error,
+                      FormatToString("Cannot add component of type '%s' because it is abstract. Add component of type that is derived "
+                                     "from '%s' instead.",
+                                     type.className,
+                                     type.className));
 
     processed.push_back(PendingAddition{&type, script});
 
@@ -229,8 +247,8 @@ void ResetAdded(Vuzad::Component& component)
 // The game object, reset, named and awakened, with the hide flags when given, activated when asked.
 GameObject& CreateGameObject(const char* name, bool active, const uint32_t* hideFlags, const char* const* componentNames)
 {
-    GameObject& gameObject = *static_cast<GameObject*>(
-        Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    GameObject& gameObject =
+        *static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     if (hideFlags != nullptr)
         gameObject.SetHideFlags(*hideFlags);
     gameObject.Reset();
@@ -393,16 +411,17 @@ bool CheckScriptValidForAdding(Object* script, core::string* error)
     const char* name = script->GetName();
     switch (code)
     {
-        case 0:
-            return true;
+        case 0: return true;
         case -1:
-            return Refuse(error, FormatToString("Script %s has not finished compilation yet. Please wait until compilation of the script has "
-                                                "finished and try again.",
-                                                name));
+            return Refuse(error,
+                          FormatToString("Script %s has not finished compilation yet. Please wait until compilation of the script has "
+                                         "finished and try again.",
+                                         name));
         case -3:
-            return Refuse(error, FormatToString("Can't add script behaviour %s. The scripts file name does not match the name of the class "
-                                                "defined in the script!",
-                                                name));
+            return Refuse(error,
+                          FormatToString("Can't add script behaviour %s. The scripts file name does not match the name of the class "
+                                         "defined in the script!",
+                                         name));
         case -4: return Refuse(error, FormatToString("Can't add script behaviour %s. The script class can't be abstract!", name));
         case -5: return Refuse(error, FormatToString("Can't add script behaviour %s. The script can't be an interface!", name));
         case -6: return Refuse(error, FormatToString("Can't add script behaviour %s. Generic MonoBehaviours are not supported!", name));

@@ -18,12 +18,15 @@
 
 namespace
 {
-#define VZ_ADD_TEST_CLASS(NAME, BASE)                                    \
-    class NAME : public BASE                                             \
-    {                                                                    \
-        VZ_DECLARE_OBJECT_CLASS(NAME, BASE)                              \
-        explicit NAME(MemLabelId label) : BASE(label) {}                 \
-    };                                                                   \
+#define VZ_ADD_TEST_CLASS(NAME, BASE)                                                                                                                \
+    class NAME : public BASE                                                                                                                         \
+    {                                                                                                                                                \
+        VZ_DECLARE_OBJECT_CLASS(NAME, BASE)                                                                                                          \
+        explicit NAME(MemLabelId label)                                                                                                              \
+            : BASE(label)                                                                                                                            \
+        {                                                                                                                                            \
+        }                                                                                                                                            \
+    };                                                                                                                                               \
     VZ_DEFINE_OBJECT_CLASS(NAME)
 
 VZ_ADD_TEST_CLASS(TestAddPartA, Vuzad::Component)
@@ -210,18 +213,30 @@ TEST_F(AddComponentTest, RefusalsReportTheirReasonAndChangeNothing)
     ASSERT_EQ(2u, rivalsOrder.size());
     const Case cases[] = {
         {"not a component", &TypeOf<TestCircle>(), nullptr, "Can't add component because 'TestCircle' is not derived from Component."},
-        {"conflict with an existing component", &TypeOf<TestAddRival>(), &TypeOf<TestAddPartA>(),
+        {"conflict with an existing component",
+         &TypeOf<TestAddRival>(),
+         &TypeOf<TestAddPartA>(),
          "Can't add component 'TestAddRival' to G because it conflicts with the existing 'TestAddPartA' derived component!"},
-        {"conflict between required components", &TypeOf<TestAddNeedsRivals>(), nullptr,
+        {"conflict between required components",
+         &TypeOf<TestAddNeedsRivals>(),
+         nullptr,
          "Can't add component '" + rivalsOrder[1] + "' to G because it conflicts with the '" + rivalsOrder[0] + "' derived component!"},
-        {"second single component", &TypeOf<TestAddPartA>(), &TypeOf<TestAddPartA>(),
+        {"second single component",
+         &TypeOf<TestAddPartA>(),
+         &TypeOf<TestAddPartA>(),
          "Can't add component 'TestAddPartA' to G because such a component is already added to the game object!"},
-        {"second transform", &TypeOf<Transform>(), nullptr,
+        {"second transform",
+         &TypeOf<Transform>(),
+         nullptr,
          "Can't add component 'Transform' to G because such a component is already added to the game object!"},
-        {"abstract class", &TypeOf<TestAddAbstractPart>(), nullptr,
+        {"abstract class",
+         &TypeOf<TestAddAbstractPart>(),
+         nullptr,
          "Cannot add component of type 'TestAddAbstractPart' because it is abstract. Add component of type that is derived from "
          "'TestAddAbstractPart' instead."},
-        {"abstract requirement", &TypeOf<TestAddNeedsAbstract>(), nullptr,
+        {"abstract requirement",
+         &TypeOf<TestAddNeedsAbstract>(),
+         nullptr,
          "Adding component failed. Add required component of type 'TestAddConcreteOne' or 'TestAddConcreteTwo' to the game object 'G' "
          "first."},
     };
@@ -266,8 +281,8 @@ TEST_F(AddComponentTest, AttachingAComponentSendsDidAddComponentThenAwakensWithM
     EXPECT_EQ(reinterpret_cast<uint64_t>(static_cast<Object*>(recorder)), recorder->lastData.data);
 
     // The missing-component form neither checks nor sends.
-    GameObject& bare = Track(*static_cast<GameObject*>(
-        Object::Produce(nullptr, &TypeOf<GameObject>(), kInstanceIDNone, kMemBaseObject, kCreateDefault)));
+    GameObject& bare =
+        Track(*static_cast<GameObject*>(Object::Produce(nullptr, &TypeOf<GameObject>(), kInstanceIDNone, kMemBaseObject, kCreateDefault)));
     TestJournal().clear();
     Vuzad::Component* missing = AddMissingComponent(bare, TypeOf<TestRecorder>());
     ASSERT_NE(nullptr, missing);

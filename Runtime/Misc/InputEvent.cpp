@@ -32,7 +32,8 @@ InputEvent::InputEvent(int32_t display)
 {
 }
 
-InputEvent::InputEvent(const InputEvent& other) : InputEvent(other.displayIndex)
+InputEvent::InputEvent(const InputEvent& other)
+    : InputEvent(other.displayIndex)
 {
     *this = other;
 }

@@ -21,14 +21,14 @@ struct InputEvent
     Vector2f mousePosition; // display coordinates, y measured from the bottom
     Vector2f delta;
     int32_t button;
-    int32_t modifiers;      // modifier-key bits
+    int32_t modifiers; // modifier-key bits
     float pressure;
     int32_t clickCount;
     uint16_t character;
     uint16_t keyCode;
     int32_t displayIndex;
-    char* commandName;      // owned copy, null when there is none
-    bool flag;              // 0 after construction; carried for its readers
+    char* commandName; // owned copy, null when there is none
+    bool flag;         // 0 after construction; carried for its readers
 
     // Type kIgnore, every other field 0 or null, on the given display.
     explicit InputEvent(int32_t display = 0);

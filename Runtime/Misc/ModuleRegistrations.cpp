@@ -14,12 +14,24 @@ struct CoreRequirement
 };
 
 constexpr CoreRequirement kCoreRequirements[] = {
-    {"Camera", "Transform"},         {"FlareLayer", "Camera"},        {nullptr, "Transform"},
-    {"TrailRenderer", "Transform"},  {"LineRenderer", "Transform"},   {"Renderer", "Transform"},
-    {"Light", "Transform"},          {"Light", "Transform"},          {"MeshFilter", "Transform"},
-    {nullptr, "Transform"},          {nullptr, "Transform"},          {"MeshRenderer", "Transform"},
-    {"GUIElement", "Transform"},     {nullptr, "Transform"},          {"GUILayer", "Camera"},
-    {"SpriteRenderer", "Transform"}, {"SpriteRenderer", "Transform"}, {nullptr, "Transform"},
+    {"Camera", "Transform"},
+    {"FlareLayer", "Camera"},
+    {nullptr, "Transform"},
+    {"TrailRenderer", "Transform"},
+    {"LineRenderer", "Transform"},
+    {"Renderer", "Transform"},
+    {"Light", "Transform"},
+    {"Light", "Transform"},
+    {"MeshFilter", "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {"MeshRenderer", "Transform"},
+    {"GUIElement", "Transform"},
+    {nullptr, "Transform"},
+    {"GUILayer", "Camera"},
+    {"SpriteRenderer", "Transform"},
+    {"SpriteRenderer", "Transform"},
+    {nullptr, "Transform"},
 };
 constexpr size_t kCoreRequirementCount = std::size(kCoreRequirements);
 
@@ -59,16 +71,16 @@ const ComponentRequirementList& GetCoreComponentRequirements()
 
 void RegisterModule_Core()
 {
-    GetModuleRegistry().RegisterModule(GetCoreComponentRequirements(), &ModuleEarlyNothing, &ModuleSetInitializedFlag,
-                                       &ModuleClearInitializedFlag, &s_CoreModuleInitialized);
+    GetModuleRegistry().RegisterModule(
+        GetCoreComponentRequirements(), &ModuleEarlyNothing, &ModuleSetInitializedFlag, &ModuleClearInitializedFlag, &s_CoreModuleInitialized);
 }
 
 void RegisterModule_Jobs()
 {
     s_JobsRequirementList.entries = nullptr;
     s_JobsRequirementList.count = 0;
-    GetModuleRegistry().RegisterModule(s_JobsRequirementList, &ModuleEarlyNothing, &ModuleSetInitializedFlag,
-                                       &ModuleClearInitializedFlag, &s_JobsModuleInitialized);
+    GetModuleRegistry().RegisterModule(
+        s_JobsRequirementList, &ModuleEarlyNothing, &ModuleSetInitializedFlag, &ModuleClearInitializedFlag, &s_JobsModuleInitialized);
 }
 
 bool IsCoreModuleInitialized()

@@ -61,9 +61,7 @@ ModuleRegistry& GetModuleRegistry()
     return *s_ModuleRegistry;
 }
 
-void ModuleEarlyNothing(void*)
-{
-}
+void ModuleEarlyNothing(void*) {}
 
 void ModuleSetInitializedFlag(void* flag)
 {

@@ -46,8 +46,7 @@ public:
     // What a module's registration does: the table is appended (not copied), then one callback
     // is registered in each of the early, initialise and clean-up arrays.
     void RegisterModule(const ComponentRequirementList& requirements, ModuleCallbackArray::CallbackWithUserData early,
-                        ModuleCallbackArray::CallbackWithUserData initialize, ModuleCallbackArray::CallbackWithUserData cleanup,
-                        void* userData);
+                        ModuleCallbackArray::CallbackWithUserData initialize, ModuleCallbackArray::CallbackWithUserData cleanup, void* userData);
 
     ModuleCallbackArray& GetInitializeCallbacks() { return m_InitializeCallbacks; }
     ModuleCallbackArray& GetEarlyCallbacks() { return m_EarlyCallbacks; }

@@ -94,8 +94,24 @@ TEST(ModuleRegistry, CoreTableNamesItsPairsInOrder)
 {
     constexpr ClassID kNever = -1;
     const ExpectedPair expected[] = {
-        {20, 4},  {124, 20}, {kNever, 4}, {96, 4}, {120, 4}, {25, 4},     {108, 4},  {108, 4},   {33, 4},
-        {kNever, 4}, {kNever, 4}, {23, 4}, {133, 4}, {kNever, 4}, {92, 20}, {212, 4}, {212, 4}, {kNever, 4},
+        {20, 4},
+        {124, 20},
+        {kNever, 4},
+        {96, 4},
+        {120, 4},
+        {25, 4},
+        {108, 4},
+        {108, 4},
+        {33, 4},
+        {kNever, 4},
+        {kNever, 4},
+        {23, 4},
+        {133, 4},
+        {kNever, 4},
+        {92, 20},
+        {212, 4},
+        {212, 4},
+        {kNever, 4},
     };
     const ComponentRequirementList& table = GetCoreComponentRequirements();
     ASSERT_EQ(std::size(expected), table.count);

@@ -37,11 +37,21 @@ void TransferEnumAsInt32(TransferFunction& transfer, Enum& value, const char* na
 }
 
 // Carried enumerations: their values are kept and written back unchanged.
-enum class SplashScreenAnimation : int32_t {};
-enum class SplashScreenLogoStyle : int32_t {};
-enum class SplashScreenDrawMode : int32_t {};
-enum class FullscreenMode : int32_t {};
-enum class MetroInputSource : int32_t {};
+enum class SplashScreenAnimation : int32_t
+{
+};
+enum class SplashScreenLogoStyle : int32_t
+{
+};
+enum class SplashScreenDrawMode : int32_t
+{
+};
+enum class FullscreenMode : int32_t
+{
+};
+enum class MetroInputSource : int32_t
+{
+};
 
 enum FramebufferDepthMemorylessMode : int32_t
 {
@@ -253,7 +263,11 @@ public:
     // The last stored version that may carry the former default colour.
     static constexpr int32_t kLastVersionWithFormerColor = 12;
 
-    explicit PlayerSettingsSplashScreen(PlayerSettings* owner, MemLabelId label) : m_SplashScreenLogos(label), m_Owner(owner) {}
+    explicit PlayerSettingsSplashScreen(PlayerSettings* owner, MemLabelId label)
+        : m_SplashScreenLogos(label)
+        , m_Owner(owner)
+    {
+    }
 
     void Reset();
 
@@ -424,7 +438,7 @@ class PlayerSettings : public GlobalGameManager
     bool vulkanEnableSetSRGBWrite;
     AspectRatios m_SupportedAspectRatios;
     core::string bundleVersion;
-    dynamic_array<PPtr<Object> > preloadedAssets;
+    dynamic_array<PPtr<Object>> preloadedAssets;
     MetroInputSource metroInputSource;
     bool wsaTransparentSwapchain;
     bool m_HolographicPauseOnTrackingLoss;

@@ -29,7 +29,7 @@ struct IsDynamicArray : std::false_type
 {
 };
 template<typename T, size_t A>
-struct IsDynamicArray<dynamic_array<T, A> > : std::true_type
+struct IsDynamicArray<dynamic_array<T, A>> : std::true_type
 {
 };
 
@@ -75,7 +75,7 @@ public:
     std::map<std::string, double> numbers;
     std::map<std::string, std::string> strings;
     std::map<std::string, int32_t> versions;
-    std::vector<std::pair<int, std::string> > visits;
+    std::vector<std::pair<int, std::string>> visits;
 
 private:
     template<typename T>
@@ -158,38 +158,162 @@ namespace
 {
 // The stored order of the settings' fields, "<align>" where the stream is rounded to 4 bytes.
 const std::vector<std::string> kStoredOrder = {
-    "productGUID", "AndroidProfiler", "AndroidFilterTouchesWhenObscured", "AndroidEnableSustainedPerformanceMode", "<align>",
-    "defaultScreenOrientation", "targetDevice", "useOnDemandResources", "<align>", "accelerometerFrequency", "<align>",
-    "companyName", "productName", "defaultCursor", "cursorHotspot",
+    "productGUID",
+    "AndroidProfiler",
+    "AndroidFilterTouchesWhenObscured",
+    "AndroidEnableSustainedPerformanceMode",
+    "<align>",
+    "defaultScreenOrientation",
+    "targetDevice",
+    "useOnDemandResources",
+    "<align>",
+    "accelerometerFrequency",
+    "<align>",
+    "companyName",
+    "productName",
+    "defaultCursor",
+    "cursorHotspot",
     // the splash-screen group
-    "m_SplashScreenBackgroundColor", "m_ShowVuzadSplashScreen", "m_ShowVuzadSplashLogo", "<align>", "m_SplashScreenOverlayOpacity",
-    "m_SplashScreenAnimation", "m_SplashScreenLogoStyle", "m_SplashScreenDrawMode", "<align>", "m_SplashScreenBackgroundAnimationZoom",
-    "m_SplashScreenLogoAnimationZoom", "m_SplashScreenBackgroundLandscapeAspect", "m_SplashScreenBackgroundPortraitAspect",
-    "m_SplashScreenBackgroundLandscapeUvs", "m_SplashScreenBackgroundPortraitUvs", "m_SplashScreenLogos", "<align>",
-    "m_SplashScreenBackgroundLandscape", "m_SplashScreenBackgroundPortrait", "m_VirtualRealitySplashScreen",
+    "m_SplashScreenBackgroundColor",
+    "m_ShowVuzadSplashScreen",
+    "m_ShowVuzadSplashLogo",
+    "<align>",
+    "m_SplashScreenOverlayOpacity",
+    "m_SplashScreenAnimation",
+    "m_SplashScreenLogoStyle",
+    "m_SplashScreenDrawMode",
+    "<align>",
+    "m_SplashScreenBackgroundAnimationZoom",
+    "m_SplashScreenLogoAnimationZoom",
+    "m_SplashScreenBackgroundLandscapeAspect",
+    "m_SplashScreenBackgroundPortraitAspect",
+    "m_SplashScreenBackgroundLandscapeUvs",
+    "m_SplashScreenBackgroundPortraitUvs",
+    "m_SplashScreenLogos",
+    "<align>",
+    "m_SplashScreenBackgroundLandscape",
+    "m_SplashScreenBackgroundPortrait",
+    "m_VirtualRealitySplashScreen",
     // back at the settings' own fields
-    "m_HolographicTrackingLossScreen", "defaultScreenWidth", "defaultScreenHeight", "defaultScreenWidthWeb", "defaultScreenHeightWeb",
-    "m_StereoRenderingPath", "m_ActiveColorSpace", "m_MTRendering", "<align>", "m_StackTraceTypes", "iosShowActivityIndicatorOnLoading",
-    "androidShowActivityIndicatorOnLoading", "displayResolutionDialog", "iosUseCustomAppBackgroundBehavior", "iosAllowHTTPDownload",
-    "allowedAutorotateToPortrait", "allowedAutorotateToPortraitUpsideDown", "allowedAutorotateToLandscapeRight",
-    "allowedAutorotateToLandscapeLeft", "useOSAutorotation", "use32BitDisplayBuffer", "preserveFramebufferAlpha",
-    "disableDepthAndStencilBuffers", "androidStartInFullscreen", "androidRenderOutsideSafeArea", "androidUseSwappy", "<align>",
-    "androidBlitType", "<align>", "defaultIsNativeResolution", "macRetinaSupport", "runInBackground", "captureSingleScreen",
-    "muteOtherAudioSources", "Prepare IOS For Recording", "Force IOS Speakers When Recording", "<align>", "deferSystemGesturesMode",
-    "hideHomeButton", "submitAnalytics", "usePlayerLog", "bakeCollisionMeshes", "forceSingleInstance", "useFlipModelSwapchain",
-    "resizableWindow", "<align>", "macAppStoreCategory", "gpuSkinning", "graphicsJobs", "xboxPIXTextureCapture", "xboxEnableAvatar",
-    "xboxEnableKinect", "xboxEnableKinectAutoTracking", "xboxEnableFitness", "visibleInBackground", "allowFullscreenSwitch", "<align>",
-    "graphicsJobMode", "fullscreenMode", "<align>", "xboxSpeechDB", "xboxEnableHeadOrientation", "<align>", "xboxEnableGuest", "<align>",
-    "xboxEnablePIXSampling", "<align>", "metalFramebufferOnly", "<align>", "xboxOneResolution", "xboxOneSResolution", "xboxOneXResolution",
-    "xboxOneMonoLoggingLevel", "xboxOneLoggingLevel", "xboxOneDisableEsram", "<align>", "xboxOnePresentImmediateThreshold",
-    "switchQueueCommandMemory", "switchQueueControlMemory", "switchQueueComputeMemory", "switchNVNShaderPoolsGranularity",
-    "switchNVNDefaultPoolsGranularity", "switchNVNOtherPoolsGranularity", "<align>", "vulkanEnableSetSRGBWrite", "<align>",
-    "m_SupportedAspectRatios", "bundleVersion", "preloadedAssets", "metroInputSource", "wsaTransparentSwapchain", "<align>",
-    "m_HolographicPauseOnTrackingLoss", "xboxOneDisableKinectGpuReservation", "xboxOneEnable7thCore", "<align>", "vrSettings", "<align>",
-    "isWsaHolographicRemotingEnabled", "<align>", "protectGraphicsMemory", "enableFrameTimingStats", "<align>", "useHDRDisplay", "<align>",
-    "m_ColorGamuts", "targetPixelDensity", "resolutionScalingMode", "androidSupportedAspectRatio", "androidMaxAspectRatio", "<align>",
-    "cloudProjectId", "framebufferDepthMemorylessMode", "projectName", "organizationId", "cloudEnabled",
-    "enableNativePlatformBackendsForNewInputSystem", "disableOldInputManagerSupport", "legacyClampBlendShapeWeights",
+    "m_HolographicTrackingLossScreen",
+    "defaultScreenWidth",
+    "defaultScreenHeight",
+    "defaultScreenWidthWeb",
+    "defaultScreenHeightWeb",
+    "m_StereoRenderingPath",
+    "m_ActiveColorSpace",
+    "m_MTRendering",
+    "<align>",
+    "m_StackTraceTypes",
+    "iosShowActivityIndicatorOnLoading",
+    "androidShowActivityIndicatorOnLoading",
+    "displayResolutionDialog",
+    "iosUseCustomAppBackgroundBehavior",
+    "iosAllowHTTPDownload",
+    "allowedAutorotateToPortrait",
+    "allowedAutorotateToPortraitUpsideDown",
+    "allowedAutorotateToLandscapeRight",
+    "allowedAutorotateToLandscapeLeft",
+    "useOSAutorotation",
+    "use32BitDisplayBuffer",
+    "preserveFramebufferAlpha",
+    "disableDepthAndStencilBuffers",
+    "androidStartInFullscreen",
+    "androidRenderOutsideSafeArea",
+    "androidUseSwappy",
+    "<align>",
+    "androidBlitType",
+    "<align>",
+    "defaultIsNativeResolution",
+    "macRetinaSupport",
+    "runInBackground",
+    "captureSingleScreen",
+    "muteOtherAudioSources",
+    "Prepare IOS For Recording",
+    "Force IOS Speakers When Recording",
+    "<align>",
+    "deferSystemGesturesMode",
+    "hideHomeButton",
+    "submitAnalytics",
+    "usePlayerLog",
+    "bakeCollisionMeshes",
+    "forceSingleInstance",
+    "useFlipModelSwapchain",
+    "resizableWindow",
+    "<align>",
+    "macAppStoreCategory",
+    "gpuSkinning",
+    "graphicsJobs",
+    "xboxPIXTextureCapture",
+    "xboxEnableAvatar",
+    "xboxEnableKinect",
+    "xboxEnableKinectAutoTracking",
+    "xboxEnableFitness",
+    "visibleInBackground",
+    "allowFullscreenSwitch",
+    "<align>",
+    "graphicsJobMode",
+    "fullscreenMode",
+    "<align>",
+    "xboxSpeechDB",
+    "xboxEnableHeadOrientation",
+    "<align>",
+    "xboxEnableGuest",
+    "<align>",
+    "xboxEnablePIXSampling",
+    "<align>",
+    "metalFramebufferOnly",
+    "<align>",
+    "xboxOneResolution",
+    "xboxOneSResolution",
+    "xboxOneXResolution",
+    "xboxOneMonoLoggingLevel",
+    "xboxOneLoggingLevel",
+    "xboxOneDisableEsram",
+    "<align>",
+    "xboxOnePresentImmediateThreshold",
+    "switchQueueCommandMemory",
+    "switchQueueControlMemory",
+    "switchQueueComputeMemory",
+    "switchNVNShaderPoolsGranularity",
+    "switchNVNDefaultPoolsGranularity",
+    "switchNVNOtherPoolsGranularity",
+    "<align>",
+    "vulkanEnableSetSRGBWrite",
+    "<align>",
+    "m_SupportedAspectRatios",
+    "bundleVersion",
+    "preloadedAssets",
+    "metroInputSource",
+    "wsaTransparentSwapchain",
+    "<align>",
+    "m_HolographicPauseOnTrackingLoss",
+    "xboxOneDisableKinectGpuReservation",
+    "xboxOneEnable7thCore",
+    "<align>",
+    "vrSettings",
+    "<align>",
+    "isWsaHolographicRemotingEnabled",
+    "<align>",
+    "protectGraphicsMemory",
+    "enableFrameTimingStats",
+    "<align>",
+    "useHDRDisplay",
+    "<align>",
+    "m_ColorGamuts",
+    "targetPixelDensity",
+    "resolutionScalingMode",
+    "androidSupportedAspectRatio",
+    "androidMaxAspectRatio",
+    "<align>",
+    "cloudProjectId",
+    "framebufferDepthMemorylessMode",
+    "projectName",
+    "organizationId",
+    "cloudEnabled",
+    "enableNativePlatformBackendsForNewInputSystem",
+    "disableOldInputManagerSupport",
+    "legacyClampBlendShapeWeights",
 };
 
 // The stored order as a reader visits it: one byte more right after "m_MTRendering".
@@ -276,18 +400,56 @@ TEST_F(PlayerSettingsTest, NestedRecordsVisitTheirFieldsInStoredOrder)
         else if (inside && visit.second != "size" && visit.second != "data[0]")
             nested.push_back(visit.second);
     }
-    const std::vector<std::string> expected = {
-        // the logo record
-        "logo", "duration", "<align>",
-        // the aspect ratios
-        "4:3", "5:4", "16:10", "16:9", "Others", "<align>",
-        // the virtual-reality records
-        "none", "<align>", "cardboard", "depthFormat", "<align>", "enableTransitionView", "<align>", "daydream", "depthFormat",
-        "useSustainedPerformanceMode", "enableVideoLayer", "useProtectedVideoMemory", "<align>", "minimumSupportedHeadTracking",
-        "maximumSupportedHeadTracking", "<align>", "hololens", "depthFormat", "depthBufferSharingEnabled", "<align>", "lumin", "depthFormat",
-        "frameTiming", "enableGLCache", "<align>", "glCacheMaxBlobSize", "glCacheMaxFileSize", "<align>", "<align>", "oculus",
-        "sharedDepthBuffer", "dashSupport", "lowOverheadMode", "protectedContext", "v2Signing", "<align>", "<align>",
-        "enable360StereoCapture"};
+    const std::vector<std::string> expected = {// the logo record
+                                               "logo",
+                                               "duration",
+                                               "<align>",
+                                               // the aspect ratios
+                                               "4:3",
+                                               "5:4",
+                                               "16:10",
+                                               "16:9",
+                                               "Others",
+                                               "<align>",
+                                               // the virtual-reality records
+                                               "none",
+                                               "<align>",
+                                               "cardboard",
+                                               "depthFormat",
+                                               "<align>",
+                                               "enableTransitionView",
+                                               "<align>",
+                                               "daydream",
+                                               "depthFormat",
+                                               "useSustainedPerformanceMode",
+                                               "enableVideoLayer",
+                                               "useProtectedVideoMemory",
+                                               "<align>",
+                                               "minimumSupportedHeadTracking",
+                                               "maximumSupportedHeadTracking",
+                                               "<align>",
+                                               "hololens",
+                                               "depthFormat",
+                                               "depthBufferSharingEnabled",
+                                               "<align>",
+                                               "lumin",
+                                               "depthFormat",
+                                               "frameTiming",
+                                               "enableGLCache",
+                                               "<align>",
+                                               "glCacheMaxBlobSize",
+                                               "glCacheMaxFileSize",
+                                               "<align>",
+                                               "<align>",
+                                               "oculus",
+                                               "sharedDepthBuffer",
+                                               "dashSupport",
+                                               "lowOverheadMode",
+                                               "protectedContext",
+                                               "v2Signing",
+                                               "<align>",
+                                               "<align>",
+                                               "enable360StereoCapture"};
     EXPECT_EQ(expected, nested);
 }
 
@@ -382,7 +544,8 @@ TEST_F(PlayerSettingsTest, WrittenValuesReadBackIntoAFreshObject)
     StoreBinaryReader reader;
     reader.numbers = writer.numbers;
     reader.strings = writer.strings;
-    PlayerSettings* copy = static_cast<PlayerSettings*>(Object::Produce(nullptr, &PlayerSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    PlayerSettings* copy =
+        static_cast<PlayerSettings*>(Object::Produce(nullptr, &PlayerSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
     copy->Transfer(reader);
 
     EXPECT_EQ(0xDEADBEEFu, copy->productGUID.data[2]);
@@ -508,8 +671,8 @@ TEST_F(PlayerSettingsTest, AwakeningAppliesTheStackTraceSettingsUnlessOverridden
     for (int kind = 0; kind < 6; ++kind)
         saved[kind] = GetStackTraceLogType(kind);
 
-    const int32_t stored[] = {kStackTraceLogFull, kStackTraceLogFull, kStackTraceLogFull, kStackTraceLogScriptOnly, kStackTraceLogNone,
-                              kStackTraceLogFull};
+    const int32_t stored[] = {
+        kStackTraceLogFull, kStackTraceLogFull, kStackTraceLogFull, kStackTraceLogScriptOnly, kStackTraceLogNone, kStackTraceLogFull};
     m_Settings->m_StackTraceTypes.assign(stored, stored + 6);
     OverrideStackTraceLogType(kLogTypeWarning, kStackTraceLogScriptOnly);
     m_Settings->AwakeFromLoad(kAwakeFromLoadReadFromFile);
@@ -640,7 +803,8 @@ TEST_F(PlayerSettingsTest, TheBinaryFormReadsBackWhatWasWritten)
     s.VirtualRedirectTransfer(write);
     write.GetCachedWriter().Close();
 
-    PlayerSettings* copy = static_cast<PlayerSettings*>(Object::Produce(nullptr, &PlayerSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    PlayerSettings* copy =
+        static_cast<PlayerSettings*>(Object::Produce(nullptr, &PlayerSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
     MemoryCacherReadBlocks source(sink.GetBlocks(), sink.GetLength(), sink.GetBlockSize());
     BinaryReadTransfer read(kNoTransferInstructionFlags, copy->GetMemoryLabel());
     read.GetCachedReader().Open(&source, 0, sink.GetLength());

@@ -157,8 +157,8 @@ void DeliverPluginMessage(const PluginMessage& message)
         return;
     }
     if (!Scripting::SendScriptingMessage(*gameObject, message.m_MethodName.c_str(), ConvertArgument(message.m_Argument)))
-        PrintConsoleMessage("SendMessage: object %s does not have receiver for function %s!\n", message.m_ObjectName.c_str(),
-                            message.m_MethodName.c_str());
+        PrintConsoleMessage(
+            "SendMessage: object %s does not have receiver for function %s!\n", message.m_ObjectName.c_str(), message.m_MethodName.c_str());
 }
 }
 

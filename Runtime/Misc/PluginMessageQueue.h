@@ -13,7 +13,10 @@ struct PluginMessageText
 {
     PluginMessageText() = default;
     PluginMessageText(const char* text, int32_t length);
-    PluginMessageText(const PluginMessageText& other) : PluginMessageText(other.m_Chars, other.m_Length) {}
+    PluginMessageText(const PluginMessageText& other)
+        : PluginMessageText(other.m_Chars, other.m_Length)
+    {
+    }
     PluginMessageText& operator=(const PluginMessageText& other);
     ~PluginMessageText() { delete[] m_Chars; }
 

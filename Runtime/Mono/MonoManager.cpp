@@ -27,7 +27,10 @@ void CheckEngineObjectLayout()
 }
 
 MonoManager::MonoManager()
-    : m_AssemblyNames(kMemManager), m_AssemblyTypes(kMemManager), m_Images(kMemManager), m_AssemblyNameToIndex(kMemManager)
+    : m_AssemblyNames(kMemManager)
+    , m_AssemblyTypes(kMemManager)
+    , m_Images(kMemManager)
+    , m_AssemblyNameToIndex(kMemManager)
 {
     s_MonoManager = this;
 }

@@ -43,7 +43,8 @@ bool UnregisterNewThreadCallback(ProfilerNewThreadCallback, void*)
 
 // ---------------------------------------------------------------------------------------------
 
-MarkerRecorder::MarkerRecorder(ProfilerMarkerCallbackChain* chain) : m_Chain(chain)
+MarkerRecorder::MarkerRecorder(ProfilerMarkerCallbackChain* chain)
+    : m_Chain(chain)
 {
     m_Callback.callback = &OnMarkerEvent;
     m_Callback.userData = this;
@@ -167,8 +168,14 @@ void ProfilerManager::ObserverList<Function>::Remove(Function function, void* us
 }
 
 ProfilerManager::ProfilerManager(MemLabelId label)
-    : m_Label(label), m_NameIndex(label), m_Markers(label), m_CategoryObservers(label), m_MarkerObservers(label), m_FrameObservers(label),
-      m_Recorders(label), m_Released(label)
+    : m_Label(label)
+    , m_NameIndex(label)
+    , m_Markers(label)
+    , m_CategoryObservers(label)
+    , m_MarkerObservers(label)
+    , m_FrameObservers(label)
+    , m_Recorders(label)
+    , m_Released(label)
 {
     AutoLockT<ReadWriteSpinLock> lock(m_Lock);
     for (ProfilerMarker* marker = ProfilerMarker::GetFirstMarker(); marker != nullptr; marker = marker->m_Next)

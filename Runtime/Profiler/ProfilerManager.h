@@ -112,11 +112,14 @@ private:
     template<typename Function>
     struct ObserverList
     {
-        explicit ObserverList(MemLabelId label) : entries(label) {}
+        explicit ObserverList(MemLabelId label)
+            : entries(label)
+        {
+        }
         void Add(Function function, void* userData);
         void Remove(Function function, void* userData);
         Mutex mutex;
-        dynamic_array<std::pair<Function, void*> > entries;
+        dynamic_array<std::pair<Function, void*>> entries;
     };
 
     // Marks markers the manager does not own in the marker list.

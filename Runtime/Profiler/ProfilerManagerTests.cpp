@@ -41,7 +41,7 @@ struct CategoryObserver
 
 struct EventLog
 {
-    std::vector<std::pair<int, uint16_t> > events; // (listener, event)
+    std::vector<std::pair<int, uint16_t>> events; // (listener, event)
 };
 
 void NoFrameWork(void*) {}
@@ -145,13 +145,13 @@ TEST(ProfilerManager, CallbacksRunInChainOrderAndCanBeRemoved)
     manager.AddMarkerCallback(&second, &marker.GetCallbackChain());
     marker.BeginSample();
     marker.EndSample();
-    const std::vector<std::pair<int, uint16_t> > expected = {{2, 0}, {1, 0}, {2, 1}, {1, 1}};
+    const std::vector<std::pair<int, uint16_t>> expected = {{2, 0}, {1, 0}, {2, 1}, {1, 1}};
     EXPECT_EQ(expected, log.events);
 
     manager.RemoveMarkerCallback(&second, &marker.GetCallbackChain());
     log.events.clear();
     marker.EndSample();
-    EXPECT_EQ((std::vector<std::pair<int, uint16_t> >{{1, 1}}), log.events);
+    EXPECT_EQ((std::vector<std::pair<int, uint16_t>>{{1, 1}}), log.events);
     manager.RemoveMarkerCallback(&first, &marker.GetCallbackChain());
     EXPECT_EQ(nullptr, marker.GetCallbackChain().load());
 }
@@ -257,5 +257,6 @@ TEST(TimeSinceStartupDeathTest, FirstCallBeforeTheInitPassStartsTheClock)
             ok = ok && GetTimeSinceStartup() >= first + 0.015;
             _exit(ok ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(0),
+        "");
 }

@@ -7,7 +7,10 @@ namespace
 constinit std::atomic<ProfilerMarker*> s_FirstMarker{nullptr};
 }
 
-ProfilerMarker::ProfilerMarker(uint16_t category, const char* name, uint16_t flags) : m_Flags(flags), m_Category(category), m_Name(name)
+ProfilerMarker::ProfilerMarker(uint16_t category, const char* name, uint16_t flags)
+    : m_Flags(flags)
+    , m_Category(category)
+    , m_Name(name)
 {
     ProfilerMarker* head = s_FirstMarker.load(std::memory_order_relaxed);
     do

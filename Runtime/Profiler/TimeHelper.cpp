@@ -7,7 +7,10 @@ namespace
 // The monotonic time at which the clock started.
 struct StartupTime
 {
-    StartupTime() : seconds(GetMonotonicTime()) {}
+    StartupTime()
+        : seconds(GetMonotonicTime())
+    {
+    }
     double seconds;
 };
 

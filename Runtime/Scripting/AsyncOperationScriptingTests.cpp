@@ -9,7 +9,10 @@ namespace
 class ScriptedOperation : public AsyncOperation
 {
 public:
-    explicit ScriptedOperation(MemLabelId label) : AsyncOperation(label) {}
+    explicit ScriptedOperation(MemLabelId label)
+        : AsyncOperation(label)
+    {
+    }
     bool IsDone() override { return true; }
     float GetProgress() override { return 1.0f; }
 };

@@ -20,9 +20,20 @@ constexpr int32_t kTypeLookupErrorLine = 126;
 constexpr int32_t kMethodLookupErrorLine = 143;
 
 const char* const kModuleNamespaces[] = {
-    "VuzadEngine",       "VuzadEngine.Audio",   "VuzadEngine.Playables", "VuzadEngine.Playables.Audio", "VuzadEngine.U2D",
-    "VuzadEngine.AI",    "VuzadEngine.Profiling", "VuzadEngine.XR",      "VuzadEngine.Rendering",       "VuzadEngine.Animations",
-    "VuzadEngine.Tilemaps", "VuzadEngine.Experimental.U2D", "VuzadEngine.Video", "VuzadEngine.Experimental.VFX",
+    "VuzadEngine",
+    "VuzadEngine.Audio",
+    "VuzadEngine.Playables",
+    "VuzadEngine.Playables.Audio",
+    "VuzadEngine.U2D",
+    "VuzadEngine.AI",
+    "VuzadEngine.Profiling",
+    "VuzadEngine.XR",
+    "VuzadEngine.Rendering",
+    "VuzadEngine.Animations",
+    "VuzadEngine.Tilemaps",
+    "VuzadEngine.Experimental.U2D",
+    "VuzadEngine.Video",
+    "VuzadEngine.Experimental.VFX",
 };
 
 ScriptingClassPtr FindNestedClass(ScriptingClassPtr outer, const char* name, size_t length)
@@ -100,13 +111,19 @@ ScriptingMethodPtr LookupScriptingMethod(const char* assemblyName, const char* n
     return klass != nullptr ? ScriptingClassFindMethod(klass, methodName, -1) : nullptr;
 }
 
-ScriptingMethodPtr LookupScriptingMethodOrError(const char* assemblyName, const char* nameSpace, const char* className,
-                                                const char* methodName)
+ScriptingMethodPtr LookupScriptingMethodOrError(const char* assemblyName, const char* nameSpace, const char* className, const char* methodName)
 {
     ScriptingMethodPtr method = LookupScriptingMethod(assemblyName, nameSpace, className, methodName);
     if (method == nullptr)
-        ReportFormatted(VZ_SOURCE_UNIT, kMethodLookupErrorLine, kModeError, 0, "Unable to find method %s in [%s]%s.%s", methodName, assemblyName,
-                        nameSpace, className);
+        ReportFormatted(VZ_SOURCE_UNIT,
+                        kMethodLookupErrorLine,
+                        kModeError,
+                        0,
+                        "Unable to find method %s in [%s]%s.%s",
+                        methodName,
+                        assemblyName,
+                        nameSpace,
+                        className);
     return method;
 }
 

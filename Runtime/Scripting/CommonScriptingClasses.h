@@ -12,8 +12,7 @@ ScriptingClassPtr GetScriptingClassByName(const char* assemblyName, const char* 
 ScriptingClassPtr LookupScriptingClass(const char* assemblyName, const char* nameSpace, const char* name);
 ScriptingClassPtr LookupScriptingClassOrError(const char* assemblyName, const char* nameSpace, const char* name);
 ScriptingMethodPtr LookupScriptingMethod(const char* assemblyName, const char* nameSpace, const char* className, const char* methodName);
-ScriptingMethodPtr LookupScriptingMethodOrError(const char* assemblyName, const char* nameSpace, const char* className,
-                                                const char* methodName);
+ScriptingMethodPtr LookupScriptingMethodOrError(const char* assemblyName, const char* nameSpace, const char* className, const char* methodName);
 ScriptingClassPtr GetCorlibClassOrError(const char* nameSpace, const char* name);
 ScriptingMethodPtr GetCorlibMethodOrError(const char* nameSpace, const char* className, const char* methodName);
 // No nested classes.

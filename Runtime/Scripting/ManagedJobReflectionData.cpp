@@ -50,14 +50,18 @@ bool ManagedJobReflectionData::ExecuteManaged(void* const* jobData, int32_t item
     VZ_CHECK_RETURN(IsScriptingRuntimeInitialized(), false, "A managed script job cannot run while the scripting runtime is not running");
     ManagedThreadScope threadScope;
     const char* methodName = ScriptingMethodGetName(executeMethod);
-    VZ_CHECK_RETURN(TakesJobArguments(executeMethod, itemCount), false,
+    VZ_CHECK_RETURN(TakesJobArguments(executeMethod, itemCount),
+                    false,
                     "The managed execute method %s of a script job does not take %d job data references, two pointers, a range reference and a "
                     "job index",
-                    methodName, itemCount);
+                    methodName,
+                    itemCount);
 
     ScriptingObjectPtr jobObject = handles[0].Resolve();
-    VZ_CHECK_RETURN(!ScriptingMethodIsInstance(executeMethod) || jobObject != nullptr, false,
-                    "The managed execute method %s of a script job has no job object to run on", methodName);
+    VZ_CHECK_RETURN(!ScriptingMethodIsInstance(executeMethod) || jobObject != nullptr,
+                    false,
+                    "The managed execute method %s of a script job has no job object to run on",
+                    methodName);
     ScriptingInvocation invocation(jobObject, executeMethod);
     for (int32_t i = 0; i < itemCount; ++i)
         invocation.AddStruct(jobData[i]);

@@ -190,7 +190,10 @@ TEST(ManagedJobReflectionData, FailuresAreLoggedNotSwallowed)
     };
     const Case cases[] = {
         {"JobWrappers", "Throw", false, 1, "InvalidOperationException: job failed"},
-        {"JobWrappers", "RangesByValue", false, 0,
+        {"JobWrappers",
+         "RangesByValue",
+         false,
+         0,
          "The managed execute method RangesByValue of a script job does not take 1 job data references, two pointers, a range reference and "
          "a job index"},
         {"CountingJob", "Execute", false, 0, "The managed execute method Execute of a script job has no job object to run on"},

@@ -6,9 +6,7 @@
 
 namespace
 {
-void StepFunction()
-{
-}
+void StepFunction() {}
 
 std::string QualifiedName(ScriptingClassPtr step)
 {

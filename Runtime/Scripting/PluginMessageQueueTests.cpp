@@ -18,7 +18,10 @@
 class PluginTestScript : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(PluginTestScript, Vuzad::Component)
-    explicit PluginTestScript(MemLabelId label) : Vuzad::Component(label) {}
+    explicit PluginTestScript(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 };
 
 VZ_DEFINE_OBJECT_CLASS(PluginTestScript)
@@ -35,8 +38,11 @@ void PluginTestScript::RegisterClass(const ClassRegistration& row)
 namespace
 {
 // Registered by the static initialisation pass, before any start-up numbers the classes.
-StaticInitCleanupRegistration s_TestClassRegistration([](void*) { PluginTestScript::RegisterClass({"Tests", "PluginTestScript", 1999006101, ""}); }, nullptr, 1);
-
+StaticInitCleanupRegistration s_TestClassRegistration(
+    [](void*) {
+        PluginTestScript::RegisterClass({"Tests", "PluginTestScript", 1999006101, ""});
+    },
+    nullptr, 1);
 
 void DestroyGameObjectNow(GameObject& gameObject)
 {
@@ -54,7 +60,8 @@ void DestroyGameObjectNow(GameObject& gameObject)
 
 void QueueFromScript(ScriptingStringPtr objectName, ScriptingStringPtr methodName, ScriptingStringPtr message)
 {
-    QueuePluginMessage(ScriptingStringToCoreString(objectName).c_str(), ScriptingStringToCoreString(methodName).c_str(),
+    QueuePluginMessage(ScriptingStringToCoreString(objectName).c_str(),
+                       ScriptingStringToCoreString(methodName).c_str(),
                        ScriptingStringToCoreString(message).c_str());
 }
 
@@ -105,12 +112,12 @@ protected:
 
     GameObject& NewGameObject(const char* name, GameObject* parent = nullptr, bool active = true)
     {
-        GameObject* gameObject = static_cast<GameObject*>(
-            Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        GameObject* gameObject =
+            static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
         gameObject->SetName(name);
         m_Created.push_back(gameObject->GetInstanceID());
-        gameObject->AddComponentInternal(*static_cast<Transform*>(
-            Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault)));
+        gameObject->AddComponentInternal(
+            *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault)));
         if (parent != nullptr)
             gameObject->QueryTransform()->SetParent(parent->QueryTransform(), false);
         if (active)
@@ -194,12 +201,18 @@ TEST_F(PluginMessages, OnlyActiveObjectsAreFoundByPath)
         const char* received;
     };
     const Case cases[] = {
-        {"Root", "MessageReceiver.OnText(String:x)"},       {"/Root", "MessageReceiver.OnText(String:x)"},
-        {"/Root/Child", "DerivedReceiver.OnText(String:x)"}, {"Root/Child", "DerivedReceiver.OnText(String:x)"},
-        {"Child", "DerivedReceiver.OnText(String:x)"},      {"/Child", ""},
-        {"Hidden", ""},                                     {"Hidden/Inner", ""},
-        {"Inner", ""},                                      {"Missing", ""},
-        {"", ""},                                           {"/", ""},
+        {"Root", "MessageReceiver.OnText(String:x)"},
+        {"/Root", "MessageReceiver.OnText(String:x)"},
+        {"/Root/Child", "DerivedReceiver.OnText(String:x)"},
+        {"Root/Child", "DerivedReceiver.OnText(String:x)"},
+        {"Child", "DerivedReceiver.OnText(String:x)"},
+        {"/Child", ""},
+        {"Hidden", ""},
+        {"Hidden/Inner", ""},
+        {"Inner", ""},
+        {"Missing", ""},
+        {"", ""},
+        {"/", ""},
     };
     for (const Case& test : cases)
     {

@@ -3,8 +3,26 @@
 namespace
 {
 const char* const kModuleNames[] = {
-    "", "Core", "Animation", "Audio", "ParticleSystem", "Physics", "Physics2D", "TextRendering", "UI", "VuzadConnect", "VuzadWebRequest",
-    "Video", "InputLegacy", "IMGUI", "ImageConversion", "JSONSerialize", "VuzadAnalytics", "ScreenCapture", "GameCenter", "TLS",
+    "",
+    "Core",
+    "Animation",
+    "Audio",
+    "ParticleSystem",
+    "Physics",
+    "Physics2D",
+    "TextRendering",
+    "UI",
+    "VuzadConnect",
+    "VuzadWebRequest",
+    "Video",
+    "InputLegacy",
+    "IMGUI",
+    "ImageConversion",
+    "JSONSerialize",
+    "VuzadAnalytics",
+    "ScreenCapture",
+    "GameCenter",
+    "TLS",
 };
 static_assert(sizeof(kModuleNames) / sizeof(kModuleNames[0]) == 20);
 }

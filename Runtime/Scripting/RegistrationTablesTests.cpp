@@ -38,9 +38,7 @@ void RecordInternalCall(const char* name, const void* function)
     s_Handed.emplace_back(name, function);
 }
 
-void BoundNative()
-{
-}
+void BoundNative() {}
 }
 
 // Every call is handed on once in table order: a bound call with its function, the others (a

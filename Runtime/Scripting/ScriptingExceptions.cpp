@@ -57,10 +57,10 @@ ScriptingExceptionPtr CreateCorlibExceptionWithText(const char* nameSpace, const
 }
 }
 
-#define VZ_CREATE_FROM_VARIADIC(nameSpace, name)                                                                                         \
-    va_list arguments;                                                                                                                   \
-    va_start(arguments, format);                                                                                                         \
-    ScriptingExceptionPtr exception = CreateCorlibException(nameSpace, name, format, arguments);                                         \
+#define VZ_CREATE_FROM_VARIADIC(nameSpace, name)                                                                                                     \
+    va_list arguments;                                                                                                                               \
+    va_start(arguments, format);                                                                                                                     \
+    ScriptingExceptionPtr exception = CreateCorlibException(nameSpace, name, format, arguments);                                                     \
     va_end(arguments)
 
 ScriptingExceptionPtr CreateScriptingException(const char* nameSpace, const char* name, const char* format, va_list arguments)
@@ -206,8 +206,8 @@ ScriptingObjectPtr ScriptingObjectNewAndConstructLogged(ScriptingClassPtr klass)
 
 void ScriptingObjectConstructLogged(ScriptingObjectPtr object)
 {
-    ScriptingMethodPtr constructor = ScriptingClassFindMethodFiltered(ScriptingObjectGetClass(object), ".ctor", 0,
-                                                                      kScriptingMethodInstanceOnly | kScriptingMethodNoBaseClasses);
+    ScriptingMethodPtr constructor =
+        ScriptingClassFindMethodFiltered(ScriptingObjectGetClass(object), ".ctor", 0, kScriptingMethodInstanceOnly | kScriptingMethodNoBaseClasses);
     if (constructor == nullptr)
         return;
     ScriptingInvocation invocation(object, constructor);
@@ -220,8 +220,10 @@ core::string FormatUnsupportedEnumFieldMessage(ScriptingFieldPtr field)
 {
     ScriptingClassPtr enumClass = ScriptingClassFromType(ScriptingFieldGetType(field));
     char* underlying = ScriptingTypeGetName(ScriptingClassEnumBaseType(enumClass));
-    core::string message = FormatToString("Unsupported enum type '%s' used for field '%s' in class '%s'", underlying != nullptr ? underlying : "",
-                                          ScriptingFieldGetName(field), ScriptingClassGetName(ScriptingFieldGetParent(field)));
+    core::string message = FormatToString("Unsupported enum type '%s' used for field '%s' in class '%s'",
+                                          underlying != nullptr ? underlying : "",
+                                          ScriptingFieldGetName(field),
+                                          ScriptingClassGetName(ScriptingFieldGetParent(field)));
     ScriptingFree(underlying);
     return message;
 }

@@ -8,12 +8,14 @@
 
 // ---- Argument list ------------------------------------------------------------------------------
 
-ScriptingArguments::ScriptingArguments() : m_Count(0)
+ScriptingArguments::ScriptingArguments()
+    : m_Count(0)
 {
     ClearPointers();
 }
 
-ScriptingArguments::ScriptingArguments(const ScriptingArguments& other) : m_Count(0)
+ScriptingArguments::ScriptingArguments(const ScriptingArguments& other)
+    : m_Count(0)
 {
     ClearPointers();
     CopyFrom(other);
@@ -179,16 +181,20 @@ bool ScriptingArguments::MatchesMethod(ScriptingMethodPtr method) const
 
 // ---- Invocation ---------------------------------------------------------------------------------
 
-ScriptingInvocation::ScriptingInvocation(ScriptingMethodPtr method) : m_Method(method)
+ScriptingInvocation::ScriptingInvocation(ScriptingMethodPtr method)
+    : m_Method(method)
 {
 }
 
-ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr object, ScriptingMethodPtr method) : m_Method(method), m_Object(object)
+ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr object, ScriptingMethodPtr method)
+    : m_Method(method)
+    , m_Object(object)
 {
 }
 
 ScriptingInvocation::ScriptingInvocation(ScriptingObjectPtr object, const char* methodName)
-    : m_Method(object != nullptr ? ScriptingClassFindMethod(ScriptingObjectGetClass(object), methodName, -1) : nullptr), m_Object(object)
+    : m_Method(object != nullptr ? ScriptingClassFindMethod(ScriptingObjectGetClass(object), methodName, -1) : nullptr)
+    , m_Object(object)
 {
 }
 
@@ -209,8 +215,8 @@ ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exception,
         exception = &local;
     *exception = nullptr;
     ScriptingObjectPtr target = m_Object != nullptr ? m_Object : m_ObjectAlt;
-    ScriptingObjectPtr result = convertArguments ? InvokeWithBoxedArguments(target, exception)
-                                                 : ScriptingMethodInvoke(m_Method, target, m_Arguments, exception);
+    ScriptingObjectPtr result =
+        convertArguments ? InvokeWithBoxedArguments(target, exception) : ScriptingMethodInvoke(m_Method, target, m_Arguments, exception);
     if (*exception == nullptr)
         return result;
     if (m_LogException)
@@ -226,8 +232,18 @@ ScriptingObjectPtr ScriptingInvocation::InvokeWithBoxedArguments(ScriptingObject
         const char* name;
     };
     static const TagClass kTagClasses[] = {
-        {"System", "Boolean"}, {"System", "Int32"}, {"System", "Single"}, {"System", "Double"}, {nullptr, nullptr}, {nullptr, nullptr},
-        {nullptr, nullptr},    {nullptr, nullptr},  {"System", "Int32"},  {"System", "Int64"},  {"System", "IntPtr"}, {"System", "UInt64"},
+        {"System", "Boolean"},
+        {"System", "Int32"},
+        {"System", "Single"},
+        {"System", "Double"},
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+        {nullptr, nullptr},
+        {"System", "Int32"},
+        {"System", "Int64"},
+        {"System", "IntPtr"},
+        {"System", "UInt64"},
     };
 
     ScriptingArrayPtr boxed = ScriptingArrayNew(ScriptingGetCorlibClass("System", "Object"), sizeof(ScriptingObjectPtr), m_Count);
@@ -246,8 +262,7 @@ ScriptingObjectPtr ScriptingInvocation::InvokeWithBoxedArguments(ScriptingObject
                 element = ScriptingValueBox(ScriptingClassFromType(ScriptingMethodGetParamType(m_Method, i)), m_Arguments[i]);
                 break;
             default:
-                element = ScriptingValueBox(ScriptingGetCorlibClass(kTagClasses[m_Types[i]].nameSpace, kTagClasses[m_Types[i]].name),
-                                            m_Arguments[i]);
+                element = ScriptingValueBox(ScriptingGetCorlibClass(kTagClasses[m_Types[i]].nameSpace, kTagClasses[m_Types[i]].name), m_Arguments[i]);
                 break;
         }
         ScriptingArraySetObjectElement(boxed, i, element);

@@ -104,10 +104,7 @@ public:
     // and the runtime converts them to the parameter types.
     ScriptingObjectPtr Invoke(ScriptingExceptionPtr* exception, bool convertArguments = false);
     ScriptingObjectPtr InvokeObject(ScriptingExceptionPtr* exception) { return Invoke(exception, false); }
-    ScriptingStringPtr InvokeString(ScriptingExceptionPtr* exception)
-    {
-        return reinterpret_cast<ScriptingStringPtr>(Invoke(exception, false));
-    }
+    ScriptingStringPtr InvokeString(ScriptingExceptionPtr* exception) { return reinterpret_cast<ScriptingStringPtr>(Invoke(exception, false)); }
     // False or 0 after an exception.
     bool InvokeBoolean(ScriptingExceptionPtr* exception);
     int32_t InvokeInt(ScriptingExceptionPtr* exception);

@@ -5,7 +5,8 @@ namespace
 constexpr size_t kInitialProxyCapacity = 128;
 }
 
-ScriptingProxyRegistry::ScriptingProxyRegistry() : m_Entries(kMemScriptingNativeRuntime)
+ScriptingProxyRegistry::ScriptingProxyRegistry()
+    : m_Entries(kMemScriptingNativeRuntime)
 {
     m_Entries.reserve(kInitialProxyCapacity);
 }

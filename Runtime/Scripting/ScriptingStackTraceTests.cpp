@@ -12,7 +12,10 @@ namespace
 class ProjectFolder
 {
 public:
-    explicit ProjectFolder(const char* folder) : m_Previous(VirtualFileSystem::SetCurrentDirectory(folder)) {}
+    explicit ProjectFolder(const char* folder)
+        : m_Previous(VirtualFileSystem::SetCurrentDirectory(folder))
+    {
+    }
     ~ProjectFolder() { VirtualFileSystem::SetCurrentDirectory(m_Previous.c_str()); }
 
 private:
@@ -48,19 +51,23 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, StackTraceRewrite,
     testing::Values(
         RewriteCase{"ProjectFolderAndOffset", "at Foo.Bar () [0x0001a] in /project/Assets/Foo.cs:12", "Foo.Bar () (at Assets/Foo.cs:12)\n"},
-        RewriteCase{"EngineRunKeepsLastWithoutLocation",
-                    "VuzadEngine.A:One () (at a.cs:1)\nVuzadEngine.B:Two () (at b.cs:2)\nVuzadEngine.C:Three () (at c.cs:3)\nGame:Update () (at g.cs:4)",
-                    "VuzadEngine.C:Three ()\nGame:Update () (at g.cs:4)\n"},
-        RewriteCase{"LoneSystemFrameOnLastLineKeepsLocation", "Game:Update ()\nSystem.Thing:Do () (at s.cs:9)", "Game:Update ()\nSystem.Thing:Do () (at s.cs:9)\n"},
+        RewriteCase{
+            "EngineRunKeepsLastWithoutLocation",
+            "VuzadEngine.A:One () (at a.cs:1)\nVuzadEngine.B:Two () (at b.cs:2)\nVuzadEngine.C:Three () (at c.cs:3)\nGame:Update () (at g.cs:4)",
+            "VuzadEngine.C:Three ()\nGame:Update () (at g.cs:4)\n"},
+        RewriteCase{"LoneSystemFrameOnLastLineKeepsLocation",
+                    "Game:Update ()\nSystem.Thing:Do () (at s.cs:9)",
+                    "Game:Update ()\nSystem.Thing:Do () (at s.cs:9)\n"},
         RewriteCase{"EditorRenderStopsEverything", "Game:A ()\nVuzadEditor.EditorGUIUtility:RenderGameViewCameras ()\nGame:B ()", "Game:A ()\n"},
-        RewriteCase{"EmptyTrace", "", ""},
-        RewriteCase{"OnlyDroppedLines", "  \n\t\r\nin (unmanaged) x\n[file line 3]", ""},
+        RewriteCase{"EmptyTrace", "", ""}, RewriteCase{"OnlyDroppedLines", "  \n\t\r\nin (unmanaged) x\n[file line 3]", ""},
         RewriteCase{"WrapperAndUnknownFrames",
                     "  at (wrapper managed-to-native) X.Y ()\n  at (wrapper delegate-invoke) Z ()\nat <0x00000> <unknown method>\nGame:Run ()",
                     "Game:Run ()\n"},
-        RewriteCase{"FilenameUnknownAndBackslashes", "  at Game.Run () [0x00001] in <filename unknown>:0\nGame:Path () (at C:\\x\\y.cs:3)",
+        RewriteCase{"FilenameUnknownAndBackslashes",
+                    "  at Game.Run () [0x00001] in <filename unknown>:0\nGame:Path () (at C:\\x\\y.cs:3)",
                     "Game.Run ()\nGame:Path () (at C:/x/y.cs:3)\n"},
-        RewriteCase{"LastInIsUsed", "at Game.In (System.String in) [0x00001] in /project/in/File.cs:5", "Game.In (System.String in) (at in/File.cs:5)\n"},
+        RewriteCase{
+            "LastInIsUsed", "at Game.In (System.String in) [0x00001] in /project/in/File.cs:5", "Game.In (System.String in) (at in/File.cs:5)\n"},
         RewriteCase{"UnclosedOffsetIsKept", "Game:Odd [0x12 ()", "Game:Odd [0x12 ()\n"}),
     [](const testing::TestParamInfo<RewriteCase>& paramInfo) { return std::string(paramInfo.param.name); });
 

@@ -215,9 +215,8 @@ int32_t ScriptingGCFinalizePending();
 typedef void (*ScriptingLivenessReportCallback)(ScriptingObjectPtr* objects, int32_t count, void* userData);
 typedef void (*ScriptingLivenessWorldCallback)();
 struct ScriptingLivenessState;
-ScriptingLivenessState* ScriptingLivenessBegin(ScriptingClassPtr filter, int32_t maxCount, ScriptingLivenessReportCallback report,
-                                               void* userData, ScriptingLivenessWorldCallback onWorldStopped,
-                                               ScriptingLivenessWorldCallback onWorldStarted);
+ScriptingLivenessState* ScriptingLivenessBegin(ScriptingClassPtr filter, int32_t maxCount, ScriptingLivenessReportCallback report, void* userData,
+                                               ScriptingLivenessWorldCallback onWorldStopped, ScriptingLivenessWorldCallback onWorldStarted);
 void ScriptingLivenessFromRoot(ScriptingLivenessState* state, ScriptingObjectPtr root);
 void ScriptingLivenessFromStatics(ScriptingLivenessState* state);
 void ScriptingLivenessEnd(ScriptingLivenessState* state);

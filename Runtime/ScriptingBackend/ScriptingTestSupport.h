@@ -62,8 +62,14 @@ private:
     static std::string Text(const char* text) { return text != nullptr ? text : ""; }
     static void Listen(const LogEntryData& data, LogType, bool)
     {
-        Entries().push_back(CapturedLogEntry{Text(data.message), Text(data.context), Text(data.strippedStacktrace), Text(data.stacktrace),
-                                             Text(data.file), data.line, data.mode, data.instanceID});
+        Entries().push_back(CapturedLogEntry{Text(data.message),
+                                             Text(data.context),
+                                             Text(data.strippedStacktrace),
+                                             Text(data.stacktrace),
+                                             Text(data.file),
+                                             data.line,
+                                             data.mode,
+                                             data.instanceID});
     }
 
     TestConsoleCapture m_Console;

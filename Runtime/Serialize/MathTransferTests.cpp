@@ -17,7 +17,7 @@ using namespace serialize_test;
 
 namespace
 {
-typedef std::vector<std::pair<std::string, std::string> > Fields;
+typedef std::vector<std::pair<std::string, std::string>> Fields;
 
 // Writes source with the binary kind and reads the bytes back into target; the bytes.
 template<typename T>
@@ -25,7 +25,8 @@ std::vector<uint8_t> RoundTrip(T& source, T& target)
 {
     const std::vector<uint8_t> bytes = WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(source, "Base"); });
     bool outOfBounds = true;
-    const size_t end = ReadBytes(bytes, [&](BinaryReadTransfer& t) { t.Transfer(target, "Base"); }, kNoTransferInstructionFlags, &outOfBounds);
+    const size_t end = ReadBytes(
+        bytes, [&](BinaryReadTransfer& t) { t.Transfer(target, "Base"); }, kNoTransferInstructionFlags, &outOfBounds);
     EXPECT_FALSE(outOfBounds);
     EXPECT_EQ(bytes.size(), end);
     return bytes;
@@ -110,7 +111,8 @@ TEST(SerializeAnimationCurve, TheStreamHoldsTheCountTheKeysInOneBlockAndThreeInt
     TestConsoleCapture capture;
     AnimationCurve read = MakeStoredCurve();
     bool outOfBounds = false;
-    ReadBytes(corrupt, [&](BinaryReadTransfer& t) { t.Transfer(read, "curve"); }, kNoTransferInstructionFlags, &outOfBounds);
+    ReadBytes(
+        corrupt, [&](BinaryReadTransfer& t) { t.Transfer(read, "curve"); }, kNoTransferInstructionFlags, &outOfBounds);
     EXPECT_TRUE(outOfBounds);
     EXPECT_EQ(0, read.GetKeyCount());
     EXPECT_NE(std::string::npos, capture.GetText().find("is corrupted!"));
@@ -135,7 +137,13 @@ TEST(SerializeAnimationCurve, TheTypeTreeIsVersion2WithVersion3Keys)
     EXPECT_STREQ("Keyframe", key.Type());
     EXPECT_EQ(3, key.GetNode().m_Version);
     EXPECT_EQ(28, key.GetNode().m_ByteSize);
-    EXPECT_EQ((Fields{{"time", "float"}, {"value", "float"}, {"inSlope", "float"}, {"outSlope", "float"}, {"weightedMode", "int"}, {"inWeight", "float"}, {"outWeight", "float"}}),
+    EXPECT_EQ((Fields{{"time", "float"},
+                      {"value", "float"},
+                      {"inSlope", "float"},
+                      {"outSlope", "float"},
+                      {"weightedMode", "int"},
+                      {"inWeight", "float"},
+                      {"outWeight", "float"}}),
               ChildFields(key));
     EXPECT_EQ(uint32_t(kMetaInternalNode), Find(tree, {"m_Curve", "Array", "data", "outWeight"}).GetNode().m_MetaFlag);
     for (const char* name : {"m_PreInfinity", "m_PostInfinity", "m_RotationOrder"})

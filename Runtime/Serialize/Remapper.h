@@ -14,7 +14,10 @@ struct FileObjectID
     int32_t fileIndex = -1; // the file's position in the persistent manager's list; -1 none
     int64_t pathID = 0;
 
-    friend bool operator<(const FileObjectID& a, const FileObjectID& b) { return a.fileIndex != b.fileIndex ? a.fileIndex < b.fileIndex : a.pathID < b.pathID; }
+    friend bool operator<(const FileObjectID& a, const FileObjectID& b)
+    {
+        return a.fileIndex != b.fileIndex ? a.fileIndex < b.fileIndex : a.pathID < b.pathID;
+    }
     friend bool operator==(const FileObjectID& a, const FileObjectID& b) { return a.fileIndex == b.fileIndex && a.pathID == b.pathID; }
 };
 
@@ -39,7 +42,7 @@ private:
     bool InReservedRange(const FileObjectID& key) const;
 
     template<typename K, typename V>
-    using Map = std::map<K, V, std::less<K>, MemLabelAllocator<std::pair<const K, V>, kMemSerializationId> >;
+    using Map = std::map<K, V, std::less<K>, MemLabelAllocator<std::pair<const K, V>, kMemSerializationId>>;
 
     Map<FileObjectID, InstanceID> m_FileToInstance;
     Map<InstanceID, FileObjectID> m_InstanceToFile;

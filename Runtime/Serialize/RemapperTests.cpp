@@ -60,5 +60,6 @@ TEST(SerializeRemapperDeathTest, OverflowingTheHighestIDEndsTheProcess)
             remapper.AdvanceHighestInstanceID(2147483646);
             remapper.FileObjectToInstanceID(FileObjectID{0, 1});
         },
-        testing::KilledBySignal(SIGTRAP), "The highest instance ID in the Remapper has overflown. The application will now exit.");
+        testing::KilledBySignal(SIGTRAP),
+        "The highest instance ID in the Remapper has overflown. The application will now exit.");
 }

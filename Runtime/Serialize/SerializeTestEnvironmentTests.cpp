@@ -11,7 +11,8 @@ VZ_IMPLEMENT_OBJECT_SERIALIZE(SerializeTestAllFields)
 VZ_DEFINE_OBJECT_CLASS(SerializeTestNode)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(SerializeTestNode)
 
-SerializeTestAllFields::SerializeTestAllFields(MemLabelId label) : NamedObject(label)
+SerializeTestAllFields::SerializeTestAllFields(MemLabelId label)
+    : NamedObject(label)
 {
 }
 

@@ -24,7 +24,8 @@ std::vector<uint8_t> WriteBytes(Function write, int32_t options = kNoTransferIns
 class ByteStream
 {
 public:
-    explicit ByteStream(std::vector<uint8_t> bytes, size_t blockSize = 256) : m_Bytes(std::move(bytes))
+    explicit ByteStream(std::vector<uint8_t> bytes, size_t blockSize = 256)
+        : m_Bytes(std::move(bytes))
     {
         m_Bytes.reserve(m_Bytes.size() + 1);
         for (size_t i = 0; i == 0 || i < m_Bytes.size(); i += blockSize)

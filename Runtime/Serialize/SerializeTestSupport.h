@@ -36,7 +36,10 @@ struct SerializeTestEntry
         transfer.Transfer(target, "target", kMetaStrongReference);
     }
 
-    friend bool operator==(const SerializeTestEntry& a, const SerializeTestEntry& b) { return a.label == b.label && a.weight == b.weight && a.target == b.target; }
+    friend bool operator==(const SerializeTestEntry& a, const SerializeTestEntry& b)
+    {
+        return a.label == b.label && a.weight == b.weight && a.target == b.target;
+    }
 };
 
 // An object with a field of every kind the transfer protocol knows.
@@ -139,7 +142,10 @@ class SerializeTestNode : public Object
     VZ_DECLARE_OBJECT_CLASS(SerializeTestNode, Object)
     VZ_DECLARE_OBJECT_SERIALIZE()
 
-    explicit SerializeTestNode(MemLabelId label) : Object(label) {}
+    explicit SerializeTestNode(MemLabelId label)
+        : Object(label)
+    {
+    }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -153,7 +159,7 @@ class SerializeTestNode : public Object
 
     PPtr<Object> strong;
     PPtr<Object> weak;
-    dynamic_array<PPtr<SerializeTestNode> > children;
+    dynamic_array<PPtr<SerializeTestNode>> children;
     SerializeTestNode* owner = nullptr;
 };
 

@@ -140,11 +140,11 @@ struct BasicSerializeTraits
     }
 };
 
-#define VZ_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                         \
-    template<>                                                        \
-    struct SerializeTraits<TYPE> : BasicSerializeTraits<TYPE>         \
-    {                                                                 \
-        static const char* GetTypeString() { return NAME; }           \
+#define VZ_BASIC_SERIALIZE_TRAITS(TYPE, NAME)                                                                                                        \
+    template<>                                                                                                                                       \
+    struct SerializeTraits<TYPE> : BasicSerializeTraits<TYPE>                                                                                        \
+    {                                                                                                                                                \
+        static const char* GetTypeString() { return NAME; }                                                                                          \
     };
 
 VZ_BASIC_SERIALIZE_TRAITS(bool, "bool")
@@ -165,9 +165,9 @@ VZ_BASIC_SERIALIZE_TRAITS(double, "double")
 
 // Enumerations are stored as their underlying integer.
 template<typename T>
-struct SerializeTraits<T, std::enable_if_t<std::is_enum_v<T> > > : BasicSerializeTraits<T>
+struct SerializeTraits<T, std::enable_if_t<std::is_enum_v<T>>> : BasicSerializeTraits<T>
 {
-    static const char* GetTypeString() { return SerializeTraits<std::underlying_type_t<T> >::GetTypeString(); }
+    static const char* GetTypeString() { return SerializeTraits<std::underlying_type_t<T>>::GetTypeString(); }
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -191,7 +191,7 @@ template<typename Container>
 struct SerializeContainer;
 
 template<typename T, size_t A>
-struct SerializeContainer<dynamic_array<T, A> >
+struct SerializeContainer<dynamic_array<T, A>>
 {
     typedef T value_type;
     static void ResizeForRead(dynamic_array<T, A>& data, size_t count)
@@ -207,7 +207,7 @@ struct SerializeContainer<dynamic_array<T, A> >
 };
 
 template<typename T, typename Allocator>
-struct SerializeContainer<std::vector<T, Allocator> >
+struct SerializeContainer<std::vector<T, Allocator>>
 {
     typedef T value_type;
     static void ResizeForRead(std::vector<T, Allocator>& data, size_t count) { data.resize(count); }
@@ -225,7 +225,7 @@ struct SerializeContainer<core::string>
 };
 
 template<typename T, size_t A>
-struct SerializeTraits<dynamic_array<T, A> > : serialize_detail::ArrayTraitsBase<T>
+struct SerializeTraits<dynamic_array<T, A>> : serialize_detail::ArrayTraitsBase<T>
 {
     static const char* GetTypeString() { return "vector"; }
     template<typename TransferFunction>
@@ -236,7 +236,7 @@ struct SerializeTraits<dynamic_array<T, A> > : serialize_detail::ArrayTraitsBase
 };
 
 template<typename T, typename Allocator>
-struct SerializeTraits<std::vector<T, Allocator> > : serialize_detail::ArrayTraitsBase<T>
+struct SerializeTraits<std::vector<T, Allocator>> : serialize_detail::ArrayTraitsBase<T>
 {
     static const char* GetTypeString() { return "vector"; }
     template<typename TransferFunction>
@@ -284,19 +284,19 @@ template<typename Container>
 struct SerializeAssociative;
 
 template<typename K, typename V, typename C, typename A>
-struct SerializeAssociative<std::map<K, V, C, A> >
+struct SerializeAssociative<std::map<K, V, C, A>>
 {
     typedef std::pair<K, V> value_type;
 };
 
 template<typename K, typename C, typename A>
-struct SerializeAssociative<std::set<K, C, A> >
+struct SerializeAssociative<std::set<K, C, A>>
 {
     typedef K value_type;
 };
 
 template<typename K, typename V, typename C, typename A>
-struct SerializeTraits<std::map<K, V, C, A> > : serialize_detail::ArrayTraitsBase<std::pair<K, V> >
+struct SerializeTraits<std::map<K, V, C, A>> : serialize_detail::ArrayTraitsBase<std::pair<K, V>>
 {
     static const char* GetTypeString() { return "map"; }
     template<typename TransferFunction>
@@ -307,7 +307,7 @@ struct SerializeTraits<std::map<K, V, C, A> > : serialize_detail::ArrayTraitsBas
 };
 
 template<typename K, typename C, typename A>
-struct SerializeTraits<std::set<K, C, A> > : serialize_detail::ArrayTraitsBase<K>
+struct SerializeTraits<std::set<K, C, A>> : serialize_detail::ArrayTraitsBase<K>
 {
     static const char* GetTypeString() { return "set"; }
     template<typename TransferFunction>
@@ -318,12 +318,13 @@ struct SerializeTraits<std::set<K, C, A> > : serialize_detail::ArrayTraitsBase<K
 };
 
 template<typename A, typename B>
-struct SerializeTraits<std::pair<A, B> >
+struct SerializeTraits<std::pair<A, B>>
 {
     static const char* GetTypeString() { return "pair"; }
     static constexpr bool kIsBasicType = false;
     static constexpr bool kAllowTransferOptimization = false;
-    static constexpr bool kMightContainObjectReference = SerializeTraits<A>::kMightContainObjectReference || SerializeTraits<B>::kMightContainObjectReference;
+    static constexpr bool kMightContainObjectReference =
+        SerializeTraits<A>::kMightContainObjectReference || SerializeTraits<B>::kMightContainObjectReference;
     static constexpr size_t kMinimumByteSize = SerializeTraits<A>::kMinimumByteSize + SerializeTraits<B>::kMinimumByteSize;
 
     template<typename TransferFunction>
@@ -345,7 +346,7 @@ template<typename T>
 class PPtr;
 
 template<typename T>
-struct SerializeTraits<PPtr<T> >
+struct SerializeTraits<PPtr<T>>
 {
     static const char* GetTypeString() { return serialize_detail::kReferenceTypeName<T>.text; }
     static constexpr bool kIsBasicType = false;
@@ -362,7 +363,7 @@ struct SerializeTraits<PPtr<T> >
 
 // A reference held as a pointer to the object: stored like a PPtr; reading resolves the ID.
 template<typename T>
-struct SerializeTraits<T*, std::enable_if_t<std::is_base_of_v<Object, T> > >
+struct SerializeTraits<T*, std::enable_if_t<std::is_base_of_v<Object, T>>>
 {
     static const char* GetTypeString() { return serialize_detail::kReferenceTypeName<T>.text; }
     static constexpr bool kIsBasicType = false;
@@ -406,8 +407,22 @@ void TransferFloatComponents(T& data, float T::*const (&members)[N], const char*
 
 inline constexpr const char* kXYZWNames[4] = {"x", "y", "z", "w"};
 inline constexpr const char* kGUIDNames[4] = {"data[0]", "data[1]", "data[2]", "data[3]"};
-inline constexpr const char* kHash128Names[16] = {"bytes[0]", "bytes[1]", "bytes[2]", "bytes[3]", "bytes[4]", "bytes[5]", "bytes[6]", "bytes[7]",
-                                                  "bytes[8]", "bytes[9]", "bytes[10]", "bytes[11]", "bytes[12]", "bytes[13]", "bytes[14]", "bytes[15]"};
+inline constexpr const char* kHash128Names[16] = {"bytes[0]",
+                                                  "bytes[1]",
+                                                  "bytes[2]",
+                                                  "bytes[3]",
+                                                  "bytes[4]",
+                                                  "bytes[5]",
+                                                  "bytes[6]",
+                                                  "bytes[7]",
+                                                  "bytes[8]",
+                                                  "bytes[9]",
+                                                  "bytes[10]",
+                                                  "bytes[11]",
+                                                  "bytes[12]",
+                                                  "bytes[13]",
+                                                  "bytes[14]",
+                                                  "bytes[15]"};
 }
 
 template<>

@@ -10,7 +10,11 @@ static_assert((TypeTreeNode::kEmptyNameOffset & ~TypeTreeNode::kCommonStringBit)
 // ---------------------------------------------------------------------------------------------
 // Data blocks
 
-TypeTreeData::TypeTreeData(MemLabelId label) : m_Nodes(label), m_StringBuffer(label), m_ByteOffsets(label), m_MemLabel(label)
+TypeTreeData::TypeTreeData(MemLabelId label)
+    : m_Nodes(label)
+    , m_StringBuffer(label)
+    , m_ByteOffsets(label)
+    , m_MemLabel(label)
 {
     m_Nodes.emplace_back();
 }
@@ -32,18 +36,24 @@ void TypeTreeData::Release()
 // ---------------------------------------------------------------------------------------------
 // Trees
 
-TypeTree::TypeTree(MemLabelId label, bool shareable) : m_Data(&m_PrivateData), m_PrivateData(label)
+TypeTree::TypeTree(MemLabelId label, bool shareable)
+    : m_Data(&m_PrivateData)
+    , m_PrivateData(label)
 {
     if (shareable)
         m_Data = VZ_NEW(TypeTreeData, label)(label);
 }
 
-TypeTree::TypeTree(MemLabelId label, TypeTreeData* shared) : m_Data(shared), m_PrivateData(label)
+TypeTree::TypeTree(MemLabelId label, TypeTreeData* shared)
+    : m_Data(shared)
+    , m_PrivateData(label)
 {
     shared->m_RefCount.fetch_add(1, std::memory_order_relaxed);
 }
 
-TypeTree::TypeTree(const TypeTree& other) : m_Data(&m_PrivateData), m_PrivateData(other.m_PrivateData.m_MemLabel)
+TypeTree::TypeTree(const TypeTree& other)
+    : m_Data(&m_PrivateData)
+    , m_PrivateData(other.m_PrivateData.m_MemLabel)
 {
     *this = other;
 }

@@ -65,7 +65,12 @@ class TypeTreeIterator
 {
 public:
     TypeTreeIterator() = default;
-    TypeTreeIterator(const TypeTree* tree, const TypeTreeData* data, int32_t index) : m_Tree(tree), m_Data(data), m_Index(index) {}
+    TypeTreeIterator(const TypeTree* tree, const TypeTreeData* data, int32_t index)
+        : m_Tree(tree)
+        , m_Data(data)
+        , m_Index(index)
+    {
+    }
 
     bool IsNull() const { return m_Data == nullptr; }
     int32_t GetNodeIndex() const { return m_Index; }
@@ -88,7 +93,10 @@ public:
     void SetFieldName(const char* name) const;
     void SetByteOffset(int32_t offset) const;
 
-    friend bool operator==(const TypeTreeIterator& a, const TypeTreeIterator& b) { return a.m_Data == b.m_Data && (a.m_Data == nullptr || a.m_Index == b.m_Index); }
+    friend bool operator==(const TypeTreeIterator& a, const TypeTreeIterator& b)
+    {
+        return a.m_Data == b.m_Data && (a.m_Data == nullptr || a.m_Index == b.m_Index);
+    }
 
 private:
     TypeTreeData& MutableData() const { return const_cast<TypeTreeData&>(*m_Data); }

@@ -8,7 +8,7 @@
 namespace serialize_test
 {
 // The node reached from the root by field names; empty when a name is missing.
-template<typename Path = std::initializer_list<const char*> >
+template<typename Path = std::initializer_list<const char*>>
 TypeTreeIterator Find(const TypeTree& tree, const Path& path)
 {
     TypeTreeIterator node = tree.Root();

@@ -34,7 +34,8 @@ struct Blob
     void Text(const char* text) { bytes.insert(bytes.end(), text, text + strlen(text) + 1); }
 
     // A flat-form node of 24 bytes, or 32 with the extra hash (never swapped).
-    void FlatNode(int16_t version, uint8_t depth, uint8_t flags, uint32_t type, uint32_t name, int32_t byteSize, int32_t index, uint32_t meta, const uint64_t* extra = nullptr)
+    void FlatNode(int16_t version, uint8_t depth, uint8_t flags, uint32_t type, uint32_t name, int32_t byteSize, int32_t index, uint32_t meta,
+                  const uint64_t* extra = nullptr)
     {
         Int16(version);
         Byte(depth);
@@ -80,8 +81,17 @@ TypeTree MakeTree()
 TEST(SerializeTypeTree, CommonNamesAreStoredByTheirFixedOffsets)
 {
     const std::pair<const char*, uint32_t> offsets[] = {
-        {"AABB", 0}, {"Array", 49}, {"int", 222}, {"m_Script", 490}, {"PPtr<Object>", 633}, {"SInt32", 807},
-        {"string", 840}, {"UInt32", 914}, {"unsigned int", 934}, {"vector", 981}, {"m_PrefabAsset", 1138},
+        {"AABB", 0},
+        {"Array", 49},
+        {"int", 222},
+        {"m_Script", 490},
+        {"PPtr<Object>", 633},
+        {"SInt32", 807},
+        {"string", 840},
+        {"UInt32", 914},
+        {"unsigned int", 934},
+        {"vector", 981},
+        {"m_PrefabAsset", 1138},
     };
     TypeTree tree;
     for (const auto& [name, offset] : offsets)
@@ -356,7 +366,9 @@ TEST(SerializeTypeTree, AGeneratedTreeSurvivesItsStoredForm)
     blob.Int32(static_cast<int32_t>(data.m_Nodes.size()));
     blob.Int32(static_cast<int32_t>(data.m_StringBuffer.size()));
     // Stored 32-byte nodes are the nodes as they are in memory.
-    blob.bytes.insert(blob.bytes.end(), reinterpret_cast<const uint8_t*>(data.m_Nodes.data()), reinterpret_cast<const uint8_t*>(data.m_Nodes.data() + data.m_Nodes.size()));
+    blob.bytes.insert(blob.bytes.end(),
+                      reinterpret_cast<const uint8_t*>(data.m_Nodes.data()),
+                      reinterpret_cast<const uint8_t*>(data.m_Nodes.data() + data.m_Nodes.size()));
     blob.bytes.insert(blob.bytes.end(), data.m_StringBuffer.begin(), data.m_StringBuffer.end());
 
     TypeTree stored;

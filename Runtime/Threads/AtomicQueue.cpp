@@ -53,7 +53,8 @@ void DestroyAtomicStack(AtomicStack* stack)
     VZ_DELETE(stack, kMemThread);
 }
 
-AtomicQueue::AtomicQueue(MemLabelId label) : m_Label(label)
+AtomicQueue::AtomicQueue(MemLabelId label)
+    : m_Label(label)
 {
     AtomicNode* dummy = static_cast<AtomicNode*>(VZ_MALLOC_ALIGNED(label, sizeof(AtomicNode), 8));
     dummy->_next = nullptr;

@@ -21,8 +21,14 @@ struct AtomicNode
 static_assert(sizeof(AtomicNode) == 32, "a queue node is four words");
 
 // The link word of any node (the first word of its record), read and written atomically.
-inline AtomicNode* AtomicNodeNext(AtomicNode* node) { return __atomic_load_n(reinterpret_cast<AtomicNode* const*>(node), __ATOMIC_ACQUIRE); }
-inline void AtomicNodeSetNext(AtomicNode* node, AtomicNode* next) { __atomic_store_n(reinterpret_cast<AtomicNode**>(node), next, __ATOMIC_RELEASE); }
+inline AtomicNode* AtomicNodeNext(AtomicNode* node)
+{
+    return __atomic_load_n(reinterpret_cast<AtomicNode* const*>(node), __ATOMIC_ACQUIRE);
+}
+inline void AtomicNodeSetNext(AtomicNode* node, AtomicNode* next)
+{
+    __atomic_store_n(reinterpret_cast<AtomicNode**>(node), next, __ATOMIC_RELEASE);
+}
 // A container may still read the link and payload of a node it has handed out (a pop or dequeue
 // that lost its race reads a stale head), so owners write them with relaxed atomic stores: plain
 // stores on x86, but no data race. The container's own release orders them for the next reader.
@@ -30,8 +36,14 @@ inline void AtomicNodeSetNextRelaxed(AtomicNode* node, AtomicNode* next)
 {
     __atomic_store_n(reinterpret_cast<AtomicNode**>(node), next, __ATOMIC_RELAXED);
 }
-inline void* AtomicNodeData(const AtomicNode* node, int index) { return __atomic_load_n(&node->data[index], __ATOMIC_RELAXED); }
-inline void AtomicNodeSetData(AtomicNode* node, int index, void* value) { __atomic_store_n(&node->data[index], value, __ATOMIC_RELAXED); }
+inline void* AtomicNodeData(const AtomicNode* node, int index)
+{
+    return __atomic_load_n(&node->data[index], __ATOMIC_RELAXED);
+}
+inline void AtomicNodeSetData(AtomicNode* node, int index, void* value)
+{
+    __atomic_store_n(&node->data[index], value, __ATOMIC_RELAXED);
+}
 
 class alignas(64) AtomicStack
 {

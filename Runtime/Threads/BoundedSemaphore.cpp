@@ -22,8 +22,7 @@ int32_t BoundedSemaphore::Signal(int32_t count)
         next = static_cast<int32_t>(std::min<int64_t>(static_cast<int64_t>(current) + std::max(count, 0), m_MaximumCount));
         if (next <= current)
             return 0;
-    }
-    while (!m_Count.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    } while (!m_Count.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 
     const int32_t added = next - current;
     const int32_t wakeUps = current < 0 ? std::min(added, -current) : 0;

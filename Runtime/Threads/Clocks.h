@@ -6,7 +6,10 @@
 // Ticks of the high-resolution clock; ticks × GetTimebaseRatio() = nanoseconds.
 uint64_t GetHighResolutionTicks();
 // Ticks are nanoseconds here.
-inline constexpr double GetTimebaseRatio() { return 1.0; }
+inline constexpr double GetTimebaseRatio()
+{
+    return 1.0;
+}
 
 // Seconds since the program was loaded (a static initialiser takes the first reading).
 double GetMonotonicTime();

@@ -3,7 +3,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/Thread.h"
 
-MultiWriterSingleReaderAtomicCircularBuffer::MultiWriterSingleReaderAtomicCircularBuffer(int32_t size) : m_Size(size)
+MultiWriterSingleReaderAtomicCircularBuffer::MultiWriterSingleReaderAtomicCircularBuffer(int32_t size)
+    : m_Size(size)
 {
     m_BufferStart = static_cast<uint8_t*>(AllocateWithLabel(size, 16, kMemThread, kAllocateOptionNone, VZ_SOURCE_UNIT, 66));
     m_BufferEnd = m_BufferStart + size;

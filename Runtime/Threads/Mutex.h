@@ -28,7 +28,11 @@ template<typename LockT>
 class AutoLockT
 {
 public:
-    explicit AutoLockT(LockT& lock) : m_Lock(lock) { m_Lock.Lock(); }
+    explicit AutoLockT(LockT& lock)
+        : m_Lock(lock)
+    {
+        m_Lock.Lock();
+    }
     ~AutoLockT() { m_Lock.Unlock(); }
     AutoLockT(const AutoLockT&) = delete;
     AutoLockT& operator=(const AutoLockT&) = delete;

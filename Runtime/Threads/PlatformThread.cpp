@@ -84,8 +84,8 @@ void PlatformThread::UpdatePriority(Thread* thread)
     sched_param parameters;
     if (pthread_getschedparam(m_Handle, &policy, &parameters) != 0)
         return;
-    const int32_t wanted = std::clamp(ThreadPriorityToSchedulingPriority(thread->m_Priority), sched_get_priority_min(policy),
-                                      sched_get_priority_max(policy));
+    const int32_t wanted =
+        std::clamp(ThreadPriorityToSchedulingPriority(thread->m_Priority), sched_get_priority_min(policy), sched_get_priority_max(policy));
     if (wanted == parameters.sched_priority)
         return;
 

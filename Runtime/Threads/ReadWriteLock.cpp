@@ -19,8 +19,7 @@ void ReadWriteLock::ReadLock()
     do
     {
         next = Writers(state) == 0 ? state + 1 : state + kOneWaitingReader;
-    }
-    while (!m_State.compare_exchange_weak(state, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    } while (!m_State.compare_exchange_weak(state, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 
     if (Writers(state) != 0)
         m_ReaderSemaphore.WaitForSignal(-1);
@@ -53,8 +52,7 @@ void ReadWriteLock::WriteUnlock()
         waitingReaders = WaitingReaders(state);
         if (waitingReaders != 0)
             next = (next & ~((int64_t(1) << kWriterShift) - 1)) | waitingReaders;
-    }
-    while (!m_State.compare_exchange_weak(state, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+    } while (!m_State.compare_exchange_weak(state, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 
     if (waitingReaders != 0)
     {

@@ -44,7 +44,11 @@ template<void (ReadWriteLock::*Lock)(), void (ReadWriteLock::*Unlock)()>
 class ReadWriteLockScope
 {
 public:
-    explicit ReadWriteLockScope(ReadWriteLock& lock) : m_Lock(lock) { (m_Lock.*Lock)(); }
+    explicit ReadWriteLockScope(ReadWriteLock& lock)
+        : m_Lock(lock)
+    {
+        (m_Lock.*Lock)();
+    }
     ~ReadWriteLockScope() { (m_Lock.*Unlock)(); }
     ReadWriteLockScope(const ReadWriteLockScope&) = delete;
     ReadWriteLockScope& operator=(const ReadWriteLockScope&) = delete;

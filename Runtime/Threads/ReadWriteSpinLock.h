@@ -27,7 +27,11 @@ private:
 class ReadWriteSpinLockReadScope
 {
 public:
-    explicit ReadWriteSpinLockReadScope(ReadWriteSpinLock& lock) : m_Lock(lock) { m_Lock.ReadLock(); }
+    explicit ReadWriteSpinLockReadScope(ReadWriteSpinLock& lock)
+        : m_Lock(lock)
+    {
+        m_Lock.ReadLock();
+    }
     ~ReadWriteSpinLockReadScope() { m_Lock.ReadUnlock(); }
     ReadWriteSpinLockReadScope(const ReadWriteSpinLockReadScope&) = delete;
     ReadWriteSpinLockReadScope& operator=(const ReadWriteSpinLockReadScope&) = delete;

@@ -236,7 +236,12 @@ TEST(Thread, PriorityTablesMapBothWays)
 
 TEST(Thread, SleepIntervalTruncatesToWholeMicroseconds)
 {
-    struct Case { double seconds; time_t wholeSeconds; long nanoseconds; };
+    struct Case
+    {
+        double seconds;
+        time_t wholeSeconds;
+        long nanoseconds;
+    };
     const Case cases[] = {{1.0000015, 1, 1000}, {0.25, 0, 250000000}, {2.0, 2, 0}, {0.0000009, 0, 0}, {-1.0, 0, 0}};
     for (const Case& c : cases)
     {

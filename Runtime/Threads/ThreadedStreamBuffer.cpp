@@ -4,12 +4,14 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/Thread.h"
 
-ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, uint32_t size, MemLabelId label) : m_Label(label)
+ThreadedStreamBuffer::ThreadedStreamBuffer(Mode mode, uint32_t size, MemLabelId label)
+    : m_Label(label)
 {
     Create(mode, size);
 }
 
-ThreadedStreamBuffer::ThreadedStreamBuffer(void* buffer, uint32_t size, MemLabelId label) : m_Label(label)
+ThreadedStreamBuffer::ThreadedStreamBuffer(void* buffer, uint32_t size, MemLabelId label)
+    : m_Label(label)
 {
     Create(kModeReadOnly, 0);
     m_ReadBuffer = m_WriteBuffer = static_cast<uint8_t*>(buffer);
@@ -18,7 +20,8 @@ ThreadedStreamBuffer::ThreadedStreamBuffer(void* buffer, uint32_t size, MemLabel
     m_WriterPosition.store(size, std::memory_order_release);
 }
 
-ThreadedStreamBuffer::ThreadedStreamBuffer(MemLabelId label) : m_Label(label)
+ThreadedStreamBuffer::ThreadedStreamBuffer(MemLabelId label)
+    : m_Label(label)
 {
     Create(kModeReadOnly, 0);
 }

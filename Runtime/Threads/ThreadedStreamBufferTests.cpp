@@ -11,8 +11,14 @@ namespace
 {
 std::atomic<int> s_WriterIdle{0};
 std::atomic<int> s_ReaderIdle{0};
-void OnWriterIdle(bool idle) { s_WriterIdle.fetch_add(idle ? 1 : 0); }
-void OnReaderIdle(bool idle) { s_ReaderIdle.fetch_add(idle ? 1 : 0); }
+void OnWriterIdle(bool idle)
+{
+    s_WriterIdle.fetch_add(idle ? 1 : 0);
+}
+void OnReaderIdle(bool idle)
+{
+    s_ReaderIdle.fetch_add(idle ? 1 : 0);
+}
 
 void WaitFor(const std::atomic<int>& counter, int value)
 {
@@ -208,5 +214,6 @@ TEST(ThreadedStreamBufferDeathTest, ReadingPastTheEndOfAViewIsFatal)
             SetConsoleMessageHook(StderrHook);
             view.ReadValueType<uint32_t>();
         },
-        testing::KilledBySignal(SIGTRAP), "reading past the end");
+        testing::KilledBySignal(SIGTRAP),
+        "reading past the end");
 }

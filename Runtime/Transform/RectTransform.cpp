@@ -116,10 +116,12 @@ void RectTransform::RegisterClass(const ClassRegistration& row)
 
 void RectTransform::InitializeClass()
 {
-    s_GlobalTChangeSystem =
-        GetTransformChangeDispatch().RegisterSystemForTypes("gRectTransformGlobalTChangeSystem", GetClassTypeStatic(), TransformChangeDispatch::kTranslation);
-    s_ParentHierarchyChangeSystem = GetTransformHierarchyChangeDispatch().RegisterSystemForTypes(
-        "gRectTransformParentHierarchyChangeSystem", GetClassTypeStatic(), TransformHierarchyChangeDispatch::kParentChanged, &OnParentHierarchyChanged);
+    s_GlobalTChangeSystem = GetTransformChangeDispatch().RegisterSystemForTypes(
+        "gRectTransformGlobalTChangeSystem", GetClassTypeStatic(), TransformChangeDispatch::kTranslation);
+    s_ParentHierarchyChangeSystem = GetTransformHierarchyChangeDispatch().RegisterSystemForTypes("gRectTransformParentHierarchyChangeSystem",
+                                                                                                 GetClassTypeStatic(),
+                                                                                                 TransformHierarchyChangeDispatch::kParentChanged,
+                                                                                                 &OnParentHierarchyChanged);
     GetMessageHandler().RegisterMessageCallback(GetClassTypeStatic(), kBeforeTransformParentChanged, &OnBeforeTransformParentChanged, nullptr);
     InitializeRectTransformAnimationBinding();
 }

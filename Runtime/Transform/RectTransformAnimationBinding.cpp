@@ -78,8 +78,10 @@ RectTransformPropertyBinding::RectTransformPropertyBinding()
 {
     const ClassType* floatType = GetTypeManager().FindByName("float");
     m_Properties.Register("m_LocalPosition.z", floatType, &GetLocalPositionZ, &SetLocalPositionZ, 0);
-    m_Properties.Register("m_AnchoredPosition.x", floatType, &GetComponent<AnchoredPositionProperty, 0>, &SetComponent<AnchoredPositionProperty, 0>, 0);
-    m_Properties.Register("m_AnchoredPosition.y", floatType, &GetComponent<AnchoredPositionProperty, 1>, &SetComponent<AnchoredPositionProperty, 1>, 0);
+    m_Properties.Register(
+        "m_AnchoredPosition.x", floatType, &GetComponent<AnchoredPositionProperty, 0>, &SetComponent<AnchoredPositionProperty, 0>, 0);
+    m_Properties.Register(
+        "m_AnchoredPosition.y", floatType, &GetComponent<AnchoredPositionProperty, 1>, &SetComponent<AnchoredPositionProperty, 1>, 0);
     m_Properties.Register("m_AnchorMin.x", floatType, &GetComponent<AnchorMinProperty, 0>, &SetComponent<AnchorMinProperty, 0>, 0);
     m_Properties.Register("m_AnchorMin.y", floatType, &GetComponent<AnchorMinProperty, 1>, &SetComponent<AnchorMinProperty, 1>, 0);
     m_Properties.Register("m_AnchorMax.x", floatType, &GetComponent<AnchorMaxProperty, 0>, &SetComponent<AnchorMaxProperty, 0>, 0);

@@ -30,7 +30,10 @@ std::vector<std::string>& RectMessages()
 class RectMessageRecorder : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(RectMessageRecorder, Vuzad::Component)
-    explicit RectMessageRecorder(MemLabelId label) : Vuzad::Component(label) {}
+    explicit RectMessageRecorder(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 
     static void OnMessage(Object* receiver, int32_t messageIndex, MessageData&)
     {
@@ -49,7 +52,10 @@ class RectMessageRecorder : public Vuzad::Component
 class TestSpriteRenderer : public Vuzad::Component
 {
     VZ_DECLARE_OBJECT_CLASS(TestSpriteRenderer, Vuzad::Component)
-    explicit TestSpriteRenderer(MemLabelId label) : Vuzad::Component(label) {}
+    explicit TestSpriteRenderer(MemLabelId label)
+        : Vuzad::Component(label)
+    {
+    }
 
     bool hasSprite = false;
     Vector2f pixels = Vector2f(0, 0);
@@ -148,8 +154,8 @@ protected:
     }
     GameObject& NewBareGameObject(const char* name)
     {
-        GameObject* gameObject = static_cast<GameObject*>(
-            Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        GameObject* gameObject =
+            static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
         gameObject->SetName(name);
         m_Created.push_back(gameObject->GetInstanceID());
         return *gameObject;
@@ -220,11 +226,10 @@ TEST_F(RectTransformTest, SettersIgnoreChangesWithinTenUnitsInTheLastPlace)
     };
     const float denormal = std::numeric_limits<float>::denorm_min();
     // From anchor min (0.5, 0.5) and anchored position (0, 0).
-    const Case anchorCases[] = {{Vector2f(AddUlps(0.5f, 10), 0.5f), false},
-                                {Vector2f(0.5f, AddUlps(0.5f, -10)), false},
-                                {Vector2f(AddUlps(0.5f, 11), 0.5f), true}};
-    const Case positionCases[] = {{Vector2f(-0.0f, 0.0f), false}, {Vector2f(denormal, 0.0f), false}, {Vector2f(-denormal, 0.0f), true},
-                                  {Vector2f(0.0f, std::nanf("")), true}};
+    const Case anchorCases[] = {
+        {Vector2f(AddUlps(0.5f, 10), 0.5f), false}, {Vector2f(0.5f, AddUlps(0.5f, -10)), false}, {Vector2f(AddUlps(0.5f, 11), 0.5f), true}};
+    const Case positionCases[] = {
+        {Vector2f(-0.0f, 0.0f), false}, {Vector2f(denormal, 0.0f), false}, {Vector2f(-denormal, 0.0f), true}, {Vector2f(0.0f, std::nanf("")), true}};
     for (const Case& entry : anchorCases)
     {
         RectTransform& rect = RectOf(NewRectObject("Rect", &parent));
@@ -320,8 +325,8 @@ TEST_F(RectTransformTest, ChildrenAreUpdatedBeforeTheParentsMessage)
 
     RectMessages().clear();
     EXPECT_TRUE(parent.SetSizeDelta(Vector2f(300, 100)));
-    const std::vector<std::string> expected = {"Grandchild:OnRectTransformDimensionsChange", "Stretched:OnRectTransformDimensionsChange",
-                                               "Parent:OnRectTransformDimensionsChange"};
+    const std::vector<std::string> expected = {
+        "Grandchild:OnRectTransformDimensionsChange", "Stretched:OnRectTransformDimensionsChange", "Parent:OnRectTransformDimensionsChange"};
     EXPECT_EQ(expected, RectMessages());
     ExpectRect(Rectf(-150, -50, 300, 100), grandchild.GetRect());
 }
@@ -483,9 +488,17 @@ TEST_F(RectTransformTest, FittingToASpriteSizesAndPivotsTheRectangle)
 // ------------------------------------------------------------------------------------------
 // Animation binding
 
-const char* const kAnimatedProperties[] = {"m_LocalPosition.z", "m_AnchoredPosition.x", "m_AnchoredPosition.y", "m_AnchorMin.x",
-                                           "m_AnchorMin.y",     "m_AnchorMax.x",        "m_AnchorMax.y",        "m_SizeDelta.x",
-                                           "m_SizeDelta.y",     "m_Pivot.x",            "m_Pivot.y"};
+const char* const kAnimatedProperties[] = {"m_LocalPosition.z",
+                                           "m_AnchoredPosition.x",
+                                           "m_AnchoredPosition.y",
+                                           "m_AnchorMin.x",
+                                           "m_AnchorMin.y",
+                                           "m_AnchorMax.x",
+                                           "m_AnchorMax.y",
+                                           "m_SizeDelta.x",
+                                           "m_SizeDelta.y",
+                                           "m_Pivot.x",
+                                           "m_Pivot.y"};
 
 TEST_F(RectTransformTest, TheBindingReadsAndWritesElevenProperties)
 {
@@ -514,7 +527,8 @@ TEST_F(RectTransformTest, TheBindingReadsAndWritesElevenProperties)
     {
         binding.SetFloatValue(bound[i], written[i]);
         for (int32_t j = 0; j < 11; ++j)
-            EXPECT_EQ(j <= i ? written[j] : initial[j], binding.GetFloatValue(bound[j])) << kAnimatedProperties[i] << " then " << kAnimatedProperties[j];
+            EXPECT_EQ(j <= i ? written[j] : initial[j], binding.GetFloatValue(bound[j]))
+                << kAnimatedProperties[i] << " then " << kAnimatedProperties[j];
     }
     // The writes went through the setters: the rectangle follows.
     ExpectRect(Rectf(0, -(100 * 0.75f + 40), 0.5f * 200 + 30, 0.75f * 100 + 40), rect.GetRect());

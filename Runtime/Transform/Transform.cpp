@@ -49,8 +49,8 @@ void DispatchChildrenChanged(Transform* parent)
     if (parent == nullptr || !parent->HasHierarchy())
         return;
     const TransformAccess access = parent->GetTransformAccessNoSync();
-    GetTransformHierarchyChangeDispatch().DispatchSelfAndParents(*access.hierarchy, int32_t(access.index),
-                                                                 TransformHierarchyChangeDispatch::kChildrenChanged);
+    GetTransformHierarchyChangeDispatch().DispatchSelfAndParents(
+        *access.hierarchy, int32_t(access.index), TransformHierarchyChangeDispatch::kChildrenChanged);
 }
 
 const char* GameObjectNameOf(const Transform* transform)
@@ -116,7 +116,8 @@ void Transform::InitializeClass()
     dispatch.SetHasChangedSystem(s_HasChangedSystem);
     MessageHandler& handler = GetMessageHandler();
     handler.RegisterMessageCallback(GetClassTypeStatic(), kDidAddComponent, &Transform::OnComponentAdded, &Vuzad::Component::GetClassTypeStatic());
-    handler.RegisterMessageCallback(GetClassTypeStatic(), kDidRemoveComponent, &Transform::OnComponentRemoved, &Vuzad::Component::GetClassTypeStatic());
+    handler.RegisterMessageCallback(
+        GetClassTypeStatic(), kDidRemoveComponent, &Transform::OnComponentRemoved, &Vuzad::Component::GetClassTypeStatic());
 }
 
 void Transform::CleanupClass()
@@ -510,14 +511,18 @@ bool Transform::SetParent(Transform* newParent, bool worldPositionStays)
     }
     if (newParentObject != nullptr && newParentObject->IsBeingDestroyed())
     {
-        VZ_REPORT(kModeError, "Cannot set the parent of the GameObject '%s' while its new parent '%s' is being destroyed", GameObjectNameOf(this),
+        VZ_REPORT(kModeError,
+                  "Cannot set the parent of the GameObject '%s' while its new parent '%s' is being destroyed",
+                  GameObjectNameOf(this),
                   newParentObject->GetName());
         return false;
     }
     if ((oldParentObject != nullptr && oldParentObject->IsActivating()) || (newParentObject != nullptr && newParentObject->IsActivating()))
     {
-        VZ_REPORT(kModeError, "Cannot set the parent of the GameObject '%s' while activating or deactivating the parent GameObject '%s'.",
-                  GameObjectNameOf(this), GameObjectNameOf(m_Father != nullptr ? m_Father : newParent));
+        VZ_REPORT(kModeError,
+                  "Cannot set the parent of the GameObject '%s' while activating or deactivating the parent GameObject '%s'.",
+                  GameObjectNameOf(this),
+                  GameObjectNameOf(m_Father != nullptr ? m_Father : newParent));
         return false;
     }
     if (newParent != nullptr && newParent->IsChildOf(*this))
@@ -879,7 +884,8 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
     if (mode == kAwakeFromLoadDefault)
     {
         ApplyCachedTRS();
-        a.hierarchy->MarkSubtreeChanged(int32_t(a.index), a.hierarchy->GetCachedSystems(kTRSKinds | TransformChangeDispatch::kDirectChange),
+        a.hierarchy->MarkSubtreeChanged(int32_t(a.index),
+                                        a.hierarchy->GetCachedSystems(kTRSKinds | TransformChangeDispatch::kDirectChange),
                                         a.hierarchy->GetCachedSystems(kTRSKinds));
         QueueTransformChanges();
     }
@@ -890,8 +896,16 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
-    float* values[] = {&m_LocalRotation.x, &m_LocalRotation.y, &m_LocalRotation.z, &m_LocalRotation.w, &m_LocalPosition.x,
-                       &m_LocalPosition.y, &m_LocalPosition.z,  &m_LocalScale.x,    &m_LocalScale.y,    &m_LocalScale.z};
+    float* values[] = {&m_LocalRotation.x,
+                       &m_LocalRotation.y,
+                       &m_LocalRotation.z,
+                       &m_LocalRotation.w,
+                       &m_LocalPosition.x,
+                       &m_LocalPosition.y,
+                       &m_LocalPosition.z,
+                       &m_LocalScale.x,
+                       &m_LocalScale.y,
+                       &m_LocalScale.z};
     for (float* value : values)
         if (IsNonFinite(*value))
             *value = 0.0f;
@@ -952,7 +966,8 @@ void Transform::DetachForDestroy()
     GetTransformAccess();
     TransformHierarchyChangeDispatch& hierarchyChanges = GetTransformHierarchyChangeDispatch();
     if (HasHierarchy())
-        hierarchyChanges.DispatchSelfAndAllChildren(*m_TransformData.hierarchy, int32_t(m_TransformData.index), TransformHierarchyChangeDispatch::kDestroyed);
+        hierarchyChanges.DispatchSelfAndAllChildren(
+            *m_TransformData.hierarchy, int32_t(m_TransformData.index), TransformHierarchyChangeDispatch::kDestroyed);
 
     Transform* parent = m_Father;
     if (parent == nullptr)

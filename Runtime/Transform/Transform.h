@@ -180,7 +180,7 @@ void Transform::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_LocalScale, "m_LocalScale");
     if ((transfer.GetFlags() & kTransferNoHierarchyLinks) == 0)
     {
-        dynamic_array<PPtr<Transform> > children(kMemTempAlloc);
+        dynamic_array<PPtr<Transform>> children(kMemTempAlloc);
         if (!transfer.IsReading())
             for (Transform* child : m_Children)
                 children.push_back(PPtr<Transform>(child));

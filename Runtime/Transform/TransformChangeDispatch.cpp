@@ -360,7 +360,7 @@ size_t TransformChangeDispatch::GetAndClearChangedTransforms(int32_t handle, dyn
 }
 
 size_t TransformChangeDispatch::GetAndClearChangedTransformsAndMasks(uint64_t systems, dynamic_array<TransformAccess>& out,
-                                                                      dynamic_array<uint64_t>& outBits)
+                                                                     dynamic_array<uint64_t>& outBits)
 {
     CollectIntoArrays collect;
     const size_t bound = CountChangedTransformsUpperBound(systems);
@@ -380,7 +380,8 @@ bool TransformChangeDispatch::GetAndClearAnyChanged(uint64_t systems)
 {
     std::atomic<int32_t> batches{0};
     ForEachChangedTransform(
-        systems, [](void* userData, int32_t, const TransformAccess*, const uint64_t*, int32_t) { static_cast<std::atomic<int32_t>*>(userData)->fetch_add(1); },
+        systems,
+        [](void* userData, int32_t, const TransformAccess*, const uint64_t*, int32_t) { static_cast<std::atomic<int32_t>*>(userData)->fetch_add(1); },
         &batches);
     return batches.load() != 0;
 }

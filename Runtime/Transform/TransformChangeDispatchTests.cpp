@@ -215,7 +215,8 @@ TEST_P(TransformChangeCollection, FindsEveryChangedTransformOfManyBlocks)
         for (int k = 0; k < 3; ++k)
             NewChild(root, "Child");
         Transform& rootTransform = TransformOf(root);
-        for (Transform* transform : std::vector<Transform*>{&rootTransform, rootTransform.GetChild(0), rootTransform.GetChild(1), rootTransform.GetChild(2)})
+        for (Transform* transform :
+             std::vector<Transform*>{&rootTransform, rootTransform.GetChild(0), rootTransform.GetChild(1), rootTransform.GetChild(2)})
         {
             Interest(*transform, all);
             everything.insert(transform);

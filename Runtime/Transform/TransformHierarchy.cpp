@@ -41,8 +41,8 @@ uint8_t CalculateTransformType(const Vector3f& s)
     const bool negative = (std::signbit(s.x) ^ std::signbit(s.y) ^ std::signbit(s.z)) != 0;
     if (negative)
         return kNonUniformScaleTransformType | kOddNegativeScaleTransformType;
-    const bool nonUniform = std::fabs(s.x - s.y) > kTransformTypeEpsilon || std::fabs(s.y - s.z) > kTransformTypeEpsilon ||
-                            std::fabs(s.z - s.x) > kTransformTypeEpsilon;
+    const bool nonUniform =
+        std::fabs(s.x - s.y) > kTransformTypeEpsilon || std::fabs(s.y - s.z) > kTransformTypeEpsilon || std::fabs(s.z - s.x) > kTransformTypeEpsilon;
     if (nonUniform)
         return kNonUniformScaleTransformType;
     const bool notOne = std::fabs(s.x - 1.0f) > kTransformTypeEpsilon && std::fabs(s.y - 1.0f) > kTransformTypeEpsilon &&

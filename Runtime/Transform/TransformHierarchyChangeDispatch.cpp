@@ -13,8 +13,8 @@
 
 namespace
 {
-RuntimeStatic<TransformHierarchyChangeDispatch> s_TransformHierarchyChangeDispatch(kMemDefault, 16, "Transform",
-                                                                                   "TransformHierarchyChangeDispatch", true, -2);
+RuntimeStatic<TransformHierarchyChangeDispatch> s_TransformHierarchyChangeDispatch(kMemDefault, 16, "Transform", "TransformHierarchyChangeDispatch",
+                                                                                   true, -2);
 
 const char* const kUnit = "Runtime/Transform/TransformHierarchyChangeDispatch";
 
@@ -29,8 +29,8 @@ struct AccessEntry
 
 template<typename T>
 using TransformAllocator = MemLabelAllocator<T, kMemTransformId>;
-typedef std::multimap<InstanceID, AccessEntry, std::less<InstanceID>, TransformAllocator<std::pair<const InstanceID, AccessEntry> > > AccessRegistry;
-typedef std::set<InstanceID, std::less<InstanceID>, TransformAllocator<InstanceID> > ReleasedSet;
+typedef std::multimap<InstanceID, AccessEntry, std::less<InstanceID>, TransformAllocator<std::pair<const InstanceID, AccessEntry>>> AccessRegistry;
+typedef std::set<InstanceID, std::less<InstanceID>, TransformAllocator<InstanceID>> ReleasedSet;
 
 struct AccessRegistryState
 {
@@ -111,9 +111,12 @@ void OnStorageReleased(const TransformAccess* transforms, size_t count)
 void RegisterAccessSystems(void*)
 {
     TransformHierarchyChangeDispatch& dispatch = GetTransformHierarchyChangeDispatch();
-    s_AccessChangedSystem = dispatch.RegisterSystem("kTransformAccessArrayChangeHandle", TransformHierarchyChangeDispatch::kAccessChanged, &OnAccessChanged);
-    s_AccessDestroyedSystem = dispatch.RegisterSystem("kTransformAccessArrayDestroyHandle", TransformHierarchyChangeDispatch::kDestroyed, &OnAccessDestroyed);
-    s_AccessReleasedSystem = dispatch.RegisterSystem("kTransformAccessArrayClearHandle", TransformHierarchyChangeDispatch::kStorageReleased, &OnStorageReleased);
+    s_AccessChangedSystem =
+        dispatch.RegisterSystem("kTransformAccessArrayChangeHandle", TransformHierarchyChangeDispatch::kAccessChanged, &OnAccessChanged);
+    s_AccessDestroyedSystem =
+        dispatch.RegisterSystem("kTransformAccessArrayDestroyHandle", TransformHierarchyChangeDispatch::kDestroyed, &OnAccessDestroyed);
+    s_AccessReleasedSystem =
+        dispatch.RegisterSystem("kTransformAccessArrayClearHandle", TransformHierarchyChangeDispatch::kStorageReleased, &OnStorageReleased);
 }
 
 void UnregisterAccessSystems(void*)
@@ -132,9 +135,7 @@ TransformHierarchyChangeDispatch& GetTransformHierarchyChangeDispatch()
     return *s_TransformHierarchyChangeDispatch;
 }
 
-TransformHierarchyChangeDispatch::TransformHierarchyChangeDispatch(MemLabelId)
-{
-}
+TransformHierarchyChangeDispatch::TransformHierarchyChangeDispatch(MemLabelId) {}
 
 int32_t TransformHierarchyChangeDispatch::RegisterSystem(const char* name, uint32_t flags, Callback callback)
 {

@@ -91,8 +91,8 @@ TEST_F(TransformHierarchyChangeDispatchTest, ReparentingReportsParentAndAccessCh
 {
     const int32_t p = Register("TestP", TransformHierarchyChangeDispatch::kParentChanged, &RecordingCallback<0>);
     const int32_t a = Register("TestA", TransformHierarchyChangeDispatch::kAccessChanged, &RecordingCallback<1>);
-    const int32_t pa = Register("TestPA", TransformHierarchyChangeDispatch::kParentChanged | TransformHierarchyChangeDispatch::kAccessChanged,
-                                &RecordingCallback<2>);
+    const int32_t pa = Register(
+        "TestPA", TransformHierarchyChangeDispatch::kParentChanged | TransformHierarchyChangeDispatch::kAccessChanged, &RecordingCallback<2>);
     GameObject& root = NewGameObject("R");
     GameObject& x = NewChild(root, "X");
     GameObject& y = NewChild(root, "Y");
@@ -143,7 +143,8 @@ TEST_F(TransformHierarchyChangeDispatchTest, LargeSubtreesAreReportedWhole)
     for (int i = 0; i < 200; ++i)
         Interest(TransformOf(NewChild(root, "Leaf")), p);
     const TransformAccess access = TransformOf(root).GetTransformAccess();
-    Dispatch().DispatchSelfAndAllChildren(*access.hierarchy, 0, TransformHierarchyChangeDispatch::kParentChanged | TransformHierarchyChangeDispatch::kDestroyed);
+    Dispatch().DispatchSelfAndAllChildren(
+        *access.hierarchy, 0, TransformHierarchyChangeDispatch::kParentChanged | TransformHierarchyChangeDispatch::kDestroyed);
     ASSERT_EQ(1u, s_Records.size());
     EXPECT_EQ(201u, s_Records[0].transforms.size());
     s_Records.clear();
@@ -153,8 +154,8 @@ TEST_F(TransformHierarchyChangeDispatchTest, LargeSubtreesAreReportedWhole)
 
 TEST_F(TransformHierarchyChangeDispatchTest, TypeInterestComesFromComponents)
 {
-    const int32_t typed = Dispatch().RegisterSystemForTypes("TestTyped", TestRecorder::GetClassTypeStatic(),
-                                                            TransformHierarchyChangeDispatch::kParentChanged, &RecordingCallback<4>);
+    const int32_t typed = Dispatch().RegisterSystemForTypes(
+        "TestTyped", TestRecorder::GetClassTypeStatic(), TransformHierarchyChangeDispatch::kParentChanged, &RecordingCallback<4>);
     m_Systems.push_back(typed);
     EXPECT_NE(0u, Dispatch().GetTypeInterestSystems() & (1u << typed));
     GameObject& parent = NewGameObject("Parent");

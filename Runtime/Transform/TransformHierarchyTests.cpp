@@ -15,10 +15,17 @@ struct ScaleCase
 TEST(TransformHierarchyType, ScaleClassification)
 {
     const ScaleCase cases[] = {
-        {Vector3f(1, 1, 1), 0},     {Vector3f(2, 2, 2), 1},      {Vector3f(0, 0, 0), 1},  {Vector3f(1, 1, 2), 2},
-        {Vector3f(1.00005f, 1, 1), 0}, {Vector3f(-1, -1, -1), 6}, {Vector3f(-1, -1, 1), 2}, {Vector3f(-0.0f, 1, 1), 6},
+        {Vector3f(1, 1, 1), 0},
+        {Vector3f(2, 2, 2), 1},
+        {Vector3f(0, 0, 0), 1},
+        {Vector3f(1, 1, 2), 2},
+        {Vector3f(1.00005f, 1, 1), 0},
+        {Vector3f(-1, -1, -1), 6},
+        {Vector3f(-1, -1, 1), 2},
+        {Vector3f(-0.0f, 1, 1), 6},
         // Uniform within 0.0001, one component within 0.0001 of 1 and the others not: still no scale.
-        {Vector3f(1.00008f, 1.00016f, 1.00016f), 0}, {Vector3f(1.00016f, 1.00016f, 1.00008f), 0},
+        {Vector3f(1.00008f, 1.00016f, 1.00016f), 0},
+        {Vector3f(1.00016f, 1.00016f, 1.00008f), 0},
     };
     for (const ScaleCase& c : cases)
         EXPECT_EQ(c.type, CalculateTransformType(c.scale)) << c.scale.x << " " << c.scale.y << " " << c.scale.z;
@@ -93,8 +100,8 @@ TEST_F(TransformHierarchyTest, RebuildingABlockKeepsBitsOfTransformsThatHadOne)
     rootTransform.SetLocalPosition(Vector3f(1, 0, 0));
 
     // A child that was never awakened joins through the children arrays (as loading does).
-    Transform& loaded = *static_cast<Transform*>(
-        Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    Transform& loaded =
+        *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     loaded.SetParentInternal(&rootTransform);
     rootTransform.GetChildrenInternal().push_back(&loaded);
     loaded.CreateHierarchyForTree();

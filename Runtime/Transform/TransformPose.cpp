@@ -362,14 +362,16 @@ void MarkPositionChanged(TransformHierarchy& hierarchy, int32_t slot, uint64_t e
 
 void MarkRotationChanged(TransformHierarchy& hierarchy, int32_t slot, uint64_t extraSystems)
 {
-    hierarchy.MarkSubtreeChanged(slot, Systems(hierarchy, TransformChangeDispatch::kDirectChange | TransformChangeDispatch::kRotation, extraSystems),
+    hierarchy.MarkSubtreeChanged(slot,
+                                 Systems(hierarchy, TransformChangeDispatch::kDirectChange | TransformChangeDispatch::kRotation, extraSystems),
                                  Systems(hierarchy, TransformChangeDispatch::kTranslation | TransformChangeDispatch::kRotation, extraSystems));
 }
 
 void MarkScaleChanged(TransformHierarchy& hierarchy, int32_t slot, uint64_t extraSystems)
 {
     const uint32_t all = TransformChangeDispatch::kTranslation | TransformChangeDispatch::kRotation | TransformChangeDispatch::kScale;
-    hierarchy.MarkSubtreeChanged(slot, Systems(hierarchy, TransformChangeDispatch::kDirectChange | TransformChangeDispatch::kScale, extraSystems),
+    hierarchy.MarkSubtreeChanged(slot,
+                                 Systems(hierarchy, TransformChangeDispatch::kDirectChange | TransformChangeDispatch::kScale, extraSystems),
                                  Systems(hierarchy, all, extraSystems));
 }
 
@@ -383,8 +385,8 @@ void MarkPositionAndRotationChanged(TransformHierarchy& hierarchy, int32_t slot,
     uint32_t descendantKinds = kinds;
     if (rotationChanged)
         descendantKinds |= TransformChangeDispatch::kTranslation;
-    hierarchy.MarkSubtreeChanged(slot, hierarchy.GetCachedSystems(kinds | TransformChangeDispatch::kDirectChange),
-                                 hierarchy.GetCachedSystems(descendantKinds));
+    hierarchy.MarkSubtreeChanged(
+        slot, hierarchy.GetCachedSystems(kinds | TransformChangeDispatch::kDirectChange), hierarchy.GetCachedSystems(descendantKinds));
 }
 
 void SetWorldPositionRotationScale(TransformHierarchy& hierarchy, int32_t slot, const Vector3f& position, const Quaternionf& rotation,

@@ -135,9 +135,12 @@ TEST_F(TransformSerializationTest, TypeTreesNameTheFields)
     EXPECT_STREQ("ComponentPair", pair.Type());
     EXPECT_STREQ("PPtr<Component>", Child(pair, "component").Type());
 
-    const std::pair<const char*, const char*> transformFields[] = {
-        {"m_GameObject", "PPtr<GameObject>"}, {"m_LocalRotation", "Quaternionf"}, {"m_LocalPosition", "Vector3f"},
-        {"m_LocalScale", "Vector3f"},         {"m_Children", "vector"},          {"m_Father", "PPtr<Transform>"}};
+    const std::pair<const char*, const char*> transformFields[] = {{"m_GameObject", "PPtr<GameObject>"},
+                                                                   {"m_LocalRotation", "Quaternionf"},
+                                                                   {"m_LocalPosition", "Vector3f"},
+                                                                   {"m_LocalScale", "Vector3f"},
+                                                                   {"m_Children", "vector"},
+                                                                   {"m_Father", "PPtr<Transform>"}};
     field = transformTree.Root().Children();
     for (const auto& expected : transformFields)
     {

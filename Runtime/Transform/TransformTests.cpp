@@ -187,7 +187,8 @@ TEST_F(TransformTest, SetParentDuringActivationIsRefused)
     parent.SetActive(false);
     EXPECT_FALSE(moved);
     EXPECT_NE(std::string::npos,
-              console.GetText().find("Cannot set the parent of the GameObject 'Stranger' while activating or deactivating the parent GameObject 'Parent'."));
+              console.GetText().find(
+                  "Cannot set the parent of the GameObject 'Stranger' while activating or deactivating the parent GameObject 'Parent'."));
     EXPECT_EQ(nullptr, TransformOf(stranger).GetParent());
     EXPECT_EQ(&TransformOf(parent), TransformOf(child).GetParent());
 }
@@ -208,9 +209,12 @@ TEST_F(TransformTest, SetParentSendsItsMessages)
     b.tag = "below";
     TestJournal().clear();
     EXPECT_TRUE(TransformOf(mover).SetParent(&TransformOf(newParent)));
-    EXPECT_EQ((std::vector<std::string>{"message mover OnBeforeTransformParentChanged", "message below OnBeforeTransformParentChanged",
-                                        "message mover OnTransformParentChanged", "message below OnTransformParentChanged",
-                                        "message old OnTransformChildrenChanged", "message new OnTransformChildrenChanged"}),
+    EXPECT_EQ((std::vector<std::string>{"message mover OnBeforeTransformParentChanged",
+                                        "message below OnBeforeTransformParentChanged",
+                                        "message mover OnTransformParentChanged",
+                                        "message below OnTransformParentChanged",
+                                        "message old OnTransformChildrenChanged",
+                                        "message new OnTransformChildrenChanged"}),
               TestJournal());
 }
 

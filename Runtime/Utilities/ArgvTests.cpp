@@ -53,8 +53,8 @@ TEST_F(CommandLineTest, OptionsCompareIgnoringCaseOverWholeArguments)
 
 TEST_F(CommandLineTest, ValuesRunUntilTheNextOptionOrAnEmptyArgument)
 {
-    const char* argv[] = {"app", "-forceFullStacktrace", "Error", "Log", "-batchmode", "-x", "-5", "y", "-z",
-                          "-lone", "-", "", "after", "-X", "second"};
+    const char* argv[] = {
+        "app", "-forceFullStacktrace", "Error", "Log", "-batchmode", "-x", "-5", "y", "-z", "-lone", "-", "", "after", "-X", "second"};
     ParseCommandLine(15, argv);
     EXPECT_EQ(Values("forceFullStacktrace"), (Strings{"Error", "Log"}));
     EXPECT_EQ(Values("x"), (Strings{"-5", "y"})); // the first "-x" wins over the later "-X"

@@ -26,7 +26,10 @@ class CollisionCellCache
 public:
     typedef hash_map<uint64_t, CollisionCellResult, UpperHalfHash> Map;
 
-    CollisionCellCache() : m_Map(kMemHashMap) {}
+    CollisionCellCache()
+        : m_Map(kMemHashMap)
+    {
+    }
 
     // Inserts the result, or overwrites the one stored for the key.
     void Store(uint64_t key, const CollisionCellResult& result);

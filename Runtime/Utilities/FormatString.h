@@ -71,15 +71,43 @@ struct TypeDescriptor
 
 template<typename T>
 struct Formatter;
-template<> struct Formatter<int32_t> { static constexpr FormatterFunction function = FormatInt32; };
-template<> struct Formatter<uint64_t> { static constexpr FormatterFunction function = FormatUInt64; };
-template<> struct Formatter<core::string_ref> { static constexpr FormatterFunction function = FormatStringRef; };
-template<> struct Formatter<core::string> { static constexpr FormatterFunction function = FormatEngineString; };
-template<> struct Formatter<const char*> { static constexpr FormatterFunction function = FormatCString; };
-template<> struct Formatter<char*> { static constexpr FormatterFunction function = FormatCString; };
-template<size_t N> struct Formatter<char[N]> { static constexpr FormatterFunction function = FormatCharArray; };
+template<>
+struct Formatter<int32_t>
+{
+    static constexpr FormatterFunction function = FormatInt32;
+};
+template<>
+struct Formatter<uint64_t>
+{
+    static constexpr FormatterFunction function = FormatUInt64;
+};
+template<>
+struct Formatter<core::string_ref>
+{
+    static constexpr FormatterFunction function = FormatStringRef;
+};
+template<>
+struct Formatter<core::string>
+{
+    static constexpr FormatterFunction function = FormatEngineString;
+};
+template<>
+struct Formatter<const char*>
+{
+    static constexpr FormatterFunction function = FormatCString;
+};
+template<>
+struct Formatter<char*>
+{
+    static constexpr FormatterFunction function = FormatCString;
+};
+template<size_t N>
+struct Formatter<char[N]>
+{
+    static constexpr FormatterFunction function = FormatCharArray;
+};
 template<typename T>
-struct Formatter<FormatNamedArgument<T> >
+struct Formatter<FormatNamedArgument<T>>
 {
     static void Format(core::string& output, core::string_ref formatCode, const void* const* argument)
     {
@@ -90,9 +118,13 @@ struct Formatter<FormatNamedArgument<T> >
 };
 
 template<typename T>
-struct IsNamed : std::false_type {};
+struct IsNamed : std::false_type
+{
+};
 template<typename T>
-struct IsNamed<FormatNamedArgument<T> > : std::true_type {};
+struct IsNamed<FormatNamedArgument<T>> : std::true_type
+{
+};
 
 template<typename... Args>
 struct TypeTableFor
@@ -101,14 +133,14 @@ struct TypeTableFor
     {
         uint32_t mask = 0;
         uint32_t bit = 1;
-        ((mask |= IsNamed<std::remove_cv_t<Args> >::value ? bit : 0u, bit <<= 1), ...);
+        ((mask |= IsNamed<std::remove_cv_t<Args>>::value ? bit : 0u, bit <<= 1), ...);
         return mask;
     }
 
     static constexpr FormatArgumentTypeTable<sizeof...(Args)> table = {
         int32_t(sizeof...(Args)),
         NamedMask(),
-        {FormatArgumentType{Formatter<std::remove_cv_t<Args> >::function, &TypeDescriptor<std::remove_cv_t<Args> >::tag}...},
+        {FormatArgumentType{Formatter<std::remove_cv_t<Args>>::function, &TypeDescriptor<std::remove_cv_t<Args>>::tag}...},
     };
 };
 

@@ -13,7 +13,10 @@ struct Hash128
     uint64_t u64[2] = {0, 0};
 
     Hash128() = default;
-    constexpr Hash128(uint64_t first, uint64_t second) : u64{first, second} {}
+    constexpr Hash128(uint64_t first, uint64_t second)
+        : u64{first, second}
+    {
+    }
 
     // The 16 bytes in memory order.
     const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(u64); }

@@ -1,6 +1,8 @@
 #include "Runtime/Utilities/IDGenerator.h"
 
-IDGenerator::IDGenerator(MemLabelId label) : m_Slots(label), m_FreeHead(1)
+IDGenerator::IDGenerator(MemLabelId label)
+    : m_Slots(label)
+    , m_FreeHead(1)
 {
     m_Slots.push_back(0x00FFFFFF);
 }

@@ -5,7 +5,7 @@
 
 namespace
 {
-RuntimeStatic<dynamic_array<MemoryPool*> > s_MemoryPools(kMemPoolAlloc, 16, nullptr, nullptr, true);
+RuntimeStatic<dynamic_array<MemoryPool*>> s_MemoryPools(kMemPoolAlloc, 16, nullptr, nullptr, true);
 
 int RoundUp(int value, int granularity)
 {
@@ -33,8 +33,11 @@ MemoryPool::~MemoryPool()
 
 void* MemoryPool::Allocate(size_t size)
 {
-    VZ_CHECK_RETURN(size <= static_cast<size_t>(m_BlockSize), nullptr, "requested larger amount than block size! requested: %d, blocksize: %d",
-                    static_cast<int>(size), m_BlockSize);
+    VZ_CHECK_RETURN(size <= static_cast<size_t>(m_BlockSize),
+                    nullptr,
+                    "requested larger amount than block size! requested: %d, blocksize: %d",
+                    static_cast<int>(size),
+                    m_BlockSize);
     if (m_HeadOfFreeList == nullptr && m_AllocateMemoryAutomatically)
         AllocNewBubble();
     FreeBlock* block = m_HeadOfFreeList;
@@ -62,8 +65,8 @@ void MemoryPool::DeallocateAll()
 
 void MemoryPool::AllocNewBubble()
 {
-    char* bubble = static_cast<char*>(AllocateWithLabel(static_cast<size_t>(m_BubbleSize), static_cast<size_t>(m_BubbleAlignment), m_Label,
-                                                        kAllocNullOnFailure, VZ_SOURCE_UNIT, __LINE__));
+    char* bubble = static_cast<char*>(AllocateWithLabel(
+        static_cast<size_t>(m_BubbleSize), static_cast<size_t>(m_BubbleAlignment), m_Label, kAllocNullOnFailure, VZ_SOURCE_UNIT, __LINE__));
     if (bubble == nullptr)
     {
         ErrorString("out of memory!");

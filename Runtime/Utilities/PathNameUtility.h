@@ -29,7 +29,10 @@ core::string ReplacePathPrefix(core::string_ref path, core::string_ref oldBase, 
 // In place: every '\' of the C string becomes '/'.
 void ConvertBackslashesToSlashes(char* buffer);
 void ConvertBackslashesToSlashes(core::string& path);
-inline bool IsPathSeparator(char c) { return c == '/'; }
+inline bool IsPathSeparator(char c)
+{
+    return c == '/';
+}
 // With mustMatch: past the prefix when name begins with it, else name unchanged. Without: past
 // the first occurrence of the prefix anywhere in name, else name unchanged. Every '/' right after
 // a skipped prefix is skipped too.

@@ -4,8 +4,8 @@
 #include "Runtime/Utilities/Word.h"
 
 RuntimeStaticBase::RuntimeStaticBase(MemLabelId label, size_t alignment, const char* areaName, const char* objectName,
-                                     StaticInitCleanupRegistration::Callback create, StaticInitCleanupRegistration::Callback destroy,
-                                     int32_t order, StaticInitCleanupList& list)
+                                     StaticInitCleanupRegistration::Callback create, StaticInitCleanupRegistration::Callback destroy, int32_t order,
+                                     StaticInitCleanupList& list)
     : m_Object(nullptr)
     , m_Label(label)
     , m_Alignment(alignment)

@@ -59,8 +59,8 @@ class RuntimeStatic : public RuntimeStaticBase
 public:
     explicit RuntimeStatic(MemLabelId label, size_t alignment = 16, const char* areaName = nullptr, const char* objectName = nullptr,
                            bool eager = false, int32_t order = 0, StaticInitCleanupList& list = StaticInitCleanupList::Global())
-        : RuntimeStaticBase(label, alignment < alignof(T) ? alignof(T) : alignment, areaName, objectName, eager ? &Create : nullptr,
-                            &DestroyObject, order, list)
+        : RuntimeStaticBase(label, alignment < alignof(T) ? alignof(T) : alignment, areaName, objectName, eager ? &Create : nullptr, &DestroyObject,
+                            order, list)
     {
     }
 

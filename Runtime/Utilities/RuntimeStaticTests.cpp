@@ -11,7 +11,11 @@ std::atomic<int> g_Destroyed{0};
 
 struct Service
 {
-    explicit Service(MemLabelId label) : m_Label(label) { ++g_Constructed; }
+    explicit Service(MemLabelId label)
+        : m_Label(label)
+    {
+        ++g_Constructed;
+    }
     ~Service() { ++g_Destroyed; }
     MemLabelId m_Label;
     int m_Value = 42;

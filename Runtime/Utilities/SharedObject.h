@@ -52,7 +52,11 @@ public:
     }
 
 protected:
-    explicit SharedObject(MemLabelId label) : m_Label(label), m_RefCount(1) {}
+    explicit SharedObject(MemLabelId label)
+        : m_Label(label)
+        , m_RefCount(1)
+    {
+    }
     virtual ~SharedObject() = default;
 
 private:
@@ -65,6 +69,9 @@ template<typename T, typename Factory>
 class ThreadSharedObject : public SharedObject<T, true, Factory>
 {
 protected:
-    explicit ThreadSharedObject(MemLabelId label) : SharedObject<T, true, Factory>(label) {}
+    explicit ThreadSharedObject(MemLabelId label)
+        : SharedObject<T, true, Factory>(label)
+    {
+    }
     ~ThreadSharedObject() override = default;
 };

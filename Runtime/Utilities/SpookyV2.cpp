@@ -57,6 +57,8 @@ inline void End(const uint8_t* data, uint64_t* h)
     EndPartial(h);
 }
 
+// The mixing rounds read as a table, three steps per line.
+// clang-format off
 inline void ShortMix(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
 {
     h2 = Rot64(h2, 50); h2 += h3; h0 ^= h2;
@@ -87,6 +89,7 @@ inline void ShortEnd(uint64_t& h0, uint64_t& h1, uint64_t& h2, uint64_t& h3)
     h0 ^= h3; h3 = Rot64(h3, 25); h0 += h3;
     h1 ^= h0; h0 = Rot64(h0, 63); h1 += h0;
 }
+// clang-format on
 }
 
 void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint64_t* hash2)
@@ -126,7 +129,10 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
         case 15: d += static_cast<uint64_t>(p[14]) << 48; [[fallthrough]];
         case 14: d += static_cast<uint64_t>(p[13]) << 40; [[fallthrough]];
         case 13: d += static_cast<uint64_t>(p[12]) << 32; [[fallthrough]];
-        case 12: d += Read32(p + 8); c += Read64(p); break;
+        case 12:
+            d += Read32(p + 8);
+            c += Read64(p);
+            break;
         case 11: d += static_cast<uint64_t>(p[10]) << 16; [[fallthrough]];
         case 10: d += static_cast<uint64_t>(p[9]) << 8; [[fallthrough]];
         case 9: d += static_cast<uint64_t>(p[8]); [[fallthrough]];
@@ -138,7 +144,10 @@ void SpookyHash::Short(const void* message, size_t length, uint64_t* hash1, uint
         case 3: c += static_cast<uint64_t>(p[2]) << 16; [[fallthrough]];
         case 2: c += static_cast<uint64_t>(p[1]) << 8; [[fallthrough]];
         case 1: c += static_cast<uint64_t>(p[0]); break;
-        case 0: c += kConst; d += kConst; break;
+        case 0:
+            c += kConst;
+            d += kConst;
+            break;
     }
     ShortEnd(a, b, c, d);
     *hash1 = a;

@@ -13,8 +13,8 @@ public:
     // The short form for messages of fewer than 192 bytes (32-byte rounds, then the 0-15 byte tail).
     static void Short(const void* message, size_t length, uint64_t* hash1, uint64_t* hash2);
 
-    static constexpr size_t kNumVars = 12;              // state words of the long form
-    static constexpr size_t kBlockSize = kNumVars * 8;  // 96 bytes per block
+    static constexpr size_t kNumVars = 12;                // state words of the long form
+    static constexpr size_t kBlockSize = kNumVars * 8;    // 96 bytes per block
     static constexpr size_t kBufferSize = 2 * kBlockSize; // messages shorter than this take Short
     static constexpr uint64_t kConst = 0xdeadbeefdeadbeefULL;
 };

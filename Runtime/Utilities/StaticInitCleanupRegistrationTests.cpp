@@ -8,10 +8,19 @@ namespace
 {
 // Every callback appends "<init|cleanup>:<user data>".
 std::vector<std::string> g_Calls;
-void Init(void* name) { g_Calls.push_back(std::string("init:") + static_cast<const char*>(name)); }
-void Cleanup(void* name) { g_Calls.push_back(std::string("cleanup:") + static_cast<const char*>(name)); }
+void Init(void* name)
+{
+    g_Calls.push_back(std::string("init:") + static_cast<const char*>(name));
+}
+void Cleanup(void* name)
+{
+    g_Calls.push_back(std::string("cleanup:") + static_cast<const char*>(name));
+}
 
-std::vector<std::string> Calls(std::initializer_list<const char*> calls) { return std::vector<std::string>(calls.begin(), calls.end()); }
+std::vector<std::string> Calls(std::initializer_list<const char*> calls)
+{
+    return std::vector<std::string>(calls.begin(), calls.end());
+}
 
 class StaticInitCleanupTest : public testing::Test
 {

@@ -145,20 +145,27 @@ size_t ConvertUTF16toUTF8(const uint16_t* units, size_t count, char* out)
     return written;
 }
 
-UTF16String::UTF16String(MemLabelId label) : m_Data(nullptr), m_Length(0), m_Owns(false), m_Label(label)
+UTF16String::UTF16String(MemLabelId label)
+    : m_Data(nullptr)
+    , m_Length(0)
+    , m_Owns(false)
+    , m_Label(label)
 {
 }
 
-UTF16String::UTF16String(const char* utf8, MemLabelId label) : UTF16String(label)
+UTF16String::UTF16String(const char* utf8, MemLabelId label)
+    : UTF16String(label)
 {
     AssignUTF8(utf8, strlen(utf8));
 }
 
-UTF16String::UTF16String(const UTF16String& other) : UTF16String(other, other.m_Label)
+UTF16String::UTF16String(const UTF16String& other)
+    : UTF16String(other, other.m_Label)
 {
 }
 
-UTF16String::UTF16String(const UTF16String& other, MemLabelId label) : UTF16String(label)
+UTF16String::UTF16String(const UTF16String& other, MemLabelId label)
+    : UTF16String(label)
 {
     *this = other;
 }

@@ -49,8 +49,8 @@ TEST(UTF16String, ConversionCoversEveryLengthAndReplacesMalformedBytes)
         {"Ab", {0x41, 0x62}},
         {"\xE2\x82\xAC", {0x20AC}},
         {"\xF0\x9F\x93\x96", {0xD83D, 0xDCD6}},
-        {"\xC3", {0xFFFD}},                 // truncated
-        {"\xC0\xAF", {0xFFFD, 0xFFFD}},     // overlong
+        {"\xC3", {0xFFFD}},                         // truncated
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},             // overlong
         {"\xED\xA0\x80", {0xFFFD, 0xFFFD, 0xFFFD}}, // surrogate
         {"a\xFFz", {0x61, 0xFFFD, 0x7A}},
     };
@@ -73,11 +73,11 @@ TEST(UTF8Validation, AcceptsExactlyWhatConvertsWithoutReplacement)
         {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80", true},
         {"\xF4\x8F\xBF\xBF", true},  // U+10FFFF
         {"\xF4\x90\x80\x80", false}, // past U+10FFFF
-        {"\xE0\x80\xAF", false},      // overlong
-        {"\xED\xBF\xBF", false},      // surrogate
-        {"ok\xC3", false},              // truncated at the end
-        {"\xE2\x82(", false},          // continuation byte missing
-        {"\x80", false},                // stray continuation byte
+        {"\xE0\x80\xAF", false},     // overlong
+        {"\xED\xBF\xBF", false},     // surrogate
+        {"ok\xC3", false},           // truncated at the end
+        {"\xE2\x82(", false},        // continuation byte missing
+        {"\x80", false},             // stray continuation byte
         {"\xF8\x88\x80\x80\x80", false},
     };
     for (const auto& c : cases)
@@ -102,7 +102,10 @@ TEST(UTF16ToUTF8, EncodesEveryLengthAndReplacesLoneSurrogates)
         {{0xE9, 0x7FF}, "\xC3\xA9\xDF\xBF", true},
         {{0x20AC, 0xFFFF}, "\xE2\x82\xAC\xEF\xBF\xBF", true},
         {{0xD83D, 0xDCD6}, "\xF0\x9F\x93\x96", true},
-        {{'a', 0xD800, 'b', 0xDC00}, "a\xEF\xBF\xBD" "b\xEF\xBF\xBD", false},
+        {{'a', 0xD800, 'b', 0xDC00},
+         "a\xEF\xBF\xBD"
+         "b\xEF\xBF\xBD",
+         false},
         {{0xDC00, 0xD800}, "\xEF\xBF\xBD\xEF\xBF\xBD", false}, // a pair in the wrong order
         {{0xD800}, "\xEF\xBF\xBD", false},                     // high surrogate at the end
     };

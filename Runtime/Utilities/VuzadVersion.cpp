@@ -58,11 +58,16 @@ const char* VuzadVersion::Parse(const char* text)
     switch (*p)
     {
         case 0: m_ReleaseType = kFinal; return p;
-        case 'a': case 'A': m_ReleaseType = kAlpha; break;
-        case 'b': case 'B': m_ReleaseType = kBeta; break;
-        case 'f': case 'F': m_ReleaseType = kFinal; break;
-        case 'p': case 'P': m_ReleaseType = kPatch; break;
-        case 'x': case 'X': m_ReleaseType = kExperimental; return p + 1;
+        case 'a':
+        case 'A': m_ReleaseType = kAlpha; break;
+        case 'b':
+        case 'B': m_ReleaseType = kBeta; break;
+        case 'f':
+        case 'F': m_ReleaseType = kFinal; break;
+        case 'p':
+        case 'P': m_ReleaseType = kPatch; break;
+        case 'x':
+        case 'X': m_ReleaseType = kExperimental; return p + 1;
         default: return ReportUnexpected("release type(a|b|f|p|x)", *p);
     }
     return ParseNumber(p + 1, m_Revision);

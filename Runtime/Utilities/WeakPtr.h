@@ -9,7 +9,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Utilities/SharedObject.h"
 
-class WeakPtrSharedData : public ThreadSharedObject<WeakPtrSharedData, SharedObjectFactory<WeakPtrSharedData> >
+class WeakPtrSharedData : public ThreadSharedObject<WeakPtrSharedData, SharedObjectFactory<WeakPtrSharedData>>
 {
 public:
     void* GetObject() const { return m_Object.load(std::memory_order_acquire); }
@@ -18,7 +18,11 @@ public:
     ~WeakPtrSharedData() override = 0;
 
 protected:
-    explicit WeakPtrSharedData(MemLabelId label) : ThreadSharedObject(label), m_Object(nullptr) {}
+    explicit WeakPtrSharedData(MemLabelId label)
+        : ThreadSharedObject(label)
+        , m_Object(nullptr)
+    {
+    }
 
 private:
     std::atomic<void*> m_Object;
@@ -33,19 +37,29 @@ public:
     class SharedData final : public WeakPtrSharedData
     {
     public:
-        explicit SharedData(MemLabelId label) : WeakPtrSharedData(label) {}
+        explicit SharedData(MemLabelId label)
+            : WeakPtrSharedData(label)
+        {
+        }
         ~SharedData() override = default;
     };
 
     WeakPtr() = default;
     // Takes a reference to the record.
-    explicit WeakPtr(SharedData* data) : m_Data(data)
+    explicit WeakPtr(SharedData* data)
+        : m_Data(data)
     {
         if (m_Data != nullptr)
             m_Data->AddRef();
     }
-    WeakPtr(const WeakPtr& other) : WeakPtr(other.m_Data) {}
-    WeakPtr(WeakPtr&& other) noexcept : m_Data(std::exchange(other.m_Data, nullptr)) {}
+    WeakPtr(const WeakPtr& other)
+        : WeakPtr(other.m_Data)
+    {
+    }
+    WeakPtr(WeakPtr&& other) noexcept
+        : m_Data(std::exchange(other.m_Data, nullptr))
+    {
+    }
     WeakPtr& operator=(WeakPtr other) noexcept
     {
         std::swap(m_Data, other.m_Data);

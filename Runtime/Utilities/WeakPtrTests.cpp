@@ -9,7 +9,10 @@ namespace
 {
 struct SampleClip
 {
-    SampleClip() : m_Weak(this, kMemAudio) {}
+    SampleClip()
+        : m_Weak(this, kMemAudio)
+    {
+    }
     WeakPtrTarget<SampleClip> m_Weak;
 };
 

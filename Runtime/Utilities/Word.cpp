@@ -373,8 +373,9 @@ core::string FormatPlaceholders(const char* format, ...)
 
     const size_t length = ExpandPlaceholders(format, arguments, argumentCount, nullptr);
     char stackBuffer[kPlaceholderStackBytes];
-    char* buffer = length < sizeof(stackBuffer) ? stackBuffer
-        : static_cast<char*>(AllocateWithLabel(length, 16, kMemTempAlloc, kAllocateOptionNone, kWordUnit, 1026));
+    char* buffer = length < sizeof(stackBuffer)
+                       ? stackBuffer
+                       : static_cast<char*>(AllocateWithLabel(length, 16, kMemTempAlloc, kAllocateOptionNone, kWordUnit, 1026));
     ExpandPlaceholders(format, arguments, argumentCount, buffer);
     core::string result(buffer, length);
     if (buffer != stackBuffer)

@@ -120,7 +120,12 @@ TEST(Word, TextToFloat)
         size_t consumed;
     };
     const Row rows[] = {
-        {"-1.25", -1.25f, 5}, {"3.", 3.0f, 2}, {"1e5", 1.0f, 1}, {"+.5", 0.5f, 3}, {"x", 0.0f, 0}, {" 1", 0.0f, 0},
+        {"-1.25", -1.25f, 5},
+        {"3.", 3.0f, 2},
+        {"1e5", 1.0f, 1},
+        {"+.5", 0.5f, 3},
+        {"x", 0.0f, 0},
+        {" 1", 0.0f, 0},
     };
     for (const Row& row : rows)
     {
@@ -137,7 +142,10 @@ TEST(Word, TextToFloat)
 class ReferenceStrtof
 {
 public:
-    ReferenceStrtof() : m_Locale(newlocale(LC_ALL_MASK, "C", nullptr)) {}
+    ReferenceStrtof()
+        : m_Locale(newlocale(LC_ALL_MASK, "C", nullptr))
+    {
+    }
     ~ReferenceStrtof() { freelocale(m_Locale); }
     float operator()(const std::string& text, size_t& consumed) const
     {
@@ -207,8 +215,8 @@ TEST(Word, TextToFloatRoundsCorrectlyInHardCases)
         {ExactDecimal(0x1p-126 - 0x1p-150), 0x1p-126f}, // between the largest subnormal and the smallest normal
         {halfSmallestSubnormal, 0.0f},
         {halfSmallestSubnormal + "0000001", 0x1p-149f},
-        {WithZeros("0.", 45, "7"), 0.0f},         // 7e-46, below half the smallest subnormal
-        {WithZeros("0.", 45, "71"), 0x1p-149f},   // 7.1e-46, above it
+        {WithZeros("0.", 45, "7"), 0.0f},       // 7e-46, below half the smallest subnormal
+        {WithZeros("0.", 45, "71"), 0x1p-149f}, // 7.1e-46, above it
         {WithZeros("0.", 46, "9"), 0.0f},
         {WithZeros("-0.", 2000, "1"), -0.0f},
     };
@@ -244,7 +252,7 @@ TEST(Word, TextToFloatMatchesTheReferenceOnASeededSweep)
         const std::string exact = ExactDecimal(half);
         const size_t cut = exact.find('.') + 1 + generator() % (exact.size() - exact.find('.'));
         texts.push_back(exact);
-        texts.push_back(exact.substr(0, cut));                          // at or below the tie
+        texts.push_back(exact.substr(0, cut));                    // at or below the tie
         texts.push_back(WithZeros(exact, generator() % 20, "1")); // just above it
     }
     for (int i = 0; i < 6000; ++i)
@@ -279,9 +287,16 @@ TEST(Word, TextToFloatMatchesTheReferenceOnASeededSweep)
 TEST(Word, FormatBytes)
 {
     const std::pair<int64_t, const char*> rows[] = {
-        {-1, "Unknown"},           {0, "0 B"},          {511, "511 B"},          {512, "0.5 KB"},
-        {524287, "512.0 KB"},      {524288, "0.5 MB"},  {1048576, "1.0 MB"},     {536870911, "512.0 MB"},
-        {536870912, "0.50 GB"},    {1610612736, "1.50 GB"},
+        {-1, "Unknown"},
+        {0, "0 B"},
+        {511, "511 B"},
+        {512, "0.5 KB"},
+        {524287, "512.0 KB"},
+        {524288, "0.5 MB"},
+        {1048576, "1.0 MB"},
+        {536870911, "512.0 MB"},
+        {536870912, "0.50 GB"},
+        {1610612736, "1.50 GB"},
     };
     for (const auto& [bytes, text] : rows)
         EXPECT_EQ(S(FormatBytes(bytes)), text) << bytes;
@@ -405,8 +420,14 @@ TEST(Word, Split)
         std::vector<std::string> pieces;
     };
     const Row rows[] = {
-        {"a,,b,", -1, {"a", "b"}}, {"a,b,c", 2, {"a", "b,c"}}, {"a,,b", 2, {"a", ",b"}}, {",a,b,c,d", 3, {"a", "b", "c,d"}},
-        {"a,b", 1, {"a,b"}},       {"", -1, {}},               {",,,", -1, {}},            {"a,", 2, {"a"}},
+        {"a,,b,", -1, {"a", "b"}},
+        {"a,b,c", 2, {"a", "b,c"}},
+        {"a,,b", 2, {"a", ",b"}},
+        {",a,b,c,d", 3, {"a", "b", "c,d"}},
+        {"a,b", 1, {"a,b"}},
+        {"", -1, {}},
+        {",,,", -1, {}},
+        {"a,", 2, {"a"}},
     };
     for (const Row& row : rows)
     {
@@ -437,9 +458,15 @@ TEST(Word, ReplaceAll)
         const char* expected;
     };
     const Row rows[] = {
-        {"aXbXc", "X", "--", 0, "a--b--c"}, {"aXbXc", "X", "--", 2, "aXb--c"}, {"aXbXc", "X", "Y", 2, "aXbYc"},
-        {"abab", "ab", "cd", 0, "cdcd"},    {"aaaa", "aa", "b", 0, "bb"},        {"abc", "", "x", 0, "abc"},
-        {"abc", "z", "xy", 0, "abc"},       {"abc", "c", "", 0, "ab"},           {"abc", "a", "xy", 9, "abc"},
+        {"aXbXc", "X", "--", 0, "a--b--c"},
+        {"aXbXc", "X", "--", 2, "aXb--c"},
+        {"aXbXc", "X", "Y", 2, "aXbYc"},
+        {"abab", "ab", "cd", 0, "cdcd"},
+        {"aaaa", "aa", "b", 0, "bb"},
+        {"abc", "", "x", 0, "abc"},
+        {"abc", "z", "xy", 0, "abc"},
+        {"abc", "c", "", 0, "ab"},
+        {"abc", "a", "xy", 9, "abc"},
     };
     for (const Row& row : rows)
     {

@@ -39,7 +39,8 @@ void dynamic_array_data::SetCapacityGeneric(dynamic_array_data& array, size_t ca
     else if (array.m_ptr == nullptr)
         array.m_ptr = AllocateElements(array.m_label, capacity, elementSize, alignment);
     else
-        array.m_ptr = ReallocateWithLabel(array.m_ptr, capacity * elementSize, alignment, array.m_label, kAllocateOptionNone, kDynamicArrayUnit, __LINE__);
+        array.m_ptr =
+            ReallocateWithLabel(array.m_ptr, capacity * elementSize, alignment, array.m_label, kAllocateOptionNone, kDynamicArrayUnit, __LINE__);
     array.m_capacity = capacity << 1;
 }
 

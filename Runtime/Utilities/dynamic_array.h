@@ -48,7 +48,10 @@ public:
     typedef T* iterator;
     typedef const T* const_iterator;
 
-    dynamic_array() : dynamic_array(kMemDynamicArray) {}
+    dynamic_array()
+        : dynamic_array(kMemDynamicArray)
+    {
+    }
     explicit dynamic_array(MemLabelId label)
     {
         m_ptr = nullptr;
@@ -56,15 +59,43 @@ public:
         m_size = 0;
         m_capacity = 0;
     }
-    explicit dynamic_array(size_t count, MemLabelId label = kMemDynamicArray) : dynamic_array(label) { resize_initialized(count, true); }
-    dynamic_array(size_t count, const T& value, MemLabelId label = kMemDynamicArray) : dynamic_array(label) { resize_initialized(count, value, true); }
-    dynamic_array(const T* first, const T* last, MemLabelId label = kMemDynamicArray) : dynamic_array(label) { assign(first, last); }
-    dynamic_array(std::initializer_list<T> values, MemLabelId label = kMemDynamicArray) : dynamic_array(label) { assign(values.begin(), values.end()); }
+    explicit dynamic_array(size_t count, MemLabelId label = kMemDynamicArray)
+        : dynamic_array(label)
+    {
+        resize_initialized(count, true);
+    }
+    dynamic_array(size_t count, const T& value, MemLabelId label = kMemDynamicArray)
+        : dynamic_array(label)
+    {
+        resize_initialized(count, value, true);
+    }
+    dynamic_array(const T* first, const T* last, MemLabelId label = kMemDynamicArray)
+        : dynamic_array(label)
+    {
+        assign(first, last);
+    }
+    dynamic_array(std::initializer_list<T> values, MemLabelId label = kMemDynamicArray)
+        : dynamic_array(label)
+    {
+        assign(values.begin(), values.end());
+    }
     // A copy takes the source's label and exactly the source's size as capacity.
-    dynamic_array(const dynamic_array& other) : dynamic_array(other.m_label) { assign(other.begin(), other.end()); }
-    dynamic_array(const dynamic_array& other, MemLabelId label) : dynamic_array(label) { assign(other.begin(), other.end()); }
+    dynamic_array(const dynamic_array& other)
+        : dynamic_array(other.m_label)
+    {
+        assign(other.begin(), other.end());
+    }
+    dynamic_array(const dynamic_array& other, MemLabelId label)
+        : dynamic_array(label)
+    {
+        assign(other.begin(), other.end());
+    }
     // Takes over the buffer together with the label it was allocated with.
-    dynamic_array(dynamic_array&& other) noexcept : dynamic_array(other.m_label) { swap(other); }
+    dynamic_array(dynamic_array&& other) noexcept
+        : dynamic_array(other.m_label)
+    {
+        swap(other);
+    }
     ~dynamic_array() { free_storage(); }
 
     dynamic_array& operator=(const dynamic_array& other)

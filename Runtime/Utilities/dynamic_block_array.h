@@ -11,7 +11,11 @@ template<typename T, size_t BlockSize = 32>
 class dynamic_block_array
 {
 public:
-    explicit dynamic_block_array(MemLabelId label = kMemDynamicArray) : m_Blocks(label), m_Label(label) {}
+    explicit dynamic_block_array(MemLabelId label = kMemDynamicArray)
+        : m_Blocks(label)
+        , m_Label(label)
+    {
+    }
     ~dynamic_block_array() { clear(); }
     dynamic_block_array(const dynamic_block_array&) = delete;
     dynamic_block_array& operator=(const dynamic_block_array&) = delete;

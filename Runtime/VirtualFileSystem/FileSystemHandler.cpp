@@ -87,13 +87,34 @@ void FileEntryData::SetPathForHandler(const char* newPath, FileSystemHandler* ow
         owner->BindEntry(*this);
 }
 
-bool FileEntryData::Exists() { return handler != nullptr && handler->Exists(*this); }
-bool FileEntryData::Delete(bool recursive) { return handler != nullptr && handler->Delete(*this, recursive); }
-bool FileEntryData::CreateDirectory() { return handler != nullptr && handler->CreateDirectory(*this); }
-bool FileEntryData::CreateAsFile() { return handler != nullptr && handler->CreateAsFile(*this); }
-bool FileEntryData::SetFileFlags(uint32_t mask, uint32_t flags) { return handler != nullptr && handler->SetFileFlags(*this, mask, flags); }
-bool FileEntryData::IsDirectory() { return handler != nullptr && handler->IsDirectory(*this); }
-bool FileEntryData::IsLocked() { return handler != nullptr && handler->IsLocked(*this); }
+bool FileEntryData::Exists()
+{
+    return handler != nullptr && handler->Exists(*this);
+}
+bool FileEntryData::Delete(bool recursive)
+{
+    return handler != nullptr && handler->Delete(*this, recursive);
+}
+bool FileEntryData::CreateDirectory()
+{
+    return handler != nullptr && handler->CreateDirectory(*this);
+}
+bool FileEntryData::CreateAsFile()
+{
+    return handler != nullptr && handler->CreateAsFile(*this);
+}
+bool FileEntryData::SetFileFlags(uint32_t mask, uint32_t flags)
+{
+    return handler != nullptr && handler->SetFileFlags(*this, mask, flags);
+}
+bool FileEntryData::IsDirectory()
+{
+    return handler != nullptr && handler->IsDirectory(*this);
+}
+bool FileEntryData::IsLocked()
+{
+    return handler != nullptr && handler->IsLocked(*this);
+}
 
 bool FileEntryData::GetBackingFile(core::string& outPath, uint64_t& outOffset, uint64_t& outSize)
 {

@@ -59,8 +59,14 @@ enum FileEnumerationFlags : uint32_t
 typedef int64_t FileTime;
 constexpr int64_t kFileTimeTicksPerSecond = 10000000;
 constexpr int64_t kFileTimePosixEpoch = 621355968000000000;
-inline FileTime PosixTimeToFileTime(int64_t seconds) { return seconds * kFileTimeTicksPerSecond + kFileTimePosixEpoch; }
-inline int64_t FileTimeToPosixTime(FileTime time) { return (time - kFileTimePosixEpoch) / kFileTimeTicksPerSecond; }
+inline FileTime PosixTimeToFileTime(int64_t seconds)
+{
+    return seconds * kFileTimeTicksPerSecond + kFileTimePosixEpoch;
+}
+inline int64_t FileTimeToPosixTime(FileTime time)
+{
+    return (time - kFileTimePosixEpoch) / kFileTimeTicksPerSecond;
+}
 
 constexpr size_t kFileEntryPathSize = 1040;
 

@@ -8,7 +8,10 @@
 class HandlerChain : public FileSystemHandler
 {
 public:
-    HandlerChain() : m_Handlers(kMemDynamicArray) {}
+    HandlerChain()
+        : m_Handlers(kMemDynamicArray)
+    {
+    }
     // Members are not owned.
     void Add(FileSystemHandler* handler) { m_Handlers.push_back(handler); }
 

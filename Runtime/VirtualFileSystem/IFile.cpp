@@ -8,7 +8,12 @@ namespace
 class IFileAdapter : public FileAccessorHandler
 {
 public:
-    IFileAdapter(IFile* file, MemLabelId label, bool ownsFile) : m_File(file), m_Label(label), m_OwnsFile(ownsFile) {}
+    IFileAdapter(IFile* file, MemLabelId label, bool ownsFile)
+        : m_File(file)
+        , m_Label(label)
+        , m_OwnsFile(ownsFile)
+    {
+    }
 
     bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t options) override
     {

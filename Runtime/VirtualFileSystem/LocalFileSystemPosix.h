@@ -22,7 +22,10 @@ public:
 class LocalFileSystemPosix : public LocalFileSystemHandler
 {
 public:
-    LocalFileSystemPosix() : m_HomeFolder(kMemString) {}
+    LocalFileSystemPosix()
+        : m_HomeFolder(kMemString)
+    {
+    }
 
     bool Open(FileEntryData& entry, FileOpenMode mode, uint32_t options) override;
     bool ReadAt(FileEntryData& entry, uint64_t position, uint64_t size, void* buffer, uint64_t& bytesRead) override;

@@ -28,7 +28,8 @@ BootConfig::Parameter<const char*> s_HttpFileSystemApiKey("http-filesystem-apike
 BootConfig::Parameter<const char*> s_HttpFileSystemPubKey("http-filesystem-pubkey", "");
 }
 
-VirtualFileSystem::VirtualFileSystem() : m_Mounted(kMemFile)
+VirtualFileSystem::VirtualFileSystem()
+    : m_Mounted(kMemFile)
 {
     m_LocalHandler = VZ_NEW(LocalFileSystemiPhone, kMemFile)();
     m_DefaultHandler = m_LocalHandler;

@@ -23,7 +23,8 @@ public:
     ~TempDirectory()
     {
         if (!m_Path.empty())
-            nftw(m_Path.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16, FTW_DEPTH | FTW_PHYS);
+            nftw(
+                m_Path.c_str(), [](const char* path, const struct stat*, int, FTW*) { return remove(path); }, 16, FTW_DEPTH | FTW_PHYS);
     }
     TempDirectory(const TempDirectory&) = delete;
     TempDirectory& operator=(const TempDirectory&) = delete;
@@ -43,8 +44,14 @@ inline bool WriteWholeFile(const std::string& path, const void* data, size_t siz
     bool ok = size == 0 || fwrite(data, 1, size, file) == size;
     return fclose(file) == 0 && ok;
 }
-inline bool WriteWholeFile(const std::string& path, const std::string& text) { return WriteWholeFile(path, text.data(), text.size()); }
-inline bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) { return WriteWholeFile(path, bytes.data(), bytes.size()); }
+inline bool WriteWholeFile(const std::string& path, const std::string& text)
+{
+    return WriteWholeFile(path, text.data(), text.size());
+}
+inline bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    return WriteWholeFile(path, bytes.data(), bytes.size());
+}
 
 inline std::string ReadWholeFile(const std::string& path)
 {

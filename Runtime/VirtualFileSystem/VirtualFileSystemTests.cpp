@@ -13,7 +13,11 @@ namespace
 class PrefixHandler : public FileSystemHandler
 {
 public:
-    explicit PrefixHandler(const char* prefix, const char* name) : m_Prefix(prefix), m_Name(name) {}
+    explicit PrefixHandler(const char* prefix, const char* name)
+        : m_Prefix(prefix)
+        , m_Name(name)
+    {
+    }
     bool Open(FileEntryData& entry, FileOpenMode, uint32_t) override
     {
         ++opens;
@@ -31,7 +35,10 @@ public:
     uint64_t GetPosition(FileEntryData&) override { return 0; }
     bool SetFileLength(FileEntryData&, uint64_t) override { return false; }
     uint64_t GetFileSize(FileEntryData&) override { return size; }
-    bool AcceptsPath(const char* path) override { return m_Prefix.compare(0, m_Prefix.size(), path, std::min(strlen(path), m_Prefix.size())) == 0 && strlen(path) >= m_Prefix.size(); }
+    bool AcceptsPath(const char* path) override
+    {
+        return m_Prefix.compare(0, m_Prefix.size(), path, std::min(strlen(path), m_Prefix.size())) == 0 && strlen(path) >= m_Prefix.size();
+    }
     const char* GetName() const override { return m_Name; }
     bool Exists(FileEntryData& entry) override { return exists; }
 

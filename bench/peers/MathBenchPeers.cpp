@@ -15,9 +15,18 @@ namespace
 {
 using namespace math_bench;
 
-inline void ConvertMatrix(const Matrix4x4f& m, Eigen::Matrix4f& out) { out = Eigen::Map<const Eigen::Matrix4f>(m.m_Data); }
-inline void ConvertMatrix(const Matrix4x4f& m, Eigen::Affine3f& out) { out.matrix() = Eigen::Map<const Eigen::Matrix4f>(m.m_Data); }
-inline void ConvertMatrix(const Matrix4x4f& m, glm::mat4& out) { out = glm::make_mat4(m.m_Data); }
+inline void ConvertMatrix(const Matrix4x4f& m, Eigen::Matrix4f& out)
+{
+    out = Eigen::Map<const Eigen::Matrix4f>(m.m_Data);
+}
+inline void ConvertMatrix(const Matrix4x4f& m, Eigen::Affine3f& out)
+{
+    out.matrix() = Eigen::Map<const Eigen::Matrix4f>(m.m_Data);
+}
+inline void ConvertMatrix(const Matrix4x4f& m, glm::mat4& out)
+{
+    out = glm::make_mat4(m.m_Data);
+}
 
 template<class TMatrix>
 std::vector<TMatrix> Convert(const std::vector<Matrix4x4f>& source)
@@ -68,10 +77,22 @@ void MultiplyArrayWithBase_GLM(benchmark::State& state)
 const auto kEigenInverse = [](const Eigen::Matrix4f& a, Eigen::Matrix4f& r) { r = a.inverse(); };
 const auto kGlmInverse = [](const glm::mat4& a, glm::mat4& r) { r = glm::inverse(a); };
 
-void InvertGeneral_Eigen(benchmark::State& state) { Inverses<Eigen::Matrix4f>(state, MakeMatrices(4), kEigenInverse); }
-void InvertGeneral_GLM(benchmark::State& state) { Inverses<glm::mat4>(state, MakeMatrices(4), kGlmInverse); }
-void InvertGeneralDense_Eigen(benchmark::State& state) { Inverses<Eigen::Matrix4f>(state, MakeDenseMatrices(7), kEigenInverse); }
-void InvertGeneralDense_GLM(benchmark::State& state) { Inverses<glm::mat4>(state, MakeDenseMatrices(7), kGlmInverse); }
+void InvertGeneral_Eigen(benchmark::State& state)
+{
+    Inverses<Eigen::Matrix4f>(state, MakeMatrices(4), kEigenInverse);
+}
+void InvertGeneral_GLM(benchmark::State& state)
+{
+    Inverses<glm::mat4>(state, MakeMatrices(4), kGlmInverse);
+}
+void InvertGeneralDense_Eigen(benchmark::State& state)
+{
+    Inverses<Eigen::Matrix4f>(state, MakeDenseMatrices(7), kEigenInverse);
+}
+void InvertGeneralDense_GLM(benchmark::State& state)
+{
+    Inverses<glm::mat4>(state, MakeDenseMatrices(7), kGlmInverse);
+}
 void InvertAffine_Eigen(benchmark::State& state)
 {
     Inverses<Eigen::Affine3f>(state, MakeMatrices(5), [](const Eigen::Affine3f& a, Eigen::Affine3f& r) { r = a.inverse(Eigen::Affine); });

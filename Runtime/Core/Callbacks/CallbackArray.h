@@ -44,7 +44,10 @@ public:
     void Unregister(CallbackFunction function, void* userData = nullptr) { Remove(reinterpret_cast<AnyFunction>(function), userData); }
     void Unregister(CallbackWithUserData function, void* userData) { Remove(reinterpret_cast<AnyFunction>(function), userData); }
 
-    bool IsRegistered(CallbackFunction function, void* userData = nullptr) const { return Find(reinterpret_cast<AnyFunction>(function), userData) >= 0; }
+    bool IsRegistered(CallbackFunction function, void* userData = nullptr) const
+    {
+        return Find(reinterpret_cast<AnyFunction>(function), userData) >= 0;
+    }
     bool IsRegistered(CallbackWithUserData function, void* userData) const { return Find(reinterpret_cast<AnyFunction>(function), userData) >= 0; }
 
     // Calls every entry in order. The count is read again after every call, so entries appended by a

@@ -13,11 +13,26 @@ typedef CallbackArray<int> IntEvent;
 std::vector<std::string> g_Calls;
 IntEvent* g_Event = nullptr;
 
-void Record(const char* name, int value) { g_Calls.push_back(std::string(name) + ":" + std::to_string(value)); }
-void A(int value) { Record("A", value); }
-void B(int value) { Record("B", value); }
-void C(int value) { Record("C", value); }
-void WithUserData(void* userData, int value) { Record(static_cast<const char*>(userData), value); }
+void Record(const char* name, int value)
+{
+    g_Calls.push_back(std::string(name) + ":" + std::to_string(value));
+}
+void A(int value)
+{
+    Record("A", value);
+}
+void B(int value)
+{
+    Record("B", value);
+}
+void C(int value)
+{
+    Record("C", value);
+}
+void WithUserData(void* userData, int value)
+{
+    Record(static_cast<const char*>(userData), value);
+}
 void UnregistersItself(int value)
 {
     Record("self", value);
@@ -56,7 +71,10 @@ protected:
     IntEvent m_Event;
 };
 
-std::vector<std::string> Calls(std::initializer_list<const char*> calls) { return std::vector<std::string>(calls.begin(), calls.end()); }
+std::vector<std::string> Calls(std::initializer_list<const char*> calls)
+{
+    return std::vector<std::string>(calls.begin(), calls.end());
+}
 }
 
 TEST_F(CallbackArrayTest, CallsInRegistrationOrderWithUserDataFirst)

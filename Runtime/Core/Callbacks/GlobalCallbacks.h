@@ -25,65 +25,65 @@ struct GlobalCallbacks
     // Exists from static initialisation on.
     static GlobalCallbacks& Get();
 
-    EventArray levelLoaded;                         // 0
-    EventArray timeManagerReset;                    // 1: the time manager reset its clocks
-    EventArray member2;                             // 2
-    SceneEventArray sceneUnloading;                 // 3: after the scene's roots are destroyed, before the record goes
-    EventArray member4;                             // 4
-    EventArray levelObjectsUnloaded;                // 5: a single scene load unloaded the previous level's objects
-    EventArray loadingThreadTick;                   // 6: the loading thread woke up (raised on that thread)
-    SceneLoadEventArray member7;                    // 7: a scene load's main-thread integration begins (modes other than 6)
-    SceneLoadEventArray member8;                    // 8: the same for load mode 6
-    SceneLoadEventArray member9;                    // 9: the integration processed the loaded objects (not for mode 6)
-    ScenePairEventArray activeSceneChanged;         // 10: previous, new
-    ScenePairEventArray member11;                   // 11: the same change when a further property differs
-    CallbackArray<int32_t> splashScreenStateChanged; // 12: 1 showing, 2 fading, 3 finished
-    CallbackArray<const void*> unloadingUnusedAssets; // 13: the set of objects about to be destroyed
-    EventArray member14;                            // 14: the script cache built an entry for a script class
-    EventArray sceneLoadIntegrated;                 // 15
-    EventArray member16;                            // 16
-    EventArray member17;                            // 17
-    EventArray engineInitializedWithoutGraphics;    // 18
-    EventArray gfxDeviceCreated;                    // 19
-    EventArray engineGraphicsInitialized;           // 20
-    EventArray playerGraphicsInitialized;           // 21
-    EventArray graphicsCapsInitialized;             // 22
-    EventArray member23;                            // 23
-    EventArray member24;                            // 24: first step of the initialisation after graphics
-    EventArray member25;                            // 25: second step
-    EventArray member26;                            // 26: third step
-    EventArray member27;                            // 27
-    EventArray beforeDomainUnload;                  // 28
-    EventArray member29;                            // 29
-    EventArray member30;                            // 30
-    EventArray scriptingRuntimeInitialized;         // 31
-    EventArray member32;                            // 32
-    EventArray member33;                            // 33
-    EventArray member34;                            // 34
-    EventArray audioConfigurationChanged;           // 35
-    EventArray member36;                            // 36: the analytics session state changed
-    CallbackArray<bool> playerPauseChanged;         // 37: paused
-    EventArray member38;                            // 38
-    EventArray member39;                            // 39: raised for the application shell
-    EventArray engineShutdown;                      // 40
-    EventArray member41;                            // 41
-    EventArray member42;                            // 42
-    EventArray member43;                            // 43
-    EventArray member44;                            // 44
-    EventArray exitPlayMode;                        // 45
-    EventArray loadingFirstScene;                   // 46
-    CameraEventArray member47;                      // 47: a camera starts rendering
-    CameraEventArray member48;                      // 48: a camera's render step
-    EventArray member49;                            // 49: culling and shadow rendering
+    EventArray levelLoaded;                                       // 0
+    EventArray timeManagerReset;                                  // 1: the time manager reset its clocks
+    EventArray member2;                                           // 2
+    SceneEventArray sceneUnloading;                               // 3: after the scene's roots are destroyed, before the record goes
+    EventArray member4;                                           // 4
+    EventArray levelObjectsUnloaded;                              // 5: a single scene load unloaded the previous level's objects
+    EventArray loadingThreadTick;                                 // 6: the loading thread woke up (raised on that thread)
+    SceneLoadEventArray member7;                                  // 7: a scene load's main-thread integration begins (modes other than 6)
+    SceneLoadEventArray member8;                                  // 8: the same for load mode 6
+    SceneLoadEventArray member9;                                  // 9: the integration processed the loaded objects (not for mode 6)
+    ScenePairEventArray activeSceneChanged;                       // 10: previous, new
+    ScenePairEventArray member11;                                 // 11: the same change when a further property differs
+    CallbackArray<int32_t> splashScreenStateChanged;              // 12: 1 showing, 2 fading, 3 finished
+    CallbackArray<const void*> unloadingUnusedAssets;             // 13: the set of objects about to be destroyed
+    EventArray member14;                                          // 14: the script cache built an entry for a script class
+    EventArray sceneLoadIntegrated;                               // 15
+    EventArray member16;                                          // 16
+    EventArray member17;                                          // 17
+    EventArray engineInitializedWithoutGraphics;                  // 18
+    EventArray gfxDeviceCreated;                                  // 19
+    EventArray engineGraphicsInitialized;                         // 20
+    EventArray playerGraphicsInitialized;                         // 21
+    EventArray graphicsCapsInitialized;                           // 22
+    EventArray member23;                                          // 23
+    EventArray member24;                                          // 24: first step of the initialisation after graphics
+    EventArray member25;                                          // 25: second step
+    EventArray member26;                                          // 26: third step
+    EventArray member27;                                          // 27
+    EventArray beforeDomainUnload;                                // 28
+    EventArray member29;                                          // 29
+    EventArray member30;                                          // 30
+    EventArray scriptingRuntimeInitialized;                       // 31
+    EventArray member32;                                          // 32
+    EventArray member33;                                          // 33
+    EventArray member34;                                          // 34
+    EventArray audioConfigurationChanged;                         // 35
+    EventArray member36;                                          // 36: the analytics session state changed
+    CallbackArray<bool> playerPauseChanged;                       // 37: paused
+    EventArray member38;                                          // 38
+    EventArray member39;                                          // 39: raised for the application shell
+    EventArray engineShutdown;                                    // 40
+    EventArray member41;                                          // 41
+    EventArray member42;                                          // 42
+    EventArray member43;                                          // 43
+    EventArray member44;                                          // 44
+    EventArray exitPlayMode;                                      // 45
+    EventArray loadingFirstScene;                                 // 46
+    CameraEventArray member47;                                    // 47: a camera starts rendering
+    CameraEventArray member48;                                    // 48: a camera's render step
+    EventArray member49;                                          // 49: culling and shadow rendering
     RendererEventArray rendererTypeCallbacks[kRendererTypeCount]; // 50 to 65: by renderer type
-    EventArray member66;                            // 66
-    SceneEventArray member67;                       // 67: the scene manager activates a scene
-    ScenePairEventArray member68;                   // 68
-    EventArray member69;                            // 69: culling tests its count for extra culling work
-    EventArray lightProbesChanged;                  // 70
-    CallbackArray<int32_t> member71;                // 71: scene-load integration starts (1) and finishes (0)
-    EventArray member72;                            // 72
-    CallbackArray<int32_t> gfxDeviceEventForPlugins; // 73: the device event, before the plug-ins' own handlers
+    EventArray member66;                                          // 66
+    SceneEventArray member67;                                     // 67: the scene manager activates a scene
+    ScenePairEventArray member68;                                 // 68
+    EventArray member69;                                          // 69: culling tests its count for extra culling work
+    EventArray lightProbesChanged;                                // 70
+    CallbackArray<int32_t> member71;                              // 71: scene-load integration starts (1) and finishes (0)
+    EventArray member72;                                          // 72
+    CallbackArray<int32_t> gfxDeviceEventForPlugins;              // 73: the device event, before the plug-ins' own handlers
 };
 
 // Invoked with false just before and with true just after all player preferences are deleted.

@@ -4,6 +4,7 @@
 
 // The names back to back, each followed by a 0 byte; the literal's own terminator is the final
 // empty string. Constant, so that the pointers below can be found at compile time.
+// clang-format off
 constexpr char kCommonStringBuffer[1153] =
     "AABB" "\0" "AnimationClip" "\0" "AnimationCurve" "\0" "AnimationState" "\0" "Array" "\0" "Base" "\0"
     "BitField" "\0" "bitset" "\0" "bool" "\0" "char" "\0" "ColorRGBA" "\0" "Component" "\0" "data" "\0" "deque" "\0"
@@ -23,6 +24,7 @@ constexpr char kCommonStringBuffer[1153] =
     "unsigned long long" "\0" "unsigned short" "\0" "vector" "\0" "Vector2f" "\0" "Vector3f" "\0" "Vector4f" "\0"
     "m_ScriptingClassIdentifier" "\0" "Gradient" "\0" "Type*" "\0" "int2_storage" "\0" "int3_storage" "\0"
     "BoundsInt" "\0" "m_CorrespondingSourceObject" "\0" "m_PrefabInstance" "\0" "m_PrefabAsset" "\0";
+// clang-format on
 static_assert(sizeof(kCommonStringBuffer) == 1153, "the common string buffer is 1,153 bytes");
 
 namespace
@@ -61,38 +63,22 @@ RuntimeStatic<CommonStringTable> s_CommonStringTable(kMemString, 16, nullptr, nu
 }
 
 constinit const CommonStringPointers kCommonString = {
-    kCommonStringBuffer,
-    kCommonStringBuffer + sizeof(kCommonStringBuffer),
-    CommonAddress("Array"),
-    CommonAddress("bool"),
-    CommonAddress("char"),
-    CommonAddress("ColorRGBA"),
-    CommonAddress("double"),
-    CommonAddress("first"),
-    CommonAddress("float"),
-    CommonAddress("int"),
-    CommonAddress("map"),
-    CommonAddress("pair"),
-    CommonAddress("PPtr<Object>"),
-    CommonAddress("Quaternionf"),
-    CommonAddress("Rectf"),
-    CommonAddress("RectInt"),
-    CommonAddress("second"),
-    CommonAddress("set"),
-    CommonAddress("SInt16"),
-    CommonAddress("SInt32"),
-    CommonAddress("SInt64"),
-    CommonAddress("SInt8"),
-    CommonAddress("staticvector"),
-    CommonAddress("string"),
-    CommonAddress("UInt16"),
-    CommonAddress("UInt32"),
-    CommonAddress("UInt64"),
-    CommonAddress("UInt8"),
-    CommonAddress("unsigned int"),
-    CommonAddress("vector"),
-    CommonAddress("Vector2f"),
-    CommonAddress("Vector3f"),
+    kCommonStringBuffer,           kCommonStringBuffer + sizeof(kCommonStringBuffer),
+    CommonAddress("Array"),        CommonAddress("bool"),
+    CommonAddress("char"),         CommonAddress("ColorRGBA"),
+    CommonAddress("double"),       CommonAddress("first"),
+    CommonAddress("float"),        CommonAddress("int"),
+    CommonAddress("map"),          CommonAddress("pair"),
+    CommonAddress("PPtr<Object>"), CommonAddress("Quaternionf"),
+    CommonAddress("Rectf"),        CommonAddress("RectInt"),
+    CommonAddress("second"),       CommonAddress("set"),
+    CommonAddress("SInt16"),       CommonAddress("SInt32"),
+    CommonAddress("SInt64"),       CommonAddress("SInt8"),
+    CommonAddress("staticvector"), CommonAddress("string"),
+    CommonAddress("UInt16"),       CommonAddress("UInt32"),
+    CommonAddress("UInt64"),       CommonAddress("UInt8"),
+    CommonAddress("unsigned int"), CommonAddress("vector"),
+    CommonAddress("Vector2f"),     CommonAddress("Vector3f"),
     CommonAddress("Vector4f"),
 };
 

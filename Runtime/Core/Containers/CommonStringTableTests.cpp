@@ -9,8 +9,16 @@ TEST(CommonStringTable, BufferOffsetsAreFixed)
     {
         const char* name;
         size_t offset;
-    } checkpoints[] = {{"AABB", 0}, {"Array", 49}, {"data", 106}, {"int", 222}, {"m_Name", 427}, {"PPtr<Object>", 633},
-                       {"string", 840}, {"vector", 981}, {"m_PrefabAsset", 1138}, {"", 1152}};
+    } checkpoints[] = {{"AABB", 0},
+                       {"Array", 49},
+                       {"data", 106},
+                       {"int", 222},
+                       {"m_Name", 427},
+                       {"PPtr<Object>", 633},
+                       {"string", 840},
+                       {"vector", 981},
+                       {"m_PrefabAsset", 1138},
+                       {"", 1152}};
     for (const auto& c : checkpoints)
         EXPECT_STREQ(c.name, kCommonStringBuffer + c.offset) << c.offset;
 

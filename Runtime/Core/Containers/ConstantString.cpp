@@ -43,16 +43,19 @@ const char* MakeValue(const char* chars, size_t length, MemLabelId label)
 }
 }
 
-ConstantString::ConstantString() : m_Buffer(kCommonString.end - 1)
+ConstantString::ConstantString()
+    : m_Buffer(kCommonString.end - 1)
 {
 }
 
-ConstantString::ConstantString(const char* text, MemLabelId label) : m_Buffer(nullptr)
+ConstantString::ConstantString(const char* text, MemLabelId label)
+    : m_Buffer(nullptr)
 {
     assign(text, label);
 }
 
-ConstantString::ConstantString(const ConstantString& other) : m_Buffer(other.m_Buffer)
+ConstantString::ConstantString(const ConstantString& other)
+    : m_Buffer(other.m_Buffer)
 {
     if (IsHeapBlock())
         AddToCount(m_Buffer, 1);

@@ -9,7 +9,11 @@ constexpr size_t kAlignment = 64;
 }
 
 GrowableBuffer::GrowableBuffer(const GrowableBuffer& other)
-    : m_Label(other.m_Label), m_Data(nullptr), m_Capacity(other.m_Capacity), m_Size(other.m_Size), m_Extra(other.m_Extra)
+    : m_Label(other.m_Label)
+    , m_Data(nullptr)
+    , m_Capacity(other.m_Capacity)
+    , m_Size(other.m_Size)
+    , m_Extra(other.m_Extra)
 {
     if (m_Capacity == 0)
         return;

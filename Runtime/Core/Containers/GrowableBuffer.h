@@ -7,7 +7,14 @@
 class GrowableBuffer
 {
 public:
-    explicit GrowableBuffer(MemLabelId label) : m_Label(label), m_Data(nullptr), m_Capacity(0), m_Size(0), m_Extra(0) {}
+    explicit GrowableBuffer(MemLabelId label)
+        : m_Label(label)
+        , m_Data(nullptr)
+        , m_Capacity(0)
+        , m_Size(0)
+        , m_Extra(0)
+    {
+    }
     // Copies the label, capacity, size and extra value, and the size bytes into new storage.
     GrowableBuffer(const GrowableBuffer& other);
     GrowableBuffer& operator=(const GrowableBuffer&) = delete;

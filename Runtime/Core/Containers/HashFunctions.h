@@ -44,7 +44,7 @@ template<typename T, typename Enable = void>
 struct DefaultHash;
 
 template<typename T>
-struct DefaultHash<T, std::enable_if_t<std::is_integral_v<T> && sizeof(T) == 4> >
+struct DefaultHash<T, std::enable_if_t<std::is_integral_v<T> && sizeof(T) == 4>>
 {
     uint32_t operator()(T key) const { return HashInteger32(static_cast<uint32_t>(key)); }
 };

@@ -11,7 +11,10 @@ class SortedIntSet
 public:
     typedef const int32_t* const_iterator;
 
-    explicit SortedIntSet(MemLabelId label = kMemDynamicArray) : m_Values(label) {}
+    explicit SortedIntSet(MemLabelId label = kMemDynamicArray)
+        : m_Values(label)
+    {
+    }
 
     // Binary search for the first element not less than value; inserts there unless equal.
     std::pair<const_iterator, bool> insert(int32_t value)

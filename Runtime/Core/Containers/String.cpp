@@ -73,8 +73,9 @@ basic_string<TChar, TStorage>& basic_string<TChar, TStorage>::replace(size_t pos
     // The source is part of the characters being moved: work from a copy.
     const size_t bytes = len * sizeof(TChar);
     TChar stackCopy[kReplaceStackBytes / sizeof(TChar)];
-    TChar* copy = bytes <= sizeof(stackCopy) ? stackCopy
-        : static_cast<TChar*>(AllocateWithLabel(bytes, 16, kMemTempAlloc, kAllocateOptionNone, kStringStorageUnit, __LINE__));
+    TChar* copy = bytes <= sizeof(stackCopy)
+                      ? stackCopy
+                      : static_cast<TChar*>(AllocateWithLabel(bytes, 16, kMemTempAlloc, kAllocateOptionNone, kStringStorageUnit, __LINE__));
     memcpy(copy, chars, bytes);
     ReplaceCore(pos, n, copy, len);
     if (copy != stackCopy)
@@ -185,7 +186,7 @@ int basic_string<TChar, TStorage>::compare(string_ref other) const
     return this->size() < other.size() ? -1 : (this->size() > other.size() ? 1 : 0);
 }
 
-template class basic_string<char, StringStorageDefault<char> >;
+template class basic_string<char, StringStorageDefault<char>>;
 
 namespace
 {

@@ -11,7 +11,7 @@
 
 namespace core
 {
-template<typename TChar, typename TStorage = StringStorageDefault<TChar> >
+template<typename TChar, typename TStorage = StringStorageDefault<TChar>>
 class basic_string : public TStorage
 {
 public:
@@ -20,24 +20,58 @@ public:
     typedef const TChar* const_iterator;
     static constexpr size_t npos = static_cast<size_t>(-1);
 
-    basic_string() : TStorage(kMemString) {}
-    explicit basic_string(MemLabelId label) : TStorage(label) {}
-    basic_string(const TChar* text) : TStorage(kMemString) { assign(text); }
-    basic_string(const TChar* text, MemLabelId label) : TStorage(label) { assign(text); }
-    basic_string(const TChar* chars, size_t n, MemLabelId label = kMemString) : TStorage(label) { assign(chars, n); }
-    explicit basic_string(string_ref text, MemLabelId label = kMemString) : TStorage(label) { assign(text); }
+    basic_string()
+        : TStorage(kMemString)
+    {
+    }
+    explicit basic_string(MemLabelId label)
+        : TStorage(label)
+    {
+    }
+    basic_string(const TChar* text)
+        : TStorage(kMemString)
+    {
+        assign(text);
+    }
+    basic_string(const TChar* text, MemLabelId label)
+        : TStorage(label)
+    {
+        assign(text);
+    }
+    basic_string(const TChar* chars, size_t n, MemLabelId label = kMemString)
+        : TStorage(label)
+    {
+        assign(chars, n);
+    }
+    explicit basic_string(string_ref text, MemLabelId label = kMemString)
+        : TStorage(label)
+    {
+        assign(text);
+    }
     // From the character range [first, last), sized exactly.
     template<typename TPointer>
-        requires(std::is_pointer_v<TPointer> && std::convertible_to<TPointer, const TChar*>)
-    basic_string(TPointer first, TPointer last, MemLabelId label) : TStorage(label)
+    requires(std::is_pointer_v<TPointer>&& std::convertible_to<TPointer, const TChar*>) basic_string(TPointer first, TPointer last, MemLabelId label)
+        : TStorage(label)
     {
         assign(first, static_cast<size_t>(last - first));
     }
     // Copies keep the source's label unless given one; a borrowed source stays borrowed.
-    basic_string(const basic_string& other) : TStorage(other.get_memory_label()) { *this = other; }
-    basic_string(const basic_string& other, MemLabelId label) : TStorage(label) { *this = other; }
+    basic_string(const basic_string& other)
+        : TStorage(other.get_memory_label())
+    {
+        *this = other;
+    }
+    basic_string(const basic_string& other, MemLabelId label)
+        : TStorage(label)
+    {
+        *this = other;
+    }
     // Takes over the buffer together with the label it was allocated with.
-    basic_string(basic_string&& other) noexcept : TStorage(other.get_memory_label()) { this->swap(other); }
+    basic_string(basic_string&& other) noexcept
+        : TStorage(other.get_memory_label())
+    {
+        this->swap(other);
+    }
 
     // A borrowed source is shared, any other copied (self-assignment does nothing).
     basic_string& operator=(const basic_string& other)
@@ -52,8 +86,16 @@ public:
     }
     // Takes over a heap buffer when both labels agree, otherwise copies.
     basic_string& operator=(basic_string&& other) noexcept;
-    basic_string& operator=(const TChar* text) { assign(text); return *this; }
-    basic_string& operator=(string_ref text) { assign(text); return *this; }
+    basic_string& operator=(const TChar* text)
+    {
+        assign(text);
+        return *this;
+    }
+    basic_string& operator=(string_ref text)
+    {
+        assign(text);
+        return *this;
+    }
 
     using TStorage::assign;
     void assign(string_ref text) { TStorage::assign(text.data(), text.size()); }
@@ -141,8 +183,8 @@ private:
     void ReplaceCore(size_t pos, size_t n, const TChar* chars, size_t len);
 };
 
-extern template class basic_string<char, StringStorageDefault<char> >;
-typedef basic_string<char, StringStorageDefault<char> > string;
+extern template class basic_string<char, StringStorageDefault<char>>;
+typedef basic_string<char, StringStorageDefault<char>> string;
 
 bool operator==(const string& a, const string& b);
 bool operator==(const string& a, const char* b);

@@ -15,16 +15,36 @@ public:
     typedef const char* const_iterator;
     static constexpr size_t npos = static_cast<size_t>(-1);
 
-    constexpr string_ref() : m_data(nullptr), m_size(0) {}
-    constexpr string_ref(const char* data, size_t size) : m_data(data), m_size(size) {}
-    string_ref(const char* text) : m_data(text), m_size(text != nullptr ? strlen(text) : 0) {}
+    constexpr string_ref()
+        : m_data(nullptr)
+        , m_size(0)
+    {
+    }
+    constexpr string_ref(const char* data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    string_ref(const char* text)
+        : m_data(text)
+        , m_size(text != nullptr ? strlen(text) : 0)
+    {
+    }
     // Any contiguous character container with data() and size() (engine strings among them).
     template<typename TString>
-        requires(!std::is_convertible_v<const TString&, const char*> && requires(const TString& s) {
-            { s.data() } -> std::convertible_to<const char*>;
-            { s.size() } -> std::convertible_to<size_t>;
-        })
-    string_ref(const TString& text) : m_data(text.data()), m_size(text.size()) {}
+    requires(!std::is_convertible_v<const TString&, const char*> &&
+             requires(const TString& s) {
+                 {
+                     s.data()
+                     } -> std::convertible_to<const char*>;
+                 {
+                     s.size()
+                     } -> std::convertible_to<size_t>;
+             }) string_ref(const TString& text)
+        : m_data(text.data())
+        , m_size(text.size())
+    {
+    }
 
     constexpr const char* data() const { return m_data; }
     constexpr size_t size() const { return m_size; }

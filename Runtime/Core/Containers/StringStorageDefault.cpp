@@ -95,7 +95,8 @@ void StringStorageDefault<TChar>::ReallocateStorage(size_t n)
     {
         if (n > kInlineCapacity)
         {
-            m_data = static_cast<TChar*>(ReallocateWithLabel(m_data, (n + 1) * sizeof(TChar), 16, m_label, kAllocateOptionNone, kStringStorageUnit, __LINE__));
+            m_data = static_cast<TChar*>(
+                ReallocateWithLabel(m_data, (n + 1) * sizeof(TChar), 16, m_label, kAllocateOptionNone, kStringStorageUnit, __LINE__));
             m_capacity = n;
             return;
         }

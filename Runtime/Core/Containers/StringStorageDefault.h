@@ -23,7 +23,10 @@ public:
     static constexpr size_t kInlineBufferBytes = 16;
     static constexpr size_t kInlineCapacity = kInlineBufferBytes / sizeof(TChar) - 1;
 
-    explicit StringStorageDefault(MemLabelId label) : m_data(nullptr), m_size(0), m_label(label)
+    explicit StringStorageDefault(MemLabelId label)
+        : m_data(nullptr)
+        , m_size(0)
+        , m_label(label)
     {
         m_capacity = 0;
         m_buffer[0] = 0;

@@ -155,10 +155,21 @@ TEST(EngineString, EveryWriteMakesABorrowedStringOwnItsCharacters)
     };
     const Case cases[] = {
         {"append", [](core::string& s) { s.append("!"); }, "borrowed characters, long enough!"},
-        {"append small", [](core::string& s) { s.erase(5); s += '!'; }, "borro!"},
+        {"append small",
+         [](core::string& s) {
+             s.erase(5);
+             s += '!';
+         },
+         "borro!"},
         {"push_back", [](core::string& s) { s.push_back('!'); }, "borrowed characters, long enough!"},
         {"resize down", [](core::string& s) { s.resize(8); }, "borrowed"},
-        {"resize up", [](core::string& s) { s.resize(40); s[39] = 0; s.resize(32); }, "borrowed characters, long enough"},
+        {"resize up",
+         [](core::string& s) {
+             s.resize(40);
+             s[39] = 0;
+             s.resize(32);
+         },
+         "borrowed characters, long enough"},
         {"erase", [](core::string& s) { s.erase(0, 9); }, "characters, long enough"},
         {"replace", [](core::string& s) { s.replace(0, 8, "lent"); }, "lent characters, long enough"},
         {"assign inside", [](core::string& s) { s.assign(s.data() + 9, 10); }, "characters"},
@@ -358,9 +369,15 @@ TEST(EngineString, FindEdgeCases)
         size_t expectedRfind;
     };
     const Row rows[] = {
-        {"bc", 0, 1, npos},       {"bc", 2, 4, 1},   {"bc", npos, npos, 4},
-        {"", 3, 3, 3},            {"", npos, npos, 6}, {"abcabcd", 0, npos, npos},
-        {"c", 5, 5, 5},           {"c", 6, npos, 5}, {"x", 0, npos, npos},
+        {"bc", 0, 1, npos},
+        {"bc", 2, 4, 1},
+        {"bc", npos, npos, 4},
+        {"", 3, 3, 3},
+        {"", npos, npos, 6},
+        {"abcabcd", 0, npos, npos},
+        {"c", 5, 5, 5},
+        {"c", 6, npos, 5},
+        {"x", 0, npos, npos},
     };
     for (const Row& r : rows)
     {

@@ -63,8 +63,8 @@ struct GroupMasks
 inline GroupMasks MatchGroupScalar(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, uint32_t stored)
 {
     const uint32_t match = uint32_t(w0 == stored) | uint32_t(w1 == stored) << 1 | uint32_t(w2 == stored) << 2 | uint32_t(w3 == stored) << 3;
-    const uint32_t empty = uint32_t(w0 == kEmptyHash) | uint32_t(w1 == kEmptyHash) << 1 | uint32_t(w2 == kEmptyHash) << 2 |
-                           uint32_t(w3 == kEmptyHash) << 3;
+    const uint32_t empty =
+        uint32_t(w0 == kEmptyHash) | uint32_t(w1 == kEmptyHash) << 1 | uint32_t(w2 == kEmptyHash) << 2 | uint32_t(w3 == kEmptyHash) << 3;
     return {match, empty};
 }
 
@@ -87,13 +87,19 @@ inline constexpr uint8_t kLowestTriangle[16] = {0, 0, 1, 0, 3, 0, 1, 0, 6, 0, 1,
 struct identity
 {
     template<typename T>
-    const T& operator()(const T& value) const { return value; }
+    const T& operator()(const T& value) const
+    {
+        return value;
+    }
 };
 
 struct select_first
 {
     template<typename T>
-    const typename T::first_type& operator()(const T& value) const { return value.first; }
+    const typename T::first_type& operator()(const T& value) const
+    {
+        return value.first;
+    }
 };
 }
 
@@ -131,7 +137,11 @@ public:
         typedef std::conditional_t<IsConst, const T&, T&> reference;
 
         basic_iterator() = default;
-        basic_iterator(BucketT* bucket, BucketT* end) : m_Bucket(bucket), m_End(end) {}
+        basic_iterator(BucketT* bucket, BucketT* end)
+            : m_Bucket(bucket)
+            , m_End(end)
+        {
+        }
         operator basic_iterator<true>() const { return basic_iterator<true>(m_Bucket, m_End); }
 
         reference operator*() const { return m_Bucket->value(); }
@@ -157,10 +167,18 @@ public:
     typedef basic_iterator<false> iterator;
     typedef basic_iterator<true> const_iterator;
 
-    explicit hash_set(MemLabelId label = kMemHashMap) : m_Label(label) { ResetToShared(); }
-    hash_set(const hash_set& other) : hash_set(other, other.m_Label) {}
+    explicit hash_set(MemLabelId label = kMemHashMap)
+        : m_Label(label)
+    {
+        ResetToShared();
+    }
+    hash_set(const hash_set& other)
+        : hash_set(other, other.m_Label)
+    {
+    }
     // A copy with the same bucket layout under the given label.
-    hash_set(const hash_set& other, MemLabelId label) : m_Label(label)
+    hash_set(const hash_set& other, MemLabelId label)
+        : m_Label(label)
     {
         ResetToShared();
         if (other.IsShared())
@@ -177,7 +195,8 @@ public:
         m_Size = other.m_Size;
         m_FreeBudget = other.m_FreeBudget;
     }
-    hash_set(hash_set&& other) noexcept : m_Label(other.m_Label)
+    hash_set(hash_set&& other) noexcept
+        : m_Label(other.m_Label)
     {
         ResetToShared();
         swap(other);
@@ -373,17 +392,19 @@ private:
             uint32_t empty = 0;
             for (uint32_t n = 0; n < kProbes; n += 4)
             {
-                const hash_set_detail::GroupMasks masks =
-                    hash_set_detail::MatchGroup(base[GroupOffset(first, n)].hash, base[GroupOffset(first, n + 1)].hash,
-                                                base[GroupOffset(first, n + 2)].hash, base[GroupOffset(first, n + 3)].hash, stored);
+                const hash_set_detail::GroupMasks masks = hash_set_detail::MatchGroup(base[GroupOffset(first, n)].hash,
+                                                                                      base[GroupOffset(first, n + 1)].hash,
+                                                                                      base[GroupOffset(first, n + 2)].hash,
+                                                                                      base[GroupOffset(first, n + 3)].hash,
+                                                                                      stored);
                 match |= masks.match << n;
                 empty |= masks.empty << n;
             }
             for (; match != 0; match &= match - 1)
             {
                 // The first four probes look their offset up; 0 .. 3 -> 0, 1, 3, 6.
-                Bucket* bucket = base + (kProbes == 4 && first == 0 ? hash_set_detail::kLowestTriangle[match]
-                                                                    : GroupOffset(first, std::countr_zero(match)));
+                Bucket* bucket =
+                    base + (kProbes == 4 && first == 0 ? hash_set_detail::kLowestTriangle[match] : GroupOffset(first, std::countr_zero(match)));
                 if (m_Equal(KeyOf()(bucket->value()), key))
                     return bucket;
             }
@@ -439,8 +460,8 @@ private:
 
     Bucket* AllocateBuckets(uint32_t count)
     {
-        Bucket* buckets = static_cast<Bucket*>(AllocateWithLabel(size_t(count) * sizeof(Bucket), alignof(Bucket), m_Label,
-                                                                 kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__));
+        Bucket* buckets = static_cast<Bucket*>(
+            AllocateWithLabel(size_t(count) * sizeof(Bucket), alignof(Bucket), m_Label, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__));
         for (uint32_t i = 0; i < count; ++i)
             buckets[i].hash = hash_set_detail::kEmptyHash;
         return buckets;

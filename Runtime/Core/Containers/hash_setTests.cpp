@@ -35,7 +35,7 @@ template<uint32_t kHome, bool kSharedWord>
 void CheckOneLongProbeSequence()
 {
     SCOPED_TRACE(testing::Message() << "home " << kHome << (kSharedWord ? ", shared hash word" : ", own hash words"));
-    hash_set<int32_t, SameStartHash<kHome, kSharedWord> > set;
+    hash_set<int32_t, SameStartHash<kHome, kSharedWord>> set;
     const int32_t kKeys = 40;
     for (int32_t key = 0; key < kKeys; ++key)
         set.insert(key);
@@ -258,12 +258,8 @@ TEST(HashMap, AgreesWithAReferenceMapUnderRandomChurn)
         const int32_t key = static_cast<int32_t>(random() % 500);
         switch (random() % 3)
         {
-            case 0:
-                EXPECT_EQ(reference.insert({key, step}).second, map.insert({key, step}).second);
-                break;
-            case 1:
-                EXPECT_EQ(reference.erase(key), map.erase(key));
-                break;
+            case 0: EXPECT_EQ(reference.insert({key, step}).second, map.insert({key, step}).second); break;
+            case 1: EXPECT_EQ(reference.erase(key), map.erase(key)); break;
             default:
             {
                 auto found = map.find(key);

@@ -22,9 +22,13 @@ TEST(SharedMeshData, FreshBlockIsEmptyUnderTheCreatorsLabel)
     EXPECT_TRUE(data->m_BoneWeights2.empty());
     EXPECT_TRUE(data->m_BoneWeights4.empty());
     EXPECT_TRUE(data->m_VariableBoneCountWeights.empty());
-    for (MemLabelId label : {data->m_IndexBuffer.get_memory_label(), data->m_SubMeshes.get_memory_label(), data->m_BindPose.get_memory_label(),
-                             data->m_BoneWeights1.get_memory_label(), data->m_BoneWeights2.get_memory_label(),
-                             data->m_BoneWeights4.get_memory_label(), data->m_VariableBoneCountWeights.get_memory_label()})
+    for (MemLabelId label : {data->m_IndexBuffer.get_memory_label(),
+                             data->m_SubMeshes.get_memory_label(),
+                             data->m_BindPose.get_memory_label(),
+                             data->m_BoneWeights1.get_memory_label(),
+                             data->m_BoneWeights2.get_memory_label(),
+                             data->m_BoneWeights4.get_memory_label(),
+                             data->m_VariableBoneCountWeights.get_memory_label()})
         EXPECT_EQ(kMemSprites, label);
     EXPECT_EQ(0, data->m_IndexFormat);
     EXPECT_EQ(32u, sizeof(BoneWeights4));

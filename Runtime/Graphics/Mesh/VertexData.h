@@ -22,7 +22,10 @@ public:
     static constexpr int32_t kChannelCount = 14;
 
     // No vertices, no channels, no data block; the block will be allocated under dataLabel.
-    explicit VertexData(MemLabelId dataLabel = kMemVertexData) : m_DataLabel(dataLabel) {}
+    explicit VertexData(MemLabelId dataLabel = kMemVertexData)
+        : m_DataLabel(dataLabel)
+    {
+    }
     // Frees the data block with the label it was allocated under.
     ~VertexData();
     VertexData(const VertexData&) = delete;

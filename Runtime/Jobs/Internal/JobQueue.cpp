@@ -102,7 +102,9 @@ int32_t JobQueue::CalculateWorkerCount(int32_t threadCount, int32_t processorCou
 }
 
 JobQueue::JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName)
-    : m_Workers(kMemDynamicArray), m_JobSemaphore(workerCount), m_ParkSemaphore(workerCount)
+    : m_Workers(kMemDynamicArray)
+    , m_JobSemaphore(workerCount)
+    , m_ParkSemaphore(workerCount)
 {
     m_WorkerCounts.store(PackCounts(0, std::max(workerCount, 0)), std::memory_order_relaxed);
     AcquirePools();

@@ -73,11 +73,14 @@ struct Gate
 
 struct ParallelFor
 {
-    std::vector<std::atomic<int> > calls;
+    std::vector<std::atomic<int>> calls;
     std::atomic<int> finished{0};
     std::atomic<int> completions{0};
     std::atomic<int> completedAfter{-1};
-    explicit ParallelFor(size_t count) : calls(count) {}
+    explicit ParallelFor(size_t count)
+        : calls(count)
+    {
+    }
 
     static void Iteration(void* self, unsigned index)
     {
@@ -334,7 +337,8 @@ TEST(JobQueue, ManualFencesCompleteOnceAndReportMisuse)
     EXPECT_TRUE(errors.Take().empty());
 
     EXPECT_FALSE(queue.CompleteManualJobFenceGroup(manual));
-    EXPECT_EQ((std::vector<std::string>{"Runtime/Jobs/Internal/JobQueue: JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed"}),
+    EXPECT_EQ((std::vector<std::string>{
+                  "Runtime/Jobs/Internal/JobQueue: JobQueue::CompleteManualJobFenceGroup was called on a fence that has already completed"}),
               errors.Take());
 
     Gate gate;
@@ -419,7 +423,8 @@ TEST(JobQueue, WaitersRunTheJobsOfAQueueWithoutWorkers)
     JobQueue queue(0, 65536, -1, "Test", "Worker");
     EXPECT_EQ(0, queue.GetWorkerCount());
     ParallelFor run(10);
-    const JobFence first = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &run, 10, &ParallelFor::Completion, JobFence(), JobQueue::kScheduleQueued);
+    const JobFence first =
+        queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &run, 10, &ParallelFor::Completion, JobFence(), JobQueue::kScheduleQueued);
     std::atomic<int> counter{0};
     const JobFence second = queue.ScheduleJobDepends(&Increment, &counter, first, JobQueue::kScheduleQueued);
     queue.WaitForJobGroup(second.group, second.tag, JobQueue::kWaitSleep);
@@ -459,7 +464,8 @@ TEST(JobQueue, CompletionsRunOncePerGroupWhileRecordsAreRecycled)
                 {
                     const JobQueue::ScheduleMode mode = (round + t + i) % 2 ? JobQueue::kScheduleNow : JobQueue::kScheduleQueued;
                     fences[2 * i] = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &without[i], 2, nullptr, JobFence(), mode);
-                    fences[2 * i + 1] = queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &with[i], 2, &ParallelFor::Completion, JobFence(), mode);
+                    fences[2 * i + 1] =
+                        queue.ScheduleJobForEachDepends(&ParallelFor::Iteration, &with[i], 2, &ParallelFor::Completion, JobFence(), mode);
                 }
                 for (const JobFence& fence : fences)
                     queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitRunJobs);
@@ -520,7 +526,8 @@ TEST(JobQueue, AllowedWorkerCountLimitsTheRunningWorkers)
             while (queue.GetActiveWorkerCount() > allowed)
                 std::this_thread::yield();
             Concurrency concurrency;
-            const JobFence fence = queue.ScheduleJobForEachDepends(&Concurrency::Iteration, &concurrency, 64, nullptr, JobFence(), JobQueue::kScheduleQueued);
+            const JobFence fence =
+                queue.ScheduleJobForEachDepends(&Concurrency::Iteration, &concurrency, 64, nullptr, JobFence(), JobQueue::kScheduleQueued);
             // The sleeping waiter runs no job itself, and at least one worker is always allowed.
             queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitSleep);
             EXPECT_GE(concurrency.most.load(), 1);
@@ -541,8 +548,12 @@ TEST(JobQueue, AllowedWorkerCountLimitsTheRunningWorkers)
         // Shutting down wakes parked workers too.
         queue.SetAllowedWorkerCount(1);
         std::atomic<int> counter{0};
-        const JobFence last = queue.ScheduleJobForEachDepends(
-            [](void* self, unsigned) { static_cast<std::atomic<int>*>(self)->fetch_add(1); }, &counter, 16, nullptr, JobFence(), JobQueue::kScheduleQueued);
+        const JobFence last = queue.ScheduleJobForEachDepends([](void* self, unsigned) { static_cast<std::atomic<int>*>(self)->fetch_add(1); },
+                                                              &counter,
+                                                              16,
+                                                              nullptr,
+                                                              JobFence(),
+                                                              JobQueue::kScheduleQueued);
         queue.WaitForJobGroup(last.group, last.tag, JobQueue::kWaitSleep);
         EXPECT_EQ(16, counter.load());
     }

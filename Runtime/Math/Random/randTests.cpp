@@ -27,7 +27,8 @@ TEST(GlobalRandomGeneratorDeathTest, LivesFromTheInitialisationToTheCleanupPass)
             ok = ok && GetGlobalRandomGenerator() != nullptr;
             _exit(ok ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(0),
+        "");
 }
 
 TEST(GlobalRandomGenerator, FallbackSeedDiffersPerCallAndLeavesSeedZeroState)

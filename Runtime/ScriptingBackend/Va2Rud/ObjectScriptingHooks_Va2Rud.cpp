@@ -52,8 +52,8 @@ void SendReapplyDrivenProperties(ScriptingObjectPtr managed, InstanceID context)
     invocation.Invoke(nullptr);
 }
 
-const ObjectScriptingHooks kHooks = {AcquireStrong, Release, GetTarget, GetCachedPtr, ClearCachedPtr, RaiseNullReferenceException,
-                                     SendReapplyDrivenProperties};
+const ObjectScriptingHooks kHooks = {
+    AcquireStrong, Release, GetTarget, GetCachedPtr, ClearCachedPtr, RaiseNullReferenceException, SendReapplyDrivenProperties};
 }
 
 void InstallObjectScriptingHooks()

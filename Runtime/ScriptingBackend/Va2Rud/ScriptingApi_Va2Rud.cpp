@@ -69,8 +69,8 @@ bool OwnsGenericParameters(MonoImage* image, uint32_t token, uint32_t table, uin
 
 bool IsGenericMethodDefinition(MonoMethod* method)
 {
-    return OwnsGenericParameters(mono_class_get_image(mono_method_get_class(method)), mono_method_get_token(method), kTokenTableMethodDef,
-                                 kOwnerTagMethodDef);
+    return OwnsGenericParameters(
+        mono_class_get_image(mono_method_get_class(method)), mono_method_get_token(method), kTokenTableMethodDef, kOwnerTagMethodDef);
 }
 
 bool IsStaticMethod(MonoMethod* method)

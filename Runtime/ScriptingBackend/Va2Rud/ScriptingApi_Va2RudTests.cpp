@@ -166,14 +166,22 @@ TEST(ScriptingClasses, ValueSizesByTypeCode)
         ScriptingClassPtr klass;
         int32_t size;
     } cases[] = {
-        {ScriptingGetCorlibClass("System", "Void"), 0},    {ScriptingGetCorlibClass("System", "Boolean"), 1},
-        {ScriptingGetCorlibClass("System", "Byte"), 1},    {ScriptingGetCorlibClass("System", "Char"), 2},
-        {ScriptingGetCorlibClass("System", "Int16"), 2},   {ScriptingGetCorlibClass("System", "Int32"), 4},
-        {ScriptingGetCorlibClass("System", "Single"), 4},  {ScriptingGetCorlibClass("System", "Int64"), 8},
-        {ScriptingGetCorlibClass("System", "Double"), 8},  {ScriptingGetCorlibClass("System", "IntPtr"), 8},
-        {ScriptingGetCorlibClass("System", "String"), 8},  {TestClass("Square"), 8},
-        {TestClass("Pair"), 8},                            {TestClass("Small"), 1},
-        {TestClass("Wide"), 8},                            {TestClass("FixedInts"), 16},
+        {ScriptingGetCorlibClass("System", "Void"), 0},
+        {ScriptingGetCorlibClass("System", "Boolean"), 1},
+        {ScriptingGetCorlibClass("System", "Byte"), 1},
+        {ScriptingGetCorlibClass("System", "Char"), 2},
+        {ScriptingGetCorlibClass("System", "Int16"), 2},
+        {ScriptingGetCorlibClass("System", "Int32"), 4},
+        {ScriptingGetCorlibClass("System", "Single"), 4},
+        {ScriptingGetCorlibClass("System", "Int64"), 8},
+        {ScriptingGetCorlibClass("System", "Double"), 8},
+        {ScriptingGetCorlibClass("System", "IntPtr"), 8},
+        {ScriptingGetCorlibClass("System", "String"), 8},
+        {TestClass("Square"), 8},
+        {TestClass("Pair"), 8},
+        {TestClass("Small"), 1},
+        {TestClass("Wide"), 8},
+        {TestClass("FixedInts"), 16},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.size, ScriptingClassValueSize(c.klass)) << ScriptingClassGetName(c.klass);
@@ -472,7 +480,8 @@ TEST(ScriptingAttributes, ClassAndMethodAttributesAreFoundAndConstructed)
     ASSERT_NE(nullptr, methodInfo);
     ScriptingObjectPtr methodAttribute = ScriptingCustomAttrsGetAttribute(methodInfo, mark);
     ASSERT_NE(nullptr, methodAttribute);
-    EXPECT_EQ(8, *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(methodAttribute) + ScriptingFieldGetOffset(ScriptingClassGetField(mark, "value"))));
+    EXPECT_EQ(8,
+              *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(methodAttribute) + ScriptingFieldGetOffset(ScriptingClassGetField(mark, "value"))));
     ScriptingCustomAttrsFree(methodInfo);
 }
 
@@ -670,8 +679,9 @@ TEST_F(ScriptingWrappers, NewAndAttachBindsBeforeTheConstructor)
     EXPECT_EQ(constructed, m_Native->GetManagedWrapper().Resolve());
     EXPECT_EQ(m_Native, ScriptingObjectGetCachedPtr<Object>(constructed));
     EXPECT_EQ(nullptr, exception);
-    EXPECT_EQ(5, *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(constructed) +
-                                             ScriptingFieldGetOffset(ScriptingClassGetField(constructedClass, "counter"))));
+    EXPECT_EQ(5,
+              *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(constructed) +
+                                          ScriptingFieldGetOffset(ScriptingClassGetField(constructedClass, "counter"))));
     m_Native->SetCachedScriptingObject(nullptr);
 
     ScriptingObjectNewAttachAndConstruct(TestClass("ThrowingEngineObject"), m_Native, &exception);

@@ -147,8 +147,8 @@ void ReportLiveObjects(ScriptingLivenessState& state)
     mono_gc_walk_heap(0, WalkObject, &graph);
     if (!graph.complete)
         return;
-    std::sort(graph.nodes.data(), graph.nodes.data() + graph.nodes.size(),
-              [](const HeapNode& a, const HeapNode& b) { return a.address < b.address; });
+    std::sort(
+        graph.nodes.data(), graph.nodes.data() + graph.nodes.size(), [](const HeapNode& a, const HeapNode& b) { return a.address < b.address; });
 
     MappedArray<uint8_t> visited;
     for (size_t i = 0; i < graph.nodes.size(); ++i)

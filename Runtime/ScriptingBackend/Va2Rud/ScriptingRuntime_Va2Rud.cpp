@@ -221,9 +221,7 @@ ManagedThreadScope::ManagedThreadScope()
         mono_thread_attach(Runtime().domain);
 }
 
-ManagedThreadScope::~ManagedThreadScope()
-{
-}
+ManagedThreadScope::~ManagedThreadScope() {}
 
 // ---- Handles ----------------------------------------------------------------------------------
 

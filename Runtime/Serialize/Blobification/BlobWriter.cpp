@@ -1,6 +1,10 @@
 #include "Runtime/Serialize/Blobification/BlobWriter.h"
 
-BlobWriter::BlobWriter(dynamic_array<uint8_t>& output, int32_t options, int32_t target) : TransferBase(options), m_Output(output), m_Target(target), m_Blocks(kMemTempAlloc)
+BlobWriter::BlobWriter(dynamic_array<uint8_t>& output, int32_t options, int32_t target)
+    : TransferBase(options)
+    , m_Output(output)
+    , m_Target(target)
+    , m_Blocks(kMemTempAlloc)
 {
     m_Blocks.reserve(15);
 }

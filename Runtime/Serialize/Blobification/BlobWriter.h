@@ -37,7 +37,10 @@ constexpr size_t PointeeAlignment()
 class BlobSizeTransfer : public TransferBase
 {
 public:
-    BlobSizeTransfer() : TransferBase(kNoTransferInstructionFlags) {}
+    BlobSizeTransfer()
+        : TransferBase(kNoTransferInstructionFlags)
+    {
+    }
 
     static constexpr bool IsWriting() { return true; }
     size_t GetSize() const { return m_Size; }

@@ -13,7 +13,10 @@ public:
     OffsetPtr& operator=(const OffsetPtr&) = delete;
 
     T* Get() const { return m_Offset == 0 ? nullptr : reinterpret_cast<T*>(reinterpret_cast<intptr_t>(this) + static_cast<intptr_t>(m_Offset)); }
-    void Set(const T* target) { m_Offset = target == nullptr ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(this)); }
+    void Set(const T* target)
+    {
+        m_Offset = target == nullptr ? 0 : static_cast<int64_t>(reinterpret_cast<intptr_t>(target) - reinterpret_cast<intptr_t>(this));
+    }
     bool IsNull() const { return m_Offset == 0; }
     int64_t GetOffset() const { return m_Offset; }
 

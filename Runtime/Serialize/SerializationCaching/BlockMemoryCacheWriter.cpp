@@ -1,7 +1,9 @@
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
-BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label) : m_Label(label), m_Blocks(label)
+BlockMemoryCacheWriter::BlockMemoryCacheWriter(MemLabelId label)
+    : m_Label(label)
+    , m_Blocks(label)
 {
     m_Blocks.reserve(256);
 }

@@ -86,7 +86,10 @@ public:
     CacheReaderBase* GetSource() const { return m_Source; }
 
     void SetResourceImages(const ResourceImageGroup& group) { m_ResourceImages = group; }
-    ResourceImage* GetResourceImage(int index) const { return index >= 0 && index < ResourceImageGroup::kCount ? m_ResourceImages.resourceImages[index] : nullptr; }
+    ResourceImage* GetResourceImage(int index) const
+    {
+        return index >= 0 && index < ResourceImageGroup::kCount ? m_ResourceImages.resourceImages[index] : nullptr;
+    }
 
 private:
     size_t BytesLeftInBlock() const { return m_Current < m_BlockEnd ? static_cast<size_t>(m_BlockEnd - m_Current) : 0; }

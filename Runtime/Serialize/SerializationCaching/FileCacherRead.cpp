@@ -11,7 +11,10 @@ constexpr int kUncachedCommand = 2;
 }
 
 FileCacherRead::FileCacherRead(MemLabelId label, core::string_ref path, size_t blockSize, bool readAhead)
-    : m_Label(label), m_BlockSize(blockSize), m_Path(PathToAbsolutePath(path)), m_ReadAhead(readAhead)
+    : m_Label(label)
+    , m_BlockSize(blockSize)
+    , m_Path(PathToAbsolutePath(path))
+    , m_ReadAhead(readAhead)
 {
     m_FileLength = static_cast<size_t>(GetFileLength(m_Path));
     for (int slot = 0; slot < kSlotCount; ++slot)

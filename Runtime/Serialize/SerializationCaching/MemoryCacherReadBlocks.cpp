@@ -3,7 +3,9 @@
 #include <cstring>
 
 MemoryCacherReadBlocks::MemoryCacherReadBlocks(char* const* blocks, size_t length, size_t blockSize)
-    : m_Blocks(blocks), m_Length(static_cast<int32_t>(length)), m_BlockSize(blockSize)
+    : m_Blocks(blocks)
+    , m_Length(static_cast<int32_t>(length))
+    , m_BlockSize(blockSize)
 {
 }
 

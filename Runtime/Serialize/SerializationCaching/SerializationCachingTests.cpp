@@ -29,7 +29,9 @@ size_t CountOf(const std::string& text, const std::string& part)
 class CountingSource : public CacheReaderBase
 {
 public:
-    CountingSource(size_t length, size_t blockSize) : bytes(length), m_BlockSize(blockSize)
+    CountingSource(size_t length, size_t blockSize)
+        : bytes(length)
+        , m_BlockSize(blockSize)
     {
         for (size_t i = 0; i < length; ++i)
             bytes[i] = static_cast<uint8_t>(i);

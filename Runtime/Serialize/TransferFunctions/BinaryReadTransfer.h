@@ -11,7 +11,10 @@
 class BinaryReadTransfer : public TransferBase
 {
 public:
-    explicit BinaryReadTransfer(int32_t options = kNoTransferInstructionFlags, MemLabelId label = kMemDefault) : TransferBase(options, label) {}
+    explicit BinaryReadTransfer(int32_t options = kNoTransferInstructionFlags, MemLabelId label = kMemDefault)
+        : TransferBase(options, label)
+    {
+    }
 
     CachedReader& GetCachedReader() { return m_Cache; }
 

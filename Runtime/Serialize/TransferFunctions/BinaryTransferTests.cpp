@@ -105,7 +105,8 @@ TEST_F(SerializeObjectTransfer, AnObjectWithEveryFieldKindReadsBackEqual)
     EXPECT_EQ(1.5f, copy->floatValue);
     EXPECT_EQ(-2.25, copy->doubleValue);
     EXPECT_EQ(original->text, copy->text);
-    EXPECT_TRUE(original->numbers.size() == copy->numbers.size() && std::equal(copy->numbers.begin(), copy->numbers.end(), original->numbers.begin()));
+    EXPECT_TRUE(original->numbers.size() == copy->numbers.size() &&
+                std::equal(copy->numbers.begin(), copy->numbers.end(), original->numbers.begin()));
     ASSERT_EQ(3u, copy->words.size());
     EXPECT_EQ(original->words[2], copy->words[2]);
     EXPECT_EQ(original->points, copy->points);
@@ -147,21 +148,99 @@ TEST(SerializeBinaryTransfer, BinaryFormsOfValues)
         std::vector<uint8_t> bytes;
     };
     const Case cases[] = {
-        {"empty string", [](BinaryWriteTransfer& t) { core::string s; t.Transfer(s, "s"); }, {0, 0, 0, 0}},
-        {"3-byte string", [](BinaryWriteTransfer& t) { core::string s("abc"); t.Transfer(s, "s"); }, {3, 0, 0, 0, 'a', 'b', 'c', 0}},
-        {"bool and align", [](BinaryWriteTransfer& t) { bool b = true; t.Transfer(b, "b"); t.Align(); }, {1, 0, 0, 0}},
-        {"16-bit then 32-bit", [](BinaryWriteTransfer& t) { int16_t a = -2; int32_t b = 5; t.Transfer(a, "a"); t.Align(); t.Transfer(b, "b"); }, {0xFE, 0xFF, 0, 0, 5, 0, 0, 0}},
-        {"in-memory reference", [](BinaryWriteTransfer& t) { PPtr<Object> p(-30); t.Transfer(p, "p"); }, {0xE2, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"reference to a class only declared", [](BinaryWriteTransfer& t) { PPtr<LighthouseLens> p(-30); t.Transfer(p, "p"); }, {0xE2, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"array", [](BinaryWriteTransfer& t) { dynamic_array<uint16_t> a = {1, 2, 3}; t.Transfer(a, "a"); }, {3, 0, 0, 0, 1, 0, 2, 0, 3, 0}},
-        {"empty array", [](BinaryWriteTransfer& t) { dynamic_array<int32_t> a; t.Transfer(a, "a"); }, {0, 0, 0, 0}},
-        {"map", [](BinaryWriteTransfer& t) { std::map<int32_t, uint8_t> m = {{2, 9}}; t.Transfer(m, "m"); }, {1, 0, 0, 0, 2, 0, 0, 0, 9}},
-        {"typeless data of 0 bytes", [](BinaryWriteTransfer& t) { uint8_t a = 7; t.Transfer(a, "a"); t.TransferTypelessData(0, "d"); t.TransferTypelessDataData(0, nullptr); }, {7, 0, 0, 0, 0}},
-        {"typeless data", [](BinaryWriteTransfer& t) { uint8_t d[3] = {4, 5, 6}; t.TransferTypelessData(3, "d"); t.TransferTypelessDataData(3, d); }, {3, 0, 0, 0, 4, 5, 6, 0}},
-        {"streaming info", [](BinaryWriteTransfer& t) { StreamingInfo s; s.offset = 1; s.size = 2; s.path = "ab"; t.TransferStreamingInfo("s", s); },
+        {"empty string",
+         [](BinaryWriteTransfer& t) {
+             core::string s;
+             t.Transfer(s, "s");
+         },
+         {0, 0, 0, 0}},
+        {"3-byte string",
+         [](BinaryWriteTransfer& t) {
+             core::string s("abc");
+             t.Transfer(s, "s");
+         },
+         {3, 0, 0, 0, 'a', 'b', 'c', 0}},
+        {"bool and align",
+         [](BinaryWriteTransfer& t) {
+             bool b = true;
+             t.Transfer(b, "b");
+             t.Align();
+         },
+         {1, 0, 0, 0}},
+        {"16-bit then 32-bit",
+         [](BinaryWriteTransfer& t) {
+             int16_t a = -2;
+             int32_t b = 5;
+             t.Transfer(a, "a");
+             t.Align();
+             t.Transfer(b, "b");
+         },
+         {0xFE, 0xFF, 0, 0, 5, 0, 0, 0}},
+        {"in-memory reference",
+         [](BinaryWriteTransfer& t) {
+             PPtr<Object> p(-30);
+             t.Transfer(p, "p");
+         },
+         {0xE2, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"reference to a class only declared",
+         [](BinaryWriteTransfer& t) {
+             PPtr<LighthouseLens> p(-30);
+             t.Transfer(p, "p");
+         },
+         {0xE2, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"array",
+         [](BinaryWriteTransfer& t) {
+             dynamic_array<uint16_t> a = {1, 2, 3};
+             t.Transfer(a, "a");
+         },
+         {3, 0, 0, 0, 1, 0, 2, 0, 3, 0}},
+        {"empty array",
+         [](BinaryWriteTransfer& t) {
+             dynamic_array<int32_t> a;
+             t.Transfer(a, "a");
+         },
+         {0, 0, 0, 0}},
+        {"map",
+         [](BinaryWriteTransfer& t) {
+             std::map<int32_t, uint8_t> m = {{2, 9}};
+             t.Transfer(m, "m");
+         },
+         {1, 0, 0, 0, 2, 0, 0, 0, 9}},
+        {"typeless data of 0 bytes",
+         [](BinaryWriteTransfer& t) {
+             uint8_t a = 7;
+             t.Transfer(a, "a");
+             t.TransferTypelessData(0, "d");
+             t.TransferTypelessDataData(0, nullptr);
+         },
+         {7, 0, 0, 0, 0}},
+        {"typeless data",
+         [](BinaryWriteTransfer& t) {
+             uint8_t d[3] = {4, 5, 6};
+             t.TransferTypelessData(3, "d");
+             t.TransferTypelessDataData(3, d);
+         },
+         {3, 0, 0, 0, 4, 5, 6, 0}},
+        {"streaming info",
+         [](BinaryWriteTransfer& t) {
+             StreamingInfo s;
+             s.offset = 1;
+             s.size = 2;
+             s.path = "ab";
+             t.TransferStreamingInfo("s", s);
+         },
          {1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 'a', 'b', 0, 0}},
-        {"packed colour", [](BinaryWriteTransfer& t) { ColorRGBA32 c(1, 2, 3, 4); t.Transfer(c, "c"); }, {1, 2, 3, 4}},
-        {"hash", [](BinaryWriteTransfer& t) { Hash128 h(0x0807060504030201ull, 0x100F0E0D0C0B0A09ull); t.Transfer(h, "h"); },
+        {"packed colour",
+         [](BinaryWriteTransfer& t) {
+             ColorRGBA32 c(1, 2, 3, 4);
+             t.Transfer(c, "c");
+         },
+         {1, 2, 3, 4}},
+        {"hash",
+         [](BinaryWriteTransfer& t) {
+             Hash128 h(0x0807060504030201ull, 0x100F0E0D0C0B0A09ull);
+             t.Transfer(h, "h");
+         },
          {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}},
     };
     for (const Case& c : cases)
@@ -203,7 +282,10 @@ TEST(SerializeBinaryTransfer, ReferencesInSerializedFileStreamsAreFileReferenceP
     {
         Persistence() { SetPersistenceInterface(this); }
         ~Persistence() override { SetPersistenceInterface(nullptr); }
-        InstanceID FileReferenceToInstanceID(const SerializedFileReference& reference) override { return static_cast<InstanceID>(reference.fileID * 1000 + reference.pathID); }
+        InstanceID FileReferenceToInstanceID(const SerializedFileReference& reference) override
+        {
+            return static_cast<InstanceID>(reference.fileID * 1000 + reference.pathID);
+        }
         SerializedFileReference InstanceIDToFileReference(InstanceID id) override { return SerializedFileReference{2, int64_t(id) << 33}; }
     } persistence;
 
@@ -219,7 +301,8 @@ TEST(SerializeBinaryTransfer, ReferencesInSerializedFileStreamsAreFileReferenceP
 
     std::vector<uint8_t> stored = {1, 0, 0, 0, 23, 0, 0, 0, 0, 0, 0, 0};
     PPtr<Object> read;
-    ReadBytes(stored, [&](BinaryReadTransfer& t) { t.Transfer(read, "r"); }, kSerializedFileTransfer);
+    ReadBytes(
+        stored, [&](BinaryReadTransfer& t) { t.Transfer(read, "r"); }, kSerializedFileTransfer);
     EXPECT_EQ(1023, read.GetInstanceID());
 }
 
@@ -232,12 +315,42 @@ TEST(SerializeBinaryTransfer, CorruptCountsAreReportedAndSizeNoContainer)
         std::function<size_t(BinaryReadTransfer&)> read; // the container's size after the read
     };
     const Case cases[] = {
-        {"huge int array", 0x7FFFFFFF, [](BinaryReadTransfer& t) { dynamic_array<int32_t> a; t.Transfer(a, "a"); return a.size(); }},
-        {"negative string", -5, [](BinaryReadTransfer& t) { core::string s; t.Transfer(s, "s"); return s.size(); }},
-        {"strings beyond the data", 4, [](BinaryReadTransfer& t) { std::vector<core::string> v; t.Transfer(v, "v"); return v.size(); }},
-        {"huge map", 0x40000000, [](BinaryReadTransfer& t) { std::map<int32_t, int32_t> m; t.Transfer(m, "m"); return m.size(); }},
+        {"huge int array",
+         0x7FFFFFFF,
+         [](BinaryReadTransfer& t) {
+             dynamic_array<int32_t> a;
+             t.Transfer(a, "a");
+             return a.size();
+         }},
+        {"negative string",
+         -5,
+         [](BinaryReadTransfer& t) {
+             core::string s;
+             t.Transfer(s, "s");
+             return s.size();
+         }},
+        {"strings beyond the data",
+         4,
+         [](BinaryReadTransfer& t) {
+             std::vector<core::string> v;
+             t.Transfer(v, "v");
+             return v.size();
+         }},
+        {"huge map",
+         0x40000000,
+         [](BinaryReadTransfer& t) {
+             std::map<int32_t, int32_t> m;
+             t.Transfer(m, "m");
+             return m.size();
+         }},
         {"huge typeless data", 0x7FFFFFF0, [](BinaryReadTransfer& t) { return size_t(t.TransferTypelessData(0, "d")); }},
-        {"negative array bracket", -1, [](BinaryReadTransfer& t) { int32_t n = 0; t.BeginArrayTransfer("a", "Array", n, 0); return size_t(n); }},
+        {"negative array bracket",
+         -1,
+         [](BinaryReadTransfer& t) {
+             int32_t n = 0;
+             t.BeginArrayTransfer("a", "Array", n, 0);
+             return size_t(n);
+         }},
     };
     for (const Case& c : cases)
     {
@@ -247,7 +360,8 @@ TEST(SerializeBinaryTransfer, CorruptCountsAreReportedAndSizeNoContainer)
         TestConsoleCapture capture;
         bool outOfBounds = false;
         size_t size = 1;
-        ReadBytes(bytes, [&](BinaryReadTransfer& t) { size = c.read(t); }, kNoTransferInstructionFlags, &outOfBounds);
+        ReadBytes(
+            bytes, [&](BinaryReadTransfer& t) { size = c.read(t); }, kNoTransferInstructionFlags, &outOfBounds);
         EXPECT_EQ(0u, size) << c.what;
         EXPECT_TRUE(outOfBounds) << c.what;
         EXPECT_NE(std::string::npos, capture.GetText().find("is corrupted! Remove it and launch vuzad again!")) << c.what;
@@ -269,7 +383,8 @@ TEST_F(SerializeObjectTransfer, ATruncatedStreamReadsZerosAfterReportingCorrupti
     copy->doubleValue = 5.0;
     TestConsoleCapture capture;
     bool outOfBounds = false;
-    ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy->VirtualRedirectTransfer(t); }, kNoTransferInstructionFlags, &outOfBounds);
+    ReadBytes(
+        bytes, [&](BinaryReadTransfer& t) { copy->VirtualRedirectTransfer(t); }, kNoTransferInstructionFlags, &outOfBounds);
     EXPECT_TRUE(outOfBounds);
     EXPECT_EQ(77, copy->intValue);
     EXPECT_EQ(0.0, copy->doubleValue);

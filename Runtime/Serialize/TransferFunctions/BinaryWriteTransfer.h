@@ -11,7 +11,9 @@ class BinaryWriteTransfer : public TransferBase
 public:
     // buildTarget and targetFlags are carried for the creator (the in-memory copy passes -2, 0).
     explicit BinaryWriteTransfer(int32_t options = kNoTransferInstructionFlags, int32_t buildTarget = -2, int32_t targetFlags = 0)
-        : TransferBase(options), m_BuildTarget(buildTarget), m_TargetFlags(targetFlags)
+        : TransferBase(options)
+        , m_BuildTarget(buildTarget)
+        , m_TargetFlags(targetFlags)
     {
     }
 

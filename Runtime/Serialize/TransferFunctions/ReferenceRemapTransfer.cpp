@@ -1,6 +1,9 @@
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 
-ReferenceRemapTransfer::ReferenceRemapTransfer(int32_t options, bool writeBack) : TransferBase(options), m_MetaFlagStack(kMemTempAlloc), m_WriteBack(writeBack)
+ReferenceRemapTransfer::ReferenceRemapTransfer(int32_t options, bool writeBack)
+    : TransferBase(options)
+    , m_MetaFlagStack(kMemTempAlloc)
+    , m_WriteBack(writeBack)
 {
     m_MetaFlagStack.reserve(4);
     m_MetaFlagStack.push_back(0);

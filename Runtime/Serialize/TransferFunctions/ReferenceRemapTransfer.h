@@ -61,7 +61,7 @@ public:
 
     // A reference held as a pointer passes the object's ID and is re-pointed by the new ID.
     template<typename T>
-        requires std::is_base_of_v<Object, T>
+    requires std::is_base_of_v<Object, T>
     void Transfer(T*& data, const char* name, int32_t metaFlags = kNoTransferFlags)
     {
         const InstanceID old = data != nullptr ? data->GetInstanceID() : kInstanceIDNone;
@@ -118,7 +118,8 @@ private:
     class MetaFlagScope
     {
     public:
-        MetaFlagScope(ReferenceRemapTransfer& transfer, int32_t flags) : m_Transfer(flags != 0 ? &transfer : nullptr)
+        MetaFlagScope(ReferenceRemapTransfer& transfer, int32_t flags)
+            : m_Transfer(flags != 0 ? &transfer : nullptr)
         {
             if (m_Transfer != nullptr)
                 m_Transfer->PushMetaFlag(flags);

@@ -20,7 +20,7 @@ public:
     }
 
     std::map<InstanceID, InstanceID> table;
-    std::vector<std::pair<InstanceID, int32_t> > calls;
+    std::vector<std::pair<InstanceID, int32_t>> calls;
 };
 
 class SerializeReferenceRemap : public testing::Test
@@ -63,7 +63,7 @@ TEST_F(SerializeReferenceRemap, EveryReferenceIsVisitedWithItsMetaFlagsAndReplac
     remap.SetGenerateIDFunctor(&functor);
     object->VirtualRedirectTransfer(remap);
 
-    const std::vector<std::pair<InstanceID, int32_t> > expected = {
+    const std::vector<std::pair<InstanceID, int32_t>> expected = {
         {kInstanceIDNone, kMetaStrongReference},
         {a->GetInstanceID(), kMetaStrongReference},
         {a->GetInstanceID(), kMetaStrongReference},
@@ -90,7 +90,7 @@ TEST_F(SerializeReferenceRemap, ElementsOfAStrongArrayAreStrongAndWithoutWriteBa
     remap.SetGenerateIDFunctor(&functor);
     node->VirtualRedirectTransfer(remap);
 
-    const std::vector<std::pair<InstanceID, int32_t> > expected = {
+    const std::vector<std::pair<InstanceID, int32_t>> expected = {
         {kInstanceIDNone, kMetaStrongReference},
         {child->GetInstanceID(), 0},
         {child->GetInstanceID(), kMetaStrongReference},

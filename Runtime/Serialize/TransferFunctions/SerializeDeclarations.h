@@ -10,10 +10,10 @@ class ReferenceRemapTransfer;
 class TypeTreeGenerator;
 
 // The overrides of Object's transfer entry points, in the class body.
-#define VZ_DECLARE_OBJECT_SERIALIZE()                                            \
-public:                                                                          \
-    using Super::VirtualRedirectTransfer;                                        \
-    void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override;        \
-    void VirtualRedirectTransfer(BinaryReadTransfer& transfer) override;         \
-    void VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) override;     \
+#define VZ_DECLARE_OBJECT_SERIALIZE()                                                                                                                \
+public:                                                                                                                                              \
+    using Super::VirtualRedirectTransfer;                                                                                                            \
+    void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override;                                                                            \
+    void VirtualRedirectTransfer(BinaryReadTransfer& transfer) override;                                                                             \
+    void VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) override;                                                                         \
     void VirtualRedirectTransfer(TypeTreeGenerator& transfer) override;

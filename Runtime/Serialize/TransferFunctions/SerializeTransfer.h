@@ -50,8 +50,20 @@
 
 // The definitions of VZ_DECLARE_OBJECT_SERIALIZE's overrides, each running the class's transfer
 // function for its kind.
-#define VZ_IMPLEMENT_OBJECT_SERIALIZE(TYPE)                                                           \
-    void TYPE::VirtualRedirectTransfer(BinaryWriteTransfer& transfer) { transfer.TransferObject(*this); }    \
-    void TYPE::VirtualRedirectTransfer(BinaryReadTransfer& transfer) { transfer.TransferObject(*this); }     \
-    void TYPE::VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) { transfer.TransferObject(*this); } \
-    void TYPE::VirtualRedirectTransfer(TypeTreeGenerator& transfer) { transfer.TransferObject(*this); }
+#define VZ_IMPLEMENT_OBJECT_SERIALIZE(TYPE)                                                                                                          \
+    void TYPE::VirtualRedirectTransfer(BinaryWriteTransfer& transfer)                                                                                \
+    {                                                                                                                                                \
+        transfer.TransferObject(*this);                                                                                                              \
+    }                                                                                                                                                \
+    void TYPE::VirtualRedirectTransfer(BinaryReadTransfer& transfer)                                                                                 \
+    {                                                                                                                                                \
+        transfer.TransferObject(*this);                                                                                                              \
+    }                                                                                                                                                \
+    void TYPE::VirtualRedirectTransfer(ReferenceRemapTransfer& transfer)                                                                             \
+    {                                                                                                                                                \
+        transfer.TransferObject(*this);                                                                                                              \
+    }                                                                                                                                                \
+    void TYPE::VirtualRedirectTransfer(TypeTreeGenerator& transfer)                                                                                  \
+    {                                                                                                                                                \
+        transfer.TransferObject(*this);                                                                                                              \
+    }

@@ -9,7 +9,11 @@
 class TransferBase
 {
 public:
-    explicit TransferBase(int32_t options, MemLabelId label = kMemDefault) : m_Flags(options), m_MemLabel(label) {}
+    explicit TransferBase(int32_t options, MemLabelId label = kMemDefault)
+        : m_Flags(options)
+        , m_MemLabel(label)
+    {
+    }
 
     int32_t GetFlags() const { return m_Flags; }
     bool IsSerializingForFile() const { return (m_Flags & kSerializedFileTransfer) != 0; }
@@ -38,7 +42,12 @@ protected:
     class VersionScope
     {
     public:
-        explicit VersionScope(TransferBase& transfer) : m_Transfer(transfer), m_Outer(transfer.m_Version) { transfer.m_Version = 1; }
+        explicit VersionScope(TransferBase& transfer)
+            : m_Transfer(transfer)
+            , m_Outer(transfer.m_Version)
+        {
+            transfer.m_Version = 1;
+        }
         ~VersionScope() { m_Transfer.m_Version = m_Outer; }
         VersionScope(const VersionScope&) = delete;
         VersionScope& operator=(const VersionScope&) = delete;

@@ -1,7 +1,12 @@
 #include "Runtime/Serialize/TransferFunctions/TypeTreeGenerator.h"
 
 TypeTreeGenerator::TypeTreeGenerator(TypeTree& tree, int32_t options, const void* object, int32_t objectSize)
-    : TransferBase(options), m_Tree(&tree), m_ObjectBase(static_cast<const char*>(object)), m_ObjectSize(objectSize), m_OpenNodes(kMemTempAlloc), m_LastChild(kMemTempAlloc)
+    : TransferBase(options)
+    , m_Tree(&tree)
+    , m_ObjectBase(static_cast<const char*>(object))
+    , m_ObjectSize(objectSize)
+    , m_OpenNodes(kMemTempAlloc)
+    , m_LastChild(kMemTempAlloc)
 {
     tree.GetData().m_GenerationFlags = static_cast<uint32_t>(options);
 }

@@ -262,8 +262,11 @@ TEST(SerializeTypeTreeGenerator, AReferenceIsNamedAfterItsClassWhetherOrNotTheCl
     TypeTree tree;
     Generate(tree, references);
     const std::pair<const char*, const char*> names[] = {
-        {"texture", "PPtr<Texture2D>"}, {"lens", "PPtr<LighthouseLens>"}, {"buoy", "PPtr<Buoy>"},
-        {"component", "PPtr<Component>"}, {"node", "PPtr<SerializeTestNode>"},
+        {"texture", "PPtr<Texture2D>"},
+        {"lens", "PPtr<LighthouseLens>"},
+        {"buoy", "PPtr<Buoy>"},
+        {"component", "PPtr<Component>"},
+        {"node", "PPtr<SerializeTestNode>"},
     };
     for (const auto& [field, type] : names)
     {

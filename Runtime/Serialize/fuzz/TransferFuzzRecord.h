@@ -34,7 +34,7 @@ struct Record
     std::map<core::string, int32_t> scores;
     std::set<int32_t> tags;
     std::pair<int32_t, core::string> pairValue;
-    std::vector<dynamic_array<uint8_t> > nested;
+    std::vector<dynamic_array<uint8_t>> nested;
     Quaternionf rotation = {0, 0, 0, 1};
     ColorRGBA32 color = {0, 0, 0, 0};
     Matrix4x4f matrix = kMatrix4x4Identity;

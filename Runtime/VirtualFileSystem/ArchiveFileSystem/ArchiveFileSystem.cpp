@@ -11,7 +11,12 @@ namespace
 class ArchiveReadFile : public IFile
 {
 public:
-    ArchiveReadFile(ArchiveStorageReader* reader, const StorageNode* node) : m_Reader(reader), m_Node(node) { m_Reader->AddRef(); }
+    ArchiveReadFile(ArchiveStorageReader* reader, const StorageNode* node)
+        : m_Reader(reader)
+        , m_Node(node)
+    {
+        m_Reader->AddRef();
+    }
     ~ArchiveReadFile() override { Close(); }
 
     // Opens the archive file for this node; the file then holds one open of the reader.
@@ -78,7 +83,10 @@ bool BeginsWith(const char* path, const core::string& prefix)
 }
 }
 
-ArchiveFileSystem::ArchiveFileSystem(MemLabelId label, const char* mountPoint) : m_Label(label), m_MountPoint(mountPoint, label), m_Readers(label)
+ArchiveFileSystem::ArchiveFileSystem(MemLabelId label, const char* mountPoint)
+    : m_Label(label)
+    , m_MountPoint(mountPoint, label)
+    , m_Readers(label)
 {
     if (!m_MountPoint.empty() && m_MountPoint.back() == '/')
         m_MountPoint.erase(m_MountPoint.size() - 1);

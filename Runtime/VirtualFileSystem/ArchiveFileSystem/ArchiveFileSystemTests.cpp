@@ -196,13 +196,16 @@ TEST(PlayerDataArchive, ServesTheDataFolderBehindTheLocalFileSystem)
             FileAccessor level;
             std::string text(50000, '\0');
             uint64_t n = 0;
-            bool read = level.OpenPath((dir / "Data/level0").c_str(), kFileRead) && level.Read(text.size(), text.data(), n) && text == PlayerNodes()[0].data;
+            bool read =
+                level.OpenPath((dir / "Data/level0").c_str(), kFileRead) && level.Read(text.size(), text.data(), n) && text == PlayerNodes()[0].data;
             FileAccessor local;
             char buffer[8] = {};
-            bool localRead = local.OpenPath((dir / "Data/local.txt").c_str(), kFileRead) && local.Read(7, buffer, n) && std::string(buffer) == "on disk";
+            bool localRead =
+                local.OpenPath((dir / "Data/local.txt").c_str(), kFileRead) && local.Read(7, buffer, n) && std::string(buffer) == "on disk";
             bool chained = strcmp(vfs.FindHandlerForPath("/any")->GetName(), "Chain") == 0;
             exit(!missing && mounted && logged && read && localRead && chained ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "");
+        testing::ExitedWithCode(0),
+        "");
 }
 }

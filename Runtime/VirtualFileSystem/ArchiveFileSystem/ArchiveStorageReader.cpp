@@ -13,8 +13,8 @@
 struct ArchiveBlockState
 {
     uint32_t blockIndex = kNoBlock;
-    uint32_t windowStart = 0;   // offset within the block of the first buffered byte
-    uint32_t buffered = 0;      // bytes of the window
+    uint32_t windowStart = 0; // offset within the block of the first buffered byte
+    uint32_t buffered = 0;    // bytes of the window
     dynamic_array<uint8_t> output{kMemFile};
     std::atomic<uint32_t> users{0};
     std::atomic<uint32_t> busy{0};
@@ -23,7 +23,7 @@ struct ArchiveBlockState
     uint32_t decoderType = 0;
     dynamic_array<uint8_t> input{kMemFile};
     uint32_t inputConsumed = 0;
-    uint32_t inputRead = 0;     // stored bytes of the block read so far
+    uint32_t inputRead = 0; // stored bytes of the block read so far
 
     static constexpr uint32_t kNoBlock = 0xFFFFFFFF;
 
@@ -41,7 +41,12 @@ class BigEndianReader
 public:
     static constexpr size_t kMaxStringLength = 65536;
 
-    BigEndianReader(FileAccessor& file, uint64_t position, uint64_t end) : m_File(file), m_Position(position), m_End(end) {}
+    BigEndianReader(FileAccessor& file, uint64_t position, uint64_t end)
+        : m_File(file)
+        , m_Position(position)
+        , m_End(end)
+    {
+    }
 
     uint64_t Position() const { return m_Position; }
     uint64_t Remaining() const { return m_End > m_Position ? m_End - m_Position : 0; }
@@ -154,11 +159,11 @@ private:
 namespace
 {
 // A value read short is a read error, a value out of bounds an invalid archive.
-#define VZ_READ(expression)                            \
-    do                                                 \
-    {                                                  \
-        if (!(expression))                             \
-            return ArchiveStorageReader::kResultReadError; \
+#define VZ_READ(expression)                                                                                                                          \
+    do                                                                                                                                               \
+    {                                                                                                                                                \
+        if (!(expression))                                                                                                                           \
+            return ArchiveStorageReader::kResultReadError;                                                                                           \
     } while (0)
 
 bool IsRelativeAndContained(const core::string& path)
@@ -193,7 +198,12 @@ uint32_t LegacyNodeFlags(const core::string& path)
 // Life cycle
 
 ArchiveStorageReader::ArchiveStorageReader(MemLabelId label)
-    : m_Label(label), m_UncompressedStart(label), m_CompressedStart(label), m_NodePrefix(label), m_ArchiveFolder(label), m_CachedStates(label)
+    : m_Label(label)
+    , m_UncompressedStart(label)
+    , m_CompressedStart(label)
+    , m_NodePrefix(label)
+    , m_ArchiveFolder(label)
+    , m_CachedStates(label)
 {
 }
 
@@ -407,7 +417,8 @@ int32_t ArchiveStorageReader::ReadVuzadFS(BigEndianReader& input, uint64_t baseO
         uint8_t stackUncompressed[kStackLimit];
         size_t uncompressedSize = header.uncompressedBlocksInfoSize;
         uint8_t* stored = storedSize < kStackLimit ? stackStored : static_cast<uint8_t*>(VZ_MALLOC(kMemTempAlloc, size_t(storedSize)));
-        uint8_t* uncompressed = uncompressedSize < kStackLimit ? stackUncompressed : static_cast<uint8_t*>(VZ_MALLOC(kMemTempAlloc, uncompressedSize));
+        uint8_t* uncompressed =
+            uncompressedSize < kStackLimit ? stackUncompressed : static_cast<uint8_t*>(VZ_MALLOC(kMemTempAlloc, uncompressedSize));
         uint64_t bytesRead = 0;
         size_t sourceSize = size_t(storedSize);
         size_t producedSize = uncompressedSize;
@@ -583,7 +594,8 @@ int32_t ArchiveStorageReader::ReadLegacy(BigEndianReader& input, uint64_t baseOf
 
     m_Blocks.clear();
     if (entryCount > 0)
-        m_Blocks.push_back(StorageBlock{uncompressedEnd, compressedEnd, uint16_t(uint32_t(raw ? kCompressionNone : kCompressionLzma) | uint32_t(kStorageBlockStreamed))});
+        m_Blocks.push_back(StorageBlock{
+            uncompressedEnd, compressedEnd, uint16_t(uint32_t(raw ? kCompressionNone : kCompressionLzma) | uint32_t(kStorageBlockStreamed))});
     m_DataStart = baseOffset + ((m_Header.flags & kArchiveBlocksInfoAtEnd) != 0 ? 0 : headerSize);
 
     if (raw)
@@ -1027,7 +1039,8 @@ int32_t ArchiveStorageReader::DecodeChunk(ArchiveBlockState& state, uint32_t lim
         }
         size_t sourceSize = unconsumed;
         size_t destinationSize = wanted - produced;
-        if (!decompressor->DecompressStream(state.decoderState, state.input.data() + state.inputConsumed, sourceSize, destination + produced, destinationSize, finish))
+        if (!decompressor->DecompressStream(
+                state.decoderState, state.input.data() + state.inputConsumed, sourceSize, destination + produced, destinationSize, finish))
             return -1;
         if (sourceSize == 0 && destinationSize == 0)
         {

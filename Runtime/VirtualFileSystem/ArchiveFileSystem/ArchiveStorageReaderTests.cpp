@@ -73,15 +73,42 @@ struct KindCase
     Bytes (*build)(const std::vector<Node>&);
 };
 
-Bytes FsStored(const std::vector<Node>& n) { return archive_test::BuildVuzadFS(n); }
-Bytes FsLz4(const std::vector<Node>& n) { return archive_test::BuildVuzadFS(n, Options{2, 40000, false, 2, false, false}); }
-Bytes FsLz4HCInfoAtEnd(const std::vector<Node>& n) { return archive_test::BuildVuzadFS(n, Options{3, 40000, false, 3, true, false}); }
-Bytes FsLzma(const std::vector<Node>& n) { return archive_test::BuildVuzadFS(n, Options{1, 50000, false, 1, false, false}); }
-Bytes FsLzmaStreamed(const std::vector<Node>& n) { return archive_test::BuildVuzadFS(n, Options{1, 150000, true, 0, false, false}); }
-Bytes WebFormat6(const std::vector<Node>& n) { return archive_test::BuildVuzadFS(n, Options{2, 40000, false, 0, false, true}); }
-Bytes ArchiveKind(const std::vector<Node>& n) { return archive_test::BuildVuzadArchive(n, Options{2, 40000, false, 0, false, false}); }
-Bytes ArchiveStreamed(const std::vector<Node>& n) { return archive_test::BuildVuzadArchive(n, Options{1, 100000, true, 0, false, false}); }
-Bytes LegacyRaw(const std::vector<Node>& n) { return archive_test::BuildLegacy(n, false); }
+Bytes FsStored(const std::vector<Node>& n)
+{
+    return archive_test::BuildVuzadFS(n);
+}
+Bytes FsLz4(const std::vector<Node>& n)
+{
+    return archive_test::BuildVuzadFS(n, Options{2, 40000, false, 2, false, false});
+}
+Bytes FsLz4HCInfoAtEnd(const std::vector<Node>& n)
+{
+    return archive_test::BuildVuzadFS(n, Options{3, 40000, false, 3, true, false});
+}
+Bytes FsLzma(const std::vector<Node>& n)
+{
+    return archive_test::BuildVuzadFS(n, Options{1, 50000, false, 1, false, false});
+}
+Bytes FsLzmaStreamed(const std::vector<Node>& n)
+{
+    return archive_test::BuildVuzadFS(n, Options{1, 150000, true, 0, false, false});
+}
+Bytes WebFormat6(const std::vector<Node>& n)
+{
+    return archive_test::BuildVuzadFS(n, Options{2, 40000, false, 0, false, true});
+}
+Bytes ArchiveKind(const std::vector<Node>& n)
+{
+    return archive_test::BuildVuzadArchive(n, Options{2, 40000, false, 0, false, false});
+}
+Bytes ArchiveStreamed(const std::vector<Node>& n)
+{
+    return archive_test::BuildVuzadArchive(n, Options{1, 100000, true, 0, false, false});
+}
+Bytes LegacyRaw(const std::vector<Node>& n)
+{
+    return archive_test::BuildLegacy(n, false);
+}
 
 class ArchiveKinds : public testing::TestWithParam<KindCase>
 {
@@ -125,7 +152,8 @@ TEST_P(ArchiveKinds, WholeAndPartialReadsGiveTheStoredBytes)
 INSTANTIATE_TEST_SUITE_P(Kinds, ArchiveKinds,
                          testing::Values(KindCase{"FsStored", FsStored}, KindCase{"FsLz4", FsLz4}, KindCase{"FsLz4HCInfoAtEnd", FsLz4HCInfoAtEnd},
                                          KindCase{"FsLzma", FsLzma}, KindCase{"FsLzmaStreamed", FsLzmaStreamed}, KindCase{"WebFormat6", WebFormat6},
-                                         KindCase{"Archive", ArchiveKind}, KindCase{"ArchiveStreamed", ArchiveStreamed}, KindCase{"LegacyRaw", LegacyRaw}),
+                                         KindCase{"Archive", ArchiveKind}, KindCase{"ArchiveStreamed", ArchiveStreamed},
+                                         KindCase{"LegacyRaw", LegacyRaw}),
                          [](const testing::TestParamInfo<KindCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(ArchiveStorageReader, HeaderFieldsAndLayout)
@@ -240,8 +268,15 @@ const size_t kBlockCountField = 50 + 16;
 
 const CorruptCase kCorruptCases[] = {
     {"FormatVersion7", -1, "Unable to read header from archive file: ", [] { return PatchedFs(kVersionField, 7); }},
-    {"UnknownSignature", -1, "Unable to read header from archive file: ", [] { return Bytes{'N', 'o', 'p', 'e', 0, 1, 2, 3}; }},
-    {"Lz4InfoOfAnotherSize", 1, nullptr,
+    {"UnknownSignature",
+     -1,
+     "Unable to read header from archive file: ",
+     [] {
+         return Bytes{'N', 'o', 'p', 'e', 0, 1, 2, 3};
+     }},
+    {"Lz4InfoOfAnotherSize",
+     1,
+     nullptr,
      [] {
          archive_test::Writer w;
          w.bytes = archive_test::BuildVuzadFS(SampleNodes(), Options{2, 40000, false, 2, false, false});
@@ -251,36 +286,60 @@ const CorruptCase kCorruptCases[] = {
      }},
     {"HugeBlockCount", -1, "the block count exceeds the blocks info", [] { return PatchedFs(kBlockCountField, 0x7fffffff); }},
     {"HugeBlocksInfo", -1, "the blocks info is too large", [] { return PatchedFs(kUncompressedInfoField, 0xfffffff0); }},
-    {"ParentDirectoryEntry", -1, "'../escape' is absolute or leaves the archive",
-     [] { return archive_test::BuildVuzadFS({{"ok", "1"}, {"../escape", "2"}}); }},
-    {"AbsoluteEntry", -1, "'/etc/passwd' is absolute or leaves the archive", [] { return archive_test::BuildVuzadFS({{"/etc/passwd", "root"}}); }},
-    {"OverlappingEntries", -1, "overlap",
+    {"ParentDirectoryEntry",
+     -1,
+     "'../escape' is absolute or leaves the archive",
+     [] {
+         return archive_test::BuildVuzadFS({{"ok", "1"}, {"../escape", "2"}});
+     }},
+    {"AbsoluteEntry",
+     -1,
+     "'/etc/passwd' is absolute or leaves the archive",
+     [] {
+         return archive_test::BuildVuzadFS({{"/etc/passwd", "root"}});
+     }},
+    {"OverlappingEntries",
+     -1,
+     "overlap",
      [] {
          Node second{"b", "abcd"};
          second.forcedOffset = 2;
          return archive_test::BuildVuzadFS({{"a", "wxyz"}, second});
      }},
-    {"EntryPastTheData", -1, "lies outside the data",
+    {"EntryPastTheData",
+     -1,
+     "lies outside the data",
      [] {
          Node node{"a", "abcd"};
          node.forcedOffset = 0xfffffffffffffff0ull;
          return archive_test::BuildVuzadFS({node});
      }},
-    {"TruncatedBlocks", -1, "the blocks run past the end of the file",
+    {"TruncatedBlocks",
+     -1,
+     "the blocks run past the end of the file",
      [] {
          Bytes bytes = archive_test::BuildVuzadFS(SampleNodes(), Options{2, 40000, false, 0, false, false});
          bytes.resize(bytes.size() - 100);
          return bytes;
      }},
-    {"TruncatedHeader", 1, nullptr, [] { return Bytes{'V', 'u', 'z', 'a', 'd', 'F', 'S', 0, 0, 0}; }},
-    {"ArchiveVersion4", -1, "Unable to read header",
+    {"TruncatedHeader",
+     1,
+     nullptr,
+     [] {
+         return Bytes{'V', 'u', 'z', 'a', 'd', 'F', 'S', 0, 0, 0};
+     }},
+    {"ArchiveVersion4",
+     -1,
+     "Unable to read header",
      [] {
          archive_test::Writer w;
          w.bytes = archive_test::BuildVuzadArchive(SampleNodes());
          w.PatchU32(21, 4);
          return w.bytes;
      }},
-    {"LegacyFirstCountAboveEntries", -1, "Unable to read header",
+    {"LegacyFirstCountAboveEntries",
+     -1,
+     "Unable to read header",
      [] {
          archive_test::Writer w;
          w.bytes = archive_test::BuildLegacy(SampleNodes(), false);

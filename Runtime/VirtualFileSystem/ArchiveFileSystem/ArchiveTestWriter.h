@@ -27,9 +27,9 @@ struct Options
     uint32_t blockType = 0;       // compression of the data blocks
     uint32_t blockSize = 1 << 16; // uncompressed bytes per block
     bool streamed = false;
-    uint32_t blocksInfoType = 0;  // compression of the blocks-info section
+    uint32_t blocksInfoType = 0; // compression of the blocks-info section
     bool blocksInfoAtEnd = false;
-    bool webSignature = false;    // "VuzadWeb" with format version 6
+    bool webSignature = false; // "VuzadWeb" with format version 6
 };
 
 class Writer
@@ -58,7 +58,10 @@ public:
         bytes.insert(bytes.end(), s.begin(), s.end());
         U8(0);
     }
-    void Raw(const void* data, size_t size) { bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size); }
+    void Raw(const void* data, size_t size)
+    {
+        bytes.insert(bytes.end(), static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size);
+    }
     void Raw(const Bytes& data) { Raw(data.data(), data.size()); }
     void PatchU32(size_t at, uint32_t v)
     {

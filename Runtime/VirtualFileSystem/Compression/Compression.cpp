@@ -11,16 +11,11 @@ IDecompressor* CreateDecompressor(uint32_t type, MemLabelId label)
 {
     switch (type)
     {
-        case kCompressionNone:
-            return nullptr;
-        case kCompressionLzma:
-            return VZ_NEW(LzmaDecompressor, label)();
+        case kCompressionNone: return nullptr;
+        case kCompressionLzma: return VZ_NEW(LzmaDecompressor, label)();
         case kCompressionLz4:
-        case kCompressionLz4HC:
-            return VZ_NEW(Lz4Decompressor, label)();
-        default:
-            VZ_REPORT(kModeError, "Decompressing this format (%d) is not supported on this platform.", int(type));
-            return nullptr;
+        case kCompressionLz4HC: return VZ_NEW(Lz4Decompressor, label)();
+        default: VZ_REPORT(kModeError, "Decompressing this format (%d) is not supported on this platform.", int(type)); return nullptr;
     }
 }
 

@@ -74,7 +74,8 @@ TEST(Decompressors, Lz4AgreesWithTheLibraryIncludingTheEmptyBlock)
     {
         std::string reference(c.capacity + 1, '\0');
         std::string out(c.capacity + 1, '\0');
-        const int expected = LZ4_decompress_safe(reinterpret_cast<const char*>(c.block.data()), reference.data(), int(c.block.size()), int(c.capacity));
+        const int expected =
+            LZ4_decompress_safe(reinterpret_cast<const char*>(c.block.data()), reference.data(), int(c.block.size()), int(c.capacity));
         size_t sourceSize = c.block.size();
         size_t destinationSize = c.capacity;
         const bool ok = lz4->Decompress(c.block.data(), sourceSize, out.data(), destinationSize);

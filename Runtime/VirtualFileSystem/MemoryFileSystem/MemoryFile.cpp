@@ -12,7 +12,9 @@ void MemoryFileData::Release()
     }
 }
 
-MemoryFile::MemoryFile(MemLabelId label, MemoryFileData* data, FileOpenMode mode) : m_Data(data), m_Mode(mode)
+MemoryFile::MemoryFile(MemLabelId label, MemoryFileData* data, FileOpenMode mode)
+    : m_Data(data)
+    , m_Mode(mode)
 {
     if (m_Data == nullptr)
         m_Data = VZ_NEW(MultiBlocksMemoryFileData, label)(label, MultiBlocksMemoryFileData::kDefaultBlockSize);

@@ -11,7 +11,10 @@
 class MemoryFileData
 {
 public:
-    explicit MemoryFileData(MemLabelId label) : m_Label(label) {}
+    explicit MemoryFileData(MemLabelId label)
+        : m_Label(label)
+    {
+    }
     virtual ~MemoryFileData() = default;
     MemoryFileData(const MemoryFileData&) = delete;
     MemoryFileData& operator=(const MemoryFileData&) = delete;

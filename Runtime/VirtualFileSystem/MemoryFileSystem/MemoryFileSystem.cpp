@@ -5,7 +5,8 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/MemoryFileSystem/MultiBlocksMemoryFileData.h"
 
-MemoryFileSystem::MemoryFileSystem(const char* root) : m_Root(root, kMemFile)
+MemoryFileSystem::MemoryFileSystem(const char* root)
+    : m_Root(root, kMemFile)
 {
     if (!m_Root.empty() && m_Root.back() == '/')
         m_Root.erase(m_Root.size() - 1);
@@ -72,8 +73,7 @@ bool MemoryFileSystem::IsInside(const core::string& key, const core::string& dir
 {
     if (directoryKey.empty())
         return !key.empty();
-    return key.size() > directoryKey.size() && memcmp(key.c_str(), directoryKey.c_str(), directoryKey.size()) == 0 &&
-           key[directoryKey.size()] == '/';
+    return key.size() > directoryKey.size() && memcmp(key.c_str(), directoryKey.c_str(), directoryKey.size()) == 0 && key[directoryKey.size()] == '/';
 }
 
 MemoryFileSystem::NodeMap::iterator MemoryFileSystem::FirstInside(const core::string& key)

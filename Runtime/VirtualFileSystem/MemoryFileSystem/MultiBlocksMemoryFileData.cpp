@@ -3,7 +3,9 @@
 #include "Runtime/Allocator/MemoryManager.h"
 
 MultiBlocksMemoryFileData::MultiBlocksMemoryFileData(MemLabelId label, uint64_t blockSize)
-    : MemoryFileData(label), m_BlockSize(blockSize > 0 ? blockSize : kDefaultBlockSize), m_Blocks(label)
+    : MemoryFileData(label)
+    , m_BlockSize(blockSize > 0 ? blockSize : kDefaultBlockSize)
+    , m_Blocks(label)
 {
     m_Blocks.reserve(64);
 }

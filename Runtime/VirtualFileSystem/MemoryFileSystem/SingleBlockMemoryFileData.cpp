@@ -2,7 +2,8 @@
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 
-SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* bytes, uint64_t size, bool takeOwnership) : MemoryFileData(label)
+SingleBlockMemoryFileData::SingleBlockMemoryFileData(MemLabelId label, void* bytes, uint64_t size, bool takeOwnership)
+    : MemoryFileData(label)
 {
     if (bytes != nullptr)
     {
