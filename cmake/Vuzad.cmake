@@ -62,12 +62,14 @@ function(vz_subsystem name)
     endforeach()
     list(REMOVE_ITEM tests ${support})
     add_library(${name}TestSupport OBJECT ${support})
+    vz_test_compile_options(${name}TestSupport)
     target_link_libraries(${name}TestSupport PUBLIC ${name} GTest::gtest GTest::gmock)
     set_property(TARGET ${name}TestSupport PROPERTY VZ_FLAG_LIBRARIES "${flag_libs}")
     list(PREPEND VZ_TEST_DEPS ${name}TestSupport)
   endif()
   if(tests)
     add_executable(${name}Tests ${tests})
+    vz_test_compile_options(${name}Tests)
     target_link_libraries(${name}Tests PRIVATE ${VZ_TEST_DEPS} ${name} VuzadTestMain GTest::gtest GTest::gmock)
     vz_flag_libraries(flag_libs ${VZ_TEST_DEPS} ${name})
     vz_precompile_headers(${name}Tests TESTS ${flag_libs})
@@ -84,6 +86,15 @@ function(vz_subsystem name)
   endif()
 endfunction()
 
+# Test code is compiled at -O1 in optimised builds: it runs briefly and mostly once, and at -O3
+# its many small bodies cost about as much to compile as the libraries they test. The libraries
+# under test keep the build type's flags. -Og rather than -O1: at -O1 GCC 12 reports false
+# out-of-bounds copies inside std::string's own code.
+set(VZ_TEST_OPTIMIZATION "-Og" CACHE STRING "Optimisation level of test code in Release builds")
+function(vz_test_compile_options target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release>:${VZ_TEST_OPTIMIZATION}>)
+endfunction()
+
 # The program of the link checks: it does nothing; they are built, never run.
 set(VZ_LINK_CHECK_MAIN ${CMAKE_BINARY_DIR}/LinkCheckMain.cpp)
 file(CONFIGURE OUTPUT ${VZ_LINK_CHECK_MAIN} CONTENT "int main()\n{\n    return 0;\n}\n")
@@ -91,6 +102,7 @@ file(CONFIGURE OUTPUT ${VZ_LINK_CHECK_MAIN} CONTENT "int main()\n{\n    return 0
 # The test entry of every test executable (Runtime/Testing/TestMain.cpp), built once.
 function(vz_test_main)
   add_library(VuzadTestMain OBJECT ${PROJECT_SOURCE_DIR}/Runtime/Testing/TestMain.cpp)
+  vz_test_compile_options(VuzadTestMain)
   target_link_libraries(VuzadTestMain PUBLIC VuzadCore GTest::gtest)
 endfunction()
 
@@ -200,6 +212,7 @@ function(vz_precompile_headers target kind)
     endif()
     if(kind STREQUAL "TESTS")
       add_executable(${owner} ${VZ_LINK_CHECK_MAIN})
+      vz_test_compile_options(${owner})
       target_precompile_headers(${owner} PRIVATE ${VZ_TEST_PCH_HEADERS})
     else()
       add_library(${owner} OBJECT ${VZ_LINK_CHECK_MAIN})

@@ -15,11 +15,9 @@ if [ "${1:-}" = "--fix" ]; then
     printf '%s\0' "${files[@]}" | xargs -0 -n 64 "$FORMAT" -i
     exit 0
 fi
-bad=0
-for f in "${files[@]}"; do
-    if ! "$FORMAT" --dry-run -Werror "$f" >/dev/null 2>&1; then
-        echo "not formatted: $f (scripts/check-format.sh --fix)"
-        bad=1
-    fi
-done
-exit $bad
+bad="$(printf '%s\0' "${files[@]}" | xargs -0 -P "$(nproc)" -n 8 sh -c '
+    for f in "$@"; do "$0" --dry-run -Werror "$f" >/dev/null 2>&1 || echo "not formatted: $f"; done' "$FORMAT")"
+if [ -n "$bad" ]; then
+    echo "$bad (scripts/check-format.sh --fix)"
+    exit 1
+fi

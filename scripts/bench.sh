@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs the benchmark pairs of bench/pairs.txt (project path against its best peer) and prints one
+# table: path, project, peer, ratio (project time / peer time, medians), goal. Each executable runs
+# once, its benchmarks interleaved at random over the repetitions, so that load on the machine
+# falls on both sides alike.
+# Usage: scripts/bench.sh [executable ...]   (default: every executable named in bench/pairs.txt)
+# Variables: VZ_BUILD_DIR (default build), VZ_BENCH_REPETITIONS (default 5).
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD_DIR="${VZ_BUILD_DIR:-$ROOT/build}"
+REPS="${VZ_BENCH_REPETITIONS:-5}"
+PAIRS="$ROOT/bench/pairs.txt"
+"$ROOT/scripts/configure.sh" >/dev/null
+mapfile -t wanted < <(if [ $# -gt 0 ]; then printf '%s\n' "$@"; else
+    grep -v '^\s*#' "$PAIRS" | awk -F'|' 'NF >= 5 { gsub(/ /, "", $2); print $2 }' | sort -u; fi)
+cmake --build "$BUILD_DIR" --target "${wanted[@]}" >/dev/null
+OUT="$(mktemp -d)"
+trap 'rm -rf "$OUT"' EXIT
+for exe in "${wanted[@]}"; do
+    echo "running $exe ..." >&2
+    "$BUILD_DIR/bench/$exe" --benchmark_repetitions="$REPS" --benchmark_enable_random_interleaving=true \
+        --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out_format=json \
+        --benchmark_out="$OUT/$exe.json" >/dev/null
+done
+python3 - "$PAIRS" "$OUT" "${wanted[@]}" <<'PY'
+import json, os, sys
+pairs, out, wanted = sys.argv[1], sys.argv[2], set(sys.argv[3:])
+medians = {}
+for exe in wanted:
+    with open(os.path.join(out, exe + ".json")) as f:
+        for b in json.load(f)["benchmarks"]:
+            if b.get("aggregate_name") == "median":
+                scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+                medians[(exe, b["run_name"])] = b["real_time"] * scale
+rows = [("path", "project ns", "peer ns", "ratio", "goal", "")]
+for line in open(pairs):
+    if line.strip().startswith("#") or line.count("|") < 4:
+        continue
+    path, exe, project, peer, goal = [c.strip() for c in line.split("|")[:5]]
+    if exe not in wanted:
+        continue
+    p, q = medians.get((exe, project)), medians.get((exe, peer))
+    if p is None or q is None:
+        rows.append((path, project, peer, "missing", goal, ""))
+        continue
+    ratio = p / q
+    met = "" if not goal.startswith("<=") else ("met" if ratio <= float(goal[2:]) else "OFF")
+    rows.append((path, "%.4g" % p, "%.4g" % q, "%.2f" % ratio, goal, met))
+widths = [max(len(r[i]) for r in rows) for i in range(6)]
+for r in rows:
+    print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
+PY
