@@ -1,8 +1,10 @@
 // Archive block reads against reading the same bytes with the plain libraries: the peer reads
 // each stored block with pread and decodes it with LZ4_decompress_safe or liblzma's raw LZMA1
-// decoder. Whole-block reads should stay close to the peer (they decode straight into the
-// caller's buffer). Random 4 KiB reads go through the block-state cache, which reuses its least
-// recently used idle state, so one reader decodes each newly touched block much like the peer.
+// decoder, into buffers it keeps. Whole-block reads should stay close to the peer (they decode
+// straight into the caller's buffer, the stored bytes going through a kept input buffer).
+// Random 4 KiB reads go through the block-state cache, which reuses its least recently used idle
+// state, so one reader decodes each newly touched block much like the peer. Pairs are named
+// <Path>_Vuzad and <Path>_<Peer>.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <lz4.h>
@@ -66,7 +68,7 @@ BenchArchive& LzmaStreamedArchive()
     return archive;
 }
 
-void ArchiveWholeBlocksLz4(benchmark::State& state)
+void ArchiveWholeBlocksLz4_Vuzad(benchmark::State& state)
 {
     BenchArchive& archive = Lz4Archive();
     std::string out(kDataSize, '\0');
@@ -80,7 +82,7 @@ void ArchiveWholeBlocksLz4(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * kDataSize));
 }
 
-void PlainLz4Blocks(benchmark::State& state)
+void ArchiveWholeBlocksLz4_PreadLz4(benchmark::State& state)
 {
     BenchArchive& archive = Lz4Archive();
     const std::vector<StorageBlock>& blocks = archive.reader->GetBlocks();
@@ -102,7 +104,7 @@ void PlainLz4Blocks(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * kDataSize));
 }
 
-void ArchiveRandom4KLz4(benchmark::State& state)
+void ArchiveRandom4KLz4_Vuzad(benchmark::State& state)
 {
     BenchArchive& archive = Lz4Archive();
     std::mt19937 random(3);
@@ -117,7 +119,7 @@ void ArchiveRandom4KLz4(benchmark::State& state)
 }
 
 // The peer of a random read: the whole block read and decoded, then the piece copied.
-void PlainRandom4KLz4(benchmark::State& state)
+void ArchiveRandom4KLz4_PreadLz4(benchmark::State& state)
 {
     BenchArchive& archive = Lz4Archive();
     const std::vector<StorageBlock>& blocks = archive.reader->GetBlocks();
@@ -140,7 +142,7 @@ void PlainRandom4KLz4(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * sizeof(out)));
 }
 
-void ArchiveStreamedLzma(benchmark::State& state)
+void ArchiveStreamedLzma_Vuzad(benchmark::State& state)
 {
     BenchArchive& archive = LzmaStreamedArchive();
     std::string out(kDataSize, '\0');
@@ -154,7 +156,7 @@ void ArchiveStreamedLzma(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * kDataSize));
 }
 
-void PlainLzma(benchmark::State& state)
+void ArchiveStreamedLzma_PreadLiblzma(benchmark::State& state)
 {
     BenchArchive& archive = LzmaStreamedArchive();
     const StorageBlock& block = archive.reader->GetBlocks()[0];
@@ -186,29 +188,32 @@ void PlainLzma(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations() * kDataSize));
 }
 
-// A 4 KiB read 1 MiB into the streamed block decodes only the windows up to it.
+// A first 4 KiB read 1 MiB into the streamed block decodes only the windows up to it.
 void ArchiveStreamedLzma4KAt1M(benchmark::State& state)
 {
     BenchArchive& archive = LzmaStreamedArchive();
     char out[4096];
-    uint64_t offset = 1024 * 1024;
     for (auto _ : state)
     {
         uint64_t n = 0;
-        // A new offset each time so that the cached window never serves the read.
-        archive.reader->ReadRange(offset, sizeof(out), out, n);
-        offset = offset == 1024 * 1024 ? 512 * 1024 : 1024 * 1024;
+        if (!archive.reader->ReadRange(1024 * 1024, sizeof(out), out, n))
+            state.SkipWithError("read failed");
         benchmark::DoNotOptimize(out);
+        // Closing the archive file frees the cached states, so no window serves the next read.
+        state.PauseTiming();
+        archive.reader->ReleaseArchiveFile();
+        archive.reader->OpenArchiveFile(true);
+        state.ResumeTiming();
     }
 }
 }
 
-BENCHMARK(ArchiveWholeBlocksLz4)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainLz4Blocks)->Unit(benchmark::kMillisecond);
-BENCHMARK(ArchiveRandom4KLz4);
-BENCHMARK(PlainRandom4KLz4);
-BENCHMARK(ArchiveStreamedLzma)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainLzma)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveWholeBlocksLz4_Vuzad)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveWholeBlocksLz4_PreadLz4)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveRandom4KLz4_Vuzad);
+BENCHMARK(ArchiveRandom4KLz4_PreadLz4);
+BENCHMARK(ArchiveStreamedLzma_Vuzad)->Unit(benchmark::kMillisecond);
+BENCHMARK(ArchiveStreamedLzma_PreadLiblzma)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveStreamedLzma4KAt1M)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

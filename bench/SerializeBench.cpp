@@ -1,7 +1,10 @@
 // Binary write and read of a large, array-heavy object through the block caches, against a plain
 // memcpy of the same number of bytes (the physical limit), all in one process. Writing and
 // reading run with the 256-byte blocks of in-memory copies and with the 1 MiB blocks of whole-file
-// loads. Throughput is reported as bytes of the stream per second.
+// loads. The write path into 256-byte blocks is paired with the same stream appended field by
+// field to a std::vector<uint8_t> (BM_SerializeWrite_Vuzad / BM_SerializeWrite_Vector); the
+// vector's bytes are checked against the engine's first. Throughput is reported as bytes of the
+// stream per second.
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <vector>
@@ -180,10 +183,95 @@ struct LargeBlockSink : LargeBlockWriter
 {
     explicit LargeBlockSink(MemLabelId) {}
 };
+
+// The peer of the write path: the stream of LargeMesh::Transfer, appended to a vector.
+class VectorStream
+{
+public:
+    void Write(const void* data, size_t size)
+    {
+        const uint8_t* from = static_cast<const uint8_t*>(data);
+        m_Bytes.insert(m_Bytes.end(), from, from + size);
+    }
+    template<typename T>
+    void Write(const T& value)
+    {
+        Write(&value, sizeof(T));
+    }
+    template<typename T>
+    void WriteArray(const dynamic_array<T>& array)
+    {
+        Write(static_cast<int32_t>(array.size()));
+        Write(array.data(), array.size() * sizeof(T));
+    }
+    void Align() { m_Bytes.resize((m_Bytes.size() + 3) & ~size_t(3), 0); }
+    const std::vector<uint8_t>& Bytes() const { return m_Bytes; }
+
+private:
+    std::vector<uint8_t> m_Bytes;
+};
+
+void AppendMesh(VectorStream& out, const LargeMesh& mesh)
+{
+    out.Write(static_cast<int32_t>(mesh.name.size()));
+    out.Write(mesh.name.data(), mesh.name.size());
+    out.Align();
+    out.WriteArray(mesh.vertices);
+    out.WriteArray(mesh.normals);
+    out.WriteArray(mesh.uvs);
+    out.WriteArray(mesh.indices);
+    out.Align();
+    out.WriteArray(mesh.weights);
+    out.Write(static_cast<int32_t>(mesh.influences.size()));
+    for (const Influence& influence : mesh.influences)
+    {
+        out.Write(influence.bone);
+        out.Write(influence.weight);
+        out.Write(influence.flags);
+        out.Align();
+    }
+    out.Write(mesh.bounds.GetCenter());
+    out.Write(mesh.bounds.GetExtent());
+}
+
+// True when the vector holds exactly the stream the engine writes.
+bool VectorStreamMatchesEngine()
+{
+    BlockMemoryCacheWriter sink(kMemTempAlloc);
+    const size_t length = Write(sink);
+    VectorStream out;
+    AppendMesh(out, Source());
+    if (out.Bytes().size() != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (uint8_t(sink.GetBlocks()[i / sink.GetBlockSize()][i % sink.GetBlockSize()]) != out.Bytes()[i])
+            return false;
+    return true;
+}
+
+void BM_SerializeWrite_Vector(benchmark::State& state)
+{
+    if (!VectorStreamMatchesEngine())
+    {
+        state.SkipWithError("the vector stream differs from the engine's");
+        return;
+    }
+    size_t bytes = 0;
+    for (auto _ : state)
+    {
+        VectorStream out;
+        AppendMesh(out, Source());
+        bytes = out.Bytes().size();
+        benchmark::DoNotOptimize(out.Bytes().data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
 }
 
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_SerializeWrite, BlockMemoryCacheWriter)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_SerializeWrite, BlockMemoryCacheWriter)->Name("BM_SerializeWrite_Vuzad")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerializeWrite_Vector)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_SerializeWrite, LargeBlockSink)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_SerializeRead, BlockMemoryCacheWriter)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_SerializeRead, LargeBlockSink)->Unit(benchmark::kMillisecond);

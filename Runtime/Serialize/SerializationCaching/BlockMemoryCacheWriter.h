@@ -1,6 +1,9 @@
 #pragma once
 // The sink of in-memory serialization: a growing list of 256-byte blocks. What it wrote is read
-// back through a MemoryCacherReadBlocks over GetBlocks() and GetLength().
+// back through a MemoryCacherReadBlocks over GetBlocks() and GetLength(). The blocks are carved
+// from slabs that double in size up to 256 blocks, so that a large stream costs one allocation
+// per 64 KiB instead of one per block; a slab is freed when the list shrinks below its first
+// block, and all of them when the writer is destroyed.
 #include "Runtime/Serialize/SerializationCaching/CacheWriterBase.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -25,10 +28,11 @@ public:
     int32_t GetHeldBlockCount() const { return m_HeldBlocks; }
 
 private:
-    char* AllocateBlock();
+    void GrowTo(size_t count);
 
     size_t m_Length = 0;
     int32_t m_HeldBlocks = 0;
     MemLabelId m_Label;
     dynamic_array<char*> m_Blocks;
+    dynamic_array<char*> m_Slabs;
 };

@@ -42,22 +42,32 @@ void CachedWriter::Write(const void* src, size_t size)
     memcpy(m_BlockBegin, in + first, size - first);
 }
 
-void CachedWriter::WriteBytesSlow(const void* src, size_t size)
+void CachedWriter::MoveToNextBlock()
 {
-    const char* in = static_cast<const char*>(src);
-    while (size > 0)
-    {
-        const size_t n = std::min(size, m_BlockSize);
-        Write(in, n);
-        in += n;
-        size -= n;
-    }
+    m_Sink->ReleaseBlock(static_cast<size_t>(m_BlockIndex));
+    ++m_BlockIndex;
+    m_Sink->AcquireBlock(static_cast<size_t>(m_BlockIndex), m_BlockBegin, m_BlockEnd);
+    m_Current = m_BlockBegin;
 }
 
-void CachedWriter::Align()
+void CachedWriter::WriteBytesSlow(const void* src, size_t size)
 {
-    const size_t used = static_cast<size_t>(m_Current - m_BlockBegin);
-    const size_t padding = ((used + 3) & ~static_cast<size_t>(3)) - used;
+    // Block by block, as writes of at most one block each: every block that fills up hands over
+    // to the next, also when the last byte ends exactly at a block's end.
+    const char* in = static_cast<const char*>(src);
+    for (size_t room = static_cast<size_t>(m_BlockEnd - m_Current); size >= room; room = static_cast<size_t>(m_BlockEnd - m_Current))
+    {
+        memcpy(m_Current, in, room);
+        in += room;
+        size -= room;
+        MoveToNextBlock();
+    }
+    memcpy(m_Current, in, size);
+    m_Current += size;
+}
+
+void CachedWriter::AlignSlow(size_t padding)
+{
     const unsigned char zero = 0;
     for (size_t i = 0; i < padding; ++i)
         Write(zero);

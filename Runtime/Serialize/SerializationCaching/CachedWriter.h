@@ -44,8 +44,20 @@ public:
         else
             WriteBytesSlow(src, size);
     }
-    // Pads with zero bytes to the next multiple of 4.
-    void Align();
+    // Pads with zero bytes to the next multiple of 4; padding that reaches the block's end is
+    // written a byte at a time, so that the last byte moves on to the next block.
+    void Align()
+    {
+        const size_t used = static_cast<size_t>(m_Current - m_BlockBegin);
+        const size_t padding = ((used + 3) & ~static_cast<size_t>(3)) - used;
+        if (m_Current + padding < m_BlockEnd)
+        {
+            memset(m_Current, 0, padding);
+            m_Current += padding;
+        }
+        else
+            AlignSlow(padding);
+    }
 
     size_t GetPosition() const { return static_cast<size_t>(m_Current - m_BlockBegin) + static_cast<size_t>(m_BlockIndex) * m_BlockSize; }
     void SetPosition(size_t position);
@@ -53,6 +65,9 @@ public:
 
 private:
     void WriteBytesSlow(const void* src, size_t size);
+    void AlignSlow(size_t padding);
+    // Hands the full current block back and takes the next one.
+    void MoveToNextBlock();
 
     char* m_Current = nullptr;
     char* m_BlockBegin = nullptr;

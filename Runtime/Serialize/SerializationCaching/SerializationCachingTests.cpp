@@ -3,6 +3,8 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
@@ -258,6 +260,116 @@ TEST(SerializeCachedWriter, ValuesStraddlingBlocksAreSplitAndReadBack)
         ASSERT_EQ(i * 2654435761u, value) << i;
     }
     EXPECT_EQ(sink.GetLength(), reader.Close());
+}
+
+TEST(SerializeCachedWriter, BulkWritesHandOverEveryBlockTheyFill)
+{
+    for (size_t lead : {size_t(0), size_t(1), size_t(255)})
+        for (size_t size : {size_t(255), size_t(256), size_t(257), size_t(511), size_t(512), size_t(1000)})
+        {
+            BlockMemoryCacheWriter sink(kMemTempAlloc);
+            CachedWriter writer;
+            writer.Open(&sink);
+            std::vector<uint8_t> head(lead, 0xEE);
+            writer.WriteBytes(head.data(), head.size());
+            std::vector<uint8_t> data(size);
+            std::iota(data.begin(), data.end(), uint8_t(lead));
+            writer.WriteBytes(data.data(), data.size());
+            // A write that ends exactly at a block's end has moved on to the next block.
+            EXPECT_EQ(lead + size, writer.GetPosition()) << lead << " " << size;
+            EXPECT_EQ((lead + size) / 256 + 1, sink.GetBlockCount()) << lead << " " << size;
+            EXPECT_EQ(1, sink.GetHeldBlockCount()) << lead << " " << size;
+            EXPECT_TRUE(writer.Close());
+            EXPECT_EQ(0, sink.GetHeldBlockCount());
+
+            MemoryCacherReadBlocks source(sink.GetBlocks(), sink.GetLength(), sink.GetBlockSize());
+            CachedReader reader;
+            reader.Open(&source, 0, sink.GetLength());
+            std::vector<uint8_t> back(lead + size);
+            reader.ReadBytes(back.data(), back.size());
+            EXPECT_TRUE(std::equal(head.begin(), head.end(), back.begin())) << lead << " " << size;
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), back.begin() + lead)) << lead << " " << size;
+        }
+}
+
+TEST(SerializeCachedWriter, AlignWritesZerosAndPaddingThatFillsABlockMovesOn)
+{
+    for (size_t position : {size_t(0), size_t(1), size_t(3), size_t(250), size_t(253), size_t(254), size_t(255), size_t(256), size_t(258)})
+    {
+        const size_t aligned = (position + 3) / 4 * 4;
+        BlockMemoryCacheWriter fresh(kMemTempAlloc);
+        CachedWriter writer;
+        writer.Open(&fresh);
+        std::vector<uint8_t> head(position, 0xAB);
+        writer.WriteBytes(head.data(), head.size());
+        writer.Align();
+        EXPECT_EQ(aligned, writer.GetPosition()) << position;
+        EXPECT_EQ(aligned / 256 + 1, fresh.GetBlockCount()) << position;
+        writer.Close();
+
+        // Over bytes written before, the padding is zeros and nothing after it changes.
+        BlockMemoryCacheWriter used(kMemTempAlloc);
+        writer.Open(&used);
+        std::vector<uint8_t> ones(600, 0xFF);
+        writer.WriteBytes(ones.data(), ones.size());
+        writer.SetPosition(position);
+        writer.Align();
+        writer.SetPosition(ones.size());
+        writer.Close();
+        MemoryCacherReadBlocks source(used.GetBlocks(), used.GetLength(), used.GetBlockSize());
+        CachedReader reader;
+        reader.Open(&source, 0, used.GetLength());
+        std::vector<uint8_t> back(ones.size());
+        reader.ReadBytes(back.data(), back.size());
+        for (size_t i = 0; i < back.size(); ++i)
+            ASSERT_EQ(i >= position && i < aligned ? 0 : 0xFF, back[i]) << position << " " << i;
+    }
+}
+
+TEST(SerializeBlockMemoryCacheWriter, BlocksAreAlignedApartAndFreedWhenTheListShrinks)
+{
+    BaseAllocator& allocator = *GetMemoryManager().GetAllocator(kMemSerializationCache);
+    const size_t bytesBefore = allocator.GetAllocatedMemorySize();
+    {
+        BlockMemoryCacheWriter writer(kMemSerializationCache);
+        char* begin = nullptr;
+        char* end = nullptr;
+        writer.AcquireBlock(999, begin, end);
+        writer.ReleaseBlock(999);
+        ASSERT_EQ(1000u, writer.GetBlockCount());
+        for (size_t i = 0; i < writer.GetBlockCount(); ++i)
+            memset(writer.GetBlocks()[i], int(i & 0xFF), 256);
+        std::vector<char*> blocks(writer.GetBlocks(), writer.GetBlocks() + writer.GetBlockCount());
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(blocks[i]) % 16) << i;
+            // Every block still holds its own bytes: no two blocks overlap.
+            EXPECT_EQ(std::string(256, char(i & 0xFF)), std::string(blocks[i], 256)) << i;
+        }
+        const size_t bytesAtPeak = allocator.GetAllocatedMemorySize() - bytesBefore;
+        EXPECT_GE(bytesAtPeak, 1000u * 256);
+
+        // Down to 2 blocks: the memory of the others goes, and the kept blocks stay where they were.
+        writer.FinishWriting(300);
+        ASSERT_EQ(2u, writer.GetBlockCount());
+        EXPECT_LT(allocator.GetAllocatedMemorySize() - bytesBefore, bytesAtPeak / 10);
+        EXPECT_EQ(blocks[0], writer.GetBlocks()[0]);
+        EXPECT_EQ(blocks[1], writer.GetBlocks()[1]);
+        EXPECT_EQ(std::string(256, char(1)), std::string(writer.GetBlocks()[1], 256));
+
+        // Growing again gives usable, aligned blocks that do not overlap.
+        writer.AcquireBlock(599, begin, end);
+        writer.ReleaseBlock(599);
+        ASSERT_EQ(600u, writer.GetBlockCount());
+        for (size_t i = 0; i < writer.GetBlockCount(); ++i)
+            memset(writer.GetBlocks()[i], int((i * 7) & 0xFF), 256);
+        for (size_t i = 0; i < writer.GetBlockCount(); ++i)
+        {
+            EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(writer.GetBlocks()[i]) % 16) << i;
+            EXPECT_EQ(std::string(256, char((i * 7) & 0xFF)), std::string(writer.GetBlocks()[i], 256)) << i;
+        }
+    }
+    EXPECT_EQ(bytesBefore, allocator.GetAllocatedMemorySize());
 }
 
 TEST(SerializeMemoryCacherReadBlocks, TheLastBlockEndsWithTheWrittenBytes)

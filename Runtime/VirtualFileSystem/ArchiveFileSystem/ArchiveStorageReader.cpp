@@ -212,11 +212,8 @@ ArchiveStorageReader::~ArchiveStorageReader()
     if (m_DirectorySearch != nullptr)
         m_DirectorySearch->Release();
     FreeCachedStates();
-    for (IDecompressor*& decompressor : m_Decompressors)
-    {
-        VZ_DELETE(decompressor, m_Label);
-        decompressor = nullptr;
-    }
+    for (std::atomic<IDecompressor*>& decompressor : m_Decompressors)
+        VZ_DELETE(decompressor.exchange(nullptr), m_Label);
     m_File.Close();
 }
 
@@ -288,6 +285,7 @@ void ArchiveStorageReader::FreeCachedStates()
         VZ_DELETE(state, kMemFile);
     }
     m_CachedStates.clear();
+    VZ_DELETE(m_SpareWholeBlockState.exchange(nullptr), kMemFile);
 }
 
 size_t ArchiveStorageReader::GetCachedStateCount()
@@ -301,10 +299,18 @@ IDecompressor* ArchiveStorageReader::GetDecompressor(uint32_t type)
     // The cache has entries for the known types only; anything above is refused first.
     if (type == kCompressionNone || type >= kCompressionCount)
         return nullptr;
-    MutexAutoLock lock(m_DecompressorMutex);
-    if (m_Decompressors[type] == nullptr)
-        m_Decompressors[type] = CreateDecompressor(type, m_Label);
-    return m_Decompressors[type];
+    IDecompressor* existing = m_Decompressors[type].load(std::memory_order_acquire);
+    if (existing != nullptr)
+        return existing;
+    IDecompressor* created = CreateDecompressor(type, m_Label);
+    if (created == nullptr)
+        return nullptr;
+    if (!m_Decompressors[type].compare_exchange_strong(existing, created, std::memory_order_acq_rel))
+    {
+        VZ_DELETE(created, m_Label);
+        return existing;
+    }
+    return created;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -781,10 +787,18 @@ bool ArchiveStorageReader::ReadBlock(uint32_t block, void* buffer, uint64_t& byt
             bytesRead = produced;
         return result == 0 || result == 1;
     }
-    // A whole non-streamed block needs no decoder state: it is decoded in one call.
-    ArchiveBlockState state;
-    BeginBlock(state, block);
-    int32_t result = DecodeWholeBlock(state, destination);
+    // A whole non-streamed block needs no decoder state: it is decoded in one call, its stored
+    // bytes read into the input buffer of the spare state, which is kept for the next such read.
+    ArchiveBlockState* state = m_SpareWholeBlockState.exchange(nullptr);
+    if (state == nullptr)
+        state = VZ_NEW(ArchiveBlockState, kMemFile)();
+    BeginBlock(*state, block);
+    int32_t result = DecodeWholeBlock(*state, destination);
+    if (state->input.capacity() > kMaxKeptInputSize)
+        state->input.free_storage();
+    ArchiveBlockState* none = nullptr;
+    if (!m_SpareWholeBlockState.compare_exchange_strong(none, state))
+        VZ_DELETE(state, kMemFile);
     if (result == 0)
         bytesRead = info.uncompressedSize;
     return result == 0 || result == 1;

@@ -79,6 +79,8 @@ public:
     static constexpr uint32_t kMaxBlocksInfoSize = 64 * 1024 * 1024;
     static constexpr uint32_t kMaxWholeBlockSize = 256 * 1024 * 1024;
     static constexpr uint32_t kStreamWindowSize = 65536;
+    // Input buffers of whole-block reads are kept up to this size; larger ones are let go.
+    static constexpr size_t kMaxKeptInputSize = 4 * 1024 * 1024;
     static constexpr uint64_t kMaxDirectorySearchBytes = 16 * 1024 * 1024;
     // Above any expansion LZMA (about 7,000 to 1) or LZ4 (about 255 to 1) can reach.
     static constexpr uint64_t kMaxCompressionRatio = 16384;
@@ -171,8 +173,11 @@ private:
     dynamic_array<ArchiveBlockState*> m_CachedStates;
     Mutex m_CacheMutex;
     std::atomic<uint32_t> m_UseCounter{0};
-    IDecompressor* m_Decompressors[kCompressionCount] = {};
-    Mutex m_DecompressorMutex;
+    // Created on first use; a thread that loses the race to install one deletes its own.
+    std::atomic<IDecompressor*> m_Decompressors[kCompressionCount] = {};
+    // The temporary state of whole non-streamed block reads, kept with its input buffer for the
+    // next one; a read that finds it taken uses a state of its own.
+    std::atomic<ArchiveBlockState*> m_SpareWholeBlockState{nullptr};
     // Legacy "VuzadWeb": the start of the stream collected until its directory parses.
     MultiBlocksMemoryFileData* m_DirectorySearch = nullptr;
     bool m_DirectoryUnreadable = false;

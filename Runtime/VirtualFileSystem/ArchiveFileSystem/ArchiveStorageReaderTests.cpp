@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <atomic>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -404,6 +405,58 @@ TEST(ArchiveStorageReader, CorruptCompressedBlockFailsAndALaterReadTriesAgain)
     vfs_test::WriteWholeFile(archive.path, bytes);
     EXPECT_EQ(SampleNodes()[0].data.substr(10, 100), archive.Read(10, 100, &ok));
     EXPECT_TRUE(ok);
+}
+
+// Whole non-streamed blocks decode through a spare state that the reads hand on: threads that
+// read whole blocks at once each get their bytes, and a whole block that fails to decode leaves
+// the state fit for the next read.
+TEST(ArchiveStorageReader, WholeBlockReadsFromManyThreadsAndAfterAFailureGiveTheStoredBytes)
+{
+    for (uint32_t type : {2u, 1u})
+    {
+        vfs_test::TempDirectory dir;
+        const uint32_t blockSize = 16000;
+        std::vector<Node> nodes = SampleNodes();
+        Bytes bytes = archive_test::BuildVuzadFS(nodes, Options{type, blockSize, false, 0, false, false});
+        OpenedArchive archive(dir, bytes);
+        ASSERT_EQ(0, archive.result);
+        const std::string expected = Stream(nodes);
+        const uint64_t blockCount = archive.reader->GetBlocks().size();
+        std::atomic<int> mismatches{0};
+        std::vector<std::thread> threads;
+        for (uint64_t t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                for (uint64_t i = 0; i < 40; ++i)
+                {
+                    const uint64_t block = (t * 3 + i) % blockCount;
+                    const uint64_t start = archive.reader->GetUncompressedStart()[block];
+                    const uint64_t size = archive.reader->GetBlocks()[block].uncompressedSize;
+                    if (archive.Read(start, size) != expected.substr(size_t(start), size_t(size)))
+                        ++mismatches;
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(0, mismatches.load()) << type;
+        // Whole-block reads leave nothing in the block-state cache.
+        EXPECT_EQ(0u, archive.reader->GetCachedStateCount()) << type;
+
+        // The stored bytes of block 1 are damaged in the file, then mended.
+        Bytes damaged = bytes;
+        const uint64_t stored = archive.reader->GetDataStart() + archive.reader->GetCompressedStart()[1];
+        const uint64_t storedSize = archive.reader->GetBlocks()[1].compressedSize;
+        for (uint64_t i = storedSize / 4; i < storedSize / 2; ++i)
+            damaged[size_t(stored + i)] ^= 0x5a;
+        vfs_test::WriteWholeFile(archive.path, damaged);
+        TestConsoleCapture capture;
+        bool ok = true;
+        archive.Read(blockSize, blockSize, &ok);
+        EXPECT_FALSE(ok) << type;
+        EXPECT_EQ(expected.substr(0, blockSize), archive.Read(0, blockSize)) << type;
+        vfs_test::WriteWholeFile(archive.path, bytes);
+        EXPECT_EQ(expected.substr(blockSize, blockSize), archive.Read(blockSize, blockSize, &ok)) << type;
+        EXPECT_TRUE(ok) << type;
+    }
 }
 
 // Streamed LZMA blocks read in many small pieces, forwards and backwards, with whole-block reads
