@@ -8,6 +8,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -261,5 +262,36 @@ TEST_F(BehaviourTest, BinaryRoundTripMovesOneByteAndDoesNotRegister)
     EXPECT_FALSE(loaded.GetEnabled());
     EXPECT_EQ(saved.GetGameObject(), loaded.GetGameObject());
     EXPECT_TRUE(loaded.calls.empty());
+}
+
+TEST_F(BehaviourTest, TheTolerantReadTakesTheStoredByteConvertsOtherTypesAndKeepsAnAbsentValue)
+{
+    serialize_test::RegisterConversionsForTests();
+    TestToggleBehaviour& saved = AddComponent<TestToggleBehaviour>(NewGameObject("Saved"));
+    saved.SetEnabled(false);
+    const struct
+    {
+        const char* storedName;
+        const char* storedType;
+        bool enabled;
+    } cases[] = {
+        {"m_Enabled", "UInt8", false},
+        {"m_Enabled", "bool", false},
+        {"m_Enabled", "SInt8", false},
+        {"m_Enabled", "float", true}, // no conversion: the value stays
+        {"m_Active", "UInt8", true},  // not stored: the value stays
+    };
+    for (const auto& c : cases)
+    {
+        serialize_test::StoredForm form = serialize_test::StoreObject(saved);
+        const TypeTreeIterator enabled = serialize_test::Find(form.tree, {"m_Enabled"});
+        enabled.SetFieldName(c.storedName);
+        enabled.SetTypeName(c.storedType);
+        TestToggleBehaviour& loaded = NewBehaviour();
+        serialize_test::ReadObjectTolerantly(form, loaded);
+        EXPECT_EQ(c.enabled, loaded.GetEnabled()) << c.storedName << " " << c.storedType;
+        EXPECT_EQ(saved.GetGameObject(), loaded.GetGameObject());
+        EXPECT_TRUE(loaded.calls.empty());
+    }
 }
 }

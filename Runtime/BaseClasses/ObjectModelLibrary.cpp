@@ -6,7 +6,9 @@
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
+#include "Runtime/BaseClasses/ObjectTypeTreeHooks.h"
 #include "Runtime/BaseClasses/PreloadData.h"
+#include "Runtime/BaseClasses/SerializedFileObjectHooks.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
@@ -32,4 +34,6 @@ const ClassBinding kObjectModelClasses[] = {
 void RegisterObjectModelLibrary()
 {
     AddClassBindings(kObjectModelClasses, std::size(kObjectModelClasses));
+    InstallObjectTypeTreeHooks();
+    InstallSerializedFileObjectHooks();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 
 namespace
 {
@@ -326,6 +327,41 @@ TEST_F(TimeManagerTest, TheFourSettingsRoundTripAsSixteenBytes)
     EXPECT_EQ(2.0f, copy->GetTimeScale());
     EXPECT_EQ(0.125f, copy->GetMaximumParticleTimestep());
     DestroySingleObject(copy);
+}
+
+namespace
+{
+// Time settings as older data stored them: another order, the fixed step as a double, no time scale.
+struct StoredTimeSettings
+{
+    float particle = 0.0f;
+    double fixedStep = 0.0;
+    float allowed = 0.0f;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(particle, "Maximum Particle Timestep");
+        transfer.Transfer(fixedStep, "Fixed Timestep");
+        transfer.Transfer(allowed, "Maximum Allowed Timestep");
+    }
+};
+}
+
+TEST_F(TimeManagerTest, TheTolerantReadFindsTheSettingsByNameAndKeepsAMissingOne)
+{
+    serialize_test::RegisterConversionsForTests();
+    StoredTimeSettings stored;
+    stored.particle = 0.125f;
+    stored.fixedStep = 0.5;
+    stored.allowed = 0.25;
+    const serialize_test::StoredForm form = serialize_test::Store(stored);
+    m_Time->SetTimeScale(3.0f);
+    serialize_test::ReadObjectTolerantly(form, *m_Time);
+    EXPECT_EQ(0.5f, m_Time->GetFixedDeltaTime());
+    EXPECT_EQ(0.25f, m_Time->GetMaximumAllowedTimestep());
+    EXPECT_EQ(3.0f, m_Time->GetTimeScale());
+    EXPECT_EQ(0.125f, m_Time->GetMaximumParticleTimestep());
 }
 
 TEST_F(TimeManagerTest, TheCollectorSliceNeedsAFullHistory)

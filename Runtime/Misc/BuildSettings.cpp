@@ -1,9 +1,62 @@
 #include "Runtime/Misc/BuildSettings.h"
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/VuzadVersion.h"
 #include "Runtime/Utilities/Word.h"
 
+// A class record stored as its int32 class ID ("Type*", 4 bytes): -1 is no class, an ID no class
+// registered reads as that ID's placeholder record.
+template<>
+struct SerializeTraits<const ClassType*> : BasicSerializeTraits<int32_t>
+{
+    static const char* GetTypeString() { return "Type*"; }
+    static constexpr bool kAllowTransferOptimization = false;
+
+    template<typename TransferFunction>
+    static void Transfer(const ClassType*& data, TransferFunction& transfer)
+    {
+        int32_t classID = data != nullptr ? data->classID : -1;
+        transfer.TransferBasicData(classID);
+        if (!transfer.IsReading())
+            return;
+        if (classID == -1)
+            data = nullptr;
+        else if (const ClassType* type = FindClassTypeByClassID(classID))
+            data = type;
+        else
+            data = GetTypeManager().GetOrCreateUnregisteredType(classID);
+    }
+};
+
+namespace
+{
+// An array of pairs stored as a "map": the same count and entries, named as a map is.
+template<typename Entry>
+struct StoredAsMap
+{
+    dynamic_array<Entry>& entries;
+};
+}
+
+template<typename Entry>
+struct SerializeTraits<StoredAsMap<Entry>> : serialize_detail::ArrayTraitsBase<Entry>
+{
+    static const char* GetTypeString() { return "map"; }
+    template<typename TransferFunction>
+    static void Transfer(StoredAsMap<Entry>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data.entries);
+    }
+};
+
 VZ_DEFINE_OBJECT_CLASS(BuildSettings)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(BuildSettings)
 
 namespace
 {
@@ -13,6 +66,27 @@ const char kAssetsFolderPrefix[] = "Assets/";
 bool EqualsIgnoringCase(const core::string& a, const core::string& b)
 {
     return a.size() == b.size() && StrNICmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+const char kOldestReadableVersion[] = "5.0.0a1";
+
+// Settings written by an engine older than the oldest readable version end the process.
+void CheckStoredVersion(const core::string& stored)
+{
+    VuzadVersion version, oldest;
+    version.Parse(stored.c_str());
+    oldest.Parse(kOldestReadableVersion);
+    if (!(version < oldest))
+        return;
+    ErrorString("Incompatible build settings.");
+    std::exit(1);
+}
+
+template<typename TransferFunction>
+void TransferStrings(TransferFunction& transfer, dynamic_array<core::string>& strings, const char* name)
+{
+    transfer.Transfer(strings, name);
+    transfer.Align();
 }
 
 // The scene path without its extension and without a leading "Assets/" folder.
@@ -44,6 +118,56 @@ BuildSettings::BuildSettings(MemLabelId label)
     , m_GraphicsAPIs(label)
     , m_LevelNames(label)
 {
+}
+
+template<typename TransferFunction>
+void BuildSettings::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    TransferStrings(transfer, scenes, "scenes");
+    TransferStrings(transfer, preloadedPlugins, "preloadedPlugins");
+    TransferStrings(transfer, enabledVRDevices, "enabledVRDevices");
+    TransferStrings(transfer, buildTags, "buildTags");
+    transfer.Transfer(buildGUID, "buildGUID");
+    static const char* const kUnreadFlagNames[7] = {
+        "unreadFlag0", "unreadFlag1", "unreadFlag2", "unreadFlag3", "unreadFlag4", "unreadFlag5", "unreadFlag6"};
+    for (int i = 0; i < 7; ++i)
+        transfer.Transfer(unreadFlags[i], kUnreadFlagNames[i]);
+    transfer.Transfer(hasShadows, "hasShadows");
+    transfer.Transfer(hasSoftShadows, "hasSoftShadows");
+    transfer.Transfer(hasLocalLightShadows, "hasLocalLightShadows");
+    transfer.Transfer(unreadFlagAfterShadows, "unreadFlag7");
+    transfer.Transfer(enableDynamicBatching, "enableDynamicBatching");
+    transfer.Transfer(isDebugBuild, "isDebugBuild");
+    transfer.Transfer(usesOnMouseEvents, "usesOnMouseEvents");
+    transfer.Transfer(hasClusterRendering, "hasClusterRendering");
+    transfer.Align();
+    transfer.Transfer(m_Version, "m_Version");
+    transfer.Transfer(m_AuthToken, "m_AuthToken");
+    if (transfer.IsReading())
+        CheckStoredVersion(m_Version);
+    StoredAsMap<ClassHash> classHashes{runtimeClassHashes};
+    transfer.Transfer(classHashes, "runtimeClassHashes");
+    if (transfer.IsReading())
+        SortRuntimeClassHashes();
+    StoredAsMap<ScriptHash> storedScriptHashes{scriptHashes};
+    transfer.Transfer(storedScriptHashes, "scriptHashes");
+    transfer.Transfer(m_GraphicsAPIs, "m_GraphicsAPIs");
+    transfer.Align();
+}
+
+void BuildSettings::SortRuntimeClassHashes()
+{
+    std::sort(runtimeClassHashes.begin(), runtimeClassHashes.end(), [](const ClassHash& a, const ClassHash& b) {
+        const ClassID classA = a.first != nullptr ? a.first->classID : -1;
+        const ClassID classB = b.first != nullptr ? b.first->classID : -1;
+        if (classA != classB)
+            return classA < classB;
+        if (a.second.u64[0] != b.second.u64[0])
+            return a.second.u64[0] < b.second.u64[0];
+        return a.second.u64[1] < b.second.u64[1];
+    });
 }
 
 void BuildSettings::AwakeFromLoad(AwakeFromLoadMode mode)

@@ -7,6 +7,7 @@
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Scripting/ScriptingLibrary.h"
 
 namespace
 {
@@ -32,5 +33,6 @@ void RegisterPlayerLibrary()
 void RegisterEngineLibraries()
 {
     RegisterObjectModelLibrary();
+    RegisterScriptingLibrary();
     RegisterPlayerLibrary();
 }

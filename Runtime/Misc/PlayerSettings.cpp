@@ -2,8 +2,10 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 
 VZ_DEFINE_OBJECT_CLASS(PlayerSettings)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
 namespace
 {
@@ -205,29 +207,27 @@ void PlayerSettings::StoreDeepLinkURL(const core::string& url)
         s_DeepLinkActivatedHandler(m_AbsoluteURL);
 }
 
-void PlayerSettings::VirtualRedirectTransfer(BinaryWriteTransfer& transfer)
-{
-    transfer.TransferObject(*this);
-}
-
-void PlayerSettings::VirtualRedirectTransfer(BinaryReadTransfer& transfer)
-{
-    transfer.TransferObject(*this);
-}
-
-void PlayerSettings::VirtualRedirectTransfer(ReferenceRemapTransfer& transfer)
-{
-    transfer.TransferObject(*this);
-}
-
-void PlayerSettings::VirtualRedirectTransfer(TypeTreeGenerator& transfer)
-{
-    transfer.TransferObject(*this);
-}
-
 void PlayerSettings::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<PlayerSettings>(row, false));
+    ClassTypeRegistration registration = MakeObjectClassRegistration<PlayerSettings>(row, false);
+    registration.initializeClass = &PlayerSettings::InitializeClass;
+    RegisterClassType(registration);
+}
+
+void PlayerSettings::InitializeClass()
+{
+    // Data stored under a field's former name fills the current field.
+    static constexpr const char* kRenames[][2] = {
+        {"defaultWebScreenWidth", "defaultScreenWidthWeb"},
+        {"defaultWebScreenHeight", "defaultScreenHeightWeb"},
+        {"iPhoneBundleVersion", "bundleVersion"},
+        {"enableHWStatistics", "submitAnalytics"},
+        {"preloadShaders", "keepLoadedShadersAlive"},
+        {"Override IPod Music", "muteOtherAudioSources"},
+        {"singlePassStereoRendering", "m_StereoRenderingPath"},
+    };
+    for (const auto& rename : kRenames)
+        RegisterFieldRename("PlayerSettings", rename[0], rename[1]);
 }
 
 PlayerSettings* GetPlayerSettingsPtr()

@@ -13,6 +13,7 @@
 #include "Runtime/Math/ColorSpace.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -340,14 +341,13 @@ class PlayerSettings : public GlobalGameManager
     PlayerSettingsSplashScreen& GetSplashScreen() { return m_SplashScreen; }
     const PlayerSettingsSplashScreen& GetSplashScreen() const { return m_SplashScreen; }
 
-    using Super::VirtualRedirectTransfer;
-    void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override;
-    void VirtualRedirectTransfer(BinaryReadTransfer& transfer) override;
-    void VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) override;
-    void VirtualRedirectTransfer(TypeTreeGenerator& transfer) override;
+    VZ_DECLARE_OBJECT_SERIALIZE()
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // Registers the fields' former names with tolerant reading.
+    static void InitializeClass();
 
     // Serialized fields, in stored order.
     GUID productGUID;

@@ -11,7 +11,9 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 #include "Runtime/Serialize/TypeTreeTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -831,6 +833,74 @@ TEST_F(PlayerSettingsTest, TheBinaryFormReadsBackWhatWasWritten)
     EXPECT_TRUE(copy->legacyClampBlendShapeWeights);
     EXPECT_STREQ("public.app-category.games", copy->macAppStoreCategory.c_str());
     DestroySingleObject(copy);
+}
+
+TEST_F(PlayerSettingsTest, TheTolerantReaderFindsFieldsUnderTheirFormerNames)
+{
+    PlayerSettings::InitializeClass();
+    serialize_test::RegisterConversionsForTests();
+    PlayerSettings& s = *m_Settings;
+    s.defaultScreenWidthWeb = 1111;
+    s.defaultScreenHeightWeb = 2222;
+    s.bundleVersion = "3.1.4";
+    s.submitAnalytics = false;
+    s.muteOtherAudioSources = true;
+    s.m_StereoRenderingPath = 2;
+    s.productName = "kept";
+    const serialize_test::StoredForm current = serialize_test::StoreObject(s);
+    const struct
+    {
+        const char* former;
+        const char* field;
+    } renames[] = {
+        {"defaultWebScreenWidth", "defaultScreenWidthWeb"},
+        {"defaultWebScreenHeight", "defaultScreenHeightWeb"},
+        {"iPhoneBundleVersion", "bundleVersion"},
+        {"enableHWStatistics", "submitAnalytics"},
+        {"Override IPod Music", "muteOtherAudioSources"},
+        {"singlePassStereoRendering", "m_StereoRenderingPath"},
+    };
+    serialize_test::StoredForm former = current;
+    for (const auto& rename : renames)
+        serialize_test::Find(former.tree, {rename.field}).SetFieldName(rename.former);
+
+    PlayerSettings* copy =
+        static_cast<PlayerSettings*>(Object::Produce(nullptr, &PlayerSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    serialize_test::ReadObjectTolerantly(former, *copy);
+    EXPECT_EQ(current.bytes, serialize_test::StoreObject(*copy).bytes);
+    EXPECT_STREQ("3.1.4", copy->bundleVersion.c_str());
+    DestroySingleObject(copy);
+
+    // The seventh former name fills a field this player does not store.
+    const TransferNameConversions::OldNames* shaders = TransferNameConversions::Get().Find("PlayerSettings", "keepLoadedShadersAlive");
+    ASSERT_NE(nullptr, shaders);
+    EXPECT_EQ(1u, shaders->count("preloadShaders"));
+}
+
+TEST_F(PlayerSettingsTest, TheTolerantReaderReplacesTheFormerSplashColourOfOldData)
+{
+    const ColorRGBAf former = PlayerSettingsSplashScreen::kFormerDefaultBackgroundColor;
+    m_Settings->GetSplashScreen().m_SplashScreenBackgroundColor = former;
+    m_Settings->productName = "old";
+    serialize_test::StoredForm form = serialize_test::StoreObject(*m_Settings);
+    const struct
+    {
+        int16_t version;
+        ColorRGBAf expected;
+    } cases[] = {
+        {12, PlayerSettingsSplashScreen::kDefaultBackgroundColor},
+        {13, former},
+    };
+    for (const auto& c : cases)
+    {
+        form.tree.GetNode(0).m_Version = c.version;
+        PlayerSettings* copy =
+            static_cast<PlayerSettings*>(Object::Produce(nullptr, &PlayerSettings::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+        serialize_test::ReadObjectTolerantly(form, *copy);
+        EXPECT_EQ(c.expected, copy->GetSplashScreen().m_SplashScreenBackgroundColor) << "version " << c.version;
+        EXPECT_STREQ("old", copy->productName.c_str());
+        DestroySingleObject(copy);
+    }
 }
 
 TEST_F(PlayerSettingsTest, TheTypeTreeHasTheStoredFieldsTypesAndAlignment)

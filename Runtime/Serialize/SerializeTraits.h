@@ -11,12 +11,14 @@
 // are described here.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
+#include "Runtime/Core/Containers/CommonStringTable.h"
 #include "Runtime/Core/Containers/ConstantString.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
@@ -27,6 +29,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/BitField.h"
 #include "Runtime/Utilities/GUID.h"
 #include "Runtime/Utilities/Hash128.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -123,7 +126,8 @@ struct SerializeTraits
 };
 
 // ---------------------------------------------------------------------------------------------
-// Basic values: one TransferBasicData of the kind.
+// Basic values: one TransferBasicData of the kind. Type names that are common strings are given
+// as their pointers into the common buffer, which tolerant reading compares by address.
 
 template<typename T>
 struct BasicSerializeTraits
@@ -147,20 +151,20 @@ struct BasicSerializeTraits
         static const char* GetTypeString() { return NAME; }                                                                                          \
     };
 
-VZ_BASIC_SERIALIZE_TRAITS(bool, "bool")
-VZ_BASIC_SERIALIZE_TRAITS(char, "char")
-VZ_BASIC_SERIALIZE_TRAITS(signed char, "SInt8")
-VZ_BASIC_SERIALIZE_TRAITS(unsigned char, "UInt8")
-VZ_BASIC_SERIALIZE_TRAITS(short, "SInt16")
-VZ_BASIC_SERIALIZE_TRAITS(unsigned short, "UInt16")
-VZ_BASIC_SERIALIZE_TRAITS(int, "int")
-VZ_BASIC_SERIALIZE_TRAITS(unsigned int, "unsigned int")
-VZ_BASIC_SERIALIZE_TRAITS(long, "SInt64")
-VZ_BASIC_SERIALIZE_TRAITS(unsigned long, "UInt64")
-VZ_BASIC_SERIALIZE_TRAITS(long long, "SInt64")
-VZ_BASIC_SERIALIZE_TRAITS(unsigned long long, "UInt64")
-VZ_BASIC_SERIALIZE_TRAITS(float, "float")
-VZ_BASIC_SERIALIZE_TRAITS(double, "double")
+VZ_BASIC_SERIALIZE_TRAITS(bool, kCommonString.Bool)
+VZ_BASIC_SERIALIZE_TRAITS(char, kCommonString.Char)
+VZ_BASIC_SERIALIZE_TRAITS(signed char, kCommonString.SInt8)
+VZ_BASIC_SERIALIZE_TRAITS(unsigned char, kCommonString.UInt8)
+VZ_BASIC_SERIALIZE_TRAITS(short, kCommonString.SInt16)
+VZ_BASIC_SERIALIZE_TRAITS(unsigned short, kCommonString.UInt16)
+VZ_BASIC_SERIALIZE_TRAITS(int, kCommonString.Int)
+VZ_BASIC_SERIALIZE_TRAITS(unsigned int, kCommonString.unsigned_int)
+VZ_BASIC_SERIALIZE_TRAITS(long, kCommonString.SInt64)
+VZ_BASIC_SERIALIZE_TRAITS(unsigned long, kCommonString.UInt64)
+VZ_BASIC_SERIALIZE_TRAITS(long long, kCommonString.SInt64)
+VZ_BASIC_SERIALIZE_TRAITS(unsigned long long, kCommonString.UInt64)
+VZ_BASIC_SERIALIZE_TRAITS(float, kCommonString.Float)
+VZ_BASIC_SERIALIZE_TRAITS(double, kCommonString.Double)
 #undef VZ_BASIC_SERIALIZE_TRAITS
 
 // Enumerations are stored as their underlying integer.
@@ -202,6 +206,8 @@ struct SerializeContainer<dynamic_array<T, A>>
         else
             data.resize_initialized(count);
     }
+    // Tolerant reading fills only the elements it finds: new elements start as zero.
+    static void ResizeZeroed(dynamic_array<T, A>& data, size_t count) { data.resize_initialized(count); }
     static T* Data(dynamic_array<T, A>& data) { return data.data(); }
     static const T* ConstData(const dynamic_array<T, A>& data) { return data.data(); }
 };
@@ -211,6 +217,7 @@ struct SerializeContainer<std::vector<T, Allocator>>
 {
     typedef T value_type;
     static void ResizeForRead(std::vector<T, Allocator>& data, size_t count) { data.resize(count); }
+    static void ResizeZeroed(std::vector<T, Allocator>& data, size_t count) { data.resize(count); }
     static T* Data(std::vector<T, Allocator>& data) { return data.data(); }
     static const T* ConstData(const std::vector<T, Allocator>& data) { return data.data(); }
 };
@@ -220,6 +227,13 @@ struct SerializeContainer<core::string>
 {
     typedef char value_type;
     static void ResizeForRead(core::string& data, size_t count) { data.resize(count); }
+    static void ResizeZeroed(core::string& data, size_t count)
+    {
+        const size_t kept = data.size() < count ? data.size() : count;
+        data.resize(count);
+        if (count > kept)
+            memset(data.begin() + kept, 0, count - kept);
+    }
     static char* Data(core::string& data) { return data.begin(); }
     static const char* ConstData(const core::string& data) { return data.data(); }
 };
@@ -227,7 +241,7 @@ struct SerializeContainer<core::string>
 template<typename T, size_t A>
 struct SerializeTraits<dynamic_array<T, A>> : serialize_detail::ArrayTraitsBase<T>
 {
-    static const char* GetTypeString() { return "vector"; }
+    static const char* GetTypeString() { return kCommonString.vector; }
     template<typename TransferFunction>
     static void Transfer(dynamic_array<T, A>& data, TransferFunction& transfer)
     {
@@ -238,7 +252,7 @@ struct SerializeTraits<dynamic_array<T, A>> : serialize_detail::ArrayTraitsBase<
 template<typename T, typename Allocator>
 struct SerializeTraits<std::vector<T, Allocator>> : serialize_detail::ArrayTraitsBase<T>
 {
-    static const char* GetTypeString() { return "vector"; }
+    static const char* GetTypeString() { return kCommonString.vector; }
     template<typename TransferFunction>
     static void Transfer(std::vector<T, Allocator>& data, TransferFunction& transfer)
     {
@@ -251,7 +265,7 @@ struct SerializeTraits<std::vector<T, Allocator>> : serialize_detail::ArrayTrait
 template<>
 struct SerializeTraits<core::string> : serialize_detail::ArrayTraitsBase<char>
 {
-    static const char* GetTypeString() { return "string"; }
+    static const char* GetTypeString() { return kCommonString.string; }
     template<typename TransferFunction>
     static void Transfer(core::string& data, TransferFunction& transfer)
     {
@@ -265,7 +279,7 @@ struct SerializeTraits<core::string> : serialize_detail::ArrayTraitsBase<char>
 template<>
 struct SerializeTraits<ConstantString> : serialize_detail::ArrayTraitsBase<char>
 {
-    static const char* GetTypeString() { return "string"; }
+    static const char* GetTypeString() { return kCommonString.string; }
     template<typename TransferFunction>
     static void Transfer(ConstantString& data, TransferFunction& transfer)
     {
@@ -298,7 +312,7 @@ struct SerializeAssociative<std::set<K, C, A>>
 template<typename K, typename V, typename C, typename A>
 struct SerializeTraits<std::map<K, V, C, A>> : serialize_detail::ArrayTraitsBase<std::pair<K, V>>
 {
-    static const char* GetTypeString() { return "map"; }
+    static const char* GetTypeString() { return kCommonString.map; }
     template<typename TransferFunction>
     static void Transfer(std::map<K, V, C, A>& data, TransferFunction& transfer)
     {
@@ -309,7 +323,7 @@ struct SerializeTraits<std::map<K, V, C, A>> : serialize_detail::ArrayTraitsBase
 template<typename K, typename C, typename A>
 struct SerializeTraits<std::set<K, C, A>> : serialize_detail::ArrayTraitsBase<K>
 {
-    static const char* GetTypeString() { return "set"; }
+    static const char* GetTypeString() { return kCommonString.set; }
     template<typename TransferFunction>
     static void Transfer(std::set<K, C, A>& data, TransferFunction& transfer)
     {
@@ -320,7 +334,7 @@ struct SerializeTraits<std::set<K, C, A>> : serialize_detail::ArrayTraitsBase<K>
 template<typename A, typename B>
 struct SerializeTraits<std::pair<A, B>>
 {
-    static const char* GetTypeString() { return "pair"; }
+    static const char* GetTypeString() { return kCommonString.pair; }
     static constexpr bool kIsBasicType = false;
     static constexpr bool kAllowTransferOptimization = false;
     static constexpr bool kMightContainObjectReference =
@@ -428,7 +442,7 @@ inline constexpr const char* kHash128Names[16] = {"bytes[0]",
 template<>
 struct SerializeTraits<Vector2f> : serialize_detail::PlainValueTraits<Vector2f>
 {
-    static const char* GetTypeString() { return "Vector2f"; }
+    static const char* GetTypeString() { return kCommonString.Vector2f; }
     template<typename TransferFunction>
     static void Transfer(Vector2f& data, TransferFunction& transfer)
     {
@@ -440,7 +454,7 @@ struct SerializeTraits<Vector2f> : serialize_detail::PlainValueTraits<Vector2f>
 template<>
 struct SerializeTraits<Vector3f> : serialize_detail::PlainValueTraits<Vector3f>
 {
-    static const char* GetTypeString() { return "Vector3f"; }
+    static const char* GetTypeString() { return kCommonString.Vector3f; }
     template<typename TransferFunction>
     static void Transfer(Vector3f& data, TransferFunction& transfer)
     {
@@ -452,7 +466,7 @@ struct SerializeTraits<Vector3f> : serialize_detail::PlainValueTraits<Vector3f>
 template<>
 struct SerializeTraits<Vector4f> : serialize_detail::PlainValueTraits<Vector4f>
 {
-    static const char* GetTypeString() { return "Vector4f"; }
+    static const char* GetTypeString() { return kCommonString.Vector4f; }
     template<typename TransferFunction>
     static void Transfer(Vector4f& data, TransferFunction& transfer)
     {
@@ -464,7 +478,7 @@ struct SerializeTraits<Vector4f> : serialize_detail::PlainValueTraits<Vector4f>
 template<>
 struct SerializeTraits<Quaternionf> : serialize_detail::PlainValueTraits<Quaternionf>
 {
-    static const char* GetTypeString() { return Quaternionf::kSerializedTypeName; }
+    static const char* GetTypeString() { return kCommonString.Quaternionf; }
     template<typename TransferFunction>
     static void Transfer(Quaternionf& data, TransferFunction& transfer)
     {
@@ -489,7 +503,7 @@ struct SerializeTraits<ColorRGBAf> : serialize_detail::PlainValueTraits<ColorRGB
 template<>
 struct SerializeTraits<ColorRGBA32> : serialize_detail::PlainValueTraits<ColorRGBA32>
 {
-    static const char* GetTypeString() { return "ColorRGBA"; }
+    static const char* GetTypeString() { return kCommonString.ColorRGBA; }
     template<typename TransferFunction>
     static void Transfer(ColorRGBA32& data, TransferFunction& transfer)
     {
@@ -524,6 +538,20 @@ struct SerializeTraits<AABB> : serialize_detail::PlainValueTraits<AABB>
     {
         transfer.Transfer(data.m_Center, AABB::kSerializedFieldNames[0]);
         transfer.Transfer(data.m_Extent, AABB::kSerializedFieldNames[1]);
+    }
+};
+
+// The flags as "m_Bits" ("unsigned int", meta flags 0x400001), aligned after.
+template<>
+struct SerializeTraits<BitField> : serialize_detail::PlainValueTraits<BitField>
+{
+    static constexpr int32_t kBitsMetaFlags = 0x400001;
+    static const char* GetTypeString() { return "BitField"; }
+    template<typename TransferFunction>
+    static void Transfer(BitField& data, TransferFunction& transfer)
+    {
+        transfer.Transfer(data.m_Bits, "m_Bits", kBitsMetaFlags);
+        transfer.Align();
     }
 };
 

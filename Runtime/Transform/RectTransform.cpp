@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectScriptingHooks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 #include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -116,6 +117,8 @@ void RectTransform::RegisterClass(const ClassRegistration& row)
 
 void RectTransform::InitializeClass()
 {
+    // Data stored before the anchored position had its name.
+    RegisterFieldRename("RectTransform", "m_Position", "m_AnchoredPosition");
     s_GlobalTChangeSystem = GetTransformChangeDispatch().RegisterSystemForTypes(
         "gRectTransformGlobalTChangeSystem", GetClassTypeStatic(), TransformChangeDispatch::kTranslation);
     s_ParentHierarchyChangeSystem = GetTransformHierarchyChangeDispatch().RegisterSystemForTypes("gRectTransformParentHierarchyChangeSystem",

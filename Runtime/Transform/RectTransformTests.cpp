@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/RectTransformAnimationBinding.h"
@@ -446,6 +447,27 @@ TEST_F(RectTransformTest, TransferAddsFiveVectorsAndReadingMarksTheRectDirty)
     ASSERT_GE(names.size(), tail.size());
     EXPECT_EQ(tail, std::vector<std::string>(names.end() - 5, names.end()));
     EXPECT_STREQ("Vector2f", tree.Root().Children().Next().Next().Next().Next().Next().Next().Type());
+}
+
+TEST_F(RectTransformTest, TheTolerantReadTakesAFormerPositionFieldAsTheAnchoredPosition)
+{
+    RectTransform& saved = RectOf(NewRectObject("Saved"));
+    saved.SetAnchoredPosition(Vector2f(5, 6));
+    saved.SetSizeDelta(Vector2f(7, 8));
+    serialize_test::StoredForm form = serialize_test::StoreObject(saved, kTransferNoHierarchyLinks);
+    serialize_test::Find(form.tree, {"m_AnchoredPosition"}).SetFieldName("m_Position");
+    // Data without a pivot: the loaded pivot stays.
+    serialize_test::Find(form.tree, {"m_Pivot"}).SetFieldName("m_OldPivot");
+
+    RectTransform& loaded = RectOf(NewRectObject("Loaded"));
+    loaded.SetPivot(Vector2f(0, 1));
+    loaded.GetRect();
+    ASSERT_FALSE(loaded.IsRectDirty());
+    serialize_test::ReadObjectTolerantly(form, loaded, kTransferNoHierarchyLinks);
+    EXPECT_TRUE(loaded.IsRectDirty());
+    EXPECT_EQ(Vector2f(5, 6), loaded.GetAnchoredPosition());
+    EXPECT_EQ(Vector2f(7, 8), loaded.GetSizeDelta());
+    EXPECT_EQ(Vector2f(0, 1), loaded.GetPivot());
 }
 
 TEST_F(RectTransformTest, FittingToASpriteSizesAndPivotsTheRectangle)

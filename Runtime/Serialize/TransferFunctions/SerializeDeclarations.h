@@ -8,6 +8,7 @@ class BinaryWriteTransfer;
 class BinaryReadTransfer;
 class ReferenceRemapTransfer;
 class TypeTreeGenerator;
+class SafeBinaryRead;
 
 // The overrides of Object's transfer entry points, in the class body.
 #define VZ_DECLARE_OBJECT_SERIALIZE()                                                                                                                \
@@ -16,4 +17,5 @@ public:                                                                         
     void VirtualRedirectTransfer(BinaryWriteTransfer& transfer) override;                                                                            \
     void VirtualRedirectTransfer(BinaryReadTransfer& transfer) override;                                                                             \
     void VirtualRedirectTransfer(ReferenceRemapTransfer& transfer) override;                                                                         \
-    void VirtualRedirectTransfer(TypeTreeGenerator& transfer) override;
+    void VirtualRedirectTransfer(TypeTreeGenerator& transfer) override;                                                                              \
+    void VirtualRedirectTransfer(SafeBinaryRead& transfer) override;

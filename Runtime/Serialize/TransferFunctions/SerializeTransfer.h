@@ -2,8 +2,7 @@
 // Serialization of engine classes: the transfer kinds and the declarations object classes use.
 //
 // A class describes its stored fields once, in one member template that every transfer kind
-// runs (binary write and read, reference remapping, type-tree generation, and the tolerant and
-// text readers added over the same functions):
+// runs (binary write and read, reference remapping, type-tree generation and tolerant reading):
 //
 //     template<typename TransferFunction>
 //     void Transfer(TransferFunction& transfer)
@@ -18,14 +17,15 @@
 //
 // Field types: bool, integers, float, double, enums, core::string, ConstantString,
 // dynamic_array, std::vector, std::map, std::set, std::pair, PPtr<T>, pointers to objects,
-// Vector2f/3f/4f, Quaternionf, ColorRGBAf, ColorRGBA32, Matrix4x4f, AABB, GUID, Hash128,
+// Vector2f/3f/4f, Quaternionf, ColorRGBAf, ColorRGBA32, Matrix4x4f, AABB, GUID, Hash128, BitField,
 // StreamingInfo, and any struct with such a Transfer member (its type name in type trees is its
 // kSerializedTypeName when it declares one, else its C++ name). Large byte blocks use
 // TransferTypelessData (the count) and TransferTypelessDataData (the bytes).
 //
 // Queries a transfer function may make: IsReading(), IsWriting(), IsRemapPPtrTransfer(),
 // GetFlags() (TransferInstructionFlags, e.g. kSerializedFileTransfer), IsVersion(n),
-// GetMemoryLabel().
+// GetMemoryLabel(). Under tolerant reading IsVersion(n) asks the stored data's version, and
+// SafeBinaryRead also answers IsVersionAtMost(n) and LastFieldWasRead() (for migrations).
 //
 // An object class puts VZ_DECLARE_OBJECT_SERIALIZE() in its body (after
 // VZ_DECLARE_OBJECT_CLASS) and VZ_IMPLEMENT_OBJECT_SERIALIZE(Class) in its .cpp, which includes
@@ -45,6 +45,7 @@
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeGenerator.h"
 
@@ -64,6 +65,10 @@
         transfer.TransferObject(*this);                                                                                                              \
     }                                                                                                                                                \
     void TYPE::VirtualRedirectTransfer(TypeTreeGenerator& transfer)                                                                                  \
+    {                                                                                                                                                \
+        transfer.TransferObject(*this);                                                                                                              \
+    }                                                                                                                                                \
+    void TYPE::VirtualRedirectTransfer(SafeBinaryRead& transfer)                                                                                     \
     {                                                                                                                                                \
         transfer.TransferObject(*this);                                                                                                              \
     }

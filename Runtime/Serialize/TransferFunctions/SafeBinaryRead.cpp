@@ -1,0 +1,441 @@
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include <climits>
+#include <map>
+#include <utility>
+#include "Runtime/Core/Containers/CommonStringTable.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
+
+namespace
+{
+constexpr size_t kReservedDepth = 64;
+
+typedef std::map<std::pair<const char*, const char*>, ConversionFunction, CompareFieldNames> ConverterTable;
+RuntimeStatic<ConverterTable> s_Converters(kMemSerialization, 16, "Serialization", "SafeBinaryReadConverters");
+ClassIDToTypeFunction s_ClassIDToType = nullptr;
+
+// Names of the common buffer exist there once: two of them are equal only at the same address.
+bool SameName(const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    if (IsCommonString(a) && IsCommonString(b))
+        return false;
+    // Field names are short and mostly differ early: compared in place.
+    for (; *a == *b; ++a, ++b)
+        if (*a == '\0')
+            return true;
+    return false;
+}
+
+// A node whose stored bytes are one fixed-size piece: known size, no alignment at or below it.
+bool IsFixedSize(const TypeTreeNode& node)
+{
+    return node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)) == 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Conversions. Each reads the stored value with the stored type's width at the current field's
+// position (reversed for the other byte order) and stores it as the expected type.
+
+// Stored "bool" is read as its byte, so that a value other than 0 and 1 is carried as it is.
+template<typename T>
+using StoredRepresentation = std::conditional_t<std::is_same_v<T, bool>, uint8_t, T>;
+
+template<typename Stored, typename Expected>
+bool ConvertNumber(void* data, SafeBinaryRead& transfer)
+{
+    StoredRepresentation<Stored> stored{};
+    transfer.ReadStoredValue(stored);
+    if constexpr (std::is_same_v<Expected, bool>)
+        *static_cast<bool*>(data) = stored != 0;
+    else
+        *static_cast<Expected*>(data) = static_cast<Expected>(stored);
+    return true;
+}
+
+// A stored class ID; all bits set gives no class.
+template<typename Stored>
+bool ConvertClassID(void* data, SafeBinaryRead& transfer)
+{
+    Stored stored{};
+    transfer.ReadStoredValue(stored);
+    typedef std::make_unsigned_t<Stored> Bits;
+    const ClassType* type = nullptr;
+    if (static_cast<Bits>(stored) != static_cast<Bits>(~Bits(0)) && s_ClassIDToType != nullptr)
+        type = s_ClassIDToType(static_cast<int32_t>(stored));
+    *static_cast<const ClassType**>(data) = type;
+    return true;
+}
+
+// The type names as this system's type trees name them.
+template<typename T>
+const char* Name()
+{
+    return SerializeTraits<T>::GetTypeString();
+}
+
+template<typename Stored, typename... Expected>
+void RegisterConversionsInto()
+{
+    (SafeBinaryRead::RegisterConverter(Name<Stored>(), Name<Expected>(), &ConvertNumber<Stored, Expected>), ...);
+}
+
+// One stored integer type into every integer type, in the table's order.
+template<typename Stored>
+void RegisterIntegerRow()
+{
+    RegisterConversionsInto<Stored, uint64_t, int64_t, int32_t, uint32_t, uint16_t, int16_t, uint8_t, int8_t, bool>();
+}
+}
+
+// ---------------------------------------------------------------------------------------------
+
+SafeBinaryRead::SafeBinaryRead()
+    : TransferBase(kNoTransferInstructionFlags, kMemSerialization)
+    , m_PositionStack(kMemSerialization)
+    , m_PositionInArrayStack(kMemSerialization)
+{
+    m_PositionStack.reserve(kReservedDepth);
+    m_PositionInArrayStack.reserve(kReservedDepth);
+}
+
+CachedReader& SafeBinaryRead::Prepare(TypeTreeIterator storedRoot, size_t position, size_t size, int32_t options, MemLabelId label)
+{
+    m_Flags = options;
+    m_MemLabel = label;
+    m_OldBaseType = storedRoot;
+    m_BaseBytePosition = position;
+    m_BaseByteSize = size;
+    m_PositionStack.clear();
+    m_PositionInArrayStack.clear();
+    m_CurrentStackInfo = nullptr;
+    m_CurrentPositionInArray = nullptr;
+    m_DidReadLastField = false;
+    return m_Cache;
+}
+
+void SafeBinaryRead::PushStackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position)
+{
+    m_CurrentStackInfo = &m_PositionStack.emplace_back(node, typeName, position);
+}
+
+int32_t SafeBinaryRead::ReadStoredCount(size_t position)
+{
+    int32_t count = 0;
+    m_Cache.ReadAt(count, position);
+    if (ConvertEndianess())
+        serialize_detail::SwapEndianBytes(count);
+    return count;
+}
+
+void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& position)
+{
+    const size_t end = ObjectEnd();
+    if (position > end)
+        return;
+    const TypeTreeNode& stored = node.GetNode();
+    if (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0)
+        position += static_cast<size_t>(stored.m_ByteSize);
+    else if (stored.IsArray())
+    {
+        const TypeTreeIterator size = node.Children();
+        const TypeTreeIterator element = size.IsNull() ? size : size.Next();
+        const int32_t count = ReadStoredCount(position);
+        position += 4;
+        if (count > 0 && !element.IsNull())
+        {
+            const TypeTreeNode& elementNode = element.GetNode();
+            if (IsFixedSize(elementNode))
+                position += static_cast<size_t>(count) * static_cast<size_t>(elementNode.m_ByteSize);
+            else
+                for (int32_t i = 0; i < count && position <= end; ++i)
+                {
+                    const size_t before = position;
+                    SkipStoredNode(element, position);
+                    // An element that takes no bytes here takes none at the next one either.
+                    if (position == before)
+                        break;
+                }
+        }
+    }
+    else
+        for (TypeTreeIterator child = node.Children(); !child.IsNull() && position <= end; child = child.Next())
+            SkipStoredNode(child, position);
+    if ((stored.m_MetaFlag & kMetaAlignAfter) != 0)
+        position = (position + 3) & ~static_cast<size_t>(3);
+}
+
+bool SafeBinaryRead::FindChild(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position)
+{
+    position = info.cachedBytePosition;
+    for (TypeTreeIterator child = info.cachedIterator; !child.IsNull(); child = child.Next())
+    {
+        if (SameName(child.Name(), name))
+        {
+            found = child;
+            return true;
+        }
+        SkipStoredNode(child, position);
+    }
+
+    // From the first child again, accepting the field's former names as well.
+    const TransferNameConversions::OldNames* oldNames = TransferNameConversions::Get().Find(info.currentTypeName, name);
+    const TypeTreeIterator first = info.type.Children();
+    if (oldNames == nullptr && info.cachedIterator == first)
+        return false;
+    position = info.bytePosition;
+    for (TypeTreeIterator child = first; !child.IsNull(); child = child.Next())
+    {
+        const char* storedName = child.Name();
+        if (SameName(storedName, name) || (oldNames != nullptr && oldNames->count(storedName) != 0))
+        {
+            found = child;
+            return true;
+        }
+        SkipStoredNode(child, position);
+    }
+    return false;
+}
+
+size_t SafeBinaryRead::ElementPosition(const TypeTreeIterator& element, size_t elementZero)
+{
+    ArrayPositionInfo& array = *m_CurrentPositionInArray;
+    const int32_t index = array.arrayPosition++;
+    const TypeTreeNode& node = element.GetNode();
+    if (IsFixedSize(node))
+        return elementZero + static_cast<size_t>(index) * static_cast<size_t>(node.m_ByteSize);
+
+    // Variable-sized elements: continue from the last element reached when it lies before this one.
+    size_t position = elementZero;
+    int32_t at = 0;
+    if (array.cachedArrayPosition <= index)
+    {
+        position = array.cachedBytePosition;
+        at = array.cachedArrayPosition;
+    }
+    for (const size_t end = ObjectEnd(); at < index && position <= end; ++at)
+        SkipStoredNode(element, position);
+    array.cachedArrayPosition = index;
+    array.cachedBytePosition = position;
+    return position;
+}
+
+int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool allowTypeMismatch)
+{
+    if (converter != nullptr)
+        *converter = nullptr;
+    m_DidReadLastField = false;
+
+    if (m_CurrentStackInfo == nullptr)
+    {
+        // Without a stored tree nothing is stored.
+        if (m_OldBaseType.IsNull())
+            return kNotFound;
+        if (!SameName(name, m_OldBaseType.Name()))
+            ErrorString("name != m_OldBaseType.Name()");
+        PushStackedInfo(m_OldBaseType, typeName, m_BaseBytePosition);
+        return kMatchesType;
+    }
+
+    StackedInfo& parent = *m_CurrentStackInfo;
+    TypeTreeIterator found;
+    size_t position = 0;
+    if (!FindChild(parent, name, found, position))
+        return kNotFound;
+    parent.cachedIterator = found;
+    parent.cachedBytePosition = position;
+
+    // The element of an open array: the found node describes every element, position is element 0's.
+    const bool isElement = parent.type.GetNode().IsArray() && m_CurrentPositionInArray != nullptr &&
+                           m_CurrentPositionInArray->stackDepth == m_PositionStack.size() && found != parent.type.Children();
+    if (isElement)
+        position = ElementPosition(found, position);
+
+    PushStackedInfo(found, typeName, position);
+    const TypeTreeNode& node = found.GetNode();
+    if (allowTypeMismatch || SameName(found.Type(), typeName))
+        return IsFixedSize(node) ? kFastPathMatchesType : kMatchesType;
+    if (converter != nullptr)
+        *converter = FindConverter(found.Type(), typeName);
+    return kNeedConversion;
+}
+
+void SafeBinaryRead::EndTransfer()
+{
+    m_PositionStack.pop_back();
+    m_CurrentStackInfo = m_PositionStack.empty() ? nullptr : &m_PositionStack.back();
+    m_DidReadLastField = true;
+}
+
+bool SafeBinaryRead::CountFits(int32_t count, const TypeTreeIterator& element, size_t position)
+{
+    // The fewest bytes one stored element takes: a fixed size, or the count of the array a
+    // variable-sized node holds.
+    size_t minimum = 4;
+    if (!element.IsNull() && element.GetNode().m_ByteSize >= 0)
+        minimum = element.GetNode().m_ByteSize > 0 ? static_cast<size_t>(element.GetNode().m_ByteSize) : 1;
+    // The reader's window is the object's data, so this also reports a count it cannot hold.
+    m_Cache.SetPosition(position);
+    return m_Cache.CanReadElements(count, minimum);
+}
+
+bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)
+{
+    if (BeginTransfer(name, typeName, nullptr, false) == kNotFound)
+        return false;
+    if (!m_CurrentStackInfo->type.GetNode().IsArray())
+    {
+        EndTransfer();
+        m_DidReadLastField = false;
+        return false;
+    }
+
+    ConversionFunction converter;
+    const int found = BeginTransfer("size", kCommonString.Int, &converter, false);
+    if (found != kNotFound)
+    {
+        int32_t stored = count;
+        if (found > 0)
+            ReadStoredValue(stored);
+        else if (converter != nullptr)
+            converter(&stored, *this);
+        const TypeTreeIterator sizeNode = m_CurrentStackInfo->type;
+        size_t elementZero = m_CurrentStackInfo->bytePosition;
+        EndTransfer();
+        SkipStoredNode(sizeNode, elementZero);
+        count = CountFits(stored, sizeNode.Next(), elementZero) ? stored : 0;
+    }
+    m_PositionInArrayStack.push_back(ArrayPositionInfo{0, static_cast<size_t>(-1), INT_MAX, m_PositionStack.size()});
+    m_CurrentPositionInArray = &m_PositionInArrayStack.back();
+    return true;
+}
+
+void SafeBinaryRead::EndArrayTransfer()
+{
+    m_PositionInArrayStack.pop_back();
+    m_CurrentPositionInArray = m_PositionInArrayStack.empty() ? nullptr : &m_PositionInArrayStack.back();
+    EndTransfer();
+}
+
+void SafeBinaryRead::MoveToElement(int32_t index, size_t elementZero, int32_t elementSize)
+{
+    StackedInfo& element = *m_CurrentStackInfo;
+    element.bytePosition = elementZero + static_cast<size_t>(index) * static_cast<size_t>(elementSize);
+    element.cachedBytePosition = element.bytePosition;
+    element.cachedIterator = element.type.Children();
+    m_CurrentPositionInArray->arrayPosition = index + 1;
+}
+
+void SafeBinaryRead::ReadElementsInBulk(void* elements, size_t count, size_t elementSize, size_t elementZero)
+{
+    m_Cache.SetPosition(elementZero);
+    m_Cache.ReadBytes(elements, count * elementSize);
+    if (ConvertEndianess() && elementSize > 1)
+    {
+        char* element = static_cast<char*>(elements);
+        for (size_t i = 0; i < count; ++i, element += elementSize)
+            for (size_t a = 0, b = elementSize - 1; a < b; ++a, --b)
+                std::swap(element[a], element[b]);
+    }
+    m_CurrentPositionInArray->arrayPosition = static_cast<int32_t>(count);
+}
+
+void SafeBinaryRead::SetVersion(int32_t version)
+{
+    if (m_CurrentStackInfo != nullptr)
+        m_CurrentStackInfo->version = version;
+}
+
+bool SafeBinaryRead::IsCurrentVersion() const
+{
+    return m_CurrentStackInfo->type.GetNode().m_Version == m_CurrentStackInfo->version;
+}
+
+bool SafeBinaryRead::IsVersion(int32_t version) const
+{
+    return m_CurrentStackInfo->type.GetNode().m_Version == version;
+}
+
+bool SafeBinaryRead::IsVersionAtMost(int32_t version) const
+{
+    return m_CurrentStackInfo->type.GetNode().m_Version <= version;
+}
+
+void SafeBinaryRead::SetCurrentTypeName(const char* typeName)
+{
+    m_CurrentStackInfo->currentTypeName = typeName;
+}
+
+int32_t SafeBinaryRead::TransferTypelessData(int32_t, const char* name, int32_t)
+{
+    int32_t count = 0;
+    if (!BeginArrayTransfer(name, "TypelessData", count))
+        return 0;
+    EndArrayTransfer();
+    return count;
+}
+
+void SafeBinaryRead::TransferTypelessDataData(int32_t byteCount, void* buffer)
+{
+    // The reader stands right after the stored count.
+    if (byteCount > 0 && buffer != nullptr)
+        m_Cache.ReadBytes(buffer, static_cast<size_t>(byteCount));
+}
+
+void SafeBinaryRead::TransferStreamingInfo(const char* name, StreamingInfo& info)
+{
+    if (BeginTransfer(name, "StreamingInfo", nullptr, true) == kNotFound)
+        return;
+    info.Transfer(*this);
+    EndTransfer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The converter table
+
+void SafeBinaryRead::RegisterConverter(const char* storedType, const char* expectedType, ConversionFunction converter)
+{
+    (*s_Converters)[std::make_pair(storedType, expectedType)] = converter;
+}
+
+ConversionFunction SafeBinaryRead::FindConverter(const char* storedType, const char* expectedType)
+{
+    const ConverterTable* table = s_Converters.GetIfCreated();
+    if (table == nullptr)
+        return nullptr;
+    const auto found = table->find(std::make_pair(storedType, expectedType));
+    return found != table->end() ? found->second : nullptr;
+}
+
+void SafeBinaryRead::ClearConverters()
+{
+    if (ConverterTable* table = s_Converters.GetIfCreated())
+        table->clear();
+    s_ClassIDToType = nullptr;
+}
+
+void RegisterAllowedTypeConversions(ClassIDToTypeFunction classIDToType)
+{
+    s_ClassIDToType = classIDToType;
+    SafeBinaryRead::RegisterConverter(Name<float>(), Name<double>(), &ConvertNumber<float, double>);
+    SafeBinaryRead::RegisterConverter(Name<double>(), Name<float>(), &ConvertNumber<double, float>);
+    SafeBinaryRead::RegisterConverter(Name<int32_t>(), Name<float>(), &ConvertNumber<int32_t, float>);
+
+    // Narrowing keeps the low bytes, widening sign-extends the signed stored types; into "bool",
+    // non-zero is true.
+    RegisterIntegerRow<uint64_t>();
+    RegisterIntegerRow<int32_t>();
+    RegisterIntegerRow<uint32_t>();
+    RegisterIntegerRow<uint16_t>();
+    RegisterIntegerRow<int16_t>();
+    RegisterIntegerRow<uint8_t>();
+    RegisterIntegerRow<int8_t>();
+    RegisterIntegerRow<bool>();
+
+    SafeBinaryRead::RegisterConverter(Name<int16_t>(), "Type*", &ConvertClassID<int16_t>);
+    SafeBinaryRead::RegisterConverter(Name<uint16_t>(), "Type*", &ConvertClassID<uint16_t>);
+    SafeBinaryRead::RegisterConverter(Name<int32_t>(), "Type*", &ConvertClassID<int32_t>);
+    SafeBinaryRead::RegisterConverter(Name<uint32_t>(), "Type*", &ConvertClassID<uint32_t>);
+}

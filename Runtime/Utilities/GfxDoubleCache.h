@@ -1,0 +1,302 @@
+#pragma once
+// A concurrent cache from keys to values for tables that many threads read and few write:
+// lookups take no lock, writers take the cache's mutex. The table is an open-addressing hash
+// table (32 buckets at first, doubling when an insertion would make it more than half full) with
+// key and value in place in its buckets. An insertion that fits stores the key with a null value
+// first and the value after it, with a release store, so a reader that meets a half-written
+// bucket fails the key comparison or sees a null value and falls back to the locked path. Growth
+// copies the table instead of rehashing in place: the copy is published atomically and the old
+// table is freed at the end of the next frame, after every reader that loaded it has finished.
+//
+// Keys are compared and hashed as raw bytes by default; the key of all bytes 0xFE marks empty
+// buckets and that of all bytes 0xFF deleted ones, so no real key may equal either.
+#include <sparsehash/dense_hash_map>
+#include <atomic>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
+#include <utility>
+#include "Runtime/Allocator/MemLabelAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Core/Containers/HashFunctions.h"
+#include "Runtime/Threads/EndOfFrameCallback.h"
+#include "Runtime/Threads/Mutex.h"
+
+// XXH32 of the key's bytes with the seed 0x8F37154B.
+struct GfxGenericHash
+{
+    template<typename Key>
+    size_t operator()(const Key& key) const
+    {
+        return HashBytes(&key, sizeof(Key));
+    }
+};
+
+struct GfxGenericEqual
+{
+    template<typename Key>
+    bool operator()(const Key& a, const Key& b) const
+    {
+        return std::memcmp(&a, &b, sizeof(Key)) == 0;
+    }
+};
+
+struct GfxDoubleCacheDefaultEmptyDeletedGenerator
+{
+    template<typename Key>
+    static Key GetEmptyKey()
+    {
+        return Filled<Key>(0xFE);
+    }
+    template<typename Key>
+    static Key GetDeletedKey()
+    {
+        return Filled<Key>(0xFF);
+    }
+
+private:
+    template<typename Key>
+    static Key Filled(int byte)
+    {
+        static_assert(std::is_trivially_copyable_v<Key>, "keys are raw bytes");
+        Key key;
+        std::memset(static_cast<void*>(&key), byte, sizeof(Key));
+        return key;
+    }
+};
+
+namespace GfxDoubleCacheConcurrencyPolicy
+{
+// Lookups take no lock.
+struct LocklessGet
+{
+};
+}
+
+// How a value sits in a bucket: its null form, the reader's test and the writer's publication.
+// Word-sized values are loaded and stored atomically; a value type of several fields specialises
+// this with one field as the marker, written last.
+template<typename Value>
+struct GfxDoubleCacheValueTraits
+{
+    static_assert(std::is_scalar_v<Value>, "specialise the traits for values that are not one word");
+    static Value Null() { return Value(); }
+    static bool IsSet(const Value& slot) { return __atomic_load_n(&slot, __ATOMIC_ACQUIRE) != Value(); }
+    static void Publish(Value& slot, const Value& value) { __atomic_store_n(&slot, value, __ATOMIC_RELEASE); }
+};
+
+// The bucket arrays' allocator: the memory manager under a fixed label, with the member types the
+// hash table asks of an allocator.
+template<typename T, MemLabelIdentifier Label>
+struct GfxDoubleCacheAllocator : MemLabelAllocator<T, Label>
+{
+    typedef T* pointer;
+    typedef const T* const_pointer;
+    typedef T& reference;
+    typedef const T& const_reference;
+    typedef size_t size_type;
+    typedef ptrdiff_t difference_type;
+    template<typename U>
+    struct rebind
+    {
+        typedef GfxDoubleCacheAllocator<U, Label> other;
+    };
+
+    GfxDoubleCacheAllocator() = default;
+    template<typename U>
+    GfxDoubleCacheAllocator(const GfxDoubleCacheAllocator<U, Label>&)
+    {
+    }
+    size_t max_size() const { return static_cast<size_t>(-1) / sizeof(T); }
+};
+
+// Frees a replaced table at the end of a frame: optionally releases each entry's value first,
+// then frees the table and itself under the label.
+template<typename Table>
+class DelayedDeletor : public EndOfFrameCallback
+{
+public:
+    typedef void (*ReleaseEntryFunction)(typename Table::value_type& entry);
+
+    DelayedDeletor(Table* table, MemLabelId label, ReleaseEntryFunction releaseEntry = nullptr)
+        : m_Table(table)
+        , m_Label(label)
+        , m_ReleaseEntry(releaseEntry)
+    {
+    }
+
+    void Run() override
+    {
+        if (m_ReleaseEntry != nullptr)
+            for (typename Table::value_type& entry : *m_Table)
+                m_ReleaseEntry(entry);
+        VZ_DELETE(m_Table, m_Label);
+        VZ_DELETE(this, m_Label);
+    }
+
+private:
+    Table* m_Table;
+    MemLabelId m_Label;
+    ReleaseEntryFunction m_ReleaseEntry;
+};
+
+template<typename Key, typename Value, typename Hash = GfxGenericHash, typename Equal = GfxGenericEqual,
+         typename ConcurrencyPolicy = GfxDoubleCacheConcurrencyPolicy::LocklessGet,
+         typename EmptyDeletedGenerator = GfxDoubleCacheDefaultEmptyDeletedGenerator, MemLabelIdentifier Label = kMemGfxDeviceId>
+class GfxDoubleCache
+{
+    static_assert(std::is_same_v<ConcurrencyPolicy, GfxDoubleCacheConcurrencyPolicy::LocklessGet>, "lookups are lock-free");
+
+public:
+    typedef GfxDoubleCacheValueTraits<Value> ValueTraits;
+    typedef google::dense_hash_map<Key, Value, Hash, Equal, GfxDoubleCacheAllocator<std::pair<const Key, Value>, Label>> Table;
+    typedef typename DelayedDeletor<Table>::ReleaseEntryFunction ReleaseEntryFunction;
+
+    // label serves the table objects and the deferred deleters; createNow builds the table at once.
+    explicit GfxDoubleCache(MemLabelId label = MemLabelId{Label}, bool createNow = true)
+        : m_Label(label)
+    {
+        if (createNow)
+            Initialize();
+    }
+    ~GfxDoubleCache()
+    {
+        MutexAutoLock lock(m_Mutex);
+        VZ_DELETE(m_Table.load(std::memory_order_relaxed), m_Label);
+        m_Table.store(nullptr, std::memory_order_relaxed);
+    }
+    GfxDoubleCache(const GfxDoubleCache&) = delete;
+    GfxDoubleCache& operator=(const GfxDoubleCache&) = delete;
+
+    // Builds an empty table unless one exists.
+    void Initialize()
+    {
+        MutexAutoLock lock(m_Mutex);
+        if (m_Table.load(std::memory_order_relaxed) == nullptr)
+            m_Table.store(NewTable(0), std::memory_order_release);
+    }
+
+    // The value stored for the key; on a miss the creator (a callable taking the key) makes it,
+    // once, under the mutex. A null value is stored and returned like any other. The reference is
+    // to the bucket, which a growth retires: it stays valid until the end of the next frame.
+    template<typename Creator>
+    const Value& Get(const Key& key, Creator&& creator)
+    {
+        if (const Value* value = FindSet(key))
+            return *value;
+        MutexAutoLock lock(m_Mutex);
+        auto [slot, inserted] = InsertNullLocked(key);
+        if (inserted)
+            ValueTraits::Publish(*slot, creator(key));
+        return *slot;
+    }
+
+    // The value stored for the key, or the null value; takes no lock.
+    Value Find(const Key& key) const
+    {
+        const Value* value = FindSet(key);
+        return value != nullptr ? *value : ValueTraits::Null();
+    }
+
+    // Stores the value unless the key is present; false when it was (its value stays).
+    bool Insert(const Key& key, const Value& value)
+    {
+        MutexAutoLock lock(m_Mutex);
+        auto [slot, inserted] = InsertNullLocked(key);
+        if (inserted)
+            ValueTraits::Publish(*slot, value);
+        return inserted;
+    }
+
+    // Empties the table in place: a fresh array of 32 buckets replaces the old one, which is
+    // freed at once. Values are not destroyed. Only while no other thread uses the cache.
+    void Clear()
+    {
+        MutexAutoLock lock(m_Mutex);
+        if (Table* table = m_Table.load(std::memory_order_relaxed))
+        {
+            Table fresh;
+            SetMarkerKeys(fresh);
+            table->swap(fresh);
+        }
+    }
+
+    // Empties the cache while readers may still use it: an empty table is published and the old
+    // one, after releaseEntry has run on each of its entries, is freed at the end of the next frame.
+    void ReplaceWithEmpty(ReleaseEntryFunction releaseEntry)
+    {
+        MutexAutoLock lock(m_Mutex);
+        Table* old = m_Table.load(std::memory_order_relaxed);
+        if (old == nullptr)
+            return;
+        m_Table.store(NewTable(0), std::memory_order_release);
+        RetireLocked(old, releaseEntry);
+    }
+
+    size_t GetCount() const
+    {
+        const Table* table = m_Table.load(std::memory_order_acquire);
+        return table != nullptr ? table->size() : 0;
+    }
+    size_t GetBucketCount() const
+    {
+        const Table* table = m_Table.load(std::memory_order_acquire);
+        return table != nullptr ? table->bucket_count() : 0;
+    }
+    // The current table, for readers that must see what a replaced table still holds.
+    const Table* GetTable() const { return m_Table.load(std::memory_order_acquire); }
+
+private:
+    static void SetMarkerKeys(Table& table)
+    {
+        table.set_empty_key(EmptyDeletedGenerator::template GetEmptyKey<Key>());
+        table.set_deleted_key(EmptyDeletedGenerator::template GetDeletedKey<Key>());
+    }
+    // expectedCount 0 gives the initial 32 buckets, otherwise the growth rule's count for it.
+    Table* NewTable(size_t expectedCount) const
+    {
+        Table* table = VZ_NEW(Table, m_Label)(expectedCount);
+        SetMarkerKeys(*table);
+        return table;
+    }
+
+    const Value* FindSet(const Key& key) const
+    {
+        const Table* table = m_Table.load(std::memory_order_acquire);
+        typename Table::const_iterator it = table->find(key);
+        if (it == table->end() || !ValueTraits::IsSet(it->second))
+            return nullptr;
+        return &it->second;
+    }
+
+    // The key's bucket, with a null value when the key was not there yet (inserted true). Grows
+    // by copying when the table has no room for one more entry. Under the mutex.
+    std::pair<Value*, bool> InsertNullLocked(const Key& key)
+    {
+        Table* table = m_Table.load(std::memory_order_relaxed);
+        typename Table::iterator it = table->find(key);
+        if (it != table->end())
+            return {&it->second, false};
+        const size_t room = static_cast<size_t>(static_cast<float>(table->bucket_count()) * table->max_load_factor());
+        if (table->size() + 1 <= room)
+            return {&table->insert(std::make_pair(key, ValueTraits::Null())).first->second, true};
+
+        Table* grown = NewTable(table->size() + 1);
+        for (const auto& entry : *table)
+            grown->insert(entry);
+        m_Table.store(grown, std::memory_order_release);
+        RetireLocked(table, nullptr);
+        return {&grown->insert(std::make_pair(key, ValueTraits::Null())).first->second, true};
+    }
+
+    // Readers may still probe the old table until the end of this frame: it goes at the end of
+    // the next.
+    void RetireLocked(Table* old, ReleaseEntryFunction releaseEntry)
+    {
+        EndOfFrameCallback::Schedule(VZ_NEW(DelayedDeletor<Table>, m_Label)(old, m_Label, releaseEntry), true);
+    }
+
+    std::atomic<Table*> m_Table{nullptr};
+    Mutex m_Mutex;
+    MemLabelId m_Label;
+};
