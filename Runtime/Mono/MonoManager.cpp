@@ -1,8 +1,13 @@
 #include "Runtime/Mono/MonoManager.h"
 
+#include <algorithm>
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/GetComponentScripting.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -24,6 +29,21 @@ void CheckEngineObjectLayout()
     if (cachedPtr == nullptr || ScriptingFieldGetOffset(cachedPtr) != static_cast<int32_t>(kScriptingCachedPtrOffset))
         ErrorString("VuzadEngine.Object must keep its native pointer m_CachedPtr at offset 16 (sequential layout, first field).");
 }
+
+// Managed classes that stand for the engine's non-object message parameter types.
+struct MessageParameterMapping
+{
+    const char* module; // null: a core-library class of namespace "System"
+    const char* className;
+    const char* typeName;
+};
+const MessageParameterMapping kMessageParameterMappings[] = {
+    {"Physics", "Collision", "Collision"},
+    {"Physics2D", "Collision2D", "Collision2D"},
+    {nullptr, "Boolean", "bool"},
+    {nullptr, "Int32", "int"},
+    {nullptr, "Single", "float"},
+};
 }
 
 MonoManager::MonoManager()
@@ -31,6 +51,8 @@ MonoManager::MonoManager()
     , m_AssemblyTypes(kMemManager)
     , m_Images(kMemManager)
     , m_AssemblyNameToIndex(kMemManager)
+    , m_ClassIDToClass(kMemManager)
+    , m_NativeTypeMap(kMemManager)
 {
     s_MonoManager = this;
 }
@@ -59,6 +81,7 @@ void MonoManager::AwakeFromLoad(int32_t awakeMode)
 {
     LoadAssemblies();
     SetupScriptingClasses();
+    RebuildClassIDToScriptingClass();
     SetScriptingStackTraceProvider(LogStackTraceCallback);
 }
 
@@ -92,6 +115,9 @@ void MonoManager::SetupScriptingClasses()
     m_CommonScriptingClasses.Clear();
     m_CommonScriptingClasses.Setup();
     CheckEngineObjectLayout();
+    // Core-library fields the engine reads by name: a missing one is reported now, at start-up.
+    SetupManagedListLayout();
+    SetupAttributeUsageFields();
 
     if (ScriptingMethodPtr setProjectFolder = GetCoreScriptingClasses().stackTraceUtilitySetProjectFolder)
     {
@@ -102,6 +128,69 @@ void MonoManager::SetupScriptingClasses()
         invocation.AddString(folder.c_str());
         invocation.Invoke(nullptr, false);
     }
+}
+
+void MonoManager::RebuildClassIDToScriptingClass()
+{
+    m_ClassIDToClass.clear();
+    m_NativeTypeMap.clear();
+    const ClassType& objectType = Object::GetClassTypeStatic();
+    if (!IsTypeManagerCreated() || !objectType.HasRuntimeTypeIndex())
+        return;
+    m_ClassIDToClass.resize_initialized(static_cast<size_t>(GetTypeManager().GetRuntimeTypes().count), nullptr);
+
+    dynamic_array<const ClassType*> types(kMemTempAlloc);
+    GetTypeManager().FindAllDerivedClasses(objectType, types, false);
+    ScriptingClassPtr engineObject = GetScriptingClassByName("VuzadEngine.dll", "VuzadEngine", "Object");
+    // Runtime type index order visits every base before its descendants.
+    for (const ClassType* type : types)
+    {
+        ScriptingClassPtr own = type == &objectType ? engineObject : FindManagedClassForNativeType(type->className, type->module);
+        ScriptingClassPtr entry = own;
+        if (entry == nullptr && type->base != nullptr && type->base->HasRuntimeTypeIndex())
+            entry = m_ClassIDToClass[type->base->runtimeTypeIndex];
+        m_ClassIDToClass[type->runtimeTypeIndex] = entry;
+        if (own != nullptr)
+        {
+            m_NativeTypeMap.push_back(std::make_pair(own, type));
+            ScriptingClassSetUserData(own, type);
+        }
+    }
+
+    for (const MessageParameterMapping& mapping : kMessageParameterMappings)
+    {
+        ScriptingClassPtr klass = mapping.module != nullptr ? FindClassInModuleAssembly(mapping.className, mapping.module)
+                                                            : ScriptingGetCorlibClass("System", mapping.className);
+        const ClassType* type = GetTypeManager().FindByName(mapping.typeName);
+        if (klass != nullptr && type != nullptr)
+            m_NativeTypeMap.push_back(std::make_pair(klass, type));
+    }
+
+    std::stable_sort(m_NativeTypeMap.begin(), m_NativeTypeMap.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto last = std::unique(m_NativeTypeMap.begin(), m_NativeTypeMap.end(), [](const auto& a, const auto& b) { return a.first == b.first; });
+    m_NativeTypeMap.resize_uninitialized(static_cast<size_t>(last - m_NativeTypeMap.begin()));
+}
+
+ScriptingClassPtr MonoManager::ClassIDToScriptingClass(const ClassType& type) const
+{
+    if (!type.HasRuntimeTypeIndex() || type.runtimeTypeIndex >= m_ClassIDToClass.size())
+        return nullptr;
+    return m_ClassIDToClass[type.runtimeTypeIndex];
+}
+
+ScriptingClassPtr MonoManager::GetScriptingClassForClassType(const ClassType& type) const
+{
+    for (const ClassType* current = &type; current != nullptr && current != &Object::GetClassTypeStatic(); current = current->base)
+        if (ScriptingClassPtr klass = ClassIDToScriptingClass(*current))
+            return klass;
+    return nullptr;
+}
+
+const ClassType* MonoManager::FindNativeTypeForClass(ScriptingClassPtr klass) const
+{
+    auto found = std::lower_bound(
+        m_NativeTypeMap.begin(), m_NativeTypeMap.end(), klass, [](const auto& entry, ScriptingClassPtr key) { return entry.first < key; });
+    return found != m_NativeTypeMap.end() && found->first == klass ? found->second : nullptr;
 }
 
 core::string MonoManager::GetAssemblyName(int32_t index) const

@@ -219,8 +219,10 @@ TEST(CommonScriptingClasses, CoreTableFindsTheCoreModule)
     EXPECT_NE(nullptr, core.vuzadEngineObject);
     EXPECT_NE(nullptr, core.stackTraceUtilityExtractStringFromExceptionInternal);
     EXPECT_NE(nullptr, core.stackTraceUtilitySetProjectFolder);
+    EXPECT_NE(nullptr, core.monoBehaviour);
+    EXPECT_NE(nullptr, core.requireComponent);
     // Not part of this core module: absent entries stay null.
-    EXPECT_EQ(nullptr, core.monoBehaviour);
+    EXPECT_EQ(nullptr, core.animationCurve);
     EXPECT_EQ(nullptr, core.debugCallOverridenDebugHandler);
     EXPECT_FALSE(CoreScriptingClasses::CallOverridenDebugHandler(nullptr, nullptr));
 }

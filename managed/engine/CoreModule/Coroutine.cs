@@ -1,0 +1,16 @@
+using System;
+using System.Runtime.InteropServices;
+
+namespace VuzadEngine
+{
+    // The handle of a started coroutine; the engine creates it and sets the native record.
+    [StructLayout(LayoutKind.Sequential)]
+    public sealed class Coroutine : YieldInstruction
+    {
+        internal IntPtr m_Ptr;
+
+        private Coroutine()
+        {
+        }
+    }
+}

@@ -1,0 +1,126 @@
+using System;
+using System.Collections;
+using System.Runtime.CompilerServices;
+
+namespace VuzadEngine
+{
+    // The base class of every script component. Its delayed calls and coroutines belong to the
+    // native behaviour; the checks here raise before the engine is asked.
+    public class MonoBehaviour : Behaviour
+    {
+        // The smallest repeat rate above zero that delayed calls accept (the float nearest to 1e-5).
+        const float kMinimumRepeatRate = 0.00001f;
+
+        const string kRepeatRateMessage = "InvokeRepeatedly: the repeat rate must be 0 or greater than 0.00001.";
+        const string kMethodNameMessage = "StartCoroutine: the method name must not be null or empty.";
+        const string kNullRoutineMessage = "The routine of a coroutine must not be null.";
+        const string kNotABehaviourMessage = "Coroutines can only be started and stopped on a MonoBehaviour.";
+
+        public void InvokeDelayed(string methodName, float time)
+        {
+            InvokeDelayed(methodName, time, 0.0f);
+        }
+
+        public void InvokeRepeatedly(string methodName, float time, float repeatRate)
+        {
+            if (!(repeatRate > kMinimumRepeatRate || repeatRate == 0.0f))
+                throw new VuzadException(kRepeatRateMessage);
+            InvokeDelayed(methodName, time, repeatRate);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void InvokeDelayed(string methodName, float time, float repeatRate);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void Internal_CancelInvokeAll();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void CancelInvoke(string methodName);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool Internal_IsInvokingAll();
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern bool IsInvoking(string methodName);
+
+        public Coroutine StartCoroutine(string methodName)
+        {
+            return StartCoroutine(methodName, null);
+        }
+
+        public Coroutine StartCoroutine(string methodName, object value)
+        {
+            if (string.IsNullOrEmpty(methodName))
+                throw new NullReferenceException(kMethodNameMessage);
+            CheckIsBehaviour();
+            return StartCoroutineManaged(methodName, value);
+        }
+
+        public Coroutine StartCoroutine(IEnumerator routine)
+        {
+            if (routine == null)
+                throw new NullReferenceException(kNullRoutineMessage);
+            CheckIsBehaviour();
+            return StartCoroutineManaged2(routine);
+        }
+
+        public Coroutine StartCoroutine_Auto(IEnumerator routine)
+        {
+            return StartCoroutine(routine);
+        }
+
+        public void StopCoroutine(IEnumerator routine)
+        {
+            if (routine == null)
+                throw new NullReferenceException(kNullRoutineMessage);
+            CheckIsBehaviour();
+            StopCoroutineFromEnumeratorManaged(routine);
+        }
+
+        public void StopCoroutine(Coroutine routine)
+        {
+            if (routine == null)
+                throw new NullReferenceException(kNullRoutineMessage);
+            CheckIsBehaviour();
+            StopCoroutineManaged(routine);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void StopCoroutine(string methodName);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern void StopAllCoroutines();
+
+        public extern bool useGUILayout
+        {
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            get;
+            [MethodImpl(MethodImplOptions.InternalCall)]
+            set;
+        }
+
+        void CheckIsBehaviour()
+        {
+            if (!IsObjectMonoBehaviour(this))
+                throw new ArgumentException(kNotABehaviourMessage);
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern bool IsObjectMonoBehaviour(Object obj);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Coroutine StartCoroutineManaged(string methodName, object value);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern Coroutine StartCoroutineManaged2(IEnumerator enumerator);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void StopCoroutineManaged(Coroutine routine);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        extern void StopCoroutineFromEnumeratorManaged(IEnumerator routine);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        public extern string GetScriptClassName();
+    }
+}

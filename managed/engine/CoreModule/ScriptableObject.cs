@@ -1,0 +1,31 @@
+using System;
+using System.Runtime.CompilerServices;
+
+namespace VuzadEngine
+{
+    // The base of script-defined engine objects without a game object. A constructed instance
+    // asks the engine for its native object unless it already has one.
+    public class ScriptableObject : Object
+    {
+        public ScriptableObject()
+        {
+            CreateScriptableObject(this);
+        }
+
+        public static ScriptableObject CreateInstance(Type type)
+        {
+            return CreateScriptableObjectInstanceFromType(type, true);
+        }
+
+        public static T CreateInstance<T>() where T : ScriptableObject
+        {
+            return (T)CreateInstance(typeof(T));
+        }
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern void CreateScriptableObject(ScriptableObject self);
+
+        [MethodImpl(MethodImplOptions.InternalCall)]
+        static extern ScriptableObject CreateScriptableObjectInstanceFromType(Type type, bool applyDefaultsAndReset);
+    }
+}
