@@ -1,10 +1,11 @@
 // General heap allocate/free through the memory manager against the system heap (glibc
-// malloc/free), in one process, single- and multi-threaded, for sizes of 16 to 512 bytes.
-// Also the per-thread temporary stack and global new/delete (label NewDelete).
+// malloc/free) and mimalloc, in one process, single- and multi-threaded, for sizes of 16 to 512
+// bytes. Also a free under another label, the per-thread temporary stack and global new/delete
+// (label NewDelete).
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <mimalloc.h>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Threads/CurrentThread.h"
 #include "bench/BenchMain.h"
 
 namespace
@@ -32,7 +33,7 @@ void RunBatches(benchmark::State& state, AllocateFn allocate, FreeFn release)
     state.SetItemsProcessed(state.iterations() * kBatch);
 }
 
-void BM_DefaultHeap(benchmark::State& state)
+void BM_GeneralHeap_Vuzad(benchmark::State& state)
 {
     RunBatches(
         state,
@@ -40,10 +41,16 @@ void BM_DefaultHeap(benchmark::State& state)
         [](void* ptr) { FreeWithLabel(ptr, kMemDefault); });
 }
 
-void BM_SystemMalloc(benchmark::State& state)
+void BM_GeneralHeap_Glibc(benchmark::State& state)
 {
     RunBatches(
         state, [](size_t size) { return malloc(size); }, [](void* ptr) { free(ptr); });
+}
+
+void BM_GeneralHeap_Mimalloc(benchmark::State& state)
+{
+    RunBatches(
+        state, [](size_t size) { return mi_malloc(size); }, [](void* ptr) { mi_free(ptr); });
 }
 
 void BM_DefaultHeapFreedUnderOtherLabel(benchmark::State& state)
@@ -55,7 +62,7 @@ void BM_DefaultHeapFreedUnderOtherLabel(benchmark::State& state)
         [](void* ptr) { FreeWithLabel(ptr, kMemDefault); });
 }
 
-void BM_NewDelete(benchmark::State& state)
+void BM_NewDelete_Vuzad(benchmark::State& state)
 {
     RunBatches(
         state, [](size_t size) { return ::operator new(size); }, [](void* ptr) { ::operator delete(ptr); });
@@ -76,10 +83,11 @@ void BM_TempAllocStack(benchmark::State& state)
 }
 }
 
-BENCHMARK(BM_DefaultHeap)->ThreadRange(1, 4)->UseRealTime();
-BENCHMARK(BM_SystemMalloc)->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK(BM_GeneralHeap_Vuzad)->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK(BM_GeneralHeap_Glibc)->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK(BM_GeneralHeap_Mimalloc)->ThreadRange(1, 4)->UseRealTime();
 BENCHMARK(BM_DefaultHeapFreedUnderOtherLabel);
-BENCHMARK(BM_NewDelete)->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK(BM_NewDelete_Vuzad)->ThreadRange(1, 4)->UseRealTime();
 BENCHMARK(BM_TempAllocStack);
 
 int main(int argc, char** argv)

@@ -42,3 +42,14 @@ void BaseAllocator::UpdateStatistics(int64_t allocatedDelta, int64_t bookKeeping
     if (!m_SingleThreadedStatistics)
         m_StatisticsLock.WriteUnlock();
 }
+
+void BaseAllocator::MergeStatisticsWhileLocked(int64_t allocatedDelta, int64_t bookKeepingDelta, int64_t reservedDelta, int32_t countDelta,
+                                               int64_t batchPeak)
+{
+    const int64_t before = m_AllocatedBytes.load(std::memory_order_relaxed);
+    Add(m_AllocatedBytes, allocatedDelta);
+    Add(m_BookKeepingBytes, bookKeepingDelta);
+    Add(m_ReservedBytes, reservedDelta);
+    m_AllocationCount.store(m_AllocationCount.load(std::memory_order_relaxed) + countDelta, std::memory_order_relaxed);
+    RaisePeakWhileLocked(before + batchPeak);
+}

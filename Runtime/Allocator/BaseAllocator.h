@@ -48,15 +48,26 @@ protected:
     void UpdateStatistics(int64_t allocatedDelta, int64_t bookKeepingDelta, int64_t reservedDelta, int32_t countDelta);
     void RegisterAllocation(size_t size, size_t overhead) { UpdateStatistics((int64_t)size, (int64_t)overhead, (int64_t)(size + overhead), 1); }
     void RegisterDeallocation(size_t size, size_t overhead) { UpdateStatistics(-(int64_t)size, -(int64_t)overhead, -(int64_t)(size + overhead), -1); }
+    // For an allocator that counts batches of updates elsewhere: it folds them in, and its reports
+    // read the fields and its own counts together, under this lock.
+    ReadWriteSpinLock& GetStatisticsLock() const { return m_StatisticsLock; }
+    // With the lock held: the deltas as in UpdateStatistics, and the peak rises to the allocated
+    // bytes before the batch plus batchPeak (the highest running total within the batch).
+    void MergeStatisticsWhileLocked(int64_t allocatedDelta, int64_t bookKeepingDelta, int64_t reservedDelta, int32_t countDelta, int64_t batchPeak);
+    void RaisePeakWhileLocked(int64_t peak) const
+    {
+        if (peak > m_PeakAllocatedBytes.load(std::memory_order_relaxed))
+            m_PeakAllocatedBytes.store(peak, std::memory_order_relaxed);
+    }
 
 private:
     const char* m_Name;
     int32_t m_AllocatorIdentifier;
-    ReadWriteSpinLock m_StatisticsLock;
+    mutable ReadWriteSpinLock m_StatisticsLock;
     std::atomic<int32_t> m_AllocationCount{0};
     std::atomic<int64_t> m_AllocatedBytes{0};
     std::atomic<int64_t> m_ReservedBytes{0};
-    std::atomic<int64_t> m_PeakAllocatedBytes{0};
+    mutable std::atomic<int64_t> m_PeakAllocatedBytes{0};
     std::atomic<int64_t> m_BookKeepingBytes{0};
     bool m_SingleThreadedStatistics;
 };

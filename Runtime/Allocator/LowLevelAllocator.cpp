@@ -9,6 +9,12 @@ void* LowLevelAllocator::Malloc(size_t size)
     return malloc(size);
 }
 
+void* LowLevelAllocator::MallocAligned(size_t size, size_t alignment)
+{
+    void* ptr = nullptr;
+    return posix_memalign(&ptr, alignment, size) == 0 ? ptr : nullptr;
+}
+
 void* LowLevelAllocator::Realloc(void* ptr, size_t size)
 {
     return realloc(ptr, size);

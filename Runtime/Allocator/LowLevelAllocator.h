@@ -5,6 +5,8 @@
 struct LowLevelAllocator
 {
     static void* Malloc(size_t size);
+    // size bytes at a multiple of alignment (a power of two); freed with Free.
+    static void* MallocAligned(size_t size, size_t alignment);
     static void* Realloc(void* ptr, size_t size);
     // Null is ignored.
     static void Free(void* ptr);

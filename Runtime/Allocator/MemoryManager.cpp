@@ -35,29 +35,22 @@ void ReportUnownedPointer()
 
 alignas(64) char s_StartupArenaMemory[MemoryManager::kStartupArenaSize];
 constinit StartupArena s_StartupArena(s_StartupArenaMemory, sizeof(s_StartupArenaMemory));
-constinit std::atomic<MemoryManager*> s_MemoryManager{nullptr};
 constinit std::atomic<bool> s_MemoryManagerCreating{false};
+}
 
-MemoryManager& CreateMemoryManager()
+constinit std::atomic<MemoryManager*> MemoryManager::s_Instance{nullptr};
+
+MemoryManager& MemoryManager::CreateInstance()
 {
     bool expected = false;
     if (s_MemoryManagerCreating.compare_exchange_strong(expected, true, std::memory_order_acq_rel))
     {
-        s_MemoryManager.store(s_StartupArena.New<MemoryManager>(s_StartupArena), std::memory_order_release);
+        s_Instance.store(s_StartupArena.New<MemoryManager>(s_StartupArena), std::memory_order_release);
     }
     MemoryManager* manager;
-    while ((manager = s_MemoryManager.load(std::memory_order_acquire)) == nullptr)
+    while ((manager = s_Instance.load(std::memory_order_acquire)) == nullptr)
         __builtin_ia32_pause();
     return *manager;
-}
-}
-
-MemoryManager& GetMemoryManager()
-{
-    MemoryManager* manager = s_MemoryManager.load(std::memory_order_acquire);
-    if (__builtin_expect(manager != nullptr, 1))
-        return *manager;
-    return CreateMemoryManager();
 }
 
 MemoryManager::MemoryManager(StartupArena& arena)
@@ -85,8 +78,8 @@ void MemoryManager::AddAllocator(BaseAllocator* allocator)
 
 bool MemoryManager::NormalizeRequest(size_t size, size_t& alignment, int32_t options)
 {
-    const size_t mask = ((alignment == 0 ? 1 : alignment) - 1) | 15;
-    if (size > SIZE_MAX - mask - 65537)
+    const size_t mask = GetAlignmentMask(alignment);
+    if (Overflows(size, mask))
     {
         const bool nullOnFailure = (options & kAllocNullOnFailure) != 0;
         DebugStringToFile("Overflow in memory allocator.", kUnit, nullOnFailure ? 1404 : 1400, nullOnFailure ? kModeWarning : kModeFatalError);
@@ -96,7 +89,7 @@ bool MemoryManager::NormalizeRequest(size_t size, size_t& alignment, int32_t opt
     return true;
 }
 
-void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line)
+void* MemoryManager::AllocateSlow(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line)
 {
     if (size == 0)
         size = 1;
@@ -123,10 +116,8 @@ void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, i
     return ptr;
 }
 
-void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+void MemoryManager::DeallocateSlow(void* ptr, MemLabelId label)
 {
-    if (ptr == nullptr)
-        return;
     if (!IsActive())
     {
         DeallocateAnywhere(ptr);
@@ -456,34 +447,6 @@ void MemoryManager::ReportOutOfMemory(size_t size, size_t alignment, MemLabelId 
     }
     if (heapBuffer != nullptr)
         Deallocate(heapBuffer, kMemTempAlloc);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Process-wide entry points.
-
-void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line)
-{
-    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
-}
-
-void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line)
-{
-    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
-}
-
-void FreeWithLabel(void* ptr, MemLabelId label)
-{
-    GetMemoryManager().Deallocate(ptr, label);
-}
-
-void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int32_t line)
-{
-    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
-}
-
-void DeleteWithLabel(void* ptr, MemLabelId label, size_t alignment, const char* file, int32_t line)
-{
-    GetMemoryManager().Deallocate(ptr, label);
 }
 
 void InitializeMemory()

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Core/SourceLocation.h"
 #include "Runtime/Threads/Mutex.h"
@@ -15,11 +16,11 @@ enum AllocateOptions : int32_t
     kAllocNullOnFailure = 1, // return null instead of the out-of-memory report
 };
 
-void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
-void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
-void FreeWithLabel(void* ptr, MemLabelId label);
-void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int32_t line);
-void DeleteWithLabel(void* ptr, MemLabelId label, size_t alignment, const char* file, int32_t line);
+inline void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
+inline void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
+inline void FreeWithLabel(void* ptr, MemLabelId label);
+inline void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int32_t line);
+inline void DeleteWithLabel(void* ptr, MemLabelId label, size_t alignment, const char* file, int32_t line);
 
 // Main thread, once, first thing at start-up: switches from the bootstrap heap to the real allocators.
 void InitializeMemory();
@@ -50,7 +51,6 @@ inline void DeleteObjectWithLabel(T* object, MemLabelId label)
 // state (the system-heap wrapper serves everything), switches to the real allocators when the main
 // thread initialises memory and falls back to the bootstrap state at shutdown.
 
-class BaseAllocator;
 class StartupArena;
 
 class MemoryManager
@@ -64,6 +64,7 @@ public:
     // Places the bootstrap allocator in the arena; every named label is served by it.
     explicit MemoryManager(StartupArena& arena);
 
+    // The common cases (an active manager, a named label other than TempAlloc) are inline.
     void* Allocate(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
     void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
     void Deallocate(void* ptr, MemLabelId label);
@@ -106,8 +107,17 @@ private:
         int32_t alias;
     };
 
+    // Alignment normalisation: at least 16, rounded up to a multiple of 16 (mask + 1).
+    static size_t GetAlignmentMask(size_t alignment) { return ((alignment == 0 ? 1 : alignment) - 1) | 15; }
+    // Sizes for which size + mask + 65,537 does not fit in 64 bits are an overflow.
+    static bool Overflows(size_t size, size_t mask) { return size > SIZE_MAX - mask - 65537; }
     // Normalises the alignment; false (after the overflow report) when size cannot be served.
     static bool NormalizeRequest(size_t size, size_t& alignment, int32_t options);
+    static bool IsNamedLabel(MemLabelId label) { return (uint32_t)label.identifier < (uint32_t)kMemLabelCount; }
+    // For every named label but TempAlloc the label table holds the single allocator too.
+    BaseAllocator* GetNamedAllocator(MemLabelId label) const { return m_Labels[label.identifier].allocator; }
+    void* AllocateSlow(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
+    void DeallocateSlow(void* ptr, MemLabelId label);
     void DeallocateAnywhere(void* ptr);
     void AddAllocator(BaseAllocator* allocator);
     void RouteLabel(MemLabelIdentifier identifier, BaseAllocator* allocator) { m_Labels[identifier].allocator = allocator; }
@@ -126,8 +136,73 @@ private:
     bool m_MemoryInitialized = false;
     std::atomic<bool> m_Active{false};
     bool m_SingleAllocator = false;
+
+    friend MemoryManager& GetMemoryManager();
+    static MemoryManager& CreateInstance();
+    static constinit std::atomic<MemoryManager*> s_Instance;
 };
 
 // The process's memory manager, created in the start-up arena on first use (safe before any
 // static constructor).
-MemoryManager& GetMemoryManager();
+inline MemoryManager& GetMemoryManager()
+{
+    MemoryManager* manager = MemoryManager::s_Instance.load(std::memory_order_acquire);
+    if (__builtin_expect(manager != nullptr, 1))
+        return *manager;
+    return MemoryManager::CreateInstance();
+}
+
+inline void* MemoryManager::Allocate(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line)
+{
+    if (size == 0)
+        size = 1;
+    const size_t mask = GetAlignmentMask(alignment);
+    if (__builtin_expect(!IsNamedLabel(label) || label.identifier == kMemTempAllocId || Overflows(size, mask) || !IsActive(), 0))
+        return AllocateSlow(size, alignment, label, options, file, line);
+    void* ptr = GetNamedAllocator(label)->Allocate(size, mask + 1);
+    if (__builtin_expect(ptr == nullptr, 0) && (options & kAllocNullOnFailure) == 0)
+        ReportOutOfMemory(size, mask + 1, label, line, file);
+    return ptr;
+}
+
+inline void MemoryManager::Deallocate(void* ptr, MemLabelId label)
+{
+    if (ptr == nullptr)
+        return;
+    // Labels above the temporary group are freed by their allocator when it owns the block.
+    if (__builtin_expect(IsNamedLabel(label) && label.identifier > kMemTempJobAsyncId && IsActive(), 1))
+    {
+        if (__builtin_expect(!GetNamedAllocator(label)->TryDeallocate(ptr), 0))
+            DeallocateAnywhere(ptr);
+        return;
+    }
+    DeallocateSlow(ptr, label);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Process-wide entry points.
+
+inline void* AllocateWithLabel(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, options, file, line);
+}
+
+inline void* ReallocateWithLabel(void* ptr, size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line)
+{
+    return GetMemoryManager().Reallocate(ptr, size, alignment, label, options, file, line);
+}
+
+inline void FreeWithLabel(void* ptr, MemLabelId label)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}
+
+inline void* NewWithLabel(size_t size, MemLabelId label, size_t alignment, const char* file, int32_t line)
+{
+    return GetMemoryManager().Allocate(size, alignment, label, kAllocateOptionNone, file, line);
+}
+
+inline void DeleteWithLabel(void* ptr, MemLabelId label, size_t alignment, const char* file, int32_t line)
+{
+    GetMemoryManager().Deallocate(ptr, label);
+}

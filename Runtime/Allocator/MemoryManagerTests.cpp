@@ -320,6 +320,7 @@ TEST_F(PrivateMemoryManager, StartUpFitsTheArenaAndShutdownReturnsToBootstrap)
     EXPECT_LE(m_Arena.GetUsedBytes(), m_Arena.GetCapacity());
     void* leftOver = Allocate(kMemDefault);
     ASSERT_TRUE(m_Manager.GetAllocator(kMemDefault)->Contains(leftOver));
+    const bool inSpan = static_cast<ThreadCachedHeap*>(m_Manager.GetAllocator(kMemDefault))->HasSpans();
 
     m_Manager.ThreadCleanup();
     EXPECT_FALSE(m_Manager.IsActive());
@@ -331,8 +332,10 @@ TEST_F(PrivateMemoryManager, StartUpFitsTheArenaAndShutdownReturnsToBootstrap)
     m_Console.Clear();
     m_Manager.Deallocate(leftOver, kMemDefault);
     EXPECT_EQ(m_Console.GetText(), "");
-    // Its system block is still live; give it back so the test leaves nothing behind.
-    LowLevelAllocator::Free(VuzadDefaultAllocator<LowLevelAllocator>::GetBlockStart(leftOver));
+    // Its memory is still live (a span that holds blocks outlives its heap); a block of the system
+    // heap is given back so the test leaves nothing behind.
+    if (!inSpan)
+        LowLevelAllocator::Free(VuzadDefaultAllocator<LowLevelAllocator>::GetBlockStart(leftOver));
     void* ptr = Allocate(kMemDefault);
     EXPECT_TRUE(m_Manager.GetBootstrapAllocator()->Contains(ptr));
     m_Manager.Deallocate(ptr, kMemDefault);

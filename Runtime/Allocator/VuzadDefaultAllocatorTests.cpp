@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
+#include <thread>
 #include <vector>
 #include "Runtime/Allocator/VuzadDefaultAllocator.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -253,6 +256,248 @@ TEST(VuzadDefaultAllocator, BlocksInMoreWindowsThanTheInitialFiveAreServedAndOwn
         EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
     }
     EXPECT_EQ(console.GetText(), "");
+}
+
+TEST(VuzadDefaultAllocator, SpanAndSystemBlocksKeepTheLayoutOwnershipAndStatistics)
+{
+    // Blocks of up to 8 KiB (with their padding) come from the thread's spans (except under the
+    // address sanitizer), larger ones from the system heap; both carry the same header and
+    // answer ownership and statistics alike.
+    struct Case
+    {
+        size_t size;
+        size_t alignment;
+    };
+    const Case cases[] = {{1, 16}, {13, 16}, {100, 16}, {8184, 16}, {8185, 16}, {40, 32}, {40, 64}, {24, 256}, {16, 4096}, {5000, 4096}, {20000, 16}};
+    SystemHeap heap("spans");
+    std::vector<char*> blocks;
+    size_t total = 0;
+    for (const Case& c : cases)
+    {
+        char* user = (char*)heap.Allocate(c.size, c.alignment);
+        ASSERT_NE(user, nullptr);
+        EXPECT_EQ((uintptr_t)user % c.alignment, 0u) << c.size << "/" << c.alignment;
+        const size_t padding = SystemHeap::GetPaddingOf(user);
+        EXPECT_EQ(ReadWord64(user - 8), (c.size << 1) | (padding != 0 ? 1u : 0u));
+        if (padding != 0)
+        {
+            EXPECT_EQ(ReadWord32(user - 12), (padding << 1) | 1);
+        }
+        EXPECT_EQ(heap.GetPtrSize(user), c.size);
+        EXPECT_TRUE(heap.Contains(user));
+        EXPECT_FALSE(heap.Contains(user + 16));
+        memset(user, 0x5C, c.size);
+        blocks.push_back(user);
+        total += c.size;
+    }
+    EXPECT_EQ(heap.GetNumberOfAllocations(), (int32_t)blocks.size());
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), total);
+    EXPECT_EQ(heap.GetReservedMemorySize(), total + blocks.size() * SystemHeap::kBlockOverhead);
+    for (char* user : blocks)
+    {
+        EXPECT_TRUE(heap.TryDeallocate(user));
+        EXPECT_FALSE(heap.Contains(user));
+        EXPECT_FALSE(heap.TryDeallocate(user));
+    }
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), total);
+    // Every node went with its last block. (The system heap under the address sanitizer spreads
+    // blocks over more 4 GiB windows than the first five records, and a grown table stays.)
+    if (heap.HasSpans())
+    {
+        EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
+    }
+}
+
+TEST(VuzadDefaultAllocator, SpansFillEmptyAndComeBackInAnyOrder)
+{
+    // Blocks of one size over many spans (more than the thread's table of owned spans holds),
+    // freed in a scattered order, then taken again: every block stays owned exactly once.
+    SystemHeap heap("many spans");
+    const size_t size = 7000;
+    std::vector<char*> blocks;
+    for (int i = 0; i < 700; ++i)
+    {
+        blocks.push_back((char*)heap.Allocate(size, 16));
+        ASSERT_NE(blocks.back(), nullptr);
+        blocks.back()[0] = (char)i;
+    }
+    for (int round = 0; round < 2; ++round)
+    {
+        for (size_t i = 0; i < blocks.size(); i += 2)
+            ASSERT_TRUE(heap.TryDeallocate(blocks[i]));
+        for (size_t i = 0; i < blocks.size(); i += 2)
+            ASSERT_FALSE(heap.Contains(blocks[i]));
+        for (size_t i = 0; i < blocks.size(); i += 2)
+            blocks[i] = (char*)heap.Allocate(size, 16);
+        for (size_t i = 0; i < blocks.size(); ++i)
+            ASSERT_TRUE(heap.Contains(blocks[i])) << i;
+    }
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 700);
+    EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), 700 * size);
+    for (size_t i = blocks.size(); i-- > 0;)
+        ASSERT_TRUE(heap.TryDeallocate(blocks[i]));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
+}
+
+TEST(VuzadDefaultAllocator, ReallocateInsideAndAcrossSpanSlots)
+{
+    SystemHeap heap("resize");
+    struct Case
+    {
+        size_t from;
+        size_t to;
+        size_t alignment;
+    };
+    // Within the slot's size class, to another class, to a system block and back, to a padded block.
+    const Case cases[] = {{100, 104, 16}, {100, 40, 16}, {100, 3000, 16}, {3000, 20000, 16}, {20000, 50, 16}, {100, 100, 64}};
+    for (const Case& c : cases)
+    {
+        char* user = (char*)heap.Allocate(c.from, 16);
+        for (size_t i = 0; i < c.from; ++i)
+            user[i] = (char)(i * 7);
+        char* moved = (char*)heap.Reallocate(user, c.to, c.alignment);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ((uintptr_t)moved % c.alignment, 0u);
+        for (size_t i = 0; i < std::min(c.from, c.to); ++i)
+            ASSERT_EQ(moved[i], (char)(i * 7)) << c.from << " -> " << c.to;
+        EXPECT_EQ(heap.GetPtrSize(moved), c.to);
+        EXPECT_TRUE(heap.Contains(moved));
+        EXPECT_EQ(heap.Contains(user), moved == user);
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 1);
+        EXPECT_EQ(heap.GetAllocatedMemorySize(), c.to);
+        heap.Deallocate(moved);
+    }
+    EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), 20000u);
+}
+
+TEST(VuzadDefaultAllocator, BlocksFreedByAnotherThreadAreNotLiveAtOnce)
+{
+    SystemHeap heap("remote");
+    std::vector<char*> blocks;
+    for (int i = 0; i < 40; ++i)
+        blocks.push_back((char*)heap.Allocate(48 + (size_t)i * 8, 16));
+    std::thread worker([&] {
+        for (char* user : blocks)
+        {
+            EXPECT_TRUE(heap.TryDeallocate(user));
+            EXPECT_FALSE(heap.Contains(user));
+            EXPECT_FALSE(heap.TryDeallocate(user));
+        }
+        // The worker counts the frees: the totals read from here include every thread's counts.
+        EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    });
+    worker.join();
+    for (char* user : blocks)
+    {
+        EXPECT_FALSE(heap.Contains(user));
+        // Its owner must not free it a second time either.
+        EXPECT_FALSE(heap.TryDeallocate(user));
+    }
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    // Every node went with its last block. (The system heap under the address sanitizer spreads
+    // blocks over more 4 GiB windows than the first five records, and a grown table stays.)
+    if (heap.HasSpans())
+    {
+        EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
+    }
+
+    // The owner takes the slots given back when its spans run short: a second round of the same
+    // blocks needs no span beyond the first round's.
+    std::vector<char*> first;
+    for (int i = 0; i < 2000; ++i)
+        first.push_back((char*)heap.Allocate(64, 16));
+    std::thread freer([&] {
+        for (char* user : first)
+            EXPECT_TRUE(heap.TryDeallocate(user));
+    });
+    freer.join();
+    std::vector<uintptr_t> spans;
+    for (char* user : first)
+        spans.push_back((uintptr_t)user / SystemHeap::kSpanBytes);
+    std::sort(spans.begin(), spans.end());
+    std::vector<char*> second;
+    for (int i = 0; i < 2000; ++i)
+    {
+        second.push_back((char*)heap.Allocate(64, 16));
+        if (heap.HasSpans())
+        {
+            ASSERT_TRUE(std::binary_search(spans.begin(), spans.end(), (uintptr_t)second.back() / SystemHeap::kSpanBytes)) << i;
+        }
+    }
+    for (char* user : second)
+        ASSERT_TRUE(heap.TryDeallocate(user));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+}
+
+TEST(VuzadDefaultAllocator, BlocksOfAThreadThatEndedStayOwnedAndTheirSpansAreReused)
+{
+    SystemHeap heap("ended");
+    std::vector<char*> blocks(30);
+    std::thread first([&] {
+        for (size_t i = 0; i < blocks.size(); ++i)
+        {
+            blocks[i] = (char*)heap.Allocate(64, 16);
+            memset(blocks[i], (int)i, 64);
+        }
+    });
+    first.join();
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 30);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 30u * 64);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+    {
+        ASSERT_TRUE(heap.Contains(blocks[i]));
+        EXPECT_EQ(blocks[i][63], (char)i);
+        EXPECT_TRUE(heap.TryDeallocate(blocks[i]));
+        EXPECT_FALSE(heap.Contains(blocks[i]));
+    }
+    // A later thread takes over the span the first one left and frees the rest from there.
+    std::thread second([&] {
+        char* fresh = (char*)heap.Allocate(64, 16);
+        EXPECT_TRUE(heap.Contains(fresh));
+        if (heap.HasSpans())
+        {
+            EXPECT_EQ((uintptr_t)fresh / SystemHeap::kSpanBytes, (uintptr_t)blocks[0] / SystemHeap::kSpanBytes);
+        }
+        for (size_t i = 1; i < blocks.size(); i += 2)
+            EXPECT_TRUE(heap.TryDeallocate(blocks[i]));
+        EXPECT_TRUE(heap.TryDeallocate(fresh));
+    });
+    second.join();
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
+}
+
+TEST(VuzadDefaultAllocator, CountsOfOtherThreadsAddUpAndThePeakSpansTheirFolds)
+{
+    // More than 64 KiB from one thread folds its counts into the shared ones on the way.
+    SystemHeap heap("counts");
+    std::vector<void*> blocks;
+    std::atomic<int> stage{0};
+    std::thread worker([&] {
+        for (int i = 0; i < 150; ++i)
+            blocks.push_back(heap.Allocate(1000, 16));
+        stage = 1;
+        while (stage.load() != 2)
+            std::this_thread::yield();
+        for (void* block : blocks)
+            heap.Deallocate(block);
+    });
+    while (stage.load() != 1)
+        std::this_thread::yield();
+    void* own = heap.Allocate(500, 16);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 151);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 150500u);
+    EXPECT_EQ(heap.GetReservedMemorySize(), 150500u + 151 * SystemHeap::kBlockOverhead);
+    EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), 150500u);
+    stage = 2;
+    worker.join();
+    heap.Deallocate(own);
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetAllocatedMemorySize(), 0u);
+    EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), 150500u);
 }
 
 TEST(LowLevelAllocator, CallocZeroesAndRefusesOverflowingProducts)
