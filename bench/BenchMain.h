@@ -3,6 +3,7 @@
 // memory manager starts, the program's own set-up runs, then the benchmarks named on the command
 // line.
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -12,6 +13,22 @@ inline int RunBenchmarks(int argc, char** argv, void (*setUp)() = nullptr)
     InitializeMemory();
     if (setUp != nullptr)
         setUp();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// The same with a set-up that can fail: then failure is printed and the program exits with 1.
+inline int RunBenchmarks(int argc, char** argv, bool (*setUp)(), const char* failure)
+{
+    SetCurrentThreadAsMainThread();
+    InitializeMemory();
+    if (!setUp())
+    {
+        fprintf(stderr, "%s\n", failure);
+        return 1;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

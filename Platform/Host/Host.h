@@ -82,3 +82,10 @@ bool HostReadDeviceIdentifier(const char* path, char* out, size_t outSize);
 int HostProcessorCount();
 // The physical memory in megabytes (bytes shifted right by 20); 1 when the system does not say.
 int HostPhysicalMemoryMB();
+
+// The processor features the build is compiled for (x86-64-v2): the name of the first one the
+// processor lacks, or null when it has them all. HostMissingProcessorFeature asks the processor;
+// HostMissingFeatureInRegisters reads the answer from the ECX words of CPUID leaves 1 and
+// 0x80000001.
+const char* HostMissingProcessorFeature();
+const char* HostMissingFeatureInRegisters(unsigned leaf1Ecx, unsigned extendedLeaf1Ecx);

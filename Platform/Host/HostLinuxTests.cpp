@@ -130,3 +130,26 @@ TEST(HostLinux, AccountHomeIsThePasswordEntry)
         EXPECT_STREQ(small, "");
     }
 }
+
+TEST(HostProcessor, MissingFeatureIsTheFirstAbsentOfTheBaseline)
+{
+    constexpr unsigned kAllLeaf1 = 1u << 0 | 1u << 9 | 1u << 13 | 1u << 19 | 1u << 20 | 1u << 23;
+    const struct
+    {
+        unsigned leaf1;
+        unsigned extended;
+        const char* missing;
+    } cases[] = {
+        {kAllLeaf1, 1u, nullptr},
+        {0xFFFFFFFFu, 0xFFFFFFFFu, nullptr},
+        {kAllLeaf1 & ~(1u << 20), 1u, "SSE4.2"},
+        {kAllLeaf1 & ~(1u << 23), 1u, "POPCNT"},
+        {kAllLeaf1 & ~(1u << 13), 1u, "CMPXCHG16B"},
+        {kAllLeaf1, 0u, "LAHF/SAHF"},
+        {0u, 0u, "SSE3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_STREQ(HostMissingFeatureInRegisters(c.leaf1, c.extended), c.missing) << std::hex << c.leaf1 << " " << c.extended;
+    // The build machine runs the tests, so it has the baseline.
+    EXPECT_EQ(HostMissingProcessorFeature(), nullptr);
+}

@@ -1,0 +1,43 @@
+// The processor check that runs before any code compiled for x86-64-v2: this unit itself is
+// compiled for the plain x86-64 baseline.
+#include <cpuid.h>
+#include "Platform/Host/Host.h"
+
+namespace
+{
+struct Feature
+{
+    const char* name;
+    bool extendedLeaf;
+    unsigned bit;
+};
+
+// x86-64-v2 beyond the x86-64 baseline, in CPUID's bit order.
+constexpr Feature kBaselineFeatures[] = {
+    {"SSE3", false, 0},
+    {"SSSE3", false, 9},
+    {"CMPXCHG16B", false, 13},
+    {"SSE4.1", false, 19},
+    {"SSE4.2", false, 20},
+    {"POPCNT", false, 23},
+    {"LAHF/SAHF", true, 0},
+};
+}
+
+const char* HostMissingFeatureInRegisters(unsigned leaf1Ecx, unsigned extendedLeaf1Ecx)
+{
+    for (const Feature& feature : kBaselineFeatures)
+        if (((feature.extendedLeaf ? extendedLeaf1Ecx : leaf1Ecx) >> feature.bit & 1u) == 0)
+            return feature.name;
+    return nullptr;
+}
+
+const char* HostMissingProcessorFeature()
+{
+    unsigned eax = 0, ebx = 0, leaf1Ecx = 0, edx = 0, extendedLeaf1Ecx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &leaf1Ecx, &edx) == 0)
+        return kBaselineFeatures[0].name;
+    // __get_cpuid answers 0 (and leaves the words alone) when the extended leaf does not exist.
+    __get_cpuid(0x80000001u, &eax, &ebx, &extendedLeaf1Ecx, &edx);
+    return HostMissingFeatureInRegisters(leaf1Ecx, extendedLeaf1Ecx);
+}
