@@ -247,12 +247,12 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
     UpdateSupportedMessages();
 }
 
-void GameObject::SetComponentsFromReferences(const PPtr<Vuzad::Component>* references, size_t count, bool skipNull)
+void GameObject::SetComponentsFromReferences(Vuzad::Component* const* components, size_t count, bool skipNull)
 {
     m_Component.clear();
     for (size_t i = 0; i < count; ++i)
     {
-        Vuzad::Component* component = references[i].Get();
+        Vuzad::Component* component = components[i];
         if (component == nullptr && skipNull)
             continue;
         m_Component.push_back(ComponentPair{component != nullptr ? int32_t(component->GetRuntimeTypeIndex()) : 0, component});

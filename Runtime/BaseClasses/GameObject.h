@@ -33,6 +33,17 @@ bool TransferStoresReferences(const TransferFunction& transfer)
         return transfer.IsReading();
 }
 
+// Whether the field just transferred was there to read: a tolerant read finds absent fields
+// missing, and their values must stay as they are.
+template<typename TransferFunction>
+bool TransferFoundLastField(const TransferFunction& transfer)
+{
+    if constexpr (requires { transfer.LastFieldWasRead(); })
+        return transfer.LastFieldWasRead();
+    else
+        return true;
+}
+
 namespace Vuzad
 {
 class Component : public EditorExtension
@@ -214,8 +225,8 @@ private:
     void RemoveComponentEntry(int32_t index);
     // Leaves exactly one transform, at position 0; found is the number of transforms there were.
     bool EnsureUniqueTransform(int32_t& found);
-    // The list from references read from a stream: kept when they are components, null otherwise.
-    void SetComponentsFromReferences(const PPtr<Vuzad::Component>* references, size_t count, bool skipNull);
+    // The list from the components that references read from a stream name (null where one names none).
+    void SetComponentsFromReferences(Vuzad::Component* const* components, size_t count, bool skipNull);
 
     dynamic_array<ComponentPair> m_Component;
     uint32_t m_Layer;
@@ -246,8 +257,8 @@ void Vuzad::Component::Transfer(TransferFunction& transfer)
         return;
     PPtr<GameObject> gameObject(m_GameObject);
     transfer.Transfer(gameObject, "m_GameObject", kGameObjectMetaFlags);
-    if (TransferStoresReferences(transfer))
-        m_GameObject = gameObject.Get();
+    if (TransferStoresReferences(transfer) && TransferFoundLastField(transfer))
+        m_GameObject = gameObject.GetWhileTransferring(transfer);
 }
 
 template<typename TransferFunction>
@@ -265,10 +276,13 @@ void GameObject::Transfer(TransferFunction& transfer)
         {
             dynamic_array<LegacyComponentPair> pairs(kMemTempAlloc);
             transfer.Transfer(pairs, "m_Component");
-            dynamic_array<PPtr<Vuzad::Component>> references(kMemTempAlloc);
-            for (const LegacyComponentPair& pair : pairs)
-                references.push_back(pair.second);
-            SetComponentsFromReferences(references.data(), references.size(), true);
+            if (TransferFoundLastField(transfer))
+            {
+                dynamic_array<Vuzad::Component*> components(kMemTempAlloc);
+                for (const LegacyComponentPair& pair : pairs)
+                    components.push_back(pair.second.GetWhileTransferring(transfer));
+                SetComponentsFromReferences(components.data(), components.size(), true);
+            }
         }
         else
         {
@@ -277,12 +291,12 @@ void GameObject::Transfer(TransferFunction& transfer)
                 for (const ComponentPair& pair : m_Component)
                     references.push_back(ComponentReference{PPtr<Vuzad::Component>(pair.component)});
             transfer.Transfer(references, "m_Component", kComponentsMetaFlags);
-            if (TransferStoresReferences(transfer))
+            if (TransferStoresReferences(transfer) && TransferFoundLastField(transfer))
             {
-                dynamic_array<PPtr<Vuzad::Component>> resolved(kMemTempAlloc);
+                dynamic_array<Vuzad::Component*> components(kMemTempAlloc);
                 for (const ComponentReference& reference : references)
-                    resolved.push_back(reference.component);
-                SetComponentsFromReferences(resolved.data(), resolved.size(), false);
+                    components.push_back(reference.component.GetWhileTransferring(transfer));
+                SetComponentsFromReferences(components.data(), components.size(), false);
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ObjectTypeTreeHooks.h"
+#include "Runtime/BaseClasses/PersistenceInterface.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/BaseClasses/SerializedFileObjectHooks.h"
 #include "Runtime/BaseClasses/TagManager.h"
@@ -36,4 +37,5 @@ void RegisterObjectModelLibrary()
     AddClassBindings(kObjectModelClasses, std::size(kObjectModelClasses));
     InstallObjectTypeTreeHooks();
     InstallSerializedFileObjectHooks();
+    InstallPersistentManagerObjectHooks();
 }

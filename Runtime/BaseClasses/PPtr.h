@@ -3,6 +3,7 @@
 // use. Serialized as {"m_FileID" int, "m_PathID" SInt64}: in serialized files the file reference
 // of the object, in other streams the instance ID in the file-ID field and path ID 0.
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Core/SerializationMetaFlags.h"
 
 class PPtrBase
 {
@@ -73,6 +74,19 @@ public:
     T* Get() const
     {
         Object* object = Resolve(m_InstanceID);
+        if (object == nullptr || !object->IsDerivedFrom(T::GetClassTypeStatic()))
+            return nullptr;
+        return static_cast<T*>(object);
+    }
+    // The object while transfer reads the reference. An object being read from its file
+    // (kTransferResolveAmongLoadedObjects) gets the registered or queued object, or one the loader
+    // produces now and reads before its load returns: nothing is read in the middle of a read.
+    template<typename TransferFunction>
+    T* GetWhileTransferring(const TransferFunction& transfer) const
+    {
+        if ((transfer.GetFlags() & kTransferResolveAmongLoadedObjects) == 0)
+            return Get();
+        Object* object = m_InstanceID != kInstanceIDNone ? InstanceIDToObjectThreadSafe(m_InstanceID, true) : nullptr;
         if (object == nullptr || !object->IsDerivedFrom(T::GetClassTypeStatic()))
             return nullptr;
         return static_cast<T*>(object);

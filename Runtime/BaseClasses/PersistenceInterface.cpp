@@ -1,54 +1,116 @@
 #include "Runtime/BaseClasses/PersistenceInterface.h"
+#include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/PersistentManagerHooks.h"
 
-Object* PersistenceInterface::ReadObject(InstanceID)
+Object* PersistenceInterface::ReadObject(InstanceID id)
 {
-    return nullptr;
+    PersistentManager* manager = GetPersistentManager();
+    return manager != nullptr ? manager->ReadObject(id) : nullptr;
 }
 
 Object* PersistenceInterface::ReadObjectThreadSafe(InstanceID id)
 {
-    return InstanceIDToObjectNoRead(id, true);
+    PersistentManager* manager = GetPersistentManager();
+    if (manager == nullptr)
+        return InstanceIDToObjectNoRead(id, true);
+    return manager->FindOrProduceObject(id, kLockFlagNone);
 }
 
-Object* PersistenceInterface::GetObjectFromLoadingThread(InstanceID)
+Object* PersistenceInterface::GetObjectFromLoadingThread(InstanceID id)
 {
-    return nullptr;
+    PersistentManager* manager = GetPersistentManager();
+    return manager != nullptr ? manager->FindReadInActivationQueue(id) : nullptr;
 }
 
-bool PersistenceInterface::IsObjectAvailable(InstanceID)
+bool PersistenceInterface::IsObjectAvailable(InstanceID id)
 {
-    return false;
+    PersistentManager* manager = GetPersistentManager();
+    return manager != nullptr && manager->IsObjectAvailable(id);
 }
 
-InstanceID PersistenceInterface::FileReferenceToInstanceID(const SerializedFileReference&)
+InstanceID PersistenceInterface::FileReferenceToInstanceID(const SerializedFileReference& reference)
 {
-    return kInstanceIDNone;
+    InstanceID id = kInstanceIDNone;
+    if (PersistentManager* manager = GetPersistentManager())
+        manager->LocalFileObjectIDToInstanceID(-1, LocalFileObjectID{reference.fileID, reference.pathID}, id);
+    return id;
 }
 
-SerializedFileReference PersistenceInterface::InstanceIDToFileReference(InstanceID)
+SerializedFileReference PersistenceInterface::InstanceIDToFileReference(InstanceID id)
 {
-    return SerializedFileReference();
+    SerializedFileReference reference;
+    if (PersistentManager* manager = GetPersistentManager())
+    {
+        LocalFileObjectID local;
+        manager->InstanceIDToLocalFileObjectID(id, local);
+        reference.fileID = local.localFileIndex;
+        reference.pathID = local.pathID;
+    }
+    return reference;
 }
 
-void PersistenceInterface::MakeObjectUnpersistent(InstanceID, int32_t) {}
-
-InstanceID PersistenceInterface::GetInstanceIDFromPathAndFileID(const char*, int64_t)
+void PersistenceInterface::MakeObjectUnpersistent(InstanceID id, int32_t mode)
 {
-    return kInstanceIDNone;
+    if (PersistentManager* manager = GetPersistentManager())
+        manager->MakeObjectUnpersistent(id, mode);
 }
 
-void PersistenceInterface::LoadObjects(const InstanceID*, size_t) {}
-
-int32_t PersistenceInterface::LoadFileCompletely(const char*)
+InstanceID PersistenceInterface::GetInstanceIDFromPathAndFileID(const char* path, int64_t localFileID)
 {
-    return 1;
+    PersistentManager* manager = GetPersistentManager();
+    return manager != nullptr ? manager->GetInstanceIDFromPathAndFileID(path, localFileID) : kInstanceIDNone;
+}
+
+void PersistenceInterface::LoadObjects(const InstanceID* ids, size_t count)
+{
+    if (PersistentManager* manager = GetPersistentManager())
+        manager->LoadObjects(ids, count, nullptr, true, kLockFlagNone);
+}
+
+int32_t PersistenceInterface::LoadFileCompletely(const char* path)
+{
+    PersistentManager* manager = GetPersistentManager();
+    return manager != nullptr ? manager->LoadFileCompletely(path) : 1;
 }
 
 namespace
 {
 PersistenceInterface s_DefaultPersistence;
 PersistenceInterface* s_Persistence = nullptr;
+
+void RegisterObjects(Object* const* objects, size_t count)
+{
+    ObjectCreationLock lock;
+    for (size_t i = 0; i < count; ++i)
+        objects[i]->RegisterInstanceIDWithClassType();
+}
+
+void AwakeObjects(Object* const* objects, size_t count)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    for (size_t i = 0; i < count; ++i)
+        queue.Add(*objects[i]);
+    queue.AwakeAll();
+}
+
+const PersistentManagerObjectHooks kPersistentManagerHooks = {
+    [](const ClassType& type, InstanceID id, MemLabelId label) { return Object::Produce(nullptr, &type, id, label, kCreateFromLoadingThread); },
+    [](Object& object) { DestroyAndFreeObject(&object); },
+    [](int32_t classID) { return FindClassTypeByClassID(classID); },
+    [](const ClassType& type) { return type.isAbstract; },
+    [](const Object& object) { return object.GetInstanceID(); },
+    [](const Object& object) { return object.GetClassType(); },
+    [](const Object& object) { return object.IsPersistent(); },
+    [](Object& object) { object.DidReloadFromFile(); },
+    &FindRegisteredObject,
+    &ClearLoadedInstanceIDs,
+    &RegisterObjects,
+    &AwakeObjects,
+    [](AwakeFromLoadQueue& queue, Object& object) { queue.Add(object); },
+    [](const ClassType& type) { return AwakeFromLoadQueue::QueueIndex(type); },
+};
 }
 
 PersistenceInterface& GetPersistenceInterface()
@@ -59,4 +121,9 @@ PersistenceInterface& GetPersistenceInterface()
 void SetPersistenceInterface(PersistenceInterface* persistence)
 {
     s_Persistence = persistence;
+}
+
+void InstallPersistentManagerObjectHooks()
+{
+    SetPersistentManagerObjectHooks(&kPersistentManagerHooks);
 }

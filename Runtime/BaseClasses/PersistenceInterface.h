@@ -1,7 +1,8 @@
 #pragma once
 // What the object registry and the manager table ask of the persistence layer (the loader of
-// serialized files). The layer installs its implementation at start-up; until then the default
-// answers as a system without files: nothing can be loaded, no object has a file reference.
+// serialized files). The default implementation answers through the persistent manager while it
+// exists (Runtime/Serialize/PersistentManager.h), and as a system without files before and after:
+// nothing can be loaded, no object has a file reference. Tests may install another one.
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Serialize/InstanceID.h"
@@ -23,8 +24,9 @@ public:
 
     // The object, read from its file when not loaded yet; null when it cannot be produced.
     virtual Object* ReadObject(InstanceID id);
-    // From the loading thread: under the layer's locks and the object-creation lock, the
-    // registered object, else the object read from its file.
+    // While objects are read from files (either thread): the registered object, else the one
+    // waiting to be integrated, else one produced for it from its file, which the load that met
+    // the reference reads before it returns. Never reads on the spot.
     virtual Object* ReadObjectThreadSafe(InstanceID id);
     // The object the loading thread has read but not integrated yet; never reads.
     virtual Object* GetObjectFromLoadingThread(InstanceID id);
@@ -44,3 +46,7 @@ public:
 // The installed layer (the default one when none is installed). Null restores the default.
 PersistenceInterface& GetPersistenceInterface();
 void SetPersistenceInterface(PersistenceInterface* persistence);
+
+// Gives the persistent manager what it needs of the object model (producing, registering and
+// awakening objects); the object model's registration calls it.
+void InstallPersistentManagerObjectHooks();

@@ -391,7 +391,7 @@ struct SerializeTraits<T*, std::enable_if_t<std::is_base_of_v<Object, T>>>
         PPtr<T> reference(data);
         reference.Transfer(transfer);
         if (transfer.IsReading())
-            data = reference.Get();
+            data = reference.GetWhileTransferring(transfer);
     }
 };
 

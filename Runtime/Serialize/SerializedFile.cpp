@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/Internal/MetadataCursor.h"
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 #include "Runtime/Serialize/SerializedFileHooks.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
@@ -120,7 +121,7 @@ uint32_t ReadBigEndian32(const uint8_t* bytes)
 }
 }
 
-struct SerializedFile::MetadataParse
+struct SerializedFile::MetadataParse : serialize_detail::MetadataCursor
 {
     // What an old format's object record says of the object beside its type.
     struct StoredObject
@@ -131,15 +132,12 @@ struct SerializedFile::MetadataParse
     };
 
     MetadataParse(const uint8_t* metadataBegin, const uint8_t* metadataEnd)
-        : begin(metadataBegin)
-        , position(metadataBegin)
-        , end(metadataEnd)
+        : MetadataCursor{metadataBegin, metadataEnd}
+        , begin(metadataBegin)
         , storedClassIDs(kMemTempAlloc)
         , objects(kMemTempAlloc)
     {
     }
-
-    size_t Left() const { return static_cast<size_t>(end - position); }
 
     template<bool kSwap, typename T>
     bool Read(T& value)
@@ -162,14 +160,6 @@ struct SerializedFile::MetadataParse
         return true;
     }
 
-    bool Skip(size_t size)
-    {
-        if (Left() < size)
-            return false;
-        position += size;
-        return true;
-    }
-
     // Padding to the next multiple of 4, counted from the start of the metadata.
     bool AlignToFour() { return Skip((4 - static_cast<size_t>(position - begin) % 4) % 4); }
 
@@ -186,21 +176,10 @@ struct SerializedFile::MetadataParse
         return true;
     }
 
-    // A string ends at its NUL or at the end of the metadata, whichever comes first.
-    void ReadString(const char*& text, size_t& length)
-    {
-        text = reinterpret_cast<const char*>(position);
-        const void* nul = memchr(position, 0, Left());
-        length = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - position) : Left();
-        position += nul != nullptr ? length + 1 : length;
-    }
-
     // Whether count records of at least recordSize bytes can lie in the rest of the metadata.
     bool CountFits(int32_t count, size_t recordSize) const { return count >= 0 && static_cast<size_t>(count) <= Left() / recordSize; }
 
     const uint8_t* begin;
-    const uint8_t* position;
-    const uint8_t* end;
     // Per type record, its class ID as stored (below format 16 the key objects name it by).
     dynamic_array<int32_t> storedClassIDs;
     dynamic_array<StoredObject> objects;
@@ -879,6 +858,13 @@ void SerializedFile::GetProducibleObjectIDs(dynamic_array<int64_t>& out) const
 void SerializedFile::AddExternal(const ExternalReference& external)
 {
     m_Externals.push_back(external);
+}
+
+CacheReaderBase* SerializedFile::ExchangeReader(CacheReaderBase* reader)
+{
+    CacheReaderBase* previous = m_Reader;
+    m_Reader = reader;
+    return previous;
 }
 
 void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** storedTree, bool* readTolerantly, Object& object)

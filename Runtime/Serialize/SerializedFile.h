@@ -136,6 +136,9 @@ public:
     void ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** storedTree, bool* readTolerantly, Object& object);
 
     void AddExternal(const ExternalReference& external);
+    // Reads go through reader from now on; the reader replaced is returned, for the caller to put
+    // back before the file is released (the file owns only the reader it made).
+    CacheReaderBase* ExchangeReader(CacheReaderBase* reader);
 
     // Drops one reference (a new file holds one); the last one destroys the file, which was made
     // with VZ_NEW under its label.

@@ -3,6 +3,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/CommonStringTable.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/Internal/MetadataCursor.h"
 
 static_assert((TypeTreeNode::kEmptyNameOffset & ~TypeTreeNode::kCommonStringBit) == sizeof(kCommonStringBuffer) - 1,
               "the empty name is the NUL that ends the common buffer");
@@ -224,14 +225,11 @@ uint32_t Swap32(uint32_t v)
     return __builtin_bswap32(v);
 }
 
-// A bounded cursor over the metadata block.
-struct BlobCursor
+// The metadata cursor with the byte order of the stored values.
+struct BlobCursor : serialize_detail::MetadataCursor
 {
-    const uint8_t* position;
-    const uint8_t* end;
     bool swap;
 
-    size_t Left() const { return static_cast<size_t>(end - position); }
     bool ReadInt32(int32_t& value)
     {
         if (Left() < 4)
@@ -241,21 +239,6 @@ struct BlobCursor
         position += 4;
         value = static_cast<int32_t>(swap ? Swap32(raw) : raw);
         return true;
-    }
-    bool Skip(size_t size)
-    {
-        if (Left() < size)
-            return false;
-        position += size;
-        return true;
-    }
-    // A string ends at its NUL or at the end of the metadata, whichever comes first.
-    void ReadString(const char*& text, size_t& length)
-    {
-        text = reinterpret_cast<const char*>(position);
-        const void* nul = memchr(position, 0, Left());
-        length = nul != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - position) : Left();
-        position += nul != nullptr ? length + 1 : length;
     }
 };
 
@@ -418,7 +401,7 @@ bool TypeTree::ReadFromBlob(TypeTree& tree, const uint8_t*& cursor, const uint8_
 {
     if (cursor == nullptr || end < cursor || formatVersion < 1)
         return false;
-    BlobCursor blob{cursor, end, swap};
+    BlobCursor blob{{cursor, end}, swap};
     if (formatVersion == 10 || formatVersion >= 12)
     {
         if (!ReadFlatTree(tree.GetData(), blob, formatVersion))

@@ -186,14 +186,20 @@ void Transform::Transfer(TransferFunction& transfer)
                 children.push_back(PPtr<Transform>(child));
         PPtr<Transform> father(m_Father);
         transfer.Transfer(children, "m_Children", kChildrenMetaFlags);
+        const bool childrenFound = TransferFoundLastField(transfer);
         transfer.Align();
         transfer.Transfer(father, "m_Father", kFatherMetaFlags);
+        const bool fatherFound = TransferFoundLastField(transfer);
         if (TransferStoresReferences(transfer))
         {
-            m_Children.resize_uninitialized(children.size());
-            for (size_t i = 0; i < children.size(); ++i)
-                m_Children[i] = children[i].Get();
-            m_Father = father.Get();
+            if (childrenFound)
+            {
+                m_Children.resize_uninitialized(children.size());
+                for (size_t i = 0; i < children.size(); ++i)
+                    m_Children[i] = children[i].GetWhileTransferring(transfer);
+            }
+            if (fatherFound)
+                m_Father = father.GetWhileTransferring(transfer);
         }
     }
     if (transfer.IsReading() && HasHierarchy())

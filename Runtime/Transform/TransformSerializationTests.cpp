@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 namespace
@@ -189,4 +190,28 @@ TEST_F(TransformSerializationTest, RemappingRepointsOnlyToTransforms)
     EXPECT_EQ(nullptr, transform.GetChild(1));
     transform.GetChildrenInternal() = original;
 }
+}
+
+TEST_F(TransformSerializationTest, TolerantReadingKeepsTheLinksTheStoredDataLacks)
+{
+    GameObject& parent = NewGameObject("Parent");
+    GameObject& gameObject = NewChild(parent, "Target");
+    NewChild(gameObject, "Grandchild");
+    Transform& transform = TransformOf(gameObject);
+    Transform* const grandchild = transform.GetChild(0);
+    // Stored as for cloning: without "m_Component", "m_GameObject", "m_Children" and "m_Father".
+    const serialize_test::StoredForm storedObject = serialize_test::StoreObject(gameObject, kTransferNoHierarchyLinks);
+    const serialize_test::StoredForm storedTransform = serialize_test::StoreObject(transform, kTransferNoHierarchyLinks);
+    transform.SetLocalPosition(Vector3f(4, 5, 6));
+
+    serialize_test::ReadObjectTolerantly(storedObject, gameObject);
+    serialize_test::ReadObjectTolerantly(storedTransform, transform);
+    ASSERT_EQ(1, gameObject.GetComponentCount());
+    EXPECT_EQ(&transform, &gameObject.GetComponentAtIndex(0));
+    EXPECT_EQ(&gameObject, transform.GetGameObject());
+    EXPECT_EQ(&TransformOf(parent), transform.GetParent());
+    ASSERT_EQ(1, transform.GetChildrenCount());
+    EXPECT_EQ(grandchild, transform.GetChild(0));
+    // What was stored is read.
+    EXPECT_EQ(Vector3f(0, 0, 0), transform.GetLocalPosition());
 }

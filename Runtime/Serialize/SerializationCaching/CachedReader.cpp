@@ -68,11 +68,8 @@ bool CachedReader::CheckBounds(size_t position, size_t size)
 {
     if (m_OutOfBounds)
         return false;
-    if (position + size > m_SourceLength)
-        ReportOutOfBounds();
-    if (position + size > m_MaximumPosition)
-        ReportOutOfBounds();
-    if (position < m_MinimumPosition)
+    // One report, however many of the limits the range passes.
+    if (position + size > m_SourceLength || position + size > m_MaximumPosition || position < m_MinimumPosition)
         ReportOutOfBounds();
     return !m_OutOfBounds;
 }

@@ -96,7 +96,7 @@ private:
     void ReadBytesSlow(void* dst, size_t size);
     // Releases the held block (if any) and acquires block index.
     void ChangeBlock(size_t index);
-    // False (after the reports) when [position, position + size) leaves the source or the window.
+    // False (after one report) when [position, position + size) leaves the source or the window.
     bool CheckBounds(size_t position, size_t size);
     void ReportOutOfBounds();
 

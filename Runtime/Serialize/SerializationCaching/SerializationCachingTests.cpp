@@ -138,15 +138,17 @@ TEST(SerializeCachedReader, ReadsBeforeTheWindowOrPastTheSourceAreCorruption)
         EXPECT_EQ(0, before);
         EXPECT_TRUE(reader.IsOutOfBounds());
     }
+    // Windows [16, 32) and [16, 22) over a 20-byte source: 8 bytes at 16 pass the source's end,
+    // and in the second window the window's end too; either way it is one report.
+    for (const size_t windowSize : {16, 6})
     {
-        // A window that runs past the source: both conditions are reported for one access.
         CachedReader reader;
         capture.Clear();
-        reader.Open(&source, 16, 16);
+        reader.Open(&source, 16, windowSize);
         uint64_t value = 1;
         reader.Read(value);
         EXPECT_EQ(0u, value);
-        EXPECT_EQ(1u, CountOf(capture.GetText(), kCorrupted));
+        EXPECT_EQ(1u, CountOf(capture.GetText(), kCorrupted)) << windowSize;
     }
 }
 

@@ -1,0 +1,46 @@
+#pragma once
+// What the persistent manager needs of the object model, which installs these hooks at start-up
+// (class facts the serialized-file reader knows come from SerializedFileHooks.h). Without them
+// no object can be produced, registered or awoken.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Serialize/InstanceID.h"
+
+class AwakeFromLoadQueue;
+class Object;
+struct ClassType;
+
+struct PersistentManagerObjectHooks
+{
+    // An object of the class under the ID and label, not registered (it registers on
+    // integration); null when the class has no factory or its factory fails.
+    Object* (*produce)(const ClassType& type, InstanceID id, MemLabelId label);
+    // Destructs and frees an object that was produced but never registered.
+    void (*destroyUnregistered)(Object& object);
+    // The class record of a class ID, a placeholder for an unknown one (tolerant reading's "Type*").
+    const ClassType* (*classIDToType)(int32_t classID);
+    bool (*isAbstract)(const ClassType& type);
+
+    InstanceID (*getInstanceID)(const Object& object);
+    const ClassType* (*getClassType)(const Object& object);
+    bool (*isPersistent)(const Object& object);
+    // Called after the object's data was read from its file.
+    void (*didReadFromFile)(Object& object);
+
+    // The registered object of the ID, or null.
+    Object* (*findRegistered)(InstanceID id);
+    // Sets to 0 every ID of the list that is registered.
+    void (*clearRegistered)(InstanceID* ids, size_t count);
+    // Registers the objects under one object-creation lock.
+    void (*registerObjects)(Object* const* objects, size_t count);
+    // Awakens registered objects as loaded from files, group by group through an awake queue.
+    void (*awakeObjects)(Object* const* objects, size_t count);
+    void (*addToAwakeQueue)(AwakeFromLoadQueue& queue, Object& object);
+    // The awake queue's group of objects of the class.
+    int32_t (*awakeQueueIndex)(const ClassType& type);
+};
+
+// Null removes the hooks. The table must outlive its installation.
+void SetPersistentManagerObjectHooks(const PersistentManagerObjectHooks* hooks);
+const PersistentManagerObjectHooks* GetPersistentManagerObjectHooks();

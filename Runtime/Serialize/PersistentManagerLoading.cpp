@@ -1,0 +1,519 @@
+// The persistent manager's loading: producing and reading objects, batch and whole-file loads,
+// and the activation queue from which read objects are integrated.
+#include <algorithm>
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/PersistentManagerHooks.h"
+#include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
+#include "Runtime/Serialize/SerializedFileHooks.h"
+
+#define VZ_SOURCE_UNIT_OVERRIDE "Runtime/Serialize/PersistentManager"
+
+namespace
+{
+constexpr int32_t kScriptClassID = 115;
+// Whole-file loads read through blocks of this size with read-ahead.
+constexpr size_t kWholeFileBlockSize = 1024 * 1024;
+// A file's objects take IDs from one reserved range only when its path IDs lie in [0, this]
+// and are not much sparser than its objects: the range's size comes from the file's data.
+constexpr int64_t kMaximumReservedPathID = int64_t(1) << 24;
+constexpr int64_t kMaximumPathIDsPerObject = 16;
+
+bool ByFileAndPathID(const std::pair<FileObjectID, InstanceID>& a, const std::pair<FileObjectID, InstanceID>& b)
+{
+    return a.first < b.first;
+}
+
+const PersistentManagerObjectHooks* Hooks()
+{
+    return GetPersistentManagerObjectHooks();
+}
+}
+
+// ---------------------------------------------------------------------------------------------
+// Producing and reading
+
+Object* PersistentManager::ReadObject(InstanceID id)
+{
+    if (Hooks() == nullptr)
+        return nullptr;
+    // An object the loading thread has read is integrated without waiting for the manager mutex.
+    if (Object* taken = TakeReadObject(id))
+    {
+        Hooks()->awakeObjects(&taken, 1);
+        return taken;
+    }
+
+    int32_t flags = kLockFlagNone;
+    LockScope lock(*this, kMutexLock, flags);
+    if (m_ActiveReadNameSpace != -1)
+    {
+        ErrorString("Recursive Serialization is not supported. You can't dereference a PPtr while loading. (Constructors of C# classes may not load "
+                    "objects either. See stacktrace.)");
+        return nullptr;
+    }
+    Object* object = nullptr;
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        const auto found = m_ActivationQueue.find(id);
+        if (found != m_ActivationQueue.end() && found->second.loadRequested)
+            object = found->second.object;
+    }
+    if (object == nullptr)
+    {
+        FileObjectID key;
+        if (!m_Remapper->InstanceIDToFileObject(id, key))
+            return nullptr;
+        object = LoadObject(id, key, nullptr, true, flags);
+    }
+    if (object != nullptr)
+        LoadRemainingAndIntegrateAll(flags);
+    return object;
+}
+
+Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags)
+{
+    if (Hooks() == nullptr)
+        return nullptr;
+    LockScope lock(*this, kMutexLock, lockFlags);
+    if (identifier.fileIndex < 0 || static_cast<size_t>(identifier.fileIndex) >= m_Streams.size())
+        return nullptr;
+    StreamSlot& slot = m_Streams[identifier.fileIndex];
+    if (file == nullptr)
+        file = GetStream(identifier.fileIndex).file;
+    // An object destroyed from its file is refused however it is asked for.
+    if (file == nullptr || !file->IsAvailable(identifier.pathID) || IsUnpersistent(slot, identifier.pathID))
+        return nullptr;
+
+    Object* object = nullptr;
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        const auto found = m_ActivationQueue.find(id);
+        if (found != m_ActivationQueue.end())
+        {
+            found->second.loadRequested = true;
+            object = found->second.object;
+        }
+    }
+    if (object == nullptr)
+        object = ProduceObject(*file, identifier.fileIndex, identifier.pathID, id, true);
+    if (object == nullptr)
+        return nullptr;
+
+    const TypeTree* storedTree = nullptr;
+    bool readTolerantly = false;
+    m_ActiveReadNameSpace = identifier.fileIndex;
+    file->ReadObject(identifier.pathID, serialized_file::kReadModeLoading, persistent, &storedTree, &readTolerantly, *object);
+    m_ActiveReadNameSpace = -1;
+    Hooks()->didReadFromFile(*object);
+
+    MutexAutoLock integration(m_IntegrationMutex);
+    ThreadedObjectEntry& entry = m_ActivationQueue[id];
+    entry.storedTree = storedTree;
+    entry.readTolerantly = readTolerantly;
+    entry.isRead = true;
+    return object;
+}
+
+Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, bool loadRequested)
+{
+    const ClassType* type = nullptr;
+    LocalFileObjectID script;
+    MemLabelId label = kMemSerialization;
+    if (!file.GetObjectInfo(pathID, type, script, label))
+        return nullptr;
+    const SerializedFileObjectHooks* classes = GetSerializedFileObjectHooks();
+    Object* object = type != nullptr ? Hooks()->produce(*type, id, label) : nullptr;
+    if (object == nullptr)
+    {
+        if (type != nullptr)
+            VZ_REPORT(kModeError,
+                      "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even though it is "
+                      "needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                      classes->getClassID(*type));
+        else
+            ErrorString("Could not produce class with NULL type.");
+        return nullptr;
+    }
+
+    InstanceID scriptID = kInstanceIDNone;
+    Object* scriptObject = nullptr;
+    if (script.pathID != 0 && classes->hostsManagedObject(*type))
+    {
+        LocalFileObjectIDToInstanceID(fileIndex, script, scriptID, kMutexLock);
+        if (scriptID != kInstanceIDNone)
+            scriptObject = FindScriptObject(scriptID);
+    }
+    if (m_ObjectCreatedHook != nullptr)
+        m_ObjectCreatedHook(m_ObjectCreatedHookData, id, type, *object, scriptID, scriptObject);
+
+    MutexAutoLock integration(m_IntegrationMutex);
+    ThreadedObjectEntry& entry = m_ActivationQueue[id];
+    entry = ThreadedObjectEntry();
+    entry.object = object;
+    entry.loadRequested = loadRequested;
+    return object;
+}
+
+Object* PersistentManager::FindScriptObject(InstanceID scriptID)
+{
+    Object* script = FindInActivationQueue(scriptID, kMutexLock);
+    if (script == nullptr)
+        script = Hooks()->findRegistered(scriptID);
+    if (script == nullptr)
+        return nullptr;
+    const ClassType* type = Hooks()->getClassType(*script);
+    return type != nullptr && GetSerializedFileObjectHooks()->getClassID(*type) == kScriptClassID ? script : nullptr;
+}
+
+Object* PersistentManager::FindOrProduceObject(InstanceID id, int32_t lockFlags)
+{
+    if (Hooks() == nullptr || id == kInstanceIDNone)
+        return nullptr;
+    LockScope lock(*this, kMutexLock, lockFlags);
+    // The queue before the registry: integration registers an object before it leaves the queue,
+    // so an object moving from one to the other is always found in one of them.
+    if (Object* queued = FindInActivationQueue(id, lockFlags))
+        return queued;
+    if (Object* registered = Hooks()->findRegistered(id))
+        return registered;
+    FileObjectID key;
+    if (!m_Remapper->InstanceIDToFileObject(id, key))
+        return nullptr;
+    SerializedFile* file = GetSerializedFile(key.fileIndex, lockFlags);
+    if (file == nullptr || IsUnpersistent(m_Streams[key.fileIndex], key.pathID))
+        return nullptr;
+    return ProduceObject(*file, key.fileIndex, key.pathID, id, false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Batch and whole-file loads
+
+void PersistentManager::ClearQueuedAndRegistered(InstanceID* ids, size_t count)
+{
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        for (size_t i = 0; i < count; ++i)
+            if (m_ActivationQueue.find(ids[i]) != m_ActivationQueue.end())
+                ids[i] = kInstanceIDNone;
+    }
+    Hooks()->clearRegistered(ids, count);
+}
+
+void PersistentManager::LoadRecords(const dynamic_array<LoadRecord>& records, SerializedFile* file, bool persistent, LoadProgress* progress,
+                                    int32_t lockFlags)
+{
+    for (const LoadRecord& record : records)
+    {
+        if (IsLoadingAborted())
+            break;
+        if (progress != nullptr)
+            progress->Step();
+        if (record.second == kInstanceIDNone)
+            continue;
+        Object* object = LoadObject(record.second, record.first, file, persistent, lockFlags);
+        if (object != nullptr && progress != nullptr)
+            progress->Report(*object);
+    }
+}
+
+void PersistentManager::LoadObjects(const InstanceID* ids, size_t count, LoadProgress* progress, bool sort, int32_t lockFlags)
+{
+    if (Hooks() == nullptr)
+        return;
+    LockScope lock(*this, kMutexLock, lockFlags);
+    dynamic_array<InstanceID> todo(ids, ids + count, kMemTempAlloc);
+    ClearQueuedAndRegistered(todo.data(), todo.size());
+
+    dynamic_array<LoadRecord> records(kMemTempAlloc);
+    records.reserve(count);
+    for (InstanceID id : todo)
+    {
+        FileObjectID key;
+        if (id == kInstanceIDNone || !m_Remapper->InstanceIDToFileObject(id, key))
+            id = kInstanceIDNone;
+        records.push_back(LoadRecord(key, id));
+    }
+    if (sort)
+        std::stable_sort(records.begin(), records.end(), &ByFileAndPathID);
+    LoadRecords(records, nullptr, true, progress, lockFlags);
+    LoadRemainingReferencedObjects(lockFlags);
+}
+
+int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, const int64_t* pathIDs, dynamic_array<InstanceID>* outIDs, int32_t count,
+                                                      int32_t options, LoadProgress* progress, int32_t lockFlags)
+{
+    if (Hooks() == nullptr)
+        return 1;
+    LockScope lock(*this, kMutexLock, lockFlags);
+    const bool loadedReferencesImmediately = m_LoadReferencesImmediately;
+    if (options & kLoadFileReferencesImmediately)
+        m_LoadReferencesImmediately = true;
+
+    const int32_t fileIndex = GetPathIndex(path, kCreatePathIndex);
+    StreamSlot& slot = GetStream(fileIndex);
+    if (slot.file == nullptr)
+    {
+        m_LoadReferencesImmediately = loadedReferencesImmediately;
+        return 1;
+    }
+    SerializedFile& file = *slot.file;
+    // The whole file is read in order: larger blocks, the next one read ahead.
+    FileCacherRead wholeFileReader(kMemTempAlloc, ResolvePath(GetPathNameInternal(fileIndex)), kWholeFileBlockSize, true);
+    CacheReaderBase* ownReader = file.ExchangeReader(&wholeFileReader);
+
+    dynamic_array<int64_t> loadable(kMemTempAlloc);
+    if (count < 0 || pathIDs == nullptr)
+    {
+        GetLoadableObjectIDs(path, loadable);
+        pathIDs = loadable.data();
+        count = static_cast<int32_t>(loadable.size());
+        if (progress != nullptr)
+            progress->total += count;
+    }
+
+    const dynamic_array<SerializedObjectRecord>& stored = file.GetObjects();
+    const int64_t highest = slot.highestPathID;
+    const bool preallocate = (options & kLoadFilePreallocateIDs) != 0 && !stored.empty() && stored.front().m_PathID >= 0 &&
+                             highest <= kMaximumReservedPathID && highest <= kMaximumPathIDsPerObject * static_cast<int64_t>(stored.size());
+    if (preallocate)
+    {
+        InstanceID first, last;
+        m_Remapper->ReserveRangeForFile(static_cast<int32_t>(highest), fileIndex, first, last);
+    }
+    dynamic_array<LoadRecord> records(kMemTempAlloc);
+    records.reserve(static_cast<size_t>(count));
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    ids.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        ids.push_back(m_Remapper->FileObjectToInstanceID(FileObjectID{fileIndex, pathIDs[i]}));
+    if (!preallocate)
+        ClearQueuedAndRegistered(ids.data(), ids.size());
+    for (int32_t i = 0; i < count; ++i)
+        records.push_back(LoadRecord(FileObjectID{fileIndex, pathIDs[i]}, ids[i]));
+    if (outIDs != nullptr)
+        outIDs->assign(ids.begin(), ids.end());
+
+    LoadRecords(records, &file, (options & kLoadFilePreallocateIDs) == 0, progress, lockFlags);
+    LoadRemainingReferencedObjects(lockFlags);
+    if (preallocate)
+        m_Remapper->EndReservedRange();
+    file.ExchangeReader(ownReader);
+    m_LoadReferencesImmediately = loadedReferencesImmediately;
+    return 0;
+}
+
+int32_t PersistentManager::LoadFileCompletely(core::string_ref path)
+{
+    const int32_t result = LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, kLoadFileDefault, nullptr, kLockFlagNone);
+    IntegrateAllThreadedObjects();
+    return result;
+}
+
+void PersistentManager::GetLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs)
+{
+    dynamic_array<const ClassType*> classes(kMemTempAlloc);
+    GetLoadableObjectIDs(path, pathIDs, classes);
+}
+
+void PersistentManager::GetLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs, dynamic_array<const ClassType*>& classes)
+{
+    int32_t flags = kLockFlagNone;
+    LockScope lock(*this, kMutexLock, flags);
+    const int32_t index = GetPathIndexInternal(path, true);
+    SerializedFile* file = GetSerializedFile(index, flags);
+    if (file == nullptr)
+        return;
+    dynamic_array<int64_t> producible(kMemTempAlloc);
+    file->GetProducibleObjectIDs(producible);
+    for (int64_t pathID : producible)
+    {
+        if (IsUnpersistent(m_Streams[index], pathID))
+            continue;
+        pathIDs.push_back(pathID);
+        classes.push_back(file->GetClassTypeOfObject(pathID));
+    }
+}
+
+bool PersistentManager::ReloadFromDisk(Object& object)
+{
+    if (Hooks() == nullptr)
+        return false;
+    int32_t flags = kLockFlagNone;
+    LockScope lock(*this, kMutexLock, flags);
+    const InstanceID id = Hooks()->getInstanceID(object);
+    FileObjectID key;
+    if (!m_Remapper->InstanceIDToFileObject(id, key))
+    {
+        ErrorStringObject("Trying to reload asset from disk that is not stored on disk", id);
+        return false;
+    }
+    SerializedFile* file = GetSerializedFile(key.fileIndex, flags);
+    if (file == nullptr || !file->IsAvailable(key.pathID) || IsUnpersistent(m_Streams[key.fileIndex], key.pathID))
+    {
+        ErrorStringObject("Trying to reload asset but can't find object on disk", id);
+        return false;
+    }
+    m_ActiveReadNameSpace = key.fileIndex;
+    file->ReadObject(key.pathID, serialized_file::kReadModeLoading, true, nullptr, nullptr, object);
+    Hooks()->didReadFromFile(object);
+    m_ActiveReadNameSpace = -1;
+    Object* awoken = &object;
+    Hooks()->awakeObjects(&awoken, 1);
+    LoadRemainingAndIntegrateAll(flags);
+    return true;
+}
+
+void PersistentManager::LoadRemainingReferencedObjects(int32_t lockFlags)
+{
+    if (Hooks() == nullptr)
+        return;
+    LockScope lock(*this, kMutexLock, lockFlags);
+    dynamic_array<LoadRecord> records(kMemTempAlloc);
+    while (!IsLoadingAborted())
+    {
+        records.clear();
+        {
+            MutexAutoLock integration(m_IntegrationMutex);
+            for (const auto& entry : m_ActivationQueue)
+                if (!entry.second.loadRequested)
+                {
+                    FileObjectID key;
+                    m_Remapper->InstanceIDToFileObject(entry.first, key);
+                    records.push_back(LoadRecord(key, entry.first));
+                }
+        }
+        if (records.empty())
+            break;
+        std::sort(records.begin(), records.end(), &ByFileAndPathID);
+        for (const LoadRecord& record : records)
+        {
+            if (IsLoadingAborted())
+                break;
+            // A target that cannot be read now never will be: it leaves the queue, so the loop ends.
+            if (LoadObject(record.second, record.first, nullptr, true, lockFlags) == nullptr)
+                DropFromQueue(record.second);
+        }
+    }
+}
+
+void PersistentManager::DropFromQueue(InstanceID id)
+{
+    Object* object = nullptr;
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        const auto found = m_ActivationQueue.find(id);
+        if (found == m_ActivationQueue.end())
+            return;
+        object = found->second.object;
+        m_ActivationQueue.erase(found);
+    }
+    Hooks()->destroyUnregistered(*object);
+}
+
+void PersistentManager::LoadRemainingAndIntegrateAll(int32_t lockFlags)
+{
+    // Awakening may dereference and so queue more objects: repeat until a pass integrates nothing.
+    do
+        LoadRemainingReferencedObjects(lockFlags);
+    while (IntegrateAllThreadedObjects() != 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Activation queue
+
+Object* PersistentManager::FindInActivationQueue(InstanceID id, int32_t lockFlags)
+{
+    LockScope lock(*this, kIntegrationMutexLock, lockFlags);
+    const auto found = m_ActivationQueue.find(id);
+    return found != m_ActivationQueue.end() ? found->second.object : nullptr;
+}
+
+Object* PersistentManager::FindReadInActivationQueue(InstanceID id)
+{
+    MutexAutoLock integration(m_IntegrationMutex);
+    const auto found = m_ActivationQueue.find(id);
+    return found != m_ActivationQueue.end() && found->second.isRead ? found->second.object : nullptr;
+}
+
+Object* PersistentManager::TakeReadObject(InstanceID id)
+{
+    MutexAutoLock integration(m_IntegrationMutex);
+    const auto found = m_ActivationQueue.find(id);
+    if (found == m_ActivationQueue.end() || !found->second.isRead)
+        return nullptr;
+    Object* object = found->second.object;
+    // Registered before it leaves the queue, so that it is never in neither.
+    Hooks()->registerObjects(&object, 1);
+    m_ActivationQueue.erase(found);
+    return object;
+}
+
+bool PersistentManager::TryLockIntegration()
+{
+    return m_IntegrationMutex.TryLock();
+}
+
+void PersistentManager::IntegrateObjectAndUnlock(InstanceID id)
+{
+    Object* object = Hooks() != nullptr ? TakeReadObject(id) : nullptr;
+    m_IntegrationMutex.Unlock();
+    if (object != nullptr)
+        Hooks()->awakeObjects(&object, 1);
+}
+
+void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, size_t count, AwakeFromLoadQueue& queue, int32_t lockFlags)
+{
+    if (Hooks() == nullptr)
+        return;
+    LockScope lock(*this, kIntegrationMutexLock, lockFlags);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto found = m_ActivationQueue.find(ids[i]);
+        if (found == m_ActivationQueue.end())
+            continue;
+        Hooks()->addToAwakeQueue(queue, *found->second.object);
+        m_ActivationQueue.erase(found);
+    }
+}
+
+void PersistentManager::CollectQueuedInstanceIDs(dynamic_array<InstanceID>& ids, int32_t lockFlags)
+{
+    if (Hooks() == nullptr)
+        return;
+    LockScope lock(*this, kIntegrationMutexLock, lockFlags);
+    dynamic_array<std::pair<int32_t, InstanceID>> grouped(kMemTempAlloc);
+    grouped.reserve(m_ActivationQueue.size());
+    for (const auto& entry : m_ActivationQueue)
+        grouped.push_back(std::make_pair(Hooks()->awakeQueueIndex(*Hooks()->getClassType(*entry.second.object)), entry.first));
+    std::sort(grouped.begin(), grouped.end());
+    for (const auto& item : grouped)
+        ids.push_back(item.second);
+}
+
+size_t PersistentManager::IntegrateAllThreadedObjects()
+{
+    if (Hooks() == nullptr)
+        return 0;
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        // Objects not read yet stay: their load has not finished.
+        for (const auto& entry : m_ActivationQueue)
+            if (entry.second.isRead)
+                objects.push_back(entry.second.object);
+        if (objects.empty())
+            return 0;
+        Hooks()->registerObjects(objects.data(), objects.size());
+        for (Object* object : objects)
+            m_ActivationQueue.erase(Hooks()->getInstanceID(*object));
+    }
+    Hooks()->awakeObjects(objects.data(), objects.size());
+    return objects.size();
+}
+
+size_t PersistentManager::GetActivationQueueSize()
+{
+    MutexAutoLock integration(m_IntegrationMutex);
+    return m_ActivationQueue.size();
+}

@@ -1,0 +1,178 @@
+#include "Tools/DataBuilder/Library/ContentFile.h"
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+#include <cstring>
+#include "Runtime/File/FileVFS.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/Word.h"
+
+namespace
+{
+const char kIdKey[] = "id";
+const char kClassKey[] = "class";
+const char kFieldsKey[] = "fields";
+
+bool ReadWholeFile(const core::string& path, core::string& text)
+{
+    const core::string absolute = PathToAbsolutePath(path);
+    if (!FileExists(absolute))
+        return false;
+    text.resize(static_cast<size_t>(GetFileLength(absolute)));
+    return text.empty() || ReadFromFile(absolute, text.begin(), 0, text.size());
+}
+
+// Line and column (both from 1) of a byte offset.
+void LineAndColumn(const core::string& text, size_t offset, size_t& line, size_t& column)
+{
+    line = 1;
+    column = 1;
+    for (size_t i = 0; i < offset && i < text.size(); ++i)
+    {
+        if (text[i] == '\n')
+        {
+            ++line;
+            column = 1;
+        }
+        else
+            ++column;
+    }
+}
+}
+
+ContentFile::ContentFile()
+    : m_Document(new rapidjson::Document())
+{
+}
+
+ContentFile::~ContentFile() = default;
+
+void ContentFile::ReportError(const ContentObject* object, const char* field, const char* message) const
+{
+    core::string text = m_Path + ": ";
+    if (object != nullptr)
+    {
+        if (!object->id.empty())
+            text += FormatToString("object '%s'", object->id.c_str());
+        else
+            text += FormatToString("object %zu of \"%s\"", object->index, object->list);
+        if (!object->className.empty())
+            text += FormatToString(" of class %s", object->className.c_str());
+        if (field != nullptr && field[0] != 0)
+            text += FormatToString(", field '%s'", field);
+        text += ": ";
+    }
+    text += message;
+    ErrorString(text.c_str());
+}
+
+bool ContentFile::Load(const core::string& path, const char* const* lists, size_t listCount)
+{
+    m_Path = path;
+    core::string text;
+    if (!ReadWholeFile(path, text))
+    {
+        ReportError(nullptr, nullptr, "the content file cannot be read");
+        return false;
+    }
+    rapidjson::Document& document = *m_Document;
+    // Iterative parsing: deep nesting cannot exhaust the stack.
+    document.Parse<rapidjson::kParseIterativeFlag>(text.c_str(), text.size());
+    if (document.HasParseError())
+    {
+        size_t line, column;
+        LineAndColumn(text, document.GetErrorOffset(), line, column);
+        ReportError(
+            nullptr,
+            nullptr,
+            FormatToString("invalid JSON at line %zu, column %zu: %s", line, column, rapidjson::GetParseError_En(document.GetParseError())).c_str());
+        return false;
+    }
+    if (!document.IsObject())
+    {
+        ReportError(nullptr, nullptr, "a content file holds a JSON object");
+        return false;
+    }
+    for (auto member = document.MemberBegin(); member != document.MemberEnd(); ++member)
+    {
+        bool known = false;
+        for (size_t i = 0; i < listCount && !known; ++i)
+            known = strcmp(member->name.GetString(), lists[i]) == 0;
+        if (!known)
+        {
+            ReportError(nullptr, nullptr, FormatToString("\"%s\" is not a list this content file can hold", member->name.GetString()).c_str());
+            return false;
+        }
+    }
+
+    for (size_t l = 0; l < listCount; ++l)
+    {
+        const auto list = document.FindMember(lists[l]);
+        if (list == document.MemberEnd())
+            continue;
+        if (!list->value.IsArray())
+        {
+            ReportError(nullptr, nullptr, FormatToString("\"%s\" is an array of objects", lists[l]).c_str());
+            return false;
+        }
+        for (rapidjson::SizeType i = 0; i < list->value.Size(); ++i)
+        {
+            ContentObject& object = m_Objects.emplace_back();
+            object.list = lists[l];
+            object.index = i;
+            const rapidjson::Value& entry = list->value[i];
+            if (!entry.IsObject())
+            {
+                ReportError(&object, nullptr, "an object is a JSON object with \"class\" and optional \"id\" and \"fields\"");
+                return false;
+            }
+            const auto id = entry.FindMember(kIdKey);
+            if (id != entry.MemberEnd())
+            {
+                if (!id->value.IsString() || id->value.GetStringLength() == 0)
+                {
+                    ReportError(&object, kIdKey, "an id is a non-empty string");
+                    return false;
+                }
+                object.id = id->value.GetString();
+            }
+            const auto className = entry.FindMember(kClassKey);
+            if (className == entry.MemberEnd() || !className->value.IsString())
+            {
+                ReportError(&object, kClassKey, "every object names its class with a string");
+                return false;
+            }
+            object.className = className->value.GetString();
+            const auto fields = entry.FindMember(kFieldsKey);
+            if (fields != entry.MemberEnd())
+            {
+                if (!fields->value.IsObject())
+                {
+                    ReportError(&object, kFieldsKey, "the fields are a JSON object");
+                    return false;
+                }
+                object.fields = &fields->value;
+            }
+            for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
+            {
+                const char* key = member->name.GetString();
+                if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kFieldsKey) != 0)
+                {
+                    ReportError(&object, key, "is not a part of an object (\"id\", \"class\", \"fields\")");
+                    return false;
+                }
+            }
+            if (!object.id.empty() && !m_ObjectsByID.emplace(object.id, &object).second)
+            {
+                ReportError(&object, kIdKey, "another object of the file has this id");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+const ContentObject* ContentFile::FindObject(const char* id) const
+{
+    const auto found = m_ObjectsByID.find(core::string(id));
+    return found != m_ObjectsByID.end() ? found->second : nullptr;
+}

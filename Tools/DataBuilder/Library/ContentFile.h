@@ -1,0 +1,51 @@
+#pragma once
+// One authored content file: a JSON object whose lists ("objects", and in scenes "assets") hold
+// the authored objects, each {"id": optional name other objects refer to it by, "class": the
+// engine class, "fields": optional object of serialized fields}. Loading checks this shape;
+// every problem is reported naming the file, the object and the field.
+#include <rapidjson/fwd.h>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Utilities/dynamic_block_array.h"
+
+struct ContentObject
+{
+    core::string id; // empty when the object has none
+    core::string className;
+    const rapidjson::Value* fields = nullptr; // null when none are authored
+    // The list holding the object and its place in it.
+    const char* list = "";
+    size_t index = 0;
+};
+
+class ContentFile
+{
+public:
+    ContentFile();
+    ~ContentFile();
+    ContentFile(const ContentFile&) = delete;
+    ContentFile& operator=(const ContentFile&) = delete;
+
+    // Reads and checks the file; lists names the lists it may hold (all optional). False after
+    // an error report.
+    bool Load(const core::string& path, const char* const* lists, size_t listCount);
+
+    const core::string& GetPath() const { return m_Path; }
+    // The objects, list by list in the order the lists were named, each list in file order.
+    size_t GetObjectCount() const { return m_Objects.size(); }
+    const ContentObject& GetObjectAt(size_t index) const { return m_Objects[index]; }
+    // The object with the id (in any list), or null.
+    const ContentObject* FindObject(const char* id) const;
+
+    // Reports "<file>: object <name> of class <class>, field '<field>': <message>"; object and
+    // field may be null or empty and are then left out.
+    void ReportError(const ContentObject* object, const char* field, const char* message) const;
+
+private:
+    core::string m_Path;
+    std::unique_ptr<rapidjson::Document> m_Document;
+    dynamic_block_array<ContentObject, 64> m_Objects;
+    std::map<core::string, const ContentObject*> m_ObjectsByID;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The data builder: turns the authored content folder into the player's data folder.
+//
+// The content folder holds "Settings.json", whose "objects" are the project-wide managers (one
+// object per manager class), and the scenes that the BuildSettings object's "scenes" field lists
+// (paths of scene files relative to the content folder, in build order). A scene file's "objects"
+// become scene i's "level<i>", its "assets" that scene's "sharedassets<i>.assets". Objects come
+// from the type registry by class name, take their defaults and then the authored fields (see
+// AuthoredValues.h); references name objects of the same content file by id.
+//
+// Every object gets its file identity before anything is written: managers path ID slot + 1 in
+// "globalgamemanagers", the objects of a list path IDs 1, 2, ... in order. The engine's binary
+// transfer then writes each object with references as file references, into serialized files
+// (format 17, with type trees). The files go into the output folder as they are, or packed into
+// the archive "data.vuzad3d". Equal content gives identical bytes.
+#include "Runtime/Core/Containers/String.h"
+
+struct DataBuildOptions
+{
+    core::string contentFolder;
+    core::string outputFolder;
+    // Pack the files into "data.vuzad3d" instead of writing them one by one.
+    bool archive = false;
+};
+
+// Runs on the started builder engine (BuilderEngine.h). False after an error report naming the
+// content file, the object and the field; no output file is then written or changed.
+bool BuildPlayerData(const DataBuildOptions& options);
