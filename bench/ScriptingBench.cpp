@@ -13,6 +13,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "bench/BenchMain.h"
 
 namespace
 {
@@ -93,7 +94,7 @@ bool StartRuntime()
     names.push_back(core::string(kTestAssembly));
     dynamic_array<int32_t> types(3, 2, kMemTempAlloc);
     manager->SetAssemblies(names, types);
-    manager->AwakeFromLoad(0);
+    manager->AwakeFromLoad(kAwakeFromLoadDefault);
     return BenchmarkMethod("LoopRaw") != nullptr;
 }
 }
@@ -105,15 +106,5 @@ BENCHMARK(InvokeThroughUnmanagedThunk);
 
 int main(int argc, char** argv)
 {
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
-    if (!StartRuntime())
-    {
-        fprintf(stderr, "The managed runtime or the benchmark assembly could not be loaded.\n");
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, StartRuntime, "The managed runtime or the benchmark assembly could not be loaded.");
 }

@@ -53,3 +53,4 @@ function(vz_use_managed_assemblies target)
 endfunction()
 # The benchmarks are added after this file; attach once the whole tree is configured.
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ScriptingBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies LazyScriptCacheBench)

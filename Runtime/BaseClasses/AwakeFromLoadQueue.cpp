@@ -18,6 +18,7 @@ struct QueueClasses
 };
 QueueClasses s_QueueClasses;
 bool s_SortClassesRegistered = false;
+const AwakeFromLoadQueue::Ordering* s_Ordering = nullptr;
 
 struct SortClassEntry
 {
@@ -66,12 +67,23 @@ void AwakeItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, AwakeFromL
 }
 }
 
+void AwakeFromLoadQueue::SetOrdering(const Ordering* ordering)
+{
+    s_Ordering = ordering;
+    s_SortClassesRegistered = false;
+}
+
 void AwakeFromLoadQueue::RegisterSortClasses()
 {
     std::fill(std::begin(s_QueueClasses.sortClass), std::end(s_QueueClasses.sortClass), uint8_t(kNoSortClass));
     for (const SortClassEntry& entry : kSortClasses)
         if (const ClassType* type = FindRegisteredClass(entry.className))
-            s_QueueClasses.sortClass[type->runtimeTypeIndex] = uint8_t(entry.queue);
+        {
+            if (s_Ordering != nullptr)
+                s_Ordering->setSortClass(*type, entry.queue);
+            else
+                s_QueueClasses.sortClass[type->runtimeTypeIndex] = uint8_t(entry.queue);
+        }
     s_QueueClasses.collider = FindRegisteredClass("Collider");
     s_QueueClasses.collider2D = FindRegisteredClass("Collider2D");
     s_QueueClasses.texture = FindRegisteredClass("Texture");
@@ -84,7 +96,7 @@ int32_t AwakeFromLoadQueue::QueueIndex(const ClassType& type)
         RegisterSortClasses();
     if (type.HasRuntimeTypeIndex() && type.runtimeTypeIndex < kMaxRuntimeTypeCount)
     {
-        const int32_t sortClass = s_QueueClasses.sortClass[type.runtimeTypeIndex];
+        const int32_t sortClass = s_Ordering != nullptr ? s_Ordering->getSortClass(type) : s_QueueClasses.sortClass[type.runtimeTypeIndex];
         if (sortClass != kNoSortClass)
             return sortClass;
     }
@@ -152,8 +164,10 @@ void AwakeFromLoadQueue::AwakeAllInExecutionOrder(AwakeFromLoadMode mode)
     {
         dynamic_array<Item>& queue = m_Queues[i];
         // Script hosts run by script execution order, the higher instance ID first among equal
-        // orders. No script carries an execution order in this system yet, so all orders tie.
-        if (i == kManagedObjectHostQueue)
+        // orders.
+        if (i == kManagedObjectHostQueue && s_Ordering != nullptr)
+            s_Ordering->sortScriptHosts(queue);
+        else if (i == kManagedObjectHostQueue)
             std::stable_sort(queue.begin(), queue.end(), [](const Item& a, const Item& b) { return a.instanceID > b.instanceID; });
         AwakeItems(queue, mode);
     }

@@ -56,6 +56,18 @@ public:
     // The sort classes of the classes this system registers (unregistered classes are skipped).
     static void RegisterSortClasses();
 
+    // Where the sort classes are kept and how the script hosts are put in execution order: the
+    // scripting layer's execution-order manager. Without it the queue keeps the sort classes
+    // itself and all script hosts have order 0 (the higher instance ID first).
+    struct Ordering
+    {
+        void (*setSortClass)(const ClassType& type, int32_t sortClass);
+        int32_t (*getSortClass)(const ClassType& type); // kNoSortClass when none
+        void (*sortScriptHosts)(dynamic_array<Item>& items);
+    };
+    // Null removes it; the sort classes are registered again where they are then kept.
+    static void SetOrdering(const Ordering* ordering);
+
 private:
     dynamic_array<Item> m_Queues[kQueueCount];
 };

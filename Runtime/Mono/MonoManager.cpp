@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GetComponentScripting.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
@@ -12,12 +16,24 @@
 #include "Runtime/Scripting/ScriptingStackTrace.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 namespace
 {
 MonoManager* s_MonoManager = nullptr;
+
+// The script list is kept as a sorted array and stored as a "set" of references.
+struct StoredScriptSet
+{
+    dynamic_array<PPtr<MonoScript>>& scripts;
+};
+
+bool ByInstanceID(const PPtr<MonoScript>& a, const PPtr<MonoScript>& b)
+{
+    return a.GetInstanceID() < b.GetInstanceID();
+}
 
 // The engine reads the native pointer of every engine wrapper at this fixed place.
 void CheckEngineObjectLayout()
@@ -46,15 +62,43 @@ const MessageParameterMapping kMessageParameterMappings[] = {
 };
 }
 
-MonoManager::MonoManager()
-    : m_AssemblyNames(kMemManager)
-    , m_AssemblyTypes(kMemManager)
-    , m_Images(kMemManager)
-    , m_AssemblyNameToIndex(kMemManager)
-    , m_ClassIDToClass(kMemManager)
-    , m_NativeTypeMap(kMemManager)
+template<>
+struct SerializeTraits<StoredScriptSet> : serialize_detail::ArrayTraitsBase<PPtr<MonoScript>>
+{
+    static const char* GetTypeString() { return kCommonString.set; }
+    template<typename TransferFunction>
+    static void Transfer(StoredScriptSet& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data.scripts);
+    }
+};
+
+VZ_DEFINE_OBJECT_CLASS(MonoManager)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(MonoManager)
+
+void MonoManager::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<MonoManager>(row, false));
+}
+
+uint32_t MonoManager::RegistryKeyHash::operator()(uint64_t key) const
+{
+    return HashInteger32(static_cast<uint32_t>(key) ^ static_cast<uint32_t>(key >> 32));
+}
+
+MonoManager::MonoManager(MemLabelId label)
+    : GlobalGameManager(label)
+    , m_Scripts(label)
+    , m_AssemblyNames(label)
+    , m_AssemblyTypes(label)
+    , m_Images(label)
+    , m_AssemblyNameToIndex(label)
+    , m_ClassIDToClass(label)
+    , m_NativeTypeMap(label)
+    , m_ScriptCaches(kMemScriptManager)
 {
     s_MonoManager = this;
+    SetManagerPtrInTable(kScriptingManagerSlot, this);
 }
 
 MonoManager::~MonoManager()
@@ -63,8 +107,36 @@ MonoManager::~MonoManager()
     SetScriptingStackTraceProvider(nullptr);
     m_CommonScriptingClasses.Clear();
     m_AssemblyNameToIndex.clear();
+    // The registry lets its references go; caches still retained elsewhere live on without it.
+    dynamic_array<MonoScriptCache*> caches(kMemTempAlloc);
+    for (const auto& entry : m_ScriptCaches)
+        caches.push_back(entry.second);
+    m_ScriptCaches.clear();
     if (s_MonoManager == this)
         s_MonoManager = nullptr;
+    if (GetManagerPtrFromTable(kScriptingManagerSlot) == this)
+        SetManagerPtrInTable(kScriptingManagerSlot, nullptr);
+    for (MonoScriptCache* cache : caches)
+        cache->Release();
+}
+
+template<typename TransferFunction>
+void MonoManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(3);
+    StoredScriptSet scripts{m_Scripts};
+    transfer.Transfer(scripts, "m_Scripts");
+    transfer.Transfer(m_AssemblyNames, "m_AssemblyNames");
+    transfer.Align();
+    transfer.Transfer(m_AssemblyTypes, "m_AssemblyTypes");
+    transfer.Align();
+    // Kept ascending, so that scripts made at run time are inserted by binary search.
+    if (transfer.IsReading())
+    {
+        std::sort(m_Scripts.begin(), m_Scripts.end(), ByInstanceID);
+        m_Scripts.erase(std::unique(m_Scripts.begin(), m_Scripts.end()), m_Scripts.end());
+    }
 }
 
 void MonoManager::SetAssemblies(const dynamic_array<core::string>& names, const dynamic_array<int32_t>& types)
@@ -77,12 +149,13 @@ void MonoManager::SetAssemblies(const dynamic_array<core::string>& names, const 
         m_AssemblyTypes.push_back(type);
 }
 
-void MonoManager::AwakeFromLoad(int32_t awakeMode)
+void MonoManager::AwakeFromLoad(AwakeFromLoadMode awakeMode)
 {
     LoadAssemblies();
     SetupScriptingClasses();
     RebuildClassIDToScriptingClass();
     SetScriptingStackTraceProvider(LogStackTraceCallback);
+    GlobalCallbacks::Get().scriptingRuntimeInitialized.Invoke();
 }
 
 void MonoManager::LoadAssemblies()
@@ -104,6 +177,8 @@ void MonoManager::LoadAssemblies()
         m_AssemblyNameToIndex.insert(std::make_pair(name, index));
         m_AssemblyNameToIndex.insert(std::make_pair(DeletePathNameExtension(GetLastPathNameComponent(name)), index));
     }
+
+    m_AssembliesLoaded = true;
 
     CoreScriptingClasses::InitializeSynchronizationContext();
     ScriptingInvocation catcher("VuzadEngine.dll", "VuzadEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
@@ -226,6 +301,39 @@ int32_t MonoManager::FindAssemblyIndex(const char* name) const
 {
     auto found = m_AssemblyNameToIndex.find(core::string(name, kMemTempAlloc));
     return found != m_AssemblyNameToIndex.end() ? found->second : -1;
+}
+
+void MonoManager::AddScript(InstanceID script)
+{
+    const PPtr<MonoScript> reference(script);
+    auto position = std::lower_bound(m_Scripts.begin(), m_Scripts.end(), reference, ByInstanceID);
+    if (position == m_Scripts.end() || position->GetInstanceID() != script)
+        m_Scripts.insert(position, reference);
+}
+
+MonoScriptCache* MonoManager::FindScriptCache(ScriptingClassPtr klass) const
+{
+    auto found = m_ScriptCaches.find(ScriptCacheRegistryKey(klass));
+    return found != m_ScriptCaches.end() ? found->second : nullptr;
+}
+
+void MonoManager::RegisterScriptCache(MonoScriptCache& cache)
+{
+    MonoScriptCache*& stored = m_ScriptCaches[cache.registryKey];
+    if (stored == nullptr)
+        stored = &cache;
+}
+
+void MonoManager::ReleaseScriptCache(ScriptingClassPtr klass)
+{
+    auto found = m_ScriptCaches.find(ScriptCacheRegistryKey(klass));
+    if (found == m_ScriptCaches.end() || found->second == nullptr)
+        return;
+    MonoScriptCache* cache = found->second;
+    if (cache->refCount.load(std::memory_order_acquire) > 1)
+        return;
+    m_ScriptCaches.erase(found);
+    cache->Release();
 }
 
 MonoManager* GetMonoManagerPtr()

@@ -1,34 +1,44 @@
 #pragma once
-// The scripting manager: the build's assemblies, their images and the name map through which
-// managed classes are found by assembly file name, the scripting start that opens them, and the
-// managed counterparts of the native classes.
+// The scripting manager (manager slot 5): the build's script assets and assemblies, their images
+// and the name map through which managed classes are found by assembly file name, the scripting
+// start that opens them, the managed counterparts of the native classes, and the registry of
+// script caches (one per script class).
 //
-// The assembly list ("m_AssemblyNames", "m_AssemblyTypes") is the manager's stored data; the
-// constructor makes this the process's manager and the destructor withdraws it.
+// The stored form (version 3) is the script list "m_Scripts" and the assembly list
+// ("m_AssemblyNames", "m_AssemblyTypes"). The constructor makes this the process's manager and
+// enters it in its table slot; the destructor withdraws it.
 #include <utility>
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct ClassType;
+class MonoScript;
+struct MonoScriptCache;
 
-class MonoManager
+class MonoManager : public GlobalGameManager
 {
-public:
-    MonoManager();
-    ~MonoManager();
-    MonoManager(const MonoManager&) = delete;
-    MonoManager& operator=(const MonoManager&) = delete;
+    VZ_DECLARE_OBJECT_CLASS(MonoManager, GlobalGameManager)
+    VZ_DECLARE_OBJECT_SERIALIZE()
+
+    explicit MonoManager(MemLabelId label = kMemManager);
+    ~MonoManager() override;
 
     // The stored assembly list: file names and one type value per assembly.
     void SetAssemblies(const dynamic_array<core::string>& names, const dynamic_array<int32_t>& types);
 
     // Opens the assemblies, sets up the scripting classes, maps the native classes to their
-    // managed counterparts and installs the log stack-trace callback.
-    void AwakeFromLoad(int32_t awakeMode);
+    // managed counterparts, installs the log stack-trace callback and tells the listeners of
+    // GlobalCallbacks::scriptingRuntimeInitialized.
+    void AwakeFromLoad(AwakeFromLoadMode awakeMode) override;
     void LoadAssemblies();
+    // Whether LoadAssemblies has run: script assets resolve their classes only afterwards.
+    bool HasLoadedAssemblies() const { return m_AssembliesLoaded; }
     void SetupScriptingClasses();
     // Gives every native class the managed class of its own name in its module, or else that of
     // its nearest base (VuzadEngine.Object for Object), and stores in each managed class that has
@@ -52,11 +62,30 @@ public:
     // By file name or by file name without directory and extension; -1 when unknown.
     int32_t FindAssemblyIndex(const char* name) const;
 
+    // The script assets of the build, ascending by instance ID.
+    const dynamic_array<PPtr<MonoScript>>& GetScripts() const { return m_Scripts; }
+    // Inserts the script's ID in order unless it is listed.
+    void AddScript(InstanceID script);
+
+    // The registry of script caches, keyed by the complement of the class pointer.
+    MonoScriptCache* FindScriptCache(ScriptingClassPtr klass) const;
+    // Stores the cache under its class unless a cache is stored there.
+    void RegisterScriptCache(MonoScriptCache& cache);
+    // Unless a reference besides the registry's holds the class's cache, the registry lets it
+    // go and the cache is freed.
+    void ReleaseScriptCache(ScriptingClassPtr klass);
+
     CommonScriptingClasses& GetCommonScriptingClasses() { return m_CommonScriptingClasses; }
     bool IsDestroying() const { return m_Destroying; }
 
+    // Version 3: "m_Scripts" (a "set" of "PPtr<MonoScript>"), then the names and the types of
+    // the assemblies, each array aligned to 4.
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
     CommonScriptingClasses m_CommonScriptingClasses = {};
+    dynamic_array<PPtr<MonoScript>> m_Scripts;
     dynamic_array<core::string> m_AssemblyNames;
     dynamic_array<int32_t> m_AssemblyTypes;
     dynamic_array<ScriptingImagePtr> m_Images;
@@ -65,6 +94,12 @@ private:
     dynamic_array<ScriptingClassPtr> m_ClassIDToClass;
     // Sorted by class pointer, one entry per class.
     dynamic_array<std::pair<ScriptingClassPtr, const ClassType*>> m_NativeTypeMap;
+    struct RegistryKeyHash
+    {
+        uint32_t operator()(uint64_t key) const;
+    };
+    hash_map<uint64_t, MonoScriptCache*, RegistryKeyHash> m_ScriptCaches;
+    bool m_AssembliesLoaded = false;
     bool m_Destroying = false;
 };
 

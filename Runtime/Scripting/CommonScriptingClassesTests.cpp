@@ -264,7 +264,7 @@ TEST(CommonScriptingClasses, BuildersRegisterOnceAndRunAroundTheTable)
 TEST(CommonScriptingClasses, ScriptingStartWithTheEngineAssembliesReportsNothing)
 {
     ScopedLogCapture capture;
-    GetMonoManager().AwakeFromLoad(0);
+    GetMonoManager().AwakeFromLoad(kAwakeFromLoadDefault);
     for (const CapturedLogEntry& entry : capture.GetEntries())
         ADD_FAILURE() << entry.message;
     EXPECT_EQ(ScriptingGetCorlibClass("System", "String"), GetCommonScriptingClasses().string);

@@ -33,13 +33,14 @@ protected:
         // The wrapper names its native object in its first field; the object holds it strongly.
         *reinterpret_cast<Object**>(reinterpret_cast<char*>(m_Wrapper) + kScriptingCachedPtrOffset) = m_Rect;
         m_Rect->SetCachedScriptingObject(m_Wrapper);
+        m_PreviousScriptingManager = GetScriptingManager();
         SetManagerPtrInTable(kScriptingManagerSlot, &m_ScriptingManager);
         ScriptingInvocation(TestMethod("ReapplyEvents", "Listen")).Invoke(nullptr);
     }
     void TearDown() override
     {
         ScriptingInvocation(TestMethod("ReapplyEvents", "Stop")).Invoke(nullptr);
-        SetManagerPtrInTable(kScriptingManagerSlot, nullptr);
+        SetManagerPtrInTable(kScriptingManagerSlot, m_PreviousScriptingManager);
         DestroySingleObject(m_Rect);
         DestroySingleObject(m_GameObject);
     }
@@ -54,6 +55,7 @@ protected:
 
     // Stands in for the scripting runtime's manager in its table slot.
     Object m_ScriptingManager{kMemTest};
+    Object* m_PreviousScriptingManager = nullptr;
     GameObject* m_GameObject = nullptr;
     UI::RectTransform* m_Rect = nullptr;
     ScriptingObjectPtr m_Wrapper = nullptr;

@@ -1,12 +1,16 @@
 #include "Runtime/Scripting/ScriptingLibrary.h"
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/TextAsset.h"
 
 namespace
 {
 const ClassBinding kScriptingClasses[] = {
     {"TextAsset", &TextAsset::RegisterClass},
+    {"MonoScript", &MonoScript::RegisterClass},
+    {"MonoManager", &MonoManager::RegisterClass},
 };
 }
 

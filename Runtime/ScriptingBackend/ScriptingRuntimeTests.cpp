@@ -93,7 +93,7 @@ public:
         s_Manager = new MonoManager();
         SetDefaultScriptingAssemblies();
         TestConsoleCapture quiet;
-        s_Manager->AwakeFromLoad(0);
+        s_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
     }
 
     void TearDown() override

@@ -9,6 +9,7 @@
 class Scene;
 class Camera;
 class Renderer;
+struct MonoScriptCache;
 
 struct GlobalCallbacks
 {
@@ -39,7 +40,7 @@ struct GlobalCallbacks
     ScenePairEventArray member11;                                 // 11: the same change when a further property differs
     CallbackArray<int32_t> splashScreenStateChanged;              // 12: 1 showing, 2 fading, 3 finished
     CallbackArray<const void*> unloadingUnusedAssets;             // 13: the set of objects about to be destroyed
-    EventArray member14;                                          // 14: the script cache built an entry for a script class
+    CallbackArray<MonoScriptCache*> scriptCacheCreated;           // 14: the script cache built an entry for a script class
     EventArray sceneLoadIntegrated;                               // 15
     EventArray member16;                                          // 16
     EventArray member17;                                          // 17

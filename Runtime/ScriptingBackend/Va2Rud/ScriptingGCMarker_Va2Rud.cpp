@@ -16,10 +16,16 @@ void OnCollectionEvent(MonoProfiler*, MonoProfilerGCEvent event, uint32_t, mono_
 }
 }
 
-void InitializeScriptingGCMarker()
+void ScriptingProfiler::Create()
 {
     if (s_GCMarkerProfiler != nullptr)
         return;
     s_GCMarkerProfiler = mono_profiler_create(nullptr);
     mono_profiler_set_gc_event_callback(s_GCMarkerProfiler, OnCollectionEvent);
+}
+
+void ScriptingProfiler::Destroy()
+{
+    // The runtime frees its profilers when it shuts down: only the handle is forgotten.
+    s_GCMarkerProfiler = nullptr;
 }

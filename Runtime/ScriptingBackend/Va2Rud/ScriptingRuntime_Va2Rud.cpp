@@ -126,7 +126,7 @@ bool InitializeScriptingRuntime(const char* firstDirectory, const char* secondDi
     mono_domain_set_config(domain, configFolder.c_str(), "unused_application_configuration");
 
     InitializeScriptingLiveness();
-    InitializeScriptingGCMarker();
+    ScriptingProfiler::Create();
     if (!CheckRuntimeLayouts(domain))
         return false;
     InstallObjectScriptingHooks();
@@ -143,6 +143,7 @@ void ShutdownScriptingRuntime()
     mono_jit_cleanup(runtime.domain);
     runtime.domain = nullptr;
     runtime.shutDown = true;
+    ScriptingProfiler::Destroy();
 }
 
 bool IsScriptingRuntimeInitialized()
