@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers, each in a clang build of its own:
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
-#   tsan  the thread tests (job system, lock-free containers, threads) under ThreadSanitizer
+#   tsan  the thread tests (job system, lock-free containers, threads, threaded loading) under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan).
 set -euo pipefail
@@ -50,7 +50,7 @@ run_asan() {
 
 run_tsan() {
   configure "$TSAN_DIR" "-fsanitize=thread"
-  cmake --build "$TSAN_DIR" -j "$(nproc)" --target VuzadCoreTests
+  cmake --build "$TSAN_DIR" -j "$(nproc)" --target VuzadCoreTests VuzadSerializationTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -60,12 +60,15 @@ run_tsan() {
            sed -E 's/.*\(//' | sort -u | sed 's/$/.*/' | paste -sd: -)
   TSAN_OPTIONS="suppressions=$TSAN_DIR/tsan-suppressions.txt:second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadCoreTests" --gtest_brief=1 --gtest_filter="$suites"
+  # Loading on a loading thread while the main thread integrates.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadSerializationTests" --gtest_brief=1 --gtest_filter='PersistentManager*:PathNamePersistentManager*'
 }
 
 for kind in "${KINDS[@]}"; do
   case "$kind" in
     asan) echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"; run_asan ;;
-    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads"; run_tsan ;;
+    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading"; run_tsan ;;
     *) echo "unknown sanitizer run '$kind' (asan, tsan)" >&2; exit 2 ;;
   esac
 done
