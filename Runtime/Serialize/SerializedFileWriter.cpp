@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TypeTree.h"
+#include "Runtime/Utilities/ByteSink.h"
 
 using namespace serialized_file;
 
@@ -17,26 +18,7 @@ size_t AlignUp(size_t value, size_t alignment)
     return (value + alignment - 1) / alignment * alignment;
 }
 
-// Appends values in machine (little-endian) byte order.
-struct ByteSink
-{
-    dynamic_array<uint8_t>& bytes;
-
-    void Raw(const void* data, size_t size)
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-    }
-    template<typename T>
-    void Value(T value)
-    {
-        Raw(&value, sizeof(T));
-    }
-    void Text(const char* text) { Raw(text, strlen(text) + 1); }
-    void Zeros(size_t count) { bytes.resize_initialized(bytes.size() + count); }
-    // Zero padding to the next multiple of 4, counted from start.
-    void AlignFrom(size_t start) { Zeros((4 - (bytes.size() - start) % 4) % 4); }
-};
+typedef ByteSink<ByteOrder::kMachine> MachineSink;
 
 void PutBigEndian32(uint8_t* out, uint32_t value)
 {
@@ -48,7 +30,7 @@ void PutBigEndian32(uint8_t* out, uint32_t value)
 
 // The flat blob of a tree: node count, string-buffer size, the nodes (24 bytes each up to
 // format 17, 32 with the extra hash from 18 on), the string buffer.
-void AppendFlatTree(ByteSink& sink, const TypeTree& tree, int32_t formatVersion)
+void AppendFlatTree(MachineSink& sink, const TypeTree& tree, int32_t formatVersion)
 {
     const TypeTreeData& data = tree.GetData();
     sink.Value(static_cast<int32_t>(data.m_Nodes.size()));
@@ -87,7 +69,7 @@ int32_t SerializedFileWriter::AddType(int32_t classID, const TypeTree* tree, int
     Type type{classID, scriptTypeIndex, scriptHash, Hash128(), m_TreeBlobs.size(), 0};
     if (tree != nullptr)
     {
-        ByteSink sink{m_TreeBlobs};
+        MachineSink sink{m_TreeBlobs};
         AppendFlatTree(sink, *tree, m_FormatVersion);
         type.blobSize = m_TreeBlobs.size() - type.blobStart;
         type.typeHash = ComputeHash128(m_TreeBlobs.data() + type.blobStart, type.blobSize);
@@ -150,7 +132,7 @@ bool SerializedFileWriter::Write(dynamic_array<uint8_t>& out) const
 
     out.clear();
     out.resize_initialized(kHeaderSize);
-    ByteSink sink{out};
+    MachineSink sink{out};
     const size_t metadataStart = out.size();
     sink.Text(kEngineVersion);
     sink.Value(kTargetPlatform);

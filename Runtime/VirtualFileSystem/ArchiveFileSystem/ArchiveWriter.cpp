@@ -4,28 +4,12 @@
 #include <lz4.h>
 #include <lz4hc.h>
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/ByteSink.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
 
 namespace
 {
-// Appends big-endian integers and NUL-terminated strings.
-struct BigEndianSink
-{
-    dynamic_array<uint8_t>& bytes;
-
-    void Raw(const void* data, size_t size)
-    {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-    }
-    template<typename T>
-    void Value(T value)
-    {
-        for (int shift = int(sizeof(T) * 8) - 8; shift >= 0; shift -= 8)
-            bytes.push_back(static_cast<uint8_t>(static_cast<uint64_t>(value) >> shift));
-    }
-    void Text(const char* text) { Raw(text, strlen(text) + 1); }
-};
+typedef ByteSink<ByteOrder::kBigEndian> BigEndianSink;
 
 // LZ4HC of size bytes appended to out; the compression type stored: LZ4HC, or none when the
 // compressed form is not smaller (the bytes are then appended as they are). -1 on failure.
