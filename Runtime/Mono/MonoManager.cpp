@@ -9,6 +9,7 @@
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GetComponentScripting.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
@@ -153,6 +154,7 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode awakeMode)
 {
     LoadAssemblies();
     SetupScriptingClasses();
+    TransferFunctionScriptingTraitsCache::Initialize();
     RebuildClassIDToScriptingClass();
     SetScriptingStackTraceProvider(LogStackTraceCallback);
     GlobalCallbacks::Get().scriptingRuntimeInitialized.Invoke();

@@ -184,6 +184,13 @@ void BuildCoreScriptingClasses()
     table.animationCurve = CoreClass("VuzadEngine", "AnimationCurve");
     table.gradient = CoreClass("VuzadEngine", "Gradient");
     table.rectOffset = CoreClass("VuzadEngine", "RectOffset");
+    table.serializeField = CoreClass("VuzadEngine", "SerializeField");
+    table.serializeReference = CoreClass("VuzadEngine", "SerializeReference");
+    table.serializePrivateVariables = CoreClass("VuzadEngine", "SerializePrivateVariables");
+    table.exposedReference = CoreClass("VuzadEngine", "ExposedReference`1");
+    table.iSerializationCallbackReceiver = CoreClass("VuzadEngine", "ISerializationCallbackReceiver");
+    table.onBeforeSerialize = CoreMethod("ISerializationCallbackReceiver", "OnBeforeSerialize");
+    table.onAfterDeserialize = CoreMethod("ISerializationCallbackReceiver", "OnAfterDeserialize");
     table.stackTraceUtilityExtractStringFromExceptionInternal = CoreMethod("StackTraceUtility", "ExtractStringFromExceptionInternal");
     table.stackTraceUtilitySetProjectFolder = CoreMethod("StackTraceUtility", "SetProjectFolder");
     table.debugCallOverridenDebugHandler = CoreMethod("Debug", "CallOverridenDebugHandler");

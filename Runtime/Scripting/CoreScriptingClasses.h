@@ -33,6 +33,13 @@ struct CoreScriptingClasses
     ScriptingClassPtr animationCurve;
     ScriptingClassPtr gradient;
     ScriptingClassPtr rectOffset;
+    ScriptingClassPtr serializeField;
+    ScriptingClassPtr serializeReference;
+    ScriptingClassPtr serializePrivateVariables;
+    ScriptingClassPtr exposedReference;
+    ScriptingClassPtr iSerializationCallbackReceiver;
+    ScriptingMethodPtr onBeforeSerialize;
+    ScriptingMethodPtr onAfterDeserialize;
     ScriptingMethodPtr stackTraceUtilityExtractStringFromExceptionInternal;
     ScriptingMethodPtr stackTraceUtilitySetProjectFolder;
     ScriptingMethodPtr debugCallOverridenDebugHandler;

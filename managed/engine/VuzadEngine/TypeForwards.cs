@@ -16,3 +16,7 @@ using System.Runtime.CompilerServices;
 [assembly: TypeForwardedTo(typeof(VuzadEngine.RequireComponent))]
 [assembly: TypeForwardedTo(typeof(VuzadEngine.DisallowMultipleComponent))]
 [assembly: TypeForwardedTo(typeof(VuzadEngine.DefaultExecutionOrder))]
+[assembly: TypeForwardedTo(typeof(VuzadEngine.SerializeField))]
+[assembly: TypeForwardedTo(typeof(VuzadEngine.SerializeReference))]
+[assembly: TypeForwardedTo(typeof(VuzadEngine.SerializePrivateVariables))]
+[assembly: TypeForwardedTo(typeof(VuzadEngine.ISerializationCallbackReceiver))]

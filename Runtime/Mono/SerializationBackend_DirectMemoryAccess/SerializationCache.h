@@ -1,0 +1,33 @@
+#pragma once
+// The command lists of every script class, built together on the class's first transfer and kept
+// until the cache is cleared. Lookups take no lock; two threads building one class end with the
+// entry of whichever inserted first.
+#include <cstdint>
+#include "Runtime/BaseClasses/ScriptingTypes.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
+
+namespace SerializationCache
+{
+struct CacheEntry
+{
+    static constexpr int32_t kSlotCount = 10;
+    SerializationCommandKey keys[kSlotCount];
+    SerializationCommandList lists[kSlotCount];
+    int32_t slotCount = 0;
+
+    // The list stored under the key (both bytes compared); null for a null entry or a missing key.
+    static const SerializationCommandList* Find(const CacheEntry* entry, SerializationCommandKey key);
+};
+
+// The keys built for every entry, in build order.
+inline constexpr SerializationCommandKey kCoreKeys[] = {{1, 0}, {3, 0}, {6, 0}, {7, 1}, {7, 0}, {5, 0}};
+
+// The class's entry, built on first use; null for a null class.
+CacheEntry* GetEntry(ScriptingClassPtr klass);
+// Builds the key's list into the entry's next slot. Refused (false) when the kind has no command
+// table or the entry has no free slot. The reported flag is shared by all builds of one entry.
+bool BuildCommandsForKey(SerializationCommandKey key, ScriptingClassPtr klass, CacheEntry& entry, uint8_t& depthLimitReported);
+// Destroys every entry; only while no other thread transfers managed objects.
+void Clear();
+size_t GetEntryCount();
+}

@@ -1,0 +1,29 @@
+using System;
+
+namespace VuzadEngine
+{
+    // A private field the engine stores with the script's state.
+    [AttributeUsage(AttributeTargets.Field, Inherited = true, AllowMultiple = false)]
+    public sealed class SerializeField : Attribute
+    {
+    }
+
+    // A field stored as a reference to a managed object (shared and polymorphic values).
+    [AttributeUsage(AttributeTargets.Field, Inherited = true, AllowMultiple = false)]
+    public sealed class SerializeReference : Attribute
+    {
+    }
+
+    // Every private field of the class is stored as if it were public.
+    [AttributeUsage(AttributeTargets.Class)]
+    public sealed class SerializePrivateVariables : Attribute
+    {
+    }
+
+    // Called by the engine before the object's fields are stored and after they were read.
+    public interface ISerializationCallbackReceiver
+    {
+        void OnBeforeSerialize();
+        void OnAfterDeserialize();
+    }
+}
