@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
@@ -15,6 +16,7 @@
 #include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Misc/ScriptDestroy.h"
 #include "Runtime/Scripting/ManagedScriptComponentServices.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -104,6 +106,19 @@ class DestroyTestProbe : public Vuzad::Component
     std::function<void(DestroyTestProbe&)> onWillDestroy;
 };
 
+// A behaviour that joins no update manager.
+class DestroyTestBehaviour : public Behaviour
+{
+    VZ_DECLARE_OBJECT_CLASS(DestroyTestBehaviour, Behaviour)
+    explicit DestroyTestBehaviour(MemLabelId label)
+        : Behaviour(label)
+    {
+    }
+    void AddToManager() override {}
+    void RemoveFromManager() override {}
+};
+
+VZ_DEFINE_OBJECT_CLASS(DestroyTestBehaviour)
 VZ_DEFINE_OBJECT_CLASS(DestroyTestDependency)
 VZ_DEFINE_OBJECT_CLASS(DestroyTestDerivedDependency)
 VZ_DEFINE_OBJECT_CLASS(DestroyTestDependent)
@@ -111,6 +126,10 @@ VZ_DEFINE_OBJECT_CLASS(DestroyTestScript)
 VZ_DEFINE_OBJECT_CLASS(DestroyTestScriptUser)
 VZ_DEFINE_OBJECT_CLASS(DestroyTestProbe)
 
+void DestroyTestBehaviour::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<DestroyTestBehaviour>(row, false));
+}
 void DestroyTestDependency::RegisterClass(const ClassRegistration& row)
 {
     RegisterClassType(MakeObjectClassRegistration<DestroyTestDependency>(row, false));
@@ -146,6 +165,7 @@ void RegisterDestroyTestClasses(void*)
     DestroyTestScript::RegisterClass({"Tests", "DestroyTestScript", 1999004204, ""});
     DestroyTestScriptUser::RegisterClass({"Tests", "DestroyTestScriptUser", 1999004205, ""});
     DestroyTestProbe::RegisterClass({"Tests", "DestroyTestProbe", 1999004206, ""});
+    DestroyTestBehaviour::RegisterClass({"Tests", "DestroyTestBehaviour", 1999004207, ""});
 }
 StaticInitCleanupRegistration s_Registration(&RegisterDestroyTestClasses, nullptr, 1);
 
@@ -687,5 +707,56 @@ TEST_F(DelayedDestroyTest, DueDestructionRunsAndOneOfAnObjectDestroyedMeanwhileI
     EXPECT_TRUE(Exists(kept.GetInstanceID()));
     EXPECT_EQ(GetDelayedCallManager().GetPendingCallCount(), 1u);
     EXPECT_TRUE(Errors().empty());
+}
+
+// Destroy from scripts: without a delay the behaviours of the object, of a game object and of its
+// direct children stop at once (grandchildren wait); with a delay they stay enabled until the
+// destruction runs.
+TEST_F(DelayedDestroyTest, ScriptDestroyDisablesBehavioursAtOnceOnlyWithoutADelay)
+{
+    GameObject& root = NewGameObject("Root");
+    GameObject& child = NewChild(root, "Child");
+    GameObject& grandchild = NewChild(child, "Grandchild");
+    DestroyTestBehaviour& own = AddComponent<DestroyTestBehaviour>(root);
+    DestroyTestBehaviour& ofChild = AddComponent<DestroyTestBehaviour>(child);
+    DestroyTestBehaviour& ofGrandchild = AddComponent<DestroyTestBehaviour>(grandchild);
+    GameObject& later = NewGameObject("Later");
+    DestroyTestBehaviour& ofLater = AddComponent<DestroyTestBehaviour>(later);
+    GameObject& single = NewGameObject("Single");
+    DestroyTestBehaviour& alone = AddComponent<DestroyTestBehaviour>(single);
+
+    EXPECT_TRUE(DestroyObjectFromScript(&root, 0.0f));
+    EXPECT_TRUE(DestroyObjectFromScript(&later, 2.0f));
+    EXPECT_TRUE(DestroyObjectFromScript(&alone, -1.0f));
+    EXPECT_FALSE(DestroyObjectFromScript(nullptr, 0.0f));
+
+    EXPECT_FALSE(own.GetEnabled());
+    EXPECT_FALSE(ofChild.GetEnabled());
+    EXPECT_TRUE(ofGrandchild.GetEnabled());
+    EXPECT_TRUE(ofLater.GetEnabled());
+    EXPECT_FALSE(alone.GetEnabled());
+    const InstanceID rootID = root.GetInstanceID(), laterID = later.GetInstanceID(), aloneID = alone.GetInstanceID();
+    GetDelayedCallManager().Update(DelayedCallManager::kDelayedDynamicFrameRate);
+    EXPECT_FALSE(Exists(rootID));
+    EXPECT_FALSE(Exists(aloneID));
+    EXPECT_TRUE(Exists(laterID));
+    EXPECT_TRUE(Errors().empty());
+}
+
+TEST_F(DestroyObjectsTest, ScriptDestroyImmediateClearsTheExceptionAndKeepsProtectedObjects)
+{
+    GameObject& gone = NewGameObject("Gone");
+    GameObject& pinned = NewGameObject("Pinned");
+    pinned.SetHideFlags(64); // do not allow destruction
+    const InstanceID goneID = gone.GetInstanceID();
+    ScriptingExceptionPtr exception = reinterpret_cast<ScriptingExceptionPtr>(&gone);
+
+    DestroyObjectImmediateFromScript(&gone, &exception);
+    EXPECT_EQ(exception, nullptr);
+    EXPECT_FALSE(Exists(goneID));
+    DestroyObjectImmediateFromScript(&pinned, nullptr);
+    EXPECT_TRUE(Exists(pinned.GetInstanceID()));
+    EXPECT_EQ(ErrorMessages(), std::vector<std::string>{"Destroying object \"Pinned\" is not allowed at this time."});
+    pinned.SetHideFlags(0);
 }
 }
