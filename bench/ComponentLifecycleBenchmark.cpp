@@ -1,14 +1,18 @@
 // The component life cycle's per-frame and per-instantiation costs, each next to a plain peer in
 // the same process:
 // - the behaviour update pass over N enabled behaviours on active game objects against a loop
-//   over a std::vector<Behaviour*> making the same virtual call, and the O(1) churn of leaving
-//   and rejoining the manager (SetEnabled false/true);
+//   over a std::vector<Behaviour*> making the same virtual calls in the same order, and the O(1)
+//   churn of leaving and rejoining the manager (SetEnabled false/true);
 // - a delayed-call pass with K calls due among M calls far in the future against a
-//   std::priority_queue and a std::multimap doing the same due-scan; the pass must not grow
-//   with M beyond the logarithmic re-insertion of the K repeating calls;
+//   std::priority_queue and a std::multimap doing the same due-scan and the same object lookup
+//   per call; the pass must not grow with M beyond the logarithmic re-insertion of the K
+//   repeating calls;
+// The peers use the standard library only, whose code does not change with NDEBUG, so they share
+// the engine's translation unit.
 // - CloneObject of a tree of 100 and 1000 game objects against writing the same objects once
 //   with the binary write transfer alone (what the copy costs beyond serialization).
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iterator>
@@ -161,6 +165,14 @@ public:
     }
 
     const std::vector<BenchBehaviour*>& GetBehaviours() const { return m_Behaviours; }
+    // The behaviours in the order a pass calls them: by queue index, then by registration.
+    std::vector<Behaviour*> GetBehavioursInPassOrder() const
+    {
+        std::vector<BenchBehaviour*> ordered = m_Behaviours;
+        std::stable_sort(
+            ordered.begin(), ordered.end(), [](const BenchBehaviour* a, const BenchBehaviour* b) { return a->queueIndex < b->queueIndex; });
+        return std::vector<Behaviour*>(ordered.begin(), ordered.end());
+    }
     // Every behaviour was updated exactly passes times and is registered.
     bool EachUpdated(int64_t passes) const
     {
@@ -177,7 +189,7 @@ private:
 
 // One BehaviourManager::Update pass (merge, temporary-memory scope, the intrusive lists of every
 // queue index) over N behaviours.
-void BM_BehaviourManagerUpdate(benchmark::State& state)
+void BM_BehaviourPass_Vuzad(benchmark::State& state)
 {
     BehaviourField field(int32_t(state.range(0)));
     BehaviourManager& manager = GetBehaviourManager();
@@ -188,11 +200,12 @@ void BM_BehaviourManagerUpdate(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
 }
 
-// Peer: the same virtual Update call on the same behaviours through a plain pointer vector.
-void BM_BehaviourVectorUpdate(benchmark::State& state)
+// Peer: the same virtual Update call on the same behaviours, in the same order, through a plain
+// pointer vector.
+void BM_BehaviourPass_Vector(benchmark::State& state)
 {
     BehaviourField field(int32_t(state.range(0)));
-    const std::vector<Behaviour*> behaviours(field.GetBehaviours().begin(), field.GetBehaviours().end());
+    const std::vector<Behaviour*> behaviours = field.GetBehavioursInPassOrder();
     for (auto _ : state)
     {
         for (Behaviour* behaviour : behaviours)
@@ -337,7 +350,7 @@ void RunDelayedPasses(benchmark::State& state, DelayedCallScope& scope, Pass&& p
 
 // DelayedCallManager::Update: the due-scan from the earliest entry, each due call looked up by
 // instance ID, run and re-armed.
-void BM_DelayedCallManagerPass(benchmark::State& state)
+void BM_DelayedCallPass_Vuzad(benchmark::State& state)
 {
     DelayedCallScope scope;
     DelayedCallManager& calls = scope.GetCalls();
@@ -355,8 +368,9 @@ struct LaterFirst
     bool operator()(const PendingCall& a, const PendingCall& b) const { return a.time > b.time; }
 };
 
-// Peer: a binary heap of the same entries; due entries are popped, called and pushed back.
-void BM_DelayedPriorityQueuePass(benchmark::State& state)
+// Peer: a binary heap of the same entries; due entries are popped, their object looked up by
+// instance ID as the manager does, called and pushed back.
+void BM_DelayedCallPass_PriorityQueue(benchmark::State& state)
 {
     DelayedCallScope scope;
     std::priority_queue<PendingCall, std::vector<PendingCall>, LaterFirst> queue;
@@ -370,16 +384,16 @@ void BM_DelayedPriorityQueuePass(benchmark::State& state)
         {
             PendingCall entry = queue.top();
             queue.pop();
-            entry.call(nullptr, entry.userData);
+            entry.call(FindRegisteredObject(entry.objectInstanceID), entry.userData);
             entry.time += entry.repeatRate;
             queue.push(entry);
         }
     });
 }
 
-// Peer: an ordered multimap keyed by due time; due entries are erased, called and re-inserted
-// (one node allocation each, as in the manager's ordered set).
-void BM_DelayedMultimapPass(benchmark::State& state)
+// Peer: an ordered multimap keyed by due time; due entries are erased, their object looked up,
+// called and re-inserted (one node allocation each).
+void BM_DelayedCallPass_Multimap(benchmark::State& state)
 {
     DelayedCallScope scope;
     std::multimap<double, PendingCall> entries;
@@ -400,7 +414,7 @@ void BM_DelayedMultimapPass(benchmark::State& state)
         {
             PendingCall entry = it->second;
             it = entries.erase(it);
-            entry.call(nullptr, entry.userData);
+            entry.call(FindRegisteredObject(entry.objectInstanceID), entry.userData);
             entry.time += entry.repeatRate;
             entries.emplace(entry.time, entry);
         }
@@ -505,12 +519,12 @@ void TreeSizes(benchmark::internal::Benchmark* benchmark)
 }
 }
 
-BENCHMARK(BM_BehaviourManagerUpdate)->Apply(BehaviourCounts);
-BENCHMARK(BM_BehaviourVectorUpdate)->Apply(BehaviourCounts);
+BENCHMARK(BM_BehaviourPass_Vuzad)->Apply(BehaviourCounts);
+BENCHMARK(BM_BehaviourPass_Vector)->Apply(BehaviourCounts);
 BENCHMARK(BM_BehaviourEnableChurn)->Apply(BehaviourCounts);
-BENCHMARK(BM_DelayedCallManagerPass)->Apply(DelayedCounts);
-BENCHMARK(BM_DelayedPriorityQueuePass)->Apply(DelayedCounts);
-BENCHMARK(BM_DelayedMultimapPass)->Apply(DelayedCounts);
+BENCHMARK(BM_DelayedCallPass_Vuzad)->Apply(DelayedCounts);
+BENCHMARK(BM_DelayedCallPass_PriorityQueue)->Apply(DelayedCounts);
+BENCHMARK(BM_DelayedCallPass_Multimap)->Apply(DelayedCounts);
 BENCHMARK(BM_CloneObjectTree)->Apply(TreeSizes);
 BENCHMARK(BM_BinaryWriteTree)->Apply(TreeSizes);
 

@@ -1,4 +1,5 @@
 #include "Runtime/GameCode/BehaviourManager.h"
+#include <utility>
 #include "Runtime/Allocator/ManagedTempMemScope.h"
 
 namespace
@@ -7,146 +8,186 @@ BehaviourManager* s_BehaviourManager = nullptr;
 FixedBehaviourManager* s_FixedBehaviourManager = nullptr;
 LateBehaviourManager* s_LateBehaviourManager = nullptr;
 
-void MakeEmpty(ManagerListLinks& head)
+// The slots a queue index starts with.
+constexpr uint32_t kFirstCapacity = 16;
+
+// A slot holds a node while its prev names the node; unlinking the node makes it a self-link.
+bool HoldsNode(const ManagerListLinks& slot)
 {
-    head.prev = &head;
-    head.next = &head;
+    return slot.prev != &slot;
 }
 
-bool IsEmpty(const ManagerListLinks& head)
+// A slot the pass calls: its next names the node too, which Bind leaves out for a node without a
+// behaviour.
+bool IsCallable(const ManagerListLinks& slot)
 {
-    return head.next == &head;
+    return slot.next != &slot;
 }
 
-void Append(ManagerListLinks& head, ManagerListLinks& node)
+ManagerListNode& NodeOf(const ManagerListLinks& slot)
 {
-    node.prev = head.prev;
-    node.next = &head;
-    head.prev->next = &node;
-    head.prev = &node;
+    return *static_cast<ManagerListNode*>(slot.prev);
+}
 }
 
-// Moves every node of source, in order, to the end of target; source is left empty.
-void SpliceToEnd(ManagerListLinks& target, ManagerListLinks& source)
+inline void BaseBehaviourManager::Bind(Slot& slot, ManagerListNode& node)
 {
-    if (IsEmpty(source))
-        return;
-    ManagerListLinks* first = source.next;
-    ManagerListLinks* last = source.prev;
-    first->prev = target.prev;
-    target.prev->next = first;
-    last->next = &target;
-    target.prev = last;
-    MakeEmpty(source);
+    slot.prev = &node;
+    slot.next = node.data != nullptr ? static_cast<ManagerListLinks*>(&node) : &slot;
+    slot.behaviour = node.data;
+    node.prev = &slot;
+    node.next = &slot;
 }
 
-// Walks a main list while it changes: the nodes are first moved to a local list, and each node
-// is put back at the end of the main list just before it is returned. A node unlinked before its
-// turn has left the local list and is not returned; one registered meanwhile went to an added list.
-class SafeListWalk
+// Walks the main list of one queue index while it changes. The main list's length is read once at
+// the start and the slots are visited in order: a node unlinked before its turn has left its slot
+// and is not called; one registered meanwhile has a new slot in the added list behind that length.
+class BaseBehaviourManager::SafeListWalk
 {
 public:
-    explicit SafeListWalk(ManagerListLinks& list)
-        : m_List(list)
+    explicit SafeListWalk(Queue& queue)
+        : m_Queue(queue)
+        , m_End(queue.merged)
     {
-        MakeEmpty(m_Pending);
-        SpliceToEnd(m_Pending, m_List);
     }
     SafeListWalk(const SafeListWalk&) = delete;
     SafeListWalk& operator=(const SafeListWalk&) = delete;
 
-    ManagerListNode* Next()
+    // Calls Operation on the behaviour of every callable slot of the main list, in order.
+    template<BehaviourOperation Operation>
+    void CallAll()
     {
-        if (IsEmpty(m_Pending))
+        for (uint32_t i = 0; i < m_End; ++i)
         {
-            m_Current = nullptr;
-            return nullptr;
+            // The array is read afresh each time: a registration made by a call may have moved it.
+            const Slot& slot = m_Queue.slots[i];
+            if (IsCallable(slot)) [[likely]]
+                (slot.behaviour->*Operation)();
+            else
+                ++m_Skipped;
         }
-        m_Current = static_cast<ManagerListNode*>(m_Pending.next);
-        m_Current->Unlink();
-        Append(m_List, *m_Current);
-        return m_Current;
     }
+
+    // After the walk: whether most of the slots walked were skipped (mostly unlinked ones).
+    bool MostlySkipped() const { return m_Skipped * 2 > m_End; }
 
 private:
-    ManagerListLinks m_Pending;
-    ManagerListLinks& m_List;
-    ManagerListNode* m_Current = nullptr;
+    Queue& m_Queue;
+    const uint32_t m_End;
+    uint32_t m_Skipped = 0;
 };
-
-// Unlinks every node of the list and clears its behaviour's registered flag.
-void DetachAll(ManagerListLinks& head, void (*clearRegistered)(Behaviour&))
-{
-    while (!IsEmpty(head))
-    {
-        ManagerListNode* node = static_cast<ManagerListNode*>(head.next);
-        node->Unlink();
-        if (node->data != nullptr)
-            clearRegistered(*node->data);
-    }
-}
-}
-
-BaseBehaviourManager::Lists::Lists()
-{
-    MakeEmpty(main);
-    MakeEmpty(added);
-}
 
 BaseBehaviourManager::~BaseBehaviourManager()
 {
-    // Nodes left linked to freed heads would make a later unlink write into freed memory.
-    const auto clearRegistered = [](Behaviour& behaviour) { behaviour.m_Registered = 0; };
-    for (auto& entry : m_Lists)
+    // Nodes left pointing at freed slots would make a later unlink write into freed memory.
+    for (auto& entry : m_Queues)
     {
-        DetachAll(entry.second->main, clearRegistered);
-        DetachAll(entry.second->added, clearRegistered);
-        delete entry.second;
+        Queue& queue = entry.second;
+        for (uint32_t i = 0; i < queue.size; ++i)
+        {
+            if (!HoldsNode(queue.slots[i]))
+                continue;
+            ManagerListNode& node = NodeOf(queue.slots[i]);
+            node.prev = nullptr;
+            node.next = nullptr;
+            if (node.data != nullptr)
+                node.data->m_Registered = 0;
+        }
     }
 }
 
 void BaseBehaviourManager::Register(ManagerListNode& node, int32_t queueIndex)
 {
-    Lists*& lists = m_Lists[queueIndex];
-    if (lists == nullptr)
-        lists = new Lists();
+    Queue& queue = m_Queues[queueIndex];
     node.Unlink();
-    Append(lists->added, node);
+    if (queue.size == queue.capacity)
+        MakeRoom(queue);
+    Bind(queue.slots[queue.size++], node);
+}
+
+void BaseBehaviourManager::MakeRoom(Queue& queue)
+{
+    const bool compact = m_PassDepth == 0;
+    if (compact && queue.capacity != 0)
+    {
+        Repack(queue, queue.capacity, true);
+        if (queue.size * 2 <= queue.capacity)
+            return;
+    }
+    Repack(queue, queue.capacity == 0 ? kFirstCapacity : queue.capacity * 2, compact);
+}
+
+void BaseBehaviourManager::Repack(Queue& queue, uint32_t capacity, bool compact)
+{
+    std::unique_ptr<Slot[]> grown;
+    if (capacity != queue.capacity)
+        grown.reset(new Slot[capacity]);
+    Slot* target = grown != nullptr ? grown.get() : queue.slots.get();
+    uint32_t count = 0;
+    uint32_t merged = 0;
+    for (uint32_t i = 0; i < queue.size; ++i)
+    {
+        if (i == queue.merged)
+            merged = count;
+        Slot& slot = queue.slots[i];
+        if (HoldsNode(slot))
+        {
+            Bind(target[count++], NodeOf(slot));
+        }
+        else if (!compact)
+        {
+            target[count].prev = &target[count];
+            target[count].next = &target[count];
+            ++count;
+        }
+    }
+    queue.merged = queue.merged >= queue.size ? count : merged;
+    queue.size = count;
+    if (grown != nullptr)
+    {
+        queue.slots = std::move(grown);
+        queue.capacity = capacity;
+    }
 }
 
 void BaseBehaviourManager::MergeAddedLists()
 {
-    for (auto& entry : m_Lists)
-        SpliceToEnd(entry.second->main, entry.second->added);
+    for (auto& entry : m_Queues)
+        entry.second.merged = entry.second.size;
 }
 
-void BaseBehaviourManager::RunPass(BehaviourOperation operation)
+template<BaseBehaviourManager::BehaviourOperation Operation>
+void BaseBehaviourManager::RunPass()
 {
     ManagedTempMemScope scope;
     MergeAddedLists();
+    ++m_PassDepth;
     // Entries inserted during the pass are visited too; their main lists stay empty until the
     // next merge.
-    for (auto& entry : m_Lists)
+    for (auto& entry : m_Queues)
     {
-        SafeListWalk walk(entry.second->main);
-        while (ManagerListNode* node = walk.Next())
-            (node->data->*operation)();
+        SafeListWalk walk(entry.second);
+        walk.CallAll<Operation>();
+        // Nothing else walks this queue now, so its unlinked slots may go.
+        if (m_PassDepth == 1 && walk.MostlySkipped())
+            Repack(entry.second, entry.second.capacity, true);
     }
+    --m_PassDepth;
 }
 
 void BehaviourManager::Update()
 {
-    RunPass(&Behaviour::Update);
+    RunPass<&Behaviour::Update>();
 }
 
 void FixedBehaviourManager::Update()
 {
-    RunPass(&Behaviour::FixedUpdate);
+    RunPass<&Behaviour::FixedUpdate>();
 }
 
 void LateBehaviourManager::Update()
 {
-    RunPass(&Behaviour::LateUpdate);
+    RunPass<&Behaviour::LateUpdate>();
 }
 
 BehaviourManager& GetBehaviourManager()

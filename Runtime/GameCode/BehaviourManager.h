@@ -2,10 +2,18 @@
 // The per-frame lists through which the player loop reaches behaviours: one manager for the
 // update step, one for the fixed-update step and one for the late-update step. Each keeps, per
 // signed queue index (ascending), a main list walked by the pass and an added list of the
-// behaviours registered since the last pass. Registering and unlinking are O(1) on nodes embedded
-// in the behaviours, and the lists may change while a pass walks them. Main thread only.
+// behaviours registered since the last pass. Registering (amortised) and unlinking are O(1) on
+// nodes embedded in the behaviours, and the lists may change while a pass walks them. Main thread
+// only.
+//
+// A queue index keeps its behaviours in one array of slots in registration order, so that the pass
+// reads them like a plain array. A registered node and its slot point at each other (the node's
+// prev and next both name the slot, the slot's prev and next name the node); unlinking the node
+// from anywhere therefore turns the slot into a self-link, which the pass steps over and a later
+// compaction drops.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include "Runtime/BaseClasses/Behaviour.h"
 
 class BaseBehaviourManager
@@ -13,7 +21,7 @@ class BaseBehaviourManager
 public:
     BaseBehaviourManager() = default;
     // Unlinks every node still in a list (clearing its behaviour's registered flag), then frees
-    // the list heads.
+    // the slot arrays.
     virtual ~BaseBehaviourManager();
     BaseBehaviourManager(const BaseBehaviourManager&) = delete;
     BaseBehaviourManager& operator=(const BaseBehaviourManager&) = delete;
@@ -29,19 +37,41 @@ public:
 protected:
     typedef void (Behaviour::*BehaviourOperation)();
     // The pass the concrete managers run with their operation: merges the added lists, then walks
-    // each queue index safely, calling operation on every behaviour, inside a temporary-memory scope.
-    void RunPass(BehaviourOperation operation);
+    // each queue index safely, calling Operation on every behaviour, inside a temporary-memory
+    // scope. A template, so that each pass makes a plain virtual call.
+    template<BehaviourOperation Operation>
+    void RunPass();
 
 private:
-    struct Lists
+    // A node's place in its queue, with the node's behaviour at hand for the pass.
+    struct Slot : ManagerListLinks
     {
-        Lists();
-        ManagerListLinks main;
-        ManagerListLinks added;
+        Behaviour* behaviour = nullptr;
     };
+    // The slots of one queue index: [0, merged) is the main list, [merged, size) the added list.
+    struct Queue
+    {
+        std::unique_ptr<Slot[]> slots;
+        uint32_t size = 0;
+        uint32_t capacity = 0;
+        uint32_t merged = 0;
+    };
+    class SafeListWalk;
 
-    // Map nodes and list heads come from the global new operator; entries stay until destruction.
-    std::map<int32_t, Lists*> m_Lists;
+    // Room for one more slot in a full array: unlinked slots are dropped first when no pass is
+    // walking (slot indices must stay put while one is); the array doubles when that leaves it
+    // over half full.
+    void MakeRoom(Queue& queue);
+    // Moves the slots into an array of the given capacity (the same one when it does not change),
+    // dropping the unlinked ones when compact is set, and points every linked node at its new slot.
+    static void Repack(Queue& queue, uint32_t capacity, bool compact);
+    // Joins a node and a slot both ways.
+    static void Bind(Slot& slot, ManagerListNode& node);
+
+    // Map nodes and slot arrays come from the global new operator; entries stay until destruction.
+    std::map<int32_t, Queue> m_Queues;
+    // Passes running on this manager (a pass may be started from inside one).
+    int32_t m_PassDepth = 0;
 };
 
 class BehaviourManager : public BaseBehaviourManager

@@ -2,7 +2,10 @@
 // while a pass runs, the temporary-memory scope of the pass, and destruction with linked nodes.
 #include <gtest/gtest.h>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/ManagedTempMemScope.h"
@@ -219,6 +222,219 @@ TEST(BehaviourManagers, ANodeDestroyedWhileLinkedLeavesItsList)
     journal.clear();
     manager.Update();
     EXPECT_EQ(Journal({"kept"}), journal);
+}
+
+// A node that names no behaviour has nothing to call; it keeps its place through the moves of
+// the slots and is unlinked with the rest when the manager goes.
+TEST(BehaviourManagers, ANodeWithoutABehaviourIsKeptButNotCalled)
+{
+    Journal journal;
+    ManagerListNode ownerless;
+    auto manager = std::make_unique<BehaviourManager>();
+    PassBehaviour a("a", *manager, 0, journal);
+    manager->Register(ownerless, 0);
+    a.Join();
+    for (int i = 0; i < 40; ++i)
+        manager->Register(a.node, 0);
+    manager->Update();
+    EXPECT_EQ(Journal({"a"}), journal);
+    EXPECT_TRUE(ownerless.IsInList());
+
+    manager.reset();
+    EXPECT_FALSE(ownerless.IsInList());
+    EXPECT_FALSE(a.node.IsInList());
+}
+
+// ------------------------------------------------------------------------------------------
+// Long runs against a plain model of the lists
+
+// The lists as plain linked lists, walked as the pass walks them: every node moves from the main
+// list to a local list, and back to the end of the main list just before its call.
+class ListModel
+{
+public:
+    explicit ListModel(const std::vector<int32_t>& queueIndices)
+        : m_QueueIndices(queueIndices)
+        , m_In(queueIndices.size(), nullptr)
+        , m_At(queueIndices.size())
+        , m_Registered(queueIndices.size(), false)
+    {
+    }
+
+    void Join(size_t i)
+    {
+        if (!m_Registered[i])
+        {
+            m_Registered[i] = true;
+            Register(i);
+        }
+    }
+    void Leave(size_t i)
+    {
+        if (m_Registered[i])
+        {
+            m_Registered[i] = false;
+            Unlink(i);
+        }
+    }
+    void Register(size_t i)
+    {
+        std::list<size_t>& added = m_Lists[m_QueueIndices[i]].second;
+        Unlink(i);
+        Place(i, added, added.end());
+    }
+    template<typename OnCall>
+    void Pass(OnCall&& onCall)
+    {
+        for (auto& entry : m_Lists)
+            while (!entry.second.second.empty())
+                Move(entry.second.second.front(), entry.second.first);
+        for (auto& entry : m_Lists)
+        {
+            std::list<size_t>& main = entry.second.first;
+            std::list<size_t> pending;
+            while (!main.empty())
+                Move(main.front(), pending);
+            while (!pending.empty())
+            {
+                const size_t i = pending.front();
+                Move(i, main);
+                onCall(i);
+            }
+        }
+    }
+
+private:
+    void Unlink(size_t i)
+    {
+        if (m_In[i] != nullptr)
+            m_In[i]->erase(m_At[i]);
+        m_In[i] = nullptr;
+    }
+    void Place(size_t i, std::list<size_t>& list, std::list<size_t>::iterator before)
+    {
+        m_At[i] = list.insert(before, i);
+        m_In[i] = &list;
+    }
+    void Move(size_t i, std::list<size_t>& target)
+    {
+        Unlink(i);
+        Place(i, target, target.end());
+    }
+
+    std::vector<int32_t> m_QueueIndices;
+    std::map<int32_t, std::pair<std::list<size_t>, std::list<size_t>>> m_Lists;
+    std::vector<std::list<size_t>*> m_In;
+    std::vector<std::list<size_t>::iterator> m_At;
+    std::vector<bool> m_Registered;
+};
+
+// Many behaviours joining, leaving and registering again, between passes and from inside them,
+// so that the slot arrays grow while walked and are compacted between passes: every pass calls
+// the same behaviours in the same order as the model.
+TEST(BehaviourManagers, LongRunsOfChangesCallWhatThePlainListsCall)
+{
+    enum Kind
+    {
+        kJoin,
+        kLeave,
+        kAgain
+    };
+    struct Action
+    {
+        Kind kind;
+        size_t who;
+    };
+    struct Phase
+    {
+        const char* what;
+        int leavePercent;   // share of leaving among the actions
+        int inPassPercent;  // chance that a call changes registrations
+        int betweenActions; // actions between two passes
+    };
+    const Phase phases[] = {
+        {"growing", 10, 20, 40},
+        {"mostly leaving", 80, 30, 60},
+        {"churn inside passes", 40, 90, 5},
+        {"regrowing", 5, 10, 80},
+    };
+
+    // Mostly three queue indices, a few behaviours with a queue index of their own.
+    std::vector<int32_t> queueIndices;
+    for (size_t i = 0; i < 150; ++i)
+        queueIndices.push_back(i % 50 == 49 ? int32_t(i) * 10 - 700 : int32_t(i % 3) * 7 - 5);
+
+    std::mt19937 random(135);
+    Journal journal;
+    BehaviourManager manager;
+    std::vector<std::unique_ptr<PassBehaviour>> behaviours;
+    for (size_t i = 0; i < queueIndices.size(); ++i)
+        behaviours.push_back(std::make_unique<PassBehaviour>(("b" + std::to_string(i)).c_str(), manager, queueIndices[i], journal));
+    ListModel model(queueIndices);
+
+    const auto randomAction = [&](int leavePercent) {
+        const int roll = int(random() % 100);
+        const Kind kind = roll < leavePercent ? kLeave : roll < leavePercent + (100 - leavePercent) / 4 ? kAgain : kJoin;
+        return Action{kind, size_t(random() % behaviours.size())};
+    };
+    const auto applyReal = [&](const Action& action) {
+        PassBehaviour& behaviour = *behaviours[action.who];
+        if (action.kind == kJoin)
+            behaviour.Join();
+        else if (action.kind == kLeave)
+            behaviour.Leave();
+        else
+            manager.Register(behaviour.node, queueIndices[action.who]);
+    };
+    const auto applyModel = [&](const Action& action) {
+        if (action.kind == kJoin)
+            model.Join(action.who);
+        else if (action.kind == kLeave)
+            model.Leave(action.who);
+        else
+            model.Register(action.who);
+    };
+
+    for (const Phase& phase : phases)
+    {
+        SCOPED_TRACE(phase.what);
+        for (int round = 0; round < 40; ++round)
+        {
+            for (int a = 0; a < phase.betweenActions; ++a)
+            {
+                const Action action = randomAction(phase.leavePercent);
+                applyReal(action);
+                applyModel(action);
+            }
+
+            // The real pass decides what each call changes; the model repeats it call by call.
+            std::vector<std::vector<Action>> changesPerCall;
+            for (size_t i = 0; i < behaviours.size(); ++i)
+                behaviours[i]->onCall = [&] {
+                    changesPerCall.emplace_back();
+                    if (int(random() % 100) >= phase.inPassPercent)
+                        return;
+                    for (unsigned n = 1 + random() % 4; n > 0; --n)
+                    {
+                        changesPerCall.back().push_back(randomAction(phase.leavePercent));
+                        applyReal(changesPerCall.back().back());
+                    }
+                };
+            journal.clear();
+            manager.Update();
+
+            Journal expected;
+            size_t call = 0;
+            model.Pass([&](size_t i) {
+                expected.push_back("b" + std::to_string(i));
+                if (call < changesPerCall.size())
+                    for (const Action& action : changesPerCall[call])
+                        applyModel(action);
+                ++call;
+            });
+            ASSERT_EQ(expected, journal) << "round " << round;
+        }
+    }
 }
 
 // ------------------------------------------------------------------------------------------

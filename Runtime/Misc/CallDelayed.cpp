@@ -1,6 +1,7 @@
 #include "Runtime/Misc/CallDelayed.h"
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include "Runtime/Allocator/ManagedTempMemScope.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -116,12 +117,14 @@ void DelayedCallManager::Update(int32_t modeMask)
         Object* object = FindRegisteredObject(due.objectInstanceID);
         if (object != nullptr && due.repeat)
         {
-            PendingCall rearmed = due;
+            // Re-armed in its own tree node: taken out (the cursor already names the entry after
+            // it), updated, and put back after the entries of equal time.
+            Container::node_type node = m_PendingCalls.extract(it);
+            PendingCall& rearmed = node.value();
             rearmed.time += rearmed.repeatRate;
             if ((rearmed.mode & kNotBeforeNextFrame) != 0)
                 rearmed.frame = frameCount + 1;
-            m_PendingCalls.insert(rearmed);
-            Remove(it);
+            m_PendingCalls.insert(std::move(node));
             due.call(object, due.userData);
         }
         else if (object != nullptr)

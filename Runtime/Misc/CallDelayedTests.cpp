@@ -250,6 +250,17 @@ TEST_F(DelayedCallTest, ARepeatingCallRunsOncePerPass)
     EXPECT_EQ(1u, m_Calls->GetPendingCallCount());
 }
 
+// The entry is re-armed before its call runs, so a call that cancels its own invoke finds it.
+TEST_F(DelayedCallTest, ARepeatingCallCancellingItselfIsRemovedWithOneCleanup)
+{
+    const InstanceID id = m_Object->GetInstanceID();
+    Schedule("repeat", DCM::kDelayedDynamicFrameRate, 0.0f, 0.1f).action = [&] { m_Calls->CancelCalls(id, &RecordCall, nullptr, nullptr); };
+    Frame(0.25, DCM::kDelayedDynamicFrameRate);
+    Frame(0.25, DCM::kDelayedDynamicFrameRate);
+    EXPECT_EQ((Names{"repeat", "~repeat"}), TakeJournal());
+    EXPECT_EQ(0u, m_Calls->GetPendingCallCount());
+}
+
 TEST_F(DelayedCallTest, ARearmedCallRunsAgainOnlyWhenDueNoEarlierThanTheNextEntry)
 {
     const struct
