@@ -1,7 +1,8 @@
-// Moving 100,000 transforms and collecting the changed ones for one change system, serially on
-// the main thread (no job system) against the parallel job path, in one process. The transforms
-// form one hierarchy (one block, so one collection job), or the same count split over 64 root
-// trees, where the collection spreads over up to 16 jobs.
+// Moving transforms and collecting the changed ones for one change system: the parallel job path
+// (*_Jobs) against the serial path on the main thread without a job system (*_Serial), in one
+// process. The transforms (10,000 or 100,000) form one hierarchy (one block, so one collection
+// job), or the same count split over 64 root trees, where the collection spreads over up to 16
+// jobs.
 #include <benchmark/benchmark.h>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -18,16 +19,14 @@
 
 namespace
 {
-constexpr int32_t kTransformCount = 100000;
-
 // Trees of one root with 100 children that hold the rest of the tree's share as leaves (the
 // count is rounded down to a multiple of the tree count).
 class Forest
 {
 public:
-    explicit Forest(int32_t roots)
+    Forest(int32_t transforms, int32_t roots)
     {
-        const int32_t perTree = kTransformCount / roots;
+        const int32_t perTree = transforms / roots;
         for (int32_t r = 0; r < roots; ++r)
         {
             Transform& root = Make();
@@ -107,11 +106,12 @@ struct JobSystemScope
     bool on;
 };
 
-// range(0): 0 for the serial path, 1 for the job path; range(1): the number of root trees.
+// range(0): the number of transforms; range(1): the number of root trees.
+template<bool withJobs>
 void BM_MoveAndCollect(benchmark::State& state)
 {
-    JobSystemScope jobs(state.range(0) == 1);
-    Forest forest(int32_t(state.range(1)));
+    JobSystemScope jobs(withJobs);
+    Forest forest(int32_t(state.range(0)), int32_t(state.range(1)));
     float x = 1.0f;
     for (auto _ : state)
     {
@@ -122,10 +122,11 @@ void BM_MoveAndCollect(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(forest.GetCount()));
 }
 
-void BM_CollectOnly(benchmark::State& state)
+template<bool withJobs>
+void BM_CollectChanged(benchmark::State& state)
 {
-    JobSystemScope jobs(state.range(0) == 1);
-    Forest forest(int32_t(state.range(1)));
+    JobSystemScope jobs(withJobs);
+    Forest forest(int32_t(state.range(0)), int32_t(state.range(1)));
     float x = 1.0f;
     for (auto _ : state)
     {
@@ -143,16 +144,35 @@ void BM_CollectOnly(benchmark::State& state)
 
 void Arguments(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->ArgNames({"jobs", "roots"});
-    for (int64_t roots : {1, 64})
-        for (int64_t jobs : {0, 1})
-            benchmark->Args({jobs, roots});
-    benchmark->Unit(benchmark::kMillisecond);
+    benchmark->ArgNames({"transforms", "roots"});
+    for (int64_t transforms : {10000, 100000})
+        for (int64_t roots : {1, 64})
+            benchmark->Args({transforms, roots});
+    benchmark->Unit(benchmark::kMicrosecond);
+}
+
+void BM_MoveAndCollect_Jobs(benchmark::State& state)
+{
+    BM_MoveAndCollect<true>(state);
+}
+void BM_MoveAndCollect_Serial(benchmark::State& state)
+{
+    BM_MoveAndCollect<false>(state);
+}
+void BM_CollectChanged_Jobs(benchmark::State& state)
+{
+    BM_CollectChanged<true>(state);
+}
+void BM_CollectChanged_Serial(benchmark::State& state)
+{
+    BM_CollectChanged<false>(state);
 }
 }
 
-BENCHMARK(BM_MoveAndCollect)->Apply(Arguments);
-BENCHMARK(BM_CollectOnly)->Apply(Arguments);
+BENCHMARK(BM_MoveAndCollect_Jobs)->Apply(Arguments);
+BENCHMARK(BM_MoveAndCollect_Serial)->Apply(Arguments);
+BENCHMARK(BM_CollectChanged_Jobs)->Apply(Arguments);
+BENCHMARK(BM_CollectChanged_Serial)->Apply(Arguments);
 
 int main(int argc, char** argv)
 {

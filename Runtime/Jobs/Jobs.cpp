@@ -57,9 +57,10 @@ bool IsJobFenceDone(const JobFence& fence)
     return !JobQueueExists() || JobQueue::IsFenceDone(fence);
 }
 
+// The wait reads the group's state once and returns at once for a fence that is done.
 void CompleteJobFence(JobFence& fence, int32_t mode)
 {
-    if (!IsJobFenceDone(fence))
+    if (!fence.IsEmpty() && JobQueueExists())
         GetJobQueue().WaitForJobGroup(fence.group, fence.tag, mode == JobQueue::kWaitSleep ? JobQueue::kWaitSleep : JobQueue::kWaitRunJobs);
     fence.Clear();
 }
@@ -72,7 +73,7 @@ void CompleteJobFenceIfSet(JobFence& fence)
 
 void WaitForJobFence(const JobFence& fence)
 {
-    if (!IsJobFenceDone(fence))
+    if (!fence.IsEmpty() && JobQueueExists())
         GetJobQueue().WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitRunJobs);
 }
 
@@ -108,7 +109,7 @@ void ScheduleJobList(JobFence& fence, const JobListEntry* jobs, int32_t count, c
     CompleteJobFence(fence);
     JobQueue& queue = GetJobQueue();
     JobGroup* group = queue.CreateJobGroup(uint32_t(count), DependencyFor(dependency, flags));
-    JobNode* job = static_cast<JobNode*>(group->state.LoadPointer());
+    JobNode* job = group->firstJob;
     for (int32_t i = 0; i < count; ++i, job = reinterpret_cast<JobNode*>(job->next))
     {
         job->function = reinterpret_cast<void*>(jobs[i].function);

@@ -25,9 +25,10 @@ int32_t BoundedSemaphore::Signal(int32_t count)
     } while (!m_Count.compare_exchange_weak(current, next, std::memory_order_acq_rel, std::memory_order_relaxed));
 
     const int32_t added = next - current;
+    // One unit of the system semaphore per waiter released, handed over in one call.
     const int32_t wakeUps = current < 0 ? std::min(added, -current) : 0;
-    for (int32_t i = 0; i < wakeUps; ++i)
-        m_Semaphore.Signal();
+    if (wakeUps > 0)
+        m_Semaphore.Signal(wakeUps);
     return added;
 }
 

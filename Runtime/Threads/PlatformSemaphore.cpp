@@ -1,53 +1,166 @@
 #include "Runtime/Threads/PlatformSemaphore.h"
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include "Runtime/Threads/Clocks.h"
+#include "Runtime/Threads/Thread.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the futex word is the low half of the state");
+
+namespace
+{
+// Sleeps while *word is 0, until woken or the absolute monotonic deadline (null: none) passes.
+// False when the deadline passed.
+bool FutexWait(uint32_t* word, const timespec* deadline)
+{
+    const long result = syscall(SYS_futex, word, FUTEX_WAIT_BITSET_PRIVATE, 0u, deadline, nullptr, FUTEX_BITSET_MATCH_ANY);
+    return !(result != 0 && errno == ETIMEDOUT);
+}
+
+void FutexWake(uint32_t* word, uint32_t count)
+{
+    syscall(SYS_futex, word, FUTEX_WAKE_PRIVATE, std::min<uint32_t>(count, 0x7FFFFFFFu), nullptr, nullptr, 0);
+}
+}
 
 void PlatformSemaphore::Create()
 {
     if (m_Created)
         return;
-    sem_init(&m_Semaphore, 0, 0);
+    m_State.store(0, std::memory_order_relaxed);
     m_Created = true;
 }
 
 void PlatformSemaphore::Destroy()
 {
-    if (!m_Created)
-        return;
-    sem_destroy(&m_Semaphore);
     m_Created = false;
+}
+
+bool PlatformSemaphore::TryTake(uint64_t role)
+{
+    uint64_t state = m_State.load(std::memory_order_relaxed);
+    while (UnitsOf(state) > 0)
+    {
+        if (m_State.compare_exchange_weak(state, state - 1 - role, std::memory_order_acquire, std::memory_order_relaxed))
+            return true;
+    }
+    return false;
 }
 
 bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds)
 {
-    if (timeoutMilliseconds < 0)
-    {
-        while (sem_wait(&m_Semaphore) != 0)
-        {
-            if (errno != EINTR)
-                return false;
-        }
+    if (TryTake(0))
         return true;
-    }
+    if (timeoutMilliseconds == 0)
+        return false;
 
+    // The deadline is taken first: the spin is part of the timeout, not added to it.
     timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += timeoutMilliseconds / 1000;
-    deadline.tv_nsec += static_cast<long>(timeoutMilliseconds % 1000) * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L)
+    const uint64_t timeout = timeoutMilliseconds < 0 ? kSpinNanoseconds : uint64_t(timeoutMilliseconds) * 1000000u;
+    const uint64_t spin = std::min(kSpinNanoseconds, timeout);
+    if (timeoutMilliseconds > 0)
     {
-        deadline.tv_sec += 1;
-        deadline.tv_nsec -= 1000000000L;
+        deadline.tv_sec += timeoutMilliseconds / 1000;
+        deadline.tv_nsec += static_cast<long>(timeoutMilliseconds % 1000) * 1000000L;
+        if (deadline.tv_nsec >= 1000000000L)
+        {
+            deadline.tv_sec += 1;
+            deadline.tv_nsec -= 1000000000L;
+        }
     }
-    while (sem_clockwait(&m_Semaphore, CLOCK_MONOTONIC, &deadline) != 0)
+
+    // Spin as a registered spinner: signals leave their units to spinners first. Reading the
+    // word leaves its line shared, so spinning does not slow the signalling thread down.
+    m_State.fetch_add(kSpinner, std::memory_order_relaxed);
+    const uint64_t start = GetHighResolutionTicks();
+    for (;;)
     {
-        if (errno != EINTR)
-            return false;
+        for (int i = 0; i < 16; ++i)
+        {
+            if (UnitsOf(m_State.load(std::memory_order_relaxed)) > 0 && TryTake(kSpinner))
+            {
+                WakeSleepersIfNeeded(kAllSleepers);
+                return true;
+            }
+            Thread::YieldProcessor();
+        }
+        if (GetHighResolutionTicks() - start >= spin)
+            break;
     }
-    return true;
+
+    // From spinner to sleeper, unless a unit came meanwhile.
+    uint64_t state = m_State.load(std::memory_order_relaxed);
+    for (;;)
+    {
+        const uint64_t next = UnitsOf(state) > 0 ? state - 1 - kSpinner : state - kSpinner + kSleeper;
+        if (m_State.compare_exchange_weak(state, next, std::memory_order_acquire, std::memory_order_relaxed))
+        {
+            if (UnitsOf(state) == 0)
+                break;
+            WakeSleepersIfNeeded(kAllSleepers);
+            return true;
+        }
+    }
+
+    const timespec* until = timeoutMilliseconds < 0 ? nullptr : &deadline;
+    for (;;)
+    {
+        // Returns at once when a unit arrived before the call: the word is no longer 0.
+        const bool inTime = FutexWait(FutexWord(), until);
+        if (TryTake(kSleeper))
+        {
+            WakeSleepersIfNeeded(kAllSleepers);
+            return true;
+        }
+        if (!inTime)
+        {
+            state = m_State.load(std::memory_order_relaxed);
+            for (;;)
+            {
+                const uint64_t next = UnitsOf(state) > 0 ? state - 1 - kSleeper : state - kSleeper;
+                if (!m_State.compare_exchange_weak(state, next, std::memory_order_acquire, std::memory_order_relaxed))
+                    continue;
+                if (UnitsOf(state) == 0)
+                    return false;
+                WakeSleepersIfNeeded(kAllSleepers);
+                return true;
+            }
+        }
+    }
 }
 
-void PlatformSemaphore::Signal()
+void PlatformSemaphore::Signal(int32_t count)
 {
-    sem_post(&m_Semaphore);
+    if (count <= 0)
+        return;
+    uint64_t state = m_State.load(std::memory_order_relaxed);
+    uint64_t next;
+    do
+    {
+        const uint64_t units = std::min<uint64_t>(UnitsOf(state) + uint64_t(count), kMaxUnits);
+        next = (state & ~kUnitMask) | units;
+    } while (!m_State.compare_exchange_weak(state, next, std::memory_order_release, std::memory_order_relaxed));
+
+    // Waking a sleeping thread costs the waker a few microseconds each, so the signalling thread
+    // wakes one sleeper, and none when a spinning waiter will take a unit within moments: the
+    // first waiter to get a unit wakes the rest.
+    if (SpinnersOf(next) == 0)
+        WakeSleepersIfNeeded(1);
+}
+
+void PlatformSemaphore::WakeSleepersIfNeeded(uint32_t most)
+{
+    // Sleepers are woken for the units beyond the spinners, all in one call: a chain of single
+    // wake-ups would add a wake-up latency per sleeper. A sleeper woken but not yet running still
+    // counts as sleeping, so a later call may wake one that then finds no unit and sleeps again.
+    const uint64_t state = m_State.load(std::memory_order_relaxed);
+    const uint32_t units = UnitsOf(state);
+    const uint32_t spinners = SpinnersOf(state);
+    const uint32_t sleepers = SleepersOf(state);
+    if (sleepers != 0 && units > spinners)
+        FutexWake(FutexWord(), std::min({most, sleepers, units - spinners}));
 }

@@ -1,11 +1,20 @@
 #pragma once
-// A counting semaphore over one POSIX semaphore. Created with count 0; a wait takes one unit,
-// a signal adds one and wakes one waiter.
-#include <semaphore.h>
+// A counting semaphore over one futex word. Created with count 0; a wait takes one unit, a
+// signal adds units and wakes waiters for them.
+// A waiter first spins for a few microseconds before it sleeps in the kernel, and a signal hands
+// its units to spinning waiters before it wakes sleeping ones: a signal that follows soon after
+// the wait (a worker handed its next job, a waiter whose group is about to complete) then costs
+// neither side a system call. The signalling thread wakes at most one sleeper; the first waiter to
+// take a unit wakes the other sleepers the units are for, in one call.
+#include <atomic>
+#include <cstdint>
 
 class PlatformSemaphore
 {
 public:
+    // How long a waiter spins before it sleeps.
+    static constexpr uint64_t kSpinNanoseconds = 50000;
+
     PlatformSemaphore() = default;
     ~PlatformSemaphore() { Destroy(); }
     PlatformSemaphore(const PlatformSemaphore&) = delete;
@@ -18,9 +27,27 @@ public:
     // True when signalled, false when the timeout (milliseconds; negative waits for ever) ran out.
     // Timeouts are measured on the monotonic clock, so setting the wall clock does not affect them.
     bool WaitForSignal(int timeoutMilliseconds = -1);
-    void Signal();
+    // Adds count units (at most 2^31 - 1 are held).
+    void Signal(int32_t count = 1);
 
 private:
-    sem_t m_Semaphore;
+    // The state word: units in the low 32 bits (the futex word sleepers wait on while it is 0),
+    // then the number of spinning waiters and the number of sleeping ones, 16 bits each.
+    static constexpr uint64_t kUnitMask = 0xFFFFFFFFu;
+    static constexpr uint64_t kSpinner = uint64_t(1) << 32;
+    static constexpr uint64_t kSleeper = uint64_t(1) << 48;
+    static constexpr uint64_t kMaxUnits = 0x7FFFFFFFu;
+    static uint32_t UnitsOf(uint64_t state) { return uint32_t(state & kUnitMask); }
+    static uint32_t SpinnersOf(uint64_t state) { return uint32_t((state >> 32) & 0xFFFFu); }
+    static uint32_t SleepersOf(uint64_t state) { return uint32_t(state >> 48); }
+
+    // Takes a unit if there is one, also dropping the caller's role (a spinner or sleeper bit).
+    bool TryTake(uint64_t role);
+    // Wakes as many sleepers (at most most) as there are units that the spinners will not take.
+    static constexpr uint32_t kAllSleepers = 0xFFFFFFFFu;
+    void WakeSleepersIfNeeded(uint32_t most);
+    uint32_t* FutexWord() { return reinterpret_cast<uint32_t*>(&m_State); }
+
+    std::atomic<uint64_t> m_State{0};
     bool m_Created = false;
 };

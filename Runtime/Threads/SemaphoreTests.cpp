@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
+#include <vector>
 #include "Runtime/Threads/BoundedSemaphore.h"
 #include "Runtime/Threads/PlatformSemaphore.h"
 #include "Runtime/Threads/Thread.h"
@@ -65,4 +68,80 @@ TEST(BoundedSemaphore, SignalWakesSleepingWaiters)
     semaphore.Wait();
     semaphore.Wait();
     EXPECT_EQ(semaphore.GetCount(), 0);
+}
+
+// Waiters that are still spinning and waiters that already sleep in the kernel are all woken by
+// the units signalled, whether they come in one call or one by one, and no unit is left over.
+TEST(PlatformSemaphore, SignalledUnitsReachSpinningAndSleepingWaiters)
+{
+    struct Case
+    {
+        int waiters;
+        int delayMilliseconds; // 0: signalled while the waiters spin; 50: long after they sleep
+        bool oneCall;
+    };
+    const Case cases[] = {{1, 0, true}, {6, 0, true}, {6, 0, false}, {1, 50, true}, {6, 50, true}, {6, 50, false}};
+    for (const Case& c : cases)
+    {
+        PlatformSemaphore semaphore;
+        semaphore.Create();
+        std::atomic<int> woken{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < c.waiters; ++i)
+            waiters.emplace_back([&] { woken += semaphore.WaitForSignal(5000) ? 1 : 0; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMilliseconds));
+        if (c.oneCall)
+            semaphore.Signal(c.waiters);
+        else
+            for (int i = 0; i < c.waiters; ++i)
+                semaphore.Signal();
+        for (std::thread& waiter : waiters)
+            waiter.join();
+        EXPECT_EQ(c.waiters, woken.load()) << c.waiters << " waiters, delay " << c.delayMilliseconds << ", one call " << c.oneCall;
+        EXPECT_FALSE(semaphore.WaitForSignal(0));
+    }
+}
+
+// A timed wait that sleeps past the spin still takes a unit that comes before its deadline.
+TEST(PlatformSemaphore, TimedWaitTakesAUnitThatComesBeforeTheDeadline)
+{
+    PlatformSemaphore semaphore;
+    semaphore.Create();
+    std::atomic<bool> woke{false};
+    std::thread waiter([&] { woke = semaphore.WaitForSignal(2000); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    semaphore.Signal();
+    waiter.join();
+    EXPECT_TRUE(woke);
+    EXPECT_FALSE(semaphore.WaitForSignal(0));
+}
+
+// Waiters that come back for more while others are still being woken take units in any order,
+// but every unit is taken exactly once.
+TEST(PlatformSemaphore, UnitsAreTakenOnceUnderContention)
+{
+    PlatformSemaphore semaphore;
+    semaphore.Create();
+    constexpr int kWaiters = 4;
+    constexpr int kUnitsEach = 2000;
+    std::atomic<int> taken{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i)
+        waiters.emplace_back([&] {
+            for (int k = 0; k < kUnitsEach; ++k)
+                taken += semaphore.WaitForSignal(5000) ? 1 : 0;
+        });
+    // Chunks of 1 to 7 units, with pauses now and then so that some waiters fall asleep.
+    for (int sent = 0, round = 0; sent < kWaiters * kUnitsEach; ++round)
+    {
+        const int chunk = std::min(1 + round % 7, kWaiters * kUnitsEach - sent);
+        semaphore.Signal(chunk);
+        sent += chunk;
+        if (round % 16 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_EQ(kWaiters * kUnitsEach, taken.load());
+    EXPECT_FALSE(semaphore.WaitForSignal(0));
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Transform/TransformChangeDispatch.h"
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <new>
@@ -100,10 +101,12 @@ void ChangedTransformsJob(void* data)
     record.keptCount = kept;
 }
 
-struct CollectIntoArrays
+// The counter every batch reserves its room with has a cache line of its own, apart from the
+// read-only output pointers and from the waiting thread's stack.
+struct alignas(64) CollectIntoArrays
 {
     std::atomic<size_t> count{0};
-    TransformAccess* accesses;
+    alignas(64) TransformAccess* accesses;
     uint64_t* bits;
 
     static void Callback(void* userData, int32_t, const TransformAccess* accesses, const uint64_t* changedBits, int32_t count)
@@ -307,26 +310,37 @@ void TransformChangeDispatch::ForEachChangedTransform(uint64_t systems, ChangedT
     if (batcher != nullptr)
     {
         batcher->ScheduleBatchedJobs();
-        for (int32_t job = 0; job < shared->jobCount; ++job)
+        // Waiting from the last job back: a job no worker has taken yet is run by this thread, and
+        // the workers take them from the front, so both work until they meet.
+        for (int32_t job = shared->jobCount - 1; job >= 0; --job)
             CompleteJobFence(jobFences[size_t(job)]);
     }
 
     m_PendingSystems &= ~systems;
 
-    // Every job kept its still-queued blocks at the front of its range; close the gaps in order.
-    size_t kept = 0;
+    // Every job kept its still-queued blocks at the front of its range. The gaps below the number
+    // kept are filled with kept blocks taken from the end, and the queue is cut to that number.
+    // There are as many gaps below the cut as kept blocks beyond it, and those are the last kept
+    // blocks, so the donors are simply the kept blocks from the end backwards.
+    int64_t kept = 0;
+    for (int32_t job = 0; job < shared->jobCount; ++job)
+        kept += shared->records[job].keptCount;
+    int32_t donorJob = shared->jobCount - 1;
+    int64_t donorKept = shared->records[donorJob].keptCount;
     for (int32_t job = 0; job < shared->jobCount; ++job)
     {
-        const ChangedJobRecord& record = shared->records[job];
-        const size_t first = size_t(shared->ranges[job].firstItem);
-        for (int32_t k = 0; k < record.keptCount; ++k)
+        const JobRange& range = shared->ranges[job];
+        const int64_t end = std::min(range.firstItem + range.itemCount.load(std::memory_order_relaxed), kept);
+        for (int64_t gap = range.firstItem + shared->records[job].keptCount; gap < end; ++gap)
         {
-            TransformHierarchy* hierarchy = m_Queue[first + size_t(k)];
-            hierarchy->dispatchQueueIndex = static_cast<int32_t>(kept);
-            m_Queue[kept++] = hierarchy;
+            while (donorKept == 0)
+                donorKept = shared->records[--donorJob].keptCount;
+            m_Queue[size_t(gap)] = m_Queue[size_t(shared->ranges[donorJob].firstItem + --donorKept)];
         }
     }
-    m_Queue.resize_uninitialized(kept);
+    m_Queue.resize_uninitialized(size_t(kept));
+    for (int64_t i = 0; i < kept; ++i)
+        m_Queue[size_t(i)]->dispatchQueueIndex = static_cast<int32_t>(i);
 
     FreeWithLabel(shared, kMemTempJobAlloc);
 }

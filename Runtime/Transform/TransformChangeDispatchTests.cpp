@@ -3,6 +3,7 @@
 #include <map>
 #include <set>
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Jobs/JobRanges.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Transform/Internal/TransformHierarchy.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -197,15 +198,29 @@ TEST_F(TransformChangeDispatchTest, TypeInterestFollowsTheComponents)
     DestroySingleObject(&recorder);
 }
 
+// Collections run serially (no job system) and as parallel jobs.
 class TransformChangeCollection : public TransformChangeDispatchTest, public testing::WithParamInterface<bool>
 {
+protected:
+    void SetUp() override
+    {
+        TransformChangeDispatchTest::SetUp();
+        if (GetParam())
+            InitializeJobSystem();
+    }
+    void TearDown() override
+    {
+        if (GetParam())
+        {
+            StopJobSystemWorkers();
+            ShutdownJobSystem();
+        }
+        TransformChangeDispatchTest::TearDown();
+    }
 };
 
 TEST_P(TransformChangeCollection, FindsEveryChangedTransformOfManyBlocks)
 {
-    const bool withJobs = GetParam();
-    if (withJobs)
-        InitializeJobSystem();
     const int32_t all = Register("TestAll", TransformChangeDispatch::kTranslation);
     const int32_t some = Register("TestSome", TransformChangeDispatch::kTranslation);
     std::set<Transform*> everything, someOfThem;
@@ -233,11 +248,55 @@ TEST_P(TransformChangeCollection, FindsEveryChangedTransformOfManyBlocks)
     for (size_t i = 0; i < queue.size(); ++i)
         EXPECT_EQ(int32_t(i), queue[i]->dispatchQueueIndex);
     EXPECT_EQ(someOfThem, Collect(some));
-    if (withJobs)
+}
+
+// Blocks with changes left for another system stay queued. Each collection job keeps its blocks at
+// the front of its range; the gaps below the number kept are then filled with the kept blocks taken
+// from the end, and the queue is cut there.
+TEST_P(TransformChangeCollection, KeptBlocksCloseTheGapsFromTheEnd)
+{
+    const int32_t collected = Register("TestCollected", TransformChangeDispatch::kTranslation);
+    const int32_t other = Register("TestOther", TransformChangeDispatch::kTranslation);
+    for (int i = 0; i < 40; ++i)
     {
-        StopJobSystemWorkers();
-        ShutdownJobSystem();
+        Transform& transform = TransformOf(NewGameObject("Root"));
+        Interest(transform, collected);
+        if (i % 3 != 1)
+            Interest(transform, other);
+        transform.SetLocalPosition(Vector3f(float(i + 1), 0, 0));
     }
+    const dynamic_array<TransformHierarchy*>& queue = Dispatch().GetQueue();
+    const std::vector<TransformHierarchy*> before(queue.begin(), queue.end());
+    ASSERT_EQ(40u, before.size());
+
+    // The queue the rule gives for the ranges the collection splits the queue into.
+    JobRange ranges[TransformChangeDispatch::kMaxJobs];
+    const int32_t rangeCount = SplitWorkIntoJobRanges(ranges, int32_t(before.size()), 1);
+    std::vector<std::vector<size_t>> keptPerRange(static_cast<size_t>(rangeCount));
+    size_t keptCount = 0;
+    for (int32_t r = 0; r < rangeCount; ++r)
+        for (int64_t i = ranges[r].firstItem; i < ranges[r].firstItem + ranges[r].itemCount.load(); ++i)
+            if ((before[size_t(i)]->changedSystems & (uint64_t(1) << other)) != 0)
+            {
+                keptPerRange[size_t(r)].push_back(size_t(i));
+                ++keptCount;
+            }
+    std::vector<TransformHierarchy*> beyondCut;
+    for (int32_t r = rangeCount - 1; r >= 0; --r)
+        for (size_t k = keptPerRange[size_t(r)].size(); k-- > 0;)
+            if (size_t(ranges[r].firstItem) + k >= keptCount)
+                beyondCut.push_back(before[keptPerRange[size_t(r)][k]]);
+    std::vector<TransformHierarchy*> expected;
+    size_t donor = 0;
+    for (int32_t r = 0; r < rangeCount && expected.size() < keptCount; ++r)
+        for (int64_t k = 0; k < ranges[r].itemCount.load() && expected.size() < keptCount; ++k)
+            expected.push_back(size_t(k) < keptPerRange[size_t(r)].size() ? before[keptPerRange[size_t(r)][size_t(k)]] : beyondCut[donor++]);
+    EXPECT_EQ(beyondCut.size(), donor);
+
+    EXPECT_EQ(40u, Collect(collected).size());
+    EXPECT_EQ(expected, std::vector<TransformHierarchy*>(queue.begin(), queue.end()));
+    for (size_t i = 0; i < queue.size(); ++i)
+        EXPECT_EQ(int32_t(i), queue[i]->dispatchQueueIndex);
 }
 
 INSTANTIATE_TEST_SUITE_P(SerialAndJobs, TransformChangeCollection, testing::Values(false, true),

@@ -341,6 +341,7 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
             first = job;
         last = job;
     }
+    group->firstJob = first;
     group->lastJob = last;
     group->jobCount = jobCount;
     group->completion = nullptr;
@@ -351,9 +352,15 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
     group->manual = false;
     group->sentinel.store(false, std::memory_order_relaxed);
     group->remaining.store(jobCount, std::memory_order_relaxed);
-    const uint64_t tag = group->state.LoadTag();
+    // A group on the free list holds no pointer, and one that ran holds its complete tag: the
+    // first job goes in with the tag unchanged, in one swap when the tag is the expected one.
+    uint64_t tag = group->scheduledTag + 2;
+    if (!group->state.CompareAndSwap(nullptr, tag, first, tag))
+    {
+        group->state.Load(tag);
+        group->state.Store(first, tag);
+    }
     group->scheduledTag = tag;
-    group->state.Store(first, tag);
     return group;
 }
 
@@ -372,22 +379,21 @@ void JobQueue::WakeWorkers(uint32_t count)
         m_JobSemaphore.Signal(wake);
 }
 
-void JobQueue::PushReady(JobNode* first, JobNode* last, uint32_t count)
+void JobQueue::PushReady(JobNode* first, JobNode* last, uint32_t count, const JobQueue* serving)
 {
     m_ReadyJobs->PushAll(reinterpret_cast<AtomicNode*>(first), reinterpret_cast<AtomicNode*>(last));
-    WakeWorkers(count);
+    if (serving != this)
+        WakeWorkers(count);
 }
 
 JobNode* JobQueue::Activate(JobGroup* group)
 {
-    uint64_t tag;
-    void* first = group->state.Load(tag);
-    if (tag != group->scheduledTag || !group->state.CompareAndSwap(first, tag, nullptr, tag + 1))
-        return nullptr;
-    return static_cast<JobNode*>(first);
+    JobNode* first = group->firstJob;
+    const uint64_t tag = group->scheduledTag;
+    return group->state.CompareAndSwap(first, tag, nullptr, tag + 1) ? first : nullptr;
 }
 
-void JobQueue::PlaceJobs(JobGroup* group, JobNode* first)
+void JobQueue::PlaceJobs(JobGroup* group, JobNode* first, const JobQueue* serving)
 {
     if (group->dependencyCount > 0)
     {
@@ -400,18 +406,18 @@ void JobQueue::PlaceJobs(JobGroup* group, JobNode* first)
         {
             JobNode* next = NextJob(job);
             const JobFence fence = fences[i];
-            AttachToDependency(job, job, fence);
+            AttachToDependency(job, job, fence, serving);
             job = next;
         }
         return;
     }
     if (IsRealDependency(group->dependency))
-        AttachToDependency(first, group->lastJob, group->dependency);
+        AttachToDependency(first, group->lastJob, group->dependency, serving);
     else
-        PushReady(first, group->lastJob, group->jobCount);
+        group->queue->PushReady(first, group->lastJob, group->jobCount, serving);
 }
 
-void JobQueue::AttachToDependency(JobNode* first, JobNode* last, JobFence dependency)
+void JobQueue::AttachToDependency(JobNode* first, JobNode* last, JobFence dependency, const JobQueue* serving)
 {
     // The chain's jobs all belong to one group, whose queue runs them.
     JobQueue* owner = first->group->queue;
@@ -424,7 +430,7 @@ void JobQueue::AttachToDependency(JobNode* first, JobNode* last, JobFence depend
     {
         if (!IsRealDependency(dependency))
         {
-            owner->PushReady(first, last, count);
+            owner->PushReady(first, last, count, serving);
             return;
         }
         JobGroup* target = dependency.group;
@@ -442,7 +448,7 @@ void JobQueue::AttachToDependency(JobNode* first, JobNode* last, JobFence depend
             JobNode* targetFirst = static_cast<JobNode*>(targetJobs);
             if (target->dependencyCount > 0)
             {
-                target->queue->PlaceJobs(target, targetFirst);
+                PlaceJobs(target, targetFirst, serving);
                 return;
             }
             first = targetFirst;
@@ -458,7 +464,7 @@ void JobQueue::AttachToDependency(JobNode* first, JobNode* last, JobFence depend
                 return;
             continue;
         }
-        owner->PushReady(first, last, count);
+        owner->PushReady(first, last, count, serving);
         return;
     }
 }
@@ -470,17 +476,18 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
         RecycleGroup(group);
         return JobFence();
     }
+    // Once placed the group may complete and be recycled on another thread: read it first.
     const JobFence fence(group, uint32_t(group->scheduledTag + 2));
-    m_PendingJobs.fetch_add(int32_t(group->jobCount));
-    if (mode == kScheduleNow)
-    {
-        PlaceJobs(group, Activate(group));
-        return fence;
-    }
     const uint32_t jobCount = group->jobCount;
-    group->remaining.fetch_or(JobGroup::kReferencedBit);
-    AtomicNodeSetData(group->queueNode, 0, group);
-    m_ScheduledGroups->Enqueue(group->queueNode);
+    m_PendingJobs.fetch_add(int32_t(jobCount));
+    if (mode == kScheduleNow)
+        PlaceJobs(group, Activate(group), this);
+    else
+    {
+        group->remaining.fetch_or(JobGroup::kReferencedBit);
+        AtomicNodeSetData(group->queueNode, 0, group);
+        m_ScheduledGroups->Enqueue(group->queueNode);
+    }
     WakeWorkers(jobCount);
     return fence;
 }
@@ -488,7 +495,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
 JobFence JobQueue::ScheduleJobDepends(JobFunc function, void* userData, const JobFence& dependency, ScheduleMode mode)
 {
     JobGroup* group = CreateJobGroup(1, dependency);
-    JobNode* job = reinterpret_cast<JobNode*>(group->state.LoadPointer());
+    JobNode* job = group->firstJob;
     job->function = reinterpret_cast<void*>(function);
     job->userData = userData;
     return ScheduleGroup(group, mode);
@@ -499,7 +506,7 @@ namespace
 void FillParallelFor(JobGroup* group, JobForEachFunc function, void* userData, JobFunc completion)
 {
     uint32_t i = 0;
-    for (JobNode* job = static_cast<JobNode*>(group->state.LoadPointer()); job != nullptr; job = reinterpret_cast<JobNode*>(job->next), ++i)
+    for (JobNode* job = group->firstJob; job != nullptr; job = reinterpret_cast<JobNode*>(job->next), ++i)
     {
         job->function = reinterpret_cast<void*>(function);
         job->userData = userData;
@@ -535,7 +542,7 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int32_t count, M
     group->dependencyLabel = label;
     group->dependencyCount = count;
     uint32_t i = 0;
-    for (JobNode* job = static_cast<JobNode*>(group->state.LoadPointer()); job != nullptr; job = reinterpret_cast<JobNode*>(job->next), ++i)
+    for (JobNode* job = group->firstJob; job != nullptr; job = reinterpret_cast<JobNode*>(job->next), ++i)
         job->index = kIndexDependencyJob | i;
     return ScheduleGroup(group, kScheduleNow);
 }
@@ -543,7 +550,7 @@ JobFence JobQueue::ScheduleDependencies(const JobFence* fences, int32_t count, M
 JobGroup* JobQueue::BatchJob(JobFunc function, void* userData, const JobFence& dependency, JobGroup* previous)
 {
     JobGroup* group = CreateJobGroup(1, dependency);
-    JobNode* job = static_cast<JobNode*>(group->state.LoadPointer());
+    JobNode* job = group->firstJob;
     job->function = reinterpret_cast<void*>(function);
     job->userData = userData;
     m_PendingJobs.fetch_add(1);
@@ -595,12 +602,12 @@ void JobQueue::ActivateDequeuedGroup(AtomicNode* node)
     }
     if (group->dependencyCount > 0 || IsRealDependency(group->dependency))
     {
-        PlaceJobs(group, first);
+        PlaceJobs(group, first, this);
         DropReference(group);
         return;
     }
     if (JobNode* rest = NextJob(first))
-        PushReady(rest, group->lastJob, group->jobCount - 1);
+        group->queue->PushReady(rest, group->lastJob, group->jobCount - 1, this);
     ExecuteJob(first, true);
 }
 
@@ -651,6 +658,9 @@ bool JobQueue::ExecuteJob(JobNode* job, bool dropsReference)
 
 void JobQueue::CompleteGroup(JobGroup* group, uint64_t completeTag)
 {
+    // Most groups complete with nobody in their waiter list: one swap from (null, running).
+    if (group->state.CompareAndSwap(nullptr, completeTag - 1, nullptr, completeTag))
+        return;
     ResumeWaiters(static_cast<JobNode*>(group->state.TakeAndRetag(completeTag)));
 }
 
@@ -662,7 +672,7 @@ void JobQueue::ResumeWaiters(JobNode* waiters)
     uint32_t runCount = 0;
     auto flush = [&] {
         if (runFirst != nullptr)
-            runFirst->group->queue->PushReady(runFirst, runLast, runCount);
+            runFirst->group->queue->PushReady(runFirst, runLast, runCount, nullptr);
         runFirst = runLast = nullptr;
         runCount = 0;
     };
@@ -735,37 +745,49 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceTag, WaitMode mode
 
     uint64_t tag;
     void* jobs = group->state.Load(tag);
-    if (uint32_t(tag) == fenceTag - 2 && group->state.CompareAndSwap(jobs, tag, nullptr, tag + 1))
+    if (uint32_t(tag) == fenceTag - 2)
     {
-        JobNode* first = static_cast<JobNode*>(jobs);
-        if (group->dependencyCount > 0 || IsRealDependency(group->dependency))
-            group->queue->PlaceJobs(group, first);
-        else if (mode == kWaitRunJobs)
-        {
-            if (JobNode* rest = NextJob(first))
-                group->queue->PushReady(rest, group->lastJob, group->jobCount - 1);
-            ExecuteJob(first, false);
-        }
+        // Only scheduled: the waiting thread starts it.
+        if (!group->state.CompareAndSwap(jobs, tag, nullptr, tag + 1))
+            tag = group->state.LoadTag();
         else
-            group->queue->PushReady(first, group->lastJob, group->jobCount);
+        {
+            ++tag;
+            JobNode* first = static_cast<JobNode*>(jobs);
+            if (group->dependencyCount > 0 || IsRealDependency(group->dependency))
+                PlaceJobs(group, first, this);
+            else if (mode == kWaitRunJobs)
+            {
+                if (JobNode* rest = NextJob(first))
+                    group->queue->PushReady(rest, group->lastJob, group->jobCount - 1, this);
+                if (ExecuteJob(first, false))
+                    return;
+            }
+            else
+                group->queue->PushReady(first, group->lastJob, group->jobCount, this);
+        }
     }
 
     const bool noWorkers = m_WorkerCount == 0;
     const bool onWorker = IsWorkerThread();
-    for (;;)
+    for (;; tag = group->state.LoadTag())
     {
-        const uint64_t current = group->state.LoadTag();
-        if (uint32_t(current) != fenceTag - 1)
+        if (uint32_t(tag) != fenceTag - 1)
             return;
         if (mode == kWaitSleep && !onWorker && !noWorkers)
         {
             WakeWorkers(uint32_t(std::max(m_PendingJobs.load(std::memory_order_relaxed), 0)));
-            SleepUntilComplete(group, current);
+            SleepUntilComplete(group, tag);
             continue;
         }
-        if (AtomicNode* job = m_ReadyJobs->Pop())
+        if (AtomicNode* node = m_ReadyJobs->Pop())
         {
-            ExecuteJob(reinterpret_cast<JobNode*>(job), false);
+            // A job of the awaited group that completes it ends the wait (the group cannot have
+            // been recycled while its fence was not done).
+            JobNode* job = reinterpret_cast<JobNode*>(node);
+            const bool awaited = job->group == group;
+            if (ExecuteJob(job, false) && awaited)
+                return;
             continue;
         }
         if (noWorkers)
@@ -776,7 +798,7 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceTag, WaitMode mode
         }
         else if (CurrentThreadIsMainThread())
         {
-            SleepUntilComplete(group, current);
+            SleepUntilComplete(group, tag);
             continue;
         }
         Thread::YieldProcessor();

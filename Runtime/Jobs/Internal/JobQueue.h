@@ -41,6 +41,9 @@ struct JobGroup
     // Jobs not yet finished, + 1 for a completion function; kReferencedBit while the scheduled-group
     // queue or a batch refers to the group.
     std::atomic<uint32_t> remaining{0};
+    // The first and last job nodes of the group's list (the first is in the state pair until the
+    // group is activated).
+    JobNode* firstJob = nullptr;
     JobNode* lastJob = nullptr;
     uint32_t jobCount = 0;
     // The tag while scheduled (T).
@@ -90,6 +93,7 @@ public:
     static constexpr uint32_t kIndexParallelFor = 0x60000000u;
     static constexpr uint32_t kIndexDependencyJob = 0xE0000000u;
     static constexpr int32_t kMaxWorkers = 128;
+    static constexpr size_t kCacheLineSize = 64;
 
     // Starts workerCount workers named "{name}.{secondName} {i}"; firstProcessor < 0: no affinity.
     JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName);
@@ -174,15 +178,20 @@ private:
     JobNode* AllocateJob();
     static void RecycleJob(JobNode* job);
 
-    void PushReady(JobNode* first, JobNode* last, uint32_t count);
+    // Jobs go to this queue's ready stack. The thread pushing them serves the queue serving (it
+    // goes on to run that queue's jobs, or wakes its workers where scheduling says so); jobs of
+    // another queue wake that queue's workers here, since nothing else would.
+    void PushReady(JobNode* first, JobNode* last, uint32_t count, const JobQueue* serving);
     void WakeWorkers(uint32_t count);
     // With the group just activated: its jobs go to the ready stack or to its dependencies.
-    void PlaceJobs(JobGroup* group, JobNode* first);
+    static void PlaceJobs(JobGroup* group, JobNode* first, const JobQueue* serving);
     // Makes a chain of one group's jobs wait for the dependency, starting not-yet-started
     // dependencies from the root of their chain.
-    void AttachToDependency(JobNode* first, JobNode* last, JobFence dependency);
+    static void AttachToDependency(JobNode* first, JobNode* last, JobFence dependency, const JobQueue* serving);
     static bool IsRealDependency(const JobFence& dependency);
     // Moves a scheduled group to running; its job list, or null when another thread was first.
+    // Only for a thread that owns the group (its creator, or a holder of its queue reference), so
+    // that the group cannot be recycled meanwhile.
     static JobNode* Activate(JobGroup* group);
     void ActivateDequeuedGroup(AtomicNode* node);
     void DropReference(JobGroup* group);
@@ -194,16 +203,23 @@ private:
     // Prepends a wake-up node and sleeps until the group completes; false when it already had.
     bool SleepUntilComplete(JobGroup* group, uint64_t runningTag);
 
+    // Fields read on every pass (written only at construction and shutdown), then the fields
+    // written per job or per wake-up, each on cache lines of its own: idle workers spin reading
+    // the job semaphore, so a write to a neighbour would cost the writer a line transfer.
     AtomicStack* m_ReadyJobs;
     AtomicQueue* m_ScheduledGroups;
     JobFence m_DefaultDependency;
     dynamic_array<Worker> m_Workers;
     int32_t m_WorkerCount = 0;
-    BoundedSemaphore m_JobSemaphore;
-    BoundedSemaphore m_ParkSemaphore;
-    std::atomic<int32_t> m_PendingJobs{0};
-    std::atomic<uint64_t> m_WorkerCounts{0};
     std::atomic<int32_t> m_ShutdownMode{kRunning};
+    [[maybe_unused]] char m_Separator0[kCacheLineSize];
+    BoundedSemaphore m_JobSemaphore;
+    [[maybe_unused]] char m_Separator1[kCacheLineSize];
+    std::atomic<int32_t> m_PendingJobs{0};
+    [[maybe_unused]] char m_Separator2[kCacheLineSize];
+    std::atomic<uint64_t> m_WorkerCounts{0};
+    BoundedSemaphore m_ParkSemaphore;
+    [[maybe_unused]] char m_Separator3[kCacheLineSize];
 };
 
 // The main job queue.

@@ -417,6 +417,42 @@ TEST(JobQueue, ConcurrentSchedulersAndWaiters)
     EXPECT_EQ(0, failures.load());
 }
 
+// A thread waiting through its own queue that starts another queue's group runs one job itself and
+// leaves the rest to the other queue, whose workers are woken for them: its own loop never runs
+// them. The two jobs each wait for the other to start, so they finish only when both run at once.
+TEST(JobQueue, JobsLeftToAnotherQueueWakeItsWorkers)
+{
+    JobQueue own(1, 65536, -1, "Test", "Worker");
+    JobQueue other(1, 65536, -1, "Other", "Worker");
+    struct Pair
+    {
+        JobQueue* other;
+        std::atomic<int> started{0};
+        std::atomic<int> metTheOther{0};
+        static void Run(void* self, unsigned)
+        {
+            Pair* pair = static_cast<Pair*>(self);
+            pair->started.fetch_add(1);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (pair->started.load() < 2 && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::yield();
+            if (pair->started.load() == 2)
+                pair->metTheOther.fetch_add(1);
+            else
+                pair->other->ExecuteOneJob(); // nobody came: run the job left behind, so the test ends
+        }
+    } pair{&other};
+    // Batched only, so nothing has woken the other queue's worker; by now it sleeps.
+    JobGroup* group = other.BatchJobForEach(&Pair::Run, &pair, 2, nullptr, JobFence(), nullptr);
+    const JobFence fence(group, uint32_t(group->scheduledTag + 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    own.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitRunJobs);
+    EXPECT_TRUE(JobQueue::IsFenceDone(fence));
+    EXPECT_EQ(2, pair.metTheOther.load());
+    // Handing the batch over only drops its reference.
+    other.ScheduleGroups(group, group, 2);
+}
+
 // A queue whose workers did not start: waiters, sleeping ones included, run the work themselves.
 TEST(JobQueue, WaitersRunTheJobsOfAQueueWithoutWorkers)
 {
