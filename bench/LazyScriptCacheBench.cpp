@@ -13,6 +13,7 @@
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "bench/BenchMain.h"
+#include "bench/ManagedBenchRuntime.h"
 
 namespace
 {
@@ -46,17 +47,8 @@ void FindMethod_Mono(benchmark::State& state)
 
 bool StartRuntime()
 {
-    const char* arguments[] = {""};
-    if (!InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments))
+    if (!StartBenchmarkManagedRuntime())
         return false;
-    MonoManager* manager = new MonoManager();
-    dynamic_array<core::string> names(kMemTempAlloc);
-    names.push_back(core::string("VuzadEngine.dll"));
-    names.push_back(core::string("VuzadEngine.CoreModule.dll"));
-    names.push_back(core::string("ScriptingRuntimeTests.dll"));
-    dynamic_array<int32_t> types(3, 2, kMemTempAlloc);
-    manager->SetAssemblies(names, types);
-    manager->AwakeFromLoad(kAwakeFromLoadDefault);
     s_Class = LookupScriptingClass("ScriptingRuntimeTests.dll", "ScriptingTests", "MessageReceiver");
     if (s_Class == nullptr)
         return false;

@@ -14,6 +14,7 @@
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "bench/BenchMain.h"
+#include "bench/ManagedBenchRuntime.h"
 
 namespace
 {
@@ -83,18 +84,10 @@ void InvokeThroughUnmanagedThunk(benchmark::State& state)
 bool StartRuntime()
 {
     ScriptingRegisterInternalCall("ScriptingTests.Benchmarks::RegisteredAdd", reinterpret_cast<const void*>(&Add));
-    const char* arguments[] = {""};
-    if (!InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments))
+    if (!StartBenchmarkManagedRuntime())
         return false;
+    // Raw calls bypass the engine's table; registered before the loop that calls it is compiled.
     mono_dangerous_add_raw_internal_call("ScriptingTests.Benchmarks::RawAdd", reinterpret_cast<const void*>(&Add));
-    MonoManager* manager = new MonoManager();
-    dynamic_array<core::string> names(kMemTempAlloc);
-    names.push_back(core::string("VuzadEngine.dll"));
-    names.push_back(core::string("VuzadEngine.CoreModule.dll"));
-    names.push_back(core::string(kTestAssembly));
-    dynamic_array<int32_t> types(3, 2, kMemTempAlloc);
-    manager->SetAssemblies(names, types);
-    manager->AwakeFromLoad(kAwakeFromLoadDefault);
     return BenchmarkMethod("LoopRaw") != nullptr;
 }
 }

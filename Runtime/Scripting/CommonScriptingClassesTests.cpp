@@ -221,8 +221,9 @@ TEST(CommonScriptingClasses, CoreTableFindsTheCoreModule)
     EXPECT_NE(nullptr, core.stackTraceUtilitySetProjectFolder);
     EXPECT_NE(nullptr, core.monoBehaviour);
     EXPECT_NE(nullptr, core.requireComponent);
+    EXPECT_NE(nullptr, core.animationCurve);
+    EXPECT_NE(nullptr, core.sphericalHarmonicsL2);
     // Not part of this core module: absent entries stay null.
-    EXPECT_EQ(nullptr, core.animationCurve);
     EXPECT_EQ(nullptr, core.debugCallOverridenDebugHandler);
     EXPECT_FALSE(CoreScriptingClasses::CallOverridenDebugHandler(nullptr, nullptr));
 }

@@ -49,10 +49,12 @@ TEST(RegistrationTables, InternalCallsAreHandedOnInTableOrderWithTheirBindings)
     size_t count = 0;
     const InternalCallRegistration* calls = GetInternalCallRegistrations(count);
     const char* const unknown = "VuzadEngine.NoSuchClass::NoSuchCall";
+    // Calls of a class no library binds yet.
+    const size_t bound = count - 1;
     static const InternalCallBinding kBindings[] = {
-        {calls[7].name, reinterpret_cast<const void*>(&BoundNative)},
+        {calls[bound].name, reinterpret_cast<const void*>(&BoundNative)},
         {unknown, reinterpret_cast<const void*>(&BoundNative)},
-        {calls[9].name, nullptr},
+        {calls[count - 3].name, nullptr},
     };
     TestConsoleCapture capture;
     AddInternalCallBindings(kBindings, std::size(kBindings));
@@ -69,7 +71,7 @@ TEST(RegistrationTables, InternalCallsAreHandedOnInTableOrderWithTheirBindings)
         SCOPED_TRACE(calls[i].name);
         EXPECT_EQ(calls[i].name, s_Handed[i].first);
         ASSERT_NE(nullptr, s_Handed[i].second);
-        if (i == 7)
+        if (i == bound)
             EXPECT_EQ(reinterpret_cast<const void*>(&BoundNative), s_Handed[i].second);
         else
             EXPECT_TRUE(staged.insert(s_Handed[i].second).second);

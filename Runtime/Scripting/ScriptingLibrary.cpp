@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/EngineValueClassBindings.h"
 #include "Runtime/Scripting/TextAsset.h"
 
 namespace
@@ -17,4 +18,5 @@ const ClassBinding kScriptingClasses[] = {
 void RegisterScriptingLibrary()
 {
     AddClassBindings(kScriptingClasses, std::size(kScriptingClasses));
+    AddEngineValueClassBindings();
 }

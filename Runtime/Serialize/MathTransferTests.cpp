@@ -10,6 +10,8 @@
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Math/SphericalHarmonicsL2.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TypeTreeTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -285,4 +287,190 @@ TEST(SerializeSphericalHarmonicsL2, TheCoefficientsReadBackAndTheTreeNamesAll27)
     }
     EXPECT_EQ(expected, ChildFields(tree.Root()));
     EXPECT_STREQ("sh[ 0]", tree.Root().Children().Name());
+}
+
+namespace
+{
+// A key stored before keys had weights.
+struct UnweightedKey
+{
+    static constexpr const char* kSerializedTypeName = "Keyframe";
+    float time = 0, value = 0, inSlope = 0, outSlope = 0;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(time, "time");
+        transfer.Transfer(value, "value");
+        transfer.Transfer(inSlope, "inSlope");
+        transfer.Transfer(outSlope, "outSlope");
+    }
+};
+
+// A curve stored with a narrower wrap mode, an unsigned rotation order and no "m_PostInfinity".
+struct StoredCurve
+{
+    static constexpr const char* kSerializedTypeName = "AnimationCurve";
+    dynamic_array<UnweightedKey> keys{kMemTempAlloc};
+    int16_t preInfinity = kCurveWrapRepeat;
+    uint32_t rotationOrder = kOrderXYZ;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(keys, "m_Curve");
+        transfer.Align();
+        transfer.Transfer(preInfinity, "m_PreInfinity");
+        transfer.Transfer(rotationOrder, "m_RotationOrder");
+    }
+};
+
+// A gradient stored with its counts as ints and without "m_Mode" or the alpha times.
+struct StoredGradient
+{
+    static constexpr const char* kSerializedTypeName = "Gradient";
+    ColorRGBAf keys[8];
+    uint16_t colorTimes[8] = {0, 30000, 65535};
+    int32_t colorCount = 3;
+    int32_t alphaCount = 1;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        for (int i = 0; i < 8; ++i)
+            transfer.Transfer(keys[i], Gradient::kSerializedFieldNames[i]);
+        for (int i = 0; i < 8; ++i)
+            transfer.Transfer(colorTimes[i], Gradient::kSerializedFieldNames[8 + i]);
+        transfer.Transfer(colorCount, "m_NumColorKeys");
+        transfer.Transfer(alphaCount, "m_NumAlphaKeys");
+    }
+};
+
+// Harmonics stored with one coefficient as a double and one missing.
+struct StoredHarmonics
+{
+    static constexpr const char* kSerializedTypeName = "SphericalHarmonicsL2";
+    float sh[27];
+    double widened = 0.0;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        for (int i = 0; i < 27; ++i)
+        {
+            if (i == 4)
+                transfer.Transfer(widened, SphericalHarmonicsL2::kSerializedFieldNames[i]);
+            else if (i != 9)
+                transfer.Transfer(sh[i], SphericalHarmonicsL2::kSerializedFieldNames[i]);
+        }
+    }
+};
+}
+
+TEST(SerializeAnimationCurve, TolerantReadingConvertsStoredMembersAndKeepsMissingOnes)
+{
+    RegisterConversionsForTests();
+    AnimationCurve source = MakeStoredCurve();
+    AnimationCurve same;
+    ReadTolerantly(Store(source), same);
+    EXPECT_TRUE(same == source);
+
+    StoredCurve stored;
+    stored.keys.resize_initialized(2);
+    stored.keys[0] = UnweightedKey{0.0f, 2.0f, 0.5f, 0.5f};
+    stored.keys[1] = UnweightedKey{1.0f, 3.0f, 0.0f, 0.0f};
+    AnimationCurve target;
+    target.SetPostInfinity(kCurveWrapPingPong);
+    const Keyframe old[2] = {Key(0.0f, 0.0f, 0.0f, 0.0f), Key(1.0f, 1.0f, 0.0f, 0.0f)};
+    target.SetKeys(old, old + 2);
+    EXPECT_EQ(0.5f, target.Evaluate(0.5f));
+    ReadTolerantly(Store(stored), target);
+    ASSERT_EQ(2, target.GetKeyCount());
+    EXPECT_EQ(2.0f, target.GetKey(0).value);
+    EXPECT_EQ(0.5f, target.GetKey(0).outSlope);
+    EXPECT_EQ(3.0f, target.GetKey(1).value);
+    EXPECT_EQ(kCurveWrapRepeat, target.GetPreInfinity());
+    EXPECT_EQ(kCurveWrapPingPong, target.GetPostInfinity());
+    EXPECT_EQ(kOrderXYZ, target.GetRotationOrder());
+    // The caches of the old keys were emptied.
+    EXPECT_EQ(target.EvaluateWithoutCache(0.5f), target.Evaluate(0.5f));
+    EXPECT_NE(0.5f, target.Evaluate(0.5f));
+}
+
+TEST(SerializeGradient, TolerantReadingConvertsStoredMembersKeepsMissingOnesAndValidates)
+{
+    RegisterConversionsForTests();
+    Gradient source;
+    const Gradient::ColorKey colors[3] = {{ColorRGBAf(1, 0, 0, 1), 0.0f}, {ColorRGBAf(0, 1, 0, 1), 0.5f}, {ColorRGBAf(0, 0, 1, 1), 1.0f}};
+    source.SetColorKeys(colors, 3);
+    source.m_Mode = kGradientModeFixed;
+    Gradient same;
+    ReadTolerantly(Store(source), same);
+    EXPECT_TRUE(same.Equals(source));
+    EXPECT_EQ(kGradientModeFixed, same.m_Mode);
+
+    StoredGradient stored;
+    stored.keys[0] = ColorRGBAf(0.25f, 0.5f, 0.75f, 0.125f);
+    Gradient target;
+    target.m_Mode = kGradientModeFixed;
+    target.m_AlphaTimes[0] = 1000;
+    ReadTolerantly(Store(stored), target);
+    EXPECT_EQ(3, target.m_NumColorKeys);
+    EXPECT_EQ(30000, target.m_ColorTimes[1]);
+    EXPECT_EQ(0.75f, target.m_Keys[0].b);
+    EXPECT_EQ(kGradientModeFixed, target.m_Mode);
+    // One stored alpha key is brought up to two: the first alpha at times 0 and 1.
+    EXPECT_EQ(2, target.m_NumAlphaKeys);
+    EXPECT_EQ(0.125f, target.m_Keys[1].a);
+    EXPECT_EQ(0, target.m_AlphaTimes[0]);
+    EXPECT_EQ(65535, target.m_AlphaTimes[1]);
+}
+
+TEST(SerializeSphericalHarmonicsL2, TolerantReadingOfOneValueAndOfArrays)
+{
+    RegisterConversionsForTests();
+    StoredHarmonics stored;
+    for (int i = 0; i < 27; ++i)
+        stored.sh[i] = float(i) + 0.5f;
+    stored.widened = -7.25;
+    SphericalHarmonicsL2 target;
+    target.SetZero();
+    target.sh[9] = 42.0f;
+    ReadTolerantly(Store(stored), target);
+    EXPECT_EQ(-7.25f, target.sh[4]);
+    EXPECT_EQ(42.0f, target.sh[9]);
+    EXPECT_EQ(26.5f, target.sh[26]);
+    EXPECT_EQ(0.5f, target.sh[0]);
+
+    dynamic_array<SphericalHarmonicsL2> values(kMemTempAlloc);
+    values.resize_initialized(3);
+    for (size_t v = 0; v < values.size(); ++v)
+        for (int i = 0; i < 27; ++i)
+            values[v].sh[i] = float(v * 100 + i);
+    const StoredForm form = Store(values);
+    EXPECT_STREQ("SphericalHarmonicsL2", Find(form.tree, {"Array", "data"}).Type());
+    dynamic_array<SphericalHarmonicsL2> read(kMemTempAlloc);
+    EXPECT_EQ(form.bytes.size(), ReadTolerantly(form, read));
+    ASSERT_EQ(3u, read.size());
+    for (size_t v = 0; v < read.size(); ++v)
+        EXPECT_TRUE(read[v] == values[v]) << v;
+}
+
+// Curves and gradients hold no references: remapping leaves them as they are, without the
+// validation that follows a read.
+TEST(SerializeGradient, RemappingCurvesAndGradientsChangesNothing)
+{
+    AnimationCurve curve = MakeStoredCurve();
+    const AnimationCurve curveBefore = curve;
+    Gradient gradient;
+    gradient.m_NumColorKeys = 1;
+    gradient.m_Keys[1] = ColorRGBAf(0.5f, 0.5f, 0.5f, 0.5f);
+    gradient.m_ColorTimes[1] = 100;
+    ReferenceRemapTransfer remap(kNoTransferInstructionFlags, true);
+    remap.Transfer(curve, "curve");
+    remap.Transfer(gradient, "gradient");
+    EXPECT_TRUE(curve == curveBefore);
+    EXPECT_EQ(1, gradient.m_NumColorKeys);
+    EXPECT_EQ(0.5f, gradient.m_Keys[1].r);
+    EXPECT_EQ(100, gradient.m_ColorTimes[1]);
 }

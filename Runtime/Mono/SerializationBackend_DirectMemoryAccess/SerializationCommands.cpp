@@ -4,6 +4,7 @@
 #include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BinarySerializationCommands.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TypeTreeSerializationCommands.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -44,6 +45,14 @@ void DestroyTraitsCache(void*)
 }
 
 StaticInitCleanupRegistration s_TraitsRegistration(&CreateTraitsCache, &DestroyTraitsCache, 0);
+
+template<typename TransferFunction>
+TransferFunctionScriptingTraits* NewFilledTraits()
+{
+    TransferFunctionScriptingTraits* traits = VZ_NEW(TransferFunctionScriptingTraits, kMemSerialization)();
+    FillTransferFunctionScriptingTraits<TransferFunction>(*traits);
+    return traits;
+}
 
 int32_t ClassTypeCode(ScriptingClassPtr klass)
 {
@@ -371,6 +380,8 @@ void Create()
 
 void Initialize()
 {
+    Register(kSerializationBinaryRead, NewFilledTraits<BinaryReadTransfer>());
+    Register(kSerializationBinaryWrite, NewFilledTraits<BinaryWriteTransfer>());
     Register(kSerializationTypeTreeGenerator, CreateTypeTreeTransferTraits());
 }
 
@@ -521,4 +532,17 @@ SerializationCommandState SerializationGetOrCreateFieldObject(const Serializatio
             ScriptingStoreReference(slot, object);
     }
     return SerializationCommandState{1, object, data.fieldClass, -1, nullptr, nullptr, nullptr, 0};
+}
+
+SerializationCommandState SerializationNestedChildState(const SerializationCommandData& data, const SerializationCommandState& state)
+{
+    if (state.data != nullptr && data.fieldClassIsValueType)
+    {
+        const int32_t offset = state.hasObjectHeader ? data.fieldOffset : data.fieldOffset + state.inlineOffset - kScriptingObjectHeaderSize;
+        return SerializationCommandState{0, state.data, data.fieldClass, offset, nullptr, nullptr, nullptr, 0};
+    }
+    if (state.data != nullptr)
+        return SerializationGetOrCreateFieldObject(data, state, true);
+    ScriptingObjectPtr value = data.fieldClassIsValueType ? ScriptingObjectNew(data.fieldClass) : nullptr;
+    return SerializationCommandState{1, value, data.fieldClass, -1, nullptr, nullptr, nullptr, 0};
 }

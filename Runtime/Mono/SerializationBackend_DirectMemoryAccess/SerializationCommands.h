@@ -114,7 +114,7 @@ struct TransferFunctionScriptingTraits
 namespace TransferFunctionScriptingTraitsCache
 {
 void Create();
-// Fills the tables of the transfer kinds built here (the type-tree kind so far) from the current
+// Fills the tables of the binary reading and writing and the type-tree kinds from the current
 // scripting classes; called by the scripting manager once they are set up.
 void Initialize();
 // Stores the table under its code (owned from now on); a table already there is destroyed.
@@ -233,3 +233,7 @@ SerializationArrayContents SerializationArrayViewGet(const SerializationCommandD
 // stored into the field when store is set. Without data: {1, null, null, -1}.
 SerializationCommandState SerializationGetOrCreateFieldObject(const SerializationCommandData& data, const SerializationCommandState& state,
                                                               bool store);
+// The state the commands of a nested class field run with: a struct inline in its owner's
+// storage, a class object (a null field gets a stored new instance), or, without data, a new
+// uninitialised struct or no object.
+SerializationCommandState SerializationNestedChildState(const SerializationCommandData& data, const SerializationCommandState& state);

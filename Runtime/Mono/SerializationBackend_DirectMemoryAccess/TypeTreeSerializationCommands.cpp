@@ -2,14 +2,22 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/IMGUI/GUIStyle.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Gradient.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/TransferFunctions/TypeTreeGenerator.h"
+#include "Runtime/Serialize/TypeTreeCache.h"
 
 namespace
 {
 constexpr int32_t kObjectReferenceChildFlags = 0x800001;
+constexpr int32_t kReferencedTypeMetaFlags = 0x200000;
 
 TypeTreeGenerator& Generator(SerializationCommandState& state)
 {
@@ -67,6 +75,98 @@ constexpr PrimitiveShape Shape(int Row)
     }
 }
 
+// The nodes of the math struct rows: leaves of one type (or, for bounds, two struct components),
+// with the node's version and flags.
+struct StructShape
+{
+    const char* typeName;
+    int32_t version;
+    int32_t metaFlags;
+    const char* const* names;
+    int32_t count;
+    const char* leafType;
+    int32_t leafMetaFlags;
+    const StructShape* component;
+    bool alignAfter;
+};
+
+constexpr const char* kXYZW[] = {"x", "y", "z", "w"};
+constexpr const char* kRGBA[] = {"r", "g", "b", "a"};
+constexpr const char* kRectNames[] = {"x", "y", "width", "height"};
+constexpr const char* kBoundsNames[] = {"m_Center", "m_Extent"};
+constexpr const char* kBoundsIntNames[] = {"m_Position", "m_Size"};
+constexpr const char* kMatrixNames[] = {
+    "e00", "e01", "e02", "e03", "e10", "e11", "e12", "e13", "e20", "e21", "e22", "e23", "e30", "e31", "e32", "e33"};
+constexpr const char* kHarmonicsNames[] = {"sh[ 0]", "sh[ 1]", "sh[ 2]", "sh[ 3]", "sh[ 4]", "sh[ 5]", "sh[ 6]", "sh[ 7]", "sh[ 8]",
+                                           "sh[ 9]", "sh[10]", "sh[11]", "sh[12]", "sh[13]", "sh[14]", "sh[15]", "sh[16]", "sh[17]",
+                                           "sh[18]", "sh[19]", "sh[20]", "sh[21]", "sh[22]", "sh[23]", "sh[24]", "sh[25]", "sh[26]"};
+constexpr const char* kColor32Names[] = {"rgba"};
+constexpr const char* kBitsNames[] = {"m_Bits"};
+constexpr const char* kIdNames[] = {"id"};
+
+constexpr StructShape kVector3Shape{"Vector3f", 1, kMetaFlowStyle, kXYZW, 3, "float", 0, nullptr, false};
+constexpr StructShape kInt3Shape{"int3_storage", 1, kMetaFlowStyle, kXYZW, 3, "int", 0, nullptr, false};
+
+constexpr StructShape StructShapeOf(int row)
+{
+    switch (row)
+    {
+        case kRowVector3: return kVector3Shape;
+        case kRowVector3Int: return kInt3Shape;
+        case kRowVector2: return {"Vector2f", 1, kMetaFlowStyle, kXYZW, 2, "float", 0, nullptr, false};
+        case kRowVector2Int: return {"int2_storage", 1, kMetaFlowStyle, kXYZW, 2, "int", 0, nullptr, false};
+        case kRowQuaternion: return {"Quaternionf", 1, kMetaFlowStyle, kXYZW, 4, "float", 0, nullptr, false};
+        case kRowColor: return {"ColorRGBA", 1, kMetaFlowStyle, kRGBA, 4, "float", 0, nullptr, false};
+        case kRowBounds: return {"AABB", 1, 0, kBoundsNames, 2, nullptr, 0, &kVector3Shape, false};
+        case kRowBoundsInt: return {"BoundsInt", 1, 0, kBoundsIntNames, 2, nullptr, 0, &kInt3Shape, false};
+        case kRowVector4: return {"Vector4f", 1, kMetaFlowStyle, kXYZW, 4, "float", 0, nullptr, false};
+        case kRowRect: return {"Rectf", 2, 0, kRectNames, 4, "float", 0, nullptr, false};
+        case kRowRectInt: return {"RectInt", 1, 0, kRectNames, 4, "int", 0, nullptr, false};
+        case kRowMatrix4x4: return {"Matrix4x4f", 1, 0, kMatrixNames, 16, "float", 0, nullptr, false};
+        case kRowColor32: return {"ColorRGBA", 2, 0, kColor32Names, 1, "unsigned int", kMetaInternalNode, nullptr, false};
+        case kRowLayerMask: return {"BitField", 1, 0, kBitsNames, 1, "unsigned int", 0x400001, nullptr, true};
+        case kRowPropertyName: return {"string", 1, 0, kIdNames, 1, "int", 0, nullptr, true};
+        case kRowSphericalHarmonicsL2: return {"SphericalHarmonicsL2", 1, 0, kHarmonicsNames, 27, "float", 0, nullptr, false};
+        default: return {nullptr, 1, 0, nullptr, 0, nullptr, 0, nullptr, false};
+    }
+}
+
+void StructNode(TypeTreeGenerator& generator, const char* name, const void* address, int32_t metaFlags, const StructShape& shape)
+{
+    generator.BeginTransfer(name, shape.typeName, address, metaFlags | shape.metaFlags);
+    if (shape.version != 1)
+        generator.SetVersion(shape.version);
+    for (int32_t i = 0; i < shape.count; ++i)
+    {
+        if (shape.component != nullptr)
+            StructNode(generator, shape.names[i], nullptr, kNoTransferFlags, *shape.component);
+        else
+            Leaf(generator, shape.names[i], shape.leafType, 4, nullptr, shape.leafMetaFlags);
+    }
+    if (shape.alignAfter)
+        generator.Align();
+    generator.EndTransfer();
+}
+
+// The engine classes held by reference are described by their native values' transfers; a
+// default value on the stack gives the addresses, its values do not reach the tree.
+template<typename Native>
+void NativeNode(TypeTreeGenerator& generator, const char* name, int32_t metaFlags)
+{
+    Native value;
+    generator.Transfer(value, name, metaFlags);
+}
+
+// The style row, present only with the GUI module, follows the table's rows.
+constexpr int kRowGUIStyle = kBuiltinTypeRowCount;
+
+template<int Row>
+constexpr bool HasValueNode()
+{
+    return Row == kRowString || Shape(Row).typeName != nullptr || StructShapeOf(Row).typeName != nullptr || Row == kRowAnimationCurve ||
+           Row == kRowGradient || Row == kRowRectOffset;
+}
+
 // The value node of the row (a field node, or an element's "data" node).
 template<int Row>
 void ValueNode(TypeTreeGenerator& generator, const char* name, const void* address, int32_t metaFlags)
@@ -81,6 +181,16 @@ void ValueNode(TypeTreeGenerator& generator, const char* name, const void* addre
         generator.Align();
         generator.EndTransfer();
     }
+    else if constexpr (StructShapeOf(Row).typeName != nullptr)
+        StructNode(generator, name, address, metaFlags, StructShapeOf(Row));
+    else if constexpr (Row == kRowAnimationCurve)
+        NativeNode<AnimationCurve>(generator, name, metaFlags);
+    else if constexpr (Row == kRowGradient)
+        NativeNode<Gradient>(generator, name, metaFlags);
+    else if constexpr (Row == kRowRectOffset)
+        NativeNode<RectOffset>(generator, name, metaFlags);
+    else if constexpr (Row == kRowGUIStyle)
+        NativeNode<GUIStyle>(generator, name, metaFlags);
     else
         Leaf(generator, name, Shape(Row).typeName, Shape(Row).byteSize, address, metaFlags);
 }
@@ -88,7 +198,7 @@ void ValueNode(TypeTreeGenerator& generator, const char* name, const void* addre
 template<int Row>
 constexpr bool SmallValue()
 {
-    return Row != kRowString && Shape(Row).byteSize < 4;
+    return Shape(Row).typeName != nullptr && Shape(Row).byteSize < 4;
 }
 
 template<int Row>
@@ -118,8 +228,8 @@ void RowElements(const SerializationCommandData& data, SerializationCommandState
 template<int Row>
 constexpr BuiltinTypeFunctions RowFunctions()
 {
-    if constexpr (Row == kRowString || Shape(Row).typeName != nullptr)
-        return {&RowField<Row>, &RowElements<Row>, Row == kRowString ? nullptr : &RowElements<Row>};
+    if constexpr (HasValueNode<Row>())
+        return {&RowField<Row>, &RowElements<Row>, Shape(Row).typeName != nullptr ? &RowElements<Row> : nullptr};
     else
         return {nullptr, nullptr, nullptr};
 }
@@ -141,24 +251,11 @@ void ArrayCommand(const SerializationCommandData& data, SerializationCommandStat
     data.elementCommand(data, elements);
 }
 
-SerializationCommandState NestedChildState(const SerializationCommandData& data, const SerializationCommandState& state)
-{
-    if (state.data != nullptr && data.fieldClassIsValueType)
-    {
-        const int32_t offset = state.hasObjectHeader ? data.fieldOffset : data.fieldOffset + state.inlineOffset - kScriptingObjectHeaderSize;
-        return SerializationCommandState{0, state.data, data.fieldClass, offset, nullptr, nullptr, nullptr, 0};
-    }
-    if (state.data != nullptr)
-        return SerializationGetOrCreateFieldObject(data, state, true);
-    ScriptingObjectPtr value = data.fieldClassIsValueType ? ScriptingObjectNew(data.fieldClass) : nullptr;
-    return SerializationCommandState{1, value, data.fieldClass, -1, nullptr, nullptr, nullptr, 0};
-}
-
 void NestedField(const SerializationCommandData& data, SerializationCommandState& state)
 {
     TypeTreeGenerator& generator = Generator(state);
     generator.BeginTransfer(data.fieldName, data.typeName, SerializationFieldAddress(data, state), static_cast<int32_t>(data.metaFlags));
-    RunChildCommands(state, data.childCommandCount, NestedChildState(data, state));
+    RunChildCommands(state, data.childCommandCount, SerializationNestedChildState(data, state));
     generator.EndTransfer();
 }
 
@@ -201,6 +298,90 @@ void ObjectReferenceElements(const SerializationCommandData& data, Serialization
     generator.EndArrayTransfer();
     generator.EndTransfer();
 }
+
+ManagedReferencesRegistry& Registry(SerializationCommandState& state)
+{
+    return *static_cast<ManagedReferencesRegistry*>(Generator(state).GetUserData());
+}
+
+void ManagedReferenceNode(TypeTreeGenerator& generator, const char* name)
+{
+    generator.BeginTransfer(name, kManagedReferenceTypeName, nullptr, kNoTransferFlags);
+    generator.AddNodeFlags(TypeTreeNode::kNodeIsManagedReference);
+    Leaf(generator, kManagedReferenceIdName, "int", 4, nullptr, kNoTransferFlags);
+    generator.EndTransfer();
+}
+
+void GenerateManagedReferenceField(const SerializationCommandData& data, SerializationCommandState& state)
+{
+    const void* address = SerializationFieldAddress(data, state);
+    Registry(state).Register(address != nullptr ? *static_cast<const ScriptingObjectPtr*>(address) : nullptr);
+    ManagedReferenceNode(Generator(state), data.fieldName);
+}
+
+void GenerateManagedReferenceArray(const SerializationCommandData& data, SerializationCommandState& state)
+{
+    TypeTreeGenerator& generator = Generator(state);
+    generator.BeginTransfer(data.fieldName, data.elementTypeName, nullptr, static_cast<int32_t>(data.metaFlags));
+    int32_t count = 0;
+    generator.BeginArrayTransfer("Array", "Array", count, kNoTransferFlags);
+    generator.BeginTransfer("data", kManagedReferenceArrayItemTypeName, nullptr, kNoTransferFlags);
+    ManagedReferenceNode(generator, kManagedReferenceArrayItemName);
+    generator.EndTransfer();
+    generator.EndArrayTransfer();
+    generator.AddNodeFlags(TypeTreeNode::kNodeIsArrayOfManagedReferences);
+    generator.EndTransfer();
+    if (Registry(state).IsEmpty())
+        Registry(state).Register(nullptr);
+}
+
+void StringNode(TypeTreeGenerator& generator, const char* name)
+{
+    ValueNode<kRowString>(generator, name, nullptr, kNoTransferFlags);
+}
+
+void RunTypeTreeCommands(TypeTreeGenerator& generator, ManagedReferencesRegistry& registry, const SerializationCommandList& list,
+                         ScriptingObjectPtr object, ScriptingClassPtr klass)
+{
+    void* outer = generator.GetUserData();
+    generator.SetUserData(&registry);
+    SerializationCommandCursor cursor{list.commands.begin(), list.commands.begin(), list.commands.end(), static_cast<int32_t>(list.commands.size())};
+    RunSerializationCommands(cursor, &generator, SerializationCommandState{1, object, klass, -1, nullptr, nullptr, nullptr, 0});
+    generator.SetUserData(outer);
+}
+
+// The content of the "references" node: one template entry; the referenced classes' trees go
+// to the type-tree cache (generating them can register further objects).
+void GenerateManagedReferencesRegistry(ManagedReferencesRegistry& registry, TypeTreeGenerator& generator)
+{
+    generator.BeginTransfer(kRegistryTemplateEntryName, kReferencedObjectTypeName, nullptr, kNoTransferFlags);
+    generator.BeginTransfer(kReferencedTypeName, kReferencedTypeTypeName, nullptr, kReferencedTypeMetaFlags);
+    StringNode(generator, kReferencedClassName);
+    StringNode(generator, kReferencedNamespaceName);
+    StringNode(generator, kReferencedAssemblyName);
+    generator.EndTransfer();
+    generator.BeginTransfer(kReferencedDataName, kReferencedDataTypeName, nullptr, kNoTransferFlags);
+    generator.EndTransfer();
+    generator.EndTransfer();
+    generator.AddNodeFlags(TypeTreeNode::kNodeIsManagedReferenceRegistry);
+    const SerializationCommandKey key{kSerializationTypeTreeGenerator, 0};
+    for (int32_t id = 0; id < registry.GetSlotCount(); ++id)
+    {
+        ScriptingObjectPtr object = registry.GetSlot(id);
+        if (object == nullptr)
+            continue;
+        ScriptingClassPtr klass = ScriptingObjectGetClass(object);
+        const SerializationCommandList* list = SerializationCache::CacheEntry::Find(SerializationCache::GetEntry(klass), key);
+        if (list == nullptr)
+            continue;
+        TypeTree tree;
+        TypeTreeGenerator classGenerator(tree, generator.GetFlags());
+        classGenerator.BeginTransfer("Base", ScriptingClassGetName(klass), nullptr, kNoTransferFlags);
+        RunTypeTreeCommands(classGenerator, registry, *list, object, klass);
+        classGenerator.EndTransfer();
+        TypeTreeCache::AddManagedClassTree(klass, generator.GetFlags(), tree);
+    }
+}
 }
 
 TransferFunctionScriptingTraits* CreateTypeTreeTransferTraits()
@@ -209,9 +390,12 @@ TransferFunctionScriptingTraits* CreateTypeTreeTransferTraits()
     BuiltinTypeFunctions functions[kBuiltinTypeRowCount];
     FillRows(functions, std::make_integer_sequence<int, kBuiltinTypeRowCount>());
     traits->AddBuiltinTypeRows(functions, &ObjectReferenceField, &ObjectReferenceElements);
+    if (GetIIMGUI() != nullptr)
+        traits->builtinTypes.push_back(BuiltinTypeCommands{GetIMGUIStyleClass(), &RowField<kRowGUIStyle>, &RowElements<kRowGUIStyle>, nullptr, 0, 1});
     traits->callbackCommand = &Callback;
     traits->arrayCommand = &ArrayCommand;
     traits->nestedClassCommands = BuiltinTypeCommands{nullptr, &NestedField, &NestedElements, nullptr, 0, 0};
+    traits->managedReferenceCommands = BuiltinTypeCommands{nullptr, &GenerateManagedReferenceField, &GenerateManagedReferenceArray, nullptr, 0, 0};
     return traits;
 }
 
@@ -229,7 +413,11 @@ void TransferManagedObject(TypeTreeGenerator& transfer, ScriptingObjectPtr objec
         BuildSerializationCommands(SerializationBuildContext{klass, klass, &GetCoreScriptingClasses(), 0, key, traits}, local, entry, false, nullptr);
         list = &local;
     }
-    SerializationCommandCursor cursor{
-        list->commands.begin(), list->commands.begin(), list->commands.end(), static_cast<int32_t>(list->commands.size())};
-    RunSerializationCommands(cursor, &transfer, SerializationCommandState{1, object, klass, -1, nullptr, nullptr, nullptr, 0});
+    ManagedReferencesRegistry registry;
+    RunTypeTreeCommands(transfer, registry, *list, object, klass);
+    if (registry.IsEmpty())
+        return;
+    transfer.BeginTransfer(kManagedReferencesRegistryName, kManagedReferencesRegistryTypeName, nullptr, 1);
+    GenerateManagedReferencesRegistry(registry, transfer);
+    transfer.EndTransfer();
 }

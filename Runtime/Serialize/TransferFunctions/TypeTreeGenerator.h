@@ -50,6 +50,8 @@ public:
     // Marks the last child of the current node as followed by alignment.
     void Align();
     void AddMetaFlag(int32_t flags);
+    // ORs TypeTreeNode node flags into the current node.
+    void AddNodeFlags(uint8_t flags) { CurrentNode().m_NodeFlags |= flags; }
 
     template<typename T>
     void TransferBasicData(T&)

@@ -1,0 +1,27 @@
+#pragma once
+// The binary reading and writing kinds of the managed-field commands: values move directly
+// between the managed object's memory and the transfer's cached reader or writer, in machine
+// byte order, 1- and 2-byte values padded to 4, arrays as an int32 count and their elements.
+// A stream written by a class's write list is read back by its read list.
+#include "Runtime/BaseClasses/ScriptingTypes.h"
+
+class BinaryReadTransfer;
+class BinaryWriteTransfer;
+class ManagedReferencesRegistry;
+struct TransferFunctionScriptingTraits;
+
+// Fills a table of the kind's command functions (rows from the current scripting classes).
+template<typename TransferFunction>
+void FillTransferFunctionScriptingTraits(TransferFunctionScriptingTraits& traits);
+template<>
+void FillTransferFunctionScriptingTraits<BinaryReadTransfer>(TransferFunctionScriptingTraits& traits);
+template<>
+void FillTransferFunctionScriptingTraits<BinaryWriteTransfer>(TransferFunctionScriptingTraits& traits);
+
+// Writes or reads the serialized fields of the object of the class; nothing happens for a null
+// object. Managed references are registered (writing) or their places recorded (reading) in the
+// registry given, else in one of the run's own.
+void TransferManagedObject(BinaryWriteTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
+                           ManagedReferencesRegistry* registry = nullptr);
+void TransferManagedObject(BinaryReadTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
+                           ManagedReferencesRegistry* registry = nullptr);

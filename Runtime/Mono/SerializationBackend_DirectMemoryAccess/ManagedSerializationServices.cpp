@@ -1,0 +1,110 @@
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Core/SerializationMetaFlags.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+
+namespace
+{
+void ReplaceArray(SerializationCommandState& view, ScriptingClassPtr elementClass, int32_t elementSize, int32_t count)
+{
+    view.array = ScriptingArrayNew(elementClass, elementSize, count);
+    view.arrayCount = view.array != nullptr ? count : -1;
+}
+}
+
+void ResizeManagedArrayView(SerializationCommandState& view, ScriptingClassPtr elementClass, int32_t count)
+{
+    if (view.arrayCount != count)
+        ReplaceArray(view, elementClass, ScriptingClassValueSize(elementClass), count);
+}
+
+void ResizeManagedReferenceArrayView(SerializationCommandState& view, ScriptingClassPtr elementClass, int32_t count)
+{
+    if (view.arrayCount != count)
+        ReplaceArray(view, elementClass, sizeof(ScriptingObjectPtr), count);
+}
+
+SerializationCommandState ManagedArrayElementState(const SerializationCommandState& view, ScriptingClassPtr elementClass, int32_t index,
+                                                   bool valueType, int32_t elementSize)
+{
+    SerializationCommandState element{1, nullptr, elementClass, -1, view.cursor, view.transfer, nullptr, 0};
+    if (valueType)
+    {
+        element.hasObjectHeader = 0;
+        element.data = view.array;
+        element.inlineOffset = static_cast<int32_t>(kScriptingArrayElementsOffset) + index * elementSize;
+        return element;
+    }
+    ScriptingObjectPtr object = *ScriptingArrayObjectSlot(view.array, index);
+    if (object == nullptr)
+    {
+        object = ScriptingObjectNewAndConstructLogged(elementClass);
+        ScriptingArraySetObjectElement(view.array, index, object);
+    }
+    element.data = object;
+    return element;
+}
+
+ScriptingObjectPtr InstanceIDToScriptingObject(InstanceID id, ScriptingClassPtr klass, int32_t transferOptions)
+{
+    if (id == kInstanceIDNone)
+        return nullptr;
+    ScriptingObjectPtr wrapper = nullptr;
+    if ((transferOptions & kTransferResolveAmongLoadedObjects) == 0)
+        wrapper = ScriptingWrapperForInstanceID(id);
+    else if (Object* object = InstanceIDToObjectThreadSafe(id, true))
+        wrapper = ScriptingWrapperFor(object);
+    // An object of another class than the field's must not land in it.
+    if (wrapper == nullptr || klass == nullptr || !ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), klass))
+        return nullptr;
+    return wrapper;
+}
+
+void ManagedObjectArrayToInstanceIDs(dynamic_array<InstanceID>& ids, const SerializationCommandState& view)
+{
+    const int32_t count = view.array != nullptr && view.arrayCount > 0 ? view.arrayCount : 0;
+    ids.resize_uninitialized(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr element = *ScriptingArrayObjectSlot(view.array, i);
+        ids[static_cast<size_t>(i)] = element != nullptr ? ScriptingObjectGetInstanceID(element) : kInstanceIDNone;
+    }
+}
+
+void InstanceIDsToManagedObjectArray(const dynamic_array<InstanceID>& ids, ScriptingClassPtr elementClass, int32_t transferOptions,
+                                     SerializationCommandState& view)
+{
+    const int32_t count = static_cast<int32_t>(ids.size());
+    ResizeManagedReferenceArrayView(view, elementClass, count);
+    for (int32_t i = 0; i < view.arrayCount; ++i)
+        ScriptingArraySetObjectElement(view.array, i, InstanceIDToScriptingObject(ids[static_cast<size_t>(i)], elementClass, transferOptions));
+}
+
+void NativeStringsToManagedArray(const dynamic_array<core::string>& strings, SerializationCommandState& view, ScriptingClassPtr elementClass)
+{
+    ResizeManagedReferenceArrayView(view, elementClass, static_cast<int32_t>(strings.size()));
+    for (int32_t i = 0; i < view.arrayCount; ++i)
+        ScriptingArraySetObjectElement(
+            view.array, i, reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(strings[static_cast<size_t>(i)].c_str())));
+}
+
+void SetManagedStringField(const SerializationCommandState& state, int32_t fieldOffset, ScriptingStringPtr string)
+{
+    char* base = static_cast<char*>(state.data);
+    char* address = state.hasObjectHeader ? base + fieldOffset : base + state.inlineOffset + fieldOffset - kScriptingObjectHeaderSize;
+    ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(address), reinterpret_cast<ScriptingObjectPtr>(string));
+}
+
+void SetInvocationTargetFromState(const SerializationCommandState& state, ScriptingInvocation& invocation)
+{
+    if (state.hasObjectHeader)
+    {
+        invocation.m_Object = static_cast<ScriptingObjectPtr>(state.data);
+        return;
+    }
+    invocation.m_Object = nullptr;
+    invocation.m_ObjectAlt = reinterpret_cast<ScriptingObjectPtr>(static_cast<char*>(state.data) + state.inlineOffset);
+}

@@ -1,0 +1,63 @@
+#pragma once
+// What the managed-field command functions of every transfer kind share beyond the command
+// lists: resizing the array an element command works on, the states of array elements, object
+// references as instance IDs, strings, and callback targets. Every reference stored into managed
+// memory goes through the runtime's write barrier.
+#include <cstdint>
+#include "Runtime/Serialize/InstanceID.h"
+#include "Runtime/BaseClasses/ScriptingTypes.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class ScriptingInvocation;
+
+// The pair {array, count} an element command works on is the state's array and arrayCount.
+// When the count differs, a new managed array of the element class with that length (elements
+// not copied) replaces the array; element size from the class's value size.
+void ResizeManagedArrayView(SerializationCommandState& view, ScriptingClassPtr elementClass, int32_t count);
+// The same with reference elements (managed references).
+void ResizeManagedReferenceArrayView(SerializationCommandState& view, ScriptingClassPtr elementClass, int32_t count);
+
+// The state element index of the view's array is transferred with: value-type elements (of
+// elementSize bytes) inline in the array, class elements as their object, a null class element
+// first replaced (in the array) by a new object whose parameterless constructor ran.
+SerializationCommandState ManagedArrayElementState(const SerializationCommandState& view, ScriptingClassPtr elementClass, int32_t index,
+                                                   bool valueType, int32_t elementSize);
+// Runs function(elementState) for every element of the view in order; the cursor is set back to
+// its beginning before each element.
+template<typename Function>
+void ManagedArrayElementStates(const SerializationCommandState& view, ScriptingClassPtr elementClass, SerializationCommandCursor& cursor,
+                               Function function)
+{
+    const bool valueType = ScriptingClassIsValueType(elementClass);
+    const int32_t elementSize = valueType ? ScriptingClassValueSize(elementClass) : 0;
+    for (int32_t index = 0; index < view.arrayCount; ++index)
+    {
+        cursor.current = cursor.first;
+        cursor.remaining = static_cast<int32_t>(cursor.end - cursor.first);
+        function(ManagedArrayElementState(view, elementClass, index, valueType, elementSize));
+    }
+}
+
+// The managed wrapper of the object with the ID for a field of the class: null for 0, for an ID
+// that resolves to nothing, and for an object whose wrapper is not of the class. While loading
+// (kTransferResolveAmongLoadedObjects) only registered or loader-produced objects are taken.
+ScriptingObjectPtr InstanceIDToScriptingObject(InstanceID id, ScriptingClassPtr klass, int32_t transferOptions);
+// ids receives one instance ID per element of the view (0 for null elements).
+void ManagedObjectArrayToInstanceIDs(dynamic_array<InstanceID>& ids, const SerializationCommandState& view);
+// The view receives the objects of the IDs (a new array when the counts differ).
+void InstanceIDsToManagedObjectArray(const dynamic_array<InstanceID>& ids, ScriptingClassPtr elementClass, int32_t transferOptions,
+                                     SerializationCommandState& view);
+
+// The view receives one new managed string per engine string (a new array when the counts
+// differ); each is made from the UTF-8 bytes up to the first zero byte, invalid sequences
+// becoming U+FFFD, so no element is left null.
+void NativeStringsToManagedArray(const dynamic_array<core::string>& strings, SerializationCommandState& view, ScriptingClassPtr elementClass);
+// Stores the string into the field at the offset of the state's object or inline value.
+void SetManagedStringField(const SerializationCommandState& state, int32_t fieldOffset, ScriptingStringPtr string);
+
+// The state's object as the invocation's target; a value stored inline is called on its
+// storage, without an object.
+void SetInvocationTargetFromState(const SerializationCommandState& state, ScriptingInvocation& invocation);
