@@ -1,8 +1,10 @@
-# vz_subsystem(<name> DIRS <dirs...> [DEPS <libraries...>] [LIBS <libs...>] [TEST_DIRS <dirs...>]
-#              [TEST_SUPPORT <files...>] [TEST_DEPS <targets...>] [MANAGED])
+# vz_subsystem(<name> DIRS <dirs...> [FILES <files...>] [DEPS <libraries...>] [LIBS <libs...>]
+#              [TEST_DIRS <dirs...>] [TEST_SUPPORT <files...>] [TEST_DEPS <targets...>] [MANAGED])
 # One static library per subsystem from every .cpp under DIRS (relative to the current source
 # folder) except the test sources (*Tests.cpp, *TestSupport.cpp), and one test executable
 # <name>Tests from the test sources plus the shared test main, registered with CTest as one test.
+#  FILES         single files (sources and headers) of a folder that a higher library holds; a
+#                folder or file an earlier library holds is left out of a later one's DIRS
 #  DEPS          the library below this one (the stack is one-way: a library names only the one
 #                below it, and reaches the lower ones through it)
 #  LIBS          outside libraries
@@ -16,21 +18,40 @@
 # The layer check (scripts/check-layers.sh) reads the libraries in the order they are declared,
 # lowest first, from <build>/layers.txt.
 function(vz_subsystem name)
-  cmake_parse_arguments(VZ "MANAGED" "" "DIRS;LIBS;DEPS;TEST_DIRS;TEST_SUPPORT;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(VZ "MANAGED" "" "DIRS;FILES;LIBS;DEPS;TEST_DIRS;TEST_SUPPORT;TEST_DEPS" ${ARGN})
   set(sources "")
   set(tests "")
   set(folders "")
+  get_property(claimed GLOBAL PROPERTY VZ_CLAIMED_PATHS)
   foreach(dir ${VZ_DIRS})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
     list(APPEND folders ${folder})
     file(GLOB_RECURSE found CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp")
     foreach(f ${found})
-      if(f MATCHES "(Tests|TestSupport)\\.cpp$")
+      set(taken FALSE)
+      foreach(path ${claimed})
+        string(FIND "${f}" "${path}/" at)
+        if(f STREQUAL path OR at EQUAL 0)
+          set(taken TRUE)
+        endif()
+      endforeach()
+      if(taken)
+        continue()
+      elseif(f MATCHES "(Tests|TestSupport)\\.cpp$")
         list(APPEND tests ${f})
       else()
         list(APPEND sources ${f})
       endif()
     endforeach()
+    set_property(GLOBAL APPEND PROPERTY VZ_CLAIMED_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/${dir})
+  endforeach()
+  foreach(f ${VZ_FILES})
+    file(RELATIVE_PATH path ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    list(APPEND folders ${path})
+    if(f MATCHES "\\.cpp$")
+      list(APPEND sources ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY VZ_CLAIMED_PATHS ${CMAKE_CURRENT_SOURCE_DIR}/${f})
   endforeach()
   foreach(dir ${VZ_TEST_DIRS})
     file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${dir})

@@ -11,6 +11,10 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Object;
+namespace SerializationCache
+{
+struct CacheEntry;
+}
 
 enum ScriptKind : int32_t
 {
@@ -69,6 +73,10 @@ struct MonoScriptCache
     uint8_t isStateMachineBehaviour = 0;
     uint8_t sharedBetweenAnimators = 0;
     int32_t executionOrder = 0;
+    // The serialization cache's entry of the class once looked up, valid while the cache's
+    // generation is the one kept beside it.
+    SerializationCache::CacheEntry* serializationEntry = nullptr;
+    uint32_t serializationGeneration = 0;
 
     MonoScriptCache();
     MonoScriptCache(const MonoScriptCache&) = delete;

@@ -613,11 +613,11 @@ void FillBinaryTraits(TransferFunctionScriptingTraits& traits)
 
 template<typename TransferFunction>
 void RunBinaryList(TransferFunction& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, SerializationCommandKey key,
-                   ManagedReferencesRegistry* registry)
+                   MonoScriptCache* scriptCache, ManagedReferencesRegistry* registry)
 {
     if (object == nullptr || klass == nullptr)
         return;
-    const SerializationCommandList* list = SerializationCache::CacheEntry::Find(SerializationCache::GetEntry(klass), key);
+    const SerializationCommandList* list = SerializationCache::CacheEntry::Find(SerializationCache::GetEntry(klass, scriptCache), key);
     SerializationCommandList local;
     if (list == nullptr)
     {
@@ -650,12 +650,14 @@ void FillTransferFunctionScriptingTraits<BinaryWriteTransfer>(TransferFunctionSc
     FillBinaryTraits<BinaryWriteTransfer>(traits);
 }
 
-void TransferManagedObject(BinaryWriteTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, ManagedReferencesRegistry* registry)
+void TransferManagedObject(BinaryWriteTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache,
+                           ManagedReferencesRegistry* registry)
 {
-    RunBinaryList(transfer, object, klass, SerializationCommandKey{kSerializationBinaryWrite, 0}, registry);
+    RunBinaryList(transfer, object, klass, SerializationCommandKey{kSerializationBinaryWrite, 0}, scriptCache, registry);
 }
 
-void TransferManagedObject(BinaryReadTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, ManagedReferencesRegistry* registry)
+void TransferManagedObject(BinaryReadTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache,
+                           ManagedReferencesRegistry* registry)
 {
-    RunBinaryList(transfer, object, klass, SerializationCommandKey{kSerializationBinaryRead, 0}, registry);
+    RunBinaryList(transfer, object, klass, SerializationCommandKey{kSerializationBinaryRead, 0}, scriptCache, registry);
 }

@@ -8,6 +8,7 @@
 class BinaryReadTransfer;
 class BinaryWriteTransfer;
 class ManagedReferencesRegistry;
+struct MonoScriptCache;
 struct TransferFunctionScriptingTraits;
 
 // Fills a table of the kind's command functions (rows from the current scripting classes).
@@ -21,7 +22,7 @@ void FillTransferFunctionScriptingTraits<BinaryWriteTransfer>(TransferFunctionSc
 // Writes or reads the serialized fields of the object of the class; nothing happens for a null
 // object. Managed references are registered (writing) or their places recorded (reading) in the
 // registry given, else in one of the run's own.
-void TransferManagedObject(BinaryWriteTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
+void TransferManagedObject(BinaryWriteTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache = nullptr,
                            ManagedReferencesRegistry* registry = nullptr);
-void TransferManagedObject(BinaryReadTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
+void TransferManagedObject(BinaryReadTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache = nullptr,
                            ManagedReferencesRegistry* registry = nullptr);

@@ -13,6 +13,7 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BinarySerializationCommands.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
@@ -66,7 +67,7 @@ size_t Read(const Bytes& bytes, ScriptingObjectPtr object, int32_t options = kNo
 {
     return serialize_test::ReadBytes(
         bytes,
-        [&](BinaryReadTransfer& transfer) { TransferManagedObject(transfer, object, ScriptingObjectGetClass(object), registry); },
+        [&](BinaryReadTransfer& transfer) { TransferManagedObject(transfer, object, ScriptingObjectGetClass(object), nullptr, registry); },
         options,
         outOfBounds);
 }
@@ -271,6 +272,34 @@ TEST_F(BinarySerializationCommandsTest, RoundTripThroughEveryCommandKind)
     EXPECT_EQ(nullptr, Field<ScriptingObjectPtr>(target, "m_Object"));
 }
 
+// A script cache keeps its class's entry once looked up; after a clear it looks the new one up
+// instead of using the destroyed one.
+TEST_F(BinarySerializationCommandsTest, ScriptCacheKeepsItsEntryUntilTheCacheIsCleared)
+{
+    ScriptingObjectPtr source = Construct("BinaryAllKinds");
+    ASSERT_NE(nullptr, source);
+    ScriptingClassPtr klass = ScriptingObjectGetClass(source);
+    MonoScriptCache scriptCache;
+    const Bytes written = serialize_test::WriteBytes(
+        [&](BinaryWriteTransfer& transfer) { TransferManagedObject(transfer, source, klass, &scriptCache); }, kNoTransferInstructionFlags);
+    EXPECT_EQ(Write(source), written);
+    ASSERT_NE(nullptr, scriptCache.serializationEntry);
+    EXPECT_EQ(SerializationCache::GetEntry(klass), scriptCache.serializationEntry);
+    EXPECT_EQ(1u, SerializationCache::GetEntryCount());
+
+    SerializationCache::Clear();
+    ScriptingObjectPtr target = Blank("BinaryAllKinds");
+    EXPECT_EQ(written.size(),
+              serialize_test::ReadBytes(
+                  written,
+                  [&](BinaryReadTransfer& transfer) { TransferManagedObject(transfer, target, klass, &scriptCache); },
+                  kNoTransferInstructionFlags,
+                  nullptr));
+    EXPECT_EQ(1u, SerializationCache::GetEntryCount());
+    EXPECT_EQ(SerializationCache::GetEntry(klass), scriptCache.serializationEntry);
+    EXPECT_EQ(written, Write(target));
+}
+
 TEST_F(BinarySerializationCommandsTest, ReadingFillsNullsAndReusesArraysOfTheStoredLength)
 {
     ScriptingObjectPtr nulls = Blank("BinaryNulls");
@@ -433,7 +462,7 @@ TEST_F(BinarySerializationCommandsTest, ManagedReferencesStoreIdsAndReadingRecor
     SetField(object, "m_Shapes", reinterpret_cast<ScriptingObjectPtr>(shapes));
     ManagedReferencesRegistry written;
     const Bytes bytes = serialize_test::WriteBytes(
-        [&](BinaryWriteTransfer& transfer) { TransferManagedObject(transfer, object, ScriptingObjectGetClass(object), &written); });
+        [&](BinaryWriteTransfer& transfer) { TransferManagedObject(transfer, object, ScriptingObjectGetClass(object), nullptr, &written); });
     // One object in two fields has one id; null has its own; an empty array stores its count.
     EXPECT_EQ(Ints({0, 0, 1, 3, 2, 0, 1, 0}), bytes);
     ASSERT_EQ(3, written.GetSlotCount());

@@ -1,6 +1,8 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
+#include <atomic>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Utilities/CityHash.h"
 #include "Runtime/Utilities/GfxDoubleCache.h"
@@ -21,6 +23,8 @@ typedef GfxDoubleCache<uint64_t, CacheEntry*, CommandsHashMapHasher, GfxGenericE
     EntryCache;
 
 EntryCache* s_Entries = nullptr;
+// Moves on with every clear, so that entry pointers kept by script caches are looked up again.
+std::atomic<uint32_t> s_Generation{1};
 
 uint64_t KeyOf(ScriptingClassPtr klass)
 {
@@ -101,10 +105,25 @@ CacheEntry* GetEntry(ScriptingClassPtr klass)
     return s_Entries->Find(KeyOf(klass));
 }
 
+CacheEntry* GetEntry(ScriptingClassPtr klass, MonoScriptCache* scriptCache)
+{
+    if (scriptCache == nullptr)
+        return GetEntry(klass);
+    const uint32_t generation = s_Generation.load(std::memory_order_acquire);
+    if (scriptCache->serializationEntry == nullptr || scriptCache->serializationGeneration != generation)
+    {
+        scriptCache->serializationEntry = GetEntry(klass);
+        scriptCache->serializationGeneration = generation;
+    }
+    return scriptCache->serializationEntry;
+}
+
 void Clear()
 {
     if (s_Entries == nullptr)
         return;
+    // Script caches keep entry pointers: a new generation makes them look their entries up again.
+    s_Generation.fetch_add(1, std::memory_order_acq_rel);
     if (const EntryCache::Table* table = s_Entries->GetTable())
         for (const EntryCache::Table::value_type& slot : *table)
             DestroyEntry(slot.second);

@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
 
+struct MonoScriptCache;
+
 namespace SerializationCache
 {
 struct CacheEntry
@@ -24,10 +26,14 @@ inline constexpr SerializationCommandKey kCoreKeys[] = {{1, 0}, {3, 0}, {6, 0}, 
 
 // The class's entry, built on first use; null for a null class.
 CacheEntry* GetEntry(ScriptingClassPtr klass);
+// The class's entry through the script cache's kept pointer, looked up (and kept) when the cache
+// has none yet or the cache was cleared since; without a script cache, as GetEntry.
+CacheEntry* GetEntry(ScriptingClassPtr klass, MonoScriptCache* scriptCache);
 // Builds the key's list into the entry's next slot. Refused (false) when the kind has no command
 // table or the entry has no free slot. The reported flag is shared by all builds of one entry.
 bool BuildCommandsForKey(SerializationCommandKey key, ScriptingClassPtr klass, CacheEntry& entry, uint8_t& depthLimitReported);
-// Destroys every entry; only while no other thread transfers managed objects.
+// Destroys every entry; only while no other thread transfers managed objects. Entry pointers kept
+// by script caches are not used again.
 void Clear();
 size_t GetEntryCount();
 }

@@ -399,10 +399,10 @@ TransferFunctionScriptingTraits* CreateTypeTreeTransferTraits()
     return traits;
 }
 
-void TransferManagedObject(TypeTreeGenerator& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass)
+void TransferManagedObject(TypeTreeGenerator& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache)
 {
     const SerializationCommandKey key{kSerializationTypeTreeGenerator, 0};
-    SerializationCache::CacheEntry* entry = SerializationCache::GetEntry(klass);
+    SerializationCache::CacheEntry* entry = SerializationCache::GetEntry(klass, scriptCache);
     const SerializationCommandList* list = SerializationCache::CacheEntry::Find(entry, key);
     SerializationCommandList local;
     if (list == nullptr)
