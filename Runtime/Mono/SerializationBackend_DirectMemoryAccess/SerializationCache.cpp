@@ -1,5 +1,6 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include <atomic>
+#include <set>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Mono/MonoScriptCache.h"
@@ -57,12 +58,21 @@ void DestroyCache(void*)
 
 StaticInitCleanupRegistration s_Registration(&CreateCache, &DestroyCache, -999);
 
+// The extra builders, ordered by address; created on first use.
+std::set<SerializationCommandBuilder>& Builders()
+{
+    static std::set<SerializationCommandBuilder> builders;
+    return builders;
+}
+
 CacheEntry* CreateEntry(ScriptingClassPtr klass)
 {
     CacheEntry* entry = VZ_NEW(CacheEntry, kMemSerializationCache)();
     uint8_t depthLimitReported = 0;
     for (SerializationCommandKey key : kCoreKeys)
         BuildCommandsForKey(key, klass, *entry, depthLimitReported);
+    for (SerializationCommandBuilder builder : Builders())
+        builder(klass, *entry, depthLimitReported);
     return entry;
 }
 }
@@ -89,6 +99,11 @@ bool BuildCommandsForKey(SerializationCommandKey key, ScriptingClassPtr klass, C
     entry.keys[entry.slotCount++] = key;
     depthLimitReported |= list.depthLimitReported;
     return true;
+}
+
+bool BuildCommandsForKeyCode(uint8_t code, ScriptingClassPtr klass, CacheEntry& entry, uint8_t& depthLimitReported)
+{
+    return BuildCommandsForKey(SerializationCommandKey{code, 0}, klass, entry, depthLimitReported);
 }
 
 CacheEntry* GetEntry(ScriptingClassPtr klass)
@@ -135,4 +150,14 @@ size_t GetEntryCount()
 {
     return s_Entries != nullptr ? s_Entries->GetCount() : 0;
 }
+}
+
+void RegisterSerializationCommandBuilder(SerializationCommandBuilder builder)
+{
+    SerializationCache::Builders().insert(builder);
+}
+
+void UnregisterSerializationCommandBuilder(SerializationCommandBuilder builder)
+{
+    SerializationCache::Builders().erase(builder);
 }

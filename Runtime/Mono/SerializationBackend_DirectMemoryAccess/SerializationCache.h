@@ -32,8 +32,17 @@ CacheEntry* GetEntry(ScriptingClassPtr klass, MonoScriptCache* scriptCache);
 // Builds the key's list into the entry's next slot. Refused (false) when the kind has no command
 // table or the entry has no free slot. The reported flag is shared by all builds of one entry.
 bool BuildCommandsForKey(SerializationCommandKey key, ScriptingClassPtr klass, CacheEntry& entry, uint8_t& depthLimitReported);
+// Builds the list of the code's key (not references-only) into the entry's next slot: what extra
+// builders call.
+bool BuildCommandsForKeyCode(uint8_t code, ScriptingClassPtr klass, CacheEntry& entry, uint8_t& depthLimitReported);
 // Destroys every entry; only while no other thread transfers managed objects. Entry pointers kept
 // by script caches are not used again.
 void Clear();
 size_t GetEntryCount();
 }
+
+// A function that adds the lists of further keys to every new cache entry, after the core keys.
+typedef void (*SerializationCommandBuilder)(ScriptingClassPtr klass, SerializationCache::CacheEntry& entry, uint8_t& depthLimitReported);
+// Adds or removes a builder (the set holds each function once).
+void RegisterSerializationCommandBuilder(SerializationCommandBuilder builder);
+void UnregisterSerializationCommandBuilder(SerializationCommandBuilder builder);

@@ -166,6 +166,31 @@ TEST_F(SerializationCommandsTest, EntryRefusesKeysBeyondItsSlotsAndKindsWithoutT
     EXPECT_EQ(SerializationCache::CacheEntry::kSlotCount, entry->slotCount);
 }
 
+// Registered extra builders add their keys after the core keys of every new entry; a removed
+// builder adds nothing, and a builder registered twice runs once.
+TEST_F(SerializationCommandsTest, ExtraBuildersAddTheirKeysToNewEntries)
+{
+    TransferFunctionScriptingTraitsCache::Register(9, NewTestTraits());
+    struct Builders
+    {
+        static void Nine(ScriptingClassPtr klass, SerializationCache::CacheEntry& entry, uint8_t& reported)
+        {
+            EXPECT_TRUE(SerializationCache::BuildCommandsForKeyCode(9, klass, entry, reported));
+        }
+    };
+    RegisterSerializationCommandBuilder(&Builders::Nine);
+    RegisterSerializationCommandBuilder(&Builders::Nine);
+    SerializationCache::CacheEntry* entry = SerializationCache::GetEntry(TestClass("VisibilityRules"));
+    ASSERT_NE(nullptr, entry);
+    ASSERT_EQ(7, entry->slotCount);
+    EXPECT_EQ((SerializationCommandKey{9, 0}), entry->keys[6]);
+    EXPECT_EQ(entry->lists[1].commands.size(), entry->lists[6].commands.size());
+
+    UnregisterSerializationCommandBuilder(&Builders::Nine);
+    TransferFunctionScriptingTraitsCache::Register(9, nullptr);
+    EXPECT_EQ(6, SerializationCache::GetEntry(TestClass("NoSerializedFields"))->slotCount);
+}
+
 TEST_F(SerializationCommandsTest, TwoThreadsBuildingOneClassEndWithOneEntry)
 {
     ScriptingClassPtr klass = TestClass("FieldKinds");
