@@ -96,6 +96,7 @@ function(vz_fuzz_target source)
 endfunction()
 
 vz_fuzz_target(Platform/Host/fuzz/HostOptionsFuzzer.cc VuzadHost)
+vz_fuzz_target(Platform/Foundation/fuzz/PropertyListFuzzer.cc VuzadFoundation)
 vz_fuzz_target(Runtime/VirtualFileSystem/fuzz/ArchiveFuzzer.cc VuzadFiles)
 vz_fuzz_target(Runtime/Serialize/fuzz/BinaryTransferFuzzer.cc VuzadObjectModel)
 vz_fuzz_target(Runtime/Serialize/fuzz/TypeTreeFuzzer.cc VuzadObjectModel)

@@ -8,7 +8,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmono-2.0-dev mono-mcs mono-runtime
   libxxhash-dev liblz4-dev liblzma-dev zlib1g-dev uuid-dev clang clang-format libclang-rt-14-dev
-  rapidjson-dev
+  rapidjson-dev libplist-dev attr
   libegl-dev libgles-dev libegl-mesa0
   libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev libsparsehash-dev
 )

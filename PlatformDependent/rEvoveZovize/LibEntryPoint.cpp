@@ -1,4 +1,5 @@
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Bootstrap/BundlePath.h"
@@ -21,6 +22,8 @@ void InitializeBootConfig(const char* bundlePath, int argc, const char** argv)
 
 void EngineRuntimeInit(int argc, const char** argv)
 {
+    // Every later preference read sees the settings bundle's defaults.
+    RegisterSettingsBundleDefaults();
     InitializeBootConfig(GetBundlePath(), argc, argv);
     ParseCommandLine(argc, argv);
     SetCurrentThreadAsMainThread();

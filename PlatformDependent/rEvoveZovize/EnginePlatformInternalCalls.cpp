@@ -1,0 +1,96 @@
+// Native bodies of the script-callable PlayerPrefs and SystemInfo functions.
+#include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
+#include <iterator>
+#include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
+#include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+
+namespace
+{
+// A managed string argument as an engine string; null reads as empty.
+core::string Argument(ScriptingStringPtr text)
+{
+    return text != nullptr ? ScriptingStringToCoreString(text) : core::string(kMemString);
+}
+
+bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value)
+{
+    return PlayerPrefs::SetInt(Argument(key), value);
+}
+
+bool PlayerPrefs_TrySetSetString(ScriptingStringPtr key, ScriptingStringPtr value)
+{
+    return PlayerPrefs::SetString(Argument(key), Argument(value));
+}
+
+int32_t PlayerPrefs_GetInt(ScriptingStringPtr key, int32_t defaultValue)
+{
+    return PlayerPrefs::GetInt(Argument(key), defaultValue);
+}
+
+ScriptingStringPtr PlayerPrefs_GetString(ScriptingStringPtr key, ScriptingStringPtr defaultValue)
+{
+    const core::string value = PlayerPrefs::GetString(Argument(key), Argument(defaultValue));
+    return ScriptingStringNewWithLength(value.c_str(), value.size());
+}
+
+bool PlayerPrefs_HasKey(ScriptingStringPtr key)
+{
+    return PlayerPrefs::HasKey(Argument(key));
+}
+
+// Listeners hear false before the store is cleared and true after it, before the write.
+void PlayerPrefs_DeleteAll()
+{
+    GetPlayerPrefsDeleteAllCallbacks().Invoke(false);
+    PlayerPrefs::DeleteAll();
+    GetPlayerPrefsDeleteAllCallbacks().Invoke(true);
+    PlayerPrefs::Sync();
+}
+
+void PlayerPrefs_Save()
+{
+    PlayerPrefs::Sync();
+}
+
+int32_t SystemInfo_GetProcessorCount()
+{
+    return systeminfo::GetProcessorCount();
+}
+
+ScriptingStringPtr SystemInfo_GetDeviceModel()
+{
+    return ScriptingStringNew(systeminfo::GetDeviceModel().c_str());
+}
+
+ScriptingStringPtr SystemInfo_GetOperatingSystem()
+{
+    return ScriptingStringNew(systeminfo::GetOperatingSystem().c_str());
+}
+
+template<typename F>
+const void* Function(F* function)
+{
+    return reinterpret_cast<const void*>(function);
+}
+
+const InternalCallBinding kBindings[] = {
+    {"VuzadEngine.PlayerPrefs::HasKey", Function(&PlayerPrefs_HasKey)},
+    {"VuzadEngine.PlayerPrefs::TrySetInt", Function(&PlayerPrefs_TrySetInt)},
+    {"VuzadEngine.PlayerPrefs::TrySetSetString", Function(&PlayerPrefs_TrySetSetString)},
+    {"VuzadEngine.PlayerPrefs::GetInt", Function(&PlayerPrefs_GetInt)},
+    {"VuzadEngine.PlayerPrefs::GetString", Function(&PlayerPrefs_GetString)},
+    {"VuzadEngine.PlayerPrefs::DeleteAll", Function(&PlayerPrefs_DeleteAll)},
+    {"VuzadEngine.PlayerPrefs::Save", Function(&PlayerPrefs_Save)},
+    {"VuzadEngine.SystemInfo::GetProcessorCount", Function(&SystemInfo_GetProcessorCount)},
+    {"VuzadEngine.SystemInfo::GetDeviceModel", Function(&SystemInfo_GetDeviceModel)},
+    {"VuzadEngine.SystemInfo::GetOperatingSystem", Function(&SystemInfo_GetOperatingSystem)},
+};
+}
+
+void RegisterEnginePlatformInternalCalls()
+{
+    AddInternalCallBindings(kBindings, std::size(kBindings));
+}

@@ -1,0 +1,95 @@
+#include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
+#include "PlatformDependent/rEvoveZovize/ApplicationInformation.h"
+#include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+
+namespace
+{
+// A kept NUL-terminated answer as an engine string; null gives an empty one.
+core::string ToEngine(const char* text)
+{
+    return core::string(text != nullptr ? text : "", kMemString);
+}
+}
+
+namespace systeminfo
+{
+core::string GetDeviceName()
+{
+    return ToEngine(DeviceInformation::GetDeviceName());
+}
+
+core::string GetDeviceModel()
+{
+    return ToEngine(DeviceInformation::GetModel());
+}
+
+core::string GetOperatingSystem()
+{
+    return ToEngine(DeviceInformation::GetOperatingSystem());
+}
+
+core::string GetDeviceUniqueIdentifier()
+{
+    return ToEngine(DeviceInformation::GetVendorIdentifier());
+}
+
+core::string GetProcessorType()
+{
+    return ToEngine(DeviceInformation::GetProcessorType());
+}
+
+core::string GetSystemLanguageCode()
+{
+    return ToEngine(DeviceInformation::GetSystemLanguageCode());
+}
+
+int GetSystemLanguage()
+{
+    return DeviceInformation::GetSystemLanguage();
+}
+
+int GetProcessorCount()
+{
+    return DeviceInformation::GetProcessorCount();
+}
+
+int GetProcessorFrequencyMHz()
+{
+    return DeviceInformation::GetProcessorFrequency();
+}
+
+int GetPhysicalMemoryMB()
+{
+    return DeviceInformation::GetPhysicalMemoryMB();
+}
+
+int GetGraphicsMemoryMB()
+{
+    return DeviceInformation::GetGraphicsMemoryMB();
+}
+
+float GetDisplayDensity()
+{
+    return DeviceInformation::GetDisplayDensity();
+}
+
+core::string GetApplicationIdentifier()
+{
+    return ApplicationInformation::GetBundleIdentifier();
+}
+
+core::string GetApplicationVersion()
+{
+    return ApplicationInformation::GetBundleVersion();
+}
+
+core::string GetInstallerName()
+{
+    return ApplicationInformation::GetInstallerName();
+}
+
+int GetInstallMode()
+{
+    return ApplicationInformation::GetInstallMode();
+}
+}
