@@ -249,7 +249,9 @@ public:
         size_t count = last - first;
         for (size_t i = index; i < index + count; ++i)
             data()[i].~T();
-        memmove(static_cast<void*>(data() + index), data() + index + count, (m_size - index - count) * sizeof(T));
+        // An empty range of an empty array has no storage to move.
+        if (const size_t tail = m_size - index - count)
+            memmove(static_cast<void*>(data() + index), data() + index + count, tail * sizeof(T));
         m_size -= count;
         return begin() + index;
     }
@@ -323,7 +325,8 @@ private:
     // Moves the tail from index up by count elements (capacity is already sufficient).
     void OpenGap(size_t index, size_t count)
     {
-        memmove(static_cast<void*>(data() + index + count), data() + index, (m_size - index) * sizeof(T));
+        if (const size_t tail = m_size - index)
+            memmove(static_cast<void*>(data() + index + count), data() + index, tail * sizeof(T));
         m_size += count;
     }
     static void CopyConstruct(T* destination, const T* source, size_t count)

@@ -171,6 +171,11 @@ TEST(DynamicArray, InsertAndErase)
     array.pop_back();
     EXPECT_EQ(array.back(), 7);
     EXPECT_EQ(array.front(), 9);
+    // An empty range of an array without storage moves nothing (no null pointer reaches memmove).
+    dynamic_array<int> empty;
+    empty.erase(empty.begin(), empty.end());
+    empty.insert(empty.end(), range, range);
+    EXPECT_TRUE(empty.empty());
 }
 
 TEST(DynamicArray, PushBackOfOwnElementDuringGrowth)

@@ -1,0 +1,19 @@
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+
+#include "Runtime/Logging/LogAssert.h"
+
+void GfxThreadableDevice::SetShadersMainThread(GpuProgram* const*, const GpuProgramParameters* const*)
+{
+    VZ_REPORT(kModeError, "Don't call SetShadersMainThread on threadable device! Use GraphicsHelper instead");
+}
+
+void GfxThreadableDevice::OnDeviceCreated(bool) {}
+
+void GfxThreadableDevice::SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) {}
+
+void* GfxThreadableDevice::BeginBufferWriteThreadSafe(GfxBuffer*, uint32_t, uint32_t)
+{
+    return nullptr;
+}
+
+void GfxThreadableDevice::EndBufferWriteThreadSafe(GfxBuffer*, uint32_t) {}
