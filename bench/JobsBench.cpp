@@ -30,6 +30,12 @@ inline void Work(float* data, int64_t index)
     data[index] = value;
 }
 
+inline void WorkRange(float* data, const tbb::blocked_range<int64_t>& range)
+{
+    for (int64_t i = range.begin(); i < range.end(); ++i)
+        Work(data, i);
+}
+
 struct RangeJob
 {
     float* data;
@@ -72,15 +78,33 @@ void BM_ParallelFor_Jobs(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * items);
 }
 
+// The same ranges on TBB: a simple partitioner splits the items in halves down to the size of
+// one of our ranges, so both sides run the same number of equal pieces on the same threads.
 void BM_ParallelFor_TBB(benchmark::State& state)
 {
     const int64_t items = state.range(0);
     std::vector<float> data(size_t(items), 1.0f);
+    JobRange ranges[16];
+    SplitWorkIntoJobRanges(ranges, int32_t(items), 64);
+    const int64_t grain = ranges[0].itemCount.load(std::memory_order_relaxed);
     for (auto _ : state)
-        tbb::parallel_for(tbb::blocked_range<int64_t>(0, items, 64), [&](const tbb::blocked_range<int64_t>& range) {
-            for (int64_t i = range.begin(); i < range.end(); ++i)
-                Work(data.data(), i);
-        });
+        tbb::parallel_for(
+            tbb::blocked_range<int64_t>(0, items, size_t(grain)),
+            [&](const tbb::blocked_range<int64_t>& range) { WorkRange(data.data(), range); },
+            tbb::simple_partitioner());
+    benchmark::DoNotOptimize(data.data());
+    state.SetItemsProcessed(state.iterations() * items);
+}
+
+// TBB's default: an automatic partitioner from pieces of 64 items, splitting further where
+// threads run out of work (for reference; engine code splits into at most 16 ranges).
+void BM_ParallelForAuto_TBB(benchmark::State& state)
+{
+    const int64_t items = state.range(0);
+    std::vector<float> data(size_t(items), 1.0f);
+    for (auto _ : state)
+        tbb::parallel_for(tbb::blocked_range<int64_t>(0, items, 64),
+                          [&](const tbb::blocked_range<int64_t>& range) { WorkRange(data.data(), range); });
     benchmark::DoNotOptimize(data.data());
     state.SetItemsProcessed(state.iterations() * items);
 }
@@ -107,10 +131,7 @@ void BM_ParallelForPerItem_TBB(benchmark::State& state)
     for (auto _ : state)
         tbb::parallel_for(
             tbb::blocked_range<int64_t>(0, items, 1),
-            [&](const tbb::blocked_range<int64_t>& range) {
-                for (int64_t i = range.begin(); i < range.end(); ++i)
-                    Work(data.data(), i);
-            },
+            [&](const tbb::blocked_range<int64_t>& range) { WorkRange(data.data(), range); },
             tbb::simple_partitioner());
     state.SetItemsProcessed(state.iterations() * items);
 }
@@ -240,6 +261,7 @@ void BM_Stack_BoostLockfree(benchmark::State& state)
 
 BENCHMARK(BM_ParallelFor_Jobs)->RangeMultiplier(10)->Range(1000, 1000000)->UseRealTime();
 BENCHMARK(BM_ParallelFor_TBB)->RangeMultiplier(10)->Range(1000, 1000000)->UseRealTime();
+BENCHMARK(BM_ParallelForAuto_TBB)->RangeMultiplier(10)->Range(1000, 1000000)->UseRealTime();
 BENCHMARK(BM_ParallelForPerItem_Jobs)->Arg(1000)->Arg(10000)->UseRealTime();
 BENCHMARK(BM_ParallelForPerItem_TBB)->Arg(1000)->Arg(10000)->UseRealTime();
 BENCHMARK(BM_EmptyJobLatency_Jobs)->Arg(0)->Arg(1)->UseRealTime();

@@ -73,20 +73,24 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds)
         }
     }
 
-    // Spin as a registered spinner: signals leave their units to spinners first. Reading the
-    // word leaves its line shared, so spinning does not slow the signalling thread down.
+    // Spin as a registered spinner: signals leave their units to spinners first. The pause
+    // between two looks at the word doubles up to a limit: each look pulls the line back from the
+    // signalling thread, so with several spinners frequent looks slow its next signal down.
     m_State.fetch_add(kSpinner, std::memory_order_relaxed);
     const uint64_t start = GetHighResolutionTicks();
+    uint32_t pauses = 1;
     for (;;)
     {
-        for (int i = 0; i < 16; ++i)
+        for (int i = 0; i < 4; ++i)
         {
             if (UnitsOf(m_State.load(std::memory_order_relaxed)) > 0 && TryTake(kSpinner))
             {
                 WakeSleepersIfNeeded(kAllSleepers);
                 return true;
             }
-            Thread::YieldProcessor();
+            for (uint32_t p = 0; p < pauses; ++p)
+                Thread::YieldProcessor();
+            pauses = std::min(pauses * 2, kMaxSpinPauses);
         }
         if (GetHighResolutionTicks() - start >= spin)
             break;

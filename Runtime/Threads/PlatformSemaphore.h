@@ -14,6 +14,8 @@ class PlatformSemaphore
 public:
     // How long a waiter spins before it sleeps.
     static constexpr uint64_t kSpinNanoseconds = 50000;
+    // The longest pause between two looks at the word while spinning, in processor spin hints.
+    static constexpr uint32_t kMaxSpinPauses = 32;
 
     PlatformSemaphore() = default;
     ~PlatformSemaphore() { Destroy(); }

@@ -301,11 +301,15 @@ JobGroup* JobQueue::AllocateGroup()
 
 void JobQueue::RecycleGroup(JobGroup* group)
 {
+    // Written only where they changed: the record's lines may be wanted next by another thread.
     if (group->dependencies != nullptr)
+    {
         VZ_FREE(group->dependencyLabel, group->dependencies);
-    group->dependencies = nullptr;
-    group->dependencyCount = 0;
-    AtomicNodeSetData(group->queueNode, 0, group);
+        group->dependencies = nullptr;
+        group->dependencyCount = 0;
+    }
+    if (AtomicNodeData(group->queueNode, 0) != group)
+        AtomicNodeSetData(group->queueNode, 0, group);
     s_GroupFreeList->Push(group->queueNode);
 }
 
@@ -329,6 +333,12 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
     for (uint32_t i = 0; i < jobCount; ++i)
     {
         JobNode* job = AllocateJob();
+        // The popped node still links to the one below it, most likely the next one popped:
+        // its line starts coming while this one is filled in (nodes come back from the
+        // threads that ran them, so each is a transfer from another processor's cache).
+        if (i + 1 < jobCount)
+            if (JobNode* below = NextJob(job))
+                __builtin_prefetch(below, 1);
         // A pop that lost its race may still read the link of a recycled node.
         LinkJobRelaxed(job, nullptr);
         job->function = nullptr;
@@ -592,7 +602,8 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, uint32_t jobCount
 void JobQueue::ActivateDequeuedGroup(AtomicNode* node)
 {
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
-    group->queueNode = node;
+    if (group->queueNode != node)
+        group->queueNode = node;
     JobNode* first = Activate(group);
     if (first == nullptr)
     {

@@ -11,6 +11,7 @@
 // stays done after its group has been recycled for new work. Group and job records are recycled
 // through lock-free free lists shared by every queue and freed only when the last queue goes.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -35,25 +36,28 @@ struct JobNode
 };
 static_assert(sizeof(JobNode) == 40, "a job node is 40 bytes");
 
-struct JobGroup
+// The first cache line holds what every finishing job and the thread that dequeues the group
+// touch (state, counts, links); the second what is written only when the group is made.
+struct alignas(64) JobGroup
 {
     AtomicPointerTagPair state;
     // Jobs not yet finished, + 1 for a completion function; kReferencedBit while the scheduled-group
     // queue or a batch refers to the group.
     std::atomic<uint32_t> remaining{0};
+    uint32_t jobCount = 0;
     // The first and last job nodes of the group's list (the first is in the state pair until the
     // group is activated).
     JobNode* firstJob = nullptr;
     JobNode* lastJob = nullptr;
-    uint32_t jobCount = 0;
     // The tag while scheduled (T).
     uint64_t scheduledTag = 0;
-    JobFunc completion = nullptr;
-    void* completionData = nullptr;
     // The node through which the group travels in the scheduled-group queue and the free list.
     AtomicNode* queueNode = nullptr;
     // A dependency group's fences, one per job (allocated under dependencyLabel).
     JobFence* dependencies = nullptr;
+
+    JobFunc completion = nullptr;
+    void* completionData = nullptr;
     MemLabelId dependencyLabel = kMemTempJobAlloc;
     int32_t dependencyCount = 0;
     JobFence dependency;
@@ -65,6 +69,7 @@ struct JobGroup
 
     static constexpr uint32_t kReferencedBit = 0x80000000u;
 };
+static_assert(offsetof(JobGroup, completion) == 64, "the fields every job touches share one cache line");
 
 class JobQueue
 {
