@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/TextureFormat.h"
-
-#include "Runtime/Misc/PlayerSettings.h"
+#include <atomic>
 
 namespace
 {
@@ -48,9 +47,20 @@ uint32_t GetGraphicsFormat(uint32_t textureFormat, bool sRGB, ColorSpace activeC
     return pair.linear;
 }
 
+namespace
+{
+std::atomic<ActiveColorSpaceQuery> s_ActiveColorSpaceQuery{nullptr};
+}
+
+void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query)
+{
+    s_ActiveColorSpaceQuery.store(query, std::memory_order_release);
+}
+
 uint32_t GetGraphicsFormat(uint32_t textureFormat, bool sRGB)
 {
-    return GetGraphicsFormat(textureFormat, sRGB, GetActiveColorSpace());
+    const ActiveColorSpaceQuery query = s_ActiveColorSpaceQuery.load(std::memory_order_acquire);
+    return GetGraphicsFormat(textureFormat, sRGB, query != nullptr ? query() : kUninitializedColorSpace);
 }
 
 uint32_t GetBytesFromTextureFormat(uint32_t textureFormat)

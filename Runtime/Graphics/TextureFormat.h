@@ -21,9 +21,14 @@ enum TextureFormat : uint32_t
 
 // The GraphicsFormat of a texture format: the sRGB member when sRGB is asked in the linear colour
 // space and one exists, else the linear member; None for a value outside 0 to 71. The two-argument
-// form asks the player settings for the active colour space.
+// form asks the installed colour-space query (the player settings'); without one the colour space
+// is uninitialised.
 uint32_t GetGraphicsFormat(uint32_t textureFormat, bool sRGB, ColorSpace activeColorSpace);
 uint32_t GetGraphicsFormat(uint32_t textureFormat, bool sRGB);
+
+// The active colour space, answered by the player settings, which sit above this library.
+typedef ColorSpace (*ActiveColorSpaceQuery)();
+void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query);
 
 // Bytes per pixel; 0 for block-compressed and unknown formats.
 uint32_t GetBytesFromTextureFormat(uint32_t textureFormat);

@@ -51,7 +51,12 @@ TEST(TextureFormat, GraphicsFormatOfTextureFormatFollowsColourSpace)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, GetGraphicsFormat(c.textureFormat, c.sRGB, c.space)) << c.textureFormat << " sRGB " << c.sRGB << " space " << c.space;
-    // Without player settings the colour space is unknown, so the linear member is used.
+    // Without an installed query the colour space is unknown, so the linear member is used; the
+    // two-argument form follows the query once one is installed.
+    EXPECT_EQ(8u, GetGraphicsFormat(4, true));
+    SetActiveColorSpaceQuery([] { return kLinearColorSpace; });
+    EXPECT_EQ(4u, GetGraphicsFormat(4, true));
+    SetActiveColorSpaceQuery(nullptr);
     EXPECT_EQ(8u, GetGraphicsFormat(4, true));
 }
 

@@ -2,6 +2,7 @@
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CallDelayed.h"
@@ -28,6 +29,7 @@ void RegisterPlayerLibrary()
 {
     AddClassBindings(kPlayerClasses, std::size(kPlayerClasses));
     AddModuleBindings(kPlayerModules, std::size(kPlayerModules));
+    SetActiveColorSpaceQuery(&GetActiveColorSpace);
 }
 
 void RegisterEngineLibraries()
