@@ -7,14 +7,44 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/ScriptDelayedCalls.h"
 
 VZ_DEFINE_OBJECT_CLASS(DelayedCallManager)
+
+namespace
+{
+// Script components reach the manager of slot 8 through this table; nothing happens without one.
+DelayedCallManager* FindDelayedCallManager()
+{
+    Object* manager = GetManagerFromTable(kDelayedCallManagerSlot);
+    return manager != nullptr && manager->Is<DelayedCallManager>() ? static_cast<DelayedCallManager*>(manager) : nullptr;
+}
+
+const ScriptDelayedCalls kScriptDelayedCalls = {
+    [](ScriptDelayedCalls::Call call, InstanceID object, void* userData, ScriptDelayedCalls::Cleanup cleanup, int32_t mode, float delay,
+       float repeatRate) {
+        if (DelayedCallManager* manager = FindDelayedCallManager())
+            manager->ScheduleCall(call, object, userData, cleanup, mode, delay, repeatRate);
+        else if (cleanup != nullptr)
+            cleanup(userData);
+    },
+    [](InstanceID object, ScriptDelayedCalls::Call call, ScriptDelayedCalls::Match match, void* matchData) {
+        if (DelayedCallManager* manager = FindDelayedCallManager())
+            manager->CancelCalls(object, call, match, matchData);
+    },
+    [](InstanceID object, ScriptDelayedCalls::Call call, ScriptDelayedCalls::Match match, void* matchData) {
+        DelayedCallManager* manager = FindDelayedCallManager();
+        return manager != nullptr && manager->HasPendingCall(object, call, match, matchData);
+    },
+};
+}
 
 DelayedCallManager::DelayedCallManager(MemLabelId label)
     : GlobalGameManager(label)
     , m_NextEntry(m_PendingCalls.end())
     , m_PassCounter(0)
 {
+    SetScriptDelayedCalls(&kScriptDelayedCalls);
 }
 
 DelayedCallManager::~DelayedCallManager() = default;

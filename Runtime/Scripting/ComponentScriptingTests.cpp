@@ -1,6 +1,7 @@
 // The managed faces of components and script behaviours: the checks they make before the engine
-// is asked. A call that passes its checks reaches an internal call, which without a native body
-// raises MissingMethodException.
+// is asked. A call that passes its checks reaches an internal call: a bound one finds no native
+// object behind the unbound wrappers used here (NullReferenceException), one without a native
+// body raises MissingMethodException.
 #include <cmath>
 #include <limits>
 #include <string>
@@ -31,8 +32,8 @@ TEST(BehaviourScripting, RepeatRateIsCheckedBeforeTheEngineIsAsked)
         const char* outcome;
     };
     const Case cases[] = {
-        {0.0f, "MissingMethodException"},
-        {0.0001f, "MissingMethodException"},
+        {0.0f, "NullReferenceException"},
+        {0.0001f, "NullReferenceException"},
         {0.00001f, "VuzadException"},
         {0.000005f, "VuzadException"},
         {-1.0f, "VuzadException"},
@@ -47,7 +48,7 @@ TEST(BehaviourScripting, RepeatRateIsCheckedBeforeTheEngineIsAsked)
     }
     ScriptingInvocation delayed(TestMethod("BehaviourChecks", "InvokeDelayed"));
     delayed.AddObject(behaviour);
-    EXPECT_EQ("MissingMethodException", Outcome(delayed));
+    EXPECT_EQ("NullReferenceException", Outcome(delayed));
 }
 
 TEST(BehaviourScripting, CoroutineArgumentsAreCheckedBeforeTheBehaviour)
@@ -63,8 +64,8 @@ TEST(BehaviourScripting, CoroutineArgumentsAreCheckedBeforeTheBehaviour)
     const Case cases[] = {
         {"StartByName", "", "NullReferenceException"},
         {"StartByName", nullptr, "NullReferenceException"},
-        // The behaviour check is an internal call.
-        {"StartByName", "Run", "MissingMethodException"},
+        // The behaviour check is an internal call; an unbound wrapper is no behaviour.
+        {"StartByName", "Run", "ArgumentException"},
         {"StartNullRoutine", nullptr, "NullReferenceException"},
         {"StopNullCoroutine", nullptr, "NullReferenceException"},
         // Stopping by name has no managed check.

@@ -197,6 +197,7 @@ void BuildCoreScriptingClasses()
     table.vuzadSynchronizationContextInitializeSynchronizationContext = CoreMethod("VuzadSynchronizationContext", "InitializeSynchronizationContext");
     table.asyncOperationInvokeCompletionEvent = CoreMethod("AsyncOperation", "InvokeCompletionEvent");
     table.rectTransformSendReapplyDrivenProperties = CoreMethod("RectTransform", "SendReapplyDrivenProperties", 1);
+    table.setupCoroutineInvokeMember = CoreMethod("SetupCoroutine", "InvokeMember", 3);
     // Nested lookups are not cheap: skipped while the core module is not loaded.
     for (int32_t i = 0; i < CoreScriptingClasses::kPlayerLoopTypeCount; ++i)
         table.playerLoopTypes[i] =

@@ -47,6 +47,8 @@ struct CoreScriptingClasses
     ScriptingMethodPtr asyncOperationInvokeCompletionEvent;
     // Static, one argument: the RectTransform whose driven properties are to be reapplied.
     ScriptingMethodPtr rectTransformSendReapplyDrivenProperties;
+    // Static (behaviour, method name, argument): calls the method by reflection.
+    ScriptingMethodPtr setupCoroutineInvokeMember;
 
     // The managed player-loop types of namespace "VuzadEngine.Experimental.PlayerLoop": each
     // phase followed by its nested step types, named "Phase" and "Phase/Step".

@@ -118,7 +118,8 @@ TEST_F(ComponentQueries, SearchShapesAndMatchingByKind)
         // Script class: hosts whose script is the class or derives from it.
         {"root", queried, true, kSearchChildren, false, false, {"root.S", "a.S"}},
         {"root", queried, true, kSearchChildren, true, false, {"root.S", "a.S", "b1.S"}},
-        {"root", EngineClass("MonoBehaviour"), false, kSearchChildren, false, false, {"root.S"}},
+        // The engine class of script components is the native MonoBehaviour, which these test hosts are not.
+        {"root", EngineClass("MonoBehaviour"), false, kSearchChildren, false, false, {}},
         {"root", TestClass("OtherScript"), true, kSearchChildren, false, false, {}},
         // Interface: scripts and engine components whose managed class implements it.
         {"root", TestClass("IQueried"), true, kSearchChildren, false, false, {"root.S", "a.S"}},

@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ManagedGCHandle.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -24,6 +25,9 @@ bool IsKeptInActiveScene(const Object& object)
         return false;
     if (object.Is<GameObject>())
         return static_cast<const GameObject&>(object).IsActive();
+    // Scriptable objects have no game object and are kept.
+    if (object.Is<MonoBehaviour>() && static_cast<const MonoBehaviour&>(object).IsScriptableObjectKind())
+        return true;
     if (object.Is<Vuzad::Component>())
     {
         const GameObject* gameObject = static_cast<const Vuzad::Component&>(object).GetGameObject();

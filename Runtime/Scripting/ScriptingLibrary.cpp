@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ScriptingLibrary.h"
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/EngineValueClassBindings.h"
@@ -12,6 +13,7 @@ const ClassBinding kScriptingClasses[] = {
     {"TextAsset", &TextAsset::RegisterClass},
     {"MonoScript", &MonoScript::RegisterClass},
     {"MonoManager", &MonoManager::RegisterClass},
+    {"MonoBehaviour", &MonoBehaviour::RegisterClass},
 };
 }
 
@@ -19,4 +21,5 @@ void RegisterScriptingLibrary()
 {
     AddClassBindings(kScriptingClasses, std::size(kScriptingClasses));
     AddEngineValueClassBindings();
+    AddMonoBehaviourBindings();
 }

@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/ScriptComponentServicesTestSupport.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ManagedThreadScope.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
@@ -129,10 +130,10 @@ TEST_F(ScriptingObjectServices, ManagedClassesStandForTheirNativeClasses)
         {EngineClass("Object"), &Object::GetClassTypeStatic()},
         // No native namesake: the nearest base's.
         {TestClass("EngineObjectSubclass"), &Object::GetClassTypeStatic()},
-        // A script class takes only a script-hosting native class (this build registers none), so
-        // not the engine class it is named after; the engine classes above it take theirs.
-        {LookupScriptingClass(kTestAssembly, "ScriptingTests.Named", "Transform"), &Behaviour::GetClassTypeStatic()},
-        {TestClass("QueriedScript"), &Behaviour::GetClassTypeStatic()},
+        // A script class takes only a script-hosting native class, so not the engine class it is
+        // named after but MonoBehaviour.
+        {LookupScriptingClass(kTestAssembly, "ScriptingTests.Named", "Transform"), &MonoBehaviour::GetClassTypeStatic()},
+        {TestClass("QueriedScript"), &MonoBehaviour::GetClassTypeStatic()},
         {ScriptingGetCorlibClass("System", "String"), nullptr},
     };
     for (const Case& c : cases)

@@ -4,13 +4,16 @@
 #include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BinarySerializationCommands.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TypeTreeSerializationCommands.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GetComponentScripting.h"
+#include "Runtime/Scripting/ManagedReference/SerializableManagedRef.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "Runtime/Utilities/Word.h"
 
@@ -90,7 +93,9 @@ void ReportDepthLimit(const SerializedFieldInfo& info)
                                         kDepthLimit - 1,
                                         QualifiedFieldName(info.field).c_str(),
                                         hierarchy.c_str());
-    DebugStringToFile(message.c_str(), kShouldTransferFieldSource, 128, kModeWarning, 0);
+    // The context is the script of the refused field's class; the script list is main-thread data.
+    MonoScript* script = CurrentThreadIsMainThread() ? FindScriptForClass(ScriptingFieldGetParent(info.field)) : nullptr;
+    DebugStringToFile(message.c_str(), kShouldTransferFieldSource, 128, kModeWarning, script != nullptr ? script->GetInstanceID() : 0);
 }
 
 bool ShouldTransferField(SerializationCommandList& list, ScriptingClassPtr klass, int32_t depth, SerializedFieldInfo& info)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ManagedThreadScope.h"
@@ -298,6 +299,33 @@ TEST_F(SerializationCommandsTest, ReferencesOnlyKeepsWhatReachesObjects)
     EXPECT_EQ((std::vector<std::string>{"m_Object", "m_Fixed", "m_Buffer", "m_AnyReference"}), names);
 }
 
+TEST_F(SerializationCommandsTest, DepthLimitNamesTheScriptOfTheRefusedFieldsClassOnTheMainThread)
+{
+    MonoScript* script = CreateMonoScriptForClass(TestClass("Level8"));
+    ASSERT_NE(nullptr, script);
+    struct Case
+    {
+        bool mainThread;
+        InstanceID context;
+    };
+    const Case cases[] = {{true, script->GetInstanceID()}, {false, 0}};
+    for (const Case& c : cases)
+    {
+        SerializationCache::Clear();
+        ScopedLogCapture log;
+        if (c.mainThread)
+            SerializationCache::GetEntry(TestClass("DeepScript"));
+        else
+            std::thread([] {
+                ManagedThreadScope scope;
+                SerializationCache::GetEntry(TestClass("DeepScript"));
+            }).join();
+        ASSERT_EQ(1u, log.GetEntries().size()) << c.mainThread;
+        EXPECT_EQ(c.context, log.GetEntries()[0].instanceID) << c.mainThread;
+    }
+    DestroySingleObject(script);
+}
+
 TEST_F(SerializationCommandsTest, LargeEnumIsReportedOnEveryListBuilt)
 {
     ScopedLogCapture log;
@@ -348,6 +376,7 @@ TEST_F(SerializationCommandsTest, DepthLimitDropsClassesOnceReported)
         EXPECT_EQ("Runtime/Mono/SerializationBackend_DirectMemoryAccess/ShouldTransferField", warning.file);
         EXPECT_EQ(128, warning.line);
         EXPECT_EQ(kModeWarning, warning.mode);
+        EXPECT_EQ(0, warning.instanceID) << "no script has the refused field's class";
         for (int32_t i = 0; i < entry->slotCount; ++i)
             EXPECT_EQ(1, entry->lists[i].depthLimitReported) << c.script << " " << i;
     }

@@ -1,0 +1,116 @@
+#pragma once
+// The native object behind every instance of a script class: a script component on a game
+// object, or, without a game object, a scriptable object. It runs the engine-called methods of
+// its script in their order and under their guards (Awake and OnEnable at registration, Main and
+// Start once before the first per-frame call, OnDisable, OnDestroy), joins only the update
+// managers whose methods the script defines, delivers messages and calls methods by name.
+// Main thread only.
+#include <cstdint>
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/ManagedMonoBehaviourRef.h"
+#include "Runtime/Mono/MonoScriptCache.h"
+#include "Runtime/Scripting/ManagedReference/IManagedObjectHost.h"
+
+struct MessageData;
+
+class MonoBehaviour : public Behaviour, public IManagedObjectHost
+{
+    VZ_DECLARE_OBJECT_CLASS(MonoBehaviour, Behaviour)
+    VZ_DECLARE_OBJECT_SERIALIZE()
+
+    static constexpr int32_t kNameMetaFlags = 0x80001;
+
+    explicit MonoBehaviour(MemLabelId label);
+    ~MonoBehaviour() override;
+
+    // Leaves the managers and releases the instance.
+    void Teardown() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Outside play mode calls the script's "Reset".
+    void PostReset() override;
+    bool IsManagedScriptHost() const override { return true; }
+    bool HasManagedScriptInstance() const override { return GetInstance() != nullptr; }
+    // The game object's name when attached, else the own name.
+    const char* GetName() const override;
+    void SetName(const char* name) override;
+    uint32_t GetSupportedMessages() override;
+    void WillDestroyComponent() override;
+    void Update() override { CallUpdateMethod(kEngineMethodUpdate); }
+    void FixedUpdate() override { CallUpdateMethod(kEngineMethodFixedUpdate); }
+    void LateUpdate() override { CallUpdateMethod(kEngineMethodLateUpdate); }
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    // The lazy start, then the update-kind method of the index on an alive, active instance.
+    void CallUpdateMethod(int32_t methodIndex);
+    // The render manager's call for behaviours with "OnRenderObject", under the same guards.
+    void CallOnRenderObject() { CallUpdateMethod(kEngineMethodOnRenderObject); }
+    // Main, then Start, once.
+    void CallStartIfNeeded();
+
+    // A call without arguments, exceptions logged with this behaviour as context; true when
+    // nothing was thrown.
+    bool CallMethod(ScriptingMethodPtr method);
+    // The parameterless instance method of the name on the script class or a base; false when
+    // there is none.
+    bool CallMethodByName(const char* name);
+    // The method with the argument matched to its one parameter; exceptions land in the slot
+    // unlogged. Null with an error when the parameter count does not fit.
+    ScriptingObjectPtr CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument, ScriptingExceptionPtr* exception);
+    // CallMethodWithArgument with the exception logged; a returned enumerator of a coroutine
+    // method is started. The coroutine, or null.
+    ScriptingObjectPtr InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // Coroutines are not run by this build: nothing is started and null is returned.
+    ScriptingObjectPtr StartCoroutineFromReturn(ScriptingMethodPtr method, ScriptingObjectPtr returned);
+
+    // The message callbacks of the class.
+    static void HandleNotifyMessage(Object* receiver, int32_t messageIndex, MessageData& data);
+    static bool CanHandleNotifyMessage(Object* receiver, int32_t messageIndex, MessageData& data);
+
+    SerializableManagedRef& GetManagedReference() override { return m_ScriptRef; }
+    void ReleaseManagedInstance() override { m_ScriptRef.ReleaseInstance(*this); }
+    ManagedMonoBehaviourRef& GetScriptReference() { return m_ScriptRef; }
+    const ManagedMonoBehaviourRef& GetScriptReference() const { return m_ScriptRef; }
+    ScriptingObjectPtr GetInstance() const { return m_ScriptRef.GetInstance(*this); }
+    // The instance still points back at its native object (a destroyed host's does not).
+    static bool IsInstanceAlive(ScriptingObjectPtr instance);
+    // Kinds 1 and 2: a scriptable object.
+    bool IsScriptableObjectKind() const;
+    bool IsStateMachineBehaviour() const;
+    bool GetUseGUILayout() const { return m_UseGUILayout != 0; }
+    void SetUseGUILayout(bool use) { m_UseGUILayout = use ? 1 : 0; }
+    bool IsDestroying() const { return m_IsDestroying != 0; }
+
+    // Awake (and __internalAwake); a throwing Awake disables the behaviour.
+    void CallAwake();
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+private:
+    // Install and remove the script component services and the message callbacks.
+    static void InitializeClass();
+    static void CleanupClass();
+    static bool DelayedStart(Object* object, void* userData);
+    void AddToManagerLists();
+    bool IsActiveOnGameObject() const { return m_GameObject != nullptr && m_GameObject->IsActive(); }
+    // A call of a method without arguments on the instance, logged; true without exception.
+    bool CallMethodOn(ScriptingObjectPtr instance, ScriptingMethodPtr method);
+    template<typename TransferFunction>
+    void TransferManagedFields(TransferFunction& transfer);
+
+    core::string m_Name;
+    ManagerListNode m_UpdateNode;
+    ManagerListNode m_FixedUpdateNode;
+    ManagerListNode m_LateUpdateNode;
+    ManagedMonoBehaviourRef m_ScriptRef;
+    uint8_t m_AwakeCalled = 0;
+    uint8_t m_StartCalled = 0;
+    uint8_t m_UseGUILayout = 1;
+    uint8_t m_IsDestroying = 0;
+};
+
+// The script-callable entries of MonoBehaviour and ScriptableObject; added with the library's
+// bindings.
+void AddMonoBehaviourBindings();
