@@ -3,59 +3,19 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
-#include "Runtime/BaseClasses/ManagerTable.h"
-#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/PluginMessageQueue.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingMessages.h"
+#include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Transform/Transform.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
-
-// A script component: its class hosts a managed object.
-class PluginTestScript : public Vuzad::Component
-{
-    VZ_DECLARE_OBJECT_CLASS(PluginTestScript, Vuzad::Component)
-    explicit PluginTestScript(MemLabelId label)
-        : Vuzad::Component(label)
-    {
-    }
-};
-
-VZ_DEFINE_OBJECT_CLASS(PluginTestScript)
-
-void PluginTestScript::RegisterClass(const ClassRegistration& row)
-{
-    static const TypeAttribute attributes[] = {{GetManagedObjectHostAttributeKind().GetAttributeType(), nullptr}};
-    ClassTypeRegistration registration = MakeObjectClassRegistration<PluginTestScript>(row, false);
-    registration.fields.attributes = attributes;
-    registration.fields.attributeCount = 1;
-    RegisterClassType(registration);
-}
 
 namespace
 {
-// Registered by the static initialisation pass, before any start-up numbers the classes.
-StaticInitCleanupRegistration s_TestClassRegistration(
-    [](void*) {
-        PluginTestScript::RegisterClass({"Tests", "PluginTestScript", 1999006101, ""});
-    },
-    nullptr, 1);
-
-void DestroyGameObjectNow(GameObject& gameObject)
-{
-    if (Transform* transform = gameObject.QueryTransform())
-        transform->DetachForDestroy();
-    std::vector<Vuzad::Component*> components;
-    for (const ComponentPair& pair : gameObject.GetComponentPairs())
-        components.push_back(pair.component);
-    for (Vuzad::Component* component : components)
-        DestroySingleObject(component);
-    DestroySingleObject(&gameObject);
-}
-
 // ---- Internal calls of the test scripts ------------------------------------------------------
 
 void QueueFromScript(ScriptingStringPtr objectName, ScriptingStringPtr methodName, ScriptingStringPtr message)
@@ -77,9 +37,8 @@ void QueueFromThreadAndWait(ScriptingStringPtr objectName, ScriptingStringPtr me
 
 void DestroyGameObjectOf(ScriptingObjectPtr script)
 {
-    Vuzad::Component* component = ScriptingObjectGetCachedPtr<Vuzad::Component>(script);
-    if (component != nullptr && component->GetGameObject() != nullptr)
-        DestroyGameObjectNow(*component->GetGameObject());
+    if (Vuzad::Component* component = ScriptingObjectGetCachedPtr<Vuzad::Component>(script))
+        DestroyObjectNow(component->GetGameObject());
 }
 
 class PluginMessages : public testing::Test
@@ -105,35 +64,38 @@ protected:
 
     void TearDown() override
     {
+        // Children before their parents, the scripts after the behaviours that run them.
         for (auto id = m_Created.rbegin(); id != m_Created.rend(); ++id)
-            if (Object* object = InstanceIDToObjectNoRead(*id, true))
-                DestroyGameObjectNow(*static_cast<GameObject*>(object));
+            DestroyObjectNow(FindRegisteredObject(*id));
+        for (InstanceID id : m_Scripts)
+            DestroyObjectNow(FindRegisteredObject(id));
     }
 
     GameObject& NewGameObject(const char* name, GameObject* parent = nullptr, bool active = true)
     {
-        GameObject* gameObject =
-            static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-        gameObject->SetName(name);
-        m_Created.push_back(gameObject->GetInstanceID());
-        gameObject->AddComponentInternal(
-            *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault)));
+        GameObject& gameObject = ProduceObject<GameObject>();
+        gameObject.SetName(name);
+        m_Created.push_back(gameObject.GetInstanceID());
+        gameObject.AddComponentInternal(ProduceObject<Transform>());
         if (parent != nullptr)
-            gameObject->QueryTransform()->SetParent(parent->QueryTransform(), false);
+            gameObject.QueryTransform()->SetParent(parent->QueryTransform(), false);
         if (active)
-            gameObject->Activate();
-        return *gameObject;
+            gameObject.Activate();
+        return gameObject;
     }
 
-    // A script component; with a managed class name it gets its script instance.
-    PluginTestScript& AddScript(GameObject& gameObject, const char* managedClass)
+    // A script component; with a script class name it runs that script.
+    MonoBehaviour& AddScript(GameObject& gameObject, const char* scriptClass)
     {
-        PluginTestScript* script = static_cast<PluginTestScript*>(
-            Object::Produce(nullptr, &PluginTestScript::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-        gameObject.AddComponentInternal(*script);
-        if (managedClass != nullptr)
-            ScriptingObjectNewAndAttach(TestClass(managedClass), script);
-        return *script;
+        MonoBehaviour& behaviour = ProduceObject<MonoBehaviour>();
+        if (scriptClass != nullptr)
+        {
+            MonoScript* script = CreateMonoScriptForClass(TestClass(scriptClass));
+            m_Scripts.push_back(script->GetInstanceID());
+            behaviour.GetScriptReference().SetScript(behaviour, script->GetInstanceID());
+        }
+        gameObject.AddComponentInternal(behaviour);
+        return behaviour;
     }
 
     // What the scripts received since the last call.
@@ -150,6 +112,7 @@ protected:
     }
 
     std::vector<InstanceID> m_Created;
+    std::vector<InstanceID> m_Scripts;
 };
 
 PluginMessageArgument IntArgument(int32_t value)
@@ -224,20 +187,76 @@ TEST_F(PluginMessages, OnlyActiveObjectsAreFoundByPath)
     }
 }
 
-TEST_F(PluginMessages, WithoutAScriptThatTakesTheMessageNothingReceivesIt)
+TEST_F(PluginMessages, WithoutAScriptThatHasTheMethodNothingReceivesIt)
 {
     NewGameObject("Plain");
     GameObject& bare = NewGameObject("Bare");
     AddScript(bare, nullptr);
     AddScript(NewGameObject("Typed"), "MessageReceiver");
-    for (const char* object : {"Plain", "Bare", "Typed"})
+    struct Case
     {
-        // OnInt cannot take the text argument.
-        for (const char* method : {"NoSuchMethod", "OnInt"})
+        const char* object;
+        const char* method;
+    };
+    const Case cases[] = {
+        {"Plain", "NoSuchMethod"},
+        {"Plain", "OnText"},
+        {"Bare", "NoSuchMethod"},
+        {"Bare", "OnText"},
+        {"Typed", "NoSuchMethod"},
+        // Methods are found by name as they are written.
+        {"Typed", "ontext"},
+    };
+    for (const Case& test : cases)
+    {
+        QueuePluginMessage(test.object, test.method, "text");
+        EXPECT_EQ(std::string("SendMessage: object ") + test.object + " does not have receiver for function " + test.method + "!\n", Deliver())
+            << test.object << "." << test.method;
+        EXPECT_EQ("", Received());
+    }
+}
+
+// The method is called as scripts call methods by name: the argument is converted to the
+// parameter, and a call that fails on its argument is reported but the script still received it.
+TEST_F(PluginMessages, AReceiverIsCalledWithTheArgumentConvertedOrTheFailureReported)
+{
+    AddScript(NewGameObject("Typed"), "MessageReceiver");
+    PluginMessageArgument none;
+    none.m_Type = PluginMessageArgument::kNone;
+    PluginMessageArgument floatValue;
+    floatValue.m_Type = PluginMessageArgument::kFloat;
+    floatValue.m_Float = -2.9f;
+    struct Case
+    {
+        const char* method;
+        PluginMessageArgument argument;
+        const char* received;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"OnFloat", IntArgument(3), "MessageReceiver.OnFloat(Single:3)", nullptr},
+        {"OnInt", floatValue, "MessageReceiver.OnInt(Int32:-2)", nullptr},
+        {"OnText", IntArgument(3), "", "MissingMethodException: Method 'ScriptingTests.MessageReceiver.OnText' not found."},
+        {"OnValue",
+         none,
+         "",
+         "Failed to call function OnValue of class MessageReceiver\nCalling function OnValue with no parameters but the function requires 1."},
+        {"OnInt",
+         PluginMessageArgument(),
+         "",
+         "Failed to call function OnInt of class MessageReceiver\nCalling function OnInt with no parameters but the function requires 1."},
+    };
+    for (const Case& test : cases)
+    {
+        ScopedLogCapture capture;
+        QueueArgument("Typed", test.method, test.argument);
+        DeliverPluginMessages(GetPluginMessageQueue());
+        EXPECT_EQ(test.received, Received()) << test.method;
+        EXPECT_EQ(std::string::npos, capture.GetConsoleText().find("does not have receiver")) << test.method;
+        ASSERT_EQ(test.logged != nullptr ? 1u : 0u, capture.GetEntries().size()) << test.method;
+        if (test.logged != nullptr)
         {
-            QueuePluginMessage(object, method, "text");
-            EXPECT_EQ(std::string("SendMessage: object ") + object + " does not have receiver for function " + method + "!\n", Deliver());
-            EXPECT_EQ("", Received());
+            EXPECT_EQ(test.logged, capture.GetEntries()[0].message) << test.method;
         }
     }
 }
@@ -263,8 +282,6 @@ TEST_F(PluginMessages, ArgumentsBecomeManagedValues)
     PluginMessageArgument floatValue;
     floatValue.m_Type = PluginMessageArgument::kFloat;
     floatValue.m_Float = 1.5f;
-    PluginMessageArgument none;
-    none.m_Type = PluginMessageArgument::kNone;
     PluginMessageArgument text;
     text.m_Type = PluginMessageArgument::kString;
     text.m_Text = PluginMessageText("h\xC3\xA9!", 4);
@@ -276,13 +293,10 @@ TEST_F(PluginMessages, ArgumentsBecomeManagedValues)
 
     QueueArgument("Values", "OnInt", IntArgument(-7));
     QueueArgument("Values", "OnFloat", floatValue);
-    QueueArgument("Values", "OnValue", none);
-    QueueArgument("Values", "OnValue", PluginMessageArgument());
     QueueArgument("Values", "OnText", text);
     QueueArgument("Values", "OnValue", array);
     EXPECT_EQ("", Deliver());
-    EXPECT_EQ("MessageReceiver.OnInt(Int32:-7)|MessageReceiver.OnFloat(Single:1.5)|MessageReceiver.OnValue(null)|"
-              "MessageReceiver.OnValue(null)|MessageReceiver.OnText(String:h\xC3\xA9!)|"
+    EXPECT_EQ("MessageReceiver.OnInt(Int32:-7)|MessageReceiver.OnFloat(Single:1.5)|MessageReceiver.OnText(String:h\xC3\xA9!)|"
               "MessageReceiver.OnValue([Int32:1,String:h\xC3\xA9!,null,Single:1.5])",
               Received());
 }
@@ -369,7 +383,8 @@ TEST_F(PluginMessages, SendScriptingMessageWarnsWhileDisallowedAndSkipsInactiveO
         SetDisallowedOperations(previous);
         ASSERT_EQ(1u, capture.GetEntries().size());
         EXPECT_EQ("SendMessage cannot be called during Awake, CheckConsistency, or OnValidate.", capture.GetEntries()[0].message);
-        EXPECT_EQ(target.GetInstanceID(), capture.GetEntries()[0].instanceID);
+        EXPECT_EQ(kModeWarning, capture.GetEntries()[0].mode);
+        EXPECT_EQ("Runtime/Scripting/Scripting", capture.GetEntries()[0].file);
     }
     EXPECT_EQ("MessageReceiver.OnText(String:v)", Received());
 

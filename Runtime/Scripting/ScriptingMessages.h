@@ -1,16 +1,15 @@
 #pragma once
-// Script messages by method name: the managed method of that name is called on the scripts of a
-// game object.
+// Script messages by method name for the engine's own senders (the plug-in message queue): the
+// managed method of that name is called on the scripts of a game object.
 #include "Runtime/BaseClasses/ScriptingTypes.h"
 
 class GameObject;
 
 namespace Scripting
 {
-// Calls the method named methodName on every script component of the game object whose script
-// instance exists and whose class (or a base class) has a method of that name: with argument when
-// the method takes one parameter, without when it takes none. A receiver whose parameter cannot
-// hold the argument is skipped. Exceptions are logged. Stops as soon as a call destroyed the game
-// object. False for an inactive game object; otherwise whether at least one script received it.
+// The message by name that scripts send themselves (SendMessageToGameObject): every alive script
+// component of an active game object whose script has the method receives it, the argument
+// converted to the method's parameter. False for an inactive game object; otherwise whether at
+// least one method was called.
 bool SendScriptingMessage(GameObject& gameObject, const char* methodName, ScriptingObjectPtr argument);
 }

@@ -10,7 +10,7 @@ namespace ScriptingTests
 {
     // Scripts that receive messages sent by name; each call is recorded as "Class.Method(argument)".
     [StructLayout(LayoutKind.Sequential)]
-    public class MessageReceiver : VuzadEngine.Object
+    public class MessageReceiver : MonoBehaviour
     {
         static readonly List<string> s_Received = new List<string>();
 
