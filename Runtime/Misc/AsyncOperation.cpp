@@ -2,12 +2,38 @@
 
 #include "Runtime/BaseClasses/ObjectScriptingHooks.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
 AsyncOperation::~AsyncOperation()
 {
     ReleaseManagedWrapper();
+}
+
+namespace
+{
+AsyncOperation& Operation(void* operation)
+{
+    return *static_cast<AsyncOperation*>(operation);
+}
+
+const CoroutineOperationHooks kCoroutineOperationHooks = {
+    [](void* operation) { return Operation(operation).IsDone(); },
+    [](void* operation) { return Operation(operation).HasCompletionCallback(); },
+    [](void* operation, CoroutineOperationHooks::Callback callback, Object* owner, void* userData, CoroutineOperationHooks::Cleanup cleanup) {
+        Operation(operation).SetCompletionCallback(callback, owner, userData, cleanup);
+    },
+    [](void* operation) { Operation(operation).SetCallbackOwner(nullptr); },
+    [](void* operation) { Operation(operation).Retain(); },
+    [](void* operation) { Operation(operation).Release(); },
+};
+}
+
+AsyncOperation::AsyncOperation(MemLabelId label)
+    : ThreadSharedObject(label)
+{
+    SetCoroutineOperationHooks(&kCoroutineOperationHooks);
 }
 
 void AsyncOperation::SetCompletionCallback(CompletionCallback callback, Object* owner, void* userData, CleanupUserData cleanup)

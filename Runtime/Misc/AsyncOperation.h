@@ -49,10 +49,8 @@ public:
     void Retain() { AddRef(); }
 
 protected:
-    explicit AsyncOperation(MemLabelId label)
-        : ThreadSharedObject(label)
-    {
-    }
+    // Also lets coroutines wait for operations.
+    explicit AsyncOperation(MemLabelId label);
 
 private:
     void InvokeCompletionCallback();

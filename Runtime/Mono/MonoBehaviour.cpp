@@ -214,6 +214,7 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
 
 void MonoBehaviour::Teardown()
 {
+    StopAllCoroutines();
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
@@ -427,6 +428,12 @@ void MonoBehaviour::AddToManager()
             CallMethodOn(instance, enable);
 }
 
+void MonoBehaviour::Deactivate(int32_t deactivateKind)
+{
+    StopAllCoroutines();
+    Super::Deactivate(deactivateKind);
+}
+
 void MonoBehaviour::RemoveFromManager()
 {
     m_UpdateNode.Unlink();
@@ -524,7 +531,7 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithArgument(ScriptingMethodPtr meth
     return call.Invoke(exception);
 }
 
-ScriptingObjectPtr MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
+Coroutine* MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument)
 {
     // The call may destroy the behaviour: what is needed afterwards is taken before.
     const InstanceID id = GetInstanceID();
@@ -537,11 +544,6 @@ ScriptingObjectPtr MonoBehaviour::InvokeMethodOrCoroutineChecked(ScriptingMethod
         return nullptr;
     }
     return result != nullptr && IsInstanceAlive(instance) ? StartCoroutineFromReturn(method, result) : nullptr;
-}
-
-ScriptingObjectPtr MonoBehaviour::StartCoroutineFromReturn(ScriptingMethodPtr, ScriptingObjectPtr)
-{
-    return nullptr;
 }
 
 bool MonoBehaviour::CanHandleNotifyMessage(Object* receiver, int32_t messageIndex, MessageData&)

@@ -3,11 +3,13 @@
 // object, or, without a game object, a scriptable object. It runs the engine-called methods of
 // its script in their order and under their guards (Awake and OnEnable at registration, Main and
 // Start once before the first per-frame call, OnDisable, OnDestroy), joins only the update
-// managers whose methods the script defines, delivers messages and calls methods by name.
+// managers whose methods the script defines, delivers messages, calls methods by name and owns
+// the coroutines its script starts.
 // Main thread only.
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedMonoBehaviourRef.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ManagedReference/IManagedObjectHost.h"
@@ -41,6 +43,8 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     void LateUpdate() override { CallUpdateMethod(kEngineMethodLateUpdate); }
     void AddToManager() override;
     void RemoveFromManager() override;
+    // Stops every coroutine, then leaves the managers.
+    void Deactivate(int32_t deactivateKind) override;
 
     // The lazy start, then the update-kind method of the index on an alive, active instance.
     void CallUpdateMethod(int32_t methodIndex);
@@ -59,10 +63,22 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     // unlogged. Null with an error when the parameter count does not fit.
     ScriptingObjectPtr CallMethodWithArgument(ScriptingMethodPtr method, ScriptingObjectPtr argument, ScriptingExceptionPtr* exception);
     // CallMethodWithArgument with the exception logged; a returned enumerator of a coroutine
-    // method is started. The coroutine, or null.
-    ScriptingObjectPtr InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument);
-    // Coroutines are not run by this build: nothing is started and null is returned.
-    ScriptingObjectPtr StartCoroutineFromReturn(ScriptingMethodPtr method, ScriptingObjectPtr returned);
+    // method is started. The coroutine while it still runs, or null.
+    Coroutine* InvokeMethodOrCoroutineChecked(ScriptingMethodPtr method, ScriptingObjectPtr argument);
+    // Starts what a coroutine method returned; the coroutine while it still runs, or null.
+    Coroutine* StartCoroutineFromReturn(ScriptingMethodPtr method, ScriptingObjectPtr returned);
+
+    // The coroutine entries of scripts: starting needs an active game object. The records are
+    // those still running after their first step, or null.
+    Coroutine* StartCoroutineByName(const char* name, ScriptingObjectPtr argument);
+    Coroutine* StartCoroutineWithEnumerator(ScriptingObjectPtr enumerator);
+    // Cancels the continuations of every coroutine started from a method of the name, then stops
+    // the first such coroutine.
+    void StopCoroutineByName(const char* name);
+    void StopCoroutineByEnumerator(ScriptingObjectPtr enumerator);
+    void StopCoroutineRecord(Coroutine* record);
+    void StopAllCoroutines();
+    Coroutine::List& GetCoroutines() { return m_Coroutines; }
 
     // The message callbacks of the class.
     static void HandleNotifyMessage(Object* receiver, int32_t messageIndex, MessageData& data);
@@ -105,6 +121,7 @@ private:
     ManagerListNode m_FixedUpdateNode;
     ManagerListNode m_LateUpdateNode;
     ManagedMonoBehaviourRef m_ScriptRef;
+    Coroutine::List m_Coroutines;
     uint8_t m_AwakeCalled = 0;
     uint8_t m_StartCalled = 0;
     uint8_t m_UseGUILayout = 1;

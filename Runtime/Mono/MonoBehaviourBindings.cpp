@@ -1,5 +1,6 @@
 // The script-callable entries of MonoBehaviour and ScriptableObject. Each resolves its native
-// object first; a destroyed or missing one leaves a NullReferenceException pending.
+// object first; a destroyed or missing one leaves a NullReferenceException pending. Coroutines
+// reach scripts as managed Coroutine objects around their native records.
 #include <iterator>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -68,6 +69,50 @@ bool MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self)
     return behaviour != nullptr && IsInvokingAll(*behaviour);
 }
 
+ScriptingObjectPtr MonoBehaviour_StartCoroutineManaged(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value)
+{
+    MonoBehaviour* behaviour = Self(self);
+    return behaviour != nullptr
+               ? Coroutine::CreateManagedCoroutine(behaviour->StartCoroutineByName(ScriptingStringToCoreString(methodName).c_str(), value))
+               : nullptr;
+}
+
+ScriptingObjectPtr MonoBehaviour_StartCoroutineManaged2(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
+{
+    MonoBehaviour* behaviour = Self(self);
+    return behaviour != nullptr ? Coroutine::CreateManagedCoroutine(behaviour->StartCoroutineWithEnumerator(enumerator)) : nullptr;
+}
+
+void MonoBehaviour_StopCoroutineManaged(ScriptingObjectPtr self, ScriptingObjectPtr routine)
+{
+    if (MonoBehaviour* behaviour = Self(self))
+        behaviour->StopCoroutineRecord(routine != nullptr ? *static_cast<Coroutine**>(ScriptingObjectUnbox(routine)) : nullptr);
+}
+
+void MonoBehaviour_StopCoroutineFromEnumeratorManaged(ScriptingObjectPtr self, ScriptingObjectPtr enumerator)
+{
+    if (MonoBehaviour* behaviour = Self(self))
+        behaviour->StopCoroutineByEnumerator(enumerator);
+}
+
+void MonoBehaviour_StopCoroutine(ScriptingObjectPtr self, ScriptingStringPtr methodName)
+{
+    if (MonoBehaviour* behaviour = Self(self))
+        behaviour->StopCoroutineByName(ScriptingStringToCoreString(methodName).c_str());
+}
+
+void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self)
+{
+    if (MonoBehaviour* behaviour = Self(self))
+        behaviour->StopAllCoroutines();
+}
+
+// The wrapper's finalizer: on the runtime's finalizer thread.
+void Coroutine_ReleaseCoroutine(void* record)
+{
+    Coroutine::CleanupCoroutineGC(static_cast<Coroutine*>(record));
+}
+
 void ScriptableObject_CreateScriptableObject(ScriptingObjectPtr self)
 {
     CreateScriptableObject(self);
@@ -94,6 +139,13 @@ const InternalCallBinding kBindings[] = {
     {"VuzadEngine.MonoBehaviour::IsInvoking", Native(&MonoBehaviour_IsInvoking)},
     {"VuzadEngine.MonoBehaviour::Internal_CancelInvokeAll", Native(&MonoBehaviour_Internal_CancelInvokeAll)},
     {"VuzadEngine.MonoBehaviour::Internal_IsInvokingAll", Native(&MonoBehaviour_Internal_IsInvokingAll)},
+    {"VuzadEngine.MonoBehaviour::StartCoroutineManaged", Native(&MonoBehaviour_StartCoroutineManaged)},
+    {"VuzadEngine.MonoBehaviour::StartCoroutineManaged2", Native(&MonoBehaviour_StartCoroutineManaged2)},
+    {"VuzadEngine.MonoBehaviour::StopCoroutineManaged", Native(&MonoBehaviour_StopCoroutineManaged)},
+    {"VuzadEngine.MonoBehaviour::StopCoroutineFromEnumeratorManaged", Native(&MonoBehaviour_StopCoroutineFromEnumeratorManaged)},
+    {"VuzadEngine.MonoBehaviour::StopCoroutine", Native(&MonoBehaviour_StopCoroutine)},
+    {"VuzadEngine.MonoBehaviour::StopAllCoroutines", Native(&MonoBehaviour_StopAllCoroutines)},
+    {"VuzadEngine.Coroutine::ReleaseCoroutine", Native(&Coroutine_ReleaseCoroutine)},
     {"VuzadEngine.ScriptableObject::CreateScriptableObject", Native(&ScriptableObject_CreateScriptableObject)},
     {"VuzadEngine.ScriptableObject::CreateScriptableObjectInstanceFromType", Native(&ScriptableObject_CreateScriptableObjectInstanceFromType)},
 };

@@ -22,6 +22,7 @@
 #include "Runtime/Mono/MonoBehaviourServices.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/PlayerManagersTestSupport.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
@@ -102,12 +103,6 @@ protected:
     void SetUp() override
     {
         ScriptingInvocation(TestMethod("LifeLog", "Reset")).Invoke(nullptr);
-        m_PreviousTime = GetManagerFromTable(kTimeManagerSlot);
-        m_PreviousDelayed = GetManagerFromTable(kDelayedCallManagerSlot);
-        m_Time = &ProduceObject<TimeManager>();
-        m_Delayed = &ProduceObject<DelayedCallManager>();
-        SetManagerPtrInTable(kTimeManagerSlot, m_Time);
-        SetManagerPtrInTable(kDelayedCallManagerSlot, m_Delayed);
         m_Script = Script("LifeScript");
     }
 
@@ -116,10 +111,6 @@ protected:
         for (InstanceID id : m_Owned)
             if (Object* object = FindRegisteredObject(id))
                 DestroyObjectNow(object);
-        DestroySingleObject(m_Delayed);
-        DestroySingleObject(m_Time);
-        SetManagerPtrInTable(kTimeManagerSlot, m_PreviousTime);
-        SetManagerPtrInTable(kDelayedCallManagerSlot, m_PreviousDelayed);
         TakeLog();
     }
 
@@ -168,10 +159,7 @@ protected:
 
     static void RunStartPass() { GetDelayedCallManager().Update(7); }
 
-    Object* m_PreviousTime = nullptr;
-    Object* m_PreviousDelayed = nullptr;
-    Object* m_Time = nullptr;
-    Object* m_Delayed = nullptr;
+    ScopedTestPlayerManagers m_Managers;
     MonoScript* m_Script = nullptr;
     std::vector<InstanceID> m_Owned;
 };

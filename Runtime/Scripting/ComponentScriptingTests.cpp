@@ -68,8 +68,8 @@ TEST(BehaviourScripting, CoroutineArgumentsAreCheckedBeforeTheBehaviour)
         {"StartByName", "Run", "ArgumentException"},
         {"StartNullRoutine", nullptr, "NullReferenceException"},
         {"StopNullCoroutine", nullptr, "NullReferenceException"},
-        // Stopping by name has no managed check.
-        {"StopByName", nullptr, "MissingMethodException"},
+        // Stopping by name has no managed check: the binding finds no native behaviour.
+        {"StopByName", nullptr, "NullReferenceException"},
     };
     for (const Case& c : cases)
     {

@@ -198,6 +198,12 @@ void BuildCoreScriptingClasses()
     table.asyncOperationInvokeCompletionEvent = CoreMethod("AsyncOperation", "InvokeCompletionEvent");
     table.rectTransformSendReapplyDrivenProperties = CoreMethod("RectTransform", "SendReapplyDrivenProperties", 1);
     table.setupCoroutineInvokeMember = CoreMethod("SetupCoroutine", "InvokeMember", 3);
+    table.setupCoroutineInvokeMoveNext = CoreMethod("SetupCoroutine", "InvokeMoveNext", 2);
+    table.coroutine = CoreClass("VuzadEngine", "Coroutine");
+    table.waitForSeconds = CoreClass("VuzadEngine", "WaitForSeconds");
+    table.waitForFixedUpdate = CoreClass("VuzadEngine", "WaitForFixedUpdate");
+    table.waitForEndOfFrame = CoreClass("VuzadEngine", "WaitForEndOfFrame");
+    table.asyncOperation = CoreClass("VuzadEngine", "AsyncOperation");
     // Nested lookups are not cheap: skipped while the core module is not loaded.
     for (int32_t i = 0; i < CoreScriptingClasses::kPlayerLoopTypeCount; ++i)
         table.playerLoopTypes[i] =

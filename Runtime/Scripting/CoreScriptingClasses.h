@@ -49,6 +49,14 @@ struct CoreScriptingClasses
     ScriptingMethodPtr rectTransformSendReapplyDrivenProperties;
     // Static (behaviour, method name, argument): calls the method by reflection.
     ScriptingMethodPtr setupCoroutineInvokeMember;
+    // Static (enumerator, address of a byte): one coroutine step, MoveNext's result at the address.
+    ScriptingMethodPtr setupCoroutineInvokeMoveNext;
+    // What a coroutine step may yield.
+    ScriptingClassPtr coroutine;
+    ScriptingClassPtr waitForSeconds;
+    ScriptingClassPtr waitForFixedUpdate;
+    ScriptingClassPtr waitForEndOfFrame;
+    ScriptingClassPtr asyncOperation;
 
     // The managed player-loop types of namespace "VuzadEngine.Experimental.PlayerLoop": each
     // phase followed by its nested step types, named "Phase" and "Phase/Step".
