@@ -205,6 +205,11 @@ LateBehaviourManager& GetLateBehaviourManager()
     return *s_LateBehaviourManager;
 }
 
+bool HasBehaviourManagers()
+{
+    return s_BehaviourManager != nullptr;
+}
+
 void CreateBehaviourManagers()
 {
     s_BehaviourManager = new BehaviourManager();

@@ -99,6 +99,8 @@ public:
 BehaviourManager& GetBehaviourManager();
 FixedBehaviourManager& GetFixedBehaviourManager();
 LateBehaviourManager& GetLateBehaviourManager();
+// False outside that span (the player-loop steps then skip the script passes).
+bool HasBehaviourManagers();
 
 // Creation and deletion by the Behaviour class hooks.
 void CreateBehaviourManagers();

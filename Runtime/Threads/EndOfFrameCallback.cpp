@@ -33,20 +33,21 @@ void EndOfFrameQueues::Schedule(EndOfFrameCallback* callback, bool nextFrame)
     AtomicNodeSetData(node, 0, callback);
     // Read without a lock: a callback scheduled while RunAll flips the index lands in one of the
     // two frames.
-    const int32_t current = __atomic_load_n(&m_Current, __ATOMIC_ACQUIRE);
+    const int32_t current = m_Current.load(std::memory_order_acquire);
     m_Queues[nextFrame ? 1 - current : current]->Enqueue(node);
 }
 
 void EndOfFrameQueues::RunAll()
 {
-    AtomicQueue& queue = *m_Queues[m_Current];
+    const int32_t current = m_Current.load(std::memory_order_relaxed);
+    AtomicQueue& queue = *m_Queues[current];
     while (AtomicNode* node = queue.Dequeue())
     {
         EndOfFrameCallback* callback = static_cast<EndOfFrameCallback*>(AtomicNodeData(node, 0));
         VZ_FREE(kMemThread, node);
         callback->Run();
     }
-    __atomic_store_n(&m_Current, 1 - m_Current, __ATOMIC_RELEASE);
+    m_Current.store(1 - current, std::memory_order_release);
 }
 
 void EndOfFrameCallback::Schedule(EndOfFrameCallback* callback, bool nextFrame)

@@ -2,6 +2,7 @@
 // Objects handed from any thread to the main thread to run at the end of the current or of the
 // next frame. The player loop's end-of-frame step calls RunAll once per frame. A callback object
 // decides about its own lifetime: the queues never free it.
+#include <atomic>
 #include <cstdint>
 
 class AtomicQueue;
@@ -36,6 +37,7 @@ public:
     void RunAll();
 
 private:
-    int32_t m_Current = 0;
+    // Read by producers on any thread while the main thread flips it.
+    std::atomic<int32_t> m_Current{0};
     AtomicQueue* m_Queues[2];
 };

@@ -85,6 +85,9 @@ struct GlobalCallbacks
     CallbackArray<int32_t> member71;                              // 71: scene-load integration starts (1) and finishes (0)
     EventArray member72;                                          // 72
     CallbackArray<int32_t> gfxDeviceEventForPlugins;              // 73: the device event, before the plug-ins' own handlers
+    // Beside the numbered members (their layout is fixed): a quit goes ahead, before the engine is
+    // cleaned up.
+    static constinit inline EventArray playerQuitting;
 };
 
 // Invoked with false just before and with true just after all player preferences are deleted.

@@ -1,0 +1,322 @@
+#include "Runtime/Misc/PlayerLoopSteps.h"
+
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/GameCode/BehaviourManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/CallDelayed.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Misc/PlayerLoopStepTypes.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Profiler/ProfilerCategory.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Threads/EndOfFrameCallback.h"
+#include "Runtime/Utilities/Argv.h"
+
+namespace
+{
+GfxDevice* s_Device = nullptr;
+ProfilerMarker s_EndOfFrameMarker(kProfilerCategoryRender, "PlayerEndOfFrame");
+
+PlayerLoopCallbacks& Callbacks()
+{
+    return GetPlayerLoopCallbacks();
+}
+
+void CallHook(PlayerLoopStepFunction hook)
+{
+    if (hook != nullptr)
+        hook();
+}
+
+DelayedCallManager* DelayedCalls()
+{
+    Object* manager = GetManagerFromTable(kDelayedCallManagerSlot);
+    return manager != nullptr && manager->Is<DelayedCallManager>() ? static_cast<DelayedCallManager*>(manager) : nullptr;
+}
+
+void RunDelayedCalls(int32_t modeMask)
+{
+    if (DelayedCallManager* manager = DelayedCalls())
+        manager->Update(modeMask);
+}
+
+// A static managed method of the core module with no arguments; nothing without the scripting
+// runtime or when the method is missing. A thrown exception is logged by the invocation.
+void InvokeCoreStatic(const char* className, const char* methodName)
+{
+    if (GetScriptingManager() == nullptr)
+        return;
+    ScriptingMethodPtr method = LookupScriptingMethod("VuzadEngine.CoreModule.dll", "VuzadEngine", className, methodName);
+    if (method == nullptr)
+        return;
+    ScriptingInvocation(method).Invoke(nullptr);
+}
+
+// Present: the projection inversion off, all displays presented, nothing pending any more.
+void PresentFrame(GfxDevice& device)
+{
+    device.SetInvertProjectionMatrix(false);
+    device.PresentFrame();
+    SetPresentPending(false);
+}
+
+void FinishDisplay(GfxDevice& device, int displayIndex)
+{
+    const bool srgb = device.GetSRGBWrite();
+    device.SetSRGBWrite(false);
+    InvokeDisplayGUIHook(displayIndex);
+    device.SetSRGBWrite(srgb);
+}
+
+void Nothing() {}
+
+void PlayerUpdateTime()
+{
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->Update();
+}
+
+void ExecuteMainThreadJobs()
+{
+    if (BackgroundJobQueue* queue = GetBackgroundJobQueue())
+        queue->ExecuteMainThreadJobs();
+}
+
+void PresentBeforeUpdate()
+{
+    if (IsBatchMode() || s_Device == nullptr)
+        return;
+    if (!s_Device->PresentsAfterDraw() && IsPresentPending())
+        PresentFrame(*s_Device);
+}
+
+void ResetFrameStatsAfterPresent()
+{
+    if (s_Device != nullptr && !s_Device->PresentsAfterDraw())
+        s_Device->ResetFrameStats();
+}
+
+void PlayerCleanupCachedData()
+{
+    CallHook(Callbacks().cachedDataCleanup);
+}
+
+void ScriptRunDelayedStartupFrame()
+{
+    RunDelayedCalls(DelayedCallManager::kDelayedStartupFrame);
+}
+
+void ScriptRunBehaviourFixedUpdate()
+{
+    if (IsWorldPlaying() && HasBehaviourManagers())
+        GetFixedBehaviourManager().Update();
+}
+
+void ScriptRunDelayedFixedFrameRate()
+{
+    if (IsWorldPlaying())
+        RunDelayedCalls(DelayedCallManager::kDelayedFixedFrameRate);
+}
+
+void ScriptRunBehaviourUpdate()
+{
+    if (HasBehaviourManagers())
+        GetBehaviourManager().Update();
+}
+
+void ScriptRunDelayedDynamicFrameRate()
+{
+    RunDelayedCalls(DelayedCallManager::kDelayedDynamicFrameRate);
+}
+
+void ScriptRunDelayedTasks()
+{
+    InvokeCoreStatic("VuzadSynchronizationContext", "ExecuteTasks");
+}
+
+void ScriptRunBehaviourLateUpdate()
+{
+    if (HasBehaviourManagers())
+        GetLateBehaviourManager().Update();
+}
+
+void PlayerSendFrameStarted()
+{
+    PlayerLoopCallbacks& callbacks = Callbacks();
+    CallHook(callbacks.xrBeforeRender);
+    CallHook(callbacks.earlyBeforeRender);
+    CallHook(callbacks.lateBeforeRender);
+    CallHook(callbacks.scriptsBeforeRender);
+}
+
+void FinishFrameRendering()
+{
+    if (IsPlayerRendering() && !IsBatchMode())
+        PlayerRender(false);
+}
+
+void PlayerSendFrameComplete()
+{
+    if (IsPlayerRendering())
+        PlayerEndOfFrame(true);
+}
+
+void PresentAfterDraw()
+{
+    if (!IsPlayerRendering() || IsBatchMode() || s_Device == nullptr)
+        return;
+    const bool presentsAfterDraw = s_Device->PresentsAfterDraw();
+    if (s_Device->IsInsideFrame())
+        s_Device->EndFrame();
+    if (presentsAfterDraw || IsFirstPresent())
+        PresentFrame(*s_Device);
+    SetFirstPresent(false);
+}
+
+void PlayerSendFramePostPresent()
+{
+    if (IsPlayerRendering())
+        CallHook(Callbacks().xrAfterPresent);
+}
+
+void TriggerEndOfFrameCallbacks()
+{
+    EndOfFrameCallback::RunAll();
+}
+
+void MemoryFrameMaintenance()
+{
+    GetMemoryManager().FrameMaintenance(false);
+}
+
+void ProfilerEndFrame()
+{
+    if (s_Device != nullptr && s_Device->PresentsAfterDraw())
+        s_Device->ResetFrameStats();
+}
+
+void InvokeOnBeforeRender()
+{
+    InvokeCoreStatic("Application", "InvokeOnBeforeRender");
+}
+
+struct StepEntry
+{
+    const char* name;
+    PlayerLoopStepFunction function;
+};
+
+const StepEntry kPlayerSteps[] = {
+    {"Initialization/PlayerUpdateTime", &PlayerUpdateTime},
+    {"EarlyUpdate/GpuTimestamp", &Nothing},
+    {"EarlyUpdate/ExecuteMainThreadJobs", &ExecuteMainThreadJobs},
+    {"EarlyUpdate/ClearLines", &Nothing},
+    {"EarlyUpdate/PresentBeforeUpdate", &PresentBeforeUpdate},
+    {"EarlyUpdate/ResetFrameStatsAfterPresent", &ResetFrameStatsAfterPresent},
+    {"EarlyUpdate/PlayerCleanupCachedData", &PlayerCleanupCachedData},
+    {"EarlyUpdate/ScriptRunDelayedStartupFrame", &ScriptRunDelayedStartupFrame},
+    {"FixedUpdate/ClearLines", &Nothing},
+    {"FixedUpdate/ScriptRunBehaviourFixedUpdate", &ScriptRunBehaviourFixedUpdate},
+    {"FixedUpdate/ScriptRunDelayedFixedFrameRate", &ScriptRunDelayedFixedFrameRate},
+    {"Update/ScriptRunBehaviourUpdate", &ScriptRunBehaviourUpdate},
+    {"Update/ScriptRunDelayedDynamicFrameRate", &ScriptRunDelayedDynamicFrameRate},
+    {"Update/ScriptRunDelayedTasks", &ScriptRunDelayedTasks},
+    {"PreLateUpdate/ScriptRunBehaviourLateUpdate", &ScriptRunBehaviourLateUpdate},
+    {"PostLateUpdate/PlayerSendFrameStarted", &PlayerSendFrameStarted},
+    {"PostLateUpdate/ScriptRunDelayedDynamicFrameRate", &ScriptRunDelayedDynamicFrameRate},
+    {"PostLateUpdate/PlayerUpdateCanvases", &InvokeCanvasUpdateHooks},
+    {"PostLateUpdate/PlayerEmitCanvasGeometry", &InvokeCanvasGeometryHooks},
+    {"PostLateUpdate/FinishFrameRendering", &FinishFrameRendering},
+    {"PostLateUpdate/PlayerSendFrameComplete", &PlayerSendFrameComplete},
+    {"PostLateUpdate/PresentAfterDraw", &PresentAfterDraw},
+    {"PostLateUpdate/PlayerSendFramePostPresent", &PlayerSendFramePostPresent},
+    {"PostLateUpdate/TriggerEndOfFrameCallbacks", &TriggerEndOfFrameCallbacks},
+    {"PostLateUpdate/MemoryFrameMaintenance", &MemoryFrameMaintenance},
+    {"PostLateUpdate/ProfilerEndFrame", &ProfilerEndFrame},
+};
+}
+
+void InstallPlayerLoopCallbacks()
+{
+    PlayerLoopCallbacks& callbacks = Callbacks();
+    for (const StepEntry& entry : kPlayerSteps)
+        callbacks.stepFunctions[FindPlayerLoopStep(entry.name)] = entry.function;
+    callbacks.scriptsBeforeRender = &InvokeOnBeforeRender;
+}
+
+GfxDevice* GetPlayerGfxDevice()
+{
+    return s_Device;
+}
+
+void SetPlayerGfxDevice(GfxDevice* device)
+{
+    s_Device = device;
+}
+
+void PlayerRender(bool present)
+{
+    if (s_Device == nullptr)
+        return;
+    GfxDevice& device = *s_Device;
+    while (!device.IsValidState())
+    {
+        if (!device.HandleInvalidState())
+        {
+            DebugStringToFile("Skipped rendering frame because GfxDevice is in invalid state (device lost)", "Runtime/Misc/Player", 776, kModeLog);
+            return;
+        }
+    }
+    device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    if (!device.IsInsideFrame())
+        device.BeginFrame();
+    // Only the main display (index 0) is drawn.
+    device.SetActiveDisplay(0);
+    InvokeDisplayOverlayHook(0);
+    FinishDisplay(device, 0);
+    SetPresentPending(true);
+    if (present)
+    {
+        device.EndFrame();
+        PresentFrame(device);
+    }
+}
+
+void PlayerEndOfFrame(bool fromStep)
+{
+    s_EndOfFrameMarker.BeginSample();
+    RunDelayedCalls(DelayedCallManager::kEndOfFrame);
+    if (fromStep)
+        CallHook(Callbacks().xrEndOfFrame);
+    s_EndOfFrameMarker.EndSample();
+}
+
+void InvokeCanvasUpdateHooks()
+{
+    CallHook(Callbacks().canvasUpdateFirst);
+    CallHook(Callbacks().canvasUpdateSecond);
+}
+
+void InvokeCanvasGeometryHooks()
+{
+    CallHook(Callbacks().canvasGeometryFirst);
+    CallHook(Callbacks().canvasGeometrySecond);
+}
+
+void InvokeDisplayOverlayHook(int displayIndex)
+{
+    if (PlayerLoopDisplayHook hook = Callbacks().displayOverlayRender)
+        hook(displayIndex);
+}
+
+void InvokeDisplayGUIHook(int displayIndex)
+{
+    if (PlayerLoopDisplayHook hook = Callbacks().displayGUIRender)
+        hook(displayIndex);
+}

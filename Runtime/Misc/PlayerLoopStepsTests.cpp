@@ -1,0 +1,255 @@
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Misc/CallDelayed.h"
+#include "Runtime/Misc/PlayerLoopSteps.h"
+#include "Runtime/Misc/PlayerLoopTestSupport.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Threads/EndOfFrameCallback.h"
+#include "Runtime/Utilities/Argv.h"
+
+namespace
+{
+std::vector<std::string> s_Hooks;
+
+template<char Name>
+void RecordHook()
+{
+    s_Hooks.push_back(std::string(1, Name));
+}
+
+void RecordDisplayHook(int32_t display)
+{
+    s_Hooks.push_back("display " + std::to_string(display));
+}
+
+// The recording device, answering the present-after-draw query and the valid-state query as told.
+class PresentingDevice : public RecordingGfxDevice
+{
+public:
+    bool PresentsAfterDraw() const override { return m_PresentsAfterDraw; }
+    bool IsValidState() override { return m_Valid; }
+    bool HandleInvalidState() override
+    {
+        Log("HandleInvalidState");
+        return false;
+    }
+    int Count(const std::string& call) const { return static_cast<int>(std::count(m_Calls.begin(), m_Calls.end(), call)); }
+
+    bool m_PresentsAfterDraw = true;
+    bool m_Valid = true;
+};
+
+class PlayerLoopStepsTest : public PlayerLoopTestBase
+{
+protected:
+    void SetUp() override
+    {
+        PlayerLoopTestBase::SetUp();
+        InstallPlayerLoopCallbacks();
+        s_Hooks.clear();
+        m_WasBatch = IsBatchMode();
+        SetBatchMode(false);
+        SetPlayerRendering(true);
+        SetPresentPending(false);
+        SetFirstPresent(true);
+        SetPlayerGfxDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        SetPlayerGfxDevice(nullptr);
+        SetBatchMode(m_WasBatch);
+        SetPlayerRendering(true);
+        PlayerLoopTestBase::TearDown();
+    }
+
+    PresentingDevice m_Device;
+    bool m_WasBatch = false;
+};
+
+TEST_F(PlayerLoopStepsTest, AFrameWithoutDeviceOrManagersRunsEveryStep)
+{
+    SetPlayerGfxDevice(nullptr);
+    Object* delayed = GetManagerFromTable(kDelayedCallManagerSlot);
+    SetManagerPtrInTable(kDelayedCallManagerSlot, nullptr);
+    SetManagerPtrInTable(kTimeManagerSlot, nullptr);
+    GetPlayerLoopCallbacks().stepFunctions[109] = &RecordHook<'z'>;
+    PlayerLoop();
+    PlayerLoop();
+    SetManagerPtrInTable(kDelayedCallManagerSlot, delayed);
+    EXPECT_EQ((std::vector<std::string>{"z", "z"}), s_Hooks);
+}
+
+TEST_F(PlayerLoopStepsTest, PlayerStepsAreInstalledAndOthersStayEmpty)
+{
+    const PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    for (const char* name : {"Initialization/PlayerUpdateTime",
+                             "EarlyUpdate/PresentBeforeUpdate",
+                             "Update/ScriptRunBehaviourUpdate",
+                             "PostLateUpdate/FinishFrameRendering",
+                             "PostLateUpdate/PresentAfterDraw",
+                             "PostLateUpdate/TriggerEndOfFrameCallbacks"})
+        EXPECT_NE(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
+    for (const char* name : {"Initialization/SynchronizeInputs", "EarlyUpdate/XRUpdate", "PostLateUpdate/UpdateAudio"})
+        EXPECT_EQ(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
+    EXPECT_NE(nullptr, callbacks.scriptsBeforeRender);
+}
+
+TEST_F(PlayerLoopStepsTest, RenderingAndBatchGateDrawingAndPresenting)
+{
+    const struct
+    {
+        bool rendering;
+        bool batch;
+        bool presentsAfterDraw;
+        bool pendingBefore;
+        int begins;
+        int presents;
+        bool pendingAfter;
+    } rows[] = {
+        {true, false, true, false, 1, 1, false},  // draws, presents after drawing
+        {false, false, true, false, 0, 0, false}, // rendering off: nothing drawn, the pending flag kept
+        {false, false, true, true, 0, 0, true},
+        {true, true, true, true, 0, 0, true}, // batch: no draw and neither present step presents
+        {true, true, false, true, 0, 0, true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(testing::Message() << row.rendering << row.batch << row.presentsAfterDraw << row.pendingBefore);
+        m_Device.m_Calls.clear();
+        m_Device.m_PresentsAfterDraw = row.presentsAfterDraw;
+        SetPlayerRendering(row.rendering);
+        SetBatchMode(row.batch);
+        SetPresentPending(row.pendingBefore);
+        PlayerLoop();
+        EXPECT_EQ(row.begins, m_Device.Count("BeginFrame()"));
+        EXPECT_EQ(row.presents, m_Device.Count("PresentFrameImpl()"));
+        EXPECT_EQ(row.pendingAfter, IsPresentPending());
+    }
+}
+
+TEST_F(PlayerLoopStepsTest, ADeviceThatDoesNotPresentAfterDrawIsPresentedFirstThenAtTheNextFrameStart)
+{
+    m_Device.m_PresentsAfterDraw = false;
+    PlayerLoop();
+    // The first after-draw present presents anyway.
+    EXPECT_EQ(1, m_Device.Count("BeginFrame()"));
+    EXPECT_EQ((std::vector<std::string>{"EndFrame()", "PresentFrameImpl()"}),
+              std::vector<std::string>(m_Device.m_Calls.end() - 2, m_Device.m_Calls.end()));
+    EXPECT_FALSE(IsFirstPresent());
+    m_Device.m_Calls.clear();
+    PlayerLoop();
+    EXPECT_EQ(0, m_Device.Count("PresentFrameImpl()"));
+    EXPECT_TRUE(IsPresentPending());
+    m_Device.m_Calls.clear();
+    PlayerLoop();
+    // The early present step presents the pending frame before anything is drawn.
+    ASSERT_GE(m_Device.m_Calls.size(), 2u);
+    EXPECT_EQ("PresentFrameImpl()", m_Device.m_Calls[0]);
+    EXPECT_EQ(1, m_Device.Count("PresentFrameImpl()"));
+}
+
+TEST_F(PlayerLoopStepsTest, ALostDeviceSkipsRenderingWithALogLine)
+{
+    m_Device.m_Valid = false;
+    ScopedLogCapture log;
+    PlayerRender(true);
+    EXPECT_EQ((std::vector<std::string>{"HandleInvalidState()"}), m_Device.m_Calls);
+    ASSERT_EQ(1u, log.GetEntries().size());
+    EXPECT_EQ("Skipped rendering frame because GfxDevice is in invalid state (device lost)", log.GetEntries()[0].message);
+    EXPECT_EQ("Runtime/Misc/Player", log.GetEntries()[0].file);
+    EXPECT_EQ(776, log.GetEntries()[0].line);
+    EXPECT_EQ(kModeLog, log.GetEntries()[0].mode);
+}
+
+TEST_F(PlayerLoopStepsTest, FrameHooksRunInTheirOrder)
+{
+    PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+    callbacks.xrBeforeRender = &RecordHook<'x'>;
+    callbacks.earlyBeforeRender = &RecordHook<'e'>;
+    callbacks.lateBeforeRender = &RecordHook<'l'>;
+    callbacks.scriptsBeforeRender = &RecordHook<'s'>;
+    callbacks.canvasUpdateFirst = &RecordHook<'1'>;
+    callbacks.canvasUpdateSecond = &RecordHook<'2'>;
+    callbacks.canvasGeometryFirst = &RecordHook<'g'>;
+    callbacks.canvasGeometrySecond = &RecordHook<'h'>;
+    callbacks.displayOverlayRender = &RecordDisplayHook;
+    callbacks.displayGUIRender = &RecordDisplayHook;
+    callbacks.xrEndOfFrame = &RecordHook<'f'>;
+    callbacks.xrAfterPresent = &RecordHook<'p'>;
+    callbacks.cachedDataCleanup = &RecordHook<'c'>;
+    PlayerLoop();
+    EXPECT_EQ((std::vector<std::string>{"c", "x", "e", "l", "s", "1", "2", "g", "h", "display 0", "display 0", "f", "p"}), s_Hooks);
+    s_Hooks.clear();
+    SetPlayerRendering(false);
+    PlayerLoop();
+    EXPECT_EQ((std::vector<std::string>{"c", "x", "e", "l", "s", "1", "2", "g", "h"}), s_Hooks);
+}
+
+class RecordingCallback : public EndOfFrameCallback
+{
+public:
+    explicit RecordingCallback(char name, int again = 0)
+        : m_Name(name)
+        , m_Again(again)
+    {
+    }
+    void Run() override
+    {
+        s_Hooks.push_back(std::string(1, m_Name));
+        if (m_Again-- > 0)
+            Schedule(this, false);
+    }
+
+private:
+    char m_Name;
+    int m_Again;
+};
+
+TEST_F(PlayerLoopStepsTest, TheEndOfFrameStepRunsThisFramesCallbacksAndLeavesTheNextFrames)
+{
+    PlayerLoop(); // settles which queue is current
+    RecordingCallback now('a', 1);
+    RecordingCallback later('b');
+    EndOfFrameCallback::Schedule(&now, false);
+    EndOfFrameCallback::Schedule(&later, true);
+    PlayerLoop();
+    EXPECT_EQ((std::vector<std::string>{"a", "a"}), s_Hooks);
+    PlayerLoop();
+    EXPECT_EQ((std::vector<std::string>{"a", "a", "b"}), s_Hooks);
+}
+
+bool RecordDelayedCall(Object*, void* userData)
+{
+    s_Hooks.push_back(static_cast<const char*>(userData));
+    return true;
+}
+
+TEST_F(PlayerLoopStepsTest, DelayedCallsRunInTheStepsOfTheirModes)
+{
+    Object* previous = GetManagerFromTable(kDelayedCallManagerSlot);
+    auto* calls =
+        static_cast<DelayedCallManager*>(Object::Produce(nullptr, &DelayedCallManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    auto* object = static_cast<TestLoner*>(Object::Produce(nullptr, &TestLoner::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    SetManagerPtrInTable(kDelayedCallManagerSlot, calls);
+    static char endOfFrame[] = "end of frame";
+    static char startup[] = "startup";
+    static char dynamic[] = "dynamic";
+    calls->ScheduleCall(&RecordDelayedCall, object->GetInstanceID(), endOfFrame, nullptr, DelayedCallManager::kEndOfFrame, 0.0f, 0.0f);
+    calls->ScheduleCall(&RecordDelayedCall, object->GetInstanceID(), dynamic, nullptr, DelayedCallManager::kDelayedDynamicFrameRate, 0.0f, 0.0f);
+    calls->ScheduleCall(&RecordDelayedCall, object->GetInstanceID(), startup, nullptr, DelayedCallManager::kDelayedStartupFrame, 0.0f, 0.0f);
+    SetPlayerRendering(false);
+    PlayerLoop();
+    // Rendering off: the end-of-frame pass waits.
+    EXPECT_EQ((std::vector<std::string>{"startup", "dynamic"}), s_Hooks);
+    SetPlayerRendering(true);
+    PlayerLoop();
+    EXPECT_EQ((std::vector<std::string>{"startup", "dynamic", "end of frame"}), s_Hooks);
+    SetManagerPtrInTable(kDelayedCallManagerSlot, previous);
+    DestroySingleObject(calls);
+    DestroySingleObject(object);
+}
+}
