@@ -10,6 +10,7 @@
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
+#include "Runtime/Misc/PluginMessageQueue.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -195,6 +196,12 @@ void MemoryFrameMaintenance()
     GetMemoryManager().FrameMaintenance(false);
 }
 
+// The messages native code queued for named game objects.
+void ProcessWebSendMessages()
+{
+    DeliverPluginMessages(GetPluginMessageQueue());
+}
+
 void ProfilerEndFrame()
 {
     if (s_Device != nullptr && s_Device->PresentsAfterDraw())
@@ -228,6 +235,7 @@ const StepEntry kPlayerSteps[] = {
     {"Update/ScriptRunDelayedDynamicFrameRate", &ScriptRunDelayedDynamicFrameRate},
     {"Update/ScriptRunDelayedTasks", &ScriptRunDelayedTasks},
     {"PreLateUpdate/ScriptRunBehaviourLateUpdate", &ScriptRunBehaviourLateUpdate},
+    {"PostLateUpdate/ProcessWebSendMessages", &ProcessWebSendMessages},
     {"PostLateUpdate/PlayerSendFrameStarted", &PlayerSendFrameStarted},
     {"PostLateUpdate/ScriptRunDelayedDynamicFrameRate", &ScriptRunDelayedDynamicFrameRate},
     {"PostLateUpdate/PlayerUpdateCanvases", &InvokeCanvasUpdateHooks},

@@ -91,6 +91,7 @@ TEST_F(PlayerLoopStepsTest, PlayerStepsAreInstalledAndOthersStayEmpty)
                              "Update/ScriptRunBehaviourUpdate",
                              "PostLateUpdate/FinishFrameRendering",
                              "PostLateUpdate/PresentAfterDraw",
+                             "PostLateUpdate/ProcessWebSendMessages",
                              "PostLateUpdate/TriggerEndOfFrameCallbacks"})
         EXPECT_NE(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
     for (const char* name : {"Initialization/SynchronizeInputs", "EarlyUpdate/XRUpdate", "PostLateUpdate/UpdateAudio"})
