@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -21,12 +22,6 @@ std::atomic<GfxPluginRenderEventVisitor> s_PluginRenderEventSource{nullptr};
 void SetPluginRenderEventSource(GfxPluginRenderEventVisitor source)
 {
     s_PluginRenderEventSource.store(source, std::memory_order_release);
-}
-
-GfxDeviceCapsFlags& GetGfxDeviceCapsFlags()
-{
-    static GfxDeviceCapsFlags s_Flags;
-    return s_Flags;
 }
 
 uint32_t GetPrimitiveCount(uint32_t indexCount, GfxPrimitiveType topology)
@@ -77,7 +72,7 @@ int32_t GfxDevice::GetDeviceLevel() const
 
 void GfxDevice::SetActiveGraphicsTier(int32_t tier)
 {
-    GetGfxDeviceCapsFlags().activeTier = tier;
+    GetGraphicsCaps().activeTier = tier;
 }
 
 void GfxDevice::SetDeviceIntSetting(int32_t value)

@@ -161,18 +161,6 @@ typedef void (*GfxAsyncCallback)(GfxDeviceAsyncCommand* item, void* userData);
 typedef void (*GfxPluginRenderEventVisitor)(void (*visit)(GfxPluginEventCallback callback, void* context), void* context);
 void SetPluginRenderEventSource(GfxPluginRenderEventVisitor source);
 
-// Answered by the capabilities until they exist: reversed depth, depth already in the device's
-// range, 32-bit index support, and whether default vertex buffers are needed at all.
-struct GfxDeviceCapsFlags
-{
-    bool usesReverseZ = false;
-    bool projectionInDeviceRange = false;
-    bool has32BitIndexBuffer = true;
-    bool noDefaultVertexBuffers = false;
-    int32_t activeTier = 0;
-};
-GfxDeviceCapsFlags& GetGfxDeviceCapsFlags();
-
 class GfxDevice
 {
 public:
@@ -582,6 +570,10 @@ public:
     void SetInsideFrame(bool inside) { m_State.insideFrame = inside; }
     void ClearStateDirty() { m_State.stateDirty = false; }
     int32_t GetFrameBufferInputID(int32_t index) const { return m_FrameBufferInputIDs[index]; }
+    // The point of the frame where graphics jobs are synchronised: 0 end of frame, 1 after script
+    // update, 2 after script late update, 3 wait for present.
+    int32_t GetGraphicsJobsSyncPoint() const { return m_GraphicsJobsSyncPoint; }
+    void SetGraphicsJobsSyncPoint(int32_t point) { m_GraphicsJobsSyncPoint = point; }
 
 protected:
     GfxDeviceState m_State;

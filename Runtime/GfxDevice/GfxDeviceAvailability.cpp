@@ -4,6 +4,7 @@
 namespace
 {
 std::atomic<bool> s_HasGfxDevice{false};
+std::atomic<void (*)()> s_CompleteAllGraphicsJobs{nullptr};
 }
 
 bool HasGfxDevice()
@@ -18,5 +19,11 @@ void SetGfxDeviceAvailable(bool available)
 
 void CompleteAllGraphicsJobs()
 {
-    // No graphics jobs are recorded yet (there is no graphics job system), so there is nothing to wait for.
+    if (void (*handler)() = s_CompleteAllGraphicsJobs.load(std::memory_order_acquire))
+        handler();
+}
+
+void SetCompleteAllGraphicsJobsHandler(void (*handler)())
+{
+    s_CompleteAllGraphicsJobs.store(handler, std::memory_order_release);
 }

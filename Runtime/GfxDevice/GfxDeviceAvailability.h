@@ -6,5 +6,7 @@
 bool HasGfxDevice();
 // Set by the graphics layer when its main-thread device is created (true) or destroyed (false).
 void SetGfxDeviceAvailable(bool available);
-// Waits until every recorded graphics job has finished.
+// Waits until every recorded graphics job has finished, through the handler the graphics layer
+// installs with its main-thread device (nothing to wait for without one).
 void CompleteAllGraphicsJobs();
+void SetCompleteAllGraphicsJobsHandler(void (*handler)());

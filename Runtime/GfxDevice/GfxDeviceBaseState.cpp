@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Profiler/TimeHelper.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Threads/PlatformSemaphore.h"
@@ -227,7 +228,7 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
 {
     m_State.builtinsChanged = true;
     Matrix4x4f device = matrix;
-    CalculateDeviceProjectionMatrix(device, GetGfxDeviceCapsFlags().projectionInDeviceRange, m_State.invertProjection);
+    CalculateDeviceProjectionMatrix(device, GetGraphicsCaps().projectionInDeviceRange, m_State.invertProjection);
     Builtin(kBuiltinDeviceProjection) = device;
     m_State.givenProjection = matrix;
     m_MatrixChangedBits |= 2;
@@ -289,7 +290,7 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
 
 void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool alreadyInDeviceRange, bool invertY) const
 {
-    const bool reversed = GetGfxDeviceCapsFlags().usesReverseZ;
+    const bool reversed = GetGraphicsCaps().usesReverseZ;
     if (alreadyInDeviceRange)
     {
         if (reversed)
@@ -373,7 +374,7 @@ GfxBuffer* GfxDevice::GetDefaultVertexBuffer(int32_t kind, uint32_t vertexCount)
     if (kind != 0 && kind != 1)
         return nullptr;
     GfxBuffer*& slot = m_DefaultVertexBuffers[kind];
-    if (GetGfxDeviceCapsFlags().noDefaultVertexBuffers)
+    if (GetGraphicsCaps().noDefaultVertexBuffers)
         return slot;
     const uint32_t stride = kind == 0 ? 20 : 28;
     if (slot != nullptr && slot->GetSize() >= uint64_t(vertexCount) * stride)
@@ -440,7 +441,7 @@ GfxBuffer* GfxDevice::GetSharedQuadIndexBuffer(uint32_t quadCount)
             m_QuadIndexBuffer16 = BuildQuadIndexBuffer(kMaxSharedQuads16, false);
         return m_QuadIndexBuffer16;
     }
-    if (!GetGfxDeviceCapsFlags().has32BitIndexBuffer)
+    if (!GetGraphicsCaps().has32BitIndexBuffer)
         return nullptr;
     if (m_QuadIndexBuffer32 == nullptr || m_QuadIndexBuffer32Quads < quadCount)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -21,10 +22,10 @@ typedef std::vector<std::string> Calls;
 class GfxDeviceTest : public testing::Test
 {
 protected:
-    void SetUp() override { GetGfxDeviceCapsFlags() = GfxDeviceCapsFlags(); }
+    void SetUp() override { GetGraphicsCaps() = GraphicsCaps(); }
     void TearDown() override
     {
-        GetGfxDeviceCapsFlags() = GfxDeviceCapsFlags();
+        GetGraphicsCaps() = GraphicsCaps();
         SetDynamicVBOFactory(nullptr);
     }
     ObservingGfxDevice m_Device;
@@ -419,13 +420,13 @@ TEST_F(GfxDeviceTest, DeviceProjectionsForEachDepthConvention)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(testing::Message() << "reversed " << c.reversed << " in range " << c.alreadyInRange << " invert " << c.invertY);
-        GetGfxDeviceCapsFlags().usesReverseZ = c.reversed;
+        GetGraphicsCaps().usesReverseZ = c.reversed;
         Matrix4x4f m = Sequence();
         m_Device.CalculateDeviceProjectionMatrix(m, c.alreadyInRange, c.invertY);
         ExpectMatrix(c.expected, m);
     }
     // SetProjectionMatrix converts with the caps and the invert flag.
-    GetGfxDeviceCapsFlags().usesReverseZ = true;
+    GetGraphicsCaps().usesReverseZ = true;
     m_Device.SetProjectionMatrix(Sequence());
     ExpectMatrix(cases[1].expected, m_Device.GetDeviceProjectionMatrix());
 }
@@ -469,9 +470,9 @@ TEST_F(GfxDeviceTest, QuadIndexBuffersHoldTwoTrianglesPerQuad)
         EXPECT_EQ(0, std::memcmp(narrow + q * 6, expected, sizeof(expected))) << q;
     }
 
-    GetGfxDeviceCapsFlags().has32BitIndexBuffer = false;
+    GetGraphicsCaps().has32BitIndexBuffer = false;
     EXPECT_EQ(nullptr, m_Device.GetSharedQuadIndexBuffer(16385));
-    GetGfxDeviceCapsFlags().has32BitIndexBuffer = true;
+    GetGraphicsCaps().has32BitIndexBuffer = true;
     GfxBuffer* large = m_Device.GetSharedQuadIndexBuffer(16385);
     ASSERT_NE(nullptr, large);
     EXPECT_EQ(16385u * 24, large->GetSize());

@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -21,7 +22,6 @@
 
 namespace
 {
-GfxDevice* s_Device = nullptr;
 ProfilerMarker s_EndOfFrameMarker(kProfilerCategoryRender, "PlayerEndOfFrame");
 
 PlayerLoopCallbacks& Callbacks()
@@ -91,16 +91,16 @@ void ExecuteMainThreadJobs()
 
 void PresentBeforeUpdate()
 {
-    if (IsBatchMode() || s_Device == nullptr)
+    if (IsBatchMode() || GetGfxDevice() == nullptr)
         return;
-    if (!s_Device->PresentsAfterDraw() && IsPresentPending())
-        PresentFrame(*s_Device);
+    if (!GetGfxDevice()->PresentsAfterDraw() && IsPresentPending())
+        PresentFrame(*GetGfxDevice());
 }
 
 void ResetFrameStatsAfterPresent()
 {
-    if (s_Device != nullptr && !s_Device->PresentsAfterDraw())
-        s_Device->ResetFrameStats();
+    if (GetGfxDevice() != nullptr && !GetGfxDevice()->PresentsAfterDraw())
+        GetGfxDevice()->ResetFrameStats();
 }
 
 void PlayerCleanupCachedData()
@@ -170,13 +170,13 @@ void PlayerSendFrameComplete()
 
 void PresentAfterDraw()
 {
-    if (!IsPlayerRendering() || IsBatchMode() || s_Device == nullptr)
+    if (!IsPlayerRendering() || IsBatchMode() || GetGfxDevice() == nullptr)
         return;
-    const bool presentsAfterDraw = s_Device->PresentsAfterDraw();
-    if (s_Device->IsInsideFrame())
-        s_Device->EndFrame();
+    const bool presentsAfterDraw = GetGfxDevice()->PresentsAfterDraw();
+    if (GetGfxDevice()->IsInsideFrame())
+        GetGfxDevice()->EndFrame();
     if (presentsAfterDraw || IsFirstPresent())
-        PresentFrame(*s_Device);
+        PresentFrame(*GetGfxDevice());
     SetFirstPresent(false);
 }
 
@@ -204,8 +204,8 @@ void ProcessWebSendMessages()
 
 void ProfilerEndFrame()
 {
-    if (s_Device != nullptr && s_Device->PresentsAfterDraw())
-        s_Device->ResetFrameStats();
+    if (GetGfxDevice() != nullptr && GetGfxDevice()->PresentsAfterDraw())
+        GetGfxDevice()->ResetFrameStats();
 }
 
 void InvokeOnBeforeRender()
@@ -260,19 +260,19 @@ void InstallPlayerLoopCallbacks()
 
 GfxDevice* GetPlayerGfxDevice()
 {
-    return s_Device;
+    return GetGfxDevice();
 }
 
 void SetPlayerGfxDevice(GfxDevice* device)
 {
-    s_Device = device;
+    SetGfxDevice(device);
 }
 
 void PlayerRender(bool present)
 {
-    if (s_Device == nullptr)
+    if (GetGfxDevice() == nullptr)
         return;
-    GfxDevice& device = *s_Device;
+    GfxDevice& device = *GetGfxDevice();
     while (!device.IsValidState())
     {
         if (!device.HandleInvalidState())

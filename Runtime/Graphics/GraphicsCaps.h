@@ -1,0 +1,118 @@
+#pragma once
+// The one process-wide record of what the current graphics device can do. Created with the
+// defaults below on first use, filled by the backend while the device is created, read-only
+// while the device lives.
+#include <cstdint>
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Math/ColorSpace.h"
+
+// Usage bits of the per-format table that do not name a render-target usage.
+enum FormatUsageBit : uint32_t
+{
+    kFormatUsageBitSample = 0,
+    kFormatUsageBitSampleCompanion = 1,
+    kFormatUsageBitBlend = 5,
+    kFormatUsageBitGetPixels = 6,
+    kFormatUsageBitSetPixels = 7,
+    kFormatUsageBitSetPixels32 = 8,
+    kFormatUsageBitReadPixels = 9,
+    kFormatUsageBitLoadStore = 10,
+};
+
+// Default format kinds: LDR colour, HDR colour, then three depth/shadow kinds.
+enum DefaultFormatKind : int32_t
+{
+    kDefaultFormatLDR = 0,
+    kDefaultFormatHDR = 1,
+    kDefaultFormatKindCount = 5,
+};
+
+struct GraphicsCaps
+{
+    core::string rendererString;
+    core::string vendorString;
+    core::string versionString;
+    core::string fullVersionString;
+    core::string driverVersionString;
+    int32_t vendorID = 0;
+    int32_t rendererID = 0;
+    // Bit 7: needed for deferred rendering; bit 14: compute shaders.
+    uint32_t shaderCaps = 1;
+    int32_t activeTier = 2;
+    float videoMemoryMB = 16.0f;
+    int32_t maxAnisoLevel = 1;
+    int32_t maxTexUnits = 8;
+    int32_t maxTextureSize = 256;
+    int32_t maxCubeMapSize = 64;
+    int32_t maxRenderTextureSize = 128;
+    int32_t maxTextureArraySlices = 1;
+    int32_t maxMRTs = 1;
+    int32_t maxRandomWrites = 0;
+    bool hasAnisoFilter = false;
+    bool hasSeparateMRTBlend = false;
+    bool has32BitIndexBuffer = true;
+    bool hasTimerQuery = false;
+    uint32_t formatCaps[kGraphicsFormatCount];
+    int32_t defaultFormats[kDefaultFormatKindCount] = {0, 0, 0, 0, 0};
+    // The LDR colour format for gamma and for linear colour space.
+    int32_t defaultColorFormats[2] = {0, 0};
+    bool hasMirrorOnce = true;
+    bool has3DTexture = false;
+    int32_t npotLevel = 1;
+    bool hasSRGBReadWrite = false;
+    bool hasNativeDepthTexture = false;
+    bool hasDeferredLighting = false;
+    bool hasDeferredShading = false;
+    uint32_t copyTextureSupport = 0;
+
+    // Depth runs reversed; projections are already in the device's depth range; the device needs
+    // no default vertex buffers.
+    bool usesReverseZ = false;
+    bool projectionInDeviceRange = false;
+    bool noDefaultVertexBuffers = false;
+
+    // Readable format 69 as a read-back destination; rendering to any format counts as having a
+    // render-texture equivalent.
+    bool hasReadableFormat69 = false;
+    bool hasRenderToAnyFormat = false;
+
+    struct GLES
+    {
+        int32_t requiredLevel = 1;
+        int32_t majorVersion = 0;
+        int32_t minorVersion = 0;
+    } gles;
+
+    struct Metal
+    {
+        // The device's answer for feature set 1.
+        bool hasFeatureSet1 = false;
+    } metal;
+
+    GraphicsCaps();
+
+    bool HasUsage(uint32_t format, uint32_t usageBit) const;
+    // Mode 1 also accepts a format reached through the fallback chain.
+    bool IsFormatSupported(uint32_t format, uint32_t usageBit, int32_t mode) const;
+    // The format itself, or the first of its fallback chain with the bit; 0 when the chain ends
+    // or loops.
+    uint32_t GetCompatibleFormat(uint32_t format, uint32_t usageBit) const;
+    uint32_t GetDefaultFormat(int32_t kind) const;
+
+    static bool IsDirectColor32Format(uint32_t format);
+    static bool IsSetPixelsFormat(uint32_t format);
+    static bool IsGetPixelsFormat(uint32_t format);
+    bool IsReadPixelsFormat(uint32_t format) const;
+
+    // Run by a backend once the usage table is filled.
+    void InitDefaultFormats(ColorSpace activeColorSpace, int32_t hdrMode);
+    // Empty when the device is usable, else why not.
+    core::string CheckGraphicsAPILevel(int32_t renderer, ColorSpace activeColorSpace) const;
+    // Sets the deferred switches from the final capabilities (memory in MB, 0 when unknown) and
+    // then invokes GlobalCallbacks::graphicsCapsInitialized.
+    void AdjustDeferredSupport(int32_t renderer, int32_t physicalMemoryMB);
+    void ClearStrings();
+};
+
+GraphicsCaps& GetGraphicsCaps();
