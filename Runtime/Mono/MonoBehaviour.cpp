@@ -12,6 +12,8 @@
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BinarySerializationCommands.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/RemapSerializationCommands.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SafeBinaryReadSerializationCommands.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TypeTreeSerializationCommands.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -183,9 +185,8 @@ MonoBehaviour::MonoBehaviour(MemLabelId label)
 
 MonoBehaviour::~MonoBehaviour() = default;
 
-// The instance's fields through the kind's managed-field commands. The tolerant and remapping
-// kinds have no such commands yet; the tolerant read still names the script's class, so that
-// renames registered for it apply.
+// The instance's fields through the kind's managed-field commands; the tolerant read names the
+// script's class, so that renames registered for it apply.
 template<typename TransferFunction>
 void MonoBehaviour::TransferManagedFields(TransferFunction& transfer)
 {

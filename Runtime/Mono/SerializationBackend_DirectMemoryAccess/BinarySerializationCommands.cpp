@@ -11,7 +11,6 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedEngineClassConversions.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
-#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GetComponentScripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -22,7 +21,6 @@
 
 namespace
 {
-constexpr int32_t kTypeCodeArray = 29;
 // Stream bytes of one object reference: file ID (or instance ID) and path ID.
 constexpr size_t kObjectReferenceBytes = 12;
 
@@ -278,39 +276,25 @@ void StringElements(const SerializationCommandData& data, SerializationCommandSt
 
 // ---- Engine classes held by reference: their native value is what is stored ------------------
 
-// The conversions of one engine class and the least stream bytes of one stored value.
+// The least stream bytes of one stored value of an engine class.
 template<typename Native>
-struct EngineClassRow
-{
-    void (*toNative)(ScriptingClassPtr, ScriptingObjectPtr&, Native&);
-    void (*toManaged)(ScriptingClassPtr, ScriptingObjectPtr&, const Native&);
-    void (*arrayToNative)(dynamic_array<Native>&, ScriptingArrayPtr, int32_t, ScriptingClassPtr);
-    void (*arrayToManaged)(const dynamic_array<Native>&, ScriptingArrayPtr&, int32_t&, ScriptingClassPtr);
-    size_t minimumBytes;
-};
-
-template<typename Native>
-extern const EngineClassRow<Native> kEngineClassRow;
+constexpr size_t kEngineClassMinimumBytes = 0;
 // A curve: key count and the three int32 after the keys.
 template<>
-constexpr EngineClassRow<AnimationCurve> kEngineClassRow<AnimationCurve>{
-    &ManagedAnimationCurveToNative, &NativeAnimationCurveToManaged, &ManagedAnimationCurveArrayToNative, &NativeAnimationCurveArrayToManaged, 16};
+constexpr size_t kEngineClassMinimumBytes<AnimationCurve> = 16;
 // A gradient: eight colour keys, sixteen key times, the mode and two counts, padded.
 template<>
-constexpr EngineClassRow<Gradient> kEngineClassRow<Gradient>{
-    &ManagedGradientToNative, &NativeGradientToManaged, &ManagedGradientArrayToNative, &NativeGradientArrayToManaged, 8 * 16 + 16 * 2 + 8};
+constexpr size_t kEngineClassMinimumBytes<Gradient> = 8 * 16 + 16 * 2 + 8;
 template<>
-constexpr EngineClassRow<RectOffset> kEngineClassRow<RectOffset>{
-    &ManagedRectOffsetToNative, &NativeRectOffsetToManaged, &ManagedRectOffsetArrayToNative, &NativeRectOffsetArrayToManaged, 16};
+constexpr size_t kEngineClassMinimumBytes<RectOffset> = 16;
 // A style: an empty name, eight states, four offsets, the font reference and the rest.
 template<>
-constexpr EngineClassRow<GUIStyle> kEngineClassRow<GUIStyle>{
-    &ManagedGUIStyleToNative, &NativeGUIStyleToManaged, &ManagedGUIStyleArrayToNative, &NativeGUIStyleArrayToManaged, 4 + 8 * 28 + 4 * 16 + 56};
+constexpr size_t kEngineClassMinimumBytes<GUIStyle> = 4 + 8 * 28 + 4 * 16 + 56;
 
 template<typename Native, typename TransferFunction>
 void EngineClassField(const SerializationCommandData& data, SerializationCommandState& state)
 {
-    const EngineClassRow<Native>& row = kEngineClassRow<Native>;
+    const ManagedEngineClassConversion<Native>& row = kManagedEngineClassConversion<Native>;
     TransferFunction& transfer = TransferOf<TransferFunction>(state);
     ScriptingObjectPtr* field = static_cast<ScriptingObjectPtr*>(SerializationFieldAddress(data, state));
     Native value;
@@ -337,12 +321,12 @@ void EngineClassField(const SerializationCommandData& data, SerializationCommand
 template<typename Native, typename TransferFunction>
 void EngineClassElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
-    const EngineClassRow<Native>& row = kEngineClassRow<Native>;
+    const ManagedEngineClassConversion<Native>& row = kManagedEngineClassConversion<Native>;
     TransferFunction& transfer = TransferOf<TransferFunction>(state);
     dynamic_array<Native> values(kMemTempAlloc);
     if constexpr (kReading<TransferFunction>)
     {
-        values.resize_initialized(static_cast<size_t>(ReadCount(transfer, row.minimumBytes)));
+        values.resize_initialized(static_cast<size_t>(ReadCount(transfer, kEngineClassMinimumBytes<Native>)));
         for (Native& value : values)
             transfer.Transfer(value, "data");
         transfer.Align();
@@ -412,63 +396,20 @@ void Callback(const SerializationCommandData& data, SerializationCommandState& s
     invocation.Invoke(&exception);
 }
 
-// Where an array or list field keeps its array, and the list object for list fields.
-struct ArrayFieldView
-{
-    ScriptingObjectPtr* fieldSlot = nullptr;
-    ScriptingObjectPtr list = nullptr;
-};
-
 template<typename TransferFunction>
 void ArrayCommand(const SerializationCommandData& data, SerializationCommandState& state)
 {
     SerializationCommandState elements = state;
-    elements.array = nullptr;
-    elements.arrayCount = -1;
-    ArrayFieldView view;
-    const ManagedListLayout& layout = GetManagedListLayout();
-    const bool isList = data.typeCode != kTypeCodeArray;
-    if (void* address = SerializationFieldAddress(data, state); address != nullptr && (!isList || layout.IsValid()))
-    {
-        view.fieldSlot = static_cast<ScriptingObjectPtr*>(address);
-        ScriptingObjectPtr held = *view.fieldSlot;
-        if (!isList && held != nullptr)
-        {
-            elements.array = reinterpret_cast<ScriptingArrayPtr>(held);
-            elements.arrayCount = ScriptingArrayGetLength(elements.array);
-        }
-        else if (isList)
-        {
-            // Reading fills a new list when the field holds none; it is stored with its contents.
-            view.list = held != nullptr || !kReading<TransferFunction> ? held : ScriptingObjectNewAndConstructLogged(data.fieldClass);
-            if (view.list != nullptr)
-            {
-                char* list = reinterpret_cast<char*>(view.list);
-                elements.array = *reinterpret_cast<ScriptingArrayPtr*>(list + layout.itemsOffset);
-                elements.arrayCount = elements.array != nullptr ? *reinterpret_cast<int32_t*>(list + layout.sizeOffset) : -1;
-            }
-        }
-    }
+    // Reading fills a new list when the field holds none; it is stored with its contents.
+    const ManagedArrayField field = OpenManagedArrayField(data, elements, kReading<TransferFunction>);
     if (!kReading<TransferFunction> && elements.arrayCount < 0)
     {
         elements.array = nullptr;
         elements.arrayCount = 0;
     }
     data.elementCommand(data, elements);
-    if (!kReading<TransferFunction> || elements.arrayCount < 0 || view.fieldSlot == nullptr)
-        return;
-    ScriptingObjectPtr array = reinterpret_cast<ScriptingObjectPtr>(elements.array);
-    if (!isList)
-    {
-        ScriptingStoreReference(view.fieldSlot, array);
-        return;
-    }
-    if (view.list == nullptr)
-        return;
-    char* list = reinterpret_cast<char*>(view.list);
-    ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(list + layout.itemsOffset), array);
-    *reinterpret_cast<int32_t*>(list + layout.sizeOffset) = elements.arrayCount;
-    ScriptingStoreReference(view.fieldSlot, view.list);
+    if (kReading<TransferFunction> && elements.arrayCount >= 0)
+        StoreManagedArrayField(field, elements);
 }
 
 template<typename TransferFunction>
@@ -617,17 +558,10 @@ void RunBinaryList(TransferFunction& transfer, ScriptingObjectPtr object, Script
 {
     if (object == nullptr || klass == nullptr)
         return;
-    const SerializationCommandList* list = SerializationCache::CacheEntry::Find(SerializationCache::GetEntry(klass, scriptCache), key);
     SerializationCommandList local;
+    const SerializationCommandList* list = FindOrBuildSerializationCommands(klass, scriptCache, key, local);
     if (list == nullptr)
-    {
-        const TransferFunctionScriptingTraits* traits = TransferFunctionScriptingTraitsCache::Get(key);
-        if (traits == nullptr)
-            return;
-        BuildSerializationCommands(
-            SerializationBuildContext{klass, klass, &GetCoreScriptingClasses(), 0, key, traits}, local, nullptr, false, nullptr);
-        list = &local;
-    }
+        return;
     ManagedReferencesRegistry own;
     void* outer = transfer.GetUserData();
     transfer.SetUserData(registry != nullptr ? registry : &own);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedFieldTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/IMGUI/GUIStyle.h"
@@ -27,34 +28,9 @@
 
 namespace
 {
+using namespace managed_field_test;
+
 typedef std::vector<uint8_t> Bytes;
-
-ScriptingObjectPtr Construct(const char* className)
-{
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr object = ScriptingObjectNewAndConstruct(TestClass(className), &exception);
-    EXPECT_NE(nullptr, object) << className;
-    return object;
-}
-
-// An object of the class with every field zero or null (no constructor run).
-ScriptingObjectPtr Blank(const char* className)
-{
-    return ScriptingObjectNew(TestClass(className));
-}
-
-template<typename T>
-T& Field(ScriptingObjectPtr object, const char* name)
-{
-    ScriptingFieldPtr field = ScriptingClassGetField(ScriptingObjectGetClass(object), name);
-    EXPECT_NE(nullptr, field) << name;
-    return *reinterpret_cast<T*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(field));
-}
-
-void SetField(ScriptingObjectPtr object, const char* name, ScriptingObjectPtr value)
-{
-    ScriptingStoreReference(&Field<ScriptingObjectPtr>(object, name), value);
-}
 
 Bytes Write(ScriptingObjectPtr object, int32_t options = kNoTransferInstructionFlags)
 {

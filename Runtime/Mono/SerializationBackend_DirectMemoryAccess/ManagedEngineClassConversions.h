@@ -47,3 +47,28 @@ void NativeGUIStyleArrayToManaged(const dynamic_array<GUIStyle>& native, Scripti
 // arguments, looked up in the GUI module's style class and its bases); an exception is logged.
 // Nothing for null.
 void InvokeGUIStyleInternalOnAfterDeserialize(ScriptingObjectPtr style);
+
+// The four conversions of one engine class, by its native type.
+template<typename Native>
+struct ManagedEngineClassConversion
+{
+    void (*toNative)(ScriptingClassPtr, ScriptingObjectPtr&, Native&);
+    void (*toManaged)(ScriptingClassPtr, ScriptingObjectPtr&, const Native&);
+    void (*arrayToNative)(dynamic_array<Native>&, ScriptingArrayPtr, int32_t, ScriptingClassPtr);
+    void (*arrayToManaged)(const dynamic_array<Native>&, ScriptingArrayPtr&, int32_t&, ScriptingClassPtr);
+};
+
+template<typename Native>
+inline constexpr ManagedEngineClassConversion<Native> kManagedEngineClassConversion{};
+template<>
+inline constexpr ManagedEngineClassConversion<AnimationCurve> kManagedEngineClassConversion<AnimationCurve>{
+    &ManagedAnimationCurveToNative, &NativeAnimationCurveToManaged, &ManagedAnimationCurveArrayToNative, &NativeAnimationCurveArrayToManaged};
+template<>
+inline constexpr ManagedEngineClassConversion<Gradient> kManagedEngineClassConversion<Gradient>{
+    &ManagedGradientToNative, &NativeGradientToManaged, &ManagedGradientArrayToNative, &NativeGradientArrayToManaged};
+template<>
+inline constexpr ManagedEngineClassConversion<RectOffset> kManagedEngineClassConversion<RectOffset>{
+    &ManagedRectOffsetToNative, &NativeRectOffsetToManaged, &ManagedRectOffsetArrayToNative, &NativeRectOffsetArrayToManaged};
+template<>
+inline constexpr ManagedEngineClassConversion<GUIStyle> kManagedEngineClassConversion<GUIStyle>{
+    &ManagedGUIStyleToNative, &NativeGUIStyleToManaged, &ManagedGUIStyleArrayToNative, &NativeGUIStyleArrayToManaged};

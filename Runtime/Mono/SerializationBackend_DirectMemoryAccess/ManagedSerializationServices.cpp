@@ -1,6 +1,9 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/GetComponentScripting.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -13,6 +16,69 @@ void ReplaceArray(SerializationCommandState& view, ScriptingClassPtr elementClas
     view.array = ScriptingArrayNew(elementClass, elementSize, count);
     view.arrayCount = view.array != nullptr ? count : -1;
 }
+}
+
+ManagedArrayField OpenManagedArrayField(const SerializationCommandData& data, SerializationCommandState& view, bool createList)
+{
+    constexpr int32_t kTypeCodeArray = 29;
+    ManagedArrayField field;
+    view.array = nullptr;
+    view.arrayCount = -1;
+    const ManagedListLayout& layout = GetManagedListLayout();
+    field.isList = data.typeCode != kTypeCodeArray;
+    void* address = SerializationFieldAddress(data, view);
+    if (address == nullptr || (field.isList && !layout.IsValid()))
+        return field;
+    field.fieldSlot = static_cast<ScriptingObjectPtr*>(address);
+    ScriptingObjectPtr held = *field.fieldSlot;
+    if (!field.isList)
+    {
+        if (held != nullptr)
+        {
+            view.array = reinterpret_cast<ScriptingArrayPtr>(held);
+            view.arrayCount = ScriptingArrayGetLength(view.array);
+        }
+        return field;
+    }
+    field.list = held != nullptr || !createList ? held : ScriptingObjectNewAndConstructLogged(data.fieldClass);
+    if (field.list != nullptr)
+    {
+        char* list = reinterpret_cast<char*>(field.list);
+        view.array = *reinterpret_cast<ScriptingArrayPtr*>(list + layout.itemsOffset);
+        view.arrayCount = view.array != nullptr ? *reinterpret_cast<int32_t*>(list + layout.sizeOffset) : -1;
+    }
+    return field;
+}
+
+void StoreManagedArrayField(const ManagedArrayField& field, const SerializationCommandState& view)
+{
+    if (field.fieldSlot == nullptr)
+        return;
+    ScriptingObjectPtr array = reinterpret_cast<ScriptingObjectPtr>(view.array);
+    if (!field.isList)
+    {
+        ScriptingStoreReference(field.fieldSlot, array);
+        return;
+    }
+    if (field.list == nullptr)
+        return;
+    const ManagedListLayout& layout = GetManagedListLayout();
+    char* list = reinterpret_cast<char*>(field.list);
+    ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(list + layout.itemsOffset), array);
+    *reinterpret_cast<int32_t*>(list + layout.sizeOffset) = view.arrayCount;
+    ScriptingStoreReference(field.fieldSlot, field.list);
+}
+
+const SerializationCommandList* FindOrBuildSerializationCommands(ScriptingClassPtr klass, MonoScriptCache* scriptCache, SerializationCommandKey key,
+                                                                 SerializationCommandList& local)
+{
+    if (const SerializationCommandList* list = SerializationCache::CacheEntry::Find(SerializationCache::GetEntry(klass, scriptCache), key))
+        return list;
+    const TransferFunctionScriptingTraits* traits = TransferFunctionScriptingTraitsCache::Get(key);
+    if (traits == nullptr)
+        return nullptr;
+    BuildSerializationCommands(SerializationBuildContext{klass, klass, &GetCoreScriptingClasses(), 0, key, traits}, local, nullptr, false, nullptr);
+    return &local;
 }
 
 void ResizeManagedArrayView(SerializationCommandState& view, ScriptingClassPtr elementClass, int32_t count)

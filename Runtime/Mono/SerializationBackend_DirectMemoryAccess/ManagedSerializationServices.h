@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class ScriptingInvocation;
+struct MonoScriptCache;
 
 // The pair {array, count} an element command works on is the state's array and arrayCount.
 // When the count differs, a new managed array of the element class with that length (elements
@@ -40,6 +41,26 @@ void ManagedArrayElementStates(const SerializationCommandState& view, ScriptingC
         function(ManagedArrayElementState(view, elementClass, index, valueType, elementSize));
     }
 }
+
+// An array or list field behind an array view: where the field keeps its array, and for lists the
+// list object.
+struct ManagedArrayField
+{
+    ScriptingObjectPtr* fieldSlot = nullptr;
+    ScriptingObjectPtr list = nullptr;
+    bool isList = false;
+};
+// Sets the view's array and count (-1: none) from the field; a null list field gets a new list
+// (constructor run) when createList is set. No field slot without data or list layout.
+ManagedArrayField OpenManagedArrayField(const SerializationCommandData& data, SerializationCommandState& view, bool createList);
+// Stores the view's array into the field; for a list its items, size and the list itself (nothing
+// for a list field without a list object).
+void StoreManagedArrayField(const ManagedArrayField& field, const SerializationCommandState& view);
+
+// The class's command list of the key: the cached one, else one built into local; null when the
+// key has no table.
+const SerializationCommandList* FindOrBuildSerializationCommands(ScriptingClassPtr klass, MonoScriptCache* scriptCache, SerializationCommandKey key,
+                                                                 SerializationCommandList& local);
 
 // The managed wrapper of the object with the ID for a field of the class: null for 0, for an ID
 // that resolves to nothing, and for an object whose wrapper is not of the class. While loading

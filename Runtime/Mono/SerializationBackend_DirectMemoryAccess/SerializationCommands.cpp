@@ -6,6 +6,8 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BinarySerializationCommands.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/RemapSerializationCommands.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SafeBinaryReadSerializationCommands.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TypeTreeSerializationCommands.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -388,6 +390,8 @@ void Initialize()
     Register(kSerializationBinaryRead, NewFilledTraits<BinaryReadTransfer>());
     Register(kSerializationBinaryWrite, NewFilledTraits<BinaryWriteTransfer>());
     Register(kSerializationTypeTreeGenerator, CreateTypeTreeTransferTraits());
+    Register(kSerializationReferenceRemap, NewFilledTraits<ReferenceRemapTransfer>());
+    Register(kSerializationSafeBinaryRead, NewFilledTraits<SafeBinaryRead>());
 }
 
 void Register(uint8_t code, TransferFunctionScriptingTraits* traits)

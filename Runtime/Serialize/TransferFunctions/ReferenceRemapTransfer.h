@@ -17,6 +17,14 @@ public:
     virtual ~GenerateIDFunctor() {}
 };
 
+// Offered each object held by a managed reference of the script objects a pass visits.
+class ManagedObjectVisitor
+{
+public:
+    virtual void VisitManagedObject(void* managedObject, int32_t metaFlags) = 0;
+    virtual ~ManagedObjectVisitor() {}
+};
+
 class ReferenceRemapTransfer : public TransferBase
 {
 public:
@@ -25,6 +33,8 @@ public:
     void SetGenerateIDFunctor(GenerateIDFunctor* functor) { m_Functor = functor; }
     GenerateIDFunctor* GetGenerateIDFunctor() const { return m_Functor; }
     bool IsWritingBack() const { return m_WriteBack; }
+    void SetManagedObjectVisitor(ManagedObjectVisitor* visitor) { m_ManagedObjectVisitor = visitor; }
+    ManagedObjectVisitor* GetManagedObjectVisitor() const { return m_ManagedObjectVisitor; }
 
     static constexpr bool IsRemapPPtrTransfer() { return true; }
 
@@ -114,7 +124,7 @@ public:
     void TransferTypelessDataData(int32_t, const void*) {}
     void TransferStreamingInfo(const char*, StreamingInfo&) {}
 
-private:
+    // Pushes the meta flags for its scope when they are not 0.
     class MetaFlagScope
     {
     public:
@@ -136,10 +146,12 @@ private:
         ReferenceRemapTransfer* m_Transfer;
     };
 
+private:
     // The functor's answer for one reference visited with the field's meta flags.
     InstanceID RemapReference(InstanceID id, int32_t metaFlags);
 
     GenerateIDFunctor* m_Functor = nullptr;
+    ManagedObjectVisitor* m_ManagedObjectVisitor = nullptr;
     dynamic_array<int32_t> m_MetaFlagStack;
     int32_t m_CurrentMetaFlags = 0;
     bool m_WriteBack;
