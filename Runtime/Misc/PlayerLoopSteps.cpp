@@ -258,16 +258,6 @@ void InstallPlayerLoopCallbacks()
     callbacks.scriptsBeforeRender = &InvokeOnBeforeRender;
 }
 
-GfxDevice* GetPlayerGfxDevice()
-{
-    return GetGfxDevice();
-}
-
-void SetPlayerGfxDevice(GfxDevice* device)
-{
-    SetGfxDevice(device);
-}
-
 void PlayerRender(bool present)
 {
     if (GetGfxDevice() == nullptr)

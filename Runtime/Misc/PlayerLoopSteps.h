@@ -2,16 +2,10 @@
 // The player's own step functions of the default loop, the render step and the wrappers of the
 // frame hooks. Every step checks that the service it calls exists and does nothing otherwise, so
 // a frame without a graphics device or managers runs all 110 steps. Main thread.
-class GfxDevice;
 
 // Stores the player's step functions and the scripts' before-render hook into the callbacks;
 // once per engine start.
 void InstallPlayerLoopCallbacks();
-
-// The main-thread graphics device the steps draw and present with; null until the device set-up
-// stores it.
-GfxDevice* GetPlayerGfxDevice();
-void SetPlayerGfxDevice(GfxDevice* device);
 
 // Draws every display; with present also ends the device frame and presents it.
 void PlayerRender(bool present);

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
@@ -56,11 +57,11 @@ protected:
         SetPlayerRendering(true);
         SetPresentPending(false);
         SetFirstPresent(true);
-        SetPlayerGfxDevice(&m_Device);
+        SetGfxDevice(&m_Device);
     }
     void TearDown() override
     {
-        SetPlayerGfxDevice(nullptr);
+        SetGfxDevice(nullptr);
         SetBatchMode(m_WasBatch);
         SetPlayerRendering(true);
         PlayerLoopTestBase::TearDown();
@@ -72,7 +73,7 @@ protected:
 
 TEST_F(PlayerLoopStepsTest, AFrameWithoutDeviceOrManagersRunsEveryStep)
 {
-    SetPlayerGfxDevice(nullptr);
+    SetGfxDevice(nullptr);
     Object* delayed = GetManagerFromTable(kDelayedCallManagerSlot);
     SetManagerPtrInTable(kDelayedCallManagerSlot, nullptr);
     SetManagerPtrInTable(kTimeManagerSlot, nullptr);

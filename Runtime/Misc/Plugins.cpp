@@ -4,8 +4,8 @@
 #include <dlfcn.h>
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -54,7 +54,7 @@ void SendGraphicsDeviceEventToPlugins(void* userData, int32_t renderer, int32_t 
 
 void SendRenderEventToPlugins(int32_t eventData)
 {
-    GfxDevice* device = GetPlayerGfxDevice();
+    GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
     for (size_t i = 0; Plugins() != nullptr && i < Plugins()->size(); ++i)

@@ -2,8 +2,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
-#include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
@@ -38,7 +38,7 @@ protected:
     void TearDown() override
     {
         ClearNativePlugins();
-        SetPlayerGfxDevice(nullptr);
+        SetGfxDevice(nullptr);
     }
 };
 
@@ -96,7 +96,7 @@ TEST_F(PluginsTest, RenderEventsNeedADeviceAndRunInsidePluginRendering)
     SendRenderEventToPlugins(3);
     EXPECT_TRUE(s_Events.empty());
     RecordingGfxDevice device;
-    SetPlayerGfxDevice(&device);
+    SetGfxDevice(&device);
     SendRenderEventToPlugins(7);
     EXPECT_EQ((std::vector<std::string>{"render 7"}), s_Events);
     EXPECT_EQ(2, GetNativePluginCount());
