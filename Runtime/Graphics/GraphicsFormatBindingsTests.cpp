@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/BoundInternalCallTestSupport.h"
+#include "Runtime/Graphics/TextureFormat.h"
 
 namespace
 {
@@ -41,12 +42,17 @@ TEST(GraphicsFormatBindings, FormatQueriesAnswerFromTheTables)
     EXPECT_EQ(29u, renderTextureFormat(151));
 }
 
-TEST(GraphicsFormatBindings, RenderTextureFormatConversionStaysUnbound)
+// Render-texture format 0 (ARGB32): its sRGB member only when sRGB is asked in the linear colour
+// space, as for texture formats.
+TEST(GraphicsFormatBindings, RenderTextureFormatConversionFollowsTheColourSpace)
 {
     AddGraphicsFormatBindings();
-    const void* bound = FindHandedInternalCall("VuzadEngine.Experimental.Rendering.GraphicsFormatUtility::IsSRGBFormat");
-    const void* staged =
-        FindHandedInternalCall("VuzadEngine.Experimental.Rendering.GraphicsFormatUtility::GetGraphicsFormat_Native_RenderTextureFormat");
-    ASSERT_NE(nullptr, staged);
-    EXPECT_NE(bound, staged);
+    auto fromRenderTexture = Bound<uint32_t (*)(uint32_t, bool)>("GetGraphicsFormat_Native_RenderTextureFormat");
+    ASSERT_NE(nullptr, fromRenderTexture);
+    EXPECT_EQ(8u, fromRenderTexture(0, true));
+    SetActiveColorSpaceQuery([] { return kLinearColorSpace; });
+    EXPECT_EQ(4u, fromRenderTexture(0, true));
+    EXPECT_EQ(8u, fromRenderTexture(0, false));
+    EXPECT_EQ(0u, fromRenderTexture(29, true));
+    SetActiveColorSpaceQuery(nullptr);
 }

@@ -1,6 +1,7 @@
 #include "Runtime/Graphics/RenderTextureFormat.h"
 
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/TextureFormat.h"
 
 namespace
 {
@@ -35,6 +36,11 @@ uint32_t GetRenderTextureGraphicsFormat(uint32_t renderTextureFormat, int32_t re
 {
     const bool sRGB = readWrite == kRTReadWriteSRGB || (readWrite == kRTReadWriteDefault && activeColorSpace == kLinearColorSpace);
     return RenderTextureFormatToGraphicsFormat(renderTextureFormat, sRGB);
+}
+
+uint32_t GetGraphicsFormatFromRenderTextureFormat(uint32_t renderTextureFormat, bool sRGB)
+{
+    return RenderTextureFormatToGraphicsFormat(renderTextureFormat, sRGB && GetQueriedActiveColorSpace() == kLinearColorSpace);
 }
 
 uint32_t GetDepthStencilGraphicsFormat(int32_t depthKind)

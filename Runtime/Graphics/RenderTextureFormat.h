@@ -15,6 +15,9 @@ enum RenderTextureReadWrite : int32_t
 // Formats 7 and 9 are the device's default LDR and HDR colour formats; a format above 28 gives 0.
 uint32_t RenderTextureFormatToGraphicsFormat(uint32_t renderTextureFormat, bool sRGB);
 uint32_t GetRenderTextureGraphicsFormat(uint32_t renderTextureFormat, int32_t readWrite, ColorSpace activeColorSpace);
+// The render-texture table's format, its sRGB member only when sRGB is asked in the active linear
+// colour space (as for texture formats).
+uint32_t GetGraphicsFormatFromRenderTextureFormat(uint32_t renderTextureFormat, bool sRGB);
 // Kind 0 is no depth buffer; kind 2 tries 92 then 94, other kinds 90, 92, 94; 0 when the device
 // renders to none of them.
 uint32_t GetDepthStencilGraphicsFormat(int32_t depthKind);

@@ -57,10 +57,15 @@ void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query)
     s_ActiveColorSpaceQuery.store(query, std::memory_order_release);
 }
 
-uint32_t GetGraphicsFormat(uint32_t textureFormat, bool sRGB)
+ColorSpace GetQueriedActiveColorSpace()
 {
     const ActiveColorSpaceQuery query = s_ActiveColorSpaceQuery.load(std::memory_order_acquire);
-    return GetGraphicsFormat(textureFormat, sRGB, query != nullptr ? query() : kUninitializedColorSpace);
+    return query != nullptr ? query() : kUninitializedColorSpace;
+}
+
+uint32_t GetGraphicsFormat(uint32_t textureFormat, bool sRGB)
+{
+    return GetGraphicsFormat(textureFormat, sRGB, GetQueriedActiveColorSpace());
 }
 
 uint32_t GetBytesFromTextureFormat(uint32_t textureFormat)

@@ -29,6 +29,8 @@ uint32_t GetGraphicsFormat(uint32_t textureFormat, bool sRGB);
 // The active colour space, answered by the player settings, which sit above this library.
 typedef ColorSpace (*ActiveColorSpaceQuery)();
 void SetActiveColorSpaceQuery(ActiveColorSpaceQuery query);
+// The installed query's answer; uninitialised without one.
+ColorSpace GetQueriedActiveColorSpace();
 
 // Bytes per pixel; 0 for block-compressed and unknown formats.
 uint32_t GetBytesFromTextureFormat(uint32_t textureFormat);
