@@ -36,6 +36,7 @@
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "bench/BenchEngineTypes.h"
 
 namespace
 {
@@ -537,11 +538,7 @@ int main(int argc, char** argv)
     RegisterAllClasses();
     BenchBehaviour::RegisterClass({"Bench", "BenchBehaviour", 1999900101, ""});
     BenchLink::RegisterClass({"Bench", "BenchLink", 1999900102, ""});
-    GetTypeManager().InitializeAllTypes();
-    GetManagerContext().ResolveManagerTypes();
-    GetMessageHandler().Initialize(Object::GetClassTypeStatic());
-    GetTypeManager().CallInitializeClass();
-    GetMessageHandler().ResolveCallbacks();
+    InitializeBenchEngineTypes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

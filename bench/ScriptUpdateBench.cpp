@@ -16,6 +16,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "bench/BenchEngineTypes.h"
 #include "bench/BenchMain.h"
 #include "bench/ManagedBenchRuntime.h"
 
@@ -37,11 +38,7 @@ bool SetUp()
     ExecuteStaticInitializations();
     RegisterEngineLibraries();
     RegisterAllClasses();
-    GetTypeManager().InitializeAllTypes();
-    GetManagerContext().ResolveManagerTypes();
-    GetMessageHandler().Initialize(Object::GetClassTypeStatic());
-    GetTypeManager().CallInitializeClass();
-    GetMessageHandler().ResolveCallbacks();
+    InitializeBenchEngineTypes();
     if (!StartBenchmarkManagedRuntime())
         return false;
     GetMonoManager().RebuildClassIDToScriptingClass();

@@ -16,6 +16,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "bench/BenchEngineTypes.h"
 
 namespace
 {
@@ -181,11 +182,7 @@ int main(int argc, char** argv)
     ExecuteStaticInitializations();
     RegisterObjectModelLibrary();
     RegisterAllClasses();
-    GetTypeManager().InitializeAllTypes();
-    GetManagerContext().ResolveManagerTypes();
-    GetMessageHandler().Initialize(Object::GetClassTypeStatic());
-    GetTypeManager().CallInitializeClass();
-    GetMessageHandler().ResolveCallbacks();
+    InitializeBenchEngineTypes();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,6 +1,7 @@
 // Native bodies of the script-callable PlayerPrefs and SystemInfo functions.
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include <iterator>
+#include "PlatformDependent/rEvoveZovize/PlatformInformation.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -93,4 +94,5 @@ const InternalCallBinding kBindings[] = {
 void RegisterEnginePlatformInternalCalls()
 {
     AddInternalCallBindings(kBindings, std::size(kBindings));
+    AddPlatformInformationBindings();
 }

@@ -12,6 +12,7 @@ struct InputEvent
     {
         kMouseDown = 0,
         kMouseUp = 1,
+        kMouseMove = 2,
         kMouseDrag = 3,
         kIgnore = 11,
     };

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/CallDelayed.h"
@@ -15,6 +16,7 @@ namespace
 const ClassBinding kPlayerClasses[] = {
     {"PlayerSettings", &PlayerSettings::RegisterClass},
     {"TimeManager", &TimeManager::RegisterClass},
+    {"InputManager", &InputManager::RegisterClass},
     {"DelayedCallManager", &DelayedCallManager::RegisterClass},
     {"BuildSettings", &BuildSettings::RegisterClass},
 };
@@ -29,6 +31,7 @@ void RegisterPlayerLibrary()
 {
     AddClassBindings(kPlayerClasses, std::size(kPlayerClasses));
     AddModuleBindings(kPlayerModules, std::size(kPlayerModules));
+    AddInputManagerBindings();
     SetActiveColorSpaceQuery(&GetActiveColorSpace);
 }
 

@@ -42,5 +42,5 @@ TEST(PlayerLibrary, RegistersThePlayerClassesFromTheirRows)
     for (size_t i = 0; i < count; ++i)
         if (const ClassType* type = FindClassTypeByClassID(rows[i].classID))
             registered += type->HasRuntimeTypeIndex() ? 1 : 0;
-    EXPECT_EQ(16u, registered);
+    EXPECT_EQ(17u, registered);
 }

@@ -5,6 +5,8 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -228,6 +230,8 @@ const StepEntry kPlayerSteps[] = {
     {"EarlyUpdate/ResetFrameStatsAfterPresent", &ResetFrameStatsAfterPresent},
     {"EarlyUpdate/PlayerCleanupCachedData", &PlayerCleanupCachedData},
     {"EarlyUpdate/ScriptRunDelayedStartupFrame", &ScriptRunDelayedStartupFrame},
+    {"EarlyUpdate/UpdateInputManager", &InputUpdateStep},
+    {"PreUpdate/CheckTexFieldInput", &InputCheckTextFieldStep},
     {"FixedUpdate/ClearLines", &Nothing},
     {"FixedUpdate/ScriptRunBehaviourFixedUpdate", &ScriptRunBehaviourFixedUpdate},
     {"FixedUpdate/ScriptRunDelayedFixedFrameRate", &ScriptRunDelayedFixedFrameRate},
@@ -245,6 +249,9 @@ const StepEntry kPlayerSteps[] = {
     {"PostLateUpdate/PresentAfterDraw", &PresentAfterDraw},
     {"PostLateUpdate/PlayerSendFramePostPresent", &PlayerSendFramePostPresent},
     {"PostLateUpdate/TriggerEndOfFrameCallbacks", &TriggerEndOfFrameCallbacks},
+    {"PostLateUpdate/InputEndFrame", &InputEndFrameStep},
+    {"PostLateUpdate/GUIClearEvents", &GUIClearEventsStep},
+    {"PostLateUpdate/ResetInputAxis", &InputResetAxesAfterTextStep},
     {"PostLateUpdate/MemoryFrameMaintenance", &MemoryFrameMaintenance},
     {"PostLateUpdate/ProfilerEndFrame", &ProfilerEndFrame},
 };

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
@@ -182,6 +183,7 @@ void PlayerSettings::CheckConsistency()
 void PlayerSettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    SetDefaultCursor(defaultCursor.GetInstanceID(), cursorHotspot);
     // The list has six entries after the consistency check; an unchecked shorter list sets fewer.
     const size_t count = m_StackTraceTypes.size() < kStackTraceTypeCount ? m_StackTraceTypes.size() : kStackTraceTypeCount;
     for (size_t kind = 0; kind < count; ++kind)

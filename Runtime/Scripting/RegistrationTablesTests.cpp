@@ -56,11 +56,14 @@ TEST(RegistrationTables, InternalCallsAreHandedOnInTableOrderWithTheirBindings)
         {unknown, reinterpret_cast<const void*>(&BoundNative)},
         {calls[count - 3].name, nullptr},
     };
+    // The list is added once per process; a repeated run adds it again, which is ignored silently.
+    static bool s_Added = false;
     TestConsoleCapture capture;
     AddInternalCallBindings(kBindings, std::size(kBindings));
-    EXPECT_NE(std::string::npos,
-              capture.GetText().find("Internal call VuzadEngine.NoSuchClass::NoSuchCall is bound but not in the internal call table"))
-        << capture.GetText();
+    const bool reported =
+        capture.GetText().find("Internal call VuzadEngine.NoSuchClass::NoSuchCall is bound but not in the internal call table") != std::string::npos;
+    EXPECT_EQ(!s_Added, reported) << capture.GetText();
+    s_Added = true;
 
     s_Handed.clear();
     RegisterInternalCalls(&RecordInternalCall);

@@ -80,6 +80,8 @@ namespace ScriptingTests
         public GameObject m_Self;
         public Transform m_OwnTransform;
         public GameObject m_Outside;
+        [SerializeReference] public RemapHeld m_Held;
+        [SerializeReference] public RemapHeld m_SameHeld;
 
         public void Fill(int value, GameObject self, Transform own, GameObject outside)
         {
@@ -88,6 +90,8 @@ namespace ScriptingTests
             m_Self = self;
             m_OwnTransform = own;
             m_Outside = outside;
+            m_Held = new RemapHeld { m_Target = self };
+            m_SameHeld = m_Held;
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedEngineClassConversions.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferenceRegistryTransfers.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -221,18 +222,7 @@ void FixedBuffer(const SerializationCommandData& data, SerializationCommandState
 
 void WriteString(BinaryWriteTransfer& transfer, ScriptingStringPtr string)
 {
-    const core::string text = ScriptingStringToCoreString(string);
-    WriteInt32(transfer, static_cast<int32_t>(text.size()));
-    transfer.GetCachedWriter().WriteBytes(text.data(), text.size());
-    transfer.Align();
-}
-
-void ReadString(BinaryReadTransfer& transfer, core::string& text)
-{
-    const int32_t length = ReadCount(transfer, 1);
-    text.resize(static_cast<size_t>(length));
-    transfer.GetCachedReader().ReadBytes(&text[0], static_cast<size_t>(length));
-    transfer.Align();
+    WriteStoredString(transfer, ScriptingStringToCoreString(string));
 }
 
 template<typename TransferFunction>
@@ -243,7 +233,7 @@ void StringField(const SerializationCommandData& data, SerializationCommandState
     if constexpr (kReading<TransferFunction>)
     {
         core::string text(kMemTempAlloc);
-        ReadString(transfer, text);
+        ReadStoredString(transfer, text);
         if (address != nullptr)
             SetManagedStringField(state, data.fieldOffset, ScriptingStringNew(text.c_str()));
     }
@@ -260,7 +250,7 @@ void StringElements(const SerializationCommandData& data, SerializationCommandSt
         dynamic_array<core::string> strings(kMemTempAlloc);
         strings.resize_initialized(static_cast<size_t>(ReadCount(transfer, sizeof(int32_t))));
         for (core::string& text : strings)
-            ReadString(transfer, text);
+            ReadStoredString(transfer, text);
         transfer.Align();
         NativeStringsToManagedArray(strings, state, data.valueClass);
     }
@@ -301,13 +291,7 @@ void EngineClassField(const SerializationCommandData& data, SerializationCommand
     if constexpr (kReading<TransferFunction>)
     {
         transfer.Transfer(value, "data");
-        if (field == nullptr)
-            return;
-        ScriptingObjectPtr object = *field;
-        row.toManaged(data.valueClass, object, value);
-        ScriptingStoreReference(field, object);
-        if constexpr (std::is_same_v<Native, GUIStyle>)
-            InvokeGUIStyleInternalOnAfterDeserialize(object);
+        StoreNativeValueInManagedField(field, data.valueClass, value);
     }
     else
     {
@@ -330,10 +314,7 @@ void EngineClassElements(const SerializationCommandData& data, SerializationComm
         for (Native& value : values)
             transfer.Transfer(value, "data");
         transfer.Align();
-        row.arrayToManaged(values, state.array, state.arrayCount, data.valueClass);
-        if constexpr (std::is_same_v<Native, GUIStyle>)
-            for (int32_t i = 0; state.array != nullptr && i < state.arrayCount; ++i)
-                InvokeGUIStyleInternalOnAfterDeserialize(*ScriptingArrayObjectSlot(state.array, i));
+        StoreNativeValuesInManagedArray(values, state.array, state.arrayCount, data.valueClass);
     }
     else
     {
@@ -505,7 +486,7 @@ void ManagedReferenceField(const SerializationCommandData& data, SerializationCo
     {
         const int32_t id = ReadInt32(transfer);
         if (address != nullptr)
-            registry.AddFieldFixup(id, state, data.fieldOffset);
+            registry.AddFieldFixup(id, state, data.fieldOffset, data.fieldClass);
     }
     else
         WriteInt32(transfer, registry.Register(address != nullptr ? *static_cast<ScriptingObjectPtr*>(address) : nullptr));
@@ -521,7 +502,7 @@ void ManagedReferenceElements(const SerializationCommandData& data, Serializatio
         ResizeManagedReferenceArrayView(state, data.valueClass, ReadCount(transfer, sizeof(int32_t)));
         const int32_t count = state.array != nullptr ? state.arrayCount : 0;
         for (int32_t i = 0; i < count; ++i)
-            registry.AddArrayElementFixup(ReadInt32(transfer), state.array, i);
+            registry.AddArrayElementFixup(ReadInt32(transfer), state.array, i, data.valueClass);
     }
     else
     {
@@ -558,18 +539,34 @@ void RunBinaryList(TransferFunction& transfer, ScriptingObjectPtr object, Script
 {
     if (object == nullptr || klass == nullptr)
         return;
-    SerializationCommandList local;
-    const SerializationCommandList* list = FindOrBuildSerializationCommands(klass, scriptCache, key, local);
-    if (list == nullptr)
-        return;
     ManagedReferencesRegistry own;
+    ManagedReferencesRegistry& used = registry != nullptr ? *registry : own;
     void* outer = transfer.GetUserData();
-    transfer.SetUserData(registry != nullptr ? registry : &own);
-    SerializationCommandCursor cursor{
-        list->commands.begin(), list->commands.begin(), list->commands.end(), static_cast<int32_t>(list->commands.size())};
-    RunSerializationCommands(cursor, &transfer, SerializationCommandState{1, object, klass, -1, nullptr, nullptr, nullptr, 0});
+    transfer.SetUserData(&used);
+    if (RunObjectSerializationCommands(key, &transfer, object, klass, scriptCache) && !used.IsEmpty())
+    {
+        if constexpr (kReading<TransferFunction>)
+            ReadManagedReferenceRegistry(used, transfer);
+        else
+            WriteManagedReferenceRegistry(used, transfer);
+    }
     transfer.SetUserData(outer);
 }
+}
+
+void WriteStoredString(BinaryWriteTransfer& transfer, const core::string& text)
+{
+    WriteInt32(transfer, static_cast<int32_t>(text.size()));
+    transfer.GetCachedWriter().WriteBytes(text.data(), text.size());
+    transfer.Align();
+}
+
+void ReadStoredString(BinaryReadTransfer& transfer, core::string& text)
+{
+    const int32_t length = ReadCount(transfer, 1);
+    text.resize(static_cast<size_t>(length));
+    transfer.GetCachedReader().ReadBytes(&text[0], static_cast<size_t>(length));
+    transfer.Align();
 }
 
 template<>

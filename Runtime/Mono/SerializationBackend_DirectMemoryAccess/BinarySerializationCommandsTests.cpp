@@ -439,8 +439,11 @@ TEST_F(BinarySerializationCommandsTest, ManagedReferencesStoreIdsAndReadingRecor
     ManagedReferencesRegistry written;
     const Bytes bytes = serialize_test::WriteBytes(
         [&](BinaryWriteTransfer& transfer) { TransferManagedObject(transfer, object, ScriptingObjectGetClass(object), nullptr, &written); });
-    // One object in two fields has one id; null has its own; an empty array stores its count.
-    EXPECT_EQ(Ints({0, 0, 1, 3, 2, 0, 1, 0}), bytes);
+    // One object in two fields has one id; null has its own; an empty array stores its count. The
+    // registry follows the fields.
+    const Bytes ids = Ints({0, 0, 1, 3, 2, 0, 1, 0});
+    ASSERT_LT(ids.size(), bytes.size());
+    EXPECT_EQ(ids, Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(ids.size())));
     ASSERT_EQ(3, written.GetSlotCount());
     EXPECT_EQ(shared, written.GetSlot(0));
     EXPECT_EQ(nullptr, written.GetSlot(1));
@@ -455,9 +458,18 @@ TEST_F(BinarySerializationCommandsTest, ManagedReferencesStoreIdsAndReadingRecor
     ASSERT_EQ(1u, read.FixupsFor(2).size());
     EXPECT_EQ(1, read.FixupsFor(2)[0].isArrayElement);
     EXPECT_EQ(0, read.FixupsFor(2)[0].index);
-    // The fields wait for the registry; the arrays already have their lengths.
-    EXPECT_EQ(nullptr, Field<ScriptingObjectPtr>(target, "m_First"));
-    EXPECT_EQ(3, ScriptingArrayGetLength(reinterpret_cast<ScriptingArrayPtr>(Field<ScriptingObjectPtr>(target, "m_Shapes"))));
+    // The registry read after the fields fills the recorded places.
+    ScriptingObjectPtr first = Field<ScriptingObjectPtr>(target, "m_First");
+    ASSERT_NE(nullptr, first);
+    EXPECT_EQ(shapeClass, ScriptingObjectGetClass(first));
+    EXPECT_EQ(first, Field<ScriptingObjectPtr>(target, "m_Second"));
+    EXPECT_EQ(nullptr, Field<ScriptingObjectPtr>(target, "m_Null"));
+    ScriptingArrayPtr readShapes = reinterpret_cast<ScriptingArrayPtr>(Field<ScriptingObjectPtr>(target, "m_Shapes"));
+    ASSERT_EQ(3, ScriptingArrayGetLength(readShapes));
+    EXPECT_NE(nullptr, *ScriptingArrayObjectSlot(readShapes, 0));
+    EXPECT_NE(other, *ScriptingArrayObjectSlot(readShapes, 0));
+    EXPECT_EQ(first, *ScriptingArrayObjectSlot(readShapes, 1));
+    EXPECT_EQ(nullptr, *ScriptingArrayObjectSlot(readShapes, 2));
     EXPECT_EQ(0, ScriptingArrayGetLength(reinterpret_cast<ScriptingArrayPtr>(Field<ScriptingObjectPtr>(target, "m_Empty"))));
 }
 
@@ -496,20 +508,6 @@ TEST_F(BinarySerializationCommandsTest, EngineClassesStoreTheirNativeValues)
     EXPECT_EQ(written, Write(target));
 }
 
-// The GUI module as far as the command tables need it: its style class.
-class StyleClassModule : public IIMGUI
-{
-public:
-    explicit StyleClassModule(const char* styleClass)
-        : m_StyleClass(TestClass(styleClass))
-    {
-    }
-    ScriptingClassPtr GetGUIStyleClass() override { return m_StyleClass; }
-
-private:
-    ScriptingClassPtr m_StyleClass;
-};
-
 TEST_F(BinarySerializationCommandsTest, StyleRowExistsOnlyWithTheGUIModuleAndStylesTakeAtLeast348Bytes)
 {
     IIMGUI* outer = GetIIMGUI();
@@ -532,36 +530,6 @@ TEST_F(BinarySerializationCommandsTest, StyleRowExistsOnlyWithTheGUIModuleAndSty
     EXPECT_EQ(348u, NativeBytes(style).size());
     style.m_Name = "named";
     EXPECT_EQ(348u + 8u, NativeBytes(style).size());
-}
-
-// The binary tables as they are with the GUI module installed, for the time of a test.
-class StyleRowScope
-{
-public:
-    StyleRowScope()
-        : m_Module("BinaryStyle")
-        , m_Outer(GetIIMGUI())
-    {
-        SetIIMGUI(&m_Module);
-        TransferFunctionScriptingTraitsCache::Initialize();
-        SerializationCache::Clear();
-    }
-    ~StyleRowScope()
-    {
-        SetIIMGUI(m_Outer);
-        TransferFunctionScriptingTraitsCache::Initialize();
-        SerializationCache::Clear();
-    }
-
-private:
-    StyleClassModule m_Module;
-    IIMGUI* m_Outer;
-};
-
-int32_t AfterDeserializeCalls()
-{
-    ScriptingInvocation calls(TestMethod("BinaryStyle", "AfterDeserializeCalls"));
-    return calls.InvokeInt(nullptr);
 }
 
 TEST_F(BinarySerializationCommandsTest, StyleFieldsStoreTheNativeStyleAndRunTheAfterReadHookOnce)

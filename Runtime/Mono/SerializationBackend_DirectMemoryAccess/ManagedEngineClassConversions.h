@@ -13,10 +13,12 @@
 //     the native count replaces the pair; every element is then copied in, a null element first
 //     receiving a new object (stored through the write barrier).
 #include <cstdint>
+#include <type_traits>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 void ManagedAnimationCurveToNative(ScriptingClassPtr klass, ScriptingObjectPtr& slot, AnimationCurve& native);
@@ -72,3 +74,29 @@ inline constexpr ManagedEngineClassConversion<RectOffset> kManagedEngineClassCon
 template<>
 inline constexpr ManagedEngineClassConversion<GUIStyle> kManagedEngineClassConversion<GUIStyle>{
     &ManagedGUIStyleToNative, &NativeGUIStyleToManaged, &ManagedGUIStyleArrayToNative, &NativeGUIStyleArrayToManaged};
+
+// A value read for a field of the class: the field's object (a new one when it holds none)
+// receives it and is stored into the field; a style then runs its after-read method. Nothing
+// without a field.
+template<typename Native>
+void StoreNativeValueInManagedField(ScriptingObjectPtr* field, ScriptingClassPtr klass, const Native& value)
+{
+    if (field == nullptr)
+        return;
+    ScriptingObjectPtr object = *field;
+    kManagedEngineClassConversion<Native>.toManaged(klass, object, value);
+    ScriptingStoreReference(field, object);
+    if constexpr (std::is_same_v<Native, GUIStyle>)
+        InvokeGUIStyleInternalOnAfterDeserialize(object);
+}
+
+// Values read for an array of the element class: the array view's pair receives them (as
+// Native...ArrayToManaged); styles then run their after-read methods.
+template<typename Native>
+void StoreNativeValuesInManagedArray(const dynamic_array<Native>& values, ScriptingArrayPtr& array, int32_t& count, ScriptingClassPtr elementClass)
+{
+    kManagedEngineClassConversion<Native>.arrayToManaged(values, array, count, elementClass);
+    if constexpr (std::is_same_v<Native, GUIStyle>)
+        for (int32_t i = 0; array != nullptr && i < count; ++i)
+            InvokeGUIStyleInternalOnAfterDeserialize(*ScriptingArrayObjectSlot(array, i));
+}

@@ -1,7 +1,12 @@
 #pragma once
 // Test helpers of the managed-field transfers: objects of the test assembly's classes and their
-// fields by name.
+// fields by name, and the command tables with the GUI module's style row.
 #include <gtest/gtest.h>
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
@@ -34,4 +39,49 @@ inline void SetField(ScriptingObjectPtr object, const char* name, ScriptingObjec
 {
     ScriptingStoreReference(&Field<ScriptingObjectPtr>(object, name), value);
 }
+
+// The GUI module as far as the command tables need it: its style class.
+class StyleClassModule : public IIMGUI
+{
+public:
+    explicit StyleClassModule(const char* styleClass)
+        : m_StyleClass(TestClass(styleClass))
+    {
+    }
+    ScriptingClassPtr GetGUIStyleClass() override { return m_StyleClass; }
+
+private:
+    ScriptingClassPtr m_StyleClass;
+};
+
+// The binary tables as they are with the GUI module installed, for the time of a test.
+class StyleRowScope
+{
+public:
+    StyleRowScope()
+        : m_Module("BinaryStyle")
+        , m_Outer(GetIIMGUI())
+    {
+        SetIIMGUI(&m_Module);
+        TransferFunctionScriptingTraitsCache::Initialize();
+        SerializationCache::Clear();
+    }
+    ~StyleRowScope()
+    {
+        SetIIMGUI(m_Outer);
+        TransferFunctionScriptingTraitsCache::Initialize();
+        SerializationCache::Clear();
+    }
+
+private:
+    StyleClassModule m_Module;
+    IIMGUI* m_Outer;
+};
+
+inline int32_t AfterDeserializeCalls()
+{
+    ScriptingInvocation calls(TestMethod("BinaryStyle", "AfterDeserializeCalls"));
+    return calls.InvokeInt(nullptr);
+}
+
 }

@@ -50,16 +50,62 @@ void ManagedReferencesRegistry::AddFixup(int32_t id, ScriptingObjectPtr target, 
     added.target.AcquireStrong(target);
 }
 
-void ManagedReferencesRegistry::AddFieldFixup(int32_t id, const SerializationCommandState& state, int32_t fieldOffset)
+void ManagedReferencesRegistry::AddFieldFixup(int32_t id, const SerializationCommandState& state, int32_t fieldOffset,
+                                              ScriptingClassPtr declaredClass)
 {
     AddFixup(id,
              static_cast<ScriptingObjectPtr>(state.data),
-             ManagedReferenceFixup{0, state.hasObjectHeader, state.klass, state.inlineOffset, fieldOffset, 0, ManagedGCHandle()});
+             ManagedReferenceFixup{0, declaredClass, state.hasObjectHeader, state.klass, state.inlineOffset, fieldOffset, 0, ManagedGCHandle()});
 }
 
-void ManagedReferencesRegistry::AddArrayElementFixup(int32_t id, ScriptingArrayPtr array, int32_t index)
+void ManagedReferencesRegistry::AddArrayElementFixup(int32_t id, ScriptingArrayPtr array, int32_t index, ScriptingClassPtr declaredClass)
 {
-    AddFixup(id, reinterpret_cast<ScriptingObjectPtr>(array), ManagedReferenceFixup{1, 0, nullptr, 0, 0, index, ManagedGCHandle()});
+    AddFixup(id, reinterpret_cast<ScriptingObjectPtr>(array), ManagedReferenceFixup{1, declaredClass, 0, nullptr, 0, 0, index, ManagedGCHandle()});
+}
+
+void ManagedReferencesRegistry::SetSlot(int32_t id, ScriptingObjectPtr object)
+{
+    if (id < 0 || id >= GetSlotCount())
+        return;
+    ManagedGCHandle& slot = m_Slots[static_cast<size_t>(id)];
+    slot.Release();
+    slot.AcquireStrong(object);
+}
+
+void ManagedReferencesRegistry::ApplyFixups()
+{
+    for (int32_t id = 0; id < GetSlotCount(); ++id)
+    {
+        auto found = m_Fixups.find(id);
+        if (found == m_Fixups.end())
+            continue;
+        ScriptingObjectPtr object = GetSlot(id);
+        for (const ManagedReferenceFixup& fixup : found->second)
+        {
+            ScriptingObjectPtr target = fixup.target.Resolve();
+            if (target == nullptr)
+                continue;
+            // An object of a class the place was not declared with must not land in it.
+            ScriptingObjectPtr stored = object != nullptr && fixup.declaredClass != nullptr &&
+                                                ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), fixup.declaredClass)
+                                            ? object
+                                            : nullptr;
+            if (fixup.isArrayElement)
+            {
+                ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(target);
+                if (fixup.index >= 0 && fixup.index < ScriptingArrayGetLength(array))
+                    ScriptingArraySetObjectElement(array, fixup.index, stored);
+                continue;
+            }
+            char* address = reinterpret_cast<char*>(target) + fixup.fieldOffset;
+            if (!fixup.hasObjectHeader)
+            {
+                address += fixup.inlineOffset;
+                address -= kScriptingObjectHeaderSize;
+            }
+            ScriptingStoreReference(reinterpret_cast<ScriptingObjectPtr*>(address), stored);
+        }
+    }
 }
 
 dynamic_array<ManagedReferenceFixup>& ManagedReferencesRegistry::FixupsFor(int32_t id)
@@ -102,4 +148,17 @@ ScriptingClassPtr ManagedReferenceTypeFromNames(const char* className, const cha
     // Stored assembly names carry no file extension; the scripting manager lists file names.
     const core::string fileName = core::string(assemblyName) + ".dll";
     return LookupScriptingClass(fileName.c_str(), nameSpace, className);
+}
+
+ScriptingClassPtr ResolveReferencedClass(const ManagedReferenceTypeNames& names)
+{
+    if (names.className.empty())
+        return nullptr;
+    ScriptingClassPtr klass = ManagedReferenceTypeFromNames(names.className.c_str(), names.nameSpace.c_str(), names.assemblyName.c_str());
+    if (klass == nullptr || klass == ManagedReferenceEndMarker())
+        return klass;
+    // Names come from the data: only classes a reference field may hold are created.
+    if (!IsSerializableClass(klass, true) || ScriptingClassIsInterface(klass) || ScriptingClassIsAbstract(klass) || ScriptingClassIsGeneric(klass))
+        return nullptr;
+    return klass;
 }

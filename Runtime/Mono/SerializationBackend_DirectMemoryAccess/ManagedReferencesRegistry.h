@@ -43,6 +43,8 @@ ScriptingClassPtr ManagedReferenceEndMarker();
 struct ManagedReferenceFixup
 {
     uint8_t isArrayElement;
+    // The class the field or element is declared with: an object of another class is not stored.
+    ScriptingClassPtr declaredClass;
     // Field fix-ups: the state the field was met in (its data held by the handle) and the offset.
     uint8_t hasObjectHeader;
     ScriptingClassPtr klass;
@@ -63,12 +65,19 @@ public:
 
     // The object's id; an object not met before (null included) becomes a new slot.
     int32_t Register(ScriptingObjectPtr object);
-    // Records the field as a place for the id's object; an id not below the slot count first
-    // appends one empty slot.
-    void AddFieldFixup(int32_t id, const SerializationCommandState& state, int32_t fieldOffset);
-    void AddArrayElementFixup(int32_t id, ScriptingArrayPtr array, int32_t index);
+    // Records the field (declared with the class) as a place for the id's object; an id not below
+    // the slot count first appends one empty slot.
+    void AddFieldFixup(int32_t id, const SerializationCommandState& state, int32_t fieldOffset, ScriptingClassPtr declaredClass);
+    void AddArrayElementFixup(int32_t id, ScriptingArrayPtr array, int32_t index, ScriptingClassPtr declaredClass);
     // The id's fix-ups, created empty when missing.
     dynamic_array<ManagedReferenceFixup>& FixupsFor(int32_t id);
+    bool HasPendingFixups() const { return !m_Fixups.empty(); }
+    // Puts the object into the slot of the id (ignored out of range).
+    void SetSlot(int32_t id, ScriptingObjectPtr object);
+    // Stores each slot's object, in slot order, into the places recorded for its id: null for an
+    // empty slot and where the object is not of the declared class. Ids at or beyond the slot
+    // count are never applied.
+    void ApplyFixups();
 
     int32_t GetSlotCount() const { return static_cast<int32_t>(m_Slots.size()); }
     bool IsEmpty() const { return m_Slots.empty(); }
@@ -96,3 +105,7 @@ struct ManagedReferenceTypeNames
 ManagedReferenceTypeNames ManagedReferenceTypeToNames(ScriptingClassPtr klass);
 // The Terminus triple gives the end marker; otherwise the class, or null when not found.
 ScriptingClassPtr ManagedReferenceTypeFromNames(const char* className, const char* nameSpace, const char* assemblyName);
+// The class of a stored registry entry as reading creates it: the end marker for the Terminus
+// triple; otherwise the named class only when it may be referenced (serializable, from a listed
+// assembly) and can have instances; null for empty, unknown and refused names.
+ScriptingClassPtr ResolveReferencedClass(const ManagedReferenceTypeNames& names);

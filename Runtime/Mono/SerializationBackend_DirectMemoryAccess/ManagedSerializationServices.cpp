@@ -81,6 +81,23 @@ const SerializationCommandList* FindOrBuildSerializationCommands(ScriptingClassP
     return &local;
 }
 
+void RunObjectSerializationCommands(const SerializationCommandList& list, void* transfer, ScriptingObjectPtr object, ScriptingClassPtr klass)
+{
+    SerializationCommandCursor cursor{list.commands.begin(), list.commands.begin(), list.commands.end(), static_cast<int32_t>(list.commands.size())};
+    RunSerializationCommands(cursor, transfer, SerializationCommandState{1, object, klass, -1, nullptr, nullptr, nullptr, 0});
+}
+
+bool RunObjectSerializationCommands(SerializationCommandKey key, void* transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
+                                    MonoScriptCache* scriptCache)
+{
+    SerializationCommandList local;
+    const SerializationCommandList* list = FindOrBuildSerializationCommands(klass, scriptCache, key, local);
+    if (list == nullptr)
+        return false;
+    RunObjectSerializationCommands(*list, transfer, object, klass);
+    return true;
+}
+
 void ResizeManagedArrayView(SerializationCommandState& view, ScriptingClassPtr elementClass, int32_t count)
 {
     if (view.arrayCount != count)

@@ -61,6 +61,12 @@ void StoreManagedArrayField(const ManagedArrayField& field, const SerializationC
 // key has no table.
 const SerializationCommandList* FindOrBuildSerializationCommands(ScriptingClassPtr klass, MonoScriptCache* scriptCache, SerializationCommandKey key,
                                                                  SerializationCommandList& local);
+// Runs the list over the object of the class as a top-level object (with its header, not inline).
+void RunObjectSerializationCommands(const SerializationCommandList& list, void* transfer, ScriptingObjectPtr object, ScriptingClassPtr klass);
+// The class's list of the key (cached, else built for this use) run over the object; false when
+// the key has no table.
+bool RunObjectSerializationCommands(SerializationCommandKey key, void* transfer, ScriptingObjectPtr object, ScriptingClassPtr klass,
+                                    MonoScriptCache* scriptCache);
 
 // The managed wrapper of the object with the ID for a field of the class: null for 0, for an ID
 // that resolves to nothing, and for an object whose wrapper is not of the class. While loading

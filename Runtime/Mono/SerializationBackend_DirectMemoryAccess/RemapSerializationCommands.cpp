@@ -188,19 +188,6 @@ void ManagedReferenceElements(const SerializationCommandData&, SerializationComm
         registry.Register(*ScriptingArrayObjectSlot(state.array, i));
 }
 
-// Runs the class's remapping list over the object (the cached list, else one built for this use).
-void RunRemapList(ReferenceRemapTransfer& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, SerializationCommandKey key,
-                  MonoScriptCache* scriptCache)
-{
-    SerializationCommandList local;
-    const SerializationCommandList* list = FindOrBuildSerializationCommands(klass, scriptCache, key, local);
-    if (list == nullptr)
-        return;
-    SerializationCommandCursor cursor{
-        list->commands.begin(), list->commands.begin(), list->commands.end(), static_cast<int32_t>(list->commands.size())};
-    RunSerializationCommands(cursor, &transfer, SerializationCommandState{1, object, klass, -1, nullptr, nullptr, nullptr, 0});
-}
-
 // Every collected object, those collected meanwhile included, is offered to the visitor and has
 // its own fields visited.
 void RemapManagedReferenceRegistry(ManagedReferencesRegistry& registry, ReferenceRemapTransfer& transfer, SerializationCommandKey key)
@@ -212,7 +199,7 @@ void RemapManagedReferenceRegistry(ManagedReferencesRegistry& registry, Referenc
             continue;
         if (ManagedObjectVisitor* visitor = transfer.GetManagedObjectVisitor(); visitor != nullptr)
             visitor->VisitManagedObject(object, transfer.GetCurrentMetaFlags());
-        RunRemapList(transfer, object, ScriptingObjectGetClass(object), key, nullptr);
+        RunObjectSerializationCommands(key, &transfer, object, ScriptingObjectGetClass(object), nullptr);
     }
 }
 }
@@ -246,7 +233,7 @@ void TransferManagedObject(ReferenceRemapTransfer& transfer, ScriptingObjectPtr 
     ManagedReferencesRegistry& collected = registry != nullptr ? *registry : own;
     void* outer = transfer.GetUserData();
     transfer.SetUserData(&collected);
-    RunRemapList(transfer, object, klass, key, scriptCache);
+    RunObjectSerializationCommands(key, &transfer, object, klass, scriptCache);
     if (!collected.IsEmpty())
     {
         transfer.PushMetaFlag(1);

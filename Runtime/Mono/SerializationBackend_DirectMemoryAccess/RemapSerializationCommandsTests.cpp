@@ -307,5 +307,12 @@ TEST_F(RemapCloneTest, CloningCopiesScriptFieldsAndPointsReferencesInsideTheClon
     EXPECT_EQ(ScriptingWrapperFor(clone), Field<ScriptingObjectPtr>(instance, "m_Self"));
     EXPECT_EQ(ScriptingWrapperFor(clone->QueryComponent<Transform>()), Field<ScriptingObjectPtr>(instance, "m_OwnTransform"));
     EXPECT_EQ(ScriptingWrapperFor(&outside), Field<ScriptingObjectPtr>(instance, "m_Outside"));
+    // The object two reference fields share is copied once, and its reference into the clone set
+    // points at the clone.
+    ScriptingObjectPtr held = Field<ScriptingObjectPtr>(instance, "m_Held");
+    ASSERT_NE(nullptr, held);
+    EXPECT_NE(Field<ScriptingObjectPtr>(behaviour.GetInstance(), "m_Held"), held);
+    EXPECT_EQ(held, Field<ScriptingObjectPtr>(instance, "m_SameHeld"));
+    EXPECT_EQ(ScriptingWrapperFor(clone), Field<ScriptingObjectPtr>(held, "m_Target"));
 }
 }

@@ -3,7 +3,13 @@
 #include <cstring>
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/BinarySerializationCommands.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedEngineClassConversions.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedValueShapes.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferenceRegistryTransfers.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -22,6 +28,23 @@ SafeBinaryRead& TransferOf(const SerializationCommandState& state)
 bool BeginNode(SafeBinaryRead& transfer, const char* name, const char* typeName)
 {
     return transfer.BeginTransfer(name, typeName, nullptr, true) != SafeBinaryRead::kNotFound;
+}
+
+// Opens the field's stored array node (type name not compared) and its "Array", and calls
+// readElements(count) between them when both are stored; whether the field's node was.
+template<typename Function>
+bool ReadStoredArray(SafeBinaryRead& transfer, const char* name, const char* typeName, Function readElements)
+{
+    if (!BeginNode(transfer, name, typeName))
+        return false;
+    int32_t count = 0;
+    if (transfer.BeginArrayTransfer("Array", "Array", count))
+    {
+        readElements(count);
+        transfer.EndArrayTransfer();
+    }
+    transfer.EndTransfer();
+    return true;
 }
 
 // Reads the stored array of the field into values; whether it was read.
@@ -93,34 +116,143 @@ void StringElements(const SerializationCommandData& data, SerializationCommandSt
         NativeStringsToManagedArray(strings, state, data.valueClass);
 }
 
+// A 4-byte member read through the conversions of its compared type; a missing one keeps its bytes.
+template<typename T>
+void ReadShapeLeaf(SafeBinaryRead& transfer, const char* name, char* memory)
+{
+    T value;
+    std::memcpy(&value, memory, sizeof(T));
+    transfer.Transfer(value, name);
+    std::memcpy(memory, &value, sizeof(T));
+}
+
+// The members of a struct row by their stored names, into the struct's memory.
+void ReadShapeMembers(SafeBinaryRead& transfer, const managed_value_shape::StructShape& shape, char* memory)
+{
+    for (int32_t i = 0; i < shape.count; ++i)
+    {
+        if (shape.component != nullptr)
+        {
+            if (!BeginNode(transfer, shape.names[i], shape.component->typeName))
+                continue;
+            ReadShapeMembers(transfer, *shape.component, memory + i * managed_value_shape::StructShapeBytes(*shape.component));
+            transfer.EndTransfer();
+        }
+        else if (std::strcmp(shape.leafType, "int") == 0)
+            ReadShapeLeaf<int32_t>(transfer, shape.names[i], memory + i * 4);
+        else if (std::strcmp(shape.leafType, "float") == 0)
+            ReadShapeLeaf<float>(transfer, shape.names[i], memory + i * 4);
+        else
+            ReadShapeLeaf<uint32_t>(transfer, shape.names[i], memory + i * 4);
+    }
+}
+
+// A struct row without an engine transfer of its own, read by its stored shape over the field's
+// current bytes.
+template<int Row>
+void ShapeField(const SerializationCommandData& data, SerializationCommandState& state)
+{
+    constexpr managed_value_shape::StructShape kShape = managed_value_shape::StructShapeOf(Row);
+    SafeBinaryRead& transfer = TransferOf(state);
+    char* address = static_cast<char*>(SerializationFieldAddress(data, state));
+    if (!BeginNode(transfer, data.fieldName, kShape.typeName))
+        return;
+    if (address != nullptr)
+        ReadShapeMembers(transfer, kShape, address);
+    transfer.EndTransfer();
+}
+
+// The elements start zeroed; the managed array is replaced only when its length differs.
+template<int Row>
+void ShapeElements(const SerializationCommandData& data, SerializationCommandState& state)
+{
+    constexpr managed_value_shape::StructShape kShape = managed_value_shape::StructShapeOf(Row);
+    constexpr size_t kBytes = static_cast<size_t>(managed_value_shape::StructShapeBytes(kShape));
+    SafeBinaryRead& transfer = TransferOf(state);
+    ReadStoredArray(transfer, data.fieldName, "vector", [&](int32_t count) {
+        dynamic_array<char> values(kMemTempAlloc);
+        values.resize_initialized(static_cast<size_t>(count) * kBytes, char(0));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            if (!BeginNode(transfer, "data", kShape.typeName))
+                continue;
+            ReadShapeMembers(transfer, kShape, values.data() + static_cast<size_t>(i) * kBytes);
+            transfer.EndTransfer();
+        }
+        ResizeManagedArrayView(state, data.valueClass, count);
+        if (state.array != nullptr && count > 0)
+            std::memcpy(ScriptingArrayElementAddress(state.array, 0, static_cast<int32_t>(kBytes)), values.data(), values.size());
+    });
+}
+
+template<int Row>
+constexpr BuiltinTypeFunctions ShapeRow()
+{
+    return {&ShapeField<Row>, &ShapeElements<Row>, nullptr};
+}
+
+// An engine class held by reference, read into a freshly made native value: members missing
+// from the data take the native defaults. The field's object receives it once the node was read.
+template<typename Native>
+void EngineClassField(const SerializationCommandData& data, SerializationCommandState& state)
+{
+    SafeBinaryRead& transfer = TransferOf(state);
+    Native value;
+    transfer.Transfer(value, data.fieldName);
+    if (transfer.LastFieldWasRead())
+        StoreNativeValueInManagedField(static_cast<ScriptingObjectPtr*>(SerializationFieldAddress(data, state)), data.valueClass, value);
+}
+
+template<typename Native>
+void EngineClassElements(const SerializationCommandData& data, SerializationCommandState& state)
+{
+    dynamic_array<Native> values(kMemTempAlloc);
+    if (ReadArrayNode(TransferOf(state), data.fieldName, values))
+        StoreNativeValuesInManagedArray(values, state.array, state.arrayCount, data.valueClass);
+}
+
+template<typename Native>
+constexpr BuiltinTypeFunctions EngineClassRow()
+{
+    return {&EngineClassField<Native>, &EngineClassElements<Native>, nullptr};
+}
+
 template<typename Native>
 constexpr BuiltinTypeFunctions ValueRow(bool fixedBuffer)
 {
     return {&NativeValueField<Native>, &NativeValueElements<Native>, fixedBuffer ? &FixedBuffer<Native> : nullptr};
 }
 
-// The rows this kind reads; those left empty are not read by it.
+// Every row of the table, in its order.
 void FillRows(BuiltinTypeFunctions (&rows)[kBuiltinTypeRowCount])
 {
-    for (BuiltinTypeFunctions& row : rows)
-        row = {nullptr, nullptr, nullptr};
     rows[kRowInt32] = ValueRow<int32_t>(true);
     rows[kRowBoolean] = ValueRow<uint8_t>(true);
     rows[kRowSingle] = ValueRow<float>(true);
     rows[kRowString] = {&StringField, &StringElements, nullptr};
     rows[kRowVector3] = ValueRow<Vector3f>(false);
+    rows[kRowVector3Int] = ShapeRow<kRowVector3Int>();
     rows[kRowVector2] = ValueRow<Vector2f>(false);
+    rows[kRowVector2Int] = ShapeRow<kRowVector2Int>();
     rows[kRowQuaternion] = ValueRow<Quaternionf>(false);
     rows[kRowColor] = ValueRow<ColorRGBAf>(false);
     rows[kRowBounds] = ValueRow<AABB>(false);
+    rows[kRowBoundsInt] = ShapeRow<kRowBoundsInt>();
     rows[kRowByte] = ValueRow<uint8_t>(true);
     rows[kRowInt16] = ValueRow<int16_t>(true);
     rows[kRowInt64] = ValueRow<int64_t>(true);
     rows[kRowChar] = ValueRow<uint16_t>(true);
     rows[kRowVector4] = ValueRow<Vector4f>(false);
+    rows[kRowRect] = ShapeRow<kRowRect>();
+    rows[kRowRectInt] = ShapeRow<kRowRectInt>();
     rows[kRowMatrix4x4] = ValueRow<Matrix4x4f>(false);
     rows[kRowColor32] = ValueRow<ColorRGBA32>(false);
     rows[kRowLayerMask] = ValueRow<BitField>(false);
+    rows[kRowPropertyName] = ShapeRow<kRowPropertyName>();
+    rows[kRowSphericalHarmonicsL2] = ShapeRow<kRowSphericalHarmonicsL2>();
+    rows[kRowAnimationCurve] = EngineClassRow<AnimationCurve>();
+    rows[kRowGradient] = EngineClassRow<Gradient>();
+    rows[kRowRectOffset] = EngineClassRow<RectOffset>();
     rows[kRowSByte] = ValueRow<int8_t>(true);
     rows[kRowUInt16] = ValueRow<uint16_t>(true);
     rows[kRowUInt32] = ValueRow<uint32_t>(true);
@@ -151,20 +283,14 @@ void ObjectReferenceField(const SerializationCommandData& data, SerializationCom
 void ObjectReferenceElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
     SafeBinaryRead& transfer = TransferOf(state);
-    if (!BeginNode(transfer, data.fieldName, "vector"))
-        return;
     const core::string elementType = core::string("PPtr<$") + ScriptingClassGetName(data.valueClass) + ">";
     dynamic_array<InstanceID> ids(kMemTempAlloc);
-    int32_t count = 0;
-    if (transfer.BeginArrayTransfer("Array", "Array", count))
-    {
+    const bool found = ReadStoredArray(transfer, data.fieldName, "vector", [&](int32_t count) {
         ids.resize_initialized(static_cast<size_t>(count), kInstanceIDNone);
         for (InstanceID& id : ids)
             id = ReadInstanceID(transfer, "data", elementType.c_str());
-        transfer.EndArrayTransfer();
-    }
-    transfer.EndTransfer();
-    if (transfer.LastFieldWasRead())
+    });
+    if (found)
         InstanceIDsToManagedObjectArray(ids, data.valueClass, transfer.GetFlags(), state);
 }
 
@@ -205,23 +331,63 @@ void NestedElements(const SerializationCommandData& data, SerializationCommandSt
 {
     SerializationCommandCursor inner = TakeChildCommands(state, data.childCommandCount);
     SafeBinaryRead& transfer = TransferOf(state);
-    if (!BeginNode(transfer, data.fieldName, data.elementTypeName))
-        return;
-    int32_t count = 0;
-    if (transfer.BeginArrayTransfer("Array", "Array", count))
-    {
+    ReadStoredArray(transfer, data.fieldName, data.elementTypeName, [&](int32_t count) {
         ResizeManagedArrayView(state, data.valueClass, count);
         const char* elementType = data.elementTypeName != nullptr ? data.elementTypeName : "Generic Mono";
-        if (state.array != nullptr)
-            ManagedArrayElementStates(state, data.valueClass, inner, [&](const SerializationCommandState& element) {
-                if (!BeginNode(transfer, "data", elementType))
-                    return;
-                RunSerializationCommands(inner, state.transfer, element);
-                transfer.EndTransfer();
-            });
-        transfer.EndArrayTransfer();
-    }
+        if (state.array == nullptr)
+            return;
+        ManagedArrayElementStates(state, data.valueClass, inner, [&](const SerializationCommandState& element) {
+            if (!BeginNode(transfer, "data", elementType))
+                return;
+            RunSerializationCommands(inner, state.transfer, element);
+            transfer.EndTransfer();
+        });
+    });
+}
+
+ManagedReferencesRegistry& RegistryOf(const SafeBinaryRead& transfer)
+{
+    return *static_cast<ManagedReferencesRegistry*>(transfer.GetUserData());
+}
+
+// The id stored in the current managed-reference node; false when it has none.
+bool ReadManagedReferenceId(SafeBinaryRead& transfer, int32_t& id)
+{
+    transfer.Transfer(id, kManagedReferenceIdName);
+    return transfer.LastFieldWasRead();
+}
+
+// The field is recorded as a place for its id's object; it is assigned once the registry is read.
+void ManagedReferenceField(const SerializationCommandData& data, SerializationCommandState& state)
+{
+    SafeBinaryRead& transfer = TransferOf(state);
+    if (!BeginNode(transfer, data.fieldName, kManagedReferenceTypeName))
+        return;
+    int32_t id = 0;
+    if (ReadManagedReferenceId(transfer, id) && SerializationFieldAddress(data, state) != nullptr)
+        RegistryOf(transfer).AddFieldFixup(id, state, data.fieldOffset, data.fieldClass);
     transfer.EndTransfer();
+}
+
+void ManagedReferenceElements(const SerializationCommandData& data, SerializationCommandState& state)
+{
+    SafeBinaryRead& transfer = TransferOf(state);
+    ReadStoredArray(transfer, data.fieldName, data.elementTypeName, [&](int32_t count) {
+        ResizeManagedReferenceArrayView(state, data.valueClass, count);
+        for (int32_t i = 0; state.array != nullptr && i < state.arrayCount; ++i)
+        {
+            if (!BeginNode(transfer, "data", kManagedReferenceArrayItemTypeName))
+                continue;
+            int32_t id = 0;
+            if (BeginNode(transfer, kManagedReferenceArrayItemName, kManagedReferenceTypeName))
+            {
+                if (ReadManagedReferenceId(transfer, id))
+                    RegistryOf(transfer).AddArrayElementFixup(id, state.array, i, data.valueClass);
+                transfer.EndTransfer();
+            }
+            transfer.EndTransfer();
+        }
+    });
 }
 }
 
@@ -232,6 +398,12 @@ void FillTransferFunctionScriptingTraits<SafeBinaryRead>(TransferFunctionScripti
     BuiltinTypeFunctions rows[kBuiltinTypeRowCount];
     FillRows(rows);
     traits.AddBuiltinTypeRows(rows, &ObjectReferenceField, &ObjectReferenceElements);
+    // The style row exists only with the GUI module, whose interface names the style class.
+    if (GetIIMGUI() != nullptr)
+    {
+        const BuiltinTypeFunctions style = EngineClassRow<GUIStyle>();
+        traits.builtinTypes.push_back(BuiltinTypeCommands{GetIMGUIStyleClass(), style.fieldCommand, style.arrayElementCommand, nullptr, 0, 1});
+    }
     // The array view (taking, filling and storing back the field's array or list) is the same for
     // every reading kind.
     TransferFunctionScriptingTraits binary;
@@ -239,6 +411,7 @@ void FillTransferFunctionScriptingTraits<SafeBinaryRead>(TransferFunctionScripti
     traits.arrayCommand = binary.arrayCommand;
     traits.callbackCommand = &Callback;
     traits.nestedClassCommands = BuiltinTypeCommands{nullptr, &NestedField, &NestedElements, nullptr, 0, 0};
+    traits.managedReferenceCommands = BuiltinTypeCommands{nullptr, &ManagedReferenceField, &ManagedReferenceElements, nullptr, 0, 0};
 }
 
 void TransferManagedObject(SafeBinaryRead& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache)
@@ -246,12 +419,20 @@ void TransferManagedObject(SafeBinaryRead& transfer, ScriptingObjectPtr object, 
     if (object == nullptr || klass == nullptr)
         return;
     transfer.SetCurrentTypeName(ScriptingClassGetName(klass));
-    SerializationCommandList local;
-    const SerializationCommandList* list =
-        FindOrBuildSerializationCommands(klass, scriptCache, SerializationCommandKey{kSerializationSafeBinaryRead, 0}, local);
-    if (list == nullptr)
-        return;
-    SerializationCommandCursor cursor{
-        list->commands.begin(), list->commands.begin(), list->commands.end(), static_cast<int32_t>(list->commands.size())};
-    RunSerializationCommands(cursor, &transfer, SerializationCommandState{1, object, klass, -1, nullptr, nullptr, nullptr, 0});
+    ManagedReferencesRegistry registry;
+    void* outer = transfer.GetUserData();
+    transfer.SetUserData(&registry);
+    if (RunObjectSerializationCommands(SerializationCommandKey{kSerializationSafeBinaryRead, 0}, &transfer, object, klass, scriptCache) &&
+        !registry.IsEmpty())
+    {
+        // Without a stored registry every recorded place receives null.
+        if (BeginNode(transfer, kManagedReferencesRegistryName, kManagedReferencesRegistryTypeName))
+        {
+            SafeReadManagedReferenceRegistry(registry, transfer);
+            transfer.EndTransfer();
+        }
+        else
+            registry.ApplyFixups();
+    }
+    transfer.SetUserData(outer);
 }

@@ -15,5 +15,6 @@ void FillTransferFunctionScriptingTraits<SafeBinaryRead>(TransferFunctionScripti
 
 // Reads the serialized fields of the object of the class from the transfer's current node; the
 // node's expected type becomes the class's name, so field renames registered for it apply.
-// Nothing happens for a null object. Managed-reference fields are not read by this kind yet.
+// Nothing happens for a null object. Managed-reference fields are resolved through the stored
+// "references" node after the fields.
 void TransferManagedObject(SafeBinaryRead& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache = nullptr);

@@ -1,0 +1,48 @@
+#include "PlatformDependent/rEvoveZovize/PlatformInformation.h"
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
+#include "Runtime/Scripting/RegistrationTables.h"
+
+namespace
+{
+std::map<std::string, const void*>& BoundCalls()
+{
+    static std::map<std::string, const void*> calls;
+    return calls;
+}
+}
+
+TEST(PlatformInformation, ThePlatformIdentity)
+{
+    EXPECT_EQ(8, GetRuntimePlatform());
+    EXPECT_STREQ("rEvoveZovize", GetRuntimePlatformString());
+    EXPECT_EQ(0, GetOperatingSystemFamily());
+    EXPECT_EQ(6u, GetPlatformCapabilityFlags());
+}
+
+TEST(PlatformInformation, LanguageCodesByNumber)
+{
+    const struct
+    {
+        int32_t language;
+        const char* code;
+    } cases[] = {
+        {0, "af"}, {6, "zh"}, {10, "en"}, {26, "no"}, {28, "pt"}, {39, "vi"}, {40, "zh-hans"}, {41, "zh-hant"}, {42, ""}, {-1, ""}, {1000, ""}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(c.code, GetSystemLanguageCode(c.language)) << c.language;
+}
+
+TEST(PlatformInformation, ScriptsReachThePlatformAndTheSystemFamily)
+{
+    RegisterEnginePlatformInternalCalls();
+    RegisterInternalCalls([](const char* name, const void* function) { BoundCalls()[name] = function; });
+    typedef int32_t (*Query)();
+    const Query platform = reinterpret_cast<Query>(BoundCalls()["VuzadEngine.Application::get_platform"]);
+    const Query family = reinterpret_cast<Query>(BoundCalls()["VuzadEngine.SystemInfo::GetOperatingSystemFamily"]);
+    ASSERT_NE(nullptr, platform);
+    ASSERT_NE(nullptr, family);
+    EXPECT_EQ(8, platform());
+    EXPECT_EQ(0, family());
+}

@@ -1,0 +1,26 @@
+#include "Runtime/Input/TouchSource.h"
+
+namespace
+{
+const ITouchSource* s_TouchSource = nullptr;
+}
+
+void SetTouchSource(const ITouchSource* source)
+{
+    s_TouchSource = source;
+}
+
+int32_t GetActiveTouchCount()
+{
+    return s_TouchSource != nullptr ? s_TouchSource->GetActiveTouchCount() : 0;
+}
+
+int32_t GetTouchCount()
+{
+    return s_TouchSource != nullptr ? s_TouchSource->GetTouchCount() : 0;
+}
+
+bool GetTouch(int32_t index, TouchRecord& touch)
+{
+    return s_TouchSource != nullptr && s_TouchSource->GetTouch(index, touch);
+}

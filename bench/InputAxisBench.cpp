@@ -1,0 +1,59 @@
+// Reading every default axis by name through the input manager (a linear walk comparing the name
+// hash before the text), against looking the same names up in Abseil's flat_hash_map
+// (peers/InputAxisBenchAbsl.cpp).
+#include <benchmark/benchmark.h>
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Misc/PlayerLibrary.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "bench/BenchEngineTypes.h"
+#include "bench/BenchMain.h"
+#include "bench/InputAxisBench.h"
+
+namespace
+{
+InputManager* s_Input = nullptr;
+std::vector<std::string> s_Names;
+std::vector<core::string> s_EngineNames;
+
+void SetUp()
+{
+    ExecuteStaticInitializations();
+    RegisterEngineLibraries();
+    RegisterAllClasses();
+    InitializeBenchEngineTypes();
+    s_Input =
+        static_cast<InputManager*>(Object::Produce(nullptr, &InputManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    s_Input->Reset();
+    for (const InputAxis& axis : s_Input->GetAxes())
+    {
+        s_Names.push_back(axis.GetName().c_str());
+        s_EngineNames.push_back(axis.GetName());
+    }
+}
+
+void GetAxisByName_Vuzad(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (const core::string& name : s_EngineNames)
+            sum += s_Input->GetAxis(name);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["axes"] = static_cast<double>(s_EngineNames.size());
+}
+BENCHMARK(GetAxisByName_Vuzad);
+}
+
+const std::vector<std::string>& DefaultAxisNames()
+{
+    return s_Names;
+}
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv, &SetUp);
+}
