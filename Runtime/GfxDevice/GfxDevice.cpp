@@ -118,10 +118,9 @@ void GfxDevice::SetShaderPropertiesShared(const ShaderPropertySheet* sheet)
         SetShaderPropertiesCopied(*sheet);
 }
 
-GpuProgram* GfxDevice::CreateGpuProgram(int32_t, const dynamic_array<uint8_t>&, GpuProgramParameters*)
+GpuProgram* GfxDevice::CreateGpuProgram(int32_t programType, const dynamic_array<uint8_t>& source, GpuProgramCreateOutput& output)
 {
-    // The program factory is installed with the GPU programs; until then no program is made.
-    return nullptr;
+    return ::CreateGpuProgram(programType, source, output);
 }
 
 void GfxDevice::DestroyGpuProgram(GpuProgram* program)

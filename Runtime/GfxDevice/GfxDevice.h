@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ImmediateModeRecorder.h"
+#include "Runtime/GfxDevice/RecentVertexDeclarations.h"
 #include "Runtime/GfxDevice/StereoExtension.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Color.h"
@@ -17,6 +18,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDevice;
+struct GpuProgramCreateOutput;
 
 // The frame statistics the device counts.
 struct GfxDeviceStats
@@ -41,20 +43,6 @@ struct GfxDeviceStats
     double accumulatedTime = 0.0;
     // Set once at construction.
     int32_t configuration[7] = {64, 64, 4, 4, 4, 0xC000, 0};
-};
-
-// A per-device cache of four vertex declarations by layout, most recently used first.
-struct VertexDeclarationMRUCache
-{
-    static constexpr int kEntryCount = 4;
-    static constexpr uint8_t kEmpty = 255;
-    struct Entry
-    {
-        VertexChannelsInfo layout;
-        VertexDeclaration* declaration = nullptr;
-    };
-    Entry entries[kEntryCount];
-    uint8_t order[kEntryCount] = {kEmpty, kEmpty, kEmpty, kEmpty};
 };
 
 // The state a device saves, restores and copies: the matrices and the flags from the
@@ -242,7 +230,7 @@ public:
     virtual void SetTextureParams(TextureID texture, const GfxTextureParams& params) = 0;
     virtual void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) = 0;
     virtual void SetShaderPropertiesShared(const ShaderPropertySheet* sheet);
-    virtual GpuProgram* CreateGpuProgram(int32_t programType, const dynamic_array<uint8_t>& source, GpuProgramParameters* outParameters);
+    virtual GpuProgram* CreateGpuProgram(int32_t programType, const dynamic_array<uint8_t>& source, GpuProgramCreateOutput& output);
     virtual void SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters) = 0;
     virtual bool IsShaderActive(int32_t stage) const = 0;
     virtual void DestroySubProgram(ShaderSubProgram* subProgram) = 0;
@@ -570,6 +558,9 @@ public:
     void SetInsideFrame(bool inside) { m_State.insideFrame = inside; }
     void ClearStateDirty() { m_State.stateDirty = false; }
     int32_t GetFrameBufferInputID(int32_t index) const { return m_FrameBufferInputIDs[index]; }
+    // The render-pass emulation's frame-buffer-fetch inputs: input attachment k becomes the global
+    // texture "_VuzadFBInput" + k, so shaders read it as a texture; inputs past the eighth are dropped.
+    void SetFrameBufferInputs(const RenderSurfaceBase* const* inputs, int32_t count);
     // The point of the frame where graphics jobs are synchronised: 0 end of frame, 1 after script
     // update, 2 after script late update, 3 wait for present.
     int32_t GetGraphicsJobsSyncPoint() const { return m_GraphicsJobsSyncPoint; }
@@ -622,7 +613,7 @@ private:
     dynamic_array<GfxFrameCallback> m_FrameCallbacks;
     dynamic_array<uint8_t> m_PackedParameterScratch;
     GfxBuffer m_BufferListHead;
-    VertexDeclarationMRUCache m_VertexDeclarationCaches[4];
+    RecentVertexDeclarations m_RecentVertexDeclarations[4];
     dynamic_array<TextureID> m_OwnedTextureIDs;
     int32_t m_FrameBufferInputIDs[8];
     int32_t m_GraphicsJobsSyncPoint = 1;

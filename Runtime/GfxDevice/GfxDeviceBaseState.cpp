@@ -5,7 +5,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Profiler/TimeHelper.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Threads/PlatformSemaphore.h"
 #include "Runtime/Utilities/HandleManager.h"
 
@@ -545,34 +547,22 @@ DynamicVBO* GfxDevice::GetDynamicVBO()
 
 VertexDeclaration* GfxDevice::GetCachedVertexDeclaration(const VertexChannelsInfo& layout, int32_t cacheIndex)
 {
-    VertexDeclarationMRUCache& cache = m_VertexDeclarationCaches[cacheIndex & 3];
-    int place = 0;
-    for (; place < VertexDeclarationMRUCache::kEntryCount; ++place)
+    return m_RecentVertexDeclarations[cacheIndex & 3].Get(*this, layout);
+}
+
+// Frame-buffer-fetch inputs of the render-pass emulation.
+
+void GfxDevice::SetFrameBufferInputs(const RenderSurfaceBase* const* inputs, int32_t count)
+{
+    if (!HasGlobalPassContext())
     {
-        const uint8_t entry = cache.order[place];
-        if (entry == VertexDeclarationMRUCache::kEmpty)
-            break;
-        if (std::memcmp(&cache.entries[entry].layout, &layout, sizeof(layout)) == 0)
-        {
-            std::memmove(cache.order + 1, cache.order, size_t(place));
-            cache.order[0] = entry;
-            return cache.entries[entry].declaration;
-        }
+        ErrorString("Frame-buffer inputs need the global pass context.");
+        return;
     }
-    // An empty place takes the next free entry; a full cache reuses the least recently used.
-    uint8_t entry;
-    if (place < VertexDeclarationMRUCache::kEntryCount)
-        entry = uint8_t(place);
-    else
-    {
-        place = VertexDeclarationMRUCache::kEntryCount - 1;
-        entry = cache.order[place];
-    }
-    cache.entries[entry].layout = layout;
-    cache.entries[entry].declaration = GetVertexDeclaration(layout);
-    std::memmove(cache.order + 1, cache.order, size_t(place));
-    cache.order[0] = entry;
-    return cache.entries[entry].declaration;
+    ShaderPropertySheet& sheet = GetGlobalPassContext().properties;
+    for (int32_t k = 0; k < count && k < 8; ++k)
+        if (inputs[k] != nullptr)
+            sheet.SetTextureByID(m_FrameBufferInputIDs[k], inputs[k]->textureID, inputs[k]->dimension, 0);
 }
 
 // Texture IDs owned by the device.

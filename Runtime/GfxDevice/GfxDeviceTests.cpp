@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -14,6 +15,8 @@
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
 {
@@ -859,4 +862,39 @@ TEST_F(GfxDeviceTest, PluginEventsBracketTheirCallbackWithPluginRendering)
     EXPECT_EQ(5, s_Seen);
     // Plug-in rendering invalidates the state around the callback.
     EXPECT_TRUE(m_Device.GetState().stateDirty);
+}
+
+TEST_F(GfxDeviceTest, FrameBufferInputsBecomeGlobalTexturesByIndex)
+{
+    const bool hadContext = HasGlobalPassContext();
+    if (!hadContext)
+        CreateGlobalPassContext();
+    ShaderPropertySheet& sheet = GetGlobalPassContext().properties;
+    sheet.Clear(true);
+    RenderSurfaceBase surfaces[9];
+    const RenderSurfaceBase* inputs[9];
+    for (int k = 0; k < 9; ++k)
+    {
+        surfaces[k].textureID = TextureID(uint32_t(100 + k));
+        surfaces[k].dimension = 2;
+        inputs[k] = &surfaces[k];
+    }
+    m_Device.SetFrameBufferInputs(inputs, 9);
+    for (int k = 0; k < 8; ++k)
+    {
+        const std::string name = "_VuzadFBInput" + std::to_string(k);
+        const int32_t index = sheet.FindPropertyIndex(FastPropertyName(name.c_str()).index, kShaderPropertyTexture);
+        ASSERT_GE(index, 0) << name;
+        EXPECT_EQ(100 + k, sheet.GetTextureByIndex(index).textureID);
+        EXPECT_EQ(2, sheet.GetTextureByIndex(index).dimension);
+    }
+    // Only eight input names exist: the ninth input is dropped.
+    EXPECT_EQ(8, sheet.GetEntryCount());
+    // A later subpass rebinds the same names.
+    m_Device.SetFrameBufferInputs(inputs + 3, 1);
+    EXPECT_EQ(103, sheet.GetTextureByIndex(sheet.FindPropertyIndex(m_Device.GetFrameBufferInputID(0), kShaderPropertyTexture)).textureID);
+    EXPECT_EQ(8, sheet.GetEntryCount());
+    sheet.Clear(false);
+    if (!hadContext)
+        DestroyGlobalPassContext();
 }

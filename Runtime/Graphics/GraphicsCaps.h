@@ -65,6 +65,11 @@ struct GraphicsCaps
     bool hasDeferredLighting = false;
     bool hasDeferredShading = false;
     uint32_t copyTextureSupport = 0;
+    // Constant buffers bound from buffers, and the offset alignment a bound range needs (0: only
+    // offset 0). Bit t of the mask: GLSL program type t is supported.
+    bool hasConstantBuffers = false;
+    int32_t minConstantBufferOffsetAlignment = 0;
+    uint32_t supportedGlslProgramTypes = 0;
 
     // Depth runs reversed; projections are already in the device's depth range; the device needs
     // no default vertex buffers.
