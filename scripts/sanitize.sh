@@ -50,7 +50,7 @@ run_asan() {
 
 run_tsan() {
   configure "$TSAN_DIR" "-fsanitize=thread"
-  cmake --build "$TSAN_DIR" -j "$(nproc)" --target VuzadCoreTests VuzadSerializationTests
+  cmake --build "$TSAN_DIR" -j "$(nproc)" --target VuzadCoreTests VuzadSerializationTests VuzadPlayerTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -59,16 +59,19 @@ run_tsan() {
   suites=$(grep -rhoE "^(TEST|TEST_F|TEST_P|TYPED_TEST)\([A-Za-z0-9_]+" "$ROOT/Runtime/Jobs" "$ROOT/Runtime/Threads" --include='*Tests.cpp' |
            sed -E 's/.*\(//' | sort -u | sed 's/$/.*/' | paste -sd: -)
   TSAN_OPTIONS="suppressions=$TSAN_DIR/tsan-suppressions.txt:second_deadlock_stack=1" \
-    "$TSAN_DIR/VuzadCoreTests" --gtest_brief=1 --gtest_filter="$suites"
+    "$TSAN_DIR/VuzadCoreTests" --gtest_brief=1 --gtest_filter="$suites:DynamicRingbuffer.*"
   # Loading on a loading thread while the main thread integrates.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadSerializationTests" --gtest_brief=1 --gtest_filter='PersistentManager*:PathNamePersistentManager*'
+  # The preload manager's loading thread, its awake ring and the collection of unused assets.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*'
 }
 
 for kind in "${KINDS[@]}"; do
   case "$kind" in
     asan) echo "== AddressSanitizer + UndefinedBehaviorSanitizer: every test"; run_asan ;;
-    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading"; run_tsan ;;
+    tsan) echo "== ThreadSanitizer: job system, lock-free containers, threads, threaded loading, preloading"; run_tsan ;;
     *) echo "unknown sanitizer run '$kind' (asan, tsan)" >&2; exit 2 ;;
   esac
 done

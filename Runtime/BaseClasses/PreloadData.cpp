@@ -4,5 +4,10 @@ VZ_DEFINE_OBJECT_CLASS(PreloadData)
 
 void PreloadData::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<PreloadData>(row, false));
+    // Its list keeps nothing alive when unused assets are collected.
+    static const TypeAttribute kAttributes[] = {{GetNoReferenceScanAttributeKind().GetAttributeType(), nullptr}};
+    ClassTypeRegistration registration = MakeObjectClassRegistration<PreloadData>(row, false);
+    registration.fields.attributes = kAttributes;
+    registration.fields.attributeCount = 1;
+    RegisterClassType(registration);
 }

@@ -9,6 +9,7 @@
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
 #include "Runtime/Scripting/ScriptingLibrary.h"
 
 namespace
@@ -33,6 +34,7 @@ void RegisterPlayerLibrary()
     AddModuleBindings(kPlayerModules, std::size(kPlayerModules));
     AddInputManagerBindings();
     SetActiveColorSpaceQuery(&GetActiveColorSpace);
+    AddUnloadUnusedAssetsBindings();
 }
 
 void RegisterEngineLibraries()

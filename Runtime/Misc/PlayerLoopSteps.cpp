@@ -14,6 +14,7 @@
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
 #include "Runtime/Misc/PluginMessageQueue.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -228,6 +229,7 @@ const StepEntry kPlayerSteps[] = {
     {"EarlyUpdate/ClearLines", &Nothing},
     {"EarlyUpdate/PresentBeforeUpdate", &PresentBeforeUpdate},
     {"EarlyUpdate/ResetFrameStatsAfterPresent", &ResetFrameStatsAfterPresent},
+    {"EarlyUpdate/UpdatePreloading", &UpdatePreloadingStep},
     {"EarlyUpdate/PlayerCleanupCachedData", &PlayerCleanupCachedData},
     {"EarlyUpdate/ScriptRunDelayedStartupFrame", &ScriptRunDelayedStartupFrame},
     {"EarlyUpdate/UpdateInputManager", &InputUpdateStep},

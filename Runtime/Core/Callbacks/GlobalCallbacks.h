@@ -7,6 +7,7 @@
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
 class Scene;
+class GenericSlowGarbageCollector;
 class Camera;
 class Renderer;
 struct MonoScriptCache;
@@ -88,6 +89,12 @@ struct GlobalCallbacks
     // Beside the numbered members (their layout is fixed): a quit goes ahead, before the engine is
     // cleaned up.
     static constinit inline EventArray playerQuitting;
+    // Preloading's busy state: true while a scene is integrated, false at the end of each preload
+    // update, the current state while waiting for every operation.
+    static constinit inline CallbackArray<bool> preloadActivityChanged;
+    // Unloading unused assets asks for further live objects: listeners mark them by instance ID
+    // with MarkInstanceIDAsRoot.
+    static constinit inline CallbackArray<GenericSlowGarbageCollector*> collectGarbageRoots;
 };
 
 // Invoked with false just before and with true just after all player preferences are deleted.

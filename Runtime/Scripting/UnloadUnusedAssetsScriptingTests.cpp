@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/GarbageCollectSharedAssetsTestSupport.h"
+#include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Mono/PlayerManagersTestSupport.h"
+#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+
+namespace
+{
+class UnloadUnusedAssetsScripting : public testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The runtime started before the player library bound its calls: hand this one over now.
+        AddUnloadUnusedAssetsBindings();
+        RegisterInternalCalls([](const char* name, const void* function) {
+            if (std::strcmp(name, "VuzadEngine.Resources::UnloadUnusedAssets") == 0)
+                ScriptingRegisterInternalCall(name, function);
+        });
+    }
+    void TearDown() override
+    {
+        for (InstanceID id : m_Owned)
+            if (Object* object = FindRegisteredObject(id))
+                DestroyObjectNow(object);
+    }
+
+    // A game object read from a file, which nothing refers to.
+    GameObject& NewAsset()
+    {
+        GameObject& asset = ProduceObject<GameObject>();
+        asset.SetIsPersistent(true);
+        m_Owned.push_back(asset.GetInstanceID());
+        return asset;
+    }
+
+    ScopedTestPlayerManagers m_Managers;
+    ScopedKeepExistingObjects m_Keep;
+    std::vector<InstanceID> m_Owned;
+};
+}
+
+TEST_F(UnloadUnusedAssetsScripting, TheScriptCallQueuesACollectionAndHandsBackItsOperation)
+{
+    const InstanceID unused = NewAsset().GetInstanceID();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr wrapper = ScriptingInvocation(TestMethod("UnloadCalls", "Unload")).InvokeObject(&exception);
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, wrapper);
+    UnloadUnusedAssetsOperation* operation = dynamic_cast<UnloadUnusedAssetsOperation*>(ScriptingObjectGetCachedPtr<AsyncOperation>(wrapper));
+    ASSERT_NE(nullptr, operation);
+    EXPECT_EQ(PreloadManagerOperation::kQueued, operation->GetState());
+    EXPECT_TRUE(operation->GetManagedWrapper().HasTarget());
+    EXPECT_TRUE(FindRegisteredObject(unused) != nullptr);
+
+    {
+        TestConsoleCapture quiet;
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    }
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(nullptr, FindRegisteredObject(unused));
+    // The completion event went to the wrapper, which the operation no longer holds.
+    EXPECT_FALSE(operation->GetManagedWrapper().HasTarget());
+    // The wrapper's reference, which its destruction releases once the wrapper's calls are bound.
+    EXPECT_EQ(1, operation->GetRefCount());
+    operation->Release();
+    ReleasePreloadManager();
+}
+
+TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningAnAssetHeldOnlyByAScriptFieldSurvives)
+{
+    GameObject& host = ProduceObject<GameObject>();
+    m_Owned.push_back(host.GetInstanceID());
+    MonoScript* script = CreateMonoScriptForClass(TestClass("AssetHolder"));
+    m_Owned.push_back(script->GetInstanceID());
+    MonoBehaviour& holder = ProduceObject<MonoBehaviour>();
+    holder.GetScriptReference().SetScript(holder, script->GetInstanceID());
+    host.AddComponentInternal(holder);
+    ASSERT_NE(nullptr, holder.GetInstance());
+
+    const InstanceID held = NewAsset().GetInstanceID();
+    ScriptingInvocation hold(holder.GetInstance(), "Hold");
+    hold.AddObject(ScriptingWrapperForInstanceID(held));
+    ScriptingExceptionPtr exception = nullptr;
+    hold.Invoke(&exception);
+    ASSERT_EQ(nullptr, exception);
+
+    TestConsoleCapture quiet;
+    GarbageCollectSharedAssets(true, false);
+    EXPECT_NE(nullptr, FindRegisteredObject(held));
+    EXPECT_NE(nullptr, FindRegisteredObject(holder.GetInstanceID()));
+    // The field is not serialized: without the heap walk nothing refers to the asset.
+    GarbageCollectSharedAssets(false, false);
+    EXPECT_EQ(nullptr, FindRegisteredObject(held));
+}
+
+TEST_F(UnloadUnusedAssetsScripting, ScriptObjectsWithoutAGameObjectLiveOnlyAsRoots)
+{
+    GameObject& host = ProduceObject<GameObject>();
+    m_Owned.push_back(host.GetInstanceID());
+    MonoBehaviour& attached = ProduceObject<MonoBehaviour>();
+    host.AddComponentInternal(attached);
+    const InstanceID loose = ProduceObject<MonoBehaviour>().GetInstanceID();
+    m_Owned.push_back(loose);
+
+    TestConsoleCapture quiet;
+    GarbageCollectSharedAssets(false, true);
+    EXPECT_NE(nullptr, FindRegisteredObject(loose));
+    GarbageCollectSharedAssets(false, false);
+    EXPECT_EQ(nullptr, FindRegisteredObject(loose));
+    EXPECT_NE(nullptr, FindRegisteredObject(attached.GetInstanceID()));
+}
