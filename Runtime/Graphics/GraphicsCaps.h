@@ -82,11 +82,62 @@ struct GraphicsCaps
     bool hasReadableFormat69 = false;
     bool hasRenderToAnyFormat = false;
 
+    // The OpenGL ES part: written by the OpenGL ES backend's capability detection, read by that
+    // backend only.
     struct GLES
     {
+        int32_t featureLevel = 0; // the context level the backend works at
         int32_t requiredLevel = 1;
         int32_t majorVersion = 0;
         int32_t minorVersion = 0;
+        int32_t glesVersion = 0; // the number after "OpenGL ES" in the version string
+        bool isClamped = false;  // "-force-clamped": extension-gated features follow the level alone
+        bool isES = false;
+        bool isES2 = false;
+        bool isDesktop = false;
+
+        // Vendor classification.
+        bool isVideoCoreGpu = false, isPowerVRGpu = false, isMaliGpu = false, isAdrenoGpu = false, isTegraGpu = false;
+        bool isIntelGpu = false, isNvidiaGpu = false, isAMDGpu = false, isAMDVegaGpu = false, isVivanteGpu = false;
+        bool isES2LegacyGpu = false, isAdreno2xxES2 = false, isTiledGpu = false, isTiledGpu2 = false;
+        bool isNotVivanteTegraES2 = false;
+        bool avoidFramebufferInvalidate = false, useFramebufferInvalidate = false;
+
+        // Optional features.
+        bool hasKHRDebug = false, hasDebugLabel = false, hasNVNonLinearDepth = false, hasNVCoverageSample = false;
+        bool hasIndirectDraw = false, hasDrawBaseVertex = false, hasMultisampledRenderToTexture = false, hasMultisampleRenderbuffer = false;
+        bool hasSRGBDecode = false, hasFramebufferSRGBEnable = false, requireSRGBToggleForBlit = false, hasTextureView = false;
+        bool hasLodBias = false, hasMipMaxLevel = false, hasTextureMaxLevel = false, hasTextureBaseLevel = false;
+        bool hasTextureStorage = false, hasTextureStorageES2 = false, hasSparseTexture = false, hasTextureBuffer = false;
+        bool hasTextureSwizzle = false, hasTextureRG = false, has2DArrayTexture = false, hasCubeMapArray = false;
+        bool hasDirectStateAccess = false, hasSeamlessCubemap = false, hasSamplerObject = false, hasInternalFormatQuery = false;
+        bool hasVertexTextures = false, has3DArrayRenderTargets = false, hasDepthTexture = false, hasPackedDepthStencil = false;
+        bool hasDepthStencilRenderTexture = false, hasFramebufferBlit = false, hasFramebufferSeparateTargets = false;
+        bool hasFramebufferBlitScaled = false, requireDesktopPrecisionWorkaround = false, hasDepth24 = false;
+        bool hasES2Compatibility = false, hasClearDepthf = false, hasShadowSamplers = false;
+        bool hasBufferMapping = false, hasBufferRangeMapping = false, hasCopyBuffer = false, hasVertexArrayObject = false;
+        bool hasDeviceGenerationGate = false, hasES3Compatibility = false, hasES31Compatibility = false, hasES32Compatibility = false;
+        bool hasHighpFragmentShader = false, hasShaderTextureLod = false, hasFenceSync = false, hasRenderTargetArrayIndexFromVertex = false;
+        bool hasMultiview = false, hasMultisampledMultiview = false, hasLayeredRendering = false, hasVivanteCopy = false;
+        bool hasGeometryShader = false, hasProgramPointSize = false, hasTessellation = false, hasUniformBuffer = false;
+        bool disableUniformBuffer = false, hasInstancing = false, hasIndexedBlend = false, hasBlendMinMax = false;
+        bool hasBlendAdvanced = false, hasBlendAdvancedCoherent = false, hasPolygonMode = false, hasDisjointTimerQuery = false,
+             hasClipDistance = false, hasDepthClamp = false, hasLevel31 = false;
+        bool hasLevel31Binding = false, hasMultisampleTexture = false, hasExplicitUniformLocation = false, hasComputeShader = false;
+        bool hasRenderToMipLevels = false, hasStereo = false, hasLostArrayBufferBindingWorkaround = false;
+        bool requireRetrievableProgramBinary = false;
+        bool hasFloatTextureKeepsInternalFormat = false;
+
+        // Limits and words.
+        int32_t uploadBufferTarget = 1;
+        int32_t maxSamples = 1;
+        int32_t maxColorAttachments = 1;
+        int32_t maxShaderStorageBufferBindings = 0, maxAtomicCounterBufferBindings = 0, maxTransformFeedbackBufferBindings = 0;
+        int32_t maxUniformBufferBindings = 0, maxUniformBlocks = 0, maxUniformBlockSize = 0, maxVertexUniforms = 0;
+        int32_t maxVertexAttributes = 0, constantBufferOffsetAlignment = 0, stereoRenderingMethod = 0;
+        uint32_t instancingBatchLimit = 0, instancingArraySize = 0;
+        uint32_t vertexFormatComponents[13] = {};
+        uint32_t framebufferTarget = 0; // the GL target for render framebuffer binds
     } gles;
 
     struct Metal
