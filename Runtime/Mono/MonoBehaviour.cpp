@@ -3,9 +3,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include "Modules/Audio/IAudio.h"
+#include "Modules/Physics/IPhysics.h"
+#include "Modules/Physics2D/IPhysics2D.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviourAnimationBinding.h"
@@ -15,6 +19,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/RemapSerializationCommands.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SafeBinaryReadSerializationCommands.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/TypeTreeSerializationCommands.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -121,6 +126,35 @@ bool AddMatchedArgument(ScriptingInvocation& call, ScriptingMethodPtr method, Sc
         return false;
     return true;
 }
+
+bool HasCoreAttribute(ScriptingMethodPtr method, const char* attributeName)
+{
+    ScriptingClassPtr attribute = LookupScriptingClass("VuzadEngine.CoreModule.dll", "VuzadEngine", attributeName);
+    return attribute != nullptr && ScriptingMethodHasAttribute(method, attribute);
+}
+
+// The image filter of an "OnRenderImage" method: its flags and stage from the method's attributes.
+ImageFilter ImageFilterFor(ScriptingMethodPtr onRenderImage)
+{
+    ImageFilter filter;
+    filter.transformsToLDR = HasCoreAttribute(onRenderImage, "ImageEffectTransformsToLDR") ? 1 : 0;
+    filter.usesCommandBuffer = HasCoreAttribute(onRenderImage, "ImageEffectUsesCommandBuffer") ? 1 : 0;
+    if (HasCoreAttribute(onRenderImage, "ImageEffectOpaque"))
+        filter.stage = ImageFilter::kStageOpaque;
+    else if (HasCoreAttribute(onRenderImage, "ImageEffectAfterScale"))
+        filter.stage = ImageFilter::kStageAfterScale;
+    return filter;
+}
+
+// Appends the node to the end of a circular list.
+void AppendToList(ManagerListLinks& head, ManagerListNode& node)
+{
+    node.Unlink();
+    node.prev = head.prev;
+    node.next = &head;
+    head.prev->next = &node;
+    head.prev = &node;
+}
 }
 
 namespace
@@ -180,10 +214,16 @@ MonoBehaviour::MonoBehaviour(MemLabelId label)
     , m_UpdateNode(this)
     , m_FixedUpdateNode(this)
     , m_LateUpdateNode(this)
+    , m_GUINode(this)
+    , m_RenderObjectNode(this)
 {
 }
 
-MonoBehaviour::~MonoBehaviour() = default;
+MonoBehaviour::~MonoBehaviour()
+{
+    if (m_GUIState != nullptr)
+        VZ_DELETE(m_GUIState, kMemScriptManager);
+}
 
 // The instance's fields through the kind's managed-field commands; the tolerant read names the
 // script's class, so that renames registered for it apply.
@@ -216,11 +256,24 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
 void MonoBehaviour::Teardown()
 {
     StopAllCoroutines();
+    UnlinkManagerNodes();
+    if (m_AudioFilter != nullptr)
+    {
+        if (IAudio* audio = GetIAudio())
+            audio->DestroyAudioCustomFilter(m_AudioFilter);
+        m_AudioFilter = nullptr;
+    }
+    m_ScriptRef.ReleaseInstance(*this);
+    Super::Teardown();
+}
+
+void MonoBehaviour::UnlinkManagerNodes()
+{
     m_UpdateNode.Unlink();
     m_FixedUpdateNode.Unlink();
     m_LateUpdateNode.Unlink();
-    m_ScriptRef.ReleaseInstance(*this);
-    Super::Teardown();
+    m_GUINode.Unlink();
+    m_RenderObjectNode.Unlink();
 }
 
 bool MonoBehaviour::IsInstanceAlive(ScriptingObjectPtr instance)
@@ -308,21 +361,103 @@ bool MonoBehaviour::DelayedStart(Object* object, void*)
     return true;
 }
 
-void MonoBehaviour::CallUpdateMethod(int32_t methodIndex)
+ScriptingObjectPtr MonoBehaviour::GetStartedInstance()
 {
     if (IsStateMachineBehaviour())
-        return;
+        return nullptr;
     ScriptingObjectPtr instance = GetInstance();
     if (instance == nullptr)
-        return;
+        return nullptr;
     CallStartIfNeeded();
     // The start calls may have destroyed the behaviour; the instance tells without touching it.
-    if (!IsInstanceAlive(instance))
+    return IsInstanceAlive(instance) ? instance : nullptr;
+}
+
+void MonoBehaviour::CallUpdateMethod(int32_t methodIndex)
+{
+    ScriptingObjectPtr instance = GetStartedInstance();
+    if (instance == nullptr)
         return;
     ScriptingMethodPtr method = m_ScriptRef.GetMethod(methodIndex);
     if (method == nullptr || !IsActiveOnGameObject())
         return;
     CallMethodOn(instance, method);
+}
+
+void MonoBehaviour::RenderImageFilterCallback(Object* behaviour, Object* source, Object* destination)
+{
+    static_cast<MonoBehaviour*>(behaviour)->RenderImageFilter(source, destination);
+}
+
+void MonoBehaviour::RenderImageFilter(Object* source, Object* destination)
+{
+    ScriptingObjectPtr instance = GetStartedInstance();
+    ScriptingMethodPtr method = m_ScriptRef.GetMethod(kEngineMethodOnRenderImage);
+    if (instance == nullptr || method == nullptr)
+        return;
+    ScriptingInvocation call(instance, method);
+    call.m_LogContextInstanceID = GetInstanceID();
+    call.AddObject(ScriptingWrapperFor(source));
+    call.AddObject(ScriptingWrapperFor(destination));
+    call.Invoke(nullptr);
+}
+
+bool MonoBehaviour::DoGUI(const GUIBehaviourCallArguments& arguments)
+{
+    ScriptingObjectPtr instance = GetInstance();
+    if (instance == nullptr || m_ScriptRef.GetMethod(kEngineMethodOnGUI) == nullptr)
+        return false;
+    CallStartIfNeeded();
+    IIMGUI* module = GetIIMGUI();
+    if (!IsInstanceAlive(instance) || module == nullptr)
+        return false;
+    if (m_GUIState == nullptr)
+        m_GUIState = VZ_NEW(ObjectGUIState, kMemScriptManager)();
+    return module->CallBehaviourGUI(arguments, *m_GUIState, m_ScriptRef.GetMethod(kEngineMethodOnGUI), GetInstanceID());
+}
+
+AudioCustomFilter* MonoBehaviour::GetOrCreateAudioFilter()
+{
+    if (m_AudioFilter != nullptr)
+        return m_AudioFilter;
+    IAudio* audio = GetIAudio();
+    if (audio != nullptr && m_ScriptRef.GetMethod(kEngineMethodOnAudioFilterRead) != nullptr && IsActiveOnGameObject())
+        m_AudioFilter = audio->CreateAudioCustomFilter(*this);
+    return m_AudioFilter;
+}
+
+void MonoBehaviour::SetAudioFilterBypass(bool bypass)
+{
+    IAudio* audio = GetIAudio();
+    if (audio == nullptr)
+        return;
+    AudioCustomFilter* filter = bypass ? m_AudioFilter : GetOrCreateAudioFilter();
+    if (filter == nullptr)
+        return;
+    if (AudioDSP* dsp = bypass ? audio->GetExistingDSP(*filter) : audio->GetOrCreateDSP(*filter))
+        audio->SetBypass(*dsp, bypass);
+}
+
+void MonoBehaviour::AddImageFilter()
+{
+    ScriptingMethodPtr method = m_ScriptRef.GetMethod(kEngineMethodOnRenderImage);
+    ICameraScripting* cameras = GetCameraScripting();
+    Object* camera = method != nullptr && cameras != nullptr && m_GameObject != nullptr ? cameras->FindCamera(*m_GameObject) : nullptr;
+    if (camera == nullptr)
+        return;
+    ImageFilter filter = ImageFilterFor(method);
+    filter.behaviour = this;
+    filter.render = &MonoBehaviour::RenderImageFilterCallback;
+    cameras->AddImageFilter(*camera, filter);
+}
+
+void MonoBehaviour::RemoveImageFilter()
+{
+    ICameraScripting* cameras = GetCameraScripting();
+    if (cameras == nullptr || m_GameObject == nullptr || m_ScriptRef.GetMethod(kEngineMethodOnRenderImage) == nullptr)
+        return;
+    if (Object* camera = cameras->FindCamera(*m_GameObject))
+        cameras->RemoveImageFilter(*camera, this, &MonoBehaviour::RenderImageFilterCallback);
 }
 
 void MonoBehaviour::CallAwake()
@@ -394,8 +529,20 @@ void MonoBehaviour::AddToManagerLists()
         GetFixedBehaviourManager().Register(m_FixedUpdateNode, order);
     if (m_ScriptRef.GetMethod(kEngineMethodLateUpdate) != nullptr)
         GetLateBehaviourManager().Register(m_LateUpdateNode, order);
-    if (m_ScriptRef.GetMethod(kEngineMethodOnGUI) != nullptr && GetIIMGUI() == nullptr)
-        PrintConsoleMessage("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+    if (m_ScriptRef.GetMethod(kEngineMethodOnRenderObject) != nullptr)
+        if (ICameraScripting* cameras = GetCameraScripting())
+            AppendToList(cameras->GetOnRenderObjectList(), m_RenderObjectNode);
+    if (m_ScriptRef.GetMethod(kEngineMethodOnGUI) != nullptr)
+    {
+        IIMGUI* module = GetIIMGUI();
+        if (module == nullptr)
+            PrintConsoleMessage("OnGUI function detected on MonoBehaviour, but not called, because IMGUI module is stripped.\n");
+        else
+        {
+            m_GUIIdentifier = module->GetGUIIdentifier(m_ScriptRef.GetScriptClass());
+            module->AddGUIBehaviour(m_GUINode);
+        }
+    }
 }
 
 void MonoBehaviour::AddToManager()
@@ -425,8 +572,14 @@ void MonoBehaviour::AddToManager()
     if (!IsInstanceAlive(instance))
         return;
     if (ScriptingMethodPtr enable = m_ScriptRef.GetMethod(kEngineMethodOnEnable))
+    {
         if (IsActiveOnGameObject())
             CallMethodOn(instance, enable);
+        if (!IsInstanceAlive(instance) || !GetEnabled())
+            return;
+    }
+    AddImageFilter();
+    SetAudioFilterBypass(false);
 }
 
 void MonoBehaviour::Deactivate(int32_t deactivateKind)
@@ -437,10 +590,10 @@ void MonoBehaviour::Deactivate(int32_t deactivateKind)
 
 void MonoBehaviour::RemoveFromManager()
 {
-    m_UpdateNode.Unlink();
-    m_FixedUpdateNode.Unlink();
-    m_LateUpdateNode.Unlink();
+    UnlinkManagerNodes();
     ScriptingObjectPtr instance = GetInstance();
+    if (instance != nullptr)
+        RemoveImageFilter();
     if (IsStateMachineBehaviour() || instance == nullptr)
         return;
     // Each call may destroy the behaviour: the instance is asked before any member is read.
@@ -455,6 +608,7 @@ void MonoBehaviour::RemoveFromManager()
     if (m_ScriptRef.GetMethod(kEngineMethodCoroutineStart) != nullptr || m_ScriptRef.GetMethod(kEngineMethodCoroutineMain) != nullptr)
         if (const ScriptDelayedCalls* delayed = GetScriptDelayedCalls())
             delayed->cancel(GetInstanceID(), &MonoBehaviour::DelayedStart, nullptr, nullptr);
+    SetAudioFilterBypass(true);
 }
 
 void MonoBehaviour::WillDestroyComponent()
@@ -578,7 +732,15 @@ void MonoBehaviour::HandleNotifyMessage(Object* receiver, int32_t messageIndex, 
     else if (parameterType == kParameterBool)
         call.AddBoolean(data.GetData<bool>());
     else if (parameterType == kParameterCollision || parameterType == kParameterCollision2D)
-        return; // no physics module converts collision payloads in this build
+    {
+        // Only the physics modules know their payloads; without the module there is no call.
+        IPhysics* physics = parameterType == kParameterCollision ? GetIPhysics() : nullptr;
+        IPhysics2D* physics2D = parameterType == kParameterCollision2D ? GetIPhysics2D() : nullptr;
+        if (physics == nullptr && physics2D == nullptr)
+            return;
+        void* collision = data.GetData<void*>();
+        call.AddObject(physics != nullptr ? physics->ConvertCollisionToManaged(collision) : physics2D->ConvertCollision2DToManaged(collision));
+    }
     else if (parameterType == kParameterManagedObject)
     {
         ScriptingObjectPtr object = data.GetData<ScriptingObjectPtr>();

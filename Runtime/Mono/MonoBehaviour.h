@@ -9,12 +9,14 @@
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Mono/Coroutine.h"
 #include "Runtime/Mono/ManagedMonoBehaviourRef.h"
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ManagedReference/IManagedObjectHost.h"
 
 struct MessageData;
+class AudioCustomFilter;
 
 class MonoBehaviour : public Behaviour, public IManagedObjectHost
 {
@@ -52,6 +54,20 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     void CallOnRenderObject() { CallUpdateMethod(kEngineMethodOnRenderObject); }
     // Main, then Start, once.
     void CallStartIfNeeded();
+    // The camera's image-effect call: the lazy start, then "OnRenderImage" with the wrappers of
+    // the two render textures.
+    void RenderImageFilter(Object* source, Object* destination);
+    // The GUI module's call for behaviours with "OnGUI": the lazy start, then the module runs the
+    // method with the behaviour's GUI state, created on the first call. True when the call used
+    // the current event.
+    bool DoGUI(const GUIBehaviourCallArguments& arguments);
+    // The GUI identifier the GUI module gave the script class when the behaviour joined its list.
+    int32_t GetGUIIdentifier() const { return m_GUIIdentifier; }
+    // The audio module's filter feeding "OnAudioFilterRead", created when the module exists, the
+    // script has the method and the game object is active; null otherwise.
+    AudioCustomFilter* GetOrCreateAudioFilter();
+    // Bypassing touches only an existing filter; not bypassing creates it when it can be.
+    void SetAudioFilterBypass(bool bypass);
 
     // A call without arguments, exceptions logged with this behaviour as context; true when
     // nothing was thrown.
@@ -109,8 +125,16 @@ private:
     static void InitializeClass();
     static void CleanupClass();
     static bool DelayedStart(Object* object, void* userData);
+    static void RenderImageFilterCallback(Object* behaviour, Object* source, Object* destination);
+    // The image filter of "OnRenderImage" on the game object's camera, when both exist.
+    void AddImageFilter();
+    void RemoveImageFilter();
+    void UnlinkManagerNodes();
     void AddToManagerLists();
     bool IsActiveOnGameObject() const { return m_GameObject != nullptr && m_GameObject->IsActive(); }
+    // The guards of the per-frame calls and the lazy start: the instance when it is still alive
+    // afterwards, null for a state-machine behaviour or without an instance.
+    ScriptingObjectPtr GetStartedInstance();
     // A call of a method without arguments on the instance, logged; true without exception.
     bool CallMethodOn(ScriptingObjectPtr instance, ScriptingMethodPtr method);
     template<typename TransferFunction>
@@ -120,12 +144,17 @@ private:
     ManagerListNode m_UpdateNode;
     ManagerListNode m_FixedUpdateNode;
     ManagerListNode m_LateUpdateNode;
+    ManagerListNode m_GUINode;
     ManagedMonoBehaviourRef m_ScriptRef;
+    ManagerListNode m_RenderObjectNode;
+    ObjectGUIState* m_GUIState = nullptr;
+    int32_t m_GUIIdentifier = 1;
     Coroutine::List m_Coroutines;
     uint8_t m_AwakeCalled = 0;
     uint8_t m_StartCalled = 0;
     uint8_t m_UseGUILayout = 1;
     uint8_t m_IsDestroying = 0;
+    AudioCustomFilter* m_AudioFilter = nullptr;
 };
 
 // The script-callable entries of MonoBehaviour and ScriptableObject; added with the library's

@@ -2,18 +2,25 @@
 // script reference's assignment and warnings, calls by name with one argument, messages by name,
 // delayed invokes, scriptable objects and the stored form.
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Modules/Audio/IAudio.h"
+#include "Modules/Physics/IPhysics.h"
+#include "Modules/Physics2D/IPhysics2D.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/DestroyObjects.h"
@@ -34,6 +41,7 @@
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -744,6 +752,368 @@ TEST_F(MonoBehaviourTest, ACloneRunsTheSameScriptWithTheCopiedFields)
     ASSERT_NE(nullptr, copy);
     EXPECT_EQ(m_Script->GetInstanceID(), copy->GetScriptReference().GetScript());
     EXPECT_NE(source.GetInstance(), copy->GetInstance());
+}
+}
+
+namespace
+{
+// A camera subsystem with one camera, on the game object it is given, and the render manager's
+// render-object list.
+// A module's list of behaviour nodes; the nodes still in it leave it with the list.
+struct TestNodeList
+{
+    TestNodeList() { head.prev = head.next = &head; }
+    ~TestNodeList()
+    {
+        while (!Empty())
+            static_cast<ManagerListNode*>(head.next)->Unlink();
+    }
+    bool Empty() const { return head.next == &head; }
+    MonoBehaviour* First() const { return Empty() ? nullptr : static_cast<MonoBehaviour*>(static_cast<const ManagerListNode*>(head.next)->data); }
+
+    ManagerListLinks head;
+};
+
+class TestCameras : public ICameraScripting
+{
+public:
+    explicit TestCameras(GameObject* cameraGameObject)
+        : m_CameraGameObject(cameraGameObject)
+    {
+        SetCameraScripting(this);
+    }
+    ~TestCameras() override { SetCameraScripting(nullptr); }
+
+    Object* FindCamera(GameObject& gameObject) override { return &gameObject == m_CameraGameObject ? &gameObject : nullptr; }
+    void AddImageFilter(Object& camera, const ImageFilter& filter) override
+    {
+        EXPECT_EQ(m_CameraGameObject, &camera);
+        filters.push_back(filter);
+    }
+    void RemoveImageFilter(Object& camera, Object* behaviour, ImageFilter::RenderFunction render) override
+    {
+        EXPECT_EQ(m_CameraGameObject, &camera);
+        std::erase_if(filters, [&](const ImageFilter& filter) { return filter.behaviour == behaviour && filter.render == render; });
+    }
+    ManagerListLinks& GetOnRenderObjectList() override { return m_RenderObjects.head; }
+
+    // What the render manager does each frame.
+    void CallOnRenderObjects()
+    {
+        for (ManagerListLinks* node = m_RenderObjects.head.next; node != &m_RenderObjects.head;)
+        {
+            ManagerListLinks* next = node->next;
+            static_cast<MonoBehaviour*>(static_cast<ManagerListNode*>(node)->data)->CallOnRenderObject();
+            node = next;
+        }
+    }
+    bool RenderObjectListEmpty() const { return m_RenderObjects.Empty(); }
+
+    std::vector<ImageFilter> filters;
+
+private:
+    GameObject* m_CameraGameObject;
+    TestNodeList m_RenderObjects;
+};
+
+// A GUI module keeping its behaviour list and running OnGUI through the behaviour's wrapper.
+class TestGUIModule : public IIMGUI
+{
+public:
+    TestGUIModule() { SetIIMGUI(this); }
+    ~TestGUIModule() override { SetIIMGUI(nullptr); }
+
+    bool CallBehaviourGUI(const GUIBehaviourCallArguments& arguments, ObjectGUIState& state, ScriptingMethodPtr onGUI, InstanceID behaviour) override
+    {
+        passedArguments.push_back(&arguments);
+        states.push_back(&state);
+        firstWords.push_back(state.words[0]);
+        ++state.words[0];
+        ScriptingInvocation call(ScriptingWrapperForInstanceID(behaviour), onGUI);
+        call.Invoke(nullptr);
+        return true;
+    }
+    void AddGUIBehaviour(ManagerListNode& node) override
+    {
+        node.Unlink();
+        node.prev = m_Behaviours.head.prev;
+        node.next = &m_Behaviours.head;
+        m_Behaviours.head.prev->next = &node;
+        m_Behaviours.head.prev = &node;
+    }
+    ScriptingClassPtr GetGUIStyleClass() override { return nullptr; }
+    int32_t GetGUIIdentifier(ScriptingClassPtr scriptClass) override { return scriptClass == TestClass("ModuleScript") ? 17 : 0; }
+
+    MonoBehaviour* FirstBehaviour() const { return m_Behaviours.First(); }
+
+    std::vector<const GUIBehaviourCallArguments*> passedArguments;
+    std::vector<ObjectGUIState*> states;
+    std::vector<uint64_t> firstWords;
+
+private:
+    TestNodeList m_Behaviours;
+};
+
+// An audio module recording what it is asked; filters and DSPs are entries of its tables.
+class TestAudioModule : public IAudio
+{
+public:
+    TestAudioModule() { SetIAudio(this); }
+    ~TestAudioModule() override { SetIAudio(nullptr); }
+
+    AudioDSP* GetOrCreateDSP(AudioCustomFilter& filter) override
+    {
+        calls.push_back("dsp");
+        return reinterpret_cast<AudioDSP*>(&filter);
+    }
+    AudioCustomFilter* CreateAudioCustomFilter(Object& behaviour) override
+    {
+        calls.push_back("create");
+        owners.push_back(&behaviour);
+        return reinterpret_cast<AudioCustomFilter*>(&owners.back());
+    }
+    void DestroyAudioCustomFilter(AudioCustomFilter*) override { calls.push_back("destroy"); }
+    AudioDSP* GetExistingDSP(AudioCustomFilter& filter) override
+    {
+        calls.push_back("existing");
+        return reinterpret_cast<AudioDSP*>(&filter);
+    }
+    void SetBypass(AudioDSP&, bool bypass) override { calls.push_back(bypass ? "bypass" : "play"); }
+
+    std::string TakeCalls()
+    {
+        std::string text;
+        for (const char* call : calls)
+            text += text.empty() ? call : std::string(",") + call;
+        calls.clear();
+        return text;
+    }
+
+    std::vector<const char*> calls;
+    std::deque<Object*> owners;
+};
+
+// Physics modules turning a payload (an int here) into the managed object scripts receive.
+class TestPhysics : public IPhysics
+{
+public:
+    TestPhysics() { SetIPhysics(this); }
+    ~TestPhysics() override { SetIPhysics(nullptr); }
+    ScriptingObjectPtr ConvertCollisionToManaged(void* collision) override
+    {
+        return ScriptingObjectPtr(ScriptingStringNew(Format("3D %d", *static_cast<int32_t*>(collision)).c_str()));
+    }
+};
+
+class TestPhysics2D : public IPhysics2D
+{
+public:
+    TestPhysics2D() { SetIPhysics2D(this); }
+    ~TestPhysics2D() override { SetIPhysics2D(nullptr); }
+    ScriptingObjectPtr ConvertCollision2DToManaged(void* collision) override
+    {
+        return ScriptingObjectPtr(ScriptingStringNew(Format("2D %d", *static_cast<int32_t*>(collision)).c_str()));
+    }
+};
+
+MessageIdentifier kModuleCollision2D("OnModuleCollision2D", MessageIdentifier::kSendToScripts, "Collision2D");
+
+class MonoBehaviourModulesTest : public MonoBehaviourTest
+{
+protected:
+    // An active game object with an enabled behaviour running the script; the registration
+    // calls are taken.
+    MonoBehaviour& Running(const char* className)
+    {
+        GameObject& gameObject = NewGameObject();
+        MonoBehaviour& behaviour = AddScript(gameObject, Script(className));
+        gameObject.Activate();
+        TakeLog();
+        return behaviour;
+    }
+};
+
+TEST_F(MonoBehaviourModulesTest, ImageEffectsJoinTheCameraOfTheirGameObjectWithTheMethodsAttributes)
+{
+    struct Case
+    {
+        const char* script;
+        uint8_t transformsToLDR;
+        uint8_t usesCommandBuffer;
+        int32_t stage;
+    };
+    const Case cases[] = {
+        {"ModuleScript", 1, 0, ImageFilter::kStageOpaque},
+        {"AfterScaleEffectScript", 0, 1, ImageFilter::kStageAfterScale},
+        {"PlainEffectScript", 0, 0, ImageFilter::kStageDefault},
+        {"OpaqueAfterScaleEffectScript", 0, 0, ImageFilter::kStageOpaque},
+    };
+    for (const Case& c : cases)
+    {
+        GameObject& gameObject = NewGameObject();
+        TestCameras cameras(&gameObject);
+        MonoBehaviour& behaviour = AddScript(gameObject, Script(c.script));
+        gameObject.Activate();
+        ASSERT_EQ(1u, cameras.filters.size()) << c.script;
+        const ImageFilter& filter = cameras.filters[0];
+        EXPECT_EQ(&behaviour, filter.behaviour) << c.script;
+        EXPECT_EQ(c.transformsToLDR, filter.transformsToLDR) << c.script;
+        EXPECT_EQ(c.usesCommandBuffer, filter.usesCommandBuffer) << c.script;
+        EXPECT_EQ(c.stage, filter.stage) << c.script;
+        behaviour.SetEnabled(false);
+        EXPECT_TRUE(cameras.filters.empty()) << c.script << ": disabling removes the filter";
+        behaviour.SetEnabled(true);
+        EXPECT_EQ(1u, cameras.filters.size()) << c.script;
+        DestroyObjectNow(&gameObject);
+        EXPECT_TRUE(cameras.filters.empty()) << c.script;
+    }
+    TakeLog();
+}
+
+TEST_F(MonoBehaviourModulesTest, TheCameraCallsOnRenderImageWithTheTexturesAfterTheLazyStart)
+{
+    GameObject& gameObject = NewGameObject();
+    TestCameras cameras(&gameObject);
+    MonoBehaviour& behaviour = AddScript(gameObject, Script("ModuleScript"));
+    gameObject.Activate();
+    TakeLog();
+    ASSERT_EQ(1u, cameras.filters.size());
+    GameObject& source = NewGameObject();
+    cameras.filters[0].render(&behaviour, &source, nullptr);
+    cameras.filters[0].render(&behaviour, &source, &source);
+    EXPECT_EQ("Start,OnRenderImage GameObject null,OnRenderImage GameObject GameObject", TakeLog());
+
+    // A game object without a camera: no filter.
+    GameObject& other = NewGameObject();
+    AddScript(other, Script("ModuleScript"));
+    other.Activate();
+    EXPECT_EQ(1u, cameras.filters.size());
+}
+
+TEST_F(MonoBehaviourModulesTest, RenderObjectCallsReachEnabledBehavioursOnTheRenderManagersList)
+{
+    TestCameras cameras(nullptr);
+    MonoBehaviour& behaviour = Running("ModuleScript");
+    cameras.CallOnRenderObjects();
+    cameras.CallOnRenderObjects();
+    EXPECT_EQ("Start,OnRenderObject,OnRenderObject", TakeLog());
+    behaviour.SetEnabled(false);
+    EXPECT_TRUE(cameras.RenderObjectListEmpty());
+    behaviour.SetEnabled(true);
+    behaviour.SetEnabled(true);
+    cameras.CallOnRenderObjects();
+    EXPECT_EQ("OnRenderObject", TakeLog()) << "once in the list";
+    behaviour.SetEnabled(false);
+    Running("PlainEffectScript");
+    EXPECT_TRUE(cameras.RenderObjectListEmpty()) << "only scripts with the method join";
+}
+
+TEST_F(MonoBehaviourModulesTest, TheGUIModuleRunsOnGUIWithTheBehavioursOwnState)
+{
+    TestGUIModule module;
+    ScopedLogCapture log;
+    MonoBehaviour& behaviour = Running("ModuleScript");
+    EXPECT_EQ(&behaviour, module.FirstBehaviour());
+    EXPECT_EQ(17, behaviour.GetGUIIdentifier());
+    EXPECT_EQ("", log.GetConsoleText()) << "the stripped-module line is only for a missing module";
+
+    // The module's arguments are its own: the behaviour hands them on untouched.
+    alignas(8) const char storage[8] = {};
+    const GUIBehaviourCallArguments& arguments = *reinterpret_cast<const GUIBehaviourCallArguments*>(storage);
+    EXPECT_TRUE(behaviour.DoGUI(arguments));
+    EXPECT_TRUE(behaviour.DoGUI(arguments));
+    EXPECT_EQ("Start,OnGUI,OnGUI", TakeLog());
+    ASSERT_EQ(2u, module.states.size());
+    EXPECT_EQ(&arguments, module.passedArguments[0]);
+    EXPECT_EQ(module.states[0], module.states[1]) << "one state per behaviour";
+    EXPECT_EQ((std::vector<uint64_t>{0, 1}), module.firstWords) << "created zero-filled, then kept";
+
+    behaviour.SetEnabled(false);
+    EXPECT_EQ(nullptr, module.FirstBehaviour());
+    MonoBehaviour& withoutGUI = Running("LifeScript");
+    EXPECT_FALSE(withoutGUI.DoGUI(arguments));
+    EXPECT_EQ(nullptr, module.FirstBehaviour());
+    EXPECT_EQ("", TakeLog());
+}
+
+TEST_F(MonoBehaviourModulesTest, TheAudioFilterPlaysWhileEnabledAndIsFreedWithTheBehaviour)
+{
+    TestAudioModule audio;
+    MonoBehaviour& behaviour = Running("ModuleScript");
+    EXPECT_EQ("create,dsp,play", audio.TakeCalls());
+    ASSERT_EQ(1u, audio.owners.size());
+    EXPECT_EQ(&behaviour, audio.owners[0]);
+    EXPECT_EQ(behaviour.GetOrCreateAudioFilter(), behaviour.GetOrCreateAudioFilter());
+    behaviour.SetEnabled(false);
+    EXPECT_EQ("existing,bypass", audio.TakeCalls());
+    behaviour.SetEnabled(true);
+    EXPECT_EQ("dsp,play", audio.TakeCalls()) << "the filter is kept";
+    DestroyObjectNow(behaviour.GetGameObject());
+    EXPECT_EQ("existing,bypass,destroy", audio.TakeCalls());
+
+    Running("LifeScript");
+    EXPECT_EQ("", audio.TakeCalls()) << "only scripts with OnAudioFilterRead get a filter";
+    GameObject& inactive = NewGameObject();
+    MonoBehaviour& waiting = AddScript(inactive, Script("ModuleScript"));
+    EXPECT_EQ(nullptr, waiting.GetOrCreateAudioFilter()) << "an inactive game object has none";
+    EXPECT_EQ("", audio.TakeCalls());
+    TakeLog();
+}
+
+TEST_F(MonoBehaviourModulesTest, CollisionMessagesCarryThePhysicsModulesObjects)
+{
+    MonoBehaviour& behaviour = Running("ModuleScript");
+    GameObject& gameObject = *behaviour.GetGameObject();
+    int32_t payload = 7;
+    MessageData collision(GetTypeManager().FindByName("Collision"), static_cast<void*>(&payload));
+    MessageData collision2D(GetTypeManager().FindByName("Collision2D"), static_cast<void*>(&payload));
+    ASSERT_NE(nullptr, collision.type);
+    ASSERT_NE(nullptr, collision2D.type);
+    gameObject.SendMessage(kOnCollisionEnter, collision);
+    gameObject.SendMessage(kModuleCollision2D, collision2D);
+    EXPECT_EQ("", TakeLog()) << "without the modules nothing is called";
+    {
+        TestPhysics physics;
+        gameObject.SendMessage(kOnCollisionEnter, collision);
+        gameObject.SendMessage(kModuleCollision2D, collision2D);
+        EXPECT_EQ("OnCollisionEnter 3D 7", TakeLog());
+    }
+    TestPhysics2D physics2D;
+    payload = 9;
+    gameObject.SendMessage(kModuleCollision2D, collision2D);
+    gameObject.SendMessage(kOnCollisionEnter, collision);
+    EXPECT_EQ("OnModuleCollision2D 2D 9", TakeLog());
+}
+TEST_F(MonoBehaviourModulesTest, StateMachineBehavioursOfTheAnimationModuleJoinNothingAndAwakeOnce)
+{
+    // The animation module marks the caches of its state-machine behaviours as they are built.
+    const auto markStateMachines = [](MonoScriptCache* cache) {
+        if (cache->klass == TestClass("StateMachineScript"))
+            cache->isStateMachineBehaviour = cache->sharedBetweenAnimators = 1;
+    };
+    GlobalCallbacks::Get().scriptCacheCreated.Register(markStateMachines);
+    MonoScript* script = Script("StateMachineScript");
+    GlobalCallbacks::Get().scriptCacheCreated.Unregister(markStateMachines);
+    ASSERT_NE(nullptr, script->GetScriptCache());
+    ASSERT_EQ(1, script->GetScriptCache()->isStateMachineBehaviour);
+
+    GameObject& gameObject = NewGameObject();
+    TestCameras cameras(&gameObject);
+    TestPhysics physics;
+    MonoBehaviour& behaviour = AddScript(gameObject, script);
+    gameObject.Activate();
+    EXPECT_EQ("Awake,OnEnable", TakeLog()) << "the activation's awake, not the registration";
+    RunFrame();
+    behaviour.CallUpdateMethod(kEngineMethodUpdate);
+    int32_t payload = 1;
+    MessageData collision(GetTypeManager().FindByName("Collision"), static_cast<void*>(&payload));
+    gameObject.SendMessage(kOnCollisionEnter, collision);
+    behaviour.RenderImageFilter(nullptr, nullptr);
+    EXPECT_TRUE(cameras.filters.empty());
+    EXPECT_EQ("", TakeLog()) << "no frame calls, messages or image calls";
+
+    behaviour.AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ("", TakeLog()) << "awoken once";
 }
 }
 
