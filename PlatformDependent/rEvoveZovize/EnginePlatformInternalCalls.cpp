@@ -71,6 +71,36 @@ ScriptingStringPtr SystemInfo_GetOperatingSystem()
     return ScriptingStringNew(systeminfo::GetOperatingSystem().c_str());
 }
 
+bool SystemInfo_SupportsComputeShaders()
+{
+    return systeminfo::SupportsComputeShaders();
+}
+
+bool SystemInfo_HasRenderTextureNative(int32_t format)
+{
+    return systeminfo::HasRenderTextureNative(format);
+}
+
+bool SystemInfo_SupportsTextureFormatNative(int32_t format)
+{
+    return systeminfo::SupportsTextureFormatNative(format);
+}
+
+bool SystemInfo_IsFormatSupported(int32_t format, int32_t usage)
+{
+    return systeminfo::IsFormatSupported(format, usage);
+}
+
+int32_t SystemInfo_GetCompatibleFormat(int32_t format, int32_t usage)
+{
+    return systeminfo::GetCompatibleFormat(format, usage);
+}
+
+int32_t SystemInfo_GetGraphicsFormat(int32_t kind)
+{
+    return systeminfo::GetGraphicsFormat(kind);
+}
+
 template<typename F>
 const void* Function(F* function)
 {
@@ -88,6 +118,12 @@ const InternalCallBinding kBindings[] = {
     {"VuzadEngine.SystemInfo::GetProcessorCount", Function(&SystemInfo_GetProcessorCount)},
     {"VuzadEngine.SystemInfo::GetDeviceModel", Function(&SystemInfo_GetDeviceModel)},
     {"VuzadEngine.SystemInfo::GetOperatingSystem", Function(&SystemInfo_GetOperatingSystem)},
+    {"VuzadEngine.SystemInfo::SupportsComputeShaders", Function(&SystemInfo_SupportsComputeShaders)},
+    {"VuzadEngine.SystemInfo::HasRenderTextureNative", Function(&SystemInfo_HasRenderTextureNative)},
+    {"VuzadEngine.SystemInfo::SupportsTextureFormatNative", Function(&SystemInfo_SupportsTextureFormatNative)},
+    {"VuzadEngine.SystemInfo::IsFormatSupported", Function(&SystemInfo_IsFormatSupported)},
+    {"VuzadEngine.SystemInfo::GetCompatibleFormat", Function(&SystemInfo_GetCompatibleFormat)},
+    {"VuzadEngine.SystemInfo::GetGraphicsFormat", Function(&SystemInfo_GetGraphicsFormat)},
 };
 }
 

@@ -1,6 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
 #include "PlatformDependent/rEvoveZovize/ApplicationInformation.h"
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 
 namespace
 {
@@ -13,6 +14,36 @@ core::string ToEngine(const char* text)
 
 namespace systeminfo
 {
+bool SupportsComputeShaders()
+{
+    return (GetGraphicsCaps().shaderCaps & (1u << 14)) != 0;
+}
+
+bool HasRenderTextureNative(int renderTextureFormat)
+{
+    return GetGraphicsCaps().HasRenderTextureNative(uint32_t(renderTextureFormat));
+}
+
+bool SupportsTextureFormatNative(int textureFormat)
+{
+    return GetGraphicsCaps().SupportsTextureFormatNative(uint32_t(textureFormat));
+}
+
+bool IsFormatSupported(int graphicsFormat, int usage)
+{
+    return GetGraphicsCaps().IsFormatSupportedForScripts(uint32_t(graphicsFormat), uint32_t(usage));
+}
+
+int GetCompatibleFormat(int graphicsFormat, int usage)
+{
+    return int(GetGraphicsCaps().FindSimilarSupportedFormat(uint32_t(graphicsFormat), uint32_t(usage)));
+}
+
+int GetGraphicsFormat(int defaultFormatKind)
+{
+    return int(GetGraphicsCaps().GetDefaultFormat(defaultFormatKind));
+}
+
 core::string GetDeviceName()
 {
     return ToEngine(DeviceInformation::GetDeviceName());

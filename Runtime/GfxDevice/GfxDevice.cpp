@@ -333,6 +333,9 @@ void FillSurface(RenderSurfaceBase& surface, TextureID texture, int32_t width, i
     surface.dimension = dimension;
     surface.format = format;
     surface.flags = flags;
+    // Memoryless surfaces keep nothing between passes.
+    surface.loadAction = kGfxLoadActionDontCare;
+    surface.storeAction = (flags & kSurfaceFlagMemoryless) != 0 ? kGfxStoreActionDontCare : kGfxStoreActionStore;
 }
 }
 
@@ -376,6 +379,8 @@ void GfxDevice::DestroyRenderSurface(RenderSurfaceHandle& handle)
     RenderSurfaceBase* surface = handle.object;
     if (surface == nullptr || surface->backBuffer)
         return;
+    // Jobs in flight may still render into it.
+    CompleteAllGraphicsJobs();
     DestroyRenderSurfacePlatform(surface);
     DeallocRenderSurface(surface);
     handle.object = nullptr;
@@ -906,11 +911,4 @@ bool GfxDevice::HasGPUFrameCompleted(uint64_t)
 
 void GfxDevice::WaitForGPUFrame(uint64_t) {}
 
-void GfxDevice::BeginRenderPassImpl(const GfxRenderPassSetup&)
-{
-    // The emulated render pass comes with the render-target rules.
-}
-
-void GfxDevice::NextSubPassImpl() {}
-
-void GfxDevice::EndRenderPassImpl() {}
+// The base render-pass emulation is in GfxDeviceRenderPass.cpp.

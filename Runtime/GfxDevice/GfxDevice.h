@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/ImmediateModeRecorder.h"
 #include "Runtime/GfxDevice/RecentVertexDeclarations.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/StereoExtension.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Color.h"
@@ -517,6 +518,14 @@ public:
     virtual void NextSubPassImpl();
     virtual void EndRenderPassImpl();
 
+    // Render targets and emulated render passes: validation faults are logged as errors and leave
+    // the previous targets or pass state as they were.
+    void SetRenderTargets(const GfxRenderTargetSetup& setup);
+    void BeginRenderPassCommon(const GfxRenderPassSetup& setup);
+    void NextSubPass();
+    void EndRenderPass();
+    const GfxRenderPassState& GetRenderPassState() const { return m_RenderPass; }
+
     // Shared helpers that are not operations of the interface.
     GfxBuffer* GetSharedQuadIndexBuffer(uint32_t quadCount);
     uint32_t GetMaxStaticBatchIndices() const { return kMaxStaticBatchIndices; }
@@ -616,6 +625,7 @@ private:
     RecentVertexDeclarations m_RecentVertexDeclarations[4];
     dynamic_array<TextureID> m_OwnedTextureIDs;
     int32_t m_FrameBufferInputIDs[8];
+    GfxRenderPassState m_RenderPass;
     int32_t m_GraphicsJobsSyncPoint = 1;
     uintptr_t m_DeviceUserData = 0;
     GeometryJobTasks* m_GeometryJobTasks = nullptr;

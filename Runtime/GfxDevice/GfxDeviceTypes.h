@@ -198,6 +198,11 @@ struct RenderSurfaceBase
     uint32_t flags = 0;
     bool backBuffer = false;
     bool colorSurface = false;
+    // Load action (0 load, 1 clear, 2 don't care), store action (0 store, 1 resolve, 2 store and
+    // resolve, 3 don't care), and the single-sample surface a multisampled one resolves into.
+    uint8_t loadAction = 0;
+    uint8_t storeAction = 0;
+    RenderSurfaceBase* resolveTarget = nullptr;
 };
 
 // A render-surface handle: a one-pointer box.

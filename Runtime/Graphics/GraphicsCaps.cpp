@@ -3,6 +3,8 @@
 #include <cstdio>
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderTextureFormat.h"
+#include "Runtime/Graphics/TextureFormat.h"
 
 namespace
 {
@@ -79,6 +81,72 @@ uint32_t GraphicsCaps::GetCompatibleFormat(uint32_t format, uint32_t usageBit) c
             return 0;
     }
     return 0;
+}
+
+namespace
+{
+// The render-texture or texture format's usage, through the fallback chain for formats that
+// are neither float nor compressed.
+bool IsNativeFormat(const GraphicsCaps& caps, uint32_t format, uint32_t usageBit)
+{
+    const int32_t mode = IsIEEEFloatFormat(format) || IsCompressedFormat(format) ? 0 : 1;
+    return caps.IsFormatSupported(format, usageBit, mode);
+}
+
+// Formats laid out alike: components, block size, and the flag groups that tell numeric kind,
+// depth, stencil and coarse alpha apart.
+bool AreSimilarFormats(uint32_t a, uint32_t b)
+{
+    static constexpr uint32_t kComparedGroups[] = {
+        0x18, 0x28, 0x50, 0x60, kFormatFlagIEEEFloat, kFormatFlagDepth, kFormatFlagStencil, kFormatFlagCoarseAlpha};
+    const GraphicsFormatDesc& x = GetGraphicsFormatDesc(a);
+    const GraphicsFormatDesc& y = GetGraphicsFormatDesc(b);
+    if (x.colorComponents != y.colorComponents || x.alphaComponents != y.alphaComponents || x.blockSize != y.blockSize)
+        return false;
+    for (uint32_t group : kComparedGroups)
+        if ((x.flags & group) != (y.flags & group))
+            return false;
+    return true;
+}
+}
+
+bool GraphicsCaps::HasRenderTextureNative(uint32_t renderTextureFormat) const
+{
+    return IsNativeFormat(*this, RenderTextureFormatToGraphicsFormat(renderTextureFormat, false), kFormatUsageRender);
+}
+
+bool GraphicsCaps::SupportsTextureFormatNative(uint32_t textureFormat) const
+{
+    return IsNativeFormat(*this, GetGraphicsFormat(textureFormat, false, kGammaColorSpace), kFormatUsageBitSample);
+}
+
+bool GraphicsCaps::IsFormatSupportedForScripts(uint32_t format, uint32_t usage) const
+{
+    if (format == 0 || !HasUsage(format, usage))
+        return false;
+    if (usage == 4 || usage == 5 || (usage >= 9 && usage <= 14))
+        return HasUsage(format, kFormatUsageRender) && (hasRenderToAnyFormat || GetRenderTextureFormat(format) != kRenderTextureFormatNone);
+    if (usage <= 2)
+        return HasUsage(format, kFormatUsageBitSample) && GetTextureFormat(format) != 0;
+    return true;
+}
+
+uint32_t GraphicsCaps::FindSimilarSupportedFormat(uint32_t format, uint32_t usage) const
+{
+    if (IsFormatSupportedForScripts(format, usage))
+        return format;
+    // Out-of-range values would read format 0's descriptor.
+    if (format >= kGraphicsFormatCount)
+        return 0;
+    if (!IsCompressedFormat(format))
+    {
+        const bool wantsSRGB = IsSRGBFormat(format);
+        for (uint32_t candidate = 0; candidate < kGraphicsFormatCount; ++candidate)
+            if (IsFormatSupportedForScripts(candidate, usage) && AreSimilarFormats(candidate, format) && (wantsSRGB || !IsSRGBFormat(candidate)))
+                return candidate;
+    }
+    const uint32_t compatible = GetCompatibleFormat(format, usage);
+    return IsFormatSupportedForScripts(compatible, usage) ? compatible : 0;
 }
 
 uint32_t GraphicsCaps::GetDefaultFormat(int32_t kind) const

@@ -156,6 +156,19 @@ struct GraphicsCaps
     uint32_t GetCompatibleFormat(uint32_t format, uint32_t usageBit) const;
     uint32_t GetDefaultFormat(int32_t kind) const;
 
+    // The checks scripts see. A render-texture format renders, or a texture format samples, when
+    // its GraphicsFormat has the usage, through the fallback chain unless it is float or
+    // compressed. A format supports a usage when it has the bit; rendering usages (4, 5, 9-14)
+    // also need rendering and a render-texture equivalent (which rendering to any format stands
+    // in for), sampling usages (0-2) sampling and a texture-format equivalent.
+    bool HasRenderTextureNative(uint32_t renderTextureFormat) const;
+    bool SupportsTextureFormatNative(uint32_t textureFormat) const;
+    bool IsFormatSupportedForScripts(uint32_t format, uint32_t usage) const;
+    // The format itself when scripts may use it for the usage; else (unless it is compressed) the
+    // lowest format that may and is laid out alike (an sRGB one only for an sRGB format); else
+    // the fallback chain's answer when scripts may use it, or 0.
+    uint32_t FindSimilarSupportedFormat(uint32_t format, uint32_t usage) const;
+
     static bool IsDirectColor32Format(uint32_t format);
     static bool IsSetPixelsFormat(uint32_t format);
     static bool IsGetPixelsFormat(uint32_t format);

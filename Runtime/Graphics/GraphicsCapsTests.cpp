@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Graphics/RenderTextureFormat.h"
+#include "Runtime/Graphics/TextureFormat.h"
 
 TEST(GraphicsCaps, FreshRecordHasOnlyDefaultUsagesAndNeverFormatZero)
 {
@@ -216,4 +218,102 @@ TEST(GraphicsCaps, ClearStringsAndGlobalRecord)
     caps.ClearStrings();
     EXPECT_TRUE(caps.rendererString.empty() && caps.vendorString.empty() && caps.versionString.empty() && caps.fullVersionString.empty() &&
                 caps.driverVersionString.empty());
+}
+
+TEST(GraphicsCaps, FormatSupportAsScriptsSeeIt)
+{
+    GraphicsCaps caps;
+    for (uint32_t& entry : caps.formatCaps)
+        entry = 0;
+    struct Case
+    {
+        uint32_t format, bits, usage;
+        bool renderToAny, expected;
+    };
+    const uint32_t render = 1u << kFormatUsageRender;
+    const Case cases[] = {
+        {0, ~0u, 6, false, false},
+        {8, render, 4, false, true},
+        {8, 1u << 5, 5, false, false}, // blending needs rendering too
+        {8, render | (1u << 5), 5, false, true},
+        {8, 1u << 12, 12, false, false}, // so does multisampling
+        {53, render, 4, false, false},   // no render-texture equivalent
+        {53, render, 4, true, true},
+        {53, 1u << 4, 9, true, false}, // read-back needs its own bit
+        {8, 1u << 6, 6, false, true},  // other usages need only their bit
+        {8, 1u << 3, 3, false, true},
+        {8, 1u << 0, 0, false, true},
+        {8, 1u << 1, 1, false, false},  // sampling usages need sampling
+        {55, 1u << 0, 0, false, false}, // and a texture-format equivalent
+        {8, ~0u, 40, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        caps.formatCaps[c.format] = c.bits;
+        caps.hasRenderToAnyFormat = c.renderToAny;
+        EXPECT_EQ(c.expected, caps.IsFormatSupportedForScripts(c.format, c.usage)) << c.format << " usage " << c.usage;
+        caps.formatCaps[c.format] = 0;
+    }
+}
+
+TEST(GraphicsCaps, SimilarSupportedFormats)
+{
+    GraphicsCaps caps;
+    const uint32_t render = 1u << kFormatUsageRender;
+    struct Case
+    {
+        uint32_t supported; // the one format that renders
+        uint32_t wanted;
+        uint32_t expected;
+    };
+    // 8 RGBA8 UNorm, 4 its sRGB form; 59 and 57 the BGRA8 UNorm and sRGB forms.
+    const Case cases[] = {
+        {8, 8, 8},
+        {59, 8, 59},
+        {57, 8, 0}, // an sRGB format only stands in for an sRGB one
+        {57, 4, 57},
+        {53, 8, 0}, // a one-channel format is not alike
+        {8, 0, 0},
+        {8, kGraphicsFormatCount, 0},
+        {8, 0xFFFFFFFFu, 0},
+    };
+    for (const Case& c : cases)
+    {
+        for (uint32_t& entry : caps.formatCaps)
+            entry = 0;
+        caps.formatCaps[c.supported] = render;
+        EXPECT_EQ(c.expected, caps.FindSimilarSupportedFormat(c.wanted, kFormatUsageRender)) << c.supported << " for " << c.wanted;
+    }
+
+    // A compressed format (96, falling back to 4) is not matched by layout: only its chain counts,
+    // and only when its answer passes the script check.
+    for (uint32_t& entry : caps.formatCaps)
+        entry = 0;
+    caps.formatCaps[4] = 1u << kFormatUsageBitSample;
+    EXPECT_EQ(4u, caps.FindSimilarSupportedFormat(96, kFormatUsageBitSample));
+    // Blending without rendering: the chain finds 4, which scripts may not blend into.
+    caps.formatCaps[4] = 1u << kFormatUsageBitBlend;
+    EXPECT_EQ(4u, caps.GetCompatibleFormat(96, kFormatUsageBitBlend));
+    EXPECT_EQ(0u, caps.FindSimilarSupportedFormat(96, kFormatUsageBitBlend));
+}
+
+TEST(GraphicsCaps, NativeRenderTextureAndTextureFormats)
+{
+    GraphicsCaps caps;
+    for (uint32_t& entry : caps.formatCaps)
+        entry = 0;
+    // Render-texture format 0 is RGBA8 UNorm (8); texture format 4 (RGBA32) samples as 8 too.
+    caps.formatCaps[8] = (1u << kFormatUsageRender) | (1u << kFormatUsageBitSample);
+    EXPECT_TRUE(caps.HasRenderTextureNative(0));
+    EXPECT_TRUE(caps.SupportsTextureFormatNative(4));
+    // Render-texture format 16 is format 5, whose fallback is 8: the chain counts.
+    EXPECT_TRUE(caps.HasRenderTextureNative(16));
+    // Format 2 is the float format 48, whose fallback 52 renders: a float format's chain does not.
+    caps.formatCaps[52] = 1u << kFormatUsageRender;
+    EXPECT_FALSE(caps.HasRenderTextureNative(2));
+    caps.formatCaps[48] = 1u << kFormatUsageRender;
+    EXPECT_TRUE(caps.HasRenderTextureNative(2));
+    caps.formatCaps[8] = 0;
+    EXPECT_FALSE(caps.HasRenderTextureNative(0));
+    EXPECT_FALSE(caps.SupportsTextureFormatNative(4));
 }

@@ -95,6 +95,8 @@ struct GlobalCallbacks
     // Unloading unused assets asks for further live objects: listeners mark them by instance ID
     // with MarkInstanceIDAsRoot.
     static constinit inline CallbackArray<GenericSlowGarbageCollector*> collectGarbageRoots;
+    // Raised by the graphics start-up just before the device is created.
+    static constinit inline EventArray beforeGfxDeviceCreated;
 };
 
 // Invoked with false just before and with true just after all player preferences are deleted.
