@@ -39,6 +39,9 @@ vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule
 vz_managed_assembly(VuzadEngine.dll SOURCES managed/engine/VuzadEngine REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll FLAGS -unsafe)
+# The scripts of the data builder's fixture content.
+vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
 get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
 add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})

@@ -146,6 +146,19 @@ void MonoScript::SetClass(const core::string& className, const core::string& nam
     m_AssemblyName = assemblyName;
 }
 
+void MonoScript::SetClass(ScriptingClassPtr klass)
+{
+    SetClass(NestedClassPath(klass),
+             core::string(ScriptingClassGetNamespace(OutermostClass(klass)), kMemString),
+             core::string(ScriptingClassGetAssemblyName(klass), kMemString));
+}
+
+core::string GetScriptFullClassName(ScriptingClassPtr klass)
+{
+    const char* nameSpace = ScriptingClassGetNamespace(OutermostClass(klass));
+    return nameSpace[0] == 0 ? NestedClassPath(klass) : core::string(nameSpace, kMemString) + "." + NestedClassPath(klass);
+}
+
 MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)
 {
     MonoScript* script =
@@ -154,9 +167,7 @@ MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass)
         return nullptr;
     script->Reset();
     script->SetScriptText(core::string(kMemString));
-    script->SetClass(NestedClassPath(klass),
-                     core::string(ScriptingClassGetNamespace(OutermostClass(klass)), kMemString),
-                     core::string(ScriptingClassGetAssemblyName(klass), kMemString));
+    script->SetClass(klass);
     if (MonoManager* manager = GetMonoManagerPtr())
         manager->AddScript(script->GetInstanceID());
     script->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);

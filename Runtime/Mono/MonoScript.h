@@ -50,6 +50,9 @@ class MonoScript : public TextAsset
     // A nested class is named by its enclosing classes' names and its own, joined by "/"; its
     // namespace is the outermost class's.
     void SetClass(const core::string& className, const core::string& nameSpace, const core::string& assemblyName);
+    // The same names for a managed class: its nested-name path, its outermost class's namespace
+    // and its assembly's name.
+    void SetClass(ScriptingClassPtr klass);
 
     // Version 5, after the name (the text of the text asset is neither stored nor read):
     // "m_ExecutionOrder", "m_PropertiesHash", "m_ClassName", "m_Namespace", "m_AssemblyName", each
@@ -68,6 +71,8 @@ private:
     core::string m_AssemblyName;
 };
 
+// What GetFullClassName answers for the script asset of the class.
+core::string GetScriptFullClassName(ScriptingClassPtr klass);
 // A new registered script asset for a class without a stored one, listed by the scripting
 // manager and rebuilt.
 MonoScript* CreateMonoScriptForClass(ScriptingClassPtr klass);

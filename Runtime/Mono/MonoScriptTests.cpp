@@ -154,6 +154,7 @@ TEST_F(MonoScriptTest, AScriptMadeForANestedClassNamesItsPathAndIsListed)
     EXPECT_EQ("ScriptingTests", std::string(script->GetNamespace().c_str()));
     EXPECT_EQ("ScriptingRuntimeTests", std::string(script->GetAssemblyName().c_str()));
     EXPECT_EQ("ScriptingTests.Outer/Middle/Inner", std::string(script->GetFullClassName().c_str()));
+    EXPECT_EQ("ScriptingTests.Outer/Middle/Inner", std::string(GetScriptFullClassName(inner).c_str()));
     EXPECT_EQ(inner, script->GetScriptClass());
     EXPECT_EQ(kScriptKindNotDerived, script->GetScriptKind());
 

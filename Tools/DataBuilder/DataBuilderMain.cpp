@@ -1,6 +1,7 @@
 // The data builder's program: builds the authored content folder into a player data folder.
 //
 //     VuzadDataBuilder --content <content folder> --output <data folder> [--archive]
+//                      [--assemblies <folder of the managed assemblies, default <data folder>/Managed>]
 //
 // Exit code 0 when the data was built, 1 when the content has an error (reported, nothing
 // written), 2 for a wrong command line.
@@ -15,7 +16,7 @@
 
 namespace
 {
-const char kUsage[] = "Usage: VuzadDataBuilder --content <content folder> --output <data folder> [--archive]";
+const char kUsage[] = "Usage: VuzadDataBuilder --content <content folder> --output <data folder> [--archive] [--assemblies <folder>]";
 
 bool ParseArguments(int argc, char** argv, DataBuildOptions& options)
 {
@@ -26,6 +27,8 @@ bool ParseArguments(int argc, char** argv, DataBuildOptions& options)
             options.contentFolder = argv[++i];
         else if (strcmp(argv[i], "--output") == 0 && hasValue)
             options.outputFolder = argv[++i];
+        else if (strcmp(argv[i], "--assemblies") == 0 && hasValue)
+            options.assemblyFolder = argv[++i];
         else if (strcmp(argv[i], "--archive") == 0)
             options.archive = true;
         else

@@ -131,15 +131,27 @@ struct Sink
 class Walker
 {
 public:
-    Walker(AuthoredReferenceResolver& resolver, AuthoredValueError& error)
+    Walker(AuthoredReferenceResolver& resolver, AuthoredValueError& error, dynamic_array<AuthoredManagedReference>* managedReferences)
         : m_Resolver(resolver)
         , m_Error(error)
+        , m_ManagedReferences(managedReferences)
     {
     }
 
     bool Emit(const TypeTreeIterator& node, const rapidjson::Value* json, Source& source, Sink& sink)
     {
         const TypeTreeNode& stored = node.GetNode();
+        if ((stored.m_NodeFlags & TypeTreeNode::kNodeIsManagedReferenceRegistry) != 0)
+            return EmitRegistry(json, source, sink);
+        // The objects of SerializeReference fields are not laid here: their values go to the caller.
+        if (json != nullptr && (stored.m_NodeFlags & (TypeTreeNode::kNodeIsManagedReference | TypeTreeNode::kNodeIsArrayOfManagedReferences)) != 0)
+        {
+            if (m_ManagedReferences == nullptr)
+                return Fail("is a SerializeReference field, whose objects cannot be authored here");
+            m_ManagedReferences->push_back(
+                AuthoredManagedReference{m_Path, json, (stored.m_NodeFlags & TypeTreeNode::kNodeIsArrayOfManagedReferences) != 0});
+            json = nullptr;
+        }
         bool ok;
         if (stored.IsArray())
             ok = EmitArray(node, json, source, sink);
@@ -209,6 +221,20 @@ private:
             if (!Emit(child, member != json->MemberEnd() ? &member->value : nullptr, source, sink))
                 return false;
             m_Path.resize(length);
+        }
+        return true;
+    }
+
+    // The registry of the objects held by SerializeReference fields, the last part of a script
+    // object's stream, whose tree is only a template: its bytes are kept as they are.
+    bool EmitRegistry(const rapidjson::Value* json, Source& source, Sink& sink)
+    {
+        if (json != nullptr)
+            return Fail("is written from the objects of the SerializeReference fields");
+        if (!source.zeros && source.position < source.size)
+        {
+            sink.Write(source.data + source.position, source.size - source.position);
+            source.position = source.size;
         }
         return true;
     }
@@ -382,15 +408,17 @@ private:
 
     AuthoredReferenceResolver& m_Resolver;
     AuthoredValueError& m_Error;
+    dynamic_array<AuthoredManagedReference>* m_ManagedReferences;
     core::string m_Path;
 };
 }
 
 bool LayAuthoredValues(const TypeTree& tree, const uint8_t* defaults, size_t size, const rapidjson::Value& fields,
-                       AuthoredReferenceResolver& resolver, dynamic_array<uint8_t>& out, AuthoredValueError& error)
+                       AuthoredReferenceResolver& resolver, dynamic_array<uint8_t>& out, AuthoredValueError& error,
+                       dynamic_array<AuthoredManagedReference>* managedReferences)
 {
     out.clear();
-    Walker walker(resolver, error);
+    Walker walker(resolver, error, managedReferences);
     Source source{defaults, size, 0, false, false};
     Sink sink{&out};
     if (!walker.Emit(tree.Root(), &fields, source, sink))

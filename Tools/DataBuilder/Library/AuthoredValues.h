@@ -11,7 +11,10 @@
 //     out are zero, empty or null;
 //   - "bool" takes true or false, the integer types an integer in their range (or true or false
 //     for integers holding a boolean), "float" and "double" any number;
-//   - an object reference ("PPtr<Class>") takes the id of an authored object, or null.
+//   - an object reference ("PPtr<Class>") takes the id of an authored object, or null;
+//   - SerializeReference fields keep their defaults, and so does the registry of the objects they
+//     hold (the last part of a script object's stream): their authored values are handed back,
+//     for the caller to set the objects in memory.
 #include <rapidjson/fwd.h>
 #include <cstddef>
 #include <cstdint>
@@ -37,9 +40,19 @@ struct AuthoredValueError
     core::string message;
 };
 
+// An authored value of a SerializeReference field (an array of them when isArray), not laid.
+struct AuthoredManagedReference
+{
+    core::string field; // the field's path, as in AuthoredValueError
+    const rapidjson::Value* value;
+    bool isArray;
+};
+
 // Writes into out the stream of an object whose defaults stream is [defaults, defaults + size)
 // and whose tree is tree, with the fields of the JSON object fields authored. False, with the
 // field and the problem in error, for authored values the tree refuses, and for a defaults stream
-// the tree does not describe.
+// the tree does not describe. The values of SerializeReference fields go to managedReferences;
+// without it they are refused.
 bool LayAuthoredValues(const TypeTree& tree, const uint8_t* defaults, size_t size, const rapidjson::Value& fields,
-                       AuthoredReferenceResolver& resolver, dynamic_array<uint8_t>& out, AuthoredValueError& error);
+                       AuthoredReferenceResolver& resolver, dynamic_array<uint8_t>& out, AuthoredValueError& error,
+                       dynamic_array<AuthoredManagedReference>* managedReferences = nullptr);

@@ -250,3 +250,93 @@ TEST(AuthoredValues, RefusesADefaultStreamItsTreeDoesNotDescribe)
     EXPECT_NE(std::string::npos, std::string(applied.error.message.c_str()).find("which its type tree describes as"))
         << applied.error.message.c_str();
 }
+
+namespace
+{
+// A script object's stream in small: a SerializeReference field, a plain one, and the registry
+// of referenced objects, whose tree is a template shorter than its stored bytes.
+struct ReferenceHolder
+{
+    static constexpr const char* kSerializedTypeName = "ReferenceHolder";
+
+    int32_t held = 3;
+    int32_t after = 5;
+    int32_t references = 0;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(held, "held");
+        transfer.Transfer(after, "after");
+        transfer.Transfer(references, "references");
+    }
+};
+
+struct HolderApplied
+{
+    bool ok = false;
+    AuthoredValueError error;
+    std::vector<uint8_t> defaults;
+    std::vector<uint8_t> bytes;
+};
+
+// The handed-back values point into document.
+HolderApplied ApplyToHolder(rapidjson::Document& document, const char* json, dynamic_array<AuthoredManagedReference>* references)
+{
+    ReferenceHolder holder;
+    TypeTree tree;
+    serialize_test::Generate(tree, holder);
+    for (size_t i = 0; i < tree.GetNodeCount(); ++i)
+    {
+        const std::string name = TypeTreeIterator(&tree, &tree.GetData(), int32_t(i)).Name();
+        if (name == "held")
+            tree.GetNode(int32_t(i)).m_NodeFlags |= TypeTreeNode::kNodeIsManagedReference;
+        if (name == "references")
+            tree.GetNode(int32_t(i)).m_NodeFlags |= TypeTreeNode::kNodeIsManagedReferenceRegistry;
+    }
+    HolderApplied applied;
+    applied.defaults = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(holder, "Base"); });
+    applied.defaults.insert(applied.defaults.end(), {1, 2, 3, 4, 5, 6, 7, 8});
+    document.Parse(json);
+    TestResolver resolver;
+    dynamic_array<uint8_t> out(kMemTempAlloc);
+    applied.ok = LayAuthoredValues(tree, applied.defaults.data(), applied.defaults.size(), document, resolver, out, applied.error, references);
+    applied.bytes.assign(out.begin(), out.end());
+    return applied;
+}
+}
+
+TEST(AuthoredValues, HandsBackSerializeReferenceValuesAndKeepsTheRegistryBytes)
+{
+    dynamic_array<AuthoredManagedReference> references(kMemTempAlloc);
+    rapidjson::Document document;
+    const HolderApplied applied = ApplyToHolder(document, R"({"held": {"class": "Shape"}, "after": 6})", &references);
+    ASSERT_TRUE(applied.ok) << applied.error.field.c_str() << ": " << applied.error.message.c_str();
+    std::vector<uint8_t> expected = applied.defaults;
+    expected[4] = 6;
+    EXPECT_EQ(expected, applied.bytes);
+    ASSERT_EQ(1u, references.size());
+    EXPECT_STREQ("held", references[0].field.c_str());
+    EXPECT_FALSE(references[0].isArray);
+    EXPECT_TRUE(references[0].value->IsObject());
+
+    const struct
+    {
+        const char* json;
+        bool withList;
+        const char* field;
+        const char* message;
+    } refused[] = {
+        {R"({"held": null})", false, "held", "is a SerializeReference field, whose objects cannot be authored here"},
+        {R"({"references": 1})", true, "references", "is written from the objects of the SerializeReference fields"},
+    };
+    for (const auto& c : refused)
+    {
+        dynamic_array<AuthoredManagedReference> list(kMemTempAlloc);
+        rapidjson::Document other;
+        const HolderApplied failed = ApplyToHolder(other, c.json, c.withList ? &list : nullptr);
+        EXPECT_FALSE(failed.ok) << c.json;
+        EXPECT_STREQ(c.field, failed.error.field.c_str()) << c.json;
+        EXPECT_STREQ(c.message, failed.error.message.c_str()) << c.json;
+    }
+}

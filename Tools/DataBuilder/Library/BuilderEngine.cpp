@@ -3,9 +3,16 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLibrary.h"
+#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+
+namespace
+{
+bool s_ScriptingStarted = false;
+}
 
 void StartBuilderEngine()
 {
@@ -22,8 +29,25 @@ void StartBuilderEngine()
     CreatePathNamePersistentManager();
 }
 
+bool StartBuilderScripting(const char* assemblyFolder)
+{
+    const char* arguments[] = {""};
+    if (!InitializeScriptingRuntime(assemblyFolder, assemblyFolder, 1, arguments))
+    {
+        VZ_REPORT(kModeError, "The managed runtime cannot be started over '%s'", assemblyFolder);
+        return false;
+    }
+    s_ScriptingStarted = true;
+    return true;
+}
+
 void StopBuilderEngine()
 {
+    if (s_ScriptingStarted)
+    {
+        ShutdownScriptingRuntime();
+        s_ScriptingStarted = false;
+    }
     DestroyPersistentManager();
     ClassIDRemap::Clear();
     GetTypeManager().CallCleanupClass();

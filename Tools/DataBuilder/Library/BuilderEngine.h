@@ -8,3 +8,8 @@
 // Once per process; StopBuilderEngine undoes it in reverse.
 void StartBuilderEngine();
 void StopBuilderEngine();
+
+// The managed runtime over the folder of the assemblies, for content with scripts; at most once
+// per process, after StartBuilderEngine. StopBuilderEngine shuts it down again; every object
+// that holds a managed instance must be gone by then. False after an error report.
+bool StartBuilderScripting(const char* assemblyFolder);

@@ -11,6 +11,8 @@ namespace
 const char kIdKey[] = "id";
 const char kClassKey[] = "class";
 const char kFieldsKey[] = "fields";
+const char kScriptKey[] = "script";
+const char kScriptHostClass[] = "MonoBehaviour";
 
 bool ReadWholeFile(const core::string& path, core::string& text)
 {
@@ -142,6 +144,23 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 return false;
             }
             object.className = className->value.GetString();
+            const auto script = entry.FindMember(kScriptKey);
+            if (script != entry.MemberEnd())
+            {
+                if (!script->value.IsString() || script->value.GetStringLength() == 0)
+                {
+                    ReportError(&object, kScriptKey, "a script is named by its class with a non-empty string");
+                    return false;
+                }
+                object.script = script->value.GetString();
+            }
+            if (object.script.empty() != (object.className != kScriptHostClass))
+            {
+                ReportError(&object,
+                            kScriptKey,
+                            object.script.empty() ? "a MonoBehaviour names the script class it runs" : "only a MonoBehaviour runs a script");
+                return false;
+            }
             const auto fields = entry.FindMember(kFieldsKey);
             if (fields != entry.MemberEnd())
             {
@@ -155,9 +174,9 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
             {
                 const char* key = member->name.GetString();
-                if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kFieldsKey) != 0)
+                if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0)
                 {
-                    ReportError(&object, key, "is not a part of an object (\"id\", \"class\", \"fields\")");
+                    ReportError(&object, key, "is not a part of an object (\"id\", \"class\", \"script\", \"fields\")");
                     return false;
                 }
             }

@@ -1,7 +1,8 @@
 #pragma once
 // One authored content file: a JSON object whose lists ("objects", and in scenes "assets") hold
 // the authored objects, each {"id": optional name other objects refer to it by, "class": the
-// engine class, "fields": optional object of serialized fields}. Loading checks this shape;
+// engine class, "script": for a "MonoBehaviour", the script class it runs ("Namespace.Class",
+// nested classes as "Namespace.Outer/Inner"), "fields": optional object of serialized fields}. Loading checks this shape;
 // every problem is reported naming the file, the object and the field.
 #include <rapidjson/fwd.h>
 #include <cstddef>
@@ -14,6 +15,7 @@ struct ContentObject
 {
     core::string id; // empty when the object has none
     core::string className;
+    core::string script;                      // empty when the object names none
     const rapidjson::Value* fields = nullptr; // null when none are authored
     // The list holding the object and its place in it.
     const char* list = "";

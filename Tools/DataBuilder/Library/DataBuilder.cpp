@@ -6,39 +6,86 @@
 #include <map>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/PreloadData.h"
+#include "Runtime/File/FileVFS.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/PersistentManager.h"
-#include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveWriter.h"
+#include "Tools/DataBuilder/Library/AuthoredManagedReferences.h"
 #include "Tools/DataBuilder/Library/AuthoredValues.h"
+#include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Tools/DataBuilder/Library/ContentFile.h"
 #include "Tools/DataBuilder/Library/OutputFiles.h"
+#include "Tools/DataBuilder/Library/TransferStreams.h"
 
 namespace
 {
 const char kSettingsFile[] = "Settings.json";
 const char kGlobalManagersFile[] = "globalgamemanagers";
+const char kGlobalAssetsFile[] = "globalgamemanagers.assets";
 const char kArchiveFile[] = "data.vuzad3d";
+const char kManagedFolder[] = "Managed";
 const char kSceneListClass[] = "BuildSettings";
 const char kSceneListField[] = "scenes";
 const char* const kSettingsLists[] = {"objects"};
 const char* const kSceneLists[] = {"objects", "assets"};
+const char kAssemblyListField[] = "m_AssemblyNames";
+const char kScriptListField[] = "m_Scripts";
+const char kAssemblyTypesField[] = "m_AssemblyTypes";
+// The type of an assembly whose classes lookups search as a fallback.
+const int32_t kFallbackAssemblyType = 2;
+const char kScriptKey[] = "script";
 
 // One object to build: where it is authored, what it becomes, where it is stored.
+struct PlannedFile;
 struct PlannedObject
 {
+    const PlannedFile* file;
     const ContentFile* source;
-    const ContentObject* content;
+    const ContentObject* content; // null for the script assets, which are not authored
     const ClassType* type;
     int64_t pathID;
     InstanceID id = kInstanceIDNone;
     Object* object = nullptr;
+    ScriptingClassPtr scriptClass = nullptr; // the class a script asset names
+    bool authored = false;
 };
+
+// The managed class an object's stored form depends on: a script host's script class.
+using TreeKey = std::pair<const ClassType*, ScriptingClassPtr>;
+TreeKey TreeKeyOf(Object& object)
+{
+    ScriptingClassPtr klass = object.Is<MonoBehaviour>() ? static_cast<MonoBehaviour&>(object).GetScriptReference().GetScriptClass() : nullptr;
+    return TreeKey(object.GetClassType(), klass);
+}
+
+// Classes whose objects can be script components or scriptable objects.
+bool IsScriptClass(ScriptingClassPtr klass)
+{
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    if (ScriptingClassIsAbstract(klass) || ScriptingClassIsGeneric(klass))
+        return false;
+    return (core.monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, core.monoBehaviour) && klass != core.monoBehaviour) ||
+           (core.scriptableObject != nullptr && ScriptingClassIsSubclassOf(klass, core.scriptableObject) && klass != core.scriptableObject);
+}
+
+// Whether the managed class or one of its bases has the name.
+bool ClassOrBaseIsNamed(ScriptingClassPtr klass, const char* name)
+{
+    for (; klass != nullptr; klass = ScriptingClassGetParent(klass))
+        if (strcmp(ScriptingClassGetName(klass), name) == 0)
+            return true;
+    return false;
+}
 
 // One output file and its objects in ascending path-ID order.
 struct PlannedFile
@@ -50,37 +97,26 @@ struct PlannedFile
 // The object's stream as the binary writing kind gives it.
 void WriteStream(Object& object, int32_t options, dynamic_array<uint8_t>& out)
 {
-    BlockMemoryCacheWriter sink(kMemTempAlloc);
-    BinaryWriteTransfer transfer(options, serialized_file::kTargetPlatform);
-    transfer.GetCachedWriter().Open(&sink);
-    object.VirtualRedirectTransfer(transfer);
-    transfer.GetCachedWriter().Close();
-    out.resize_uninitialized(sink.GetLength());
-    for (size_t at = 0; at < out.size(); at += sink.GetBlockSize())
-        memcpy(out.data() + at, sink.GetBlocks()[at / sink.GetBlockSize()], std::min(sink.GetBlockSize(), out.size() - at));
+    WriteStreamWith(options, out, [&](BinaryWriteTransfer& transfer) { object.VirtualRedirectTransfer(transfer); });
 }
 
 // Reads the stream into the object with the binary reading kind; the bytes it took.
 size_t ReadStream(Object& object, dynamic_array<uint8_t>& bytes)
 {
-    char* block = reinterpret_cast<char*>(bytes.data());
-    MemoryCacherReadBlocks source(&block, bytes.size(), std::max<size_t>(bytes.size(), 1));
-    BinaryReadTransfer transfer(kNoTransferInstructionFlags, object.GetMemoryLabel());
-    transfer.GetCachedReader().Open(&source, 0, bytes.size());
-    object.VirtualRedirectTransfer(transfer);
-    return transfer.GetCachedReader().Close();
+    return ReadStreamWith(bytes, object.GetMemoryLabel(), [&](BinaryReadTransfer& transfer) { object.VirtualRedirectTransfer(transfer); });
 }
 
-// The class a reference field holds: "PPtr<Transform>" gives Transform; null for a class the
-// registry does not know by that name.
+// The engine class a reference field holds: "PPtr<Transform>" and "PPtr<$Transform>" give
+// Transform; null for a class the registry does not know by that name.
 const ClassType* ReferencedClass(const char* referenceType)
 {
     const char* open = strchr(referenceType, '<');
     const char* close = strrchr(referenceType, '>');
     if (open == nullptr || close == nullptr || close <= open + 1)
         return nullptr;
-    const core::string name(open + 1, size_t(close - open - 1), kMemTempAlloc);
-    return GetTypeManager().FindByName(name.c_str());
+    // Script fields name their classes with a "$" in front.
+    const char* name = open[1] == '$' ? open + 2 : open + 1;
+    return close > name ? GetTypeManager().FindByName(core::string(name, size_t(close - name), kMemTempAlloc).c_str()) : nullptr;
 }
 
 class Builder : public AuthoredReferenceResolver
@@ -96,7 +132,7 @@ public:
 
     bool Run()
     {
-        if (!PlanSettings() || !PlanScenes() || !ProduceObjects() || !AuthorObjects())
+        if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects() || !BindScripts() || !AuthorObjects())
             return false;
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
         outputs.reserve(m_Files.size());
@@ -126,6 +162,19 @@ public:
             reason = FormatToString("'%s' is a %s, which a %s field cannot hold", id, object.type->className, referenceType);
             return false;
         }
+        // A field of a script class's type ("PPtr<$Class>", where the class is no engine class)
+        // holds script objects of that class.
+        const char* managed = strstr(referenceType, "<$");
+        if (managed != nullptr && expected == nullptr)
+        {
+            const core::string name(managed + 2, strlen(managed + 2) - 1, kMemTempAlloc);
+            ScriptingClassPtr klass = object.object != nullptr && object.object->Is<MonoBehaviour>() ? TreeKeyOf(*object.object).second : nullptr;
+            if (!ClassOrBaseIsNamed(klass, name.c_str()))
+            {
+                reason = FormatToString("'%s' is no script object of class %s, which the field holds", id, name.c_str());
+                return false;
+            }
+        }
         out = object.id;
         return true;
     }
@@ -149,7 +198,92 @@ private:
         }
         m_PlannedByContent[&content] = m_Objects.size();
         into.objects.push_back(m_Objects.size());
-        m_Objects.push_back(PlannedObject{&file, &content, type, pathID});
+        m_Objects.push_back(PlannedObject{&into, &file, &content, type, pathID});
+        return true;
+    }
+
+    // The scripting manager is made and authored first: its assemblies are opened with the
+    // managed runtime over the assembly folder, and every script class in them gets a script
+    // asset in the managers' assets after the preload data, ordered by assembly, then by name,
+    // each on the preload list.
+    bool StartScripting()
+    {
+        size_t managerIndex = 0;
+        while (managerIndex < m_Objects.size() && m_Objects[managerIndex].type != &MonoManager::GetClassTypeStatic())
+            ++managerIndex;
+        if (managerIndex == m_Objects.size())
+            return true;
+        const ContentFile& settings = *m_Objects[managerIndex].source;
+        const ContentObject* content = m_Objects[managerIndex].content;
+        if (content->fields != nullptr && content->fields->HasMember(kScriptListField))
+        {
+            settings.ReportError(content, kScriptListField, "the script list is the builder's: every script class of the listed assemblies is in it");
+            return false;
+        }
+        const core::string folder = AssemblyFolder();
+        if (!StartBuilderScripting(folder.c_str()) || !ProduceObject(m_Objects[managerIndex]) || !AuthorObject(m_Objects[managerIndex]))
+            return false;
+        m_Manager = static_cast<MonoManager*>(m_Objects[managerIndex].object);
+        m_ManagerIndex = managerIndex;
+        if (!CompleteAssemblyTypes(settings, *content))
+            return false;
+        m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+
+        dynamic_array<std::pair<int32_t, ScriptingClassPtr>> classes(kMemTempAlloc);
+        for (int32_t assembly = 0; assembly < m_Manager->GetAssemblyCount(); ++assembly)
+        {
+            ScriptingImagePtr image = m_Manager->GetAssemblyImage(assembly);
+            if (image == nullptr)
+            {
+                settings.ReportError(content,
+                                     FormatToString("%s[%d]", kAssemblyListField, assembly).c_str(),
+                                     FormatToString("the assembly cannot be opened from '%s'", folder.c_str()).c_str());
+                return false;
+            }
+            const int32_t count = ScriptingImageGetClassCount(image);
+            for (int32_t i = 0; i < count; ++i)
+                if (ScriptingClassPtr klass = ScriptingImageGetClass(image, i); klass != nullptr && IsScriptClass(klass))
+                    classes.push_back(std::make_pair(assembly, klass));
+        }
+        // By name, so that the order does not follow the assembly's metadata order.
+        std::map<std::pair<int32_t, core::string>, ScriptingClassPtr> ordered;
+        for (const auto& [assembly, klass] : classes)
+            ordered.emplace(std::make_pair(assembly, GetScriptFullClassName(klass)), klass);
+        int64_t pathID = 2;
+        for (const auto& [key, klass] : ordered)
+        {
+            if (!m_ScriptsByName.emplace(key.second, m_Objects.size()).second)
+            {
+                settings.ReportError(
+                    content, kAssemblyListField, FormatToString("two listed assemblies define the script class %s", key.second.c_str()).c_str());
+                return false;
+            }
+            m_Files[1].objects.push_back(m_Objects.size());
+            PlannedObject& script =
+                m_Objects.emplace_back(PlannedObject{&m_Files[1], &settings, nullptr, &MonoScript::GetClassTypeStatic(), pathID++});
+            script.scriptClass = klass;
+        }
+        return true;
+    }
+
+    // One type per listed assembly: when none are authored, each is a lookup fallback (2).
+    bool CompleteAssemblyTypes(const ContentFile& settings, const ContentObject& content)
+    {
+        const rapidjson::Value* fields = content.fields;
+        const auto names = fields != nullptr ? fields->FindMember(kAssemblyListField) : rapidjson::Value::ConstMemberIterator();
+        const rapidjson::SizeType count = fields != nullptr && names != fields->MemberEnd() ? names->value.Size() : 0;
+        const auto types = fields != nullptr ? fields->FindMember(kAssemblyTypesField) : rapidjson::Value::ConstMemberIterator();
+        if (fields != nullptr && types != fields->MemberEnd())
+        {
+            if (types->value.Size() == count)
+                return true;
+            settings.ReportError(&content, kAssemblyTypesField, FormatToString("has %u types for %u assemblies", types->value.Size(), count).c_str());
+            return false;
+        }
+        dynamic_array<core::string> assemblyNames(kMemTempAlloc);
+        for (rapidjson::SizeType i = 0; i < count; ++i)
+            assemblyNames.push_back(core::string(names->value[i].GetString()));
+        m_Manager->SetAssemblies(assemblyNames, dynamic_array<int32_t>(count, kFallbackAssemblyType, kMemTempAlloc));
         return true;
     }
 
@@ -185,6 +319,11 @@ private:
         for (int32_t slot = 0; slot < kGlobalManagerSlotCount; ++slot)
             if (bySlot[slot] != nullptr && !Plan(settings, *bySlot[slot], slot + 1, file))
                 return false;
+        // The managers' assets, loaded whole at start-up: the preload data, then the script assets.
+        PlannedFile& assets = m_Files.emplace_back();
+        assets.name = kGlobalAssetsFile;
+        assets.objects.push_back(m_Objects.size());
+        m_Objects.push_back(PlannedObject{&assets, &settings, nullptr, &PreloadData::GetClassTypeStatic(), 1});
 
         for (size_t i = 0; i < settings.GetObjectCount(); ++i)
         {
@@ -232,70 +371,131 @@ private:
         return true;
     }
 
+    // The object with its file identity, reset to its defaults.
+    bool ProduceObject(PlannedObject& planned)
+    {
+        planned.id = GetPersistentManager()->GetInstanceIDFromPathAndFileID(planned.file->name, planned.pathID);
+        planned.object = Object::Produce(nullptr, planned.type, planned.id, kMemBaseObject, kCreateDefault);
+        if (planned.object == nullptr)
+        {
+            planned.source->ReportError(planned.content, "class", "the class's factory made no object");
+            return false;
+        }
+        planned.object->SetIsPersistent(true);
+        planned.object->Reset();
+        // The build settings name the engine that wrote the data (authored fields may say otherwise).
+        if (planned.object->Is<BuildSettings>())
+            static_cast<BuildSettings*>(planned.object)->m_Version = serialized_file::kEngineVersion;
+        if (planned.scriptClass != nullptr)
+        {
+            MonoScript& script = static_cast<MonoScript&>(*planned.object);
+            script.SetClass(planned.scriptClass);
+            script.SetName(script.GetScriptClassName().c_str());
+            script.Rebuild();
+            m_Manager->AddScript(planned.id);
+            static_cast<PreloadData&>(*m_Objects[m_Files[1].objects[0]].object).GetPreloadList().push_back(PPtr<Object>(planned.id));
+        }
+        return true;
+    }
+
     // Every object made with its file identity before any is authored, so that references resolve.
     bool ProduceObjects()
     {
-        PersistentManager& manager = *GetPersistentManager();
-        for (size_t f = 0; f < m_Files.size(); ++f)
-            for (size_t index : m_Files[f].objects)
+        for (PlannedObject& planned : m_Objects)
+            if (planned.object == nullptr && !ProduceObject(planned))
+                return false;
+        return true;
+    }
+
+    // Each script component and scriptable object runs the script of its class, whose instance
+    // then holds the class's field defaults.
+    bool BindScripts()
+    {
+        for (PlannedObject& planned : m_Objects)
+        {
+            if (planned.content == nullptr || planned.content->script.empty())
+                continue;
+            const auto found = m_ScriptsByName.find(planned.content->script);
+            if (found == m_ScriptsByName.end())
             {
-                PlannedObject& planned = m_Objects[index];
-                planned.id = manager.GetInstanceIDFromPathAndFileID(m_Files[f].name, planned.pathID);
-                planned.object = Object::Produce(nullptr, planned.type, planned.id, kMemBaseObject, kCreateDefault);
-                if (planned.object == nullptr)
-                {
-                    planned.source->ReportError(planned.content, "class", "the class's factory made no object");
-                    return false;
-                }
-                planned.object->SetIsPersistent(true);
-                planned.object->Reset();
-                // The build settings name the engine that wrote the data (authored fields may say otherwise).
-                if (planned.object->Is<BuildSettings>())
-                    static_cast<BuildSettings*>(planned.object)->m_Version = serialized_file::kEngineVersion;
+                planned.source->ReportError(planned.content,
+                                            kScriptKey,
+                                            m_Manager == nullptr ? "no script class is known: the settings list no MonoManager"
+                                                                 : "no script class of the listed assemblies has this name");
+                return false;
             }
+            MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*planned.object);
+            behaviour.GetScriptReference().SetScript(behaviour, m_Objects[found->second].id);
+            if (behaviour.GetInstance() == nullptr)
+            {
+                planned.source->ReportError(planned.content, kScriptKey, "the script class gives no instance");
+                return false;
+            }
+        }
         return true;
     }
 
     const TypeTree& TreeOf(Object& object)
     {
-        auto found = m_Trees.find(object.GetClassType());
+        auto found = m_Trees.find(TreeKeyOf(object));
         if (found == m_Trees.end())
         {
-            found = m_Trees.emplace(object.GetClassType(), TypeTree(kMemTempAlloc)).first;
+            found = m_Trees.emplace(TreeKeyOf(object), TypeTree(kMemTempAlloc)).first;
             TypeTreeGenerator generator(found->second, kSerializedFileTransfer);
             object.VirtualRedirectTransfer(generator);
         }
         return found->second;
     }
 
-    // The authored fields over each object's defaults, read into the object.
-    bool AuthorObjects()
+    // The authored fields over the object's defaults, read into the object.
+    bool AuthorObject(PlannedObject& planned)
     {
+        if (planned.content == nullptr || planned.content->fields == nullptr || planned.authored)
+            return true;
+        planned.authored = true;
         dynamic_array<uint8_t> defaults(kMemTempAlloc);
         dynamic_array<uint8_t> authored(kMemTempAlloc);
-        for (size_t i = 0; i < m_Objects.size(); ++i)
+        WriteStream(*planned.object, kNoTransferInstructionFlags, defaults);
+        m_ResolvingIn = planned.source;
+        AuthoredValueError error;
+        dynamic_array<AuthoredManagedReference> references(kMemTempAlloc);
+        const TreeKey key = TreeKeyOf(*planned.object);
+        if (!LayAuthoredValues(TreeOf(*planned.object),
+                               defaults.data(),
+                               defaults.size(),
+                               *planned.content->fields,
+                               *this,
+                               authored,
+                               error,
+                               key.second != nullptr ? &references : nullptr))
         {
-            PlannedObject& planned = m_Objects[i];
-            if (planned.content->fields == nullptr)
-                continue;
-            WriteStream(*planned.object, kNoTransferInstructionFlags, defaults);
-            m_ResolvingIn = planned.source;
-            AuthoredValueError error;
-            if (!LayAuthoredValues(TreeOf(*planned.object), defaults.data(), defaults.size(), *planned.content->fields, *this, authored, error))
-            {
-                planned.source->ReportError(planned.content, error.field.c_str(), error.message.c_str());
-                return false;
-            }
-            const size_t taken = ReadStream(*planned.object, authored);
-            if (taken != authored.size())
-            {
-                planned.source->ReportError(
-                    planned.content,
-                    nullptr,
-                    FormatToString("the class read %zu of the %zu bytes of its authored values", taken, authored.size()).c_str());
-                return false;
-            }
+            planned.source->ReportError(planned.content, error.field.c_str(), error.message.c_str());
+            return false;
         }
+        const size_t taken = ReadStream(*planned.object, authored);
+        if (taken != authored.size())
+        {
+            planned.source->ReportError(planned.content,
+                                        nullptr,
+                                        FormatToString("the class read %zu of the %zu bytes of its authored values", taken, authored.size()).c_str());
+            return false;
+        }
+        if (references.empty())
+            return true;
+        if (!SetAuthoredManagedReferences(
+                *m_Manager, static_cast<MonoBehaviour&>(*planned.object).GetInstance(), key.second, references, *this, error))
+        {
+            planned.source->ReportError(planned.content, error.field.c_str(), error.message.c_str());
+            return false;
+        }
+        return true;
+    }
+
+    bool AuthorObjects()
+    {
+        for (PlannedObject& planned : m_Objects)
+            if (!AuthorObject(planned))
+                return false;
         return true;
     }
 
@@ -304,36 +504,104 @@ private:
         SerializedFileWriter writer(SerializedFileWriter::kDefaultFormatVersion, true);
         {
             PersistentManager::WriteNameSpaceScope scope(*GetPersistentManager(), file.name, writer);
-            std::map<const ClassType*, int32_t> typeIndices;
+            // Per stored form: the type's index and its script's.
+            std::map<TreeKey, std::pair<int32_t, int16_t>> typeIndices;
             dynamic_array<uint8_t> bytes(kMemTempAlloc);
             for (size_t index : file.objects)
             {
                 PlannedObject& planned = m_Objects[index];
-                auto type = typeIndices.find(planned.type);
+                const TreeKey key = TreeKeyOf(*planned.object);
+                auto type = typeIndices.find(key);
                 if (type == typeIndices.end())
-                    type = typeIndices.emplace(planned.type, writer.AddType(planned.type->classID, &TreeOf(*planned.object))).first;
+                {
+                    // A script host's type names its script, each script class having a stored form of its own.
+                    int16_t scriptType = -1;
+                    if (key.second != nullptr)
+                    {
+                        LocalFileObjectID script;
+                        GetPersistentManager()->InstanceIDToLocalFileObjectID(
+                            static_cast<MonoBehaviour&>(*planned.object).GetScriptReference().GetScript(), script);
+                        scriptType = static_cast<int16_t>(writer.AddScriptType(script));
+                    }
+                    type = typeIndices
+                               .emplace(key, std::make_pair(writer.AddType(planned.type->classID, &TreeOf(*planned.object), scriptType), scriptType))
+                               .first;
+                }
+                int32_t typeIndex = type->second.first;
+                // An object holding managed references stores a tree of its own, which names its registry's entries.
+                if (key.second != nullptr)
+                {
+                    MonoBehaviour& host = static_cast<MonoBehaviour&>(*planned.object);
+                    TypeTree own(kMemTempAlloc);
+                    if (ManagedReferenceInstanceTree(TreeOf(host), host.GetInstance(), key.second, host.GetScriptReference().GetScriptCache(), own))
+                        typeIndex = writer.AddType(planned.type->classID, &own, type->second.second);
+                }
                 WriteStream(*planned.object, kSerializedFileTransfer, bytes);
-                writer.AddObject(planned.pathID, type->second, bytes.data(), bytes.size());
+                writer.AddObject(planned.pathID, typeIndex, bytes.data(), bytes.size());
             }
         }
         return writer.Write(out);
     }
 
-    bool WriteOutputs(const dynamic_array<OutputFile>& outputs)
+    core::string AssemblyFolder() const
     {
-        if (!m_Options.archive)
-            return WriteOutputFiles(m_Options.outputFolder, outputs.data(), outputs.size());
-        ArchiveWriter archive(kMemTempAlloc);
-        for (size_t i = 0; i < outputs.size(); ++i)
-            archive.AddNode(outputs[i].name.c_str(), outputs[i].bytes.data(), outputs[i].bytes.size(), kStorageNodeSerializedFile, false);
-        OutputFile packed;
-        packed.name = kArchiveFile;
-        return archive.Write(packed.bytes) && WriteOutputFiles(m_Options.outputFolder, &packed, 1);
+        return m_Options.assemblyFolder.empty() ? m_Options.outputFolder + "/" + kManagedFolder : m_Options.assemblyFolder;
     }
 
+    // The listed assemblies (those named without a folder) for the data's managed folder, read
+    // before anything is written; none when they are read from there.
+    bool ReadAssemblies(dynamic_array<OutputFile>& assemblies)
+    {
+        const core::string folder = AssemblyFolder();
+        if (m_Manager == nullptr || PathToAbsolutePath(folder) == PathToAbsolutePath(m_Options.outputFolder + "/" + kManagedFolder))
+            return true;
+        for (int32_t i = 0; i < m_Manager->GetAssemblyCount(); ++i)
+        {
+            const core::string name = m_Manager->GetAssemblyName(i);
+            if (strchr(name.c_str(), '/') != nullptr)
+                continue;
+            const core::string path = PathToAbsolutePath(folder + "/" + name);
+            OutputFile& file = assemblies.emplace_back();
+            file.name = name;
+            file.bytes.resize_uninitialized(static_cast<size_t>(GetFileLength(path)));
+            if (file.bytes.empty() || !ReadFromFile(path, file.bytes.data(), 0, file.bytes.size()))
+            {
+                const PlannedObject& manager = m_Objects[m_ManagerIndex];
+                manager.source->ReportError(manager.content,
+                                            FormatToString("%s[%d]", kAssemblyListField, i).c_str(),
+                                            FormatToString("the assembly '%s' cannot be read", path.c_str()).c_str());
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // The data files (or the archive of them), then the assemblies into the managed folder.
+    bool WriteOutputs(const dynamic_array<OutputFile>& outputs)
+    {
+        dynamic_array<OutputFile> assemblies(kMemTempAlloc);
+        if (!ReadAssemblies(assemblies))
+            return false;
+        bool written;
+        if (!m_Options.archive)
+            written = WriteOutputFiles(m_Options.outputFolder, outputs.data(), outputs.size());
+        else
+        {
+            ArchiveWriter archive(kMemTempAlloc);
+            for (size_t i = 0; i < outputs.size(); ++i)
+                archive.AddNode(outputs[i].name.c_str(), outputs[i].bytes.data(), outputs[i].bytes.size(), kStorageNodeSerializedFile, false);
+            OutputFile packed;
+            packed.name = kArchiveFile;
+            written = archive.Write(packed.bytes) && WriteOutputFiles(m_Options.outputFolder, &packed, 1);
+        }
+        return written &&
+               (assemblies.empty() || WriteOutputFiles(m_Options.outputFolder + "/" + kManagedFolder, assemblies.data(), assemblies.size()));
+    }
+
+    // Last made, first destroyed: script hosts before their scripts, the scripting manager last.
     void DestroyObjects()
     {
-        for (size_t i = 0; i < m_Objects.size(); ++i)
+        for (size_t i = m_Objects.size(); i-- > 0;)
             if (m_Objects[i].object != nullptr && IsStillRegistered(m_Objects[i].id, m_Objects[i].object))
                 DestroySingleObject(m_Objects[i].object);
         m_Objects.clear();
@@ -344,7 +612,10 @@ private:
     dynamic_block_array<PlannedFile, 16> m_Files;
     dynamic_array<PlannedObject> m_Objects;
     std::map<const ContentObject*, size_t> m_PlannedByContent;
-    std::map<const ClassType*, TypeTree> m_Trees;
+    std::map<TreeKey, TypeTree> m_Trees;
+    std::map<core::string, size_t> m_ScriptsByName;
+    MonoManager* m_Manager = nullptr;
+    size_t m_ManagerIndex = 0;
     dynamic_array<core::string> m_ScenePaths;
     const ContentFile* m_ResolvingIn = nullptr;
 };

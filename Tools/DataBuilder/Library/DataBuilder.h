@@ -9,16 +9,25 @@
 // AuthoredValues.h); references name objects of the same content file by id.
 //
 // Every object gets its file identity before anything is written: managers path ID slot + 1 in
-// "globalgamemanagers", the objects of a list path IDs 1, 2, ... in order. The engine's binary
+// "globalgamemanagers", the objects of a list path IDs 1, 2, ... in order. The managers' assets
+// "globalgamemanagers.assets" hold the preload data (path ID 1) and, when the settings hold a
+// MonoManager, a MonoScript for every script class of the assemblies it lists (the managed
+// runtime runs over the assembly folder for that), all on the preload list and in the manager's
+// script list. A scene's "MonoBehaviour" objects run the script their "script" names; their
+// fields are authored through the tree the script's class gives. The engine's binary
 // transfer then writes each object with references as file references, into serialized files
 // (format 17, with type trees). The files go into the output folder as they are, or packed into
-// the archive "data.vuzad3d". Equal content gives identical bytes.
+// the archive "data.vuzad3d"; the assemblies a MonoManager lists go into the data's "Managed"
+// folder beside them (unless the assembly folder is that one). Equal content gives identical bytes.
 #include "Runtime/Core/Containers/String.h"
 
 struct DataBuildOptions
 {
     core::string contentFolder;
     core::string outputFolder;
+    // The folder of the managed assemblies that a MonoManager in the settings lists; empty for
+    // the data folder's "Managed".
+    core::string assemblyFolder;
     // Pack the files into "data.vuzad3d" instead of writing them one by one.
     bool archive = false;
 };

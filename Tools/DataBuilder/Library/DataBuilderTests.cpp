@@ -4,6 +4,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <cstring>
 #include <cstdio>
 #include <initializer_list>
 #include <map>
@@ -12,10 +14,21 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -44,6 +57,7 @@ public:
 [[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new BuilderEnvironment);
 
 const std::string kFixture = std::string(VZ_DATA_BUILDER_FIXTURES) + "/Valid";
+const std::string kScriptedFixture = std::string(VZ_DATA_BUILDER_FIXTURES) + "/Scripted";
 
 struct BuilderRun
 {
@@ -51,13 +65,9 @@ struct BuilderRun
     std::string output;
 };
 
-// The program with the arguments (each quoted), its exit code and console output.
-BuilderRun RunBuilder(const std::vector<std::string>& arguments)
+// The shell command's exit code and console output.
+BuilderRun RunCommand(const std::string& command)
 {
-    std::string command = std::string("'") + VZ_DATA_BUILDER_PROGRAM + "'";
-    for (const std::string& argument : arguments)
-        command += " '" + argument + "'";
-    command += " 2>&1";
     BuilderRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
@@ -71,9 +81,18 @@ BuilderRun RunBuilder(const std::vector<std::string>& arguments)
     return run;
 }
 
+// The program with the arguments (each quoted).
+BuilderRun RunBuilder(const std::vector<std::string>& arguments)
+{
+    std::string command = std::string("'") + VZ_DATA_BUILDER_PROGRAM + "'";
+    for (const std::string& argument : arguments)
+        command += " '" + argument + "'";
+    return RunCommand(command + " 2>&1");
+}
+
 BuilderRun Build(const std::string& content, const std::string& output, bool archive = false)
 {
-    std::vector<std::string> arguments = {"--content", content, "--output", output};
+    std::vector<std::string> arguments = {"--content", content, "--output", output, "--assemblies", VZ_MANAGED_DIR};
     if (archive)
         arguments.push_back("--archive");
     return RunBuilder(arguments);
@@ -201,9 +220,12 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
         bool archive;
         std::vector<std::string> files;
     } builds[] = {
-        {kFixture, false, {"globalgamemanagers", "level0", "sharedassets0.assets"}},
+        {kFixture, false, {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"}},
         {kFixture, true, {"data.vuzad3d"}},
-        {repositoryContent, false, {"globalgamemanagers", "level0", "sharedassets0.assets"}},
+        {kScriptedFixture, false, {"Managed", "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"}},
+        {kScriptedFixture, true, {"Managed", "data.vuzad3d"}},
+        {repositoryContent, false, {"Managed", "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"}},
+        {repositoryContent, true, {"Managed", "data.vuzad3d"}},
     };
     int index = 0;
     for (const auto& build : builds)
@@ -218,6 +240,7 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
         const std::map<std::string, std::string> files = ReadFolder(first);
         EXPECT_EQ(build.files, Names(files));
         EXPECT_TRUE(files == ReadFolder(second));
+        EXPECT_TRUE(ReadFolder(first + "/Managed") == ReadFolder(second + "/Managed"));
     }
 }
 
@@ -368,5 +391,347 @@ TEST(DataBuilder, AWrongCommandLineShowsTheUsage)
         const BuilderRun run = RunBuilder(arguments);
         EXPECT_EQ(2, run.exitCode);
         EXPECT_NE(std::string::npos, run.output.find("Usage: VuzadDataBuilder --content")) << run.output;
+    }
+}
+
+// ---- Content with scripts, loaded in processes of their own ----
+namespace
+{
+// What the load process is given: the data folder, whether it is packed, and which content it holds.
+const char kLoadFolderVariable[] = "VZ_BUILT_DATA";
+const char kLoadArchiveVariable[] = "VZ_BUILT_DATA_PACKED";
+const char kLoadContentVariable[] = "VZ_BUILT_DATA_CONTENT";
+const char kFixtureAssembly[] = "DataBuilderFixture.dll";
+
+std::string ThisProgram()
+{
+    char path[4096];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    return length > 0 ? std::string(path, size_t(length)) : std::string();
+}
+
+// This test program's load test on the data, in a new process.
+BuilderRun RunLoadProcess(const std::string& folder, bool archive, const char* content)
+{
+    return RunCommand(std::string(kLoadFolderVariable) + "='" + folder + "' " + kLoadArchiveVariable + "=" + (archive ? "1" : "0") + " " +
+                      kLoadContentVariable + "=" + content + " '" + ThisProgram() + "' --gtest_filter=BuiltDataProcess.* 2>&1");
+}
+
+void ExpectLoadProcessPasses(const std::string& folder, bool archive, const char* content)
+{
+    const BuilderRun load = RunLoadProcess(folder, archive, content);
+    EXPECT_EQ(0, load.exitCode) << load.output;
+    EXPECT_NE(std::string::npos, load.output.find("[  PASSED  ] 1 test.")) << load.output;
+    EXPECT_EQ(std::string::npos, load.output.find("SKIPPED")) << load.output;
+}
+
+std::vector<std::string>& LoggedMessages()
+{
+    static std::vector<std::string> messages;
+    return messages;
+}
+
+void RecordLogEntry(const LogEntryData& data, LogType, bool)
+{
+    LoggedMessages().push_back(data.message);
+}
+
+std::string TakeJournal()
+{
+    ScriptingClassPtr journal = LookupScriptingClass(kFixtureAssembly, "BuilderFixture", "Journal");
+    ScriptingInvocation take(journal != nullptr ? ScriptingClassFindMethod(journal, "Take", 0) : nullptr);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr text = take.InvokeString(&exception);
+    return text != nullptr && exception == nullptr ? ScriptingStringToCoreString(text).c_str() : "(no journal)";
+}
+
+// The engine object a script object's reference field holds, or null.
+Object* ReferencedObject(MonoBehaviour& behaviour, const char* field)
+{
+    ScriptingFieldPtr found = ScriptingClassGetField(behaviour.GetScriptReference().GetScriptClass(), field);
+    if (found == nullptr || behaviour.GetInstance() == nullptr)
+        return nullptr;
+    ScriptingObjectPtr value =
+        *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(behaviour.GetInstance()) + ScriptingFieldGetOffset(found));
+    return value != nullptr ? ScriptingObjectGetCachedPtr<Object>(value) : nullptr;
+}
+
+// Every object of a file from path ID 1 up to the first missing one.
+std::vector<Object*> LoadedObjects(const std::string& path)
+{
+    std::vector<Object*> objects;
+    while (Object* object = Loaded<Object>(path, int64_t(objects.size() + 1)))
+        objects.push_back(object);
+    return objects;
+}
+
+// One frame as the player runs the script passes: the start-of-frame calls, Update, the frame's
+// delayed calls, LateUpdate.
+void RunFrame()
+{
+    GetDelayedCallManager().Update(DelayedCallManager::kDelayedStartupFrame);
+    GetBehaviourManager().Update();
+    GetDelayedCallManager().Update(DelayedCallManager::kDelayedDynamicFrameRate);
+    GetLateBehaviourManager().Update();
+}
+
+// What the script object's "Describe" tells of its values.
+std::string Described(Object* object)
+{
+    MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(object);
+    if (behaviour == nullptr || behaviour->GetInstance() == nullptr)
+        return "(no script object)";
+    ScriptingInvocation describe(behaviour->GetInstance(), ScriptingClassFindMethod(behaviour->GetScriptReference().GetScriptClass(), "Describe", 0));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr text = describe.InvokeString(&exception);
+    return text != nullptr && exception == nullptr ? ScriptingStringToCoreString(text).c_str() : "(Describe failed)";
+}
+
+// The fixture's script objects, every value as authored.
+void ExpectFixtureScriptValues(const std::vector<Object*>& level, const std::string& assets)
+{
+    ASSERT_EQ(13u, level.size());
+    MonoBehaviour* gardener = dynamic_cast<MonoBehaviour*>(level[5]);
+    ASSERT_NE(nullptr, gardener);
+    EXPECT_EQ("True -8 200 -300 60000 -70000 4000000000 -5000000000 9000000000000000000; 1.5 0.25 Gr\u00fcn Sleepy; ints 3 1 4; "
+              "names rose tulip; leaf 9 leaf; leaves 2:oak 0:elm; spot 7 -0.5; position 1 2 3; tint 1 0.5 0 1; turn 0 0 0 1; "
+              "private 12 untouched 41; seeds 12 sunflower",
+              Described(gardener));
+    // The SerializeReference graph: the step held by two fields is one object, its own field holds the next.
+    EXPECT_EQ("dig 3 then water 2 | dig 3 then water 2 | same True | steps 0 | days 4", Described(level[6]));
+    // References across objects, components and files.
+    EXPECT_EQ(level[1], ReferencedObject(*gardener, "m_Target"));
+    EXPECT_EQ(level[2], ReferencedObject(*gardener, "m_Watcher"));
+    EXPECT_EQ(level[10], ReferencedObject(*gardener, "m_Hidden"));
+    EXPECT_EQ(Loaded<MonoBehaviour>(assets, 1), ReferencedObject(*gardener, "m_Seeds"));
+}
+}
+
+TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
+{
+    const char* folderVariable = getenv(kLoadFolderVariable);
+    if (folderVariable == nullptr)
+        GTEST_SKIP() << "run in a process of its own by the scripted-content tests";
+    const std::string folder = folderVariable;
+    const char* packedVariable = getenv(kLoadArchiveVariable);
+    const char* contentVariable = getenv(kLoadContentVariable);
+    const bool packed = packedVariable != nullptr && strcmp(packedVariable, "1") == 0;
+    const bool fixture = contentVariable != nullptr && strcmp(contentVariable, "fixture") == 0;
+    GetLogSystem().GetListeners().Register(RecordLogEntry);
+
+    // The runtime over the data's own managed folder, as the player starts it.
+    const std::string managed = folder + "/Managed";
+    const char* arguments[] = {""};
+    ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, arguments));
+    ExecutionOrderManager::Create();
+    ArchiveFileSystem archive(kMemFile, folder.c_str());
+    if (packed)
+    {
+        ASSERT_TRUE(archive.MountArchive((folder + "/data.vuzad3d").c_str(), nullptr));
+        ASSERT_TRUE(GetVirtualFileSystem()->Mount(&archive));
+    }
+
+    // From the data folder, where the files' names for each other resolve: the managers as the
+    // player loads them, then their assets with the scripts. The scripting manager's awakening
+    // opens the listed assemblies, so that the scripts find their classes.
+    const core::string previousDirectory = VirtualFileSystem::SetCurrentDirectory(folder.c_str());
+    ASSERT_EQ("", std::string(LoadGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", -1).c_str()));
+    MonoManager* scripting = GetMonoManagerPtr();
+    ASSERT_NE(nullptr, scripting);
+    ASSERT_TRUE(scripting->HasLoadedAssemblies());
+    ASSERT_TRUE(IsManagerPresent(kDelayedCallManagerSlot));
+    ASSERT_TRUE(IsManagerPresent(kTimeManagerSlot));
+    // Every listed assembly is a lookup fallback, authored so or not.
+    ASSERT_GT(scripting->GetAssemblyCount(), 0);
+    for (int32_t i = 0; i < scripting->GetAssemblyCount(); ++i)
+        EXPECT_NE(0, scripting->GetAssemblyType(i) & 6) << scripting->GetAssemblyName(i).c_str();
+    for (const PPtr<MonoScript>& script : scripting->GetScripts())
+    {
+        ASSERT_NE(nullptr, script.Get());
+        EXPECT_NE(nullptr, script->GetScriptClass()) << script->GetFullClassName().c_str();
+    }
+    if (fixture)
+    {
+        std::vector<std::string> names;
+        for (const PPtr<MonoScript>& script : scripting->GetScripts())
+            if (script->GetAssemblyName() == "DataBuilderFixture")
+                names.push_back(script->GetFullClassName().c_str());
+        // Every script class of the listed assemblies, the abstract one left out, in name order.
+        EXPECT_EQ((std::vector<std::string>{"BuilderFixture.Gardener",
+                                            "BuilderFixture.Hidden",
+                                            "BuilderFixture.JournalScript",
+                                            "BuilderFixture.Planner",
+                                            "BuilderFixture.Seeds",
+                                            "BuilderFixture.Sleeper",
+                                            "BuilderFixture.Watcher"}),
+                  names);
+    }
+
+    // The scene: loaded, then integrated: its objects stop being persistent and each root's
+    // hierarchy is activated, its awakenings in execution order.
+    // A scene's assets before the scene, so that the scene's script objects find them.
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string("sharedassets0.assets")));
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string("level0")));
+    const std::vector<Object*> objects = LoadedObjects("level0");
+    ASSERT_FALSE(objects.empty());
+    if (fixture)
+    {
+        EXPECT_EQ("", TakeJournal());
+    }
+    for (Object* object : objects)
+        object->SetIsPersistent(false);
+    for (Object* object : objects)
+        if (object->Is<GameObject>())
+        {
+            GameObject& gameObject = static_cast<GameObject&>(*object);
+            if (gameObject.QueryTransform() == nullptr || gameObject.QueryTransform()->GetParent() == nullptr)
+                gameObject.RefreshActivation();
+        }
+
+    if (fixture)
+    {
+        ExpectFixtureScriptValues(objects, "sharedassets0.assets");
+        // The watcher runs first, the disabled sleeper only wakes, the inactive object's script does nothing.
+        EXPECT_EQ("Watcher.Awake,Watcher.OnEnable,Gardener.Awake,Gardener.OnEnable,Sleeper.Awake", TakeJournal());
+        RunFrame();
+        EXPECT_EQ("Watcher.Start,Gardener.Start,Watcher.Update,Gardener.Update", TakeJournal());
+        RunFrame();
+        EXPECT_EQ("Watcher.Update,Gardener.Update", TakeJournal());
+    }
+    else
+    {
+        RunFrame();
+        RunFrame();
+    }
+    for (const std::string& message : LoggedMessages())
+        ADD_FAILURE() << message;
+
+    VirtualFileSystem::SetCurrentDirectory(previousDirectory.c_str());
+    if (packed)
+    {
+        for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+            GetPersistentManager()->UnloadStream(core::string(name), true);
+        GetVirtualFileSystem()->Unmount(&archive);
+    }
+    GetLogSystem().GetListeners().Unregister(RecordLogEntry);
+}
+
+TEST(DataBuilder, ScriptedContentLoadsAwakensAndRunsInAProcessOfItsOwnLooseAndFromTheArchive)
+{
+    vfs_test::TempDirectory dir;
+    const struct
+    {
+        std::string content;
+        const char* kind;
+    } sets[] = {{kScriptedFixture, "fixture"}, {VZ_CONTENT_FOLDER, "content"}};
+    for (const auto& set : sets)
+        for (const bool archive : {false, true})
+        {
+            SCOPED_TRACE(set.content + (archive ? " packed" : " loose"));
+            const std::string output = dir / (std::string(set.kind) + (archive ? "Packed" : "Loose"));
+            const BuilderRun build = Build(set.content, output, archive);
+            ASSERT_EQ(0, build.exitCode) << build.output;
+            ExpectLoadProcessPasses(output, archive, set.kind);
+        }
+}
+
+TEST(DataBuilder, ScriptErrorsNameTheFileTheObjectAndTheField)
+{
+    const std::string settings =
+        R"({"objects": [{"class": "MonoManager", "fields": {"m_AssemblyNames": ["VuzadEngine.dll", "VuzadEngine.CoreModule.dll", "DataBuilderFixture.dll"], "m_AssemblyTypes": [2, 2, 2]}}, {"class": "BuildSettings", "fields": {"scenes": ["Bad.json"]}}]})";
+    const std::string holder = R"({"id": "G", "class": "GameObject", "fields": {"m_Name": "G", "m_Component": [{"component": "S"}]}})";
+    auto scene = [&](const std::string& script) { return "{\"objects\": [" + holder + ", " + script + "]}"; };
+    struct Case
+    {
+        std::string settings;
+        std::string scene;
+        const char* message;
+    };
+    const Case cases[] = {
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Gnome"})"),
+         "Bad.json: object 'S' of class MonoBehaviour, field 'script': no script class of the listed assemblies has this name"},
+        // A script class of an assembly the scripting manager does not list.
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "ScriptingTests.LifeScript"})"),
+         "Bad.json: object 'S' of class MonoBehaviour, field 'script': no script class of the listed assemblies has this name"},
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Tool"})"),
+         "object 'S' of class MonoBehaviour, field 'script': no script class of the listed assemblies has this name"},
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Gardener", "fields": {"m_Rake": 1}})"),
+         "Bad.json: object 'S' of class MonoBehaviour, field 'm_Rake': is not a field of"},
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Gardener", "fields": {"m_Leaf": {"m_Colour": 1}}})"),
+         "object 'S' of class MonoBehaviour, field 'm_Leaf.m_Colour': is not a field of"},
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Gardener", "fields": {"m_Watcher": "G"}})"),
+         "object 'S' of class MonoBehaviour, field 'm_Watcher': 'G' is no script object of class Watcher"},
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Gardener", "fields": {"m_Watcher": "S"}})"),
+         "object 'S' of class MonoBehaviour, field 'm_Watcher': 'S' is no script object of class Watcher"},
+        {settings,
+         scene(
+             R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Planner", "fields": {"m_First": {"class": "BuilderFixture.Weed"}}})"),
+         "object 'S' of class MonoBehaviour, field 'm_First': BuilderFixture.Weed is no class a SerializeReference field can hold"},
+        {settings,
+         scene(
+             R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Planner", "fields": {"m_First": {"class": "BuilderFixture.Pebble"}}})"),
+         "object 'S' of class MonoBehaviour, field 'm_First': BuilderFixture.Pebble is no IPlanStep, which the field holds"},
+        {settings,
+         scene(
+             R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Planner", "fields": {"m_First": {"class": "ScriptingTests.RegistryNode"}}})"),
+         "object 'S' of class MonoBehaviour, field 'm_First': no class of the listed assemblies is named ScriptingTests.RegistryNode"},
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Planner", "fields": {"m_Again": "dig"}})"),
+         "object 'S' of class MonoBehaviour, field 'm_Again': no referenced object authored before has the id 'dig'"},
+        {settings,
+         scene(
+             R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Planner", "fields": {"m_Steps": [{"class": "BuilderFixture.Dig", "fields": {"m_Deep": 1}}]}})"),
+         "object 'S' of class MonoBehaviour, field 'm_Steps[0].m_Deep': is not a field of Dig"},
+        {settings,
+         scene(
+             R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Planner", "fields": {"m_Steps": [{"class": "BuilderFixture.Dig", "fields": {"m_Then": {"class": "BuilderFixture.Pebble"}}}]}})"),
+         "object 'S' of class MonoBehaviour, field 'm_Steps[0].m_Then': BuilderFixture.Pebble is no IPlanStep"},
+        {settings,
+         scene(
+             R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Planner", "fields": {"m_First": {"class": "BuilderFixture.Dig", "colour": 1}}})"),
+         "object 'S' of class MonoBehaviour, field 'm_First.colour': is not a part of a referenced object"},
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Planner", "fields": {"m_Plot": {"m_Step": null}}})"),
+         "object 'S' of class MonoBehaviour, field 'm_Plot.m_Step': a SerializeReference field is authored only as a field of its own object"},
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Planner", "fields": {"m_Later": [null]}})"),
+         "object 'S' of class MonoBehaviour, field 'm_Later': holds a list of referenced objects, which is not authored"},
+        {settings,
+         scene(R"({"id": "S", "class": "MonoBehaviour"})"),
+         "object 'S' of class MonoBehaviour, field 'script': a MonoBehaviour names the script class it runs"},
+        {settings,
+         scene(R"({"id": "S", "class": "Transform", "script": "BuilderFixture.Gardener"})"),
+         "object 'S' of class Transform, field 'script': only a MonoBehaviour runs a script"},
+        {R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Bad.json"]}}]})",
+         scene(R"({"id": "S", "class": "MonoBehaviour", "script": "BuilderFixture.Gardener"})"),
+         "object 'S' of class MonoBehaviour, field 'script': no script class is known: the settings list no MonoManager"},
+        {R"({"objects": [{"class": "MonoManager", "fields": {"m_AssemblyNames": ["VuzadEngine.dll", "Missing.dll"], "m_AssemblyTypes": [2, 2]}}]})",
+         scene(""),
+         "Settings.json: object 0 of \"objects\" of class MonoManager, field 'm_AssemblyNames[1]': the assembly cannot be opened from"},
+        {R"({"objects": [{"class": "MonoManager", "fields": {"m_AssemblyNames": ["VuzadEngine.dll"], "m_AssemblyTypes": [2, 2]}}]})",
+         scene(""),
+         "Settings.json: object 0 of \"objects\" of class MonoManager, field 'm_AssemblyTypes': has 2 types for 1 assemblies"},
+        {R"({"objects": [{"class": "MonoManager", "fields": {"m_Scripts": []}}]})",
+         scene(""),
+         "Settings.json: object 0 of \"objects\" of class MonoManager, field 'm_Scripts': the script list is the builder's"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        vfs_test::TempDirectory dir;
+        mkdir((dir / "Content").c_str(), 0755);
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Settings.json", c.settings));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Bad.json", c.scene));
+        const BuilderRun run = Build(dir / "Content", dir / "Data");
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
+        EXPECT_TRUE(ReadFolder(dir / "Data").empty());
     }
 }
