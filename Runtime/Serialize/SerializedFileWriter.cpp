@@ -39,7 +39,9 @@ void AppendFlatTree(MachineSink& sink, const TypeTree& tree, int32_t formatVersi
     {
         sink.Value(node.m_Version);
         sink.Value(node.m_Depth);
-        sink.Value(node.m_NodeFlags);
+        // A 24-byte node has room for the array bit only: readers take any other bit as it, so the
+        // managed-reference bits, which only later formats carry, are dropped.
+        sink.Value(formatVersion >= 18 ? node.m_NodeFlags : static_cast<uint8_t>(node.m_NodeFlags & TypeTreeNode::kNodeIsArray));
         sink.Value(node.m_TypeNameOffset);
         sink.Value(node.m_FieldNameOffset);
         sink.Value(node.m_ByteSize);

@@ -4,6 +4,7 @@
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/SerializedFileTestSupport.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferFunctions/TypeTreeGenerator.h"
 #include "Runtime/Serialize/TypeTreeTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -170,5 +171,57 @@ TEST(SerializedFileWriter, RefusesWhatTheReaderWouldRefuse)
         TestConsoleCapture capture;
         EXPECT_FALSE(writer.Write(out)) << c.what;
         EXPECT_NE(std::string::npos, capture.GetText().find(c.message)) << c.what << "\n" << capture.GetText();
+    }
+}
+
+namespace
+{
+class SerializedFileWriterReadBackTest : public SerializedFileTest
+{
+};
+}
+
+// A 24-byte stored node carries the array bit alone (readers take any other bit as it), so a
+// field holding an array of managed references, a reference and the registry read back as no
+// arrays from format 17; format 20 keeps every bit.
+TEST_F(SerializedFileWriterReadBackTest, OnlyTheArrayBitOfTheNodeFlagsGoesIntoSmallNodes)
+{
+    TypeTree tree;
+    {
+        TypeTreeGenerator generator(tree, 0);
+        int32_t value = 0;
+        generator.BeginTransfer("Base", "MonoBehaviour", nullptr, kNoTransferFlags);
+        generator.BeginTransfer("m_Shapes", "IShape", nullptr, kNoTransferFlags);
+        int32_t count = 0;
+        generator.BeginArrayTransfer("Array", "Array", count, kNoTransferFlags);
+        generator.Transfer(value, "data");
+        generator.EndArrayTransfer();
+        generator.AddNodeFlags(TypeTreeNode::kNodeIsArrayOfManagedReferences);
+        generator.EndTransfer();
+        generator.BeginTransfer("m_Shape", "managedReference", nullptr, kNoTransferFlags);
+        generator.AddNodeFlags(TypeTreeNode::kNodeIsManagedReference);
+        generator.Transfer(value, "id");
+        generator.EndTransfer();
+        generator.BeginTransfer("references", "ManagedReferencesRegistry", nullptr, kNoTransferFlags);
+        generator.AddNodeFlags(TypeTreeNode::kNodeIsManagedReferenceRegistry);
+        generator.EndTransfer();
+        generator.EndTransfer();
+    }
+    const std::vector<std::string> names = {"m_Shapes", "Array", "m_Shape", "references"};
+    for (const int32_t version : {17, 20})
+    {
+        SerializedFileWriter writer(version, true);
+        writer.AddType(114, &tree, -1);
+        Opened opened = Open(Written(writer));
+        ASSERT_EQ(0, opened.code) << version;
+        ASSERT_EQ(1u, opened->GetTypes().size());
+        const TypeTree& stored = *opened->GetTypes()[0].m_TypeTree;
+        std::vector<int> flags;
+        for (const std::string& name : names)
+            for (size_t i = 0; i < stored.GetNodeCount(); ++i)
+                if (name == TypeTreeIterator(&stored, &stored.GetData(), static_cast<int32_t>(i)).Name())
+                    flags.push_back(stored.GetNode(i).m_NodeFlags);
+        const std::vector<int> expected = version >= 18 ? std::vector<int>{0x08, 0x01, 0x02, 0x04} : std::vector<int>{0, 0x01, 0, 0};
+        EXPECT_EQ(expected, flags) << version;
     }
 }

@@ -54,8 +54,17 @@ namespace BuilderFixture
         public string Describe()
         {
             return Step(m_First) + " | " + Step(m_Again) + " | same " + ReferenceEquals(m_First, m_Again) + " | steps " +
-                   (m_Steps == null ? "null" : m_Steps.Length.ToString()) + (m_Steps != null && m_Steps.Length > 0 ? " " + Step(m_Steps[0]) + " same " + ReferenceEquals(m_Steps[0], m_First) : "") +
+                   (m_Steps == null ? "null" : m_Steps.Length.ToString()) + Steps() +
                    " | days " + m_Days;
+        }
+
+        // Each step of the array, the first marked when it is the first field's object.
+        string Steps()
+        {
+            string text = "";
+            for (int i = 0; m_Steps != null && i < m_Steps.Length; ++i)
+                text += (i == 0 ? ": " : ", ") + Step(m_Steps[i]) + (ReferenceEquals(m_Steps[i], m_First) ? " (first)" : "");
+            return text;
         }
 
         static string Step(IPlanStep step)
