@@ -498,7 +498,8 @@ void ExpectFixtureScriptValues(const std::vector<Object*>& level, const std::str
               "private 12 untouched 41; seeds 12 sunflower",
               Described(gardener));
     // The SerializeReference graph: the step held by two fields is one object, its own field holds the next.
-    EXPECT_EQ("dig 3 then water 2 | dig 3 then water 2 | same True | steps 3: dig 3 then water 2 (first), water 5, null | days 4", Described(level[6]));
+    EXPECT_EQ("dig 3 then water 2 | dig 3 then water 2 | same True | steps 3: dig 3 then water 2 (first), water 5, null | days 4",
+              Described(level[6]));
     // References across objects, components and files.
     EXPECT_EQ(level[1], ReferencedObject(*gardener, "m_Target"));
     EXPECT_EQ(level[2], ReferencedObject(*gardener, "m_Watcher"));
