@@ -110,9 +110,14 @@ void Object::AllocateAndRegisterInstanceID()
     AllocateAndRegisterInstanceIDNoLock();
 }
 
+InstanceID Object::AllocateInstanceID()
+{
+    return static_cast<InstanceID>(s_InstanceIDCounter.fetch_add(-2, std::memory_order_seq_cst) - 2);
+}
+
 void Object::AllocateAndRegisterInstanceIDNoLock()
 {
-    m_InstanceID = static_cast<InstanceID>(s_InstanceIDCounter.fetch_add(-2, std::memory_order_seq_cst) - 2);
+    m_InstanceID = AllocateInstanceID();
     StoreClassRuntimeTypeIndex();
     RegisterInstanceID();
 }

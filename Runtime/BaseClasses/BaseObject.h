@@ -114,6 +114,8 @@ public:
     // Registry. The forms without "NoLock" take the object-creation lock themselves.
     void AllocateAndRegisterInstanceID();
     void AllocateAndRegisterInstanceIDNoLock();
+    // The next run-time ID of the counter, for records that are not objects (scene handles).
+    static InstanceID AllocateInstanceID();
     // Enters the object under its ID and in the set of its runtime type index; the caller holds the lock.
     void RegisterInstanceID();
     void RegisterInstanceIDTakingLock();

@@ -10,6 +10,7 @@
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
+#include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/ScriptingLibrary.h"
 
 namespace
@@ -20,6 +21,7 @@ const ClassBinding kPlayerClasses[] = {
     {"InputManager", &InputManager::RegisterClass},
     {"DelayedCallManager", &DelayedCallManager::RegisterClass},
     {"BuildSettings", &BuildSettings::RegisterClass},
+    {"RuntimeInitializeOnLoadManager", &RuntimeInitializeOnLoadManager::RegisterClass},
 };
 
 const ModuleBinding kPlayerModules[] = {

@@ -20,7 +20,7 @@ StaticInitCleanupRegistration s_PlayerLibraryBinding(&BindPlayerLibrary, nullptr
 // are every engine class of this build.
 TEST(PlayerLibrary, RegistersThePlayerClassesFromTheirRows)
 {
-    const char* const playerClasses[] = {"PlayerSettings", "TimeManager", "DelayedCallManager", "BuildSettings"};
+    const char* const playerClasses[] = {"PlayerSettings", "TimeManager", "DelayedCallManager", "BuildSettings", "RuntimeInitializeOnLoadManager"};
     for (const char* name : playerClasses)
     {
         SCOPED_TRACE(name);
@@ -42,5 +42,5 @@ TEST(PlayerLibrary, RegistersThePlayerClassesFromTheirRows)
     for (size_t i = 0; i < count; ++i)
         if (const ClassType* type = FindClassTypeByClassID(rows[i].classID))
             registered += type->HasRuntimeTypeIndex() ? 1 : 0;
-    EXPECT_EQ(17u, registered);
+    EXPECT_EQ(18u, registered);
 }

@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -20,7 +21,8 @@ namespace
 MessageIdentifier kTestFloat("OnTestFloat", MessageIdentifier::kSendToScripts, "float");
 MessageIdentifier kTestNoParameter("OnTestNoParameter", MessageIdentifier::kSendToScripts);
 MessageIdentifier kTestGameObject("OnTestGameObject", MessageIdentifier::kSendToScripts, &GameObject::GetClassTypeStatic());
-MessageIdentifier kTestLevelWasLoaded("OnLevelWasLoaded", MessageIdentifier::kSendToScripts, "int");
+// The player's own message of that name.
+MessageIdentifier& kTestLevelWasLoaded = kLevelWasLoaded;
 MessageIdentifier kTestNamedParameter("OnTestNamedParameter", MessageIdentifier::kSendToScripts, "int", "Transform");
 MessageIdentifier kTestAnyObject("OnTestAnyObject", MessageIdentifier::kSendToScripts, "MonoObject");
 MessageIdentifier kTestNativeOnly("OnTestNativeOnly", MessageIdentifier::kNativeReceiversOnly);

@@ -135,6 +135,7 @@ namespace
 {
 const char* const kPlayerLoopNamespace = "VuzadEngine.Experimental.PlayerLoop";
 const char* const kCoreModule = "VuzadEngine.CoreModule.dll";
+const char* const kSceneManagementNamespace = "VuzadEngine.SceneManagement";
 
 CoreScriptingClasses s_CoreClasses;
 bool s_Built = false;
@@ -204,6 +205,10 @@ void BuildCoreScriptingClasses()
     table.waitForFixedUpdate = CoreClass("VuzadEngine", "WaitForFixedUpdate");
     table.waitForEndOfFrame = CoreClass("VuzadEngine", "WaitForEndOfFrame");
     table.asyncOperation = CoreClass("VuzadEngine", "AsyncOperation");
+    table.sceneManagerInternalSceneLoaded = LookupScriptingMethod(kCoreModule, kSceneManagementNamespace, "SceneManager", "Internal_SceneLoaded");
+    table.sceneManagerInternalSceneUnloaded = LookupScriptingMethod(kCoreModule, kSceneManagementNamespace, "SceneManager", "Internal_SceneUnloaded");
+    table.sceneManagerInternalActiveSceneChanged =
+        LookupScriptingMethod(kCoreModule, kSceneManagementNamespace, "SceneManager", "Internal_ActiveSceneChanged");
     // Nested lookups are not cheap: skipped while the core module is not loaded.
     for (int32_t i = 0; i < CoreScriptingClasses::kPlayerLoopTypeCount; ++i)
         table.playerLoopTypes[i] =

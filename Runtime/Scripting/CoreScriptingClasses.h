@@ -57,6 +57,11 @@ struct CoreScriptingClasses
     ScriptingClassPtr waitForFixedUpdate;
     ScriptingClassPtr waitForEndOfFrame;
     ScriptingClassPtr asyncOperation;
+    // Static methods of the managed scene manager ("VuzadEngine.SceneManagement.SceneManager"):
+    // a scene loaded (scene, mode), a scene unloaded (scene), the active scene changed (previous, new).
+    ScriptingMethodPtr sceneManagerInternalSceneLoaded;
+    ScriptingMethodPtr sceneManagerInternalSceneUnloaded;
+    ScriptingMethodPtr sceneManagerInternalActiveSceneChanged;
 
     // The managed player-loop types of namespace "VuzadEngine.Experimental.PlayerLoop": each
     // phase followed by its nested step types, named "Phase" and "Phase/Step".

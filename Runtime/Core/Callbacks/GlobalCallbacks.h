@@ -6,7 +6,9 @@
 #include <cstdint>
 #include "Runtime/Core/Callbacks/CallbackArray.h"
 
-class Scene;
+class VuzadScene;
+class AwakeFromLoadQueue;
+class GameObject;
 class GenericSlowGarbageCollector;
 class Camera;
 class Renderer;
@@ -15,9 +17,9 @@ struct MonoScriptCache;
 struct GlobalCallbacks
 {
     typedef CallbackArray<> EventArray;
-    typedef CallbackArray<Scene*> SceneEventArray;
-    typedef CallbackArray<Scene*, int32_t> SceneLoadEventArray; // scene, load mode
-    typedef CallbackArray<Scene*, Scene*> ScenePairEventArray;
+    typedef CallbackArray<VuzadScene*> SceneEventArray;
+    typedef CallbackArray<VuzadScene*, int32_t> SceneLoadEventArray; // scene, load mode
+    typedef CallbackArray<VuzadScene*, VuzadScene*> ScenePairEventArray;
     typedef CallbackArray<Camera*> CameraEventArray;
     // The renderer, 1, the culling set-up.
     typedef CallbackArray<Renderer*, int32_t, const void*> RendererEventArray;
@@ -97,6 +99,18 @@ struct GlobalCallbacks
     static constinit inline CallbackArray<GenericSlowGarbageCollector*> collectGarbageRoots;
     // Raised by the graphics start-up just before the device is created.
     static constinit inline EventArray beforeGfxDeviceCreated;
+    // Scene loading: the player asks for its first scene; a loaded scene's objects are about to
+    // be and have been awoken (scene handle, its awake groups, load mode); a scene was unloaded
+    // (handle); one scene's roots moved into another (source, destination); a game object's root
+    // moved between scenes (game object, old scene); its scene's culling mask changed.
+    typedef CallbackArray<int32_t, AwakeFromLoadQueue&, int32_t> SceneAwakeEventArray;
+    static constinit inline EventArray beforeFirstSceneLoad;
+    static constinit inline SceneAwakeEventArray sceneWillAwake;
+    static constinit inline SceneAwakeEventArray sceneDidAwake;
+    static constinit inline CallbackArray<int32_t> sceneUnloaded;
+    static constinit inline ScenePairEventArray scenesMerged;
+    static constinit inline CallbackArray<GameObject*, VuzadScene*> gameObjectSceneChanged;
+    static constinit inline CallbackArray<GameObject*> sceneCullingMaskChanged;
 };
 
 // Invoked with false just before and with true just after all player preferences are deleted.

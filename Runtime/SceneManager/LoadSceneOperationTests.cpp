@@ -1,0 +1,322 @@
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/BaseClasses/PreloadData.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/SceneManager/SceneManagerTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+
+namespace
+{
+using scene_test::UpdatePreloadingUntil;
+
+// Scene 1 ("Garden") and its shared assets: a root with a listener and a child, a scene-owned
+// object and a global manager that must never be read; the shared assets' preload data lists
+// the first of two assets.
+class LoadSceneOperationTest : public scene_test::SceneManagerFixture
+{
+protected:
+    void SetUp() override
+    {
+        SceneManagerFixture::SetUp();
+        SetBuildScenes({"Assets/Scenes/Title.vuzad", "Assets/Scenes/Garden.vuzad"});
+        WriteFile("sharedassets1.assets", [](FileBuilder& file) {
+            PreloadData& preload = file.Make<PreloadData>(1);
+            file.Make<TestLoner>(2);
+            file.Make<TestLoner>(3);
+            preload.GetPreloadList().push_back(PPtr<Object>(file.IDOf(2)));
+        });
+        WriteFile("level1", [](FileBuilder& file) {
+            GameObject& root = file.MakeGameObject(1, "Root");
+            file.Make<SceneTestListener>(3);
+            root.AddComponentInternal(*static_cast<SceneTestListener*>(file.objects.back().second));
+            file.MakeGameObject(4, "Child", &root);
+            file.Make<TestLoner>(6);
+            file.Make<TestGlobalManager>(7);
+        });
+        MapFile("level1");
+        MapFile("sharedassets1.assets");
+        GlobalCallbacks::sceneWillAwake.Register(nullptr, &OnSceneWillAwake, this);
+    }
+    void TearDown() override
+    {
+        if (m_StartupMethods != nullptr)
+            DestroySingleObject(m_StartupMethods);
+        GlobalCallbacks::sceneWillAwake.Unregister(&OnSceneWillAwake, this);
+        SceneManagerFixture::TearDown();
+    }
+
+    static void OnSceneWillAwake(void* self, int32_t handle, AwakeFromLoadQueue&, int32_t mode)
+    {
+        LoadSceneOperationTest& test = *static_cast<LoadSceneOperationTest*>(self);
+        VuzadScene* active = GetSceneManager()->GetActiveScene();
+        test.m_WillAwake.push_back(std::to_string(handle) + " mode " + std::to_string(mode) + " active " +
+                                   std::to_string(active != nullptr ? active->GetHandle() : 0));
+    }
+
+    LoadSceneOperation* Load(int32_t mode)
+    {
+        LoadSceneParameters parameters;
+        parameters.loadSceneMode = mode;
+        return Scenes().LoadSceneAsyncByNameOrIndex("Garden", -1, parameters, false);
+    }
+    static GameObject* FindGameObject(const char* name)
+    {
+        dynamic_array<Object*> gameObjects(kMemTempAlloc);
+        FindObjectsOfType<GameObject>(gameObjects);
+        for (Object* gameObject : gameObjects)
+            if (std::string(gameObject->GetName()) == name)
+                return static_cast<GameObject*>(gameObject);
+        return nullptr;
+    }
+    static size_t CountOf(const ClassType& type)
+    {
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        FindObjectsOfType(type, objects, false);
+        return objects.size();
+    }
+
+    // A start-up method manager whose before- and after-scene-load lists name methods it does
+    // not have: each list run shows as its out-of-range error.
+    RuntimeInitializeOnLoadManager& InstallStartupMethods()
+    {
+        RuntimeInitializeOnLoadManager& manager = *static_cast<RuntimeInitializeOnLoadManager*>(
+            Object::Produce(nullptr, &RuntimeInitializeOnLoadManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        manager.m_BeforeMethodExecutionOrders.push_back(98);
+        manager.m_AfterMethodExecutionOrders.push_back(99);
+        SetManagerPtrInTable(kRuntimeInitializeOnLoadManagerSlot, &manager);
+        m_StartupMethods = &manager;
+        return manager;
+    }
+    static std::string StartupError(int32_t index)
+    {
+        return "RuntimeInitializeOnLoadManager: method index " + std::to_string(index) + " is out of range (0 methods); skipped.";
+    }
+
+    std::vector<std::string> m_WillAwake;
+    RuntimeInitializeOnLoadManager* m_StartupMethods = nullptr;
+};
+}
+
+TEST_F(LoadSceneOperationTest, AnAdditiveLoadHeldBackStaysAtNineTenthsUntilAllowed)
+{
+    VuzadScene* start = Scenes().CreateEmptySceneAndActivate();
+    GameObject& stays = NewGameObject("Stays");
+    TestConsoleCapture console;
+    LoadSceneOperation* operation = Load(kLoadSceneAdditive);
+    ASSERT_NE(nullptr, operation);
+    VuzadScene* scene = operation->GetScene();
+    EXPECT_EQ(VuzadScene::kLoading, scene->GetLoadingState());
+    EXPECT_EQ(2, Scenes().GetSceneCount());
+    operation->SetAllowSceneActivation(false);
+
+    ASSERT_TRUE(UpdatePreloadingUntil([&] { return operation->GetState() == PreloadManagerOperation::kPerformed; }));
+    for (int frame = 0; frame < 5; ++frame)
+    {
+        GetPreloadManager().UpdatePreloading();
+        EXPECT_EQ(0.9f, operation->GetProgress());
+        EXPECT_FALSE(operation->IsDone());
+    }
+    operation->SetAllowSceneActivation(true);
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+    EXPECT_EQ(1.0f, operation->GetProgress());
+    // Nothing else was queued: no unload of unused assets.
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+    EXPECT_EQ(std::string::npos, console.GetText().find("unused Assets"));
+
+    // Nothing destroyed, nothing sent, the earlier scene stays active.
+    EXPECT_TRUE(Alive(stays.GetInstanceID()));
+    EXPECT_EQ(start, Scenes().GetActiveScene());
+    EXPECT_TRUE(scene->IsLoaded());
+    GameObject* root = FindGameObject("Root");
+    ASSERT_NE(nullptr, root);
+    EXPECT_TRUE(root->IsActive());
+    EXPECT_EQ(scene, root->QueryTransform()->GetSceneInternal());
+    SceneTestListener* listener = root->QueryComponent<SceneTestListener>();
+    ASSERT_NE(nullptr, listener);
+    EXPECT_EQ(1, listener->awakeCount);
+    EXPECT_TRUE(listener->levelsLoaded.empty());
+    ASSERT_NE(nullptr, FindGameObject("Child"));
+    EXPECT_EQ(root->QueryTransform(), FindGameObject("Child")->QueryTransform()->GetParent());
+    EXPECT_EQ(1u, scene->GetRoots().size());
+    EXPECT_EQ((std::vector<std::string>{std::to_string(scene->GetHandle()) + " mode 1 active " + std::to_string(start->GetHandle())}), m_WillAwake);
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, TheSceneActivatesOneFrameAfterItsTimeSlicesEnded)
+{
+    Scenes().CreateEmptySceneAndActivate();
+    LoadSceneOperation* operation = Load(kLoadSceneAdditive);
+    ASSERT_NE(nullptr, operation);
+    // Start the loading thread, then wait for its work without running a frame.
+    GetPreloadManager().UpdatePreloading();
+    for (int i = 0; i < 20000 && operation->GetState() != PreloadManagerOperation::kPerformed; ++i)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_EQ(PreloadManagerOperation::kPerformed, operation->GetState());
+    EXPECT_EQ(0.9f, operation->GetProgress());
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_FALSE(operation->IsDone());
+    GetPreloadManager().UpdatePreloading();
+    EXPECT_TRUE(operation->IsDone());
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, SharedAssetsAndPreloadDataAreReadButGlobalManagersOfTheSceneFileAreNot)
+{
+    Scenes().CreateEmptySceneAndActivate();
+    std::vector<std::string> timings;
+    const auto record = +[](void* log, const SceneLoadTimings& loaded, const char* name) {
+        static_cast<std::vector<std::string>*>(log)->push_back(std::to_string(loaded.buildIndex) + " " + name +
+                                                               (loaded.totalMs >= loaded.performMs ? " ordered" : " unordered"));
+    };
+    Scenes().GetSceneLoadTimingEvent().Register(nullptr, record, &timings);
+    LoadSceneOperation* operation = Load(kLoadSceneAdditive);
+    ASSERT_TRUE(UpdatePreloadingUntil([&] { return operation->IsDone(); }));
+    Scenes().GetSceneLoadTimingEvent().Unregister(record, &timings);
+    EXPECT_EQ((std::vector<std::string>{"1 Garden ordered"}), timings);
+    dynamic_array<VuzadScene*> inUse(kMemTempAlloc);
+    Scenes().GetScenesInUse(inUse);
+    EXPECT_EQ(2u, inUse.size());
+    EXPECT_EQ(0u, CountOf(TestGlobalManager::GetClassTypeStatic()));
+    EXPECT_EQ(1u, CountOf(PreloadData::GetClassTypeStatic()));
+    const InstanceID sharedFirst = Manager().GetInstanceIDFromPathAndFileID("sharedassets1.assets", 2);
+    const InstanceID sharedSecond = Manager().GetInstanceIDFromPathAndFileID("sharedassets1.assets", 3);
+    EXPECT_TRUE(Alive(sharedFirst));
+    EXPECT_TRUE(Alive(sharedSecond));
+    // The scene file's loner is owned by the scene; the shared assets' are not.
+    dynamic_array<InstanceID>& owned = operation->GetScene()->GetOwnedObjects();
+    ASSERT_EQ(1u, owned.size());
+    Object* ownedObject = FindRegisteredObject(owned[0]);
+    ASSERT_NE(nullptr, ownedObject);
+    EXPECT_TRUE(ownedObject->Is<TestLoner>());
+    EXPECT_NE(sharedFirst, owned[0]);
+    EXPECT_NE(sharedSecond, owned[0]);
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, ASceneWithoutSharedAssetsReadsNoPreloadData)
+{
+    Scenes().CreateEmptySceneAndActivate();
+    SceneInfo info;
+    ASSERT_TRUE(Scenes().GetSceneInfo("Garden", -1, info));
+    info.sharedAssetsPath.clear();
+    LoadSceneOperation* operation = Scenes().CreateSceneAndQueueLoad(info, kLoadSceneAdditive, 0, false, nullptr);
+    ASSERT_TRUE(UpdatePreloadingUntil([&] { return operation->IsDone(); }));
+    EXPECT_EQ(0u, CountOf(PreloadData::GetClassTypeStatic()));
+    EXPECT_NE(nullptr, FindGameObject("Root"));
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesButKeepsWhatDontDestroyOnLoadReaches)
+{
+    VuzadScene* start = Scenes().CreateEmptySceneAndActivate();
+    GameObject& keeper = NewGameObject("Keeper");
+    GameObject& keptChild = NewGameObject("KeptChild", &keeper);
+    keptChild.SetHideFlags(Object::kHideFlagsDontUnloadWithScene);
+    ASSERT_TRUE(Scenes().DontDestroyOnLoad(&keeper));
+    const InstanceID doomed = NewGameObject("Doomed").GetInstanceID();
+    const InstanceID doomedChild = NewGameObject("DoomedChild", static_cast<GameObject*>(FindRegisteredObject(doomed))).GetInstanceID();
+    int levelLoaded = 0;
+    const auto countLevelLoaded = +[](void* count) { ++*static_cast<int*>(count); };
+    GlobalCallbacks::Get().levelLoaded.Register(nullptr, countLevelLoaded, &levelLoaded);
+
+    InstallStartupMethods();
+    TestConsoleCapture console;
+    LoadSceneOperation* operation = Load(kLoadSceneSingle);
+    ASSERT_NE(nullptr, operation);
+    VuzadScene* scene = operation->GetScene();
+    ASSERT_TRUE(UpdatePreloadingUntil([&] { return operation->IsDone() && !GetPreloadManager().IsLoadingOrQueued(); }));
+    GlobalCallbacks::Get().levelLoaded.Unregister(countLevelLoaded, &levelLoaded);
+
+    EXPECT_FALSE(Alive(doomed));
+    EXPECT_FALSE(Alive(doomedChild));
+    EXPECT_TRUE(Alive(keeper.GetInstanceID()));
+    EXPECT_TRUE(Alive(keptChild.GetInstanceID()));
+    EXPECT_EQ(0u, keeper.GetHideFlags() & Object::kHideFlagsDontUnloadWithScene);
+    EXPECT_EQ(0u, keeper.QueryTransform()->GetHideFlags() & Object::kHideFlagsDontUnloadWithScene);
+    EXPECT_NE(0u, keptChild.GetHideFlags() & Object::kHideFlagsDontUnloadWithScene);
+
+    // The start scene went; the loaded one is the only one and active.
+    EXPECT_EQ(1, Scenes().GetSceneCount());
+    EXPECT_EQ(scene, Scenes().GetSceneAt(0));
+    EXPECT_EQ(scene, Scenes().GetActiveScene());
+    EXPECT_NE(start, Scenes().GetActiveScene());
+    EXPECT_EQ((std::vector<std::string>{std::to_string(scene->GetHandle()) + " mode 0 active " + std::to_string(scene->GetHandle())}), m_WillAwake);
+
+    GameObject* root = FindGameObject("Root");
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ((std::vector<int32_t>{1}), root->QueryComponent<SceneTestListener>()->levelsLoaded);
+    EXPECT_EQ(1, levelLoaded);
+    // Later scenes run no start-up methods.
+    EXPECT_TRUE(m_Errors.Messages().empty());
+
+    // The unload of unused assets ran behind the scene's load.
+    const std::string& text = console.GetText();
+    const size_t unloadTime = text.find("UnloadTime: ");
+    const size_t unusedAssets = text.find(" unused Assets to reduce memory usage.");
+    EXPECT_NE(std::string::npos, unloadTime);
+    EXPECT_NE(std::string::npos, unusedAssets);
+    EXPECT_LT(unloadTime, unusedAssets);
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, TheFirstSceneIsNotToldItWasLoadedAndIsTheActiveSceneWhileIntegrated)
+{
+    WriteFile("level0", [](FileBuilder& file) {
+        GameObject& root = file.MakeGameObject(1, "Root");
+        file.Make<SceneTestListener>(3);
+        root.AddComponentInternal(*static_cast<SceneTestListener*>(file.objects.back().second));
+    });
+    MapFile("level0");
+    InstallStartupMethods();
+    SceneTestLevelManager* physics = static_cast<SceneTestLevelManager*>(
+        Object::Produce(nullptr, &SceneTestLevelManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    SetManagerPtrInTable(kPhysicsManagerSlot, physics);
+    EXPECT_EQ(nullptr, Scenes().LoadFirstScene(true));
+    // The physics manager is awoken again once the first scene is in.
+    EXPECT_EQ(1, physics->defaultAwakeCount);
+    DestroySingleObject(physics);
+    // Before-scene-load methods run before the objects awake, after-scene-load ones at the end.
+    EXPECT_EQ((std::vector<std::string>{StartupError(98), StartupError(99)}), m_Errors.Messages());
+    ASSERT_EQ(1, Scenes().GetSceneCount());
+    VuzadScene* scene = Scenes().GetSceneAt(0);
+    EXPECT_EQ(0, scene->GetBuildIndex());
+    EXPECT_EQ(scene, Scenes().GetActiveScene());
+    EXPECT_EQ((std::vector<std::string>{std::to_string(scene->GetHandle()) + " mode 2 active " + std::to_string(scene->GetHandle())}), m_WillAwake);
+    GameObject* root = FindGameObject("Root");
+    ASSERT_NE(nullptr, root);
+    SceneTestListener* listener = root->QueryComponent<SceneTestListener>();
+    EXPECT_EQ(1, listener->awakeCount);
+    EXPECT_TRUE(listener->levelsLoaded.empty());
+}
+
+TEST_F(LoadSceneOperationTest, ScenesStillLoadingLeaveTheListAtShutdown)
+{
+    VuzadScene* start = Scenes().CreateEmptySceneAndActivate();
+    LoadSceneOperation* operation = Load(kLoadSceneAdditive);
+    ASSERT_NE(nullptr, operation);
+    EXPECT_EQ(2, Scenes().GetSceneCount());
+    Scenes().UnloadLoadingScenes();
+    EXPECT_EQ(1, Scenes().GetSceneCount());
+    EXPECT_EQ(start, Scenes().GetSceneAt(0));
+    // The queued operation still holds its scene.
+    EXPECT_EQ(VuzadScene::kNotLoaded, operation->GetScene()->GetLoadingState());
+    EXPECT_TRUE(m_Errors.Messages().empty());
+    operation->Release();
+}
+
+TEST_F(LoadSceneOperationTest, ASynchronousLoadIsCompleteWhenItReturns)
+{
+    Scenes().CreateEmptySceneAndActivate();
+    EXPECT_EQ(nullptr, Scenes().LoadSceneSynchronously("Attic", -1, kLoadSceneAdditive));
+    VuzadScene* scene = Scenes().LoadSceneSynchronously("Garden", -1, kLoadSceneAdditive);
+    ASSERT_NE(nullptr, scene);
+    EXPECT_TRUE(scene->IsLoaded());
+    EXPECT_EQ(1u, scene->GetRoots().size());
+    EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+}

@@ -1,0 +1,156 @@
+// A generated scene of 10,000 objects (5,000 root game objects with their transforms), built by
+// the data builder, loaded through the scene manager and the preload queue: asynchronously,
+// frame by frame, against the same file loaded synchronously (the queue waited for at once).
+// The asynchronous run reports the time from queueing to done and the largest main-thread slice
+// of one frame (the integration budget is 4 ms by default); frames sleep 1 ms between updates,
+// as a frame leaves the loading thread time. One run each: a load reads the file afresh, and the
+// scene is unloaded and its file let go between runs, outside the timing.
+#include <benchmark/benchmark.h>
+#include "bench/BenchMain.h"
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/File/FileVFS.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Tools/DataBuilder/Library/BuilderEngine.h"
+#include "Tools/DataBuilder/Library/DataBuilder.h"
+
+namespace
+{
+constexpr int kRootCount = 5000;
+constexpr int64_t kObjectCount = 2 * kRootCount;
+
+std::string s_Folder;
+
+// Settings naming one scene, and the scene: root game objects, each with its transform.
+bool WriteSceneContent(const std::string& content)
+{
+    if (!CreateDirectoryRecursive(core::string((content + "/Scenes").c_str())))
+        return false;
+    const std::string settings = R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Scenes/Flat.json"]}}]})";
+    std::string scene = "{\"objects\": [";
+    for (int i = 0; i < kRootCount; ++i)
+    {
+        const std::string name = "Root" + std::to_string(i);
+        scene += std::string(i == 0 ? "\n" : ",\n") + "{\"id\": \"" + name + "\", \"class\": \"GameObject\", \"fields\": {\"m_Name\": \"" + name +
+                 "\", \"m_IsActive\": true, \"m_Component\": [{\"component\": \"" + name + "/T\"}]}},\n{\"id\": \"" + name +
+                 "/T\", \"class\": \"Transform\", \"fields\": {\"m_GameObject\": \"" + name +
+                 "\", \"m_LocalPosition\": {\"y\": " + std::to_string(i) + "}}}";
+    }
+    scene += "\n]}";
+    return WriteBytesToFile(settings.data(), settings.size(), core::string((content + "/Settings.json").c_str())) &&
+           WriteBytesToFile(scene.data(), scene.size(), core::string((content + "/Scenes/Flat.json").c_str()));
+}
+
+SceneInfo BenchSceneInfo()
+{
+    SceneInfo info;
+    info.path = "Scenes/Flat.json";
+    info.dataFile = core::string((s_Folder + "/Data/level0").c_str());
+    info.sharedAssetsPath = core::string((s_Folder + "/Data/sharedassets0.assets").c_str());
+    info.buildIndex = 0;
+    return info;
+}
+
+// Unloads the loaded scene (its roots destroyed) and lets its files go; whether it held them all.
+bool ReleaseScene(VuzadScene* scene)
+{
+    const bool complete = scene->GetRoots().size() == size_t(kRootCount);
+    GetSceneManager()->UnloadScene(scene, true);
+    const SceneInfo info = BenchSceneInfo();
+    GetPersistentManager()->UnloadStream(info.dataFile, true);
+    GetPersistentManager()->UnloadStream(info.sharedAssetsPath, true);
+    return complete;
+}
+
+void BM_SceneLoadAsync(benchmark::State& state)
+{
+    double largestSliceMs = 0.0;
+    int64_t frames = 0;
+    for (auto _ : state)
+    {
+        VuzadScene* scene = nullptr;
+        LoadSceneOperation* operation = GetSceneManager()->CreateSceneAndQueueLoad(BenchSceneInfo(), kLoadSceneAdditive, 0, false, &scene);
+        while (!operation->IsDone())
+        {
+            const auto start = std::chrono::steady_clock::now();
+            GetPreloadManager().UpdatePreloading();
+            const std::chrono::duration<double, std::milli> slice = std::chrono::steady_clock::now() - start;
+            largestSliceMs = std::max(largestSliceMs, slice.count());
+            ++frames;
+            if (!operation->IsDone())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        operation->Release();
+        state.PauseTiming();
+        if (!ReleaseScene(scene))
+            state.SkipWithError("the scene did not hold every root");
+        state.ResumeTiming();
+    }
+    state.counters["largest_slice_ms"] = largestSliceMs;
+    state.counters["frames"] = double(frames);
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+void BM_SceneLoadSync(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        VuzadScene* scene = nullptr;
+        LoadSceneOperation* operation = GetSceneManager()->CreateSceneAndQueueLoad(BenchSceneInfo(), kLoadSceneAdditive, 0, true, &scene);
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        operation->Release();
+        state.PauseTiming();
+        if (!ReleaseScene(scene))
+            state.SkipWithError("the scene did not hold every root");
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+}
+
+// The engine the builder needs, the scene built into "<folder>/Data", and the scene manager with
+// the empty start-up scene the loads join.
+bool SetUp()
+{
+    ExecuteStaticInitializations();
+    CreateVirtualFileSystem();
+    CreateAsyncReadManager();
+    StartBuilderEngine();
+    char folder[] = "/tmp/vuzad-scene-load-bench-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return false;
+    s_Folder = folder;
+    if (!WriteSceneContent(s_Folder + "/Content"))
+        return false;
+    DataBuildOptions options;
+    options.contentFolder = (s_Folder + "/Content").c_str();
+    options.outputFolder = (s_Folder + "/Data").c_str();
+    if (!BuildPlayerData(options))
+        return false;
+    InitializeSceneManager();
+    GetSceneManager()->CreateEmptySceneAndActivate();
+    return true;
+}
+}
+
+BENCHMARK(BM_SceneLoadAsync)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneLoadSync)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    const int result = RunBenchmarks(argc, argv, &SetUp, "The benchmark scene could not be built");
+    ReleasePreloadManager();
+    CleanupSceneManager();
+    StopBuilderEngine();
+    if (!s_Folder.empty())
+        DeletePath(core::string(s_Folder.c_str()), true);
+    return result;
+}
