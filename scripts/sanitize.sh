@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers, each in a clang build of its own:
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
-#   tsan  the thread tests (job system, lock-free containers, threads, threaded loading) under ThreadSanitizer
+#   tsan  the thread tests (job system, lock-free containers, threads, threaded loading, the threaded
+#         device client) under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan).
 set -euo pipefail
@@ -50,7 +51,7 @@ run_asan() {
 
 run_tsan() {
   configure "$TSAN_DIR" "-fsanitize=thread"
-  cmake --build "$TSAN_DIR" -j "$(nproc)" --target VuzadCoreTests VuzadSerializationTests VuzadPlayerTests
+  cmake --build "$TSAN_DIR" -j "$(nproc)" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
@@ -63,6 +64,10 @@ run_tsan() {
   # Loading on a loading thread while the main thread integrates.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadSerializationTests" --gtest_brief=1 --gtest_filter='PersistentManager*:PathNamePersistentManager*'
+  # The threaded device client against a stand-in render thread: waits, presents, fences,
+  # thread hand-over and GPU-program creation.
+  TSAN_OPTIONS="second_deadlock_stack=1" \
+    "$TSAN_DIR/VuzadGfxDeviceTests" --gtest_brief=1 --gtest_filter='GfxDeviceClient*:GfxCommandStream*'
   # The preload manager's loading thread, its awake ring and the collection of unused assets.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*'

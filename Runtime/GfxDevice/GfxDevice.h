@@ -576,6 +576,10 @@ public:
     void SetGraphicsJobsSyncPoint(int32_t point) { m_GraphicsJobsSyncPoint = point; }
 
 protected:
+    // The threaded client keeps its own copy of the statistics: it takes the render thread's and
+    // takes the main thread's waits out of the frame time.
+    GfxDeviceStats& MutableFrameStats() { return m_Stats; }
+
     GfxDeviceState m_State;
 
 private:

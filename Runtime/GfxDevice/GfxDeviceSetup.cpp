@@ -4,6 +4,7 @@
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Threads/CurrentThread.h"
@@ -169,21 +170,12 @@ GfxDevice* CreateRealGfxDevice(int32_t renderer)
     return factory != nullptr ? factory() : nullptr;
 }
 
-GfxDevice* CreateGfxDevice(int32_t renderer, uint32_t)
+GfxDevice* CreateGfxDevice(int32_t renderer, uint32_t flags)
 {
     const int32_t previous = GetActiveGfxThreadingMode();
     const int32_t mode = AdjustThreadingModeForRenderer(previous, renderer);
     SetActiveGfxThreadingMode(mode);
-    GfxDevice* device = nullptr;
-    if (mode == kGfxThreadingModeDirect || mode == kGfxThreadingModeDirectJobs)
-    {
-        device = CreateRealGfxDevice(renderer);
-        if (device != nullptr)
-        {
-            SetRealGfxDevice(device);
-            SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
-        }
-    }
+    GfxDevice* device = CreateGfxDeviceClientOrDirect(renderer, flags);
     if (device == nullptr)
         SetActiveGfxThreadingMode(previous);
     return device;

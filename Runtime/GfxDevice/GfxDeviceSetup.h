@@ -50,9 +50,8 @@ void RegisterGfxDeviceFactory(int32_t renderer, GfxDeviceFactory factory);
 // Records the calling thread as owner, then asks the factory of an OpenGL ES (8, 11, 17) or
 // Metal (16) renderer; null for any other renderer or a missing factory.
 GfxDevice* CreateRealGfxDevice(int32_t renderer);
-// Applies the renderer's threading rules and creates the device. The threaded client is not
-// part of this library, so only the direct modes (0 and 5) create a device; on null the
-// previous mode is restored.
+// Applies the renderer's threading rules and creates the device: the real one in the direct
+// modes (0 and 5), the device client over it in mode 1. On null the previous mode is restored.
 GfxDevice* CreateGfxDevice(int32_t renderer, uint32_t flags);
 
 // The device the main thread talks to; HasGfxDevice follows it.

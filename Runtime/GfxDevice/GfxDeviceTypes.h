@@ -244,10 +244,51 @@ struct GfxAsyncReadbackRequest
 };
 
 // Records whose layout belongs to the backends and to later subsystems.
-struct BlendStateDesc;
-struct DepthStateDesc;
-struct StencilStateDesc;
-struct RasterStateDesc;
+// The render-state descriptions; equal bytes are equal states.
+struct BlendStateDesc
+{
+    struct Target
+    {
+        uint8_t writeMask = 0x0F;
+        uint8_t srcColor = 1, dstColor = 0, srcAlpha = 1, dstAlpha = 0;
+        uint8_t colorOp = 0, alphaOp = 0;
+        uint8_t unused = 0;
+    };
+    Target targets[8];
+    uint8_t separateTargets = 0;
+    uint8_t alphaToCoverage = 0;
+    uint8_t unused[2] = {0, 0};
+};
+static_assert(sizeof(BlendStateDesc) == 68, "a blend description is 68 bytes");
+
+struct DepthStateDesc
+{
+    uint8_t depthWrite = 1;
+    uint8_t depthFunc = 2;
+};
+
+struct StencilStateDesc
+{
+    struct Face
+    {
+        uint8_t func = 8, pass = 0, fail = 0, depthFail = 0;
+    };
+    uint8_t enabled = 0, readMask = 0xFF, writeMask = 0xFF, pad = 0;
+    Face front, back;
+};
+static_assert(sizeof(StencilStateDesc) == 12, "a stencil description is 12 bytes");
+
+struct RasterStateDesc
+{
+    int32_t cullMode = 2;
+    int32_t depthBias = 0;
+    float slopeDepthBias = 0.0f;
+    uint8_t depthClip = 1;
+    uint8_t conservative = 0;
+    uint8_t unused[2] = {0, 0};
+};
+static_assert(sizeof(RasterStateDesc) == 16, "a raster description is 16 bytes");
+
 struct DeviceBlendState;
 struct DeviceDepthState;
 struct DeviceStencilState;

@@ -7,6 +7,7 @@
 #include <vector>
 #include "Platform/EAGL/EAGL.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/ContextHooksGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -23,6 +24,37 @@ inline EAGLContext* GetTestGLContext()
     }();
     return context;
 }
+
+// Context hooks over the shared test context that record the device events and frame
+// statistics; the master context is made current only while createSucceeds is set.
+struct TestContextHooks
+{
+    static inline int32_t s_API = 3;
+    static inline bool s_CreateSucceeds = true;
+    static inline std::vector<std::pair<int32_t, int32_t>> s_Events;
+    static inline std::vector<GLESFrameStats> s_Stats;
+
+    static void Install()
+    {
+        s_API = 3;
+        s_CreateSucceeds = true;
+        s_Events.clear();
+        s_Stats.clear();
+        GLESContextHooks hooks;
+        hooks.selectedRenderingAPI = [] { return s_API; };
+        hooks.createMasterGraphicsContext = [](int32_t) { return s_CreateSucceeds && EAGLContext::SetCurrentContext(GetTestGLContext()); };
+        hooks.makeMainContextCurrent = [] { return EAGLContext::SetCurrentContext(GetTestGLContext()); };
+        hooks.releaseCurrentContext = [] { EAGLContext::SetCurrentContext(nullptr); };
+        hooks.sendFrameStatsToShell = [](const GLESFrameStats& stats) { s_Stats.push_back(stats); };
+        hooks.sendDeviceEventToPlugins = [](int32_t renderer, int32_t eventType) { s_Events.emplace_back(renderer, eventType); };
+        SetGLESContextHooks(&hooks);
+    }
+    static void Remove()
+    {
+        SetGLESContextHooks(nullptr);
+        EAGLContext::SetCurrentContext(GetTestGLContext());
+    }
+};
 
 // Counts the calls of one entry point, keeps their arguments and forwards them to the function it
 // replaced. Tag makes each wrapped entry point a type of its own.

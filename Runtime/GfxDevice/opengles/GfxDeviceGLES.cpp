@@ -1,0 +1,350 @@
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
+#include "Runtime/GfxDevice/opengles/PlatformGLES.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+
+namespace
+{
+constexpr int32_t kDeviceEventInitialize = 0;
+constexpr int32_t kDeviceEventShutdown = 1;
+
+GfxDeviceRenderer RendererForLevel(int32_t level, GfxDeviceRenderer current)
+{
+    if (level == kGfxLevelES2)
+        return kGfxRendererOpenGLES20;
+    if (level >= kGfxLevelES3 && level <= kGfxLevelES32)
+        return kGfxRendererOpenGLES3x;
+    if (IsGfxLevelCore(level))
+        return kGfxRendererOpenGLCore;
+    return current;
+}
+}
+
+GfxDeviceGLES::GfxDeviceGLES()
+    : m_VertexDeclarations(GetActiveGfxThreadingMode())
+{
+    m_DeviceState.api = &m_Api;
+}
+
+bool GfxDeviceGLES::Init(int32_t level)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.gles.featureLevel = level;
+    GLESCreateMasterGraphicsContext(level == kGfxLevelES2 ? 2 : 3);
+    gActiveDeviceStateGLES = &m_DeviceState;
+    SetRenderer(RendererForLevel(level, GetRenderer()));
+
+    m_ContextMap = std::make_unique<ContextMapGLES>(m_Api);
+    // Without a current context the call layer would read nothing but null strings.
+    if (GetCurrentGLContextHandle() == kGLESNoContext)
+    {
+        ErrorString("OpenGL ES device: no GL context is current, the device cannot start");
+        return false;
+    }
+    if (!m_Api.Init(caps, level))
+        return false;
+    // The desktop entry points are missing on an OpenGL ES context.
+    if (IsGfxLevelCore(level) && caps.gles.glesVersion != 0)
+    {
+        ErrorString("OpenGL ES device: a desktop OpenGL level cannot run on an OpenGL ES context");
+        // Capability detection asked the context for desktop values: its errors go with the device.
+        while (m_Api.glGetError() != GL_NO_ERROR)
+        {
+        }
+        return false;
+    }
+    ActivateGraphicsContext(kGLESMainContextHandle);
+    InsertDebugMarkerGLES("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
+    PrintConsoleMessage("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
+                        IsGfxLevelES(level) ? " ES " : " ",
+                        caps.gles.majorVersion,
+                        caps.gles.minorVersion,
+                        GetGLContextLevelName(level),
+                        static_cast<int32_t>(GetCurrentGLContextHandle()));
+
+    // Writes nothing to render target 0: every other target is left alone as well.
+    BlendStateDesc noColorWrite;
+    for (BlendStateDesc::Target& target : noColorWrite.targets)
+        target.writeMask = 0;
+    m_NoColorWriteBlendState = m_DeviceState.CreateBlendState(noColorWrite);
+    InvalidateState();
+    SetDepthState(m_DeviceState.defaultDepthState);
+    SetBlendState(m_DeviceState.defaultBlendState);
+
+    m_State.depthBias = 0.0f;
+    m_State.slopeDepthBias = 0.0f;
+    m_State.invertCulling = false;
+    m_State.stateDirty = true;
+    GLESSendDeviceEventToPlugins(GetRenderer(), kDeviceEventInitialize);
+    return true;
+}
+
+GfxDeviceGLES::~GfxDeviceGLES()
+{
+    const bool started = m_ContextMap != nullptr && m_Api.IsCacheValid();
+    if (started)
+    {
+        GLESMakeMainContextCurrent();
+        GLESSendDeviceEventToPlugins(GetRenderer(), kDeviceEventShutdown);
+    }
+    ReleaseDefaultBuffers();
+    m_ConstantBuffers.Clear();
+    DataBuffersGLES::Destroy();
+    m_VertexDeclarations.DestroyAll();
+    if (started)
+        m_DeviceState.DeleteSamplers();
+    m_ContextMap.reset();
+    if (started)
+        GLESReleasePlatformBlitter();
+    if (gActiveDeviceStateGLES == &m_DeviceState)
+        gActiveDeviceStateGLES = nullptr;
+}
+
+// ---- State invalidation and plug-ins -----------------------------------------------------------
+
+FrameBufferGLES* GfxDeviceGLES::CurrentFrameBuffer() const
+{
+    ContextGLES* context = m_ContextMap != nullptr ? m_ContextMap->GetCurrent() : nullptr;
+    return context != nullptr ? context->frameBuffer.get() : nullptr;
+}
+
+GLObjectPair GfxDeviceGLES::CurrentDefaultFramebuffer() const
+{
+    const FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    return frameBuffer != nullptr ? frameBuffer->GetDefaultFramebuffer() : GLObjectPair{0, m_Api.GetCurrentContext()};
+}
+
+void GfxDeviceGLES::ResetDeviceState()
+{
+    const GLObjectPair vertexArray = m_ContextMap != nullptr ? m_ContextMap->GetVertexArray() : GLObjectPair{0, kGLESNoContext};
+    m_DeviceState.Init(CurrentDefaultFramebuffer(), vertexArray);
+    // The reset disabled the scissor test and may have changed the sRGB conversion.
+    m_ScissorEnabled = false;
+    m_SRGBWriteApplied = -1;
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
+        frameBuffer->ForgetAppliedState();
+}
+
+void GfxDeviceGLES::InvalidateState()
+{
+    GfxDevice::InvalidateState();
+    m_TransformDirty = true;
+    if (CurrentFrameBuffer() == nullptr)
+        return;
+    ResetDeviceState();
+    ApplyFrontFace();
+    EvaluateSRGBWrite();
+}
+
+void GfxDeviceGLES::DrainPluginErrors(const char* file, int32_t line)
+{
+    CheckGLError(m_Api, "OPENGL NATIVE PLUG-IN ERROR", file, line);
+}
+
+void GfxDeviceGLES::BeginPluginRendering()
+{
+    DrainPluginErrors(__FILE__, __LINE__);
+}
+
+void GfxDeviceGLES::EndPluginRendering()
+{
+    DrainPluginErrors(__FILE__, __LINE__);
+    InvalidateState();
+}
+
+int32_t GfxDeviceGLES::GetDeviceLevel() const
+{
+    return GetGraphicsCaps().gles.featureLevel;
+}
+
+void GfxDeviceGLES::SetInvertProjectionMatrix(bool) {}
+
+void GfxDeviceGLES::BlendBarrier()
+{
+    const GraphicsCaps::GLES& gles = GetGraphicsCaps().gles;
+    if (gles.hasBlendAdvanced && !gles.hasBlendAdvancedCoherent && m_Api.glBlendBarrier != nullptr)
+        m_Api.glBlendBarrier();
+}
+
+void GfxDeviceGLES::SetWorldMatrix(const Matrix4x4f& matrix)
+{
+    GfxDevice::SetWorldMatrix(matrix);
+    m_TransformDirty = true;
+}
+
+void GfxDeviceGLES::SetSRGBWrite(bool enable)
+{
+    m_SRGBWriteRequested = enable;
+    EvaluateSRGBWrite();
+}
+
+bool GfxDeviceGLES::GetSRGBWrite()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    return caps.hasSRGBReadWrite && caps.gles.hasFramebufferSRGBEnable && m_SRGBWriteRequested;
+}
+
+void GfxDeviceGLES::EvaluateSRGBWrite()
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasSRGBReadWrite)
+        return;
+    // Render targets allow sRGB writes until render-target changes say otherwise.
+    const int32_t wanted = m_SRGBWriteRequested ? 1 : 0;
+    if (wanted == m_SRGBWriteApplied)
+        return;
+    if (caps.gles.hasFramebufferSRGBEnable)
+    {
+        if (wanted != 0)
+            m_Api.Enable(kGLCapFramebufferSRGB);
+        else
+            m_Api.Disable(kGLCapFramebufferSRGB);
+    }
+    m_SRGBWriteApplied = wanted;
+}
+
+// ---- Frames ------------------------------------------------------------------------------------
+
+bool GfxDeviceGLES::PresentsAfterDraw() const
+{
+    return true;
+}
+
+void GfxDeviceGLES::BeginFrame()
+{
+    m_State.insideFrame = true;
+    m_State.stateDirty = true;
+}
+
+void GfxDeviceGLES::EndFrame()
+{
+    DataBuffersGLES::Get().OnFrameEnd();
+    m_State.insideFrame = false;
+    m_State.stateDirty = true;
+}
+
+void GfxDeviceGLES::PresentFrameImpl()
+{
+    const GfxDeviceStats::Counters& counters = GetFrameStats().counters;
+    GLESFrameStats stats = m_UploadStats;
+    stats.drawCalls = counters.drawCalls;
+    stats.batches = counters.batches;
+    stats.triangles = counters.triangles;
+    stats.vertices = counters.vertices;
+    stats.setPassCalls = counters.setPassCalls;
+    GLESSendFrameStatsToShell(stats);
+    m_UploadStats = GLESFrameStats();
+}
+
+bool GfxDeviceGLES::IsValidState()
+{
+    return GLESIsGraphicsStateValid();
+}
+
+bool GfxDeviceGLES::HandleInvalidState()
+{
+    if (!GLESIsGraphicsStateValid())
+        return false;
+    bool reset = false;
+    if (!GLESQueryGraphicsStateReset(&reset))
+        return false;
+    if (reset)
+        // The context lost its objects: nothing of the pool may be deleted in GL.
+        DataBuffersGLES::Get().ForgetAll();
+    InvalidateState();
+    return true;
+}
+
+void GfxDeviceGLES::FlushCommands()
+{
+    m_Api.Submit(0);
+}
+
+void GfxDeviceGLES::FinishRendering()
+{
+    m_Api.Submit(1);
+}
+
+bool GfxDeviceGLES::HasGPUFrameCompleted(uint64_t frameIndex)
+{
+    const DataBuffersGLES& pool = DataBuffersGLES::Get();
+    return frameIndex <= pool.GetCompletedFrame() || frameIndex > pool.GetCurrentFrame();
+}
+
+// ---- Contexts and thread ownership -------------------------------------------------------------
+
+void GfxDeviceGLES::AcquireThreadOwnership()
+{
+    GLESMakeMainContextCurrent();
+}
+
+void GfxDeviceGLES::ReleaseThreadOwnership()
+{
+    if (!IsValidState())
+        return;
+    m_Api.Submit(0);
+    GLESReleaseCurrentContext();
+}
+
+void GfxDeviceGLES::ActivateGraphicsContext(uintptr_t context)
+{
+    m_ContextMap->SetActive(context);
+    ResetDeviceState();
+    EvaluateSRGBWrite();
+}
+
+// ---- Not on this device yet --------------------------------------------------------------------
+
+void GfxDeviceGLES::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
+void GfxDeviceGLES::SetTextureParams(TextureID, const GfxTextureParams&) {}
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
+bool GfxDeviceGLES::IsShaderActive(int32_t) const
+{
+    return false;
+}
+void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram*) {}
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle&) {}
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int32_t) const
+{
+    return RenderSurfaceHandle();
+}
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface() const
+{
+    return RenderSurfaceHandle();
+}
+int32_t GfxDeviceGLES::GetActiveRenderTargetCount() const
+{
+    return 0;
+}
+size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool) const
+{
+    return 0;
+}
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase*, uint32_t)
+{
+    return false;
+}
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, uint32_t)
+{
+    return false;
+}
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase*) {}
+void GfxDeviceGLES::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}
+void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, const RectInt&, uint32_t) {}
+void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, size_t, int32_t, uint32_t, int32_t, uint32_t) {}
+void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}
+void GfxDeviceGLES::DeleteTexture(TextureID) {}
+bool GfxDeviceGLES::ReadbackImage(int32_t, int32_t, int32_t, int32_t, ImageReference&)
+{
+    return false;
+}
+bool GfxDeviceGLES::ReadPixels(int32_t, int32_t, int32_t, int32_t, uint8_t*, uint32_t)
+{
+    return false;
+}
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) {}
+void GfxDeviceGLES::BeforeDrawCall() {}
+void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup&) {}

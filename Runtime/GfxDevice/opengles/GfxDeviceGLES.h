@@ -1,0 +1,188 @@
+#pragma once
+// The OpenGL ES device: the engine's graphics device interface over one GL call layer, for the
+// OpenGL ES 2 (8), OpenGL ES 3 (11) and desktop OpenGL (17) renderers. It owns the call layer,
+// the cached device state with its state objects, one record per GL context, the pooled buffers,
+// the program constant buffers and the vertex-declaration cache. It runs on one thread at a time;
+// the GL context moves between threads through AcquireThreadOwnership and
+// ReleaseThreadOwnership.
+//
+// Not on this device yet: textures, render surfaces and render targets, GPU programs, draws,
+// read-back and compute. Those operations do nothing and answer failure (null, false, 0).
+#include <memory>
+#include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+#include "Runtime/GfxDevice/opengles/BuffersGLES.h"
+#include "Runtime/GfxDevice/opengles/ConstantBufferSetGLES.h"
+#include "Runtime/GfxDevice/opengles/ContextGLES.h"
+#include "Runtime/GfxDevice/opengles/ContextHooksGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+
+class GfxDeviceGLES : public GfxThreadableDevice
+{
+public:
+    GfxDeviceGLES();
+    ~GfxDeviceGLES() override;
+
+    // Starts the device at a context level on the shell's master context; false when the
+    // context cannot be used.
+    bool Init(int32_t level);
+
+    // Lifetime, plug-ins and global switches.
+    void InvalidateState() override;
+    void BeginPluginRendering() override;
+    void EndPluginRendering() override;
+    int32_t GetDeviceLevel() const override;
+    void Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil) override;
+    void SetInvertProjectionMatrix(bool invert) override;
+    void BlendBarrier() override;
+
+    // Fixed-function state.
+    DeviceBlendState* CreateBlendState(const BlendStateDesc& desc) override;
+    DeviceDepthState* CreateDepthState(const DepthStateDesc& desc) override;
+    DeviceStencilState* CreateStencilState(const StencilStateDesc& desc) override;
+    DeviceRasterState* CreateRasterState(const RasterStateDesc& desc) override;
+    void SetBlendState(const DeviceBlendState* state) override;
+    void SetRasterState(const DeviceRasterState* state) override;
+    void SetDepthState(const DeviceDepthState* state) override;
+    void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
+    void SetSRGBWrite(bool enable) override;
+    bool GetSRGBWrite() override;
+    void SetInvertCulling(bool invert) override;
+    void SetForceCullMode(int32_t cullMode) override;
+    // GL ES has no fill mode: ignored.
+    void SetWireframe(bool enable) override;
+    bool GetWireframe() const override;
+    void SetWorldMatrix(const Matrix4x4f& matrix) override;
+
+    // Viewport, scissor and face orientation.
+    void SetOddNegativeScale(bool mirrored) override;
+    void SetViewport(const RectInt& rect) override;
+    RectInt GetViewport() const override;
+    void SetScissorRect(const RectInt& rect) override;
+    void DisableScissor() override;
+    bool IsScissorEnabled() const override;
+    RectInt GetScissorRect() const override;
+    // The single-pass stereo support's variants: straight to the framebuffer state, and the
+    // scissor flag without a GL call.
+    void SetViewportStereo(const RectInt& rect);
+    void MarkScissorEnabled();
+    void SetScissorRectStereo(const RectInt& rect);
+
+    // Clears the bound framebuffer through variants of the current states that write every
+    // colour channel, depth and stencil; the variants stay current until the next set.
+    void ClearWithTemporaryStates(bool clearColor, bool clearDepth, bool clearStencil, const ColorRGBAf& color, float depth, int32_t stencil,
+                                  int32_t colorTargetCount);
+
+    // Buffers and constant buffers.
+    GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
+    // Links the buffer into the device's list and gives it storage, uploading the data when given.
+    void InitializeBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    // Replaces the whole contents.
+    void UpdateBuffer(GfxBuffer* buffer, const void* data, uint32_t flags) override;
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) override;
+    void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
+    void DeleteBuffer(GfxBuffer* buffer) override;
+    void SetBufferName(GfxBuffer* buffer, const char* name) override;
+    void* GetNativeBufferPointer(GfxBuffer* buffer) override;
+    int32_t CreateConstantBuffer(uint64_t key, const void* data, uint32_t length);
+    void RekeyConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, int32_t bindingValue);
+    void SetStereoConstantBuffers(uint32_t leftID, uint32_t rightID, uint32_t combinedID, uint32_t size);
+    void UploadConstantBuffers(int32_t eye, bool skipShared);
+    void CreateStereoConstantBuffer(int32_t slot, uint32_t nameID, uint32_t size, const void* data);
+    // 1088 bytes at offset 0, or 64 or 16 bytes at the offset.
+    void UpdateStereoConstantBuffer(int32_t slot, uint32_t offset, const void* data, uint32_t length);
+    VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
+
+    // Frames, validity and thread ownership.
+    bool PresentsAfterDraw() const override;
+    void BeginFrame() override;
+    void EndFrame() override;
+    void PresentFrameImpl() override;
+    bool IsValidState() override;
+    bool HandleInvalidState() override;
+    void FlushCommands() override;
+    void FinishRendering() override;
+    void AcquireThreadOwnership() override;
+    void ReleaseThreadOwnership() override;
+    void ActivateGraphicsContext(uintptr_t context) override;
+    // True for a frame the GPU finished, and for a frame not issued yet.
+    bool HasGPUFrameCompleted(uint64_t frameIndex) override;
+
+    // Not on this device yet.
+    void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
+    void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
+    bool IsShaderActive(int32_t stage) const override;
+    void DestroySubProgram(ShaderSubProgram* subProgram) override;
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void DiscardContents(RenderSurfaceHandle& handle) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int32_t GetActiveRenderTargetCount() const override;
+    size_t GetRenderSurfaceRecordSize(bool isColor) const override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthFormat) override;
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, uint32_t format,
+                         int32_t mipCount, uint32_t flags) override;
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip, const RectInt& rect, uint32_t format) override;
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceSize, uint32_t format, int32_t mipCount,
+                           uint32_t flags) override;
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, uint32_t format,
+                         int32_t mipCount, uint32_t flags) override;
+    void DeleteTexture(TextureID texture) override;
+    bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination) override;
+    bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format) override;
+    void GrabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width,
+                               int32_t height) override;
+    void BeforeDrawCall() override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+
+    ApiGLES& GetApi() { return m_Api; }
+    DeviceStateGLES& GetDeviceState() { return m_DeviceState; }
+    ContextMapGLES* GetContextMap() const { return m_ContextMap.get(); }
+    ConstantBufferSetGLES& GetConstantBuffers() { return m_ConstantBuffers; }
+    const DeviceBlendState* GetNoColorWriteBlendState() const { return m_NoColorWriteBlendState; }
+    // The buffer uploads counted since the last present.
+    const GLESFrameStats& GetUploadStats() const { return m_UploadStats; }
+    int32_t GetConstantBufferBindingValue() const { return m_ConstantBufferBindingValue; }
+
+private:
+    FrameBufferGLES* CurrentFrameBuffer() const;
+    GLObjectPair CurrentDefaultFramebuffer() const;
+    // Resets the device state's bindings and GL's state on the current context.
+    void ResetDeviceState();
+    void ApplyFrontFace();
+    void EvaluateSRGBWrite();
+    void ApplyBlendState(const DeviceBlendState* state);
+    void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
+    void DrainPluginErrors(const char* file, int32_t line);
+
+    ApiGLES m_Api;
+    DeviceStateGLES m_DeviceState;
+    std::unique_ptr<ContextMapGLES> m_ContextMap;
+    ConstantBufferSetGLES m_ConstantBuffers;
+    VertexDeclarationCacheGLES m_VertexDeclarations;
+    const DeviceBlendState* m_NoColorWriteBlendState = nullptr;
+    // The raster state the engine set last, before the global bias and the forced cull mode.
+    const DeviceRasterState* m_RequestedRasterState = nullptr;
+    int32_t m_ColorTargetCount = 1;
+    RectInt m_Viewport;
+    RectInt m_Scissor;
+    bool m_ScissorEnabled = false;
+    bool m_OddNegativeScale = false;
+    bool m_SRGBWriteRequested = false;
+    // -1 unknown, else whether GL converts colour writes to sRGB.
+    int32_t m_SRGBWriteApplied = -1;
+    bool m_TransformDirty = true;
+    int32_t m_ConstantBufferBindingValue = 0;
+    dynamic_array<int32_t> m_StereoConstantBuffers{kMemGfxDevice};
+    GLESFrameStats m_UploadStats;
+};
+
+// Creates and starts the device for a renderer (8, 11 or 17) at the level the shell's rendering
+// API asks for; null when it cannot start (the device is destroyed).
+GfxDevice* GfxDeviceCreateGLES(int32_t renderer);
+// Registers the factory for the three renderers with the device set-up.
+void RegisterGLESDeviceFactories();

@@ -1,0 +1,30 @@
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
+
+GLESTexture* TextureIdMapGLES::GetOrCreate(ApiGLES& api, GLenum target, uint32_t textureID)
+{
+    GLESTexture* texture = static_cast<GLESTexture*>(TextureIdMap.GetResource(textureID));
+    if (texture == nullptr)
+    {
+        if (textureID > GfxResourceIDMap::kMaxID)
+        {
+            // A record that cannot be stored would be lost, with its GL name, on every lookup.
+            TextureIdMap.SetResource(textureID, nullptr);
+            return nullptr;
+        }
+        texture = VZ_NEW(GLESTexture, kMemGfxDevice)();
+        TextureIdMap.SetResource(textureID, texture);
+    }
+    if (texture->name == 0)
+    {
+        texture->target = target;
+        texture->name = api.GenTexture();
+    }
+    return texture;
+}
+
+GLESTexture* TextureIdMapGLES::Get(uint32_t textureID)
+{
+    return static_cast<GLESTexture*>(TextureIdMap.GetResource(textureID));
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The GL texture record of each engine texture ID, kept in the process's texture-ID map. Records
+// are made, and their GL names generated, on first lookup.
+#include <cstdint>
+#include "Runtime/GfxDevice/opengles/ApiGLES.h"
+
+struct GLESTexture
+{
+    GLuint name = 0;
+    uint64_t deviceData = 0;
+    GLenum target = GL_TEXTURE_2D;
+    int32_t graphicsFormat = 8;
+    int32_t width = 1, height = 1, depth = 1;
+    int32_t mipCount = 1;
+    int32_t deviceFlags = 0;
+};
+
+class TextureIdMapGLES
+{
+public:
+    // The record of an ID, made and given a GL name of the target when needed. An ID of 0x100000
+    // or more is logged ("Resource ID out of range in %s: %u (max is %u)", for the lookup and the
+    // store) and counts as absent: null, and no GL name is made for it.
+    static GLESTexture* GetOrCreate(ApiGLES& api, GLenum target, uint32_t textureID);
+    // The record of an ID, or null.
+    static GLESTexture* Get(uint32_t textureID);
+};

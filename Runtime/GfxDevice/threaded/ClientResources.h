@@ -1,0 +1,68 @@
+#pragma once
+// The objects the threaded device client hands out at once for GPU resources that the render
+// thread creates later: the worker stores the real object in them when it runs the creation
+// command, and pass-through calls swap each client object for its real one.
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+
+// One interned state description and the real state object made from it.
+template<typename Desc, typename Real>
+struct ClientStateRecord
+{
+    Desc desc;
+    const Real* real = nullptr;
+};
+
+// Strict order over the description bytes, for the client's maps.
+template<typename Desc>
+struct ClientDescLess
+{
+    bool operator()(const Desc& a, const Desc& b) const { return std::memcmp(&a, &b, sizeof(Desc)) < 0; }
+};
+
+// Load/store state of a client surface.
+enum ClientSurfaceLoadState : int32_t
+{
+    kClientSurfaceNothingPending = 0,
+    kClientSurfaceCleared = 1,
+    kClientSurfaceRendered = 2,
+    kClientSurfaceMustStore = 3,
+};
+
+// A render surface as the client sees it: the shared description, the real surface it stands for,
+// the kind value and the load/store state.
+struct ClientRenderSurface : RenderSurfaceBase
+{
+    RenderSurfaceBase* real = nullptr;
+    int32_t kind = 0;
+    int32_t loadStoreState = kClientSurfaceNothingPending;
+};
+static_assert(sizeof(ClientRenderSurface) == 56, "client surfaces are 56 bytes");
+
+// What BeginBufferWrite staged for a buffer: memory (or kDirect when the device mapped the buffer
+// itself), the offset and the size.
+struct ClientBufferStaging
+{
+    static inline void* const kDirect = reinterpret_cast<void*>(~uintptr_t(0));
+    void* memory = nullptr;
+    uint64_t offset = 0;
+    uint64_t size = 0;
+};
+
+// The client's readback record: the worker writes the completed request id and its status.
+class ThreadedAsyncReadbackData : public GfxAsyncReadbackData
+{
+public:
+    GfxAsyncReadbackData* m_Real = nullptr;
+    int32_t m_RequestID = 0;
+    std::atomic<int32_t> m_CompletedID{-1};
+    std::atomic<int32_t> m_CompletedStatus{kAsyncReadbackNotStartedOrFailed};
+};
+
+// A compute program as the client hands it out: the slot the worker stores the real program in.
+struct ClientComputeProgram
+{
+    GfxComputeProgram* real = nullptr;
+};
