@@ -202,10 +202,8 @@ dynamic_array<core::string> TagManager::GetStoredTags(bool serializedFile) const
 
 void TagManager::RegisterClass(const ClassRegistration& row)
 {
-    static const TypeAttribute kAttributes[] = {{GetNoReferenceScanAttributeKind().GetAttributeType(), nullptr}};
     ClassTypeRegistration registration = MakeObjectClassRegistration<TagManager>(row, false);
-    registration.fields.attributes = kAttributes;
-    registration.fields.attributeCount = 1;
+    MarkNoReferenceScan(registration);
     RegisterClassType(registration);
 }
 

@@ -56,6 +56,13 @@ TypeAttributeKind& GetNoReferenceScanAttributeKind()
     return kind;
 }
 
+void MarkNoReferenceScan(ClassTypeRegistration& registration)
+{
+    static const TypeAttribute kAttributes[] = {{GetNoReferenceScanAttributeKind().GetAttributeType(), nullptr}};
+    registration.fields.attributes = kAttributes;
+    registration.fields.attributeCount = 1;
+}
+
 namespace
 {
 // Touching the kinds at load time links them before any registry numbers its classes.

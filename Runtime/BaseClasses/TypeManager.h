@@ -112,6 +112,8 @@ private:
 TypeAttributeKind& GetManagedObjectHostAttributeKind();
 // Objects the unused-object collector marks without scanning them for references.
 TypeAttributeKind& GetNoReferenceScanAttributeKind();
+// Gives the class that attribute (its only one): unused-asset collection never scans its references.
+void MarkNoReferenceScan(ClassTypeRegistration& registration);
 
 class TypeManager
 {

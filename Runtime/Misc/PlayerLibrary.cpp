@@ -6,9 +6,11 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/ScriptingLibrary.h"
@@ -21,6 +23,7 @@ const ClassBinding kPlayerClasses[] = {
     {"InputManager", &InputManager::RegisterClass},
     {"DelayedCallManager", &DelayedCallManager::RegisterClass},
     {"BuildSettings", &BuildSettings::RegisterClass},
+    {"ResourceManager", &ResourceManager::RegisterClass},
     {"RuntimeInitializeOnLoadManager", &RuntimeInitializeOnLoadManager::RegisterClass},
 };
 
@@ -37,6 +40,8 @@ void RegisterPlayerLibrary()
     AddInputManagerBindings();
     SetActiveColorSpaceQuery(&GetActiveColorSpace);
     AddUnloadUnusedAssetsBindings();
+    AddResourcesBindings();
+    AddBuiltinResourceBindings();
 }
 
 void RegisterEngineLibraries()

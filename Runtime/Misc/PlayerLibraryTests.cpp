@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PlayerLibrary.h"
 #include <gtest/gtest.h>
+#include <cstring>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/CallDelayed.h"
@@ -20,7 +21,8 @@ StaticInitCleanupRegistration s_PlayerLibraryBinding(&BindPlayerLibrary, nullptr
 // are every engine class of this build.
 TEST(PlayerLibrary, RegistersThePlayerClassesFromTheirRows)
 {
-    const char* const playerClasses[] = {"PlayerSettings", "TimeManager", "DelayedCallManager", "BuildSettings", "RuntimeInitializeOnLoadManager"};
+    const char* const playerClasses[] = {
+        "PlayerSettings", "TimeManager", "DelayedCallManager", "BuildSettings", "RuntimeInitializeOnLoadManager", "ResourceManager"};
     for (const char* name : playerClasses)
     {
         SCOPED_TRACE(name);
@@ -41,6 +43,6 @@ TEST(PlayerLibrary, RegistersThePlayerClassesFromTheirRows)
     size_t registered = 0;
     for (size_t i = 0; i < count; ++i)
         if (const ClassType* type = FindClassTypeByClassID(rows[i].classID))
-            registered += type->HasRuntimeTypeIndex() ? 1 : 0;
-    EXPECT_EQ(18u, registered);
+            registered += type->HasRuntimeTypeIndex() && std::strcmp(type->module, rows[i].moduleName) == 0 ? 1 : 0;
+    EXPECT_EQ(19u, registered);
 }

@@ -1,0 +1,216 @@
+#include "Runtime/Misc/ResourceManager.h"
+#include <algorithm>
+#include <iterator>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Core/Containers/hash_set.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/GetComponentScripting.h"
+#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializeTraits.h"
+
+// The container is stored as a "map": entries are inserted in stored order, after any entries
+// with the same key.
+template<typename K, typename V, typename C, typename A>
+struct SerializeAssociative<std::multimap<K, V, C, A>>
+{
+    typedef std::pair<K, V> value_type;
+};
+
+template<typename K, typename V, typename C, typename A>
+struct SerializeTraits<std::multimap<K, V, C, A>> : serialize_detail::ArrayTraitsBase<std::pair<K, V>>
+{
+    static const char* GetTypeString() { return kCommonString.map; }
+    template<typename TransferFunction>
+    static void Transfer(std::multimap<K, V, C, A>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+VZ_DEFINE_OBJECT_CLASS(ResourceManager)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(ResourceManager)
+
+void ToLowerInPlace(core::string& text)
+{
+    for (char* c = text.begin(); c != text.end(); ++c)
+        if (*c >= 'A' && *c <= 'Z')
+            *c = static_cast<char>(*c - 'A' + 'a');
+}
+
+core::string ToLower(core::string_ref text)
+{
+    core::string lowered(text);
+    ToLowerInPlace(lowered);
+    return lowered;
+}
+
+ResourceManager::ResourceManager(MemLabelId label)
+    : GlobalGameManager(label)
+    , m_DependentAssets(label)
+{
+}
+
+template<typename TransferFunction>
+void ResourceManager::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.Transfer(m_Container, "m_Container");
+    transfer.Transfer(m_DependentAssets, "m_DependentAssets");
+    transfer.Align();
+    if (transfer.IsReading())
+        SortDependentAssets();
+}
+
+void ResourceManager::SortDependentAssets()
+{
+    std::sort(m_DependentAssets.begin(), m_DependentAssets.end(), [](const ResourceManager_Dependency& a, const ResourceManager_Dependency& b) {
+        return a.m_Object.GetInstanceID() < b.m_Object.GetInstanceID();
+    });
+}
+
+ResourceManager::Range ResourceManager::GetPathRange(core::string_ref path) const
+{
+    return m_Container.equal_range(ToLower(path));
+}
+
+const ResourceManager_Dependency* ResourceManager::FindDependency(InstanceID id) const
+{
+    const ResourceManager_Dependency* found =
+        std::lower_bound(m_DependentAssets.begin(), m_DependentAssets.end(), id, [](const ResourceManager_Dependency& record, InstanceID key) {
+            return record.m_Object.GetInstanceID() < key;
+        });
+    return found != m_DependentAssets.end() && found->m_Object.GetInstanceID() == id ? found : nullptr;
+}
+
+namespace
+{
+// The class of the object without loading it: the loaded object's, else the one its file records.
+const ClassType* ClassWithoutLoading(InstanceID id)
+{
+    if (Object* loaded = FindRegisteredObject(id))
+        return loaded->GetClassType();
+    PersistentManager* manager = GetPersistentManager();
+    return manager != nullptr ? manager->GetClassTypeFromInstanceID(id) : nullptr;
+}
+}
+
+void ResourceManager::PreloadDependencies(InstanceID id) const
+{
+    PreloadDependenciesPass(id, true);
+    PreloadDependenciesPass(id, false);
+}
+
+// Depth first in stored order, each record visited once: every dependency is loaded before the
+// pass descends into it. The walk keeps its own stack, so a long chain of records cannot exhaust
+// the thread's stack.
+void ResourceManager::PreloadDependenciesPass(InstanceID id, bool scriptsOnly) const
+{
+    struct Frame
+    {
+        const ResourceManager_Dependency* record;
+        size_t next;
+    };
+    hash_set<InstanceID> visited(kMemTempAlloc);
+    dynamic_array<Frame> stack(kMemTempAlloc);
+    const auto enter = [&](InstanceID entered) {
+        if (visited.contains(entered))
+            return;
+        const ResourceManager_Dependency* record = FindDependency(entered);
+        if (record == nullptr)
+            return;
+        visited.insert(entered);
+        stack.push_back(Frame{record, 0});
+    };
+
+    enter(id);
+    while (!stack.empty())
+    {
+        Frame& top = stack.back();
+        if (top.next == top.record->m_Dependencies.size())
+        {
+            stack.pop_back();
+            continue;
+        }
+        const InstanceID dependency = top.record->m_Dependencies[top.next++].GetInstanceID();
+        if (!scriptsOnly || ClassWithoutLoading(dependency) == &MonoScript::GetClassTypeStatic())
+            PPtrBase::Resolve(dependency);
+        enter(dependency);
+    }
+}
+
+void ResourceManager::RegisterClass(const ClassRegistration& row)
+{
+    ClassTypeRegistration registration = MakeObjectClassRegistration<ResourceManager>(row, false);
+    MarkNoReferenceScan(registration);
+    RegisterClassType(registration);
+}
+
+ResourceManager* GetResourceManagerPtr()
+{
+    Object* manager = GetManagerFromTable(kResourceManagerSlot);
+    return manager != nullptr && manager->Is<ResourceManager>() ? static_cast<ResourceManager*>(manager) : nullptr;
+}
+
+ResourceManager& GetResourceManager()
+{
+    return *GetResourceManagerPtr();
+}
+
+namespace
+{
+// The first asset of the path whose managed class is the requested type (or derives from it or
+// implements it), or a component of that type on a game object of the path; null when none.
+ScriptingObjectPtr Resources_Load(ScriptingStringPtr managedPath, ScriptingObjectPtr systemType)
+{
+    ScriptingClassPtr requested = ScriptingClassFromSystemType(systemType);
+    const ResourceManager* manager = GetResourceManagerPtr();
+    if (manager == nullptr || requested == nullptr)
+        return nullptr;
+    core::string path = ScriptingStringToCoreString(managedPath);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    const ResourceManager::Range range = manager->GetPathRange(path);
+    for (auto entry = range.first; entry != range.second; ++entry)
+    {
+        const InstanceID id = entry->second.GetInstanceID();
+        Object* object = PPtrBase::Resolve(id);
+        if (object == nullptr)
+            continue;
+        manager->PreloadDependencies(id);
+        ScriptingObjectPtr wrapper = ScriptingWrapperFor(object);
+        if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), requested))
+            return wrapper;
+        if (!object->Is<GameObject>())
+            continue;
+        GetComponentsArgs args;
+        args.gameObject = static_cast<GameObject*>(object);
+        args.systemType = systemType;
+        args.singleResult = true;
+        args.includeInactive = true;
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr component = GetComponentsImplementation(args, &exception);
+        if (exception != nullptr)
+        {
+            ScriptingRaiseException(exception);
+            return nullptr;
+        }
+        if (component != nullptr)
+            return component;
+    }
+    return nullptr;
+}
+
+const InternalCallBinding kBindings[] = {
+    {"VuzadEngine.Resources::Load", reinterpret_cast<const void*>(&Resources_Load)},
+};
+}
+
+void AddResourcesBindings()
+{
+    AddInternalCallBindings(kBindings, std::size(kBindings));
+}

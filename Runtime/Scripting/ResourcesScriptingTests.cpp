@@ -1,0 +1,293 @@
+// The script-callable resource loads: by path through the resource manager's container, and the
+// built-in resources by type and name; and the script objects an asset needs loading first.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/ResourceTestSupport.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Mono/MonoScript.h"
+#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectTestSupport.h"
+#include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Serialize/PersistentManagerTestSupport.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+namespace
+{
+// Registered by the static initialisation pass before the test environment numbers the classes.
+StaticInitCleanupRegistration s_ResourceClasses(
+    [](void*) {
+        ResourceManager::RegisterClass(*FindClassRegistration("ResourceManager"));
+        RegisterBuiltinResourceStandIns();
+    },
+    nullptr, 1);
+
+// The runtime started before the player library bound its calls: hand these over now.
+void BindResourceCalls()
+{
+    AddResourcesBindings();
+    AddBuiltinResourceBindings();
+    RegisterInternalCalls([](const char* name, const void* function) {
+        if (std::strcmp(name, "VuzadEngine.Resources::Load") == 0 || std::strcmp(name, "VuzadEngine.Resources::GetBuiltinResource") == 0)
+            ScriptingRegisterInternalCall(name, function);
+    });
+}
+
+ScriptingObjectPtr SystemTypeOf(ScriptingClassPtr klass)
+{
+    return klass != nullptr ? ScriptingClassGetSystemTypeObject(klass) : nullptr;
+}
+
+ScriptingClassPtr StandInClass(const char* name)
+{
+    return GetScriptingClassByName(kTestAssembly, "VuzadEngine", name);
+}
+
+class ResourcesLoadScripting : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { BindResourceCalls(); }
+    void SetUp() override
+    {
+        m_Previous = GetManagerFromTable(kResourceManagerSlot);
+        m_Manager = &ProduceObject<ResourceManager>();
+        SetManagerPtrInTable(kResourceManagerSlot, m_Manager);
+    }
+    void TearDown() override
+    {
+        SetManagerPtrInTable(kResourceManagerSlot, m_Previous);
+        DestroySingleObject(m_Manager);
+        for (InstanceID id : m_Owned)
+            if (Object* object = FindRegisteredObject(id))
+                DestroyObjectNow(object);
+    }
+
+    GameObject& NewGameObject()
+    {
+        GameObject& gameObject = ProduceObject<GameObject>();
+        gameObject.AddComponentInternal(ProduceObject<Transform>());
+        m_Owned.push_back(gameObject.GetInstanceID());
+        return gameObject;
+    }
+    Object& NewTexture()
+    {
+        Object& texture = ProduceObject<StandInTexture2D>();
+        m_Owned.push_back(texture.GetInstanceID());
+        return texture;
+    }
+    void Add(const char* path, const Object& object)
+    {
+        m_Manager->GetContainer().insert(std::make_pair(core::string(path), PPtr<Object>(object.GetInstanceID())));
+    }
+    static Object* Load(const char* path, ScriptingClassPtr type)
+    {
+        ScriptingInvocation load(TestMethod("ResourceCalls", "Load"));
+        load.AddString(path);
+        load.AddObject(SystemTypeOf(type));
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = load.InvokeObject(&exception);
+        EXPECT_EQ(nullptr, exception);
+        return ScriptingObjectGetCachedPtr<Object>(result);
+    }
+
+    ResourceManager* m_Manager = nullptr;
+    Object* m_Previous = nullptr;
+    std::vector<InstanceID> m_Owned;
+};
+}
+
+TEST_F(ResourcesLoadScripting, TheFirstEntryOfThePathThatFitsTheTypeAnswers)
+{
+    GameObject& first = NewGameObject();
+    GameObject& second = NewGameObject();
+    Object& texture = NewTexture();
+    Add("shared/item", first);
+    Add("shared/item", second);
+    Add("shared/texture", texture);
+    Add("shared/texture", second);
+
+    struct Case
+    {
+        const char* path;
+        const char* type;
+        const Object* expected;
+    };
+    const Case cases[] = {
+        {"shared/item", "GameObject", &first},
+        // A game object answers with its component of the type.
+        {"shared/item", "Transform", first.QueryTransform()},
+        {"shared/item", "Component", first.QueryTransform()},
+        // The texture's wrapper is no game object: the second entry fits.
+        {"shared/texture", "GameObject", &second},
+        {"shared/texture", "Object", &texture},
+        // Case folds, backslashes become slashes.
+        {"Shared\\ITEM", "GameObject", &first},
+        {"shared\\texture", "Transform", second.QueryTransform()},
+        {"shared/items", "GameObject", nullptr},
+        {"shared", "GameObject", nullptr},
+        {"shared/item", "MonoBehaviour", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.path) + " as " + c.type);
+        EXPECT_EQ(c.expected, Load(c.path, EngineClass(c.type)));
+    }
+    EXPECT_EQ(nullptr, Load("shared/item", nullptr));
+}
+
+TEST_F(ResourcesLoadScripting, AnEntryThatCannotBeResolvedIsSkipped)
+{
+    GameObject& found = NewGameObject();
+    m_Manager->GetContainer().insert(std::make_pair(core::string("mixed"), PPtr<Object>(kInstanceIDNone)));
+    m_Manager->GetContainer().insert(std::make_pair(core::string("mixed"), PPtr<Object>(-999999)));
+    Add("mixed", found);
+    EXPECT_EQ(&found, Load("mixed", EngineClass("GameObject")));
+}
+
+namespace
+{
+class ResourcesPreloadScripting : public persistent_manager_test::PersistentManagerTest
+{
+protected:
+    // "assets": a script (1) and two text assets (2, 3).
+    void WriteAssets()
+    {
+        ASSERT_TRUE(WriteObjectsOfOwnManager(PathOf("assets"), [&](PersistentManager& writing) {
+            const auto produce = [&](const ClassType& type, int64_t pathID) {
+                return std::make_pair(
+                    pathID,
+                    Object::Produce(&type, &type, writing.GetInstanceIDFromPathAndFileID(PathOf("assets"), pathID), kMemBaseObject, kCreateDefault));
+            };
+            const auto script = produce(MonoScript::GetClassTypeStatic(), 1);
+            static_cast<MonoScript*>(script.second)->SetClass("AssetHolder", "ScriptingTests", kTestAssembly);
+            return std::vector<std::pair<int64_t, Object*>>{
+                script, produce(TextAsset::GetClassTypeStatic(), 2), produce(TextAsset::GetClassTypeStatic(), 3)};
+        }));
+    }
+};
+}
+
+TEST_F(ResourcesPreloadScripting, ScriptsTheAssetNeedsLoadInTheFirstPassTheRestInTheSecond)
+{
+    WriteAssets();
+    ResourceManager& manager = ProduceObject<ResourceManager>();
+    const InstanceID script = IDOf("assets", 1);
+    const InstanceID text = IDOf("assets", 2);
+    const InstanceID asset = IDOf("assets", 3);
+    ResourceManager_Dependency record;
+    record.m_Object = PPtr<Object>(asset);
+    record.m_Dependencies.push_back(PPtr<Object>(text));
+    record.m_Dependencies.push_back(PPtr<Object>(script));
+    manager.GetDependentAssets().push_back(record);
+
+    ScopedLogCapture log;
+    manager.PreloadDependenciesPass(asset, true);
+    // The script's class came from its file: it was not loaded before.
+    Object* loadedScript = FindRegisteredObject(script);
+    ASSERT_NE(nullptr, loadedScript);
+    EXPECT_TRUE(loadedScript->Is<MonoScript>());
+    EXPECT_EQ(nullptr, FindRegisteredObject(text));
+
+    manager.PreloadDependencies(asset);
+    EXPECT_NE(nullptr, FindRegisteredObject(text));
+    EXPECT_EQ(nullptr, FindRegisteredObject(asset));
+    for (const CapturedLogEntry& entry : log.GetEntries())
+        ADD_FAILURE() << entry.message;
+    DestroySingleObject(&manager);
+}
+
+namespace
+{
+class BuiltinResourceScripting : public persistent_manager_test::PersistentManagerTest
+{
+protected:
+    static void SetUpTestSuite() { BindResourceCalls(); }
+    void SetUp() override
+    {
+        PersistentManagerTest::SetUp();
+        ASSERT_TRUE(WriteFieldlessObjects(PathOf("vuzad default resources"), {{10100, 21}, {10102, 128}, {10103, 28}}));
+        Manager().SetPathRemap("library/vuzad default resources", PathOf("vuzad default resources"));
+        InitializeBuiltinResources();
+    }
+    void TearDown() override
+    {
+        GetBuiltinResourceManager().DestroyAllResources();
+        PersistentManagerTest::TearDown();
+    }
+
+    static ScriptingObjectPtr GetBuiltin(ScriptingClassPtr type, const char* path)
+    {
+        ScriptingInvocation get(TestMethod("ResourceCalls", "GetBuiltin"));
+        get.AddObject(SystemTypeOf(type));
+        get.AddString(path);
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = get.InvokeObject(&exception);
+        EXPECT_EQ(nullptr, exception);
+        return result;
+    }
+};
+}
+
+TEST_F(BuiltinResourceScripting, AnEmptyPathRaisesInvalidPath)
+{
+    ScriptingInvocation failure(TestMethod("ResourceCalls", "GetBuiltinFailure"));
+    failure.AddObject(SystemTypeOf(StandInClass("Texture2D")));
+    failure.AddString("");
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr text = failure.InvokeString(&exception);
+    ASSERT_EQ(nullptr, exception);
+    EXPECT_STREQ("System.ArgumentException: Invalid path", ScriptingStringToCoreString(text).c_str());
+}
+
+TEST_F(BuiltinResourceScripting, TheResourceAnswersWhenItsWrapperIsOfTheRequestedClass)
+{
+    ScriptingClassPtr texture2D = StandInClass("Texture2D");
+    ASSERT_NE(nullptr, texture2D);
+    Object* texture = GetBuiltinResourceManager().GetResource(GetTypeManager().FindByName("Texture2D"), "Arial.ttf");
+    ASSERT_NE(nullptr, texture);
+    ScriptingObjectPtr wrapper = AttachScriptingWrapper(texture, ScriptingObjectNew(texture2D));
+
+    ScopedLogCapture log;
+    EXPECT_EQ(wrapper, GetBuiltin(texture2D, "Arial.ttf"));
+    // A type more specific than the wrapper's class: null without a message.
+    EXPECT_EQ(nullptr, GetBuiltin(TestClass("SpecialTexture"), "Arial.ttf"));
+
+    // Loaded again, the texture's wrapper is made of its native class's managed class, the
+    // engine's Object: no Texture2D.
+    GetBuiltinResourceManager().UnloadResource(GetTypeManager().FindByName("Texture2D"), "Arial.ttf");
+    EXPECT_EQ(nullptr, GetBuiltin(texture2D, "Arial.ttf"));
+    EXPECT_NE(nullptr,
+              FindRegisteredObject(GetBuiltinResourceManager().GetResourceInstanceID(GetTypeManager().FindByName("Texture2D"), "Arial.ttf")));
+    EXPECT_TRUE(log.GetEntries().empty());
+}
+
+TEST_F(BuiltinResourceScripting, ATypeWithoutTheRegisteredClassReportsTheResource)
+{
+    struct Case
+    {
+        ScriptingClassPtr type;
+        const char* path;
+    };
+    const Case cases[] = {
+        {StandInClass("Texture"), "Arial.ttf"},
+        {EngineClass("GameObject"), "Arial.ttf"},
+        // No native counterpart at all.
+        {ScriptingGetCorlibClass("System", "String"), "Arial.ttf"},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture log;
+        EXPECT_EQ(nullptr, GetBuiltin(c.type, c.path));
+        ASSERT_EQ(1u, log.GetEntries().size());
+        EXPECT_EQ("The resource Arial.ttf could not be loaded from the resource file!", log.GetEntries()[0].message);
+    }
+}

@@ -1,0 +1,42 @@
+using System;
+
+namespace VuzadEngine
+{
+    // Stand-ins for the managed classes of built-in resources that come with their modules.
+    public class Texture : Object
+    {
+    }
+
+    public class Texture2D : Texture
+    {
+    }
+}
+
+namespace ScriptingTests
+{
+    // A more specific class than any built-in resource has.
+    public class SpecialTexture : VuzadEngine.Texture2D
+    {
+    }
+
+    public static class ResourceCalls
+    {
+        public static VuzadEngine.Object Load(string path, Type type) { return VuzadEngine.Resources.Load(path, type); }
+
+        public static VuzadEngine.Object GetBuiltin(Type type, string path) { return VuzadEngine.Resources.GetBuiltinResource(type, path); }
+
+        // The exception a built-in lookup raises, as "<class>: <message>"; "none" when it returns.
+        public static string GetBuiltinFailure(Type type, string path)
+        {
+            try
+            {
+                VuzadEngine.Resources.GetBuiltinResource(type, path);
+                return "none";
+            }
+            catch (Exception e)
+            {
+                return e.GetType().FullName + ": " + e.Message;
+            }
+        }
+    }
+}
