@@ -349,10 +349,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int32
     FillSurface(*surface, texture, width, height, samples, depth, dimension, format, flags);
     surface->mipLimit = mipLimit;
     if (!CreateColorRenderSurfacePlatform(surface, format))
-    {
-        DeallocRenderSurface(surface);
-        return handle;
-    }
+        surface->flags |= kSurfaceFlagPlatformCreationFailed;
     handle.object = surface;
     return handle;
 }
@@ -366,10 +363,7 @@ RenderSurfaceHandle GfxDevice::CreateRenderDepthSurface(TextureID texture, int32
         return handle;
     FillSurface(*surface, texture, width, height, samples, depth, dimension, depthFormat, flags);
     if (!CreateDepthRenderSurfacePlatform(surface, depthFormat))
-    {
-        DeallocRenderSurface(surface);
-        return handle;
-    }
+        surface->flags |= kSurfaceFlagPlatformCreationFailed;
     handle.object = surface;
     return handle;
 }

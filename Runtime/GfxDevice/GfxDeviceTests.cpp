@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 
+#include <utility>
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstring>
@@ -764,8 +765,17 @@ TEST_F(GfxDeviceTest, RenderSurfacesAreMadeThroughThePlatformHooks)
     EXPECT_FALSE(color.IsValid());
     EXPECT_EQ(Calls({"CreateColorRenderSurfacePlatform(64, 32, 8)", "DestroyRenderSurfacePlatform(64, 32)"}), m_Device.m_Calls);
 
+    // A surface the backend could not make is kept, marked as having no GPU storage.
     m_Device.m_PlatformSurfaceResult = false;
-    EXPECT_FALSE(m_Device.CreateRenderDepthSurface(TextureID(31), 16, 16, 1, 1, 2, 3, 0).IsValid());
+    const std::pair<RenderSurfaceHandle, uint32_t> failed[] = {
+        {m_Device.CreateRenderDepthSurface(TextureID(31), 16, 16, 1, 1, 2, 3, 0), 0u},
+        {m_Device.CreateRenderColorSurfaceSimple(TextureID(32), 16, 16, 1, 1, 2, 8, kSurfaceFlagMemoryless), kSurfaceFlagMemoryless}};
+    for (auto [surface, requested] : failed)
+    {
+        ASSERT_TRUE(surface.IsValid());
+        EXPECT_EQ(requested | kSurfaceFlagPlatformCreationFailed, surface.object->flags);
+        m_Device.DestroyRenderSurface(surface);
+    }
 
     // Back-buffer surfaces are left alone.
     RenderSurfaceHandle back = m_Device.GetBackBufferColorSurface();

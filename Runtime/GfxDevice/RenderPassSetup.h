@@ -24,6 +24,8 @@ enum GfxStoreAction : uint8_t
 // Render-surface creation flags read here.
 enum GfxSurfaceFlags : uint32_t
 {
+    // The backend could not make the surface: it is kept without GPU storage.
+    kSurfaceFlagPlatformCreationFailed = 1u << 6,
     kSurfaceFlagMemoryless = 1u << 13,
     kSurfaceFlagFlipped = 1u << 15,
 };
