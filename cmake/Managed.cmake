@@ -42,6 +42,12 @@ vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
 # The scripts of the data builder's fixture content.
 vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
+vz_managed_assembly(DataBuilderFaults.dll SOURCES managed/tests/DataBuilder/Faults
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
+
+# The scripts of the project's own content.
+vz_managed_assembly(ContentScripts.dll SOURCES Content/Scripts
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
 get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
 add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})

@@ -27,6 +27,7 @@
 #include "Runtime/Scripting/ScriptDelayedCalls.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/PersistentManagerHooks.h"
 #include "Runtime/Serialize/SerializedFileHooks.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -176,6 +177,19 @@ core::string LoadedScriptClassName(Object& host)
     return script != nullptr && script->Is<MonoScript>() ? static_cast<MonoScript*>(script)->GetFullClassName() : core::string(kMemString);
 }
 const SerializedFileScriptHooks kFileScriptHooks = {&LoadedScriptClassName};
+
+// A produced host whose script is loaded and resolved takes it at once. Without a resolved
+// script the host stays unbound, and reading its "m_Script" assigns the script later.
+void BindProducedHost(Object& host, InstanceID, Object* script)
+{
+    IManagedObjectHost* part = GetIManagedObjectHost(&host);
+    if (part == nullptr || script == nullptr || !script->Is<MonoScript>())
+        return;
+    MonoScript& loaded = *static_cast<MonoScript*>(script);
+    if (loaded.GetScriptCache() != nullptr)
+        part->GetManagedReference().SetProducedScript(host, loaded);
+}
+const PersistentManagerScriptHooks kProduceScriptHooks = {&BindProducedHost};
 }
 
 void MonoBehaviour::RegisterClass(const ClassRegistration& row)
@@ -195,6 +209,8 @@ void MonoBehaviour::CleanupClass()
         SetScriptComponentServices(nullptr);
     if (GetSerializedFileScriptHooks() == &kFileScriptHooks)
         SetSerializedFileScriptHooks(nullptr);
+    if (GetPersistentManagerScriptHooks() == &kProduceScriptHooks)
+        SetPersistentManagerScriptHooks(nullptr);
     MonoBehaviourPropertyBinding::Destroy();
 }
 
@@ -202,6 +218,7 @@ void MonoBehaviour::InitializeClass()
 {
     SetScriptComponentServices(&GetMonoScriptComponentServices());
     SetSerializedFileScriptHooks(&kFileScriptHooks);
+    SetPersistentManagerScriptHooks(&kProduceScriptHooks);
     GetMessageHandler().SetScriptingCallbacks(GetClassTypeStatic(), &MonoBehaviour::HandleNotifyMessage, &MonoBehaviour::CanHandleNotifyMessage);
     MonoBehaviourPropertyBinding::Create();
     RegisterFieldRename("GUISkin", "customStyles", "m_CustomStyles");

@@ -5,7 +5,8 @@
 // Start once before the first per-frame call, OnDisable, OnDestroy), joins only the update
 // managers whose methods the script defines, delivers messages, calls methods by name and owns
 // the coroutines its script starts.
-// Main thread only.
+// Main thread only, except that the loader binds a host it produces to its script, and makes the
+// managed instance, on the loader's thread.
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Core/Containers/String.h"

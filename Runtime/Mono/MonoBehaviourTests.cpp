@@ -2,6 +2,10 @@
 // script reference's assignment and warnings, calls by name with one argument, messages by name,
 // delayed invokes, scriptable objects and the stored form.
 #include <cmath>
+#include <thread>
+#include <map>
+#include <functional>
+#include <atomic>
 #include <deque>
 #include <limits>
 #include <string>
@@ -33,6 +37,7 @@
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
+#include "Runtime/ScriptingBackend/ManagedThreadScope.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
@@ -1133,62 +1138,107 @@ protected:
         TakeLog();
         PersistentManagerTest::TearDown();
     }
-};
 
-TEST_F(MonoBehaviourLoading, AFileWithAScriptAndAScriptComponentLoadsBindsReadsAndAwakens)
-{
-    const std::string path = PathOf("level0");
+    // Gives the next object of the file: the n-th one made has path ID n.
+    typedef std::function<Object&(const ClassType&)> Producer;
+
+    // The objects make builds, written as the file at path and then destroyed. They are made in a
+    // manager of their own, so that the file's IDs are its business; a script host's type names
+    // its script, which must be one of the file's objects.
+    void WriteFile(const std::string& path, const std::function<void(const Producer&)>& make)
     {
-        // Written through a manager of its own, so that the file's IDs are its business.
         PersistentManager* underTest = GetPersistentManager();
         SetPersistentManager(nullptr);
         CreatePathNamePersistentManager();
         PersistentManager& writing = *GetPersistentManager();
-        const auto idOf = [&](int64_t pathID) { return writing.GetInstanceIDFromPathAndFileID(path, pathID); };
-        const auto produce = [&](const ClassType& type, int64_t pathID) {
-            return Object::Produce(&type, &type, idOf(pathID), kMemBaseObject, kCreateDefault);
+        std::vector<Object*> objects;
+        make([&](const ClassType& type) -> Object& {
+            const InstanceID id = writing.GetInstanceIDFromPathAndFileID(path, static_cast<int64_t>(objects.size() + 1));
+            objects.push_back(Object::Produce(&type, &type, id, kMemBaseObject, kCreateDefault));
+            return *objects.back();
+        });
+        const auto pathIDOf = [&](InstanceID id) {
+            for (size_t i = 0; i < objects.size(); ++i)
+                if (objects[i]->GetInstanceID() == id)
+                    return static_cast<int64_t>(i + 1);
+            return int64_t(0);
         };
-        MonoScript& script = *static_cast<MonoScript*>(produce(MonoScript::GetClassTypeStatic(), 1));
-        script.SetClass("LifeScript", "ScriptingTests", kTestAssembly);
-        script.Rebuild();
-        GameObject& gameObject = *static_cast<GameObject*>(produce(GameObject::GetClassTypeStatic(), 2));
-        gameObject.AddComponentInternal(*static_cast<Transform*>(produce(Transform::GetClassTypeStatic(), 3)));
-        MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(produce(MonoBehaviour::GetClassTypeStatic(), 4));
-        behaviour.GetScriptReference().SetScript(behaviour, script.GetInstanceID());
-        gameObject.AddComponentInternal(behaviour);
-        gameObject.Activate();
-        ScriptingInvocation set(behaviour.GetInstance(), ScriptingClassFindMethod(TestClass("LifeScript"), "SetCounter", 1));
-        set.AddInt(42);
-        set.Invoke(nullptr);
-        TakeLog();
 
         SerializedFileWriter writer;
         {
             PersistentManager::WriteNameSpaceScope scope(writing, path, writer);
-            const int32_t scriptType = writer.AddScriptType(LocalFileObjectID{0, 1});
-            const std::pair<Object*, int32_t> objects[] = {
-                {&script, writer.AddType(MonoScript::GetClassTypeStatic().classID, nullptr)},
-                {&gameObject, writer.AddType(GameObject::GetClassTypeStatic().classID, nullptr)},
-                {gameObject.QueryTransform(), writer.AddType(Transform::GetClassTypeStatic().classID, nullptr)},
-                {&behaviour, writer.AddType(MonoBehaviour::GetClassTypeStatic().classID, nullptr, int16_t(scriptType))},
-            };
-            for (int64_t pathID = 1; pathID <= 4; ++pathID)
+            std::map<std::pair<int32_t, int64_t>, int32_t> types;
+            for (size_t i = 0; i < objects.size(); ++i)
             {
+                Object& object = *objects[i];
+                const int64_t script =
+                    object.Is<MonoBehaviour>() ? pathIDOf(static_cast<MonoBehaviour&>(object).GetScriptReference().GetScript()) : 0;
+                const auto key = std::make_pair(object.GetClassType()->classID, script);
+                if (types.find(key) == types.end())
+                {
+                    const int16_t scriptType = script != 0 ? static_cast<int16_t>(writer.AddScriptType(LocalFileObjectID{0, script})) : int16_t(-1);
+                    types[key] = writer.AddType(key.first, nullptr, scriptType);
+                }
                 BlockMemoryCacheWriter sink(kMemTempAlloc);
-                serialize_test::WriteObject(*objects[pathID - 1].first, sink, kSerializedFileTransfer);
+                serialize_test::WriteObject(object, sink, kSerializedFileTransfer);
                 const std::vector<uint8_t> bytes = serialize_test::Bytes(sink);
-                writer.AddObject(pathID, objects[pathID - 1].second, bytes.data(), bytes.size());
+                writer.AddObject(static_cast<int64_t>(i + 1), types[key], bytes.data(), bytes.size());
             }
         }
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
         ASSERT_TRUE(writer.Write(bytes));
-        DestroyObjectNow(&gameObject);
-        DestroySingleObject(&script);
+        std::vector<InstanceID> ids;
+        for (Object* object : objects)
+            ids.push_back(object->GetInstanceID());
+        for (Object* object : objects)
+            if (object->Is<GameObject>())
+                DestroyObjectNow(object);
+        for (InstanceID id : ids)
+            if (Object* object = FindRegisteredObject(id))
+                DestroySingleObject(object);
         DestroyPersistentManager();
         SetPersistentManager(underTest);
         ASSERT_TRUE(vfs_test::WriteWholeFile(path, bytes.data(), bytes.size()));
         TakeLog();
     }
+
+    // A script asset of the test class, resolved.
+    static MonoScript& NewScript(const Producer& produce, const char* className)
+    {
+        MonoScript& script = static_cast<MonoScript&>(produce(MonoScript::GetClassTypeStatic()));
+        script.SetClass(className, "ScriptingTests", kTestAssembly);
+        script.Rebuild();
+        return script;
+    }
+
+    static MonoBehaviour& NewHost(const Producer& produce, MonoScript& script)
+    {
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(produce(MonoBehaviour::GetClassTypeStatic()));
+        behaviour.GetScriptReference().SetScript(behaviour, script.GetInstanceID());
+        return behaviour;
+    }
+
+    MonoBehaviour* LoadedHost(const char* file, int64_t pathID)
+    {
+        Object* loaded = FindRegisteredObject(IDOf(file, pathID));
+        return loaded != nullptr && loaded->Is<MonoBehaviour>() ? static_cast<MonoBehaviour*>(loaded) : nullptr;
+    }
+};
+
+TEST_F(MonoBehaviourLoading, AFileWithAScriptAndAScriptComponentLoadsBindsReadsAndAwakens)
+{
+    const std::string path = PathOf("level0");
+    WriteFile(path, [](const Producer& produce) {
+        MonoScript& script = NewScript(produce, "LifeScript");
+        GameObject& gameObject = static_cast<GameObject&>(produce(GameObject::GetClassTypeStatic()));
+        gameObject.AddComponentInternal(static_cast<Transform&>(produce(Transform::GetClassTypeStatic())));
+        MonoBehaviour& behaviour = NewHost(produce, script);
+        gameObject.AddComponentInternal(behaviour);
+        gameObject.Activate();
+        ScriptingInvocation set(behaviour.GetInstance(), ScriptingClassFindMethod(TestClass("LifeScript"), "SetCounter", 1));
+        set.AddInt(42);
+        set.Invoke(nullptr);
+    });
 
     ScopedLogCapture log;
     ASSERT_EQ(0, Manager().LoadFileCompletely(path));
@@ -1207,5 +1257,86 @@ TEST_F(MonoBehaviourLoading, AFileWithAScriptAndAScriptComponentLoadsBindsReadsA
     EXPECT_EQ("Awake 42,OnEnableINTERNAL,OnEnable", TakeLog());
     for (const CapturedLogEntry& entry : log.GetEntries())
         ADD_FAILURE() << entry.message;
+}
+
+ScriptingObjectPtr PartnerOf(ScriptingObjectPtr instance)
+{
+    ScriptingInvocation get(instance, ScriptingClassFindMethod(TestClass("PartnerScript"), "GetPartner", 0));
+    return get.Invoke(nullptr);
+}
+
+TEST_F(MonoBehaviourLoading, AReferenceToAScriptComponentStoredLaterFindsItsInstance)
+{
+    // The first host is read while the second is only produced as its field's target.
+    const std::string path = PathOf("level0");
+    WriteFile(path, [](const Producer& produce) {
+        MonoScript& script = NewScript(produce, "PartnerScript");
+        MonoBehaviour& first = NewHost(produce, script);
+        MonoBehaviour& second = NewHost(produce, script);
+        ScriptingInvocation set(first.GetInstance(), ScriptingClassFindMethod(TestClass("PartnerScript"), "SetPartner", 1));
+        set.AddObject(second.GetInstance());
+        set.Invoke(nullptr);
+    });
+
+    ScopedLogCapture log;
+    ASSERT_EQ(0, Manager().LoadFileCompletely(path));
+    MonoBehaviour* first = LoadedHost("level0", 2);
+    MonoBehaviour* second = LoadedHost("level0", 3);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(nullptr, second->GetInstance());
+    EXPECT_EQ(second->GetInstance(), PartnerOf(first->GetInstance()));
+    EXPECT_EQ(nullptr, PartnerOf(second->GetInstance()));
+    EXPECT_EQ(IDOf("level0", 1), second->GetScriptReference().GetScript());
+    EXPECT_EQ(first->GetScriptReference().GetScriptCache(), second->GetScriptReference().GetScriptCache());
+    for (const CapturedLogEntry& entry : log.GetEntries())
+        ADD_FAILURE() << entry.message;
+}
+
+TEST_F(MonoBehaviourLoading, ALoadingThreadTakesScriptCachesWhileTheMainThreadRetainsAndReleasesThem)
+{
+    // The loading thread reads a script asset and its hosts, taking and releasing caches of the
+    // script's class; the main thread meanwhile takes and frees caches of that class and another.
+    constexpr int64_t kHosts = 8;
+    const std::string path = PathOf("hosts");
+    WriteFile(path, [](const Producer& produce) {
+        MonoScript& script = NewScript(produce, "PartnerScript");
+        for (int64_t i = 0; i < kHosts; ++i)
+            NewHost(produce, script);
+    });
+    ScriptingClassPtr classes[] = {TestClass("PartnerScript"), TestClass("OtherLifeScript")};
+    MonoManager& manager = GetMonoManager();
+    ASSERT_EQ(nullptr, manager.FindScriptCache(classes[0]));
+    for (int round = 0; round < 256; ++round)
+    {
+        std::atomic<bool> loaded{false};
+        std::thread loading([&] {
+            ManagedThreadScope scope;
+            Manager().LoadFileCompletelyThreaded(path, nullptr, nullptr, -1, kLoadFileDefault, nullptr, kLockFlagNone);
+            loaded.store(true);
+        });
+        while (!loaded.load())
+            for (ScriptingClassPtr klass : classes)
+                AcquireScriptCache(klass, nullptr, 0)->Release();
+        loading.join();
+        ASSERT_EQ(static_cast<size_t>(kHosts + 1), Manager().IntegrateAllThreadedObjects()) << round;
+
+        const Object* script = FindRegisteredObject(IDOf("hosts", 1));
+        ASSERT_TRUE(script != nullptr && script->Is<MonoScript>());
+        MonoScriptCache* cache = static_cast<const MonoScript*>(script)->GetScriptCache();
+        ASSERT_NE(nullptr, cache);
+        EXPECT_EQ(cache, manager.FindScriptCache(classes[0])) << round;
+        for (int64_t pathID = 2; pathID <= kHosts + 1; ++pathID)
+        {
+            MonoBehaviour* host = LoadedHost("hosts", pathID);
+            ASSERT_NE(nullptr, host);
+            EXPECT_NE(nullptr, host->GetInstance()) << pathID;
+            EXPECT_EQ(cache, host->GetScriptReference().GetScriptCache()) << pathID;
+        }
+        // The registry's reference, the script's and one per host.
+        EXPECT_EQ(kHosts + 2, cache->refCount.load()) << round;
+        DestroyLoadedObjects();
+        EXPECT_EQ(nullptr, manager.FindScriptCache(classes[0])) << "freed with its last holder";
+    }
 }
 }

@@ -110,9 +110,12 @@ MonoManager::~MonoManager()
     m_AssemblyNameToIndex.clear();
     // The registry lets its references go; caches still retained elsewhere live on without it.
     dynamic_array<MonoScriptCache*> caches(kMemTempAlloc);
-    for (const auto& entry : m_ScriptCaches)
-        caches.push_back(entry.second);
-    m_ScriptCaches.clear();
+    {
+        MutexAutoLock lock(m_ScriptCachesMutex);
+        for (const auto& entry : m_ScriptCaches)
+            caches.push_back(entry.second);
+        m_ScriptCaches.clear();
+    }
     if (s_MonoManager == this)
         s_MonoManager = nullptr;
     if (GetManagerPtrFromTable(kScriptingManagerSlot) == this)
@@ -315,12 +318,14 @@ void MonoManager::AddScript(InstanceID script)
 
 MonoScriptCache* MonoManager::FindScriptCache(ScriptingClassPtr klass) const
 {
+    MutexAutoLock lock(m_ScriptCachesMutex);
     auto found = m_ScriptCaches.find(ScriptCacheRegistryKey(klass));
     return found != m_ScriptCaches.end() ? found->second : nullptr;
 }
 
 void MonoManager::RegisterScriptCache(MonoScriptCache& cache)
 {
+    MutexAutoLock lock(m_ScriptCachesMutex);
     MonoScriptCache*& stored = m_ScriptCaches[cache.registryKey];
     if (stored == nullptr)
         stored = &cache;
@@ -328,6 +333,9 @@ void MonoManager::RegisterScriptCache(MonoScriptCache& cache)
 
 void MonoManager::ReleaseScriptCache(ScriptingClassPtr klass)
 {
+    // The count is checked and the entry erased under the lock that finding and retaining take,
+    // so a cache is never freed while another thread retains it.
+    MutexAutoLock lock(m_ScriptCachesMutex);
     auto found = m_ScriptCaches.find(ScriptCacheRegistryKey(klass));
     if (found == m_ScriptCaches.end() || found->second == nullptr)
         return;
@@ -336,6 +344,25 @@ void MonoManager::ReleaseScriptCache(ScriptingClassPtr klass)
         return;
     m_ScriptCaches.erase(found);
     cache->Release();
+}
+
+MonoScriptCache* MonoManager::RetainScriptCache(ScriptingClassPtr klass, int32_t executionOrder, MonoScriptCache* built)
+{
+    MutexAutoLock lock(m_ScriptCachesMutex);
+    const uint64_t key = ScriptCacheRegistryKey(klass);
+    auto found = m_ScriptCaches.find(key);
+    MonoScriptCache* cache = found != m_ScriptCaches.end() ? found->second : nullptr;
+    if (cache != nullptr)
+    {
+        if (executionOrder != 0)
+            cache->executionOrder = executionOrder;
+    }
+    else if (built != nullptr)
+        m_ScriptCaches[key] = cache = built;
+    else
+        return nullptr;
+    cache->refCount.fetch_add(1, std::memory_order_acq_rel);
+    return cache;
 }
 
 MonoManager* GetMonoManagerPtr()

@@ -15,6 +15,7 @@
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct ClassType;
@@ -67,13 +68,20 @@ class MonoManager : public GlobalGameManager
     // Inserts the script's ID in order unless it is listed.
     void AddScript(InstanceID script);
 
-    // The registry of script caches, keyed by the complement of the class pointer.
+    // The registry of script caches, keyed by the complement of the class pointer. Loading
+    // threads reach it too (script hosts and script assets read there), so every operation takes
+    // the registry's lock.
     MonoScriptCache* FindScriptCache(ScriptingClassPtr klass) const;
     // Stores the cache under its class unless a cache is stored there.
     void RegisterScriptCache(MonoScriptCache& cache);
     // Unless a reference besides the registry's holds the class's cache, the registry lets it
     // go and the cache is freed.
     void ReleaseScriptCache(ScriptingClassPtr klass);
+    // Finding and retaining as one step: the class's registered cache with a reference added
+    // (its execution order set to executionOrder when that is not 0), so that no release frees
+    // it in between. When none is registered, built (when given) is stored and retained instead.
+    // Null when neither.
+    MonoScriptCache* RetainScriptCache(ScriptingClassPtr klass, int32_t executionOrder, MonoScriptCache* built);
 
     CommonScriptingClasses& GetCommonScriptingClasses() { return m_CommonScriptingClasses; }
     bool IsDestroying() const { return m_Destroying; }
@@ -99,6 +107,7 @@ private:
         uint32_t operator()(uint64_t key) const;
     };
     hash_map<uint64_t, MonoScriptCache*, RegistryKeyHash> m_ScriptCaches;
+    mutable Mutex m_ScriptCachesMutex;
     bool m_AssembliesLoaded = false;
     bool m_Destroying = false;
 };

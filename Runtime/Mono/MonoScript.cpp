@@ -116,9 +116,7 @@ void MonoScript::Rebuild()
     ScriptingClassPtr klass =
         m_ClassName.empty() ? nullptr : GetScriptingClassByName(m_AssemblyName.c_str(), m_Namespace.c_str(), m_ClassName.c_str());
     ReleaseScriptCache();
-    MonoScriptCache* cache = GetOrCreateScriptCache(klass, this, m_ExecutionOrder);
-    cache->Retain();
-    m_ScriptCache = cache;
+    m_ScriptCache = AcquireScriptCache(klass, this, m_ExecutionOrder);
     s_RenewMarker.EndSample();
 }
 

@@ -265,21 +265,21 @@ MonoScriptCache::MonoScriptCache()
 void MonoScriptCache::Retain()
 {
     refCount.fetch_add(1, std::memory_order_acq_rel);
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager != nullptr && manager->FindScriptCache(klass) == nullptr)
+    if (MonoManager* manager = GetMonoManagerPtr())
         manager->RegisterScriptCache(*this);
 }
 
 void MonoScriptCache::Release()
 {
+    // The class is taken first: once the count is down, another thread may free the cache.
+    ScriptingClassPtr cacheClass = klass;
     if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
         VZ_DELETE(this, kMemScriptManager);
         return;
     }
-    MonoManager* manager = GetMonoManagerPtr();
-    if (manager != nullptr && manager->FindScriptCache(klass) == this)
-        manager->ReleaseScriptCache(klass);
+    if (MonoManager* manager = GetMonoManagerPtr())
+        manager->ReleaseScriptCache(cacheClass);
 }
 
 MonoScriptCache* GetOrCreateScriptCache(ScriptingClassPtr klass, Object* context, int32_t executionOrder)
@@ -292,6 +292,26 @@ MonoScriptCache* GetOrCreateScriptCache(ScriptingClassPtr klass, Object* context
             return cache;
         }
     return BuildScriptCache(klass, context, executionOrder);
+}
+
+MonoScriptCache* AcquireScriptCache(ScriptingClassPtr klass, Object* context, int32_t executionOrder)
+{
+    MonoManager* manager = GetMonoManagerPtr();
+    if (manager != nullptr)
+        if (MonoScriptCache* cache = manager->RetainScriptCache(klass, executionOrder, nullptr))
+            return cache;
+    // Built without the lock: building runs script code and logs.
+    MonoScriptCache* built = BuildScriptCache(klass, context, executionOrder);
+    if (manager == nullptr)
+    {
+        built->Retain();
+        return built;
+    }
+    MonoScriptCache* cache = manager->RetainScriptCache(klass, executionOrder, built);
+    // Another thread entered a cache of the class meanwhile: that one is shared.
+    if (cache != built)
+        VZ_DELETE(built, kMemScriptManager);
+    return cache;
 }
 
 MonoScriptCache* BuildScriptCache(ScriptingClassPtr klass, Object* context, int32_t executionOrder)

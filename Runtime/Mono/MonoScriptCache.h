@@ -2,8 +2,10 @@
 // What the engine knows of one script class, shared by everything that runs it (script assets,
 // script components, scriptable objects): its kind, the table of the methods the engine calls
 // by fixed index, found and checked once, and its execution order. Caches are reference
-// counted; the scripting manager's registry holds one per class. Built, looked up and released
-// on the main thread; only the count is atomic.
+// counted; the scripting manager's registry holds one per class. Script hosts and script assets
+// read on a loading thread take and release caches there: the registry locks its map, and finding
+// a cache and retaining it is one step (AcquireScriptCache). The rest of the cache is main-thread
+// state.
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
@@ -100,9 +102,13 @@ inline uint64_t ScriptCacheRegistryKey(ScriptingClassPtr klass)
 }
 
 // The registry's cache of the class (its execution order set to executionOrder when that is not
-// 0), or a new one built for it with the count 1. Adds no reference: the caller retains it.
+// 0), or a new one built for it with the count 1. Adds no reference: the caller retains it, so
+// only the main thread may use it (a release elsewhere could free the cache in between).
 // context is the script or host object named in the messages about the class.
 MonoScriptCache* GetOrCreateScriptCache(ScriptingClassPtr klass, Object* context, int32_t executionOrder);
+// GetOrCreateScriptCache and the caller's reference in one step, safe on any thread: the
+// registry's cache retained under its lock, or a new one built and entered retained.
+MonoScriptCache* AcquireScriptCache(ScriptingClassPtr klass, Object* context, int32_t executionOrder);
 // Decides the kind, finds and checks the engine-called and message methods, takes the class's
 // default execution order when executionOrder is 0 and runs the cache-created hooks.
 MonoScriptCache* BuildScriptCache(ScriptingClassPtr klass, Object* context, int32_t executionOrder);

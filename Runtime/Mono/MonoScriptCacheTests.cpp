@@ -264,4 +264,34 @@ TEST_F(ScriptCacheTest, TheRegistryLetsACacheGoWhenOnlyItsReferenceIsLeft)
     CacheHandle rebuilt(GetOrCreateScriptCache(klass, m_Context, 0));
     EXPECT_EQ(1, rebuilt->refCount.load());
 }
+
+TEST_F(ScriptCacheTest, AcquiringFindsAndRetainsInOneStepAndAcquiredCachesAreShared)
+{
+    MonoManager& manager = GetMonoManager();
+    ScriptingClassPtr klass = TestClass("PlainStart");
+    ASSERT_EQ(nullptr, manager.FindScriptCache(klass));
+    EXPECT_EQ(nullptr, manager.RetainScriptCache(klass, 0, nullptr)) << "nothing to find, nothing given";
+    EXPECT_EQ(nullptr, manager.FindScriptCache(klass));
+
+    // Built and entered retained: the registry's reference and the caller's.
+    CacheHandle first(AcquireScriptCache(klass, m_Context, 0));
+    EXPECT_EQ(first.get(), manager.FindScriptCache(klass));
+    EXPECT_EQ(2, first->refCount.load());
+    CacheHandle second(AcquireScriptCache(klass, m_Context, 6));
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(3, first->refCount.load());
+    EXPECT_EQ(6, first->executionOrder);
+
+    // A cache built meanwhile for a class that has one gives way to the registered one.
+    MonoScriptCache* late = BuildScriptCache(klass, m_Context, 0);
+    CacheHandle third(manager.RetainScriptCache(klass, 0, late));
+    EXPECT_EQ(first.get(), third.get());
+    EXPECT_EQ(4, first->refCount.load());
+    late->Release();
+
+    third.reset();
+    second.reset();
+    first.reset();
+    EXPECT_EQ(nullptr, manager.FindScriptCache(klass)) << "freed with its last holder";
+}
 }

@@ -13,6 +13,7 @@ namespace
 {
 PersistentManager* s_PersistentManager = nullptr;
 const PersistentManagerObjectHooks* s_ObjectHooks = nullptr;
+const PersistentManagerScriptHooks* s_ScriptHooks = nullptr;
 
 // Serialized files are read through blocks of this size, without read-ahead.
 constexpr size_t kStreamBlockSize = 7168;
@@ -29,6 +30,16 @@ void SetPersistentManagerObjectHooks(const PersistentManagerObjectHooks* hooks)
 const PersistentManagerObjectHooks* GetPersistentManagerObjectHooks()
 {
     return s_ObjectHooks;
+}
+
+void SetPersistentManagerScriptHooks(const PersistentManagerScriptHooks* hooks)
+{
+    s_ScriptHooks = hooks;
+}
+
+const PersistentManagerScriptHooks* GetPersistentManagerScriptHooks()
+{
+    return s_ScriptHooks;
 }
 
 PersistentManager* GetPersistentManager()

@@ -121,7 +121,7 @@ public:
     // Called for each produced object with its ID, class and the object. For an object of a
     // class that hosts a managed object and names a script, scriptID is the script's instance
     // ID and script the loaded script object (registered or queued, and a script class); both
-    // are empty otherwise. The scripting runtime installs it to give objects their managed part.
+    // are empty otherwise. Called before the script host binding of PersistentManagerScriptHooks.
     typedef void (*ObjectCreatedHook)(void* userData, InstanceID id, const ClassType* type, Object& object, InstanceID scriptID, Object* script);
 
     explicit PersistentManager(MemLabelId label);

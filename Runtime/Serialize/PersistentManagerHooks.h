@@ -41,6 +41,18 @@ struct PersistentManagerObjectHooks
     int32_t (*awakeQueueIndex)(const ClassType& type);
 };
 
-// Null removes the hooks. The table must outlive its installation.
+// What producing needs of the scripting runtime, whose script hosts install it.
+struct PersistentManagerScriptHooks
+{
+    // Called on the producing thread for a produced object whose class hosts a managed object and
+    // whose stored type names its script: scriptID is that script's instance ID, script the
+    // loaded script object (registered or queued) or null. Binds the host to the script and
+    // makes its managed instance before the object's data is read.
+    void (*bindProducedHost)(Object& host, InstanceID scriptID, Object* script);
+};
+
+// Null removes the hooks. The tables must outlive their installation.
 void SetPersistentManagerObjectHooks(const PersistentManagerObjectHooks* hooks);
 const PersistentManagerObjectHooks* GetPersistentManagerObjectHooks();
+void SetPersistentManagerScriptHooks(const PersistentManagerScriptHooks* hooks);
+const PersistentManagerScriptHooks* GetPersistentManagerScriptHooks();

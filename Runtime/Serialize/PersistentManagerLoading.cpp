@@ -146,6 +146,11 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     }
     if (m_ObjectCreatedHook != nullptr)
         m_ObjectCreatedHook(m_ObjectCreatedHookData, id, type, *object, scriptID, scriptObject);
+    // A script host gets its script and managed instance now, whatever the order of the file's
+    // objects: a reference to it read before its own data then finds the instance.
+    const PersistentManagerScriptHooks* scripts = GetPersistentManagerScriptHooks();
+    if (scriptID != kInstanceIDNone && scripts != nullptr)
+        scripts->bindProducedHost(*object, scriptID, scriptObject);
 
     MutexAutoLock integration(m_IntegrationMutex);
     ThreadedObjectEntry& entry = m_ActivationQueue[id];

@@ -4,6 +4,7 @@
 #include <set>
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/Serialize/PersistentManagerHooks.h"
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Threads/Thread.h"
@@ -456,6 +457,19 @@ TEST_F(PersistentManagerLoading, AScriptHostIsProducedWithItsLoadedScript)
             (*static_cast<std::map<InstanceID, Produced>*>(data))[id] = Produced{scriptID, script};
         },
         &produced);
+    // The scripting runtime's binding sees the same script, and only for hosts that name one.
+    static std::map<Object*, Produced>* s_Bound = nullptr;
+    std::map<Object*, Produced> bound;
+    s_Bound = &bound;
+    static const PersistentManagerScriptHooks kBinding = {[](Object& host, InstanceID scriptID, Object* script) {
+        (*s_Bound)[&host] = Produced{scriptID, script};
+    }};
+    struct RestoreHooks
+    {
+        const PersistentManagerScriptHooks* installed;
+        ~RestoreHooks() { SetPersistentManagerScriptHooks(installed); }
+    } restore{GetPersistentManagerScriptHooks()};
+    SetPersistentManagerScriptHooks(&kBinding);
     enum class Script
     {
         kNotLoaded,
@@ -474,6 +488,7 @@ TEST_F(PersistentManagerLoading, AScriptHostIsProducedWithItsLoadedScript)
         }
         Object* script = state == Script::kNotLoaded ? nullptr : Manager().FindOrProduceObject(IDOf("scripts", 11), kLockFlagNone);
         produced.clear();
+        bound.clear();
         ASSERT_EQ(0, LoadThreaded(PathOf("hosts"), kLoadFileDefault));
         const int label = static_cast<int>(state);
         EXPECT_EQ(IDOf("scripts", 11), produced[IDOf("hosts", 1)].scriptID) << label;
@@ -482,6 +497,13 @@ TEST_F(PersistentManagerLoading, AScriptHostIsProducedWithItsLoadedScript)
         EXPECT_EQ(IDOf("scripts", 12), produced[IDOf("hosts", 2)].scriptID) << label;
         EXPECT_EQ(nullptr, produced[IDOf("hosts", 2)].script) << label;
         EXPECT_EQ(kInstanceIDNone, produced[IDOf("hosts", 3)].scriptID) << label;
+        ASSERT_EQ(2u, bound.size()) << label;
+        for (const InstanceID host : {IDOf("hosts", 1), IDOf("hosts", 2)})
+        {
+            const Produced& binding = bound[Manager().FindInActivationQueue(host)];
+            EXPECT_EQ(produced[host].scriptID, binding.scriptID) << label;
+            EXPECT_EQ(produced[host].script, binding.script) << label;
+        }
         Manager().IntegrateAllThreadedObjects();
         DestroyLoadedObjects();
     }

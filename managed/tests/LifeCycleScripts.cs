@@ -127,6 +127,15 @@ namespace ScriptingTests
         void Ping() { LifeLog.Add("Other Ping"); }
     }
 
+    // Refers to another script component, which a file may store before or after it.
+    public class PartnerScript : MonoBehaviour
+    {
+        public PartnerScript m_Partner;
+
+        public void SetPartner(PartnerScript partner) { m_Partner = partner; }
+        public PartnerScript GetPartner() { return m_Partner; }
+    }
+
     public class LifeAsset : ScriptableObject
     {
         void Awake() { LifeLog.Add("Asset Awake"); }

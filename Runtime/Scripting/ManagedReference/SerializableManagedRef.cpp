@@ -71,9 +71,10 @@ void SerializableManagedRef::BuildInstance(Object& host, ScriptingClassPtr klass
     ReleaseInstance(host);
     if (m_ScriptCache == nullptr)
     {
-        MonoScriptCache* cache = script != nullptr ? GetOrCreateScriptCache(script->GetScriptClass(), script, script->GetExecutionOrder())
-                                                   : GetOrCreateScriptCache(klass, &host, 0);
+        MonoScriptCache* cache = script != nullptr ? AcquireScriptCache(script->GetScriptClass(), script, script->GetExecutionOrder())
+                                                   : AcquireScriptCache(klass, &host, 0);
         SetScriptCache(cache);
+        cache->Release();
     }
     if (!IsAcceptedKind(host, m_ScriptCache->scriptKind))
     {
@@ -116,6 +117,12 @@ void SerializableManagedRef::SetScript(Object& host, InstanceID script)
     m_Script = CanAssignScript(host, script) ? script : 0;
     MonoScript* resolved = m_Script != 0 ? PPtr<MonoScript>(m_Script).Get() : nullptr;
     RebuildInstance(host, resolved != nullptr ? resolved->GetScriptClass() : nullptr, nullptr, resolved);
+}
+
+void SerializableManagedRef::SetProducedScript(Object& host, MonoScript& script)
+{
+    m_Script = script.GetInstanceID();
+    RebuildInstance(host, script.GetScriptClass(), nullptr, &script);
 }
 
 void SerializableManagedRef::SetScriptByClass(Object& host, ScriptingClassPtr klass)

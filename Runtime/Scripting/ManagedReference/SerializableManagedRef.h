@@ -2,7 +2,8 @@
 // A script host's script reference: the instance ID of the script asset it runs, the shared
 // script cache of the script's class and, through the host, its managed instance. Assigning a
 // script (by asset or by class) releases the old instance and creates the new one; scripts that
-// cannot run leave the host without an instance, with a warning while playing. Main thread.
+// cannot run leave the host without an instance, with a warning while playing. Main thread,
+// except the binding of a host the loader produces, which runs on the loader's thread.
 #include <cstdint>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
 #include "Runtime/Core/Containers/String.h"
@@ -46,6 +47,10 @@ public:
 
     void SetScript(Object& host, InstanceID script);
     void SetScriptByClass(Object& host, ScriptingClassPtr klass);
+    // A host the loader has just produced, whose stored type names this loaded script: the script
+    // is recorded and the instance made at once, before the host's own data is read, so that
+    // references to the host read earlier find its instance. Any thread the loader runs on.
+    void SetProducedScript(Object& host, MonoScript& script);
     // Takes the source's script, or else its cache's class (cloning a host).
     void CopyScriptFrom(Object& host, const SerializableManagedRef& source);
 

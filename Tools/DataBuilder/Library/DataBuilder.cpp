@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -24,6 +25,7 @@
 #include "Tools/DataBuilder/Library/AuthoredValues.h"
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Tools/DataBuilder/Library/ContentFile.h"
+#include "Tools/DataBuilder/Library/InitializeOnLoadMethods.h"
 #include "Tools/DataBuilder/Library/OutputFiles.h"
 #include "Tools/DataBuilder/Library/TransferStreams.h"
 
@@ -126,13 +128,17 @@ public:
         : m_Options(options)
         , m_Files(kMemTempAlloc)
         , m_Objects(kMemTempAlloc)
+        , m_ScenePreloads(kMemTempAlloc)
     {
     }
     ~Builder() override { DestroyObjects(); }
 
     bool Run()
     {
-        if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects() || !BindScripts() || !AuthorObjects())
+        if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects())
+            return false;
+        ListPreloadedAssets();
+        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects())
             return false;
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
         outputs.reserve(m_Files.size());
@@ -314,11 +320,25 @@ private:
                 settings.ReportError(&object, "class", "this manager is authored twice");
                 return false;
             }
+            if (slot == kRuntimeInitializeOnLoadManagerSlot)
+            {
+                settings.ReportError(&object, "class", "this manager is the builder's: it lists the listed assemblies' initialize-on-load methods");
+                return false;
+            }
             bySlot[slot] = &object;
         }
         for (int32_t slot = 0; slot < kGlobalManagerSlotCount; ++slot)
-            if (bySlot[slot] != nullptr && !Plan(settings, *bySlot[slot], slot + 1, file))
+        {
+            if (slot == kRuntimeInitializeOnLoadManagerSlot)
+            {
+                // Always there, as start-up loads it; filled from the listed assemblies.
+                m_InitializeOnLoadIndex = m_Objects.size();
+                file.objects.push_back(m_Objects.size());
+                m_Objects.push_back(PlannedObject{&file, &settings, nullptr, &RuntimeInitializeOnLoadManager::GetClassTypeStatic(), slot + 1});
+            }
+            else if (bySlot[slot] != nullptr && !Plan(settings, *bySlot[slot], slot + 1, file))
                 return false;
+        }
         // The managers' assets, loaded whole at start-up: the preload data, then the script assets.
         PlannedFile& assets = m_Files.emplace_back();
         assets.name = kGlobalAssetsFile;
@@ -347,7 +367,8 @@ private:
         return true;
     }
 
-    // Scene i: its objects into "level<i>", its assets into "sharedassets<i>.assets".
+    // Scene i: its objects into "level<i>", its assets into "sharedassets<i>.assets" after the
+    // preload data that lists them (path ID 1).
     bool PlanScenes()
     {
         for (size_t scene = 0; scene < m_ScenePaths.size(); ++scene)
@@ -359,7 +380,10 @@ private:
             level.name = FormatToString("level%zu", scene);
             PlannedFile& assets = m_Files.emplace_back();
             assets.name = FormatToString("sharedassets%zu.assets", scene);
-            int64_t nextPathID[2] = {1, 1};
+            m_ScenePreloads.push_back(m_Objects.size());
+            assets.objects.push_back(m_Objects.size());
+            m_Objects.push_back(PlannedObject{&assets, &source, nullptr, &PreloadData::GetClassTypeStatic(), 1});
+            int64_t nextPathID[2] = {1, 2};
             for (size_t i = 0; i < source.GetObjectCount(); ++i)
             {
                 const ContentObject& object = source.GetObjectAt(i);
@@ -405,6 +429,36 @@ private:
             if (planned.object == nullptr && !ProduceObject(planned))
                 return false;
         return true;
+    }
+
+    // Each scene's preload data lists the scene's assets, in path-ID order.
+    void ListPreloadedAssets()
+    {
+        for (size_t index : m_ScenePreloads)
+        {
+            const PlannedObject& preload = m_Objects[index];
+            dynamic_array<PPtr<Object>>& list = static_cast<PreloadData&>(*preload.object).GetPreloadList();
+            for (size_t asset : preload.file->objects)
+                if (asset != index)
+                    list.push_back(PPtr<Object>(m_Objects[asset].id));
+        }
+    }
+
+    // The initialize-on-load manager lists the marked methods of the scripting manager's assemblies;
+    // every method that cannot be listed is reported.
+    bool ListInitializeOnLoad()
+    {
+        if (m_Manager == nullptr)
+            return true;
+        dynamic_array<InitializeOnLoadError> errors(kMemTempAlloc);
+        RuntimeInitializeOnLoadManager& manager = static_cast<RuntimeInitializeOnLoadManager&>(*m_Objects[m_InitializeOnLoadIndex].object);
+        if (ListInitializeOnLoadMethods(*m_Manager, manager, errors))
+            return true;
+        const PlannedObject& scripting = m_Objects[m_ManagerIndex];
+        for (const InitializeOnLoadError& error : errors)
+            scripting.source->ReportError(
+                scripting.content, FormatToString("%s[%d]", kAssemblyListField, error.assembly).c_str(), error.message.c_str());
+        return false;
     }
 
     // Each script component and scriptable object runs the script of its class, whose instance
@@ -616,6 +670,8 @@ private:
     std::map<core::string, size_t> m_ScriptsByName;
     MonoManager* m_Manager = nullptr;
     size_t m_ManagerIndex = 0;
+    size_t m_InitializeOnLoadIndex = 0;
+    dynamic_array<size_t> m_ScenePreloads;
     dynamic_array<core::string> m_ScenePaths;
     const ContentFile* m_ResolvingIn = nullptr;
 };

@@ -9,11 +9,13 @@
 // AuthoredValues.h); references name objects of the same content file by id.
 //
 // Every object gets its file identity before anything is written: managers path ID slot + 1 in
-// "globalgamemanagers", the objects of a list path IDs 1, 2, ... in order. The managers' assets
-// "globalgamemanagers.assets" hold the preload data (path ID 1) and, when the settings hold a
-// MonoManager, a MonoScript for every script class of the assemblies it lists (the managed
-// runtime runs over the assembly folder for that), all on the preload list and in the manager's
-// script list. A scene's "MonoBehaviour" objects run the script their "script" names; their
+// "globalgamemanagers", a scene's objects path IDs 1, 2, ... in order, its assets 2, 3, ... after
+// the preload data (path ID 1) that lists them. The managers' assets "globalgamemanagers.assets"
+// hold the preload data (path ID 1) and, when the settings hold a MonoManager, a MonoScript for
+// every script class of the assemblies it lists (the managed runtime runs over the assembly
+// folder for that), all on the preload list and in the manager's script list. The managers always
+// include the RuntimeInitializeOnLoadManager, which the builder fills with the listed assemblies'
+// initialize-on-load methods (InitializeOnLoadMethods.h); the settings do not author it. A scene's "MonoBehaviour" objects run the script their "script" names; their
 // fields are authored through the tree the script's class gives. The engine's binary
 // transfer then writes each object with references as file references, into serialized files
 // (format 17, with type trees). The files go into the output folder as they are, or packed into

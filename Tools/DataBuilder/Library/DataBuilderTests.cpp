@@ -13,6 +13,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -23,6 +24,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
+#include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -130,6 +132,21 @@ T* Loaded(const std::string& path, int64_t pathID)
     return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
 }
 
+// The scene's shared assets from path ID 2 on, which the preload data at path ID 1 lists.
+void ExpectPreloadListsTheAssets(const std::string& assets, size_t assetCount)
+{
+    PreloadData* preload = Loaded<PreloadData>(assets, 1);
+    ASSERT_NE(nullptr, preload);
+    std::vector<InstanceID> listed;
+    for (const PPtr<Object>& asset : preload->GetPreloadList())
+        listed.push_back(asset.GetInstanceID());
+    std::vector<InstanceID> expected;
+    for (size_t i = 0; i < assetCount; ++i)
+        expected.push_back(GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string(assets.c_str()), int64_t(i + 2)));
+    EXPECT_EQ(expected, listed);
+    EXPECT_TRUE(preload->GetDependencies().empty());
+}
+
 // The fixture's managers, scene and asset as authored, every reference resolved; the loaded
 // objects are destroyed again.
 void ExpectFixtureLoads(const std::string& folder)
@@ -155,6 +172,11 @@ void ExpectFixtureLoads(const std::string& folder)
     EXPECT_FALSE(player->m_MTRendering);
     EXPECT_TRUE(player->iosAllowHTTPDownload);
     EXPECT_EQ(123456, player->switchQueueCommandMemory);
+    // The initialize-on-load manager is always there; without scripts it lists nothing.
+    RuntimeInitializeOnLoadManager* initialize = Loaded<RuntimeInitializeOnLoadManager>(managers, kRuntimeInitializeOnLoadManagerSlot + 1);
+    ASSERT_NE(nullptr, initialize);
+    EXPECT_TRUE(initialize->m_AssemblyNames.empty());
+    EXPECT_TRUE(initialize->m_ClassMethodInfos.empty());
 
     const std::string level = folder + "/level0";
     ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(level.c_str())));
@@ -199,13 +221,27 @@ void ExpectFixtureLoads(const std::string& folder)
 
     const std::string assets = folder + "/sharedassets0.assets";
     ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(assets.c_str())));
-    TextAsset* notes = Loaded<TextAsset>(assets, 1);
+    TextAsset* notes = Loaded<TextAsset>(assets, 2);
     ASSERT_NE(nullptr, notes);
+    ExpectPreloadListsTheAssets(assets, 1);
+    PreloadData* preload = Loaded<PreloadData>(assets, 1);
     EXPECT_STREQ("Notes", notes->GetName());
     EXPECT_STREQ("Water the apple tree.", notes->GetScriptText().c_str());
 
-    for (Object* object : std::initializer_list<Object*>{
-             garden, gardenTransform, tree, treeTransform, apple, appleTransform, sign, signTransform, notes, build, time, player})
+    for (Object* object : std::initializer_list<Object*>{garden,
+                                                         gardenTransform,
+                                                         tree,
+                                                         treeTransform,
+                                                         apple,
+                                                         appleTransform,
+                                                         sign,
+                                                         signTransform,
+                                                         notes,
+                                                         preload,
+                                                         build,
+                                                         time,
+                                                         player,
+                                                         initialize})
         DestroySingleObject(object);
 }
 }
@@ -222,9 +258,13 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
     } builds[] = {
         {kFixture, false, {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"}},
         {kFixture, true, {"data.vuzad3d"}},
-        {kScriptedFixture, false, {"Managed", "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"}},
+        {kScriptedFixture,
+         false,
+         {"Managed", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "sharedassets0.assets", "sharedassets1.assets"}},
         {kScriptedFixture, true, {"Managed", "data.vuzad3d"}},
-        {repositoryContent, false, {"Managed", "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"}},
+        {repositoryContent,
+         false,
+         {"Managed", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "sharedassets0.assets", "sharedassets1.assets"}},
         {repositoryContent, true, {"Managed", "data.vuzad3d"}},
     };
     int index = 0;
@@ -305,7 +345,7 @@ TEST(DataBuilder, ReferencesIntoAnotherFileGoThroughItsExternals)
     const core::string previous = VirtualFileSystem::SetCurrentDirectory((dir / "Data").c_str());
     ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string("level0")));
     GameObject* holder = Loaded<GameObject>("level0", 1);
-    Transform* part = Loaded<Transform>("sharedassets0.assets", 1);
+    Transform* part = Loaded<Transform>("sharedassets0.assets", 2);
     VirtualFileSystem::SetCurrentDirectory(previous.c_str());
     ASSERT_NE(nullptr, holder);
     ASSERT_NE(nullptr, part);
@@ -402,6 +442,7 @@ const char kLoadFolderVariable[] = "VZ_BUILT_DATA";
 const char kLoadArchiveVariable[] = "VZ_BUILT_DATA_PACKED";
 const char kLoadContentVariable[] = "VZ_BUILT_DATA_CONTENT";
 const char kFixtureAssembly[] = "DataBuilderFixture.dll";
+const char kContentAssembly[] = "ContentScripts.dll";
 
 std::string ThisProgram()
 {
@@ -436,9 +477,38 @@ void RecordLogEntry(const LogEntryData& data, LogType, bool)
     LoggedMessages().push_back(data.message);
 }
 
-std::string TakeJournal()
+// The scene calls the content's scripts make through the test's stand-ins: "keep <name>", "load <index>".
+std::vector<std::string>& SceneCallLog()
 {
-    ScriptingClassPtr journal = LookupScriptingClass(kFixtureAssembly, "BuilderFixture", "Journal");
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+void KeepOnLoad(ScriptingObjectPtr target)
+{
+    Object* object = target != nullptr ? ScriptingObjectGetCachedPtr<Object>(target) : nullptr;
+    SceneCallLog().push_back(std::string("keep ") + (object != nullptr ? object->GetName() : "null"));
+}
+
+void LoadScene(int32_t buildIndex)
+{
+    SceneCallLog().push_back("load " + std::to_string(buildIndex));
+}
+
+std::string TakeSceneCalls()
+{
+    std::string text;
+    for (const std::string& call : SceneCallLog())
+        text += (text.empty() ? "" : ",") + call;
+    SceneCallLog().clear();
+    return text;
+}
+
+// The journal of the fixture's or the content's scripts.
+std::string TakeJournal(bool fixture)
+{
+    ScriptingClassPtr journal = fixture ? LookupScriptingClass(kFixtureAssembly, "BuilderFixture", "Journal")
+                                        : LookupScriptingClass(kContentAssembly, "PictureBook", "Journal");
     ScriptingInvocation take(journal != nullptr ? ScriptingClassFindMethod(journal, "Take", 0) : nullptr);
     ScriptingExceptionPtr exception = nullptr;
     ScriptingStringPtr text = take.InvokeString(&exception);
@@ -504,7 +574,55 @@ void ExpectFixtureScriptValues(const std::vector<Object*>& level, const std::str
     EXPECT_EQ(level[1], ReferencedObject(*gardener, "m_Target"));
     EXPECT_EQ(level[2], ReferencedObject(*gardener, "m_Watcher"));
     EXPECT_EQ(level[10], ReferencedObject(*gardener, "m_Hidden"));
-    EXPECT_EQ(Loaded<MonoBehaviour>(assets, 1), ReferencedObject(*gardener, "m_Seeds"));
+    EXPECT_EQ(Loaded<MonoBehaviour>(assets, 2), ReferencedObject(*gardener, "m_Seeds"));
+}
+
+// The fixture's marked methods as stored: their assembly and namespaces listed once, classes and
+// methods by name, each method in the non-engine list of its load type.
+void ExpectFixtureInitializeOnLoadRows(const RuntimeInitializeOnLoadManager& manager)
+{
+    auto strings = [](const dynamic_array<core::string>& names) {
+        std::vector<std::string> out;
+        for (const core::string& name : names)
+            out.push_back(name.c_str());
+        return out;
+    };
+    auto list = [](const RuntimeInitializeOnLoadManager::MethodList& methods) { return std::vector<int32_t>(methods.begin(), methods.end()); };
+    EXPECT_EQ((std::vector<std::string>{kFixtureAssembly}), strings(manager.m_AssemblyNames));
+    EXPECT_EQ((std::vector<std::string>{"BuilderFixture.Porch", "BuilderFixture"}), strings(manager.m_NamespaceNames));
+    ASSERT_EQ(2u, manager.m_ClassInfos.size());
+    const struct
+    {
+        int32_t namespaceIndex;
+        const char* name;
+        int32_t methodCount, firstMethod;
+    } classes[] = {{0, "Lantern", 1, 0}, {1, "Startup", 6, 1}};
+    for (size_t i = 0; i < std::size(classes); ++i)
+    {
+        const RuntimeInitializeOnLoadManager::ClassInfo& info = manager.m_ClassInfos[i];
+        SCOPED_TRACE(classes[i].name);
+        EXPECT_EQ(0, info.m_AssemblyNameIndex);
+        EXPECT_EQ(classes[i].namespaceIndex, info.m_NamespaceIndex);
+        EXPECT_STREQ(classes[i].name, info.m_ClassName.c_str());
+        EXPECT_EQ(classes[i].methodCount, info.m_NumOfMethods);
+        EXPECT_EQ(classes[i].firstMethod, info.m_MethodIndex);
+        EXPECT_FALSE(info.m_IsVuzadClass);
+    }
+    std::vector<std::string> methods;
+    for (const RuntimeInitializeOnLoadManager::ClassMethodInfo& method : manager.m_ClassMethodInfos)
+        methods.push_back(std::to_string(method.m_ClassIndex) + " " + method.m_MethodName.c_str());
+    EXPECT_EQ((std::vector<std::string>{"0 Light", "1 After", "1 AlsoAfter", "1 Assemblies", "1 Before", "1 Register", "1 Splash"}), methods);
+    EXPECT_EQ((std::vector<int32_t>{0, 4}), list(manager.m_BeforeMethodExecutionOrders));
+    EXPECT_EQ((std::vector<int32_t>{1, 2}), list(manager.m_AfterMethodExecutionOrders));
+    EXPECT_EQ((std::vector<int32_t>{3}), list(manager.m_AfterAssembliesLoadedMethodExecutionOrders));
+    EXPECT_EQ((std::vector<int32_t>{6}), list(manager.m_BeforeSplashScreenMethodExecutionOrders));
+    EXPECT_EQ((std::vector<int32_t>{5}), list(manager.m_SubsystemRegistrationMethodExecutionOrders));
+    for (const auto* engine : {&manager.m_BeforeVuzadMethodExecutionOrders,
+                               &manager.m_AfterVuzadMethodExecutionOrders,
+                               &manager.m_AfterAssembliesLoadedVuzadMethodExecutionOrders,
+                               &manager.m_BeforeSplashScreenVuzadMethodExecutionOrders,
+                               &manager.m_SubsystemRegistrationVuzadMethodExecutionOrders})
+        EXPECT_TRUE(engine->empty());
 }
 }
 
@@ -519,6 +637,11 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
     const bool packed = packedVariable != nullptr && strcmp(packedVariable, "1") == 0;
     const bool fixture = contentVariable != nullptr && strcmp(contentVariable, "fixture") == 0;
     GetLogSystem().GetListeners().Register(RecordLogEntry);
+
+    // Stand-ins for the scene calls of the scripting API.
+    ScriptingRegisterInternalCall("BuilderFixture.SceneCalls::DontDestroyOnLoad", reinterpret_cast<const void*>(&KeepOnLoad));
+    ScriptingRegisterInternalCall("PictureBook.SceneCalls::DontDestroyOnLoad", reinterpret_cast<const void*>(&KeepOnLoad));
+    ScriptingRegisterInternalCall("PictureBook.SceneCalls::LoadScene", reinterpret_cast<const void*>(&LoadScene));
 
     // The runtime over the data's own managed folder, as the player starts it.
     const std::string managed = folder + "/Managed";
@@ -562,11 +685,37 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
                                             "BuilderFixture.Hidden",
                                             "BuilderFixture.JournalScript",
                                             "BuilderFixture.Planner",
+                                            "BuilderFixture.Porch.Lantern",
                                             "BuilderFixture.Seeds",
                                             "BuilderFixture.Sleeper",
                                             "BuilderFixture.Watcher"}),
                   names);
     }
+
+    // The initialize-on-load methods, each load type in the order start-up runs them.
+    RuntimeInitializeOnLoadManager* initialize = GetRuntimeInitializeOnLoadManagerPtr();
+    ASSERT_NE(nullptr, initialize);
+    std::vector<std::string> ran;
+    for (const RuntimeInitializeLoadType type : {kRuntimeInitializeSubsystemRegistration,
+                                                 kRuntimeInitializeAfterAssembliesLoaded,
+                                                 kRuntimeInitializeBeforeSplashScreen,
+                                                 kRuntimeInitializeBeforeSceneLoad,
+                                                 kRuntimeInitializeAfterSceneLoad})
+    {
+        initialize->ExecuteInitializeOnLoad(type);
+        ran.push_back(TakeJournal(fixture));
+    }
+    if (fixture)
+    {
+        EXPECT_EQ((std::vector<std::string>{
+                      "Startup.Register", "Startup.Assemblies", "Startup.Splash", "Lantern.Light,Startup.Before", "Startup.After,Startup.AlsoAfter"}),
+                  ran);
+        ExpectFixtureInitializeOnLoadRows(*initialize);
+    }
+    else
+        EXPECT_EQ(
+            (std::vector<std::string>{"SubsystemRegistration", "AfterAssembliesLoaded", "BeforeSplashScreen", "BeforeSceneLoad", "AfterSceneLoad"}),
+            ran);
 
     // The scene: loaded, then integrated: its objects stop being persistent and each root's
     // hierarchy is activated, its awakenings in execution order.
@@ -577,7 +726,7 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
     ASSERT_FALSE(objects.empty());
     if (fixture)
     {
-        EXPECT_EQ("", TakeJournal());
+        EXPECT_EQ("", TakeJournal(fixture));
     }
     for (Object* object : objects)
         object->SetIsPersistent(false);
@@ -593,24 +742,55 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
     {
         ExpectFixtureScriptValues(objects, "sharedassets0.assets");
         // The watcher runs first, the disabled sleeper only wakes, the inactive object's script does nothing.
-        EXPECT_EQ("Watcher.Awake,Watcher.OnEnable,Gardener.Awake,Gardener.OnEnable,Sleeper.Awake", TakeJournal());
+        EXPECT_EQ("Watcher.Awake,Watcher.OnEnable,Gardener.Awake,Gardener.OnEnable,Sleeper.Awake", TakeJournal(fixture));
         RunFrame();
-        EXPECT_EQ("Watcher.Start,Gardener.Start,Watcher.Update,Gardener.Update", TakeJournal());
+        EXPECT_EQ("Watcher.Start,Gardener.Start,Watcher.Update,Gardener.Update", TakeJournal(fixture));
         RunFrame();
-        EXPECT_EQ("Watcher.Update,Gardener.Update", TakeJournal());
+        EXPECT_EQ("Watcher.Update,Gardener.Update", TakeJournal(fixture));
+        EXPECT_EQ("", TakeSceneCalls());
     }
     else
     {
+        // The book's keeper asks to be kept across loads, and for the next scene on its third update.
+        EXPECT_EQ("Awake", TakeJournal(fixture));
+        EXPECT_EQ("keep Keeper", TakeSceneCalls());
         RunFrame();
         RunFrame();
+        EXPECT_EQ("Start,Update,Update", TakeJournal(fixture));
+        RunFrame();
+        EXPECT_EQ("Update", TakeJournal(fixture));
+        EXPECT_EQ("load 1", TakeSceneCalls());
+        RunFrame();
+        EXPECT_EQ("Update", TakeJournal(fixture));
+        EXPECT_EQ("", TakeSceneCalls());
     }
+    ExpectPreloadListsTheAssets("sharedassets0.assets", fixture ? 1 : 0);
+
+    // The second scene: its root asks to be kept across loads when it awakes.
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string("sharedassets1.assets")));
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string("level1")));
+    const std::vector<Object*> second = LoadedObjects("level1");
+    ASSERT_FALSE(second.empty());
+    EXPECT_STREQ(fixture ? "Lantern" : "Cover", second[0]->GetName());
+    ExpectPreloadListsTheAssets("sharedassets1.assets", fixture ? 1 : 0);
+    for (Object* object : second)
+        object->SetIsPersistent(false);
+    static_cast<GameObject*>(second[0])->RefreshActivation();
+    if (fixture)
+    {
+        EXPECT_EQ("Lantern.Awake", TakeJournal(fixture));
+        EXPECT_EQ("keep Lantern", TakeSceneCalls());
+        EXPECT_STREQ("Trim before lighting.", Loaded<TextAsset>("sharedassets1.assets", 2)->GetScriptText().c_str());
+    }
+    EXPECT_EQ("", TakeJournal(fixture));
     for (const std::string& message : LoggedMessages())
         ADD_FAILURE() << message;
 
     VirtualFileSystem::SetCurrentDirectory(previousDirectory.c_str());
     if (packed)
     {
-        for (const char* name : {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"})
+        for (const char* name :
+             {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", "level1", "sharedassets1.assets"})
             GetPersistentManager()->UnloadStream(core::string(name), true);
         GetVirtualFileSystem()->Unmount(&archive);
     }
@@ -640,6 +820,8 @@ TEST(DataBuilder, ScriptErrorsNameTheFileTheObjectAndTheField)
 {
     const std::string settings =
         R"({"objects": [{"class": "MonoManager", "fields": {"m_AssemblyNames": ["VuzadEngine.dll", "VuzadEngine.CoreModule.dll", "DataBuilderFixture.dll"], "m_AssemblyTypes": [2, 2, 2]}}, {"class": "BuildSettings", "fields": {"scenes": ["Bad.json"]}}]})";
+    const std::string kFaults =
+        R"({"objects": [{"class": "MonoManager", "fields": {"m_AssemblyNames": ["VuzadEngine.dll", "VuzadEngine.CoreModule.dll", "DataBuilderFaults.dll"]}}]})";
     const std::string holder = R"({"id": "G", "class": "GameObject", "fields": {"m_Name": "G", "m_Component": [{"component": "S"}]}})";
     auto scene = [&](const std::string& script) { return "{\"objects\": [" + holder + ", " + script + "]}"; };
     struct Case
@@ -722,6 +904,30 @@ TEST(DataBuilder, ScriptErrorsNameTheFileTheObjectAndTheField)
         {R"({"objects": [{"class": "MonoManager", "fields": {"m_Scripts": []}}]})",
          scene(""),
          "Settings.json: object 0 of \"objects\" of class MonoManager, field 'm_Scripts': the script list is the builder's"},
+        {R"({"objects": [{"class": "RuntimeInitializeOnLoadManager"}]})",
+         scene(""),
+         "Settings.json: object 0 of \"objects\" of class RuntimeInitializeOnLoadManager, field 'class': this manager is the builder's"},
+        // Every marked method the player cannot run is named, in one build.
+        {kFaults,
+         scene(""),
+         "Settings.json: object 0 of \"objects\" of class MonoManager, field 'm_AssemblyNames[2]': the initialize-on-load method "
+         "BuilderFaults.Marked.OnInstance is no static method"},
+        {kFaults,
+         scene(""),
+         "Settings.json: object 0 of \"objects\" of class MonoManager, field 'm_AssemblyNames[2]': the initialize-on-load method "
+         "BuilderFaults.Marked.WithParameter takes parameters"},
+        {kFaults,
+         scene(""),
+         "Settings.json: object 0 of \"objects\" of class MonoManager, field 'm_AssemblyNames[2]': the initialize-on-load method "
+         "BuilderFaults.Marked.Unknown has an unknown load type"},
+        {kFaults,
+         scene(""),
+         "Settings.json: object 0 of \"objects\" of class MonoManager, field 'm_AssemblyNames[2]': the initialize-on-load method "
+         "BuilderFaults.Marked/Inner.Nested belongs to a nested or generic class"},
+        {kFaults,
+         scene(""),
+         "Settings.json: object 0 of \"objects\" of class MonoManager, field 'm_AssemblyNames[2]': the initialize-on-load method "
+         "BuilderFaults.Generic`1.InGeneric belongs to a nested or generic class"},
     };
     for (const Case& c : cases)
     {
