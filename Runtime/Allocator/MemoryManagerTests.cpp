@@ -15,7 +15,7 @@
 namespace
 {
 // Allocated by a static constructor, before memory is initialised: served by the bootstrap allocator.
-void* const g_BlockFromBeforeActivation = AllocateWithLabel(48, 16, kMemDefault, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
+void* g_BlockFromBeforeActivation = AllocateWithLabel(48, 16, kMemDefault, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__);
 
 const char* OwnerName(const void* ptr)
 {
@@ -201,12 +201,15 @@ TEST(MemoryManager, ReallocateUnderAnotherLabelMovesTheBlock)
 
 TEST(MemoryManager, MemoryFromBeforeActivationIsReleasedToTheSystemHeap)
 {
+    if (g_BlockFromBeforeActivation == nullptr)
+        GTEST_SKIP() << "the block from before activation exists once per process; an earlier run freed it";
     MemoryManager& manager = GetMemoryManager();
     ASSERT_TRUE(manager.GetBootstrapAllocator()->Contains(g_BlockFromBeforeActivation));
     EXPECT_FALSE(manager.GetAllocator(kMemDefault)->Contains(g_BlockFromBeforeActivation));
     TestConsoleCapture console;
     FreeWithLabel(g_BlockFromBeforeActivation, kMemString);
     EXPECT_FALSE(manager.GetBootstrapAllocator()->Contains(g_BlockFromBeforeActivation));
+    g_BlockFromBeforeActivation = nullptr;
     EXPECT_EQ(console.GetText(), "");
 }
 

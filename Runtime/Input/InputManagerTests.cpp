@@ -586,15 +586,19 @@ TEST_F(InputManagerTest, TheStepsEvaluateWhilePlayingAndResetAfterATextFieldTook
 
 TEST(InputJoystickNames, NamesAreAddedOnceAndTheirFlagsSetByName)
 {
-    const int32_t first = RegisterJoystickName("test pad A");
-    EXPECT_EQ(first, RegisterJoystickName("test pad A"));
-    const int32_t second = RegisterJoystickName("test pad B");
+    // Names stay for the process: each run takes names of its own.
+    static int s_Run = 0;
+    const std::string nameA = "test pad A" + std::to_string(s_Run), nameB = "test pad B" + std::to_string(s_Run);
+    ++s_Run;
+    const int32_t first = RegisterJoystickName(nameA.c_str());
+    EXPECT_EQ(first, RegisterJoystickName(nameA.c_str()));
+    const int32_t second = RegisterJoystickName(nameB.c_str());
     EXPECT_EQ(first + 1, second);
     EXPECT_EQ(-1, RegisterJoystickName(nullptr));
     EXPECT_EQ(second + 1, GetJoystickNameCount());
-    EXPECT_STREQ("test pad B", GetJoystickName(second));
+    EXPECT_STREQ(nameB.c_str(), GetJoystickName(second));
     EXPECT_TRUE(IsJoystickNameConnected(first));
-    SetJoystickNameConnected("test pad A", false);
+    SetJoystickNameConnected(nameA.c_str(), false);
     EXPECT_FALSE(IsJoystickNameConnected(first));
     EXPECT_TRUE(IsJoystickNameConnected(second));
     SetJoystickNameConnected(nullptr, false);

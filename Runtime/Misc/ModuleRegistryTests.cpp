@@ -61,10 +61,13 @@ TEST(ModuleRegistry, ModuleListRegistersOnceAndBindsByName)
     const size_t lists = registry.GetComponentRequirementLists().size();
     static int s_LateRegistrations = 0;
     static const ModuleBinding kLate[] = {{"Audio", [] { ++s_LateRegistrations; }}, {"NoSuchModule", [] { ++s_LateRegistrations; }}};
+    // The list is added once per process; a repeated run adds it again, which is ignored silently.
+    static bool s_Added = false;
     TestConsoleCapture capture;
     AddModuleBindings(kLate, std::size(kLate));
     EXPECT_EQ(std::string::npos, capture.GetText().find("Module Audio is bound")) << capture.GetText();
-    EXPECT_NE(std::string::npos, capture.GetText().find("Module NoSuchModule is bound but not in the module list")) << capture.GetText();
+    EXPECT_EQ(!s_Added, capture.GetText().find("Module NoSuchModule is bound but not in the module list") != std::string::npos) << capture.GetText();
+    s_Added = true;
 
     RegisterAllModules();
     registry.InitializeModules();

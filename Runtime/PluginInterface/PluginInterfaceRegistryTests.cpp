@@ -26,13 +26,16 @@ TEST(PluginInterfaceRegistry, LookupByWordsEqualsLookupByIdentifierAndTheFirstAd
     }
     static int first = 0;
     static int second = 0;
-    const VuzadInterfaceGUID id{0x1234, 0x5678};
+    // A new identifier each run: entries stay for the process.
+    static uint64_t s_Run = 0;
+    const uint64_t word = 0x5678 + 2 * s_Run++;
+    const VuzadInterfaceGUID id{0x1234, word};
     EXPECT_EQ(nullptr, registry.FindInterface(&id));
     registry.AddInterface(&id, &first);
-    registry.AddInterfaceByWords(0x1234, 0x5678, &second);
-    EXPECT_EQ(&first, registry.FindInterfaceByWords(0x1234, 0x5678));
+    registry.AddInterfaceByWords(0x1234, word, &second);
+    EXPECT_EQ(&first, registry.FindInterfaceByWords(0x1234, word));
     // The same first word with another second word is another identifier.
-    EXPECT_EQ(nullptr, registry.FindInterfaceByWords(0x1234, 0x5679));
+    EXPECT_EQ(nullptr, registry.FindInterfaceByWords(0x1234, word + 1));
 }
 
 TEST(PluginInterfaceRegistry, GraphicsReportsTheRendererAndReservesEventIds)
@@ -41,8 +44,11 @@ TEST(PluginInterfaceRegistry, GraphicsReportsTheRendererAndReservesEventIds)
     SendGraphicsDeviceEventToPlugins(nullptr, 16, 0);
     EXPECT_EQ(16, Graphics().GetRendererType());
     SendGraphicsDeviceEventToPlugins(nullptr, kDefaultPluginRendererType, 0);
-    EXPECT_EQ(16, Graphics().ReserveEventIDRange(5));
-    EXPECT_EQ(21, Graphics().ReserveEventIDRange(5));
+    // Ranges follow each other from 16; a repeated run goes on where the last one ended.
+    static int32_t s_NextRange = 16;
+    EXPECT_EQ(s_NextRange, Graphics().ReserveEventIDRange(5));
+    EXPECT_EQ(s_NextRange + 5, Graphics().ReserveEventIDRange(5));
+    s_NextRange += 10;
 }
 
 std::vector<int32_t> s_DeviceEvents;
@@ -55,6 +61,7 @@ TEST(PluginInterfaceRegistry, DeviceCallbacksAreReachedAndTheListHoldsAtMost128)
 {
     CallbackArray<int32_t>& list = GlobalCallbacks::Get().gfxDeviceEventForPlugins;
     const uint32_t before = list.GetCount();
+    s_DeviceEvents.clear();
     Graphics().RegisterDeviceEventCallback(&OnDeviceEvent);
     SendGraphicsDeviceEventToPlugins(nullptr, 8, 1);
     EXPECT_EQ((std::vector<int32_t>{1}), s_DeviceEvents);
