@@ -64,10 +64,12 @@ run_tsan() {
   # Loading on a loading thread while the main thread integrates.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadSerializationTests" --gtest_brief=1 --gtest_filter='PersistentManager*:PathNamePersistentManager*'
-  # The threaded device client against a stand-in render thread: waits, presents, fences,
-  # thread hand-over and GPU-program creation.
+  # The threaded device client against a stand-in render thread and against the real render
+  # thread: waits, presents, fences, thread hand-over, GPU-program creation, display lists and
+  # the scripted frame of every threading mode.
   TSAN_OPTIONS="second_deadlock_stack=1" \
-    "$TSAN_DIR/VuzadGfxDeviceTests" --gtest_brief=1 --gtest_filter='GfxDeviceClient*:GfxCommandStream*'
+    "$TSAN_DIR/VuzadGfxDeviceTests" --gtest_brief=1 \
+    --gtest_filter='GfxDeviceClient*:GfxCommandStream*:GfxDeviceWorker*:GfxRangeScratch*:ThreadedClient*:GfxDeviceSetup*'
   # The preload manager's loading thread, its awake ring and the collection of unused assets.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*'

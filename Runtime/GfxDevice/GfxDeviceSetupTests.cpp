@@ -5,7 +5,9 @@
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Threads/Thread.h"
 
 namespace
 {
@@ -176,13 +178,25 @@ TEST_F(GfxDeviceSetupTest, DirectCreationUsesTheRegisteredFactory)
     EXPECT_EQ(device, GetGfxDevice());
 }
 
-TEST_F(GfxDeviceSetupTest, ThreadedModesCreateNothingWithoutAClient)
+TEST_F(GfxDeviceSetupTest, ThreadedModeHandsTheRealDeviceToTheRenderThread)
 {
     RegisterGfxDeviceFactory(kGfxRendererMetal, &CreateRecordingDevice);
     SetActiveGfxThreadingMode(kGfxThreadingModeThreaded);
-    EXPECT_EQ(nullptr, CreateGfxDevice(kGfxRendererMetal, 0));
-    EXPECT_EQ(kGfxThreadingModeThreaded, GetActiveGfxThreadingMode());
-    EXPECT_EQ(0, s_FactoryCalls);
+    GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(CreateGfxDevice(kGfxRendererMetal, 0));
+    ASSERT_NE(nullptr, client);
+    SetGfxDevice(client);
+    EXPECT_EQ(1, s_FactoryCalls);
+    EXPECT_TRUE(client->IsThreaded());
+    ASSERT_TRUE(client->GetWorker()->IsThreadRunning());
+    EXPECT_EQ(core::string("VuzadGfxDeviceWorker"), client->GetWorker()->GetThread()->GetName());
+    EXPECT_EQ(5, client->GetWorker()->GetThread()->GetPriority());
+    EXPECT_EQ(GfxDeviceWorker::kTempAllocatorBlockSize, client->GetWorker()->GetThread()->GetTempStackSize());
+    EXPECT_EQ(client->GetRealDevice(), GetRealGfxDevice());
+    client->FinishRendering();
+    EXPECT_FALSE(IsRealGfxDeviceThread());
+    client->StopWorkerAndTakeDevice();
+    EXPECT_FALSE(client->GetWorker()->IsThreadRunning());
+    EXPECT_TRUE(IsRealGfxDeviceThread());
 }
 
 TEST_F(GfxDeviceSetupTest, OwnershipFollowsTheRecordedThread)

@@ -173,6 +173,11 @@ void ThreadedStreamBuffer::WaitForWriteSpace(uint32_t& offset, uint32_t& end)
         return;
     }
 
+    // The reader can free only space it was shown: publish everything written so far before
+    // waiting for it, or a writer that has not submitted would wait for ever.
+    m_WriterPosition.store(m_WriteWrapBase + m_WritePos, std::memory_order_seq_cst);
+    WakeReaderIfWaiting();
+
     if (end > m_WriteBufferSize)
     {
         end -= offset;

@@ -81,6 +81,35 @@ TEST(ThreadedStreamBuffer, WriterBlocksWhenTheRingIsFullAndWrapsToTheStart)
     EXPECT_EQ(1124u, buffer.GetReaderPosition());
 }
 
+TEST(ThreadedStreamBuffer, WriterPublishesWhatItWroteBeforeItWaitsForSpace)
+{
+    // The writer never submits: before it blocks on a full ring it must show the reader what it
+    // wrote, or neither side could move.
+    ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 1024, kMemThread);
+    s_WriterIdle.store(0);
+    buffer.SetWriterIdleCallback(OnWriterIdle);
+    std::thread writer([&] {
+        for (uint32_t i = 0; i < 11; ++i)
+        {
+            buffer.WriteValueType<uint32_t>(i);
+            buffer.GetWriteDataPointer(96);
+        }
+        buffer.WriteSubmitData();
+    });
+    WaitFor(s_WriterIdle, 1);
+    const uint32_t published = buffer.GetWriterPosition();
+    EXPECT_EQ(1004u, published); // ten records and the id of the eleventh
+    if (published == 0)
+        buffer.WriteSubmitData(); // lets the blocked writer go so the test can fail cleanly
+    for (uint32_t i = 0; i < 11; ++i)
+    {
+        EXPECT_EQ(i, buffer.ReadValueType<uint32_t>());
+        buffer.GetReadDataPointer(96);
+        buffer.ReadReleaseData();
+    }
+    writer.join();
+}
+
 TEST(ThreadedStreamBuffer, BothSidesMoveARecordThatCrossesTheEndToTheStart)
 {
     ThreadedStreamBuffer buffer(ThreadedStreamBuffer::kModeThreaded, 1024, kMemThread);

@@ -6,7 +6,8 @@
 // first and the value after it, with a release store, so a reader that meets a half-written
 // bucket fails the key comparison or sees a null value and falls back to the locked path. Growth
 // copies the table instead of rehashing in place: the copy is published atomically and the old
-// table is freed at the end of the next frame, after every reader that loaded it has finished.
+// table is freed at the end of the next frame, after every reader that loaded it has finished
+// (with a render thread: once it has passed the fence of the frame that replaced the table).
 //
 // Keys are compared and hashed as raw bytes by default; the key of all bytes 0xFE marks empty
 // buckets and that of all bytes 0xFF deleted ones, so no real key may equal either.
@@ -110,8 +111,22 @@ struct GfxDoubleCacheAllocator : MemLabelAllocator<T, Label>
     size_t max_size() const { return static_cast<size_t>(-1) / sizeof(T); }
 };
 
-// Frees a replaced table at the end of a frame: optionally releases each entry's value first,
-// then frees the table and itself under the label.
+// The render thread's frame fences, installed by a threaded graphics device: with a render thread
+// up to a frame behind, a replaced table may still be read there after the main thread's frame
+// ends, so it is freed only once the render thread has passed the fence of the frame that
+// replaced it.
+struct GfxDoubleCacheFences
+{
+    // The fence the current frame ends with; any thread.
+    uint32_t (*currentFrameFence)();
+    // Whether the render thread has passed the fence; any thread.
+    bool (*hasPassed)(uint32_t fence);
+};
+inline std::atomic<const GfxDoubleCacheFences*> g_GfxDoubleCacheFences{nullptr};
+
+// Frees a replaced table at the end of a frame once the render thread (if any) has passed that
+// frame's fence: optionally releases each entry's value first, then frees the table and itself
+// under the label.
 template<typename Table>
 class DelayedDeletor : public EndOfFrameCallback
 {
@@ -123,10 +138,26 @@ public:
         , m_Label(label)
         , m_ReleaseEntry(releaseEntry)
     {
+        if (const GfxDoubleCacheFences* fences = g_GfxDoubleCacheFences.load(std::memory_order_acquire))
+        {
+            m_Fence = fences->currentFrameFence();
+            m_Fenced = true;
+        }
     }
 
     void Run() override
     {
+        // Deferring again runs this at once when the frame queues are gone (shutdown): then the
+        // table goes without waiting.
+        static thread_local bool s_Deferring = false;
+        const GfxDoubleCacheFences* fences = g_GfxDoubleCacheFences.load(std::memory_order_acquire);
+        if (!s_Deferring && m_Fenced && fences != nullptr && !fences->hasPassed(m_Fence))
+        {
+            s_Deferring = true;
+            Schedule(this, true);
+            s_Deferring = false;
+            return;
+        }
         if (m_ReleaseEntry != nullptr)
             for (typename Table::value_type& entry : *m_Table)
                 m_ReleaseEntry(entry);
@@ -138,6 +169,8 @@ private:
     Table* m_Table;
     MemLabelId m_Label;
     ReleaseEntryFunction m_ReleaseEntry;
+    uint32_t m_Fence = 0;
+    bool m_Fenced = false;
 };
 
 template<typename Key, typename Value, typename Hash = GfxGenericHash, typename Equal = GfxGenericEqual,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
 
 // One interned state description and the real state object made from it.
 template<typename Desc, typename Real>
@@ -66,3 +67,30 @@ struct ClientComputeProgram
 {
     GfxComputeProgram* real = nullptr;
 };
+
+// The real surface a client surface handle stands for (null for null).
+inline RenderSurfaceBase* RealSurfaceOf(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr ? static_cast<const ClientRenderSurface*>(surface)->real : nullptr;
+}
+
+// The real targets of a client target setup: a null handle, or one whose real surface does not
+// exist, becomes the given real back buffer; every real colour target resolves into the real
+// surface of its handle's resolve target.
+inline GfxRenderTargetSetup ToRealRenderTargets(const GfxRenderTargetSetup& setup, RenderSurfaceBase* backColor, RenderSurfaceBase* backDepth)
+{
+    GfxRenderTargetSetup real = setup;
+    for (int32_t i = 0; i < GfxRenderTargetSetup::kMaxColorTargets; ++i)
+    {
+        RenderSurfaceBase* surface = i < setup.colorCount ? RealSurfaceOf(setup.color[i]) : nullptr;
+        if (i < setup.colorCount && surface == nullptr)
+            surface = backColor;
+        else if (surface != nullptr)
+            surface->resolveTarget = RealSurfaceOf(setup.color[i]->resolveTarget);
+        real.color[i] = surface;
+    }
+    real.depth = RealSurfaceOf(setup.depth);
+    if (real.depth == nullptr)
+        real.depth = backDepth;
+    return real;
+}

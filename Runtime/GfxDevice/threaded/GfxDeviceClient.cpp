@@ -10,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Threads/Clocks.h"
+#include "Runtime/Utilities/GfxDoubleCache.h"
 #include "Runtime/Utilities/Word.h"
 
 namespace
@@ -72,6 +73,36 @@ bool TouchesResources(GfxCommandId id)
         default: return false;
     }
 }
+
+// The client whose render thread gates the freeing of replaced cache tables.
+std::atomic<GfxDeviceClient*> s_FencedClient{nullptr};
+
+uint32_t CurrentFrameFence()
+{
+    const GfxDeviceClient* client = s_FencedClient.load(std::memory_order_acquire);
+    return client != nullptr ? NextCPUFence(client->GetLastFence()) : 0;
+}
+
+bool HasFrameFencePassed(uint32_t fence)
+{
+    const GfxDeviceClient* client = s_FencedClient.load(std::memory_order_acquire);
+    return client == nullptr || client->GetWorker()->HasCPUFencePassed(fence);
+}
+
+const GfxDoubleCacheFences kDoubleCacheFences{&CurrentFrameFence, &HasFrameFencePassed};
+}
+
+void GfxDeviceClient::InstallDoubleCacheFences()
+{
+    s_FencedClient.store(this, std::memory_order_release);
+    g_GfxDoubleCacheFences.store(&kDoubleCacheFences, std::memory_order_release);
+}
+
+void GfxDeviceClient::RemoveDoubleCacheFences()
+{
+    GfxDeviceClient* self = this;
+    if (s_FencedClient.compare_exchange_strong(self, nullptr, std::memory_order_acq_rel))
+        g_GfxDoubleCacheFences.store(nullptr, std::memory_order_release);
 }
 
 void GfxRecordingContext::Reset()
@@ -82,6 +113,8 @@ void GfxRecordingContext::Reset()
     stageInfoSet = false;
     std::memset(stages, 0, sizeof(stages));
     contextValue = 0;
+    for (dynamic_array<DisplayListPatch>& table : patches)
+        table.clear();
 }
 
 // Construction and the real device.
@@ -112,6 +145,7 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t flags, uint32_t stre
 
 GfxDeviceClient::~GfxDeviceClient()
 {
+    RemoveDoubleCacheFences();
     if (m_Threaded && !m_ExternalWorker && m_RealDevice != nullptr)
     {
         SelectContext(0);
@@ -153,7 +187,7 @@ void GfxDeviceClient::SelectContext(int32_t index)
 
 RenderSurfaceBase* GfxDeviceClient::RealSurface(const RenderSurfaceBase* surface)
 {
-    return surface != nullptr ? AsClient(surface)->real : nullptr;
+    return RealSurfaceOf(surface);
 }
 
 void GfxDeviceClient::Record(GfxCommandId id, std::initializer_list<GfxArg> args)
@@ -208,6 +242,16 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList)
     }
     *outList = list;
     return true;
+}
+
+void GfxDeviceClient::WriteDisplayListCall(ThreadedDisplayList* list, const ShaderPropertySheet& sheet)
+{
+    m_Writer.Write(kGfxCmd_CallDisplayList, {list});
+    ThreadedStreamBuffer& stream = *m_Writer.GetStream();
+    for (int32_t kind = 0; kind < kPatchKindCount; ++kind)
+        if (list->HasPatches(kind))
+            list->WritePatchValues(kind, *this, sheet, static_cast<uint8_t*>(stream.GetWriteDataPointer(list->GetPatchBlockSize(kind))));
+    m_Writer.Submit();
 }
 
 void GfxDeviceClient::SetStageInfo(const uint8_t* stages)
@@ -1108,14 +1152,7 @@ void GfxDeviceClient::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
         Record(kGfxCmd_SetRenderTargetsImpl, {&setup});
         return;
     }
-    GfxRenderTargetSetup real = setup;
-    for (int32_t i = 0; i < GfxRenderTargetSetup::kMaxColorTargets; ++i)
-        real.color[i] = i < setup.colorCount ? (setup.color[i] != nullptr ? RealSurface(setup.color[i]) : m_BackBufferColor->real) : nullptr;
-    real.depth = setup.depth != nullptr ? RealSurface(setup.depth) : m_BackBufferDepth->real;
-    for (int32_t i = 0; i < setup.colorCount; ++i)
-        if (setup.color[i] != nullptr && real.color[i] != nullptr)
-            real.color[i]->resolveTarget = RealSurface(setup.color[i]->resolveTarget);
-    m_RealDevice->SetRenderTargetsImpl(real);
+    m_RealDevice->SetRenderTargetsImpl(ToRealRenderTargets(setup, m_BackBufferColor->real, m_BackBufferDepth->real));
 }
 
 // Textures.
@@ -1367,8 +1404,9 @@ uint32_t GfxDeviceClient::InsertCPUFence()
     if (!m_Threaded)
         return 0;
     Record(kGfxCmd_InsertCPUFence, {});
-    m_LastFence = NextCPUFence(m_LastFence);
-    return m_LastFence;
+    const uint32_t fence = NextCPUFence(m_LastFence.load(std::memory_order_relaxed));
+    m_LastFence.store(fence, std::memory_order_release);
+    return fence;
 }
 
 bool GfxDeviceClient::HasCPUFencePassed(uint32_t fence) const
@@ -1382,7 +1420,7 @@ void GfxDeviceClient::WaitOnCPUFence(uint32_t fence)
 {
     if (!m_Threaded)
         return;
-    if (static_cast<int32_t>(fence - m_LastFence) > 0)
+    if (static_cast<int32_t>(fence - GetLastFence()) > 0)
     {
         ErrorString("CPU fence is invalid or very old!");
         return;
@@ -1428,6 +1466,8 @@ void GfxDeviceClient::StopWorkerAndTakeDevice()
     m_Worker->WaitForSignal();
     m_Writer.Write(kGfxCmd_Quit, {});
     m_Worker->WaitForSignal();
+    m_Worker->StopThread();
+    RemoveDoubleCacheFences();
     m_RealDevice->AcquireThreadOwnership();
     SetRealGfxDevice(m_RealDevice);
     SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
@@ -1809,13 +1849,6 @@ GfxDevice* CreateGfxDeviceClientOrDirect(int32_t renderer, uint32_t flags)
         return device;
     }
     const bool threaded = mode != kGfxThreadingModeNonThreaded;
-    // Replaying on a render thread is the worker thread's; without it a threaded client would wait
-    // for ever at its first hand-over, so only the unthreaded client is made here.
-    if (threaded)
-    {
-        ErrorString("GfxDevice: the render thread is not available; use threading mode 1 (force-gfx-st)");
-        return nullptr;
-    }
     PrintConsoleMessage("GfxDevice: creating device client; threaded=%i\n", threaded ? 1 : 0);
     GfxDeviceClient* client =
         VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, flags & ~GfxDeviceClient::kFlagExternalWorker, GfxDeviceClient::kMainStreamSize);
@@ -1828,6 +1861,16 @@ GfxDevice* CreateGfxDeviceClientOrDirect(int32_t renderer, uint32_t flags)
     client->GetWorker()->SetRealDevice(real);
     client->AttachRealDevice(real);
     SetRealGfxDevice(real);
+    if (threaded)
+    {
+        // The creating thread still owns the device: it finishes it, then the render thread
+        // takes it over.
+        if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(real))
+            threadable->OnDeviceCreated(false);
+        client->GetWorker()->StartThread();
+        client->InstallDoubleCacheFences();
+        return client;
+    }
     client->AcquireThreadOwnership();
     if (GfxThreadableDevice* threadable = dynamic_cast<GfxThreadableDevice*>(real))
         threadable->OnDeviceCreated(false);

@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
-class ThreadedDisplayList;
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 
 // The client's recording state for one stream: context 0 is the main ring, context 1 records a
 // display list.
@@ -24,6 +24,8 @@ struct GfxRecordingContext
     bool stageInfoSet = false;
     uint8_t stages[6] = {};
     int32_t contextValue = 0;
+    // The places of shader values a display list takes at call time, per DisplayListPatchKind.
+    dynamic_array<DisplayListPatch> patches[kPatchKindCount];
 
     void Reset();
 };
@@ -50,12 +52,22 @@ public:
     void SetPresentWaitPoint(int32_t point) { m_PresentWaitPoint = point; }
     // At shutdown: the render thread stops and the main thread keeps the real device.
     void StopWorkerAndTakeDevice();
+    // The last CPU fence handed out; any thread.
+    uint32_t GetLastFence() const { return m_LastFence.load(std::memory_order_acquire); }
+    // While a render thread runs, replaced GfxDoubleCache tables wait for its frame fences.
+    void InstallDoubleCacheFences();
+    void RemoveDoubleCacheFences();
 
     // Display lists: commands between the two go to a growable stream. A list whose commands
     // touched resources is refused (false, null list).
     bool BeginRecording();
     bool EndRecording(ThreadedDisplayList** outList);
     void SetStageInfo(const uint8_t* stages);
+    // The context commands are recorded into now (a display list's while one is recorded).
+    GfxRecordingContext& GetRecordingContext() { return *m_CurrentContext; }
+    // Writes a call of the list into the current stream, the block of patch values of each kind
+    // that has patches after it, then submits.
+    void WriteDisplayListCall(ThreadedDisplayList* list, const ShaderPropertySheet& sheet);
 
     // Lifetime and global switches.
     void InvalidateState() override;
@@ -292,7 +304,7 @@ private:
     int32_t m_PresentWaitPoint = 0;
     uint32_t m_PresentCounter = 0;
     int32_t m_OwnershipDepth = 0;
-    uint32_t m_LastFence = 0;
+    std::atomic<uint32_t> m_LastFence{0};
     GfxDeviceWorker* m_Worker = nullptr;
     ClientRenderSurface* m_BackBufferColor = nullptr;
     ClientRenderSurface* m_BackBufferDepth = nullptr;

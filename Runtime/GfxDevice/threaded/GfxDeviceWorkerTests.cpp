@@ -1,0 +1,620 @@
+#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Threads/EndOfFrameCallback.h"
+#include "Runtime/Threads/ThreadedStreamBuffer.h"
+#include "Runtime/Utilities/GfxDoubleCache.h"
+#include "Runtime/GfxDevice/threaded/ScriptedFrameTestSupport.h"
+
+namespace
+{
+// The real device: the recording device that also keeps one owner thread (asserting when a
+// second thread takes it or a foreign thread calls it) and keeps what a few handlers pass.
+class WorkerTestDevice : public ObservingGfxDevice
+{
+public:
+    WorkerTestDevice()
+        : m_Owner(GetCurrentGfxThread())
+    {
+    }
+    void AcquireThreadOwnership() override
+    {
+        if (m_Owner.load() != 0)
+            AssertString("The device already has an owner");
+        m_Owner.store(GetCurrentGfxThread());
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_HandOvers.push_back("acquire");
+    }
+    void ReleaseThreadOwnership() override
+    {
+        if (m_Owner.load() != GetCurrentGfxThread())
+            AssertString("The device is released by a thread that does not own it");
+        m_Owner.store(0);
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_HandOvers.push_back("release");
+    }
+    void SetViewport(const RectInt& rect) override
+    {
+        CheckOwner();
+        RecordingGfxDevice::SetViewport(rect);
+    }
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height, uint32_t format,
+                         int32_t mips, uint32_t flags) override
+    {
+        m_UploadData = data;
+        m_UploadBytes.assign(data, data + size);
+        RecordingGfxDevice::UploadTexture2D(texture, dimension, data, size, width, height, format, mips, flags);
+    }
+    void UpdateBufferRanges(GfxBuffer*, const GfxBufferRange* ranges, int32_t count, uint32_t, uint32_t) override
+    {
+        m_Ranges.clear();
+        for (int32_t i = 0; i < count; ++i)
+            m_Ranges.push_back({ranges[i].offset, ranges[i].size, *static_cast<const uint8_t*>(ranges[i].source)});
+    }
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override
+    {
+        m_TargetColor = setup.color[0];
+        m_TargetDepth = setup.depth;
+        RecordingGfxDevice::SetRenderTargetsImpl(setup);
+    }
+    void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool) override { data->m_Status.store(kAsyncReadbackArrived); }
+
+    void CheckOwner()
+    {
+        if (m_Owner.load() != GetCurrentGfxThread())
+            AssertString("Gfx device called from a thread that does not own it");
+    }
+
+    struct Range
+    {
+        uint32_t offset, size;
+        uint8_t first;
+        bool operator==(const Range&) const = default;
+    };
+    std::atomic<uint64_t> m_Owner;
+    std::mutex m_Mutex;
+    std::vector<std::string> m_HandOvers;
+    const uint8_t* m_UploadData = nullptr;
+    std::vector<uint8_t> m_UploadBytes;
+    std::vector<Range> m_Ranges;
+    RenderSurfaceBase* m_TargetColor = nullptr;
+    RenderSurfaceBase* m_TargetDepth = nullptr;
+};
+
+std::vector<std::string> Messages(const ScopedLogCapture& log)
+{
+    std::vector<std::string> messages;
+    for (const CapturedLogEntry& entry : log.GetEntries())
+        messages.push_back(entry.message);
+    return messages;
+}
+
+// A worker over a ring the test writes itself, replayed on the test's own thread.
+class GfxDeviceWorkerTest : public testing::Test
+{
+protected:
+    static constexpr uint32_t kRingSize = 1 << 16;
+
+    GfxDeviceWorkerTest() { m_Worker.SetRealDevice(&m_Device); }
+    void TearDown() override { SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread()); }
+
+    // Runs every command written so far.
+    void RunAll()
+    {
+        m_Writer.Submit();
+        while (m_Ring.GetReadOffset() != m_Ring.GetWriteOffset())
+            if (m_Worker.RunCommand(m_Ring))
+                break;
+    }
+
+    WorkerTestDevice m_Device;
+    ThreadedStreamBuffer m_Ring{ThreadedStreamBuffer::kModeThreaded, kRingSize, kMemGfxThread};
+    GfxCommandWriter m_Writer{&m_Ring};
+    GfxDeviceWorker m_Worker{&m_Ring};
+};
+
+// A threading-mode-2 client over a real render thread.
+class ThreadedClientTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        if (m_Client != nullptr)
+        {
+            m_Client->StopWorkerAndTakeDevice();
+            m_Client->Destroy();
+        }
+        SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
+        SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
+        SetRealGfxDevice(nullptr);
+    }
+    GfxDeviceClient& MakeClient(int32_t mode, uint32_t ringSize = 1 << 20)
+    {
+        SetActiveGfxThreadingMode(mode);
+        m_Client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, ringSize);
+        m_Client->AttachRealDevice(&m_Device);
+        m_Client->GetWorker()->SetRealDevice(&m_Device);
+        if (mode == kGfxThreadingModeThreaded)
+            m_Client->GetWorker()->StartThread();
+        return *m_Client;
+    }
+    // Ends the render thread: every command written before has run afterwards.
+    void Stop() { m_Client->StopWorkerAndTakeDevice(); }
+
+    WorkerTestDevice m_Device;
+    GfxDeviceClient* m_Client = nullptr;
+};
+}
+
+namespace
+{
+struct Shared : GfxSharedObject
+{
+    ~Shared() override { ++s_Destroyed; }
+    static inline int s_Destroyed = 0;
+};
+}
+
+// Synchronisation.
+
+TEST_F(GfxDeviceWorkerTest, PassedFenceSkipsZeroWhenItWraps)
+{
+    m_Worker.SetPassedFence(0xFFFFFFFEu);
+    m_Writer.Write(kGfxCmd_InsertCPUFence, {});
+    RunAll();
+    EXPECT_EQ(0xFFFFFFFFu, m_Worker.GetPassedFence());
+    m_Writer.Write(kGfxCmd_InsertCPUFence, {});
+    RunAll();
+    EXPECT_EQ(1u, m_Worker.GetPassedFence());
+    // Signed differences across the wrap.
+    EXPECT_TRUE(m_Worker.HasCPUFencePassed(0xFFFFFFFFu));
+    EXPECT_TRUE(m_Worker.HasCPUFencePassed(1));
+    EXPECT_FALSE(m_Worker.HasCPUFencePassed(2));
+    // A passed fence does not block.
+    m_Worker.WaitOnCPUFence(0xFFFFFFF0u);
+    m_Worker.WaitOnCPUFence(1);
+}
+
+TEST_F(GfxDeviceWorkerTest, PresentSignalsOnlyWhenAsked)
+{
+    m_Writer.Write(kGfxCmd_PresentFrameIndex, {uint8_t(0), -1, 1});
+    RunAll();
+    EXPECT_FALSE(m_Worker.WaitForPresent(0, 0));
+    m_Writer.Write(kGfxCmd_PresentFrameIndex, {uint8_t(1), -1, 2});
+    RunAll();
+    EXPECT_TRUE(m_Worker.WaitForPresent(0, 0));
+    EXPECT_FALSE(m_Worker.WaitForPresent(0, 0));
+    EXPECT_EQ((std::vector<std::string>{"PresentFrameImpl()", "PresentFrameImpl()"}), m_Device.m_Calls);
+}
+
+TEST_F(GfxDeviceWorkerTest, UnknownIdStopsTheReplayForGood)
+{
+    m_Writer.Write(kGfxCmd_SetViewport, {0, 0, 4, 4});
+    m_Ring.WriteValueType<uint32_t>(10050);
+    m_Writer.Write(kGfxCmd_DisableScissor, {});
+    m_Writer.Write(kGfxCmd_Quit, {});
+    ScopedLogCapture log;
+    m_Worker.RunStream(m_Ring);
+    ASSERT_FALSE(Messages(log).empty());
+    EXPECT_EQ("Gfx command not handled: 10050 (Last command: 10027)", Messages(log)[0]);
+    EXPECT_EQ("Runtime/GfxDevice/threaded/GfxDeviceWorker", log.GetEntries()[0].file.substr(0, 43));
+    EXPECT_TRUE(m_Worker.IsDesynchronized());
+    EXPECT_EQ((std::vector<std::string>{"SetViewport(0, 0, 4, 4)"}), m_Device.m_Calls);
+    // The bytes after it are never taken as commands.
+    EXPECT_TRUE(m_Worker.RunCommand(m_Ring));
+    EXPECT_EQ(1u, m_Device.m_Calls.size());
+    EXPECT_FALSE(m_Worker.WaitForSignal(0));
+}
+
+TEST_F(GfxDeviceWorkerTest, HalfTheRingIsReadInPlaceAndOneByteMoreIsStreamed)
+{
+    struct Case
+    {
+        uint32_t size;
+        bool inRing;
+    };
+    for (const Case& test : {Case{kRingSize / 2, true}, Case{kRingSize / 2 + 1, false}})
+    {
+        std::vector<uint8_t> pixels(test.size);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = uint8_t(i * 7);
+        m_Writer.Write(kGfxCmd_UploadTexture2D, {3, 2, test.size, 1, 1, 4, 1, 0, 0, pixels.data()});
+        RunAll();
+        const bool inRing = m_Device.m_UploadData >= m_Ring.GetReadBuffer() && m_Device.m_UploadData < m_Ring.GetReadBuffer() + kRingSize;
+        EXPECT_EQ(test.inRing, inRing) << test.size;
+        EXPECT_EQ(pixels, m_Device.m_UploadBytes) << test.size;
+    }
+}
+
+// Handlers.
+
+TEST_F(GfxDeviceWorkerTest, BufferWriteMustStayInsideTheBuffer)
+{
+    GfxBuffer* buffer = m_Device.CreateBuffer(GfxBufferDesc{16, 4});
+    RecordingGfxBuffer& bytes = *static_cast<RecordingGfxBuffer*>(buffer);
+    const uint8_t data[9] = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    m_Writer.Write(kGfxCmd_EndBufferWrite, {buffer, uint64_t(8), uint64_t(8), data});
+    RunAll();
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}), bytes.m_Bytes);
+    ScopedLogCapture log;
+    m_Device.m_Calls.clear();
+    m_Writer.Write(kGfxCmd_EndBufferWrite, {buffer, uint64_t(8), uint64_t(9), data});
+    m_Writer.Write(kGfxCmd_DisableScissor, {});
+    RunAll();
+    EXPECT_EQ(std::vector<std::string>{"Illegal offset/size in BeginBufferWrite()"}, Messages(log));
+    // Nothing written, the data consumed: the next command runs.
+    EXPECT_EQ(std::vector<std::string>{"DisableScissor()"}, m_Device.m_Calls);
+    EXPECT_EQ(1, bytes.m_Bytes[8]);
+    m_Device.DeleteBuffer(buffer);
+}
+
+TEST(GfxRangeScratch, UpTo124RangesStayOnTheStack)
+{
+    struct Case
+    {
+        int32_t count;
+        size_t heapBytes;
+    };
+    for (const Case& test : {Case{0, 0}, Case{1, 0}, Case{124, 0}, Case{125, 2000}, Case{300, 4800}})
+    {
+        GfxRangeScratch scratch(test.count);
+        EXPECT_EQ(test.heapBytes, scratch.GetHeapBytes()) << test.count;
+        if (test.count > 0)
+            scratch.Get()[test.count - 1].size = 1;
+    }
+}
+
+TEST_F(GfxDeviceWorkerTest, BufferRangesArriveWithTheirBytes)
+{
+    GfxBuffer* buffer = m_Device.CreateBuffer(GfxBufferDesc{4096, 4});
+    for (int32_t count : {124, 125})
+    {
+        std::vector<uint32_t> headers;
+        std::vector<uint8_t> bytes;
+        std::vector<WorkerTestDevice::Range> expected;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            const uint32_t size = 1 + i % 3;
+            headers.push_back(uint32_t(i * 4));
+            headers.push_back(size);
+            expected.push_back({uint32_t(i * 4), size, uint8_t(i)});
+            bytes.insert(bytes.end(), size, uint8_t(i));
+        }
+        m_Writer.Write(kGfxCmd_UpdateBufferRanges, {buffer, 0, count, 0, 4096, nullptr, uint64_t(bytes.size()), headers.data(), bytes.data()});
+        RunAll();
+        EXPECT_EQ(expected, m_Device.m_Ranges) << count;
+    }
+    m_Device.DeleteBuffer(buffer);
+}
+
+TEST_F(GfxDeviceWorkerTest, NullTargetsBecomeTheRealBackBuffer)
+{
+    ClientRenderSurface target;
+    RenderSurfaceBase realTarget;
+    target.real = &realTarget;
+    GfxRenderTargetSetup setup;
+    setup.colorCount = 1;
+    m_Writer.Write(kGfxCmd_SetRenderTargetsImpl, {&setup});
+    setup.color[0] = &target;
+    m_Writer.Write(kGfxCmd_SetRenderTargetsImpl, {&setup});
+    RunAll();
+    EXPECT_EQ(&realTarget, m_Device.m_TargetColor);
+    EXPECT_EQ(m_Device.GetBackBufferDepthSurface().object, m_Device.m_TargetDepth);
+    m_Writer.Write(kGfxCmd_SetRenderTargetsImpl, {&setup});
+    setup.color[0] = nullptr;
+    m_Writer.Write(kGfxCmd_SetRenderTargetsImpl, {&setup});
+    RunAll();
+    EXPECT_EQ(m_Device.GetBackBufferColorSurface().object, m_Device.m_TargetColor);
+}
+
+TEST_F(GfxDeviceWorkerTest, AsyncReadbackUpdateSignalsOnlyAWaitingClient)
+{
+    GfxAsyncReadbackData real;
+    ThreadedAsyncReadbackData client;
+    client.m_Real = &real;
+    m_Writer.Write(kGfxCmd_UpdateAsyncReadbackData, {&client, false, 4});
+    RunAll();
+    EXPECT_FALSE(m_Worker.WaitForSignal(0));
+    EXPECT_EQ(4, client.m_CompletedID.load());
+    EXPECT_EQ(kAsyncReadbackArrived, client.m_CompletedStatus.load());
+    m_Writer.Write(kGfxCmd_UpdateAsyncReadbackData, {&client, true, 5});
+    RunAll();
+    EXPECT_TRUE(m_Worker.WaitForSignal(0));
+    EXPECT_FALSE(m_Worker.WaitForSignal(0));
+    EXPECT_EQ(5, client.m_CompletedID.load());
+}
+
+TEST_F(GfxDeviceWorkerTest, SharedObjectGoesWithItsLastReference)
+{
+    Shared::s_Destroyed = 0;
+    Shared* object = VZ_NEW(Shared, kMemGfxDevice)();
+    object->m_Label = kMemGfxDevice;
+    object->AddRef();
+    m_Writer.Write(kGfxCmd_ReleaseSharedObject, {static_cast<GfxSharedObject*>(object)});
+    RunAll();
+    EXPECT_EQ(0, Shared::s_Destroyed);
+    EXPECT_EQ(1, object->GetRefCount());
+    m_Writer.Write(kGfxCmd_ReleaseSharedObject, {static_cast<GfxSharedObject*>(object)});
+    RunAll();
+    EXPECT_EQ(1, Shared::s_Destroyed);
+}
+
+// The render thread.
+
+TEST_F(ThreadedClientTest, QuitReturnsOnlyAfterEveryEarlierCommandRan)
+{
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    for (int32_t i = 0; i < 3000; ++i)
+        client.SetViewport(RectInt{i, 0, 1, 1});
+    Stop();
+    ASSERT_EQ(3000u, m_Device.m_Calls.size());
+    EXPECT_EQ("SetViewport(2999, 0, 1, 1)", m_Device.m_Calls.back());
+}
+
+TEST_F(ThreadedClientTest, OwnershipAlternatesAndEndsOnTheMainThread)
+{
+    ScopedLogCapture log;
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    client.FinishRendering();
+    EXPECT_NE(GetCurrentGfxThread(), m_Device.m_Owner.load());
+    client.AcquireThreadOwnership();
+    client.AcquireThreadOwnership(); // nested: no second hand-over
+    EXPECT_EQ(GetCurrentGfxThread(), m_Device.m_Owner.load());
+    client.SetViewport(RectInt{1, 2, 3, 4}); // passes through on the main thread
+    client.ReleaseThreadOwnership();
+    client.ReleaseThreadOwnership();
+    client.FinishRendering();
+    EXPECT_NE(GetCurrentGfxThread(), m_Device.m_Owner.load());
+    Stop();
+    EXPECT_EQ(GetCurrentGfxThread(), m_Device.m_Owner.load());
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    EXPECT_EQ((std::vector<std::string>{"release", "acquire", "release", "acquire", "release", "acquire", "release", "acquire"}),
+              m_Device.m_HandOvers);
+    EXPECT_TRUE(Messages(log).empty());
+}
+
+TEST_F(ThreadedClientTest, CallFromAThreadThatDoesNotOwnTheDeviceIsAsserted)
+{
+    MakeClient(kGfxThreadingModeThreaded);
+    m_Client->FinishRendering();
+    ScopedLogCapture log;
+    m_Device.SetViewport(RectInt{0, 0, 1, 1});
+    EXPECT_EQ(std::vector<std::string>{"Gfx device called from a thread that does not own it"}, Messages(log));
+    EXPECT_EQ(kModeAssert, log.GetEntries()[0].mode & kModeAssert);
+}
+
+// Display lists.
+
+TEST_F(ThreadedClientTest, DisplayListReplaysInsideTheMainStreamAndReturns)
+{
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        GfxDeviceClient& client = MakeClient(mode);
+        ASSERT_TRUE(client.BeginRecording());
+        client.SetViewport(RectInt{0, 0, 8, 8});
+        client.DisableScissor();
+        ThreadedDisplayList* list = nullptr;
+        ASSERT_TRUE(client.EndRecording(&list));
+        client.SetWireframe(true);
+        list->Call(client, nullptr);
+        list->Call(client, nullptr);
+        list->Release(); // a threaded call holds its own reference
+        client.SetWireframe(false);
+        Stop();
+        EXPECT_EQ((std::vector<std::string>{"SetWireframe(true)",
+                                            "SetViewport(0, 0, 8, 8)",
+                                            "DisableScissor()",
+                                            "SetViewport(0, 0, 8, 8)",
+                                            "DisableScissor()",
+                                            "SetWireframe(false)"}),
+                  m_Device.m_Calls)
+            << mode;
+        m_Client->Destroy();
+        m_Client = nullptr;
+        m_Device.m_Calls.clear();
+    }
+}
+
+TEST_F(ThreadedClientTest, ListWithoutPatchesWritesOnlyTheCallAndItsAddress)
+{
+    SetActiveGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDeviceWorker external(nullptr);
+    m_Client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, GfxDeviceClient::kFlagExternalWorker, 1 << 16, &external);
+    m_Client->AttachRealDevice(&m_Device);
+    m_Client->BeginRecording();
+    m_Client->DisableScissor();
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(m_Client->EndRecording(&list));
+    ThreadedStreamBuffer& ring = *m_Client->GetMainStream();
+    const uint32_t before = ring.GetWriteOffset();
+    list->Call(*m_Client, nullptr);
+    ASSERT_EQ(before + 16, ring.GetWriteOffset());
+    uint32_t id;
+    uint64_t address;
+    std::memcpy(&id, ring.GetReadBuffer() + before, 4);
+    std::memcpy(&address, ring.GetReadBuffer() + before + 8, 8);
+    EXPECT_EQ(uint32_t(kGfxCmd_CallDisplayList), id);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(list), address);
+    list->Release();
+    list->Release();
+    m_Client->Destroy();
+    m_Client = nullptr;
+}
+
+// Every mode makes the same device calls.
+
+namespace
+{
+void ScriptedFrame(GfxDevice& device, uint32_t largeUpload)
+{
+    GfxBuffer* vertices = device.CreateBuffer(GfxBufferDesc{256, 16});
+    RunScriptedFrame(device, vertices, std::vector<uint8_t>(1024, 5), std::vector<uint8_t>(largeUpload, 6));
+    device.DeleteBuffer(vertices);
+}
+}
+
+TEST_F(ThreadedClientTest, ScriptedFrameMakesTheSameCallsInModesZeroOneAndTwo)
+{
+    const uint32_t kRing = 1 << 20;
+    ScriptedFrame(m_Device, kRing / 2 + 4096);
+    const std::vector<std::string> direct = m_Device.m_Calls;
+    ASSERT_GT(direct.size(), 7000u);
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        m_Device.m_Calls.clear();
+        GfxDeviceClient& client = MakeClient(mode, kRing);
+        ScriptedFrame(client, kRing / 2 + 4096);
+        Stop();
+        EXPECT_EQ(direct, m_Device.m_Calls) << mode;
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+}
+
+// Replaced cache tables and the render thread.
+
+namespace
+{
+std::atomic<bool> s_HoldRenderThread{false};
+int s_ReleasedEntries = 0;
+
+void HoldRenderThread(GfxDevice*, int32_t phase)
+{
+    while (phase == 1 && s_HoldRenderThread.load())
+        std::this_thread::yield();
+}
+}
+
+TEST_F(ThreadedClientTest, ReplacedCacheTableWaitsForTheRenderThreadToPassTheFrame)
+{
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    client.InstallDoubleCacheFences();
+    GfxDoubleCache<int32_t, int32_t> cache;
+    cache.Insert(1, 7);
+    s_ReleasedEntries = 0;
+    s_HoldRenderThread.store(true);
+    client.ExecuteOnRenderThread(&HoldRenderThread);
+    client.FlushCommands();
+    cache.ReplaceWithEmpty([](std::pair<const int32_t, int32_t>&) { ++s_ReleasedEntries; });
+    const uint32_t fence = client.InsertCPUFence();
+    for (int32_t frame = 0; frame < 3; ++frame)
+        EndOfFrameCallback::RunAll();
+    EXPECT_EQ(0, s_ReleasedEntries);
+    s_HoldRenderThread.store(false);
+    client.WaitOnCPUFence(fence);
+    EndOfFrameCallback::RunAll();
+    EndOfFrameCallback::RunAll();
+    EXPECT_EQ(1, s_ReleasedEntries);
+    Stop();
+    EXPECT_EQ(nullptr, g_GfxDoubleCacheFences.load());
+}
+
+// Display-list patches.
+
+namespace
+{
+constexpr int32_t kPatchedName = 77;
+
+// A list of one SetWorldMatrix whose 64 matrix bytes carry one patch of the kind.
+ThreadedDisplayList* RecordPatchedMatrix(GfxDeviceClient& client, int32_t kind, DisplayListPatch patch)
+{
+    client.BeginRecording();
+    const uint32_t start = client.GetCurrentStream()->GetWriteOffset();
+    Matrix4x4f marker;
+    for (float& value : marker.m_Data)
+        value = 9.0f;
+    client.SetWorldMatrix(marker);
+    patch.offset = start + 4;
+    client.GetRecordingContext().patches[kind].push_back(patch);
+    ThreadedDisplayList* list = nullptr;
+    client.EndRecording(&list);
+    return list;
+}
+
+std::vector<float> PatchedFloats(const ThreadedDisplayList& list, size_t count)
+{
+    std::vector<float> values(count);
+    std::memcpy(values.data(), list.GetBytes().data() + 4, count * sizeof(float));
+    return values;
+}
+}
+
+TEST_F(ThreadedClientTest, PatchValuesComeFromTheSheetOfEachCall)
+{
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        GfxDeviceClient& client = MakeClient(mode);
+        ShaderPropertySheet five(kMemGfxDevice);
+        const float values[5] = {1, 2, 3, 4, 5};
+        five.SetArrayProperty(kPatchedName, kShaderPropertyFloat, values, 5);
+        DisplayListPatch floats;
+        floats.name = kPatchedName;
+        floats.wantedCount = 8;
+        ThreadedDisplayList* list = RecordPatchedMatrix(client, kPatchFloats, floats);
+        list->Call(client, &five);
+        client.FinishRendering();
+        EXPECT_EQ((std::vector<float>{1, 2, 3, 4, 5, 0, 0, 0, 9}), PatchedFloats(*list, 9)) << mode;
+        list->Release();
+
+        // A missing matrix is the identity.
+        DisplayListPatch matrix;
+        matrix.name = kPatchedName + 1;
+        list = RecordPatchedMatrix(client, kPatchMatrices, matrix);
+        list->Call(client, &five);
+        client.FinishRendering();
+        EXPECT_EQ((std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}), PatchedFloats(*list, 16)) << mode;
+        list->Release();
+
+        // A texture not found while recording binds nothing, whatever the sheet holds now.
+        ShaderPropertySheet textured(kMemGfxDevice);
+        textured.SetTextureByID(kPatchedName, TextureID(12), 2, 0);
+        DisplayListPatch texture;
+        texture.name = kPatchedName;
+        texture.extra[0] = 3;
+        list = RecordPatchedMatrix(client, kPatchTextures, texture);
+        list->Call(client, &textured);
+        client.FinishRendering();
+        EXPECT_EQ((std::vector<float>{0, 0, 0, 0, 9}), PatchedFloats(*list, 5)) << mode;
+        list->Release();
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+}
+
+TEST_F(ThreadedClientTest, ThreadedCallsWithDifferentSheetsReplayTheirOwnValues)
+{
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    client.BeginRecording();
+    const uint32_t start = client.GetCurrentStream()->GetWriteOffset();
+    client.Clear(kGfxClearColor, ColorRGBAf(0, 0, 0, 0), 1.0f, 0);
+    DisplayListPatch color;
+    color.offset = start + 8;
+    color.name = kPatchedName;
+    color.wantedCount = 4;
+    client.GetRecordingContext().patches[kPatchFloats].push_back(color);
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list));
+    ShaderPropertySheet red(kMemGfxDevice), green(kMemGfxDevice);
+    const float redValues[4] = {1, 0, 0, 1}, greenValues[4] = {0, 1, 0, 1};
+    red.SetArrayProperty(kPatchedName, kShaderPropertyFloat, redValues, 4);
+    green.SetArrayProperty(kPatchedName, kShaderPropertyFloat, greenValues, 4);
+    list->Call(client, &red);
+    list->Call(client, &green);
+    list->Release();
+    Stop();
+    const std::string flags = std::to_string(uint32_t(kGfxClearColor));
+    EXPECT_EQ((std::vector<std::string>{"Clear(" + flags + ", 1, 0, 0, 1, 1, 0)", "Clear(" + flags + ", 0, 1, 0, 1, 1, 0)"}), m_Device.m_Calls);
+}
