@@ -1,13 +1,18 @@
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
-#include "Runtime/Allocator/MemoryManager.h"
+#include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
+#include "Runtime/GfxDevice/GfxDeviceInitialization.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Bootstrap/BundlePath.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLibrary.h"
+#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Utilities/Argv.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
-#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+#include "Runtime/Utilities/PathNameUtility.h"
 
 void InitializeBootConfig(const char* bundlePath, int argc, const char** argv)
 {
@@ -26,16 +31,55 @@ void EngineRuntimeInit(int argc, const char** argv)
     RegisterSettingsBundleDefaults();
     InitializeBootConfig(GetBundlePath(), argc, argv);
     ParseCommandLine(argc, argv);
-    SetCurrentThreadAsMainThread();
-    InitializeMemory();
-    CreateVirtualFileSystem();
-    ExecuteStaticInitializations();
+    PlayerStaticInitialize();
+}
+
+bool EngineInitNoGraphics(const char* bundlePath)
+{
+    static const PlayerPlatformServices services = {&InitScreenManager, &PlayerPrefs::Sync};
+    SetPlayerPlatformServices(&services);
+    RegisterEngineLibraries();
+    RegisterGfxDeviceLibrary();
+    RegisterEnginePlatformInternalCalls();
+    const core::string dataFolder = AppendPathName(bundlePath, "Data");
+    const core::string managedFolder = AppendPathName(dataFolder, "Managed");
+    const char* arguments[] = {""};
+    if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments))
+    {
+        PrintConsoleMessage("   %s\n", "VA2RUD initialization failed");
+        return false;
+    }
+    if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
+    {
+        PrintConsoleMessage("   %s\n", "engine initialization failed");
+        return false;
+    }
+    return true;
+}
+
+bool EngineInitGraphics(bool createDevice)
+{
+    if (createDevice && InitializeGfxDevice() == nullptr)
+    {
+        PrintConsoleMessage("   %s\n", "gfx device intialization failed");
+        return false;
+    }
+    if (!PlayerInitEngineGraphics())
+    {
+        PrintConsoleMessage("   %s\n", "gfx intialization failed");
+        return false;
+    }
+    return true;
+}
+
+void EngineShutdown()
+{
+    PlayerCleanup(true);
+    DestroyGfxDevice();
+    SetPlayerPlatformServices(nullptr);
 }
 
 void EngineRuntimeShutdown()
 {
-    ExecuteStaticCleanups();
-    DestroyVirtualFileSystem();
-    GetMemoryManager().FrameMaintenance(true);
-    CleanupMemory();
+    PlayerStaticCleanup();
 }

@@ -101,10 +101,13 @@ core::string LoadGlobalManagersNoGraphics(const char* path)
         kPlayerSettingsSlot, kInputManagerSlot, kBuildSettingsSlot, kGraphicsSettingsSlot, kQualitySettingsSlot, kRuntimeInitializeOnLoadManagerSlot};
     for (int32_t slot : kSlots)
     {
+        // A slot whose class is not part of the system never receives a manager.
+        const ClassType* type = s_ManagerTable.managerTypes[slot];
+        if (type == nullptr)
+            continue;
         Object* manager = LoadManagerObject(path, slot + 1);
         SetManagerPtrInTable(slot, manager);
-        const ClassType* type = s_ManagerTable.managerTypes[slot];
-        if (manager == nullptr || type == nullptr || !manager->IsDerivedFrom(*type))
+        if (manager == nullptr || !manager->IsDerivedFrom(*type))
             return FormatToString("Failed to load %s (internal index #%i).\r\nMost likely data file is corrupted, or built with "
                                   "mismatching\r\neditor and platform support versions.",
                                   kSlotClassNames[slot],

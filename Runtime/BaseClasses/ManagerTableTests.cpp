@@ -76,6 +76,18 @@ TEST_F(ManagerTableTest, FirstPassLoadsTheSixStartUpManagers)
     EXPECT_STREQ("TestGlobalManager", GetManagerFromTable(kInputManagerSlot)->GetName());
 }
 
+TEST_F(ManagerTableTest, FirstPassSkipsTheSlotsOfClassesNotInTheSystem)
+{
+    // The file holds objects at those slots too; they are not taken.
+    AddFirstPassManagers();
+    GetManagerContext().managerTypes[kGraphicsSettingsSlot] = nullptr;
+    GetManagerContext().managerTypes[kQualitySettingsSlot] = nullptr;
+    EXPECT_EQ("", std::string(LoadGlobalManagersNoGraphics(kManagersFile).c_str()));
+    EXPECT_FALSE(IsManagerPresent(kGraphicsSettingsSlot));
+    EXPECT_FALSE(IsManagerPresent(kQualitySettingsSlot));
+    EXPECT_TRUE(IsManagerPresent(kRuntimeInitializeOnLoadManagerSlot));
+}
+
 TEST_F(ManagerTableTest, FirstPassStopsAtAManagerOfTheWrongClass)
 {
     AddToFile<TestGlobalManager>(kManagersFile, 1);

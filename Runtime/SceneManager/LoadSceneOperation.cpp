@@ -12,6 +12,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
@@ -258,6 +259,7 @@ void LoadSceneOperation::SingleLoad()
 
     RegisterSceneObjects();
     AwakeScene();
+    PlayerAfterSceneLoad();
     GlobalCallbacks::preloadActivityChanged.Invoke(true);
 
     if (m_LoadMode != kLoadSceneFirstScene)

@@ -278,8 +278,9 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneIsNotToldItWasLoadedAndIsTheActiveSc
         Object::Produce(nullptr, &SceneTestLevelManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     SetManagerPtrInTable(kPhysicsManagerSlot, physics);
     EXPECT_EQ(nullptr, Scenes().LoadFirstScene(true));
-    // The physics manager is awoken again once the first scene is in.
-    EXPECT_EQ(1, physics->defaultAwakeCount);
+    // The physics manager is awoken again by the player's after-load hook and once the first
+    // scene is in.
+    EXPECT_EQ(2, physics->defaultAwakeCount);
     DestroySingleObject(physics);
     // Before-scene-load methods run before the objects awake, after-scene-load ones at the end.
     EXPECT_EQ((std::vector<std::string>{StartupError(98), StartupError(99)}), m_Errors.Messages());

@@ -1,0 +1,423 @@
+// The player on the built Content/ folder, in a process of its own: the program itself on good
+// and broken data folders, then the whole start-up, first scene, frames, a scene change, pause,
+// focus, a refused quit and the shutdown, in this order, with a test clock. The tests run in
+// declaration order and share the one engine start of this process.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
+#include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Bootstrap/BundlePath.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/Player.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Misc/PlayerLoopSteps.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Testing/TestProcess.h"
+#include "Runtime/Utilities/Argv.h"
+
+namespace
+{
+// ---- The program on whole data folders --------------------------------------------------------
+
+TestProcessRun RunPlayer(const std::string& arguments)
+{
+    return RunTestProcess("'" VZ_PLAYER_PROGRAM "' " + arguments + " 2>&1");
+}
+
+// A bundle folder with an empty "Data" folder, removed again afterwards.
+struct TemporaryBundle
+{
+    std::string path;
+    TemporaryBundle()
+    {
+        char directory[] = "/tmp/playerbundleXXXXXX";
+        path = mkdtemp(directory);
+        mkdir(data().c_str(), 0700);
+    }
+    ~TemporaryBundle() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string data() const { return path + "/Data"; }
+};
+
+TEST(PlayerProgram, RunsTheBuiltContentAndExitsWithZero)
+{
+    const TestProcessRun run = RunPlayer("");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("Initialize engine version: ")) << run.output;
+}
+
+TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)
+{
+    TemporaryBundle bundle;
+    // The managed folder of the built data, so that the runtime starts.
+    std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/Managed' '" + bundle.data() + "/'").c_str());
+    const TestProcessRun run = RunPlayer("--host-bundle='" + bundle.path + "'");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("No GlobalGameManagers file was found at " + bundle.data() + ", quitting player!\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("   engine initialization failed\n")) << run.output;
+}
+
+TEST(PlayerProgram, AManagersFileWithoutPlayerSettingsFailsWithIndexZero)
+{
+    TemporaryBundle bundle;
+    std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/Managed' '" + bundle.data() + "/'").c_str());
+    std::system(("cp '" + std::string(GetBundlePath()) + "/Data/globalgamemanagers.assets' '" + bundle.data() + "/globalgamemanagers'").c_str());
+    const TestProcessRun run = RunPlayer("--host-bundle='" + bundle.path + "'");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos,
+              run.output.find("PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0).\r\nMost likely data "
+                              "file is corrupted, or built with mismatching\r\neditor and platform support versions.\n"))
+        << run.output;
+}
+
+// ---- The engine in this process ---------------------------------------------------------------
+
+// The test clock: real time advances only when a test says so.
+double s_Now = 0.0;
+double TestClock()
+{
+    return s_Now;
+}
+
+// The scene calls the content's scripts make, registered here until the scripting API has them.
+void SceneCallDontDestroyOnLoad(ScriptingObjectPtr target)
+{
+    GetSceneManager()->DontDestroyOnLoad(FindRegisteredObject(ScriptingObjectGetInstanceID(target)));
+}
+
+void SceneCallLoadScene(int32_t buildIndex)
+{
+    LoadSceneParameters parameters;
+    if (LoadSceneOperation* operation = GetSceneManager()->LoadSceneAsyncByNameOrIndex(core::string(), buildIndex, parameters, false))
+        operation->Release();
+}
+
+ScriptingClassPtr ManagedClass(const char* assembly, const char* nameSpace, const char* name)
+{
+    ScriptingImagePtr image = ScriptingLoadAssemblyImage(assembly);
+    return image != nullptr ? ScriptingClassFromName(image, nameSpace, name) : nullptr;
+}
+
+std::string ContentAssembly()
+{
+    return std::string(GetBundlePath()) + "/Data/Managed/ContentScripts.dll";
+}
+
+// What a static managed method without arguments returns as text.
+std::string TakeLog(ScriptingClassPtr klass)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr text = ScriptingInvocation(ScriptingClassFindMethod(klass, "Take", 0)).InvokeString(&exception);
+    return exception == nullptr ? std::string(ScriptingStringToCoreString(text).c_str()) : "<thrown>";
+}
+
+std::string TakeJournal()
+{
+    return TakeLog(ManagedClass(ContentAssembly().c_str(), "PictureBook", "Journal"));
+}
+
+ScriptingClassPtr ApplicationCalls()
+{
+    return ManagedClass(VZ_MANAGED_DIR "/ScriptingRuntimeTests.dll", "ScriptingTests", "ApplicationCalls");
+}
+
+int s_PauseCallbacks = 0;
+bool s_LastPause = false;
+void CountPause(bool paused)
+{
+    ++s_PauseCallbacks;
+    s_LastPause = paused;
+}
+
+int s_PreferenceSyncs = 0;
+void CountedSync()
+{
+    ++s_PreferenceSyncs;
+    PlayerPrefs::Sync();
+}
+
+GameObject* FindGameObject(const char* name)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfType<GameObject>(objects);
+    for (Object* object : objects)
+        if (std::string(object->GetName()) == name)
+            return static_cast<GameObject*>(object);
+    return nullptr;
+}
+
+// One frame of the player loop after the clock moved on by seconds.
+void Frame(double seconds)
+{
+    s_Now += seconds;
+    PlayerLoop();
+}
+
+// The journal's entries.
+std::vector<std::string> Entries(const std::string& journal)
+{
+    std::vector<std::string> entries;
+    size_t start = 0;
+    while (start < journal.size())
+    {
+        const size_t end = std::min(journal.find(',', start), journal.size());
+        if (end > start)
+            entries.push_back(journal.substr(start, end - start));
+        start = end + 1;
+    }
+    return entries;
+}
+
+int Count(const std::vector<std::string>& entries, const std::string& entry)
+{
+    return int(std::count(entries.begin(), entries.end(), entry));
+}
+
+TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
+{
+    ScriptingRegisterInternalCall("PictureBook.SceneCalls::DontDestroyOnLoad", reinterpret_cast<const void*>(&SceneCallDontDestroyOnLoad));
+    ScriptingRegisterInternalCall("PictureBook.SceneCalls::LoadScene", reinterpret_cast<const void*>(&SceneCallLoadScene));
+    ASSERT_TRUE(EngineInitNoGraphics(GetBundlePath()));
+    EXPECT_TRUE(IsManagerPresent(kPlayerSettingsSlot));
+    EXPECT_TRUE(IsManagerPresent(kBuildSettingsSlot));
+    EXPECT_NE(nullptr, GetScreenManagerPtr());
+    {
+        // No rendering API chosen: no device, and the graphics start does not begin.
+        TestConsoleCapture failure;
+        EXPECT_FALSE(EngineInitGraphics(true));
+        EXPECT_NE(std::string::npos, failure.GetText().find("   gfx device intialization failed\n")) << failure.GetText();
+        EXPECT_EQ(std::string::npos, failure.GetText().find("Initialize engine version")) << failure.GetText();
+    }
+    ASSERT_TRUE(EngineInitGraphics(false));
+    EXPECT_TRUE(IsManagerPresent(kTimeManagerSlot));
+    EXPECT_TRUE(IsManagerPresent(kScriptingManagerSlot));
+    GetTimeManager().SetRealTimeSource(&TestClock);
+
+    TestConsoleCapture capture;
+    EXPECT_TRUE(InitializeEngineGraphics());
+    EXPECT_EQ("", capture.GetText());
+    EXPECT_EQ("SubsystemRegistration,AfterAssembliesLoaded", TakeJournal());
+
+    // The built-in resource files stand behind their path names, whatever the letters' case.
+    EXPECT_TRUE(GetBuiltinResourceManager().IsInitialized());
+    EXPECT_EQ(std::string(GetBundlePath()) + "/Data/vuzad default resources",
+              GetPersistentManager()->ResolvePath("Library/vuzad default resources").c_str());
+    EXPECT_STREQ("Resources/vuzad_builtin_extra", GetPersistentManager()->ResolvePath("Resources/vuzad_builtin_extra").c_str());
+
+    ScriptingClassPtr application = ApplicationCalls();
+    ASSERT_NE(nullptr, application);
+    PlayerApplicationMethods methods;
+    methods.wantsToQuit = ScriptingClassFindMethod(application, "Internal_ApplicationWantsToQuit", 0);
+    methods.quit = ScriptingClassFindMethod(application, "Internal_ApplicationQuit", 0);
+    methods.focusChanged = ScriptingClassFindMethod(application, "InvokeFocusChanged", 1);
+    methods.lowMemory = ScriptingClassFindMethod(application, "CallLowMemory", 0);
+    SetPlayerApplicationMethods(&methods);
+    static const PlayerPlatformServices services = {&InitScreenManager, &CountedSync};
+    SetPlayerPlatformServices(&services);
+}
+
+TEST(PlayerRun, TheFirstSceneLoadsAsynchronouslyUnderPreloadingAndRenderFrames)
+{
+    SetBatchMode(true);
+    SetPlayerRendering(false);
+    AsyncOperation* firstScene = PlayerLoadFirstScene(true);
+    ASSERT_NE(nullptr, firstScene);
+    EXPECT_EQ("BeforeSplashScreen", TakeJournal());
+    int frames = 0;
+    // Frames as the shell runs them, a little apart, so that the loading thread gets on.
+    while (!firstScene->IsDone() && frames < 1000)
+    {
+        GetPreloadManager().UpdatePreloading();
+        PlayerRender(true);
+        PlayerSleepBriefly();
+        ++frames;
+    }
+    EXPECT_TRUE(firstScene->IsDone());
+    firstScene->Release();
+    EXPECT_EQ("BeforeSceneLoad,Awake,AfterSceneLoad", TakeJournal());
+    EXPECT_NE(nullptr, FindGameObject("Book"));
+    EXPECT_NE(nullptr, FindGameObject("Keeper"));
+}
+
+TEST(PlayerRun, LoopFramesRunTheScriptAsOftenAsTheClocksImply)
+{
+    // The first frame starts the script; every frame updates it once and runs its fixed update
+    // once per fixed step the time manager took.
+    Frame(0.0);
+    const std::vector<std::string> first = Entries(TakeJournal());
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ("Start", first.front());
+    EXPECT_EQ("Update", first.back());
+    TimeManager& time = GetTimeManager();
+    int fixedSteps = 0;
+    for (int frame = 0; frame < 6; ++frame)
+    {
+        const double fixedBefore = time.GetFixedCurrentTime();
+        Frame(0.05);
+        const std::vector<std::string> entries = Entries(TakeJournal());
+        const int steps = int((time.GetFixedCurrentTime() - fixedBefore) / time.GetFixedDeltaTime() + 0.5);
+        EXPECT_EQ(steps, Count(entries, "FixedUpdate")) << frame;
+        EXPECT_EQ(1, Count(entries, "Update")) << frame;
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ("Update", entries.back());
+        fixedSteps += steps;
+    }
+    // Once the frames after the load are past, a frame moves by its real time.
+    EXPECT_FLOAT_EQ(0.05f, time.GetDeltaTime());
+    EXPECT_GE(fixedSteps, 6);
+}
+
+TEST(PlayerRun, TheScenesLoadKeepsTheRootAndTellsTheScripts)
+{
+    // The third Update asks for scene 1; its load finishes within a few frames.
+    GameObject* keeper = FindGameObject("Keeper");
+    ASSERT_NE(nullptr, keeper);
+    const InstanceID keeperID = keeper->GetInstanceID();
+    const InstanceID bookID = FindGameObject("Book")->GetInstanceID();
+    std::string journal;
+    for (int frame = 0; frame < 500 && FindGameObject("Cover") == nullptr; ++frame)
+    {
+        Frame(0.02);
+        journal += TakeJournal() + ",";
+        PlayerSleepBriefly();
+    }
+    EXPECT_NE(nullptr, FindGameObject("Cover"));
+    EXPECT_EQ(nullptr, FindRegisteredObject(bookID));
+    EXPECT_EQ(nullptr, FindGameObject("Page"));
+    EXPECT_EQ(keeper, FindRegisteredObject(keeperID));
+    const std::vector<std::string> entries = Entries(journal);
+    EXPECT_EQ(1, Count(entries, "OnLevelWasLoaded 1")) << journal;
+    EXPECT_EQ(0, Count(entries, "Awake")) << journal;
+}
+
+TEST(PlayerRun, PauseChangesNotifyOnceAndTheNextFrameAdvancesOneStep)
+{
+    // The frame after the scene load stands still; this one is past it.
+    Frame(0.02);
+    const CallbackArray<bool>::CallbackFunction callback = &CountPause;
+    GlobalCallbacks::Get().playerPauseChanged.Register(callback);
+    SetPlayerPause(2, true);
+    SetPlayerPause(2, true);
+    EXPECT_EQ(1, s_PauseCallbacks);
+    EXPECT_TRUE(s_LastPause);
+    SetPlayerPause(1, true);
+    EXPECT_EQ(2, GetPlayerPause());
+    EXPECT_EQ(1, s_PauseCallbacks);
+
+    s_Now += 30.0;
+    SetPlayerPause(0, true);
+    EXPECT_EQ(2, s_PauseCallbacks);
+    EXPECT_FALSE(s_LastPause);
+    // However long the pause was, the game time moves on by one resume step.
+    GetTimeManager().SetTimeScale(2.0f);
+    const double before = GetTimeManager().GetFrameCurrentTime();
+    Frame(0.0);
+    EXPECT_NEAR(0.02 * 2.0, GetTimeManager().GetFrameCurrentTime() - before, 1e-6);
+    GetTimeManager().SetTimeScale(1.0f);
+    GlobalCallbacks::Get().playerPauseChanged.Unregister(callback);
+    TakeJournal();
+}
+
+TEST(PlayerRun, FocusNotifiesOnlyOnAChangeOrWhenForced)
+{
+    ScriptingClassPtr application = ApplicationCalls();
+    TakeLog(application);
+    SetPlayerFocus(true, false);
+    EXPECT_EQ("", TakeLog(application));
+    SetPlayerFocus(true, true);
+    EXPECT_EQ("focus True;", TakeLog(application));
+    SetPlayerFocus(false, false);
+    SetPlayerFocus(false, false);
+    EXPECT_EQ("focus False;", TakeLog(application));
+    EXPECT_FALSE(GetPlayerFocus());
+    SetPlayerFocus(true, false);
+    EXPECT_EQ("focus True;", TakeLog(application));
+    PlayerSendLowMemory();
+    EXPECT_EQ("lowMemory;", TakeLog(application));
+}
+
+TEST(PlayerRun, AQuitTheScriptsRefuseLeavesThePlayerRunning)
+{
+    ScriptingClassPtr application = ApplicationCalls();
+    ScriptingInvocation refuse(ScriptingClassFindMethod(application, "SetWantsToQuit", 1));
+    refuse.AddBoolean(false);
+    ScriptingExceptionPtr exception = nullptr;
+    refuse.Invoke(&exception);
+    TakeLog(application);
+
+    EXPECT_FALSE(PlayerCleanup(false));
+    EXPECT_EQ("wantsToQuit;", TakeLog(application));
+    EXPECT_EQ(0, GetPlayerPause());
+    EXPECT_FALSE(GetInputManager().IsQuitRequested());
+    EXPECT_NE(nullptr, FindGameObject("Keeper"));
+    Frame(0.02);
+    EXPECT_EQ(1, Count(Entries(TakeJournal()), "Update"));
+}
+
+// What the managed Application heard by the time the quit went ahead.
+std::string s_ApplicationLogAtQuit;
+void TakeApplicationLogAtQuit()
+{
+    s_ApplicationLogAtQuit = TakeLog(ApplicationCalls());
+}
+
+TEST(PlayerRun, TheCleanupQuitsDestroysEverythingAndStopsTheThreads)
+{
+    // The scripts still refuse; the forced quit asks them and goes ahead anyway.
+    TakeLog(ApplicationCalls());
+    GlobalCallbacks::playerQuitting.Register(&TakeApplicationLogAtQuit);
+    EXPECT_TRUE(PlayerCleanup(true));
+    GlobalCallbacks::playerQuitting.Unregister(&TakeApplicationLogAtQuit);
+    EXPECT_EQ("wantsToQuit;quit;", s_ApplicationLogAtQuit);
+    EXPECT_EQ(1, s_PreferenceSyncs);
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfType<Object>(objects);
+    EXPECT_EQ(0u, objects.size());
+    for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        EXPECT_FALSE(IsManagerPresent(slot)) << slot;
+    EXPECT_FALSE(JobSystemExists());
+    EXPECT_FALSE(IsScriptingRuntimeInitialized());
+    EXPECT_EQ(nullptr, GetScreenManagerPtr());
+    SetPlayerPlatformServices(nullptr);
+    SetPlayerApplicationMethods(nullptr);
+}
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // The preference store of this process and of the programs it runs goes to a home of its own.
+    char home[] = "/tmp/playerhomeXXXXXX";
+    if (mkdtemp(home) == nullptr)
+        return 1;
+    setenv("HOME", home, 1);
+    const char* arguments[] = {"player"};
+    EngineRuntimeInit(1, arguments);
+    const int result = RUN_ALL_TESTS();
+    EngineRuntimeShutdown();
+    std::system(("rm -rf '" + std::string(home) + "'").c_str());
+    return result;
+}

@@ -1,0 +1,451 @@
+#include "Runtime/Misc/Player.h"
+#include <time.h>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/GameManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceInitialization.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/BatchDelete.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/CallDelayed.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Misc/PlayerLoopSteps.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Scripting/ExecutionOrderManager.h"
+#include "Runtime/Scripting/ManagedAttributeManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "Runtime/Serialize/PathNamePersistentManager.h"
+#include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "Runtime/Utilities/VuzadVersion.h"
+#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+MessageIdentifier kOnApplicationPause("OnApplicationPause", MessageIdentifier::kSendToScripts, "bool");
+MessageIdentifier kOnApplicationFocus("OnApplicationFocus", MessageIdentifier::kSendToScripts, "bool");
+MessageIdentifier kOnApplicationQuit("OnApplicationQuit", MessageIdentifier::kSendToScripts);
+
+namespace
+{
+bool s_EngineRuntimeInitialized = false;
+bool s_GraphicsInitialized = false;
+bool s_Focused = true;
+PlayerPlatformServices s_Platform;
+PlayerApplicationMethods s_Application;
+
+const char kGlobalManagersFile[] = "globalgamemanagers";
+const char kGlobalManagersAssetsFile[] = "globalgamemanagers.assets";
+
+// Calls a managed Application method without arguments or with one boolean; a thrown exception
+// is logged by the invocation.
+void InvokeApplication(ScriptingMethodPtr method, const bool* argument = nullptr)
+{
+    if (method == nullptr)
+        return;
+    ScriptingInvocation invocation(method);
+    if (argument != nullptr)
+        invocation.AddBoolean(*argument);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+}
+
+// Whether scripts let the application quit; without the query they do.
+bool ApplicationWantsToQuit()
+{
+    if (s_Application.wantsToQuit == nullptr)
+        return true;
+    ScriptingExceptionPtr exception = nullptr;
+    const bool wants = ScriptingInvocation(s_Application.wantsToQuit).InvokeBoolean(&exception);
+    return exception != nullptr || wants;
+}
+
+void SendToAllGameObjects(const MessageIdentifier& message, const bool* argument)
+{
+    MessageData data;
+    if (argument != nullptr)
+        data = MessageData(message.parameterType, *argument);
+    SendMessageToAllActiveGameObjects(message, data);
+}
+
+bool HasRootTransform(GameObject& gameObject)
+{
+    Transform* transform = gameObject.QueryTransform();
+    return transform != nullptr && transform->GetParent() == nullptr;
+}
+
+// The registered objects of the type, as instance IDs: destroying one may destroy others, so
+// each is looked up again before it is destroyed.
+dynamic_array<InstanceID> LiveInstanceIDs(const ClassType& type)
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfType(type, objects, true);
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    for (Object* object : objects)
+        ids.push_back(object->GetInstanceID());
+    return ids;
+}
+
+// Destroys the game objects that are not persistent and that the filter accepts, with the
+// destroy checks.
+template<typename Filter>
+void DestroyGameObjects(Filter accept)
+{
+    for (InstanceID id : LiveInstanceIDs(GameObject::GetClassTypeStatic()))
+    {
+        Object* object = FindRegisteredObject(id);
+        if (object == nullptr || object->IsPersistent())
+            continue;
+        GameObject& gameObject = static_cast<GameObject&>(*object);
+        if (accept(gameObject))
+            DestroyObjectChecked(&gameObject, true);
+    }
+}
+
+// Destroys outright every registered object the filter accepts.
+template<typename Filter>
+void DestroyObjectsOutright(Filter accept)
+{
+    for (InstanceID id : LiveInstanceIDs(Object::GetClassTypeStatic()))
+    {
+        Object* object = FindRegisteredObject(id);
+        if (object != nullptr && accept(*object))
+            DestroySingleObject(object);
+    }
+}
+
+bool IsManager(const Object& object)
+{
+    return object.Is<GameManager>();
+}
+
+bool IsKeptByHideFlags(const Object& object)
+{
+    return (object.GetHideFlags() & Object::kHideFlagsDontUnloadWithScene) != 0;
+}
+
+// Every object in its order: the scene's roots, then the kept roots, then everything but the
+// managers, the managers from the last slot down, then the rest.
+void CleanupAllObjects()
+{
+    DestroyGameObjects([](GameObject& gameObject) {
+        return !IsKeptByHideFlags(gameObject) && (gameObject.QueryTransform() == nullptr || HasRootTransform(gameObject));
+    });
+    DestroyGameObjects(&HasRootTransform);
+    DestroyObjectsOutright([](const Object& object) { return !IsManager(object) && !IsKeptByHideFlags(object); });
+    DestroyObjectsOutright([](const Object& object) { return !IsManager(object); });
+    PersistentManager* persistent = GetPersistentManager();
+    for (int32_t slot = kManagerSlotCount - 1; slot >= 1; --slot)
+    {
+        Object* manager = GetManagerPtrFromTable(slot);
+        if (manager == nullptr)
+            continue;
+        if (persistent != nullptr)
+            persistent->MakeObjectUnpersistent(manager->GetInstanceID(), kDestroyFromFile);
+        SetManagerPtrInTable(slot, nullptr);
+        DestroySingleObject(manager);
+    }
+    SetManagerPtrInTable(kPlayerSettingsSlot, nullptr);
+    DestroyObjectsOutright([](const Object&) { return true; });
+}
+}
+
+void SetPlayerPlatformServices(const PlayerPlatformServices* services)
+{
+    s_Platform = services != nullptr ? *services : PlayerPlatformServices();
+}
+
+void SetPlayerApplicationMethods(const PlayerApplicationMethods* methods)
+{
+    s_Application = methods != nullptr ? *methods : PlayerApplicationMethods();
+}
+
+void PlayerStaticInitialize()
+{
+    if (s_EngineRuntimeInitialized)
+        return;
+    SetCurrentThreadAsMainThread();
+    s_EngineRuntimeInitialized = true;
+    InitializeMemory();
+    CreateVirtualFileSystem();
+    ExecuteStaticInitializations();
+}
+
+bool IsEngineRuntimeInitialized()
+{
+    return s_EngineRuntimeInitialized;
+}
+
+bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
+{
+    VirtualFileSystem::SetCurrentDirectory(dataFolder.c_str());
+    CreatePathNamePersistentManager();
+    // The built-in resource files behind their path names.
+    GetPersistentManager()->SetPathRemap("library/vuzad default resources", AppendPathName(applicationFolder, "Data/vuzad default resources"));
+    const char* const extraResources = "Resources/vuzad_builtin_extra";
+    GetPersistentManager()->SetPathRemap(ToLower(extraResources), extraResources);
+
+    if (!InitializeEngineNoGraphics())
+    {
+        PrintConsoleMessage("PlayerInitEngineNoGraphics: InitializeEngine failed\n");
+        return false;
+    }
+    GetVirtualFileSystem()->MountPlayerDataArchive(dataFolder.c_str(), AppendPathName(dataFolder, "data.vuzad3d").c_str());
+
+    FileEntryData managers(AppendPathName(dataFolder, kGlobalManagersFile).c_str());
+    if (!managers.Exists() || managers.IsDirectory())
+    {
+        PrintConsoleMessage(kNoGlobalGameManagersFormat, dataFolder.c_str());
+        return false;
+    }
+    const core::string error = LoadGlobalManagersNoGraphics(kGlobalManagersFile);
+    if (!error.empty())
+    {
+        PrintConsoleMessage("PlayerInitEngineNoGraphics settings: %s\n", error.c_str());
+        return false;
+    }
+    GlobalCallbacks::Get().engineInitializedWithoutGraphics.Invoke();
+    return true;
+}
+
+bool InitializeEngineNoGraphics()
+{
+    SetCurrentThreadAsMainThread();
+    InitializeJobSystem();
+    InitializeBatchDelete();
+    RegisterAllClasses();
+    TypeManager& types = GetTypeManager();
+    types.InitializeAllTypes();
+    ExecutionOrderManager::Create();
+    ManagedAttributeManager::Create();
+    ClassIDRemap::Build();
+    CreateAsyncReadManager();
+    GetMessageHandler().Initialize(Object::GetClassTypeStatic());
+    GetManagerContext().ResolveManagerTypes();
+    GetModuleRegistry().InitializeModules();
+    GetModuleRegistry().GetInitializeCallbacks().Invoke();
+    if (s_Platform.createScreenManager != nullptr)
+        s_Platform.createScreenManager();
+    types.CallInitializeClass();
+    GetMessageHandler().ResolveCallbacks();
+    types.CallPostInitializeClass();
+    InitializeSceneManager();
+    InstallPlayerLoopCallbacks();
+    return true;
+}
+
+bool PlayerInitEngineGraphics()
+{
+    if (!InitializeEngineGraphics())
+    {
+        PrintConsoleMessage("PlayerInitEngineGraphics: InitializeEngineGraphics failed\n");
+        return false;
+    }
+    if (!CheckGraphicsSupportedForPlayer())
+        return false;
+    const core::string error = LoadGlobalManagers(kGlobalManagersFile, kGlobalManagersAssetsFile, (1 << kGlobalManagerSlotCount) - 1);
+    if (!error.empty())
+    {
+        PrintConsoleMessage("PlayerInitEngineGraphics: %s\n", error.c_str());
+        return false;
+    }
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    GlobalCallbacks::Get().engineGraphicsInitialized.Invoke();
+    return true;
+}
+
+bool InitializeEngineGraphics()
+{
+    if (s_GraphicsInitialized)
+        return true;
+    PrintConsoleMessage("Initialize engine version: %s\n", GetVuzadVersionFullText());
+    CreateGlobalPassContext();
+    InitializeBuiltinResources();
+    s_GraphicsInitialized = true;
+    if (GfxDevice* device = GetGfxDevice())
+        device->SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    return true;
+}
+
+AsyncOperation* PlayerLoadFirstScene(bool async)
+{
+    RuntimeSceneManager* scenes = GetSceneManager();
+    scenes->CreateEmptySceneAndActivate();
+    GlobalCallbacks::beforeFirstSceneLoad.Invoke();
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->ResetTime(true);
+    return scenes->LoadFirstScene(!async);
+}
+
+void SetPlayerPause(int32_t state, bool notify)
+{
+    const int32_t current = GetPlayerPause();
+    if (state == current || (state == 1 && current == 2))
+        return;
+    if (GetBuildSettingsPtr() == nullptr)
+        return;
+    if (TimeManager* time = GetTimeManagerPtr())
+        time->OnPauseChanged();
+    SetPlayerPauseState(state);
+    if (state != 1 && notify)
+        GlobalCallbacks::Get().playerPauseChanged.Invoke(state == 2);
+}
+
+void SetPlayerFocus(bool focused, bool force)
+{
+    if (GetBuildSettingsPtr() == nullptr || (focused == s_Focused && !force))
+        return;
+    s_Focused = focused;
+    if (!focused)
+        if (InputManager* input = GetInputManagerPtr())
+            input->ResetInputState();
+    InvokeApplication(s_Application.focusChanged, &focused);
+    SendToAllGameObjects(kOnApplicationFocus, &focused);
+}
+
+bool GetPlayerFocus()
+{
+    return s_Focused;
+}
+
+void PlayerSendLowMemory()
+{
+    if (GetScriptingManager() != nullptr)
+        InvokeApplication(s_Application.lowMemory);
+}
+
+bool PlayerQuit(bool force)
+{
+    if (!IsManagerPresent(kPlayerSettingsSlot))
+        return true;
+    InputManager* input = GetInputManagerPtr();
+    if (input != nullptr)
+        input->RequestQuit(0);
+    SendToAllGameObjects(kOnApplicationQuit, nullptr);
+    const bool refused = !ApplicationWantsToQuit() && !force;
+    if (refused && input != nullptr)
+        input->CancelQuit();
+    // Without an input manager there are no flags to clear: the scripts' answer decides.
+    const bool requested = input != nullptr ? input->IsQuitRequested() : !refused;
+    if (!force && !requested)
+        return false;
+
+    InvokeApplication(s_Application.quit);
+    GetPreloadManager().Stop();
+    if (RuntimeSceneManager* scenes = GetSceneManager())
+        scenes->UnloadLoadingScenes();
+    return true;
+}
+
+bool PlayerCleanup(bool force)
+{
+    SetPlayerPauseState(2);
+    if (!PlayerQuit(force))
+    {
+        SetPlayerPauseState(0);
+        return false;
+    }
+    GlobalCallbacks::playerQuitting.Invoke();
+    ReleasePreloadManager();
+    if (s_Platform.syncPreferences != nullptr)
+        s_Platform.syncPreferences();
+    CleanupEngine();
+    DestroyPersistentManager();
+    DestroyAsyncReadManager();
+    if (IsScriptingRuntimeInitialized())
+        ShutdownScriptingRuntime();
+    ShutdownJobSystem();
+    return true;
+}
+
+void CleanupEngine()
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->FinishRendering();
+    CleanupAllObjects();
+    CleanupSceneManager();
+    ClassIDRemap::Clear();
+    ManagedAttributeManager::Destroy();
+    ExecutionOrderManager::Destroy();
+    GetMessageHandler().Cleanup();
+    GetTypeManager().CallCleanupClass();
+    GetModuleRegistry().GetCleanupCallbacks().Invoke();
+    CleanupEngineGraphics();
+    CleanupBatchDelete();
+    ReleaseScreenManager();
+}
+
+void CleanupEngineGraphics()
+{
+    if (!s_GraphicsInitialized)
+        return;
+    GetBuiltinResourceManager().DestroyAllResources();
+    DestroyGlobalPassContext();
+    s_GraphicsInitialized = false;
+}
+
+void PlayerStaticCleanup()
+{
+    if (!s_EngineRuntimeInitialized)
+        return;
+    s_EngineRuntimeInitialized = false;
+    ExecuteStaticCleanups();
+    DestroyVirtualFileSystem();
+    VirtualFileSystem::SetCurrentDirectory("");
+    PlayerLoop::Cleanup();
+    GetMemoryManager().FrameMaintenance(true);
+    CleanupMemory();
+}
+
+void PlayerAfterSceneLoad()
+{
+    if (Object* physics = GetManagerPtrFromTable(kPhysicsManagerSlot))
+        physics->AwakeFromLoad(kAwakeFromLoadDefault);
+    if (IsManagerPresent(kDelayedCallManagerSlot))
+        GetDelayedCallManager().Update(DelayedCallManager::kAfterSceneLoad);
+}
+
+void CollectSceneGameObjectIDs(dynamic_array<InstanceID>& out)
+{
+    for (InstanceID id : LiveInstanceIDs(GameObject::GetClassTypeStatic()))
+    {
+        Object* object = FindRegisteredObject(id);
+        if (object != nullptr && !object->IsPersistent() && !IsKeptByHideFlags(*object))
+            out.push_back(id);
+    }
+}
+
+void PlayerSleepBriefly()
+{
+    const timespec interval = {0, 10 * 1000 * 1000};
+    nanosleep(&interval, nullptr);
+}

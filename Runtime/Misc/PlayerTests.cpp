@@ -1,0 +1,178 @@
+// The player's pause, focus, quit and after-load steps over managers put into the table by the
+// test; the whole start-up and shutdown run on the built content in a process of their own
+// (Classes/PlayerRunTests.cpp).
+#include "Runtime/Misc/Player.h"
+#include <gtest/gtest.h>
+#include <algorithm>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Input/InputManager.h"
+#include "Runtime/Input/TimeManager.h"
+#include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/CallDelayed.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Misc/PlayerSettings.h"
+
+namespace
+{
+template<typename T>
+T* Produce()
+{
+    return static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+}
+
+int s_PauseCallbacks = 0;
+bool s_LastPaused = false;
+void RecordPause(bool paused)
+{
+    ++s_PauseCallbacks;
+    s_LastPaused = paused;
+}
+
+int s_AfterLoadCalls = 0;
+bool RecordAfterLoad(Object*, void*)
+{
+    ++s_AfterLoadCalls;
+    return false;
+}
+
+// The managers of the given slots, produced and put into the table; the table is restored after.
+class PlayerTest : public SceneGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneGraphTest::SetUp();
+        for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+            m_Saved[slot] = GetManagerPtrFromTable(slot);
+        s_PauseCallbacks = 0;
+        s_AfterLoadCalls = 0;
+        SetPlayerPauseState(0);
+        GlobalCallbacks::Get().playerPauseChanged.Register(&RecordPause);
+    }
+    void TearDown() override
+    {
+        GlobalCallbacks::Get().playerPauseChanged.Unregister(&RecordPause);
+        SetPlayerPauseState(0);
+        for (int32_t slot = 0; slot < kManagerSlotCount; ++slot)
+        {
+            Object* manager = GetManagerPtrFromTable(slot);
+            if (manager != m_Saved[slot])
+            {
+                SetManagerPtrInTable(slot, m_Saved[slot]);
+                if (manager != nullptr)
+                    DestroySingleObject(manager);
+            }
+        }
+        SceneGraphTest::TearDown();
+    }
+    template<typename T>
+    T* Install(int32_t slot)
+    {
+        T* manager = Produce<T>();
+        SetManagerPtrInTable(slot, manager);
+        return manager;
+    }
+
+    Object* m_Saved[kManagerSlotCount] = {};
+};
+}
+
+TEST_F(PlayerTest, PauseNeedsTheBuildSettingsAndNotifiesEachChangeOnce)
+{
+    SetManagerPtrInTable(kBuildSettingsSlot, nullptr);
+    SetPlayerPause(2, true);
+    EXPECT_EQ(0, GetPlayerPause());
+
+    Install<BuildSettings>(kBuildSettingsSlot);
+    Install<TimeManager>(kTimeManagerSlot);
+    SetPlayerPause(2, true);
+    SetPlayerPause(2, true);
+    EXPECT_EQ(2, GetPlayerPause());
+    EXPECT_EQ(1, s_PauseCallbacks);
+    EXPECT_TRUE(s_LastPaused);
+    // Half a pause is refused while fully paused.
+    SetPlayerPause(1, true);
+    EXPECT_EQ(2, GetPlayerPause());
+    SetPlayerPause(0, false);
+    EXPECT_EQ(0, GetPlayerPause());
+    EXPECT_EQ(1, s_PauseCallbacks);
+    // State 1 is stored but never announced.
+    SetPlayerPause(1, true);
+    EXPECT_EQ(1, GetPlayerPause());
+    EXPECT_EQ(1, s_PauseCallbacks);
+    SetPlayerPause(0, true);
+    EXPECT_EQ(2, s_PauseCallbacks);
+    EXPECT_FALSE(s_LastPaused);
+}
+
+TEST_F(PlayerTest, AQuitWithoutPlayerSettingsGoesAheadAtOnce)
+{
+    SetManagerPtrInTable(kPlayerSettingsSlot, nullptr);
+    InputManager* input = Install<InputManager>(kInputManagerSlot);
+    EXPECT_TRUE(PlayerQuit(false));
+    EXPECT_FALSE(input->IsQuitRequested());
+}
+
+TEST_F(PlayerTest, AQuitWithoutAManagedQueryGoesAheadAndKeepsTheRequest)
+{
+    Install<PlayerSettings>(kPlayerSettingsSlot);
+    InputManager* input = Install<InputManager>(kInputManagerSlot);
+    TestScriptHost& script = AddComponent<TestScriptHost>(NewGameObject("Listener"));
+    EXPECT_TRUE(PlayerQuit(false));
+    EXPECT_EQ(std::vector<std::string>{"OnApplicationQuit"}, script.received);
+    EXPECT_TRUE(input->IsQuitRequested());
+    input->CancelQuit();
+    // Without the input manager's flags the quit still goes ahead.
+    SetManagerPtrInTable(kInputManagerSlot, nullptr);
+    EXPECT_TRUE(PlayerQuit(false));
+    SetManagerPtrInTable(kInputManagerSlot, input);
+}
+
+TEST_F(PlayerTest, FocusChangesReachTheScriptsUnlessUnchangedAndNotForced)
+{
+    Install<BuildSettings>(kBuildSettingsSlot);
+    Install<InputManager>(kInputManagerSlot);
+    TestScriptHost& script = AddComponent<TestScriptHost>(NewGameObject("Listener"));
+    ASSERT_TRUE(GetPlayerFocus());
+    SetPlayerFocus(true, false);
+    EXPECT_TRUE(script.received.empty());
+    SetPlayerFocus(false, false);
+    SetPlayerFocus(false, false);
+    SetPlayerFocus(false, true);
+    SetPlayerFocus(true, false);
+    EXPECT_EQ((std::vector<std::string>{"OnApplicationFocus", "OnApplicationFocus", "OnApplicationFocus"}), script.received);
+    EXPECT_TRUE(GetPlayerFocus());
+}
+
+TEST_F(PlayerTest, SceneGameObjectsLeaveOutPersistentAndKeptOnes)
+{
+    GameObject* scene = Produce<GameObject>();
+    GameObject* persistent = Produce<GameObject>();
+    persistent->SetIsPersistent(true);
+    GameObject* kept = Produce<GameObject>();
+    kept->SetHideFlags(Object::kHideFlagsDontUnloadWithScene);
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    CollectSceneGameObjectIDs(ids);
+    EXPECT_NE(ids.end(), std::find(ids.begin(), ids.end(), scene->GetInstanceID()));
+    EXPECT_EQ(ids.end(), std::find(ids.begin(), ids.end(), persistent->GetInstanceID()));
+    EXPECT_EQ(ids.end(), std::find(ids.begin(), ids.end(), kept->GetInstanceID()));
+    for (GameObject* gameObject : {scene, persistent, kept})
+        DestroySingleObject(gameObject);
+}
+
+TEST_F(PlayerTest, AfterASceneLoadTheAfterLoadDelayedCallsRun)
+{
+    Install<TimeManager>(kTimeManagerSlot);
+    DelayedCallManager* calls = Install<DelayedCallManager>(kDelayedCallManagerSlot);
+    GameObject* target = Produce<GameObject>();
+    calls->ScheduleCall(&RecordAfterLoad, target->GetInstanceID(), nullptr, nullptr, DelayedCallManager::kAfterSceneLoad, 0.0f, 0.0f);
+    calls->ScheduleCall(&RecordAfterLoad, target->GetInstanceID(), nullptr, nullptr, DelayedCallManager::kEndOfFrame, 0.0f, 0.0f);
+    PlayerAfterSceneLoad();
+    EXPECT_EQ(1, s_AfterLoadCalls);
+    EXPECT_EQ(1u, calls->GetPendingCallCount());
+    DestroySingleObject(target);
+}
