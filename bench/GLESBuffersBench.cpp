@@ -4,46 +4,23 @@
 // storage, on one llvmpipe context of Mesa's surfaceless EGL. A frame is 1,000 updates of
 // 256-byte buffers, each read by a draw, then the frame's end.
 // Run once: GLESBuffersBench
-#include <cstdlib>
-#include "Platform/EAGL/EAGL.h"
-#include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
-#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "bench/BenchMain.h"
+#include "bench/GLESBenchSupport.h"
 
 namespace
 {
 constexpr int kBuffers = 1000;
 constexpr uint32_t kSize = 256;
 
-EAGLContext* s_Context = nullptr;
 GfxDeviceGLES* s_Device = nullptr;
 GfxBuffer* s_Buffers[kBuffers];
 GLuint s_RawBuffers[kBuffers];
 uint8_t s_Data[kSize];
 
-int DropConsole(int, const char*, va_list)
-{
-    return 0;
-}
-
 bool SetUp()
 {
-    // llvmpipe unless the caller chose otherwise, so that runs compare on the same renderer.
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    s_Context = EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES3);
-    if (s_Context == nullptr)
-        return false;
-    GLESContextHooks hooks;
-    hooks.createMasterGraphicsContext = [](int32_t) { return EAGLContext::SetCurrentContext(s_Context); };
-    hooks.makeMainContextCurrent = [] { return EAGLContext::SetCurrentContext(s_Context); };
-    SetGLESContextHooks(&hooks);
-    s_Device = VZ_NEW(GfxDeviceGLES, kMemGfxDevice)();
-    SetConsoleMessageHook(DropConsole);
-    const bool started = s_Device->Init(kGfxLevelES3);
-    SetConsoleMessageHook(nullptr);
-    if (!started)
+    s_Device = StartBenchDeviceGLES();
+    if (s_Device == nullptr)
         return false;
     GfxBufferDesc desc;
     desc.size = kSize;

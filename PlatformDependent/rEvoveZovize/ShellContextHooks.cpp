@@ -1,7 +1,9 @@
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "Platform/EAGL/EAGL.h"
+#include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -34,6 +36,21 @@ void ReceiveFrameStats(const GLESFrameStats& stats)
 void SendDeviceEvent(int32_t renderer, int32_t eventType)
 {
     SendGraphicsDeviceEventToPlugins(nullptr, renderer, eventType);
+}
+
+// Surfaceless contexts have no usable framebuffer 0: the back buffer is a pair of renderbuffers of
+// the size the screen renders at (1 x 1 before the screen is known).
+bool CreateBackBuffer(GfxDeviceGLES& device)
+{
+    const ScreenManagerIPhone* screen = GetScreenManagerIPhone();
+    const int32_t width = screen != nullptr && screen->GetWidth() > 0 ? screen->GetWidth() : 1;
+    const int32_t height = screen != nullptr && screen->GetHeight() > 0 ? screen->GetHeight() : 1;
+    return CreateHeadlessBackBufferGLES(device, width, height);
+}
+
+void ReleaseBackBuffer(GfxDeviceGLES& device)
+{
+    ReleaseHeadlessBackBufferGLES(device);
 }
 
 void Install(void*)
@@ -97,6 +114,8 @@ void InstallShellContextHooks()
     hooks.queryGraphicsStateReset = QueryGraphicsStateReset;
     hooks.sendFrameStatsToShell = ReceiveFrameStats;
     hooks.sendDeviceEventToPlugins = SendDeviceEvent;
+    hooks.createBackBuffer = CreateBackBuffer;
+    hooks.releaseBackBuffer = ReleaseBackBuffer;
     SetGLESContextHooks(&hooks);
     RegisterGLESDeviceFactories();
 }

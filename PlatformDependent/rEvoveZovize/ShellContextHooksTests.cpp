@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 #include "Platform/EAGL/EAGL.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
+#include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include <vector>
 
 namespace
 {
@@ -68,4 +73,61 @@ TEST_F(ShellContextHooksTest, TheOpenGLES3DeviceStartsOnTheShellsContextAndRepor
     EXPECT_EQ(GetMainGraphicsContext(), EAGLContext::CurrentContext());
     EXPECT_TRUE(device->HandleInvalidState());
     device->Destroy();
+}
+
+namespace
+{
+// Graphics started by the player's entry with one threading argument, and stopped again.
+GfxDevice* StartGraphics(const char* argument)
+{
+    GetBootConfig().Clear();
+    GetBootConfig().InitFromCommandLine(&argument, 1);
+    InstallShellGraphicsServices();
+    InstallShellContextHooks();
+    TestConsoleCapture console;
+    GfxDevice* device = InitializeGfxDevice();
+    EXPECT_NE(nullptr, device) << console.GetText();
+    return device;
+}
+
+void StopGraphics()
+{
+    DestroyGfxDevice();
+    DestroyRealGfxDevice();
+    ClearPlayerLoopGfxHooks();
+    RemoveShellGraphicsServices();
+    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
+    GetBootConfig().Clear();
+}
+}
+
+TEST_F(ShellContextHooksTest, GraphicsStartsHeadlessOnTheShellsBackBufferInEveryThreadingMode)
+{
+    struct Row
+    {
+        const char* argument;
+        int32_t mode;
+    };
+    for (const Row& row : {Row{"-force-gfx-direct", kGfxThreadingModeDirect},
+                           Row{"-force-gfx-st", kGfxThreadingModeNonThreaded},
+                           Row{"-force-gfx-mt", kGfxThreadingModeThreaded}})
+    {
+        GfxDevice* device = StartGraphics(row.argument);
+        ASSERT_NE(nullptr, device);
+        EXPECT_EQ(row.mode, GetActiveGfxThreadingMode());
+        EXPECT_NE(std::string::npos, std::string(GetGraphicsCaps().rendererString.c_str()).find("llvmpipe"));
+        // Threaded, only the render thread holds the context.
+        EXPECT_EQ(row.mode == kGfxThreadingModeThreaded, EAGLContext::CurrentContext() == nullptr) << row.argument;
+
+        // The back buffer is the screen-sized renderbuffer pair: a red clear reads red everywhere.
+        const RenderSurfaceBase* color = GetRealGfxDevice()->GetBackBufferColorSurface().object;
+        ASSERT_GT(color->width, 0);
+        const int32_t width = color->width, height = color->height;
+        device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{1, 0, 0, 1}, 1.0f, 0);
+        std::vector<uint8_t> pixels(size_t(width) * height * 4);
+        ASSERT_TRUE(device->ReadPixels(0, 0, width, height, pixels.data(), kFormatRGBA8_UNorm));
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            ASSERT_TRUE(pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 0 && pixels[i + 3] == 255) << row.argument << " pixel " << i / 4;
+        StopGraphics();
+    }
 }

@@ -14,6 +14,7 @@ ContextMapGLES::~ContextMapGLES()
 {
     for (auto& entry : m_Contexts)
     {
+        entry.second->frameBuffer->Shutdown();
         GLObjectPair& vertexArray = entry.second->vertexArray;
         if (vertexArray.name != 0 && vertexArray.name != kGLESInvalidName && m_Api.glDeleteVertexArrays != nullptr)
             m_Api.glDeleteVertexArrays(1, &vertexArray.name);

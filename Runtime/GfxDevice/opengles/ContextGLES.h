@@ -40,6 +40,15 @@ public:
     // The current record's vertex array, made again when GL no longer knows it.
     GLObjectPair GetVertexArray();
 
+    // Calls the function with every context's framebuffer state but the one given.
+    template<typename Function>
+    void ForEachOther(const FrameBufferGLES* except, Function function)
+    {
+        for (auto& entry : m_Contexts)
+            if (entry.second->frameBuffer.get() != except)
+                function(*entry.second->frameBuffer);
+    }
+
     ContextGLES* GetCurrent() const { return m_Current; }
     ContextGLES* GetMain() const { return m_Main; }
     uint64_t GetCurrentHandle() const { return m_Current != nullptr ? m_Current->handle : kGLESNoContext; }

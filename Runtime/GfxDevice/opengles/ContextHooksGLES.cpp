@@ -64,3 +64,14 @@ void GLESSendDeviceEventToPlugins(int32_t renderer, int32_t eventType)
     if (s_Hooks.sendDeviceEventToPlugins != nullptr)
         s_Hooks.sendDeviceEventToPlugins(renderer, eventType);
 }
+
+bool GLESCreateBackBuffer(GfxDeviceGLES& device)
+{
+    return s_Hooks.createBackBuffer == nullptr || s_Hooks.createBackBuffer(device);
+}
+
+void GLESReleaseBackBuffer(GfxDeviceGLES& device)
+{
+    if (s_Hooks.releaseBackBuffer != nullptr)
+        s_Hooks.releaseBackBuffer(device);
+}

@@ -6,6 +6,8 @@
 // as the phone's shell would for a healthy context.
 #include <cstdint>
 
+class GfxDeviceGLES;
+
 // The frame statistics handed to the shell at present.
 struct GLESFrameStats
 {
@@ -39,6 +41,10 @@ struct GLESContextHooks
     void (*releasePlatformBlitter)() = nullptr;
     // The native plug-ins' device event: 0 after initialisation, 1 at shutdown.
     void (*sendDeviceEventToPlugins)(int32_t renderer, int32_t eventType) = nullptr;
+    // Registers the shell's back buffer with a device that just started (true when it did), and
+    // releases it before the device shuts down.
+    bool (*createBackBuffer)(GfxDeviceGLES& device) = nullptr;
+    void (*releaseBackBuffer)(GfxDeviceGLES& device) = nullptr;
 };
 
 // Installs the shell's hooks (null removes them).
@@ -55,3 +61,6 @@ bool GLESQueryGraphicsStateReset(bool* resetNeeded);
 void GLESSendFrameStatsToShell(const GLESFrameStats& stats);
 void GLESReleasePlatformBlitter();
 void GLESSendDeviceEventToPlugins(int32_t renderer, int32_t eventType);
+// True without a hook: framebuffer 0 is the back buffer then.
+bool GLESCreateBackBuffer(GfxDeviceGLES& device);
+void GLESReleaseBackBuffer(GfxDeviceGLES& device);

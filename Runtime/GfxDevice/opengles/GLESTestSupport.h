@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextHooksGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/Argv.h"
@@ -26,11 +27,13 @@ inline EAGLContext* GetTestGLContext()
 }
 
 // Context hooks over the shared test context that record the device events and frame
-// statistics; the master context is made current only while createSucceeds is set.
+// statistics and give each device a headless back buffer of the back-buffer size, as the shell
+// does; the master context is made current only while createSucceeds is set.
 struct TestContextHooks
 {
     static inline int32_t s_API = 3;
     static inline bool s_CreateSucceeds = true;
+    static constexpr int32_t kBackBufferSize = 16;
     static inline std::vector<std::pair<int32_t, int32_t>> s_Events;
     static inline std::vector<GLESFrameStats> s_Stats;
 
@@ -47,6 +50,8 @@ struct TestContextHooks
         hooks.releaseCurrentContext = [] { EAGLContext::SetCurrentContext(nullptr); };
         hooks.sendFrameStatsToShell = [](const GLESFrameStats& stats) { s_Stats.push_back(stats); };
         hooks.sendDeviceEventToPlugins = [](int32_t renderer, int32_t eventType) { s_Events.emplace_back(renderer, eventType); };
+        hooks.createBackBuffer = [](GfxDeviceGLES& device) { return CreateHeadlessBackBufferGLES(device, kBackBufferSize, kBackBufferSize); };
+        hooks.releaseBackBuffer = [](GfxDeviceGLES& device) { ReleaseHeadlessBackBufferGLES(device); };
         SetGLESContextHooks(&hooks);
     }
     static void Remove()

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
 #include "Runtime/GfxDevice/opengles/PlatformGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -56,6 +57,11 @@ bool GfxDeviceGLES::Init(int32_t level)
         return false;
     }
     ActivateGraphicsContext(kGLESMainContextHandle);
+    if (!GLESCreateBackBuffer(*this))
+    {
+        ErrorString("OpenGL ES device: the shell's back buffer could not be made");
+        return false;
+    }
     InsertDebugMarkerGLES("OPENGL LOG: GfxDeviceGLES::Init - CreateMasterGraphicsContext\n");
     PrintConsoleMessage("OPENGL LOG: Creating OpenGL%s%d.%d graphics device ; Context level %s ; Context handle %d\n",
                         IsGfxLevelES(level) ? " ES " : " ",
@@ -88,6 +94,12 @@ GfxDeviceGLES::~GfxDeviceGLES()
     {
         GLESMakeMainContextCurrent();
         GLESSendDeviceEventToPlugins(GetRenderer(), kDeviceEventShutdown);
+        GLESReleaseBackBuffer(*this);
+    }
+    for (uint32_t textureID : m_ExternalTextureIDs)
+    {
+        TextureIdMapGLES::Free(textureID);
+        FreeTextureID(TextureID(textureID));
     }
     ReleaseDefaultBuffers();
     m_ConstantBuffers.Clear();
@@ -124,7 +136,7 @@ void GfxDeviceGLES::ResetDeviceState()
     m_ScissorEnabled = false;
     m_SRGBWriteApplied = -1;
     if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
-        frameBuffer->ForgetAppliedState();
+        frameBuffer->ResetPassState();
 }
 
 void GfxDeviceGLES::InvalidateState()
@@ -214,12 +226,17 @@ bool GfxDeviceGLES::PresentsAfterDraw() const
 
 void GfxDeviceGLES::BeginFrame()
 {
+    // A frame starts on the back buffer; what the last frame left there need not be kept.
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
+        frameBuffer->SetBackBufferPending(true);
     m_State.insideFrame = true;
     m_State.stateDirty = true;
 }
 
 void GfxDeviceGLES::EndFrame()
 {
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
+        frameBuffer->InvalidateBackBufferDepth(true);
     DataBuffersGLES::Get().OnFrameEnd();
     m_State.insideFrame = false;
     m_State.stateDirty = true;
@@ -227,6 +244,14 @@ void GfxDeviceGLES::EndFrame()
 
 void GfxDeviceGLES::PresentFrameImpl()
 {
+    FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    if (frameBuffer != nullptr && frameBuffer->GetSwitches().opaqueBackBuffer)
+    {
+        // Compositors blend a back buffer by its alpha: only alpha is written, with 1.
+        frameBuffer->MakeBackBufferCurrent();
+        const float opaque[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+        m_Api.Clear(GL_COLOR_BUFFER_BIT, opaque, true, 1.0f, 0);
+    }
     const GfxDeviceStats::Counters& counters = GetFrameStats().counters;
     GLESFrameStats stats = m_UploadStats;
     stats.drawCalls = counters.drawCalls;
@@ -291,7 +316,11 @@ void GfxDeviceGLES::ReleaseThreadOwnership()
 void GfxDeviceGLES::ActivateGraphicsContext(uintptr_t context)
 {
     m_ContextMap->SetActive(context);
+    FrameBufferGLES& frameBuffer = *CurrentFrameBuffer();
+    frameBuffer.SetDevice(this);
+    frameBuffer.SetBackBuffer(nullptr, nullptr, frameBuffer.GetDefaultFramebuffer());
     ResetDeviceState();
+    frameBuffer.Purge();
     EvaluateSRGBWrite();
 }
 
@@ -305,46 +334,7 @@ bool GfxDeviceGLES::IsShaderActive(int32_t) const
     return false;
 }
 void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram*) {}
-void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle, RenderSurfaceHandle) {}
-void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle&) {}
-RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int32_t) const
-{
-    return RenderSurfaceHandle();
-}
-RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface() const
-{
-    return RenderSurfaceHandle();
-}
-int32_t GfxDeviceGLES::GetActiveRenderTargetCount() const
-{
-    return 0;
-}
-size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool) const
-{
-    return 0;
-}
-bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase*, uint32_t)
-{
-    return false;
-}
-bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase*, uint32_t)
-{
-    return false;
-}
-void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase*) {}
 void GfxDeviceGLES::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, const RectInt&, uint32_t) {}
 void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, size_t, int32_t, uint32_t, int32_t, uint32_t) {}
 void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}
-void GfxDeviceGLES::DeleteTexture(TextureID) {}
-bool GfxDeviceGLES::ReadbackImage(int32_t, int32_t, int32_t, int32_t, ImageReference&)
-{
-    return false;
-}
-bool GfxDeviceGLES::ReadPixels(int32_t, int32_t, int32_t, int32_t, uint8_t*, uint32_t)
-{
-    return false;
-}
-void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle, int32_t, int32_t, int32_t, int32_t) {}
-void GfxDeviceGLES::BeforeDrawCall() {}
-void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup&) {}

@@ -6,8 +6,8 @@
 // the GL context moves between threads through AcquireThreadOwnership and
 // ReleaseThreadOwnership.
 //
-// Not on this device yet: textures, render surfaces and render targets, GPU programs, draws,
-// read-back and compute. Those operations do nothing and answer failure (null, false, 0).
+// Not on this device yet: texture uploads, GPU programs, draws and compute. Those operations do
+// nothing and answer failure (null, false, 0).
 #include <memory>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
@@ -115,15 +115,6 @@ public:
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
     bool IsShaderActive(int32_t stage) const override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
-    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
-    void DiscardContents(RenderSurfaceHandle& handle) override;
-    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
-    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
-    int32_t GetActiveRenderTargetCount() const override;
-    size_t GetRenderSurfaceRecordSize(bool isColor) const override;
-    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
-    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthFormat) override;
-    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
     void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, uint32_t format,
                          int32_t mipCount, uint32_t flags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip, const RectInt& rect, uint32_t format) override;
@@ -131,13 +122,43 @@ public:
                            uint32_t flags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, uint32_t format,
                          int32_t mipCount, uint32_t flags) override;
-    void DeleteTexture(TextureID texture) override;
-    bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination) override;
+    void BeforeDrawCall() override;
+
+    // Render surfaces and targets.
+    size_t GetRenderSurfaceRecordSize(bool isColor) const override;
+    bool CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format) override;
+    bool CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthFormat) override;
+    // Drops the surface's framebuffers in every context, then its storage.
+    void DestroyRenderSurfacePlatform(RenderSurfaceBase* surface) override;
+    void AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID source) override;
+    void SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth) override;
+    // The current context's back-buffer records (they carry the GL storage).
+    RenderSurfaceHandle GetBackBufferColorSurface() const override;
+    RenderSurfaceHandle GetBackBufferDepthSurface() const override;
+    void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
+    void DiscardContents(RenderSurfaceHandle& handle) override;
+    RenderSurfaceHandle GetActiveRenderColorSurface(int32_t index) const override;
+    RenderSurfaceHandle GetActiveRenderDepthSurface() const override;
+    int32_t GetActiveRenderTargetCount() const override;
+    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    // A copy of a multisampled surface of the current setup into a single-sample one.
+    void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    // Pixels of the current target; only RGBA8 (format 8) is read, other formats answer false.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format) override;
+    // The rectangle into the image's rows at (0, 0); only 4-byte RGBA images (texture format 4)
+    // are read until images can be converted, others answer false.
+    bool ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination) override;
+    // The rectangle of the current target into the surface's texture; nothing for a null or
+    // back-buffer surface.
     void GrabIntoRenderTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width,
                                int32_t height) override;
-    void BeforeDrawCall() override;
-    void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
+    void DeleteTexture(TextureID texture) override;
+    // An ID made for a shell texture: its record goes with the device (the GL texture stays the
+    // shell's).
+    void RememberExternalTextureID(uint32_t textureID) { m_ExternalTextureIDs.push_back(textureID); }
+    // The surface's texture leaves every texture unit.
+    void UnbindSurfaceTexture(const RenderSurfaceGLES& surface);
+    FrameBufferGLES* GetFrameBuffer() const { return CurrentFrameBuffer(); }
 
     ApiGLES& GetApi() { return m_Api; }
     DeviceStateGLES& GetDeviceState() { return m_DeviceState; }
@@ -178,6 +199,7 @@ private:
     bool m_TransformDirty = true;
     int32_t m_ConstantBufferBindingValue = 0;
     dynamic_array<int32_t> m_StereoConstantBuffers{kMemGfxDevice};
+    dynamic_array<uint32_t> m_ExternalTextureIDs{kMemGfxDevice};
     GLESFrameStats m_UploadStats;
 };
 

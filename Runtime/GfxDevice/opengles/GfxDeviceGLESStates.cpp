@@ -242,6 +242,11 @@ void GfxDeviceGLES::ClearWithTemporaryStates(bool clearColor, bool clearDepth, b
 
 void GfxDeviceGLES::Clear(uint32_t clearFlags, const ColorRGBAf& color, float depth, int32_t stencil)
 {
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
+    {
+        frameBuffer->Clear(clearFlags, color, depth, stencil);
+        return;
+    }
     ClearWithTemporaryStates((clearFlags & kGfxClearColor) != 0,
                              (clearFlags & kGfxClearDepth) != 0,
                              (clearFlags & kGfxClearStencil) != 0,

@@ -3,56 +3,11 @@
 #include <cstring>
 #include <thread>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/opengles/GLESTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
 {
-// The test hooks installed around each test; devices are made through the factory.
-class GfxDeviceGLESFactoryTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_NE(nullptr, GetTestGLContext());
-        TestContextHooks::Install();
-    }
-    void TearDown() override { TestContextHooks::Remove(); }
-
-    static GfxDeviceGLES* Create(int32_t renderer, std::string* console = nullptr)
-    {
-        TestConsoleCapture capture;
-        GfxDevice* device = GfxDeviceCreateGLES(renderer);
-        if (console != nullptr)
-            *console = capture.GetText();
-        return static_cast<GfxDeviceGLES*>(device);
-    }
-};
-
-// One OpenGL ES 3 device at level 2 for the test.
-class GfxDeviceGLESTest : public GfxDeviceGLESFactoryTest
-{
-protected:
-    void SetUp() override
-    {
-        GfxDeviceGLESFactoryTest::SetUp();
-        m_Device = Create(kGfxRendererOpenGLES3x);
-        ASSERT_NE(nullptr, m_Device);
-    }
-    void TearDown() override
-    {
-        if (m_Device != nullptr)
-        {
-            EXPECT_TRUE(CheckGLError(Api(), "tear-down", __FILE__, __LINE__));
-            m_Device->Destroy();
-        }
-        GfxDeviceGLESFactoryTest::TearDown();
-    }
-    ApiGLES& Api() { return m_Device->GetApi(); }
-
-    GfxDeviceGLES* m_Device = nullptr;
-};
-
 GfxBufferDesc VertexDesc(uint32_t size, uint32_t mode)
 {
     GfxBufferDesc desc;
@@ -301,6 +256,8 @@ TEST_F(GfxDeviceGLESTest, TheFrontFaceFollowsMirroringAgainstInvertedCulling)
 
 TEST_F(GfxDeviceGLESTest, AMarkedScissorIsNotEnabledAgainButIsDisabled)
 {
+    // Rectangles reach GL at once only inside a begun pass.
+    m_Device->BeforeDrawCall();
     auto& enables = CountGLCalls<struct ScissorEnableTag>(Api().glEnable);
     auto& disables = CountGLCalls<struct ScissorDisableTag>(Api().glDisable);
     auto& scissors = CountGLCalls<struct ScissorRectTag>(Api().glScissor);
@@ -324,13 +281,17 @@ TEST_F(GfxDeviceGLESTest, AMarkedScissorIsNotEnabledAgainButIsDisabled)
 
 TEST_F(GfxDeviceGLESTest, TheViewportReachesGLOnlyWhenItChanges)
 {
+    m_Device->BeforeDrawCall();
     auto& viewports = CountGLCalls<struct ViewportTag>(Api().glViewport);
     m_Device->SetViewport(RectInt{0, 0, 32, 16});
     m_Device->SetViewport(RectInt{0, 0, 32, 16});
     EXPECT_EQ(1u, viewports.Count());
     EXPECT_TRUE(m_Device->GetViewport() == (RectInt{0, 0, 32, 16}));
+    // After invalidation the pass begins again and applies the request whatever GL had.
     m_Device->InvalidateState();
     m_Device->SetViewport(RectInt{0, 0, 32, 16});
+    EXPECT_EQ(1u, viewports.Count());
+    m_Device->BeforeDrawCall();
     EXPECT_EQ(2u, viewports.Count());
 }
 
@@ -474,8 +435,8 @@ TEST_F(GfxDeviceGLESTest, ATemporaryStateClearWritesEveryChannelOfTheBoundFrameb
     BlendStateDesc silent;
     silent.targets[0].writeMask = 0;
     m_Device->SetBlendState(m_Device->CreateBlendState(silent));
-    m_Device->SetViewport(RectInt{0, 0, 4, 4});
-    m_Device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    api.glViewport(0, 0, 4, 4);
+    m_Device->ClearWithTemporaryStates(true, true, false, ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0, 1);
     uint8_t pixel[4] = {};
     api.BindFramebuffer(kGLFramebufferRead, framebuffer);
     api.glReadPixels(1, 1, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);

@@ -28,3 +28,27 @@ GLESTexture* TextureIdMapGLES::Get(uint32_t textureID)
 {
     return static_cast<GLESTexture*>(TextureIdMap.GetResource(textureID));
 }
+
+void TextureIdMapGLES::Free(uint32_t textureID)
+{
+    if (GLESTexture* texture = Get(textureID))
+    {
+        VZ_DELETE(texture, kMemGfxDevice);
+        TextureIdMap.SetResource(textureID, nullptr);
+    }
+}
+
+GLESTexture* TextureIdMapGLES::Adopt(uint32_t textureID, GLuint name, GLenum target)
+{
+    if (textureID > GfxResourceIDMap::kMaxID)
+    {
+        TextureIdMap.SetResource(textureID, nullptr);
+        return nullptr;
+    }
+    Free(textureID);
+    GLESTexture* texture = VZ_NEW(GLESTexture, kMemGfxDevice)();
+    texture->name = name;
+    texture->target = target;
+    TextureIdMap.SetResource(textureID, texture);
+    return texture;
+}

@@ -24,4 +24,9 @@ public:
     static GLESTexture* GetOrCreate(ApiGLES& api, GLenum target, uint32_t textureID);
     // The record of an ID, or null.
     static GLESTexture* Get(uint32_t textureID);
+    // A record for an ID over a GL texture made elsewhere (the name is not generated); null for an
+    // ID out of range.
+    static GLESTexture* Adopt(uint32_t textureID, GLuint name, GLenum target);
+    // Frees the record of an ID (not its GL name) and clears the entry.
+    static void Free(uint32_t textureID);
 };

@@ -11,6 +11,7 @@ namespace
 const char kIdKey[] = "id";
 const char kClassKey[] = "class";
 const char kFieldsKey[] = "fields";
+const char kPathKey[] = "path";
 const char kScriptKey[] = "script";
 const char kScriptHostClass[] = "MonoBehaviour";
 
@@ -127,16 +128,21 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 ReportError(&object, nullptr, "an object is a JSON object with \"class\" and optional \"id\" and \"fields\"");
                 return false;
             }
-            const auto id = entry.FindMember(kIdKey);
-            if (id != entry.MemberEnd())
-            {
-                if (!id->value.IsString() || id->value.GetStringLength() == 0)
+            // An optional key whose value is a non-empty string.
+            auto optionalString = [&](const char* key, const char* message, core::string& out) {
+                const auto member = entry.FindMember(key);
+                if (member == entry.MemberEnd())
+                    return true;
+                if (!member->value.IsString() || member->value.GetStringLength() == 0)
                 {
-                    ReportError(&object, kIdKey, "an id is a non-empty string");
+                    ReportError(&object, key, message);
                     return false;
                 }
-                object.id = id->value.GetString();
-            }
+                out = member->value.GetString();
+                return true;
+            };
+            if (!optionalString(kIdKey, "an id is a non-empty string", object.id))
+                return false;
             const auto className = entry.FindMember(kClassKey);
             if (className == entry.MemberEnd() || !className->value.IsString())
             {
@@ -144,16 +150,8 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                 return false;
             }
             object.className = className->value.GetString();
-            const auto script = entry.FindMember(kScriptKey);
-            if (script != entry.MemberEnd())
-            {
-                if (!script->value.IsString() || script->value.GetStringLength() == 0)
-                {
-                    ReportError(&object, kScriptKey, "a script is named by its class with a non-empty string");
-                    return false;
-                }
-                object.script = script->value.GetString();
-            }
+            if (!optionalString(kScriptKey, "a script is named by its class with a non-empty string", object.script))
+                return false;
             if (object.script.empty() != (object.className != kScriptHostClass))
             {
                 ReportError(&object,
@@ -161,6 +159,8 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
                             object.script.empty() ? "a MonoBehaviour names the script class it runs" : "only a MonoBehaviour runs a script");
                 return false;
             }
+            if (!optionalString(kPathKey, "a path is a non-empty string", object.path))
+                return false;
             const auto fields = entry.FindMember(kFieldsKey);
             if (fields != entry.MemberEnd())
             {
@@ -174,9 +174,10 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
             for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
             {
                 const char* key = member->name.GetString();
-                if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0)
+                if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0 &&
+                    strcmp(key, kPathKey) != 0)
                 {
-                    ReportError(&object, key, "is not a part of an object (\"id\", \"class\", \"script\", \"fields\")");
+                    ReportError(&object, key, "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\")");
                     return false;
                 }
             }

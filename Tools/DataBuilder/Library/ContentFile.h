@@ -2,7 +2,8 @@
 // One authored content file: a JSON object whose lists ("objects", and in scenes "assets") hold
 // the authored objects, each {"id": optional name other objects refer to it by, "class": the
 // engine class, "script": for a "MonoBehaviour", the script class it runs ("Namespace.Class",
-// nested classes as "Namespace.Outer/Inner"), "fields": optional object of serialized fields}. Loading checks this shape;
+// nested classes as "Namespace.Outer/Inner"), "path": the load path of a Resources asset, "fields":
+// optional object of serialized fields}. Loading checks this shape;
 // every problem is reported naming the file, the object and the field.
 #include <rapidjson/fwd.h>
 #include <cstddef>
@@ -16,6 +17,7 @@ struct ContentObject
     core::string id; // empty when the object has none
     core::string className;
     core::string script;                      // empty when the object names none
+    core::string path;                        // a Resources asset's load path; empty when none
     const rapidjson::Value* fields = nullptr; // null when none are authored
     // The list holding the object and its place in it.
     const char* list = "";

@@ -4,11 +4,14 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <set>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -17,6 +20,7 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
+#include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
@@ -34,11 +38,18 @@ namespace
 const char kSettingsFile[] = "Settings.json";
 const char kGlobalManagersFile[] = "globalgamemanagers";
 const char kGlobalAssetsFile[] = "globalgamemanagers.assets";
+const char kResourcesFile[] = "resources.assets";
+// The data folder's file of the built-in resources, which the engine knows by their own path.
+const char kBuiltinResourcesFile[] = "vuzad default resources";
+// The second built-in file, which the engine knows by its name lowered; no built-in row lives in it.
+const char kBuiltinExtraFile[] = "Resources/vuzad_builtin_extra";
 const char kArchiveFile[] = "data.vuzad3d";
 const char kManagedFolder[] = "Managed";
 const char kSceneListClass[] = "BuildSettings";
 const char kSceneListField[] = "scenes";
-const char* const kSettingsLists[] = {"objects"};
+const char kResourcesList[] = "resources";
+const char* const kSettingsLists[] = {"objects", kResourcesList};
+const char kPathKey[] = "path";
 const char* const kSceneLists[] = {"objects", "assets"};
 const char kAssemblyListField[] = "m_AssemblyNames";
 const char kScriptListField[] = "m_Scripts";
@@ -59,6 +70,7 @@ struct PlannedObject
     InstanceID id = kInstanceIDNone;
     Object* object = nullptr;
     ScriptingClassPtr scriptClass = nullptr; // the class a script asset names
+    const char* builtinName = nullptr;       // the row name of a built-in script asset
     bool authored = false;
 };
 
@@ -92,7 +104,8 @@ bool ClassOrBaseIsNamed(ScriptingClassPtr klass, const char* name)
 // One output file and its objects in ascending path-ID order.
 struct PlannedFile
 {
-    core::string name;
+    core::string name;       // the path the persistent manager knows it by
+    core::string outputName; // the data folder's file name, when another
     dynamic_array<size_t> objects;
 };
 
@@ -121,6 +134,44 @@ const ClassType* ReferencedClass(const char* referenceType)
     return close > name ? GetTypeManager().FindByName(core::string(name, size_t(close - name), kMemTempAlloc).c_str()) : nullptr;
 }
 
+// Every object an object reaches through its references, directly or not, in the order they are
+// first reached (breadth first), the object itself left out.
+class ReachedObjects : public GenerateIDFunctor
+{
+public:
+    explicit ReachedObjects(InstanceID start)
+        : m_Objects(kMemTempAlloc)
+    {
+        m_Seen.insert(start);
+        Visit(start);
+        for (size_t i = 0; i < m_Objects.size(); ++i)
+            Visit(m_Objects[i]);
+    }
+
+    InstanceID GenerateInstanceID(InstanceID id, int32_t) override
+    {
+        if (id != kInstanceIDNone && m_Seen.insert(id).second)
+            m_Objects.push_back(id);
+        return id;
+    }
+
+    const dynamic_array<InstanceID>& GetObjects() const { return m_Objects; }
+
+private:
+    void Visit(InstanceID id)
+    {
+        Object* object = FindRegisteredObject(id);
+        if (object == nullptr)
+            return;
+        ReferenceRemapTransfer transfer(kNoTransferInstructionFlags, false);
+        transfer.SetGenerateIDFunctor(this);
+        object->VirtualRedirectTransfer(transfer);
+    }
+
+    std::set<InstanceID> m_Seen;
+    dynamic_array<InstanceID> m_Objects;
+};
+
 class Builder : public AuthoredReferenceResolver
 {
 public:
@@ -140,12 +191,13 @@ public:
         ListPreloadedAssets();
         if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects())
             return false;
+        FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
         outputs.reserve(m_Files.size());
         for (size_t i = 0; i < m_Files.size(); ++i)
         {
             OutputFile& output = outputs.emplace_back();
-            output.name = m_Files[i].name;
+            output.name = m_Files[i].outputName.empty() ? m_Files[i].name : m_Files[i].outputName;
             if (!WriteSerializedFile(m_Files[i], output.bytes))
                 return false;
         }
@@ -306,6 +358,13 @@ private:
         for (size_t i = 0; i < settings.GetObjectCount(); ++i)
         {
             const ContentObject& object = settings.GetObjectAt(i);
+            if (strcmp(object.list, kResourcesList) == 0)
+                continue;
+            if (!object.path.empty())
+            {
+                settings.ReportError(&object, kPathKey, "only a Resources asset (of the \"resources\" list) has a path");
+                return false;
+            }
             int32_t slot = 0;
             while (slot < kGlobalManagerSlotCount &&
                    (table.managerTypes[slot] == nullptr || strcmp(table.managerTypes[slot]->className, object.className.c_str()) != 0))
@@ -325,6 +384,11 @@ private:
                 settings.ReportError(&object, "class", "this manager is the builder's: it lists the listed assemblies' initialize-on-load methods");
                 return false;
             }
+            if (slot == kResourceManagerSlot)
+            {
+                settings.ReportError(&object, "class", "this manager is the builder's: it lists the \"resources\" assets");
+                return false;
+            }
             bySlot[slot] = &object;
         }
         for (int32_t slot = 0; slot < kGlobalManagerSlotCount; ++slot)
@@ -336,6 +400,13 @@ private:
                 file.objects.push_back(m_Objects.size());
                 m_Objects.push_back(PlannedObject{&file, &settings, nullptr, &RuntimeInitializeOnLoadManager::GetClassTypeStatic(), slot + 1});
             }
+            else if (slot == kResourceManagerSlot)
+            {
+                // Always there; filled from the "resources" list.
+                m_ResourceManagerIndex = m_Objects.size();
+                file.objects.push_back(m_Objects.size());
+                m_Objects.push_back(PlannedObject{&file, &settings, nullptr, &ResourceManager::GetClassTypeStatic(), slot + 1});
+            }
             else if (bySlot[slot] != nullptr && !Plan(settings, *bySlot[slot], slot + 1, file))
                 return false;
         }
@@ -344,6 +415,9 @@ private:
         assets.name = kGlobalAssetsFile;
         assets.objects.push_back(m_Objects.size());
         m_Objects.push_back(PlannedObject{&assets, &settings, nullptr, &PreloadData::GetClassTypeStatic(), 1});
+        if (!PlanResources(settings))
+            return false;
+        PlanBuiltinResources(settings);
 
         for (size_t i = 0; i < settings.GetObjectCount(); ++i)
         {
@@ -367,6 +441,73 @@ private:
         return true;
     }
 
+    // The "resources" list into "resources.assets", path IDs 1, 2, ... in order; the objects with
+    // a path are the Resources assets, the others only what those need.
+    bool PlanResources(const ContentFile& settings)
+    {
+        PlannedFile* resources = nullptr;
+        int64_t pathID = 1;
+        for (size_t i = 0; i < settings.GetObjectCount(); ++i)
+        {
+            const ContentObject& object = settings.GetObjectAt(i);
+            if (strcmp(object.list, kResourcesList) != 0)
+                continue;
+            if (const char* fault = ResourcePathFault(object.path))
+            {
+                settings.ReportError(&object, kPathKey, fault);
+                return false;
+            }
+            if (resources == nullptr)
+            {
+                resources = &m_Files.emplace_back();
+                resources->name = kResourcesFile;
+            }
+            if (!Plan(settings, object, pathID++, *resources))
+                return false;
+        }
+        return true;
+    }
+
+    // Why a load path cannot be found by a script's load, or null: the container is searched with
+    // '/' separators, so a path has no backslash and no empty folder name.
+    static const char* ResourcePathFault(const core::string& path)
+    {
+        if (path.empty())
+            return nullptr;
+        if (strchr(path.c_str(), '\\') != nullptr)
+            return "a path separates its folders with '/', not '\\'";
+        if (path[0] == '/' || path[path.size() - 1] == '/' || strstr(path.c_str(), "//") != nullptr)
+            return "a path has no empty folder name (no leading, trailing or doubled '/')";
+        return nullptr;
+    }
+
+    // The built-in resource file: an object at the local identifier of each row whose class the
+    // builder can make, named as its row is, in identifier order; and the extra built-in file,
+    // which holds none of them. Today these are the script assets: the script object of the
+    // built-in skin is left out while its script's class is not in the managed engine (it could
+    // only be a missing-script object), and so is every row of a class this build lacks.
+    void PlanBuiltinResources(const ContentFile& settings)
+    {
+        BuiltinResourceManager& builtin = GetBuiltinResourceManager();
+        if (builtin.GetResourceCount() == 0)
+            InitializeBuiltinResources();
+        std::map<int64_t, const BuiltinResource*> rows;
+        for (const BuiltinResource& row : builtin.GetResources())
+            if (row.classType == &MonoScript::GetClassTypeStatic())
+                rows.emplace(row.localIdentifier, &row);
+        PlannedFile& file = m_Files.emplace_back();
+        file.name = builtin.GetResourcePath();
+        file.outputName = kBuiltinResourcesFile;
+        for (const auto& [identifier, row] : rows)
+        {
+            file.objects.push_back(m_Objects.size());
+            m_Objects.emplace_back(PlannedObject{&file, &settings, nullptr, row->classType, identifier}).builtinName = row->name;
+        }
+        PlannedFile& extra = m_Files.emplace_back();
+        extra.name = ToLower(kBuiltinExtraFile);
+        extra.outputName = kBuiltinExtraFile;
+    }
+
     // Scene i: its objects into "level<i>", its assets into "sharedassets<i>.assets" after the
     // preload data that lists them (path ID 1).
     bool PlanScenes()
@@ -388,6 +529,11 @@ private:
             {
                 const ContentObject& object = source.GetObjectAt(i);
                 const bool isAsset = strcmp(object.list, kSceneLists[1]) == 0;
+                if (!object.path.empty())
+                {
+                    source.ReportError(&object, kPathKey, "only a Resources asset (of the settings' \"resources\" list) has a path");
+                    return false;
+                }
                 if (!Plan(source, object, nextPathID[isAsset]++, isAsset ? assets : level))
                     return false;
             }
@@ -418,6 +564,12 @@ private:
             script.Rebuild();
             m_Manager->AddScript(planned.id);
             static_cast<PreloadData&>(*m_Objects[m_Files[1].objects[0]].object).GetPreloadList().push_back(PPtr<Object>(planned.id));
+        }
+        if (planned.builtinName != nullptr)
+        {
+            MonoScript& script = static_cast<MonoScript&>(*planned.object);
+            script.SetClass(core::string(planned.builtinName), core::string(), core::string());
+            script.SetName(planned.builtinName);
         }
         return true;
     }
@@ -553,6 +705,24 @@ private:
         return true;
     }
 
+    // The container: each Resources asset under its path lowered, in authored order; and per
+    // asset one record of every object it reaches, in the order they are reached.
+    void FillResourceManager()
+    {
+        ResourceManager& manager = static_cast<ResourceManager&>(*m_Objects[m_ResourceManagerIndex].object);
+        for (const PlannedObject& planned : m_Objects)
+        {
+            if (planned.content == nullptr || planned.content->path.empty())
+                continue;
+            manager.GetContainer().emplace(ToLower(planned.content->path), PPtr<Object>(planned.id));
+            ResourceManager_Dependency& record = manager.GetDependentAssets().emplace_back();
+            record.m_Object = PPtr<Object>(planned.id);
+            ReachedObjects reached(planned.id);
+            for (InstanceID id : reached.GetObjects())
+                record.m_Dependencies.push_back(PPtr<Object>(id));
+        }
+    }
+
     bool WriteSerializedFile(const PlannedFile& file, dynamic_array<uint8_t>& out)
     {
         SerializedFileWriter writer(SerializedFileWriter::kDefaultFormatVersion, true);
@@ -671,6 +841,7 @@ private:
     MonoManager* m_Manager = nullptr;
     size_t m_ManagerIndex = 0;
     size_t m_InitializeOnLoadIndex = 0;
+    size_t m_ResourceManagerIndex = 0;
     dynamic_array<size_t> m_ScenePreloads;
     dynamic_array<core::string> m_ScenePaths;
     const ContentFile* m_ResolvingIn = nullptr;

@@ -15,7 +15,12 @@
 // every script class of the assemblies it lists (the managed runtime runs over the assembly
 // folder for that), all on the preload list and in the manager's script list. The managers always
 // include the RuntimeInitializeOnLoadManager, which the builder fills with the listed assemblies'
-// initialize-on-load methods (InitializeOnLoadMethods.h); the settings do not author it. A scene's "MonoBehaviour" objects run the script their "script" names; their
+// initialize-on-load methods (InitializeOnLoadMethods.h); the settings do not author it.
+// The settings' "resources" list goes into "resources.assets" (path IDs 1, 2, ... in order); each
+// of its objects with a "path" is a Resources asset, which the always-written ResourceManager
+// (slot 12, path ID 13) lists under its path lowered, in authored order, with every object it
+// reaches. The built-in resource file "vuzad default resources" holds an object at each built-in
+// row's local identifier whose class the builder makes (the script assets). A scene's "MonoBehaviour" objects run the script their "script" names; their
 // fields are authored through the tree the script's class gives. The engine's binary
 // transfer then writes each object with references as file references, into serialized files
 // (format 17, with type trees). The files go into the output folder as they are, or packed into

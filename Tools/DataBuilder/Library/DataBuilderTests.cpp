@@ -19,13 +19,18 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Misc/BuildSettings.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -37,6 +42,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
+#include "Runtime/Testing/TestProcess.h"
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 
 namespace
@@ -61,27 +67,7 @@ public:
 const std::string kFixture = std::string(VZ_DATA_BUILDER_FIXTURES) + "/Valid";
 const std::string kScriptedFixture = std::string(VZ_DATA_BUILDER_FIXTURES) + "/Scripted";
 
-struct BuilderRun
-{
-    int exitCode = -1;
-    std::string output;
-};
-
-// The shell command's exit code and console output.
-BuilderRun RunCommand(const std::string& command)
-{
-    BuilderRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return run;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-        run.output.append(buffer, n);
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+typedef TestProcessRun BuilderRun;
 
 // The program with the arguments (each quoted).
 BuilderRun RunBuilder(const std::vector<std::string>& arguments)
@@ -89,7 +75,7 @@ BuilderRun RunBuilder(const std::vector<std::string>& arguments)
     std::string command = std::string("'") + VZ_DATA_BUILDER_PROGRAM + "'";
     for (const std::string& argument : arguments)
         command += " '" + argument + "'";
-    return RunCommand(command + " 2>&1");
+    return RunTestProcess(command + " 2>&1");
 }
 
 BuilderRun Build(const std::string& content, const std::string& output, bool archive = false)
@@ -250,21 +236,29 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
 {
     vfs_test::TempDirectory dir;
     const std::string repositoryContent = VZ_CONTENT_FOLDER;
+    const std::vector<std::string> kScriptedFiles = {"Managed",
+                                                     "Resources",
+                                                     "globalgamemanagers",
+                                                     "globalgamemanagers.assets",
+                                                     "level0",
+                                                     "level1",
+                                                     "resources.assets",
+                                                     "sharedassets0.assets",
+                                                     "sharedassets1.assets",
+                                                     "vuzad default resources"};
     const struct
     {
         std::string content;
         bool archive;
         std::vector<std::string> files;
     } builds[] = {
-        {kFixture, false, {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets"}},
+        {kFixture,
+         false,
+         {"Resources", "globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", "vuzad default resources"}},
         {kFixture, true, {"data.vuzad3d"}},
-        {kScriptedFixture,
-         false,
-         {"Managed", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "sharedassets0.assets", "sharedassets1.assets"}},
+        {kScriptedFixture, false, kScriptedFiles},
         {kScriptedFixture, true, {"Managed", "data.vuzad3d"}},
-        {repositoryContent,
-         false,
-         {"Managed", "globalgamemanagers", "globalgamemanagers.assets", "level0", "level1", "sharedassets0.assets", "sharedassets1.assets"}},
+        {repositoryContent, false, kScriptedFiles},
         {repositoryContent, true, {"Managed", "data.vuzad3d"}},
     };
     int index = 0;
@@ -281,6 +275,7 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
         EXPECT_EQ(build.files, Names(files));
         EXPECT_TRUE(files == ReadFolder(second));
         EXPECT_TRUE(ReadFolder(first + "/Managed") == ReadFolder(second + "/Managed"));
+        EXPECT_TRUE(ReadFolder(first + "/Resources") == ReadFolder(second + "/Resources"));
     }
 }
 
@@ -362,10 +357,94 @@ TEST(DataBuilder, ReferencesIntoAnotherFileGoThroughItsExternals)
     }
 }
 
+TEST(DataBuilder, ResourcesAreListedUnderTheirLoweredPathsInAuthoredOrderWithWhatTheyReach)
+{
+    vfs_test::TempDirectory dir;
+    mkdir((dir / "Content").c_str(), 0755);
+    ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Settings.json", std::string(R"({"resources": [
+            {"id": "Lamp", "path": "Props/Lamp", "class": "GameObject", "fields": {"m_Name": "Lamp", "m_Component": [{"component": "Lamp/Transform"}]}},
+            {"id": "Lamp/Transform", "class": "Transform", "fields": {"m_GameObject": "Lamp"}},
+            {"path": "Props/LAMP", "class": "TextAsset", "fields": {"m_Name": "Notes"}},
+            {"path": "Props/Lamp", "class": "TextAsset", "fields": {"m_Name": "Second"}},
+            {"path": "Props/Lamp.png", "class": "TextAsset"}]})")));
+    const BuilderRun run = Build(dir / "Content", dir / "Data");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+
+    ResourceManager* manager = Loaded<ResourceManager>(dir / "Data/globalgamemanagers", kResourceManagerSlot + 1);
+    ASSERT_NE(nullptr, manager);
+    // The managers name the resources' file as the data folder does.
+    auto resource = [](int64_t pathID) { return GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string("resources.assets"), pathID); };
+    std::vector<std::pair<std::string, InstanceID>> container;
+    for (const auto& [path, asset] : manager->GetContainer())
+        container.emplace_back(path.c_str(), asset.GetInstanceID());
+    EXPECT_EQ((std::vector<std::pair<std::string, InstanceID>>{
+                  {"props/lamp", resource(1)}, {"props/lamp", resource(3)}, {"props/lamp", resource(4)}, {"props/lamp.png", resource(5)}}),
+              container);
+    const auto range = manager->GetPathRange("PROPS/Lamp");
+    EXPECT_EQ(3, std::distance(range.first, range.second));
+    // One record per asset: the game object reaches its transform (which leads back to it only).
+    std::map<InstanceID, std::vector<InstanceID>> records;
+    for (const ResourceManager_Dependency& record : manager->GetDependentAssets())
+    {
+        std::vector<InstanceID>& reached = records[record.m_Object.GetInstanceID()];
+        for (const PPtr<Object>& dependency : record.m_Dependencies)
+            reached.push_back(dependency.GetInstanceID());
+    }
+    EXPECT_EQ((std::map<InstanceID, std::vector<InstanceID>>{{resource(1), {resource(2)}}, {resource(3), {}}, {resource(4), {}}, {resource(5), {}}}),
+              records);
+    DestroySingleObject(manager);
+    GetPersistentManager()->UnloadStream(core::string((dir / "Data/globalgamemanagers").c_str()), true);
+    ForceCloseFile(core::string((dir / "Data/globalgamemanagers").c_str()));
+
+    // The built-in files: a script asset at each built-in script row, named as the row; the extra file holds none.
+    const std::vector<std::pair<int64_t, std::string>> scripts = {{11993, "TemplateAsset"},
+                                                                  {11995, "VisualTreeAsset"},
+                                                                  {11998, "StyleSheet"},
+                                                                  {12001, "GUISkin"},
+                                                                  {13312, "Tile"},
+                                                                  {13313, "TileBase"},
+                                                                  {19000, "TextSettings"},
+                                                                  {19001, "FontAsset"},
+                                                                  {19002, "TextSpriteAsset"},
+                                                                  {19003, "TextGradientPreset"},
+                                                                  {19004, "TextStyleSheet"}};
+    for (const auto& [file, expected] :
+         {std::pair<const char*, size_t>{"vuzad default resources", scripts.size()}, {"Resources/vuzad_builtin_extra", 0}})
+    {
+        SCOPED_TRACE(file);
+        SerializedFile* stored = VZ_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
+        ASSERT_EQ(0,
+                  stored->Init(core::string((dir / "Data/" + file).c_str()), ResourceImageGroup(), 7168, false, serialized_file::kOptionAlwaysSet));
+        dynamic_array<int64_t> ids(kMemTempAlloc);
+        stored->GetProducibleObjectIDs(ids);
+        ASSERT_EQ(expected, ids.size());
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            EXPECT_EQ(scripts[i].first, ids[i]);
+            EXPECT_EQ(&MonoScript::GetClassTypeStatic(), stored->GetClassTypeOfObject(ids[i]));
+        }
+        stored->Release();
+    }
+    const std::string builtin = dir / "Data/vuzad default resources";
+    for (const auto& [pathID, name] : scripts)
+    {
+        MonoScript* script = Loaded<MonoScript>(builtin, pathID);
+        ASSERT_NE(nullptr, script) << name;
+        EXPECT_EQ(name, script->GetName());
+        EXPECT_EQ(name, script->GetScriptClassName().c_str());
+        DestroySingleObject(script);
+    }
+    GetPersistentManager()->UnloadStream(core::string(builtin.c_str()), true);
+    ForceCloseFile(core::string(builtin.c_str()));
+}
+
 TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)
 {
     const std::string settings = R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Scenes/Bad.json"]}}]})";
     auto scene = [](const std::string& objects) { return "{\"objects\": [" + objects + "]}"; };
+    auto resources = [](const std::string& objects) {
+        return R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Scenes/Bad.json"]}}], "resources": [)" + objects + "]}";
+    };
     const std::string root = R"({"id": "Root", "class": "GameObject", "fields": {"m_Name": "Root"}})";
     struct Case
     {
@@ -401,6 +480,34 @@ TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)
         {R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Scenes/Missing.json"]}}]})",
          scene(root),
          "Scenes/Missing.json: the content file cannot be read"},
+        // Resources entries.
+        {resources(R"({"path": "Props\\Lamp", "class": "TextAsset"})"),
+         scene(root),
+         "Settings.json: object 0 of \"resources\" of class TextAsset, field 'path': a path separates its folders with '/', not '\\'"},
+        {resources(R"({"path": "", "class": "TextAsset"})"),
+         scene(root),
+         "Settings.json: object 0 of \"resources\" of class TextAsset, field 'path': a path is a non-empty string"},
+        {resources(R"({"path": 7, "class": "TextAsset"})"), scene(root), "field 'path': a path is a non-empty string"},
+        {resources(R"({"path": "Props/", "class": "TextAsset"})"), scene(root), "field 'path': a path has no empty folder name"},
+        {resources(R"({"path": "Props//Lamp", "class": "TextAsset"})"), scene(root), "field 'path': a path has no empty folder name"},
+        {resources(R"({"id": "Lamp", "path": "Lamp", "class": "Teapot"})"),
+         scene(root),
+         "Settings.json: object 'Lamp' of class Teapot, field 'class': no engine class has this name"},
+        {resources(R"({"id": "Lamp", "path": "Lamp", "class": "TextAsset", "fields": {"m_Colour": 1}})"),
+         scene(root),
+         "Settings.json: object 'Lamp' of class TextAsset, field 'm_Colour': is not a field of TextAsset"},
+        {resources(R"({"id": "Lamp", "path": "Lamp", "class": "TextAsset", "look": 1})"),
+         scene(root),
+         "Settings.json: object 'Lamp' of class TextAsset, field 'look': is not a part of an object"},
+        {settings,
+         scene(R"({"id": "T", "class": "Transform", "path": "Lamp"})"),
+         "Scenes/Bad.json: object 'T' of class Transform, field 'path': only a Resources asset"},
+        {R"({"objects": [{"class": "TimeManager", "path": "Time"}]})",
+         scene(root),
+         "Settings.json: object 0 of \"objects\" of class TimeManager, field 'path': only a Resources asset"},
+        {R"({"objects": [{"class": "ResourceManager"}]})",
+         scene(root),
+         "Settings.json: object 0 of \"objects\" of class ResourceManager, field 'class': this manager is the builder's"},
     };
     for (const Case& c : cases)
     {
@@ -454,8 +561,8 @@ std::string ThisProgram()
 // This test program's load test on the data, in a new process.
 BuilderRun RunLoadProcess(const std::string& folder, bool archive, const char* content)
 {
-    return RunCommand(std::string(kLoadFolderVariable) + "='" + folder + "' " + kLoadArchiveVariable + "=" + (archive ? "1" : "0") + " " +
-                      kLoadContentVariable + "=" + content + " '" + ThisProgram() + "' --gtest_filter=BuiltDataProcess.* 2>&1");
+    return RunTestProcess(std::string(kLoadFolderVariable) + "='" + folder + "' " + kLoadArchiveVariable + "=" + (archive ? "1" : "0") + " " +
+                          kLoadContentVariable + "=" + content + " '" + ThisProgram() + "' --gtest_filter=BuiltDataProcess.* 2>&1");
 }
 
 void ExpectLoadProcessPasses(const std::string& folder, bool archive, const char* content)
@@ -555,6 +662,65 @@ std::string Described(Object* object)
     ScriptingExceptionPtr exception = nullptr;
     ScriptingStringPtr text = describe.InvokeString(&exception);
     return text != nullptr && exception == nullptr ? ScriptingStringToCoreString(text).c_str() : "(Describe failed)";
+}
+
+// What "VuzadEngine.Resources::Load" as the player binds it answers for the path and the type:
+// the native object of the managed object, or null.
+Object* ResourcesLoad(const char* path, ScriptingClassPtr type)
+{
+    static const void* load = nullptr;
+    if (load == nullptr)
+    {
+        AddResourcesBindings();
+        RegisterInternalCalls([](const char* name, const void* function) {
+            if (strcmp(name, "VuzadEngine.Resources::Load") == 0)
+                load = function;
+        });
+    }
+    if (load == nullptr || type == nullptr)
+        return nullptr;
+    ScriptingObjectPtr found = reinterpret_cast<ScriptingObjectPtr (*)(ScriptingStringPtr, ScriptingObjectPtr)>(load)(
+        ScriptingStringNew(path), ScriptingClassGetSystemTypeObject(type));
+    return found != nullptr ? ScriptingObjectGetCachedPtr<Object>(found) : nullptr;
+}
+
+// The content's Resources assets, found by path in any ASCII case as a script loads them, and a
+// row of the built-in resources from the data folder's built-in file.
+void ExpectResourcesLoad(const std::string& folder, bool fixture)
+{
+    ResourceManager* resources = GetResourceManagerPtr();
+    ASSERT_NE(nullptr, resources);
+    const char* path = fixture ? "GARDEN/notes" : "books/WELCOME";
+    ASSERT_EQ(fixture ? 2 : 1, std::distance(resources->GetPathRange(path).first, resources->GetPathRange(path).second));
+    Object* first = ResourcesLoad(path, GetCoreScriptingClasses().vuzadEngineObject);
+    ASSERT_NE(nullptr, first);
+    ASSERT_TRUE(first->Is<TextAsset>());
+    EXPECT_STREQ(fixture ? "Water on Mondays." : "Once upon a time, a picture book opened.", static_cast<TextAsset*>(first)->GetScriptText().c_str());
+    EXPECT_EQ(first, ResourcesLoad(fixture ? "Garden/Notes" : "Books/Welcome", GetCoreScriptingClasses().vuzadEngineObject));
+    EXPECT_EQ(nullptr, ResourcesLoad(fixture ? "Garden/Note" : "Books", GetCoreScriptingClasses().vuzadEngineObject));
+    if (fixture)
+    {
+        // The second entry of the path is the first that fits a script class; its record lists its script.
+        MonoBehaviour* packet = dynamic_cast<MonoBehaviour*>(ResourcesLoad(path, LookupScriptingClass(kFixtureAssembly, "BuilderFixture", "Seeds")));
+        ASSERT_NE(nullptr, packet);
+        EXPECT_STREQ("Packet", packet->GetName());
+        const InstanceID script = packet->GetScriptReference().GetScript();
+        bool listed = false;
+        for (const ResourceManager_Dependency& record : resources->GetDependentAssets())
+            if (record.m_Object.GetInstanceID() == packet->GetInstanceID())
+                for (const PPtr<Object>& dependency : record.m_Dependencies)
+                    listed = listed || dependency.GetInstanceID() == script;
+        EXPECT_TRUE(listed);
+    }
+
+    GetPersistentManager()->SetPathRemap("library/vuzad default resources", core::string((folder + "/vuzad default resources").c_str()));
+    InitializeBuiltinResources();
+    Object* skin = GetBuiltinResourceManager().GetResource(&MonoScript::GetClassTypeStatic(), core::string("GUISkin"));
+    ASSERT_NE(nullptr, skin);
+    EXPECT_STREQ("GUISkin", skin->GetName());
+    EXPECT_EQ(GetBuiltinResourceManager().GetResourceInstanceID(&MonoScript::GetClassTypeStatic(), core::string("GUISkin")), skin->GetInstanceID());
+    GetBuiltinResourceManager().DestroyAllResources();
+    GetPersistentManager()->UnloadStream(core::string(BuiltinResourceManager::kResourcePath), true);
 }
 
 // The fixture's script objects, every value as authored.
@@ -692,6 +858,8 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
                   names);
     }
 
+    ExpectResourcesLoad(folder, fixture);
+
     // The initialize-on-load methods, each load type in the order start-up runs them.
     RuntimeInitializeOnLoadManager* initialize = GetRuntimeInitializeOnLoadManagerPtr();
     ASSERT_NE(nullptr, initialize);
@@ -789,8 +957,13 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
     VirtualFileSystem::SetCurrentDirectory(previousDirectory.c_str());
     if (packed)
     {
-        for (const char* name :
-             {"globalgamemanagers", "globalgamemanagers.assets", "level0", "sharedassets0.assets", "level1", "sharedassets1.assets"})
+        for (const char* name : {"globalgamemanagers",
+                                 "globalgamemanagers.assets",
+                                 "level0",
+                                 "sharedassets0.assets",
+                                 "level1",
+                                 "sharedassets1.assets",
+                                 "resources.assets"})
             GetPersistentManager()->UnloadStream(core::string(name), true);
         GetVirtualFileSystem()->Unmount(&archive);
     }

@@ -25,10 +25,16 @@ bool WriteAll(int descriptor, const uint8_t* data, size_t size)
     return true;
 }
 
-// The whole file into a new temporary file beside target; its path into temporary.
+// The whole file into a new temporary file beside target (whose folder is made when the name
+// has one); its path into temporary.
 bool WriteTemporary(const core::string& folder, const OutputFile& file, core::string& temporary)
 {
-    temporary = folder + "/." + file.name + ".XXXXXX";
+    const char* slash = strrchr(file.name.c_str(), '/');
+    const size_t split = slash != nullptr ? size_t(slash - file.name.c_str()) + 1 : 0;
+    const core::string directory = folder + "/" + core::string(file.name.c_str(), split);
+    if (split > 0 && !CreateDirectoryRecursive(directory))
+        return false;
+    temporary = directory + "." + core::string(file.name.c_str() + split) + ".XXXXXX";
     const int descriptor = mkstemp(temporary.begin());
     if (descriptor < 0)
     {

@@ -9,7 +9,7 @@
 
 struct OutputFile
 {
-    core::string name; // the file name inside the folder
+    core::string name; // the file name inside the folder, possibly in a subfolder ("Sub/name")
     dynamic_array<uint8_t> bytes;
 };
 

@@ -1,0 +1,576 @@
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include <gtest/gtest.h>
+#include <vector>
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/TextureFormat.h"
+
+namespace
+{
+constexpr int32_t kSize = TestContextHooks::kBackBufferSize;
+
+// Keeps the names passed to one glDelete* entry point of a call layer (their storage is zeroed or
+// freed right after the call).
+template<typename Tag>
+struct DeletedNames
+{
+    using Pointer = void(GL_APIENTRYP)(GLsizei, const GLuint*);
+    static inline Pointer s_Real = nullptr;
+    static inline std::vector<GLuint> s_Names;
+    static void GL_APIENTRY Call(GLsizei count, const GLuint* names)
+    {
+        s_Names.insert(s_Names.end(), names, names + count);
+        s_Real(count, names);
+    }
+    static const std::vector<GLuint>& Install(Pointer& pointer)
+    {
+        s_Names.clear();
+        if (pointer != &Call)
+        {
+            s_Real = pointer;
+            pointer = &Call;
+        }
+        return s_Names;
+    }
+};
+
+// A device rendering into the test hooks' headless back buffer.
+class FrameBufferGLESTest : public GfxDeviceGLESTest
+{
+protected:
+    FrameBufferGLES& FrameBuffer() { return *m_Device->GetFrameBuffer(); }
+
+    std::vector<uint8_t> Read(int32_t width = kSize, int32_t height = kSize)
+    {
+        std::vector<uint8_t> pixels(size_t(width) * height * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, width, height, pixels.data(), kFormatRGBA8_UNorm));
+        return pixels;
+    }
+    RenderSurfaceGLES* ColorTexture(int32_t width, int32_t height, uint32_t flags = 0)
+    {
+        const TextureID id = m_Device->CreateTextureID();
+        return static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderColorSurface(id, width, height, 1, 1, -1, 2, kFormatRGBA8_UNorm, flags).object);
+    }
+    void Destroy(RenderSurfaceGLES* surface)
+    {
+        RenderSurfaceHandle handle{surface};
+        m_Device->DestroyRenderSurface(handle);
+    }
+    static GfxRenderTargetSetup Setup(RenderSurfaceBase* color, RenderSurfaceBase* depth = nullptr)
+    {
+        GfxRenderTargetSetup setup;
+        setup.colorCount = color != nullptr ? 1 : 0;
+        setup.color[0] = color;
+        setup.depth = depth;
+        return setup;
+    }
+    // Keeps the attachment lists of glInvalidateFramebuffer (they live on the caller's stack).
+    struct InvalidateRecorder
+    {
+        static inline decltype(ApiGLES::glInvalidateFramebuffer) s_Real = nullptr;
+        static inline std::vector<std::vector<GLenum>> s_Lists;
+        static void GL_APIENTRY Call(GLenum target, GLsizei count, const GLenum* attachments)
+        {
+            s_Lists.emplace_back(attachments, attachments + count);
+            s_Real(target, count, attachments);
+        }
+        static void Install(ApiGLES& api)
+        {
+            s_Lists.clear();
+            if (api.glInvalidateFramebuffer != &Call)
+            {
+                s_Real = api.glInvalidateFramebuffer;
+                api.glInvalidateFramebuffer = &Call;
+            }
+        }
+    };
+    static void ExpectEveryPixel(const std::vector<uint8_t>& pixels, const uint8_t (&rgba)[4])
+    {
+        for (size_t i = 0; i < pixels.size(); i += 4)
+            ASSERT_TRUE(pixels[i] == rgba[0] && pixels[i + 1] == rgba[1] && pixels[i + 2] == rgba[2] && pixels[i + 3] == rgba[3])
+                << "pixel " << i / 4;
+    }
+};
+}
+
+TEST_F(FrameBufferGLESTest, TheBackBufferClearedToRedReadsRedAtEveryPixel)
+{
+    EXPECT_NE(0u, FrameBuffer().GetDefaultFramebuffer().name);
+    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{1, 0, 0, 1}, 1.0f, 0);
+    ExpectEveryPixel(Read(), {255, 0, 0, 255});
+}
+
+TEST_F(FrameBufferGLESTest, AScissoredClearChangesOnlyItsRectangle)
+{
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
+    m_Device->SetScissorRect(RectInt{4, 2, 8, 6});
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+    m_Device->DisableScissor();
+    const std::vector<uint8_t> pixels = Read();
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            const bool inside = x >= 4 && x < 12 && y >= 2 && y < 8;
+            ASSERT_EQ(inside ? 255 : 0, pixels[(y * kSize + x) * 4 + 1]) << x << "," << y;
+        }
+}
+
+TEST_F(FrameBufferGLESTest, SetupsThatDifferOnlyInCubeFaceShareNothingAndFaceMinusOneSortsFirst)
+{
+    RenderSurfaceGLES* color = ColorTexture(4, 4);
+    GfxRenderTargetSetup none = Setup(color), face = Setup(color);
+    face.cubeFace = 0;
+    EXPECT_TRUE(FramebufferKeyGLES::Make(none) < FramebufferKeyGLES::Make(face));
+    EXPECT_FALSE(FramebufferKeyGLES::Make(face) < FramebufferKeyGLES::Make(none));
+    const size_t before = FrameBuffer().GetCacheSize();
+    EXPECT_NE(FrameBuffer().GetFramebuffer(none).name, FrameBuffer().GetFramebuffer(face).name);
+    EXPECT_EQ(before + 2, FrameBuffer().GetCacheSize());
+    EXPECT_EQ(FrameBuffer().GetFramebuffer(none).name, FrameBuffer().GetFramebuffer(none).name);
+    Destroy(color);
+    EXPECT_EQ(before, FrameBuffer().GetCacheSize());
+}
+
+TEST_F(FrameBufferGLESTest, APlaceholderColourGivesKeyCountZeroAndOneNoneDrawBuffer)
+{
+    RenderSurfaceGLES* placeholder = CreatePlaceholderSurfaceGLES(*m_Device, true, kSize, kSize, false);
+    GfxRenderTargetSetup setup = Setup(placeholder, FrameBuffer().GetBackBufferDepth());
+    EXPECT_EQ(0u, FramebufferKeyGLES::Make(setup).colorCount);
+    auto& drawBuffers = CountGLCalls<struct DrawBuffersTag>(Api().glDrawBuffers);
+    TestConsoleCapture console;
+    FrameBuffer().GetFramebuffer(setup);
+    ASSERT_EQ(1u, drawBuffers.Count());
+    EXPECT_EQ(1, std::get<0>(drawBuffers.s_Calls[0]));
+    EXPECT_EQ(std::string(), console.GetText()) << "a depth-only framebuffer is complete";
+    Destroy(placeholder);
+}
+
+TEST_F(FrameBufferGLESTest, AnIncompleteFramebufferIsReported)
+{
+    // A colour surface without storage leaves the framebuffer with no attachment at all.
+    RenderSurfaceGLES* empty = static_cast<RenderSurfaceGLES*>(m_Device->AllocRenderSurface(true));
+    empty->width = empty->height = 4;
+    TestConsoleCapture console;
+    FrameBuffer().GetFramebuffer(Setup(empty));
+    EXPECT_NE(std::string::npos, console.GetText().find("is incomplete")) << console.GetText();
+    m_Device->DeallocRenderSurface(empty);
+}
+
+TEST_F(FrameBufferGLESTest, MipTwoOfATwoMipTextureAttachesLevelOne)
+{
+    RenderSurfaceGLES* color = ColorTexture(2, 2, kSurfaceFlagMipmaps);
+    ASSERT_EQ(2, TextureIdMapGLES::Get(color->textureID.m_ID)->mipCount);
+    GfxRenderTargetSetup setup = Setup(color);
+    setup.mipLevel = 2;
+    auto& attach = CountGLCalls<struct AttachTag>(Api().glFramebufferTexture2D);
+    FrameBuffer().GetFramebuffer(setup);
+    ASSERT_EQ(1u, attach.Count());
+    EXPECT_EQ(1, std::get<4>(attach.s_Calls[0]));
+    Destroy(color);
+}
+
+TEST_F(FrameBufferGLESTest, AFullClearWithDontCareLoadsOnAClearAtLoadDriverClearsOnce)
+{
+    struct Row
+    {
+        bool fullViewport;
+        size_t clears;
+    };
+    for (const Row& row : {Row{true, 1}, Row{false, 2}})
+    {
+        FramebufferSwitchesGLES& switches = FrameBuffer().GetSwitches();
+        switches.clearAtLoad = true;
+        switches.invalidateAtLoad = false;
+        GfxRenderTargetSetup setup = FrameBuffer().GetBackBufferSetup();
+        setup.colorLoadAction[0] = kGfxLoadActionDontCare;
+        setup.depthLoadAction = kGfxLoadActionDontCare;
+        FrameBuffer().SetRenderTargets(setup);
+        if (!row.fullViewport)
+            m_Device->SetViewport(RectInt{0, 0, kSize / 2, kSize});
+        auto& clears = CountGLCalls<struct ClearTag>(Api().glClear);
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0, 0, 1, 1}, 1.0f, 0);
+        EXPECT_EQ(row.clears, clears.Count()) << row.fullViewport;
+    }
+}
+
+TEST_F(FrameBufferGLESTest, BackBufferDepthInvalidationOnFramebufferZeroNamesDepthAndStencilOnly)
+{
+    FrameBufferGLES frameBuffer(Api(), GLObjectPair{0, Api().GetCurrentContext()});
+    frameBuffer.GetSwitches().invalidate = true;
+    frameBuffer.GetSwitches().invalidateBackBufferDepth = true;
+    InvalidateRecorder::Install(Api());
+    frameBuffer.InvalidateBackBufferDepth(true);
+    ASSERT_EQ(1u, InvalidateRecorder::s_Lists.size());
+    EXPECT_EQ((std::vector<GLenum>{GL_DEPTH, GL_STENCIL}), InvalidateRecorder::s_Lists[0]);
+    while (Api().glGetError() != GL_NO_ERROR)
+    {
+    }
+}
+
+TEST_F(FrameBufferGLESTest, DestroyingThePendingTargetWarnsAndTargetsTheBackBuffer)
+{
+    RenderSurfaceGLES* color = ColorTexture(8, 8);
+    m_Device->SetRenderTargets(Setup(color));
+    EXPECT_EQ(color, m_Device->GetActiveRenderColorSurface(0).object);
+    TestConsoleCapture console;
+    Destroy(color);
+    EXPECT_NE(std::string::npos, console.GetText().find("RenderTexture warning: Destroying active render texture. Switching to main context."));
+    EXPECT_EQ(FrameBuffer().GetBackBufferColor(), m_Device->GetActiveRenderColorSurface(0).object);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{1, 1, 1, 1}, 1.0f, 0);
+    ExpectEveryPixel(Read(), {255, 255, 255, 255});
+}
+
+TEST_F(FrameBufferGLESTest, ARenderSurfaceClearedAndCopiedIntoATextureReadsBackFromIt)
+{
+    RenderSurfaceGLES* source = ColorTexture(kSize, kSize);
+    RenderSurfaceGLES* copy = ColorTexture(kSize, kSize);
+    m_Device->SetRenderTargets(Setup(source));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 1, 1}, 1.0f, 0);
+    FrameBuffer().CopyToTexture(copy, RectInt{0, 0, kSize, kSize});
+    m_Device->SetRenderTargets(Setup(copy));
+    ExpectEveryPixel(Read(), {0, 0, 255, 255});
+    Destroy(source);
+    Destroy(copy);
+}
+
+TEST_F(FrameBufferGLESTest, SettingTheCurrentSetupAgainMakesNoGLCall)
+{
+    RenderSurfaceGLES* color = ColorTexture(8, 8);
+    m_Device->SetRenderTargets(Setup(color));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
+    auto& binds = CountGLCalls<struct BindTag>(Api().glBindFramebuffer);
+    auto& viewports = CountGLCalls<struct ViewportTag>(Api().glViewport);
+    auto& generated = CountGLCalls<struct GenTag>(Api().glGenFramebuffers);
+    m_Device->SetRenderTargets(Setup(color));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
+    EXPECT_EQ(0u, binds.Count() + viewports.Count() + generated.Count());
+    Destroy(color);
+}
+
+TEST_F(FrameBufferGLESTest, SurfaceStorageFollowsTheTextureIDAndThePackedDepthStencilCapability)
+{
+    // Texture ID 0: a renderbuffer and no texture record.
+    RenderSurfaceHandle color = m_Device->CreateRenderColorSurface(TextureID(), 8, 8, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0);
+    ASSERT_NE(nullptr, color.object);
+    EXPECT_NE(0u, static_cast<RenderSurfaceGLES*>(color.object)->renderbuffer);
+    EXPECT_EQ(nullptr, TextureIdMapGLES::Get(0));
+    m_Device->DestroyRenderSurface(color);
+
+    // Without packed depth-stencil a stencilled depth surface gets two renderbuffers, deleted together.
+    GraphicsCaps::GLES& gles = GetGraphicsCaps().gles;
+    const bool packed = gles.hasPackedDepthStencil;
+    gles.hasPackedDepthStencil = false;
+    RenderSurfaceHandle depth = m_Device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, 2, 92, 0);
+    gles.hasPackedDepthStencil = packed;
+    ASSERT_NE(nullptr, depth.object);
+    const GLuint depthName = static_cast<RenderSurfaceGLES*>(depth.object)->renderbuffer;
+    const GLuint stencilName = static_cast<RenderSurfaceGLES*>(depth.object)->stencilRenderbuffer;
+    EXPECT_NE(0u, depthName);
+    EXPECT_NE(0u, stencilName);
+    EXPECT_NE(depthName, stencilName);
+    const std::vector<GLuint>& deleted = DeletedNames<struct RenderbufferTag>::Install(Api().glDeleteRenderbuffers);
+    m_Device->DestroyRenderSurface(depth);
+    EXPECT_EQ((std::vector<GLuint>{depthName, stencilName}), deleted);
+}
+
+TEST_F(FrameBufferGLESTest, DestroyingOneOfTwoAliasesKeepsTheTexture)
+{
+    RenderSurfaceGLES* first = ColorTexture(4, 4);
+    RenderSurfaceGLES* second = static_cast<RenderSurfaceGLES*>(m_Device->AllocRenderSurface(true));
+    m_Device->CopyRenderSurfaceDesc(second, first);
+    const TextureID aliasID = m_Device->CreateTextureID();
+    m_Device->AliasRenderSurfaceTexture(second, aliasID);
+    second->textureID = aliasID;
+    const GLuint name = TextureIdMapGLES::Get(first->textureID.m_ID)->name;
+    ASSERT_NE(nullptr, TextureIdMapGLES::Get(aliasID.m_ID));
+    const std::vector<GLuint>& deleted = DeletedNames<struct TextureTag>::Install(Api().glDeleteTextures);
+    Destroy(second);
+    EXPECT_EQ(nullptr, TextureIdMapGLES::Get(aliasID.m_ID));
+    EXPECT_TRUE(deleted.empty());
+    ASSERT_NE(nullptr, TextureIdMapGLES::Get(first->textureID.m_ID));
+    Destroy(first);
+    EXPECT_EQ(std::vector<GLuint>{name}, deleted);
+}
+
+TEST_F(FrameBufferGLESTest, AnExternalETC1SurfaceGetsFormat120)
+{
+    EXPECT_EQ(120u, GraphicsFormatForInternalFormatGLES(Api(), 0x8D64));
+    EXPECT_EQ(kFormatRGBA8_UNorm, GraphicsFormatForInternalFormatGLES(Api(), GL_RGBA8));
+}
+
+TEST_F(FrameBufferGLESTest, ACopiedSurfaceDrawnWithTheBlitterLandsInItsRectangleAndKeepsViewportAndScissor)
+{
+    RenderSurfaceGLES* source = ColorTexture(kSize, kSize);
+    RenderSurfaceGLES* copy = ColorTexture(kSize, kSize);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
+    m_Device->SetRenderTargets(Setup(source));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 1, 1}, 1.0f, 0);
+    FrameBuffer().CopyToTexture(copy, RectInt{0, 0, kSize, kSize});
+    m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+
+    const RectInt viewport{1, 2, 3, 4}, scissor{0, 0, 5, 5};
+    m_Device->SetViewport(viewport);
+    m_Device->SetScissorRect(scissor);
+    BlitterGLES& blitter = FrameBuffer().GetBlitter();
+    ASSERT_TRUE(blitter.Create(*m_Device, 0, false));
+    m_Device->DisableScissor();
+    blitter.DrawRect(*m_Device, kSize, kSize, copy->textureID.m_ID, RectInt{0, 0, kSize, kSize}, RectInt{4, 4, 8, 8});
+    EXPECT_EQ(viewport, m_Device->GetViewport());
+    EXPECT_FALSE(m_Device->IsScissorEnabled());
+    m_Device->SetScissorRect(scissor);
+    blitter.DrawRect(*m_Device, kSize, kSize, copy->textureID.m_ID, RectInt{0, 0, kSize, kSize}, RectInt{0, 0, 1, 1});
+    EXPECT_EQ(viewport, m_Device->GetViewport());
+    EXPECT_TRUE(m_Device->IsScissorEnabled());
+    EXPECT_EQ(scissor, m_Device->GetScissorRect());
+    m_Device->DisableScissor();
+
+    const std::vector<uint8_t> pixels = Read();
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            const bool inside = (x >= 4 && x < 12 && y >= 4 && y < 12) || (x == 0 && y == 0);
+            ASSERT_EQ(inside ? 255 : 0, pixels[(y * kSize + x) * 4 + 2]) << x << "," << y;
+            ASSERT_EQ(255, pixels[(y * kSize + x) * 4 + 3]);
+        }
+    Destroy(source);
+    Destroy(copy);
+}
+
+TEST_F(FrameBufferGLESTest, ABlitterDrawOfAnOutOfRangeTextureIDIsLoggedAndSkipped)
+{
+    BlitterGLES& blitter = FrameBuffer().GetBlitter();
+    ASSERT_TRUE(blitter.Create(*m_Device, 1, false));
+    auto& draws = CountGLCalls<struct DrawElementsTag>(Api().glDrawElements);
+    TestConsoleCapture console;
+    blitter.Draw(*m_Device, 1048576, Vector4f(0, 0, 1, 1));
+    EXPECT_NE(std::string::npos, console.GetText().find("Resource ID out of range in GetResource: 1048576 (max is 1048575)")) << console.GetText();
+    EXPECT_EQ(0u, draws.Count());
+}
+
+TEST_F(FrameBufferGLESTest, ASurfaceUsedByTwoContextsLosesItsFramebuffersHereAtOnceThereAtTheNextActivation)
+{
+    EAGLContext* other = EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(nullptr, other);
+    const auto drainErrors = [this] {
+        while (Api().glGetError() != GL_NO_ERROR)
+        {
+        }
+    };
+    RenderSurfaceGLES* color = ColorTexture(8, 8);
+    m_Device->SetRenderTargets(Setup(color));
+    FrameBufferGLES& here = FrameBuffer();
+    const size_t hereBefore = here.GetCacheSize();
+
+    // The other context knows nothing of this one's objects: its framebuffer for the surface is
+    // incomplete (and reported), which does not matter for its bookkeeping.
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(other));
+    m_Device->ActivateGraphicsContext(reinterpret_cast<uintptr_t>(other));
+    FrameBufferGLES& there = FrameBuffer();
+    ASSERT_NE(&here, &there);
+    {
+        TestConsoleCapture console;
+        m_Device->SetRenderTargets(Setup(color));
+        drainErrors();
+    }
+    const size_t thereWith = there.GetCacheSize();
+    m_Device->SetRenderTargets(there.GetBackBufferSetup());
+
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(GetTestGLContext()));
+    m_Device->ActivateGraphicsContext(kGLESMainContextHandle);
+    EXPECT_EQ(&here, &FrameBuffer());
+    {
+        TestConsoleCapture console;
+        Destroy(color);
+    }
+    EXPECT_EQ(hereBefore - 1, here.GetCacheSize());
+    EXPECT_EQ(thereWith, there.GetCacheSize());
+
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(other));
+    m_Device->ActivateGraphicsContext(reinterpret_cast<uintptr_t>(other));
+    EXPECT_EQ(thereWith - 1, there.GetCacheSize());
+    drainErrors();
+
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(GetTestGLContext()));
+    m_Device->ActivateGraphicsContext(kGLESMainContextHandle);
+    EAGLContext::Release(other);
+}
+
+TEST_F(FrameBufferGLESTest, CopiesIntoATextureTakeTheWayTheSourceAsks)
+{
+    struct Row
+    {
+        const char* name;
+        bool textureSource;
+        int32_t samples;
+        size_t blits, texCopies, renderbuffersMade;
+    };
+    // A texture source is drawn with the blitter; a renderbuffer one copied; a multisampled one
+    // copied at full size is a single resolve into the destination, with no temporary surface.
+    const Row rows[] = {{"texture", true, 1, 0, 0, 0}, {"renderbuffer", false, 1, 0, 1, 0}, {"multisampled", false, 4, 1, 0, 0}};
+    for (const Row& row : rows)
+    {
+        const TextureID id = row.textureSource ? m_Device->CreateTextureID() : TextureID();
+        RenderSurfaceGLES* source = static_cast<RenderSurfaceGLES*>(
+            m_Device->CreateRenderColorSurface(id, kSize, kSize, row.samples, 1, -1, 2, kFormatRGBA8_UNorm, 0).object);
+        RenderSurfaceGLES* copy = ColorTexture(kSize, kSize);
+        ASSERT_NE(nullptr, source);
+        EXPECT_EQ(row.samples, source->samples) << row.name;
+        m_Device->SetRenderTargets(Setup(source));
+        m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+        auto& blits = CountGLCalls<struct CopyBlitTag>(Api().glBlitFramebuffer);
+        auto& texCopies = CountGLCalls<struct CopyTexTag>(Api().glCopyTexSubImage2D);
+        auto& renderbuffers = CountGLCalls<struct CopyRenderbufferTag>(Api().glGenRenderbuffers);
+        FrameBuffer().CopyToTexture(copy, RectInt{0, 0, kSize, kSize});
+        EXPECT_EQ(row.blits, blits.Count()) << row.name;
+        EXPECT_EQ(row.texCopies, texCopies.Count()) << row.name;
+        EXPECT_EQ(row.renderbuffersMade, renderbuffers.Count()) << row.name;
+        m_Device->SetRenderTargets(Setup(copy));
+        ExpectEveryPixel(Read(), {0, 255, 0, 255});
+        m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+        Destroy(source);
+        Destroy(copy);
+    }
+}
+
+TEST_F(FrameBufferGLESTest, ReadingAMultisampledTargetResolvesItIntoATemporarySurface)
+{
+    RenderSurfaceGLES* source =
+        static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderColorSurface(TextureID(), kSize, kSize, 4, 1, -1, 2, kFormatRGBA8_UNorm, 0).object);
+    m_Device->SetRenderTargets(Setup(source));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{1, 0, 1, 1}, 1.0f, 0);
+    auto& renderbuffers = CountGLCalls<struct ReadRenderbufferTag>(Api().glGenRenderbuffers);
+    ExpectEveryPixel(Read(), {255, 0, 255, 255});
+    EXPECT_EQ(1u, renderbuffers.Count());
+    m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+    Destroy(source);
+}
+
+TEST_F(FrameBufferGLESTest, FramesBeginOnTheBackBufferAndDropItsDepthAtTheEnd)
+{
+    RenderSurfaceGLES* color = ColorTexture(8, 8);
+    m_Device->SetRenderTargets(Setup(color));
+    m_Device->BeginFrame();
+    EXPECT_EQ(FrameBuffer().GetBackBufferColor(), m_Device->GetActiveRenderColorSurface(0).object);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
+    FrameBuffer().GetSwitches().invalidate = true;
+    FrameBuffer().GetSwitches().invalidateBackBufferDepth = true;
+    InvalidateRecorder::Install(Api());
+    m_Device->EndFrame();
+    ASSERT_EQ(1u, InvalidateRecorder::s_Lists.size());
+    EXPECT_EQ((std::vector<GLenum>{GL_DEPTH_ATTACHMENT, GL_STENCIL_ATTACHMENT}), InvalidateRecorder::s_Lists[0]);
+    Destroy(color);
+}
+
+TEST_F(FrameBufferGLESTest, AnOpaqueBackBufferGetsAlphaOneAtPresentAndKeepsItsColour)
+{
+    for (const bool opaque : {false, true})
+    {
+        FrameBuffer().GetSwitches().opaqueBackBuffer = opaque;
+        m_Device->Clear(kGfxClearColor, ColorRGBAf{1, 0, 0, 0}, 1.0f, 0);
+        m_Device->PresentFrame();
+        const uint8_t expected[4] = {255, 0, 0, uint8_t(opaque ? 255 : 0)};
+        ExpectEveryPixel(Read(), expected);
+    }
+}
+
+TEST_F(FrameBufferGLESTest, DiscardedContentsAreInvalidatedWhenThePassEnds)
+{
+    RenderSurfaceGLES* color = ColorTexture(8, 8);
+    FrameBuffer().GetSwitches().invalidate = true;
+    m_Device->SetRenderTargets(Setup(color));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
+    RenderSurfaceHandle handle{color};
+    m_Device->DiscardContents(handle);
+    EXPECT_EQ(kGfxLoadActionDontCare, color->loadAction);
+    InvalidateRecorder::Install(Api());
+    m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+    ASSERT_EQ(1u, InvalidateRecorder::s_Lists.size());
+    EXPECT_EQ(std::vector<GLenum>{GL_COLOR_ATTACHMENT0}, InvalidateRecorder::s_Lists[0]);
+    Destroy(color);
+}
+
+TEST_F(FrameBufferGLESTest, AFramebufferTakesTheLabelItsAttachmentsShare)
+{
+    if (!GetGraphicsCaps().gles.hasDebugLabel)
+        GTEST_SKIP() << "no debug labels";
+    struct Row
+    {
+        const char* colorName;
+        const char* depthName;
+        const char* expected;
+    };
+    for (const Row& row : {Row{"Sky", "Sky", "Sky"}, Row{"Sky", "Ground", ""}})
+    {
+        RenderSurfaceGLES* color = ColorTexture(8, 8);
+        RenderSurfaceGLES* depth = static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderDepthSurface(TextureID(), 8, 8, 1, 1, 2, 92, 0).object);
+        m_Device->SetRenderSurfaceName(color, row.colorName);
+        m_Device->SetRenderSurfaceName(depth, row.depthName);
+        const GLObjectPair framebuffer = FrameBuffer().GetFramebuffer(Setup(color, depth));
+        char label[128] = {};
+        GLsizei length = 0;
+        Api().GetObjectLabel(9, framebuffer.name, sizeof(label), &length, label);
+        EXPECT_STREQ(row.expected, label) << row.colorName << " " << row.depthName;
+        Destroy(color);
+        Destroy(depth);
+    }
+}
+
+TEST_F(FrameBufferGLESTest, AnRGBA32ImageIsReadRowByRowAtItsPitchAndOtherFormatsAreRefused)
+{
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 1, 1}, 1.0f, 0);
+    constexpr int32_t kPitch = kSize * 4 + 8;
+    std::vector<uint8_t> rows(size_t(kPitch) * kSize, 0xCD);
+    ImageReference image(kSize, kSize, kPitch, kTexFormatRGBA32, rows.data());
+    ASSERT_TRUE(m_Device->ReadbackImage(0, 0, kSize, kSize, image));
+    for (int32_t y = 0; y < kSize; ++y)
+    {
+        const uint8_t* row = image.GetRowPtr(y);
+        for (int32_t x = 0; x < kSize; ++x)
+            ASSERT_TRUE(row[x * 4] == 0 && row[x * 4 + 2] == 255 && row[x * 4 + 3] == 255) << x << "," << y;
+        EXPECT_EQ(0xCD, row[kSize * 4]) << "the padding of row " << y << " is left alone";
+    }
+    ImageReference alpha(kSize, kSize, kSize, kTexFormatAlpha8, rows.data());
+    EXPECT_FALSE(m_Device->ReadbackImage(0, 0, kSize, kSize, alpha));
+}
+
+TEST_F(FrameBufferGLESTest, GrabbingIntoARenderTextureCopiesTheCurrentTargetButNeverIntoTheBackBuffer)
+{
+    RenderSurfaceGLES* copy = ColorTexture(kSize, kSize);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{1, 1, 0, 1}, 1.0f, 0);
+    auto& copies = CountGLCalls<struct GrabCopyTag>(Api().glCopyTexSubImage2D);
+    m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(), m_Device->GetBackBufferColorSurface(), 0, 0, kSize, kSize);
+    m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(), RenderSurfaceHandle(), 0, 0, kSize, kSize);
+    EXPECT_EQ(0u, copies.Count());
+    m_Device->GrabIntoRenderTexture(RenderSurfaceHandle(), RenderSurfaceHandle{copy}, 0, 0, kSize, kSize);
+    EXPECT_EQ(1u, copies.Count());
+    m_Device->SetRenderTargets(Setup(copy));
+    ExpectEveryPixel(Read(), {255, 255, 0, 255});
+    m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+    Destroy(copy);
+}
+
+TEST_F(FrameBufferGLESTest, AShellTextureIsRegisteredUnderANewIDWithItsSurfacesFormatAndSize)
+{
+    EXPECT_EQ(0u, RegisterExternalSurfaceTexture(*m_Device, nullptr, 0));
+    const uint32_t bare = RegisterExternalSurfaceTexture(*m_Device, nullptr, 77);
+    ASSERT_NE(0u, bare);
+    const GLESTexture* record = TextureIdMapGLES::Get(bare);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(77u, record->name);
+    EXPECT_EQ(int32_t(kFormatRGBA8_UNorm), record->graphicsFormat);
+    EXPECT_EQ(1, record->width);
+    EXPECT_EQ(1, record->height);
+
+    RenderSurfaceGLES* surface = CreatePlaceholderSurfaceGLES(*m_Device, true, 4, 2, false);
+    surface->graphicsFormat = 4;
+    const uint32_t id = RegisterExternalSurfaceTexture(*m_Device, surface, 78);
+    ASSERT_NE(0u, id);
+    EXPECT_NE(bare, id);
+    record = TextureIdMapGLES::Get(id);
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(4, record->graphicsFormat);
+    EXPECT_EQ(4, record->width);
+    EXPECT_EQ(2, record->height);
+    Destroy(surface);
+}

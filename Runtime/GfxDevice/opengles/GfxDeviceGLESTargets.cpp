@@ -1,0 +1,215 @@
+#include <algorithm>
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/TextureFormat.h"
+
+namespace
+{
+RenderSurfaceGLES* AsGLES(RenderSurfaceBase* surface)
+{
+    return static_cast<RenderSurfaceGLES*>(surface);
+}
+
+// The depth format for a request: a depth graphics format as it is, else the engine's depth kinds
+// 16-bit (1), 24-bit with stencil (2) and 32-bit (3), with their fallbacks.
+uint32_t DepthFormatForRequest(uint32_t request)
+{
+    if (IsDepthFormat(request) || IsStencilFormat(request))
+        return request;
+    static const uint32_t kCandidates[4][3] = {{0, 0, 0}, {90, 91, 92}, {92, 94, 91}, {94, 93, 92}};
+    const uint32_t(&candidates)[3] = kCandidates[std::min<uint32_t>(request, 3)];
+    for (uint32_t format : candidates)
+        if (format != 0 && GetGraphicsCaps().IsFormatSupported(format, kFormatUsageRender, 0))
+            return format;
+    return candidates[0];
+}
+
+bool SameSetup(const GfxRenderTargetSetup& a, const GfxRenderTargetSetup& b)
+{
+    if (a.colorCount != b.colorCount || a.depth != b.depth || a.mipLevel != b.mipLevel || a.cubeFace != b.cubeFace || a.depthSlice != b.depthSlice)
+        return false;
+    return std::equal(a.color, a.color + a.colorCount, b.color);
+}
+
+// Asks for the pass to begin at once.
+constexpr uint32_t kSetupFlagBindNow = 0x10;
+}
+
+size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool) const
+{
+    return sizeof(RenderSurfaceGLES);
+}
+
+bool GfxDeviceGLES::CreateColorRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t format)
+{
+    surface->format = format;
+    return CreateRenderSurfaceStorageGLES(*this, *AsGLES(surface), format);
+}
+
+bool GfxDeviceGLES::CreateDepthRenderSurfacePlatform(RenderSurfaceBase* surface, uint32_t depthFormat)
+{
+    const uint32_t format = DepthFormatForRequest(depthFormat);
+    surface->format = format;
+    if (!CreateRenderSurfaceStorageGLES(*this, *AsGLES(surface), format))
+        return false;
+    if ((surface->flags & kSurfaceFlagShadowCompare) != 0 && surface->samples < 2)
+        if (const GLESTexture* texture = TextureIdMapGLES::Get(surface->textureID.m_ID))
+        {
+            m_Api.BindTexture(0, texture->name, texture->target);
+            m_Api.glTexParameteri(texture->target, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+            m_Api.glTexParameteri(texture->target, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        }
+    return true;
+}
+
+void GfxDeviceGLES::DestroyRenderSurfacePlatform(RenderSurfaceBase* surface)
+{
+    RenderSurfaceGLES* gles = AsGLES(surface);
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
+        frameBuffer->DestroySurface(gles, m_ContextMap.get());
+    ReleaseRenderSurfaceStorageGLES(*this, *gles);
+}
+
+void GfxDeviceGLES::AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID source)
+{
+    if (surface != nullptr)
+        AliasRenderSurfaceGLES(*AsGLES(surface), source.m_ID);
+}
+
+void GfxDeviceGLES::SetBackBufferColorDepthSurface(RenderSurfaceBase* color, RenderSurfaceBase* depth)
+{
+    GfxDevice::SetBackBufferColorDepthSurface(color, depth);
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
+        frameBuffer->SetBackBuffer(AsGLES(color), AsGLES(depth));
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetBackBufferColorSurface() const
+{
+    const FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    return frameBuffer != nullptr ? RenderSurfaceHandle{frameBuffer->GetBackBufferColor()} : GfxDevice::GetBackBufferColorSurface();
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetBackBufferDepthSurface() const
+{
+    const FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    return frameBuffer != nullptr ? RenderSurfaceHandle{frameBuffer->GetBackBufferDepth()} : GfxDevice::GetBackBufferDepthSurface();
+}
+
+void GfxDeviceGLES::SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name)
+{
+    if (surface == nullptr || !GetGraphicsCaps().gles.hasDebugLabel || IsPlaceholderSurface(surface))
+        return;
+    const RenderSurfaceGLES* gles = AsGLES(surface);
+    if (surface->textureID.m_ID == 0)
+        m_Api.SetObjectLabel(8, gles->renderbuffer, name);
+    else if (const GLESTexture* texture = TextureIdMapGLES::Get(surface->textureID.m_ID))
+        m_Api.SetObjectLabel(7, texture->name, name);
+}
+
+void GfxDeviceGLES::DiscardContents(RenderSurfaceHandle& handle)
+{
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer(); frameBuffer != nullptr && handle.object != nullptr)
+        frameBuffer->DiscardContents(AsGLES(handle.object));
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderColorSurface(int32_t index) const
+{
+    const FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    if (frameBuffer == nullptr || index < 0 || index >= frameBuffer->GetPendingSetup().colorCount)
+        return RenderSurfaceHandle();
+    return RenderSurfaceHandle{frameBuffer->GetPendingSetup().color[index]};
+}
+
+RenderSurfaceHandle GfxDeviceGLES::GetActiveRenderDepthSurface() const
+{
+    const FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    return frameBuffer != nullptr ? RenderSurfaceHandle{frameBuffer->GetPendingSetup().depth} : RenderSurfaceHandle();
+}
+
+int32_t GfxDeviceGLES::GetActiveRenderTargetCount() const
+{
+    const FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    return frameBuffer != nullptr ? frameBuffer->GetPendingSetup().colorCount : 0;
+}
+
+void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
+{
+    FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    if (frameBuffer == nullptr)
+        return;
+    const bool bindNow = (setup.flags & kSetupFlagBindNow) != 0;
+    if (SameSetup(setup, frameBuffer->GetPendingSetup()) && !bindNow)
+        return;
+    frameBuffer->SetRenderTargets(setup);
+    m_ColorTargetCount = std::max(1, setup.colorCount);
+    if (bindNow)
+        frameBuffer->BeginPendingPass();
+}
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
+        frameBuffer->BeginPendingPass();
+}
+
+void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
+{
+    FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    if (frameBuffer == nullptr || source.object == nullptr || destination.object == nullptr)
+        return;
+    frameBuffer->BeginPendingPass();
+    frameBuffer->ResolveSurface(AsGLES(destination.object), AsGLES(source.object));
+}
+
+bool GfxDeviceGLES::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format)
+{
+    FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    if (frameBuffer == nullptr || destination == nullptr || format != kFormatRGBA8_UNorm || width <= 0 || height <= 0)
+        return false;
+    frameBuffer->BeginPendingPass();
+    frameBuffer->ReadPixels(RectInt{x, y, width, height}, destination, size_t(width) * 4);
+    return true;
+}
+
+bool GfxDeviceGLES::ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination)
+{
+    FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    if (frameBuffer == nullptr || destination.GetImageData() == nullptr || destination.GetFormat() != kTexFormatRGBA32)
+        return false;
+    // Never past the image's rows.
+    width = std::min(width, destination.GetWidth());
+    height = std::min(height, destination.GetHeight());
+    if (width <= 0 || height <= 0 || destination.GetRowBytes() < width * 4)
+        return false;
+    frameBuffer->BeginPendingPass();
+    frameBuffer->ReadPixels(RectInt{x, y, width, height}, destination.GetImageData(), size_t(destination.GetRowBytes()));
+    return true;
+}
+
+void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    if (frameBuffer == nullptr || destination.object == nullptr || destination.object->backBuffer)
+        return;
+    frameBuffer->BeginPendingPass();
+    frameBuffer->CopyToTexture(AsGLES(destination.object), RectInt{x, y, width, height});
+}
+
+void GfxDeviceGLES::DeleteTexture(TextureID texture)
+{
+    GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
+    if (record == nullptr)
+        return;
+    m_Api.UnbindTextureFromAllUnits(record->name);
+    m_Api.DeleteTexture(record->name);
+    TextureIdMapGLES::Free(texture.m_ID);
+}
+
+void GfxDeviceGLES::UnbindSurfaceTexture(const RenderSurfaceGLES& surface)
+{
+    if (const GLESTexture* texture = TextureIdMapGLES::Get(surface.textureID.m_ID))
+        m_Api.UnbindTextureFromAllUnits(texture->name);
+}
