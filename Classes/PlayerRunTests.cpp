@@ -23,6 +23,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
@@ -139,9 +140,14 @@ std::string TakeJournal()
     return TakeLog(ManagedClass(ContentAssembly().c_str(), "PictureBook", "Journal"));
 }
 
+ScriptingClassPtr TestScriptClass(const char* name)
+{
+    return ManagedClass(VZ_MANAGED_DIR "/ScriptingRuntimeTests.dll", "ScriptingTests", name);
+}
+
 ScriptingClassPtr ApplicationCalls()
 {
-    return ManagedClass(VZ_MANAGED_DIR "/ScriptingRuntimeTests.dll", "ScriptingTests", "ApplicationCalls");
+    return TestScriptClass("ApplicationCalls");
 }
 
 int s_PauseCallbacks = 0;
@@ -384,14 +390,28 @@ void TakeApplicationLogAtQuit()
     s_ApplicationLogAtQuit = TakeLog(ApplicationCalls());
 }
 
+// What the life-cycle scripts logged by the time the objects were destroyed.
+std::string s_LifeLogAtModuleCleanup;
+void TakeLifeLogAtModuleCleanup()
+{
+    s_LifeLogAtModuleCleanup = TakeLog(TestScriptClass("LifeLog"));
+}
+
 TEST(PlayerRun, TheCleanupQuitsDestroysEverythingAndStopsTheThreads)
 {
+    // Scriptable objects are in no manager: the clean-up disables them before destroying them.
+    for (int i = 0; i < 2; ++i)
+        ASSERT_NE(nullptr, ScriptingInvocation(ScriptingClassFindMethod(TestScriptClass("LifeAssets"), "ByType", 0)).Invoke(nullptr));
+    TakeLog(TestScriptClass("LifeLog"));
     // The scripts still refuse; the forced quit asks them and goes ahead anyway.
     TakeLog(ApplicationCalls());
     GlobalCallbacks::playerQuitting.Register(&TakeApplicationLogAtQuit);
+    GetModuleRegistry().GetCleanupCallbacks().Register(&TakeLifeLogAtModuleCleanup);
     EXPECT_TRUE(PlayerCleanup(true));
+    GetModuleRegistry().GetCleanupCallbacks().Unregister(&TakeLifeLogAtModuleCleanup);
     GlobalCallbacks::playerQuitting.Unregister(&TakeApplicationLogAtQuit);
     EXPECT_EQ("wantsToQuit;quit;", s_ApplicationLogAtQuit);
+    EXPECT_EQ("Asset OnDisable,Asset OnDisable", s_LifeLogAtModuleCleanup);
     EXPECT_EQ(1, s_PreferenceSyncs);
     dynamic_array<Object*> objects(kMemTempAlloc);
     FindObjectsOfType<Object>(objects);

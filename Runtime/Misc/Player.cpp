@@ -1,5 +1,6 @@
 #include "Runtime/Misc/Player.h"
 #include <time.h>
+#include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -32,6 +33,7 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
@@ -152,14 +154,34 @@ bool IsKeptByHideFlags(const Object& object)
     return (object.GetHideFlags() & Object::kHideFlagsDontUnloadWithScene) != 0;
 }
 
-// Every object in its order: the scene's roots, then the kept roots, then everything but the
-// managers, the managers from the last slot down, then the rest.
+// Script components not in their behaviour manager (scriptable objects, inactive or disabled
+// components) get their managed side's shutdown calls, in execution order, before the objects
+// are destroyed outright.
+void SendShutdownMessagesOfUnregisteredScripts()
+{
+    dynamic_array<InstanceID> ids = LiveInstanceIDs(MonoBehaviour::GetClassTypeStatic());
+    std::stable_sort(ids.begin(), ids.end(), &CompareExecutionOrder);
+    for (InstanceID id : ids)
+    {
+        Object* object = FindRegisteredObject(id);
+        if (object == nullptr || !object->Is<MonoBehaviour>())
+            continue;
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(*object);
+        if (!behaviour.IsRegistered())
+            behaviour.GetScriptReference().WillDestroyInstance(behaviour);
+    }
+}
+
+// Every object in its order: the scene's roots, then the kept roots, the shutdown calls of the
+// script components left, then everything but the managers, the managers from the last slot
+// down, then the rest.
 void CleanupAllObjects()
 {
     DestroyGameObjects([](GameObject& gameObject) {
         return !IsKeptByHideFlags(gameObject) && (gameObject.QueryTransform() == nullptr || HasRootTransform(gameObject));
     });
     DestroyGameObjects(&HasRootTransform);
+    SendShutdownMessagesOfUnregisteredScripts();
     DestroyObjectsOutright([](const Object& object) { return !IsManager(object) && !IsKeptByHideFlags(object); });
     DestroyObjectsOutright([](const Object& object) { return !IsManager(object); });
     PersistentManager* persistent = GetPersistentManager();

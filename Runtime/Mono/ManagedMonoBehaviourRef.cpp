@@ -97,9 +97,8 @@ ScriptingClassPtr ManagedMonoBehaviourRef::GetScriptClassOrWarn(const Object& ho
     return klass;
 }
 
-bool ManagedMonoBehaviourRef::CanAssignScript(const Object& host, InstanceID script) const
+bool ManagedMonoBehaviourRef::CanAssignScript(const Object& host, MonoScript* asset) const
 {
-    MonoScript* asset = script != 0 ? PPtr<MonoScript>(script).Get() : nullptr;
     if (asset == nullptr)
         return true;
     const int32_t kind = KindOfScript(*asset);

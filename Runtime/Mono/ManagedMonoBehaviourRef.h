@@ -20,7 +20,7 @@ public:
     bool WillDestroyInstance(Object& host) override;
     void RebuildInstance(Object& host, ScriptingClassPtr klass, ScriptingObjectPtr existing, MonoScript* script) override;
     ScriptingClassPtr GetScriptClassOrWarn(const Object& host) const override;
-    bool CanAssignScript(const Object& host, InstanceID script) const override;
+    bool CanAssignScript(const Object& host, MonoScript* script) const override;
     bool IsAcceptedKind(const Object& host, int32_t kind) const override;
     void SetScriptCache(MonoScriptCache* cache) override;
 

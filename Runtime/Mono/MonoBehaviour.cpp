@@ -263,8 +263,10 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     PPtr<MonoScript> script(m_ScriptRef.GetScript());
     transfer.Transfer(script, "m_Script");
+    // Resolved among the loaded objects: a script stored after its host is produced but not yet
+    // read, so the host stays unbound here and binds when it is awoken.
     if (TransferStoresReferences(transfer) && TransferFoundLastField(transfer))
-        m_ScriptRef.SetScript(*this, script.GetInstanceID());
+        m_ScriptRef.SetResolvedScript(*this, script.GetInstanceID(), script.GetWhileTransferring(transfer));
     transfer.Transfer(m_Name, "m_Name", kNameMetaFlags);
     transfer.Align();
     TransferManagedFields(transfer);
@@ -492,6 +494,7 @@ void MonoBehaviour::CallAwake()
 
 void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
 {
+    BindReadScript();
     if (m_GameObject != nullptr)
         m_GameObject->UpdateSupportedMessages();
     ScriptingObjectPtr instance = GetInstance();
@@ -535,6 +538,17 @@ void MonoBehaviour::AwakeFromLoad(AwakeFromLoadMode mode)
         }
     }
     Super::AwakeFromLoad(mode);
+}
+
+void MonoBehaviour::BindReadScript()
+{
+    const InstanceID id = m_ScriptRef.GetScript();
+    if (id == kInstanceIDNone || m_ScriptRef.GetScriptCache() != nullptr)
+        return;
+    // Scripts are awoken before their hosts, so a script read after its host has its cache now.
+    MonoScript* script = PPtr<MonoScript>(id).Get();
+    if (script != nullptr && script->GetScriptClass() != nullptr)
+        m_ScriptRef.SetResolvedScript(*this, id, script);
 }
 
 void MonoBehaviour::AddToManagerLists()

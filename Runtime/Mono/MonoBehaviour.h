@@ -131,6 +131,8 @@ private:
     void AddImageFilter();
     void RemoveImageFilter();
     void UnlinkManagerNodes();
+    // A host read before its script takes the script once both are loaded.
+    void BindReadScript();
     void AddToManagerLists();
     bool IsActiveOnGameObject() const { return m_GameObject != nullptr && m_GameObject->IsActive(); }
     // The guards of the per-frame calls and the lazy start: the instance when it is still alive

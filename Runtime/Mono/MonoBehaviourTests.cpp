@@ -1339,4 +1339,31 @@ TEST_F(MonoBehaviourLoading, ALoadingThreadTakesScriptCachesWhileTheMainThreadRe
         EXPECT_EQ(nullptr, manager.FindScriptCache(classes[0])) << "freed with its last holder";
     }
 }
+
+TEST_F(MonoBehaviourLoading, AScriptComponentStoredBeforeItsScriptBindsOnceTheScriptIsRead)
+{
+    // The host is produced and read before its script: unbound until both are loaded, and its
+    // script reference is resolved without reading in the middle of its read.
+    const std::string path = PathOf("level0");
+    WriteFile(path, [](const Producer& produce) {
+        MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(produce(MonoBehaviour::GetClassTypeStatic()));
+        MonoScript& script = NewScript(produce, "LifeScript");
+        behaviour.GetScriptReference().SetScript(behaviour, script.GetInstanceID());
+    });
+
+    ScopedLogCapture log;
+    ASSERT_EQ(0, Manager().LoadFileCompletely(path));
+    MonoBehaviour* host = LoadedHost("level0", 1);
+    const Object* script = FindRegisteredObject(IDOf("level0", 2));
+    ASSERT_NE(nullptr, host);
+    ASSERT_TRUE(script != nullptr && script->Is<MonoScript>());
+    EXPECT_EQ(IDOf("level0", 2), host->GetScriptReference().GetScript());
+    EXPECT_NE(nullptr, host->GetInstance());
+    EXPECT_NE(nullptr, host->GetScriptReference().GetScriptCache());
+    EXPECT_EQ(static_cast<const MonoScript*>(script)->GetScriptCache(), host->GetScriptReference().GetScriptCache());
+    // Unbound while read, the host could not take its stored fields: only that is reported.
+    ASSERT_EQ(1u, log.GetEntries().size());
+    EXPECT_NE(std::string::npos, log.GetEntries()[0].message.find("A scripted object (script unknown or not yet loaded) has a different"))
+        << log.GetEntries()[0].message;
+}
 }

@@ -114,8 +114,32 @@ void SerializableManagedRef::SetScript(Object& host, InstanceID script)
         GetScriptClassOrWarn(host);
         return;
     }
-    m_Script = CanAssignScript(host, script) ? script : 0;
-    MonoScript* resolved = m_Script != 0 ? PPtr<MonoScript>(m_Script).Get() : nullptr;
+    AssignScript(host, script, script != 0 ? PPtr<MonoScript>(script).Get() : nullptr);
+}
+
+void SerializableManagedRef::SetResolvedScript(Object& host, InstanceID script, MonoScript* resolved)
+{
+    if (script == m_Script && m_ScriptCache != nullptr)
+    {
+        GetScriptClassOrWarn(host);
+        return;
+    }
+    // A script produced but not read yet has no cache: the ID is kept and the host binds later.
+    if (resolved != nullptr && resolved->GetScriptCache() == nullptr)
+    {
+        ReleaseInstance(host);
+        m_Script = script;
+        return;
+    }
+    AssignScript(host, script, resolved);
+}
+
+void SerializableManagedRef::AssignScript(Object& host, InstanceID script, MonoScript* resolved)
+{
+    const bool accepted = CanAssignScript(host, resolved);
+    m_Script = accepted ? script : 0;
+    if (m_Script == 0)
+        resolved = nullptr;
     RebuildInstance(host, resolved != nullptr ? resolved->GetScriptClass() : nullptr, nullptr, resolved);
 }
 

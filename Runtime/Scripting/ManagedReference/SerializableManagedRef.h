@@ -37,7 +37,8 @@ public:
     virtual void RebuildInstance(Object& host, ScriptingClassPtr klass, ScriptingObjectPtr existing, MonoScript* script);
     // The script class while playing; null with a warning when there is none. Null outside play.
     virtual ScriptingClassPtr GetScriptClassOrWarn(const Object& host) const = 0;
-    virtual bool CanAssignScript(const Object& host, InstanceID script) const = 0;
+    // Whether the host may take the script (resolved by the caller; null when not loaded).
+    virtual bool CanAssignScript(const Object& host, MonoScript* script) const = 0;
     virtual bool IsAcceptedKind(const Object& host, int32_t kind) const = 0;
     // Stores and retains the cache, releasing the one held before.
     virtual void SetScriptCache(MonoScriptCache* cache);
@@ -46,6 +47,9 @@ public:
     core::string GetKindErrorText() const;
 
     void SetScript(Object& host, InstanceID script);
+    // As SetScript with the script the caller has looked up itself, for a host being read, which
+    // may not dereference. A script not read yet is only recorded: the host stays unbound.
+    void SetResolvedScript(Object& host, InstanceID script, MonoScript* resolved);
     void SetScriptByClass(Object& host, ScriptingClassPtr klass);
     // A host the loader has just produced, whose stored type names this loaded script: the script
     // is recorded and the instance made at once, before the host's own data is read, so that
@@ -72,6 +76,10 @@ protected:
     void BuildInstance(Object& host, ScriptingClassPtr klass, ScriptingObjectPtr existing, MonoScript* script);
 
 private:
+    // Records the script when the host may take it and rebuilds the instance for its class; a
+    // refused or unresolved script leaves the host without an instance.
+    void AssignScript(Object& host, InstanceID script, MonoScript* resolved);
+
     InstanceID m_Script = 0;
     MonoScriptCache* m_ScriptCache = nullptr; // counted
 };
