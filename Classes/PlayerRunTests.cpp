@@ -2,22 +2,33 @@
 // and broken data folders, then the whole start-up, first scene, frames, a scene change, pause,
 // focus, a refused quit and the shutdown, in this order, with a test clock. The tests run in
 // declaration order and share the one engine start of this process.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "Platform/EAGL/EAGL.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
+#include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
+#include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Bootstrap/BundlePath.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceAvailability.h"
+#include "Runtime/GfxDevice/GfxDeviceInitialization.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -243,6 +254,74 @@ TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
     SetPlayerApplicationMethods(&methods);
     static const PlayerPlatformServices services = {&InitScreenManager, &CountedSync};
     SetPlayerPlatformServices(&services);
+}
+
+// The names of this process's threads.
+std::vector<std::string> ThreadNames()
+{
+    std::vector<std::string> names;
+    if (DIR* tasks = opendir("/proc/self/task"))
+    {
+        while (const dirent* task = readdir(tasks))
+        {
+            if (task->d_name[0] == '.')
+                continue;
+            std::ifstream comm(std::string("/proc/self/task/") + task->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            names.push_back(name);
+        }
+        closedir(tasks);
+    }
+    return names;
+}
+
+bool HasRenderThread()
+{
+    const std::vector<std::string> names = ThreadNames();
+    return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.rfind("VuzadGfxDevice", 0) == 0; });
+}
+
+TEST(PlayerRun, GraphicsStartsHeadlessOnTheShellsOpenGLES3InEveryThreadingModeAndShutsDown)
+{
+    struct Row
+    {
+        const char* argument;
+        int32_t mode;
+    };
+    SetVuzadSelectedRenderingAPI(3);
+    InstallShellGraphicsServices();
+    InstallShellContextHooks();
+    for (const Row& row : {Row{"-force-gfx-direct", kGfxThreadingModeDirect},
+                           Row{"-force-gfx-st", kGfxThreadingModeNonThreaded},
+                           Row{"-force-gfx-mt", kGfxThreadingModeThreaded}})
+    {
+        GetBootConfig().Clear();
+        GetBootConfig().InitFromCommandLine(&row.argument, 1);
+        TestConsoleCapture console;
+        ASSERT_NE(nullptr, InitializeGfxDevice()) << row.argument << console.GetText();
+        ASSERT_TRUE(PlayerInitEngineGraphics()) << row.argument << console.GetText();
+        // Each start tells the scripts once.
+        EXPECT_EQ("SubsystemRegistration,AfterAssembliesLoaded", TakeJournal()) << row.argument;
+        EXPECT_EQ(row.mode, GetActiveGfxThreadingMode());
+        EXPECT_EQ(kGfxRendererOpenGLES3x, GetRealGfxDevice()->GetRenderer());
+        EXPECT_NE(std::string::npos, std::string(GetGraphicsCaps().rendererString.c_str()).find("llvmpipe")) << row.argument;
+        // Threaded, only the render thread holds the context.
+        EXPECT_EQ(row.mode == kGfxThreadingModeThreaded, EAGLContext::CurrentContext() == nullptr) << row.argument;
+        EXPECT_EQ(row.mode == kGfxThreadingModeThreaded, HasRenderThread()) << row.argument;
+
+        // The graphics part of the shutdown ends the render thread and both devices.
+        DestroyGfxDevice();
+        EXPECT_FALSE(HasGfxDevice()) << row.argument;
+        EXPECT_EQ(nullptr, GetRealGfxDevice()) << row.argument;
+        EXPECT_FALSE(HasRenderThread()) << row.argument;
+        ClearPlayerLoopGfxHooks();
+        SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
+    }
+    ReleaseMainGraphicsContext();
+    RemoveShellGraphicsServices();
+    SetVuzadSelectedRenderingAPI(0);
+    GetBootConfig().Clear();
 }
 
 TEST(PlayerRun, TheFirstSceneLoadsAsynchronouslyUnderPreloadingAndRenderFrames)

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -130,4 +131,80 @@ TEST_F(ShellContextHooksTest, GraphicsStartsHeadlessOnTheShellsBackBufferInEvery
             ASSERT_TRUE(pixels[i] == 255 && pixels[i + 1] == 0 && pixels[i + 2] == 0 && pixels[i + 3] == 255) << row.argument << " pixel " << i / 4;
         StopGraphics();
     }
+}
+
+namespace
+{
+// Three frames of target switches, full and scissored clears and a grab, each frame read back
+// from both render textures and the back buffer.
+std::vector<uint8_t> RunScriptedTargetFrames(GfxDevice& device)
+{
+    constexpr int32_t kSide = 16;
+    RenderSurfaceHandle target = device.CreateRenderColorSurface(device.CreateTextureID(), kSide, kSide, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0);
+    RenderSurfaceHandle grabbed = device.CreateRenderColorSurface(device.CreateTextureID(), kSide, kSide, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0);
+    std::vector<uint8_t> frames;
+    // Pixels outside a target read undefined: the back buffer is read at its own size.
+    const RenderSurfaceBase* back = GetRealGfxDevice()->GetBackBufferColorSurface().object;
+    const int32_t backWidth = std::min<int32_t>(kSide, back->width), backHeight = std::min<int32_t>(kSide, back->height);
+    const auto readInto = [&](GfxRenderTargetSetup setup, int32_t width, int32_t height) {
+        device.SetRenderTargets(setup);
+        std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4, 0xCD);
+        EXPECT_TRUE(device.ReadPixels(0, 0, width, height, pixels.data(), kFormatRGBA8_UNorm));
+        frames.insert(frames.end(), pixels.begin(), pixels.end());
+    };
+    GfxRenderTargetSetup toTarget;
+    toTarget.colorCount = 1;
+    toTarget.color[0] = target.object;
+    GfxRenderTargetSetup toGrabbed = toTarget;
+    toGrabbed.color[0] = grabbed.object;
+    GfxRenderTargetSetup toBackBuffer;
+    toBackBuffer.colorCount = 1;
+    toBackBuffer.color[0] = device.GetBackBufferColorSurface().object;
+    toBackBuffer.depth = device.GetBackBufferDepthSurface().object;
+    for (int32_t frame = 0; frame < 3; ++frame)
+    {
+        device.BeginFrame();
+        device.SetRenderTargets(toTarget);
+        device.Clear(kGfxClearColor, ColorRGBAf{0.25f * float(frame), 0, 1, 1}, 1.0f, 0);
+        device.SetScissorRect(RectInt{frame, 2, 8, 5});
+        device.Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
+        device.DisableScissor();
+        device.GrabIntoRenderTexture(target, grabbed, 0, 0, kSide, kSide);
+        device.SetRenderTargets(toBackBuffer);
+        device.Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf{1, 0, 0.5f * float(frame), 1}, 1.0f, 0);
+        readInto(toTarget, kSide, kSide);
+        readInto(toGrabbed, kSide, kSide);
+        readInto(toBackBuffer, backWidth, backHeight);
+        device.EndFrame();
+        device.PresentFrame();
+    }
+    device.DestroyRenderSurface(target);
+    device.DestroyRenderSurface(grabbed);
+    return frames;
+}
+}
+
+TEST_F(ShellContextHooksTest, ScriptedFramesReadBackBitIdenticalDirectAndThreaded)
+{
+    GfxDevice* direct = StartGraphics("-force-gfx-direct");
+    ASSERT_NE(nullptr, direct);
+    const std::vector<uint8_t> expected = RunScriptedTargetFrames(*direct);
+    StopGraphics();
+    // The direct frames hold what was drawn: the texture's scissored green over its blue clear.
+    ASSERT_EQ(size_t(3 * 3 * 16 * 16 * 4), expected.size());
+    const auto pixel = [&](int32_t x, int32_t y) {
+        return std::vector<uint8_t>(expected.begin() + (y * 16 + x) * 4, expected.begin() + (y * 16 + x) * 4 + 4);
+    };
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), pixel(0, 0));
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), pixel(3, 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), pixel(15, 15));
+
+    GfxDevice* threaded = StartGraphics("-force-gfx-mt");
+    ASSERT_NE(nullptr, threaded);
+    ASSERT_EQ(kGfxThreadingModeThreaded, GetActiveGfxThreadingMode());
+    const std::vector<uint8_t> actual = RunScriptedTargetFrames(*threaded);
+    StopGraphics();
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(expected[i], actual[i]) << "byte " << i << " (pixel " << i / 4 % 256 << " of read-back " << i / 1024 << ")";
 }

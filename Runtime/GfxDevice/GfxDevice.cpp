@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -328,6 +329,8 @@ void FillSurface(RenderSurfaceBase& surface, TextureID texture, int32_t width, i
     surface.textureID = texture;
     surface.width = uint16_t(width);
     surface.height = uint16_t(height);
+    surface.currentWidth = surface.width;
+    surface.currentHeight = surface.height;
     surface.samples = uint16_t(samples < 1 ? 1 : samples);
     surface.depth = uint16_t(depth < 1 ? 1 : depth);
     surface.dimension = dimension;
@@ -336,6 +339,12 @@ void FillSurface(RenderSurfaceBase& surface, TextureID texture, int32_t width, i
     // Memoryless surfaces keep nothing between passes.
     surface.loadAction = kGfxLoadActionDontCare;
     surface.storeAction = (flags & kSurfaceFlagMemoryless) != 0 ? kGfxStoreActionDontCare : kGfxStoreActionStore;
+    // A mipmapped surface gets the full chain; only 3D surfaces count their depth.
+    if ((flags & kSurfaceFlagMipmaps) != 0)
+    {
+        const int32_t chainDepth = dimension == kSurfaceDimension3D ? int32_t(surface.depth) : 1;
+        surface.mipCount = uint8_t(ComputeMipCount(surface.width, surface.height, chainDepth, kFormatNone));
+    }
 }
 }
 
@@ -348,6 +357,8 @@ RenderSurfaceHandle GfxDevice::CreateRenderColorSurface(TextureID texture, int32
         return handle;
     FillSurface(*surface, texture, width, height, samples, depth, dimension, format, flags);
     surface->mipLimit = mipLimit;
+    if (surface->mipCount > 0 && mipLimit >= 0 && GetGraphicsCaps().hasMipLevelLimit && mipLimit < surface->mipCount)
+        surface->mipCount = uint8_t(mipLimit);
     if (!CreateColorRenderSurfacePlatform(surface, format))
         surface->flags |= kSurfaceFlagPlatformCreationFailed;
     handle.object = surface;
@@ -474,6 +485,21 @@ void GfxDevice::CopyRenderSurfaceDesc(RenderSurfaceBase* destination, const Rend
 }
 
 void GfxDevice::AliasRenderSurfaceTexture(RenderSurfaceBase*, TextureID) {}
+
+RenderSurfaceHandle GfxDevice::AliasRenderSurface(TextureID texture, RenderSurfaceHandle source)
+{
+    RenderSurfaceHandle handle;
+    if (source.object == nullptr)
+        return handle;
+    RenderSurfaceBase* surface = AllocRenderSurface(source.object->colorSurface);
+    if (surface == nullptr)
+        return handle;
+    CopyRenderSurfaceDesc(surface, source.object);
+    surface->textureID = texture;
+    AliasRenderSurfaceTexture(surface, source.object->textureID);
+    handle.object = surface;
+    return handle;
+}
 
 void GfxDevice::SetRenderSurfaceFlags(RenderSurfaceBase*, uint32_t) {}
 

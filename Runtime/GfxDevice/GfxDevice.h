@@ -18,6 +18,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class FrameTimingManager;
 class GfxDevice;
 struct GpuProgramCreateOutput;
 
@@ -557,6 +558,11 @@ public:
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
     const ImmediateModeRecorder& GetImmediateRecorder() const { return *m_Immediate; }
     const StereoExtension& GetStereoExtension() const { return m_Stereo; }
+    // Shader passes test this before binding: when set they pack each stage's parameter values
+    // and hand the device the packed buffers instead of the property sheets.
+    bool TakesPreparedShaderParameters() const { return m_TakesPreparedShaderParameters; }
+    // The device's frame-timing object; null until the backend provides one.
+    FrameTimingManager* GetFrameTimingManager() const { return m_FrameTiming; }
     int32_t GetGlobalStencilRefBits() const { return m_GlobalStencilRefBits; }
     int32_t GetDeviceIntSetting() const { return m_DeviceIntSetting; }
     uintptr_t GetDeviceUserData() const { return m_DeviceUserData; }
@@ -570,12 +576,19 @@ public:
     // The render-pass emulation's frame-buffer-fetch inputs: input attachment k becomes the global
     // texture "_VuzadFBInput" + k, so shaders read it as a texture; inputs past the eighth are dropped.
     void SetFrameBufferInputs(const RenderSurfaceBase* const* inputs, int32_t count);
+    // A new surface of the source's kind that renders into the source's storage under another
+    // texture ID; empty when there is no source or the record cannot be allocated.
+    RenderSurfaceHandle AliasRenderSurface(TextureID texture, RenderSurfaceHandle source);
     // The point of the frame where graphics jobs are synchronised: 0 end of frame, 1 after script
     // update, 2 after script late update, 3 wait for present.
     int32_t GetGraphicsJobsSyncPoint() const { return m_GraphicsJobsSyncPoint; }
     void SetGraphicsJobsSyncPoint(int32_t point) { m_GraphicsJobsSyncPoint = point; }
 
 protected:
+    // Hands the device a frame-timing object made with its memory label; the device owns it and
+    // destroys the previous one.
+    void SetFrameTimingManager(FrameTimingManager* manager);
+    void SetTakesPreparedShaderParameters(bool takes) { m_TakesPreparedShaderParameters = takes; }
     // The threaded client keeps its own copy of the statistics: it takes the render thread's and
     // takes the main thread's waits out of the frame time.
     GfxDeviceStats& MutableFrameStats() { return m_Stats; }
@@ -605,6 +618,8 @@ private:
     GfxBuffer* BuildQuadIndexBuffer(uint32_t quadCount, bool wide);
 
     StereoExtension m_Stereo;
+    FrameTimingManager* m_FrameTiming = nullptr;
+    bool m_TakesPreparedShaderParameters = false;
     MemLabelId m_Label;
     GfxDeviceStats m_Stats;
     GfxDeviceStats m_SavedStats;

@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Profiler/TimeHelper.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -170,6 +171,15 @@ GfxDevice::~GfxDevice()
         UnlinkBuffer(m_BufferListHead.m_ListNext);
     DeleteObjectWithLabel(m_Immediate, m_Label);
     m_Immediate = nullptr;
+    SetFrameTimingManager(nullptr);
+}
+
+void GfxDevice::SetFrameTimingManager(FrameTimingManager* manager)
+{
+    if (manager == m_FrameTiming)
+        return;
+    DeleteObjectWithLabel(m_FrameTiming, m_Label);
+    m_FrameTiming = manager;
 }
 
 void GfxDevice::ReleaseDefaultBuffers()

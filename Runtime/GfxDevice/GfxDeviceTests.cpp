@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
@@ -782,6 +783,124 @@ TEST_F(GfxDeviceTest, RenderSurfacesAreMadeThroughThePlatformHooks)
     m_Device.SetBackBufferColorDepthSurface(nullptr, nullptr);
     m_Device.DestroyRenderSurface(back);
     EXPECT_TRUE(back.IsValid());
+}
+
+TEST_F(GfxDeviceTest, RenderSurfacesStartAtTheirFullSizeAndCountTheirMips)
+{
+    struct Case
+    {
+        bool color;
+        int32_t width, height, depth, dimension, mipLimit;
+        bool capsLimitMips;
+        uint32_t flags;
+        int expectedMips;
+    };
+    const Case cases[] = {
+        {true, 256, 64, 1, 2, -1, true, 0, 0},                                     // no mipmaps asked for
+        {true, 256, 64, 1, 2, -1, true, kSurfaceFlagMipmaps, 9},                   // full chain from the larger side
+        {true, 256, 64, 1, 2, 3, true, kSurfaceFlagMipmaps, 3},                    // limited
+        {true, 256, 64, 1, 2, 0, true, kSurfaceFlagMipmaps, 0},                    // a limit of 0 counts too
+        {true, 256, 64, 1, 2, 3, false, kSurfaceFlagMipmaps, 9},                   // caps cannot limit
+        {true, 256, 64, 1, 2, 20, true, kSurfaceFlagMipmaps, 9},                   // a limit past the chain
+        {true, 16, 16, 64, kSurfaceDimension3D, -1, true, kSurfaceFlagMipmaps, 7}, // volume: depth counts
+        {true, 16, 16, 64, 5, -1, true, kSurfaceFlagMipmaps, 5},                   // array slices do not
+        {false, 256, 64, 1, 2, -1, true, kSurfaceFlagMipmaps, 9},                  // depth surfaces keep the full chain
+    };
+    for (const Case& c : cases)
+    {
+        GetGraphicsCaps().hasMipLevelLimit = c.capsLimitMips;
+        RenderSurfaceHandle surface =
+            c.color ? m_Device.CreateRenderColorSurface(TextureID(40), c.width, c.height, 1, c.depth, c.mipLimit, c.dimension, 8, c.flags)
+                    : m_Device.CreateRenderDepthSurface(TextureID(40), c.width, c.height, 1, c.depth, c.dimension, 3, c.flags);
+        ASSERT_TRUE(surface.IsValid());
+        EXPECT_EQ(c.expectedMips, surface.object->mipCount) << c.width << "x" << c.height << "x" << c.depth << " limit " << c.mipLimit;
+        EXPECT_EQ(c.width, surface.object->currentWidth);
+        EXPECT_EQ(c.height, surface.object->currentHeight);
+        EXPECT_EQ(kGfxLoadActionDontCare, surface.object->loadAction);
+        m_Device.DestroyRenderSurface(surface);
+    }
+}
+
+namespace
+{
+class AliasingGfxDevice : public ObservingGfxDevice
+{
+public:
+    void AliasRenderSurfaceTexture(RenderSurfaceBase* surface, TextureID source) override
+    {
+        Log("AliasRenderSurfaceTexture", surface->textureID.m_ID, source.m_ID, surface->width);
+    }
+};
+}
+
+TEST_F(GfxDeviceTest, AnAliasCopiesTheSourceUnderANewTextureID)
+{
+    AliasingGfxDevice device;
+    const RenderSurfaceHandle none = device.AliasRenderSurface(TextureID(51), RenderSurfaceHandle());
+    EXPECT_FALSE(none.IsValid());
+
+    for (bool color : {true, false})
+    {
+        RenderSurfaceHandle source = color ? device.CreateRenderColorSurfaceSimple(TextureID(50), 64, 32, 4, 1, 2, 8, kSurfaceFlagMipmaps)
+                                           : device.CreateRenderDepthSurface(TextureID(50), 64, 32, 4, 1, 2, 3, 0);
+        // The backend's bytes past the common head are copied as well.
+        std::memset(static_cast<void*>(source.object + 1), 0x5a, device.GetRenderSurfaceRecordSize(color) - sizeof(RenderSurfaceBase));
+        device.m_Calls.clear();
+        RenderSurfaceHandle alias = device.AliasRenderSurface(TextureID(51), source);
+        ASSERT_TRUE(alias.IsValid());
+        EXPECT_NE(source.object, alias.object);
+        EXPECT_EQ(Calls({"AliasRenderSurfaceTexture(51, 50, 64)"}), device.m_Calls);
+        EXPECT_EQ(51u, alias.object->textureID.m_ID);
+        EXPECT_EQ(50u, source.object->textureID.m_ID);
+        EXPECT_EQ(color, alias.object->colorSurface);
+        EXPECT_EQ(source.object->samples, alias.object->samples);
+        EXPECT_EQ(source.object->mipCount, alias.object->mipCount);
+        EXPECT_EQ(source.object->flags, alias.object->flags);
+        const size_t tail = device.GetRenderSurfaceRecordSize(color) - sizeof(RenderSurfaceBase);
+        EXPECT_EQ(0, std::memcmp(source.object + 1, alias.object + 1, tail));
+        device.DestroyRenderSurface(alias);
+        device.DestroyRenderSurface(source);
+    }
+}
+
+namespace
+{
+class CountedFrameTiming : public FrameTimingManager
+{
+public:
+    explicit CountedFrameTiming(int& destroyed)
+        : m_Destroyed(destroyed)
+    {
+    }
+    ~CountedFrameTiming() override { ++m_Destroyed; }
+
+private:
+    int& m_Destroyed;
+};
+
+class FrameTimingGfxDevice : public RecordingGfxDevice
+{
+public:
+    using GfxDevice::SetFrameTimingManager;
+};
+}
+
+TEST(GfxDeviceFrameTiming, TheDeviceOwnsItsFrameTimingObject)
+{
+    int destroyed = 0;
+    {
+        FrameTimingGfxDevice device;
+        EXPECT_EQ(nullptr, device.GetFrameTimingManager());
+        FrameTimingManager* first = VZ_NEW(CountedFrameTiming, device.GetMemoryLabel())(destroyed);
+        device.SetFrameTimingManager(first);
+        device.SetFrameTimingManager(first); // handing over the same object keeps it
+        EXPECT_EQ(first, device.GetFrameTimingManager());
+        EXPECT_EQ(0, destroyed);
+        device.SetFrameTimingManager(VZ_NEW(CountedFrameTiming, device.GetMemoryLabel())(destroyed));
+        EXPECT_EQ(1, destroyed);
+        EXPECT_NE(nullptr, device.GetFrameTimingManager());
+    }
+    EXPECT_EQ(2, destroyed);
 }
 
 TEST_F(GfxDeviceTest, SharedMeshDataIsReleasedByReference)

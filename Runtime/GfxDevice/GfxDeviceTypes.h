@@ -184,14 +184,22 @@ private:
     uint32_t m_StreamMask;
 };
 
+// The texture dimension of a volume surface, whose depth is part of its mip chain.
+constexpr int32_t kSurfaceDimension3D = 3;
+
 // The common head of a backend render surface.
 struct RenderSurfaceBase
 {
     TextureID textureID;
     uint16_t width = 0;
     uint16_t height = 0;
+    // The size rendered at: width and height until dynamic resolution scales the surface.
+    uint16_t currentWidth = 0;
+    uint16_t currentHeight = 0;
     uint16_t samples = 1;
     uint16_t depth = 1;
+    // Levels of a mipmapped surface's chain (0 for a surface without mipmaps).
+    uint8_t mipCount = 0;
     int32_t dimension = 0;
     int32_t mipLimit = -1;
     uint32_t format = 0;

@@ -21,14 +21,13 @@ enum GfxStoreAction : uint8_t
     kGfxStoreActionDontCare = 3,
 };
 
-// Render-surface creation flags read here.
-enum GfxSurfaceFlags : uint32_t
-{
-    // The backend could not make the surface: it is kept without GPU storage.
-    kSurfaceFlagPlatformCreationFailed = 1u << 6,
-    kSurfaceFlagMemoryless = 1u << 13,
-    kSurfaceFlagFlipped = 1u << 15,
-};
+// Render-surface creation flags read here (plain constants, so backends may combine them with
+// their own flag enums).
+constexpr uint32_t kSurfaceFlagMipmaps = 1u << 1;
+// The backend could not make the surface: it is kept without GPU storage.
+constexpr uint32_t kSurfaceFlagPlatformCreationFailed = 1u << 6;
+constexpr uint32_t kSurfaceFlagMemoryless = 1u << 13;
+constexpr uint32_t kSurfaceFlagFlipped = 1u << 15;
 
 // For backends whose window origin is at the top: flips a rectangle's rows on a back-buffer or
 // flipped surface (clamped to the surface); other surfaces, and none, keep it.

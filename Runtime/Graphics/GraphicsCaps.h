@@ -53,6 +53,8 @@ struct GraphicsCaps
     bool hasSeparateMRTBlend = false;
     bool has32BitIndexBuffer = true;
     bool hasTimerQuery = false;
+    // Render surfaces may carry a mip chain shorter than the full one.
+    bool hasMipLevelLimit = false;
     uint32_t formatCaps[kGraphicsFormatCount];
     int32_t defaultFormats[kDefaultFormatKindCount] = {0, 0, 0, 0, 0};
     // The LDR colour format for gamma and for linear colour space.

@@ -1,4 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
 #include "Runtime/GfxDevice/opengles/PlatformGLES.h"
@@ -27,6 +28,8 @@ GfxDeviceGLES::GfxDeviceGLES()
     : m_VertexDeclarations(GetActiveGfxThreadingMode())
 {
     m_DeviceState.api = &m_Api;
+    // This backend records no frame timings: the interface's answers are all it gives.
+    SetFrameTimingManager(VZ_NEW(FrameTimingManager, GetMemoryLabel())());
 }
 
 bool GfxDeviceGLES::Init(int32_t level)
@@ -79,6 +82,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     SetDepthState(m_DeviceState.defaultDepthState);
     SetBlendState(m_DeviceState.defaultBlendState);
 
+    SetTakesPreparedShaderParameters(true);
     m_State.depthBias = 0.0f;
     m_State.slopeDepthBias = 0.0f;
     m_State.invertCulling = false;
@@ -105,6 +109,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     m_ConstantBuffers.Clear();
     DataBuffersGLES::Destroy();
     m_VertexDeclarations.DestroyAll();
+    SetFrameTimingManager(nullptr);
     if (started)
         m_DeviceState.DeleteSamplers();
     m_ContextMap.reset();

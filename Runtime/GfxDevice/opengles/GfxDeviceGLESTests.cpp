@@ -2,8 +2,13 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <thread>
+#include <utility>
+#include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -130,6 +135,41 @@ TEST_F(GfxDeviceGLESTest, ReleasingOwnershipFlushesAndLetsAnotherThreadTakeTheCo
     EXPECT_TRUE(refusedHere);
     m_Device->AcquireThreadOwnership();
     EXPECT_EQ(GetTestGLContext(), EAGLContext::CurrentContext());
+}
+
+TEST_F(GfxDeviceGLESTest, ASurfaceTextureGetsTheMipCountTheDeviceLayerCounted)
+{
+    bool& limitMips = GetGraphicsCaps().hasMipLevelLimit;
+    const bool saved = limitMips;
+    limitMips = true;
+    const std::pair<int32_t, int32_t> rows[] = {{-1, 7}, {3, 3}, {0, 1}};
+    for (auto [mipLimit, levels] : rows)
+    {
+        const TextureID id = m_Device->CreateTextureID();
+        RenderSurfaceHandle surface = m_Device->CreateRenderColorSurface(id, 64, 64, 1, 1, mipLimit, 2, kFormatRGBA8_UNorm, kSurfaceFlagMipmaps);
+        ASSERT_TRUE(surface.IsValid());
+        ASSERT_NE(nullptr, TextureIdMapGLES::Get(id.m_ID));
+        EXPECT_EQ(levels, TextureIdMapGLES::Get(id.m_ID)->mipCount) << "limit " << mipLimit;
+        m_Device->DestroyRenderSurface(surface);
+        m_Device->FreeTextureID(id);
+    }
+    limitMips = saved;
+}
+
+TEST_F(GfxDeviceGLESTest, ShaderPassesHandTheStartedDevicePackedParameters)
+{
+    EXPECT_TRUE(m_Device->TakesPreparedShaderParameters());
+}
+
+TEST_F(GfxDeviceGLESTest, TheDeviceHasAFrameTimingObjectThatRecordsNothing)
+{
+    FrameTimingManager* timing = m_Device->GetFrameTimingManager();
+    ASSERT_NE(nullptr, timing);
+    timing->Capture();
+    EXPECT_EQ(0u, timing->GetCapturedCount());
+    EXPECT_EQ(0.0f, timing->GetDisplayRefreshRate());
+    EXPECT_EQ(0u, timing->GetGpuTimerRate());
+    EXPECT_EQ(0u, timing->GetCpuTimerRate());
 }
 
 TEST_F(GfxDeviceGLESTest, AfterPluginRenderingEveryStateIsIssuedAgain)

@@ -36,18 +36,10 @@ GLESTexture* SurfaceTextureRecord(ApiGLES& api, const RenderSurfaceGLES& surface
 
 int32_t MipCountFor(const RenderSurfaceGLES& surface)
 {
+    // The device layer counted the chain at creation, limited where the caps allow it.
     if ((surface.flags & kSurfaceFlagMipmaps) == 0)
         return 1;
-    int32_t size = std::max<int32_t>(surface.width, surface.height);
-    if (surface.dimension == 3)
-        size = std::max<int32_t>(size, surface.depth);
-    int32_t count = 1;
-    while (size > 1)
-    {
-        size >>= 1;
-        ++count;
-    }
-    return count;
+    return std::max<int32_t>(surface.mipCount, 1);
 }
 
 }

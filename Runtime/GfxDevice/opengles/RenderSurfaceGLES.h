@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
 // Surface flags read by the OpenGL ES device.
 enum RenderSurfaceFlagsGLES : uint32_t
 {
-    kSurfaceFlagMipmaps = 0x2,
     kSurfaceFlagAutoMipsGLES = 0x80, // together with kSurfaceFlagMipmaps: mips regenerated after a pass
     kSurfaceFlagShadowCompare = 0x8,
     kSurfaceFlagPlaceholder = 0x40,

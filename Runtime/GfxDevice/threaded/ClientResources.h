@@ -40,7 +40,8 @@ struct ClientRenderSurface : RenderSurfaceBase
     int32_t kind = 0;
     int32_t loadStoreState = kClientSurfaceNothingPending;
 };
-static_assert(sizeof(ClientRenderSurface) == 56, "client surfaces are 56 bytes");
+// The shared head, then the real pointer and two state words.
+static_assert(sizeof(ClientRenderSurface) == sizeof(RenderSurfaceBase) + 16, "client surfaces add 16 bytes to the shared head");
 
 // What BeginBufferWrite staged for a buffer: memory (or kDirect when the device mapped the buffer
 // itself), the offset and the size.
@@ -74,9 +75,10 @@ inline RenderSurfaceBase* RealSurfaceOf(const RenderSurfaceBase* surface)
     return surface != nullptr ? static_cast<const ClientRenderSurface*>(surface)->real : nullptr;
 }
 
-// The real targets of a client target setup: a null handle, or one whose real surface does not
-// exist, becomes the given real back buffer; every real colour target resolves into the real
-// surface of its handle's resolve target.
+// The real targets of a client target setup: a null colour handle, or a handle whose real surface
+// does not exist, becomes the given real back buffer; every real colour target resolves into the
+// real surface of its handle's resolve target. A null depth stays null, as direct rendering gets
+// it: the back buffer's depth would limit a texture's pass to the back buffer's size.
 inline GfxRenderTargetSetup ToRealRenderTargets(const GfxRenderTargetSetup& setup, RenderSurfaceBase* backColor, RenderSurfaceBase* backDepth)
 {
     GfxRenderTargetSetup real = setup;
@@ -89,8 +91,8 @@ inline GfxRenderTargetSetup ToRealRenderTargets(const GfxRenderTargetSetup& setu
             surface->resolveTarget = RealSurfaceOf(setup.color[i]->resolveTarget);
         real.color[i] = surface;
     }
-    real.depth = RealSurfaceOf(setup.depth);
-    if (real.depth == nullptr)
+    real.depth = setup.depth != nullptr ? RealSurfaceOf(setup.depth) : nullptr;
+    if (setup.depth != nullptr && real.depth == nullptr)
         real.depth = backDepth;
     return real;
 }

@@ -222,7 +222,7 @@ bool GfxDeviceClient::BeginRecording()
     return true;
 }
 
-bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList)
+bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* params)
 {
     GfxRecordingContext& context = *m_CurrentContext;
     m_Writer.Write(kGfxCmd_EndOfList, {});
@@ -234,6 +234,7 @@ bool GfxDeviceClient::EndRecording(ThreadedDisplayList** outList)
     --m_RecordingDepth;
     m_Recording = m_RecordingDepth > 0 || m_Threaded;
     SelectContext(0);
+    list->Call(*this, params);
     if (touched)
     {
         list->Release();
@@ -1152,7 +1153,7 @@ void GfxDeviceClient::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
         Record(kGfxCmd_SetRenderTargetsImpl, {&setup});
         return;
     }
-    m_RealDevice->SetRenderTargetsImpl(ToRealRenderTargets(setup, m_BackBufferColor->real, m_BackBufferDepth->real));
+    m_RealDevice->SetRenderTargets(ToRealRenderTargets(setup, m_BackBufferColor->real, m_BackBufferDepth->real));
 }
 
 // Textures.

@@ -58,10 +58,11 @@ public:
     void InstallDoubleCacheFences();
     void RemoveDoubleCacheFences();
 
-    // Display lists: commands between the two go to a growable stream. A list whose commands
-    // touched resources is refused (false, null list).
+    // Display lists: commands between the two go to a growable stream. EndRecording plays the
+    // new list once with the given sheet; a list whose commands touched resources is then
+    // refused (false, null list).
     bool BeginRecording();
-    bool EndRecording(ThreadedDisplayList** outList);
+    bool EndRecording(ThreadedDisplayList** outList, const ShaderPropertySheet* params);
     void SetStageInfo(const uint8_t* stages);
     // The context commands are recorded into now (a display list's while one is recorded).
     GfxRecordingContext& GetRecordingContext() { return *m_CurrentContext; }

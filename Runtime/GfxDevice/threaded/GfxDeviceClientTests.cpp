@@ -158,6 +158,8 @@ protected:
             m_ExternalWorker = std::make_unique<GfxDeviceWorker>(nullptr);
         m_Client.reset(
             new GfxDeviceClient(kMemGfxDevice, externalWorker ? GfxDeviceClient::kFlagExternalWorker : 0, streamSize, m_ExternalWorker.get()));
+        // As at start-up: the worker replays on the same real device.
+        m_Client->GetWorker()->SetRealDevice(&m_Real);
         m_Client->AttachRealDevice(&m_Real);
         return m_Client.get();
     }
@@ -229,22 +231,24 @@ TEST_F(GfxDeviceClientTest, ModeOneFencesAreZeroAndWaitForNothing)
     EXPECT_TRUE(log.GetEntries().empty());
 }
 
-TEST_F(GfxDeviceClientTest, ModeOneRecordsDisplayListsIntoTheGrowableStream)
+TEST_F(GfxDeviceClientTest, ModeOneRecordsDisplayListsIntoTheGrowableStreamAndPlaysThemOnceAtTheEnd)
 {
     GfxDeviceClient& client = *MakeClient(kGfxThreadingModeNonThreaded, false);
     ASSERT_TRUE(client.BeginRecording());
     client.SetViewport(RectInt{0, 0, 8, 8});
     client.DisableScissor();
-    ThreadedDisplayList* list = nullptr;
-    ASSERT_TRUE(client.EndRecording(&list));
-    ASSERT_NE(nullptr, list);
+    // Recorded, not yet played.
     EXPECT_TRUE(m_Real.m_Calls.empty());
+    ThreadedDisplayList* list = nullptr;
+    ASSERT_TRUE(client.EndRecording(&list, nullptr));
+    ASSERT_NE(nullptr, list);
     EXPECT_EQ((std::vector<uint32_t>{kGfxCmd_SetViewport, kGfxCmd_DisableScissor, kGfxCmd_EndOfList}),
               Ids(Decode(list->GetBytes().data(), uint32_t(list->GetBytes().size()))));
+    EXPECT_EQ((std::vector<std::string>{"SetViewport(0, 0, 8, 8)", "DisableScissor()"}), m_Real.m_Calls);
     list->Release();
     // Recording is over: calls reach the device again.
     client.DisableScissor();
-    EXPECT_EQ(std::vector<std::string>{"DisableScissor()"}, m_Real.m_Calls);
+    EXPECT_EQ((std::vector<std::string>{"SetViewport(0, 0, 8, 8)", "DisableScissor()", "DisableScissor()"}), m_Real.m_Calls);
 }
 
 TEST_F(GfxDeviceClientTest, DisplayListThatUploadsATextureIsRefused)
@@ -254,9 +258,10 @@ TEST_F(GfxDeviceClientTest, DisplayListThatUploadsATextureIsRefused)
     client.BeginRecording();
     client.UploadTexture2D(TextureID(3), 2, pixels, sizeof(pixels), 1, 1, 4, 1, 0);
     ThreadedDisplayList* list = reinterpret_cast<ThreadedDisplayList*>(uintptr_t(1));
-    EXPECT_FALSE(client.EndRecording(&list));
+    EXPECT_FALSE(client.EndRecording(&list, nullptr));
     EXPECT_EQ(nullptr, list);
-    EXPECT_TRUE(m_Real.m_Calls.empty());
+    // The refused list was still played once: the upload is not lost.
+    EXPECT_EQ(std::vector<std::string>{"UploadTexture2D(3, 4, 1, 1, 4, 1)"}, m_Real.m_Calls);
 }
 
 TEST_F(GfxDeviceClientTest, SettersPublishNothingUntilASubmittingCommand)

@@ -39,6 +39,9 @@ GfxDeviceWorker::GfxDeviceWorker(ThreadedStreamBuffer* stream)
 GfxDeviceWorker::~GfxDeviceWorker()
 {
     StopThread();
+    // The worker's real device goes with it: shutting down the client ends both devices.
+    if (GetRealDevice() != nullptr && GetRealDevice() == GetRealGfxDevice())
+        DestroyRealGfxDevice();
 }
 
 // The render thread.

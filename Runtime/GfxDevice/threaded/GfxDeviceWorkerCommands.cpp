@@ -343,7 +343,7 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         }
         case kGfxCmd_GrabIntoRenderTexture: device.GrabIntoRenderTexture(RealHandle(c, 0), RealHandle(c, 1), c.I(2), c.I(3), c.I(4), c.I(5)); break;
         case kGfxCmd_SetRenderTargetsImpl:
-            device.SetRenderTargetsImpl(ToRealRenderTargets(
+            device.SetRenderTargets(ToRealRenderTargets(
                 c.Copy<GfxRenderTargetSetup>(0), device.GetBackBufferColorSurface().object, device.GetBackBufferDepthSurface().object));
             break;
         case kGfxCmd_SetBackBufferColorDepthSurface:

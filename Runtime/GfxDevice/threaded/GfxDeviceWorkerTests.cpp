@@ -133,7 +133,7 @@ protected:
     {
         if (m_Client != nullptr)
         {
-            m_Client->StopWorkerAndTakeDevice();
+            Stop();
             m_Client->Destroy();
         }
         SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
@@ -151,7 +151,13 @@ protected:
         return *m_Client;
     }
     // Ends the render thread: every command written before has run afterwards.
-    void Stop() { m_Client->StopWorkerAndTakeDevice(); }
+    // The device is the fixture's own: it is not left as the process's real device, which the
+    // worker would destroy with itself.
+    void Stop()
+    {
+        m_Client->StopWorkerAndTakeDevice();
+        SetRealGfxDevice(nullptr);
+    }
 
     WorkerTestDevice m_Device;
     GfxDeviceClient* m_Client = nullptr;
@@ -299,21 +305,25 @@ TEST_F(GfxDeviceWorkerTest, BufferRangesArriveWithTheirBytes)
     m_Device.DeleteBuffer(buffer);
 }
 
-TEST_F(GfxDeviceWorkerTest, NullTargetsBecomeTheRealBackBuffer)
+TEST_F(GfxDeviceWorkerTest, NullColourAndMissingRealSurfacesBecomeTheRealBackBufferANullDepthStaysNull)
 {
-    ClientRenderSurface target;
+    ClientRenderSurface target, depthWithoutReal;
     RenderSurfaceBase realTarget;
+    realTarget.colorSurface = target.colorSurface = true;
     target.real = &realTarget;
     GfxRenderTargetSetup setup;
     setup.colorCount = 1;
-    m_Writer.Write(kGfxCmd_SetRenderTargetsImpl, {&setup});
     setup.color[0] = &target;
     m_Writer.Write(kGfxCmd_SetRenderTargetsImpl, {&setup});
     RunAll();
     EXPECT_EQ(&realTarget, m_Device.m_TargetColor);
-    EXPECT_EQ(m_Device.GetBackBufferDepthSurface().object, m_Device.m_TargetDepth);
+    // As direct rendering gets it: no depth, not the back buffer's.
+    EXPECT_EQ(nullptr, m_Device.m_TargetDepth);
+    setup.depth = &depthWithoutReal;
     m_Writer.Write(kGfxCmd_SetRenderTargetsImpl, {&setup});
-    setup.color[0] = nullptr;
+    RunAll();
+    EXPECT_EQ(m_Device.GetBackBufferDepthSurface().object, m_Device.m_TargetDepth);
+    target.real = nullptr;
     m_Writer.Write(kGfxCmd_SetRenderTargetsImpl, {&setup});
     RunAll();
     EXPECT_EQ(m_Device.GetBackBufferColorSurface().object, m_Device.m_TargetColor);
@@ -334,6 +344,39 @@ TEST_F(GfxDeviceWorkerTest, AsyncReadbackUpdateSignalsOnlyAWaitingClient)
     EXPECT_TRUE(m_Worker.WaitForSignal(0));
     EXPECT_FALSE(m_Worker.WaitForSignal(0));
     EXPECT_EQ(5, client.m_CompletedID.load());
+}
+
+namespace
+{
+// Counts its destructions.
+class CountedWorkerDevice : public WorkerTestDevice
+{
+public:
+    static inline int s_Destroyed = 0;
+    ~CountedWorkerDevice() override { ++s_Destroyed; }
+};
+}
+
+TEST(GfxDeviceWorkerLifetime, AWorkerDestroysTheProcessRealDeviceItRunsButNoOther)
+{
+    CountedWorkerDevice::s_Destroyed = 0;
+    GfxDevice* real = VZ_NEW(CountedWorkerDevice, kMemGfxDevice)();
+    SetRealGfxDevice(real);
+    {
+        // Another device is not the worker's to destroy.
+        CountedWorkerDevice other;
+        GfxDeviceWorker worker(nullptr);
+        worker.SetRealDevice(&other);
+    }
+    EXPECT_EQ(1, CountedWorkerDevice::s_Destroyed);
+    EXPECT_EQ(real, GetRealGfxDevice());
+    {
+        GfxDeviceWorker worker(nullptr);
+        worker.SetRealDevice(real);
+    }
+    EXPECT_EQ(2, CountedWorkerDevice::s_Destroyed);
+    EXPECT_EQ(nullptr, GetRealGfxDevice());
+    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
 }
 
 TEST_F(GfxDeviceWorkerTest, SharedObjectGoesWithItsLastReference)
@@ -406,14 +449,16 @@ TEST_F(ThreadedClientTest, DisplayListReplaysInsideTheMainStreamAndReturns)
         client.SetViewport(RectInt{0, 0, 8, 8});
         client.DisableScissor();
         ThreadedDisplayList* list = nullptr;
-        ASSERT_TRUE(client.EndRecording(&list));
+        ASSERT_TRUE(client.EndRecording(&list, nullptr));
         client.SetWireframe(true);
         list->Call(client, nullptr);
         list->Call(client, nullptr);
         list->Release(); // a threaded call holds its own reference
         client.SetWireframe(false);
         Stop();
-        EXPECT_EQ((std::vector<std::string>{"SetWireframe(true)",
+        EXPECT_EQ((std::vector<std::string>{"SetViewport(0, 0, 8, 8)",
+                                            "DisableScissor()",
+                                            "SetWireframe(true)",
                                             "SetViewport(0, 0, 8, 8)",
                                             "DisableScissor()",
                                             "SetViewport(0, 0, 8, 8)",
@@ -436,7 +481,7 @@ TEST_F(ThreadedClientTest, ListWithoutPatchesWritesOnlyTheCallAndItsAddress)
     m_Client->BeginRecording();
     m_Client->DisableScissor();
     ThreadedDisplayList* list = nullptr;
-    ASSERT_TRUE(m_Client->EndRecording(&list));
+    ASSERT_TRUE(m_Client->EndRecording(&list, nullptr));
     ThreadedStreamBuffer& ring = *m_Client->GetMainStream();
     const uint32_t before = ring.GetWriteOffset();
     list->Call(*m_Client, nullptr);
@@ -447,8 +492,9 @@ TEST_F(ThreadedClientTest, ListWithoutPatchesWritesOnlyTheCallAndItsAddress)
     std::memcpy(&address, ring.GetReadBuffer() + before + 8, 8);
     EXPECT_EQ(uint32_t(kGfxCmd_CallDisplayList), id);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(list), address);
-    list->Release();
-    list->Release();
+    // Nothing replays the ring: drop the two calls' references and the caller's.
+    for (int32_t i = 0; i < 3; ++i)
+        list->Release();
     m_Client->Destroy();
     m_Client = nullptr;
 }
@@ -539,7 +585,7 @@ ThreadedDisplayList* RecordPatchedMatrix(GfxDeviceClient& client, int32_t kind, 
     patch.offset = start + 4;
     client.GetRecordingContext().patches[kind].push_back(patch);
     ThreadedDisplayList* list = nullptr;
-    client.EndRecording(&list);
+    client.EndRecording(&list, nullptr);
     return list;
 }
 
@@ -606,7 +652,7 @@ TEST_F(ThreadedClientTest, ThreadedCallsWithDifferentSheetsReplayTheirOwnValues)
     color.wantedCount = 4;
     client.GetRecordingContext().patches[kPatchFloats].push_back(color);
     ThreadedDisplayList* list = nullptr;
-    ASSERT_TRUE(client.EndRecording(&list));
+    ASSERT_TRUE(client.EndRecording(&list, nullptr));
     ShaderPropertySheet red(kMemGfxDevice), green(kMemGfxDevice);
     const float redValues[4] = {1, 0, 0, 1}, greenValues[4] = {0, 1, 0, 1};
     red.SetArrayProperty(kPatchedName, kShaderPropertyFloat, redValues, 4);
@@ -616,5 +662,8 @@ TEST_F(ThreadedClientTest, ThreadedCallsWithDifferentSheetsReplayTheirOwnValues)
     list->Release();
     Stop();
     const std::string flags = std::to_string(uint32_t(kGfxClearColor));
-    EXPECT_EQ((std::vector<std::string>{"Clear(" + flags + ", 1, 0, 0, 1, 1, 0)", "Clear(" + flags + ", 0, 1, 0, 1, 1, 0)"}), m_Device.m_Calls);
+    // The call inside EndRecording had no sheet: its colour is all zeros.
+    EXPECT_EQ((std::vector<std::string>{
+                  "Clear(" + flags + ", 0, 0, 0, 0, 1, 0)", "Clear(" + flags + ", 1, 0, 0, 1, 1, 0)", "Clear(" + flags + ", 0, 1, 0, 1, 1, 0)"}),
+              m_Device.m_Calls);
 }
