@@ -3,6 +3,8 @@
 // focus, a refused quit and the shutdown, in this order, with a test clock. The tests run in
 // declaration order and share the one engine start of this process.
 #include <dirent.h>
+#include <chrono>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -282,6 +284,15 @@ bool HasRenderThread()
     return std::any_of(names.begin(), names.end(), [](const std::string& name) { return name.rfind("VuzadGfxDevice", 0) == 0; });
 }
 
+// Whether the render thread is there once the expected state has had up to two seconds to show: a new thread takes
+// its name when it first runs.
+bool RenderThreadSettlesAs(bool expected)
+{
+    for (int attempt = 0; attempt < 200 && HasRenderThread() != expected; ++attempt)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return HasRenderThread();
+}
+
 TEST(PlayerRun, GraphicsStartsHeadlessOnTheShellsOpenGLES3InEveryThreadingModeAndShutsDown)
 {
     struct Row
@@ -308,13 +319,13 @@ TEST(PlayerRun, GraphicsStartsHeadlessOnTheShellsOpenGLES3InEveryThreadingModeAn
         EXPECT_NE(std::string::npos, std::string(GetGraphicsCaps().rendererString.c_str()).find("llvmpipe")) << row.argument;
         // Threaded, only the render thread holds the context.
         EXPECT_EQ(row.mode == kGfxThreadingModeThreaded, EAGLContext::CurrentContext() == nullptr) << row.argument;
-        EXPECT_EQ(row.mode == kGfxThreadingModeThreaded, HasRenderThread()) << row.argument;
+        EXPECT_EQ(row.mode == kGfxThreadingModeThreaded, RenderThreadSettlesAs(row.mode == kGfxThreadingModeThreaded)) << row.argument;
 
         // The graphics part of the shutdown ends the render thread and both devices.
         DestroyGfxDevice();
         EXPECT_FALSE(HasGfxDevice()) << row.argument;
         EXPECT_EQ(nullptr, GetRealGfxDevice()) << row.argument;
-        EXPECT_FALSE(HasRenderThread()) << row.argument;
+        EXPECT_FALSE(RenderThreadSettlesAs(false)) << row.argument;
         ClearPlayerLoopGfxHooks();
         SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
     }
