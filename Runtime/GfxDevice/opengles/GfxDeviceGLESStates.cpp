@@ -2,6 +2,8 @@
 // states, viewport, scissor and face orientation.
 #include <algorithm>
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 
 namespace
@@ -11,6 +13,22 @@ constexpr int32_t kMaxColorTargets = 8;
 GLboolean MaskBit(uint8_t mask, int32_t bit)
 {
     return (mask & (1 << bit)) != 0 ? GL_TRUE : GL_FALSE;
+}
+
+// Whether the targeted setup has depth storage; without a framebuffer state the default
+// framebuffer's depth is assumed.
+bool TargetHasDepth(const FrameBufferGLES* frameBuffer)
+{
+    if (frameBuffer == nullptr)
+        return true;
+    const RenderSurfaceBase* depth = frameBuffer->GetPendingSetup().depth;
+    return depth != nullptr && !IsPlaceholderSurface(depth);
+}
+
+// Whether the targeted colour attachment is a placeholder without storage.
+bool TargetColorIsPlaceholder(const FrameBufferGLES* frameBuffer)
+{
+    return frameBuffer != nullptr && IsPlaceholderSurface(frameBuffer->GetPendingSetup().color[0]);
 }
 }
 
@@ -38,7 +56,15 @@ void GfxDeviceGLES::SetBlendState(const DeviceBlendState* state)
 {
     if (state == nullptr)
         return;
-    if (state->desc.targets[0].writeMask == 0)
+    if (TargetColorIsPlaceholder(CurrentFrameBuffer()))
+    {
+        // Nothing may reach a colour target without storage: the same state with every mask zero.
+        BlendStateDesc masked = state->desc;
+        for (BlendStateDesc::Target& target : masked.targets)
+            target.writeMask = 0;
+        state = m_DeviceState.CreateBlendState(masked);
+    }
+    else if (state->desc.targets[0].writeMask == 0)
         state = m_NoColorWriteBlendState;
     if (state == m_DeviceState.currentBlendState)
         return;
@@ -121,6 +147,8 @@ void GfxDeviceGLES::ApplyBlendState(const DeviceBlendState* state)
 void GfxDeviceGLES::SetDepthState(const DeviceDepthState* state)
 {
     const DeviceDepthState* previous = m_DeviceState.currentDepthState;
+    if (state != nullptr && !TargetHasDepth(CurrentFrameBuffer()))
+        state = m_DeviceState.defaultDepthState;
     if (state == nullptr || state == previous)
         return;
     m_DeviceState.currentDepthState = state;
