@@ -33,6 +33,7 @@ struct GfxDeviceStats
         uint64_t triangles = 0;
         uint64_t vertices = 0;
         uint32_t setPassCalls = 0;
+        uint32_t renderTargetChanges = 0;
         uint32_t dynamicBatches = 0;
         uint32_t dynamicBatchedMeshes = 0;
         uint64_t dynamicBatchedPrimitives = 0;

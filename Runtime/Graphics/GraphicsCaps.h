@@ -109,6 +109,8 @@ struct GraphicsCaps
         bool hasKHRDebug = false, hasDebugLabel = false, hasNVNonLinearDepth = false, hasNVCoverageSample = false;
         bool hasIndirectDraw = false, hasDrawBaseVertex = false, hasMultisampledRenderToTexture = false, hasMultisampleRenderbuffer = false;
         bool hasSRGBDecode = false, hasFramebufferSRGBEnable = false, requireSRGBToggleForBlit = false, hasTextureView = false;
+        // GL_FRAMEBUFFER_SRGB applies only while the render targets allow sRGB writes.
+        bool hasPerTargetSRGBWrite = false;
         bool hasLodBias = false, hasMipMaxLevel = false, hasTextureMaxLevel = false, hasTextureBaseLevel = false;
         bool hasTextureStorage = false, hasTextureStorageES2 = false, hasSparseTexture = false, hasTextureBuffer = false;
         bool hasTextureSwizzle = false, hasTextureRG = false, has2DArrayTexture = false, hasCubeMapArray = false;

@@ -574,3 +574,55 @@ TEST_F(FrameBufferGLESTest, AShellTextureIsRegisteredUnderANewIDWithItsSurfacesF
     EXPECT_EQ(2, record->height);
     Destroy(surface);
 }
+
+TEST_F(FrameBufferGLESTest, OnlyATargetChangeOrAnImmediateBindCountsARenderTargetChange)
+{
+    RenderSurfaceGLES* color = ColorTexture(8, 8);
+    GfxRenderTargetSetup bindNow = Setup(color);
+    bindNow.flags |= 0x10;
+    struct Row
+    {
+        GfxRenderTargetSetup setup;
+        uint32_t counted;
+    };
+    const Row rows[] = {{Setup(color), 1}, {Setup(color), 0}, {bindNow, 1}, {FrameBuffer().GetBackBufferSetup(), 1}};
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        const uint32_t before = m_Device->GetFrameStats().counters.renderTargetChanges;
+        m_Device->SetRenderTargets(rows[i].setup);
+        EXPECT_EQ(rows[i].counted, m_Device->GetFrameStats().counters.renderTargetChanges - before) << i;
+    }
+    Destroy(color);
+}
+
+TEST_F(FrameBufferGLESTest, WithPerTargetControlSRGBWritesFollowTheTargets)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.hasSRGBReadWrite = caps.gles.hasFramebufferSRGBEnable = caps.gles.hasPerTargetSRGBWrite = true;
+    RenderSurfaceGLES* linear = ColorTexture(8, 8);
+    RenderSurfaceGLES* srgb = ColorTexture(8, 8, 1u << 2);
+    m_Device->SetSRGBWrite(true);
+    // Before any target change the targets take sRGB writes.
+    EXPECT_TRUE(Api().glIsEnabled(GL_FRAMEBUFFER_SRGB));
+    struct Row
+    {
+        GfxRenderTargetSetup setup;
+        bool enabled;
+    };
+    GfxRenderTargetSetup both = Setup(linear);
+    both.color[1] = srgb;
+    both.colorCount = 2;
+    const Row rows[] = {
+        {Setup(linear), false}, {Setup(srgb), true}, {Setup(linear), false}, {both, true}, {FrameBuffer().GetBackBufferSetup(), true}};
+    for (size_t i = 0; i < std::size(rows); ++i)
+    {
+        m_Device->SetRenderTargets(rows[i].setup);
+        EXPECT_EQ(rows[i].enabled, Api().glIsEnabled(GL_FRAMEBUFFER_SRGB) == GL_TRUE) << i;
+    }
+    m_Device->SetSRGBWrite(false);
+    EXPECT_FALSE(Api().glIsEnabled(GL_FRAMEBUFFER_SRGB));
+    Destroy(linear);
+    Destroy(srgb);
+    caps = saved;
+}

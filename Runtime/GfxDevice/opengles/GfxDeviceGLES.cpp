@@ -208,8 +208,8 @@ void GfxDeviceGLES::EvaluateSRGBWrite()
     const GraphicsCaps& caps = GetGraphicsCaps();
     if (!caps.hasSRGBReadWrite)
         return;
-    // Render targets allow sRGB writes until render-target changes say otherwise.
-    const int32_t wanted = m_SRGBWriteRequested ? 1 : 0;
+    const bool targetsAllow = !caps.gles.hasPerTargetSRGBWrite || m_TargetsAllowSRGBWrite;
+    const int32_t wanted = m_SRGBWriteRequested && targetsAllow ? 1 : 0;
     if (wanted == m_SRGBWriteApplied)
         return;
     if (caps.gles.hasFramebufferSRGBEnable)

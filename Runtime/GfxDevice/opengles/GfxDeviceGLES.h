@@ -196,6 +196,8 @@ private:
     bool m_SRGBWriteRequested = false;
     // -1 unknown, else whether GL converts colour writes to sRGB.
     int32_t m_SRGBWriteApplied = -1;
+    // Whether the current render targets take sRGB writes (all do until the first target change).
+    bool m_TargetsAllowSRGBWrite = true;
     bool m_TransformDirty = true;
     int32_t m_ConstantBufferBindingValue = 0;
     dynamic_array<int32_t> m_StereoConstantBuffers{kMemGfxDevice};

@@ -36,6 +36,17 @@ bool SameSetup(const GfxRenderTargetSetup& a, const GfxRenderTargetSetup& b)
 
 // Asks for the pass to begin at once.
 constexpr uint32_t kSetupFlagBindNow = 0x10;
+// A colour surface that stores sRGB-encoded colour.
+constexpr uint32_t kSurfaceFlagSRGB = 1u << 2;
+
+// sRGB writes suit targets with an sRGB colour surface, or the back buffer when none is.
+bool TargetsAllowSRGBWrite(const GfxRenderTargetSetup& setup)
+{
+    for (int32_t i = 0; i < setup.colorCount; ++i)
+        if (setup.color[i] != nullptr && (setup.color[i]->flags & kSurfaceFlagSRGB) != 0)
+            return true;
+    return setup.colorCount > 0 && setup.color[0] != nullptr && setup.color[0]->backBuffer;
+}
 }
 
 size_t GfxDeviceGLES::GetRenderSurfaceRecordSize(bool) const
@@ -143,10 +154,16 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
     const bool bindNow = (setup.flags & kSetupFlagBindNow) != 0;
     if (SameSetup(setup, frameBuffer->GetPendingSetup()) && !bindNow)
         return;
+    ++MutableFrameStats().counters.renderTargetChanges;
     frameBuffer->SetRenderTargets(setup);
     m_ColorTargetCount = std::max(1, setup.colorCount);
     if (bindNow)
         frameBuffer->BeginPendingPass();
+    if (GetGraphicsCaps().gles.hasPerTargetSRGBWrite)
+    {
+        m_TargetsAllowSRGBWrite = TargetsAllowSRGBWrite(setup);
+        EvaluateSRGBWrite();
+    }
 }
 
 void GfxDeviceGLES::BeforeDrawCall()
