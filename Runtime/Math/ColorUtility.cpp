@@ -1,6 +1,7 @@
 #include "Runtime/Math/ColorUtility.h"
 #include <algorithm>
 #include <cstddef>
+#include "Runtime/Utilities/AsciiCase.h"
 
 namespace
 {
@@ -26,11 +27,6 @@ const NamedColor kNamedColors[] = {
     {"navy", ColorRGBA32(0, 0, 128, 255)},      {"teal", ColorRGBA32(0, 128, 128, 255)},        {"aqua", ColorRGBA32(0, 255, 255, 255)},
     {"magenta", ColorRGBA32(255, 0, 255, 255)}, {"transparent", ColorRGBA32(0, 0, 0, 0)},
 };
-
-char ToLowerAscii(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 bool EqualsIgnoreCaseAscii(core::string_ref text, const char* lowerName)
 {

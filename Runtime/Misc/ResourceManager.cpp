@@ -36,20 +36,6 @@ struct SerializeTraits<std::multimap<K, V, C, A>> : serialize_detail::ArrayTrait
 VZ_DEFINE_OBJECT_CLASS(ResourceManager)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(ResourceManager)
 
-void ToLowerInPlace(core::string& text)
-{
-    for (char* c = text.begin(); c != text.end(); ++c)
-        if (*c >= 'A' && *c <= 'Z')
-            *c = static_cast<char>(*c - 'A' + 'a');
-}
-
-core::string ToLower(core::string_ref text)
-{
-    core::string lowered(text);
-    ToLowerInPlace(lowered);
-    return lowered;
-}
-
 ResourceManager::ResourceManager(MemLabelId label)
     : GlobalGameManager(label)
     , m_DependentAssets(label)

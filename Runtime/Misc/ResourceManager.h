@@ -11,12 +11,8 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Core/Containers/StringRef.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
+#include "Runtime/Utilities/AsciiCase.h"
 #include "Runtime/Utilities/dynamic_array.h"
-
-// Lowers the ASCII letters 'A' to 'Z' in place; every other byte stays.
-void ToLowerInPlace(core::string& text);
-// A copy with the ASCII letters lowered.
-core::string ToLower(core::string_ref text);
 
 // One asset and the objects it needs, in stored order.
 struct ResourceManager_Dependency

@@ -1,6 +1,5 @@
 #include "Runtime/GfxDevice/opengles/GraphicsCapsGLES.h"
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +12,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/Utilities/AsciiCase.h"
 #include "Runtime/Utilities/SystemInfo.h"
 
 namespace
@@ -596,7 +596,7 @@ void GraphicsCapsGLES::InitVendor(GraphicsCaps& caps, const char* vendor, const 
     gles.isAMDGpu = Contains(renderer, "AMD") || Contains(renderer, "ATI");
     std::string lower = renderer != nullptr ? renderer : "";
     for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = ToLowerAscii(c);
     gles.isAMDVegaGpu = lower.find("vega") != std::string::npos;
     gles.isVivanteGpu = Contains(vendor, "Vivante");
     gles.isES2LegacyGpu = false;
