@@ -12,25 +12,6 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 
-// The container is stored as a "map": entries are inserted in stored order, after any entries
-// with the same key.
-template<typename K, typename V, typename C, typename A>
-struct SerializeAssociative<std::multimap<K, V, C, A>>
-{
-    typedef std::pair<K, V> value_type;
-};
-
-template<typename K, typename V, typename C, typename A>
-struct SerializeTraits<std::multimap<K, V, C, A>> : serialize_detail::ArrayTraitsBase<std::pair<K, V>>
-{
-    static const char* GetTypeString() { return kCommonString.map; }
-    template<typename TransferFunction>
-    static void Transfer(std::multimap<K, V, C, A>& data, TransferFunction& transfer)
-    {
-        transfer.TransferSTLStyleMap(data);
-    }
-};
-
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 VZ_DEFINE_OBJECT_CLASS(ResourceManager)

@@ -303,6 +303,13 @@ struct SerializeAssociative<std::map<K, V, C, A>>
     typedef std::pair<K, V> value_type;
 };
 
+// A multimap is stored as a "map"; entries are inserted in stored order, after any entries with the same key.
+template<typename K, typename V, typename C, typename A>
+struct SerializeAssociative<std::multimap<K, V, C, A>>
+{
+    typedef std::pair<K, V> value_type;
+};
+
 template<typename K, typename C, typename A>
 struct SerializeAssociative<std::set<K, C, A>>
 {
@@ -315,6 +322,17 @@ struct SerializeTraits<std::map<K, V, C, A>> : serialize_detail::ArrayTraitsBase
     static const char* GetTypeString() { return kCommonString.map; }
     template<typename TransferFunction>
     static void Transfer(std::map<K, V, C, A>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleMap(data);
+    }
+};
+
+template<typename K, typename V, typename C, typename A>
+struct SerializeTraits<std::multimap<K, V, C, A>> : serialize_detail::ArrayTraitsBase<std::pair<K, V>>
+{
+    static const char* GetTypeString() { return kCommonString.map; }
+    template<typename TransferFunction>
+    static void Transfer(std::multimap<K, V, C, A>& data, TransferFunction& transfer)
     {
         transfer.TransferSTLStyleMap(data);
     }
