@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
+#include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/PlatformGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -549,9 +550,21 @@ GLenum ApiGLES::BindBuffer(GLuint buffer, GLBufferTarget target)
     return kBufferTargets[chosen];
 }
 
+namespace
+{
+// The element-array binding is part of the vertex input the draw code sets up: the device state
+// over this call layer sets it up again.
+void MarkVertexInputChanged(const ApiGLES& api)
+{
+    if (gActiveDeviceStateGLES != nullptr && gActiveDeviceStateGLES->api == &api)
+        gActiveDeviceStateGLES->vertexInputDirty = true;
+}
+}
+
 void ApiGLES::BindElementArrayBuffer(GLuint buffer)
 {
     BindCachedBuffer(kGLBufferTargetElementArray, buffer);
+    MarkVertexInputChanged(*this);
 }
 
 void ApiGLES::BindUniformBuffer(int32_t index, GLuint buffer)
@@ -609,6 +622,8 @@ void ApiGLES::DeleteBuffer(GLuint& buffer)
         }
     };
     unbind(kGLBufferTargetArray);
+    if (m_BufferBindings[kGLBufferTargetElementArray] == buffer)
+        MarkVertexInputChanged(*this);
     unbind(kGLBufferTargetElementArray);
     if (gles.hasCopyBuffer)
     {

@@ -554,6 +554,24 @@ TEST_F(GfxDeviceGLESTest, AResetContextLetsThePoolForgetItsBuffersWithoutDeletin
     EXPECT_FALSE(m_Device->IsValidState());
 }
 
+TEST_F(GfxDeviceGLESTest, TheElementArrayBindingAndItsDeletionMarkTheVertexInputDirty)
+{
+    DeviceStateGLES& state = m_Device->GetDeviceState();
+    GLuint buffer = 0;
+    Api().glGenBuffers(1, &buffer);
+    state.vertexInputDirty = false;
+    Api().BindElementArrayBuffer(buffer);
+    EXPECT_TRUE(state.vertexInputDirty);
+    // Deleting another buffer leaves the vertex input alone; deleting the bound one changes it.
+    GLuint other = 0;
+    Api().glGenBuffers(1, &other);
+    state.vertexInputDirty = false;
+    Api().DeleteBuffer(other);
+    EXPECT_FALSE(state.vertexInputDirty);
+    Api().DeleteBuffer(buffer);
+    EXPECT_TRUE(state.vertexInputDirty);
+}
+
 TEST_F(GfxDeviceGLESTest, SettingAProgramMarksTheVertexInputDirty)
 {
     DeviceStateGLES& state = m_Device->GetDeviceState();
