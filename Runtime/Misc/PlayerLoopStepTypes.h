@@ -3,6 +3,7 @@
 // slot i holds the managed type of step i, slot 110 + i the native function that runs it; the
 // frame hooks follow. A subsystem that supplies a step stores its function into the step's slot; a
 // null slot makes the step do nothing. Zero at start.
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
 
@@ -39,6 +40,11 @@ struct PlayerLoopCallbacks
 };
 static_assert(sizeof(PlayerLoopCallbacks) == (2 * PlayerLoopCallbacks::kStepCount + PlayerLoopCallbacks::kFrameHookCount) * sizeof(void*),
               "220 step slots, then the frame hooks");
+static_assert(offsetof(PlayerLoopCallbacks, canvasUpdateFirst) == 2 * PlayerLoopCallbacks::kStepCount * sizeof(void*) &&
+                  offsetof(PlayerLoopCallbacks, displayOverlayRender) == (2 * PlayerLoopCallbacks::kStepCount + 4) * sizeof(void*) &&
+                  offsetof(PlayerLoopCallbacks, scriptsBeforeRender) == (2 * PlayerLoopCallbacks::kStepCount + 10) * sizeof(void*) &&
+                  offsetof(PlayerLoopCallbacks, cachedDataCleanup) == (2 * PlayerLoopCallbacks::kStepCount + 12) * sizeof(void*),
+              "the frame hooks keep their order after the step slots");
 
 PlayerLoopCallbacks& GetPlayerLoopCallbacks();
 

@@ -287,6 +287,7 @@ void PlayerRender(bool present)
     device.SetActiveDisplay(0);
     InvokeDisplayOverlayHook(0);
     FinishDisplay(device, 0);
+    SyncGraphicsJobsAtPoint(kGfxJobsSyncEndOfFrame);
     SetPresentPending(true);
     if (present)
     {

@@ -38,6 +38,12 @@ public:
         Log("HandleInvalidState");
         return false;
     }
+    void EndGraphicsJobs() override { Log("EndGraphicsJobs"); }
+    bool SetActiveDisplay(int32_t display) override
+    {
+        Log("SetActiveDisplay", display);
+        return true;
+    }
     int Count(const std::string& call) const { return static_cast<int>(std::count(m_Calls.begin(), m_Calls.end(), call)); }
 
     bool m_PresentsAfterDraw = true;
@@ -165,6 +171,29 @@ TEST_F(PlayerLoopStepsTest, ALostDeviceSkipsRenderingWithALogLine)
     EXPECT_EQ("Runtime/Misc/Player", log.GetEntries()[0].file);
     EXPECT_EQ(776, log.GetEntries()[0].line);
     EXPECT_EQ(kModeLog, log.GetEntries()[0].mode);
+}
+
+TEST_F(PlayerLoopStepsTest, TheRenderStepDrawsTheMainDisplayThenSyncsGraphicsJobsAtTheEndOfFrame)
+{
+    // Synced only when the device's sync point is the end of the frame.
+    for (const int32_t syncPoint : {kGfxJobsSyncEndOfFrame, kGfxJobsSyncAfterScriptUpdate})
+    {
+        SCOPED_TRACE(syncPoint);
+        m_Device.SetGraphicsJobsSyncPoint(syncPoint);
+        m_Device.m_Calls.clear();
+        SetPresentPending(false);
+        PlayerRender(true);
+        std::vector<std::string> calls;
+        for (const std::string& call : m_Device.m_Calls)
+            if (call == "BeginFrame()" || call == "SetActiveDisplay(0)" || call == "EndGraphicsJobs()" || call == "EndFrame()" ||
+                call == "PresentFrameImpl()")
+                calls.push_back(call);
+        std::vector<std::string> expected{"BeginFrame()", "SetActiveDisplay(0)", "EndGraphicsJobs()", "EndFrame()", "PresentFrameImpl()"};
+        if (syncPoint != kGfxJobsSyncEndOfFrame)
+            expected.erase(expected.begin() + 2);
+        EXPECT_EQ(expected, calls);
+        EXPECT_FALSE(IsPresentPending()) << "presented";
+    }
 }
 
 TEST_F(PlayerLoopStepsTest, FrameHooksRunInTheirOrder)

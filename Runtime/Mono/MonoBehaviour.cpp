@@ -178,8 +178,9 @@ core::string LoadedScriptClassName(Object& host)
 }
 const SerializedFileScriptHooks kFileScriptHooks = {&LoadedScriptClassName};
 
-// A produced host whose script is loaded and resolved takes it at once. Without a resolved
-// script the host stays unbound, and reading its "m_Script" assigns the script later.
+// A produced host whose script is loaded and resolved takes it at once; so does a host whose
+// script the loader reads ahead of it. Without a resolved script the host stays unbound, and
+// reading its "m_Script" assigns the script later.
 void BindProducedHost(Object& host, InstanceID, Object* script)
 {
     IManagedObjectHost* part = GetIManagedObjectHost(&host);
@@ -263,8 +264,9 @@ void MonoBehaviour::Transfer(TransferFunction& transfer)
     Super::Transfer(transfer);
     PPtr<MonoScript> script(m_ScriptRef.GetScript());
     transfer.Transfer(script, "m_Script");
-    // Resolved among the loaded objects: a script stored after its host is produced but not yet
-    // read, so the host stays unbound here and binds when it is awoken.
+    // Resolved among the loaded objects, without a nested read. The loader reads a host's script
+    // ahead of the host; a script that still has no cache leaves the host unbound here, and it
+    // binds when it is awoken.
     if (TransferStoresReferences(transfer) && TransferFoundLastField(transfer))
         m_ScriptRef.SetResolvedScript(*this, script.GetInstanceID(), script.GetWhileTransferring(transfer));
     transfer.Transfer(m_Name, "m_Name", kNameMetaFlags);
@@ -545,7 +547,8 @@ void MonoBehaviour::BindReadScript()
     const InstanceID id = m_ScriptRef.GetScript();
     if (id == kInstanceIDNone || m_ScriptRef.GetScriptCache() != nullptr)
         return;
-    // Scripts are awoken before their hosts, so a script read after its host has its cache now.
+    // Scripts are awoken before their hosts, so a script without a cache when its host was read
+    // (its assemblies not loaded yet) has it now.
     MonoScript* script = PPtr<MonoScript>(id).Get();
     if (script != nullptr && script->GetScriptClass() != nullptr)
         m_ScriptRef.SetResolvedScript(*this, id, script);

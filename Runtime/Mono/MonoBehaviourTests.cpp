@@ -34,6 +34,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedFieldTestSupport.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
@@ -1340,30 +1341,41 @@ TEST_F(MonoBehaviourLoading, ALoadingThreadTakesScriptCachesWhileTheMainThreadRe
     }
 }
 
-TEST_F(MonoBehaviourLoading, AScriptComponentStoredBeforeItsScriptBindsOnceTheScriptIsRead)
+TEST_F(MonoBehaviourLoading, AScriptComponentStoredBeforeItsScriptIsBoundWhenReadAndTakesItsStoredFields)
 {
-    // The host is produced and read before its script: unbound until both are loaded, and its
-    // script reference is resolved without reading in the middle of its read.
+    // The host comes first in the file: its script is read ahead of it, so the host is bound while
+    // its own data is read, and without a nested read inside that read. Both whole-file loads and
+    // a load of the host alone (its script then read as the host needs it) are checked.
     const std::string path = PathOf("level0");
     WriteFile(path, [](const Producer& produce) {
         MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(produce(MonoBehaviour::GetClassTypeStatic()));
         MonoScript& script = NewScript(produce, "LifeScript");
         behaviour.GetScriptReference().SetScript(behaviour, script.GetInstanceID());
+        ScriptingInvocation set(behaviour.GetInstance(), ScriptingClassFindMethod(TestClass("LifeScript"), "SetCounter", 1));
+        set.AddInt(42);
+        set.Invoke(nullptr);
     });
 
-    ScopedLogCapture log;
-    ASSERT_EQ(0, Manager().LoadFileCompletely(path));
-    MonoBehaviour* host = LoadedHost("level0", 1);
-    const Object* script = FindRegisteredObject(IDOf("level0", 2));
-    ASSERT_NE(nullptr, host);
-    ASSERT_TRUE(script != nullptr && script->Is<MonoScript>());
-    EXPECT_EQ(IDOf("level0", 2), host->GetScriptReference().GetScript());
-    EXPECT_NE(nullptr, host->GetInstance());
-    EXPECT_NE(nullptr, host->GetScriptReference().GetScriptCache());
-    EXPECT_EQ(static_cast<const MonoScript*>(script)->GetScriptCache(), host->GetScriptReference().GetScriptCache());
-    // Unbound while read, the host could not take its stored fields: only that is reported.
-    ASSERT_EQ(1u, log.GetEntries().size());
-    EXPECT_NE(std::string::npos, log.GetEntries()[0].message.find("A scripted object (script unknown or not yet loaded) has a different"))
-        << log.GetEntries()[0].message;
+    for (const bool wholeFile : {true, false})
+    {
+        SCOPED_TRACE(wholeFile ? "whole file" : "the host alone");
+        ScopedLogCapture log;
+        if (wholeFile)
+            ASSERT_EQ(0, Manager().LoadFileCompletely(path));
+        else
+            ASSERT_NE(nullptr, Manager().ReadObject(IDOf("level0", 1)));
+        MonoBehaviour* host = LoadedHost("level0", 1);
+        const Object* script = FindRegisteredObject(IDOf("level0", 2));
+        ASSERT_NE(nullptr, host);
+        ASSERT_TRUE(script != nullptr && script->Is<MonoScript>());
+        EXPECT_EQ(IDOf("level0", 2), host->GetScriptReference().GetScript());
+        ASSERT_NE(nullptr, host->GetInstance());
+        EXPECT_NE(nullptr, host->GetScriptReference().GetScriptCache());
+        EXPECT_EQ(static_cast<const MonoScript*>(script)->GetScriptCache(), host->GetScriptReference().GetScriptCache());
+        EXPECT_EQ(42, managed_field_test::Field<int32_t>(host->GetInstance(), "m_Counter")) << "the stored field, not the default 7";
+        for (const CapturedLogEntry& entry : log.GetEntries())
+            ADD_FAILURE() << entry.message;
+        DestroyLoadedObjects();
+    }
 }
 }

@@ -326,6 +326,13 @@ private:
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, bool loadRequested);
     // The loaded script object of the ID (queued or registered), when it is of the script class.
     Object* FindScriptObject(InstanceID scriptID);
+    // The instance ID of the script an object of the class names in its stored type; none for
+    // classes that host no managed object.
+    InstanceID StoredScriptOfHost(const ClassType& type, int32_t fileIndex, const LocalFileObjectID& script);
+    // A script host whose script is not read yet (stored after it, or in a file not loaded):
+    // the script is read first and the host bound, so that the host's own read takes its
+    // script's stored fields.
+    void LoadScriptAheadOfHost(Object& host, SerializedFile& file, const FileObjectID& identifier, bool persistent, int32_t lockFlags);
     // Sets to 0 the IDs already queued, then those registered.
     void ClearQueuedAndRegistered(InstanceID* ids, size_t count);
     // Loads each record (0 IDs only advance the progress) until loading is aborted.

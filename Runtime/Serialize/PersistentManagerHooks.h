@@ -47,7 +47,8 @@ struct PersistentManagerScriptHooks
     // Called on the producing thread for a produced object whose class hosts a managed object and
     // whose stored type names its script: scriptID is that script's instance ID, script the
     // loaded script object (registered or queued) or null. Binds the host to the script and
-    // makes its managed instance before the object's data is read.
+    // makes its managed instance before the object's data is read. Called again, before that
+    // read, for a host produced unbound whose script the loader has read ahead of it.
     void (*bindProducedHost)(Object& host, InstanceID scriptID, Object* script);
 };
 

@@ -86,6 +86,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
         return nullptr;
 
     Object* object = nullptr;
+    bool isRead = false;
     {
         MutexAutoLock integration(m_IntegrationMutex);
         const auto found = m_ActivationQueue.find(id);
@@ -93,12 +94,17 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
         {
             found->second.loadRequested = true;
             object = found->second.object;
+            isRead = found->second.isRead;
         }
     }
+    // Read once per load: a script read ahead of its host is not read again at its own record.
+    if (isRead)
+        return object;
     if (object == nullptr)
         object = ProduceObject(*file, identifier.fileIndex, identifier.pathID, id, true);
     if (object == nullptr)
         return nullptr;
+    LoadScriptAheadOfHost(*object, *file, identifier, persistent, lockFlags);
 
     const TypeTree* storedTree = nullptr;
     bool readTolerantly = false;
@@ -136,14 +142,8 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
         return nullptr;
     }
 
-    InstanceID scriptID = kInstanceIDNone;
-    Object* scriptObject = nullptr;
-    if (script.pathID != 0 && classes->hostsManagedObject(*type))
-    {
-        LocalFileObjectIDToInstanceID(fileIndex, script, scriptID, kMutexLock);
-        if (scriptID != kInstanceIDNone)
-            scriptObject = FindScriptObject(scriptID);
-    }
+    const InstanceID scriptID = StoredScriptOfHost(*type, fileIndex, script);
+    Object* scriptObject = scriptID != kInstanceIDNone ? FindScriptObject(scriptID) : nullptr;
     if (m_ObjectCreatedHook != nullptr)
         m_ObjectCreatedHook(m_ObjectCreatedHookData, id, type, *object, scriptID, scriptObject);
     // A script host gets its script and managed instance now, whatever the order of the file's
@@ -158,6 +158,41 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     entry.object = object;
     entry.loadRequested = loadRequested;
     return object;
+}
+
+InstanceID PersistentManager::StoredScriptOfHost(const ClassType& type, int32_t fileIndex, const LocalFileObjectID& script)
+{
+    InstanceID scriptID = kInstanceIDNone;
+    if (script.pathID != 0 && GetSerializedFileObjectHooks()->hostsManagedObject(type))
+        LocalFileObjectIDToInstanceID(fileIndex, script, scriptID, kMutexLock);
+    return scriptID;
+}
+
+void PersistentManager::LoadScriptAheadOfHost(Object& host, SerializedFile& file, const FileObjectID& identifier, bool persistent, int32_t lockFlags)
+{
+    // Most objects host nothing: their class tells before the file's records are searched.
+    const PersistentManagerScriptHooks* scripts = GetPersistentManagerScriptHooks();
+    const ClassType* hostType = Hooks()->getClassType(host);
+    if (scripts == nullptr || hostType == nullptr || !GetSerializedFileObjectHooks()->hostsManagedObject(*hostType))
+        return;
+    const ClassType* type = nullptr;
+    LocalFileObjectID script;
+    MemLabelId label = kMemSerialization;
+    if (!file.GetObjectInfo(identifier.pathID, type, script, label) || type == nullptr)
+        return;
+    const InstanceID scriptID = StoredScriptOfHost(*type, identifier.fileIndex, script);
+    FileObjectID key;
+    if (scriptID == kInstanceIDNone || Hooks()->findRegistered(scriptID) != nullptr || FindReadInActivationQueue(scriptID) != nullptr ||
+        !m_Remapper->InstanceIDToFileObject(scriptID, key))
+        return;
+    // Only a script is read ahead: its class hosts nothing, so this never recurses further.
+    SerializedFile* scriptFile = key.fileIndex == identifier.fileIndex ? &file : GetSerializedFile(key.fileIndex, lockFlags);
+    const ClassType* scriptType = scriptFile != nullptr ? scriptFile->GetClassTypeOfObject(key.pathID) : nullptr;
+    if (scriptType == nullptr || GetSerializedFileObjectHooks()->getClassID(*scriptType) != kScriptClassID)
+        return;
+    const bool scriptPersistent = key.fileIndex == identifier.fileIndex ? persistent : true;
+    if (Object* loaded = LoadObject(scriptID, key, scriptFile, scriptPersistent, lockFlags))
+        scripts->bindProducedHost(host, scriptID, loaded);
 }
 
 Object* PersistentManager::FindScriptObject(InstanceID scriptID)

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <mutex>
 #include <set>
+#include <vector>
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/Serialize/PersistentManagerHooks.h"
@@ -28,6 +29,9 @@ class PersistentManagerTestScript : public Object
         : Object(label)
     {
     }
+    void DidReloadFromFile() override { ++reads; }
+
+    int reads = 0;
 };
 VZ_DEFINE_OBJECT_CLASS(PersistentManagerTestHost)
 VZ_DEFINE_OBJECT_CLASS(PersistentManagerTestScript)
@@ -457,12 +461,13 @@ TEST_F(PersistentManagerLoading, AScriptHostIsProducedWithItsLoadedScript)
             (*static_cast<std::map<InstanceID, Produced>*>(data))[id] = Produced{scriptID, script};
         },
         &produced);
-    // The scripting runtime's binding sees the same script, and only for hosts that name one.
-    static std::map<Object*, Produced>* s_Bound = nullptr;
-    std::map<Object*, Produced> bound;
+    // The scripting runtime's binding sees the same script, and only for hosts that name one; a
+    // script not loaded yet is read ahead of its host, which is then bound again with it.
+    static std::map<Object*, std::vector<Produced>>* s_Bound = nullptr;
+    std::map<Object*, std::vector<Produced>> bound;
     s_Bound = &bound;
     static const PersistentManagerScriptHooks kBinding = {[](Object& host, InstanceID scriptID, Object* script) {
-        (*s_Bound)[&host] = Produced{scriptID, script};
+        (*s_Bound)[&host].push_back(Produced{scriptID, script});
     }};
     struct RestoreHooks
     {
@@ -500,12 +505,78 @@ TEST_F(PersistentManagerLoading, AScriptHostIsProducedWithItsLoadedScript)
         ASSERT_EQ(2u, bound.size()) << label;
         for (const InstanceID host : {IDOf("hosts", 1), IDOf("hosts", 2)})
         {
-            const Produced& binding = bound[Manager().FindInActivationQueue(host)];
-            EXPECT_EQ(produced[host].scriptID, binding.scriptID) << label;
-            EXPECT_EQ(produced[host].script, binding.script) << label;
+            const std::vector<Produced>& bindings = bound[Manager().FindInActivationQueue(host)];
+            ASSERT_FALSE(bindings.empty()) << label;
+            EXPECT_EQ(produced[host].scriptID, bindings[0].scriptID) << label;
+            EXPECT_EQ(produced[host].script, bindings[0].script) << label;
+            // Only an unloaded object of the script class is read ahead: the node at 12 is not.
+            const bool readAhead = state == Script::kNotLoaded && host == IDOf("hosts", 1);
+            ASSERT_EQ(readAhead ? 2u : 1u, bindings.size()) << label;
+            if (readAhead)
+            {
+                EXPECT_EQ(IDOf("scripts", 11), bindings[1].scriptID);
+                EXPECT_NE(nullptr, bindings[1].script);
+                EXPECT_EQ(Manager().FindReadInActivationQueue(IDOf("scripts", 11)), bindings[1].script);
+            }
+        }
+        if (state == Script::kNotLoaded)
+        {
+            EXPECT_EQ(nullptr, Manager().FindInActivationQueue(IDOf("scripts", 12)));
         }
         Manager().IntegrateAllThreadedObjects();
         DestroyLoadedObjects();
     }
     Manager().SetObjectCreatedHook(nullptr, nullptr);
+}
+
+TEST_F(PersistentManagerLoading, AScriptStoredAfterItsHostIsReadAheadOfTheHostAndOnlyOnce)
+{
+    const int32_t hostClass = PersistentManagerTestHost::GetClassTypeStatic().classID;
+    const int32_t scriptClass = PersistentManagerTestScript::GetClassTypeStatic().classID;
+    // A host at 1 naming the script at 2 of the same file, then a node.
+    SerializedFileWriter writer;
+    const int32_t script = writer.AddScriptType(LocalFileObjectID{0, 2});
+    writer.AddObject(1, writer.AddType(hostClass, nullptr, static_cast<int16_t>(script)), nullptr, 0);
+    writer.AddObject(2, writer.AddType(scriptClass, nullptr), nullptr, 0);
+    writer.AddObject(3, writer.AddType(NodeClassID(), nullptr), nullptr, 0);
+    dynamic_array<uint8_t> bytes(kMemTempAlloc);
+    ASSERT_TRUE(writer.Write(bytes));
+    ASSERT_TRUE(vfs_test::WriteWholeFile(PathOf("level"), bytes.data(), bytes.size()));
+
+    // Each binding with the reads its script had taken by then.
+    struct Binding
+    {
+        Object* script;
+        int scriptReads;
+    };
+    static std::vector<Binding>* s_Bindings = nullptr;
+    std::vector<Binding> bindings;
+    s_Bindings = &bindings;
+    static const PersistentManagerScriptHooks kBinding = {[](Object&, InstanceID, Object* bound) {
+        s_Bindings->push_back(Binding{bound, bound != nullptr ? static_cast<PersistentManagerTestScript*>(bound)->reads : -1});
+    }};
+    struct RestoreHooks
+    {
+        const PersistentManagerScriptHooks* installed;
+        ~RestoreHooks() { SetPersistentManagerScriptHooks(installed); }
+    } restore{GetPersistentManagerScriptHooks()};
+    SetPersistentManagerScriptHooks(&kBinding);
+    for (const int32_t options : {kLoadFileDefault, kLoadFilePreallocateIDs})
+    {
+        SCOPED_TRACE(options);
+        bindings.clear();
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        ASSERT_EQ(0, LoadThreaded(PathOf("level"), options, &ids));
+        ASSERT_EQ(3u, ids.size());
+        EXPECT_EQ(3u, Manager().IntegrateAllThreadedObjects());
+        Object* loaded = FindRegisteredObject(ids[1]);
+        ASSERT_TRUE(loaded != nullptr && loaded->Is<PersistentManagerTestScript>());
+        // Unresolved when the host is produced; then bound with the script, read once, before the host is read.
+        ASSERT_EQ(2u, bindings.size());
+        EXPECT_EQ(nullptr, bindings[0].script);
+        EXPECT_EQ(loaded, bindings[1].script);
+        EXPECT_EQ(1, bindings[1].scriptReads);
+        EXPECT_EQ(1, static_cast<PersistentManagerTestScript*>(loaded)->reads) << "not read again at its own record";
+        DestroyLoadedObjects();
+    }
 }
