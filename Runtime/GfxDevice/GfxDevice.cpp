@@ -135,20 +135,35 @@ void GfxDevice::SetConstantBuffers(int32_t, const int32_t*, const int32_t*) {}
 
 void GfxDevice::AllocateConstantBufferData(void** outBlocks, const uint32_t* sizes, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i)
-        outBlocks[i] = VZ_MALLOC_ALIGNED(kMemTempAlloc, sizes[i], 16);
+    AllocateConstantBufferBlocks(outBlocks, sizes, count, kMemTempAlloc);
 }
 
 void GfxDevice::UpdateConstantBuffers(JobFence& fence, void** blocks, const int32_t* ids, const uint32_t* sizes, int32_t count)
 {
+    UploadConstantBufferBlocks(fence, blocks, ids, sizes, count, kMemTempAlloc);
+    for (int32_t i = 0; i < count; ++i)
+        blocks[i] = nullptr;
+}
+
+void GfxDevice::AllocateConstantBufferBlocks(void** outBlocks, const uint32_t* sizes, int32_t count, MemLabelId label)
+{
+    for (int32_t i = 0; i < count; ++i)
+        outBlocks[i] = VZ_MALLOC_ALIGNED(label, sizes[i], 16);
+}
+
+template<typename Id, typename Size>
+void GfxDevice::UploadConstantBufferBlocks(JobFence& fence, void* const* blocks, const Id* ids, const Size* sizes, int32_t count, MemLabelId label)
+{
     CompleteJobFenceIfSet(fence);
     for (int32_t i = 0; i < count; ++i)
     {
-        UpdateConstantBuffer(ids[i], blocks[i], sizes[i]);
-        VZ_FREE(kMemTempAlloc, blocks[i]);
-        blocks[i] = nullptr;
+        UpdateConstantBuffer(int32_t(ids[i]), blocks[i], uint32_t(sizes[i]));
+        VZ_FREE(label, blocks[i]);
     }
 }
+template void GfxDevice::UploadConstantBufferBlocks<int32_t, uint32_t>(JobFence&, void* const*, const int32_t*, const uint32_t*, int32_t, MemLabelId);
+template void GfxDevice::UploadConstantBufferBlocks<uint64_t, uint64_t>(JobFence&, void* const*, const uint64_t*, const uint64_t*, int32_t,
+                                                                        MemLabelId);
 
 // Buffers.
 

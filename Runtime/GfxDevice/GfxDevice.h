@@ -189,7 +189,7 @@ public:
     virtual void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) = 0;
     virtual void SetGlobalStencilRefBits(int32_t bits);
     virtual void SetSRGBWrite(bool enable) = 0;
-    virtual bool GetSRGBWrite() = 0;
+    virtual bool GetSRGBWrite() const = 0;
     virtual void SetInvertCulling(bool invert) = 0;
     virtual void SetForceCullMode(int32_t cullMode) = 0;
     virtual void SetWireframe(bool enable) = 0;
@@ -242,6 +242,12 @@ public:
     virtual void SetConstantBuffers(int32_t count, const int32_t* ids, const int32_t* bindPoints);
     virtual void AllocateConstantBufferData(void** outBlocks, const uint32_t* sizes, int32_t count);
     virtual void UpdateConstantBuffers(JobFence& fence, void** blocks, const int32_t* ids, const uint32_t* sizes, int32_t count);
+    // The bodies of the two above for blocks of a given label: each block 16-byte aligned; the
+    // upload completes the fence, then uploads every block and frees it. Id and Size are int32_t
+    // and uint32_t, or uint64_t as the command stream carries them.
+    static void AllocateConstantBufferBlocks(void** outBlocks, const uint32_t* sizes, int32_t count, MemLabelId label);
+    template<typename Id, typename Size>
+    void UploadConstantBufferBlocks(JobFence& fence, void* const* blocks, const Id* ids, const Size* sizes, int32_t count, MemLabelId label);
 
     // Buffers.
     virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) = 0;
@@ -567,7 +573,10 @@ public:
     int32_t GetGlobalStencilRefBits() const { return m_GlobalStencilRefBits; }
     int32_t GetDeviceIntSetting() const { return m_DeviceIntSetting; }
     uintptr_t GetDeviceUserData() const { return m_DeviceUserData; }
+    // Bit 0: the view changed, bit 1: the projection changed; cleared once the matrices reached the
+    // programs.
     uint32_t GetMatrixChangedBits() const { return m_MatrixChangedBits; }
+    void ClearMatrixChangedBits() { m_MatrixChangedBits = 0; }
     GfxDeviceRenderer GetRenderer() const { return m_Renderer; }
     void SetRenderer(GfxDeviceRenderer renderer) { m_Renderer = renderer; }
     bool IsInsideFrame() const { return m_State.insideFrame; }
@@ -590,6 +599,7 @@ protected:
     // destroys the previous one.
     void SetFrameTimingManager(FrameTimingManager* manager);
     void SetTakesPreparedShaderParameters(bool takes) { m_TakesPreparedShaderParameters = takes; }
+    const dynamic_array<GfxFrameCallback>& GetFrameCallbacks() const { return m_FrameCallbacks; }
     // The threaded client keeps its own copy of the statistics: it takes the render thread's and
     // takes the main thread's waits out of the frame time.
     GfxDeviceStats& MutableFrameStats() { return m_Stats; }

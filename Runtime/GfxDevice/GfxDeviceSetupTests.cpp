@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
@@ -7,6 +8,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Threads/Thread.h"
 
 namespace
@@ -197,6 +199,40 @@ TEST_F(GfxDeviceSetupTest, ThreadedModeHandsTheRealDeviceToTheRenderThread)
     client->StopWorkerAndTakeDevice();
     EXPECT_FALSE(client->GetWorker()->IsThreadRunning());
     EXPECT_TRUE(IsRealGfxDeviceThread());
+}
+
+TEST_F(GfxDeviceSetupTest, GraphicsJobModesRecordOverARenderThreadAndModeFiveIsDirect)
+{
+    RegisterGfxDeviceFactory(kGfxRendererMetal, &CreateRecordingDevice);
+    for (int32_t mode : {int32_t(kGfxThreadingModeLegacyJobs), int32_t(kGfxThreadingModeNativeJobs)})
+    {
+        SetActiveGfxThreadingMode(mode);
+        TestConsoleCapture console;
+        GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(CreateGfxDeviceClientOrDirect(kGfxRendererMetal, 0));
+        ASSERT_NE(nullptr, client) << mode;
+        EXPECT_EQ("GfxDevice: creating device client; threaded=1\n", console.GetText()) << mode;
+        SetGfxDevice(client);
+        EXPECT_TRUE(client->IsThreaded()) << mode;
+        EXPECT_TRUE(client->GetWorker()->IsThreadRunning()) << mode;
+        client->SetViewport(RectInt{1, 2, 3, 4});
+        client->FinishRendering();
+        EXPECT_FALSE(IsRealGfxDeviceThread()) << mode;
+        const std::vector<std::string>& calls = static_cast<RecordingGfxDevice*>(client->GetRealDevice())->m_Calls;
+        EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "SetViewport(1, 2, 3, 4)")) << mode;
+        client->StopWorkerAndTakeDevice();
+        EXPECT_TRUE(IsRealGfxDeviceThread()) << mode;
+        DestroyGfxDevice();
+        DestroyRealGfxDevice();
+    }
+    EXPECT_EQ(2, SetupRecordingDevice::s_Destroyed);
+
+    SetActiveGfxThreadingMode(kGfxThreadingModeDirectJobs);
+    TestConsoleCapture console;
+    GfxDevice* device = CreateGfxDeviceClientOrDirect(kGfxRendererMetal, 0);
+    EXPECT_EQ(nullptr, dynamic_cast<GfxDeviceClient*>(device));
+    EXPECT_EQ(device, GetRealGfxDevice());
+    EXPECT_EQ("", console.GetText());
+    EXPECT_EQ(3, s_FactoryCalls);
 }
 
 TEST_F(GfxDeviceSetupTest, OwnershipFollowsTheRecordedThread)

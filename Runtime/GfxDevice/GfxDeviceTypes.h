@@ -200,6 +200,8 @@ struct RenderSurfaceBase
     uint16_t depth = 1;
     // Levels of a mipmapped surface's chain (0 for a surface without mipmaps).
     uint8_t mipCount = 0;
+    // 770 for a memoryless surface (flag 0x2000) the shell wraps, else 0.
+    uint16_t memorylessValue = 0;
     int32_t dimension = 0;
     int32_t mipLimit = -1;
     uint32_t format = 0;

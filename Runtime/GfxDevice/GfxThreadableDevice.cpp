@@ -11,6 +11,13 @@ void GfxThreadableDevice::OnDeviceCreated(bool) {}
 
 void GfxThreadableDevice::SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const*, const uint8_t* const*) {}
 
+void GfxThreadableDevice::SetShadersFromClient(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                               const uint8_t* const* packedBuffers)
+{
+    SetShadersThreadable(programs, parameters, packedBuffers);
+    ClearMatrixChangedBits();
+}
+
 void* GfxThreadableDevice::BeginBufferWriteThreadSafe(GfxBuffer*, uint32_t, uint32_t)
 {
     return nullptr;

@@ -17,6 +17,9 @@ public:
     virtual void OnDeviceCreated(bool flag);
     virtual void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
                                       const uint8_t* const* packedBuffers);
+    // The threaded client's shader set, replayed or passed through: the programs take the packed
+    // values with the current matrices, so the matrix-changed bits are cleared after them.
+    void SetShadersFromClient(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const uint8_t* const* packedBuffers);
     virtual void* BeginBufferWriteThreadSafe(GfxBuffer* buffer, uint32_t offset, uint32_t size);
     virtual void EndBufferWriteThreadSafe(GfxBuffer* buffer, uint32_t bytesWritten);
 };

@@ -95,7 +95,7 @@ public:
         Log("SetSRGBWrite", enable);
         m_SRGBWrite = enable;
     }
-    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    bool GetSRGBWrite() const override { return m_SRGBWrite; }
     void SetInvertCulling(bool invert) override { Log("SetInvertCulling", invert); }
     void SetForceCullMode(int32_t mode) override { Log("SetForceCullMode", mode); }
     void SetWireframe(bool enable) override

@@ -290,7 +290,14 @@ void FrameBufferGLES::AttachTexture(GLenum attachment, const GfxRenderTargetSetu
         case 3:
         case 5:
         case 6:
-            if (setup.depthSlice == -1 && m_Api.glFramebufferTexture != nullptr)
+            if (surface.dimension == 5 && setup.depthSlice == -1 && (surface.flags & kSurfaceFlagMultiviewGLES) != 0 && gles.hasMultiview &&
+                m_Api.glFramebufferTextureMultiview != nullptr)
+            {
+                AttachMultiview(attachment, surface, texture, level);
+                if (attachment == GL_STENCIL_ATTACHMENT)
+                    AttachMultiview(GL_DEPTH_STENCIL_ATTACHMENT, surface, texture, level);
+            }
+            else if (setup.depthSlice == -1 && m_Api.glFramebufferTexture != nullptr)
                 m_Api.glFramebufferTexture(target, attachment, texture, level);
             else
                 m_Api.glFramebufferTextureLayer(target, attachment, texture, level, std::max(0, setup.depthSlice));
@@ -305,6 +312,16 @@ void FrameBufferGLES::AttachTexture(GLenum attachment, const GfxRenderTargetSetu
             break;
         }
     }
+}
+
+void FrameBufferGLES::AttachMultiview(GLenum attachment, const RenderSurfaceGLES& surface, GLuint texture, GLint level)
+{
+    // One view per layer, drawn at once.
+    const GLsizei views = std::max<GLsizei>(1, surface.depth);
+    if (surface.samples > 1 && m_Api.GetCaps().gles.hasMultisampledMultiview && m_Api.glFramebufferTextureMultisampleMultiview != nullptr)
+        m_Api.glFramebufferTextureMultisampleMultiview(GL_DRAW_FRAMEBUFFER, attachment, texture, level, surface.samples, 0, views);
+    else
+        m_Api.glFramebufferTextureMultiview(GL_DRAW_FRAMEBUFFER, attachment, texture, level, 0, views);
 }
 
 // ---- Passes --------------------------------------------------------------------------------------

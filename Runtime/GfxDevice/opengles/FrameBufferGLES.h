@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 
 class ContextMapGLES;
+struct GLESTexture;
 
 // What identifies a framebuffer object; compared field by field (depth slice and cube face signed).
 struct FramebufferKeyGLES
@@ -100,19 +101,23 @@ public:
     RenderSurfaceGLES* GetBackBufferColor() const { return m_BackBufferColor; }
     RenderSurfaceGLES* GetBackBufferDepth() const { return m_BackBufferDepth; }
 
-    // Pixels of the current colour target into RGBA8 rows (pitch in bytes), resolved first when
-    // multisampled.
-    void ReadPixels(const RectInt& rect, uint8_t* destination, size_t rowPitch);
+    // Pixels of the current colour target into rows of a graphics format (pitch in bytes),
+    // resolved first when multisampled; false for a format that would need a conversion.
+    bool ReadPixels(const RectInt& rect, uint8_t* destination, size_t rowPitch, uint32_t destinationFormat);
     // The rectangle of the current colour target into level 0 of the surface's texture at (0, 0):
     // a resolve, a texture copy, a blit, a read and upload, or a blitter draw, by the formats.
     void CopyToTexture(RenderSurfaceGLES* destination, const RectInt& rect);
     // Resolves a multisampled surface of the current setup into a single-sample one.
+    // A destination of several layers is resolved layer by layer from the source's texture.
     void ResolveSurface(RenderSurfaceGLES* destination, RenderSurfaceGLES* source);
+    // Blits the current target's depth into the depth surface, at the surface's size.
+    void ResolveDepth(RenderSurfaceGLES* surface);
 
 private:
     // Gives the framebuffer its attachments' label when they all have the same one.
     void LabelFramebuffer(const GfxRenderTargetSetup& setup, const FramebufferKeyGLES& key, GLObjectPair framebuffer);
     void AttachTexture(GLenum attachment, const GfxRenderTargetSetup& setup, const RenderSurfaceGLES& surface, GLuint texture);
+    void AttachMultiview(GLenum attachment, const RenderSurfaceGLES& surface, GLuint texture, GLint level);
     void Invalidate(GLObjectPair framebuffer, const GfxRenderTargetSetup& setup, uint32_t colorMask, bool depth);
     void EndCurrentPass();
     void ApplyRects();
@@ -124,6 +129,10 @@ private:
     // Whether reading the surface needs a resolve into a single-sample copy first.
     bool NeedsResolve(const RenderSurfaceGLES& source);
     RenderSurfaceGLES* ResolveIntoTemporary(RenderSurfaceGLES& source);
+    // The GL format and type that read the source into the destination format without a
+    // conversion; false when there are none.
+    bool ReadFormat(uint32_t source, uint32_t destination, GLenum& format, GLenum& type) const;
+    void ResolveLayers(RenderSurfaceGLES* destination, const GLESTexture& source);
     void DestroyTemporary(RenderSurfaceGLES* temporary);
 
     ApiGLES& m_Api;

@@ -2,11 +2,15 @@
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 
 namespace
 {
+// 32-bit float RGBA: what float sources are read back as.
+constexpr uint32_t kFormatRGBAFloat = 52;
+
 // A setup of one colour surface, as resolves and copies draw into.
 GfxRenderTargetSetup SingleColorSetup(RenderSurfaceGLES* color)
 {
@@ -64,23 +68,54 @@ void FrameBufferGLES::DestroyTemporary(RenderSurfaceGLES* temporary)
     m_Device->DestroyRenderSurface(handle);
 }
 
-void FrameBufferGLES::ReadPixels(const RectInt& rect, uint8_t* destination, size_t rowPitch)
+bool FrameBufferGLES::ReadPixels(const RectInt& rect, uint8_t* destination, size_t rowPitch, uint32_t destinationFormat)
 {
     BeginPendingPass();
     RenderSurfaceGLES* source = m_Current.colorCount > 0 ? static_cast<RenderSurfaceGLES*>(m_Current.color[0]) : m_BackBufferColor;
     if (source->graphicsFormat == 0)
         source->graphicsFormat = kFormatRGBA8_UNorm;
+    GLenum format = GL_NONE, type = GL_NONE;
+    if (!ReadFormat(source->graphicsFormat, destinationFormat, format, type))
+        return false;
     RenderSurfaceGLES* temporary = m_Device != nullptr && NeedsResolve(*source) ? ResolveIntoTemporary(*source) : nullptr;
     const GLObjectPair previousRead = m_Api.GetFramebufferBinding(kGLFramebufferRead);
     m_Api.BindFramebuffer(kGLFramebufferRead, temporary != nullptr ? GetFramebuffer(SingleColorSetup(temporary)) : m_CurrentFramebuffer);
     m_Api.glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    if (rowPitch == size_t(rect.width) * 4)
-        m_Api.glReadPixels(rect.x, rect.y, rect.width, rect.height, GL_RGBA, GL_UNSIGNED_BYTE, destination);
+    if (rowPitch == size_t(rect.width) * GetBlockSize(destinationFormat))
+        m_Api.glReadPixels(rect.x, rect.y, rect.width, rect.height, format, type, destination);
     else
         for (int32_t row = 0; row < rect.height; ++row)
-            m_Api.glReadPixels(rect.x, rect.y + row, rect.width, 1, GL_RGBA, GL_UNSIGNED_BYTE, destination + row * rowPitch);
+            m_Api.glReadPixels(rect.x, rect.y + row, rect.width, 1, format, type, destination + row * rowPitch);
     m_Api.BindFramebuffer(kGLFramebufferRead, previousRead);
     DestroyTemporary(temporary);
+    return true;
+}
+
+bool FrameBufferGLES::ReadFormat(uint32_t source, uint32_t destination, GLenum& format, GLenum& type) const
+{
+    // Straight into the rows: an RGBA destination of the source's own format, or a 32-bit float one
+    // for a 16-bit float source (desktop GL also reads single channels).
+    const FormatDescGLES& gl = m_Api.GetTranslate().GetFormat(source);
+    const uint32_t components = GetColorComponentCount(destination) + GetAlphaComponentCount(destination);
+    if (components == 4 || (components == 1 && m_Api.GetCaps().gles.isDesktop))
+    {
+        format = gl.externalFormat;
+        if (destination == source)
+            type = gl.type;
+        else if (IsFullFloatFormat(destination) && IsHalfFloatFormat(source))
+            type = GL_FLOAT;
+        if (type != GL_NONE)
+            return true;
+    }
+    // Other pairs are read as RGBA8, or as 32-bit float RGBA from a float source, and converted
+    // into the destination: only a destination of that very format needs no conversion.
+    format = GL_RGBA;
+    const bool floatSource = IsIEEEFloatFormat(source);
+    if (destination == kFormatRGBA8_UNorm && !floatSource)
+        type = GL_UNSIGNED_BYTE;
+    else if (destination == kFormatRGBAFloat && floatSource)
+        type = GL_FLOAT;
+    return type != GL_NONE;
 }
 
 void FrameBufferGLES::CopyToTexture(RenderSurfaceGLES* destination, const RectInt& rect)
@@ -169,8 +204,37 @@ void FrameBufferGLES::ResolveSurface(RenderSurfaceGLES* destination, RenderSurfa
         m_Api.glResolveMultisampleFramebuffer();
         m_Api.BindFramebuffer(kGLFramebufferRead, previousRead);
     }
+    else if (destination->depth >= 2 && TextureOf(source) != nullptr)
+        ResolveLayers(destination, *TextureOf(source));
     else
         m_Api.Blit(m_CurrentFramebuffer, kGLReadBufferColor0 + slot, target, destination->width, destination->height, kGLBlitColor);
     m_Api.BindFramebuffer(kGLFramebufferDraw, previousDraw);
     EndCurrentPass();
+}
+
+void FrameBufferGLES::ResolveLayers(RenderSurfaceGLES* destination, const GLESTexture& source)
+{
+    if (m_LayerReadFramebuffer.name == 0)
+        m_LayerReadFramebuffer = m_Api.CreateFramebuffer();
+    const GLObjectPair previousRead = m_Api.GetFramebufferBinding(kGLFramebufferRead);
+    GfxRenderTargetSetup layer = SingleColorSetup(destination);
+    for (int32_t slice = 0; slice < destination->depth; ++slice)
+    {
+        layer.depthSlice = slice;
+        const GLObjectPair target = GetFramebuffer(layer);
+        m_Api.BindFramebuffer(kGLFramebufferRead, m_LayerReadFramebuffer);
+        m_Api.glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, source.name, 0, slice);
+        m_Api.Blit(m_LayerReadFramebuffer, kGLReadBufferColor0, target, destination->width, destination->height, kGLBlitColor);
+    }
+    m_Api.BindFramebuffer(kGLFramebufferRead, previousRead);
+}
+
+void FrameBufferGLES::ResolveDepth(RenderSurfaceGLES* surface)
+{
+    if (!m_Api.GetCaps().gles.hasFramebufferBlit || surface == nullptr)
+        return;
+    BeginPendingPass();
+    GfxRenderTargetSetup setup;
+    setup.depth = surface;
+    m_Api.Blit(m_CurrentFramebuffer, kGLReadBufferUnchanged, GetFramebuffer(setup), surface->width, surface->height, kGLBlitDepth);
 }

@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <thread>
 #include <vector>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -299,6 +302,85 @@ TEST_F(FrameBufferGLESTest, AnExternalETC1SurfaceGetsFormat120)
     EXPECT_EQ(kFormatRGBA8_UNorm, GraphicsFormatForInternalFormatGLES(Api(), GL_RGBA8));
 }
 
+TEST_F(FrameBufferGLESTest, AnExternalSurfaceTakesTheShellsValues)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedLimit = caps.hasMipLevelLimit;
+    struct Row
+    {
+        const char* name;
+        bool given;
+        uint8_t previousMips;
+        bool limitMips;
+        uint32_t flags;
+        uint8_t mips;
+        uint16_t memorylessValue;
+        int32_t recordSize; // the texture record's width (its height is half of it, 1 for 1)
+    };
+    const Row rows[] = {
+        {"made here", false, 0, false, 0, 0, 0, 1},
+        {"given", true, 0, false, 0, 0, 0, 16},
+        {"memoryless", true, 0, false, kSurfaceFlagMemoryless, 0, 770, 16},
+        {"mipmapped", false, 0, true, kSurfaceFlagMipmaps, 5, 0, 1},
+        {"mipmapped, limited", true, 3, true, kSurfaceFlagMipmaps, 3, 0, 16},
+        {"mipmapped, not limited", true, 3, false, kSurfaceFlagMipmaps, 5, 0, 16},
+    };
+    for (const Row& row : rows)
+    {
+        caps.hasMipLevelLimit = row.limitMips;
+        RenderSurfaceGLES* given = row.given ? static_cast<RenderSurfaceGLES*>(m_Device->AllocRenderSurface(true)) : nullptr;
+        if (given != nullptr)
+            given->mipCount = row.previousMips;
+        const TextureID id = m_Device->CreateTextureID();
+        RenderSurfaceGLES* surface = CreateExternalSurfaceGLES(*m_Device, given, true, 2, id.m_ID, 0, GL_RGBA8, row.flags, 16, 8, 1, 1, false);
+        ASSERT_NE(nullptr, surface) << row.name;
+        EXPECT_TRUE(given == nullptr || given == surface) << row.name;
+        EXPECT_EQ(16, surface->currentWidth) << row.name;
+        EXPECT_EQ(8, surface->currentHeight) << row.name;
+        EXPECT_EQ(row.mips, surface->mipCount) << row.name;
+        EXPECT_EQ(row.memorylessValue, surface->memorylessValue) << row.name;
+        EXPECT_EQ(kFormatRGBA8_UNorm, surface->graphicsFormat) << row.name;
+        const GLESTexture* record = TextureIdMapGLES::Get(id.m_ID);
+        ASSERT_NE(nullptr, record) << row.name;
+        EXPECT_EQ(row.recordSize, record->width) << row.name;
+        EXPECT_EQ(std::max(1, row.recordSize / 2), record->height) << row.name;
+        EXPECT_EQ(1, record->mipCount) << row.name;
+        Destroy(surface);
+    }
+    caps.hasMipLevelLimit = savedLimit;
+
+    // A placeholder fills a surface the shell passed instead of making another.
+    RenderSurfaceGLES* given = static_cast<RenderSurfaceGLES*>(m_Device->AllocRenderSurface(false));
+    EXPECT_EQ(given, CreateExternalSurfaceGLES(*m_Device, given, false, 2, 0, 0, GL_DEPTH24_STENCIL8, kSurfaceFlagPlaceholder, 6, 4, 1, 1, true));
+    EXPECT_TRUE(IsPlaceholderSurface(given));
+    EXPECT_EQ(6, given->currentWidth);
+    EXPECT_EQ(4, given->currentHeight);
+    EXPECT_TRUE(given->backBuffer);
+    Destroy(given);
+}
+
+TEST_F(FrameBufferGLESTest, AnExternalSurfaceMadeOffTheDeviceThreadTakesTheContextForTheCall)
+{
+    SetGfxDevice(m_Device);
+    m_Device->ReleaseThreadOwnership();
+    uint64_t renderThread = 0;
+    std::thread([&] { renderThread = GetCurrentGfxThread(); }).join();
+    SetRealGfxDeviceThreadOwnership(renderThread);
+    const TextureID id = m_Device->CreateTextureID();
+    RenderSurfaceGLES* surface = CreateExternalSurfaceGLES(*m_Device, nullptr, true, 2, id.m_ID, 0, GL_RGBA8, 0, 4, 4, 1, 1, false);
+    // The context went back when the call ended.
+    EXPECT_EQ(nullptr, EAGLContext::CurrentContext());
+    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
+    m_Device->AcquireThreadOwnership();
+    SetGfxDevice(nullptr);
+    ASSERT_NE(nullptr, surface);
+    const GLESTexture* record = TextureIdMapGLES::Get(id.m_ID);
+    ASSERT_NE(nullptr, record);
+    // The texture's GL name was made while the context was current.
+    EXPECT_NE(0u, record->name);
+    Destroy(surface);
+}
+
 TEST_F(FrameBufferGLESTest, ACopiedSurfaceDrawnWithTheBlitterLandsInItsRectangleAndKeepsViewportAndScissor)
 {
     RenderSurfaceGLES* source = ColorTexture(kSize, kSize);
@@ -446,6 +528,184 @@ TEST_F(FrameBufferGLESTest, ReadingAMultisampledTargetResolvesItIntoATemporarySu
     Destroy(source);
 }
 
+TEST_F(FrameBufferGLESTest, ALayeredMultisampledSurfaceIsResolvedLayerByLayer)
+{
+    // Layered multisampled textures need an OpenGL ES 3.1 level or later: the device is made again
+    // at the ES 3.2 level.
+    m_Device->Destroy();
+    TestContextHooks::s_API = 0;
+    m_Device = Create(kGfxRendererOpenGLES3x);
+    ASSERT_NE(nullptr, m_Device);
+    ASSERT_EQ(kGfxLevelES32, m_Device->GetDeviceLevel());
+    RenderSurfaceGLES* source =
+        static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderColorSurface(TextureID(), kSize, kSize, 4, 2, -1, 5, kFormatRGBA8_UNorm, 0).object);
+    ASSERT_NE(nullptr, source);
+    ASSERT_NE(0u, source->textureID.m_ID); // a layered multisampled surface is a texture
+    RenderSurfaceGLES* destination = static_cast<RenderSurfaceGLES*>(
+        m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kSize, kSize, 1, 2, -1, 5, kFormatRGBA8_UNorm, 0).object);
+    ASSERT_NE(nullptr, destination);
+    const ColorRGBAf colors[] = {{1, 0, 0, 1}, {0, 0, 1, 1}};
+    for (int32_t slice = 0; slice < 2; ++slice)
+    {
+        GfxRenderTargetSetup setup = Setup(source);
+        setup.depthSlice = slice;
+        m_Device->SetRenderTargets(setup);
+        m_Device->Clear(kGfxClearColor, colors[slice], 1.0f, 0);
+    }
+    m_Device->ResolveColorSurface(RenderSurfaceHandle{source}, RenderSurfaceHandle{destination});
+    const uint8_t expected[2][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+    for (int32_t slice = 0; slice < 2; ++slice)
+    {
+        GfxRenderTargetSetup setup = Setup(destination);
+        setup.depthSlice = slice;
+        m_Device->SetRenderTargets(setup);
+        ExpectEveryPixel(Read(), expected[slice]);
+    }
+    m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+    Destroy(source);
+    Destroy(destination);
+}
+
+TEST_F(FrameBufferGLESTest, AResolveNeedsColourSurfacesAndADestinationTexture)
+{
+    RenderSurfaceGLES* multisampled =
+        static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderColorSurface(TextureID(), kSize, kSize, 4, 1, -1, 2, kFormatRGBA8_UNorm, 0).object);
+    RenderSurfaceGLES* renderbuffer =
+        static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderColorSurface(TextureID(), kSize, kSize, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0).object);
+    RenderSurfaceGLES* depth = static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderDepthSurface(TextureID(), kSize, kSize, 1, 1, 2, 92, 0).object);
+    RenderSurfaceGLES* texture = ColorTexture(kSize, kSize);
+    struct Row
+    {
+        RenderSurfaceGLES *source, *destination;
+        const char* warning;
+    };
+    const Row rows[] = {
+        {depth, texture, "RenderTexture: Resolving non-color surfaces."},
+        {multisampled, depth, "RenderTexture: Resolving non-color surfaces."},
+        {multisampled, renderbuffer, "RenderTexture: Resolving NULL buffers."},
+        {multisampled, texture, nullptr},
+    };
+    m_Device->SetRenderTargets(Setup(multisampled));
+    for (const Row& row : rows)
+    {
+        auto& blits = CountGLCalls<struct CheckedResolveTag>(Api().glBlitFramebuffer);
+        TestConsoleCapture console;
+        m_Device->ResolveColorSurface(RenderSurfaceHandle{row.source}, RenderSurfaceHandle{row.destination});
+        if (row.warning != nullptr)
+        {
+            EXPECT_NE(std::string::npos, console.GetText().find(row.warning)) << console.GetText();
+            EXPECT_EQ(0u, blits.Count()) << row.warning;
+        }
+        else
+            EXPECT_EQ(1u, blits.Count());
+    }
+    m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+    for (RenderSurfaceGLES* surface : {multisampled, renderbuffer, depth, texture})
+        Destroy(surface);
+}
+
+TEST_F(FrameBufferGLESTest, AResolvedDepthSurfaceHoldsTheTargetsDepth)
+{
+    // A multisampled target whose depth is cleared to 0.25 and resolved into a depth texture.
+    RenderSurfaceGLES* color =
+        static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderColorSurface(TextureID(), kSize, kSize, 4, 1, -1, 2, kFormatRGBA8_UNorm, 0).object);
+    RenderSurfaceGLES* depth = static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderDepthSurface(TextureID(), kSize, kSize, 4, 1, 2, 92, 0).object);
+    RenderSurfaceGLES* resolved =
+        static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), kSize, kSize, 1, 1, 2, 92, 0).object);
+    ASSERT_TRUE(color != nullptr && depth != nullptr && resolved != nullptr);
+    m_Device->SetRenderTargets(Setup(color, depth));
+    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0, 0, 0, 1}, 0.25f, 0);
+    auto& blits = CountGLCalls<struct DepthBlitTag>(Api().glBlitFramebuffer);
+    m_Device->ResolveDepthIntoTexture(RenderSurfaceHandle{depth}, RenderSurfaceHandle{resolved});
+    ASSERT_EQ(1u, blits.Count());
+    EXPECT_EQ(static_cast<GLbitfield>(GL_DEPTH_BUFFER_BIT), std::get<8>(blits.s_Calls[0]));
+
+    // Sampled without filtering, the depth texture gives its depth in red.
+    const GLESTexture* texture = TextureIdMapGLES::Get(resolved->textureID.m_ID);
+    ASSERT_NE(nullptr, texture);
+    Api().BindTexture(0, texture->name, texture->target);
+    Api().glTexParameteri(texture->target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    Api().glTexParameteri(texture->target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    RenderSurfaceGLES* shown = ColorTexture(kSize, kSize);
+    m_Device->SetRenderTargets(Setup(shown));
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
+    BlitterGLES& blitter = FrameBuffer().GetBlitter();
+    ASSERT_TRUE(blitter.Create(*m_Device, 0, false));
+    blitter.DrawRect(*m_Device, kSize, kSize, resolved->textureID.m_ID, RectInt{0, 0, kSize, kSize}, RectInt{0, 0, kSize, kSize});
+    const std::vector<uint8_t> pixels = Read();
+    for (size_t i = 0; i < pixels.size(); i += 4)
+        ASSERT_NEAR(64, pixels[i], 1) << "pixel " << i / 4;
+    m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+    for (RenderSurfaceGLES* surface : {color, depth, resolved, shown})
+        Destroy(surface);
+}
+
+namespace
+{
+// Stands in for the multiview entry points llvmpipe lacks: keeps each call's target, attachment,
+// texture, level, samples (0 for the single-sampled one), base view and view count.
+struct MultiviewCalls
+{
+    static inline std::vector<std::vector<int64_t>> s_Calls;
+    static void GL_APIENTRY Single(GLenum target, GLenum attachment, GLuint texture, GLint level, GLint base, GLsizei views)
+    {
+        s_Calls.push_back({target, attachment, texture, level, 0, base, views});
+    }
+    static void GL_APIENTRY Multisampled(GLenum target, GLenum attachment, GLuint texture, GLint level, GLsizei samples, GLint base, GLsizei views)
+    {
+        s_Calls.push_back({target, attachment, texture, level, samples, base, views});
+    }
+};
+}
+
+TEST_F(FrameBufferGLESTest, AMultiviewArrayAttachesOneViewPerLayer)
+{
+    GraphicsCaps::GLES& gles = GetGraphicsCaps().gles;
+    const GraphicsCaps::GLES saved = gles;
+    gles.hasMultiview = gles.hasMultisampledMultiview = true;
+    Api().glFramebufferTextureMultiview = &MultiviewCalls::Single;
+    Api().glFramebufferTextureMultisampleMultiview = &MultiviewCalls::Multisampled;
+    struct Row
+    {
+        int32_t samples, depthSlice;
+        uint32_t flags;
+        size_t calls;
+    };
+    // A layered depth-stencil texture is attached at depth, at stencil and again at depth-stencil.
+    const Row rows[] = {
+        {1, -1, kSurfaceFlagMultiviewGLES, 4}, {4, -1, kSurfaceFlagMultiviewGLES, 4}, {1, 0, kSurfaceFlagMultiviewGLES, 0}, {1, -1, 0, 0}};
+    for (const Row& row : rows)
+    {
+        MultiviewCalls::s_Calls.clear();
+        RenderSurfaceGLES* color = static_cast<RenderSurfaceGLES*>(
+            m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 8, 8, 1, 2, -1, 5, kFormatRGBA8_UNorm, row.flags).object);
+        RenderSurfaceGLES* depth =
+            static_cast<RenderSurfaceGLES*>(m_Device->CreateRenderDepthSurface(m_Device->CreateTextureID(), 8, 8, 1, 2, 5, 92, row.flags).object);
+        ASSERT_TRUE(color != nullptr && depth != nullptr);
+        color->samples = depth->samples = uint16_t(row.samples); // as the shell's multisampled views would have
+        GfxRenderTargetSetup setup = Setup(color, depth);
+        setup.depthSlice = row.depthSlice;
+        TestConsoleCapture console; // the stand-in attaches nothing: GL finds the framebuffer incomplete
+        FrameBuffer().GetFramebuffer(setup);
+        ASSERT_EQ(row.calls, MultiviewCalls::s_Calls.size()) << row.samples << " " << row.depthSlice << " " << row.flags;
+        if (row.calls != 0)
+        {
+            const int64_t samples = row.samples > 1 ? row.samples : 0;
+            const int64_t colorName = TextureIdMapGLES::Get(color->textureID.m_ID)->name;
+            const int64_t depthName = TextureIdMapGLES::Get(depth->textureID.m_ID)->name;
+            const std::vector<std::vector<int64_t>> expected = {{GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, colorName, 0, samples, 0, 2},
+                                                                {GL_DRAW_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depthName, 0, samples, 0, 2},
+                                                                {GL_DRAW_FRAMEBUFFER, GL_STENCIL_ATTACHMENT, depthName, 0, samples, 0, 2},
+                                                                {GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, depthName, 0, samples, 0, 2}};
+            EXPECT_EQ(expected, MultiviewCalls::s_Calls) << row.samples;
+        }
+        color->samples = depth->samples = 1;
+        Destroy(color);
+        Destroy(depth);
+    }
+    gles = saved;
+}
+
 TEST_F(FrameBufferGLESTest, FramesBeginOnTheBackBufferAndDropItsDepthAtTheEnd)
 {
     RenderSurfaceGLES* color = ColorTexture(8, 8);
@@ -532,6 +792,58 @@ TEST_F(FrameBufferGLESTest, AnRGBA32ImageIsReadRowByRowAtItsPitchAndOtherFormats
     }
     ImageReference alpha(kSize, kSize, kSize, kTexFormatAlpha8, rows.data());
     EXPECT_FALSE(m_Device->ReadbackImage(0, 0, kSize, kSize, alpha));
+}
+
+TEST_F(FrameBufferGLESTest, FloatTargetsAreReadIntoImagesOfTheirOwnOrFullFloatFormat)
+{
+    // Float render targets need the OpenGL ES 3.2 level: the device is made again there.
+    m_Device->Destroy();
+    TestContextHooks::s_API = 0;
+    m_Device = Create(kGfxRendererOpenGLES3x);
+    ASSERT_NE(nullptr, m_Device);
+    constexpr uint32_t kTexRGBAHalf = 17, kTexRGBAFloat = 20;
+    struct Row
+    {
+        uint32_t targetFormat, imageFormat;
+        bool read;
+        std::vector<uint8_t> firstPixel;
+    };
+    auto bytes = [](const auto& values) {
+        const uint8_t* first = reinterpret_cast<const uint8_t*>(values.data());
+        return std::vector<uint8_t>(first, first + values.size() * sizeof(values[0]));
+    };
+    const std::vector<uint16_t> halves = {0x3800, 0x3400, 0x4000, 0x3C00}; // 0.5, 0.25, 2, 1
+    const std::vector<float> floats = {0.5f, 0.25f, 2.0f, 1.0f};
+    const Row rows[] = {
+        {48, kTexRGBAHalf, true, bytes(halves)},
+        {48, kTexRGBAFloat, true, bytes(floats)},
+        {52, kTexRGBAFloat, true, bytes(floats)},
+        {48, kTexFormatRGBA32, false, {}}, // a float target into bytes needs a conversion
+        {52, kTexRGBAHalf, false, {}},
+    };
+    for (const Row& row : rows)
+    {
+        RenderSurfaceGLES* target = static_cast<RenderSurfaceGLES*>(
+            m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), 4, 4, 1, 1, -1, 2, row.targetFormat, 0).object);
+        ASSERT_NE(nullptr, target);
+        m_Device->SetRenderTargets(Setup(target));
+        m_Device->Clear(kGfxClearColor, ColorRGBAf{0.5f, 0.25f, 2.0f, 1.0f}, 1.0f, 0);
+        constexpr int32_t kPitch = 4 * 16 + 4;
+        std::vector<uint8_t> pixels(size_t(kPitch) * 4, 0xCD);
+        ImageReference image(4, 4, kPitch, row.imageFormat, pixels.data());
+        EXPECT_EQ(row.read, m_Device->ReadbackImage(0, 0, 4, 4, image)) << row.targetFormat << " " << row.imageFormat;
+        if (row.read)
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 4; ++x)
+                    ASSERT_EQ(
+                        row.firstPixel,
+                        std::vector<uint8_t>(image.GetRowPtr(y) + x * row.firstPixel.size(), image.GetRowPtr(y) + (x + 1) * row.firstPixel.size()))
+                        << row.targetFormat << " " << row.imageFormat << " at " << x << "," << y;
+        else
+            EXPECT_EQ(std::vector<uint8_t>(pixels.size(), 0xCD), pixels) << "nothing was written";
+        m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
+        Destroy(target);
+    }
 }
 
 TEST_F(FrameBufferGLESTest, GrabbingIntoARenderTextureCopiesTheCurrentTargetButNeverIntoTheBackBuffer)

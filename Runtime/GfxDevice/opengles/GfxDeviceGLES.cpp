@@ -197,7 +197,7 @@ void GfxDeviceGLES::SetSRGBWrite(bool enable)
     EvaluateSRGBWrite();
 }
 
-bool GfxDeviceGLES::GetSRGBWrite()
+bool GfxDeviceGLES::GetSRGBWrite() const
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     return caps.hasSRGBReadWrite && caps.gles.hasFramebufferSRGBEnable && m_SRGBWriteRequested;

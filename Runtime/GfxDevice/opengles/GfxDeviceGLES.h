@@ -47,7 +47,7 @@ public:
     void SetDepthState(const DeviceDepthState* state) override;
     void SetStencilState(const DeviceStencilState* state, int32_t stencilRef) override;
     void SetSRGBWrite(bool enable) override;
-    bool GetSRGBWrite() override;
+    bool GetSRGBWrite() const override;
     void SetInvertCulling(bool invert) override;
     void SetForceCullMode(int32_t cullMode) override;
     // GL ES has no fill mode: ignored.
@@ -143,6 +143,7 @@ public:
     void SetRenderTargetsImpl(const GfxRenderTargetSetup& setup) override;
     // A copy of a multisampled surface of the current setup into a single-sample one.
     void ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
+    void ResolveDepthIntoTexture(RenderSurfaceHandle source, RenderSurfaceHandle destination) override;
     // Pixels of the current target; only RGBA8 (format 8) is read, other formats answer false.
     bool ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format) override;
     // The rectangle into the image's rows at (0, 0); only 4-byte RGBA images (texture format 4)

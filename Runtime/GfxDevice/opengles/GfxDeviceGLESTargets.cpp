@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
 
 namespace
 {
@@ -177,33 +178,51 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfac
     FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
     if (frameBuffer == nullptr || source.object == nullptr || destination.object == nullptr)
         return;
+    if (!source.object->colorSurface || !destination.object->colorSurface)
+    {
+        WarningString("RenderTexture: Resolving non-color surfaces.");
+        return;
+    }
+    const GLESTexture* texture = TextureIdMapGLES::Get(destination.object->textureID.m_ID);
+    if (texture == nullptr || texture->name == 0)
+    {
+        WarningString("RenderTexture: Resolving NULL buffers.");
+        return;
+    }
     frameBuffer->BeginPendingPass();
     frameBuffer->ResolveSurface(AsGLES(destination.object), AsGLES(source.object));
+}
+
+void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHandle destination)
+{
+    FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
+    if (frameBuffer == nullptr || destination.object == nullptr)
+        return;
+    frameBuffer->ResolveDepth(AsGLES(destination.object));
 }
 
 bool GfxDeviceGLES::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* destination, uint32_t format)
 {
     FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
-    if (frameBuffer == nullptr || destination == nullptr || format != kFormatRGBA8_UNorm || width <= 0 || height <= 0)
+    if (frameBuffer == nullptr || destination == nullptr || width <= 0 || height <= 0 || IsCompressedFormat(format) || GetBlockSize(format) == 0)
         return false;
     frameBuffer->BeginPendingPass();
-    frameBuffer->ReadPixels(RectInt{x, y, width, height}, destination, size_t(width) * 4);
-    return true;
+    return frameBuffer->ReadPixels(RectInt{x, y, width, height}, destination, size_t(width) * GetBlockSize(format), format);
 }
 
 bool GfxDeviceGLES::ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination)
 {
     FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
-    if (frameBuffer == nullptr || destination.GetImageData() == nullptr || destination.GetFormat() != kTexFormatRGBA32)
+    const uint32_t format = GetGraphicsFormat(destination.GetFormat(), false, kGammaColorSpace);
+    if (frameBuffer == nullptr || destination.GetImageData() == nullptr || format == kFormatNone || IsCompressedFormat(format))
         return false;
     // Never past the image's rows.
     width = std::min(width, destination.GetWidth());
     height = std::min(height, destination.GetHeight());
-    if (width <= 0 || height <= 0 || destination.GetRowBytes() < width * 4)
+    if (width <= 0 || height <= 0 || size_t(destination.GetRowBytes()) < size_t(width) * GetBlockSize(format))
         return false;
     frameBuffer->BeginPendingPass();
-    frameBuffer->ReadPixels(RectInt{x, y, width, height}, destination.GetImageData(), size_t(destination.GetRowBytes()));
-    return true;
+    return frameBuffer->ReadPixels(RectInt{x, y, width, height}, destination.GetImageData(), size_t(destination.GetRowBytes()), format);
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width, int32_t height)

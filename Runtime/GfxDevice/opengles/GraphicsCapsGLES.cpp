@@ -112,7 +112,9 @@ void InitFeatures(const Detection& d)
     }
 
     gles.hasSRGBDecode = d.Levels(kGfxLevelES31AEP, kGfxLevelES32) || d.Ext(kGLExt_EXT_texture_sRGB_decode);
+    // No context gets a GL_FRAMEBUFFER_SRGB switch, so none gets per-target control of it either.
     gles.hasFramebufferSRGBEnable = false;
+    gles.hasPerTargetSRGBWrite = false;
     gles.requireSRGBToggleForBlit = false;
     caps.hasSRGBReadWrite = level > kGfxLevelES2 || (d.Present(kGLExt_EXT_sRGB) && d.Present(kGLExt_EXT_pvrtc_sRGB));
     gles.hasTextureView = d.Levels(kGfxLevelCore43, kGfxLevelCore45) || d.Ext(kGLExt_ARB_texture_view) || d.Ext(kGLExt_OES_texture_view) ||

@@ -147,6 +147,8 @@ TEST_F(GLESTest, LlvmpipeCapabilities)
     EXPECT_EQ(0x18u, caps.shaderCaps & 0x18u);
     EXPECT_FALSE(HasGLExtension(kGLExt_EXT_sRGB));
     EXPECT_TRUE(caps.hasSRGBReadWrite);
+    EXPECT_FALSE(caps.gles.hasFramebufferSRGBEnable);
+    EXPECT_FALSE(caps.gles.hasPerTargetSRGBWrite);
     EXPECT_TRUE(caps.gles.isPowerVRGpu);
     EXPECT_TRUE(caps.gles.isTiledGpu);
     EXPECT_TRUE(caps.gles.isTiledGpu2);

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceAvailability.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
@@ -33,6 +35,40 @@ GLESTexture* SurfaceTextureRecord(ApiGLES& api, const RenderSurfaceGLES& surface
         return nullptr;
     return TextureIdMapGLES::GetOrCreate(api, TargetForSurface(surface), surface.textureID.m_ID);
 }
+
+// A surface without storage of the given size.
+void MakePlaceholderSurface(RenderSurfaceGLES& surface, int32_t width, int32_t height, bool backBuffer)
+{
+    surface.width = surface.currentWidth = uint16_t(width);
+    surface.height = surface.currentHeight = uint16_t(height);
+    surface.backBuffer = backBuffer;
+    surface.flags = kSurfaceFlagPlaceholder;
+    surface.dimension = 2;
+    surface.sharedCount = VZ_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
+}
+
+// Makes the device's context current on a thread that does not own the device, for as long as
+// the object lives.
+class ScopedContextOwnership
+{
+public:
+    ScopedContextOwnership()
+        : m_Device(!IsRealGfxDeviceThread() && HasGfxDevice() ? GetGfxDevice() : nullptr)
+    {
+        if (m_Device != nullptr)
+            m_Device->AcquireThreadOwnership();
+    }
+    ~ScopedContextOwnership()
+    {
+        if (m_Device != nullptr)
+            m_Device->ReleaseThreadOwnership();
+    }
+    ScopedContextOwnership(const ScopedContextOwnership&) = delete;
+    ScopedContextOwnership& operator=(const ScopedContextOwnership&) = delete;
+
+private:
+    GfxDevice* m_Device;
+};
 
 int32_t MipCountFor(const RenderSurfaceGLES& surface)
 {
@@ -118,14 +154,8 @@ void AliasRenderSurfaceGLES(RenderSurfaceGLES& surface, uint32_t textureID)
 RenderSurfaceGLES* CreatePlaceholderSurfaceGLES(GfxDeviceGLES& device, bool color, int32_t width, int32_t height, bool backBuffer)
 {
     RenderSurfaceGLES* surface = static_cast<RenderSurfaceGLES*>(device.AllocRenderSurface(color));
-    if (surface == nullptr)
-        return nullptr;
-    surface->width = uint16_t(width);
-    surface->height = uint16_t(height);
-    surface->backBuffer = backBuffer;
-    surface->flags = kSurfaceFlagPlaceholder;
-    surface->dimension = 2;
-    surface->sharedCount = VZ_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
+    if (surface != nullptr)
+        MakePlaceholderSurface(*surface, width, height, backBuffer);
     return surface;
 }
 
@@ -172,20 +202,36 @@ RenderSurfaceGLES* CreateExternalSurfaceGLES(GfxDeviceGLES& device, RenderSurfac
 {
     ApiGLES& api = device.GetApi();
     const uint32_t format = GraphicsFormatForInternalFormatGLES(api, internalFormat);
-    if ((flags & kSurfaceFlagPlaceholder) != 0)
-        return CreatePlaceholderSurfaceGLES(device, color, width, height, backBuffer);
-    if (surface == nullptr)
+    const ScopedContextOwnership ownership;
+    const bool given = surface != nullptr;
+    if (!given)
         surface = static_cast<RenderSurfaceGLES*>(device.AllocRenderSurface(color));
     if (surface == nullptr)
         return nullptr;
+    if ((flags & kSurfaceFlagPlaceholder) != 0)
+    {
+        MakePlaceholderSurface(*surface, width, height, backBuffer);
+        return surface;
+    }
     surface->textureID = TextureID(textureID);
-    surface->width = uint16_t(width);
-    surface->height = uint16_t(height);
+    surface->width = surface->currentWidth = uint16_t(width);
+    surface->height = surface->currentHeight = uint16_t(height);
     surface->depth = uint16_t(std::max(1, depth));
     surface->flags = flags;
     surface->dimension = dimension;
     surface->backBuffer = backBuffer;
     surface->colorSurface = color;
+    if ((flags & kSurfaceFlagMemoryless) != 0)
+        surface->memorylessValue = 770;
+    if ((flags & kSurfaceFlagMipmaps) != 0)
+    {
+        // The full chain; where the caps limit mips, never more than the surface had.
+        const int32_t chainDepth = dimension == kSurfaceDimension3D ? int32_t(surface->depth) : 1;
+        int32_t mips = ComputeMipCount(width, height, chainDepth, kFormatNone);
+        if (api.GetCaps().hasMipLevelLimit && surface->mipCount > 0)
+            mips = std::min<int32_t>(mips, surface->mipCount);
+        surface->mipCount = uint8_t(mips);
+    }
     surface->sharedCount = VZ_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
     surface->samples = uint16_t(std::clamp<int32_t>(samples, 1, std::max(1, api.GetCaps().gles.maxSamples)));
     surface->renderbuffer = renderbuffer;
@@ -195,9 +241,10 @@ RenderSurfaceGLES* CreateExternalSurfaceGLES(GfxDeviceGLES& device, RenderSurfac
     if (textureID != 0)
         if (GLESTexture* texture = TextureIdMapGLES::GetOrCreate(api, GL_TEXTURE_2D, textureID))
         {
+            // The record takes the size of a surface the shell passed, 1 x 1 for one made here.
             texture->graphicsFormat = int32_t(format);
-            texture->width = width;
-            texture->height = height;
+            texture->width = given ? surface->width : 1;
+            texture->height = given ? surface->height : 1;
             texture->depth = 1;
             texture->mipCount = 1;
         }

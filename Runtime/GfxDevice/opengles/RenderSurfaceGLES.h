@@ -15,6 +15,7 @@ enum RenderSurfaceFlagsGLES : uint32_t
     kSurfaceFlagAutoMipsGLES = 0x80, // together with kSurfaceFlagMipmaps: mips regenerated after a pass
     kSurfaceFlagShadowCompare = 0x8,
     kSurfaceFlagPlaceholder = 0x40,
+    kSurfaceFlagMultiviewGLES = 0x200, // a 2D array drawn as one view per layer
     kSurfaceFlagSampleMultisampled = 0x4000,
 };
 

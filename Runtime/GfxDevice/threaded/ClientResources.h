@@ -75,6 +75,24 @@ inline RenderSurfaceBase* RealSurfaceOf(const RenderSurfaceBase* surface)
     return surface != nullptr ? static_cast<const ClientRenderSurface*>(surface)->real : nullptr;
 }
 
+// The block a native plug-in's custom event carries: its second 8-byte field is a render surface.
+inline constexpr size_t kPluginCustomEventBlockSize = 32;
+
+// A copy of a custom event's block whose render surface is the real one the client's stands for.
+struct PluginCustomEventBlock
+{
+    uint8_t bytes[kPluginCustomEventBlockSize];
+
+    explicit PluginCustomEventBlock(const void* block)
+    {
+        std::memcpy(bytes, block, sizeof(bytes));
+        RenderSurfaceBase* surface;
+        std::memcpy(&surface, bytes + 8, sizeof(surface));
+        surface = RealSurfaceOf(surface);
+        std::memcpy(bytes + 8, &surface, sizeof(surface));
+    }
+};
+
 // The real targets of a client target setup: a null colour handle, or a handle whose real surface
 // does not exist, becomes the given real back buffer; every real colour target resolves into the
 // real surface of its handle's resolve target. A null depth stays null, as direct rendering gets

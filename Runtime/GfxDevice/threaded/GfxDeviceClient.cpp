@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -512,6 +513,24 @@ void GfxDeviceClient::SetStereoActiveEyes(int32_t eyeMask)
         m_RealDevice->SetStereoActiveEyes(eyeMask);
 }
 
+void GfxDeviceClient::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix)
+{
+    GfxDevice::SetStereoMatrix(eye, kind, matrix);
+    if (m_Recording)
+        Record(kGfxCmd_SetStereoMatrix, {eye, kind, &matrix});
+    else
+        m_RealDevice->SetStereoMatrix(eye, kind, matrix);
+}
+
+void GfxDeviceClient::SetStereoEyeScissorRects(const RectInt& left, const RectInt& right)
+{
+    GfxDevice::SetStereoEyeScissorRects(left, right);
+    if (m_Recording)
+        Record(kGfxCmd_SetStereoEyeScissorRects, {left.x, left.y, left.width, left.height, right.x, right.y, right.width, right.height});
+    else
+        m_RealDevice->SetStereoEyeScissorRects(left, right);
+}
+
 void GfxDeviceClient::PushStereoMatrices()
 {
     GfxDevice::PushStereoMatrices();
@@ -662,13 +681,17 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
     GfxRecordingContext& context = *m_CurrentContext;
     for (int32_t stage = 0; stage < 6; ++stage)
         context.stages[stage] = programs[stage] != nullptr ? 1 : 0;
+    // A program of kind 6 runs the second and third stages as well.
+    for (int32_t stage = 0; stage < 6; ++stage)
+        if (programs[stage] != nullptr && programs[stage]->m_ProgramKind == 6)
+            context.stages[1] = context.stages[2] = 1;
     PackStages(programs, parameters);
     if (!m_Recording)
     {
         const uint8_t* packed[6];
         for (int32_t stage = 0; stage < 6; ++stage)
             packed[stage] = m_Packed[stage].data();
-        static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersThreadable(programs, parameters, packed);
+        static_cast<GfxThreadableDevice*>(m_RealDevice)->SetShadersFromClient(programs, parameters, packed);
         return;
     }
     std::vector<GfxArg> args;
@@ -713,6 +736,34 @@ void GfxDeviceClient::UpdateConstantBuffer(int32_t id, const void* data, uint32_
         Record(kGfxCmd_UpdateConstantBuffer, {id, size, data});
     else
         m_RealDevice->UpdateConstantBuffer(id, data, size);
+}
+
+void GfxDeviceClient::AllocateConstantBufferData(void** outBlocks, const uint32_t* sizes, int32_t count)
+{
+    if (m_Recording)
+        AllocateConstantBufferBlocks(outBlocks, sizes, count, kMemTempJobAlloc);
+    else
+        m_RealDevice->AllocateConstantBufferData(outBlocks, sizes, count);
+}
+
+void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, void** blocks, const int32_t* ids, const uint32_t* sizes, int32_t count)
+{
+    if (!m_Recording)
+    {
+        m_RealDevice->UpdateConstantBuffers(fence, blocks, ids, sizes, count);
+        return;
+    }
+    // The stream carries the ids and sizes as 64-bit values.
+    std::vector<uint64_t> wide(size_t(count) * 2);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        wide[i] = uint64_t(int64_t(ids[i]));
+        wide[count + i] = sizes[i];
+    }
+    Record(kGfxCmd_UpdateConstantBuffers, {&fence, uint64_t(count), blocks, wide.data(), wide.data() + count});
+    // The render thread owns the fence and the blocks now.
+    fence.Clear();
+    std::fill(blocks, blocks + count, nullptr);
 }
 
 // Buffers: created by the real device at once; writes are staged on the client.
@@ -1617,6 +1668,102 @@ void GfxDeviceClient::ActivateGraphicsContext(uintptr_t context)
         m_RealDevice->ActivateGraphicsContext(context);
         LinkBackBuffers();
     }
+}
+
+bool GfxDeviceClient::SetActiveDisplay(int32_t display)
+{
+    if (m_Recording)
+    {
+        Record(kGfxCmd_SetActiveDisplay, {display, m_BackBufferColor, m_BackBufferDepth});
+        return false;
+    }
+    const bool result = m_RealDevice->SetActiveDisplay(display);
+    LinkBackBuffers();
+    return result;
+}
+
+void GfxDeviceClient::CopyStateFrom(const GfxDevice& other)
+{
+    if (&other == this)
+        return;
+    GfxDevice::CopyStateFrom(other);
+    std::fill(std::begin(m_ActiveColor), std::end(m_ActiveColor), nullptr);
+    m_ActiveDepth = nullptr;
+    m_SRGBWrite = other.GetSRGBWrite();
+}
+
+void GfxDeviceClient::ExecuteFrameCallbacks()
+{
+    const dynamic_array<GfxFrameCallback>& callbacks = GetFrameCallbacks();
+    if (!m_Recording)
+    {
+        // The callbacks are registered with the client: the real device runs them.
+        for (GfxFrameCallback callback : callbacks)
+        {
+            callback(m_RealDevice, 0);
+            callback(m_RealDevice, 1);
+        }
+        return;
+    }
+    if (callbacks.empty())
+        return;
+    for (GfxFrameCallback callback : callbacks)
+        callback(this, 0);
+    Record(kGfxCmd_ExecuteFrameCallbacks, {uint64_t(callbacks.size()), callbacks.data()});
+}
+
+void GfxDeviceClient::IssuePluginEvent(int32_t eventID)
+{
+    if (m_Recording)
+        Record(kGfxCmd_IssuePluginEvent, {eventID});
+    else
+        m_RealDevice->IssuePluginEvent(eventID);
+}
+
+void GfxDeviceClient::IssuePluginEventCallback(GfxPluginEventCallback callback, int32_t eventID)
+{
+    if (m_Recording)
+        Record(kGfxCmd_IssuePluginEventCallback, {reinterpret_cast<uintptr_t>(callback), eventID});
+    else
+        m_RealDevice->IssuePluginEventCallback(callback, eventID);
+}
+
+void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventAndDataCallback callback, int32_t eventID, void* data, uint32_t dataSize)
+{
+    if (m_Recording)
+        Record(kGfxCmd_IssuePluginEventAndData, {reinterpret_cast<uintptr_t>(callback), eventID, uint64_t(dataSize), data});
+    else
+        m_RealDevice->IssuePluginEventAndData(callback, eventID, data, dataSize);
+}
+
+void GfxDeviceClient::IssuePluginCustomEvent(GfxPluginEventAndDataCallback callback, void* data)
+{
+    if (!m_Recording)
+    {
+        if (data == nullptr)
+            m_RealDevice->IssuePluginCustomEvent(callback, nullptr);
+        else
+        {
+            PluginCustomEventBlock block(data);
+            m_RealDevice->IssuePluginCustomEvent(callback, block.bytes);
+        }
+        return;
+    }
+    static const uint8_t kZeroBlock[kPluginCustomEventBlockSize] = {};
+    Record(kGfxCmd_IssuePluginCustomEvent, {reinterpret_cast<uintptr_t>(callback), data != nullptr ? data : static_cast<const void*>(kZeroBlock)});
+}
+
+void GfxDeviceClient::SetDeviceUserData(const uintptr_t* value)
+{
+    if (value == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_RealDevice->SetDeviceUserData(value);
+        return;
+    }
+    GfxDevice::SetDeviceUserData(value);
+    Record(kGfxCmd_SetDeviceUserData, {uint64_t(*value)});
 }
 
 void GfxDeviceClient::SetGlobalDepthBias(float bias, float slopeBias)

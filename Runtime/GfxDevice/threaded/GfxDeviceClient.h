@@ -89,7 +89,7 @@ public:
     // Kept by the client and its recording context only: no command, no real call.
     void SetGlobalStencilRefBits(int32_t bits) override;
     void SetSRGBWrite(bool enable) override;
-    bool GetSRGBWrite() override { return m_SRGBWrite; }
+    bool GetSRGBWrite() const override { return m_SRGBWrite; }
     void SetInvertCulling(bool invert) override;
     void SetForceCullMode(int32_t cullMode) override;
     void SetWireframe(bool enable) override;
@@ -101,6 +101,9 @@ public:
     void SetProjectionMatrix(const Matrix4x4f& matrix) override;
     void UpdateViewProjectionMatrix() override;
     void SetStereoActiveEyes(int32_t eyeMask) override;
+    // The client keeps its own stereo state, then records or passes the change through.
+    void SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix) override;
+    void SetStereoEyeScissorRects(const RectInt& left, const RectInt& right) override;
     void PushStereoMatrices() override;
     void PopStereoMatrices() override;
 
@@ -126,6 +129,10 @@ public:
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
     void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override;
+    // Recorded, the blocks come from the job allocator: the render thread uploads and frees them
+    // once the fence's job has finished, so the main thread never waits for it.
+    void AllocateConstantBufferData(void** outBlocks, const uint32_t* sizes, int32_t count) override;
+    void UpdateConstantBuffers(JobFence& fence, void** blocks, const int32_t* ids, const uint32_t* sizes, int32_t count) override;
 
     // Buffers.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;
@@ -233,6 +240,22 @@ public:
                                int32_t height) override;
     void BeforeDrawCall() override;
     void ActivateGraphicsContext(uintptr_t context) override;
+    // Recorded: the answer is false (the real device's comes only once the render thread ran it).
+    bool SetActiveDisplay(int32_t display) override;
+    void CopyStateFrom(const GfxDevice& other) override;
+    // Recorded: each callback runs with the client and phase 0 at once, with the real device and
+    // phase 1 on the render thread.
+    void ExecuteFrameCallbacks() override;
+    // Recorded, the client keeps the value too; passed through, only the real device does.
+    void SetDeviceUserData(const uintptr_t* value) override;
+    // Native plug-ins render on the thread that owns the real device: recorded, their callbacks run
+    // there. Inline event data (a size above 0) is copied; a custom event's 32-byte block reaches
+    // the real device as a copy whose second field (a render surface) is the real surface (a null
+    // block is recorded as zeros).
+    void IssuePluginEvent(int32_t eventID) override;
+    void IssuePluginEventCallback(GfxPluginEventCallback callback, int32_t eventID) override;
+    void IssuePluginEventAndData(GfxPluginEventAndDataCallback callback, int32_t eventID, void* data, uint32_t dataSize) override;
+    void IssuePluginCustomEvent(GfxPluginEventAndDataCallback callback, void* data) override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;
 
     // Statistics: the client's own copy, then the command.

@@ -674,6 +674,31 @@ TEST_F(GfxDeviceClientTest, WaitedReadbackUpdateTakesTheCompletedStatus)
     VZ_DELETE(data, kMemGfxThread);
 }
 
+TEST_F(GfxDeviceClientTest, ShaderSetMarksTheStagesWithPrograms)
+{
+    GfxDeviceClient& client = *MakeClient(kGfxThreadingModeThreaded, true);
+    GpuProgram plain, kindSix;
+    kindSix.m_ProgramKind = 6;
+    const GpuProgramParameters* parameters[6] = {};
+    struct Case
+    {
+        GpuProgram* programs[6];
+        bool active[6];
+    };
+    const Case cases[] = {
+        {{&plain, nullptr, nullptr, nullptr, &plain, nullptr}, {true, false, false, false, true, false}},
+        {{&kindSix, nullptr, nullptr, nullptr, nullptr, nullptr}, {true, true, true, false, false, false}},
+        {{nullptr, nullptr, nullptr, nullptr, nullptr, &kindSix}, {false, true, true, false, false, true}},
+        {{}, {}},
+    };
+    for (const Case& c : cases)
+    {
+        client.SetShadersMainThread(c.programs, parameters);
+        for (int32_t stage = 0; stage < 6; ++stage)
+            EXPECT_EQ(c.active[stage], client.IsShaderActive(stage)) << &c - cases << " stage " << stage;
+    }
+}
+
 TEST_F(GfxDeviceClientTest, GpuProgramsAreCreatedOnTheDeviceThread)
 {
     GfxDeviceClient& client = *MakeClient(kGfxThreadingModeThreaded, false);
@@ -755,6 +780,28 @@ TEST_F(GfxDeviceClientTest, ColourTargetNoLongerActiveMustBeStored)
     EXPECT_EQ(kClientSurfaceNothingPending, untouched->loadStoreState);
     for (ClientRenderSurface* surface : {first, second, untouched})
         client.DeallocRenderSurface(surface);
+}
+
+TEST_F(GfxDeviceClientTest, CopiedStateComesWithTheSourcesSRGBWriteAndNoActiveTargets)
+{
+    GfxDeviceClient& client = *MakeClient(kGfxThreadingModeNonThreaded, false);
+    ClientRenderSurface* color = Surface(true, 4, 4);
+    GfxRenderTargetSetup setup;
+    setup.colorCount = 1;
+    setup.color[0] = color;
+    client.SetRenderTargets(setup);
+    client.CopyStateFrom(client); // from itself: nothing
+    EXPECT_EQ(color, client.GetActiveRenderColorSurface(0).object);
+
+    RecordingGfxDevice source;
+    source.SetInvertProjectionMatrix(true);
+    source.SetSRGBWrite(true);
+    client.CopyStateFrom(source);
+    EXPECT_TRUE(client.GetState().invertProjection);
+    EXPECT_TRUE(client.GetSRGBWrite());
+    EXPECT_EQ(nullptr, client.GetActiveRenderColorSurface(0).object);
+    EXPECT_EQ(nullptr, client.GetActiveRenderDepthSurface().object);
+    client.DeallocRenderSurface(color);
 }
 
 TEST(GfxDeviceClientCreation, ModeOneMakesAClientOverTheRealDevice)

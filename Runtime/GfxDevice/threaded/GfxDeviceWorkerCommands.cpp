@@ -147,7 +147,7 @@ void SetShaders(GfxDevice& device, const GfxWorkerCommand& command)
         parameters[stage] = command.P<const GpuProgramParameters>(6 + stage);
         packed[stage] = programs[stage] != nullptr ? command.D(13 + 2 * stage) : nullptr;
     }
-    static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, packed);
+    static_cast<GfxThreadableDevice&>(device).SetShadersFromClient(programs, parameters, packed);
 }
 
 void AsyncReadbackDone(ThreadedAsyncReadbackData* client, int32_t requestID)
@@ -240,6 +240,20 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_SetProjectionMatrix: device.SetProjectionMatrix(c.Copy<Matrix4x4f>(0)); break;
         case kGfxCmd_UpdateViewProjectionMatrix: device.UpdateViewProjectionMatrix(); break;
         case kGfxCmd_SetStereoActiveEyes: device.SetStereoActiveEyes(c.I(0)); break;
+        case kGfxCmd_SetStereoMatrix:
+        {
+            Matrix4x4f matrix;
+            std::memcpy(static_cast<void*>(&matrix), c.D(2), sizeof(matrix));
+            device.SetStereoMatrix(c.I(0), c.I(1), matrix);
+            break;
+        }
+        case kGfxCmd_SetStereoEyeScissorRects: device.SetStereoEyeScissorRects(Rect(c, 0), Rect(c, 4)); break;
+        case kGfxCmd_SetDeviceUserData:
+        {
+            const uintptr_t value = uintptr_t(c.U(0));
+            device.SetDeviceUserData(&value);
+            break;
+        }
         case kGfxCmd_PushStereoMatrices: device.PushStereoMatrices(); break;
         case kGfxCmd_PopStereoMatrices: device.PopStereoMatrices(); break;
         case kGfxCmd_SetOddNegativeScale: device.SetOddNegativeScale(c.B(0)); break;
@@ -268,6 +282,19 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_SetShadersMainThread: SetShaders(device, c); break;
         case kGfxCmd_DestroySubProgram: device.DestroySubProgram(c.P<ShaderSubProgram>(0)); break;
         case kGfxCmd_DestroyGpuProgram: device.DestroyGpuProgram(c.P<GpuProgram>(0)); break;
+        case kGfxCmd_UpdateConstantBuffers:
+        {
+            static_assert(sizeof(JobFence) == 16, "the stream carries a job fence in 16 bytes");
+            JobFence fence;
+            std::memcpy(static_cast<void*>(&fence), c.D(0), sizeof(fence));
+            device.UploadConstantBufferBlocks(fence,
+                                              reinterpret_cast<void* const*>(c.D(2)),
+                                              reinterpret_cast<const uint64_t*>(c.D(3)),
+                                              reinterpret_cast<const uint64_t*>(c.D(4)),
+                                              int32_t(c.U(1)),
+                                              kMemTempJobAlloc);
+            break;
+        }
         case kGfxCmd_UpdateConstantBuffer: device.UpdateConstantBuffer(c.I(0), c.U(1) != 0 ? c.D(2) : nullptr, c.U32(1)); break;
 
         // Buffers.
@@ -355,6 +382,10 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             PointBackBuffers(device, Client(c, 1), Client(c, 2));
             SignalCommandDone();
             break;
+        case kGfxCmd_SetActiveDisplay:
+            device.SetActiveDisplay(c.I(0));
+            PointBackBuffers(device, Client(c, 1), Client(c, 2));
+            break;
         case kGfxCmd_SetRenderSurfaceName: device.SetRenderSurfaceName(RealSurfaceOf(Client(c, 0)), reinterpret_cast<const char*>(c.D(2))); break;
         case kGfxCmd_SetBufferName: device.SetBufferName(c.P<GfxBuffer>(0), reinterpret_cast<const char*>(c.D(2))); break;
 
@@ -389,6 +420,27 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             const uint64_t count = c.U(0);
             for (uint64_t i = 0; i < count; ++i)
                 reinterpret_cast<GfxRenderThreadCallback>(static_cast<uintptr_t>(c.U(1)))(&device, 1);
+            break;
+        }
+        case kGfxCmd_IssuePluginEvent: device.IssuePluginEvent(c.I(0)); break;
+        case kGfxCmd_IssuePluginEventCallback:
+            device.IssuePluginEventCallback(reinterpret_cast<GfxPluginEventCallback>(static_cast<uintptr_t>(c.U(0))), c.I(1));
+            break;
+        case kGfxCmd_IssuePluginEventAndData:
+            device.IssuePluginEventAndData(
+                reinterpret_cast<GfxPluginEventAndDataCallback>(static_cast<uintptr_t>(c.U(0))), c.I(1), const_cast<uint8_t*>(c.D(3)), c.U32(2));
+            break;
+        case kGfxCmd_IssuePluginCustomEvent:
+        {
+            PluginCustomEventBlock block(c.D(1));
+            device.IssuePluginCustomEvent(reinterpret_cast<GfxPluginEventAndDataCallback>(static_cast<uintptr_t>(c.U(0))), block.bytes);
+            break;
+        }
+        case kGfxCmd_ExecuteFrameCallbacks:
+        {
+            const GfxFrameCallback* callbacks = reinterpret_cast<const GfxFrameCallback*>(c.D(1));
+            for (uint64_t i = 0; i < c.U(0); ++i)
+                callbacks[i](&device, 1);
             break;
         }
         case kGfxCmd_FlushCommands:

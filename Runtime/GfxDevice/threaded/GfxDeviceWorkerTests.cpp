@@ -1,16 +1,22 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
+#include <chrono>
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/ClientResources.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/EndOfFrameCallback.h"
@@ -70,6 +76,21 @@ public:
         RecordingGfxDevice::SetRenderTargetsImpl(setup);
     }
     void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool) override { data->m_Status.store(kAsyncReadbackArrived); }
+    // Each display has back buffers of its own (none chosen: the device's).
+    bool SetActiveDisplay(int32_t display) override
+    {
+        Log("SetActiveDisplay", display);
+        m_Display = display;
+        return true;
+    }
+    RenderSurfaceHandle GetBackBufferColorSurface() const override
+    {
+        return m_Display < 0 ? RecordingGfxDevice::GetBackBufferColorSurface() : RenderSurfaceHandle{&m_Displays[m_Display][0]};
+    }
+    RenderSurfaceHandle GetBackBufferDepthSurface() const override
+    {
+        return m_Display < 0 ? RecordingGfxDevice::GetBackBufferDepthSurface() : RenderSurfaceHandle{&m_Displays[m_Display][1]};
+    }
 
     void CheckOwner()
     {
@@ -91,6 +112,8 @@ public:
     std::vector<Range> m_Ranges;
     RenderSurfaceBase* m_TargetColor = nullptr;
     RenderSurfaceBase* m_TargetDepth = nullptr;
+    int32_t m_Display = -1;
+    mutable RenderSurfaceBase m_Displays[2][2];
 };
 
 std::vector<std::string> Messages(const ScopedLogCapture& log)
@@ -146,7 +169,7 @@ protected:
         m_Client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, ringSize);
         m_Client->AttachRealDevice(&m_Device);
         m_Client->GetWorker()->SetRealDevice(&m_Device);
-        if (mode == kGfxThreadingModeThreaded)
+        if (m_Client->IsThreaded())
             m_Client->GetWorker()->StartThread();
         return *m_Client;
     }
@@ -438,6 +461,248 @@ TEST_F(ThreadedClientTest, CallFromAThreadThatDoesNotOwnTheDeviceIsAsserted)
     EXPECT_EQ(kModeAssert, log.GetEntries()[0].mode & kModeAssert);
 }
 
+TEST_F(ThreadedClientTest, ShaderSetClearsTheRealDeviceMatrixChangedBits)
+{
+    GpuProgram program;
+    GpuProgram* programs[6] = {&program, nullptr, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {};
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        GfxDeviceClient& client = MakeClient(mode);
+        client.SetViewMatrix(kMatrix4x4Identity);
+        client.SetProjectionMatrix(kMatrix4x4Identity);
+        client.FinishRendering();
+        EXPECT_EQ(3u, m_Device.GetMatrixChangedBits()) << mode;
+        client.SetShadersMainThread(programs, parameters);
+        client.FinishRendering();
+        EXPECT_EQ(0u, m_Device.GetMatrixChangedBits()) << mode;
+        client.SetProjectionMatrix(kMatrix4x4Identity); // set again after the programs: kept
+        Stop();
+        EXPECT_EQ(2u, m_Device.GetMatrixChangedBits()) << mode;
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+}
+
+TEST_F(ThreadedClientTest, ActiveDisplayPointsTheClientBackBuffersAtTheDisplays)
+{
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        m_Device.m_Display = -1;
+        m_Device.m_Calls.clear();
+        GfxDeviceClient& client = MakeClient(mode);
+        // Only a call passed through has the real device's answer.
+        EXPECT_EQ(mode == kGfxThreadingModeNonThreaded, client.SetActiveDisplay(1)) << mode;
+        client.FinishRendering();
+        EXPECT_EQ((std::vector<std::string>{"SetActiveDisplay(1)", "FinishRendering()"}), m_Device.m_Calls) << mode;
+        EXPECT_EQ(&m_Device.m_Displays[1][0], static_cast<ClientRenderSurface*>(client.GetBackBufferColorSurface().object)->real) << mode;
+        EXPECT_EQ(&m_Device.m_Displays[1][1], static_cast<ClientRenderSurface*>(client.GetBackBufferDepthSurface().object)->real) << mode;
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+    m_Device.m_Display = -1;
+}
+
+namespace
+{
+struct FrameCallbackCall
+{
+    GfxDevice* device;
+    int32_t phase;
+    bool mainThread;
+    bool operator==(const FrameCallbackCall&) const = default;
+};
+std::mutex s_FrameCallbackMutex;
+std::vector<FrameCallbackCall> s_FrameCallbackCalls;
+uint64_t s_MainThread = 0;
+void RecordFrameCallback(GfxDevice* device, int32_t phase)
+{
+    std::lock_guard<std::mutex> lock(s_FrameCallbackMutex);
+    s_FrameCallbackCalls.push_back({device, phase, GetCurrentGfxThread() == s_MainThread});
+}
+}
+
+TEST_F(ThreadedClientTest, FrameCallbacksRunPhaseZeroHereAndPhaseOneOnTheRenderThread)
+{
+    s_MainThread = GetCurrentGfxThread();
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        s_FrameCallbackCalls.clear();
+        GfxDeviceClient& client = MakeClient(mode);
+        client.FinishRendering();
+        const uint32_t written = client.GetMainStream() != nullptr ? client.GetMainStream()->GetWriteOffset() : 0;
+        client.ExecuteFrameCallbacks(); // none registered: nothing is written
+        EXPECT_EQ(written, client.GetMainStream() != nullptr ? client.GetMainStream()->GetWriteOffset() : 0) << mode;
+        client.RegisterFrameCallback(&RecordFrameCallback);
+        client.RegisterFrameCallback(&RecordFrameCallback);
+        client.ExecuteFrameCallbacks();
+        client.FinishRendering();
+        const std::vector<FrameCallbackCall> expected =
+            mode == kGfxThreadingModeNonThreaded
+                ? std::vector<FrameCallbackCall>{{&m_Device, 0, true}, {&m_Device, 1, true}, {&m_Device, 0, true}, {&m_Device, 1, true}}
+                : std::vector<FrameCallbackCall>{{&client, 0, true}, {&client, 0, true}, {&m_Device, 1, false}, {&m_Device, 1, false}};
+        std::lock_guard<std::mutex> lock(s_FrameCallbackMutex);
+        EXPECT_EQ(expected, s_FrameCallbackCalls) << mode;
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+}
+
+namespace
+{
+// A job that fills a block once the test lets it go (or after two seconds), noting whether it was
+// let go.
+struct GatedFillJob
+{
+    void* block = nullptr;
+    std::atomic<bool> release{false};
+    std::atomic<bool> released{false};
+    static void Run(void* data)
+    {
+        GatedFillJob& job = *static_cast<GatedFillJob*>(data);
+        for (int i = 0; i < 2000 && !job.release.load(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        job.released.store(job.release.load());
+        std::memset(job.block, 0x5A, 16);
+    }
+};
+}
+
+TEST_F(ThreadedClientTest, ConstantBufferUploadsWaitForTheirJobOnTheRenderThreadNotHere)
+{
+    InitializeJobSystem();
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        m_Device.m_Calls.clear();
+        GfxDeviceClient& client = MakeClient(mode);
+        void* blocks[2] = {nullptr, nullptr};
+        const uint32_t sizes[2] = {16, 32};
+        const int32_t ids[2] = {7, -3};
+        client.AllocateConstantBufferData(blocks, sizes, 2);
+        ASSERT_TRUE(blocks[0] != nullptr && blocks[1] != nullptr);
+        std::memset(blocks[1], 0x11, 32);
+        GatedFillJob job;
+        job.block = blocks[0];
+        // Passed through, the upload waits for the job on this thread.
+        job.release.store(mode == kGfxThreadingModeNonThreaded);
+        JobFence fence = ScheduleSingleJobReturningFence(&GatedFillJob::Run, &job);
+        client.UpdateConstantBuffers(fence, blocks, ids, sizes, 2);
+        job.release.store(true);
+        EXPECT_EQ(JobFence(), fence) << mode;
+        EXPECT_TRUE(blocks[0] == nullptr && blocks[1] == nullptr) << mode;
+        client.FinishRendering();
+        EXPECT_TRUE(job.released.load()) << mode;
+        EXPECT_EQ((std::vector<std::string>{"UpdateConstantBuffer(7, 16, 90)", "UpdateConstantBuffer(-3, 32, 17)", "FinishRendering()"}),
+                  m_Device.m_Calls)
+            << mode;
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+    StopJobSystemWorkers();
+    ShutdownJobSystem();
+}
+
+namespace
+{
+// What a native plug-in's callback saw: the event, whether it ran on the test's thread, the first
+// data byte (-1 without data) and the surface of a custom event's block.
+struct PluginCall
+{
+    int32_t eventID;
+    bool mainThread;
+    int32_t firstByte;
+    const void* surface;
+    bool operator==(const PluginCall&) const = default;
+};
+std::vector<PluginCall> s_PluginCalls;
+void RecordPluginEvent(int32_t eventID)
+{
+    s_PluginCalls.push_back({eventID, GetCurrentGfxThread() == s_MainThread, -1, nullptr});
+}
+void RecordPluginData(int32_t eventID, void* data)
+{
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    const void* surface = nullptr;
+    if (eventID == 6)
+        std::memcpy(&surface, bytes + 8, sizeof(surface));
+    s_PluginCalls.push_back({eventID, GetCurrentGfxThread() == s_MainThread, bytes != nullptr ? bytes[0] : -1, surface});
+}
+}
+
+TEST_F(ThreadedClientTest, PluginCallbacksRunWhereTheRealDeviceIs)
+{
+    s_MainThread = GetCurrentGfxThread();
+    SetPluginRenderEventSource([](void (*visit)(GfxPluginEventCallback, void*), void* context) { visit(&RecordPluginEvent, context); });
+    const bool hadDevice = HasGfxDevice();
+    SetGfxDeviceAvailable(true);
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        s_PluginCalls.clear();
+        GfxDeviceClient& client = MakeClient(mode);
+        ClientRenderSurface* surface = static_cast<ClientRenderSurface*>(client.AllocRenderSurface(true));
+        client.FinishRendering(); // the render thread has made its real surface
+        RenderSurfaceBase* const made = surface->real;
+        RenderSurfaceBase real;
+        surface->real = &real;
+        uint8_t inlineData[5] = {42, 1, 2, 3, 4};
+        uint8_t block[32] = {9};
+        std::memcpy(block + 8, &surface, sizeof(surface));
+        client.IssuePluginEvent(3);
+        client.IssuePluginEventCallback(&RecordPluginEvent, 4);
+        client.IssuePluginEventAndData(&RecordPluginData, 5, inlineData, sizeof(inlineData));
+        inlineData[0] = 43; // copied when recorded: the render thread sees 42
+        client.IssuePluginEventAndData(&RecordPluginData, 7, nullptr, 0);
+        client.IssuePluginCustomEvent(&RecordPluginData, block);
+        client.FinishRendering();
+        const bool here = mode == kGfxThreadingModeNonThreaded;
+        const std::vector<PluginCall> expected = {
+            {3, here, -1, nullptr}, {4, here, -1, nullptr}, {5, here, 42, nullptr}, {7, here, -1, nullptr}, {6, here, 9, &real}};
+        EXPECT_EQ(expected, s_PluginCalls) << mode;
+        surface->real = made;
+        client.DeallocRenderSurface(surface);
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+    SetGfxDeviceAvailable(hadDevice);
+    SetPluginRenderEventSource(nullptr);
+}
+
+TEST_F(ThreadedClientTest, StereoStateAndUserDataReachTheRealDeviceAndStayOnTheClient)
+{
+    // The values differ by mode, since the real device keeps the first mode's.
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        Matrix4x4f view = kMatrix4x4Identity;
+        view[12] = 3.0f + float(mode);
+        const RectInt left{1, 2, 3, mode}, right{5, 6, 7, mode};
+        GfxDeviceClient& client = MakeClient(mode);
+        const uintptr_t userData = 0x1234 + uintptr_t(mode);
+        client.SetStereoMatrix(1, kStereoMatrixView, view);
+        client.SetStereoEyeScissorRects(left, right);
+        client.SetDeviceUserData(&userData);
+        client.SetDeviceUserData(nullptr); // nothing
+        client.FinishRendering();
+        for (const GfxDevice* device : {static_cast<const GfxDevice*>(&client), static_cast<const GfxDevice*>(&m_Device)})
+        {
+            Matrix4x4f seen;
+            ASSERT_TRUE(device->GetStereoExtension().GetStereoMatrix(1, kStereoMatrixView, seen));
+            EXPECT_EQ(view[12], seen[12]) << mode;
+            EXPECT_EQ(left, device->GetStereoExtension().GetEyeScissorRect(0)) << mode;
+            EXPECT_EQ(right, device->GetStereoExtension().GetEyeScissorRect(1)) << mode;
+        }
+        EXPECT_EQ(userData, m_Device.GetDeviceUserData()) << mode;
+        // Passed through, only the real device keeps the value.
+        EXPECT_EQ(mode == kGfxThreadingModeThreaded ? userData : 0u, client.GetDeviceUserData()) << mode;
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+}
+
 // Display lists.
 
 TEST_F(ThreadedClientTest, DisplayListReplaysInsideTheMainStreamAndReturns)
@@ -511,13 +776,17 @@ void ScriptedFrame(GfxDevice& device, uint32_t largeUpload)
 }
 }
 
-TEST_F(ThreadedClientTest, ScriptedFrameMakesTheSameCallsInModesZeroOneAndTwo)
+TEST_F(ThreadedClientTest, ScriptedFrameMakesTheSameCallsInEveryMode)
 {
     const uint32_t kRing = 1 << 20;
     ScriptedFrame(m_Device, kRing / 2 + 4096);
     const std::vector<std::string> direct = m_Device.m_Calls;
     ASSERT_GT(direct.size(), 7000u);
-    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    // The graphics-jobs modes record over the render thread as mode 2 does.
+    for (int32_t mode : {int32_t(kGfxThreadingModeNonThreaded),
+                         int32_t(kGfxThreadingModeThreaded),
+                         int32_t(kGfxThreadingModeLegacyJobs),
+                         int32_t(kGfxThreadingModeNativeJobs)})
     {
         m_Device.m_Calls.clear();
         GfxDeviceClient& client = MakeClient(mode, kRing);
