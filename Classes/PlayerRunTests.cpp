@@ -17,6 +17,12 @@
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Platform/EAGL/EAGL.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
+#include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
+#include "PlatformDependent/rEvoveZovize/SplashScreen.h"
+#include "Platform/Host/Host.h"
+#include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "Platform/UIKit/Application.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
@@ -41,6 +47,8 @@
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
+#include "Runtime/Misc/PlayerLoopStepTypes.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
@@ -105,6 +113,213 @@ TEST(PlayerProgram, AManagersFileWithoutPlayerSettingsFailsWithIndexZero)
               run.output.find("PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0).\r\nMost likely data "
                               "file is corrupted, or built with mismatching\r\neditor and platform support versions.\n"))
         << run.output;
+}
+
+// The program's output lines in the order given, each found after the one before; the first
+// missing one names itself.
+std::string MissingInOrder(const std::string& output, const std::vector<std::string>& lines)
+{
+    size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        const size_t found = output.find(line, at);
+        if (found == std::string::npos)
+            return line;
+        at = found + line.size();
+    }
+    return "";
+}
+
+// The output without the lines that print where native things live (the program's constants, the
+// GL context handle): addresses are the one thing a repeated run does not repeat.
+std::string WithoutNativeAddresses(const std::string& output)
+{
+    std::string kept;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        const size_t end = std::min(output.find('\n', start), output.size());
+        const std::string line = output.substr(start, end - start);
+        if (line.find("Context handle ") == std::string::npos && line.find("-> registered mono modules ") == std::string::npos)
+            kept += line + "\n";
+        start = end + 1;
+    }
+    return kept;
+}
+
+// A host script in a temporary file, removed again afterwards.
+struct TemporaryScript
+{
+    std::string path;
+    explicit TemporaryScript(const std::string& text)
+    {
+        char name[] = "/tmp/playerscriptXXXXXX";
+        const int file = mkstemp(name);
+        path = name;
+        if (file >= 0)
+        {
+            if (write(file, text.data(), text.size()) != ssize_t(text.size()))
+                path.clear();
+            close(file);
+        }
+    }
+    ~TemporaryScript() { std::remove(path.c_str()); }
+};
+
+TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminatesAfterItsFrames)
+{
+    const TestProcessRun run = RunPlayer("--host-clock=virtual --host-frames=3");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ("",
+              MissingInOrder(run.output,
+                             {"Built from '2019.2/staging' branch, Version '2019.2.17f1 (8e603399ca02)', Build type 'Release', "
+                              "Scripting Backend 'va2rud'\n",
+                              "no boot config - using default values",
+                              "-> registered mono modules 0x",
+                              "-> applicationDidFinishLaunching()\n",
+                              "-> applicationDidBecomeActive()\n",
+                              "Renderer: llvmpipe",
+                              "Version:  ",
+                              "GLES:     3",
+                              "Initialize engine version: ",
+                              "-> applicationWillTerminate()\n"}))
+        << run.output;
+    // Without a debugger the console is mirrored into the log: console lines come twice.
+    const std::string bootLine = "no boot config - using default values\n";
+    EXPECT_NE(run.output.find(bootLine), run.output.rfind(bootLine)) << run.output;
+    // The application became active once.
+    EXPECT_EQ(run.output.find("-> applicationDidBecomeActive()"), run.output.rfind("-> applicationDidBecomeActive()")) << run.output;
+}
+
+TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheStart)
+{
+    const struct
+    {
+        const char* option;
+        const char* message;
+    } cases[] = {
+        {"--host=sdl", "--host=sdl: only the headless host is available\n"},
+        {"--host-clock=wall", "--host-clock=wall: expected \"real\" or \"virtual\"\n"},
+        {"--host-frames=0", "--host-frames=0: expected a count of at least 1\n"},
+    };
+    for (const auto& c : cases)
+    {
+        const TestProcessRun run = RunPlayer(c.option);
+        EXPECT_EQ(1, run.exitCode) << c.option << run.output;
+        EXPECT_EQ(c.message, run.output) << c.option;
+    }
+}
+
+TEST(PlayerProgram, WithoutTheManagedFolderTheRuntimeStartFailsWithOne)
+{
+    TemporaryBundle bundle;
+    const TestProcessRun run = RunPlayer("--host-bundle='" + bundle.path + "'");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("   VA2RUD initialization failed\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidBecomeActive()")) << run.output;
+}
+
+TEST(PlayerProgram, AGraphicsDeviceThatCannotStartEndsWithOne)
+{
+    // Without the GL drivers no context can be made: no rendering API, so no device.
+    const TestProcessRun run = RunTestProcess("LIBGL_DRIVERS_PATH=/nonexistent '" VZ_PLAYER_PROGRAM "' --host-clock=virtual 2>&1");
+    EXPECT_EQ(1, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("   gfx device intialization failed\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
+}
+
+TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheSame)
+{
+    // The events come once the first scene is in (the splash holds it back for two seconds), so
+    // that the loading thread's pace cannot change what is printed.
+    const TemporaryScript script("t=3.1 resign-active\nt=3.2 become-active\nt=3.25 memory-warning\n"
+                                 "t=3.3 background\nt=3.4 foreground\nt=3.5 open-url vuzad://page/2 mail\n@150 quit\n");
+    ASSERT_FALSE(script.path.empty());
+    const std::string command = "'" VZ_PLAYER_PROGRAM "' --host-clock=virtual --host-frames=200 --host-script=" + script.path + " 2>&1";
+    const TestProcessRun first = RunTestProcess(command);
+    EXPECT_EQ(0, first.exitCode) << first.output;
+    EXPECT_EQ("",
+              MissingInOrder(first.output,
+                             {"-> applicationDidBecomeActive()\n",
+                              "-> applicationWillResignActive()\n",
+                              "-> applicationDidBecomeActive()\n",
+                              "WARNING -> applicationDidReceiveMemoryWarning()\n",
+                              "-> applicationWillResignActive()\n",
+                              "-> applicationDidEnterBackground()\n",
+                              "-> applicationWillEnterForeground()\n",
+                              "-> applicationDidBecomeActive()\n",
+                              "-> applicationWillTerminate()\n"}))
+        << first.output;
+    const TestProcessRun second = RunTestProcess(command);
+    EXPECT_EQ(WithoutNativeAddresses(first.output), WithoutNativeAddresses(second.output));
+}
+
+TEST(PlayerProgram, TheDebuggerVariableHoldsTheStartInTheDialogUntilOkIsPressed)
+{
+    const TemporaryScript press("t=0.5 alert-press Ok\n");
+    const TemporaryScript none("");
+    ASSERT_FALSE(press.path.empty());
+    ASSERT_FALSE(none.path.empty());
+    const auto run = [](const std::string& script) {
+        return RunTestProcess(
+            "VUZAD_GIVE_CHANCE_TO_ATTACH_DEBUGGER=1 timeout 5 '" VZ_PLAYER_PROGRAM "' --host-clock=virtual --host-frames=2 --host-script=" + script +
+            " 2>&1");
+    };
+    const TestProcessRun pressed = run(press.path);
+    EXPECT_EQ(0, pressed.exitCode) << pressed.output;
+    EXPECT_NE(std::string::npos, pressed.output.find("-> applicationWillTerminate()")) << pressed.output;
+    // Nobody presses: the start never goes on (timeout ends it with 124).
+    const TestProcessRun waiting = run(none.path);
+    EXPECT_EQ(124, waiting.exitCode) << waiting.output;
+    EXPECT_EQ(std::string::npos, waiting.output.find("-> applicationWillTerminate()")) << waiting.output;
+}
+
+// In a child process of its own (the death test runs this program again): the engine started on
+// the built data, a script's quit with code 3, one engine frame.
+[[noreturn]] void QuitFromAScriptAfterOneFrame()
+{
+    GlobalCallbacks::playerQuitting.Register(+[] { std::fputs("engine shutting down\n", stderr); });
+    if (!EngineStartNoGraphics(GetBundlePath()) || !EngineStartGraphics(false))
+        std::_Exit(5);
+    PlayerLoadFirstScene(false);
+    GetInputManager().RequestQuit(3);
+    EngineFrame(true);
+    std::_Exit(6);
+}
+
+int s_Shutdowns = 0;
+
+// In a child process of its own: as above with the controller's quit handler, then the
+// application's termination.
+[[noreturn]] void QuitIntoTheHandlerThenTerminate()
+{
+    GlobalCallbacks::playerQuitting.Register(+[] { ++s_Shutdowns; });
+    if (!EngineStartNoGraphics(GetBundlePath()) || !EngineStartGraphics(false))
+        std::_Exit(100);
+    PlayerLoadFirstScene(false);
+    VuzadAppController controller;
+    int shutdownsAtQuit = -1;
+    controller.SetQuitHandler([&] { shutdownsAtQuit = s_Shutdowns; });
+    GetInputManager().RequestQuit(3);
+    EngineFrame(true);
+    int failures = shutdownsAtQuit == 1 ? 0 : 1;
+    failures |= ShellDidResignActive() ? 0 : 2;
+    // The termination after a quit finds the engine already shut down.
+    controller.WillTerminate(UIApplication::Shared());
+    failures |= s_Shutdowns == 1 ? 0 : 4;
+    std::_Exit(failures);
+}
+
+TEST(PlayerProgramDeathTest, AScriptsQuitRunsTheQuitHandlerAfterTheShutdownAndATerminationShutsDownNoMore)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(QuitIntoTheHandlerThenTerminate(), testing::ExitedWithCode(0), "");
+}
+
+TEST(PlayerProgramDeathTest, AScriptsQuitShutsTheEngineDownAndExitsWithZeroWhateverItsCode)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(QuitFromAScriptAfterOneFrame(), testing::ExitedWithCode(0), "engine shutting down");
 }
 
 // ---- The engine in this process ---------------------------------------------------------------
@@ -215,22 +430,91 @@ int Count(const std::vector<std::string>& entries, const std::string& entry)
     return int(std::count(entries.begin(), entries.end(), entry));
 }
 
+// In a child process of its own: the engine on the built data with the virtual clock, the first
+// scene asked for by the shell's entry point, then engine frames 1/30 s apart. The exit code has
+// one bit per failed check.
+[[noreturn]] void RunFirstSceneFrames(bool splash)
+{
+    HostSetClockKind(HostClockKind::kVirtual);
+    ScriptingRegisterInternalCall("PictureBook.SceneCalls::DontDestroyOnLoad", reinterpret_cast<const void*>(&SceneCallDontDestroyOnLoad));
+    ScriptingRegisterInternalCall("PictureBook.SceneCalls::LoadScene", reinterpret_cast<const void*>(&SceneCallLoadScene));
+    if (!EngineStartNoGraphics(GetBundlePath()) || !EngineStartGraphics(false))
+        std::_Exit(100);
+    GetPlayerSettings()->GetSplashScreen().m_ShowVuzadSplashScreen = splash;
+    EngineLoadFirstScene();
+    TakeJournal();
+    int failures = 0;
+    double firstUpdate = -1.0;
+    for (int frame = 1; frame <= 600 && firstUpdate < 0.0; ++frame)
+    {
+        HostClockAdvanceTo(frame / 30.0);
+        EngineFrame(true);
+        const std::string journal = TakeJournal();
+        if (journal.find("Update") != std::string::npos)
+            firstUpdate = HostClockNow();
+        // The scene awakes only once the splash closes, and the loop runs in the frame it is in.
+        if (journal.find("Awake") != std::string::npos && (!SplashScreenClosing() || journal.find("Update") == std::string::npos))
+            failures |= 1;
+        if (splash)
+            PlayerSleepBriefly();
+    }
+    if (firstUpdate < 0.0)
+        failures |= 2;
+    // The splash's two seconds run from its first frame; without it the first frame runs the loop.
+    if (splash ? firstUpdate < 2.0 + 1.0 / 30.0 - 1e-9 : firstUpdate != 1.0 / 30.0)
+        failures |= 4;
+    std::_Exit(failures);
+}
+
+TEST(PlayerRunDeathTest, TheSplashHoldsTheFirstSceneBackAndTheLoopStartsInTheFrameItIsIn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunFirstSceneFrames(true), testing::ExitedWithCode(0), "");
+}
+
+TEST(PlayerRunDeathTest, WithoutTheSplashTheFirstFrameRunsThePlayerLoop)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunFirstSceneFrames(false), testing::ExitedWithCode(0), "");
+}
+
 TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
 {
     ScriptingRegisterInternalCall("PictureBook.SceneCalls::DontDestroyOnLoad", reinterpret_cast<const void*>(&SceneCallDontDestroyOnLoad));
     ScriptingRegisterInternalCall("PictureBook.SceneCalls::LoadScene", reinterpret_cast<const void*>(&SceneCallLoadScene));
-    ASSERT_TRUE(EngineInitNoGraphics(GetBundlePath()));
+    ASSERT_TRUE(EngineStartNoGraphics(GetBundlePath()));
     EXPECT_TRUE(IsManagerPresent(kPlayerSettingsSlot));
     EXPECT_TRUE(IsManagerPresent(kBuildSettingsSlot));
-    EXPECT_NE(nullptr, GetScreenManagerPtr());
+    ASSERT_NE(nullptr, GetScreenManagerPtr());
+    {
+        // The built data lists Metal, then OpenGL ES 3.
+        int apis[3] = {};
+        ASSERT_EQ(2, EngineGetGraphicsAPIs(3, apis));
+        EXPECT_EQ(4, apis[0]);
+        EXPECT_EQ(3, apis[1]);
+        EXPECT_EQ(1, EngineGetGraphicsAPIs(1, apis));
+    }
+    {
+        // The orientation settings reach the screen: the allowed autorotation and the default
+        // orientation's request (settings 0-4 ask for the engine's 1, 2, 4, 3, 5).
+        const PlayerSettings& settings = *GetPlayerSettings();
+        const ScreenManager& screen = *GetScreenManagerPtr();
+        EXPECT_EQ(settings.allowedAutorotateToPortrait, screen.IsOrientationEnabled(1u << 0));
+        EXPECT_EQ(settings.allowedAutorotateToLandscapeLeft, screen.IsOrientationEnabled(1u << 2));
+        EXPECT_EQ(settings.allowedAutorotateToLandscapeRight, screen.IsOrientationEnabled(1u << 3));
+        const int32_t expected[] = {1, 2, 4, 3, 5};
+        ASSERT_GE(settings.defaultScreenOrientation, 0);
+        ASSERT_LE(settings.defaultScreenOrientation, 4);
+        EXPECT_EQ(expected[settings.defaultScreenOrientation], screen.GetRequestedOrientation());
+    }
     {
         // No rendering API chosen: no device, and the graphics start does not begin.
         TestConsoleCapture failure;
-        EXPECT_FALSE(EngineInitGraphics(true));
+        EXPECT_FALSE(EngineStartGraphics(true));
         EXPECT_NE(std::string::npos, failure.GetText().find("   gfx device intialization failed\n")) << failure.GetText();
         EXPECT_EQ(std::string::npos, failure.GetText().find("Initialize engine version")) << failure.GetText();
     }
-    ASSERT_TRUE(EngineInitGraphics(false));
+    ASSERT_TRUE(EngineStartGraphics(false));
     EXPECT_TRUE(IsManagerPresent(kTimeManagerSlot));
     EXPECT_TRUE(IsManagerPresent(kScriptingManagerSlot));
     GetTimeManager().SetRealTimeSource(&TestClock);
@@ -453,6 +737,63 @@ TEST(PlayerRun, FocusNotifiesOnlyOnAChangeOrWhenForced)
     EXPECT_EQ("focus True;", TakeLog(application));
     PlayerSendLowMemory();
     EXPECT_EQ("lowMemory;", TakeLog(application));
+}
+
+std::string s_PauseMessages;
+void RecordPauseMessage(bool paused)
+{
+    s_PauseMessages += paused ? "true;" : "false;";
+}
+
+TEST(PlayerRun, ResigningPausesWithOneDeferredMessageAndAScriptsPauseSurvivesReactivation)
+{
+    static const ShellPlatformEventActions actions = {&RecordPauseMessage, nullptr};
+    SetShellPlatformEventActions(&actions);
+    const int32_t step = FindPlayerLoopStep("EarlyUpdate/DeliverIosPlatformEvents");
+    ASSERT_GE(step, 0);
+    EXPECT_EQ(&DeliverIosPlatformEvents, GetPlayerLoopCallbacks().stepFunctions[step]);
+    VuzadAppController controller;
+    SetEngineStarted(true);
+    // The frame driver's repaint runs the engine's frame.
+    SetShellEngineEntries(EngineEntriesForShell());
+    UIApplication& application = UIApplication::Shared();
+
+    // The resign's extra frame delivers the message; the pause itself sends none.
+    controller.WillResignActive(application);
+    EXPECT_TRUE(EngineIsPaused());
+    EXPECT_EQ("true;", s_PauseMessages);
+    // Becoming active resumes at once and tells the scripts in the next frame.
+    controller.DidBecomeActive(application);
+    EXPECT_FALSE(EngineIsPaused());
+    EXPECT_EQ("true;", s_PauseMessages);
+    Frame(0.02);
+    EXPECT_EQ("true;false;", s_PauseMessages);
+
+    // Paused by the scripts: the application's round trip leaves it paused and says nothing.
+    SetPlayerPause(2, true);
+    controller.WillResignActive(application);
+    controller.DidBecomeActive(application);
+    Frame(0.02);
+    EXPECT_TRUE(EngineIsPaused());
+    EXPECT_EQ("true;false;", s_PauseMessages);
+    SetPlayerPause(0, true);
+
+    // With the custom background behaviour nothing pauses.
+    GetPlayerSettings()->iosUseCustomAppBackgroundBehavior = true;
+    controller.WillResignActive(application);
+    EXPECT_FALSE(EngineIsPaused());
+    controller.DidBecomeActive(application);
+    Frame(0.02);
+    EXPECT_EQ("true;false;", s_PauseMessages);
+    GetPlayerSettings()->iosUseCustomAppBackgroundBehavior = false;
+
+    SetShellPlatformEventActions(nullptr);
+    ResetAppControllerState();
+    SetEngineStarted(false);
+    SetShellEngineEntries(ShellEngineEntries());
+    SetBatchMode(true);
+    SetPlayerRendering(false);
+    TakeJournal();
 }
 
 TEST(PlayerRun, AQuitTheScriptsRefuseLeavesThePlayerRunning)

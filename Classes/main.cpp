@@ -1,48 +1,45 @@
 // Process entry of the player: the processor is checked first (the rest of the program is built
 // for x86-64-v2; this unit for plain x86-64), then the host takes its own options off the command
-// line, then the engine runtime starts on the rest. Until the application shell drives the frames,
-// the player runs headless on the bundle's data: the first scene loads asynchronously, a few
-// player-loop frames run, and the engine shuts down again.
+// line, the shell's early start-up and the engine runtime start on the rest, and the application
+// runs under the application driver with the shell's delegate until it quits or is terminated.
+#include <csignal>
 #include <cstdio>
+#include <string_view>
 #include "Platform/Host/Host.h"
+#include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
-#include "Runtime/Bootstrap/BundlePath.h"
-#include "Runtime/Input/InputManager.h"
-#include "Runtime/Misc/AsyncOperation.h"
-#include "Runtime/Misc/Player.h"
-#include "Runtime/Misc/PlayerLoop.h"
-#include "Runtime/Misc/PlayerLoopFlags.h"
-#include "Runtime/Misc/PlayerLoopSteps.h"
-#include "Runtime/Misc/PreloadManager.h"
-#include "Runtime/Utilities/Argv.h"
+#include "PlatformDependent/rEvoveZovize/ShellEarlyInit.h"
+#include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
 
 namespace
 {
-// The player-loop frames of the headless run once the first scene is in.
-constexpr int kHeadlessFrames = 10;
+// A read-only constant of the program: its address stands for the program's constant data.
+const char kProgramConstants[] = "VuzadPlayer";
 
-// The first scene, loaded the way the shell loads it: preloading and render-only frames until
-// the operation is done, then the player loop until a quit is asked for or the frames are run.
-bool RunHeadless()
+// The host options the headless host cannot honour; false after naming the first one.
+bool HostOptionsUsable()
 {
-    SetBatchMode(true);
-    SetPlayerRendering(false);
-    AsyncOperation* firstScene = PlayerLoadFirstScene(true);
-    if (firstScene == nullptr)
+    const HostOptions& options = GetHostOptions();
+    const char* host = options.GetValue("host");
+    if (host != nullptr && std::string_view(host) != "headless")
+    {
+        std::fprintf(stderr, "--host=%s: only the headless host is available\n", host);
         return false;
-    while (!firstScene->IsDone())
-    {
-        GetPreloadManager().UpdatePreloading();
-        if (!firstScene->IsDone())
-            PlayerRender(true);
-        PlayerSleepBriefly();
     }
-    firstScene->Release();
-    for (int frame = 0; frame < kHeadlessFrames; ++frame)
+    HostClockKind clock;
+    const char* clockName = options.GetValue("host-clock");
+    if (clockName != nullptr && !HostParseClockKind(clockName, clock))
     {
-        PlayerLoop();
-        if (InputManager* input = GetInputManagerPtr(); input != nullptr && input->IsQuitRequested())
-            break;
+        std::fprintf(stderr, "--host-clock=%s: expected \"real\" or \"virtual\"\n", clockName);
+        return false;
+    }
+    long long frames;
+    const char* framesText = options.GetValue("host-frames");
+    if (framesText != nullptr && !HostParseFrameCount(framesText, frames))
+    {
+        std::fprintf(stderr, "--host-frames=%s: expected a count of at least 1\n", framesText);
+        return false;
     }
     return true;
 }
@@ -52,15 +49,20 @@ int main(int argc, char** argv)
 {
     if (const char* missing = HostMissingProcessorFeature())
     {
-        fprintf(stderr, "This processor lacks %s; the program needs an x86-64-v2 processor (SSE4.2, POPCNT).\n", missing);
+        std::fprintf(stderr, "This processor lacks %s; the program needs an x86-64-v2 processor (SSE4.2, POPCNT).\n", missing);
         return 1;
     }
+    // Lines printed with puts and the log's lines on standard error keep their order.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const char** arguments = const_cast<const char**>(argv);
     HostConsumeOptions(argc, arguments);
-    EngineRuntimeInit(argc, arguments);
-    if (!EngineInitNoGraphics(GetBundlePath()) || !EngineInitGraphics(false) || !RunHeadless())
+    if (!HostOptionsUsable())
         return 1;
-    EngineShutdown();
-    EngineRuntimeShutdown();
+    ShellEarlyInit();
+    EngineRuntimeInit(argc, arguments);
+    NSLog("-> registered mono modules %p\n", static_cast<const void*>(kProgramConstants));
+    std::signal(SIGPIPE, SIG_IGN);
+    VuzadAppController::Register();
+    UIApplicationMain(argc, argv, nullptr, VuzadAppController::kClassName);
     return 0;
 }

@@ -1,18 +1,22 @@
 # Managed assemblies: the C# sources are compiled with mcs into the player data's managed
 # folder of the build tree (<build>/Data/Managed, the bundle being the executables' folder).
 find_program(VZ_MCS mcs REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/Bindings.cmake)
 set(VZ_MANAGED_DIR ${CMAKE_BINARY_DIR}/Data/Managed)
 
-# vz_managed_assembly(<file name> SOURCES <dirs...> [REFERENCES <assemblies...>] [FLAGS <mcs flags...>])
+# vz_managed_assembly(<file name> SOURCES <dirs...> [GENERATED <files...>] [REFERENCES <assemblies...>]
+#                     [FLAGS <mcs flags...>])
 # References built here are given by file name; others (corlib assemblies) as mcs accepts them.
+# GENERATED files come from the build tree (the internal-call externs).
 function(vz_managed_assembly name)
-  cmake_parse_arguments(VZ "" "" "SOURCES;REFERENCES;FLAGS" ${ARGN})
+  cmake_parse_arguments(VZ "" "" "SOURCES;GENERATED;REFERENCES;FLAGS" ${ARGN})
   set(sources "")
   foreach(dir ${VZ_SOURCES})
     file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cs")
     list(APPEND sources ${found})
   endforeach()
   list(SORT sources)
+  list(APPEND sources ${VZ_GENERATED})
   set(references "")
   set(built "")
   get_property(known GLOBAL PROPERTY VZ_MANAGED_ASSEMBLIES)
@@ -35,7 +39,7 @@ function(vz_managed_assembly name)
   set_property(GLOBAL APPEND PROPERTY VZ_MANAGED_OUTPUTS ${output})
 endfunction()
 
-vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule)
+vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule GENERATED ${VZ_BINDINGS_CS})
 vz_managed_assembly(VuzadEngine.dll SOURCES managed/engine/VuzadEngine REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll FLAGS -unsafe)

@@ -20,6 +20,7 @@ enum class EAGLFault : int32_t
     kNone,
     kNoDisplay,     // no surfaceless EGL display could be opened and initialised
     kBadAPI,        // the API is neither 2 nor 3
+    kNotOffered,    // the host offers only lower versions ("--host-gles-max")
     kNoConfig,      // no config with a pbuffer surface type for the API
     kCreateFailed,  // eglCreateContext refused
     kHeldElsewhere, // the context is current on another thread
@@ -30,7 +31,8 @@ class EAGLContext
 {
 public:
     // initWithAPI: a new context, or null with the fault set. Mesa gives an ES 3.2 context for
-    // either API; the API is remembered as asked.
+    // either API; the API is remembered as asked. An API above the one the host offers gives
+    // null, as on a device without it.
     static EAGLContext* InitWithAPI(EAGLRenderingAPI api, EAGLFault* fault = nullptr);
     // Releases the context: it stops being current on any thread that holds it and is destroyed.
     // Null is ignored.
@@ -65,6 +67,10 @@ private:
     // Released while another thread held it: destroyed when that thread lets go.
     bool m_Released = false;
 };
+
+// The highest API a "--host-gles-max" value offers: its leading whole number ("2" offers only
+// OpenGL ES 2, "3.1" both); 3 without a value or for one that names no version from 2 on.
+int32_t EAGLMaximumOfferedAPI(const char* value);
 
 // A text naming the fault ("no surfaceless EGL display", ...).
 const char* EAGLFaultText(EAGLFault fault);

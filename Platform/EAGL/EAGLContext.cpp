@@ -1,7 +1,9 @@
 #include "Platform/EAGL/EAGL.h"
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <cstdlib>
 #include <mutex>
+#include "Platform/Host/Host.h"
 
 namespace
 {
@@ -53,6 +55,11 @@ EAGLContext* EAGLContext::InitWithAPI(EAGLRenderingAPI api, EAGLFault* fault)
     if (api != kEAGLRenderingAPIOpenGLES2 && api != kEAGLRenderingAPIOpenGLES3)
     {
         SetFault(fault, EAGLFault::kBadAPI);
+        return nullptr;
+    }
+    if (api > EAGLMaximumOfferedAPI(GetHostOptions().GetValue("host-gles-max")))
+    {
+        SetFault(fault, EAGLFault::kNotOffered);
         return nullptr;
     }
     EGLDisplay display = GetDisplay();
@@ -162,6 +169,14 @@ EAGLContext* EAGLContext::CurrentContext()
     return t_Current;
 }
 
+int32_t EAGLMaximumOfferedAPI(const char* value)
+{
+    if (value == nullptr || *value < '0' || *value > '9')
+        return kEAGLRenderingAPIOpenGLES3;
+    const long version = std::strtol(value, nullptr, 10);
+    return version >= kEAGLRenderingAPIOpenGLES2 && version < kEAGLRenderingAPIOpenGLES3 ? int32_t(version) : kEAGLRenderingAPIOpenGLES3;
+}
+
 const char* EAGLFaultText(EAGLFault fault)
 {
     switch (fault)
@@ -169,6 +184,7 @@ const char* EAGLFaultText(EAGLFault fault)
         case EAGLFault::kNone: return "no fault";
         case EAGLFault::kNoDisplay: return "no surfaceless EGL display";
         case EAGLFault::kBadAPI: return "the rendering API is neither 2 nor 3";
+        case EAGLFault::kNotOffered: return "the host does not offer the rendering API";
         case EAGLFault::kNoConfig: return "no EGL config with a pbuffer surface for the API";
         case EAGLFault::kCreateFailed: return "eglCreateContext failed";
         case EAGLFault::kHeldElsewhere: return "the context is current on another thread";

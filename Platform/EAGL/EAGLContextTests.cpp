@@ -5,6 +5,7 @@
 #include <cstring>
 #include <thread>
 #include "Platform/EAGL/EAGL.h"
+#include "Platform/Host/Host.h"
 
 namespace
 {
@@ -91,4 +92,29 @@ TEST(EAGLContext, ReleaseWhileAnotherThreadHoldsItWaitsForThatThread)
     step = 2;
     holder.join();
     EXPECT_EQ(nullptr, EAGLContext::CurrentContext());
+}
+
+TEST(EAGLContext, TheHostOffersAPIsUpToItsMaximum)
+{
+    struct Case
+    {
+        const char* value;
+        int32_t maximum;
+    } cases[] = {{nullptr, 3}, {"", 3}, {"2", 2}, {"2.0", 2}, {"3", 3}, {"3.1", 3}, {"1", 3}, {"x", 3}, {"-2", 3}};
+    for (const Case& c : cases)
+        EXPECT_EQ(c.maximum, EAGLMaximumOfferedAPI(c.value)) << (c.value != nullptr ? c.value : "(none)");
+
+    // With "--host-gles-max=2" a context for OpenGL ES 3 is nil, one for OpenGL ES 2 is made.
+    const char* only2[] = {"test", "--host-gles-max=2"};
+    int argc = 2;
+    HostConsumeOptions(argc, only2);
+    EAGLFault fault = EAGLFault::kNone;
+    EXPECT_EQ(nullptr, EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES3, &fault));
+    EXPECT_EQ(EAGLFault::kNotOffered, fault);
+    EAGLContext* context = EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES2, &fault);
+    EXPECT_NE(nullptr, context) << EAGLFaultText(fault);
+    EAGLContext::Release(context);
+    const char* both[] = {"test", "--host-gles-max=3"};
+    argc = 2;
+    HostConsumeOptions(argc, both);
 }

@@ -127,10 +127,15 @@ public:
     // The bytes of the data asset of that name ("<folder>/DataAssets/<name>"); false when there
     // is none. Names with a ".." component or a leading '/' find nothing.
     bool ReadDataAsset(std::string_view name, std::string& out) const;
+    // A framework's code: loaded until unloaded (a directory bundle has none to run).
+    void Load() { m_Loaded = true; }
+    void Unload() { m_Loaded = false; }
+    bool IsLoaded() const { return m_Loaded; }
 
 private:
     std::string m_Path;
     PlistValue m_Info;
+    bool m_Loaded = false;
 };
 
 // The app's home ("--host-home", else HOME) and its sandbox folders; empty when there is no home.

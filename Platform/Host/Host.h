@@ -1,8 +1,9 @@
 #pragma once
 // The host kit: the facts of the machine the player runs on (its own command-line options, the
 // bundle and sandbox folders, the device's identity, processors and memory), answered from Linux.
-// It sits below the engine and uses only the C and POSIX libraries: it never logs, it returns
-// what went wrong and the engine reports it.
+// It also keeps the host clock, real or virtual. It sits below the engine and uses only the C and
+// POSIX libraries (and C++ atomics for the clock): it never logs, it returns what went wrong and
+// the engine reports it.
 #include <cstddef>
 
 // The longest folder a host option may name (bytes, without the terminating NUL).
@@ -89,3 +90,28 @@ int HostPhysicalMemoryMB();
 // 0x80000001.
 const char* HostMissingProcessorFeature();
 const char* HostMissingFeatureInRegisters(unsigned leaf1Ecx, unsigned extendedLeaf1Ecx);
+
+// ---- The host clock -------------------------------------------------------------------------
+// The one clock a run reads: seconds since the process started. The real clock is the monotonic
+// system clock; the virtual one stands still until the run loop moves it to the next due item,
+// so two runs of one script see the same times. Blocking waits always use the real clock.
+enum class HostClockKind
+{
+    kReal,
+    kVirtual,
+};
+
+// The kind named by a "--host-clock" value ("real", "virtual"); false for anything else.
+bool HostParseClockKind(const char* value, HostClockKind& kind);
+// The clock of the process: real until HostConsumeOptions (or a test) chooses.
+HostClockKind HostGetClockKind();
+// Chooses the clock; a virtual clock starts at 0 seconds. Before other threads read it.
+void HostSetClockKind(HostClockKind kind);
+// Seconds on the process's clock. Safe from any thread.
+double HostClockNow();
+// Moves the virtual clock on to seconds; never back, and nothing on the real clock.
+void HostClockAdvanceTo(double seconds);
+
+// The number of display-link ticks a "--host-frames" value asks for (a decimal count of at least
+// 1); false for anything else.
+bool HostParseFrameCount(const char* value, long long& frames);

@@ -132,6 +132,10 @@ const HostOptions& GetHostOptions()
 void HostConsumeOptions(int& argc, const char** argv)
 {
     s_ProcessOptions.Consume(argc, argv);
+    // An unknown clock name keeps the real clock; the shell reports it.
+    HostClockKind clock = HostClockKind::kReal;
+    if (HostParseClockKind(s_ProcessOptions.GetValue("host-clock"), clock))
+        HostSetClockKind(clock);
 }
 
 bool HostFindBundleFolder(const HostOptions& options, const char* executablePath, char* out, size_t outSize, HostOptionFault& fault)

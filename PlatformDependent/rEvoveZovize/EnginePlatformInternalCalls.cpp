@@ -1,19 +1,19 @@
 // Native bodies of the script-callable PlayerPrefs and SystemInfo functions.
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
-#include <iterator>
 #include "PlatformDependent/rEvoveZovize/PlatformInformation.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
-#include "Runtime/Scripting/RegistrationTables.h"
-#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
+#include "Runtime/Scripting/Bindings/InternalCallsEnginePlatform.gen.h"
 
 namespace
 {
 // A managed string argument as an engine string; null reads as empty.
 core::string Argument(ScriptingStringPtr text)
 {
-    return text != nullptr ? ScriptingStringToCoreString(text) : core::string(kMemString);
+    return StringArgumentMarshal(text).ToCoreString();
+}
 }
 
 bool PlayerPrefs_TrySetInt(ScriptingStringPtr key, int32_t value)
@@ -101,34 +101,8 @@ int32_t SystemInfo_GetGraphicsFormat(int32_t kind)
     return systeminfo::GetGraphicsFormat(kind);
 }
 
-template<typename F>
-const void* Function(F* function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
-const InternalCallBinding kBindings[] = {
-    {"VuzadEngine.PlayerPrefs::HasKey", Function(&PlayerPrefs_HasKey)},
-    {"VuzadEngine.PlayerPrefs::TrySetInt", Function(&PlayerPrefs_TrySetInt)},
-    {"VuzadEngine.PlayerPrefs::TrySetSetString", Function(&PlayerPrefs_TrySetSetString)},
-    {"VuzadEngine.PlayerPrefs::GetInt", Function(&PlayerPrefs_GetInt)},
-    {"VuzadEngine.PlayerPrefs::GetString", Function(&PlayerPrefs_GetString)},
-    {"VuzadEngine.PlayerPrefs::DeleteAll", Function(&PlayerPrefs_DeleteAll)},
-    {"VuzadEngine.PlayerPrefs::Save", Function(&PlayerPrefs_Save)},
-    {"VuzadEngine.SystemInfo::GetProcessorCount", Function(&SystemInfo_GetProcessorCount)},
-    {"VuzadEngine.SystemInfo::GetDeviceModel", Function(&SystemInfo_GetDeviceModel)},
-    {"VuzadEngine.SystemInfo::GetOperatingSystem", Function(&SystemInfo_GetOperatingSystem)},
-    {"VuzadEngine.SystemInfo::SupportsComputeShaders", Function(&SystemInfo_SupportsComputeShaders)},
-    {"VuzadEngine.SystemInfo::HasRenderTextureNative", Function(&SystemInfo_HasRenderTextureNative)},
-    {"VuzadEngine.SystemInfo::SupportsTextureFormatNative", Function(&SystemInfo_SupportsTextureFormatNative)},
-    {"VuzadEngine.SystemInfo::IsFormatSupported", Function(&SystemInfo_IsFormatSupported)},
-    {"VuzadEngine.SystemInfo::GetCompatibleFormat", Function(&SystemInfo_GetCompatibleFormat)},
-    {"VuzadEngine.SystemInfo::GetGraphicsFormat", Function(&SystemInfo_GetGraphicsFormat)},
-};
-}
-
 void RegisterEnginePlatformInternalCalls()
 {
-    AddInternalCallBindings(kBindings, std::size(kBindings));
+    AddEnginePlatformBindings();
     AddPlatformInformationBindings();
 }

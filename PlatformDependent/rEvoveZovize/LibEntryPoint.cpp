@@ -1,18 +1,98 @@
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include <cstdio>
+#include <cstdlib>
+#include "Platform/Host/Host.h"
+#include "Platform/UIKit/Log.h"
+#include "PlatformDependent/rEvoveZovize/AssetCatalogFileSystem.h"
+#include "PlatformDependent/rEvoveZovize/DebuggerAttach.h"
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
+#include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
+#include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
+#include "PlatformDependent/rEvoveZovize/SplashScreen.h"
+#include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
+#include "Runtime/Bootstrap/BundlePath.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/Bootstrap/BootConfigData.h"
-#include "Runtime/Bootstrap/BundlePath.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/AsyncOperation.h"
+#include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLibrary.h"
+#include "Runtime/Misc/PlayerLoop.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Misc/PlayerLoopSteps.h"
+#include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Argv.h"
 #include "Runtime/Utilities/PathNameUtility.h"
+#include "Runtime/Utilities/VuzadVersion.h"
+#include "Runtime/VirtualFileSystem/FileSystemHandler.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
+
+namespace
+{
+// The entry layer's own record, empty at process start.
+struct EntryState
+{
+    AssetCatalogFileSystemHandler* assetCatalogHandler = nullptr;
+    AsyncOperation* firstSceneOperation = nullptr;
+    bool firstSceneLoaded = false;
+    bool pauseMessageHandled = false;
+    bool inputStarted = false;
+    // The engine has been shut down: a later termination finds nothing to shut down.
+    bool shutDown = false;
+};
+EntryState s_Entry;
+void (*s_KeyboardShow)() = nullptr;
+
+// A fatal start-up failure: the reason on the console, then the process ends with code 1.
+[[noreturn]] void FailStartUp()
+{
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+void WarnOffMainThread()
+{
+    if (!CurrentThreadIsMainThread())
+        std::printf("Warning: Calling VuzadPause functions should be done on the main thread!");
+}
+
+// The allowed autorotation orientations of the player settings (bit orientation - 1: portrait,
+// upside down, landscape left, landscape right), then the default orientation as the engine
+// orientation it requests: 0 portrait, 1 upside down, 2 landscape right, 3 landscape left, 4 auto
+// rotation; other values request nothing.
+void ApplyOrientationSettings()
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    ScreenManager* screen = GetScreenManagerPtr();
+    if (settings == nullptr || screen == nullptr)
+        return;
+    screen->SetOrientationEnabled(1u << 0, settings->allowedAutorotateToPortrait);
+    screen->SetOrientationEnabled(1u << 1, settings->allowedAutorotateToPortraitUpsideDown);
+    screen->SetOrientationEnabled(1u << 2, settings->allowedAutorotateToLandscapeLeft);
+    screen->SetOrientationEnabled(1u << 3, settings->allowedAutorotateToLandscapeRight);
+    static const int32_t kEngineOrientation[] = {1, 2, 4, 3, 5};
+    const int32_t setting = settings->defaultScreenOrientation;
+    if (setting >= 0 && setting <= 4)
+        screen->RequestOrientation(kEngineOrientation[setting]);
+}
+
+void InstallPlatformServices()
+{
+    static const PlayerPlatformServices services = {&InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger};
+    SetPlayerPlatformServices(&services);
+}
+}
 
 void InitializeBootConfig(const char* bundlePath, int argc, const char** argv)
 {
@@ -27,6 +107,11 @@ void InitializeBootConfig(const char* bundlePath, int argc, const char** argv)
 
 void EngineRuntimeInit(int argc, const char** argv)
 {
+    NSLog("Built from '%s' branch, Version '%s', Build type '%s', Scripting Backend '%s'",
+          GetVuzadBuildBranchText(),
+          GetVuzadVersionFullText(),
+          "Release",
+          "va2rud");
     // Every later preference read sees the settings bundle's defaults.
     RegisterSettingsBundleDefaults();
     InitializeBootConfig(GetBundlePath(), argc, argv);
@@ -34,31 +119,67 @@ void EngineRuntimeInit(int argc, const char** argv)
     PlayerStaticInitialize();
 }
 
-bool EngineInitNoGraphics(const char* bundlePath)
+bool EngineStartNoGraphics(const char* bundlePath)
 {
-    static const PlayerPlatformServices services = {&InitScreenManager, &PlayerPrefs::Sync};
-    SetPlayerPlatformServices(&services);
+    InstallPlatformServices();
     RegisterEngineLibraries();
     RegisterGfxDeviceLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
     const char* arguments[] = {""};
-    if (!InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments))
+    // The runtime starts on the bundle's own assemblies: without their folder it cannot start.
+    FileEntryData managedEntry(managedFolder.c_str());
+    if (!managedEntry.IsExistingDirectory() || !InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments))
     {
         PrintConsoleMessage("   %s\n", "VA2RUD initialization failed");
         return false;
+    }
+    if (s_Entry.assetCatalogHandler == nullptr)
+    {
+        s_Entry.assetCatalogHandler = VZ_NEW(AssetCatalogFileSystemHandler, kMemPermanent)("res:");
+        GetVirtualFileSystem()->Mount(s_Entry.assetCatalogHandler);
     }
     if (!PlayerInitEngineNoGraphics(dataFolder, bundlePath))
     {
         PrintConsoleMessage("   %s\n", "engine initialization failed");
         return false;
     }
+    InstallShellPlatformEventsStep();
+    ApplyOrientationSettings();
     return true;
 }
 
-bool EngineInitGraphics(bool createDevice)
+void EngineInitNoGraphics(const char* bundlePath)
 {
+    if (!EngineStartNoGraphics(bundlePath))
+        FailStartUp();
+}
+
+int EngineGetGraphicsAPIs(int max, int* out)
+{
+    int count = 0;
+    if (BuildSettings* build = GetBuildSettingsPtr())
+    {
+        const int listed = int(build->m_GraphicsAPIs.size());
+        for (int i = 0; i < listed && i < max; ++i)
+        {
+            const int32_t kind = build->m_GraphicsAPIs[size_t(i)];
+            const int api = kind == 8 ? 2 : kind == 11 ? 3 : kind == 16 ? 4 : 0;
+            if (api != 0)
+                out[count++] = api;
+        }
+    }
+    if (count == 0 && max > 0)
+        out[count++] = 2;
+    return count;
+}
+
+bool EngineStartGraphics(bool createDevice)
+{
+    // The OpenGL ES device's factories and the shell's context hooks (again, when installed).
+    if (createDevice)
+        InstallShellContextHooks();
     if (createDevice && InitializeGfxDevice() == nullptr)
     {
         PrintConsoleMessage("   %s\n", "gfx device intialization failed");
@@ -72,14 +193,177 @@ bool EngineInitGraphics(bool createDevice)
     return true;
 }
 
+void EngineInitGraphics()
+{
+    if (!EngineStartGraphics(true))
+        FailStartUp();
+}
+
+void EngineLoadFirstScene()
+{
+    EngineRecreateDisplayList();
+    if (!IsSplashScreenEnabled() || GetIVRDevice() != nullptr)
+    {
+        PlayerLoadFirstScene(false);
+        s_Entry.firstSceneLoaded = true;
+        return;
+    }
+    s_Entry.firstSceneOperation = PlayerLoadFirstScene(true);
+    if (s_Entry.firstSceneOperation != nullptr)
+        s_Entry.firstSceneOperation->SetAllowSceneActivation(false);
+    else
+        s_Entry.firstSceneLoaded = true;
+}
+
+void EngineFrameEntry()
+{
+    EngineFrame(false);
+}
+
+void EngineFrame(bool batchMode)
+{
+    SetBatchMode(batchMode);
+    SetPlayerRendering(!batchMode);
+    // Without a load in progress nothing holds the player loop back.
+    if (s_Entry.firstSceneLoaded || s_Entry.firstSceneOperation == nullptr)
+        PlayerLoop();
+    else
+    {
+        // The splash's state machine advances once per loading frame (its drawing is the render's).
+        SplashScreenFinished();
+        AsyncOperation* operation = s_Entry.firstSceneOperation;
+        if (SplashScreenClosing() && !operation->GetAllowSceneActivation())
+        {
+            operation->SetAllowSceneActivation(true);
+            PauseSplashScreenClock(true);
+        }
+        // On the virtual clock the loading thread's pace must not decide the frame the scene comes
+        // in: once it may activate, the load is finished in this frame (a real wait).
+        if (SplashScreenClosing() && HostGetClockKind() == HostClockKind::kVirtual)
+            GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+        else
+            GetPreloadManager().UpdatePreloading();
+        if (SplashScreenClosing() && operation->IsDone())
+        {
+            operation->Release();
+            s_Entry.firstSceneOperation = nullptr;
+            s_Entry.firstSceneLoaded = true;
+            PauseSplashScreenClock(false);
+            PlayerLoop();
+        }
+        else
+            PlayerRender(true);
+    }
+    if (InputManager* input = GetInputManagerPtr(); input != nullptr && input->IsQuitRequested())
+    {
+        EngineShutdown();
+        AppControllerQuit();
+    }
+}
+
+void EngineProcessInput()
+{
+    if (EngineIsPaused() || !SplashScreenFinished())
+        return;
+    // The touch and sensor input come with the input subsystem's touch pool; the first call marks
+    // the one-time start.
+    s_Entry.inputStarted = true;
+}
+
+void SetEngineKeyboardShowHandler(void (*show)())
+{
+    s_KeyboardShow = show;
+}
+
+void EngineApplyScreenUpdates()
+{
+    if (TakeShellPlatformEvent(ShellPlatformEvent::kKeyboardShow) && s_KeyboardShow != nullptr)
+        s_KeyboardShow();
+}
+
+void EnginePause(bool paused)
+{
+    WarnOffMainThread();
+    if (!s_Entry.pauseMessageHandled)
+        SendShellPauseMessage(paused);
+    s_Entry.pauseMessageHandled = false;
+    SetPlayerPause(paused ? 2 : 0, true);
+    PlayerPrefs::Sync();
+}
+
+bool EngineIsPaused()
+{
+    return GetPlayerPause() == 2;
+}
+
+void EngineOnResignActive()
+{
+    WarnOffMainThread();
+    if (EngineIsPaused())
+        return;
+    if (IsShellPlatformEventPending(ShellPlatformEvent::kFocusRegained))
+        return;
+    s_Entry.pauseMessageHandled = true;
+    QueueShellPlatformEvent(ShellPlatformEvent::kFocusLost);
+}
+
+void EngineOnBecomeActive()
+{
+    WarnOffMainThread();
+    if (!EngineIsPaused() || IsShellPlatformEventPending(ShellPlatformEvent::kFocusLost))
+        return;
+    s_Entry.pauseMessageHandled = true;
+    QueueShellPlatformEvent(ShellPlatformEvent::kFocusRegained);
+}
+
+void EngineSetFocus(bool focused)
+{
+    SetPlayerFocus(focused, false);
+}
+
+void EngineLowMemory()
+{
+    PlayerSendLowMemory();
+}
+
 void EngineShutdown()
 {
+    if (s_Entry.shutDown)
+        return;
+    s_Entry.shutDown = true;
+    if (s_Entry.assetCatalogHandler != nullptr)
+    {
+        if (VirtualFileSystem* files = GetVirtualFileSystem())
+            files->Unmount(s_Entry.assetCatalogHandler);
+        VZ_DELETE(s_Entry.assetCatalogHandler, kMemPermanent);
+        s_Entry.assetCatalogHandler = nullptr;
+    }
+    if (s_Entry.firstSceneOperation != nullptr)
+    {
+        s_Entry.firstSceneOperation->Release();
+        s_Entry.firstSceneOperation = nullptr;
+    }
     PlayerCleanup(true);
     DestroyGfxDevice();
     SetPlayerPlatformServices(nullptr);
+    ClearShellPlatformEvents();
+    EngineRuntimeShutdown();
 }
 
 void EngineRuntimeShutdown()
 {
     PlayerStaticCleanup();
+}
+
+bool IsEnginePauseMessageHandled()
+{
+    return s_Entry.pauseMessageHandled;
+}
+
+void ResetEngineEntryState()
+{
+    s_Entry.pauseMessageHandled = false;
+    s_Entry.firstSceneLoaded = false;
+    s_Entry.inputStarted = false;
+    s_Entry.shutDown = false;
 }

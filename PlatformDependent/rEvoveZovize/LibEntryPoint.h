@@ -1,27 +1,108 @@
 #pragma once
-// The shell's engine entry points: the engine's start, called by the process entry with the
-// program's arguments, and its end.
+// The shell's engine entry points: plain functions through which the application shell starts
+// the engine in stages, runs its frames, turns the application's activity into pause and focus,
+// and shuts it down. The fatal start-up failures print "   %s\n" with the reason and end the
+// process with code 1. Main thread.
+#include <cstdint>
 
-// Fills the boot configuration from "<bundle>/Data/boot.config" and the arguments, parses the
-// command line, then the player's static start (main thread, memory manager, virtual file system,
-// static initialisations), in this order.
+// ---- Start-up ---------------------------------------------------------------------------------
+
+// The banner (NSLog), the settings bundle's preference defaults, the boot configuration from
+// "<bundle>/Data/boot.config" and the arguments, the command line, then the player's static start.
 void EngineRuntimeInit(int argc, const char** argv);
 
-// The first step: the boot configuration from "<bundlePath>/Data/boot.config" overlaid by the
-// arguments after the program name; without the file, a log line and the arguments alone.
+// The boot configuration from "<bundlePath>/Data/boot.config" overlaid by the arguments after the
+// program name; without the file, a log line and the arguments alone.
 void InitializeBootConfig(const char* bundlePath, int argc, const char** argv);
 
-// The engine without graphics over "<bundlePath>/Data": every library's registrations, the
-// managed runtime over "Data/Managed", then the player's start. False after "   %s\n" with the
-// reason was printed.
-bool EngineInitNoGraphics(const char* bundlePath);
-// The graphics device for the shell's rendering API (unless createDevice is false: headless),
-// then the player's graphics start. False after "   %s\n" with the reason was printed.
-bool EngineInitGraphics(bool createDevice);
-// The player's clean-up and the graphics device's end.
+// The engine without graphics over "<bundlePath>/Data": the managed runtime over "Data/Managed",
+// the "res:" mount, the player's start, the default orientation request. Exits with 1 on failure.
+void EngineInitNoGraphics(const char* bundlePath);
+// The same steps, returning false after the failure line instead of ending the process.
+bool EngineStartNoGraphics(const char* bundlePath);
+
+// The rendering APIs the build settings allow, in preference order, at most max of them (2 OpenGL
+// ES 2, 3 OpenGL ES 3, 4 Metal; other kinds skipped); the single entry 2 when none is allowed.
+int EngineGetGraphicsAPIs(int max, int* out);
+
+// The graphics device for the shell's rendering API, the player's graphics start, the input
+// start. Exits with 1 on failure.
+void EngineInitGraphics();
+// The same steps without ending the process: false after the failure line. Without createDevice
+// the device is expected to exist already (or the start runs without one).
+bool EngineStartGraphics(bool createDevice);
+
+// The display list to the scripts, then the first scene: synchronously when the splash screen is
+// disabled, else asynchronously with its activation held back while the splash plays.
+void EngineLoadFirstScene();
+
+// ---- Frames and life cycle --------------------------------------------------------------------
+
+// One engine frame (batch mode off).
+void EngineFrameEntry();
+// One engine frame: the player loop once the first scene is in, else the first scene's loading
+// frames; then, when a quit was asked for, the shutdown and the shell's quit.
+void EngineFrame(bool batchMode);
+// The per-frame sensors and touches; nothing while paused or while the splash plays.
+void EngineProcessInput();
+// Shows the on-screen keyboard whose creation is pending, once.
+void EngineApplyScreenUpdates();
+// Installs what shows the pending keyboard (the keyboard's owner; none until it exists).
+void SetEngineKeyboardShowHandler(void (*show)());
+
+// The engine's pause (2) or run (0): the scripts' "OnApplicationPause" at once unless a deferred
+// one was queued for this change, then the preference store is written.
+void EnginePause(bool paused);
+bool EngineIsPaused();
+// Queue the deferred "OnApplicationPause"(true) / (false) for the next player-loop frame.
+void EngineOnResignActive();
+void EngineOnBecomeActive();
+void EngineSetFocus(bool focused);
+void EngineLowMemory();
+// The engine's end: the "res:" mount, the player's clean-up, the graphics device, the static
+// clean-ups. Nothing restarts the engine in the process.
 void EngineShutdown();
 
-// The engine's end, the start-up steps backwards: the static clean-ups in reverse order, the
-// virtual file system, the memory manager's final frame maintenance, then its shutdown back to
-// the bootstrap state.
+// ---- Displays ---------------------------------------------------------------------------------
+
+// One connected display of the table.
+struct EngineDisplayInfo
+{
+    const void* handle;
+    int32_t renderingWidth;
+    int32_t renderingHeight;
+    bool sizeKnown;
+};
+constexpr int kEngineMaxDisplays = 8;
+
+// The connected displays: entries of handles not given become free, new handles take the first
+// free entry or are appended while fewer than 8 exist (else dropped), every size is forgotten, and
+// the scripts hear of it in the next player-loop frame.
+void EngineUpdateDisplayList(const void* const* handles, int count);
+// Hands the table's handles to the scripts' display list.
+void EngineRecreateDisplayList();
+// The display list to the scripts, then their displays-updated event.
+void EngineRefreshDisplaysForScripts();
+// Forgets the size of the display with that handle.
+void EngineInvalidateDisplaySize(const void* handle);
+// The entry of index, its size asked of the shell on the first query after a change; null for an
+// index outside the table or a free entry.
+const EngineDisplayInfo* GetDisplayInfo(int index);
+bool IsMainDisplay(int index);
+int GetEngineDisplayCount();
+// How the shell answers a display's rendering size (none: 0 by 0).
+void SetEngineDisplaySizeQuery(void (*query)(const void* handle, int32_t* width, int32_t* height));
+// Empties the table (tests).
+void ResetEngineDisplayList();
+
+// ---- For tests --------------------------------------------------------------------------------
+
+// The entry layer's pause-message mark: a deferred "OnApplicationPause" has been queued for the
+// coming pause change.
+bool IsEnginePauseMessageHandled();
+// Back to the state at process start (the pause mark, the first-scene record).
+void ResetEngineEntryState();
+
+// The player's static clean-ups, once (the last step of EngineShutdown; also for a process that
+// ran only EngineRuntimeInit).
 void EngineRuntimeShutdown();

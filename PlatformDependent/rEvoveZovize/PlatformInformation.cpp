@@ -1,6 +1,6 @@
 #include "PlatformDependent/rEvoveZovize/PlatformInformation.h"
 #include <iterator>
-#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Bindings/InternalCallsEnginePlatform.gen.h"
 
 namespace
 {
@@ -11,11 +11,6 @@ const char* const kLanguageCodes[] = {"af", "ar", "eu", "be", "bg", "ca", "zh", 
                                       "fr", "de", "el", "he", "hu", "is", "id", "it", "ja", "ko", "lv", "lt", "no",      "pl",
                                       "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi", "zh-hans", "zh-hant"};
 static_assert(std::size(kLanguageCodes) == 42);
-
-const InternalCallBinding kBindings[] = {
-    {"VuzadEngine.Application::get_platform", reinterpret_cast<const void*>(&GetRuntimePlatform)},
-    {"VuzadEngine.SystemInfo::GetOperatingSystemFamily", reinterpret_cast<const void*>(&GetOperatingSystemFamily)},
-};
 }
 
 int32_t GetRuntimePlatform()
@@ -41,9 +36,4 @@ uint32_t GetPlatformCapabilityFlags()
 const char* GetSystemLanguageCode(int32_t language)
 {
     return language >= 0 && size_t(language) < std::size(kLanguageCodes) ? kLanguageCodes[language] : "";
-}
-
-void AddPlatformInformationBindings()
-{
-    AddInternalCallBindings(kBindings, std::size(kBindings));
 }

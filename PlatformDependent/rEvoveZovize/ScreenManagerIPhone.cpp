@@ -169,6 +169,18 @@ int32_t ScreenManagerIPhone::Resize(uint32_t width, uint32_t height, int32_t ori
     return m_State.orientation;
 }
 
+void ScreenManagerIPhone::ClearOrientationRequest()
+{
+    m_State.orientationRequestPending = false;
+    m_State.orientationFlagsDirty = false;
+    m_State.requestedOrientation = kOrientationUnknown;
+}
+
+bool ScreenManagerIPhone::IsAutorotationAllowed(int32_t orientation) const
+{
+    return orientation >= kOrientationPortrait && orientation <= kOrientationLandscapeRight && IsOrientationEnabled(1u << (orientation - 1));
+}
+
 void ScreenManagerIPhone::SetCutoutsFromView(const float* x, const float* y, const float* width, const float* height, int32_t count)
 {
     const float screenWidth = float(m_State.screenWidth);

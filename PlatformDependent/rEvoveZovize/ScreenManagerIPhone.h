@@ -77,6 +77,11 @@ public:
 
     const ScreenState& GetState() const { return m_State; }
     void ClearOrientationFlagsDirty() { m_State.orientationFlagsDirty = false; }
+    // The shell carried the request out: no request pending, the allowed orientations seen, no
+    // requested orientation; the autorotation choice stays.
+    void ClearOrientationRequest();
+    // Whether the orientation may be turned to while autorotating (1 to 4).
+    bool IsAutorotationAllowed(int32_t orientation) const;
 
 private:
     // The pending request's orientation, else the current one.

@@ -230,3 +230,19 @@ TEST(ScreenManagerIPhone, TheViewControllersReadTheHomeIndicatorAndGestureEdgesF
     EXPECT_TRUE(GetHideHomeIndicator(&settings));
     EXPECT_EQ(9, GetDeferSystemGesturesEdges(&settings));
 }
+
+TEST(ScreenManagerIPhone, ClearingARequestKeepsTheAutorotationChoice)
+{
+    ScreenManagerIPhone screen(kFullDevice);
+    screen.Resize(768, 1024, kOrientationPortrait);
+    screen.SetOrientationEnabled(kLandscapeLeftBit | kPortraitBit, true);
+    screen.RequestOrientation(kOrientationAutoRotation);
+    screen.ClearOrientationRequest();
+    EXPECT_FALSE(screen.GetState().orientationRequestPending);
+    EXPECT_FALSE(screen.GetState().orientationFlagsDirty);
+    EXPECT_TRUE(screen.GetState().requestedAutoRotation);
+    EXPECT_EQ(kOrientationPortrait, screen.GetRequestedOrientationForShell());
+    const bool allowed[] = {false, true, false, true, false, false};
+    for (int32_t orientation = 0; orientation <= 5; ++orientation)
+        EXPECT_EQ(allowed[orientation], screen.IsAutorotationAllowed(orientation)) << orientation;
+}

@@ -1,47 +1,39 @@
 #pragma once
-// A scope over the calling thread's temporary-allocation stack for code that runs managed or
-// compiled job code (the behaviour and delayed-call passes): closing it frees every temporary
-// allocation made in the scope that is still live. Allocations made before the scope stay live,
-// so scopes nest and callers may hold temporary memory across one. Threads without a temporary
-// stack get an empty scope.
-#include "Runtime/Allocator/MemoryManager.h"
+// A per-thread scope for the temporary memory of code that runs managed or compiled job code (the
+// player loop's script passes, delayed calls, compiled jobs, the loading thread). Opening a scope
+// borrows an allocator record from a lock-free pool: a 16 KB stack allocator "ManagedTempMem" that
+// is the scope's allocator. Closing it releases everything still allocated there and returns the
+// record, which any thread may borrow next. Scopes nest per thread: each restores the one it found.
+// The scope also frees what the thread's temporary stack handed out inside it and is still live;
+// allocations made before the scope stay live, so callers may hold temporary memory across one.
 #include "Runtime/Allocator/StackAllocator.h"
-#include "Runtime/Allocator/TLSAllocator.h"
+
+struct ManagedTempMemRecord;
 
 class ManagedTempMemScope
 {
 public:
-    ManagedTempMemScope()
-        : m_Stack(GetCurrentThreadStack())
-        , m_Mark(m_Stack != nullptr ? m_Stack->GetTop() : nullptr)
-    {
-    }
+    static constexpr size_t kRecordSize = 320;
+    static constexpr size_t kRecordAlignment = 64;
+    static constexpr size_t kStackSize = 16384;
 
-    // The stack hands out its block at ascending addresses, so what was allocated in the scope
-    // lies above the top found at opening. Freeing the top also reclaims the freed run below it.
-    ~ManagedTempMemScope()
-    {
-        if (m_Stack == nullptr)
-            return;
-        while (const void* top = m_Stack->GetTop())
-        {
-            if (m_Mark != nullptr && top <= m_Mark)
-                break;
-            m_Stack->Deallocate(const_cast<void*>(top));
-        }
-    }
-
+    ManagedTempMemScope();
+    ~ManagedTempMemScope();
     ManagedTempMemScope(const ManagedTempMemScope&) = delete;
     ManagedTempMemScope& operator=(const ManagedTempMemScope&) = delete;
 
+    // The scope's allocator; what is left in it when the scope closes is released.
+    StackAllocator& GetAllocator() const;
+    ManagedTempMemScope* GetPrevious() const { return m_Previous; }
+
+    // The calling thread's innermost open scope, or null.
+    static ManagedTempMemScope* GetCurrent();
     // The calling thread's temporary stack, or null when it has none.
-    static StackAllocator* GetCurrentThreadStack()
-    {
-        BaseAllocator* threadTemp = GetMemoryManager().GetThreadTempAllocator();
-        return threadTemp != nullptr ? static_cast<TLSAllocator<StackAllocator>*>(threadTemp)->GetThreadAllocator() : nullptr;
-    }
+    static StackAllocator* GetCurrentThreadStack();
 
 private:
-    StackAllocator* m_Stack;
-    const void* m_Mark;
+    ManagedTempMemRecord* m_Record;
+    ManagedTempMemScope* m_Previous;
+    StackAllocator* m_ThreadStack;
+    const void* m_ThreadStackMark;
 };

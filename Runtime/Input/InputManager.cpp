@@ -10,7 +10,7 @@
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
-#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 VZ_DEFINE_OBJECT_CLASS(InputManager)
@@ -631,21 +631,9 @@ void InputResetAxesAfterTextStep()
         input->ResetInputState();
 }
 
-namespace
-{
 // "VuzadEngine.Application::Quit": stops the player and quits with the exit code.
 void Application_Quit(int32_t exitCode)
 {
     if (InputManager* input = GetInputManagerPtr())
         input->RequestQuit(exitCode);
-}
-
-const InternalCallBinding kInputBindings[] = {
-    {"VuzadEngine.Application::Quit", reinterpret_cast<const void*>(&Application_Quit)},
-};
-}
-
-void AddInputManagerBindings()
-{
-    AddInternalCallBindings(kInputBindings, std::size(kInputBindings));
 }

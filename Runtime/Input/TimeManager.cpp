@@ -30,6 +30,7 @@ constexpr float kUnitScaleTolerance = 0.000001f;
 constexpr double kCollectorMargin = 0.001;
 
 int32_t s_TargetFrameRate = -1;
+TargetFrameRateListener s_TargetFrameRateListener = nullptr;
 }
 
 TimeManager::TimeManager(MemLabelId label)
@@ -277,4 +278,11 @@ int32_t GetTargetFrameRate()
 void SetTargetFrameRate(int32_t frameRate)
 {
     s_TargetFrameRate = frameRate;
+    if (s_TargetFrameRateListener != nullptr)
+        s_TargetFrameRateListener(frameRate);
+}
+
+void SetTargetFrameRateListener(TargetFrameRateListener listener)
+{
+    s_TargetFrameRateListener = listener;
 }

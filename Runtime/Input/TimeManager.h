@@ -139,6 +139,10 @@ void TimeManager::Transfer(TransferFunction& transfer)
 TimeManager& GetTimeManager();
 TimeManager* GetTimeManagerPtr();
 
-// The application's target frame rate, initially -1.
+// The application's target frame rate, initially -1. Setting it stores the value, then tells the
+// listener the shell installed (its display link follows the rate).
 int32_t GetTargetFrameRate();
 void SetTargetFrameRate(int32_t frameRate);
+using TargetFrameRateListener = void (*)(int32_t frameRate);
+// Installs the listener (null removes it).
+void SetTargetFrameRateListener(TargetFrameRateListener listener);

@@ -421,3 +421,22 @@ TEST(TargetFrameRateTest, StartsAtMinusOneAndStoresTheValue)
     EXPECT_EQ(60, GetTargetFrameRate());
     SetTargetFrameRate(-1);
 }
+
+namespace
+{
+std::vector<int32_t> s_HeardFrameRates;
+}
+
+TEST(TargetFrameRateTest, TheShellHearsEachNewValueOnceAfterItIsStored)
+{
+    s_HeardFrameRates.clear();
+    SetTargetFrameRateListener([](int32_t rate) {
+        EXPECT_EQ(rate, GetTargetFrameRate());
+        s_HeardFrameRates.push_back(rate);
+    });
+    SetTargetFrameRate(60);
+    SetTargetFrameRate(0);
+    SetTargetFrameRateListener(nullptr);
+    SetTargetFrameRate(-1);
+    EXPECT_EQ((std::vector<int32_t>{60, 0}), s_HeardFrameRates);
+}

@@ -108,7 +108,7 @@ void AsyncOperation::InvokeCompletionEvent()
     ScriptingObjectPtr wrapper = ResolveManagedWrapper();
     if (wrapper != nullptr)
     {
-        if (ScriptingMethodPtr method = GetCoreScriptingClasses().asyncOperationInvokeCompletionEvent)
+        if (ScriptingMethodPtr method = GetCoreScriptingClasses().MethodToInvoke(kCore_AsyncOperation_InvokeCompletionEvent))
         {
             ScriptingInvocation invocation(wrapper, method);
             invocation.Invoke(nullptr);

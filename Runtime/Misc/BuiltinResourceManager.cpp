@@ -1,11 +1,10 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include <algorithm>
 #include <cstring>
-#include <iterator>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Logging/LogAssert.h"
-#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -230,19 +229,7 @@ ScriptingObjectPtr GetScriptingBuiltinResource(ScriptingObjectPtr systemType, co
     return wrapper;
 }
 
-namespace
-{
 ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, ScriptingStringPtr path)
 {
     return GetScriptingBuiltinResource(systemType, ScriptingStringToCoreString(path));
-}
-
-const InternalCallBinding kBindings[] = {
-    {"VuzadEngine.Resources::GetBuiltinResource", reinterpret_cast<const void*>(&Resources_GetBuiltinResource)},
-};
-}
-
-void AddBuiltinResourceBindings()
-{
-    AddInternalCallBindings(kBindings, std::size(kBindings));
 }

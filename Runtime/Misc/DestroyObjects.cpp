@@ -348,7 +348,7 @@ bool CheckDestroyIsAllowed(Object* object)
 void DestroyObjectsOfUnloadedScenes()
 {
     CompleteAllGraphicsJobs();
-    const uint64_t start = GetHighResolutionTicks();
+    const uint64_t start = GetEngineClockTicks();
     SceneManagerInterface& scenes = GetSceneManagerInterface();
     scenes.MarkLoadedScenesUnloading();
 
@@ -382,7 +382,7 @@ void DestroyObjectsOfUnloadedScenes()
 
     scenes.CleanupUnloadedScenes();
     GlobalCallbacks::Get().levelObjectsUnloaded.Invoke();
-    const double milliseconds = double(GetHighResolutionTicks() - start) * GetTimebaseRatio() / 1e6;
+    const double milliseconds = double(GetEngineClockTicks() - start) * GetTimebaseRatio() / 1e6;
     PrintConsoleMessage("UnloadTime: %f ms\n", milliseconds);
 }
 

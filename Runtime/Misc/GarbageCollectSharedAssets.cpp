@@ -145,7 +145,7 @@ public:
 
     void BeginManagedLiveness()
     {
-        const ScriptingClassPtr engineObject = GetScriptingManager() != nullptr ? GetCoreScriptingClasses().vuzadEngineObject : nullptr;
+        const ScriptingClassPtr engineObject = GetScriptingManager() != nullptr ? GetCoreScriptingClasses().Class(kCore_Object) : nullptr;
         if (!m_ScanManagedHeap || engineObject == nullptr)
             return;
         m_Liveness = ScriptingLivenessBegin(engineObject, static_cast<int32_t>(m_Table.size()), &ReportLiveManagedObjects, this, nullptr, nullptr);

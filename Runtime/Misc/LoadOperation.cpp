@@ -120,8 +120,8 @@ bool TimeSliceAwakeFromLoadQueue::IntegrateTimeSliced(int32_t budgetMs)
 {
     if (m_IDs == nullptr || m_Uploads == nullptr)
         return true;
-    const uint64_t start = GetHighResolutionTicks();
-    const auto withinBudget = [&] { return TicksToRoundedMilliseconds(GetHighResolutionTicks() - start) < budgetMs; };
+    const uint64_t start = GetEngineClockTicks();
+    const auto withinBudget = [&] { return TicksToRoundedMilliseconds(GetEngineClockTicks() - start) < budgetMs; };
     PersistentManager* manager = GetPersistentManager();
     // One object: false when the integration mutex is busy.
     const auto integrate = [manager](InstanceID id) {

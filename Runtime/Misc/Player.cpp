@@ -228,6 +228,8 @@ bool IsEngineRuntimeInitialized()
 
 bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::string& applicationFolder)
 {
+    if (s_Platform.waitForNativeDebugger != nullptr)
+        s_Platform.waitForNativeDebugger();
     VirtualFileSystem::SetCurrentDirectory(dataFolder.c_str());
     CreatePathNamePersistentManager();
     // The built-in resource files behind their path names.
@@ -293,6 +295,8 @@ bool PlayerInitEngineGraphics()
     }
     if (!CheckGraphicsSupportedForPlayer())
         return false;
+    if (s_Platform.waitForManagedDebugger != nullptr)
+        s_Platform.waitForManagedDebugger();
     const core::string error = LoadGlobalManagers(kGlobalManagersFile, kGlobalManagersAssetsFile, (1 << kGlobalManagerSlotCount) - 1);
     if (!error.empty())
     {
@@ -352,6 +356,11 @@ void SetPlayerFocus(bool focused, bool force)
             input->ResetInputState();
     InvokeApplication(s_Application.focusChanged, &focused);
     SendToAllGameObjects(kOnApplicationFocus, &focused);
+}
+
+void PlayerSendApplicationPause(bool paused)
+{
+    SendToAllGameObjects(kOnApplicationPause, &paused);
 }
 
 bool GetPlayerFocus()

@@ -17,6 +17,10 @@ struct PlayerPlatformServices
     void (*createScreenManager)() = nullptr;
     // Writes the preference store to disk.
     void (*syncPreferences)() = nullptr;
+    // The debugger-attach waits: first in PlayerInitEngineNoGraphics, and in
+    // PlayerInitEngineGraphics after the graphics check.
+    void (*waitForNativeDebugger)() = nullptr;
+    void (*waitForManagedDebugger)() = nullptr;
 };
 // Installs the services (null removes them).
 void SetPlayerPlatformServices(const PlayerPlatformServices* services);
@@ -54,6 +58,8 @@ AsyncOperation* PlayerLoadFirstScene(bool async);
 // State 0 running, 1 audio and playables paused while time runs, 2 paused.
 void SetPlayerPause(int32_t state, bool notify);
 void SetPlayerFocus(bool focused, bool force);
+// Sends "OnApplicationPause" with paused to every active game object at once.
+void PlayerSendApplicationPause(bool paused);
 bool GetPlayerFocus();
 void PlayerSendLowMemory();
 

@@ -2,6 +2,9 @@
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
+#include "Runtime/Export/Camera/CullingGroupExport.h"
+#include "Runtime/Export/Scripting/AsyncOperationExport.h"
+#include "Runtime/Export/Scripting/GameObjectExport.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -42,6 +45,9 @@ void RegisterPlayerLibrary()
     AddUnloadUnusedAssetsBindings();
     AddResourcesBindings();
     AddBuiltinResourceBindings();
+    AddGameObjectExportBindings();
+    AddAsyncOperationExportBindings();
+    AddCullingGroupExportBindings();
 }
 
 void RegisterEngineLibraries()

@@ -218,17 +218,35 @@ void PreloadManager::UpdatePreloading()
         return;
     }
 
+    if (IsEngineClockVirtual())
+        WaitForLoadingThreadPart();
     const int32_t budget = GetIntegrationBudgetMs(m_Thread.GetPriority());
-    const uint64_t start = GetHighResolutionTicks();
+    const uint64_t start = GetEngineClockTicks();
     int32_t remaining = budget;
     while (UpdatePreloadingSingleStep(0, remaining))
     {
-        remaining = budget - TicksToRoundedMilliseconds(GetHighResolutionTicks() - start);
+        remaining = budget - TicksToRoundedMilliseconds(GetEngineClockTicks() - start);
         if (remaining <= 0)
             break;
     }
     GlobalCallbacks::preloadActivityChanged.Invoke(false);
     s_UpdatePreloadingMarker.EndSample();
+}
+
+void PreloadManager::WaitForLoadingThreadPart()
+{
+    StartThreadIfNeeded(0);
+    for (;;)
+    {
+        {
+            MutexAutoLock lock(m_QueueMutex);
+            if (m_IntegratingOperations.empty() && m_QueuedOperations.empty())
+                return;
+            if (!m_IntegratingOperations.empty() && m_IntegratingOperations[0]->GetState() != PreloadManagerOperation::kQueued)
+                return;
+        }
+        Thread::Sleep(0.001);
+    }
 }
 
 void PreloadManager::WaitForAllAsyncOperationsToComplete()

@@ -115,6 +115,9 @@ private:
     // integration list; null when none.
     PreloadManagerOperation* TakeNextOperation();
     void DiscardQueued();
+    // Waits (in real time) until the loading thread has done its part of the first operation, or
+    // nothing is queued: on the virtual clock its pace must not decide the frame a load comes in.
+    void WaitForLoadingThreadPart();
 
     Thread m_Thread;
     PlatformSemaphore m_QueueSemaphore;

@@ -1,12 +1,12 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include <algorithm>
-#include <iterator>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Containers/hash_set.h"
+#include "Runtime/Export/Resources/ResourcesBindings.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Scripting/GetComponentScripting.h"
-#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -129,55 +129,15 @@ ResourceManager& GetResourceManager()
     return *GetResourceManagerPtr();
 }
 
-namespace
-{
-// The first asset of the path whose managed class is the requested type (or derives from it or
-// implements it), or a component of that type on a game object of the path; null when none.
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr managedPath, ScriptingObjectPtr systemType)
 {
-    ScriptingClassPtr requested = ScriptingClassFromSystemType(systemType);
-    const ResourceManager* manager = GetResourceManagerPtr();
-    if (manager == nullptr || requested == nullptr)
-        return nullptr;
-    core::string path = ScriptingStringToCoreString(managedPath);
-    std::replace(path.begin(), path.end(), '\\', '/');
-    const ResourceManager::Range range = manager->GetPathRange(path);
-    for (auto entry = range.first; entry != range.second; ++entry)
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result;
     {
-        const InstanceID id = entry->second.GetInstanceID();
-        Object* object = PPtrBase::Resolve(id);
-        if (object == nullptr)
-            continue;
-        manager->PreloadDependencies(id);
-        ScriptingObjectPtr wrapper = ScriptingWrapperFor(object);
-        if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), requested))
-            return wrapper;
-        if (!object->Is<GameObject>())
-            continue;
-        GetComponentsArgs args;
-        args.gameObject = static_cast<GameObject*>(object);
-        args.systemType = systemType;
-        args.singleResult = true;
-        args.includeInactive = true;
-        ScriptingExceptionPtr exception = nullptr;
-        ScriptingObjectPtr component = GetComponentsImplementation(args, &exception);
-        if (exception != nullptr)
-        {
-            ScriptingRaiseException(exception);
-            return nullptr;
-        }
-        if (component != nullptr)
-            return component;
+        const core::string path = ScriptingStringToCoreString(managedPath);
+        result = Resources_Bindings::Load(managedPath != nullptr ? path.c_str() : nullptr, systemType, &exception);
     }
-    return nullptr;
-}
-
-const InternalCallBinding kBindings[] = {
-    {"VuzadEngine.Resources::Load", reinterpret_cast<const void*>(&Resources_Load)},
-};
-}
-
-void AddResourcesBindings()
-{
-    AddInternalCallBindings(kBindings, std::size(kBindings));
+    if (exception != nullptr)
+        ScriptingRaiseException(exception);
+    return result;
 }

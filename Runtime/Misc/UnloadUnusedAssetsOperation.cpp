@@ -1,9 +1,9 @@
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
 
-#include <iterator>
+#include "Runtime/Export/Resources/ResourcesBindings.h"
 #include "Runtime/Misc/GarbageCollectSharedAssets.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/PersistentManager.h"
 
@@ -33,30 +33,7 @@ UnloadUnusedAssetsOperation* UnloadUnusedAssets(bool scanManagedHeap, bool runti
     return operation;
 }
 
-namespace
-{
-// The managed operation names the native one in its first field and owns the creator's reference.
 ScriptingObjectPtr Resources_UnloadUnusedAssets()
 {
-    UnloadUnusedAssetsOperation* operation = UnloadUnusedAssets(true, false);
-    ScriptingClassPtr klass = GetCoreScriptingClasses().asyncOperation;
-    ScriptingObjectPtr wrapper = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
-    if (wrapper == nullptr)
-    {
-        operation->Release();
-        return nullptr;
-    }
-    *reinterpret_cast<AsyncOperation**>(reinterpret_cast<char*>(wrapper) + kScriptingCachedPtrOffset) = operation;
-    operation->SetManagedWrapper(wrapper);
-    return wrapper;
-}
-
-const InternalCallBinding kBindings[] = {
-    {"VuzadEngine.Resources::UnloadUnusedAssets", reinterpret_cast<const void*>(&Resources_UnloadUnusedAssets)},
-};
-}
-
-void AddUnloadUnusedAssetsBindings()
-{
-    AddInternalCallBindings(kBindings, std::size(kBindings));
+    return Resources_Bindings::UnloadUnusedAssets();
 }

@@ -133,12 +133,15 @@ bool Coroutine::Run(Coroutine* record, bool* threw)
 {
     ++record->m_RefCount;
     uint8_t moveNextResult = 0;
-    ScriptingInvocation step(GetCoreScriptingClasses().setupCoroutineInvokeMoveNext);
+    // Without the managed step method the coroutine ends as a finished one.
+    ScriptingMethodPtr moveNext = GetCoreScriptingClasses().MethodToInvoke(kCore_SetupCoroutine_InvokeMoveNext);
+    ScriptingInvocation step(moveNext);
     step.m_LogContextInstanceID = record->OwnerID();
     step.AddObject(record->m_Enumerator.Resolve());
     step.AddIntPtr(&moveNextResult);
     ScriptingExceptionPtr exception = nullptr;
-    step.Invoke(&exception);
+    if (moveNext != nullptr)
+        step.Invoke(&exception);
     const int32_t count = record->m_RefCount;
     Release(record);
     if (count == 1)
@@ -199,7 +202,7 @@ void Coroutine::ProcessCurrent()
     }
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     ScriptingClassPtr klass = ScriptingObjectGetClass(yielded);
-    if (IsOfClass(klass, core.waitForSeconds))
+    if (IsOfClass(klass, core.Class(kCore_WaitForSeconds)))
     {
         ++m_RefCount;
         const float seconds = *static_cast<const float*>(ScriptingObjectUnbox(yielded));
@@ -207,12 +210,12 @@ void Coroutine::ProcessCurrent()
             ErrorString("float.NaN has been passed into WaitForSeconds which will result in an infinite wait time.");
         Schedule(kNextFrameMode, seconds);
     }
-    else if (IsOfClass(klass, core.waitForFixedUpdate))
+    else if (IsOfClass(klass, core.Class(kCore_WaitForFixedUpdate)))
     {
         ++m_RefCount;
         Schedule(kFixedUpdateMode, 0.0f);
     }
-    else if (IsOfClass(klass, core.waitForEndOfFrame))
+    else if (IsOfClass(klass, core.Class(kCore_WaitForEndOfFrame)))
     {
         ++m_RefCount;
         Schedule(kEndOfFrameMode, -1.0f);
@@ -238,7 +241,7 @@ void Coroutine::ProcessCurrent()
         else
             Schedule(kNextFrameMode, 0.0f);
     }
-    else if (IsOfClass(klass, core.coroutine))
+    else if (IsOfClass(klass, core.Class(kCore_Coroutine)))
     {
         Coroutine* other = RecordOf(yielded);
         if (other == nullptr)
@@ -262,7 +265,7 @@ void Coroutine::ProcessCurrent()
             m_WaitingFor = other;
         }
     }
-    else if (IsOfClass(klass, core.asyncOperation))
+    else if (IsOfClass(klass, core.Class(kCore_AsyncOperation)))
     {
         ++m_RefCount;
         WaitForOperation(*static_cast<void**>(ScriptingObjectUnbox(yielded)));
@@ -375,7 +378,7 @@ void Coroutine::MainThreadCleanup::Run()
 
 ScriptingObjectPtr Coroutine::CreateManagedCoroutine(Coroutine* record)
 {
-    ScriptingClassPtr klass = GetCoreScriptingClasses().coroutine;
+    ScriptingClassPtr klass = GetCoreScriptingClasses().Class(kCore_Coroutine);
     if (record == nullptr || klass == nullptr)
         return nullptr;
     ScriptingObjectPtr wrapper = ScriptingObjectNew(klass);

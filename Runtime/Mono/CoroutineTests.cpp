@@ -246,7 +246,7 @@ TEST_F(CoroutineTest, ACustomYieldInstructionIsSteppedEachFrameWhileItKeepsWaiti
 TEST_F(CoroutineTest, AnAsynchronousOperationResumesItsCoroutineOnCompletionOnly)
 {
     ManualOperation* operation = VZ_NEW(ManualOperation, kMemDefault)();
-    ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreScriptingClasses().asyncOperation);
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreScriptingClasses().Class(kCore_AsyncOperation));
     ASSERT_NE(nullptr, wrapper);
     *static_cast<AsyncOperation**>(ScriptingObjectUnbox(wrapper)) = operation;
     ScopedLogCapture log;
@@ -384,7 +384,7 @@ TEST_F(CoroutineTest, ANestedStartRefusedDuringDeactivationAbandonsTheYieldingCo
     other.GetScriptReference().SetScript(other, m_Script->GetInstanceID());
     m_GameObject->AddComponentInternal(other);
     ManualOperation* operation = VZ_NEW(ManualOperation, kMemDefault)();
-    ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreScriptingClasses().asyncOperation);
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(GetCoreScriptingClasses().Class(kCore_AsyncOperation));
     *static_cast<AsyncOperation**>(ScriptingObjectUnbox(wrapper)) = operation;
     ScriptingInvocation make(other.GetInstance(), "OperationThenInner");
     make.AddObject(wrapper);

@@ -708,7 +708,10 @@ ScriptingObjectPtr MonoBehaviour::CallMethodWithArgument(ScriptingMethodPtr meth
         }
         if (!AddMatchedArgument(call, method, argument))
         {
-            ScriptingInvocation member(GetCoreScriptingClasses().setupCoroutineInvokeMember);
+            ScriptingMethodPtr invokeMember = GetCoreScriptingClasses().MethodToInvoke(kCore_SetupCoroutine_InvokeMember);
+            if (invokeMember == nullptr)
+                return nullptr;
+            ScriptingInvocation member(invokeMember);
             member.m_LogContextInstanceID = GetInstanceID();
             member.m_LogException = false;
             member.AddObject(instance);

@@ -1,18 +1,18 @@
 // The script-callable entries of MonoBehaviour and ScriptableObject. Each resolves its native
 // object first; a destroyed or missing one leaves a NullReferenceException pending. Coroutines
 // reach scripts as managed Coroutine objects around their native records.
-#include <iterator>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoBehaviourServices.h"
-#include "Runtime/Scripting/RegistrationTables.h"
-#include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
+#include "Runtime/Scripting/Bindings/InternalCallsScripting.gen.h"
 
 namespace
 {
 MonoBehaviour* Self(ScriptingObjectPtr self)
 {
-    return static_cast<MonoBehaviour*>(ScriptingObjectGetCachedPtrOrThrow(self));
+    return SelfOrRaise<MonoBehaviour>(self);
+}
 }
 
 bool MonoBehaviour_get_useGUILayout(ScriptingObjectPtr self)
@@ -21,15 +21,15 @@ bool MonoBehaviour_get_useGUILayout(ScriptingObjectPtr self)
     return behaviour != nullptr && behaviour->GetUseGUILayout();
 }
 
-void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, bool use)
+void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, bool value)
 {
     if (MonoBehaviour* behaviour = Self(self))
-        behaviour->SetUseGUILayout(use);
+        behaviour->SetUseGUILayout(value);
 }
 
-bool MonoBehaviour_IsObjectMonoBehaviour(ScriptingObjectPtr object)
+bool MonoBehaviour_IsObjectMonoBehaviour(ScriptingObjectPtr obj)
 {
-    Object* native = ScriptingObjectGetCachedPtr<Object>(object);
+    Object* native = ObjectArgumentMarshal<Object>(obj).GetNative();
     return native != nullptr && native->GetInstanceID() != 0 && native->Is<MonoBehaviour>();
 }
 
@@ -108,9 +108,9 @@ void MonoBehaviour_StopAllCoroutines(ScriptingObjectPtr self)
 }
 
 // The wrapper's finalizer: on the runtime's finalizer thread.
-void Coroutine_ReleaseCoroutine(void* record)
+void Coroutine_ReleaseCoroutine(void* ptr)
 {
-    Coroutine::CleanupCoroutineGC(static_cast<Coroutine*>(record));
+    Coroutine::CleanupCoroutineGC(static_cast<Coroutine*>(ptr));
 }
 
 void ScriptableObject_CreateScriptableObject(ScriptingObjectPtr self)
@@ -121,37 +121,4 @@ void ScriptableObject_CreateScriptableObject(ScriptingObjectPtr self)
 ScriptingObjectPtr ScriptableObject_CreateScriptableObjectInstanceFromType(ScriptingObjectPtr type, bool applyDefaultsAndReset)
 {
     return CreateScriptableObjectInstanceFromType(type, applyDefaultsAndReset);
-}
-
-template<typename Function>
-const void* Native(Function* function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
-const InternalCallBinding kBindings[] = {
-    {"VuzadEngine.MonoBehaviour::get_useGUILayout", Native(&MonoBehaviour_get_useGUILayout)},
-    {"VuzadEngine.MonoBehaviour::set_useGUILayout", Native(&MonoBehaviour_set_useGUILayout)},
-    {"VuzadEngine.MonoBehaviour::IsObjectMonoBehaviour", Native(&MonoBehaviour_IsObjectMonoBehaviour)},
-    {"VuzadEngine.MonoBehaviour::GetScriptClassName", Native(&MonoBehaviour_GetScriptClassName)},
-    {"VuzadEngine.MonoBehaviour::InvokeDelayed", Native(&MonoBehaviour_InvokeDelayed)},
-    {"VuzadEngine.MonoBehaviour::CancelInvoke", Native(&MonoBehaviour_CancelInvoke)},
-    {"VuzadEngine.MonoBehaviour::IsInvoking", Native(&MonoBehaviour_IsInvoking)},
-    {"VuzadEngine.MonoBehaviour::Internal_CancelInvokeAll", Native(&MonoBehaviour_Internal_CancelInvokeAll)},
-    {"VuzadEngine.MonoBehaviour::Internal_IsInvokingAll", Native(&MonoBehaviour_Internal_IsInvokingAll)},
-    {"VuzadEngine.MonoBehaviour::StartCoroutineManaged", Native(&MonoBehaviour_StartCoroutineManaged)},
-    {"VuzadEngine.MonoBehaviour::StartCoroutineManaged2", Native(&MonoBehaviour_StartCoroutineManaged2)},
-    {"VuzadEngine.MonoBehaviour::StopCoroutineManaged", Native(&MonoBehaviour_StopCoroutineManaged)},
-    {"VuzadEngine.MonoBehaviour::StopCoroutineFromEnumeratorManaged", Native(&MonoBehaviour_StopCoroutineFromEnumeratorManaged)},
-    {"VuzadEngine.MonoBehaviour::StopCoroutine", Native(&MonoBehaviour_StopCoroutine)},
-    {"VuzadEngine.MonoBehaviour::StopAllCoroutines", Native(&MonoBehaviour_StopAllCoroutines)},
-    {"VuzadEngine.Coroutine::ReleaseCoroutine", Native(&Coroutine_ReleaseCoroutine)},
-    {"VuzadEngine.ScriptableObject::CreateScriptableObject", Native(&ScriptableObject_CreateScriptableObject)},
-    {"VuzadEngine.ScriptableObject::CreateScriptableObjectInstanceFromType", Native(&ScriptableObject_CreateScriptableObjectInstanceFromType)},
-};
-}
-
-void AddMonoBehaviourBindings()
-{
-    AddInternalCallBindings(kBindings, std::size(kBindings));
 }

@@ -39,7 +39,7 @@ bool ByInstanceID(const PPtr<MonoScript>& a, const PPtr<MonoScript>& b)
 // The engine reads the native pointer of every engine wrapper at this fixed place.
 void CheckEngineObjectLayout()
 {
-    ScriptingClassPtr engineObject = GetCoreScriptingClasses().vuzadEngineObject;
+    ScriptingClassPtr engineObject = GetCoreScriptingClasses().Class(kCore_Object);
     if (engineObject == nullptr)
         return;
     ScriptingFieldPtr cachedPtr = ScriptingClassGetField(engineObject, "m_CachedPtr");
@@ -199,7 +199,7 @@ void MonoManager::SetupScriptingClasses()
     SetupManagedListLayout();
     SetupAttributeUsageFields();
 
-    if (ScriptingMethodPtr setProjectFolder = GetCoreScriptingClasses().stackTraceUtilitySetProjectFolder)
+    if (ScriptingMethodPtr setProjectFolder = GetCoreScriptingClasses().MethodToInvoke(kCore_StackTraceUtility_SetProjectFolder))
     {
         core::string folder = VirtualFileSystem::GetCurrentDirectoryPath();
         if (folder.size() != 0)

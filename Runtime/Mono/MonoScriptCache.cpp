@@ -122,9 +122,9 @@ int32_t DecideKind(ScriptingClassPtr klass)
     if (ScriptingClassIsGeneric(klass) || ScriptingClassIsInflated(klass))
         return kScriptKindGeneric;
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    if (core.monoBehaviour != nullptr && ScriptingClassIsSubclassOfNoInterfaces(klass, core.monoBehaviour))
+    if (core.Class(kCore_MonoBehaviour) != nullptr && ScriptingClassIsSubclassOfNoInterfaces(klass, core.Class(kCore_MonoBehaviour)))
         return kScriptKindBehaviour;
-    if (core.scriptableObject != nullptr && ScriptingClassIsSubclassOfNoInterfaces(klass, core.scriptableObject))
+    if (core.Class(kCore_ScriptableObject) != nullptr && ScriptingClassIsSubclassOfNoInterfaces(klass, core.Class(kCore_ScriptableObject)))
         return kScriptKindScriptableObject;
     return kScriptKindNotDerived;
 }
@@ -136,7 +136,7 @@ typedef hash_map<core::string_ref, ScriptingMethodPtr> MethodsByName;
 void GatherMethodsByName(ScriptingClassPtr klass, MethodsByName& byName)
 {
     dynamic_array<ScriptingMethodPtr> gathered(kMemTempAlloc);
-    ScriptingClassPtr engineObject = GetCoreScriptingClasses().vuzadEngineObject;
+    ScriptingClassPtr engineObject = GetCoreScriptingClasses().Class(kCore_Object);
     for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptingClassGetParent(current))
     {
         ScriptingClassGetMethods(current, gathered);

@@ -471,8 +471,9 @@ SceneNotificationMethods RuntimeSceneManager::GetNotificationMethods() const
     if (m_HasNotificationMethods)
         return m_NotificationMethods;
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    return SceneNotificationMethods{
-        core.sceneManagerInternalSceneLoaded, core.sceneManagerInternalSceneUnloaded, core.sceneManagerInternalActiveSceneChanged};
+    return SceneNotificationMethods{core.Method(kCore_SceneManager_Internal_SceneLoaded),
+                                    core.Method(kCore_SceneManager_Internal_SceneUnloaded),
+                                    core.Method(kCore_SceneManager_Internal_ActiveSceneChanged)};
 }
 
 bool RuntimeSceneManager::IsInSceneList(const VuzadScene* scene) const

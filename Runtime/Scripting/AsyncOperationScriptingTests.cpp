@@ -24,7 +24,7 @@ protected:
     {
         ScriptingInvocation(TestMethod("AsyncOperationEvents", "Reset")).Invoke(nullptr);
         m_Operation = VZ_NEW(ScriptedOperation, kMemDefault)(kMemDefault);
-        ScriptingMethodPtr event = GetCoreScriptingClasses().asyncOperationInvokeCompletionEvent;
+        ScriptingMethodPtr event = GetCoreScriptingClasses().Method(kCore_AsyncOperation_InvokeCompletionEvent);
         ASSERT_NE(nullptr, event);
         m_Wrapper = ScriptingObjectNew(ScriptingMethodGetDeclaringClass(event));
         ASSERT_NE(nullptr, m_Wrapper);

@@ -193,7 +193,7 @@ ScriptingClassPtr FindClassInModuleAssembly(const char* className, const char* m
 ScriptingClassPtr FindManagedClassForNativeType(const char* className, const char* moduleName)
 {
     ScriptingClassPtr klass = FindClassInModuleAssembly(className, moduleName);
-    ScriptingClassPtr engineObject = GetCoreScriptingClasses().vuzadEngineObject;
+    ScriptingClassPtr engineObject = GetCoreScriptingClasses().Class(kCore_Object);
     if (klass == nullptr || engineObject == nullptr || !ScriptingClassIsSubclassOfNoInterfaces(klass, engineObject))
         return nullptr;
     return klass;
@@ -225,10 +225,9 @@ ScriptingFieldPtr GetListItemsField(ScriptingClassPtr klass)
 
 void CommonScriptingClasses::Setup()
 {
-    // The core table registers its builder on first use.
-    GetCoreScriptingClasses();
+    // Every registered table is built anew; the core table's accessor builds it when it never was.
     GetScriptingClassesBuilders().Invoke();
-    ScriptingClassPtr engineObject = GetCoreScriptingClasses().vuzadEngineObject;
+    ScriptingClassPtr engineObject = GetCoreScriptingClasses().Class(kCore_Object);
     engineImage = engineObject != nullptr ? ScriptingClassGetImage(engineObject) : nullptr;
     Fill();
     GetScriptingProxyRegistry().ResolveAll();

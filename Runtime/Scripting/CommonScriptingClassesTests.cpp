@@ -1,3 +1,4 @@
+#include <set>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -5,6 +6,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingManagedProxySupport.h"
+#include "Runtime/Scripting/ScriptingClassTableTestSupport.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
@@ -198,7 +200,7 @@ TEST(ScriptingClassLookup, ModuleAssemblyAndNativeTypeLookups)
 TEST(CommonScriptingClasses, TableIsFilledFromTheCoreLibrary)
 {
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
-    EXPECT_EQ(ScriptingClassGetImage(GetCoreScriptingClasses().vuzadEngineObject), common.engineImage);
+    EXPECT_EQ(ScriptingClassGetImage(GetCoreScriptingClasses().Class(kCore_Object)), common.engineImage);
     EXPECT_STREQ("Enum", ScriptingClassGetName(common.systemEnum));
     EXPECT_STREQ("IEnumerator", ScriptingClassGetName(common.iEnumerator));
     EXPECT_STREQ("FixedBufferAttribute", ScriptingClassGetName(common.fixedBufferAttribute));
@@ -216,15 +218,15 @@ TEST(CommonScriptingClasses, TableIsFilledFromTheCoreLibrary)
 TEST(CommonScriptingClasses, CoreTableFindsTheCoreModule)
 {
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    EXPECT_NE(nullptr, core.vuzadEngineObject);
-    EXPECT_NE(nullptr, core.stackTraceUtilityExtractStringFromExceptionInternal);
-    EXPECT_NE(nullptr, core.stackTraceUtilitySetProjectFolder);
-    EXPECT_NE(nullptr, core.monoBehaviour);
-    EXPECT_NE(nullptr, core.requireComponent);
-    EXPECT_NE(nullptr, core.animationCurve);
-    EXPECT_NE(nullptr, core.sphericalHarmonicsL2);
+    EXPECT_NE(nullptr, core.Class(kCore_Object));
+    EXPECT_NE(nullptr, core.Method(kCore_StackTraceUtility_ExtractStringFromExceptionInternal));
+    EXPECT_NE(nullptr, core.Method(kCore_StackTraceUtility_SetProjectFolder));
+    EXPECT_NE(nullptr, core.Class(kCore_MonoBehaviour));
+    EXPECT_NE(nullptr, core.Class(kCore_RequireComponent));
+    EXPECT_NE(nullptr, core.Class(kCore_AnimationCurve));
+    EXPECT_NE(nullptr, core.Class(kCore_SphericalHarmonicsL2));
     // Not part of this core module: absent entries stay null.
-    EXPECT_EQ(nullptr, core.debugCallOverridenDebugHandler);
+    EXPECT_EQ(nullptr, core.Method(kCore_Debug_CallOverridenDebugHandler));
     EXPECT_FALSE(CoreScriptingClasses::CallOverridenDebugHandler(nullptr, nullptr));
 }
 
@@ -262,12 +264,23 @@ TEST(CommonScriptingClasses, BuildersRegisterOnceAndRunAroundTheTable)
     EXPECT_NE(nullptr, GetCommonScriptingClasses().string);
 }
 
-TEST(CommonScriptingClasses, ScriptingStartWithTheEngineAssembliesReportsNothing)
+// The only entries of a scripting start are the core table's misses: one per error row whose class
+// or method today's core module lacks, for each build.
+TEST(CommonScriptingClasses, ScriptingStartWithTheEngineAssembliesReportsOnlyTableMisses)
 {
     ScopedLogCapture capture;
     GetMonoManager().AwakeFromLoad(kAwakeFromLoadDefault);
+    const std::vector<std::string> expected =
+        ExpectedLookupMisses(GetCoreScriptingClasses().m_Slots, CoreScriptingClassRows(), "VuzadEngine.CoreModule.dll");
+    const std::set<std::string> misses(expected.begin(), expected.end());
+    std::set<std::string> seen;
     for (const CapturedLogEntry& entry : capture.GetEntries())
-        ADD_FAILURE() << entry.message;
+    {
+        if (misses.count(entry.message) == 0 || entry.file != "Runtime/Scripting/CommonScriptingClasses")
+            ADD_FAILURE() << entry.message;
+        seen.insert(entry.message);
+    }
+    EXPECT_EQ(misses, seen);
     EXPECT_EQ(ScriptingGetCorlibClass("System", "String"), GetCommonScriptingClasses().string);
 }
 

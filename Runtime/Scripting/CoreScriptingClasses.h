@@ -1,75 +1,389 @@
 #pragma once
-// The core module's managed classes and methods the engine calls into; a null entry means the
-// loaded core module does not have it. Looked up in "VuzadEngine.CoreModule.dll": built on first
-// use once that assembly is loaded, rebuilt at every scripting start and cleared at its end.
+// The core module's table of managed classes and methods the engine reaches
+// ("VuzadEngine.CoreModule.dll"): one slot per class or method, named by CoreScriptingSlot, null
+// where the loaded assembly lacks it. Built on first use and at every scripting start, released at
+// every scripting shutdown; a slot value or the table's address is stale after a restart.
 #include <cstdint>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
+#include "Runtime/Scripting/ScriptingClassTable.h"
 
-struct CoreScriptingClasses
+// Player-loop phases and steps are named "<Phase>" and "<Phase>_<Step>".
+enum CoreScriptingSlot : int32_t
 {
-    ScriptingClassPtr vuzadEngineObject;
-    ScriptingClassPtr monoBehaviour;
-    ScriptingClassPtr scriptableObject;
-    ScriptingClassPtr component;
-    ScriptingClassPtr requireComponent;
-    ScriptingClassPtr disallowMultipleComponent;
-    ScriptingClassPtr defaultExecutionOrder;
-    ScriptingClassPtr vector3;
-    ScriptingClassPtr vector3Int;
-    ScriptingClassPtr vector2;
-    ScriptingClassPtr vector2Int;
-    ScriptingClassPtr quaternion;
-    ScriptingClassPtr color;
-    ScriptingClassPtr bounds;
-    ScriptingClassPtr boundsInt;
-    ScriptingClassPtr vector4;
-    ScriptingClassPtr rect;
-    ScriptingClassPtr rectInt;
-    ScriptingClassPtr matrix4x4;
-    ScriptingClassPtr color32;
-    ScriptingClassPtr layerMask;
-    ScriptingClassPtr propertyName;
-    ScriptingClassPtr sphericalHarmonicsL2;
-    ScriptingClassPtr animationCurve;
-    ScriptingClassPtr gradient;
-    ScriptingClassPtr rectOffset;
-    ScriptingClassPtr serializeField;
-    ScriptingClassPtr serializeReference;
-    ScriptingClassPtr serializePrivateVariables;
-    ScriptingClassPtr exposedReference;
-    ScriptingClassPtr iSerializationCallbackReceiver;
-    ScriptingMethodPtr onBeforeSerialize;
-    ScriptingMethodPtr onAfterDeserialize;
-    ScriptingMethodPtr stackTraceUtilityExtractStringFromExceptionInternal;
-    ScriptingMethodPtr stackTraceUtilitySetProjectFolder;
-    ScriptingMethodPtr debugCallOverridenDebugHandler;
-    ScriptingMethodPtr vuzadSynchronizationContextInitializeSynchronizationContext;
-    ScriptingMethodPtr asyncOperationInvokeCompletionEvent;
-    // Static, one argument: the RectTransform whose driven properties are to be reapplied.
-    ScriptingMethodPtr rectTransformSendReapplyDrivenProperties;
-    // Static (behaviour, method name, argument): calls the method by reflection.
-    ScriptingMethodPtr setupCoroutineInvokeMember;
-    // Static (enumerator, address of a byte): one coroutine step, MoveNext's result at the address.
-    ScriptingMethodPtr setupCoroutineInvokeMoveNext;
-    // What a coroutine step may yield.
-    ScriptingClassPtr coroutine;
-    ScriptingClassPtr waitForSeconds;
-    ScriptingClassPtr waitForFixedUpdate;
-    ScriptingClassPtr waitForEndOfFrame;
-    ScriptingClassPtr asyncOperation;
-    // Static methods of the managed scene manager ("VuzadEngine.SceneManagement.SceneManager"):
-    // a scene loaded (scene, mode), a scene unloaded (scene), the active scene changed (previous, new).
-    ScriptingMethodPtr sceneManagerInternalSceneLoaded;
-    ScriptingMethodPtr sceneManagerInternalSceneUnloaded;
-    ScriptingMethodPtr sceneManagerInternalActiveSceneChanged;
+    kCore_Allocator = 0,
+    kCore_DeallocateOnJobCompletionAttribute,
+    kCore_NativeContainerAttribute,
+    kCore_NativeContainerIsAtomicWriteOnlyAttribute,
+    kCore_NativeContainerIsReadOnlyAttribute,
+    kCore_NativeContainerNeedsThreadIndexAttribute,
+    kCore_NativeContainerSupportsDeallocateOnJobCompletionAttribute,
+    kCore_NativeContainerSupportsDeferredConvertListToArray,
+    kCore_NativeContainerSupportsMinMaxWriteRestrictionAttribute,
+    kCore_NativeDisableContainerSafetyRestrictionAttribute,
+    kCore_NativeDisableUnsafePtrRestrictionAttribute,
+    kCore_NativeSetClassTypeToNullOnScheduleAttribute,
+    kCore_NativeSetThreadIndexAttribute,
+    kCore_NativeDisableParallelForRestrictionAttribute,
+    kCore_NativeFixedLengthAttribute,
+    kCore_NativeMatchesParallelForLengthAttribute,
+    kCore_ReadOnlyAttribute,
+    kCore_WriteOnlyAttribute,
+    kCore_ProfilerMarker,
+    kCore_ProfilerMarker_AutoScope,
+    kCore_APIUpdaterRuntimeHelpers_GetMovedFromAttributeDataForType,
+    kCore_APIUpdaterRuntimeHelpers_GetObsoleteTypeRedirection,
+    kCore_Permission,
+    kCore_AnimationCurve,
+    kCore_Application_Internal_ApplicationWantsToQuit,
+    kCore_Application_CallLogCallback,
+    kCore_Application_CallLowMemory,
+    kCore_Application_Internal_ApplicationQuit,
+    kCore_Application_InvokeDeepLinkActivated,
+    kCore_Application_InvokeFocusChanged,
+    kCore_Application_InvokeOnBeforeRender,
+    kCore_AssemblyIsEditorAssembly,
+    kCore_AsyncOperation,
+    kCore_AsyncOperation_InvokeCompletionEvent,
+    kCore_AttributeHelperEngine_CheckIsEditorScript,
+    kCore_AttributeHelperEngine_GetDefaultExecutionOrderFor,
+    kCore_AttributeHelperEngine_GetParentTypeDisallowingMultipleInclusion,
+    kCore_AttributeHelperEngine_GetRequiredComponents,
+    kCore_Behaviour,
+    kCore_BoneWeight,
+    kCore_BoneWeight1,
+    kCore_BootConfigData_WrapBootConfigData,
+    kCore_Bounds,
+    kCore_BoundsInt,
+    kCore_CachedAssetBundle,
+    kCore_CacheIndex,
+    kCore_Camera,
+    kCore_Camera_FireOnPostRender,
+    kCore_Camera_FireOnPreCull,
+    kCore_Camera_FireOnPreRender,
+    kCore_ClassLibraryInitializer_Init,
+    kCore_Color,
+    kCore_Color32,
+    kCore_ColorGamut,
+    kCore_Component,
+    kCore_ComputeBuffer,
+    kCore_ComputeShader,
+    kCore_ComputeShader_FindKernel,
+    kCore_ContextMenu,
+    kCore_Coroutine,
+    kCore_CullingGroup_SendEvents,
+    kCore_CustomRenderTexture,
+    kCore_CustomRenderTextureUpdateZone,
+    kCore_Debug_CallOverridenDebugHandler,
+    kCore_DefaultExecutionOrder,
+    kCore_DiagnosticSwitch,
+    kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList,
+    kCore_DisallowMultipleComponent,
+    kCore_Display,
+    kCore_Display_FireDisplaysUpdated,
+    kCore_Display_RecreateDisplayList,
+    kCore_EnumInfo_CreateEnumInfoFromNativeEnum,
+    kCore_VuzadEventBase,
+    kCore_ExcludeFromObjectFactoryAttribute,
+    kCore_ExcludeFromPresetAttribute,
+    kCore_ExecuteAlways,
+    kCore_ExecuteInEditMode,
+    kCore_LightDataGI,
+    kCore_Lightmapping_RequestLights,
+    kCore_Lightmapping_ResetDelegate,
+    kCore_Lightmapping_SetDelegate,
+    kCore_Lightmapping_GetDelegate,
+    kCore_PlayerLoopSystemInternal,
+    kCore_CameraPlayable,
+    kCore_MaterialEffectPlayable,
+    kCore_TextureMixerPlayable,
+    kCore_TexturePlayableOutput,
+    kCore_EarlyUpdate,
+    kCore_EarlyUpdate_AnalyticsCoreStatsUpdate,
+    kCore_EarlyUpdate_ClearIntermediateRenderers,
+    kCore_EarlyUpdate_ClearLines,
+    kCore_EarlyUpdate_DeliverIosPlatformEvents,
+    kCore_EarlyUpdate_DirectorSampleTime,
+    kCore_EarlyUpdate_DispatchEventQueueEvents,
+    kCore_EarlyUpdate_ExecuteMainThreadJobs,
+    kCore_EarlyUpdate_GpuTimestamp,
+    kCore_EarlyUpdate_PerformanceAnalyticsUpdate,
+    kCore_EarlyUpdate_PhysicsResetInterpolatedTransformPosition,
+    kCore_EarlyUpdate_PlayerCleanupCachedData,
+    kCore_EarlyUpdate_PollHtcsPlayerConnection,
+    kCore_EarlyUpdate_PollPlayerConnection,
+    kCore_EarlyUpdate_PresentBeforeUpdate,
+    kCore_EarlyUpdate_ProcessMouseInWindow,
+    kCore_EarlyUpdate_ProcessRemoteInput,
+    kCore_EarlyUpdate_ProfilerStartFrame,
+    kCore_EarlyUpdate_RendererNotifyInvisible,
+    kCore_EarlyUpdate_ResetFrameStatsAfterPresent,
+    kCore_EarlyUpdate_ScriptRunDelayedStartupFrame,
+    kCore_EarlyUpdate_SpriteAtlasManagerUpdate,
+    kCore_EarlyUpdate_TangoUpdate,
+    kCore_EarlyUpdate_VuzadWebRequestUpdate,
+    kCore_EarlyUpdate_UpdateAsyncReadbackManager,
+    kCore_EarlyUpdate_UpdateCanvasRectTransform,
+    kCore_EarlyUpdate_UpdateInputManager,
+    kCore_EarlyUpdate_UpdateKinect,
+    kCore_EarlyUpdate_UpdateMainGameViewRect,
+    kCore_EarlyUpdate_UpdatePreloading,
+    kCore_EarlyUpdate_UpdateStreamingManager,
+    kCore_EarlyUpdate_UpdateTextureStreamingManager,
+    kCore_EarlyUpdate_XRUpdate,
+    kCore_FixedUpdate,
+    kCore_FixedUpdate_AudioFixedUpdate,
+    kCore_FixedUpdate_ClearLines,
+    kCore_FixedUpdate_DirectorFixedSampleTime,
+    kCore_FixedUpdate_DirectorFixedUpdate,
+    kCore_FixedUpdate_DirectorFixedUpdatePostPhysics,
+    kCore_FixedUpdate_LegacyFixedAnimationUpdate,
+    kCore_FixedUpdate_NewInputFixedUpdate,
+    kCore_FixedUpdate_Physics2DFixedUpdate,
+    kCore_FixedUpdate_PhysicsFixedUpdate,
+    kCore_FixedUpdate_ScriptRunBehaviourFixedUpdate,
+    kCore_FixedUpdate_ScriptRunDelayedFixedFrameRate,
+    kCore_FixedUpdate_XRFixedUpdate,
+    kCore_Initialization,
+    kCore_Initialization_AsyncUploadTimeSlicedUpdate,
+    kCore_Initialization_PlayerUpdateTime,
+    kCore_Initialization_SynchronizeInputs,
+    kCore_Initialization_SynchronizeState,
+    kCore_Initialization_XREarlyUpdate,
+    kCore_PostLateUpdate,
+    kCore_PostLateUpdate_BatchModeUpdate,
+    kCore_PostLateUpdate_ClearImmediateRenderers,
+    kCore_PostLateUpdate_DirectorLateUpdate,
+    kCore_PostLateUpdate_DirectorRenderImage,
+    kCore_PostLateUpdate_EndGraphicsJobsAfterScriptLateUpdate,
+    kCore_PostLateUpdate_EnlightenRuntimeUpdate,
+    kCore_PostLateUpdate_ExecuteGameCenterCallbacks,
+    kCore_PostLateUpdate_FinishFrameRendering,
+    kCore_PostLateUpdate_GUIClearEvents,
+    kCore_PostLateUpdate_InputEndFrame,
+    kCore_PostLateUpdate_MemoryFrameMaintenance,
+    kCore_PostLateUpdate_ParticleSystemEndUpdateAll,
+    kCore_PostLateUpdate_PhysicsSkinnedClothBeginUpdate,
+    kCore_PostLateUpdate_PhysicsSkinnedClothFinishUpdate,
+    kCore_PostLateUpdate_PlayerEmitCanvasGeometry,
+    kCore_PostLateUpdate_PlayerSendFrameComplete,
+    kCore_PostLateUpdate_PlayerSendFramePostPresent,
+    kCore_PostLateUpdate_PlayerSendFrameStarted,
+    kCore_PostLateUpdate_PlayerUpdateCanvases,
+    kCore_PostLateUpdate_PresentAfterDraw,
+    kCore_PostLateUpdate_ProcessWebSendMessages,
+    kCore_PostLateUpdate_ProfilerEndFrame,
+    kCore_PostLateUpdate_ProfilerSynchronizeStats,
+    kCore_PostLateUpdate_ResetInputAxis,
+    kCore_PostLateUpdate_ScriptRunDelayedDynamicFrameRate,
+    kCore_PostLateUpdate_ShaderHandleErrors,
+    kCore_PostLateUpdate_SortingGroupsUpdate,
+    kCore_PostLateUpdate_ThreadedLoadingDebug,
+    kCore_PostLateUpdate_TriggerEndOfFrameCallbacks,
+    kCore_PostLateUpdate_UpdateAllRenderers,
+    kCore_PostLateUpdate_UpdateAllSkinnedMeshes,
+    kCore_PostLateUpdate_UpdateAudio,
+    kCore_PostLateUpdate_UpdateCanvasRectTransform,
+    kCore_PostLateUpdate_UpdateCaptureScreenshot,
+    kCore_PostLateUpdate_UpdateCustomRenderTextures,
+    kCore_PostLateUpdate_UpdateRectTransform,
+    kCore_PostLateUpdate_UpdateResolution,
+    kCore_PostLateUpdate_UpdateSubstance,
+    kCore_PostLateUpdate_UpdateVideo,
+    kCore_PostLateUpdate_UpdateVideoTextures,
+    kCore_PostLateUpdate_VFXUpdate,
+    kCore_PostLateUpdate_XRPostPresent,
+    kCore_PreLateUpdate,
+    kCore_PreLateUpdate_AIUpdatePostScript,
+    kCore_PreLateUpdate_ConstraintManagerUpdate,
+    kCore_PreLateUpdate_DirectorDeferredEvaluate,
+    kCore_PreLateUpdate_DirectorUpdateAnimationBegin,
+    kCore_PreLateUpdate_DirectorUpdateAnimationEnd,
+    kCore_PreLateUpdate_EndGraphicsJobsAfterScriptUpdate,
+    kCore_PreLateUpdate_LegacyAnimationUpdate,
+    kCore_PreLateUpdate_ParticleSystemBeginUpdateAll,
+    kCore_PreLateUpdate_ScriptRunBehaviourLateUpdate,
+    kCore_PreLateUpdate_DEvuUpdate,
+    kCore_PreLateUpdate_UpdateMasterServerInterface,
+    kCore_PreLateUpdate_UpdateNetworkManager,
+    kCore_PreUpdate,
+    kCore_PreUpdate_AIUpdate,
+    kCore_PreUpdate_CheckTexFieldInput,
+    kCore_PreUpdate_IMGUISendQueuedEvents,
+    kCore_PreUpdate_NewInputUpdate,
+    kCore_PreUpdate_Physics2DUpdate,
+    kCore_PreUpdate_PhysicsUpdate,
+    kCore_PreUpdate_SendMouseEvents,
+    kCore_PreUpdate_UpdateVideo,
+    kCore_PreUpdate_WindUpdate,
+    kCore_Update,
+    kCore_Update_DirectorUpdate,
+    kCore_Update_ScriptRunBehaviourUpdate,
+    kCore_Update_ScriptRunDelayedDynamicFrameRate,
+    kCore_Update_ScriptRunDelayedTasks,
+    kCore_BuiltinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New,
+    kCore_ScriptableRuntimeReflectionSystemSettings,
+    kCore_ScriptableRuntimeReflectionSystemSettings_set_Internal_ScriptableRuntimeReflectionSystemSettings_system,
+    kCore_ScriptableRuntimeReflectionSystemSettings_get_Internal_ScriptableRuntimeReflectionSystemSettings_instance,
+    kCore_ScriptableRuntimeReflectionSystemWrapper,
+    kCore_ScriptableRuntimeReflectionSystemWrapper_Internal_ScriptableRuntimeReflectionSystemWrapper_TickRealtimeProbes,
+    kCore_SpriteBone,
+    kCore_ExposedReference,
+    kCore_ExtensionOfNativeClassAttribute,
+    kCore_FailedToLoadScriptObject,
+    kCore_GameObject,
+    kCore_Gradient,
+    kCore_GradientAlphaKey,
+    kCore_GradientColorKey,
+    kCore_GraphicsBuffer,
+    kCore_Hash128,
+    kCore_HelpURLAttribute,
+    kCore_HideInInspector,
+    kCore_ImageEffectAfterScale,
+    kCore_ImageEffectOpaque,
+    kCore_ImageEffectTransformsToLDR,
+    kCore_ImageEffectUsesCommandBuffer,
+    kCore_LocalNotification,
+    kCore_OnDemandResourcesRequest,
+    kCore_RemoteNotification,
+    kCore_ISerializationCallbackReceiver,
+    kCore_ISerializationCallbackReceiver_OnAfterDeserialize,
+    kCore_ISerializationCallbackReceiver_OnBeforeSerialize,
+    kCore_Keyframe,
+    kCore_LayerMask,
+    kCore_LightmapData,
+    kCore_LOD,
+    kCore_LowerResBlitTexture_LowerResBlitTextureDontStripMe,
+    kCore_ManagedStreamHelpers_ManagedStreamLength,
+    kCore_ManagedStreamHelpers_ManagedStreamRead,
+    kCore_ManagedStreamHelpers_ManagedStreamSeek,
+    kCore_Matrix4x4,
+    kCore_Mesh,
+    kCore_MeshFilter_DontStripMeshFilter,
+    kCore_MeshRenderer_DontStripMeshRenderer,
+    kCore_MonoBehaviour,
+    kCore_PlayerConnection_ConnectedCallbackInternal,
+    kCore_PlayerConnection_DisconnectedCallback,
+    kCore_PlayerConnection_MessageCallbackInternal,
+    kCore_Object,
+    kCore_Plane,
+    kCore_INotificationReceiver,
+    kCore_INotificationReceiver_OnNotify,
+    kCore_IPlayableBehaviour_OnBehaviourPause,
+    kCore_IPlayableBehaviour_OnBehaviourPlay,
+    kCore_IPlayableBehaviour_OnGraphStart,
+    kCore_IPlayableBehaviour_OnGraphStop,
+    kCore_IPlayableBehaviour_OnPlayableCreate,
+    kCore_IPlayableBehaviour_OnPlayableDestroy,
+    kCore_IPlayableBehaviour_PrepareFrame,
+    kCore_IPlayableBehaviour_ProcessFrame,
+    kCore_Playable,
+    kCore_PlayableAsset,
+    kCore_PlayableAsset_Internal_CreatePlayable,
+    kCore_PlayableAsset_Internal_GetPlayableAssetDuration,
+    kCore_PlayableBehaviour,
+    kCore_PlayableGraph,
+    kCore_PlayableHandle,
+    kCore_PlayableOutput,
+    kCore_PlayableOutputHandle,
+    kCore_ScriptPlayableOutput,
+    kCore_PreferBinarySerialization,
+    kCore_PreloadData_PreloadDataDontStripMe,
+    kCore_CustomSampler,
+    kCore_MemoryProfiler_PrepareMetadata,
+    kCore_MemoryProfiler_FinalizeSnapshot,
+    kCore_Profiler,
+    kCore_Recorder,
+    kCore_Sampler,
+    kCore_PropertyName,
+    kCore_Quaternion,
+    kCore_Rect,
+    kCore_RectInt,
+    kCore_RectOffset,
+    kCore_RectTransform_SendReapplyDrivenProperties,
+    kCore_ReflectionProbe_CallReflectionProbeEvent,
+    kCore_ReflectionProbe_CallSetDefaultReflection,
+    kCore_Renderer,
+    kCore_AsyncGPUReadbackRequest,
+    kCore_BatchCullingContext,
+    kCore_BatchRendererCullingOutput,
+    kCore_BatchRendererGroup,
+    kCore_BatchRendererGroup_InvokeOnPerformCulling,
+    kCore_CameraProperties,
+    kCore_CommandBuffer,
+    kCore_CoreCameraValues,
+    kCore_GraphicsDeviceType,
+    kCore_GraphicsFence,
+    kCore_PlatformKeywordSet,
+    kCore_ReflectionProbeBlendInfo,
+    kCore_RenderPipelineManager_CleanupRenderPipeline,
+    kCore_RenderPipelineManager_DoRenderLoop_Internal,
+    kCore_ScriptableCullingParameters,
+    kCore_ShaderKeyword,
+    kCore_ShaderKeywordSet,
+    kCore_ShaderKeywordType,
+    kCore_ShadowDrawingSettings,
+    kCore_ShadowSplitData,
+    kCore_SphericalHarmonicsL2,
+    kCore_SupportedRenderingFeatures_FallbackMixedLightingModeByRef,
+    kCore_SupportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef,
+    kCore_SupportedRenderingFeatures_IsLightmapsModeSupportedByRef,
+    kCore_SupportedRenderingFeatures_IsMixedLightingModeSupportedByRef,
+    kCore_VisibleLight,
+    kCore_VisibleReflectionProbe,
+    kCore_RenderTexture,
+    kCore_RequireComponent,
+    kCore_Resolution,
+    kCore_ResourceRequest,
+    kCore_RuntimeInitializeOnLoadMethodAttribute,
+    kCore_SceneManager,
+    kCore_SceneManager_Internal_ActiveSceneChanged,
+    kCore_SceneManager_Internal_SceneLoaded,
+    kCore_SceneManager_Internal_SceneUnloaded,
+    kCore_ScriptableObject,
+    kCore_PreserveAttribute,
+    kCore_ScriptingUtility_IsManagedCodeWorking,
+    kCore_FormerlySerializedAsAttribute,
+    kCore_SerializeField,
+    kCore_SerializePrivateVariables,
+    kCore_SerializeReference,
+    kCore_SetupCoroutine,
+    kCore_SetupCoroutine_InvokeMember,
+    kCore_SetupCoroutine_InvokeMoveNext,
+    kCore_StackTraceUtility_ExtractStackTrace,
+    kCore_StackTraceUtility_ExtractStringFromExceptionInternal,
+    kCore_StackTraceUtility_SetProjectFolder,
+    kCore_ExcludeFromCoverageAttribute,
+    kCore_Texture,
+    kCore_Texture2D,
+    kCore_TrackedReference,
+    kCore_Transform,
+    kCore_SpriteAtlasManager_RequestAtlas,
+    kCore_SpriteAtlasManager_PostRegisteredAtlas,
+    kCore_UnhandledExceptionHandler_RegisterUECatcher,
+    kCore_VuzadException,
+    kCore_VuzadSynchronizationContext_ExecutePendingTasks,
+    kCore_VuzadSynchronizationContext_ExecuteTasks,
+    kCore_VuzadSynchronizationContext_InitializeSynchronizationContext,
+    kCore_Vector2,
+    kCore_Vector2Int,
+    kCore_Vector3,
+    kCore_Vector3Int,
+    kCore_Vector4,
+    kCore_WaitForEndOfFrame,
+    kCore_WaitForFixedUpdate,
+    kCore_WaitForSeconds,
+    kCore_YieldInstruction,
+    kCoreScriptingClassesSlotCount
+};
 
-    // The managed player-loop types of namespace "VuzadEngine.Experimental.PlayerLoop": each
-    // phase followed by its nested step types, named "Phase" and "Phase/Step".
-    static constexpr int32_t kPlayerLoopTypeCount = 123;
-    static const char* const kPlayerLoopTypeNames[kPlayerLoopTypeCount];
-    ScriptingClassPtr playerLoopTypes[kPlayerLoopTypeCount];
+struct CoreScriptingClasses : ScriptingClassTable<CoreScriptingSlot, kCoreScriptingClassesSlotCount>
+{
+    // The method of a method slot for a call; an empty slot gives null, so the caller skips the call
+    // with its default result. Each empty slot costs one error entry per build: the build's own for
+    // rows that report misses, else one here on the first skipped call.
+    ScriptingMethodPtr MethodToInvoke(CoreScriptingSlot slot) const;
 
-    // The class of the player-loop type of that name; null for an unknown name or a missing class.
+    // The player-loop class named "Phase" or "Phase/Step"; null for an unknown name or a missing class.
     ScriptingClassPtr FindPlayerLoopType(const char* name) const;
 
     // Invokes the managed debug handler; whether it handled the exception (false when absent).
@@ -77,5 +391,16 @@ struct CoreScriptingClasses
     // Invokes the synchronization-context set-up; a thrown exception is logged.
     static void InitializeSynchronizationContext();
 };
+static_assert(sizeof(CoreScriptingClasses) == kCoreScriptingClassesSlotCount * sizeof(void*), "the record is its slots");
+static_assert(kCoreScriptingClassesSlotCount == 363, "the core table has 363 slots");
 
+// The table, never null: built (and its builder and release registered) when it does not exist.
 const CoreScriptingClasses& GetCoreScriptingClasses();
+// Allocates, publishes and fills a new table.
+void BuildCoreScriptingClasses();
+// Frees the table; the next access builds a new one.
+void ReleaseCoreScriptingClasses();
+// The table when it exists, else null; never builds.
+const CoreScriptingClasses* GetCoreScriptingClassesIfBuilt();
+// The row of a slot.
+const ScriptingClassRow& GetCoreScriptingClassRow(CoreScriptingSlot slot);

@@ -1,62 +1,45 @@
 #include "Runtime/Scripting/EngineValueClassBindings.h"
 #include <cstring>
-#include <iterator>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Export/Math/GradientBindings.h"
 #include "Runtime/Math/Gradient.h"
-#include "Runtime/Scripting/RegistrationTables.h"
-#include "Runtime/Scripting/ScriptingExceptions.h"
-#include "Runtime/ScriptingBackend/ScriptingApi.h"
-
-namespace
-{
-// The native value of a pointer-backed managed object (its first field); null after raising
-// ArgumentNullException "_vuzad_self" for a null object or pointer.
-template<typename T>
-T* PointerBackedSelf(ScriptingObjectPtr self)
-{
-    T* native = ScriptingObjectGetCachedPtr<T>(self);
-    if (native == nullptr)
-        ScriptingRaiseException(CreateArgumentNullException("_vuzad_self"));
-    return native;
-}
+#include "Runtime/Scripting/Bindings/BindingSupport.h"
+#include "Runtime/Scripting/Bindings/InternalCallsScripting.gen.h"
 
 // A new curve holding the managed keys, sorted by time; null keys give an empty curve.
 AnimationCurve* AnimationCurve_Internal_Create(ScriptingArrayPtr keys)
 {
     AnimationCurve* curve = VZ_NEW(AnimationCurve, kMemDefault)();
-    const int32_t count = keys != nullptr ? ScriptingArrayGetLength(keys) : 0;
-    if (count > 0)
-    {
-        const Keyframe* first = static_cast<const Keyframe*>(ScriptingArrayElementAddress(keys, 0, sizeof(Keyframe)));
-        curve->SetKeysSorted(first, first + count);
-    }
+    const BorrowedArray<Keyframe> view(keys);
+    if (view.size() > 0)
+        curve->SetKeysSorted(view.begin(), view.end());
     return curve;
 }
 
-void AnimationCurve_Internal_Destroy(AnimationCurve* curve)
+void AnimationCurve_Internal_Destroy(AnimationCurve* ptr)
 {
-    if (curve != nullptr)
-        VZ_DELETE(curve, kMemDefault);
+    if (ptr != nullptr)
+        VZ_DELETE(ptr, kMemDefault);
 }
 
 int32_t AnimationCurve_get_length(ScriptingObjectPtr self)
 {
-    const AnimationCurve* curve = PointerBackedSelf<AnimationCurve>(self);
+    const AnimationCurve* curve = PointerSelfOrRaise<AnimationCurve>(self);
     return curve != nullptr ? curve->GetKeyCount() : 0;
 }
 
 float AnimationCurve_Evaluate(ScriptingObjectPtr self, float time)
 {
-    const AnimationCurve* curve = PointerBackedSelf<AnimationCurve>(self);
+    const AnimationCurve* curve = PointerSelfOrRaise<AnimationCurve>(self);
     return curve != nullptr ? curve->Evaluate(time) : 0.0f;
 }
 
 // An index outside the keys raises IndexOutOfRangeException "GetKey" and yields a default key.
 void AnimationCurve_GetKey_Injected(ScriptingObjectPtr self, int32_t index, Keyframe* key)
 {
-    const AnimationCurve* curve = PointerBackedSelf<AnimationCurve>(self);
+    const AnimationCurve* curve = PointerSelfOrRaise<AnimationCurve>(self);
     if (curve == nullptr)
         return;
     if (index < 0 || index >= curve->GetKeyCount())
@@ -69,9 +52,9 @@ void AnimationCurve_GetKey_Injected(ScriptingObjectPtr self, int32_t index, Keyf
 }
 
 // The same curve, or curves with the same keys, wrap modes and rotation order; null is unequal.
-bool AnimationCurve_Internal_Equals(ScriptingObjectPtr self, const AnimationCurve* other)
+bool AnimationCurve_Internal_Equals(ScriptingObjectPtr self, AnimationCurve* other)
 {
-    const AnimationCurve* curve = PointerBackedSelf<AnimationCurve>(self);
+    const AnimationCurve* curve = PointerSelfOrRaise<AnimationCurve>(self);
     if (curve == nullptr || other == nullptr)
         return false;
     return curve == other || *curve == *other;
@@ -79,22 +62,20 @@ bool AnimationCurve_Internal_Equals(ScriptingObjectPtr self, const AnimationCurv
 
 Gradient* Gradient_Init()
 {
-    return VZ_NEW(Gradient, kMemDefault)();
+    return Gradient_Bindings::Init();
 }
 
 // Runs from the finalizer: a gradient whose constructor never set the pointer frees nothing and
 // raises nothing.
 void Gradient_Cleanup(ScriptingObjectPtr self)
 {
-    Gradient* gradient = ScriptingObjectGetCachedPtr<Gradient>(self);
-    if (gradient != nullptr)
-        VZ_DELETE(gradient, kMemDefault);
+    Gradient_Bindings::Cleanup(ScriptingObjectGetCachedPtr<Gradient>(self));
 }
 
-bool Gradient_Internal_Equals(ScriptingObjectPtr self, const Gradient* other)
+bool Gradient_Internal_Equals(ScriptingObjectPtr self, Gradient* other)
 {
-    const Gradient* gradient = PointerBackedSelf<Gradient>(self);
-    return gradient != nullptr && other != nullptr && gradient->Equals(*other);
+    const Gradient* gradient = PointerSelfOrRaise<Gradient>(self);
+    return gradient != nullptr && Gradient_Bindings::Internal_Equals(gradient, other);
 }
 
 RectOffset* RectOffset_InternalCreate()
@@ -104,69 +85,76 @@ RectOffset* RectOffset_InternalCreate()
     return static_cast<RectOffset*>(record);
 }
 
-void RectOffset_InternalDestroy(RectOffset* offset)
+void RectOffset_InternalDestroy(RectOffset* ptr)
 {
-    VZ_FREE(kMemDefault, offset);
+    VZ_FREE(kMemDefault, ptr);
 }
 
-template<int32_t RectOffset::*Edge>
-int32_t RectOffset_GetEdge(ScriptingObjectPtr self)
+namespace
 {
-    RectOffset* offset = PointerBackedSelf<RectOffset>(self);
+template<int32_t RectOffset::*Edge>
+int32_t GetEdge(ScriptingObjectPtr self)
+{
+    RectOffset* offset = PointerSelfOrRaise<RectOffset>(self);
     return offset != nullptr ? offset->*Edge : 0;
 }
 
 template<int32_t RectOffset::*Edge>
-void RectOffset_SetEdge(ScriptingObjectPtr self, int32_t value)
+void SetEdge(ScriptingObjectPtr self, int32_t value)
 {
-    if (RectOffset* offset = PointerBackedSelf<RectOffset>(self))
+    if (RectOffset* offset = PointerSelfOrRaise<RectOffset>(self))
         offset->*Edge = value;
+}
+}
+
+int32_t RectOffset_get_left(ScriptingObjectPtr self)
+{
+    return GetEdge<&RectOffset::m_Left>(self);
+}
+
+int32_t RectOffset_get_right(ScriptingObjectPtr self)
+{
+    return GetEdge<&RectOffset::m_Right>(self);
+}
+
+int32_t RectOffset_get_top(ScriptingObjectPtr self)
+{
+    return GetEdge<&RectOffset::m_Top>(self);
+}
+
+int32_t RectOffset_get_bottom(ScriptingObjectPtr self)
+{
+    return GetEdge<&RectOffset::m_Bottom>(self);
+}
+
+void RectOffset_set_left(ScriptingObjectPtr self, int32_t value)
+{
+    SetEdge<&RectOffset::m_Left>(self, value);
+}
+
+void RectOffset_set_right(ScriptingObjectPtr self, int32_t value)
+{
+    SetEdge<&RectOffset::m_Right>(self, value);
+}
+
+void RectOffset_set_top(ScriptingObjectPtr self, int32_t value)
+{
+    SetEdge<&RectOffset::m_Top>(self, value);
+}
+
+void RectOffset_set_bottom(ScriptingObjectPtr self, int32_t value)
+{
+    SetEdge<&RectOffset::m_Bottom>(self, value);
 }
 
 int32_t RectOffset_get_horizontal(ScriptingObjectPtr self)
 {
-    RectOffset* offset = PointerBackedSelf<RectOffset>(self);
+    RectOffset* offset = PointerSelfOrRaise<RectOffset>(self);
     return offset != nullptr ? offset->m_Left + offset->m_Right : 0;
 }
 
 int32_t RectOffset_get_vertical(ScriptingObjectPtr self)
 {
-    RectOffset* offset = PointerBackedSelf<RectOffset>(self);
+    RectOffset* offset = PointerSelfOrRaise<RectOffset>(self);
     return offset != nullptr ? offset->m_Top + offset->m_Bottom : 0;
-}
-
-template<typename Function>
-const void* Native(Function function)
-{
-    return reinterpret_cast<const void*>(function);
-}
-
-const InternalCallBinding kBindings[] = {
-    {"VuzadEngine.AnimationCurve::Internal_Create", Native(&AnimationCurve_Internal_Create)},
-    {"VuzadEngine.AnimationCurve::Internal_Destroy", Native(&AnimationCurve_Internal_Destroy)},
-    {"VuzadEngine.AnimationCurve::get_length", Native(&AnimationCurve_get_length)},
-    {"VuzadEngine.AnimationCurve::Evaluate", Native(&AnimationCurve_Evaluate)},
-    {"VuzadEngine.AnimationCurve::GetKey_Injected", Native(&AnimationCurve_GetKey_Injected)},
-    {"VuzadEngine.AnimationCurve::Internal_Equals", Native(&AnimationCurve_Internal_Equals)},
-    {"VuzadEngine.Gradient::Init", Native(&Gradient_Init)},
-    {"VuzadEngine.Gradient::Cleanup", Native(&Gradient_Cleanup)},
-    {"VuzadEngine.Gradient::Internal_Equals", Native(&Gradient_Internal_Equals)},
-    {"VuzadEngine.RectOffset::InternalCreate", Native(&RectOffset_InternalCreate)},
-    {"VuzadEngine.RectOffset::InternalDestroy", Native(&RectOffset_InternalDestroy)},
-    {"VuzadEngine.RectOffset::get_left", Native(&RectOffset_GetEdge<&RectOffset::m_Left>)},
-    {"VuzadEngine.RectOffset::get_right", Native(&RectOffset_GetEdge<&RectOffset::m_Right>)},
-    {"VuzadEngine.RectOffset::get_top", Native(&RectOffset_GetEdge<&RectOffset::m_Top>)},
-    {"VuzadEngine.RectOffset::get_bottom", Native(&RectOffset_GetEdge<&RectOffset::m_Bottom>)},
-    {"VuzadEngine.RectOffset::set_left", Native(&RectOffset_SetEdge<&RectOffset::m_Left>)},
-    {"VuzadEngine.RectOffset::set_right", Native(&RectOffset_SetEdge<&RectOffset::m_Right>)},
-    {"VuzadEngine.RectOffset::set_top", Native(&RectOffset_SetEdge<&RectOffset::m_Top>)},
-    {"VuzadEngine.RectOffset::set_bottom", Native(&RectOffset_SetEdge<&RectOffset::m_Bottom>)},
-    {"VuzadEngine.RectOffset::get_horizontal", Native(&RectOffset_get_horizontal)},
-    {"VuzadEngine.RectOffset::get_vertical", Native(&RectOffset_get_vertical)},
-};
-}
-
-void AddEngineValueClassBindings()
-{
-    AddInternalCallBindings(kBindings, std::size(kBindings));
 }

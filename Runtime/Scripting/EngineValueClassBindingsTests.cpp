@@ -46,22 +46,22 @@ TEST(EngineValueTypes, FieldsLieWhereTheStoredFormsExpectThem)
         std::vector<Field> fields;
     };
     const Case cases[] = {
-        {core.vector3, "Vector3", 12, {{"x", 0}, {"y", 4}, {"z", 8}}},
-        {core.vector3Int, "Vector3Int", 12, {{"m_X", 0}, {"m_Y", 4}, {"m_Z", 8}}},
-        {core.vector2, "Vector2", 8, {{"x", 0}, {"y", 4}}},
-        {core.vector2Int, "Vector2Int", 8, {{"m_X", 0}, {"m_Y", 4}}},
-        {core.quaternion, "Quaternion", 16, {{"x", 0}, {"w", 12}}},
-        {core.color, "Color", 16, {{"r", 0}, {"g", 4}, {"b", 8}, {"a", 12}}},
-        {core.bounds, "Bounds", 24, {{"m_Center", 0}, {"m_Extents", 12}}},
-        {core.boundsInt, "BoundsInt", 24, {{"m_Position", 0}, {"m_Size", 12}}},
-        {core.vector4, "Vector4", 16, {{"x", 0}, {"w", 12}}},
-        {core.rect, "Rect", 16, {{"m_XMin", 0}, {"m_YMin", 4}, {"m_Width", 8}, {"m_Height", 12}}},
-        {core.rectInt, "RectInt", 16, {{"m_XMin", 0}, {"m_YMin", 4}, {"m_Width", 8}, {"m_Height", 12}}},
-        {core.matrix4x4, "Matrix4x4", 64, {{"m00", 0}, {"m10", 4}, {"m30", 12}, {"m01", 16}, {"m23", 56}, {"m33", 60}}},
-        {core.color32, "Color32", 4, {{"r", 0}, {"g", 1}, {"b", 2}, {"a", 3}}},
-        {core.layerMask, "LayerMask", 4, {{"m_Mask", 0}}},
-        {core.propertyName, "PropertyName", 4, {{"id", 0}}},
-        {core.sphericalHarmonicsL2, "SphericalHarmonicsL2", 108, {{"shr0", 0}, {"shr8", 32}, {"shg0", 36}, {"shb0", 72}, {"shb8", 104}}},
+        {core.Class(kCore_Vector3), "Vector3", 12, {{"x", 0}, {"y", 4}, {"z", 8}}},
+        {core.Class(kCore_Vector3Int), "Vector3Int", 12, {{"m_X", 0}, {"m_Y", 4}, {"m_Z", 8}}},
+        {core.Class(kCore_Vector2), "Vector2", 8, {{"x", 0}, {"y", 4}}},
+        {core.Class(kCore_Vector2Int), "Vector2Int", 8, {{"m_X", 0}, {"m_Y", 4}}},
+        {core.Class(kCore_Quaternion), "Quaternion", 16, {{"x", 0}, {"w", 12}}},
+        {core.Class(kCore_Color), "Color", 16, {{"r", 0}, {"g", 4}, {"b", 8}, {"a", 12}}},
+        {core.Class(kCore_Bounds), "Bounds", 24, {{"m_Center", 0}, {"m_Extents", 12}}},
+        {core.Class(kCore_BoundsInt), "BoundsInt", 24, {{"m_Position", 0}, {"m_Size", 12}}},
+        {core.Class(kCore_Vector4), "Vector4", 16, {{"x", 0}, {"w", 12}}},
+        {core.Class(kCore_Rect), "Rect", 16, {{"m_XMin", 0}, {"m_YMin", 4}, {"m_Width", 8}, {"m_Height", 12}}},
+        {core.Class(kCore_RectInt), "RectInt", 16, {{"m_XMin", 0}, {"m_YMin", 4}, {"m_Width", 8}, {"m_Height", 12}}},
+        {core.Class(kCore_Matrix4x4), "Matrix4x4", 64, {{"m00", 0}, {"m10", 4}, {"m30", 12}, {"m01", 16}, {"m23", 56}, {"m33", 60}}},
+        {core.Class(kCore_Color32), "Color32", 4, {{"r", 0}, {"g", 1}, {"b", 2}, {"a", 3}}},
+        {core.Class(kCore_LayerMask), "LayerMask", 4, {{"m_Mask", 0}}},
+        {core.Class(kCore_PropertyName), "PropertyName", 4, {{"id", 0}}},
+        {core.Class(kCore_SphericalHarmonicsL2), "SphericalHarmonicsL2", 108, {{"shr0", 0}, {"shr8", 32}, {"shg0", 36}, {"shb0", 72}, {"shb8", 104}}},
     };
     for (const Case& c : cases)
     {
@@ -78,7 +78,7 @@ TEST(EngineValueTypes, FieldsLieWhereTheStoredFormsExpectThem)
         }
     }
     // The classes with a native value hold its pointer right after the object header.
-    for (ScriptingClassPtr klass : {core.animationCurve, core.gradient, core.rectOffset})
+    for (ScriptingClassPtr klass : {core.Class(kCore_AnimationCurve), core.Class(kCore_Gradient), core.Class(kCore_RectOffset)})
     {
         ASSERT_NE(nullptr, klass);
         EXPECT_FALSE(ScriptingClassIsValueType(klass));
@@ -127,7 +127,7 @@ TEST(EngineClassBindings, ConstructorsMakeTheirNativeValues)
 // A rect offset without a native record (made without its constructor) is refused by name.
 TEST(EngineClassBindings, AccessorsWithoutANativeValueRaiseArgumentNullException)
 {
-    ScriptingObjectPtr offset = ScriptingObjectNew(GetCoreScriptingClasses().rectOffset);
+    ScriptingObjectPtr offset = ScriptingObjectNew(GetCoreScriptingClasses().Class(kCore_RectOffset));
     ASSERT_NE(nullptr, offset);
     EXPECT_EQ("ArgumentNullException _vuzad_self", CallString("LeftOrException", offset));
 }

@@ -229,7 +229,7 @@ ScriptingObjectPtr GetComponentsImplementation(const GetComponentsArgs& args, Sc
 
     if (args.singleResult)
         return matches.empty() ? nullptr : ScriptingWrapperFor(matches[0]);
-    ScriptingClassPtr elementClass = args.typeIsArrayType ? klass : GetCoreScriptingClasses().component;
+    ScriptingClassPtr elementClass = args.typeIsArrayType ? klass : GetCoreScriptingClasses().Class(kCore_Component);
     if (args.resultList != nullptr)
     {
         FillManagedListWithComponents(args.resultList, elementClass, matches);

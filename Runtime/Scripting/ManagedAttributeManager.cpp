@@ -298,7 +298,7 @@ void ManagedAttributeManager::GetRequiredComponents(ScriptingClassPtr klass, dyn
     {
         dynamic_array<ScriptingClassPtr> required(kMemScriptingNativeRuntime);
         AttributeQuery query;
-        ScriptingClassPtr requireComponent = GetCoreScriptingClasses().requireComponent;
+        ScriptingClassPtr requireComponent = GetCoreScriptingClasses().Class(kCore_RequireComponent);
         if (klass != nullptr && query.Add(requireComponent))
         {
             const ScriptingFieldPtr typeFields[] = {AttributeField(requireComponent, "m_Type0"),
@@ -331,7 +331,7 @@ ScriptingClassPtr ManagedAttributeManager::GetParentTypeDisallowingMultipleInclu
         return found->second;
     ScriptingClassPtr owner = nullptr;
     AttributeQuery query;
-    if (klass != nullptr && query.Add(GetCoreScriptingClasses().disallowMultipleComponent))
+    if (klass != nullptr && query.Add(GetCoreScriptingClasses().Class(kCore_DisallowMultipleComponent)))
         for (ScriptingClassPtr current = klass; current != nullptr; current = ScriptingClassGetParent(current))
             if (FindsAttribute(current, query))
                 owner = current;
@@ -347,7 +347,7 @@ int32_t ManagedAttributeManager::GetDefaultExecutionOrder(ScriptingClassPtr klas
         return found->second;
     int32_t order = 0;
     AttributeQuery query;
-    ScriptingClassPtr orderClass = GetCoreScriptingClasses().defaultExecutionOrder;
+    ScriptingClassPtr orderClass = GetCoreScriptingClasses().Class(kCore_DefaultExecutionOrder);
     if (klass != nullptr && query.Add(orderClass))
     {
         ManagedAttributeIterator iterator(klass, query);

@@ -21,7 +21,7 @@ bool ManagedScriptComponentServices::IsSubclassOf(ScriptingClassPtr klass, Scrip
 
 ScriptingClassPtr ManagedScriptComponentServices::GetManagedClassOfNativeType(const ClassType& type)
 {
-    if (GetCoreScriptingClasses().vuzadEngineObject == nullptr)
+    if (GetCoreScriptingClasses().Class(kCore_Object) == nullptr)
         return nullptr;
     return FindManagedClassForNativeType(type.className, type.module);
 }

@@ -23,7 +23,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(UI::RectTransform::GetClassTypeStatic().HasRuntimeTypeIndex()) << "the object model is numbered by the test environment";
-        ScriptingMethodPtr method = GetCoreScriptingClasses().rectTransformSendReapplyDrivenProperties;
+        ScriptingMethodPtr method = GetCoreScriptingClasses().Method(kCore_RectTransform_SendReapplyDrivenProperties);
         ASSERT_NE(nullptr, method);
         m_GameObject = &Produce<GameObject>();
         m_Rect = &Produce<UI::RectTransform>();

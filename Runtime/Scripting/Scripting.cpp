@@ -71,17 +71,18 @@ ScriptingObjectPtr ScriptingWrapperForInstanceID(InstanceID id)
 const ClassType* ScriptingClassToClassType(ScriptingClassPtr klass)
 {
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    if (core.vuzadEngineObject == nullptr || !IsTypeManagerCreated())
+    if (core.Class(kCore_Object) == nullptr || !IsTypeManagerCreated())
         return nullptr;
     const ClassType* scriptHost = GetTypeManager().FindByName("MonoBehaviour");
-    for (ScriptingClassPtr current = klass; current != nullptr && ScriptingClassIsSubclassOfNoInterfaces(current, core.vuzadEngineObject);
+    for (ScriptingClassPtr current = klass; current != nullptr && ScriptingClassIsSubclassOfNoInterfaces(current, core.Class(kCore_Object));
          current = ScriptingClassGetParent(current))
     {
         const char* name = ScriptingClassGetName(current);
-        if (current == core.scriptableObject)
+        if (current == core.Class(kCore_ScriptableObject))
             name = "MonoBehaviour";
-        const bool isScriptClass = (core.monoBehaviour != nullptr && ScriptingClassIsSubclassOfNoInterfaces(current, core.monoBehaviour)) ||
-                                   (core.scriptableObject != nullptr && ScriptingClassIsSubclassOfNoInterfaces(current, core.scriptableObject));
+        const bool isScriptClass =
+            (core.Class(kCore_MonoBehaviour) != nullptr && ScriptingClassIsSubclassOfNoInterfaces(current, core.Class(kCore_MonoBehaviour))) ||
+            (core.Class(kCore_ScriptableObject) != nullptr && ScriptingClassIsSubclassOfNoInterfaces(current, core.Class(kCore_ScriptableObject)));
         const ClassType* type = GetTypeManager().FindByName(name);
         if (type != nullptr && (scriptHost != nullptr && type->IsDerivedFrom(*scriptHost)) == isScriptClass)
             return type;

@@ -214,6 +214,10 @@ ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exception,
     if (exception == nullptr)
         exception = &local;
     *exception = nullptr;
+    // A method slot the class table could not fill (reported once, when the table was built) is
+    // skipped: the caller gets the default result.
+    if (m_Method == nullptr)
+        return nullptr;
     ScriptingObjectPtr target = m_Object != nullptr ? m_Object : m_ObjectAlt;
     ScriptingObjectPtr result =
         convertArguments ? InvokeWithBoxedArguments(target, exception) : ScriptingMethodInvoke(m_Method, target, m_Arguments, exception);

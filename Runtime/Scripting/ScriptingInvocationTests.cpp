@@ -348,10 +348,10 @@ TEST(ScriptingExceptions, NullCheckPassesPointersThrough)
 TEST(ScriptingExceptions, DebugHandlerIsOfferedTheContextWrapper)
 {
     CoreScriptingClasses& core = const_cast<CoreScriptingClasses&>(GetCoreScriptingClasses());
-    const ScriptingMethodPtr installed = core.debugCallOverridenDebugHandler;
-    core.debugCallOverridenDebugHandler = TestMethod("DebugHandlerProbe", "Handle");
-    ASSERT_NE(nullptr, core.debugCallOverridenDebugHandler);
-    ASSERT_NE(nullptr, core.vuzadEngineObject);
+    const ScriptingMethodPtr installed = core.Method(kCore_Debug_CallOverridenDebugHandler);
+    core.m_Slots[kCore_Debug_CallOverridenDebugHandler] = TestMethod("DebugHandlerProbe", "Handle");
+    ASSERT_NE(nullptr, core.Method(kCore_Debug_CallOverridenDebugHandler));
+    ASSERT_NE(nullptr, core.Class(kCore_Object));
 
     GameObject* object =
         static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
@@ -375,7 +375,7 @@ TEST(ScriptingExceptions, DebugHandlerIsOfferedTheContextWrapper)
         EXPECT_TRUE(capture.GetEntries().empty()) << "handled exceptions are not logged";
     }
 
-    ScriptingObjectPtr wrapper = ScriptingObjectNew(core.vuzadEngineObject);
+    ScriptingObjectPtr wrapper = ScriptingObjectNew(core.Class(kCore_Object));
     *reinterpret_cast<Object**>(reinterpret_cast<char*>(wrapper) + kScriptingCachedPtrOffset) = object;
     object->SetCachedScriptingObject(wrapper);
     {
@@ -388,7 +388,7 @@ TEST(ScriptingExceptions, DebugHandlerIsOfferedTheContextWrapper)
         EXPECT_EQ("InvalidOperationException", capture.GetEntries()[0].context);
     }
 
-    core.debugCallOverridenDebugHandler = installed;
+    core.m_Slots[kCore_Debug_CallOverridenDebugHandler] = installed;
     DestroySingleObject(object);
 }
 

@@ -1,6 +1,7 @@
 #include "Runtime/Scripting/ScriptingLibrary.h"
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Export/Math/GradientBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -21,5 +22,6 @@ void RegisterScriptingLibrary()
 {
     AddClassBindings(kScriptingClasses, std::size(kScriptingClasses));
     AddEngineValueClassBindings();
+    AddGradientBindings();
     AddMonoBehaviourBindings();
 }

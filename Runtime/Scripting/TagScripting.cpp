@@ -9,7 +9,7 @@ namespace
 // Managed exceptions are made only while the managed runtime is up.
 bool IsManagedRuntimeUp()
 {
-    return GetCoreScriptingClasses().vuzadEngineObject != nullptr;
+    return GetCoreScriptingClasses().Class(kCore_Object) != nullptr;
 }
 }
 

@@ -196,9 +196,18 @@ void ScriptingRaiseException(ScriptingExceptionPtr exception);
 
 typedef void (*InternalCallHook)(const char* name, const void* function);
 // Every hook sees the pair, in the order the hooks were added; then the runtime learns the call
-// (at once when it is running, else when it starts). Names look like "Ns.Class::Method".
+// (at once when it is running, else when it starts). Names look like "Ns.Class::Method"; a name
+// registered again keeps the later function. The raw form skips the runtime's thread-state
+// transition around the call: only for functions that never block or wait.
 void ScriptingRegisterInternalCall(const char* name, const void* function);
+void ScriptingRegisterRawInternalCall(const char* name, const void* function);
 void RegisterInternalCallHook(InternalCallHook hook);
+// The function last registered under the name, or null.
+const void* ScriptingFindInternalCall(const char* name);
+// Whether the method is an extern internal call, and whether the runtime finds a function for it
+// (the exact lookup name first, then the name without its parameter list).
+bool ScriptingMethodIsInternalCall(ScriptingMethodPtr method);
+bool ScriptingInternalCallResolves(ScriptingMethodPtr method);
 
 void ScriptingGCCollect();
 // The collector here is not incremental: these answer so and the slice is only kept.

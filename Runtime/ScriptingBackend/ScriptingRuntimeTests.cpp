@@ -74,6 +74,7 @@ void LogFromManaged(ScriptingStringPtr message)
 }
 
 MonoManager* s_Manager = nullptr;
+StartupResolution s_Startup;
 
 class ScriptingRuntimeEnvironment : public testing::Environment
 {
@@ -94,6 +95,7 @@ public:
         SetDefaultScriptingAssemblies();
         TestConsoleCapture quiet;
         s_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+        s_Startup.unresolved = UnresolvedEngineInternalCalls(s_Startup.checkedCount);
     }
 
     void TearDown() override
@@ -105,6 +107,11 @@ public:
 };
 
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ScriptingRuntimeEnvironment);
+}
+
+const StartupResolution& GetStartupResolution()
+{
+    return s_Startup;
 }
 
 // The assembly list the tests run with; tests that change it restore it with this.
@@ -160,9 +167,8 @@ TEST(ScriptingRuntime, UnboundEngineInternalCallRaisesNamedException)
     ScriptingInvocation invocation(TestMethod("Natives", "CallUnbound"));
     ScriptingExceptionPtr exception = nullptr;
     const core::string result = ScriptingStringToCoreString(invocation.InvokeString(&exception));
-    EXPECT_STREQ("System.MissingMethodException|The internal call VuzadEngine.CullingGroup::FinalizerFailure has no native implementation in "
-                 "this player.",
-                 result.c_str());
+    // The message is the row's full lookup name.
+    EXPECT_STREQ("System.MissingMethodException|VuzadEngine.CullingGroup::FinalizerFailure()", result.c_str());
 }
 
 struct RaisedException

@@ -16,6 +16,16 @@ inline const char* const kTestAssembly = "ScriptingRuntimeTests.dll";
 // the core module and the test assembly, each a lookup fallback); call LoadAssemblies after it.
 void SetDefaultScriptingAssemblies();
 
+// The externs of the engine assemblies the runtime cannot resolve (lookup names), and how many
+// there are; the test environment checks them once the assemblies are loaded, before any script.
+std::vector<std::string> UnresolvedEngineInternalCalls(size_t& checkedCount);
+struct StartupResolution
+{
+    std::vector<std::string> unresolved;
+    size_t checkedCount = 0;
+};
+const StartupResolution& GetStartupResolution();
+
 inline ScriptingClassPtr TestClass(const char* name)
 {
     return LookupScriptingClass(kTestAssembly, "ScriptingTests", name);

@@ -1,5 +1,6 @@
 #include "Runtime/Threads/Clocks.h"
 #include <ctime>
+#include "Platform/Host/Host.h"
 
 namespace
 {
@@ -16,6 +17,18 @@ uint64_t ReadMonotonicNanoseconds()
 
 uint64_t GetHighResolutionTicks()
 {
+    return ReadMonotonicNanoseconds();
+}
+
+bool IsEngineClockVirtual()
+{
+    return HostGetClockKind() == HostClockKind::kVirtual;
+}
+
+uint64_t GetEngineClockTicks()
+{
+    if (IsEngineClockVirtual())
+        return static_cast<uint64_t>(HostClockNow() * 1e9);
     return ReadMonotonicNanoseconds();
 }
 

@@ -11,5 +11,12 @@ inline constexpr double GetTimebaseRatio()
     return 1.0;
 }
 
+// Ticks of the engine clock, for loading budgets and measured durations (never for waits): the
+// host's virtual clock in a virtual-clock run, so that such a run repeats exactly; else the
+// high-resolution clock.
+uint64_t GetEngineClockTicks();
+// Whether the engine clock is the host's virtual clock.
+bool IsEngineClockVirtual();
+
 // Seconds since the program was loaded (a static initialiser takes the first reading).
 double GetMonotonicTime();

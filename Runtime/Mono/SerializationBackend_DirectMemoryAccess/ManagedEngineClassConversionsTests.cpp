@@ -221,7 +221,7 @@ void CheckArrayConversions(const Conversions<T>& c)
 Conversions<AnimationCurve> CurveConversions()
 {
     return {"AnimationCurve",
-            GetCoreScriptingClasses().animationCurve,
+            GetCoreScriptingClasses().Class(kCore_AnimationCurve),
             &ManagedAnimationCurveToNative,
             &NativeAnimationCurveToManaged,
             &ManagedAnimationCurveArrayToNative,
@@ -233,7 +233,7 @@ Conversions<AnimationCurve> CurveConversions()
 Conversions<Gradient> GradientConversions()
 {
     return {"Gradient",
-            GetCoreScriptingClasses().gradient,
+            GetCoreScriptingClasses().Class(kCore_Gradient),
             &ManagedGradientToNative,
             &NativeGradientToManaged,
             &ManagedGradientArrayToNative,
@@ -245,7 +245,7 @@ Conversions<Gradient> GradientConversions()
 Conversions<RectOffset> RectOffsetConversions()
 {
     return {"RectOffset",
-            GetCoreScriptingClasses().rectOffset,
+            GetCoreScriptingClasses().Class(kCore_RectOffset),
             &ManagedRectOffsetToNative,
             &NativeRectOffsetToManaged,
             &ManagedRectOffsetArrayToNative,

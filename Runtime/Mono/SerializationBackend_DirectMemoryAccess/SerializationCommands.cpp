@@ -112,7 +112,7 @@ bool ShouldTransferField(SerializationCommandList& list, ScriptingClassPtr klass
     {
         if (ScriptingClassIsSubclassOfNoInterfaces(info.fieldClass, GetCommonScriptingClasses().multicastDelegate))
             return false;
-        if (info.fieldClass == klass && !ScriptingClassIsSubclassOfNoInterfaces(klass, core.vuzadEngineObject))
+        if (info.fieldClass == klass && !ScriptingClassIsSubclassOfNoInterfaces(klass, core.Class(kCore_Object)))
             return false;
     }
     if (depth >= kDepthLimit && (info.typeCode == kTypeCodeClass || info.typeCode == kTypeCodeArray || IsListClass(info.fieldClass)))
@@ -128,9 +128,9 @@ bool ShouldTransferField(SerializationCommandList& list, ScriptingClassPtr klass
         return false;
     if ((info.attributes & kFieldAccessMask) == kFieldPublic)
         return true;
-    if (core.serializePrivateVariables != nullptr && ScriptingClassHasAttribute(klass, core.serializePrivateVariables))
+    if (core.Class(kCore_SerializePrivateVariables) != nullptr && ScriptingClassHasAttribute(klass, core.Class(kCore_SerializePrivateVariables)))
         return true;
-    return HasFieldAttribute(info, core.serializeField) || HasFieldAttribute(info, core.serializeReference);
+    return HasFieldAttribute(info, core.Class(kCore_SerializeField)) || HasFieldAttribute(info, core.Class(kCore_SerializeReference));
 }
 
 // The row of the class; null for none. A 64-bit enum is reported and gets none.
@@ -157,7 +157,7 @@ const BuiltinTypeCommands* FindBuiltinTypeCommands(const TransferFunctionScripti
     for (const BuiltinTypeCommands& row : traits.builtinTypes)
         if (row.klass != nullptr && row.klass == klass)
             return &row;
-    if (ClassTypeCode(klass) == kTypeCodeClass && ScriptingClassIsSubclassOfNoInterfaces(klass, info.coreClasses->vuzadEngineObject))
+    if (ClassTypeCode(klass) == kTypeCodeClass && ScriptingClassIsSubclassOfNoInterfaces(klass, info.coreClasses->Class(kCore_Object)))
         return &traits.objectReferenceCommands;
     return nullptr;
 }
@@ -235,7 +235,7 @@ void EmitArrayCommands(const SerializationBuildContext& context, const Serialize
     if (data.valueTypeCode != kTypeCodeValueType && data.valueTypeCode != kTypeCodeClass)
         return;
     data.elementTypeName = ScriptingClassGetName(element);
-    if (HasFieldAttribute(info, info.coreClasses->serializeReference))
+    if (HasFieldAttribute(info, info.coreClasses->Class(kCore_SerializeReference)))
     {
         if (!IsSerializableClass(element, true) || referencesOnly)
             return;
@@ -256,7 +256,8 @@ void EmitArrayCommands(const SerializationBuildContext& context, const Serialize
 
 bool IsExposedReference(ScriptingClassPtr klass, const CoreScriptingClasses& core)
 {
-    return core.exposedReference != nullptr && std::strcmp(ScriptingClassGetName(klass), ScriptingClassGetName(core.exposedReference)) == 0;
+    return core.Class(kCore_ExposedReference) != nullptr &&
+           std::strcmp(ScriptingClassGetName(klass), ScriptingClassGetName(core.Class(kCore_ExposedReference))) == 0;
 }
 
 void EmitSerializationCommandsForField(const SerializationBuildContext& context, SerializedFieldInfo& info, SerializationCommandList& list,
@@ -302,7 +303,7 @@ void EmitSerializationCommandsForField(const SerializationBuildContext& context,
                             (info.typeCode == kTypeCodeGenericInstance && IsExposedReference(info.fieldClass, *info.coreClasses));
     if (!nestedType)
         return;
-    if (HasFieldAttribute(info, info.coreClasses->serializeReference))
+    if (HasFieldAttribute(info, info.coreClasses->Class(kCore_SerializeReference)))
     {
         data.isManagedReference = 1;
         Append(list, traits.managedReferenceCommands.fieldCommand, data);
@@ -320,9 +321,11 @@ void EmitSerializationCommandsForField(const SerializationBuildContext& context,
 void EmitSerializationCallbackCommand(const SerializationBuildContext& context, SerializationCommandList& list, bool beforeSerialize)
 {
     const CoreScriptingClasses& core = *context.coreClasses;
-    if (core.iSerializationCallbackReceiver == nullptr || !ScriptingClassIsSubclassOf(context.klass, core.iSerializationCallbackReceiver))
+    if (core.Class(kCore_ISerializationCallbackReceiver) == nullptr ||
+        !ScriptingClassIsSubclassOf(context.klass, core.Class(kCore_ISerializationCallbackReceiver)))
         return;
-    ScriptingMethodPtr interfaceMethod = beforeSerialize ? core.onBeforeSerialize : core.onAfterDeserialize;
+    ScriptingMethodPtr interfaceMethod = beforeSerialize ? core.Method(kCore_ISerializationCallbackReceiver_OnBeforeSerialize)
+                                                         : core.Method(kCore_ISerializationCallbackReceiver_OnAfterDeserialize);
     ScriptingObjectPtr instance = interfaceMethod != nullptr ? ScriptingObjectNew(context.klass) : nullptr;
     ScriptingMethodPtr method = instance != nullptr ? ScriptingObjectGetVirtualMethod(instance, interfaceMethod) : nullptr;
     if (method == nullptr)
@@ -351,13 +354,38 @@ void TransferFunctionScriptingTraits::AddBuiltinTypeRows(const BuiltinTypeFuncti
 {
     const CommonScriptingClasses& common = GetCommonScriptingClasses();
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
-    const ScriptingClassPtr classes[kBuiltinTypeRowCount] = {
-        common.int32,        common.boolean,    common.single,   common.string,    core.vector3,      core.vector3Int,
-        core.vector2,        core.vector2Int,   core.quaternion, core.color,       core.bounds,       core.boundsInt,
-        common.byte,         common.int16,      common.int64,    common.character, core.vector4,      core.rect,
-        core.rectInt,        core.matrix4x4,    core.color32,    core.layerMask,   core.propertyName, core.sphericalHarmonicsL2,
-        core.animationCurve, core.gradient,     core.rectOffset, common.sByte,     common.uInt16,     common.uInt32,
-        common.uInt64,       common.doubleClass};
+    const ScriptingClassPtr classes[kBuiltinTypeRowCount] = {common.int32,
+                                                             common.boolean,
+                                                             common.single,
+                                                             common.string,
+                                                             core.Class(kCore_Vector3),
+                                                             core.Class(kCore_Vector3Int),
+                                                             core.Class(kCore_Vector2),
+                                                             core.Class(kCore_Vector2Int),
+                                                             core.Class(kCore_Quaternion),
+                                                             core.Class(kCore_Color),
+                                                             core.Class(kCore_Bounds),
+                                                             core.Class(kCore_BoundsInt),
+                                                             common.byte,
+                                                             common.int16,
+                                                             common.int64,
+                                                             common.character,
+                                                             core.Class(kCore_Vector4),
+                                                             core.Class(kCore_Rect),
+                                                             core.Class(kCore_RectInt),
+                                                             core.Class(kCore_Matrix4x4),
+                                                             core.Class(kCore_Color32),
+                                                             core.Class(kCore_LayerMask),
+                                                             core.Class(kCore_PropertyName),
+                                                             core.Class(kCore_SphericalHarmonicsL2),
+                                                             core.Class(kCore_AnimationCurve),
+                                                             core.Class(kCore_Gradient),
+                                                             core.Class(kCore_RectOffset),
+                                                             common.sByte,
+                                                             common.uInt16,
+                                                             common.uInt32,
+                                                             common.uInt64,
+                                                             common.doubleClass};
     for (int32_t row = 0; row < kBuiltinTypeRowCount; ++row)
     {
         const bool primitive = row == kRowInt32 || row == kRowBoolean || row == kRowSingle || row == kRowByte || row == kRowInt16 ||
@@ -374,7 +402,7 @@ void TransferFunctionScriptingTraits::AddBuiltinTypeRows(const BuiltinTypeFuncti
                                                    metaFlags,
                                                    0});
     }
-    objectReferenceCommands = BuiltinTypeCommands{core.vuzadEngineObject, objectReferenceField, objectReferenceElement, nullptr, 0, 1};
+    objectReferenceCommands = BuiltinTypeCommands{core.Class(kCore_Object), objectReferenceField, objectReferenceElement, nullptr, 0, 1};
 }
 
 namespace TransferFunctionScriptingTraitsCache
@@ -445,8 +473,8 @@ void BuildSerializationCommands(const SerializationBuildContext& context, Serial
     if (!isBaseClass)
         EmitSerializationCallbackCommand(context, list, true);
     ScriptingClassPtr parent = ScriptingClassGetParent(context.klass);
-    if (parent != nullptr && parent != core.monoBehaviour && parent != core.scriptableObject && parent != core.vuzadEngineObject &&
-        !IsDictionaryClass(parent))
+    if (parent != nullptr && parent != core.Class(kCore_MonoBehaviour) && parent != core.Class(kCore_ScriptableObject) &&
+        parent != core.Class(kCore_Object) && !IsDictionaryClass(parent))
     {
         SerializationBuildContext base = context;
         base.klass = parent;

@@ -43,7 +43,7 @@ void ClearCachedPtr(ScriptingObjectPtr object)
 // Nothing is called while the managed method is not known.
 void SendReapplyDrivenProperties(ScriptingObjectPtr managed, InstanceID context)
 {
-    ScriptingMethodPtr method = GetCoreScriptingClasses().rectTransformSendReapplyDrivenProperties;
+    ScriptingMethodPtr method = GetCoreScriptingClasses().MethodToInvoke(kCore_RectTransform_SendReapplyDrivenProperties);
     if (method == nullptr)
         return;
     ScriptingInvocation invocation(method);

@@ -764,7 +764,7 @@ void ScriptingExceptionExtractInfo(ScriptingExceptionPtr exception, ScriptingExc
     MonoManager* manager = GetMonoManagerPtr();
     ScriptingMethodPtr extract = nullptr;
     if (manager != nullptr && !manager->IsDestroying())
-        extract = GetCoreScriptingClasses().stackTraceUtilityExtractStringFromExceptionInternal;
+        extract = GetCoreScriptingClasses().Method(kCore_StackTraceUtility_ExtractStringFromExceptionInternal);
     if (extract == nullptr)
     {
         info.file = kExceptionFileText;

@@ -6,6 +6,7 @@
 #include <mono/jit/jit.h>
 #include <mono/metadata/appdomain.h>
 #include <mono/metadata/assembly.h>
+#include <mono/metadata/attrdefs.h>
 #include <mono/metadata/class.h>
 #include <mono/metadata/image.h>
 #include <mono/metadata/loader.h>
@@ -33,6 +34,7 @@ struct InternalCall
 {
     core::string name;
     const void* function;
+    bool raw;
 };
 
 struct RuntimeState
@@ -50,7 +52,8 @@ RuntimeState& Runtime()
     return state;
 }
 
-// Every registered pair, kept so that the runtime learns the calls registered before it started.
+// Every registered name with its latest function, kept so that the runtime learns the calls
+// registered before it started.
 dynamic_array<InternalCall>& InternalCalls()
 {
     static dynamic_array<InternalCall> calls(kMemScriptingNativeRuntime);
@@ -61,6 +64,36 @@ dynamic_array<InternalCallHook>& InternalCallHooks()
 {
     static dynamic_array<InternalCallHook> hooks(kMemScriptingNativeRuntime);
     return hooks;
+}
+
+InternalCall* FindInternalCall(const char* name)
+{
+    for (InternalCall& call : InternalCalls())
+        if (call.name == name)
+            return &call;
+    return nullptr;
+}
+
+void AddToRuntime(const InternalCall& call)
+{
+    if (call.raw)
+        mono_dangerous_add_raw_internal_call(call.name.c_str(), call.function);
+    else
+        mono_add_internal_call(call.name.c_str(), call.function);
+}
+
+// Hooks first, then the table: a name registered again keeps its place and takes the new function.
+void RegisterInternalCall(const char* name, const void* function, bool raw)
+{
+    for (InternalCallHook hook : InternalCallHooks())
+        hook(name, function);
+    InternalCall* entry = FindInternalCall(name);
+    if (entry == nullptr)
+        entry = &InternalCalls().emplace_back(InternalCall{core::string(name, kMemScriptingNativeRuntime), function, raw});
+    entry->function = function;
+    entry->raw = raw;
+    if (Runtime().domain != nullptr)
+        AddToRuntime(*entry);
 }
 
 // The engine relies on these places inside strings, arrays and boxed values.
@@ -115,7 +148,7 @@ bool InitializeScriptingRuntime(const char* firstDirectory, const char* secondDi
     runtime.domain = domain;
 
     for (const InternalCall& call : InternalCalls())
-        mono_add_internal_call(call.name.c_str(), call.function);
+        AddToRuntime(call);
 
     dynamic_array<char*> arguments(kMemTempAlloc);
     for (int i = 0; i < argc; ++i)
@@ -160,11 +193,30 @@ const core::string& GetScriptingAssemblyFolder()
 
 void ScriptingRegisterInternalCall(const char* name, const void* function)
 {
-    for (InternalCallHook hook : InternalCallHooks())
-        hook(name, function);
-    InternalCalls().push_back(InternalCall{core::string(name, kMemScriptingNativeRuntime), function});
-    if (Runtime().domain != nullptr)
-        mono_add_internal_call(name, function);
+    RegisterInternalCall(name, function, false);
+}
+
+void ScriptingRegisterRawInternalCall(const char* name, const void* function)
+{
+    RegisterInternalCall(name, function, true);
+}
+
+const void* ScriptingFindInternalCall(const char* name)
+{
+    const InternalCall* call = FindInternalCall(name);
+    return call != nullptr ? call->function : nullptr;
+}
+
+bool ScriptingMethodIsInternalCall(ScriptingMethodPtr method)
+{
+    uint32_t implementationFlags = 0;
+    mono_method_get_flags(method, &implementationFlags);
+    return (implementationFlags & MONO_METHOD_IMPL_ATTR_INTERNAL_CALL) != 0;
+}
+
+bool ScriptingInternalCallResolves(ScriptingMethodPtr method)
+{
+    return ScriptingMethodIsInternalCall(method) && mono_lookup_internal_call(method) != nullptr;
 }
 
 void RegisterInternalCallHook(InternalCallHook hook)

@@ -88,8 +88,10 @@ bool IsScriptClass(ScriptingClassPtr klass)
     const CoreScriptingClasses& core = GetCoreScriptingClasses();
     if (ScriptingClassIsAbstract(klass) || ScriptingClassIsGeneric(klass))
         return false;
-    return (core.monoBehaviour != nullptr && ScriptingClassIsSubclassOf(klass, core.monoBehaviour) && klass != core.monoBehaviour) ||
-           (core.scriptableObject != nullptr && ScriptingClassIsSubclassOf(klass, core.scriptableObject) && klass != core.scriptableObject);
+    return (core.Class(kCore_MonoBehaviour) != nullptr && ScriptingClassIsSubclassOf(klass, core.Class(kCore_MonoBehaviour)) &&
+            klass != core.Class(kCore_MonoBehaviour)) ||
+           (core.Class(kCore_ScriptableObject) != nullptr && ScriptingClassIsSubclassOf(klass, core.Class(kCore_ScriptableObject)) &&
+            klass != core.Class(kCore_ScriptableObject));
 }
 
 // Whether the managed class or one of its bases has the name.

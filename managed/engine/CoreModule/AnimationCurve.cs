@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VuzadEngine
@@ -42,7 +41,7 @@ namespace VuzadEngine
 
     // A handle to a native keyframed curve, which lives until the finalizer destroys it.
     [StructLayout(LayoutKind.Sequential)]
-    public class AnimationCurve : IEquatable<AnimationCurve>
+    public partial class AnimationCurve : IEquatable<AnimationCurve>
     {
         internal IntPtr m_Ptr;
 
@@ -61,21 +60,6 @@ namespace VuzadEngine
             Internal_Destroy(m_Ptr);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern IntPtr Internal_Create(Keyframe[] keys);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void Internal_Destroy(IntPtr ptr);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern float Evaluate(float time);
-
-        public extern int length
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
         public Keyframe this[int index] { get { return GetKey(index); } }
 
         public Keyframe GetKey(int index)
@@ -84,12 +68,6 @@ namespace VuzadEngine
             GetKey_Injected(index, ref key);
             return key;
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void GetKey_Injected(int index, ref Keyframe key);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern bool Internal_Equals(IntPtr other);
 
         public bool Equals(AnimationCurve other)
         {

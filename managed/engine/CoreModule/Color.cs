@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VuzadEngine
@@ -111,8 +110,5 @@ namespace VuzadEngine
         }
 
         public static float Max(float a, float b) { return a > b ? a : b; }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern float GammaToLinearSpace(float value);
     }
 }

@@ -1,33 +1,12 @@
 using System;
 using System.Collections.Generic;
-using System.Runtime.CompilerServices;
 
 namespace VuzadEngine
 {
     // The base of everything attached to a game object. Its queries are answered by the owning
     // game object.
-    public class Component : Object
+    public partial class Component : Object
     {
-        public extern Transform transform
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
-        public extern GameObject gameObject
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
-        // The engine writes the found component (or null) into the pointer-sized word just before
-        // the given address.
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        internal extern void GetComponentFastPath(Type type, IntPtr oneFurtherThanResultValue);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void GetComponentsForListInternal(Type searchType, object resultList);
-
         public void GetComponents(Type type, List<Component> results)
         {
             GetComponentsForListInternal(type, results);

@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VuzadEngine
@@ -32,7 +31,7 @@ namespace VuzadEngine
 
     // A handle to a native colour gradient, which lives until the finalizer frees it.
     [StructLayout(LayoutKind.Sequential)]
-    public class Gradient : IEquatable<Gradient>
+    public partial class Gradient : IEquatable<Gradient>
     {
         internal IntPtr m_Ptr;
 
@@ -45,21 +44,6 @@ namespace VuzadEngine
         {
             Cleanup();
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern IntPtr Init();
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void Cleanup();
-
-        public extern GradientColorKey[] colorKeys
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern bool Internal_Equals(IntPtr other);
 
         public bool Equals(Gradient other)
         {

@@ -1,12 +1,11 @@
 using System;
 using System.Collections;
-using System.Runtime.CompilerServices;
 
 namespace VuzadEngine
 {
     // The base class of every script component. Its delayed calls and coroutines belong to the
     // native behaviour; the checks here raise before the engine is asked.
-    public class MonoBehaviour : Behaviour
+    public partial class MonoBehaviour : Behaviour
     {
         // The smallest repeat rate above zero that delayed calls accept (the float nearest to 1e-5).
         const float kMinimumRepeatRate = 0.00001f;
@@ -27,21 +26,6 @@ namespace VuzadEngine
                 throw new VuzadException(kRepeatRateMessage);
             InvokeDelayed(methodName, time, repeatRate);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void InvokeDelayed(string methodName, float time, float repeatRate);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void Internal_CancelInvokeAll();
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void CancelInvoke(string methodName);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool Internal_IsInvokingAll();
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern bool IsInvoking(string methodName);
 
         public Coroutine StartCoroutine(string methodName)
         {
@@ -85,42 +69,10 @@ namespace VuzadEngine
             StopCoroutineManaged(routine);
         }
 
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void StopCoroutine(string methodName);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern void StopAllCoroutines();
-
-        public extern bool useGUILayout
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
         void CheckIsBehaviour()
         {
             if (!IsObjectMonoBehaviour(this))
                 throw new ArgumentException(kNotABehaviourMessage);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern bool IsObjectMonoBehaviour(Object obj);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern Coroutine StartCoroutineManaged(string methodName, object value);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern Coroutine StartCoroutineManaged2(IEnumerator enumerator);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void StopCoroutineManaged(Coroutine routine);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        extern void StopCoroutineFromEnumeratorManaged(IEnumerator routine);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern string GetScriptClassName();
     }
 }

@@ -1,5 +1,4 @@
 using System;
-using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VuzadEngine
@@ -7,7 +6,7 @@ namespace VuzadEngine
     // Four edge offsets (left, right, top, bottom) in a native record. The record is this object's
     // own unless it belongs to a source style, which then frees it.
     [StructLayout(LayoutKind.Sequential)]
-    public class RectOffset
+    public partial class RectOffset
     {
         internal IntPtr m_Ptr;
         readonly object m_SourceStyle;
@@ -45,56 +44,6 @@ namespace VuzadEngine
                 InternalDestroy(m_Ptr);
                 m_Ptr = IntPtr.Zero;
             }
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern IntPtr InternalCreate();
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void InternalDestroy(IntPtr ptr);
-
-        public extern int left
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern int right
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern int top
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern int bottom
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            set;
-        }
-
-        public extern int horizontal
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
-        public extern int vertical
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
         }
 
         public override string ToString() { return VuzadString.Format("RectOffset (l:{0} r:{1} t:{2} b:{3})", left, right, top, bottom); }

@@ -1,11 +1,10 @@
 using System;
-using System.Runtime.CompilerServices;
 
 namespace VuzadEngine
 {
     // The base of script-defined engine objects without a game object. A constructed instance
     // asks the engine for its native object unless it already has one.
-    public class ScriptableObject : Object
+    public partial class ScriptableObject : Object
     {
         public ScriptableObject()
         {
@@ -21,11 +20,5 @@ namespace VuzadEngine
         {
             return (T)CreateInstance(typeof(T));
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void CreateScriptableObject(ScriptableObject self);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern ScriptableObject CreateScriptableObjectInstanceFromType(Type type, bool applyDefaultsAndReset);
     }
 }

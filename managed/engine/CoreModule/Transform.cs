@@ -1,20 +1,10 @@
 using System.Collections;
-using System.Runtime.CompilerServices;
 
 namespace VuzadEngine
 {
     // The hierarchy node of a game object; enumerating it gives its children in order.
-    public class Transform : Component, IEnumerable
+    public partial class Transform : Component, IEnumerable
     {
-        public extern int childCount
-        {
-            [MethodImpl(MethodImplOptions.InternalCall)]
-            get;
-        }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public extern Transform GetChild(int index);
-
         public IEnumerator GetEnumerator()
         {
             return new Enumerator(this);

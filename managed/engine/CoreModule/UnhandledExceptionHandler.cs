@@ -1,10 +1,9 @@
 using System;
-using System.Runtime.CompilerServices;
 
 namespace VuzadEngine
 {
     // Hands managed exceptions that nothing handled to the engine's native handler.
-    public static class UnhandledExceptionHandler
+    public static partial class UnhandledExceptionHandler
     {
         static UnhandledExceptionEventHandler s_Handler;
 
@@ -23,8 +22,5 @@ namespace VuzadEngine
             else
                 iOSNativeUnhandledExceptionHandler(null, null, null);
         }
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void iOSNativeUnhandledExceptionHandler(string managedExceptionType, string managedExceptionMessage, string managedExceptionStack);
     }
 }

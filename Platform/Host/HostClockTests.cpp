@@ -1,0 +1,53 @@
+#include "Platform/Host/Host.h"
+#include <gtest/gtest.h>
+#include <vector>
+
+TEST(HostClock, ParsesTheClockAndFrameOptions)
+{
+    HostClockKind kind = HostClockKind::kReal;
+    EXPECT_TRUE(HostParseClockKind("virtual", kind));
+    EXPECT_EQ(kind, HostClockKind::kVirtual);
+    EXPECT_TRUE(HostParseClockKind("real", kind));
+    EXPECT_EQ(kind, HostClockKind::kReal);
+    for (const char* bad : std::vector<const char*>{"", "Virtual", "real ", nullptr})
+        EXPECT_FALSE(HostParseClockKind(bad, kind)) << (bad != nullptr ? bad : "null");
+
+    long long frames = 0;
+    EXPECT_TRUE(HostParseFrameCount("30", frames));
+    EXPECT_EQ(frames, 30);
+    for (const char* bad : std::vector<const char*>{"0", "-3", "+3", "3x", "", " 3", "99999999999999999999", nullptr})
+        EXPECT_FALSE(HostParseFrameCount(bad, frames)) << (bad != nullptr ? bad : "null");
+    EXPECT_EQ(frames, 30);
+}
+
+TEST(HostClock, TheVirtualClockMovesOnlyForwardWhenAdvanced)
+{
+    HostSetClockKind(HostClockKind::kVirtual);
+    EXPECT_EQ(HostClockNow(), 0.0);
+    HostClockAdvanceTo(2.5);
+    HostClockAdvanceTo(1.0);
+    EXPECT_EQ(HostClockNow(), 2.5);
+    // Choosing the clock again starts the virtual one at 0.
+    HostSetClockKind(HostClockKind::kVirtual);
+    EXPECT_EQ(HostClockNow(), 0.0);
+
+    HostSetClockKind(HostClockKind::kReal);
+    const double before = HostClockNow();
+    HostClockAdvanceTo(before + 1000.0);
+    EXPECT_LT(HostClockNow() - before, 100.0);
+    EXPECT_GE(HostClockNow(), before);
+}
+
+TEST(HostClock, TheProcessOptionChoosesTheClockAndAnUnknownNameKeepsTheRealOne)
+{
+    for (const char* option : {"--host-clock=virtual", "--host-clock=wall"})
+    {
+        HostSetClockKind(HostClockKind::kReal);
+        std::vector<const char*> argv = {"player", option, nullptr};
+        int argc = 2;
+        HostConsumeOptions(argc, argv.data());
+        EXPECT_EQ(argc, 1);
+        EXPECT_EQ(HostGetClockKind(), option[13] == 'v' ? HostClockKind::kVirtual : HostClockKind::kReal) << option;
+    }
+    HostSetClockKind(HostClockKind::kReal);
+}

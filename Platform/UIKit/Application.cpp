@@ -1,0 +1,186 @@
+// The application's launch and life cycle over the main run loop.
+#include "Platform/UIKit/Application.h"
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include "Platform/Host/Host.h"
+#include "Platform/UIKit/Alert.h"
+#include "Platform/UIKit/HostScript.h"
+#include "Platform/UIKit/Log.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/Touch.h"
+
+namespace
+{
+std::map<std::string, UIApplicationDelegateFactory>& DelegateClasses()
+{
+    static std::map<std::string, UIApplicationDelegateFactory> s_Classes;
+    return s_Classes;
+}
+
+void PostApplicationNotification(const char* name)
+{
+    NotificationCenter::Default().Post(name, &UIApplication::Shared());
+}
+
+bool NoArguments(const std::vector<std::string>& arguments)
+{
+    return arguments.empty();
+}
+
+void AddEvent(const char* kind, void (UIApplication::*event)())
+{
+    RegisterHostScriptLineKind(kind, {&NoArguments, [event](const HostScriptLine&) { (UIApplication::Shared().*event)(); }});
+}
+}
+
+void RegisterApplicationDelegateClass(const std::string& name, UIApplicationDelegateFactory factory)
+{
+    DelegateClasses()[name] = std::move(factory);
+}
+
+UIApplication& UIApplication::Shared()
+{
+    static UIApplication s_Application;
+    return s_Application;
+}
+
+void UIApplication::Deliver(void (UIApplicationDelegate::*method)(UIApplication&), const char* notification)
+{
+    if (m_Delegate != nullptr)
+        (m_Delegate.get()->*method)(*this);
+    PostApplicationNotification(notification);
+}
+
+void UIApplication::ResignActive()
+{
+    if (m_State != UIApplicationState::kActive)
+        return;
+    m_State = UIApplicationState::kInactive;
+    Deliver(&UIApplicationDelegate::WillResignActive, kUIApplicationWillResignActiveNotification);
+}
+
+void UIApplication::BecomeActive()
+{
+    if (m_State != UIApplicationState::kInactive)
+        return;
+    m_State = UIApplicationState::kActive;
+    Deliver(&UIApplicationDelegate::DidBecomeActive, kUIApplicationDidBecomeActiveNotification);
+}
+
+void UIApplication::EnterBackground()
+{
+    if (m_State == UIApplicationState::kBackground)
+        return;
+    ResignActive();
+    m_State = UIApplicationState::kBackground;
+    Deliver(&UIApplicationDelegate::DidEnterBackground, kUIApplicationDidEnterBackgroundNotification);
+}
+
+void UIApplication::EnterForeground()
+{
+    if (m_State != UIApplicationState::kBackground)
+        return;
+    m_State = UIApplicationState::kInactive;
+    Deliver(&UIApplicationDelegate::WillEnterForeground, kUIApplicationWillEnterForegroundNotification);
+    BecomeActive();
+}
+
+void UIApplication::ReceiveMemoryWarning()
+{
+    Deliver(&UIApplicationDelegate::DidReceiveMemoryWarning, kUIApplicationDidReceiveMemoryWarningNotification);
+}
+
+bool UIApplication::OpenURL(const std::string& url, const NotificationUserInfo& options)
+{
+    return m_Delegate != nullptr && m_Delegate->OpenURL(*this, url, options);
+}
+
+void UIApplication::Terminate()
+{
+    Deliver(&UIApplicationDelegate::WillTerminate, kUIApplicationWillTerminateNotification);
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void UIApplication::Launch(std::unique_ptr<UIApplicationDelegate> delegate)
+{
+    m_Delegate = std::move(delegate);
+    m_State = UIApplicationState::kInactive;
+    const NotificationUserInfo options;
+    if (m_Delegate != nullptr)
+    {
+        m_Delegate->WillFinishLaunchingWithOptions(*this, options);
+        m_Delegate->DidFinishLaunchingWithOptions(*this, options);
+    }
+    PostApplicationNotification(kUIApplicationDidFinishLaunchingNotification);
+    BecomeActive();
+}
+
+void UIApplication::Reset()
+{
+    m_Delegate.reset();
+    m_State = UIApplicationState::kInactive;
+}
+
+void RegisterApplicationScriptLines()
+{
+    AddEvent("resign-active", &UIApplication::ResignActive);
+    AddEvent("become-active", &UIApplication::BecomeActive);
+    AddEvent("background", &UIApplication::EnterBackground);
+    AddEvent("foreground", &UIApplication::EnterForeground);
+    AddEvent("memory-warning", &UIApplication::ReceiveMemoryWarning);
+    AddEvent("quit", &UIApplication::Terminate);
+    RegisterHostScriptLineKind("open-url",
+                               {[](const std::vector<std::string>& arguments) { return arguments.size() == 1 || arguments.size() == 2; },
+                                [](const HostScriptLine& line) {
+                                    NotificationUserInfo options;
+                                    if (line.arguments.size() > 1)
+                                        options[kUIApplicationOpenURLOptionsSourceApplicationKey] = line.arguments[1];
+                                    UIApplication::Shared().OpenURL(line.arguments[0], options);
+                                }});
+    RegisterHostScriptLineKind("alert-press",
+                               {[](const std::vector<std::string>& arguments) { return arguments.size() == 1; },
+                                [](const HostScriptLine& line) { PressAlertButton(line.arguments[0]); }});
+}
+
+int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
+{
+    const auto found = DelegateClasses().find(delegateClassName != nullptr ? delegateClassName : "");
+    if (found == DelegateClasses().end())
+    {
+        NSLog("Unable to instantiate the UIApplication delegate instance. No class named %s is loaded.",
+              delegateClassName != nullptr ? delegateClassName : "(null)");
+        return 1;
+    }
+    RegisterApplicationScriptLines();
+    RegisterTouchScriptLines();
+    if (const char* path = GetHostOptions().GetValue("host-script"))
+    {
+        std::vector<HostScriptLine> lines;
+        std::string error;
+        if (!ReadHostScriptFile(path, lines, error) || !ScheduleHostScript(lines, error))
+        {
+            NSLog("host script %s: %s", path, error.c_str());
+            return 1;
+        }
+    }
+    UIApplication& application = UIApplication::Shared();
+    application.Launch(found->second());
+    RunLoop::Main().Run();
+    application.Terminate();
+}
+
+long long UIApplicationHostFrameLimit()
+{
+    long long frames = kDefaultHostFrames;
+    HostParseFrameCount(GetHostOptions().GetValue("host-frames"), frames);
+    return frames;
+}
+
+void UIApplicationHostTick(long long tick)
+{
+    HostScriptFrameTick(tick);
+    if (tick >= UIApplicationHostFrameLimit())
+        UIApplication::Shared().Terminate();
+}

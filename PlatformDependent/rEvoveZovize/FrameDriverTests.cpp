@@ -1,0 +1,186 @@
+#include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include <unistd.h>
+#include "Platform/EAGL/EAGL.h"
+#include "Platform/Foundation/Foundation.h"
+#include "Platform/Metal/Metal.h"
+#include "Platform/UIKit/DisplayLink.h"
+#include "PlatformDependent/rEvoveZovize/FrameDriverTestSupport.h"
+#include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "Runtime/Input/TimeManager.h"
+
+TEST_F(FrameDriverTest, TheLinkRateFollowsTheTargetUpToTheScreensMaximum)
+{
+    CreateDisplayLink();
+    CADisplayLink* link = GetDisplayLink();
+    ASSERT_NE(link, nullptr);
+    // No script target: 30 frames per second, no input pump.
+    EXPECT_EQ(link->GetPreferredFramesPerSecond(), 30);
+    EXPECT_EQ(link->GetFrameInterval(), 2);
+    EXPECT_FALSE(PumpsInputEachFrame());
+
+    struct Case
+    {
+        int32_t fps;
+        int32_t linkRate;
+        bool pump;
+    } cases[] = {{120, 60, true}, {60, 60, true}, {0, 30, false}, {-1, 30, false}, {20, 20, false}};
+    for (const Case& c : cases)
+    {
+        CallbackFramerateChange(c.fps);
+        EXPECT_EQ(link->GetPreferredFramesPerSecond(), c.linkRate) << c.fps;
+        EXPECT_EQ(PumpsInputEachFrame(), c.pump && HostProcessorCount() > 1) << c.fps;
+    }
+
+    // The scripts' target reaches the link through the time manager.
+    SetTargetFrameRate(60);
+    EXPECT_EQ(link->GetPreferredFramesPerSecond(), 60);
+    EXPECT_EQ(link->GetFrameInterval(), 1);
+    EXPECT_EQ(GetRequestedFrameRate(), 60);
+    SetTargetFrameRate(-1);
+    EXPECT_EQ(GetRequestedFrameRate(), 30);
+    EXPECT_EQ(link->GetPreferredFramesPerSecond(), 30);
+}
+
+TEST_F(FrameDriverTest, ATickPausesTheLinkAndRunsTheFrameInOrder)
+{
+    Launch(true);
+    CreateDisplayLink();
+    CADisplayLink* link = GetDisplayLink();
+    bool pausedDuringFrame = false;
+    std::vector<double> frameTimes;
+    engine.onFrame = [&] {
+        pausedDuringFrame = link->IsPaused();
+        frameTimes.push_back(RunLoop::Now());
+    };
+    RunLoop::Main().RunUntil([&] { return engine.frames >= 1; });
+    EXPECT_EQ(engine.trace, "orient;surface;keyboard;screen;input;frame;");
+    EXPECT_TRUE(pausedDuringFrame);
+    EXPECT_FALSE(link->IsPaused());
+
+    // Paused: everything but the input and the engine frame.
+    engine.trace.clear();
+    engine.paused = true;
+    RunLoop::Main().RunUntil([&] { return engine.trace.find("screen;") != std::string::npos; });
+    EXPECT_EQ(engine.trace, "orient;surface;keyboard;screen;");
+
+    // Inactive: ticks come and go without any work.
+    engine.paused = false;
+    engine.resigned = true;
+    engine.trace.clear();
+    RunLoop::Main().RunUntil([] { return false; }, 0.2);
+    EXPECT_EQ(engine.trace, "");
+    EXPECT_FALSE(link->IsPaused());
+
+    // Back: the ticks land on the link's 1/30 s boundaries.
+    engine.resigned = false;
+    frameTimes.clear();
+    RunLoop::Main().RunUntil([&] { return frameTimes.size() >= 2; });
+    ASSERT_EQ(frameTimes.size(), 2u);
+    EXPECT_NEAR(frameTimes[1] - frameTimes[0], 1.0 / 30.0, 1e-9);
+    EXPECT_NEAR(std::remainder(frameTimes[0], 1.0 / 30.0), 0.0, 1e-9);
+}
+
+TEST_F(FrameDriverTest, AnOverrunningFrameSkipsTheMissedBoundariesAndPendingInputIsPumped)
+{
+    Launch(true);
+    CreateDisplayLink();
+    CADisplayLink* link = GetDisplayLink();
+    std::vector<double> frameTimes;
+    bool pumpedWhilePaused = false;
+    engine.onFrame = [&] {
+        frameTimes.push_back(RunLoop::Now());
+        if (frameTimes.size() == 1)
+        {
+            HostClockAdvanceTo(RunLoop::Now() + 0.05);
+            RunLoop::Main().Schedule([&] { pumpedWhilePaused = link->IsPaused(); });
+        }
+    };
+    CallbackFramerateChange(30);
+    RunLoop::Main().RunUntil([&] { return frameTimes.size() >= 2; });
+    ASSERT_EQ(frameTimes.size(), 2u);
+    // A frame 0.05 s long on a 1/30 s link: the next boundary is missed, the one after taken.
+    EXPECT_NEAR(frameTimes[1] - frameTimes[0], 2.0 / 30.0, 1e-9);
+    EXPECT_FALSE(pumpedWhilePaused);
+
+    // At the screen's maximum the pending input runs inside the tick, while the link is paused.
+    CallbackFramerateChange(60);
+    frameTimes.clear();
+    RunLoop::Main().RunUntil([&] { return frameTimes.size() >= 2; });
+    EXPECT_EQ(pumpedWhilePaused, HostProcessorCount() > 1);
+}
+
+TEST_F(FrameDriverTest, TheRenderingAPIIsTheFirstThatWorks)
+{
+    // Before the choice: an assertion failure and 0.
+    EXPECT_EQ(RenderingAPI(), 0);
+    EXPECT_NE(engine.logged.find("[VuzadAppController renderingAPI] called before [VuzadAppController selectRenderingApi]"), std::string::npos);
+
+    // Metal first, but no Metal device: OpenGL ES 3, and the framework bundle is unloaded again.
+    char folder[] = "/tmp/metalbundleXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Bundle::RegisterFramework("/System/Library/Frameworks/Metal.framework", std::make_shared<Bundle>(folder));
+    engine.apis = {4, 3};
+    SelectRenderingAPI();
+    EXPECT_EQ(RenderingAPI(), 3);
+    ASSERT_NE(ShellMetalBundle(), nullptr);
+    EXPECT_FALSE(ShellMetalBundle()->IsLoaded());
+    ASSERT_NE(ShellEAGLContext(), nullptr);
+    EXPECT_EQ(ShellEAGLContext()->GetAPI(), kEAGLRenderingAPIOpenGLES3);
+    EXPECT_EQ(ShellMetalDevice(), nullptr);
+
+    engine.logged.clear();
+    SelectRenderingAPI();
+    EXPECT_NE(engine.logged.find("[VuzadAppController selectRenderingApi] called twice"), std::string::npos);
+    EXPECT_EQ(RenderingAPI(), 3);
+
+    // With a device, Metal is chosen and its bundle stays loaded.
+    ResetFrameDriver();
+    InstallFrameDriver(engine.Entries());
+    MTLDevice* device = new MTLDevice("test device");
+    MTLInstallSystemDefaultDevice(device);
+    device->release();
+    SelectRenderingAPI();
+    EXPECT_EQ(RenderingAPI(), 4);
+    EXPECT_TRUE(ShellMetalBundle()->IsLoaded());
+    EXPECT_EQ(ShellMetalDevice(), device);
+    ReleaseShellMetalDevice();
+    MTLInstallSystemDefaultDevice(nullptr);
+    Bundle::RegisterFramework("/System/Library/Frameworks/Metal.framework", nullptr);
+    rmdir(folder);
+
+    // A host offering only OpenGL ES 2 gets 2 from [3, 2]; nothing usable leaves 0.
+    const char* only2[] = {"test", "--host-gles-max=2"};
+    int argc = 2;
+    HostConsumeOptions(argc, only2);
+    ResetFrameDriver();
+    InstallFrameDriver(engine.Entries());
+    engine.apis = {3, 2};
+    SelectRenderingAPI();
+    EXPECT_EQ(VuzadSelectedRenderingAPI(), 2);
+    ResetFrameDriver();
+    InstallFrameDriver(engine.Entries());
+    engine.apis = {3};
+    SelectRenderingAPI();
+    EXPECT_EQ(VuzadSelectedRenderingAPI(), 0);
+    EXPECT_EQ(ShellEAGLContext(), nullptr);
+    const char* both[] = {"test", "--host-gles-max=3"};
+    argc = 2;
+    HostConsumeOptions(argc, both);
+}
+
+TEST_F(FrameDriverTest, PresentsAreSkippedOutsideTheLinkAndWhileInactive)
+{
+    Launch(false);
+    // The game view's first frame runs outside the link: not presented.
+    engine.onFrame = [] { AppControllerPresent(nullptr); };
+    AppControllerGfxInited();
+    EXPECT_TRUE(IsRenderingInited());
+    VuzadViewHandling::Get().ShowGameUI();
+    EXPECT_TRUE(IsEngineStarted());
+    EXPECT_EQ(engine.frames, 2) << "the first frame and the repaint";
+    EXPECT_EQ(engine.presents, 1) << "only the repaint's frame presents";
+    EXPECT_FALSE(IsSkippingPresent());
+    engine.resigned = true;
+    AppControllerPresent(nullptr);
+    EXPECT_EQ(engine.presents, 1);
+}

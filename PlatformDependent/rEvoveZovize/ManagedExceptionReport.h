@@ -1,0 +1,9 @@
+#pragma once
+// The report of a managed exception that nothing handled (the native side of the managed
+// UnhandledExceptionHandler's iOSNativeUnhandledExceptionHandler): on the main thread the three
+// texts are kept for crash reporting and the process ends at once with a trap; from any other
+// thread nothing happens.
+#include <string>
+
+// The arguments are the managed exception's type name, message and stack (empty for null).
+void ReportUnhandledManagedException(const std::string& name, const std::string& message, const std::string& stack);

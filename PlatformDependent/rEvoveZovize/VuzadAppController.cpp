@@ -1,0 +1,196 @@
+#include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include "Platform/UIKit/Log.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/ShellEarlyInit.h"
+#include "PlatformDependent/rEvoveZovize/ViewHandling.h"
+#include "PlatformDependent/rEvoveZovize/VuzadView.h"
+#include "Runtime/Misc/PlayerSettings.h"
+
+namespace
+{
+VuzadAppController* s_Controller = nullptr;
+bool s_DidResignActive = false;
+bool s_WasPausedExternally = false;
+bool s_StartScheduled = false;
+
+bool UsesCustomAppBackgroundBehavior()
+{
+    PlayerSettings* settings = GetPlayerSettings();
+    return settings != nullptr && settings->iosUseCustomAppBackgroundBehavior;
+}
+
+void PrintProgress(const char* line)
+{
+    std::puts(line);
+    std::fflush(stdout);
+}
+}
+
+void VuzadAppController::Register()
+{
+    RegisterApplicationDelegateClass(kClassName, [] { return std::make_unique<VuzadAppController>(); });
+}
+
+VuzadAppController* VuzadAppController::Get()
+{
+    return s_Controller;
+}
+
+VuzadAppController::VuzadAppController()
+{
+    s_Controller = this;
+}
+
+VuzadAppController::~VuzadAppController()
+{
+    RunLoop::Main().CancelPerformRequests(this);
+    if (s_Controller == this)
+        s_Controller = nullptr;
+}
+
+bool VuzadAppController::WillFinishLaunchingWithOptions(UIApplication&, const NotificationUserInfo& options)
+{
+    PostAppControllerNotification(kVuzadWillFinishLaunchingWithOptions, options);
+    return true;
+}
+
+bool VuzadAppController::DidFinishLaunchingWithOptions(UIApplication&, const NotificationUserInfo&)
+{
+    PrintProgress("-> applicationDidFinishLaunching()");
+    EngineInitNoGraphics(ShellBundlePath());
+    FrameDriverDidFinishLaunching();
+    PreStartVuzad();
+    return true;
+}
+
+void VuzadAppController::DidBecomeActive(UIApplication&)
+{
+    PrintProgress("-> applicationDidBecomeActive()");
+    if (IsEngineStarted())
+    {
+        if (EngineIsPaused() && !s_WasPausedExternally)
+        {
+            EngineOnBecomeActive();
+            EnginePause(false);
+        }
+        EngineSetFocus(true);
+    }
+    else if (!s_StartScheduled)
+    {
+        // The start runs from the run loop once this callback has returned.
+        s_StartScheduled = true;
+        RunLoop::Main().PerformAfterDelay(this, 0.0, [this] { StartVuzad(); });
+    }
+    s_DidResignActive = false;
+}
+
+void VuzadAppController::StartVuzad()
+{
+    if (IsEngineStarted())
+        NSAssertionFailure("[VuzadAppController startVuzad:] called after Vuzad has been initialized");
+    EngineInitGraphics();
+    EngineLoadFirstScene();
+    // The game view marks the engine started and renders the first frame; then the frames run.
+    FrameDriverStartFrames();
+    EngineSetFocus(true);
+}
+
+void VuzadAppController::WillResignActive(UIApplication&)
+{
+    PrintProgress("-> applicationWillResignActive()");
+    if (IsEngineStarted())
+    {
+        EngineSetFocus(false);
+        s_WasPausedExternally = EngineIsPaused();
+        if (!EngineIsPaused() && !UsesCustomAppBackgroundBehavior())
+        {
+            EngineOnResignActive();
+            // One more frame delivers "OnApplicationPause"(true) to the scripts.
+            Repaint();
+            EnginePause(true);
+        }
+    }
+    s_DidResignActive = true;
+}
+
+void VuzadAppController::DidEnterBackground(UIApplication&)
+{
+    PrintProgress("-> applicationDidEnterBackground()");
+}
+
+void VuzadAppController::WillEnterForeground(UIApplication&)
+{
+    PrintProgress("-> applicationWillEnterForeground()");
+    if (IsEngineStarted())
+        if (VuzadView* view = VuzadViewHandling::Get().GetVuzadView())
+            view->RecreateRenderingSurfaceIfNeeded();
+}
+
+void VuzadAppController::DidReceiveMemoryWarning(UIApplication&)
+{
+    PrintProgress("WARNING -> applicationDidReceiveMemoryWarning()");
+    EngineLowMemory();
+}
+
+void VuzadAppController::WillTerminate(UIApplication&)
+{
+    PrintProgress("-> applicationWillTerminate()");
+    EngineShutdown();
+}
+
+bool VuzadAppController::OpenURL(UIApplication&, const std::string& url, const NotificationUserInfo& options)
+{
+    NotificationUserInfo userInfo;
+    if (!url.empty())
+        userInfo["url"] = url;
+    for (const char* key : {kUIApplicationOpenURLOptionsSourceApplicationKey, kUIApplicationOpenURLOptionsAnnotationKey})
+    {
+        const auto found = options.find(key);
+        if (found != options.end())
+            userInfo[key == kUIApplicationOpenURLOptionsSourceApplicationKey ? "sourceApplication" : "annotation"] = found->second;
+    }
+    if (!url.empty())
+        if (PlayerSettings* settings = GetPlayerSettings())
+            settings->StoreDeepLinkURL(core::string(url.c_str()));
+    PostAppControllerNotification(kVuzadOnOpenURL, std::move(userInfo));
+    return true;
+}
+
+bool ShellDidResignActive()
+{
+    return s_DidResignActive;
+}
+
+bool ShellStartScheduled()
+{
+    return s_StartScheduled;
+}
+
+void ResetAppControllerState()
+{
+    s_DidResignActive = false;
+    s_WasPausedExternally = false;
+    s_StartScheduled = false;
+}
+
+void AppControllerQuit()
+{
+    s_DidResignActive = true;
+    if (s_Controller != nullptr && s_Controller->GetQuitHandler())
+    {
+        s_Controller->GetQuitHandler()();
+        return;
+    }
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+void PostAppControllerNotification(const std::string& name, NotificationUserInfo userInfo)
+{
+    NotificationCenter::Default().Post(name, s_Controller, std::move(userInfo));
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The application delegate: it starts the engine in stages through the engine entry points
+// (without graphics at launch, with graphics and the first scene on the first activation), turns
+// the application's activity changes into the engine's pause and focus, posts the application's
+// events on the default notification centre and ends the process on quit. One per process; main
+// thread. The life-cycle progress lines are printed with puts.
+#include <functional>
+#include <string>
+#include "Platform/UIKit/Application.h"
+
+// The notifications the controller posts (object: the controller).
+inline constexpr char kVuzadDidReceiveLocalNotification[] = "kVuzadDidReceiveLocalNotification";
+inline constexpr char kVuzadOnOpenURL[] = "kVuzadOnOpenURL";
+inline constexpr char kVuzadWillFinishLaunchingWithOptions[] = "kVuzadWillFinishLaunchingWithOptions";
+inline constexpr char kVuzadHandleEventsForBackgroundURLSession[] = "kVuzadHandleEventsForBackgroundURLSession";
+
+class VuzadAppController : public UIApplicationDelegate
+{
+public:
+    // The delegate class name UIApplicationMain is given.
+    static constexpr const char* kClassName = "VuzadAppController";
+    // Makes the class known to UIApplicationMain.
+    static void Register();
+    // The singleton: the controller made last (null before).
+    static VuzadAppController* Get();
+
+    VuzadAppController();
+    ~VuzadAppController() override;
+
+    bool WillFinishLaunchingWithOptions(UIApplication& application, const NotificationUserInfo& options) override;
+    bool DidFinishLaunchingWithOptions(UIApplication& application, const NotificationUserInfo& options) override;
+    void DidBecomeActive(UIApplication& application) override;
+    void WillResignActive(UIApplication& application) override;
+    void DidEnterBackground(UIApplication& application) override;
+    void WillEnterForeground(UIApplication& application) override;
+    void DidReceiveMemoryWarning(UIApplication& application) override;
+    void WillTerminate(UIApplication& application) override;
+    bool OpenURL(UIApplication& application, const std::string& url, const NotificationUserInfo& options) override;
+
+    // startVuzad: graphics, the display list, the first scene, the first frame, the frames, focus.
+    void StartVuzad();
+
+    // Run on quit instead of ending the process.
+    void SetQuitHandler(std::function<void()> handler) { m_QuitHandler = std::move(handler); }
+    const std::function<void()>& GetQuitHandler() const { return m_QuitHandler; }
+
+    // Hooks for a subclass, empty here.
+    virtual void PreStartVuzad() {}
+    virtual bool ShouldAttachRenderDelegate() { return false; }
+
+private:
+    std::function<void()> m_QuitHandler;
+};
+
+// The process-wide shell state the life cycle keeps (whether the engine started is the frame
+// driver's, IsEngineStarted).
+bool ShellDidResignActive();
+bool ShellStartScheduled();
+// Back to the process start (tests).
+void ResetAppControllerState();
+
+// The end after a script's quit: no more frames, then the quit handler, else exit(0).
+void AppControllerQuit();
+// Posts the name with the controller as the object.
+void PostAppControllerNotification(const std::string& name, NotificationUserInfo userInfo = {});

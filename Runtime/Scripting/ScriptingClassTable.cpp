@@ -1,0 +1,79 @@
+#include "Runtime/Scripting/ScriptingClassTable.h"
+
+#include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
+
+namespace
+{
+// The line of the generated sources every table record is attributed to.
+constexpr int32_t kRecordAllocationLine = 21;
+}
+
+void FillScriptingClassSlots(void** slots, const char* assemblyName, const ScriptingClassRow* rows, size_t rowCount)
+{
+    for (size_t i = 0; i < rowCount; ++i)
+    {
+        const ScriptingClassRow& row = rows[i];
+        void* value = nullptr;
+        switch (row.kind)
+        {
+            case kLookupClass: value = LookupScriptingClass(assemblyName, row.nameSpace, row.className); break;
+            case kLookupClassOrError: value = LookupScriptingClassOrError(assemblyName, row.nameSpace, row.className); break;
+            case kLookupMethod: value = LookupScriptingMethod(assemblyName, row.nameSpace, row.className, row.methodName); break;
+            case kLookupMethodOrError: value = LookupScriptingMethodOrError(assemblyName, row.nameSpace, row.className, row.methodName); break;
+        }
+        slots[row.slot] = value;
+    }
+}
+
+void BuildScriptingClassRecord(void*& global, const char* source, const char* assemblyName, const ScriptingClassRow* rows, size_t rowCount)
+{
+    ReleaseScriptingClassRecord(global);
+    const size_t size = rowCount * sizeof(void*);
+    void** slots =
+        static_cast<void**>(AllocateWithLabel(size, alignof(void*), kMemScriptManager, kAllocateOptionNone, source, kRecordAllocationLine));
+    memset(slots, 0, size);
+    global = slots;
+    FillScriptingClassSlots(slots, assemblyName, rows, rowCount);
+}
+
+void ReleaseScriptingClassRecord(void*& global)
+{
+    if (global == nullptr)
+        return;
+    FreeWithLabel(global, kMemScriptManager);
+    global = nullptr;
+}
+
+void* GetOrBuildScriptingClassRecord(void*& global, void (*build)(), void (*release)())
+{
+    if (global != nullptr)
+        return global;
+    build();
+    RegisterScriptingClassesCallbacks(build, release);
+    return global;
+}
+
+void ScriptingSkippedCallReports::Report(const char* assemblyName, const ScriptingClassRow& row)
+{
+    const size_t slot = static_cast<size_t>(row.slot);
+    if (row.kind != kLookupMethod || slot >= kMaxSlots)
+        return;
+    const uint64_t bit = uint64_t(1) << (slot % 64);
+    if ((m_Reported[slot / 64] & bit) != 0)
+        return;
+    m_Reported[slot / 64] |= bit;
+    VZ_REPORT(kModeError,
+              "The managed method %s of [%s]%s.%s is missing; the engine's call of it was skipped",
+              row.methodName != nullptr ? row.methodName : "",
+              assemblyName,
+              row.nameSpace,
+              row.className);
+}
+
+void ScriptingSkippedCallReports::ForgetReportedSlots()
+{
+    memset(m_Reported, 0, sizeof m_Reported);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// What the class-table tests compare builds with: the core table's rows and the log entries a
+// build makes for the rows it left empty.
+#include <string>
+#include <vector>
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+
+inline std::vector<ScriptingClassRow> CoreScriptingClassRows()
+{
+    std::vector<ScriptingClassRow> rows;
+    for (int32_t slot = 0; slot < kCoreScriptingClassesSlotCount; ++slot)
+        rows.push_back(GetCoreScriptingClassRow(static_cast<CoreScriptingSlot>(slot)));
+    return rows;
+}
+
+// One entry per error row whose slot is null, in slot order; silent rows none.
+inline std::vector<std::string> ExpectedLookupMisses(void* const* slots, const std::vector<ScriptingClassRow>& rows, const char* assembly)
+{
+    std::vector<std::string> expected;
+    for (const ScriptingClassRow& row : rows)
+    {
+        if (slots[row.slot] != nullptr)
+            continue;
+        if (row.kind == kLookupClassOrError)
+            expected.push_back(std::string("Unable to find type [") + assembly + "]" + row.nameSpace + "." + row.className);
+        else if (row.kind == kLookupMethodOrError)
+            expected.push_back(std::string("Unable to find method ") + row.methodName + " in [" + assembly + "]" + row.nameSpace + "." +
+                               row.className);
+    }
+    return expected;
+}

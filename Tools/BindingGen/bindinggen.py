@@ -1,0 +1,461 @@
+#!/usr/bin/env python3
+"""Writes the internal-call bindings from the one table (Runtime/Export/InternalCalls.txt).
+
+Table lines, in registration order (hooks see the pairs in this order):
+  call rows:  <name> <status> [<kind> <scope> <self> <registration> <visibility> <library> <unit> <symbol> : <result> (<parameters>)]
+    name          "Ns.Class::member", registered without a parameter list
+    status        implemented (native body and extern), native (native body; its managed types are not
+                  declared yet, so no extern), staged (raises MissingMethodException; extern when the
+                  signature is given). A staged row may stop after its status: name only.
+    kind          method, getter or setter (getters and setters become extern property accessors)
+    scope         static or instance (instance bodies receive `this` first)
+    self          engine (cached-pointer check), pointer (m_Ptr check), none, custom (the body decides)
+    registration  raw, or normal for calls that block or wait
+    visibility    the extern's C# access
+    library       the library that implements the body; unit: its binding-list function; symbol: the
+                  native function (- for Class_member)
+    result, parameters  managed types in lookup form ("VuzadEngine.Keyframe&", "System.Int32[]"),
+                  parameters as "Type name"; "out " before a by-reference type makes a C# out
+                  parameter; "=NativeType" after a type overrides its native form.
+  value <managed type> <native type|-> <header|-> <bytes>   a value type passed by address, with its size
+  enum <managed type> <native integer type>                  an enumeration's native form
+  native <native type> <header>                              the header of a native type a row names
+  struct <managed type>                                      an owner class declared as a struct
+"""
+import argparse
+import os
+import re
+import sys
+
+DEFAULT_NATIVE = {
+    "System.Void": "void",
+    "System.Single": "float",
+    "System.Double": "double",
+    "System.Boolean": "bool",
+    "System.Byte": "uint8_t",
+    "System.SByte": "int8_t",
+    "System.Int16": "int16_t",
+    "System.UInt16": "uint16_t",
+    "System.Int32": "int32_t",
+    "System.UInt32": "uint32_t",
+    "System.Int64": "int64_t",
+    "System.UInt64": "uint64_t",
+    "System.Char": "uint16_t",
+    "System.IntPtr": "void*",
+    "System.UIntPtr": "void*",
+    "System.String": "ScriptingStringPtr",
+}
+CSHARP_KEYWORDS = {"System.Void": "void"}
+
+
+class TableError(Exception):
+    pass
+
+
+class Param:
+    def __init__(self, managed, name, out, native):
+        self.managed = managed  # lookup form
+        self.name = name
+        self.out = out
+        self.native = native  # explicit override or None
+
+
+class Row:
+    def __init__(self, line_number, name, status):
+        self.line = line_number
+        self.name = name
+        self.status = status
+        self.cls, self.member = name.split("::")
+        self.signature = False
+        self.kind = self.scope = self.self_check = self.visibility = None
+        self.raw = True
+        self.library = self.unit = self.symbol = None
+        self.result = None
+        self.params = []
+
+    @property
+    def namespace(self):
+        return self.cls.rpartition(".")[0]
+
+    @property
+    def class_name(self):
+        return self.cls.rpartition(".")[2]
+
+    def lookup(self):
+        if not self.signature:
+            return self.name
+        return "%s(%s)" % (self.name, ",".join(p.managed for p in self.params))
+
+    def native_symbol(self):
+        return self.symbol or "%s_%s" % (self.class_name, self.member)
+
+
+class Table:
+    def __init__(self):
+        self.rows = []
+        self.values = {}  # managed -> (native, header, size)
+        self.enums = {}
+        self.natives = {}  # native type -> header
+        self.structs = set()
+
+    def native_type(self, managed, explicit):
+        if explicit:
+            return explicit
+        if managed.endswith("&") or managed.endswith("*"):
+            base = managed[:-1]
+            if base in self.values and self.values[base][0] != "-":
+                return self.values[base][0] + "*"
+            return self.native_type(base, None) + "*"
+        if managed.endswith("[]") or managed == "System.Array":
+            return "ScriptingArrayPtr"
+        if managed in DEFAULT_NATIVE:
+            return DEFAULT_NATIVE[managed]
+        if managed in self.enums:
+            return self.enums[managed]
+        if managed in self.values:
+            raise TableError("value type %s travels by address (add '&')" % managed)
+        return "ScriptingObjectPtr"
+
+
+def split_type(text):
+    explicit = None
+    if "=" in text:
+        text, explicit = text.split("=", 1)
+    return text, explicit
+
+
+def parse_params(text, line_number):
+    params = []
+    text = text.strip()
+    if not text:
+        return params
+    for part in text.split(","):
+        words = part.split()
+        out = False
+        if words and words[0] == "out":
+            out = True
+            words = words[1:]
+        if len(words) != 2:
+            raise TableError("line %d: parameter '%s' is not 'Type name'" % (line_number, part.strip()))
+        managed, explicit = split_type(words[0])
+        if out and not managed.endswith("&"):
+            raise TableError("line %d: out parameter %s is not by reference" % (line_number, words[1]))
+        params.append(Param(managed, words[1], out, explicit))
+    return params
+
+
+ROW = re.compile(r"^(\S+)\s+(implemented|native|staged)(?:\s+(.*))?$")
+SIGNATURE = re.compile(r"^(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*:\s*(\S+)\s*\((.*)\)\s*$")
+
+
+def parse_table(path):
+    table = Table()
+    names = set()
+    with open(path, encoding="utf-8") as f:
+        for number, raw_line in enumerate(f, 1):
+            line = raw_line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            words = line.split()
+            if words[0] == "value":
+                if len(words) != 5:
+                    raise TableError("line %d: value <managed> <native> <header> <bytes>" % number)
+                table.values[words[1]] = (words[2], words[3], int(words[4]))
+                continue
+            if words[0] == "enum":
+                table.enums[words[1]] = words[2]
+                continue
+            if words[0] == "native":
+                table.natives[words[1]] = words[2]
+                continue
+            if words[0] == "struct":
+                table.structs.add(words[1])
+                continue
+            match = ROW.match(line)
+            if not match or "::" not in match.group(1):
+                raise TableError("line %d: not a table row: %s" % (number, line))
+            row = Row(number, match.group(1), match.group(2))
+            if row.name in names:
+                raise TableError("line %d: %s is listed twice" % (number, row.name))
+            names.add(row.name)
+            rest = match.group(3)
+            if row.status == "staged" and rest in ("raw", "normal"):
+                row.raw = rest == "raw"
+            elif rest:
+                sig = SIGNATURE.match(rest)
+                if not sig:
+                    raise TableError("line %d: malformed columns: %s" % (number, rest))
+                row.signature = True
+                row.kind, row.scope, row.self_check, registration, row.visibility, library, unit, symbol = sig.groups()[:8]
+                result, explicit = split_type(sig.group(9))
+                row.result = Param(result, "", False, explicit)
+                row.params = parse_params(sig.group(10), number)
+                check_columns(row, registration, library, unit, symbol)
+            elif row.status != "staged":
+                raise TableError("line %d: %s %s needs its signature" % (number, row.name, row.status))
+            table.rows.append(row)
+    return table
+
+
+def check_columns(row, registration, library, unit, symbol):
+    where = "line %d: %s" % (row.line, row.name)
+    if row.kind not in ("method", "getter", "setter"):
+        raise TableError("%s: kind %s" % (where, row.kind))
+    if row.scope not in ("static", "instance"):
+        raise TableError("%s: scope %s" % (where, row.scope))
+    if row.self_check not in ("engine", "pointer", "none", "custom"):
+        raise TableError("%s: self check %s" % (where, row.self_check))
+    if row.scope == "static" and row.self_check in ("engine", "pointer"):
+        raise TableError("%s: a static call has no self to check" % where)
+    if registration not in ("raw", "normal"):
+        raise TableError("%s: registration %s" % (where, registration))
+    if row.visibility not in ("public", "internal", "protected", "private"):
+        raise TableError("%s: visibility %s" % (where, row.visibility))
+    row.raw = registration == "raw"
+    bound = row.status in ("implemented", "native")
+    if bound and (library == "-" or unit == "-"):
+        raise TableError("%s: a bound row names its library and unit" % where)
+    if not bound and (library != "-" or unit != "-"):
+        raise TableError("%s: a staged row has no library or unit" % where)
+    row.library = None if library == "-" else library
+    row.unit = None if unit == "-" else unit
+    row.symbol = None if symbol == "-" else symbol
+    if row.kind == "getter":
+        if not row.member.startswith("get_") or row.params or row.result.managed == "System.Void":
+            raise TableError("%s: a getter is get_<name>() with a result" % where)
+    if row.kind == "setter":
+        if not row.member.startswith("set_") or len(row.params) != 1 or row.result.managed != "System.Void":
+            raise TableError("%s: a setter is set_<name>(value) without a result" % where)
+
+
+# ---- C++ ------------------------------------------------------------------------------------
+
+def cpp_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
+def prototype(table, row):
+    params = []
+    if row.scope == "instance":
+        params.append("ScriptingObjectPtr self")
+    for p in row.params:
+        params.append("%s %s" % (table.native_type(p.managed, p.native), p.name))
+    return "%s %s(%s);" % (table.native_type(row.result.managed, row.result.native), row.native_symbol(), ", ".join(params))
+
+
+def write_registration_list(table, out):
+    lines = ["// Generated from Runtime/Export/InternalCalls.txt: every internal call in registration order",
+             "// {name, lookup name, raw, staged}."]
+    for row in table.rows:
+        lines.append("{%s, %s, %s, %s}," % (cpp_string(row.name), cpp_string(row.lookup()), "true" if row.raw else "false",
+                                          "true" if row.status == "staged" else "false"))
+    write(out, "\n".join(lines) + "\n")
+
+
+def library_rows(table, library):
+    return [r for r in table.rows if r.library == library]
+
+
+def headers_for(table, rows):
+    headers = set()
+    for row in rows:
+        for p in row.params + [row.result]:
+            base = p.managed.rstrip("&*")
+            if base in table.values and table.values[base][1] != "-":
+                headers.add(table.values[base][1])
+            if p.native and p.native.rstrip("*") in table.natives:
+                headers.add(table.natives[p.native.rstrip("*")])
+    return sorted(headers)
+
+
+def write_library_header(table, library, out):
+    rows = library_rows(table, library)
+    lines = ["#pragma once",
+             "// Generated from Runtime/Export/InternalCalls.txt: the native functions of the %s" % library,
+             "// library's internal calls. A body with another signature does not build.",
+             "#include <cstdint>",
+             '#include "Runtime/BaseClasses/ScriptingTypes.h"']
+    lines += ['#include "%s"' % h for h in headers_for(table, rows)]
+    lines.append("")
+    for row in rows:
+        lines.append("// %s" % row.lookup())
+        lines.append(prototype(table, row))
+    lines.append("")
+    for unit in units_of(rows):
+        lines.append("// Adds its calls of the list above to the internal-call table by name, before the runtime starts.")
+        lines.append("void %s();" % unit)
+    write(out, "\n".join(lines) + "\n")
+
+
+def units_of(rows):
+    units = []
+    for row in rows:
+        if row.unit not in units:
+            units.append(row.unit)
+    return units
+
+
+def write_library_source(table, library, header_include, out):
+    rows = library_rows(table, library)
+    lines = ["// Generated from Runtime/Export/InternalCalls.txt: the %s library's binding lists." % library,
+             '#include "%s"' % header_include,
+             "#include <iterator>",
+             '#include "Runtime/Scripting/RegistrationTables.h"',
+             ""]
+    for unit in units_of(rows):
+        lines.append("void %s()" % unit)
+        lines.append("{")
+        lines.append("    static const InternalCallBinding kBindings[] = {")
+        for row in rows:
+            if row.unit == unit:
+                lines.append("        {%s, reinterpret_cast<const void*>(&%s)}," % (cpp_string(row.name), row.native_symbol()))
+        lines.append("    };")
+        lines.append("    AddInternalCallBindings(kBindings, std::size(kBindings));")
+        lines.append("}")
+        lines.append("")
+    write(out, "\n".join(lines))
+
+
+def write_value_checks(table, out):
+    lines = ["// Generated from Runtime/Export/InternalCalls.txt: the value types that cross by address",
+             "// have the managed size on the native side too."]
+    natives = [(m, v) for m, v in table.values.items() if v[0] != "-"]
+    for header in sorted({v[1] for _, v in natives}):
+        lines.append('#include "%s"' % header)
+    lines.append("")
+    for managed, (native, _, size) in natives:
+        lines.append('static_assert(sizeof(%s) == %d, "%s is %d bytes on both sides");' % (native, size, managed, size))
+    write(out, "\n".join(lines) + "\n")
+
+
+# ---- C# -------------------------------------------------------------------------------------
+
+def cs_type(managed):
+    base = managed.rstrip("&")
+    if base in CSHARP_KEYWORDS:
+        return CSHARP_KEYWORDS[base]
+    return "global::" + base.replace("/", ".")
+
+
+def cs_param(p):
+    if p.managed.endswith("&"):
+        return "%s %s %s" % ("out" if p.out else "ref", cs_type(p.managed), p.name)
+    return "%s %s" % (cs_type(p.managed), p.name)
+
+
+def cs_access(visibility):
+    return "" if visibility == "private" else visibility + " "
+
+
+IMPL = "[MethodImpl(MethodImplOptions.InternalCall)]"
+
+
+def write_externs(table, out):
+    classes = {}
+    order = []
+    for row in table.rows:
+        if not row.signature or row.status == "native":
+            continue
+        if row.cls not in classes:
+            classes[row.cls] = []
+            order.append(row.cls)
+        classes[row.cls].append(row)
+    lines = ["// Generated from Runtime/Export/InternalCalls.txt: the engine's extern declarations.",
+             "using System.Runtime.CompilerServices;", ""]
+    for cls in sorted(order):
+        namespace, _, name = cls.rpartition(".")
+        lines.append("namespace %s" % namespace)
+        lines.append("{")
+        lines.append("    public partial %s %s" % ("struct" if cls in table.structs else "class", name))
+        lines.append("    {")
+        properties = {}
+        for row in classes[cls]:
+            if row.kind == "method":
+                static = "static " if row.scope == "static" else ""
+                lines.append("        " + IMPL)
+                lines.append("        %s%sextern %s %s(%s);" % (cs_access(row.visibility), static, cs_type(row.result.managed), row.member,
+                                                             ", ".join(cs_param(p) for p in row.params)))
+                lines.append("")
+            else:
+                properties.setdefault(row.member[4:], []).append(row)
+        for prop, rows in properties.items():
+            getter = next((r for r in rows if r.kind == "getter"), None)
+            setter = next((r for r in rows if r.kind == "setter"), None)
+            first = getter or setter
+            value_type = getter.result.managed if getter else setter.params[0].managed
+            if getter and setter and (setter.params[0].managed != value_type or getter.scope != setter.scope):
+                raise TableError("%s: get_%s and set_%s disagree" % (cls, prop, prop))
+            static = "static " if first.scope == "static" else ""
+            lines.append("        %s%sextern %s %s" % (cs_access(first.visibility), static, cs_type(value_type), prop))
+            lines.append("        {")
+            if getter:
+                lines.append("            " + IMPL)
+                lines.append("            get;")
+            if setter:
+                lines.append("            " + IMPL)
+                lines.append("            set;")
+            lines.append("        }")
+            lines.append("")
+        if lines[-1] == "":
+            lines.pop()
+        lines.append("    }")
+        lines.append("}")
+        lines.append("")
+    write(out, "\n".join(lines))
+
+
+# ---- Manifest ---------------------------------------------------------------------------------
+
+def write_manifest(table, out):
+    lines = ["# Generated from Runtime/Export/InternalCalls.txt.",
+             "# call <lookup name> <status> <raw|normal> <extern|none> <scope> <self check> <library>",
+             "# (- where a name-only row has none); value <managed type> <bytes>"]
+    for row in table.rows:
+        has_extern = row.signature and row.status != "native"
+        lines.append("call %s %s %s %s %s %s %s" % (row.lookup(), row.status, "raw" if row.raw else "normal", "extern" if has_extern else "none",
+                                                  row.scope or "-", row.self_check or "-", row.library or "-"))
+    for managed, (_, _, size) in table.values.items():
+        lines.append("value %s %d" % (managed, size))
+    write(out, "\n".join(lines) + "\n")
+
+
+def write(path, text):
+    # Unchanged outputs keep their time stamps, so that nothing rebuilds needlessly.
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("table")
+    parser.add_argument("output", help="folder of the generated files")
+    parser.add_argument("--libraries", nargs="*", default=[], help="libraries that get a header and a binding list")
+    args = parser.parse_args()
+    try:
+        table = parse_table(args.table)
+        libraries = sorted({r.library for r in table.rows if r.library})
+        unknown = [lib for lib in libraries if lib not in args.libraries]
+        if unknown:
+            raise TableError("rows name libraries the build does not list: %s" % ", ".join(unknown))
+        folder = os.path.join(args.output, "Runtime", "Scripting", "Bindings")
+        write_registration_list(table, os.path.join(folder, "InternalCallList.gen.inc"))
+        for library in args.libraries:
+            header = "Runtime/Scripting/Bindings/InternalCalls%s.gen.h" % library
+            write_library_header(table, library, os.path.join(args.output, header))
+            write_library_source(table, library, header, os.path.join(folder, "InternalCalls%s.gen.cpp" % library))
+        write_value_checks(table, os.path.join(folder, "InternalCallValueTypes.gen.cpp"))
+        write_externs(table, os.path.join(folder, "InternalCalls.gen.cs"))
+        write_manifest(table, os.path.join(folder, "InternalCalls.manifest"))
+    except TableError as error:
+        print("%s: %s" % (args.table, error), file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

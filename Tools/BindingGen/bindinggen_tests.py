@@ -1,0 +1,125 @@
+#!/usr/bin/env python3
+"""Tests of the binding generator: what it writes for a small table and the tables it refuses."""
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bindinggen  # noqa: E402
+
+HEADER = """value VuzadEngine.Vector3 Vector3f Runtime/Math/Vector3.h 12
+enum VuzadEngine.Mode int32_t
+native Curve Runtime/Math/AnimationCurve.h
+"""
+
+GOOD = HEADER + """
+Ns.Thing::get_size      implemented getter instance engine raw    public   Scripting AddThingBindings - : System.Single ()
+Ns.Thing::set_size      implemented setter instance engine raw    public   Scripting AddThingBindings - : System.Void (System.Single value)
+Ns.Thing::Move_Injected implemented method instance engine raw    private  Scripting AddThingBindings - : System.Void (VuzadEngine.Vector3& delta, out VuzadEngine.Vector3& result)
+Ns.Thing::Create        implemented method static   none   normal internal Scripting AddThingBindings MakeThing : System.IntPtr=Curve* (VuzadEngine.Mode mode, System.String name)
+Ns.Thing::Later         staged      method static   none   raw    public   -         -                - : System.Int32 (System.Int32[] values)
+Ns.Thing::NameOnly      staged normal
+"""
+
+
+def run(table_text, libraries=("Scripting",)):
+    with tempfile.TemporaryDirectory() as folder:
+        table = os.path.join(folder, "table.txt")
+        with open(table, "w", encoding="utf-8") as f:
+            f.write(table_text)
+        sys_argv = sys.argv
+        sys.argv = ["bindinggen", table, folder, "--libraries"] + list(libraries)
+        try:
+            result = bindinggen.main()
+        finally:
+            sys.argv = sys_argv
+        outputs = {}
+        generated = os.path.join(folder, "Runtime", "Scripting", "Bindings")
+        if os.path.isdir(generated):
+            for name in os.listdir(generated):
+                with open(os.path.join(generated, name), encoding="utf-8") as f:
+                    outputs[name] = f.read()
+    return result, outputs
+
+
+class GeneratedOutputs(unittest.TestCase):
+    def setUp(self):
+        self.result, self.outputs = run(GOOD)
+
+    def test_prototypes_carry_native_forms(self):
+        self.assertEqual(0, self.result)
+        header = self.outputs["InternalCallsScripting.gen.h"]
+        for line in ["float Thing_get_size(ScriptingObjectPtr self);",
+                     "void Thing_set_size(ScriptingObjectPtr self, float value);",
+                     "void Thing_Move_Injected(ScriptingObjectPtr self, Vector3f* delta, Vector3f* result);",
+                     "Curve* MakeThing(int32_t mode, ScriptingStringPtr name);",
+                     '#include "Runtime/Math/Vector3.h"',
+                     '#include "Runtime/Math/AnimationCurve.h"',
+                     "void AddThingBindings();"]:
+            self.assertIn(line, header)
+        # Staged rows have no native body to declare.
+        self.assertNotIn("Later", header)
+
+    def test_binding_list_names_every_bound_row(self):
+        source = self.outputs["InternalCallsScripting.gen.cpp"]
+        self.assertIn('{"Ns.Thing::Create", reinterpret_cast<const void*>(&MakeThing)},', source)
+        self.assertEqual(4, source.count("reinterpret_cast"))
+
+    def test_registration_list_keeps_order_and_flags(self):
+        rows = [line for line in self.outputs["InternalCallList.gen.inc"].splitlines() if line.startswith("{")]
+        self.assertEqual(['{"Ns.Thing::get_size", "Ns.Thing::get_size()", true, false},',
+                          '{"Ns.Thing::set_size", "Ns.Thing::set_size(System.Single)", true, false},',
+                          '{"Ns.Thing::Move_Injected", "Ns.Thing::Move_Injected(VuzadEngine.Vector3&,VuzadEngine.Vector3&)", true, false},',
+                          '{"Ns.Thing::Create", "Ns.Thing::Create(VuzadEngine.Mode,System.String)", false, false},',
+                          '{"Ns.Thing::Later", "Ns.Thing::Later(System.Int32[])", true, true},',
+                          '{"Ns.Thing::NameOnly", "Ns.Thing::NameOnly", false, true},'], rows)
+
+    def test_externs_merge_accessors_into_one_property(self):
+        cs = self.outputs["InternalCalls.gen.cs"]
+        self.assertIn("public partial class Thing", cs)
+        self.assertIn("public extern global::System.Single size\n        {\n            [MethodImpl(MethodImplOptions.InternalCall)]\n"
+                      "            get;\n            [MethodImpl(MethodImplOptions.InternalCall)]\n            set;\n        }", cs)
+        self.assertIn("extern void Move_Injected(ref global::VuzadEngine.Vector3 delta, out global::VuzadEngine.Vector3 result);", cs)
+        self.assertIn("internal static extern global::System.IntPtr Create(global::VuzadEngine.Mode mode, global::System.String name);", cs)
+        self.assertIn("public static extern global::System.Int32 Later(global::System.Int32[] values);", cs)
+        self.assertNotIn("NameOnly", cs)
+
+    def test_value_sizes_are_checked_natively(self):
+        self.assertIn('static_assert(sizeof(Vector3f) == 12, "VuzadEngine.Vector3 is 12 bytes on both sides");',
+                      self.outputs["InternalCallValueTypes.gen.cpp"])
+        self.assertIn("value VuzadEngine.Vector3 12", self.outputs["InternalCalls.manifest"])
+
+
+class RefusedTables(unittest.TestCase):
+    CASES = [
+        ("listed twice", "Ns.Thing::A staged\nNs.Thing::A staged\n"),
+        ("not a row", "Ns.Thing.A staged\n"),
+        ("bound without signature", "Ns.Thing::A implemented\n"),
+        ("getter with a parameter", "Ns.Thing::get_a implemented getter instance engine raw public Scripting AddT - : System.Int32 (System.Int32 i)\n"),
+        ("setter with a result", "Ns.Thing::set_a implemented setter instance engine raw public Scripting AddT - : System.Int32 (System.Int32 v)\n"),
+        ("static self check", "Ns.Thing::A implemented method static engine raw public Scripting AddT - : System.Void ()\n"),
+        ("bound without library", "Ns.Thing::A implemented method static none raw public - - - : System.Void ()\n"),
+        ("staged with library", "Ns.Thing::A staged method static none raw public Scripting AddT - : System.Void ()\n"),
+        ("unknown library", "Ns.Thing::A implemented method static none raw public Elsewhere AddT - : System.Void ()\n"),
+        ("value type by value", "Ns.Thing::A implemented method static none raw public Scripting AddT - : System.Void (VuzadEngine.Vector3 v)\n"),
+        ("out without reference", "Ns.Thing::A implemented method static none raw public Scripting AddT - : System.Void (out System.Int32 v)\n"),
+        ("unnamed parameter", "Ns.Thing::A implemented method static none raw public Scripting AddT - : System.Void (System.Int32)\n"),
+        ("unknown registration", "Ns.Thing::A implemented method static none fast public Scripting AddT - : System.Void ()\n"),
+    ]
+
+    def test_each_fault_fails_the_generation(self):
+        for label, rows in self.CASES:
+            with self.subTest(label):
+                stderr = sys.stderr
+                sys.stderr = open(os.devnull, "w")
+                try:
+                    result, _ = run(HEADER + rows)
+                finally:
+                    sys.stderr.close()
+                    sys.stderr = stderr
+                self.assertEqual(1, result)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,41 @@
+# The internal-call bindings, written from the one table (Runtime/Export/InternalCalls.txt)
+# by Tools/BindingGen/bindinggen.py into <build>/generated: the registration list, one prototype
+# header and binding list per implementing library, the C# externs of the core module, the value-type
+# size checks and the manifest the tests read. Unchanged outputs keep their time stamps.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(VZ_BINDINGS_TABLE ${PROJECT_SOURCE_DIR}/Runtime/Export/InternalCalls.txt)
+set(VZ_BINDINGS_GENERATOR ${PROJECT_SOURCE_DIR}/Tools/BindingGen/bindinggen.py)
+set(VZ_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(VZ_BINDINGS_DIR ${VZ_GENERATED_DIR}/Runtime/Scripting/Bindings)
+# The libraries that implement internal calls, by their name without "Vuzad".
+set(VZ_BINDING_LIBRARIES Scripting GfxDevice Player EnginePlatform)
+set(VZ_BINDINGS_CS ${VZ_BINDINGS_DIR}/InternalCalls.gen.cs)
+set(VZ_BINDINGS_MANIFEST ${VZ_BINDINGS_DIR}/InternalCalls.manifest)
+
+set(vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCallList.gen.inc ${VZ_BINDINGS_DIR}/InternalCallValueTypes.gen.cpp
+    ${VZ_BINDINGS_CS} ${VZ_BINDINGS_MANIFEST})
+foreach(library ${VZ_BINDING_LIBRARIES})
+  list(APPEND vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.h ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.cpp)
+endforeach()
+add_custom_command(OUTPUT ${VZ_BINDINGS_DIR}/bindings.stamp
+  BYPRODUCTS ${vz_binding_outputs}
+  COMMAND ${Python3_EXECUTABLE} ${VZ_BINDINGS_GENERATOR} ${VZ_BINDINGS_TABLE} ${VZ_GENERATED_DIR} --libraries ${VZ_BINDING_LIBRARIES}
+  COMMAND ${CMAKE_COMMAND} -E touch ${VZ_BINDINGS_DIR}/bindings.stamp
+  DEPENDS ${VZ_BINDINGS_TABLE} ${VZ_BINDINGS_GENERATOR}
+  COMMENT "Generating the internal-call bindings"
+  VERBATIM)
+add_custom_target(VuzadBindings DEPENDS ${VZ_BINDINGS_DIR}/bindings.stamp)
+add_test(NAME BindingGenTests COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/Tools/BindingGen/bindinggen_tests.py)
+
+# Each implementing library compiles its binding list; the generated headers are reached as
+# "Runtime/Scripting/Bindings/...".
+function(vz_attach_bindings)
+  foreach(library ${VZ_BINDING_LIBRARIES})
+    target_sources(Vuzad${library} PRIVATE ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.cpp)
+    add_dependencies(Vuzad${library} VuzadBindings)
+  endforeach()
+  target_sources(VuzadScripting PRIVATE ${VZ_BINDINGS_DIR}/InternalCallValueTypes.gen.cpp)
+  target_include_directories(VuzadScripting PUBLIC ${VZ_GENERATED_DIR})
+  target_compile_definitions(VuzadScriptingTests PRIVATE VZ_BINDINGS_MANIFEST="${VZ_BINDINGS_MANIFEST}")
+endfunction()
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_attach_bindings)
