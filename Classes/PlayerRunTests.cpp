@@ -337,11 +337,20 @@ void SceneCallDontDestroyOnLoad(ScriptingObjectPtr target)
     GetSceneManager()->DontDestroyOnLoad(FindRegisteredObject(ScriptingObjectGetInstanceID(target)));
 }
 
+// The scene load the content's script asks for is held back until the scene-load test lets it
+// activate, so that the loading thread's pace cannot decide which test's frames it lands in.
+LoadSceneOperation* s_HeldSceneLoad = nullptr;
+
 void SceneCallLoadScene(int32_t buildIndex)
 {
     LoadSceneParameters parameters;
     if (LoadSceneOperation* operation = GetSceneManager()->LoadSceneAsyncByNameOrIndex(core::string(), buildIndex, parameters, false))
-        operation->Release();
+    {
+        operation->SetAllowSceneActivation(false);
+        if (s_HeldSceneLoad != nullptr)
+            s_HeldSceneLoad->Release();
+        s_HeldSceneLoad = operation;
+    }
 }
 
 ScriptingClassPtr ManagedClass(const char* assembly, const char* nameSpace, const char* name)
@@ -672,11 +681,15 @@ TEST(PlayerRun, LoopFramesRunTheScriptAsOftenAsTheClocksImply)
 
 TEST(PlayerRun, TheScenesLoadKeepsTheRootAndTellsTheScripts)
 {
-    // The third Update asks for scene 1; its load finishes within a few frames.
+    // The third Update asked for scene 1; once it may activate, its load finishes within a few frames.
     GameObject* keeper = FindGameObject("Keeper");
     ASSERT_NE(nullptr, keeper);
+    GameObject* book = FindGameObject("Book");
+    ASSERT_NE(nullptr, book);
+    ASSERT_NE(nullptr, s_HeldSceneLoad);
     const InstanceID keeperID = keeper->GetInstanceID();
-    const InstanceID bookID = FindGameObject("Book")->GetInstanceID();
+    const InstanceID bookID = book->GetInstanceID();
+    s_HeldSceneLoad->SetAllowSceneActivation(true);
     std::string journal;
     for (int frame = 0; frame < 500 && FindGameObject("Cover") == nullptr; ++frame)
     {
@@ -684,6 +697,9 @@ TEST(PlayerRun, TheScenesLoadKeepsTheRootAndTellsTheScripts)
         journal += TakeJournal() + ",";
         PlayerSleepBriefly();
     }
+    EXPECT_TRUE(s_HeldSceneLoad->IsDone());
+    s_HeldSceneLoad->Release();
+    s_HeldSceneLoad = nullptr;
     EXPECT_NE(nullptr, FindGameObject("Cover"));
     EXPECT_EQ(nullptr, FindRegisteredObject(bookID));
     EXPECT_EQ(nullptr, FindGameObject("Page"));

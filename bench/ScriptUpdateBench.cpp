@@ -18,7 +18,7 @@
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "bench/BenchEngineTypes.h"
 #include "bench/BenchMain.h"
-#include "bench/ManagedBenchRuntime.h"
+#include "bench/EngineBenchRuntime.h"
 
 namespace
 {
@@ -35,11 +35,7 @@ T& Produce()
 
 bool SetUp()
 {
-    ExecuteStaticInitializations();
-    RegisterEngineLibraries();
-    RegisterAllClasses();
-    InitializeBenchEngineTypes();
-    if (!StartBenchmarkManagedRuntime())
+    if (!StartBenchmarkEngineAndManagedRuntime())
         return false;
     GetMonoManager().RebuildClassIDToScriptingClass();
     ScriptingClassPtr klass = LookupScriptingClass(kBenchmarkTestAssembly, "ScriptingTests", "UpdateCounter");

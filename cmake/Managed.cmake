@@ -39,10 +39,12 @@ function(vz_managed_assembly name)
   set_property(GLOBAL APPEND PROPERTY VZ_MANAGED_OUTPUTS ${output})
 endfunction()
 
-vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule GENERATED ${VZ_BINDINGS_CS})
+vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule managed/engine/CoreModule/Events GENERATED ${VZ_BINDINGS_CS})
 vz_managed_assembly(VuzadEngine.dll SOURCES managed/engine/VuzadEngine REFERENCES VuzadEngine.CoreModule.dll)
+# The UI system's managed code.
+vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll FLAGS -unsafe)
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll FLAGS -unsafe)
 # The scripts of the data builder's fixture content.
 vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
@@ -70,3 +72,6 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assembl
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ManagedFieldsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ManagedFieldsSafeReadBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ScriptUpdateBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies EventsBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ComponentBindingsBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TransformBindingsBench)

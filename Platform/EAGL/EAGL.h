@@ -6,6 +6,7 @@
 // another thread holds it. It sits below the engine with the host kit: it never logs, it returns
 // what went wrong.
 #include <cstdint>
+#include <string>
 
 // The API versions a context is asked for.
 enum EAGLRenderingAPI : int32_t
@@ -27,6 +28,33 @@ enum class EAGLFault : int32_t
     kMakeCurrentFailed,
 };
 
+// The layer a context draws into on a phone: its size in points and the scale to pixels. Here it
+// is plain data; the storage given from it is a GL renderbuffer of the pixel size.
+class CAEAGLLayer
+{
+public:
+    double GetWidth() const { return m_Width; }
+    double GetHeight() const { return m_Height; }
+    void SetBounds(double width, double height)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
+    double GetContentsScale() const { return m_Scale; }
+    void SetContentsScale(double scale) { m_Scale = scale; }
+    bool IsOpaque() const { return m_Opaque; }
+    void SetOpaque(bool opaque) { m_Opaque = opaque; }
+    // The storage size: bounds times scale, rounded to the nearest pixel.
+    int32_t GetPixelWidth() const;
+    int32_t GetPixelHeight() const;
+
+private:
+    double m_Width = 0.0;
+    double m_Height = 0.0;
+    double m_Scale = 1.0;
+    bool m_Opaque = true;
+};
+
 class EAGLContext
 {
 public:
@@ -34,6 +62,9 @@ public:
     // either API; the API is remembered as asked. An API above the one the host offers gives
     // null, as on a device without it.
     static EAGLContext* InitWithAPI(EAGLRenderingAPI api, EAGLFault* fault = nullptr);
+    // initWithAPI:sharegroup: a new context whose GL objects are shared with those of share (null:
+    // a context of its own).
+    static EAGLContext* InitWithAPIShared(EAGLRenderingAPI api, EAGLContext* share, EAGLFault* fault = nullptr);
     // Releases the context: it stops being current on any thread that holds it and is destroyed.
     // Null is ignored.
     static void Release(EAGLContext* context);
@@ -44,6 +75,18 @@ public:
     static bool SetCurrentContext(EAGLContext* context, EAGLFault* fault = nullptr);
     // currentContext: the calling thread's current context, or null.
     static EAGLContext* CurrentContext();
+
+    // renderbufferStorage:fromDrawable: gives the renderbuffer bound to target (GL_RENDERBUFFER) on
+    // the current context GL_RGBA8 storage of the layer's pixel size and remembers the layer for
+    // the present; a null layer detaches it (the storage becomes empty). False when this context
+    // is not current, no renderbuffer is bound or the layer has no pixels.
+    bool RenderbufferStorageFromDrawable(uint32_t target, const CAEAGLLayer* layer);
+    // presentRenderbuffer: shows the bound renderbuffer, which must have storage from a layer.
+    // With "--host-dump" set to a folder, the pixels are read back (every binding touched is
+    // restored) and written there as "frame<number>.png", numbered from 0 per process.
+    bool PresentRenderbuffer(uint32_t target);
+    // The frames presented by this context.
+    uint32_t GetPresentedFrameCount() const { return m_PresentedFrames; }
 
     EAGLRenderingAPI GetAPI() const { return m_API; }
     // The EGL context handle (EGLContext), for code that must talk to EGL directly.
@@ -66,7 +109,16 @@ private:
     uint64_t m_HoldingThread = 0;
     // Released while another thread held it: destroyed when that thread lets go.
     bool m_Released = false;
+    // The renderbuffer that has storage from a layer, and its size.
+    uint32_t m_DrawableRenderbuffer = 0;
+    int32_t m_DrawableWidth = 0;
+    int32_t m_DrawableHeight = 0;
+    uint32_t m_PresentedFrames = 0;
 };
+
+// Writes RGBA8 rows (bottom row first, as GL reads them) to a PNG file, top row first; false when
+// the file cannot be written.
+bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width, int32_t height);
 
 // The highest API a "--host-gles-max" value offers: its leading whole number ("2" offers only
 // OpenGL ES 2, "3.1" both); 3 without a value or for one that names no version from 2 on.

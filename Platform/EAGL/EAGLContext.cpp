@@ -51,6 +51,11 @@ void SetFault(EAGLFault* out, EAGLFault fault)
 
 EAGLContext* EAGLContext::InitWithAPI(EAGLRenderingAPI api, EAGLFault* fault)
 {
+    return InitWithAPIShared(api, nullptr, fault);
+}
+
+EAGLContext* EAGLContext::InitWithAPIShared(EAGLRenderingAPI api, EAGLContext* share, EAGLFault* fault)
+{
     SetFault(fault, EAGLFault::kNone);
     if (api != kEAGLRenderingAPIOpenGLES2 && api != kEAGLRenderingAPIOpenGLES3)
     {
@@ -91,7 +96,8 @@ EAGLContext* EAGLContext::InitWithAPI(EAGLRenderingAPI api, EAGLFault* fault)
         return nullptr;
     }
     const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, api, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+    EGLContext context =
+        eglCreateContext(display, config, share != nullptr ? static_cast<EGLContext>(share->m_Context) : EGL_NO_CONTEXT, contextAttributes);
     if (context == EGL_NO_CONTEXT)
     {
         SetFault(fault, EAGLFault::kCreateFailed);

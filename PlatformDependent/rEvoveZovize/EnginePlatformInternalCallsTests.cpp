@@ -1,5 +1,5 @@
-// The script-callable functions of this library, called from a test assembly by their managed
-// names. The managed runtime of this test executable starts before the first test.
+// The script-callable functions of this library, called through the core module's managed
+// classes. The managed runtime of this test executable starts before the first test.
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -14,7 +14,8 @@
 
 namespace
 {
-ScriptingClassPtr s_Calls = nullptr;
+ScriptingClassPtr s_PlayerPrefs = nullptr;
+ScriptingClassPtr s_SystemInfo = nullptr;
 
 class EnginePlatformScriptingEnvironment : public testing::Environment
 {
@@ -24,10 +25,12 @@ public:
         RegisterEnginePlatformInternalCalls();
         const char* arguments[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
-        ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/ScriptingRuntimeTests.dll");
+        ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
         ASSERT_NE(nullptr, image);
-        s_Calls = ScriptingClassFromName(image, "ScriptingTests", "PrefsCalls");
-        ASSERT_NE(nullptr, s_Calls);
+        s_PlayerPrefs = ScriptingClassFromName(image, "VuzadEngine", "PlayerPrefs");
+        s_SystemInfo = ScriptingClassFromName(image, "VuzadEngine", "SystemInfo");
+        ASSERT_NE(nullptr, s_PlayerPrefs);
+        ASSERT_NE(nullptr, s_SystemInfo);
     }
     void TearDown() override { ShutdownScriptingRuntime(); }
 };
@@ -56,7 +59,10 @@ struct Argument
 
 ScriptingObjectPtr Invoke(const char* method, std::initializer_list<Argument> arguments, ScriptingExceptionPtr& exception)
 {
-    ScriptingMethodPtr found = ScriptingClassFindMethod(s_Calls, method, int32_t(arguments.size()));
+    const int32_t count = int32_t(arguments.size());
+    ScriptingMethodPtr found = ScriptingClassFindMethod(s_PlayerPrefs, method, count);
+    if (found == nullptr)
+        found = ScriptingClassFindMethod(s_SystemInfo, method, count);
     EXPECT_NE(nullptr, found) << method;
     ScriptingInvocation invocation(found);
     for (const Argument& argument : arguments)
@@ -122,16 +128,19 @@ void RecordDeleteAll(void* userData, bool afterDeletion)
 TEST(PlayerPrefsScripting, ScriptCallsReachTheStoreUnchanged)
 {
     TemporaryAppBundle bundle;
-    EXPECT_TRUE(CallBool("SetInt", {"lives@1", -1}));
+    EXPECT_TRUE(CallBool("TrySetInt", {"lives@1", -1}));
     EXPECT_EQ(-1, CallInt("GetInt", {"lives_1", 7}));
     EXPECT_EQ(7, CallInt("GetInt", {"missing", 7}));
     EXPECT_TRUE(CallBool("HasKey", {"lives@1"}));
     EXPECT_FALSE(CallBool("HasKey", {"missing"}));
-    EXPECT_TRUE(CallBool("SetString", {"title", "B\xC3\xA4r und \xE2\x82\xAC"}));
+    EXPECT_TRUE(CallBool("TrySetSetString", {"title", "B\xC3\xA4r und \xE2\x82\xAC"}));
     EXPECT_EQ("B\xC3\xA4r und \xE2\x82\xAC", CallString("GetString", {"title", "none"}));
     EXPECT_EQ("none", CallString("GetString", {"lives@1", "none"}));
     EXPECT_EQ("", CallString("GetString", {"missing", nullptr}));
     EXPECT_EQ(3, CallInt("GetInt", {"title", 3}));
+    EXPECT_FALSE(CallBool("HasKey", {nullptr}));
+    EXPECT_TRUE(CallBool("TrySetInt", {"", 1}));
+    EXPECT_TRUE(CallBool("HasKey", {nullptr})) << "a null key is the key \"\"";
 
     CallVoid("Save");
     UserDefaults::ResetStandard();
@@ -162,6 +171,7 @@ TEST(SystemInfoScripting, DeviceQueriesAnswerFromTheDevice)
 {
     const std::string expected = std::string(systeminfo::GetDeviceModel().c_str()) + "|" + systeminfo::GetOperatingSystem().c_str() + "|" +
                                  std::to_string(systeminfo::GetProcessorCount());
-    EXPECT_EQ(expected, CallString("Device", {}));
+    EXPECT_EQ(expected,
+              CallString("GetDeviceModel", {}) + "|" + CallString("GetOperatingSystem", {}) + "|" + std::to_string(CallInt("GetProcessorCount", {})));
     EXPECT_EQ(0u, systeminfo::GetOperatingSystem().find("iOS "));
 }

@@ -10,6 +10,7 @@
 #include "Platform/UIKit/DisplayLink.h"
 #include "Platform/UIKit/Log.h"
 #include "Platform/UIKit/Screen.h"
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
@@ -391,6 +392,7 @@ void FrameDriverDidFinishLaunching()
     VuzadRenderingView::InitializeForAPI(RenderingAPI());
     VuzadViewHandling& views = VuzadViewHandling::Get();
     views.CreateWindowAndView();
+    AttachMainDisplay(views.GetWindow(), views.GetVuzadView());
     views.CreateUI();
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include "Platform/UIKit/Log.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "PlatformDependent/rEvoveZovize/ShellEarlyInit.h"
@@ -94,6 +95,7 @@ void VuzadAppController::StartVuzad()
     if (IsEngineStarted())
         NSAssertionFailure("[VuzadAppController startVuzad:] called after Vuzad has been initialized");
     EngineInitGraphics();
+    RefreshDisplaysForEngine();
     EngineLoadFirstScene();
     // The game view marks the engine started and renders the first frame; then the frames run.
     FrameDriverStartFrames();

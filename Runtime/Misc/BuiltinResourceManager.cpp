@@ -231,5 +231,10 @@ ScriptingObjectPtr GetScriptingBuiltinResource(ScriptingObjectPtr systemType, co
 
 ScriptingObjectPtr Resources_GetBuiltinResource(ScriptingObjectPtr systemType, ScriptingStringPtr path)
 {
+    if (systemType == nullptr)
+    {
+        ScriptingRaiseException(CreateArgumentNullException("type"));
+        return nullptr;
+    }
     return GetScriptingBuiltinResource(systemType, ScriptingStringToCoreString(path));
 }

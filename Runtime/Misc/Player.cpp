@@ -36,6 +36,8 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include "Runtime/SceneManager/SceneManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -80,14 +82,41 @@ void InvokeApplication(ScriptingMethodPtr method, const bool* argument = nullptr
     invocation.Invoke(&exception);
 }
 
+// Stand-ins installed by SetPlayerApplicationMethods replace the core module's entry points.
+bool s_ApplicationMethodsInstalled = false;
+
+// Whether the core module's entry point can be called: scripting runs and the table found it.
+bool HasCoreApplicationMethod(CoreScriptingSlot slot)
+{
+    return GetScriptingManager() != nullptr && GetCoreScriptingClasses().Method(slot) != nullptr;
+}
+
 // Whether scripts let the application quit; without the query they do.
 bool ApplicationWantsToQuit()
 {
+    if (!s_ApplicationMethodsInstalled)
+        return !HasCoreApplicationMethod(kCore_Application_Internal_ApplicationWantsToQuit) || InvokeScriptingWantsToQuit();
     if (s_Application.wantsToQuit == nullptr)
         return true;
     ScriptingExceptionPtr exception = nullptr;
     const bool wants = ScriptingInvocation(s_Application.wantsToQuit).InvokeBoolean(&exception);
     return exception != nullptr || wants;
+}
+
+void NotifyApplicationFocus(bool focused)
+{
+    if (s_ApplicationMethodsInstalled)
+        InvokeApplication(s_Application.focusChanged, &focused);
+    else if (HasCoreApplicationMethod(kCore_Application_InvokeFocusChanged))
+        InvokeScriptingFocusChanged(focused);
+}
+
+void NotifyApplicationQuit()
+{
+    if (s_ApplicationMethodsInstalled)
+        InvokeApplication(s_Application.quit);
+    else if (HasCoreApplicationMethod(kCore_Application_Internal_ApplicationQuit))
+        InvokeScriptingApplicationQuit();
 }
 
 void SendToAllGameObjects(const MessageIdentifier& message, const bool* argument)
@@ -208,6 +237,7 @@ void SetPlayerPlatformServices(const PlayerPlatformServices* services)
 void SetPlayerApplicationMethods(const PlayerApplicationMethods* methods)
 {
     s_Application = methods != nullptr ? *methods : PlayerApplicationMethods();
+    s_ApplicationMethodsInstalled = methods != nullptr;
 }
 
 void PlayerStaticInitialize()
@@ -354,7 +384,7 @@ void SetPlayerFocus(bool focused, bool force)
     if (!focused)
         if (InputManager* input = GetInputManagerPtr())
             input->ResetInputState();
-    InvokeApplication(s_Application.focusChanged, &focused);
+    NotifyApplicationFocus(focused);
     SendToAllGameObjects(kOnApplicationFocus, &focused);
 }
 
@@ -371,7 +401,8 @@ bool GetPlayerFocus()
 void PlayerSendLowMemory()
 {
     if (GetScriptingManager() != nullptr)
-        InvokeApplication(s_Application.lowMemory);
+        InvokeApplication(s_ApplicationMethodsInstalled ? s_Application.lowMemory
+                                                        : GetCoreScriptingClasses().MethodToInvoke(kCore_Application_CallLowMemory));
 }
 
 bool PlayerQuit(bool force)
@@ -390,7 +421,7 @@ bool PlayerQuit(bool force)
     if (!force && !requested)
         return false;
 
-    InvokeApplication(s_Application.quit);
+    NotifyApplicationQuit();
     GetPreloadManager().Stop();
     if (RuntimeSceneManager* scenes = GetSceneManager())
         scenes->UnloadLoadingScenes();

@@ -25,8 +25,9 @@ struct PlayerPlatformServices
 // Installs the services (null removes them).
 void SetPlayerPlatformServices(const PlayerPlatformServices* services);
 
-// The managed Application's static methods the player calls; a missing one is skipped and a
-// missing quit query lets the quit go ahead.
+// Stand-ins for the managed Application's static methods the player calls (without them it calls
+// the core module's entry points); a missing one is skipped and a missing quit query lets the quit
+// go ahead.
 struct PlayerApplicationMethods
 {
     ScriptingMethodPtr wantsToQuit = nullptr;  // "Internal_ApplicationWantsToQuit" () -> bool
@@ -34,7 +35,7 @@ struct PlayerApplicationMethods
     ScriptingMethodPtr focusChanged = nullptr; // "InvokeFocusChanged" (bool)
     ScriptingMethodPtr lowMemory = nullptr;    // "CallLowMemory" ()
 };
-// Installs the methods (null removes them).
+// Installs the methods (null goes back to the core module's).
 void SetPlayerApplicationMethods(const PlayerApplicationMethods* methods);
 
 // Once: records the main thread, the main thread's temporary allocator, the virtual file system

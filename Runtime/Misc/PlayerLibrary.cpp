@@ -2,9 +2,16 @@
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
+#include "Runtime/Export/Application/ApplicationBindings.h"
 #include "Runtime/Export/Camera/CullingGroupExport.h"
+#include "Runtime/Export/Rendering/SortingLayerBindings.h"
+#include "Runtime/Export/SceneManager/SceneManagerExport.h"
 #include "Runtime/Export/Scripting/AsyncOperationExport.h"
+#include "Runtime/Export/Scripting/ComponentExport.h"
+#include "Runtime/Export/Scripting/GameObjectBindings.h"
 #include "Runtime/Export/Scripting/GameObjectExport.h"
+#include "Runtime/Export/Scripting/TransformBindings.h"
+#include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -41,11 +48,18 @@ void RegisterPlayerLibrary()
     AddClassBindings(kPlayerClasses, std::size(kPlayerClasses));
     AddModuleBindings(kPlayerModules, std::size(kPlayerModules));
     AddInputManagerBindings();
+    AddTimeBindings();
+    AddApplicationBindings();
+    AddSceneManagerBindings();
+    AddSortingLayerBindings();
     SetActiveColorSpaceQuery(&GetActiveColorSpace);
     AddUnloadUnusedAssetsBindings();
     AddResourcesBindings();
     AddBuiltinResourceBindings();
     AddGameObjectExportBindings();
+    AddComponentExportBindings();
+    AddTransformBindings();
+    AddGameObjectBindings();
     AddAsyncOperationExportBindings();
     AddCullingGroupExportBindings();
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Threads/EndOfFrameCallback.h"
 #include "Runtime/Utilities/Argv.h"
@@ -141,7 +142,8 @@ void ScriptRunDelayedDynamicFrameRate()
 
 void ScriptRunDelayedTasks()
 {
-    InvokeCoreStatic("VuzadSynchronizationContext", "ExecuteTasks");
+    if (GetScriptingManager() != nullptr)
+        InvokeScriptingExecuteTasks();
 }
 
 void ScriptRunBehaviourLateUpdate()

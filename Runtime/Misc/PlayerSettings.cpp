@@ -2,6 +2,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 
@@ -10,7 +11,12 @@ VZ_IMPLEMENT_OBJECT_SERIALIZE(PlayerSettings)
 
 namespace
 {
-DeepLinkActivatedHandler s_DeepLinkActivatedHandler = nullptr;
+void DeliverDeepLinkToScripts(const core::string& url)
+{
+    InvokeScriptingDeepLinkActivated(url);
+}
+
+DeepLinkActivatedHandler s_DeepLinkActivatedHandler = &DeliverDeepLinkToScripts;
 
 // Brings the list to six entries; entries added are 1 (script-only stack traces).
 void ResizeStackTraceTypes(dynamic_array<int32_t>& types)
@@ -251,5 +257,5 @@ ColorSpace GetActiveColorSpace()
 
 void SetDeepLinkActivatedHandler(DeepLinkActivatedHandler handler)
 {
-    s_DeepLinkActivatedHandler = handler;
+    s_DeepLinkActivatedHandler = handler != nullptr ? handler : &DeliverDeepLinkToScripts;
 }

@@ -474,8 +474,8 @@ PlayerSettings* GetPlayerSettings();
 // The colour space of the player settings, kUninitializedColorSpace before they exist.
 ColorSpace GetActiveColorSpace();
 
-// How scripts learn of a deep link: the scripting layer installs a handler that invokes the
-// managed "Application.InvokeDeepLinkActivated" with the URL. Null uninstalls it.
+// How scripts learn of a deep link: by default the managed "Application.InvokeDeepLinkActivated"
+// is invoked with the URL; another handler replaces that, null restores it.
 typedef void (*DeepLinkActivatedHandler)(const core::string& url);
 void SetDeepLinkActivatedHandler(DeepLinkActivatedHandler handler);
 

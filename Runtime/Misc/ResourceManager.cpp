@@ -8,6 +8,7 @@
 #include "Runtime/Scripting/GetComponentScripting.h"
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializeTraits.h"
@@ -131,6 +132,11 @@ ResourceManager& GetResourceManager()
 
 ScriptingObjectPtr Resources_Load(ScriptingStringPtr managedPath, ScriptingObjectPtr systemType)
 {
+    if (systemType == nullptr)
+    {
+        ScriptingRaiseException(CreateArgumentNullException("systemTypeInstance"));
+        return nullptr;
+    }
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result;
     {

@@ -27,10 +27,11 @@ void MonoBehaviour_set_useGUILayout(ScriptingObjectPtr self, bool value)
         behaviour->SetUseGUILayout(value);
 }
 
+// A required argument: a null or destroyed object raises the empty NullReferenceException.
 bool MonoBehaviour_IsObjectMonoBehaviour(ScriptingObjectPtr obj)
 {
-    Object* native = ObjectArgumentMarshal<Object>(obj).GetNative();
-    return native != nullptr && native->GetInstanceID() != 0 && native->Is<MonoBehaviour>();
+    Object* native = ObjectArgumentMarshal<Object>(obj).GetNativeOrRaise();
+    return native != nullptr && native->Is<MonoBehaviour>();
 }
 
 ScriptingStringPtr MonoBehaviour_GetScriptClassName(ScriptingObjectPtr self)
@@ -39,33 +40,39 @@ ScriptingStringPtr MonoBehaviour_GetScriptClassName(ScriptingObjectPtr self)
     return behaviour != nullptr ? ScriptingStringNew(behaviour->GetScriptReference().GetScriptClassName().c_str()) : nullptr;
 }
 
+// The invoke calls take the behaviour as a parameter; a null or destroyed one raises the empty
+// NullReferenceException. Method names reach the engine as nullable C strings: a null name is a
+// call registered (or matched) without a name.
 void MonoBehaviour_InvokeDelayed(ScriptingObjectPtr self, ScriptingStringPtr methodName, float time, float repeatRate)
 {
-    if (MonoBehaviour* behaviour = Self(self))
-        InvokeDelayed(*behaviour, ScriptingStringToCoreString(methodName).c_str(), time, repeatRate);
+    StringArgumentMarshal name(methodName);
+    if (MonoBehaviour* behaviour = ObjectArgumentMarshal<MonoBehaviour>(self).GetNativeOrRaise())
+        InvokeDelayed(*behaviour, name.ToNullableCString(), time, repeatRate);
 }
 
 void MonoBehaviour_CancelInvoke(ScriptingObjectPtr self, ScriptingStringPtr methodName)
 {
-    if (MonoBehaviour* behaviour = Self(self))
-        CancelInvoke(*behaviour, ScriptingStringToCoreString(methodName).c_str());
+    StringArgumentMarshal name(methodName);
+    if (MonoBehaviour* behaviour = ObjectArgumentMarshal<MonoBehaviour>(self).GetNativeOrRaise())
+        CancelInvoke(*behaviour, name.ToNullableCString());
 }
 
 bool MonoBehaviour_IsInvoking(ScriptingObjectPtr self, ScriptingStringPtr methodName)
 {
-    MonoBehaviour* behaviour = Self(self);
-    return behaviour != nullptr && IsInvoking(*behaviour, ScriptingStringToCoreString(methodName).c_str());
+    StringArgumentMarshal name(methodName);
+    MonoBehaviour* behaviour = ObjectArgumentMarshal<MonoBehaviour>(self).GetNativeOrRaise();
+    return behaviour != nullptr && IsInvoking(*behaviour, name.ToNullableCString());
 }
 
 void MonoBehaviour_Internal_CancelInvokeAll(ScriptingObjectPtr self)
 {
-    if (MonoBehaviour* behaviour = Self(self))
+    if (MonoBehaviour* behaviour = ObjectArgumentMarshal<MonoBehaviour>(self).GetNativeOrRaise())
         CancelInvokeAll(*behaviour);
 }
 
 bool MonoBehaviour_Internal_IsInvokingAll(ScriptingObjectPtr self)
 {
-    MonoBehaviour* behaviour = Self(self);
+    MonoBehaviour* behaviour = ObjectArgumentMarshal<MonoBehaviour>(self).GetNativeOrRaise();
     return behaviour != nullptr && IsInvokingAll(*behaviour);
 }
 

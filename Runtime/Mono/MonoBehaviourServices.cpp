@@ -31,7 +31,8 @@ void ResetAndAwake(MonoBehaviour& behaviour)
 bool InvokeDelayedCallback(Object* object, void* userData)
 {
     MonoBehaviour& behaviour = *static_cast<MonoBehaviour*>(object);
-    if (MonoBehaviour::IsInstanceAlive(behaviour.GetInstance()))
+    // A call registered without a name has no method to call.
+    if (userData != nullptr && MonoBehaviour::IsInstanceAlive(behaviour.GetInstance()))
         behaviour.CallMethodByName(static_cast<const char*>(userData));
     return true;
 }
@@ -41,8 +42,11 @@ void FreeMethodName(void* userData)
     VZ_FREE(kMemScriptManager, userData);
 }
 
+// A null name matches only the calls registered without a name.
 bool SameMethodName(void* callUserData, void* matchData)
 {
+    if (callUserData == nullptr || matchData == nullptr)
+        return callUserData == matchData;
     return std::strcmp(static_cast<const char*>(callUserData), static_cast<const char*>(matchData)) == 0;
 }
 }
@@ -114,9 +118,13 @@ void InvokeDelayed(MonoBehaviour& behaviour, const char* methodName, float time,
     const ScriptDelayedCalls* delayed = GetScriptDelayedCalls();
     if (delayed == nullptr)
         return;
-    const size_t length = std::strlen(methodName) + 1;
-    char* copy = static_cast<char*>(VZ_MALLOC(kMemScriptManager, length));
-    std::memcpy(copy, methodName, length);
+    char* copy = nullptr;
+    if (methodName != nullptr)
+    {
+        const size_t length = std::strlen(methodName) + 1;
+        copy = static_cast<char*>(VZ_MALLOC(kMemScriptManager, length));
+        std::memcpy(copy, methodName, length);
+    }
     delayed->schedule(&InvokeDelayedCallback, behaviour.GetInstanceID(), copy, &FreeMethodName, ScriptDelayedCalls::kFrameModes, time, repeatRate);
 }
 

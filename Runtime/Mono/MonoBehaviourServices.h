@@ -22,7 +22,8 @@ ScriptingObjectPtr CreateScriptableObjectInstanceFromType(ScriptingObjectPtr sys
 Object* CreateScriptableObject(ScriptingObjectPtr instance);
 
 // Calls the parameterless method of the name after time seconds, then every repeatRate seconds
-// when that is not 0.
+// when that is not 0. A null name registers a call without a method; the name queries below
+// match it only with a null name.
 void InvokeDelayed(MonoBehaviour& behaviour, const char* methodName, float time, float repeatRate);
 // Removes the pending calls of that name (byte-wise equal); other names stay.
 void CancelInvoke(MonoBehaviour& behaviour, const char* methodName);

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoScriptCache.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/GetComponentScripting.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -185,7 +186,7 @@ void MonoManager::LoadAssemblies()
 
     m_AssembliesLoaded = true;
 
-    CoreScriptingClasses::InitializeSynchronizationContext();
+    InvokeScriptingInitializeSynchronizationContext();
     ScriptingInvocation catcher("VuzadEngine.dll", "VuzadEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
     catcher.InvokeChecked();
 }

@@ -5,6 +5,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/ScriptingManagedProxySupport.h"
 #include "Runtime/Scripting/ScriptingClassTableTestSupport.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -226,8 +227,8 @@ TEST(CommonScriptingClasses, CoreTableFindsTheCoreModule)
     EXPECT_NE(nullptr, core.Class(kCore_AnimationCurve));
     EXPECT_NE(nullptr, core.Class(kCore_SphericalHarmonicsL2));
     // Not part of this core module: absent entries stay null.
-    EXPECT_EQ(nullptr, core.Method(kCore_Debug_CallOverridenDebugHandler));
-    EXPECT_FALSE(CoreScriptingClasses::CallOverridenDebugHandler(nullptr, nullptr));
+    EXPECT_EQ(nullptr, core.Method(kCore_VuzadSynchronizationContext_ExecuteTasks));
+    InvokeScriptingExecuteTasks();
 }
 
 TEST(CommonScriptingClasses, BuildersRegisterOnceAndRunAroundTheTable)

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
@@ -64,8 +65,9 @@ TEST(BehaviourScripting, CoroutineArgumentsAreCheckedBeforeTheBehaviour)
     const Case cases[] = {
         {"StartByName", "", "NullReferenceException"},
         {"StartByName", nullptr, "NullReferenceException"},
-        // The behaviour check is an internal call; an unbound wrapper is no behaviour.
-        {"StartByName", "Run", "ArgumentException"},
+        // The behaviour check is an internal call that requires its object: an unbound wrapper
+        // raises there.
+        {"StartByName", "Run", "NullReferenceException"},
         {"StartNullRoutine", nullptr, "NullReferenceException"},
         {"StopNullCoroutine", nullptr, "NullReferenceException"},
         // Stopping by name has no managed check: the binding finds no native behaviour.
@@ -86,25 +88,21 @@ TEST(BehaviourScripting, CoroutineArgumentsAreCheckedBeforeTheBehaviour)
     }
 }
 
-// Stands in for the binding of the component's game-object getter.
-ScriptingObjectPtr GameObjectOfComponent(ScriptingObjectPtr component)
-{
-    Object* native = ScriptingObjectGetCachedPtr<Object>(component);
-    return native != nullptr ? ScriptingWrapperFor(static_cast<Vuzad::Component*>(native)->GetGameObject()) : nullptr;
-}
-
 // A component's queries go to its game object; without one they raise NullReferenceException
-// before anything else is resolved.
+// before the game object is asked.
 TEST(ComponentScripting, QueriesGoThroughTheOwningGameObject)
 {
-    ScriptingRegisterInternalCall("VuzadEngine.Component::get_gameObject", reinterpret_cast<const void*>(&GameObjectOfComponent));
+    ScriptingRegisterInternalCall("VuzadEngine.Component::get_gameObject", reinterpret_cast<const void*>(&Component_get_gameObject));
+    ScriptingRegisterInternalCall("VuzadEngine.GameObject::GetComponent", reinterpret_cast<const void*>(&GameObject_GetComponent));
+    ScriptingRegisterInternalCall("VuzadEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject",
+                                  reinterpret_cast<const void*>(&Object_GetOffsetOfInstanceIDInCPlusPlusObject));
     GetMonoManager().RebuildClassIDToScriptingClass();
     GameObject& gameObject = ProduceObject<GameObject>();
     Transform& attached = ProduceObject<Transform>();
     gameObject.AddComponentInternal(attached);
     Transform& loose = ProduceObject<Transform>();
 
-    const std::pair<Transform*, const char*> cases[] = {{&attached, "MissingMethodException"}, {&loose, "NullReferenceException"}};
+    const std::pair<Transform*, const char*> cases[] = {{&attached, "none"}, {&loose, "NullReferenceException"}};
     for (const auto& c : cases)
     {
         ScriptingInvocation check(TestMethod("BehaviourChecks", "GetComponent"));

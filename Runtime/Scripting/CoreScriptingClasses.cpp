@@ -3,7 +3,6 @@
 #include <cstring>
 #include <iterator>
 #include "Runtime/Scripting/CommonScriptingClasses.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
 
 namespace
 {
@@ -426,28 +425,4 @@ ScriptingClassPtr CoreScriptingClasses::FindPlayerLoopType(const char* name) con
         if (strcmp(kCoreRows[slot].className, name) == 0)
             return Class(static_cast<CoreScriptingSlot>(slot));
     return nullptr;
-}
-
-bool CoreScriptingClasses::CallOverridenDebugHandler(ScriptingExceptionPtr exception, ScriptingObjectPtr context)
-{
-    ScriptingMethodPtr method = GetCoreScriptingClasses().MethodToInvoke(kCore_Debug_CallOverridenDebugHandler);
-    if (method == nullptr)
-        return false;
-    ScriptingInvocation invocation(method);
-    // A failing handler must not be handed its own exception again.
-    invocation.m_LogException = false;
-    invocation.AddObject(reinterpret_cast<ScriptingObjectPtr>(exception));
-    invocation.AddObject(context);
-    ScriptingExceptionPtr thrown = nullptr;
-    return invocation.InvokeBoolean(&thrown);
-}
-
-void CoreScriptingClasses::InitializeSynchronizationContext()
-{
-    ScriptingMethodPtr method = GetCoreScriptingClasses().MethodToInvoke(kCore_VuzadSynchronizationContext_InitializeSynchronizationContext);
-    if (method == nullptr)
-        return;
-    ScriptingInvocation invocation(method);
-    ScriptingExceptionPtr thrown = nullptr;
-    invocation.Invoke(&thrown, false);
 }

@@ -385,11 +385,6 @@ struct CoreScriptingClasses : ScriptingClassTable<CoreScriptingSlot, kCoreScript
 
     // The player-loop class named "Phase" or "Phase/Step"; null for an unknown name or a missing class.
     ScriptingClassPtr FindPlayerLoopType(const char* name) const;
-
-    // Invokes the managed debug handler; whether it handled the exception (false when absent).
-    static bool CallOverridenDebugHandler(ScriptingExceptionPtr exception, ScriptingObjectPtr context);
-    // Invokes the synchronization-context set-up; a thrown exception is logged.
-    static void InitializeSynchronizationContext();
 };
 static_assert(sizeof(CoreScriptingClasses) == kCoreScriptingClassesSlotCount * sizeof(void*), "the record is its slots");
 static_assert(kCoreScriptingClassesSlotCount == 363, "the core table has 363 slots");

@@ -4,6 +4,7 @@
 #include <string>
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/GameCenterScriptingClasses.h"
 #include "Runtime/Scripting/Physics2DScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassTableTestSupport.h"
@@ -284,12 +285,12 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
                 built.push_back(entry.message);
         }
         const CoreScriptingClasses& classes = GetCoreScriptingClasses();
-        ASSERT_EQ(nullptr, classes.Method(kCore_Debug_CallOverridenDebugHandler));
+        ASSERT_EQ(nullptr, classes.Method(kCore_VuzadSynchronizationContext_ExecuteTasks));
         ASSERT_EQ(nullptr, classes.Method(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
         EXPECT_EQ(1,
                   std::count(built.begin(),
                              built.end(),
-                             "Unable to find method CallOverridenDebugHandler in [VuzadEngine.CoreModule.dll]VuzadEngine.Debug"));
+                             "Unable to find method ExecuteTasks in [VuzadEngine.CoreModule.dll]VuzadEngine.VuzadSynchronizationContext"));
         EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
                       return m.find("AppendDiagnosticSwitchToList") != std::string::npos;
                   }));
@@ -297,7 +298,7 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
         ScopedLogCapture capture;
         for (int call = 0; call < 3; ++call)
         {
-            EXPECT_FALSE(CoreScriptingClasses::CallOverridenDebugHandler(nullptr, nullptr));
+            InvokeScriptingExecuteTasks();
             EXPECT_EQ(nullptr, classes.MethodToInvoke(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
         }
         const std::vector<CapturedLogEntry>& entries = capture.GetEntries();

@@ -6,6 +6,7 @@
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Export/Resources/ResourcesBindings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/ResourceTestSupport.h"
 #include "Runtime/Misc/DestroyObjects.h"
@@ -50,6 +51,27 @@ ScriptingObjectPtr SystemTypeOf(ScriptingClassPtr klass)
 ScriptingClassPtr StandInClass(const char* name)
 {
     return GetScriptingClassByName(kTestAssembly, "VuzadEngine", name);
+}
+
+// The exception a managed resource call raises, described by the test assembly; "none" when it
+// returns.
+std::string Failure(const char* method, const char* path, ScriptingClassPtr type)
+{
+    ScriptingInvocation failure(TestMethod("ResourceCalls", method));
+    if (std::string(method) == "LoadFailure")
+    {
+        failure.AddString(path);
+        failure.AddObject(SystemTypeOf(type));
+    }
+    else
+    {
+        failure.AddObject(SystemTypeOf(type));
+        failure.AddString(path);
+    }
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr text = failure.InvokeString(&exception);
+    EXPECT_EQ(nullptr, exception) << method;
+    return text != nullptr ? ScriptingStringToCoreString(text).c_str() : "<null>";
 }
 
 class ResourcesLoadScripting : public testing::Test
@@ -99,6 +121,14 @@ protected:
         return ScriptingObjectGetCachedPtr<Object>(result);
     }
 
+    static ScriptingObjectPtr LoadWrapper(const char* path, ScriptingClassPtr type)
+    {
+        ScriptingInvocation load(TestMethod("ResourceCalls", "Load"));
+        load.AddString(path);
+        load.AddObject(SystemTypeOf(type));
+        return load.InvokeObject(nullptr);
+    }
+
     ResourceManager* m_Manager = nullptr;
     Object* m_Previous = nullptr;
     std::vector<InstanceID> m_Owned;
@@ -141,7 +171,14 @@ TEST_F(ResourcesLoadScripting, TheFirstEntryOfThePathThatFitsTheTypeAnswers)
         SCOPED_TRACE(std::string(c.path) + " as " + c.type);
         EXPECT_EQ(c.expected, Load(c.path, EngineClass(c.type)));
     }
-    EXPECT_EQ(nullptr, Load("shared/item", nullptr));
+    EXPECT_EQ("System.ArgumentNullException: systemTypeInstance", Failure("LoadFailure", "shared/item", nullptr));
+    // A null path is the empty path.
+    EXPECT_EQ("none", Failure("LoadFailure", nullptr, EngineClass("GameObject")));
+    // Every load of an object answers its one wrapper.
+    ScriptingObjectPtr wrapper = ScriptingWrapperFor(&first);
+    ASSERT_NE(nullptr, wrapper);
+    for (int load = 0; load < 2; ++load)
+        EXPECT_EQ(wrapper, LoadWrapper("shared/item", EngineClass("GameObject")));
 }
 
 TEST_F(ResourcesLoadScripting, AnEntryThatCannotBeResolvedIsSkipped)
@@ -237,15 +274,11 @@ protected:
 };
 }
 
-TEST_F(BuiltinResourceScripting, AnEmptyPathRaisesInvalidPath)
+TEST_F(BuiltinResourceScripting, AnEmptyPathRaisesInvalidPathAndANullTypeNamesTheType)
 {
-    ScriptingInvocation failure(TestMethod("ResourceCalls", "GetBuiltinFailure"));
-    failure.AddObject(SystemTypeOf(StandInClass("Texture2D")));
-    failure.AddString("");
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingStringPtr text = failure.InvokeString(&exception);
-    ASSERT_EQ(nullptr, exception);
-    EXPECT_STREQ("System.ArgumentException: Invalid path", ScriptingStringToCoreString(text).c_str());
+    EXPECT_EQ("System.ArgumentException: Invalid path", Failure("GetBuiltinFailure", "", StandInClass("Texture2D")));
+    EXPECT_EQ("System.ArgumentException: Invalid path", Failure("GetBuiltinFailure", nullptr, StandInClass("Texture2D")));
+    EXPECT_EQ("System.ArgumentNullException: type", Failure("GetBuiltinFailure", "Arial.ttf", nullptr));
 }
 
 TEST_F(BuiltinResourceScripting, TheResourceAnswersWhenItsWrapperIsOfTheRequestedClass)
@@ -290,4 +323,29 @@ TEST_F(BuiltinResourceScripting, ATypeWithoutTheRegisteredClassReportsTheResourc
         ASSERT_EQ(1u, log.GetEntries().size());
         EXPECT_EQ("The resource Arial.ttf could not be loaded from the resource file!", log.GetEntries()[0].message);
     }
+}
+
+// A load brings in an entry's dependencies before it resolves the entry, so they are there even
+// when the entry itself does not load.
+TEST_F(ResourcesPreloadScripting, ALoadBringsInTheEntrysDependenciesBeforeResolvingIt)
+{
+    WriteAssets();
+    Object* previous = GetManagerFromTable(kResourceManagerSlot);
+    ResourceManager& manager = ProduceObject<ResourceManager>();
+    SetManagerPtrInTable(kResourceManagerSlot, &manager);
+    const InstanceID text = IDOf("assets", 2);
+    const InstanceID missing = IDOf("assets", 99);
+    ResourceManager_Dependency record;
+    record.m_Object = PPtr<Object>(missing);
+    record.m_Dependencies.push_back(PPtr<Object>(text));
+    manager.GetDependentAssets().push_back(record);
+    manager.GetContainer().insert(std::make_pair(core::string("page"), PPtr<Object>(missing)));
+
+    ScopedLogCapture log;
+    ScriptingExceptionPtr exception = nullptr;
+    EXPECT_EQ(nullptr, Resources_Bindings::Load("page", SystemTypeOf(EngineClass("Object")), &exception));
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_NE(nullptr, FindRegisteredObject(text));
+    SetManagerPtrInTable(kResourceManagerSlot, previous);
+    DestroySingleObject(&manager);
 }

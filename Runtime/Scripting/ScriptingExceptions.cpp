@@ -4,7 +4,7 @@
 #include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoManager.h"
-#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Utilities/Word.h"
@@ -169,9 +169,13 @@ void LogScriptingException(ScriptingExceptionPtr exception, InstanceID context, 
     if (context != 0)
         if (Object* object = FindRegisteredObject(context))
             contextWrapper = object->GetManagedWrapper().Resolve();
-    if (CoreScriptingClasses::CallOverridenDebugHandler(exception, contextWrapper))
+    // A handler that throws is not handed its own exception: both go to the native log.
+    ScriptingExceptionPtr handlerException = nullptr;
+    if (InvokeScriptingOverriddenDebugHandler(reinterpret_cast<ScriptingObjectPtr>(exception), contextWrapper, &handlerException))
         return;
     LogScriptingExceptionNative(exception, context, prefix, forward);
+    if (handlerException != nullptr)
+        LogScriptingExceptionNative(handlerException, context, nullptr, forward);
 }
 
 void LogScriptingExceptionNative(ScriptingExceptionPtr exception, InstanceID context, const char* prefix, bool forward)

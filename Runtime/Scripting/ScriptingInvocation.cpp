@@ -1,9 +1,11 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 
+#include <cstdlib>
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
+#include "Runtime/Scripting/UnhandledExceptionPolicy.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 // ---- Argument list ------------------------------------------------------------------------------
@@ -225,6 +227,9 @@ ScriptingObjectPtr ScriptingInvocation::Invoke(ScriptingExceptionPtr* exception,
         return result;
     if (m_LogException)
         LogScriptingException(*exception, m_LogContextInstanceID, nullptr, true);
+    // The platform decides whether a managed exception ends the process.
+    if (ManagedExceptionEndsProcess())
+        std::abort();
     return nullptr;
 }
 

@@ -1,7 +1,9 @@
 #include "Runtime/Scripting/ScriptingLibrary.h"
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Export/Debug/DebugBindings.h"
 #include "Runtime/Export/Math/GradientBindings.h"
+#include "Runtime/Export/Math/MathBindings.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -23,5 +25,7 @@ void RegisterScriptingLibrary()
     AddClassBindings(kScriptingClasses, std::size(kScriptingClasses));
     AddEngineValueClassBindings();
     AddGradientBindings();
+    AddMathBindings();
+    AddDebugBindings();
     AddMonoBehaviourBindings();
 }

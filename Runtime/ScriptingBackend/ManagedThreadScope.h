@@ -1,8 +1,10 @@
 #pragma once
 // Per-thread access to the managed runtime for engine worker threads.
+#include "Runtime/Allocator/ManagedTempMemScope.h"
 
-// Attaches the calling thread to the current domain unless it is the main thread or already
-// attached; the thread stays attached for its lifetime.
+// Opens a temporary-memory scope for its lifetime, then attaches the calling thread to the current
+// domain unless it is the main thread or already attached. Closing it closes the temporary-memory
+// scope only: the thread stays attached for its lifetime.
 class ManagedThreadScope
 {
 public:
@@ -10,4 +12,7 @@ public:
     ~ManagedThreadScope();
     ManagedThreadScope(const ManagedThreadScope&) = delete;
     ManagedThreadScope& operator=(const ManagedThreadScope&) = delete;
+
+private:
+    ManagedTempMemScope m_TempMemScope;
 };

@@ -172,6 +172,7 @@ ScriptingClassPtr ScriptingGetCorlibClass(const char* nameSpace, const char* nam
 
 ScriptingCustomAttrInfo* ScriptingCustomAttrsFromClass(ScriptingClassPtr klass);
 ScriptingCustomAttrInfo* ScriptingCustomAttrsFromMethod(ScriptingMethodPtr method);
+ScriptingCustomAttrInfo* ScriptingCustomAttrsFromField(ScriptingFieldPtr field, ScriptingClassPtr declaringClass);
 bool ScriptingCustomAttrsHasAttribute(ScriptingCustomAttrInfo* info, ScriptingClassPtr attributeClass);
 // Attribute instances are constructed by the runtime; a throwing attribute constructor is logged
 // and the attribute treated as absent (null, or an array without it).

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Utilities/SharedObject.h"
@@ -267,7 +268,3 @@ public:
 private:
     dynamic_array<PendingProperty> m_Pending;
 };
-
-// The colour-space conversions of colour entries, per channel.
-float GammaToLinearSpace(float value);
-float LinearToGammaSpace(float value);

@@ -25,13 +25,28 @@ namespace ScriptingTests
 
         public static VuzadEngine.Object GetBuiltin(Type type, string path) { return VuzadEngine.Resources.GetBuiltinResource(type, path); }
 
-        // The exception a built-in lookup raises, as "<class>: <message>"; "none" when it returns.
+        // The exception a load raises, as "<class>: <message>" ("<class>: <parameter>" for a null
+        // argument); "none" when it returns.
+        public static string LoadFailure(string path, Type type)
+        {
+            return Failure(() => VuzadEngine.Resources.Load(path, type));
+        }
+
         public static string GetBuiltinFailure(Type type, string path)
+        {
+            return Failure(() => VuzadEngine.Resources.GetBuiltinResource(type, path));
+        }
+
+        static string Failure(Func<VuzadEngine.Object> load)
         {
             try
             {
-                VuzadEngine.Resources.GetBuiltinResource(type, path);
+                load();
                 return "none";
+            }
+            catch (ArgumentNullException e)
+            {
+                return e.GetType().FullName + ": " + e.ParamName;
             }
             catch (Exception e)
             {

@@ -1,22 +1,6 @@
 using System;
 using System.Runtime.CompilerServices;
 
-namespace VuzadEngine
-{
-    // The script API's own class comes with its bindings; the tests reach the native call here.
-    public sealed class Resources
-    {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern AsyncOperation UnloadUnusedAssets();
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Object Load(string path, Type systemTypeInstance);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern Object GetBuiltinResource(Type type, string path);
-    }
-}
-
 namespace ScriptingTests
 {
     public static class UnloadCalls

@@ -23,11 +23,12 @@ ScriptingObjectPtr Load(const char* path, ScriptingObjectPtr systemType, Scripti
     const ResourceManager::Range range = manager->GetPathRange(normalized);
     for (auto entry = range.first; entry != range.second; ++entry)
     {
+        // The entry's dependencies (its script objects among them) are loaded before the entry.
         const InstanceID id = entry->second.GetInstanceID();
+        manager->PreloadDependencies(id);
         Object* object = PPtrBase::Resolve(id);
         if (object == nullptr)
             continue;
-        manager->PreloadDependencies(id);
         ScriptingObjectPtr wrapper = ScriptingWrapperFor(object);
         if (wrapper != nullptr && ScriptingClassIsSubclassOf(ScriptingObjectGetClass(wrapper), requested))
             return wrapper;

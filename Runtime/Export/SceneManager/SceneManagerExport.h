@@ -13,6 +13,8 @@ int32_t GetActiveSceneHandle();
 // The handle of the loaded scene at the index; 0 and IndexOutOfRangeException in the slot for an
 // index outside the loaded scenes.
 int32_t GetSceneHandleAt(int32_t index, ScriptingExceptionPtr* exception);
+// Registers the scene-manager script calls.
+void AddSceneManagerBindings();
 // Starts the load; its managed operation, or null when the scene manager refused it.
 ScriptingObjectPtr LoadSceneAsyncFromScripting(const core::string& name, int32_t buildIndex, const LoadSceneParameters& parameters,
                                                bool mustCompleteNextFrame, ScriptingExceptionPtr* exception);

@@ -30,6 +30,26 @@ bool BeginNode(SafeBinaryRead& transfer, const char* name, const char* typeName)
     return transfer.BeginTransfer(name, typeName, nullptr, true) != SafeBinaryRead::kNotFound;
 }
 
+bool IsStored(SafeBinaryRead& transfer, const char* name, const char* typeName)
+{
+    if (!BeginNode(transfer, name, typeName))
+        return false;
+    transfer.EndTransfer();
+    return true;
+}
+
+// The name the field is read under: its current name, unless the data stores nothing under it
+// but does store one of its former names (the first one found in the attribute order).
+const char* StoredName(SafeBinaryRead& transfer, const SerializationCommandData& data)
+{
+    if (data.formerNames == nullptr || IsStored(transfer, data.fieldName, data.typeName))
+        return data.fieldName;
+    for (const char* const* former = data.formerNames; *former != nullptr; ++former)
+        if (IsStored(transfer, *former, data.typeName))
+            return *former;
+    return data.fieldName;
+}
+
 // Opens the field's stored array node (type name not compared) and its "Array", and calls
 // readElements(count) between them when both are stored; whether the field's node was.
 template<typename Function>
@@ -69,7 +89,7 @@ void NativeValueField(const SerializationCommandData& data, SerializationCommand
     Native value{};
     if (address != nullptr)
         std::memcpy(&value, address, sizeof(Native));
-    transfer.Transfer(value, data.fieldName);
+    transfer.Transfer(value, StoredName(transfer, data));
     if (address != nullptr && transfer.LastFieldWasRead())
         std::memcpy(address, &value, sizeof(Native));
 }
@@ -79,7 +99,7 @@ void NativeValueElements(const SerializationCommandData& data, SerializationComm
 {
     SafeBinaryRead& transfer = TransferOf(state);
     dynamic_array<Native> values(kMemTempAlloc);
-    if (!ReadArrayNode(transfer, data.fieldName, values))
+    if (!ReadArrayNode(transfer, StoredName(transfer, data), values))
         return;
     ResizeManagedArrayView(state, data.valueClass, static_cast<int32_t>(values.size()));
     if (state.array != nullptr && !values.empty())
@@ -93,7 +113,7 @@ void FixedBuffer(const SerializationCommandData& data, SerializationCommandState
     SafeBinaryRead& transfer = TransferOf(state);
     char* buffer = static_cast<char*>(SerializationFieldAddress(data, state));
     dynamic_array<Native> values(kMemTempAlloc);
-    if (!ReadArrayNode(transfer, data.fieldName, values) || buffer == nullptr)
+    if (!ReadArrayNode(transfer, StoredName(transfer, data), values) || buffer == nullptr)
         return;
     const size_t capacity = static_cast<size_t>(std::max(ScriptingClassValueSize(data.fieldClass), 0)) / sizeof(Native);
     std::memcpy(buffer, values.data(), std::min(values.size(), capacity) * sizeof(Native));
@@ -104,15 +124,16 @@ void StringField(const SerializationCommandData& data, SerializationCommandState
 {
     SafeBinaryRead& transfer = TransferOf(state);
     core::string text(kMemTempAlloc);
-    transfer.Transfer(text, data.fieldName);
+    transfer.Transfer(text, StoredName(transfer, data));
     if (transfer.LastFieldWasRead() && SerializationFieldAddress(data, state) != nullptr)
         SetManagedStringField(state, data.fieldOffset, ScriptingStringNew(text.c_str()));
 }
 
 void StringElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
+    SafeBinaryRead& transfer = TransferOf(state);
     dynamic_array<core::string> strings(kMemTempAlloc);
-    if (ReadArrayNode(TransferOf(state), data.fieldName, strings))
+    if (ReadArrayNode(transfer, StoredName(transfer, data), strings))
         NativeStringsToManagedArray(strings, state, data.valueClass);
 }
 
@@ -155,7 +176,7 @@ void ShapeField(const SerializationCommandData& data, SerializationCommandState&
     constexpr managed_value_shape::StructShape kShape = managed_value_shape::StructShapeOf(Row);
     SafeBinaryRead& transfer = TransferOf(state);
     char* address = static_cast<char*>(SerializationFieldAddress(data, state));
-    if (!BeginNode(transfer, data.fieldName, kShape.typeName))
+    if (!BeginNode(transfer, StoredName(transfer, data), kShape.typeName))
         return;
     if (address != nullptr)
         ReadShapeMembers(transfer, kShape, address);
@@ -169,7 +190,7 @@ void ShapeElements(const SerializationCommandData& data, SerializationCommandSta
     constexpr managed_value_shape::StructShape kShape = managed_value_shape::StructShapeOf(Row);
     constexpr size_t kBytes = static_cast<size_t>(managed_value_shape::StructShapeBytes(kShape));
     SafeBinaryRead& transfer = TransferOf(state);
-    ReadStoredArray(transfer, data.fieldName, "vector", [&](int32_t count) {
+    ReadStoredArray(transfer, StoredName(transfer, data), "vector", [&](int32_t count) {
         dynamic_array<char> values(kMemTempAlloc);
         values.resize_initialized(static_cast<size_t>(count) * kBytes, char(0));
         for (int32_t i = 0; i < count; ++i)
@@ -198,7 +219,7 @@ void EngineClassField(const SerializationCommandData& data, SerializationCommand
 {
     SafeBinaryRead& transfer = TransferOf(state);
     Native value;
-    transfer.Transfer(value, data.fieldName);
+    transfer.Transfer(value, StoredName(transfer, data));
     if (transfer.LastFieldWasRead())
         StoreNativeValueInManagedField(static_cast<ScriptingObjectPtr*>(SerializationFieldAddress(data, state)), data.valueClass, value);
 }
@@ -206,8 +227,9 @@ void EngineClassField(const SerializationCommandData& data, SerializationCommand
 template<typename Native>
 void EngineClassElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
+    SafeBinaryRead& transfer = TransferOf(state);
     dynamic_array<Native> values(kMemTempAlloc);
-    if (ReadArrayNode(TransferOf(state), data.fieldName, values))
+    if (ReadArrayNode(transfer, StoredName(transfer, data), values))
         StoreNativeValuesInManagedArray(values, state.array, state.arrayCount, data.valueClass);
 }
 
@@ -275,7 +297,7 @@ void ObjectReferenceField(const SerializationCommandData& data, SerializationCom
 {
     SafeBinaryRead& transfer = TransferOf(state);
     ScriptingObjectPtr* slot = static_cast<ScriptingObjectPtr*>(SerializationFieldAddress(data, state));
-    const InstanceID id = ReadInstanceID(transfer, data.fieldName, "PPtr<$>");
+    const InstanceID id = ReadInstanceID(transfer, StoredName(transfer, data), "PPtr<$>");
     if (slot != nullptr && transfer.LastFieldWasRead())
         ScriptingStoreReference(slot, InstanceIDToScriptingObject(id, data.valueClass, transfer.GetFlags()));
 }
@@ -285,7 +307,7 @@ void ObjectReferenceElements(const SerializationCommandData& data, Serialization
     SafeBinaryRead& transfer = TransferOf(state);
     const core::string elementType = core::string("PPtr<$") + ScriptingClassGetName(data.valueClass) + ">";
     dynamic_array<InstanceID> ids(kMemTempAlloc);
-    const bool found = ReadStoredArray(transfer, data.fieldName, "vector", [&](int32_t count) {
+    const bool found = ReadStoredArray(transfer, StoredName(transfer, data), "vector", [&](int32_t count) {
         ids.resize_initialized(static_cast<size_t>(count), kInstanceIDNone);
         for (InstanceID& id : ids)
             id = ReadInstanceID(transfer, "data", elementType.c_str());
@@ -321,7 +343,7 @@ void NestedField(const SerializationCommandData& data, SerializationCommandState
     const SerializationCommandState child = SerializationNestedChildState(data, state);
     SerializationCommandCursor inner = TakeChildCommands(state, data.childCommandCount);
     SafeBinaryRead& transfer = TransferOf(state);
-    if (!BeginNode(transfer, data.fieldName, data.typeName))
+    if (!BeginNode(transfer, StoredName(transfer, data), data.typeName))
         return;
     RunSerializationCommands(inner, state.transfer, child);
     transfer.EndTransfer();
@@ -331,7 +353,7 @@ void NestedElements(const SerializationCommandData& data, SerializationCommandSt
 {
     SerializationCommandCursor inner = TakeChildCommands(state, data.childCommandCount);
     SafeBinaryRead& transfer = TransferOf(state);
-    ReadStoredArray(transfer, data.fieldName, data.elementTypeName, [&](int32_t count) {
+    ReadStoredArray(transfer, StoredName(transfer, data), data.elementTypeName, [&](int32_t count) {
         ResizeManagedArrayView(state, data.valueClass, count);
         const char* elementType = data.elementTypeName != nullptr ? data.elementTypeName : "Generic Mono";
         if (state.array == nullptr)
@@ -361,7 +383,7 @@ bool ReadManagedReferenceId(SafeBinaryRead& transfer, int32_t& id)
 void ManagedReferenceField(const SerializationCommandData& data, SerializationCommandState& state)
 {
     SafeBinaryRead& transfer = TransferOf(state);
-    if (!BeginNode(transfer, data.fieldName, kManagedReferenceTypeName))
+    if (!BeginNode(transfer, StoredName(transfer, data), kManagedReferenceTypeName))
         return;
     int32_t id = 0;
     if (ReadManagedReferenceId(transfer, id) && SerializationFieldAddress(data, state) != nullptr)
@@ -372,7 +394,7 @@ void ManagedReferenceField(const SerializationCommandData& data, SerializationCo
 void ManagedReferenceElements(const SerializationCommandData& data, SerializationCommandState& state)
 {
     SafeBinaryRead& transfer = TransferOf(state);
-    ReadStoredArray(transfer, data.fieldName, data.elementTypeName, [&](int32_t count) {
+    ReadStoredArray(transfer, StoredName(transfer, data), data.elementTypeName, [&](int32_t count) {
         ResizeManagedReferenceArrayView(state, data.valueClass, count);
         for (int32_t i = 0; state.array != nullptr && i < state.arrayCount; ++i)
         {
@@ -412,6 +434,7 @@ void FillTransferFunctionScriptingTraits<SafeBinaryRead>(TransferFunctionScripti
     traits.callbackCommand = &Callback;
     traits.nestedClassCommands = BuiltinTypeCommands{nullptr, &NestedField, &NestedElements, nullptr, 0, 0};
     traits.managedReferenceCommands = BuiltinTypeCommands{nullptr, &ManagedReferenceField, &ManagedReferenceElements, nullptr, 0, 0};
+    traits.readsFormerNames = 1;
 }
 
 void TransferManagedObject(SafeBinaryRead& transfer, ScriptingObjectPtr object, ScriptingClassPtr klass, MonoScriptCache* scriptCache)

@@ -1,7 +1,8 @@
 #pragma once
 // The tolerant reading kind of the managed-field commands: each field is looked up by name in
-// the stored type tree of the object, values stored with another type go through the registered
-// conversions, and fields missing from the data keep their current values.
+// the stored type tree of the object (by one of its former names when nothing is stored under the
+// current one), values stored with another type go through the registered conversions, and fields
+// missing from the data keep their current values.
 #include "Runtime/BaseClasses/ScriptingTypes.h"
 
 class SafeBinaryRead;

@@ -36,33 +36,6 @@ std::string Text(ScriptingObjectPtr string)
     return ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(string)).c_str();
 }
 
-// The stored form (tree and bytes) of the object's fields under a "Base" root.
-serialize_test::StoredForm Store(ScriptingObjectPtr object)
-{
-    serialize_test::StoredForm form;
-    TypeTreeGenerator generator(form.tree, 0);
-    generator.BeginTransfer("Base", "MonoBehaviour", nullptr, 0);
-    TransferManagedObject(generator, object, ScriptingObjectGetClass(object));
-    generator.EndTransfer();
-    form.bytes =
-        serialize_test::WriteBytes([&](BinaryWriteTransfer& transfer) { TransferManagedObject(transfer, object, ScriptingObjectGetClass(object)); });
-    return form;
-}
-
-void ReadInto(const serialize_test::StoredForm& form, ScriptingObjectPtr object, int32_t options = kNoTransferInstructionFlags)
-{
-    serialize_test::ReadTolerantly(
-        form.tree,
-        form.bytes,
-        [&](SafeBinaryRead& transfer) {
-            if (transfer.BeginTransfer("Base", "MonoBehaviour", nullptr, true) == SafeBinaryRead::kNotFound)
-                return;
-            TransferManagedObject(transfer, object, ScriptingObjectGetClass(object));
-            transfer.EndTransfer();
-        },
-        options);
-}
-
 class SafeBinaryReadSerializationCommandsTest : public testing::Test
 {
 protected:
@@ -77,12 +50,12 @@ protected:
 TEST_F(SafeBinaryReadSerializationCommandsTest, OlderLayoutReadsByNameWithConversionsAndRenames)
 {
     RegisterFieldRename("SafeReadCurrent", "m_OldScale", "m_Scale");
-    const serialize_test::StoredForm form = Store(Construct("SafeReadOlder"));
+    const serialize_test::StoredForm form = StoreFields(Construct("SafeReadOlder"));
     ScriptingObjectPtr current = Construct("SafeReadCurrent");
     int32_t* three = &Field<int32_t>(current, "m_Three");
     for (int32_t i = 0; i < 8; ++i)
         three[i] = -1;
-    ReadInto(form, current);
+    ReadFieldsInto(form, current);
 
     // A bool reads from its "UInt8" node and from an "int" through the conversion; a "float"
     // (no conversion into "UInt8", low byte 1) leaves it alone.
@@ -115,10 +88,10 @@ TEST_F(SafeBinaryReadSerializationCommandsTest, OlderLayoutReadsByNameWithConver
 // out (not registered for this class) and the renamed field its value.
 TEST_F(SafeBinaryReadSerializationCommandsTest, AbsentNodesLeaveFieldsOrFillNullOnes)
 {
-    const serialize_test::StoredForm form = Store(Construct("SafeReadOlder"));
+    const serialize_test::StoredForm form = StoreFields(Construct("SafeReadOlder"));
     ScriptingObjectPtr current = ScriptingObjectNew(TestClass("SafeReadCurrent"));
     Field<float>(current, "m_Scale") = 4.0f;
-    ReadInto(form, current);
+    ReadFieldsInto(form, current);
     ScriptingObjectPtr list = Field<ScriptingObjectPtr>(current, "m_NullList");
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(0, *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + GetManagedListLayout().sizeOffset));
@@ -140,9 +113,9 @@ TEST_F(SafeBinaryReadSerializationCommandsTest, ObjectReferencesKeepOnlyObjectsO
     ScriptingArrayPtr transforms = ScriptingArrayNew(EngineClass("Transform"), sizeof(ScriptingObjectPtr), 1);
     ScriptingArraySetObjectElement(transforms, 0, ScriptingWrapperFor(&gameObject));
     SetField(source, "m_Transforms", reinterpret_cast<ScriptingObjectPtr>(transforms));
-    const serialize_test::StoredForm form = Store(source);
+    const serialize_test::StoredForm form = StoreFields(source);
     ScriptingObjectPtr target = ScriptingObjectNew(TestClass("BinaryEngineObjects"));
-    ReadInto(form, target);
+    ReadFieldsInto(form, target);
     EXPECT_EQ(nullptr, Field<ScriptingObjectPtr>(target, "m_Transform"));
     EXPECT_EQ(ScriptingWrapperFor(&gameObject), Field<ScriptingObjectPtr>(target, "m_GameObject"));
     ScriptingArrayPtr read = Field<ScriptingArrayPtr>(target, "m_Transforms");
@@ -160,9 +133,9 @@ TEST_F(SafeBinaryReadSerializationCommandsTest, AfterReadCallbacksRunUnlessTurne
         ScriptingObjectPtr object = Construct("BinaryCallbacks");
         int32_t* point = &Field<int32_t>(object, "m_Point");
         point[0] = 41;
-        const serialize_test::StoredForm form = Store(object);
+        const serialize_test::StoredForm form = StoreFields(object);
         point[0] = 0;
-        ReadInto(form, object, c[0]);
+        ReadFieldsInto(form, object, c[0]);
         EXPECT_EQ(c[1], Field<int32_t>(object, "m_After")) << c[0];
         EXPECT_EQ(41, point[0]);
         // The inline struct gets its callback on its own storage.
@@ -198,7 +171,7 @@ TEST_F(SafeBinaryReadSerializationCommandsTest, ShapeRowsAndEngineClassesRoundTr
     ScriptingObjectGetCachedPtr<AnimationCurve>(Field<ScriptingObjectPtr>(source, "m_Curve"))->SetPreInfinity(1);
     ScriptingObjectGetCachedPtr<Gradient>(Field<ScriptingObjectPtr>(source, "m_Gradient"))->m_Mode = 1;
     ScriptingObjectPtr target = Blank("SafeReadRows");
-    ReadInto(Store(source), target);
+    ReadFieldsInto(StoreFields(source), target);
 
     EXPECT_EQ((std::vector<int32_t>{1, 2}), Ints(target, "m_Int2", 2));
     EXPECT_EQ((std::vector<int32_t>{3, 4, 5}), Ints(target, "m_Int3", 3));
@@ -240,10 +213,10 @@ TEST_F(SafeBinaryReadSerializationCommandsTest, ShapeRowsAndEngineClassesRoundTr
 // without a conversion takes its native default.
 TEST_F(SafeBinaryReadSerializationCommandsTest, ShapeMembersConvertAndEngineClassesTakeNativeDefaults)
 {
-    const serialize_test::StoredForm form = Store(Construct("SafeReadRowsOlder"));
+    const serialize_test::StoredForm form = StoreFields(Construct("SafeReadRowsOlder"));
     ScriptingObjectPtr current = Construct("SafeReadRows");
     ScriptingObjectPtr offset = Field<ScriptingObjectPtr>(current, "m_Offset");
-    ReadInto(form, current);
+    ReadFieldsInto(form, current);
     EXPECT_EQ((std::vector<int32_t>{3, 4, 5}), Ints(current, "m_Int3", 3));
     EXPECT_EQ((std::vector<int32_t>{6, 7, 8, 9}), Ints(current, "m_RectInt", 4));
     EXPECT_EQ((std::vector<float>{10, 20, 30, 40}), Floats(&Field<float>(current, "m_Rect"), 4));
@@ -299,7 +272,7 @@ TEST_F(SafeBinaryReadSerializationCommandsTest, StylesReadIntoFreshNativeStylesA
     native->m_RichText = !GUIStyle().m_RichText;
     native->m_FixedWidth = 5.0f;
     const int32_t callsBefore = AfterDeserializeCalls();
-    ReadInto(form, target);
+    ReadFieldsInto(form, target);
     ASSERT_EQ(previous, Field<ScriptingObjectPtr>(target, "m_Style"));
     const GUIStyle defaults;
     EXPECT_EQ("stored", std::string(native->m_Name.c_str()));
@@ -308,5 +281,68 @@ TEST_F(SafeBinaryReadSerializationCommandsTest, StylesReadIntoFreshNativeStylesA
     EXPECT_EQ(defaults.m_FixedWidth, native->m_FixedWidth);
     EXPECT_EQ(9, Field<int32_t>(target, "m_After"));
     EXPECT_EQ(callsBefore + 1, AfterDeserializeCalls());
+}
+
+int32_t ListCount(ScriptingObjectPtr list)
+{
+    return *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(list) + GetManagedListLayout().sizeOffset);
+}
+
+ScriptingObjectPtr ListItem(ScriptingObjectPtr list, int32_t index)
+{
+    ScriptingArrayPtr items = *reinterpret_cast<ScriptingArrayPtr*>(reinterpret_cast<char*>(list) + GetManagedListLayout().itemsOffset);
+    return *ScriptingArrayObjectSlot(items, index);
+}
+
+// Renamed fields of every command shape (values, a converted value, a string, nested classes, a
+// list of them with renamed fields of their own, an array) read what was stored under a former
+// name; a field with both names stored reads the current one; one with neither keeps its value.
+TEST_F(SafeBinaryReadSerializationCommandsTest, RenamedFieldsReadDataStoredUnderTheirFormerNames)
+{
+    const serialize_test::StoredForm form = StoreFields(Construct("FormerNameOlder"));
+    ScriptingObjectPtr current = Construct("FormerNameCurrent");
+    ReadFieldsInto(form, current);
+    EXPECT_EQ(7, Field<int32_t>(current, "m_Total"));
+    EXPECT_EQ(9, Field<int32_t>(current, "m_Widened"));
+    EXPECT_EQ("old", Text(Field<ScriptingObjectPtr>(current, "m_Caption")));
+    EXPECT_FLOAT_EQ(2.5f, Field<float>(current, "m_Ratio"));
+    EXPECT_EQ(2, Field<int32_t>(current, "m_Both"));
+    EXPECT_EQ(42, Field<int32_t>(current, "m_Kept"));
+    ScriptingObjectPtr nested = Field<ScriptingObjectPtr>(current, "m_Nested");
+    ASSERT_NE(nullptr, nested);
+    EXPECT_EQ(5, Field<int32_t>(nested, "m_Amount"));
+    ScriptingObjectPtr list = Field<ScriptingObjectPtr>(current, "m_NestedList");
+    ASSERT_NE(nullptr, list);
+    ASSERT_EQ(2, ListCount(list));
+    EXPECT_EQ(6, Field<int32_t>(ListItem(list, 0), "m_Amount"));
+    EXPECT_EQ(8, Field<int32_t>(ListItem(list, 1), "m_Amount"));
+    ScriptingArrayPtr items = Field<ScriptingArrayPtr>(current, "m_Items");
+    ASSERT_NE(nullptr, items);
+    ASSERT_EQ(3, ScriptingArrayGetLength(items));
+    EXPECT_EQ(3, *static_cast<int32_t*>(ScriptingArrayElementAddress(items, 2, sizeof(int32_t))));
+}
+
+std::vector<std::string> StoredFieldNames(const TypeTree& tree)
+{
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = tree.Root().Children(); !child.IsNull(); child = child.Next())
+        names.push_back(child.Name());
+    return names;
+}
+
+// Writing and the stored layout use the current names only, and an object stored with them reads
+// back unchanged through the tolerant read.
+TEST_F(SafeBinaryReadSerializationCommandsTest, WritingUsesTheCurrentNames)
+{
+    ScriptingObjectPtr source = Construct("FormerNameCurrent");
+    Field<int32_t>(source, "m_Total") = 13;
+    Field<int32_t>(source, "m_Both") = 4;
+    const serialize_test::StoredForm form = StoreFields(source);
+    EXPECT_EQ((std::vector<std::string>{"m_Total", "m_Widened", "m_Caption", "m_Ratio", "m_Both", "m_Kept", "m_Nested", "m_NestedList", "m_Items"}),
+              StoredFieldNames(form.tree));
+    ScriptingObjectPtr read = Construct("FormerNameCurrent");
+    ReadFieldsInto(form, read);
+    EXPECT_EQ(13, Field<int32_t>(read, "m_Total"));
+    EXPECT_EQ(4, Field<int32_t>(read, "m_Both"));
 }
 }

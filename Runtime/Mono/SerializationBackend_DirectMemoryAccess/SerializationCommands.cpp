@@ -1,5 +1,9 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -162,11 +166,63 @@ const BuiltinTypeCommands* FindBuiltinTypeCommands(const TransferFunctionScripti
     return nullptr;
 }
 
+// One interned list of former names: the strings and the null-terminated pointers to them.
+struct FormerNameList
+{
+    std::vector<std::string> names;
+    std::vector<const char*> pointers;
+};
+
+// Lists are interned by their text and kept for the process, so records of any cache generation
+// (and lists built outside the cache) point at live strings; a field's names rarely change.
+const char* const* InternFormerNames(const std::vector<std::string>& names)
+{
+    static std::mutex s_Mutex;
+    static std::map<std::vector<std::string>, FormerNameList> s_Lists;
+    const std::lock_guard<std::mutex> lock(s_Mutex);
+    FormerNameList& list = s_Lists[names];
+    if (list.pointers.empty())
+    {
+        list.names = names;
+        for (const std::string& name : list.names)
+            list.pointers.push_back(name.c_str());
+        list.pointers.push_back(nullptr);
+    }
+    return list.pointers.data();
+}
+
+// The old names of the field's former-name attributes in their order; null when it has none.
+const char* const* CollectFormerNames(const SerializedFieldInfo& info)
+{
+    ScriptingClassPtr attribute = info.coreClasses->Class(kCore_FormerlySerializedAsAttribute);
+    if (!HasFieldAttribute(info, attribute))
+        return nullptr;
+    ScriptingFieldPtr oldNameField = ScriptingClassGetField(attribute, "m_oldName");
+    ScriptingCustomAttrInfo* attributes = ScriptingCustomAttrsFromField(info.field, ScriptingFieldGetParent(info.field));
+    ScriptingArrayPtr instances = oldNameField != nullptr ? ScriptingCustomAttrsConstruct(attributes) : nullptr;
+    std::vector<std::string> names;
+    const int32_t count = instances != nullptr ? ScriptingArrayGetLength(instances) : 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ScriptingObjectPtr instance = *ScriptingArrayObjectSlot(instances, i);
+        if (instance == nullptr || !ScriptingClassIsSubclassOfNoInterfaces(ScriptingObjectGetClass(instance), attribute))
+            continue;
+        const ScriptingStringPtr* oldName =
+            reinterpret_cast<const ScriptingStringPtr*>(reinterpret_cast<const char*>(instance) + ScriptingFieldGetOffset(oldNameField));
+        const core::string text = ScriptingStringToCoreStringFromRef(oldName);
+        if (!text.empty() && std::strcmp(text.c_str(), info.name) != 0)
+            names.emplace_back(text.c_str());
+    }
+    ScriptingCustomAttrsFree(attributes);
+    return names.empty() ? nullptr : InternFormerNames(names);
+}
+
 void FillSerializationFieldRecord(SerializationCommandData& data, const SerializedFieldInfo& info)
 {
     data = SerializationCommandData();
     data.field = info.field;
     data.fieldName = info.name;
+    data.formerNames = info.formerNames;
     data.fieldClass = info.fieldClass;
     data.typeCode = info.typeCode;
     data.fieldOffset = ScriptingFieldGetOffset(info.field);
@@ -345,6 +401,7 @@ TransferFunctionScriptingTraits::TransferFunctionScriptingTraits()
     , nestedClassCommands()
     , managedReferenceCommands()
     , objectReferenceCommands()
+    , readsFormerNames(0)
 {
 }
 
@@ -496,8 +553,12 @@ void BuildSerializationCommands(const SerializationBuildContext& context, Serial
         info.depth = context.depth;
         info.coreClasses = context.coreClasses;
         info.enclosingField = enclosingField;
-        if (ShouldTransferField(list, context.klass, context.depth, info))
-            EmitSerializationCommandsForField(context, info, list, entry);
+        info.formerNames = nullptr;
+        if (!ShouldTransferField(list, context.klass, context.depth, info))
+            continue;
+        if (context.traits->readsFormerNames != 0)
+            info.formerNames = CollectFormerNames(info);
+        EmitSerializationCommandsForField(context, info, list, entry);
     }
     if (!isBaseClass && !(context.key.code == kSerializationReferenceRemap && context.key.referencesOnly == 0))
         EmitSerializationCallbackCommand(context, list, false);

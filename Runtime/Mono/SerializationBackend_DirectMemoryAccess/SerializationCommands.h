@@ -102,6 +102,8 @@ struct TransferFunctionScriptingTraits
     BuiltinTypeCommands nestedClassCommands;
     BuiltinTypeCommands managedReferenceCommands;
     BuiltinTypeCommands objectReferenceCommands;
+    // Set for a kind that reads stored fields by name: its records carry the fields' former names.
+    uint8_t readsFormerNames;
 
     TransferFunctionScriptingTraits();
     // Appends the built-in rows with their classes and meta flags, and sets the object-reference
@@ -128,6 +130,9 @@ struct SerializationCommandData
 {
     ScriptingFieldPtr field;
     const char* fieldName;
+    // The names the field was stored under before, null-terminated and kept for the process; null
+    // when it has none or the kind does not read by name.
+    const char* const* formerNames;
     const char* typeName;
     ScriptingClassPtr fieldClass;
     int32_t typeCode;
@@ -192,6 +197,7 @@ struct SerializedFieldInfo
     int32_t depth;
     const CoreScriptingClasses* coreClasses;
     const SerializedFieldInfo* enclosingField;
+    const char* const* formerNames;
 };
 
 struct SerializationBuildContext

@@ -87,6 +87,10 @@ std::string TypeName(ScriptingTypePtr type)
     char* name = ScriptingTypeGetName(type);
     std::string text = name;
     ScriptingFree(name);
+    // A nested type is joined to its outer type by "/" in lookup names.
+    ScriptingClassPtr klass = ScriptingTypeGetClassOrElementClass(type);
+    if (klass != nullptr && ScriptingClassGetDeclaringType(klass) != nullptr && text.find('[') == std::string::npos)
+        return FullClassName(klass) + (ScriptingTypeIsByRef(type) ? "&" : "");
     return text;
 }
 

@@ -182,8 +182,9 @@ ScriptingStringPtr NewStringFromUTF8(const char* utf8, size_t byteCount)
 struct ScriptingCustomAttrInfo
 {
     MonoCustomAttrInfo* attributes;
-    MonoClass* ownerClass;   // set for class attributes
-    MonoMethod* ownerMethod; // set for method attributes
+    MonoClass* ownerClass;      // set for class attributes, and the declaring class of a field's
+    MonoMethod* ownerMethod;    // set for method attributes
+    MonoClassField* ownerField; // set for field attributes
 };
 
 // ---- Strings -------------------------------------------------------------------------------
@@ -684,11 +685,12 @@ ScriptingClassPtr ScriptingGetCorlibClass(const char* nameSpace, const char* nam
 
 namespace
 {
-ScriptingCustomAttrInfo* WrapAttributes(MonoCustomAttrInfo* attributes, MonoClass* ownerClass, MonoMethod* ownerMethod)
+ScriptingCustomAttrInfo* WrapAttributes(MonoCustomAttrInfo* attributes, MonoClass* ownerClass, MonoMethod* ownerMethod,
+                                        MonoClassField* ownerField = nullptr)
 {
     if (attributes == nullptr)
         return nullptr;
-    return VZ_NEW(ScriptingCustomAttrInfo, kMemScriptingNativeRuntime){attributes, ownerClass, ownerMethod};
+    return VZ_NEW(ScriptingCustomAttrInfo, kMemScriptingNativeRuntime){attributes, ownerClass, ownerMethod, ownerField};
 }
 
 // Constructs the owner's attributes of the class (every attribute for null) through the
@@ -696,9 +698,13 @@ ScriptingCustomAttrInfo* WrapAttributes(MonoCustomAttrInfo* attributes, MonoClas
 MonoArray* ConstructAttributes(const ScriptingCustomAttrInfo* info, MonoClass* attributeClass)
 {
     MonoDomain* domain = CurrentDomain();
-    MonoObject* owner = info->ownerClass != nullptr
-                            ? reinterpret_cast<MonoObject*>(mono_type_get_object(domain, mono_class_get_type(info->ownerClass)))
-                            : reinterpret_cast<MonoObject*>(mono_method_get_object(domain, info->ownerMethod, nullptr));
+    MonoObject* owner = nullptr;
+    if (info->ownerField != nullptr)
+        owner = reinterpret_cast<MonoObject*>(mono_field_get_object(domain, info->ownerClass, info->ownerField));
+    else if (info->ownerClass != nullptr)
+        owner = reinterpret_cast<MonoObject*>(mono_type_get_object(domain, mono_class_get_type(info->ownerClass)));
+    else
+        owner = reinterpret_cast<MonoObject*>(mono_method_get_object(domain, info->ownerMethod, nullptr));
     if (owner == nullptr)
         return nullptr;
     MonoError error;
@@ -722,6 +728,11 @@ ScriptingCustomAttrInfo* ScriptingCustomAttrsFromClass(ScriptingClassPtr klass)
 ScriptingCustomAttrInfo* ScriptingCustomAttrsFromMethod(ScriptingMethodPtr method)
 {
     return WrapAttributes(mono_custom_attrs_from_method(method), nullptr, method);
+}
+
+ScriptingCustomAttrInfo* ScriptingCustomAttrsFromField(ScriptingFieldPtr field, ScriptingClassPtr declaringClass)
+{
+    return WrapAttributes(mono_custom_attrs_from_field(declaringClass, field), declaringClass, nullptr, field);
 }
 
 bool ScriptingCustomAttrsHasAttribute(ScriptingCustomAttrInfo* info, ScriptingClassPtr attributeClass)

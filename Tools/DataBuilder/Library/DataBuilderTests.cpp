@@ -580,11 +580,13 @@ std::vector<std::string>& LoggedMessages()
 }
 
 // Everything the load process logs, except the class tables' reports of the core module's classes
-// and methods that are not written yet: loading the built data must log nothing else.
+// and methods that are not written yet, and the deprecation warning of the message the content's
+// keeper still answers on purpose: loading the built data must log nothing else.
 void RecordLogEntry(const LogEntryData& data, LogType, bool)
 {
     const bool lookupMiss = std::strcmp(data.file, "Runtime/Scripting/CommonScriptingClasses") == 0 && (data.line == 126 || data.line == 143);
-    if (!lookupMiss)
+    const bool keptMessage = std::strncmp(data.message, "OnLevelWasLoaded was found on BookKeeper\n", 41) == 0;
+    if (!lookupMiss && !keptMessage)
         LoggedMessages().push_back(data.message);
 }
 

@@ -6,7 +6,7 @@ namespace VuzadEngine
     // The script-visible handle of a native asynchronous operation. Sequential layout keeps the
     // native pointer in the first field, right after the 16-byte object header.
     [StructLayout(LayoutKind.Sequential)]
-    public partial class AsyncOperation
+    public partial class AsyncOperation : YieldInstruction
     {
         internal IntPtr m_Ptr;
         private Action<AsyncOperation> m_completeCallback;

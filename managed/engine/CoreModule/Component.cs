@@ -1,5 +1,9 @@
 using System;
 using System.Collections.Generic;
+using System.Runtime.CompilerServices;
+
+// The test assembly reaches the internal fast component lookup directly.
+[assembly: InternalsVisibleTo("ScriptingRuntimeTests")]
 
 namespace VuzadEngine
 {

@@ -17,14 +17,36 @@ namespace VuzadEngine
 
         public void InvokeDelayed(string methodName, float time)
         {
-            InvokeDelayed(methodName, time, 0.0f);
+            InvokeDelayed(this, methodName, time, 0.0f);
         }
 
         public void InvokeRepeatedly(string methodName, float time, float repeatRate)
         {
             if (!(repeatRate > kMinimumRepeatRate || repeatRate == 0.0f))
                 throw new VuzadException(kRepeatRateMessage);
-            InvokeDelayed(methodName, time, repeatRate);
+            InvokeDelayed(this, methodName, time, repeatRate);
+        }
+
+        // Every pending delayed call of this behaviour.
+        public void CancelInvoke()
+        {
+            Internal_CancelInvokeAll(this);
+        }
+
+        // The pending delayed calls of the method; a null name matches the calls made without one.
+        public void CancelInvoke(string methodName)
+        {
+            CancelInvoke(this, methodName);
+        }
+
+        public bool IsInvoking()
+        {
+            return Internal_IsInvokingAll(this);
+        }
+
+        public bool IsInvoking(string methodName)
+        {
+            return IsInvoking(this, methodName);
         }
 
         public Coroutine StartCoroutine(string methodName)

@@ -4,7 +4,7 @@ using System.Runtime.InteropServices;
 namespace VuzadEngine
 {
     [StructLayout(LayoutKind.Sequential)]
-    public struct Quaternion : IEquatable<Quaternion>
+    public partial struct Quaternion : IEquatable<Quaternion>
     {
         public const float kEpsilon = 0.000001f;
 
@@ -24,6 +24,88 @@ namespace VuzadEngine
         }
 
         public static Quaternion identity { get { return s_Identity; } }
+
+        // The conjugate: a quaternion that is not of unit length is not inverted.
+        public static Quaternion Inverse(Quaternion rotation)
+        {
+            Quaternion result;
+            Inverse_Injected(ref rotation, out result);
+            return result;
+        }
+
+        // t is clamped to [0, 1].
+        public static Quaternion Slerp(Quaternion a, Quaternion b, float t)
+        {
+            Quaternion result;
+            Slerp_Injected(ref a, ref b, t, out result);
+            return result;
+        }
+
+        // t is clamped to [0, 1]; the blend is normalised.
+        public static Quaternion Lerp(Quaternion a, Quaternion b, float t)
+        {
+            Quaternion result;
+            Lerp_Injected(ref a, ref b, t, out result);
+            return result;
+        }
+
+        static Quaternion Internal_FromEulerRad(Vector3 euler)
+        {
+            Quaternion result;
+            Internal_FromEulerRad_Injected(ref euler, out result);
+            return result;
+        }
+
+        static Vector3 Internal_ToEulerRad(Quaternion rotation)
+        {
+            Vector3 result;
+            Internal_ToEulerRad_Injected(ref rotation, out result);
+            return result;
+        }
+
+        // The rotation by angle degrees about axis; the identity for a zero axis.
+        public static Quaternion AngleAxis(float angle, Vector3 axis)
+        {
+            Quaternion result;
+            AngleAxis_Injected(angle, ref axis, out result);
+            return result;
+        }
+
+        // A zero forward logs and gives the identity.
+        public static Quaternion LookRotation(Vector3 forward, Vector3 upwards)
+        {
+            Quaternion result;
+            LookRotation_Injected(ref forward, ref upwards, out result);
+            return result;
+        }
+
+        public void SetLookRotation(Vector3 view, Vector3 up) { this = LookRotation(view, up); }
+
+        // Degrees about z, then x, then y.
+        public static Quaternion Euler(float x, float y, float z) { return Internal_FromEulerRad(new Vector3(x, y, z) * Deg2Rad); }
+        public static Quaternion Euler(Vector3 euler) { return Internal_FromEulerRad(euler * Deg2Rad); }
+
+        public Vector3 eulerAngles { get { return WrapEulerDegrees(Internal_ToEulerRad(this) * Rad2Deg); } }
+
+        const float Deg2Rad = 0.0174532924f;
+        const float Rad2Deg = 57.29578f;
+        const float kWrapLow = -0.005729578f;
+        const float kWrapHigh = 359.99426f;
+
+        // Each component moved into [0, 360) once, with a small tolerance around the ends.
+        static float WrapEulerDegree(float value)
+        {
+            if (value < kWrapLow)
+                return value + 360.0f;
+            if (value > kWrapHigh)
+                return value - 360.0f;
+            return value;
+        }
+
+        static Vector3 WrapEulerDegrees(Vector3 euler)
+        {
+            return new Vector3(WrapEulerDegree(euler.x), WrapEulerDegree(euler.y), WrapEulerDegree(euler.z));
+        }
 
         public static Quaternion operator *(Quaternion lhs, Quaternion rhs)
         {

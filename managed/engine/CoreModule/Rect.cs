@@ -28,25 +28,67 @@ namespace VuzadEngine
             m_Height = size.y;
         }
 
+        public static Rect zero { get { return new Rect(0.0f, 0.0f, 0.0f, 0.0f); } }
+
         public float x { get { return m_XMin; } set { m_XMin = value; } }
         public float y { get { return m_YMin; } set { m_YMin = value; } }
         public float width { get { return m_Width; } set { m_Width = value; } }
         public float height { get { return m_Height; } set { m_Height = value; } }
         public Vector2 position { get { return new Vector2(m_XMin, m_YMin); } }
+        public Vector2 min { get { return new Vector2(m_XMin, m_YMin); } }
+        public Vector2 max { get { return new Vector2(m_Width + m_XMin, m_Height + m_YMin); } }
         public Vector2 size { get { return new Vector2(m_Width, m_Height); } }
+        public Vector2 center { get { return new Vector2(m_XMin + m_Width * 0.5f, m_YMin + m_Height * 0.5f); } }
         public float xMin { get { return m_XMin; } }
         public float yMin { get { return m_YMin; } }
-        public float xMax { get { return m_XMin + m_Width; } }
-        public float yMax { get { return m_YMin + m_Height; } }
+        public float xMax { get { return m_Width + m_XMin; } }
+        public float yMax { get { return m_Height + m_YMin; } }
 
+        // The minimum edges belong to the rectangle, the maximum edges do not.
         public bool Contains(Vector2 point)
         {
             return point.x >= xMin && point.x < xMax && point.y >= yMin && point.y < yMax;
         }
 
+        public bool Contains(Vector3 point)
+        {
+            return point.x >= xMin && point.x < xMax && point.y >= yMin && point.y < yMax;
+        }
+
+        // The same intervals with non-negative width and height.
+        static Rect OrderMinMax(Rect rect)
+        {
+            float right = rect.m_XMin + rect.m_Width;
+            if (rect.m_XMin > right)
+            {
+                rect.m_Width = rect.m_XMin - right;
+                rect.m_XMin = right;
+            }
+            float top = rect.m_YMin + rect.m_Height;
+            if (rect.m_YMin > top)
+            {
+                rect.m_Height = rect.m_YMin - top;
+                rect.m_YMin = top;
+            }
+            return rect;
+        }
+
+        // Rectangles that only touch along an edge do not overlap.
+        public bool Overlaps(Rect other)
+        {
+            return other.xMax > xMin && other.xMin < xMax && other.yMax > yMin && other.yMin < yMax;
+        }
+
+        public bool Overlaps(Rect other, bool allowInverse)
+        {
+            if (!allowInverse)
+                return Overlaps(other);
+            return OrderMinMax(this).Overlaps(OrderMinMax(other));
+        }
+
         public static bool operator ==(Rect lhs, Rect rhs)
         {
-            return lhs.m_XMin == rhs.m_XMin && lhs.m_YMin == rhs.m_YMin && lhs.m_Width == rhs.m_Width && lhs.m_Height == rhs.m_Height;
+            return lhs.m_XMin == rhs.m_XMin && lhs.m_Width == rhs.m_Width && lhs.m_YMin == rhs.m_YMin && lhs.m_Height == rhs.m_Height;
         }
 
         public static bool operator !=(Rect lhs, Rect rhs) { return !(lhs == rhs); }

@@ -27,3 +27,24 @@ namespace VuzadEngine
         void OnAfterDeserialize();
     }
 }
+
+namespace VuzadEngine.Serialization
+{
+    // A name the field was stored under before it was renamed; reading accepts stored data under
+    // it when the data has none under the current name.
+    [AttributeUsage(AttributeTargets.Field, AllowMultiple = true, Inherited = false)]
+    public class FormerlySerializedAsAttribute : Attribute
+    {
+        string m_oldName;
+
+        public FormerlySerializedAsAttribute(string oldName)
+        {
+            m_oldName = oldName;
+        }
+
+        public string oldName
+        {
+            get { return m_oldName; }
+        }
+    }
+}

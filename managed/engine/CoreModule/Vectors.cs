@@ -60,12 +60,46 @@ namespace VuzadEngine
 
         public static float Dot(Vector2 lhs, Vector2 rhs) { return lhs.x * rhs.x + lhs.y * rhs.y; }
 
+        public static Vector2 Scale(Vector2 a, Vector2 b) { return new Vector2(a.x * b.x, a.y * b.y); }
+
+        // Zero when the length is 1e-5 or less.
+        public void Normalize()
+        {
+            float length = magnitude;
+            if (length > kEpsilon)
+                this = this / length;
+            else
+                this = s_Zero;
+        }
+
+        public Vector2 normalized
+        {
+            get
+            {
+                Vector2 result = this;
+                result.Normalize();
+                return result;
+            }
+        }
+
+        // Degrees between the two directions; 0 when either is (nearly) zero.
+        public static float Angle(Vector2 from, Vector2 to)
+        {
+            float denominator = (float)Math.Sqrt(from.sqrMagnitude * to.sqrMagnitude);
+            if (denominator < kEpsilonNormalSqrt)
+                return 0.0f;
+            float cosine = Mathf.Clamp(Dot(from, to) / denominator, -1.0f, 1.0f);
+            return (float)Math.Acos(cosine) * 57.29578f;
+        }
+
         public static Vector2 operator +(Vector2 a, Vector2 b) { return new Vector2(a.x + b.x, a.y + b.y); }
         public static Vector2 operator -(Vector2 a, Vector2 b) { return new Vector2(a.x - b.x, a.y - b.y); }
         public static Vector2 operator -(Vector2 a) { return new Vector2(-a.x, -a.y); }
         public static Vector2 operator *(Vector2 a, float d) { return new Vector2(a.x * d, a.y * d); }
         public static Vector2 operator *(float d, Vector2 a) { return new Vector2(a.x * d, a.y * d); }
         public static Vector2 operator /(Vector2 a, float d) { return new Vector2(a.x / d, a.y / d); }
+        public static Vector2 operator *(Vector2 a, Vector2 b) { return new Vector2(a.x * b.x, a.y * b.y); }
+        public static Vector2 operator /(Vector2 a, Vector2 b) { return new Vector2(a.x / b.x, a.y / b.y); }
 
         public static bool operator ==(Vector2 lhs, Vector2 rhs) { return (lhs - rhs).sqrMagnitude < kEpsilon * kEpsilon; }
         public static bool operator !=(Vector2 lhs, Vector2 rhs) { return !(lhs == rhs); }
@@ -80,7 +114,7 @@ namespace VuzadEngine
     }
 
     [StructLayout(LayoutKind.Sequential)]
-    public struct Vector3 : IEquatable<Vector3>
+    public partial struct Vector3 : IEquatable<Vector3>
     {
         public const float kEpsilon = 9.99999975e-06f;
         public const float kEpsilonNormalSqrt = 1e-15f;
@@ -150,18 +184,82 @@ namespace VuzadEngine
         public float sqrMagnitude { get { return x * x + y * y + z * z; } }
         public float magnitude { get { return (float)Math.Sqrt(x * x + y * y + z * z); } }
 
+        public static float Magnitude(Vector3 vector) { return (float)Math.Sqrt(vector.x * vector.x + vector.y * vector.y + vector.z * vector.z); }
+
         // Zero when the length is 1e-5 or less.
         public Vector3 normalized { get { return Normalize(this); } }
 
         public static Vector3 Normalize(Vector3 value)
         {
-            float length = value.magnitude;
+            float length = Magnitude(value);
             if (length > kEpsilon)
                 return value / length;
             return s_Zero;
         }
 
         public static float Dot(Vector3 lhs, Vector3 rhs) { return lhs.x * rhs.x + lhs.y * rhs.y + lhs.z * rhs.z; }
+
+        // Directions interpolated on the sphere, lengths linearly; t is clamped to [0, 1].
+        public static Vector3 Slerp(Vector3 a, Vector3 b, float t)
+        {
+            Vector3 result;
+            Slerp_Injected(ref a, ref b, t, out result);
+            return result;
+        }
+
+        public static Vector3 Scale(Vector3 a, Vector3 b) { return new Vector3(a.x * b.x, a.y * b.y, a.z * b.z); }
+
+        public static float Distance(Vector3 a, Vector3 b)
+        {
+            float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+            return (float)Math.Sqrt(dx * dx + dy * dy + dz * dz);
+        }
+
+        public static Vector3 ClampMagnitude(Vector3 vector, float maxLength)
+        {
+            if (vector.sqrMagnitude > maxLength * maxLength)
+                return vector / vector.magnitude * maxLength;
+            return vector;
+        }
+
+        // t is clamped to [0, 1].
+        public static Vector3 Lerp(Vector3 a, Vector3 b, float t)
+        {
+            t = Mathf.Clamp01(t);
+            return new Vector3(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+        }
+
+        // Over the last frame, without a speed limit.
+        public static Vector3 SmoothDamp(Vector3 current, Vector3 target, ref Vector3 currentVelocity, float smoothTime)
+        {
+            float deltaTime = Time.deltaTime;
+            return SmoothDamp(current, target, ref currentVelocity, smoothTime, float.PositiveInfinity, deltaTime);
+        }
+
+        // A critically damped spring towards target; a step that would pass it ends on it at rest.
+        public static Vector3 SmoothDamp(Vector3 current, Vector3 target, ref Vector3 currentVelocity, float smoothTime, float maxSpeed, float deltaTime)
+        {
+            smoothTime = Mathf.Max(0.0001f, smoothTime);
+            float omega = 2.0f / smoothTime;
+            float x = omega * deltaTime;
+            float e = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+            Vector3 change = current - target;
+            Vector3 requested = target;
+            float maxChange = maxSpeed * smoothTime;
+            float sqrLength = change.sqrMagnitude;
+            if (sqrLength > maxChange * maxChange)
+                change = change / (float)Math.Sqrt(sqrLength) * maxChange;
+            target = current - change;
+            Vector3 temp = (currentVelocity + omega * change) * deltaTime;
+            currentVelocity = (currentVelocity - omega * temp) * e;
+            Vector3 output = target + (change + temp) * e;
+            if (Dot(requested - current, output - requested) > 0.0f)
+            {
+                output = requested;
+                currentVelocity = (output - requested) / deltaTime;
+            }
+            return output;
+        }
 
         public static Vector3 Cross(Vector3 lhs, Vector3 rhs)
         {
@@ -246,7 +344,10 @@ namespace VuzadEngine
         public static Vector4 zero { get { return s_Zero; } }
         public static Vector4 one { get { return s_One; } }
 
-        public float sqrMagnitude { get { return x * x + y * y + z * z + w * w; } }
+        public static float Dot(Vector4 a, Vector4 b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+
+        public float sqrMagnitude { get { return Dot(this, this); } }
+        public float magnitude { get { return (float)Math.Sqrt(Dot(this, this)); } }
 
         public static Vector4 operator +(Vector4 a, Vector4 b) { return new Vector4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w); }
         public static Vector4 operator -(Vector4 a, Vector4 b) { return new Vector4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w); }

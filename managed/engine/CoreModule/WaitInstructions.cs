@@ -48,4 +48,31 @@ namespace VuzadEngine
         {
         }
     }
+
+    // Waits that many seconds of real time, whatever the time scale. The end time is armed on the
+    // first step and cleared when the wait is over, so the same object waits in full again.
+    public class WaitForSecondsRealtime : CustomYieldInstruction
+    {
+        public float waitTime { get; set; }
+
+        float m_WaitUntilTime = -1;
+
+        public WaitForSecondsRealtime(float time)
+        {
+            waitTime = time;
+        }
+
+        public override bool keepWaiting
+        {
+            get
+            {
+                if (m_WaitUntilTime < 0)
+                    m_WaitUntilTime = Time.realtimeSinceStartup + waitTime;
+                bool waiting = Time.realtimeSinceStartup < m_WaitUntilTime;
+                if (!waiting)
+                    m_WaitUntilTime = -1;
+                return waiting;
+            }
+        }
+    }
 }

@@ -1,0 +1,120 @@
+// Layer storage and present for the context kit: the layer's storage is a plain RGBA8
+// renderbuffer (surfaceless EGL has no window surface); a present reads it back into a PNG when
+// the host asks for frame dumps.
+#include <GLES3/gl3.h>
+#include <png.h>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+#include "Platform/EAGL/EAGL.h"
+#include "Platform/Host/Host.h"
+
+namespace
+{
+int32_t ToPixels(double points, double scale)
+{
+    const double pixels = std::round(points * scale);
+    return pixels > 0.0 && pixels < 65536.0 ? int32_t(pixels) : 0;
+}
+
+// The renderbuffer's pixels, read through a framebuffer of its own; the read-framebuffer
+// binding and the pack alignment are put back.
+bool ReadRenderbuffer(GLuint renderbuffer, int32_t width, int32_t height, std::vector<uint8_t>& pixels)
+{
+    GLint previousRead = 0, previousAlignment = 4;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
+    GLuint framebuffer = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    if (complete)
+    {
+        pixels.resize(size_t(width) * size_t(height) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
+    glDeleteFramebuffers(1, &framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
+    return complete;
+}
+
+uint32_t s_DumpedFrames = 0;
+}
+
+int32_t CAEAGLLayer::GetPixelWidth() const
+{
+    return ToPixels(m_Width, m_Scale);
+}
+
+int32_t CAEAGLLayer::GetPixelHeight() const
+{
+    return ToPixels(m_Height, m_Scale);
+}
+
+bool EAGLContext::RenderbufferStorageFromDrawable(uint32_t target, const CAEAGLLayer* layer)
+{
+    if (CurrentContext() != this || target != GL_RENDERBUFFER)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    if (bound == 0)
+        return false;
+    if (layer == nullptr)
+    {
+        // An empty storage lets go of the pixels; the name stays the caller's.
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 0, 0);
+        if (m_DrawableRenderbuffer == uint32_t(bound))
+            m_DrawableRenderbuffer = 0;
+        return true;
+    }
+    const int32_t width = layer->GetPixelWidth();
+    const int32_t height = layer->GetPixelHeight();
+    if (width <= 0 || height <= 0)
+        return false;
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    m_DrawableRenderbuffer = uint32_t(bound);
+    m_DrawableWidth = width;
+    m_DrawableHeight = height;
+    return true;
+}
+
+bool EAGLContext::PresentRenderbuffer(uint32_t target)
+{
+    if (CurrentContext() != this || target != GL_RENDERBUFFER)
+        return false;
+    GLint bound = 0;
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    if (bound == 0 || uint32_t(bound) != m_DrawableRenderbuffer)
+        return false;
+    ++m_PresentedFrames;
+    const char* folder = GetHostOptions().GetValue("host-dump");
+    if (folder == nullptr || *folder == '\0')
+        return true;
+    std::vector<uint8_t> pixels;
+    if (!ReadRenderbuffer(GLuint(bound), m_DrawableWidth, m_DrawableHeight, pixels))
+        return false;
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame%05u.png", s_DumpedFrames++);
+    return EAGLWritePNG(std::string(folder) + name, pixels.data(), m_DrawableWidth, m_DrawableHeight);
+}
+
+bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(width);
+    image.height = png_uint_32(height);
+    image.format = PNG_FORMAT_RGBA;
+    // A negative row stride writes the last row first: GL's bottom row ends at the bottom.
+    const png_int_32 stride = -png_int_32(width) * 4;
+    const bool written = png_image_write_to_stdio(&image, file, 0, pixels, stride, nullptr) != 0;
+    return std::fclose(file) == 0 && written;
+}

@@ -1,0 +1,181 @@
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include "Platform/EAGL/EAGL.h"
+#include "Platform/Host/Host.h"
+
+namespace
+{
+// A context of its own, current for the test.
+class EAGLDrawableTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Context = EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES3);
+        ASSERT_NE(nullptr, m_Context);
+        ASSERT_TRUE(EAGLContext::SetCurrentContext(m_Context));
+    }
+    void TearDown() override { EAGLContext::Release(m_Context); }
+
+    EAGLContext* m_Context = nullptr;
+};
+
+void SetDumpFolder(const char* folder)
+{
+    // The options keep pointers into the arguments: the text outlives the call.
+    static std::string option;
+    option = std::string("--host-dump=") + folder;
+    const char* argv[] = {"test", option.c_str()};
+    int argc = 2;
+    HostConsumeOptions(argc, argv);
+}
+
+std::vector<uint8_t> ReadPNG(const std::string& path, png_uint_32& width, png_uint_32& height)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    std::vector<uint8_t> pixels;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
+        return pixels;
+    image.format = PNG_FORMAT_RGBA;
+    pixels.resize(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0)
+        pixels.clear();
+    width = image.width;
+    height = image.height;
+    return pixels;
+}
+}
+
+TEST_F(EAGLDrawableTest, SoftwareRenderingRunsOnLlvmpipe)
+{
+    const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (software == nullptr || std::strcmp(software, "1") != 0)
+        GTEST_SKIP() << "LIBGL_ALWAYS_SOFTWARE=1 is not set";
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(nullptr, renderer);
+    EXPECT_NE(nullptr, std::strstr(renderer, "llvmpipe")) << renderer;
+}
+
+TEST_F(EAGLDrawableTest, StorageFromALayerIsRGBA8OfBoundsTimesScale)
+{
+    struct Case
+    {
+        double width, height, scale;
+        int32_t pixelWidth, pixelHeight;
+    } cases[] = {{375, 667, 2, 750, 1334}, {10.25, 4.5, 3, 31, 14}, {20, 10, 1, 20, 10}};
+    GLuint renderbuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    for (const Case& c : cases)
+    {
+        CAEAGLLayer layer;
+        layer.SetBounds(c.width, c.height);
+        layer.SetContentsScale(c.scale);
+        ASSERT_TRUE(m_Context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
+        GLint width = 0, height = 0, format = 0;
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_HEIGHT, &height);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &format);
+        EXPECT_EQ(c.pixelWidth, width);
+        EXPECT_EQ(c.pixelHeight, height);
+        EXPECT_EQ(GL_RGBA8, format);
+    }
+    // Detaching empties the storage; a layer without pixels and an unbound renderbuffer fail.
+    ASSERT_TRUE(m_Context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, nullptr));
+    GLint width = -1;
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    EXPECT_EQ(0, width);
+    EXPECT_FALSE(m_Context->PresentRenderbuffer(GL_RENDERBUFFER));
+    CAEAGLLayer empty;
+    EXPECT_FALSE(m_Context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &empty));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    CAEAGLLayer layer;
+    layer.SetBounds(4, 4);
+    EXPECT_FALSE(m_Context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
+}
+
+TEST_F(EAGLDrawableTest, PresentDumpsTheFrameTopRowFirstAndRestoresBindings)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("eagl-dump-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    SetDumpFolder(folder.c_str());
+
+    CAEAGLLayer layer;
+    layer.SetBounds(4, 2);
+    layer.SetContentsScale(1);
+    GLuint renderbuffer = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    ASSERT_TRUE(m_Context->RenderbufferStorageFromDrawable(GL_RENDERBUFFER, &layer));
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
+    // Bottom row red, top row green.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 4, 1);
+    glClearColor(1, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glScissor(0, 1, 4, 1);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    const uint32_t before = m_Context->GetPresentedFrameCount();
+    ASSERT_TRUE(m_Context->PresentRenderbuffer(GL_RENDERBUFFER));
+    EXPECT_EQ(before + 1, m_Context->GetPresentedFrameCount());
+    GLint read = 0, draw = 0, bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    EXPECT_EQ(GLint(framebuffer), read);
+    EXPECT_EQ(GLint(framebuffer), draw);
+    EXPECT_EQ(GLint(renderbuffer), bound);
+
+    std::vector<std::filesystem::path> dumps;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        dumps.push_back(entry.path());
+    ASSERT_EQ(1u, dumps.size());
+    EXPECT_EQ(0u, dumps[0].filename().string().rfind("frame", 0));
+    png_uint_32 width = 0, height = 0;
+    const std::vector<uint8_t> pixels = ReadPNG(dumps[0].string(), width, height);
+    ASSERT_EQ(4u * 2u * 4u, pixels.size());
+    EXPECT_EQ(4u, width);
+    EXPECT_EQ(2u, height);
+    const uint8_t top[4] = {0, 255, 0, 255}, bottom[4] = {255, 0, 0, 255};
+    EXPECT_EQ(0, std::memcmp(top, &pixels[0], 4));
+    EXPECT_EQ(0, std::memcmp(bottom, &pixels[4 * 4], 4));
+
+    SetDumpFolder("");
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(EAGLDrawableTest, SharedContextsSeeTheSameObjects)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    EAGLContext* shared = EAGLContext::InitWithAPIShared(kEAGLRenderingAPIOpenGLES3, m_Context);
+    EAGLContext* alone = EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES3);
+    ASSERT_NE(nullptr, shared);
+    ASSERT_NE(nullptr, alone);
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(shared));
+    EXPECT_TRUE(glIsTexture(texture));
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(alone));
+    EXPECT_FALSE(glIsTexture(texture));
+    ASSERT_TRUE(EAGLContext::SetCurrentContext(m_Context));
+    glDeleteTextures(1, &texture);
+    EAGLContext::Release(shared);
+    EAGLContext::Release(alone);
+}

@@ -1,0 +1,463 @@
+// The display connections and their manager over the window kit's screens.
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
+#include <GLES3/gl3.h>
+#include <algorithm>
+#include <cmath>
+#include "Platform/EAGL/EAGL.h"
+#include "Platform/UIKit/Log.h"
+#include "Platform/UIKit/Notification.h"
+#include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/View.h"
+#include "Platform/UIKit/Window.h"
+#include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
+#include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
+#include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "PlatformDependent/rEvoveZovize/VuzadView.h"
+
+namespace
+{
+// Never destroyed at exit: its connections hold GL contexts that outlive the static clean-ups.
+DisplayManager* s_Instance = nullptr;
+
+bool IsGLES(int32_t api)
+{
+    return api == apiOpenGLES2 || api == apiOpenGLES3;
+}
+
+VuzadDisplaySurfaceGLES* AsGLES(VuzadDisplaySurfaceBase* surface)
+{
+    return surface != nullptr && IsGLES(surface->api) ? static_cast<VuzadDisplaySurfaceGLES*>(surface) : nullptr;
+}
+
+// The surface of a screen's connection, made ready first; null for a nil or unknown screen.
+const VuzadDisplaySurfaceBase* ReadySurface(UIScreen* screen)
+{
+    DisplayConnection* connection = screen != nullptr ? DisplayManager::Instance().Display(screen) : nullptr;
+    if (connection == nullptr)
+        return nullptr;
+    EnsureDisplayReady(*connection);
+    return connection->GetSurface();
+}
+
+// A pixel count from a size in points, truncated (the record keeps unsigned sizes).
+uint32_t Truncated(double value)
+{
+    return value > 0.0 ? uint32_t(value) : 0u;
+}
+}
+
+DisplayConnection::DisplayConnection(UIScreen& screen)
+    : m_Screen(&screen)
+{
+    const CGRect native = screen.GetNativeBounds();
+    m_ScreenSize = CGSize{native.size.width, native.size.height};
+}
+
+DisplayConnection::~DisplayConnection()
+{
+    ReleaseSurface();
+    m_View.reset();
+    m_Window.reset();
+}
+
+void DisplayConnection::ReleaseSurface()
+{
+    VuzadDisplaySurfaceGLES* gles = AsGLES(m_Surface);
+    if (gles != nullptr)
+    {
+        {
+            ContextSwitchGuardGLES guard(gles->context);
+            DestroySystemBuffersGLES(*gles);
+            DestroyTargetBuffersGLES(*gles);
+            DestroyDepthBufferGLES(*gles);
+        }
+        delete gles->layer;
+        EAGLContext::Release(gles->context);
+        delete gles;
+    }
+    else
+        delete m_Surface;
+    m_Surface = nullptr;
+}
+
+void DisplayConnection::CreateWithWindowAndView(std::shared_ptr<UIWindow> window, std::shared_ptr<UIView> view)
+{
+    m_Window = std::move(window);
+    m_View = std::move(view);
+    if (m_View == nullptr)
+        return;
+    const CGRect bounds = m_View->GetBounds();
+    const double scale = m_View->GetContentScaleFactor();
+    m_ScreenSize = CGSize{std::round(scale * bounds.size.width), std::round(scale * bounds.size.height)};
+}
+
+void DisplayConnection::CreateView(bool useForRendering, bool show)
+{
+    if (m_Screen == &UIScreen::Main())
+    {
+        NSAssertionFailure("DisplayConnection for mainScreen should be created with createWithWindow:andView:");
+        return;
+    }
+    if (m_View != nullptr)
+        return;
+    const CGRect bounds = m_Screen->GetBounds();
+    auto window = std::make_shared<UIWindow>(*m_Screen);
+    window->SetFrame(bounds);
+    std::shared_ptr<UIView> view = useForRendering ? std::make_shared<VuzadRenderingView>(bounds) : std::make_shared<UIView>(bounds);
+    view->SetContentScaleFactor(ScaleForScreen(*m_Screen));
+    CreateWithWindowAndView(window, view);
+    if (show)
+    {
+        window->AddSubview(view);
+        window->SetWindowHidden(false);
+    }
+}
+
+void DisplayConnection::ShouldShowWindow(bool show)
+{
+    if (m_Window != nullptr)
+        m_Window->SetWindowHidden(!show);
+}
+
+void DisplayConnection::InitRendering()
+{
+    if (m_Surface != nullptr)
+        return;
+    const int32_t api = VuzadSelectedRenderingAPI();
+    if (!IsGLES(api))
+    {
+        // Surfaces are made for the OpenGL ES APIs only.
+        NSAssertionFailure("DisplayConnection initRendering needs an OpenGL ES rendering API");
+        return;
+    }
+    auto* surface = new VuzadDisplaySurfaceGLES();
+    surface->layer = new CAEAGLLayer();
+    surface->context = CreateSharedContextGLES(GetMainGraphicsContext() != nullptr ? GetMainGraphicsContext() : ShellEAGLContext());
+    surface->api = api;
+    m_Surface = surface;
+}
+
+VuzadDisplaySurfaceGLES* DisplayConnection::GetSurfaceGLES() const
+{
+    if (m_Surface != nullptr && m_Surface->api == apiMetal)
+    {
+        NSAssertionFailure("_surface->api != apiMetal");
+        return nullptr;
+    }
+    return static_cast<VuzadDisplaySurfaceGLES*>(m_Surface);
+}
+
+void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
+{
+    InitRendering();
+    VuzadDisplaySurfaceGLES* surface = AsGLES(m_Surface);
+    if (surface == nullptr || m_View == nullptr)
+        return;
+    const CGRect bounds = m_View->GetBounds();
+    const float scale = float(m_View->GetContentScaleFactor());
+    surface->layer->SetBounds(bounds.size.width, bounds.size.height);
+    surface->layer->SetContentsScale(scale);
+    m_ScreenSize = CGSize{bounds.size.width * scale, bounds.size.height * scale};
+    const uint32_t systemWidth = Truncated(m_ScreenSize.width);
+    const uint32_t systemHeight = Truncated(m_ScreenSize.height);
+    const bool multisampling = IsMultisamplingSupportedGLES();
+
+    const bool sizeChanged = systemWidth != surface->systemWidth || systemHeight != surface->systemHeight;
+    const bool samplesChanged = multisampling && surface->surfaceSamples != params.requestedSamples;
+    const bool targetSizeChanged = (params.requestedWidth > 0 && uint32_t(params.requestedWidth) != surface->targetWidth) ||
+                                   (params.requestedHeight > 0 && uint32_t(params.requestedHeight) != surface->targetHeight) ||
+                                   (params.requestedWidth <= 0 && surface->targetWidth != surface->systemWidth) ||
+                                   (params.requestedHeight <= 0 && surface->targetHeight != surface->systemHeight);
+    const bool videoChanged = surface->usesVideoTextureCache != int32_t(params.usesVideoTextureCache);
+    const bool depthChanged =
+        surface->noDepthStencil != int32_t(params.noDepthStencil) || surface->depthMemoryless != int32_t(params.requestedMemorylessDepth);
+
+    surface->noDepthStencil = params.noDepthStencil;
+    surface->systemWidth = systemWidth;
+    surface->systemHeight = systemHeight;
+    surface->targetWidth = params.requestedWidth > 0 ? uint32_t(params.requestedWidth) : systemWidth;
+    surface->targetHeight = params.requestedHeight > 0 ? uint32_t(params.requestedHeight) : systemHeight;
+    surface->surfaceSamples = multisampling ? params.requestedSamples : 0;
+    surface->isSRGB = params.isSRGB;
+    surface->wideGamut = params.wideGamut;
+    surface->usesVideoTextureCache = params.usesVideoTextureCache;
+    surface->depthMemoryless = params.requestedMemorylessDepth;
+
+    {
+        ContextSwitchGuardGLES guard(surface->context);
+        if (sizeChanged || surface->systemFramebuffer == 0)
+            CreateSystemBuffersGLES(*surface);
+        if (samplesChanged || videoChanged || sizeChanged || targetSizeChanged)
+            CreateTargetBuffersGLES(*surface);
+        if (depthChanged || samplesChanged || sizeChanged || targetSizeChanged)
+            CreateDepthBufferGLES(*surface);
+    }
+    EngineInvalidateDisplaySize(m_Screen);
+}
+
+void DisplayConnection::Present()
+{
+    if (VuzadDisplaySurfaceGLES* surface = AsGLES(m_Surface))
+    {
+        PreparePresentGLES(*surface);
+        PresentGLES(*surface);
+    }
+    if (!m_NeedRecreateSurface || m_Surface == nullptr)
+        return;
+    RenderingSurfaceParams params;
+    params.requestedSamples = m_Surface->surfaceSamples;
+    params.requestedWidth = int32_t(m_RequestedRenderingSize.width);
+    params.requestedHeight = int32_t(m_RequestedRenderingSize.height);
+    params.isSRGB = m_Surface->isSRGB != 0;
+    params.wideGamut = m_Surface->wideGamut != 0;
+    params.noDepthStencil = m_Surface->noDepthStencil != 0;
+    params.requestedFramebufferOnly = false;
+    params.requestedMemorylessDepth = false;
+    params.usesVideoTextureCache = m_Surface->cvTextureCache != nullptr;
+    RecreateSurface(params);
+    m_NeedRecreateSurface = false;
+    m_RequestedRenderingSize = CGSize{double(m_Surface->targetWidth), double(m_Surface->targetHeight)};
+}
+
+void DisplayConnection::RequestRenderingResolution(CGSize size)
+{
+    m_RequestedRenderingSize = size;
+    m_NeedRecreateSurface = true;
+}
+
+void DisplayManager::Initialize()
+{
+    if (s_Instance != nullptr)
+    {
+        NSAssertionFailure("[DisplayManager Initialize] called after creating handler");
+        return;
+    }
+    s_Instance = new DisplayManager();
+}
+
+DisplayManager& DisplayManager::Instance()
+{
+    if (s_Instance == nullptr)
+        s_Instance = new DisplayManager();
+    return *s_Instance;
+}
+
+void DisplayManager::Destroy()
+{
+    delete s_Instance;
+    s_Instance = nullptr;
+}
+
+DisplayManager::DisplayManager()
+{
+    NotificationCenter& center = NotificationCenter::Default();
+    // The screen notifications carry the UIScreen as their object.
+    m_ConnectObserver = center.AddObserver(UIScreenDidConnectNotification, nullptr, [this](const Notification& notification) {
+        if (notification.object != nullptr)
+            ScreenDidConnect(*const_cast<UIScreen*>(static_cast<const UIScreen*>(notification.object)));
+    });
+    m_DisconnectObserver = center.AddObserver(UIScreenDidDisconnectNotification, nullptr, [this](const Notification& notification) {
+        if (notification.object != nullptr)
+            ScreenDidDisconnect(*const_cast<UIScreen*>(static_cast<const UIScreen*>(notification.object)));
+    });
+    RegisterScreen(UIScreen::Main());
+    m_MainDisplay = Display(&UIScreen::Main());
+}
+
+DisplayManager::~DisplayManager()
+{
+    NotificationCenter::Default().RemoveObserver(m_ConnectObserver);
+    NotificationCenter::Default().RemoveObserver(m_DisconnectObserver);
+}
+
+DisplayConnection* DisplayManager::Display(const UIScreen* screen) const
+{
+    for (const auto& [key, connection] : m_Connections)
+        if (key == screen)
+            return connection.get();
+    return nullptr;
+}
+
+void DisplayManager::RegisterScreen(UIScreen& screen)
+{
+    auto connection = std::make_unique<DisplayConnection>(screen);
+    for (auto& [key, existing] : m_Connections)
+        if (key == &screen)
+        {
+            if (m_MainDisplay == existing.get())
+                m_MainDisplay = connection.get();
+            existing = std::move(connection);
+            return;
+        }
+    m_Connections.emplace_back(&screen, std::move(connection));
+}
+
+void DisplayManager::UpdateDisplayListCacheInVuzad()
+{
+    // The engine's table has room for eight screens; further ones are left out.
+    const void* screens[kEngineMaxDisplays] = {};
+    int count = 0;
+    if (m_MainDisplay != nullptr)
+        screens[count++] = &m_MainDisplay->GetScreen();
+    for (const auto& [key, connection] : m_Connections)
+        if (connection.get() != m_MainDisplay && count < kEngineMaxDisplays)
+            screens[count++] = key;
+    EngineUpdateDisplayList(screens, count);
+}
+
+void DisplayManager::EnumerateDisplays(const std::function<void(DisplayConnection&)>& block) const
+{
+    for (const auto& [key, connection] : m_Connections)
+        if (connection->GetSurface() != nullptr)
+            block(*connection);
+}
+
+void DisplayManager::EnumerateNonMainDisplays(const std::function<void(DisplayConnection&)>& block) const
+{
+    EnumerateDisplays([&](DisplayConnection& connection) {
+        if (&connection != m_MainDisplay)
+            block(connection);
+    });
+}
+
+void DisplayManager::StartFrameRendering()
+{
+    EnumerateDisplays([](DisplayConnection& connection) {
+        if (VuzadDisplaySurfaceGLES* surface = AsGLES(connection.GetSurface()))
+            StartFrameRenderingGLES(*surface);
+    });
+}
+
+void DisplayManager::EndFrameRendering()
+{
+    EnumerateDisplays([](DisplayConnection& connection) {
+        if (VuzadDisplaySurfaceGLES* surface = AsGLES(connection.GetSurface()))
+            EndFrameRenderingGLES(*surface);
+    });
+}
+
+void DisplayManager::Present()
+{
+    EnumerateDisplays([](DisplayConnection& connection) { connection.Present(); });
+}
+
+void DisplayManager::ScreenDidConnect(UIScreen& screen)
+{
+    RegisterScreen(screen);
+    UpdateDisplayListCacheInVuzad();
+}
+
+void DisplayManager::ScreenDidDisconnect(UIScreen& screen)
+{
+    // The main screen never goes.
+    if (m_MainDisplay != nullptr && &screen == &m_MainDisplay->GetScreen())
+        return;
+    const auto found = std::find_if(m_Connections.begin(), m_Connections.end(), [&](const auto& entry) { return entry.first == &screen; });
+    if (found != m_Connections.end())
+    {
+        if (VuzadDisplaySurfaceGLES* surface = AsGLES(found->second->GetSurface()))
+        {
+            // Outstanding work on the display's buffers ends before they go.
+            ContextSwitchGuardGLES guard(surface->context);
+            glFinish();
+        }
+        m_Connections.erase(found);
+    }
+    UpdateDisplayListCacheInVuzad();
+}
+
+void EnsureDisplayReady(DisplayConnection& connection)
+{
+    if (connection.GetView() == nullptr)
+        connection.CreateView(true);
+    const VuzadDisplaySurfaceGLES* surface = AsGLES(connection.GetSurface());
+    if (surface != nullptr && surface->systemFramebuffer != 0)
+        return;
+    RenderingSurfaceParams params = WantedRenderingSurfaceParams();
+    params.requestedWidth = -1;
+    params.requestedHeight = -1;
+    params.wideGamut = false;
+    params.usesVideoTextureCache = false;
+    // The guards of the surface code put the engine's context back as it was.
+    connection.RecreateSurface(params);
+}
+
+void AttachMainDisplay(UIWindow* window, UIView* view)
+{
+    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    if (main == nullptr || window == nullptr || view == nullptr)
+        return;
+    main->CreateWithWindowAndView(std::static_pointer_cast<UIWindow>(window->shared_from_this()), view->shared_from_this());
+}
+
+void RefreshDisplaysForEngine()
+{
+    // The extension flags, asked on the shell's own context (no thread holds it).
+    const int32_t api = VuzadSelectedRenderingAPI();
+    if (IsGLES(api))
+        InitRenderingGLES(api, ShellEAGLContext() != nullptr ? ShellEAGLContext() : GetMainGraphicsContext());
+    SetEngineDisplaySizeQuery([](const void* handle, int32_t* width, int32_t* height) {
+        int w = 0, h = 0;
+        VuzadDisplayRenderingResolution(const_cast<UIScreen*>(static_cast<const UIScreen*>(handle)), &w, &h);
+        *width = w;
+        *height = h;
+    });
+    DisplayManager::Instance().UpdateDisplayListCacheInVuzad();
+}
+
+size_t VuzadDisplayCount()
+{
+    return DisplayManager::Instance().GetDisplayCount();
+}
+
+int VuzadMainDisplayIndex()
+{
+    return 0;
+}
+
+void VuzadDisplaySystemResolution(UIScreen* screen, int* width, int* height)
+{
+    if (const VuzadDisplaySurfaceBase* surface = ReadySurface(screen))
+    {
+        *width = int(surface->systemWidth);
+        *height = int(surface->systemHeight);
+    }
+}
+
+void VuzadDisplayRenderingResolution(UIScreen* screen, int* width, int* height)
+{
+    if (const VuzadDisplaySurfaceBase* surface = ReadySurface(screen))
+    {
+        *width = int(surface->targetWidth);
+        *height = int(surface->targetHeight);
+    }
+}
+
+void VuzadStartFrameRendering()
+{
+    DisplayManager::Instance().StartFrameRendering();
+}
+
+EAGLContext* VuzadMainScreenContextGLES()
+{
+    DisplayConnection* main = DisplayManager::Instance().GetMainDisplay();
+    const VuzadDisplaySurfaceGLES* surface = main != nullptr ? AsGLES(main->GetSurface()) : nullptr;
+    return surface != nullptr ? surface->context : nullptr;
+}
+
+int VuzadMaxFramesPerSecond()
+{
+    return UIScreen::Main().GetMaximumFramesPerSecond();
+}
+
+void VuzadSetScreenBrightness(float brightness)
+{
+    UIScreen::Main().SetBrightness(std::clamp(brightness, 0.0f, 1.0f));
+}
+
+float VuzadGetScreenBrightness()
+{
+    return UIScreen::Main().GetBrightness();
+}

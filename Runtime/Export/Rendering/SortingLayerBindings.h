@@ -1,0 +1,3 @@
+#pragma once
+// Registers the managed SortingLayer's call.
+void AddSortingLayerBindings();

@@ -1,0 +1,3 @@
+#pragma once
+// Registers the managed Time class's clock readings.
+void AddTimeBindings();

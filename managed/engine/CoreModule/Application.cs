@@ -1,0 +1,147 @@
+using System;
+using System.Collections.Generic;
+using VuzadEngine.Events;
+
+namespace VuzadEngine
+{
+    // The running player's managed face, and the entry points through which the engine reports
+    // application events. Every callback field is read once into a local before it is used.
+    public partial class Application
+    {
+        public delegate void LowMemoryCallback();
+        public delegate void LogCallback(string condition, string stackTrace, LogType type);
+
+        static LowMemoryCallback s_LowMemory;
+        static LogCallback s_LogCallbackHandler;
+        static LogCallback s_LogCallbackHandlerThreaded;
+        static Action<bool> s_FocusChanged;
+        static Action<string> s_DeepLinkActivated;
+        static Func<bool> s_WantsToQuit;
+        static Action s_Quitting;
+
+        public static void Quit() { Quit(0); }
+
+        public static bool isEditor { get { return false; } }
+
+        static void CallLowMemory()
+        {
+            LowMemoryCallback callback = s_LowMemory;
+            if (callback != null)
+                callback();
+        }
+
+        // The main-thread callback only from the main thread; the threaded one always.
+        static void CallLogCallback(string logString, string stackTrace, LogType type, bool invokedOnMainThread)
+        {
+            if (invokedOnMainThread)
+            {
+                LogCallback mainThread = s_LogCallbackHandler;
+                if (mainThread != null)
+                    mainThread(logString, stackTrace, type);
+            }
+            LogCallback threaded = s_LogCallbackHandlerThreaded;
+            if (threaded != null)
+                threaded(logString, stackTrace, type);
+        }
+
+        // The first handler that answers false refuses the quit and later ones are not asked; a
+        // handler that throws is logged and counts as agreeing.
+        static bool Internal_ApplicationWantsToQuit()
+        {
+            Func<bool> wantsToQuit = s_WantsToQuit;
+            if (wantsToQuit == null)
+                return true;
+            foreach (Delegate entry in wantsToQuit.GetInvocationList())
+            {
+                Func<bool> handler = (Func<bool>)entry;
+                try
+                {
+                    if (!handler())
+                        return false;
+                }
+                catch (Exception exception)
+                {
+                    DebugLogHandler.Internal_LogException(exception, null);
+                }
+            }
+            return true;
+        }
+
+        static void Internal_ApplicationQuit()
+        {
+            Action quitting = s_Quitting;
+            if (quitting != null)
+                quitting();
+        }
+
+        static void InvokeFocusChanged(bool focus)
+        {
+            Action<bool> focusChanged = s_FocusChanged;
+            if (focusChanged != null)
+                focusChanged(focus);
+        }
+
+        static void InvokeOnBeforeRender()
+        {
+            BeforeRenderHelper.Invoke();
+        }
+
+        static void InvokeDeepLinkActivated(string url)
+        {
+            Action<string> deepLinkActivated = s_DeepLinkActivated;
+            if (deepLinkActivated != null)
+                deepLinkActivated(url);
+        }
+    }
+
+    // The callbacks run just before rendering, in their blocks' order.
+    static class BeforeRenderHelper
+    {
+        struct OrderBlock
+        {
+            internal int order;
+            internal VuzadEventCallback callback;
+        }
+
+        static readonly List<OrderBlock> s_OrderBlocks = new List<OrderBlock>();
+
+        // The count is read again at every step; a callback that throws ends the walk and its
+        // exception reaches the caller once the lock is released.
+        public static void Invoke()
+        {
+            lock (s_OrderBlocks)
+            {
+                for (int i = 0; i < s_OrderBlocks.Count; ++i)
+                {
+                    VuzadEventCallback callback = s_OrderBlocks[i].callback;
+                    if (callback != null)
+                        callback();
+                }
+            }
+        }
+    }
+
+    // Routes the class library's console output into the engine log.
+    static class ClassLibraryInitializer
+    {
+        static void Init()
+        {
+            VuzadLogWriter.Init();
+        }
+    }
+
+    // The engine's boot configuration, wrapped by the engine at start-up.
+    public class BootConfigData
+    {
+        IntPtr m_Ptr;
+
+        static BootConfigData WrapBootConfigData(IntPtr nativeHandle) { return new BootConfigData(nativeHandle); }
+
+        BootConfigData(IntPtr nativeHandle)
+        {
+            if (nativeHandle == IntPtr.Zero)
+                throw new ArgumentException("BootConfigData needs a native boot configuration");
+            m_Ptr = nativeHandle;
+        }
+    }
+}

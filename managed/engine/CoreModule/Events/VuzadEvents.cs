@@ -1,0 +1,167 @@
+using System;
+using System.Collections.Generic;
+using System.Reflection;
+
+namespace VuzadEngine.Events
+{
+    // An event without arguments.
+    [Serializable]
+    public class VuzadEvent : VuzadEventBase
+    {
+        [NonSerialized]
+        object[] m_EmptyArguments;
+
+        public VuzadEvent()
+        {
+            m_EmptyArguments = null;
+        }
+
+        public void AddListener(VuzadEventCallback callback)
+        {
+            AddCall(WrapCallback(callback));
+        }
+
+        public void RemoveListener(VuzadEventCallback callback)
+        {
+            RemoveListener(callback.Target, callback.Method);
+        }
+
+        public void Invoke()
+        {
+            List<ListenerCall> calls = PrepareCalls();
+            for (int i = 0; i < calls.Count; i++)
+            {
+                CallbackListenerCall parameterless = calls[i] as CallbackListenerCall;
+                if (parameterless != null)
+                {
+                    parameterless.Invoke();
+                    continue;
+                }
+                if (m_EmptyArguments == null)
+                    m_EmptyArguments = new object[0];
+                calls[i].Invoke(m_EmptyArguments);
+            }
+        }
+
+        static ListenerCall WrapCallback(VuzadEventCallback callback)
+        {
+            return new CallbackListenerCall(callback);
+        }
+
+        internal override MethodInfo FindMethodForEvent(string name, object target)
+        {
+            return FindValidMethod(target, name, Type.EmptyTypes);
+        }
+
+        internal override ListenerCall CreateCallForMethod(object target, MethodInfo method)
+        {
+            return new CallbackListenerCall(target, method);
+        }
+    }
+
+    // An event with one argument; the value reaches typed listeners unboxed.
+    [Serializable]
+    public class VuzadEvent<T0> : VuzadEventBase
+    {
+        [NonSerialized]
+        object[] m_InvokeArguments;
+
+        public VuzadEvent()
+        {
+            m_InvokeArguments = null;
+        }
+
+        public void AddListener(VuzadEventCallback<T0> callback)
+        {
+            AddCall(WrapCallback(callback));
+        }
+
+        public void RemoveListener(VuzadEventCallback<T0> callback)
+        {
+            RemoveListener(callback.Target, callback.Method);
+        }
+
+        public void Invoke(T0 value)
+        {
+            List<ListenerCall> calls = PrepareCalls();
+            for (int i = 0; i < calls.Count; i++)
+            {
+                ListenerCall call = calls[i];
+                CallbackListenerCall<T0> typed = call as CallbackListenerCall<T0>;
+                if (typed != null)
+                {
+                    typed.Invoke(value);
+                    continue;
+                }
+                CallbackListenerCall parameterless = call as CallbackListenerCall;
+                if (parameterless != null)
+                {
+                    parameterless.Invoke();
+                    continue;
+                }
+                if (m_InvokeArguments == null)
+                    m_InvokeArguments = new object[1];
+                m_InvokeArguments[0] = value;
+                call.Invoke(m_InvokeArguments);
+            }
+        }
+
+        static ListenerCall WrapCallback(VuzadEventCallback<T0> callback)
+        {
+            return new CallbackListenerCall<T0>(callback);
+        }
+
+        internal override MethodInfo FindMethodForEvent(string name, object target)
+        {
+            return FindValidMethod(target, name, new[] { typeof(T0) });
+        }
+
+        internal override ListenerCall CreateCallForMethod(object target, MethodInfo method)
+        {
+            return new CallbackListenerCall<T0>(target, method);
+        }
+    }
+
+    // Events with two to four arguments take persistent listeners only.
+    [Serializable]
+    public class VuzadEvent<T0, T1> : VuzadEventBase
+    {
+        internal override MethodInfo FindMethodForEvent(string name, object target)
+        {
+            return FindValidMethod(target, name, new[] { typeof(T0), typeof(T1) });
+        }
+
+        internal override ListenerCall CreateCallForMethod(object target, MethodInfo method)
+        {
+            return new CallbackListenerCall<T0, T1>(target, method);
+        }
+    }
+
+    [Serializable]
+    public class VuzadEvent<T0, T1, T2> : VuzadEventBase
+    {
+        internal override MethodInfo FindMethodForEvent(string name, object target)
+        {
+            return FindValidMethod(target, name, new[] { typeof(T0), typeof(T1), typeof(T2) });
+        }
+
+        internal override ListenerCall CreateCallForMethod(object target, MethodInfo method)
+        {
+            return new CallbackListenerCall<T0, T1, T2>(target, method);
+        }
+    }
+
+    [Serializable]
+    public class VuzadEvent<T0, T1, T2, T3> : VuzadEventBase
+    {
+        internal override MethodInfo FindMethodForEvent(string name, object target)
+        {
+            return FindValidMethod(target, name, new[] { typeof(T0), typeof(T1), typeof(T2), typeof(T3) });
+        }
+
+        internal override ListenerCall CreateCallForMethod(object target, MethodInfo method)
+        {
+            return new CallbackListenerCall<T0, T1, T2, T3>(target, method);
+        }
+    }
+}

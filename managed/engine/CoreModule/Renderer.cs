@@ -1,0 +1,57 @@
+namespace VuzadEngine
+{
+    // A material asset; its members belong to the material class.
+    public partial class Material : Object
+    {
+    }
+
+    // What draws a game object: its materials, bounds, enabled state and sorting.
+    public partial class Renderer : Component
+    {
+        public Bounds bounds
+        {
+            get
+            {
+                Bounds ret = default(Bounds);
+                get_bounds_Injected(out ret);
+                return ret;
+            }
+        }
+
+        // The first material, made this renderer's own.
+        public Material material
+        {
+            get { return GetMaterial(); }
+            set { SetMaterial(value); }
+        }
+
+        public Material[] materials
+        {
+            get { return GetMaterialArray(); }
+        }
+    }
+
+    // A line through points, with widths and colours from its start to its end.
+    public partial class LineRenderer : Renderer
+    {
+        public Color startColor
+        {
+            set { set_startColor_Injected(ref value); }
+        }
+
+        public Color endColor
+        {
+            set { set_endColor_Injected(ref value); }
+        }
+
+        public void SetPosition(int index, Vector3 position)
+        {
+            SetPosition_Injected(index, ref position);
+        }
+    }
+
+    // A trail left behind a moving object.
+    public partial class TrailRenderer : Renderer
+    {
+    }
+}
