@@ -1,7 +1,9 @@
 // The component's transform getter and its fast component lookup, each called from a C# loop in
 // one run three ways: through the internal-call table (the rows are registered raw), the same
 // native functions registered raw by hand, and a plain managed call returning a cached reference.
-// The table's calls should stay within 1.2 times the hand-registered ones.
+// The table's calls should stay within 1.2 times the hand-registered ones. The typed component
+// query runs beside them against the query by runtime type and the raw fast path: it should stay
+// within 1.2 times the raw fast path and beat the query by runtime type.
 #include <benchmark/benchmark.h>
 #include <mono/metadata/loader.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -72,6 +74,16 @@ void BM_GetComponentFastPath_RawByHand(benchmark::State& state)
     RunLoop(state, "FastPathRaw");
 }
 
+void BM_GetComponentTyped(benchmark::State& state)
+{
+    RunLoop(state, "TypedQuery");
+}
+
+void BM_GetComponentByType(benchmark::State& state)
+{
+    RunLoop(state, "ByTypeQuery");
+}
+
 bool SetUp()
 {
     if (!StartBenchmarkEngineAndManagedRuntime())
@@ -99,6 +111,8 @@ BENCHMARK(BM_ComponentTransform_RawByHand);
 BENCHMARK(BM_ComponentTransform_PlainManaged);
 BENCHMARK(BM_GetComponentFastPath_Table);
 BENCHMARK(BM_GetComponentFastPath_RawByHand);
+BENCHMARK(BM_GetComponentTyped);
+BENCHMARK(BM_GetComponentByType);
 
 int main(int argc, char** argv)
 {

@@ -39,7 +39,7 @@ function(vz_managed_assembly name)
   set_property(GLOBAL APPEND PROPERTY VZ_MANAGED_OUTPUTS ${output})
 endfunction()
 
-vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule managed/engine/CoreModule/Events GENERATED ${VZ_BINDINGS_CS})
+vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule managed/engine/CoreModule/Events GENERATED ${VZ_BINDINGS_CS} FLAGS -unsafe)
 vz_managed_assembly(VuzadEngine.dll SOURCES managed/engine/VuzadEngine REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui REFERENCES VuzadEngine.CoreModule.dll)

@@ -123,6 +123,12 @@ void RecordDeleteAll(void* userData, bool afterDeletion)
     if (afterDeletion)
         PlayerPrefs::SetString("vuzad.cloud_userid", "kept");
 }
+
+int s_Syncs = 0;
+void CountSync()
+{
+    ++s_Syncs;
+}
 }
 
 TEST(PlayerPrefsScripting, ScriptCallsReachTheStoreUnchanged)
@@ -147,16 +153,21 @@ TEST(PlayerPrefsScripting, ScriptCallsReachTheStoreUnchanged)
     EXPECT_EQ(-1, CallInt("GetInt", {"lives@1", 0}));
 }
 
-// Delete-all tells its listeners false, clears, tells them true, then writes the store: what a
-// listener wrote back is on disk.
+// Delete-all tells its listeners false, clears, tells them true, then writes the store once: what
+// a listener wrote back is on disk.
 TEST(PlayerPrefsScripting, DeleteAllRaisesTheCallbacksAroundTheClearingThenSyncs)
 {
     TemporaryAppBundle bundle;
     PlayerPrefs::SetInt("page", 3);
     DeleteAllRecord record;
     GetPlayerPrefsDeleteAllCallbacks().Register(nullptr, &RecordDeleteAll, &record);
+    s_Syncs = 0;
+    PlayerPrefs::SetSyncObserver(&CountSync);
     CallVoid("DeleteAll");
+    PlayerPrefs::SetSyncObserver(nullptr);
     GetPlayerPrefsDeleteAllCallbacks().Unregister(&RecordDeleteAll, &record);
+
+    EXPECT_EQ(1, s_Syncs);
 
     EXPECT_EQ((std::vector<bool>{false, true}), record.arguments);
     EXPECT_EQ((std::vector<bool>{true, false}), record.hadKey);

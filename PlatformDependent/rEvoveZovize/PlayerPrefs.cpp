@@ -7,6 +7,8 @@
 
 namespace
 {
+PlayerPrefs::SyncObserver s_SyncObserver = nullptr;
+
 std::string_view View(const core::string& text)
 {
     return std::string_view(text.c_str(), text.size());
@@ -103,8 +105,15 @@ void PlayerPrefs::DeleteAll()
         defaults.RemoveObject(entry.first);
 }
 
+void PlayerPrefs::SetSyncObserver(SyncObserver observer)
+{
+    s_SyncObserver = observer;
+}
+
 void PlayerPrefs::Sync()
 {
+    if (s_SyncObserver != nullptr)
+        s_SyncObserver();
     UserDefaults& defaults = UserDefaults::Standard();
     if (!defaults.Synchronize())
         VZ_REPORT(kModeError, "The preference store could not be written to \"%s\".", defaults.GetPersistentPath().c_str());

@@ -19,6 +19,10 @@ public:
     static void DeleteAll();
     // Writes the app's values to disk now (atomically); a failed write is reported.
     static void Sync();
+
+    // Test hook: called at every Sync, before the write (null for none).
+    typedef void (*SyncObserver)();
+    static void SetSyncObserver(SyncObserver observer);
 };
 
 // The user-defaults key of a preference key: every '@' becomes '_'.

@@ -2,8 +2,9 @@
 // The shell's answers to the OpenGL ES device: the main display's GL context (one context the
 // shell keeps, made for the first API version asked), making it current and releasing it, the
 // state-validity queries (valid, never reset), the frame statistics it receives at present and
-// the native plug-ins' device events, and the back buffer: RGBA8 and D24S8 renderbuffers of the
-// screen's size registered with the device (until displays bring their own drawables). Installed at start-up together with the device's factory.
+// the native plug-ins' device events (the displays present with each frame), and the back buffer:
+// the main display's buffers, or RGBA8 and D24S8 renderbuffers of the screen's size until the
+// display has them. Installed at start-up together with the device's factory.
 #include <cstdint>
 #include "Runtime/GfxDevice/opengles/ContextHooksGLES.h"
 

@@ -47,12 +47,17 @@ void RegisterPlayerLibrary()
 {
     AddClassBindings(kPlayerClasses, std::size(kPlayerClasses));
     AddModuleBindings(kPlayerModules, std::size(kPlayerModules));
+    SetActiveColorSpaceQuery(&GetActiveColorSpace);
+    AddPlayerInternalCallBindings();
+}
+
+void AddPlayerInternalCallBindings()
+{
     AddInputManagerBindings();
     AddTimeBindings();
     AddApplicationBindings();
     AddSceneManagerBindings();
     AddSortingLayerBindings();
-    SetActiveColorSpaceQuery(&GetActiveColorSpace);
     AddUnloadUnusedAssetsBindings();
     AddResourcesBindings();
     AddBuiltinResourceBindings();

@@ -1,6 +1,5 @@
 // The managed Application's, Screen's, Time's and SceneManager's calls over the player's managers.
 #include <gtest/gtest.h>
-#include <cstring>
 #include <string>
 #include "Runtime/Export/Application/ApplicationBindings.h"
 #include "Runtime/Export/SceneManager/SceneManagerExport.h"
@@ -13,7 +12,6 @@
 #include "Runtime/SceneManager/VuzadScene.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Utilities/Word.h"
-#include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
@@ -34,18 +32,6 @@ double Now()
     return s_Now;
 }
 
-// The runtime started before the player library bound its calls: hand these over now.
-void BindApplicationCalls()
-{
-    AddApplicationBindings();
-    AddTimeBindings();
-    RegisterInternalCalls([](const char* name, const void* function) {
-        for (const char* prefix : {"VuzadEngine.Application::", "VuzadEngine.Screen::", "VuzadEngine.Time::", "VuzadEngine.QualitySettings::"})
-            if (std::strncmp(name, prefix, std::strlen(prefix)) == 0 && std::strcmp(name, "VuzadEngine.Application::Quit") != 0)
-                ScriptingRegisterInternalCall(name, function);
-    });
-}
-
 std::string CallText(const char* method)
 {
     ScriptingExceptionPtr exception = nullptr;
@@ -57,7 +43,6 @@ std::string CallText(const char* method)
 
 TEST(ApplicationBindings, ScreenReadingsComeFromTheScreenManager)
 {
-    BindApplicationCalls();
     SetScreenManager(new FixedScreen());
     EXPECT_EQ("1024x768 dpi 264 safe 0 20 1024 728", CallText("ScreenReadings"));
     ReleaseScreenManager();
@@ -65,7 +50,6 @@ TEST(ApplicationBindings, ScreenReadingsComeFromTheScreenManager)
 
 TEST(ApplicationBindings, PathsAreNewStringsAndSettingsReachThePlayer)
 {
-    BindApplicationCalls();
     EXPECT_EQ(std::string(GetPersistentDataPath().c_str()) + "|" + GetTemporaryCachePath().c_str(), CallText("Paths"));
     EXPECT_TRUE(ScriptingInvocation(TestMethod("ApplicationEvents", "PathsAreNewStrings")).InvokeBoolean(nullptr));
 
@@ -91,7 +75,6 @@ class ApplicationClock : public testing::Test
 protected:
     void SetUp() override
     {
-        BindApplicationCalls();
         s_Now = 100.0;
         m_Time.SetRealTimeSource(&Now);
         m_Time.ResetTime(true);
@@ -128,11 +111,6 @@ TEST_F(ApplicationClock, TimeReadingsAreTheActiveClocksFields)
 // handle 0 into the caller's scene before the exception is raised.
 TEST(ApplicationBindings, SceneQueriesWriteTheHandleBeforeRaising)
 {
-    AddSceneManagerBindings();
-    RegisterInternalCalls([](const char* name, const void* function) {
-        if (std::strncmp(name, "VuzadEngine.SceneManagement.SceneManager::", 42) == 0)
-            ScriptingRegisterInternalCall(name, function);
-    });
     InitializeSceneManager();
     RuntimeSceneManager& scenes = *GetSceneManager();
     VuzadScene* active = scenes.CreateEmptySceneAndActivate();

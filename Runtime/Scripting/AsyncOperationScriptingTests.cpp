@@ -30,9 +30,15 @@ protected:
         ASSERT_NE(nullptr, m_Wrapper);
         // The wrapper names its native operation in its first field.
         *reinterpret_cast<AsyncOperation**>(reinterpret_cast<char*>(m_Wrapper) + kScriptingCachedPtrOffset) = m_Operation;
+        m_Operation->Retain();
         m_Operation->SetManagedWrapper(m_Wrapper);
     }
-    void TearDown() override { m_Operation->Release(); }
+    // The wrapper owns a reference, released by its finalizer; the fixture holds one of its own.
+    void TearDown() override
+    {
+        m_Operation->ReleaseManagedWrapper();
+        m_Operation->Release();
+    }
 
     void Subscribe(const char* method)
     {

@@ -1,6 +1,5 @@
 // The script calls of components, behaviours, rect offsets, script behaviours' delayed calls and
 // the legacy input reads, run from managed callers.
-#include <cstring>
 #include <string>
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -17,7 +16,7 @@
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
 #include "Runtime/Scripting/Bindings/DestroyedObjectCallTestSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
-#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
@@ -31,87 +30,22 @@ namespace
 // environment numbers the classes.
 StaticInitCleanupRegistration s_InputClass([](void*) { InputManager::RegisterClass(*FindClassRegistration("InputManager")); }, nullptr, 1);
 
-bool StartsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// The runtime started before the player library bound its calls: hand these over now.
-void BindComponentAndInputCalls()
-{
-    static const bool bound = [] {
-        AddComponentExportBindings();
-        AddInputManagerBindings();
-        // The managed engine object's class initialisation asks for the instance ID's offset; the
-        // game object's transform getter is compared with the component's.
-        AddGameObjectBindings();
-        RegisterInternalCalls([](const char* name, const void* function) {
-            if (StartsWith(name, "VuzadEngine.Component::") || StartsWith(name, "VuzadEngine.Behaviour::") ||
-                StartsWith(name, "VuzadEngine.Input::") || std::strcmp(name, "VuzadEngine.Object::GetOffsetOfInstanceIDInCPlusPlusObject") == 0 ||
-                std::strcmp(name, "VuzadEngine.GameObject::get_transform") == 0)
-                ScriptingRegisterInternalCall(name, function);
-        });
-        return true;
-    }();
-    (void)bound;
-}
-
 // The strings are the method's first parameters, the objects follow.
 ScriptingObjectPtr Invoke(const char* method, std::initializer_list<ScriptingObjectPtr> objects, std::initializer_list<const char*> strings = {})
 {
-    ScriptingInvocation invocation(TestMethod("ComponentCalls", method, int32_t(objects.size() + strings.size())));
-    for (const char* text : strings)
-        invocation.AddString(text);
-    for (ScriptingObjectPtr object : objects)
-        invocation.AddObject(object);
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr result = invocation.Invoke(&exception);
-    EXPECT_EQ(nullptr, exception) << method;
-    return exception == nullptr ? result : nullptr;
+    return InvokeCaller("ComponentCalls", method, objects, strings);
 }
 
 std::string Text(ScriptingObjectPtr answer)
 {
-    return answer != nullptr ? ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(answer)).c_str() : "<null>";
+    return AnswerText(answer);
 }
 
-class ComponentExport : public testing::Test
+class ComponentExport : public ManagedCallerTest
 {
 protected:
-    void SetUp() override { BindComponentAndInputCalls(); }
-    void TearDown() override
-    {
-        for (InstanceID id : m_Made)
-            if (Object* object = FindRegisteredObject(id))
-                DestroyObjectNow(object);
-    }
-
-    GameObject& MakeGameObject(const char* name)
-    {
-        GameObject& gameObject = CreateGameObjectNamed(name);
-        m_Made.push_back(gameObject.GetInstanceID());
-        return gameObject;
-    }
-
     // An enabled behaviour running the invoke target script on the game object.
-    MonoBehaviour& AddScript(GameObject& gameObject)
-    {
-        if (m_Script == nullptr)
-        {
-            m_Script = CreateMonoScriptForClass(TestClass("InvokeTarget"));
-            m_Made.push_back(m_Script->GetInstanceID());
-        }
-        MonoBehaviour& behaviour = ProduceObject<MonoBehaviour>();
-        behaviour.GetScriptReference().SetScript(behaviour, m_Script->GetInstanceID());
-        gameObject.AddComponentInternal(behaviour);
-        return behaviour;
-    }
-
-    static ScriptingObjectPtr Wrap(Object& object) { return ScriptingWrapperFor(&object); }
-
-    ScopedTestPlayerManagers m_Managers;
-    MonoScript* m_Script = nullptr;
-    std::vector<InstanceID> m_Made;
+    MonoBehaviour& AddScript(GameObject& gameObject) { return ManagedCallerTest::AddScript(gameObject, "InvokeTarget"); }
 };
 
 // The component's transform is the one wrapper of the game object's first component, the same on

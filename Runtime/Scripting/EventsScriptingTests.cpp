@@ -13,7 +13,6 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedFieldTestSupport.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCache.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/PlayerCallsTestSupport.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
@@ -47,8 +46,6 @@ std::string CallText(const char* method, std::initializer_list<ScriptingObjectPt
 class EventsScriptingTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { BindPlayerCalls(); }
-
     void SetUp() override
     {
         m_Script = CreateMonoScriptForClass(TestClass("EventListenerScript"));

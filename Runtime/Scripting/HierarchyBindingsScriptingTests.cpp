@@ -1,5 +1,4 @@
 // The script calls of transforms, game objects and objects, run from managed callers.
-#include <cstring>
 #include <string>
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -16,7 +15,6 @@
 #include "Runtime/Scripting/Bindings/DestroyedObjectCallTestSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/TextAsset.h"
@@ -25,34 +23,6 @@
 
 namespace
 {
-bool StartsWith(const char* text, const char* prefix)
-{
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
-}
-
-// The runtime started before the player library bound its calls: hand these over now.
-void BindHierarchyCalls()
-{
-    static const bool bound = [] {
-        AddGameObjectExportBindings();
-        AddAsyncOperationExportBindings();
-        AddTransformBindings();
-        AddGameObjectBindings();
-        RegisterInternalCalls([](const char* name, const void* function) {
-            for (const char* prefix : {"VuzadEngine.Transform::",
-                                       "VuzadEngine.GameObject::",
-                                       "VuzadEngine.Object::",
-                                       "VuzadEngine.TextAsset::",
-                                       "VuzadEngine.AsyncOperation::",
-                                       "VuzadEngine.SceneManagement.Scene::"})
-                if (StartsWith(name, prefix))
-                    ScriptingRegisterInternalCall(name, function);
-        });
-        return true;
-    }();
-    (void)bound;
-}
-
 // An operation whose completion is fixed.
 class FixedOperation : public AsyncOperation
 {
@@ -91,7 +61,6 @@ std::string Call(const char* method, std::initializer_list<ScriptingObjectPtr> o
 class HierarchyBindings : public testing::Test
 {
 protected:
-    void SetUp() override { BindHierarchyCalls(); }
     void TearDown() override
     {
         for (InstanceID id : m_Made)

@@ -1,7 +1,6 @@
 // The script-callable resource loads: by path through the resource manager's container, and the
 // built-in resources by type and name; and the script objects an asset needs loading first.
 #include <gtest/gtest.h>
-#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
@@ -12,7 +11,6 @@
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoScript.h"
-#include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
@@ -31,17 +29,6 @@ StaticInitCleanupRegistration s_ResourceClasses(
         RegisterBuiltinResourceStandIns();
     },
     nullptr, 1);
-
-// The runtime started before the player library bound its calls: hand these over now.
-void BindResourceCalls()
-{
-    AddResourcesBindings();
-    AddBuiltinResourceBindings();
-    RegisterInternalCalls([](const char* name, const void* function) {
-        if (std::strcmp(name, "VuzadEngine.Resources::Load") == 0 || std::strcmp(name, "VuzadEngine.Resources::GetBuiltinResource") == 0)
-            ScriptingRegisterInternalCall(name, function);
-    });
-}
 
 ScriptingObjectPtr SystemTypeOf(ScriptingClassPtr klass)
 {
@@ -77,7 +64,6 @@ std::string Failure(const char* method, const char* path, ScriptingClassPtr type
 class ResourcesLoadScripting : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { BindResourceCalls(); }
     void SetUp() override
     {
         m_Previous = GetManagerFromTable(kResourceManagerSlot);
@@ -247,7 +233,6 @@ namespace
 class BuiltinResourceScripting : public persistent_manager_test::PersistentManagerTest
 {
 protected:
-    static void SetUpTestSuite() { BindResourceCalls(); }
     void SetUp() override
     {
         PersistentManagerTest::SetUp();

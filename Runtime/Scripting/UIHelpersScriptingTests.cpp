@@ -10,7 +10,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
-#include "Runtime/Scripting/PlayerCallsTestSupport.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
@@ -85,8 +84,6 @@ namespace
 class UIExecutionTest : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { BindPlayerCalls(); }
-
     void SetUp() override
     {
         m_Handler = CreateMonoScriptForClass(TestClass("TestEventHandler"));

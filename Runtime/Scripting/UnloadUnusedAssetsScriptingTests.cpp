@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <cstring>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/GarbageCollectSharedAssetsTestSupport.h"
@@ -7,7 +6,6 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
-#include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -17,15 +15,6 @@ namespace
 class UnloadUnusedAssetsScripting : public testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The runtime started before the player library bound its calls: hand this one over now.
-        AddUnloadUnusedAssetsBindings();
-        RegisterInternalCalls([](const char* name, const void* function) {
-            if (std::strcmp(name, "VuzadEngine.Resources::UnloadUnusedAssets") == 0)
-                ScriptingRegisterInternalCall(name, function);
-        });
-    }
     void TearDown() override
     {
         for (InstanceID id : m_Owned)

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ObjectScriptingHooks.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -81,6 +83,11 @@ class ScriptingRuntimeEnvironment : public testing::Environment
 public:
     void SetUp() override
     {
+        // Every linked library hands its binding lists over before the start, as the player's start
+        // does (the scripting library's come with its classes, in the static initialisation pass):
+        // the runtime binds a call once, so an early use of an unbound one would stay unbound.
+        AddPlayerInternalCallBindings();
+        RegisterGfxDeviceLibrary();
         RegisterInternalCallHook(RecordingHook);
         // Registered before the runtime exists: the runtime must still learn it.
         ScriptingRegisterInternalCall("ScriptingTests.Natives::EarlyRegistered", reinterpret_cast<const void*>(&EarlyRegistered));
@@ -168,7 +175,7 @@ TEST(ScriptingRuntime, UnboundEngineInternalCallRaisesNamedException)
     ScriptingExceptionPtr exception = nullptr;
     const core::string result = ScriptingStringToCoreString(invocation.InvokeString(&exception));
     // The message is the row's full lookup name.
-    EXPECT_STREQ("System.MissingMethodException|VuzadEngine.CullingGroup::FinalizerFailure()", result.c_str());
+    EXPECT_STREQ("System.MissingMethodException|VuzadEngine.Cursor::set_visible(System.Boolean)", result.c_str());
 }
 
 struct RaisedException

@@ -64,6 +64,24 @@ namespace ScriptingTests
             return found;
         }
 
+        // The typed query (the stack-record fast path) and the query by runtime type.
+        public static int TypedQuery(Component component, int count)
+        {
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+                found += (object)component.GetComponent<Transform>() != null ? 1 : 0;
+            return found;
+        }
+
+        public static int ByTypeQuery(Component component, int count)
+        {
+            Type type = typeof(Transform);
+            int found = 0;
+            for (int i = 0; i < count; ++i)
+                found += (object)component.GetComponent(type) != null ? 1 : 0;
+            return found;
+        }
+
         public static unsafe int FastPathRaw(Component component, int count)
         {
             Type type = typeof(Transform);

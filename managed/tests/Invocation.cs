@@ -81,7 +81,8 @@ namespace ScriptingTests
         {
             try
             {
-                VuzadEngine.CullingGroup.FinalizerFailure();
+                // A row that has no native body yet.
+                VuzadEngine.Cursor.visible = true;
                 return "no exception";
             }
             catch (Exception exception)
@@ -102,15 +103,5 @@ namespace ScriptingTests
         public static bool Handle(Exception exception, object offered) { ++calls; context = offered; return handles; }
         public static int Calls() { return calls; }
         public static bool ContextIs(object expected) { return ReferenceEquals(context, expected); }
-    }
-}
-
-namespace VuzadEngine
-{
-    // Declares an internal call of the engine's list that no native function is bound to yet.
-    public class CullingGroup
-    {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void FinalizerFailure();
     }
 }

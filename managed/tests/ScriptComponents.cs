@@ -160,7 +160,7 @@ namespace ScriptingTests
     // call raised, or "none".
     public static class BehaviourChecks
     {
-        static string Outcome(Action action)
+        internal static string Outcome(Action action)
         {
             try
             {

@@ -6,7 +6,6 @@
 #include "Runtime/Math/Random/rand.h"
 #include "Runtime/Scripting/Bindings/InternalCallsScripting.gen.h"
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
-#include "Runtime/Scripting/PlayerCallsTestSupport.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
@@ -202,7 +201,6 @@ TEST(MathBindings, ManagedCallsReachTheEngine)
 // The short smoothing forms read the frame time from the time manager.
 TEST(MathBindings, ManagedSmoothingOverTheFrame)
 {
-    BindPlayerCalls();
     ScopedTestPlayerManagers managers;
     ScriptingInvocation run(TestMethod("MathChecks", "FrameSmoothing"));
     ScriptingExceptionPtr exception = nullptr;

@@ -9,6 +9,7 @@
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Scripting/GetComponentScripting.h"
 #include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingMessages.h"
 #include "Runtime/Scripting/TagScripting.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -159,6 +160,15 @@ bool GameObject_get_activeInHierarchy(ScriptingObjectPtr self)
 }
 
 // An empty or unknown tag is logged with the game object as context and compares false.
+// The named method of every script of the game object receives the value; a missing receiver is
+// not reported under either option.
+void GameObject_SendMessage(ScriptingObjectPtr self, ScriptingStringPtr methodName, ScriptingObjectPtr value, int32_t options)
+{
+    StringArgumentMarshal name(methodName);
+    if (GameObject* gameObject = SelfOrRaise<GameObject>(self))
+        Scripting::SendScriptingMessage(*gameObject, name.ToCoreString().c_str(), value);
+}
+
 bool GameObject_CompareTag(ScriptingObjectPtr self, ScriptingStringPtr tag)
 {
     StringArgumentMarshal text(tag);

@@ -1,11 +1,25 @@
 // The script-callable calls of the Object class: names, descriptions, lookups and cloning.
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Misc/ScriptDestroy.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Transform/Transform.h"
+
+// By instance ID: null, or an object already gone, leaves nothing to destroy and is no failure.
+void Object_Destroy(ScriptingObjectPtr obj, float t)
+{
+    DestroyObjectFromScript(FindRegisteredObject(ScriptingObjectGetInstanceID(obj)), t);
+}
+
+// Null or a destroyed object does nothing; refusals come back through the slot.
+void Object_DestroyImmediate(ScriptingObjectPtr obj, bool allowDestroyingAssets)
+{
+    ExceptionSlot exception;
+    DestroyObjectImmediateFromScript(ObjectArgumentMarshal<Object>(obj).GetNative(), exception.Get());
+}
 
 int32_t Object_GetOffsetOfInstanceIDInCPlusPlusObject()
 {

@@ -39,6 +39,13 @@ namespace VuzadEngine.Assertions
                 message = userMessage + '\n' + message;
             Debug.LogAssertion(message);
         }
+
+        // Engine objects compare by engine equality: a destroyed object equals null.
+        public static void AreEqual(VuzadEngine.Object expected, VuzadEngine.Object actual, string message)
+        {
+            if (actual != expected)
+                Fail(AssertionMessageUtil.GetEqualityMessage(actual, expected, true), message);
+        }
     }
 
     internal static class AssertionMessageUtil

@@ -11,6 +11,12 @@ namespace VuzadEngine
         internal IntPtr m_Ptr;
         private Action<AsyncOperation> m_completeCallback;
 
+        // The wrapper owns a reference to its native operation: dropped when it is collected.
+        ~AsyncOperation()
+        {
+            InternalDestroy(m_Ptr);
+        }
+
         // Called by the engine when the operation has finished. A callback that throws stays set.
         internal void InvokeCompletionEvent()
         {

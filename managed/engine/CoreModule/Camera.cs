@@ -35,6 +35,35 @@ namespace VuzadEngine
 
         const string kArrayTooShortMessage = "Camera array is too small to hold every camera.";
 
+        public delegate void CameraCallback(Camera cam);
+
+        // Raised by the engine around culling and rendering, on its own thread; null until set.
+        public static CameraCallback onPreCull;
+        public static CameraCallback onPreRender;
+        public static CameraCallback onPostRender;
+
+        // Reads the callback once and calls it when set.
+        static void Fire(CameraCallback callback, Camera cam)
+        {
+            if (callback != null)
+                callback(cam);
+        }
+
+        static void FireOnPreCull(Camera cam)
+        {
+            Fire(onPreCull, cam);
+        }
+
+        static void FireOnPreRender(Camera cam)
+        {
+            Fire(onPreRender, cam);
+        }
+
+        static void FireOnPostRender(Camera cam)
+        {
+            Fire(onPostRender, cam);
+        }
+
         public Color backgroundColor
         {
             get

@@ -15,6 +15,20 @@ namespace VuzadEngine
             Internal_CreateGameObject(this, name);
         }
 
+        // Adds a component of each type in order once the object exists; a null array raises
+        // after the creation.
+        public GameObject(string name, params Type[] components)
+        {
+            Internal_CreateGameObject(this, name);
+            foreach (Type type in components)
+                Internal_AddComponentWithType(type);
+        }
+
+        public GameObject gameObject
+        {
+            get { return this; }
+        }
+
         public Component GetComponentInChildren(Type type)
         {
             return GetComponentInChildren(type, false);

@@ -54,19 +54,106 @@ namespace VuzadEngine
             DestroyImmediate(obj, false);
         }
 
-        public static Object Instantiate(Object original)
+        const string kNullSourceMessage = "The object to instantiate is null.";
+        const string kScriptableWithPlacementMessage = "A scriptable object cannot be instantiated at a position and rotation.";
+        const string kDestroyedCloneMessage = "The instantiated object was destroyed while it was being created.";
+
+        // Engine-object equality: a reference whose native object is gone (destroyed, or never
+        // bound) equals null; two references are otherwise equal only when they are the same.
+        // No engine call and no allocation: scripts compare objects every frame.
+        static bool CompareObjects(Object lhs, Object rhs)
         {
-            return Internal_CloneSingle(original);
+            bool lhsNull = ReferenceEquals(lhs, null);
+            bool rhsNull = ReferenceEquals(rhs, null);
+            if (lhsNull && rhsNull)
+                return true;
+            if (rhsNull)
+                return !HasLiveNativeObject(lhs);
+            if (lhsNull)
+                return !HasLiveNativeObject(rhs);
+            return ReferenceEquals(lhs, rhs);
         }
 
+        static bool HasLiveNativeObject(Object o)
+        {
+            return o.m_CachedPtr != IntPtr.Zero;
+        }
+
+        public static bool operator ==(Object x, Object y)
+        {
+            return CompareObjects(x, y);
+        }
+
+        public static bool operator !=(Object x, Object y)
+        {
+            return !CompareObjects(x, y);
+        }
+
+        // True for a live object: `if (obj)` is false for a destroyed one.
+        public static implicit operator bool(Object exists)
+        {
+            return !CompareObjects(exists, null);
+        }
+
+        // Anything that is not an engine object never equals one; null equals a dead object.
+        public override bool Equals(object other)
+        {
+            Object otherObject = other as Object;
+            if (ReferenceEquals(otherObject, null) && other != null)
+                return false;
+            return CompareObjects(this, otherObject);
+        }
+
+        // The wrapper's identity hash, unchanged when the native object goes.
+        public override int GetHashCode()
+        {
+            return base.GetHashCode();
+        }
+
+        // A reference test, not engine equality: a destroyed object still passes.
+        static void CheckNullArgument(object arg, string message)
+        {
+            if (arg == null)
+                throw new ArgumentException(message);
+        }
+
+        static Object CheckClone(Object clone)
+        {
+            if (clone == null)
+                throw new VuzadException(kDestroyedCloneMessage);
+            return clone;
+        }
+
+        public static Object Instantiate(Object original)
+        {
+            CheckNullArgument(original, kNullSourceMessage);
+            return CheckClone(Internal_CloneSingle(original));
+        }
+
+        // A parent that equals null (absent or destroyed) leaves the clone without one.
         public static Object Instantiate(Object original, Transform parent, bool worldPositionStays)
         {
-            return Internal_CloneSingleWithParent(original, parent, worldPositionStays);
+            if (parent == null)
+                return Instantiate(original);
+            CheckNullArgument(original, kNullSourceMessage);
+            return CheckClone(Internal_CloneSingleWithParent(original, parent, worldPositionStays));
         }
 
         public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
         {
-            return Internal_InstantiateSingle_Injected(original, ref position, ref rotation);
+            CheckNullArgument(original, kNullSourceMessage);
+            if (original is ScriptableObject)
+                throw new ArgumentException(kScriptableWithPlacementMessage);
+            return CheckClone(Internal_InstantiateSingle_Injected(original, ref position, ref rotation));
+        }
+
+        // The first live object of the type, or null; a type the engine refuses gives no array.
+        public static Object FindObjectOfType(Type type)
+        {
+            Object[] objects = FindObjectsOfType(type);
+            if (objects == null)
+                throw new NullReferenceException();
+            return objects.Length > 0 ? objects[0] : null;
         }
     }
 }

@@ -40,7 +40,7 @@ namespace VuzadEngine.Events
             if (target == null)
                 return true;
             Object engineObject = target as Object;
-            return ReferenceEquals(engineObject, null) || EngineObjects.IsLive(engineObject);
+            return ReferenceEquals(engineObject, null) || engineObject != null;
         }
 
         protected static void CheckArgument<T>(object arg)

@@ -120,7 +120,7 @@ namespace VuzadEngine.Events
 
         public bool IsValid()
         {
-            return EngineObjects.IsLive(m_Target) && !string.IsNullOrEmpty(m_MethodName);
+            return m_Target != null && !string.IsNullOrEmpty(m_MethodName);
         }
 
         // The entry this record becomes on the event, or null when it cannot be bound.
@@ -160,7 +160,7 @@ namespace VuzadEngine.Events
             Type callType = typeof(FixedArgumentListenerCall<>).MakeGenericType(argumentType);
             ConstructorInfo constructor = callType.GetConstructor(new[] { typeof(Object), typeof(MethodInfo), argumentType });
             Object value = arguments.m_ObjectArgument;
-            if (EngineObjects.IsLive(value) && !argumentType.IsAssignableFrom(value.GetType()))
+            if (value != null && !argumentType.IsAssignableFrom(value.GetType()))
                 value = null;
             return constructor.Invoke(new object[] { target, method, value }) as ListenerCall;
         }

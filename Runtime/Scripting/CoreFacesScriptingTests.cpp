@@ -1,0 +1,200 @@
+// Engine-object equality and the typed component queries, run from managed callers.
+#include <cstring>
+#include <string>
+#include <gtest/gtest.h>
+#include "Runtime/Export/Scripting/GameObjectBindings.h"
+#include "Runtime/Geometry/Ray.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
+#include "Runtime/Scripting/ManagedCallerTestSupport.h"
+#include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+bool StartsWith(const char* text, const char* prefix)
+{
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+ScriptingObjectPtr Invoke(const char* method, std::initializer_list<ScriptingObjectPtr> objects, std::initializer_list<const char*> strings = {})
+{
+    return InvokeCaller("CoreFaces", method, objects, strings);
+}
+
+std::string Text(ScriptingObjectPtr answer)
+{
+    return AnswerText(answer);
+}
+
+template<typename T>
+T Unboxed(ScriptingObjectPtr boxed)
+{
+    EXPECT_NE(nullptr, boxed);
+    return boxed != nullptr ? *static_cast<T*>(ScriptingObjectUnbox(boxed)) : T();
+}
+
+class CoreFaces : public ManagedCallerTest
+{
+protected:
+    MonoBehaviour& AddProbe(GameObject& gameObject) { return AddScript(gameObject, "ProbeScript"); }
+};
+
+// A destroyed object equals null and tests false; live references compare by identity, and the
+// hash stays the wrapper's own across destruction.
+TEST_F(CoreFaces, DestroyedObjectsEqualNullAndLiveOnesCompareByIdentity)
+{
+    GameObject& doomed = MakeGameObject("doomed");
+    GameObject& otherDoomed = MakeGameObject("other doomed");
+    GameObject& live = MakeGameObject("live");
+    ScriptingObjectPtr dead = Wrap(doomed);
+    ScriptingObjectPtr otherDead = Wrap(otherDoomed);
+    ScriptingObjectPtr alive = Wrap(live);
+    const int32_t hashBefore = Unboxed<int32_t>(Invoke("HashOf", {dead}));
+    EXPECT_TRUE(StartsWith(Text(Invoke("AssertEqualToNull", {alive})).c_str(),
+                           "VuzadEngine.Assertions.AssertionException|Assertion failure. Values are not equal."));
+
+    DestroyObjectNow(&doomed);
+    DestroyObjectNow(&otherDoomed);
+    ASSERT_EQ(nullptr, ScriptingObjectGetCachedPtr(dead));
+    EXPECT_EQ("11 0 1 1 1 01 1 1 0 001", Text(Invoke("Equality", {dead, otherDead, alive, alive})));
+    EXPECT_EQ(hashBefore, Unboxed<int32_t>(Invoke("HashOf", {dead})));
+    EXPECT_EQ("passed", Text(Invoke("AssertEqualToNull", {dead})));
+}
+
+TEST_F(CoreFaces, ObjectServicesCheckTheirArgumentsAndResults)
+{
+    EXPECT_EQ("null", Text(Invoke("FindFirst", {TypeOf(TestClass("AbsentScript"))})));
+    // The engine gives no array for a type that is not an engine object type.
+    EXPECT_TRUE(
+        StartsWith(Text(Invoke("FindFirst", {TypeOf(ScriptingGetCorlibClass("System", "String"))})).c_str(), "System.NullReferenceException|"));
+    for (const char* form : {"single", "placed", "parented"})
+        EXPECT_EQ("System.ArgumentException|The object to instantiate is null.", Text(Invoke("InstantiateNull", {}, {form}))) << form;
+    EXPECT_EQ(int32_t(0x80004003), Unboxed<int32_t>(Invoke("VuzadExceptionResult", {})));
+}
+
+// A parent that equals null (here a destroyed transform) clones without one; a live parent takes
+// the clone.
+TEST_F(CoreFaces, InstantiateUnderADestroyedParentClonesWithoutOne)
+{
+    GameObject& source = MakeGameObject("source");
+    GameObject& parent = MakeGameObject("parent");
+    GameObject& doomed = MakeGameObject("doomed parent");
+    ScriptingObjectPtr deadParent = Wrap(*doomed.QueryTransform());
+    DestroyObjectNow(&doomed);
+    struct Case
+    {
+        ScriptingObjectPtr parent;
+        Transform* expected;
+    };
+    const Case cases[] = {{deadParent, nullptr}, {Wrap(*parent.QueryTransform()), parent.QueryTransform()}};
+    for (const Case& c : cases)
+    {
+        ScriptingObjectPtr clone = Invoke("CloneUnder", {Wrap(source), c.parent});
+        ASSERT_NE(nullptr, clone);
+        GameObject* made = ScriptingObjectGetCachedPtr<GameObject>(clone);
+        ASSERT_NE(nullptr, made);
+        m_Made.push_back(made->GetInstanceID());
+        EXPECT_EQ(c.expected, made->QueryTransform()->GetParent());
+    }
+}
+
+// Present, absent and interface lookups through both receivers, the typed arrays and lists, and
+// the game object's own face.
+TEST_F(CoreFaces, TypedQueriesAnswerTypedResults)
+{
+    GameObject& owner = MakeGameObject("owner");
+    owner.Activate();
+    MonoBehaviour& probe = AddProbe(owner);
+    EXPECT_EQ("Transform null ProbeScript ProbeScript null / 1 2 ProbeScript[]1 AbsentScript[]0 / ProbeScript Transform ProbeScript 1",
+              Text(Invoke("Queries", {probe.GetInstance()})));
+}
+
+TEST_F(CoreFaces, OneComponentQueriesAllocateNothing)
+{
+    GameObject& owner = MakeGameObject("owner");
+    MonoBehaviour& probe = AddProbe(owner);
+    EXPECT_EQ(0, Unboxed<int64_t>(Invoke("FastPathAllocation", {probe.GetInstance()})));
+}
+
+TEST_F(CoreFaces, AddComponentGivesNullForAComponentThatIsNotTheType)
+{
+    GameObject& owner = MakeGameObject("owner");
+    EXPECT_EQ("ProbeScript", Text(Invoke("AddProbe", {Wrap(owner)})));
+    // The engine does add its own component of that name; the typed form hands back null.
+    EXPECT_EQ("null RectTransform", Text(Invoke("AddLookalike", {Wrap(owner)})));
+}
+
+TEST_F(CoreFaces, GameObjectsMadeWithTypesAddThemInOrder)
+{
+    ScriptingObjectPtr made = Invoke("CreateWithNullTypes", {}, {"made with null"});
+    ASSERT_NE(nullptr, made);
+    m_Made.push_back(ScriptingObjectGetCachedPtr<GameObject>(made)->GetInstanceID());
+    EXPECT_EQ("made with types ProbeScript AbsentScript", Text(Invoke("CreateWithTypes", {}, {"made with types"})));
+    if (GameObject* withTypes = FindGameObjectByPath("made with types"))
+        m_Made.push_back(withTypes->GetInstanceID());
+}
+
+// A null receiver, or a component without a game object, raises before the engine is asked.
+TEST_F(CoreFaces, NullReceiversRaiseNullReference)
+{
+    Transform& loose = ProduceObject<Transform>();
+    m_Made.push_back(loose.GetInstanceID());
+    const char* const kNull = "System.NullReferenceException|";
+    for (const char* query : {"Component.GetComponent", "GameObject.GetComponent", "GameObject.AddComponent"})
+        EXPECT_TRUE(StartsWith(Text(Invoke("NullReceiver", {nullptr}, {query})).c_str(), kNull)) << query;
+    for (const char* query :
+         {"Component.GetComponentsInChildren", "Component.GetComponentsInParent", "Component.GetComponents", "Component.GetComponentInChildren"})
+        EXPECT_TRUE(StartsWith(Text(Invoke("NullReceiver", {Wrap(loose)}, {query})).c_str(), kNull)) << query;
+}
+
+// Camera natives standing in for the engine's: a point keeps x and y and carries the eye as z;
+// a ray starts at the screen point with the eye as z; there are two cameras.
+void TestWorldToScreenPoint(ScriptingObjectPtr, const Vector3f* position, int32_t eye, Vector3f* result)
+{
+    *result = Vector3f(position->x, position->y, float(eye));
+}
+
+void TestScreenPointToRay(ScriptingObjectPtr, const Vector2f* position, int32_t eye, Ray* result)
+{
+    *result = Ray(Vector3f(position->x, position->y, float(eye)), Vector3f(0.0f, 0.0f, 1.0f));
+}
+
+int32_t TestGetAllCamerasCount()
+{
+    return 2;
+}
+
+int32_t TestGetAllCamerasImpl(ScriptingObjectPtr)
+{
+    return 2;
+}
+
+void RegisterCameraNatives()
+{
+    static const bool registered = [] {
+        ScriptingRegisterInternalCall("VuzadEngine.Camera::WorldToScreenPoint_Injected", reinterpret_cast<const void*>(&TestWorldToScreenPoint));
+        ScriptingRegisterInternalCall("VuzadEngine.Camera::ScreenPointToRay_Injected", reinterpret_cast<const void*>(&TestScreenPointToRay));
+        ScriptingRegisterInternalCall("VuzadEngine.Camera::GetAllCamerasCount", reinterpret_cast<const void*>(&TestGetAllCamerasCount));
+        ScriptingRegisterInternalCall("VuzadEngine.Camera::GetAllCamerasImpl", reinterpret_cast<const void*>(&TestGetAllCamerasImpl));
+        return true;
+    }();
+    (void)registered;
+}
+
+// The eye-less forms pass the ordinary camera's eye; the ray ignores the point's depth; an array of
+// exactly the camera count is enough.
+TEST(CameraScripting, ConversionsAndCameraListOverRegisteredNatives)
+{
+    RegisterCameraNatives();
+    EXPECT_EQ("1.5,-2,2 10 / 1.5,-2,2 1 / 2 2 System.ArgumentException|Camera array is too small to hold every camera. System.NullReferenceException",
+              Text(Invoke("CameraConversions", {})));
+}
+
+TEST(CameraScripting, EventsCallTheirCallbackOnlyWhenSet)
+{
+    EXPECT_EQ("1", Text(Invoke("CameraEvents", {})));
+}
+}
