@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Platform/EAGL/EAGL.h"
+#include "Platform/EAGL/EAGLTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
@@ -189,6 +191,45 @@ TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminat
     EXPECT_NE(run.output.find(bootLine), run.output.rfind(bootLine)) << run.output;
     // The application became active once.
     EXPECT_EQ(run.output.find("-> applicationDidBecomeActive()"), run.output.rfind("-> applicationDidBecomeActive()")) << run.output;
+}
+
+namespace
+{
+// The files of a folder, by name, with their bytes.
+std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& folder)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+    {
+        std::ifstream file(entry.path(), std::ios::binary);
+        files.emplace_back(entry.path().filename().string(), std::string(std::istreambuf_iterator<char>(file), {}));
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+}
+
+TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
+{
+    const TemporaryBundle first, second;
+    const TemporaryScript script("@2 screenshot \"" + first.path + "/shot.png\"\n");
+    ASSERT_FALSE(script.path.empty());
+    const std::string options = "--host-clock=virtual --host-frames=4 --host-script=" + script.path + " --host-dump=";
+    const TestProcessRun run = RunPlayer(options + first.data());
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    ASSERT_EQ(0, RunPlayer(options + second.data()).exitCode);
+    const auto frames = FolderFiles(first.data());
+    // One dump per presented frame: at least the four frames of the display link.
+    EXPECT_GE(frames.size(), 4u);
+    EXPECT_EQ("frame00000.png", frames.empty() ? "" : frames[0].first);
+    EXPECT_TRUE(frames == FolderFiles(second.data()));
+    png_uint_32 width = 0, height = 0, frameWidth = 0, frameHeight = 0;
+    EXPECT_FALSE(ReadPNG(first.path + "/shot.png", width, height).empty());
+    ASSERT_FALSE(frames.empty());
+    EXPECT_FALSE(ReadPNG(first.data() + "/" + frames[0].first, frameWidth, frameHeight).empty());
+    EXPECT_EQ(frameWidth, width);
+    EXPECT_EQ(frameHeight, height);
+    EXPECT_GT(width, 0u);
 }
 
 TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheStart)

@@ -85,6 +85,9 @@ public:
     // With "--host-dump" set to a folder, the pixels are read back (every binding touched is
     // restored) and written there as "frame<number>.png", numbered from 0 per process.
     bool PresentRenderbuffer(uint32_t target);
+    // The pixels of the renderbuffer with layer storage written as a PNG file; false when this
+    // context is not current, it has no such renderbuffer or the file cannot be written.
+    bool WriteDrawablePNG(const std::string& path);
     // The frames presented by this context.
     uint32_t GetPresentedFrameCount() const { return m_PresentedFrames; }
 

@@ -93,12 +93,18 @@ bool EAGLContext::PresentRenderbuffer(uint32_t target)
     const char* folder = GetHostOptions().GetValue("host-dump");
     if (folder == nullptr || *folder == '\0')
         return true;
-    std::vector<uint8_t> pixels;
-    if (!ReadRenderbuffer(GLuint(bound), m_DrawableWidth, m_DrawableHeight, pixels))
-        return false;
     char name[32];
     std::snprintf(name, sizeof(name), "/frame%05u.png", s_DumpedFrames++);
-    return EAGLWritePNG(std::string(folder) + name, pixels.data(), m_DrawableWidth, m_DrawableHeight);
+    return WriteDrawablePNG(std::string(folder) + name);
+}
+
+bool EAGLContext::WriteDrawablePNG(const std::string& path)
+{
+    std::vector<uint8_t> pixels;
+    if (CurrentContext() != this || m_DrawableRenderbuffer == 0 ||
+        !ReadRenderbuffer(GLuint(m_DrawableRenderbuffer), m_DrawableWidth, m_DrawableHeight, pixels))
+        return false;
+    return EAGLWritePNG(path, pixels.data(), m_DrawableWidth, m_DrawableHeight);
 }
 
 bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width, int32_t height)

@@ -8,6 +8,7 @@
 #include <vector>
 #include <unistd.h>
 #include "Platform/EAGL/EAGL.h"
+#include "Platform/EAGL/EAGLTestSupport.h"
 #include "Platform/Host/Host.h"
 
 namespace
@@ -35,22 +36,6 @@ void SetDumpFolder(const char* folder)
     const char* argv[] = {"test", option.c_str()};
     int argc = 2;
     HostConsumeOptions(argc, argv);
-}
-
-std::vector<uint8_t> ReadPNG(const std::string& path, png_uint_32& width, png_uint_32& height)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    std::vector<uint8_t> pixels;
-    if (png_image_begin_read_from_file(&image, path.c_str()) == 0)
-        return pixels;
-    image.format = PNG_FORMAT_RGBA;
-    pixels.resize(PNG_IMAGE_SIZE(image));
-    if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0)
-        pixels.clear();
-    width = image.width;
-    height = image.height;
-    return pixels;
 }
 }
 

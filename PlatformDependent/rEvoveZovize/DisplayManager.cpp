@@ -3,12 +3,15 @@
 #include <GLES3/gl3.h>
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include "Platform/EAGL/EAGL.h"
+#include "Platform/UIKit/HostScript.h"
 #include "Platform/UIKit/Log.h"
 #include "Platform/UIKit/Notification.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
 #include "Platform/UIKit/Window.h"
+#include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
@@ -20,6 +23,24 @@ namespace
 {
 // Never destroyed at exit: its connections hold GL contexts that outlive the static clean-ups.
 DisplayManager* s_Instance = nullptr;
+// A screenshot asked for, written at the main display's next present (the present may run on the
+// render thread).
+std::mutex s_ScreenshotLock;
+std::string s_ScreenshotPath;
+
+void WritePendingScreenshot(VuzadDisplaySurfaceGLES& surface)
+{
+    std::string path;
+    {
+        std::lock_guard<std::mutex> lock(s_ScreenshotLock);
+        path.swap(s_ScreenshotPath);
+    }
+    if (path.empty())
+        return;
+    ContextSwitchGuardGLES guard(surface.context);
+    if (surface.context == nullptr || !surface.context->WriteDrawablePNG(path))
+        NSLog("screenshot %s: the main display's frame could not be written", path.c_str());
+}
 
 bool IsGLES(int32_t api)
 {
@@ -67,6 +88,8 @@ void DisplayConnection::ReleaseSurface()
     VuzadDisplaySurfaceGLES* gles = AsGLES(m_Surface);
     if (gles != nullptr)
     {
+        if (GfxDeviceGLES* device = CurrentGLESDevice())
+            DestroyEngineSurfacesGLES(*gles, *device);
         {
             ContextSwitchGuardGLES guard(gles->context);
             DestroySystemBuffersGLES(*gles);
@@ -185,14 +208,29 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     surface->usesVideoTextureCache = params.usesVideoTextureCache;
     surface->depthMemoryless = params.requestedMemorylessDepth;
 
+    bool rebuilt = false;
     {
         ContextSwitchGuardGLES guard(surface->context);
-        if (sizeChanged || surface->systemFramebuffer == 0)
+        // The engine's surfaces name the buffers about to go: they go first.
+        GfxDeviceGLES* device = CurrentGLESDevice();
+        const bool system = sizeChanged || surface->systemFramebuffer == 0;
+        const bool target = samplesChanged || videoChanged || sizeChanged || targetSizeChanged;
+        const bool depth = depthChanged || samplesChanged || sizeChanged || targetSizeChanged;
+        rebuilt = system || target || depth || (device != nullptr && surface->engineColorSurface == nullptr);
+        if (rebuilt && device != nullptr)
+            DestroyEngineSurfacesGLES(*surface, *device);
+        if (system)
             CreateSystemBuffersGLES(*surface);
-        if (samplesChanged || videoChanged || sizeChanged || targetSizeChanged)
+        if (target)
             CreateTargetBuffersGLES(*surface);
-        if (depthChanged || samplesChanged || sizeChanged || targetSizeChanged)
+        if (depth)
             CreateDepthBufferGLES(*surface);
+    }
+    if (GfxDeviceGLES* device = CurrentGLESDevice(); device != nullptr && rebuilt)
+    {
+        CreateEngineSurfacesGLES(*surface, *device);
+        if (s_Instance != nullptr && s_Instance->GetMainDisplay() == this)
+            EngineSetBackBufferGLES(*device, surface->engineColorSurface, surface->engineDepthSurface, ShellBackBufferID(*device));
     }
     EngineInvalidateDisplaySize(m_Screen);
 }
@@ -203,6 +241,8 @@ void DisplayConnection::Present()
     {
         PreparePresentGLES(*surface);
         PresentGLES(*surface);
+        if (s_Instance != nullptr && s_Instance->GetMainDisplay() == this)
+            WritePendingScreenshot(*surface);
     }
     if (!m_NeedRecreateSurface || m_Surface == nullptr)
         return;
@@ -242,6 +282,11 @@ DisplayManager& DisplayManager::Instance()
     if (s_Instance == nullptr)
         s_Instance = new DisplayManager();
     return *s_Instance;
+}
+
+DisplayManager* DisplayManager::Existing()
+{
+    return s_Instance;
 }
 
 void DisplayManager::Destroy()
@@ -405,6 +450,19 @@ void RefreshDisplaysForEngine()
         *height = h;
     });
     DisplayManager::Instance().UpdateDisplayListCacheInVuzad();
+}
+
+void RegisterDisplayScriptLines()
+{
+    RegisterHostScriptLineKind("screenshot",
+                               {[](const std::vector<std::string>& arguments) { return arguments.size() == 1 && !arguments[0].empty(); },
+                                [](const HostScriptLine& line) { RequestMainDisplayScreenshot(line.arguments[0]); }});
+}
+
+void RequestMainDisplayScreenshot(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(s_ScreenshotLock);
+    s_ScreenshotPath = path;
 }
 
 size_t VuzadDisplayCount()

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 #include "Platform/UIKit/ViewGeometry.h"
@@ -75,6 +76,8 @@ public:
     static void Initialize();
     // The instance, made first when missing.
     static DisplayManager& Instance();
+    // The instance, or null when none was made.
+    static DisplayManager* Existing();
     // Drops the instance and its connections (shutdown, tests).
     static void Destroy();
 
@@ -121,6 +124,11 @@ void EnsureDisplayReady(DisplayConnection& connection);
 // is filled and its sizes are asked of the displays.
 void AttachMainDisplay(UIWindow* window, UIView* view);
 void RefreshDisplaysForEngine();
+
+// The host-script line "screenshot PATH" (registered before the script is scheduled): the frame
+// the main display presents next is written as a PNG file; a failed write is logged.
+void RegisterDisplayScriptLines();
+void RequestMainDisplayScreenshot(const std::string& path);
 
 // The plain entries the engine calls.
 size_t VuzadDisplayCount();

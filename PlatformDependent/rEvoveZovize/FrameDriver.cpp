@@ -332,6 +332,11 @@ ShellEngineEntries EngineEntriesForShell()
     e.processInput = &EngineProcessInput;
     e.frameEntry = &EngineFrameEntry;
     e.didResignActive = &ShellDidResignActive;
+    e.recreateMainDisplaySurface = [](const RenderingSurfaceParams& params) {
+        if (DisplayConnection* main = DisplayManager::Instance().GetMainDisplay())
+            main->RecreateSurface(params);
+    };
+    e.present = [] { DisplayManager::Instance().Present(); };
     e.finishRendering = [] {
         if (GfxDevice* device = GetGfxDevice())
             device->FinishRendering();

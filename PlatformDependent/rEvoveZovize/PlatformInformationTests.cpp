@@ -39,8 +39,8 @@ TEST(PlatformInformation, ScriptsReachThePlatformAndTheSystemFamily)
     RegisterEnginePlatformInternalCalls();
     RegisterInternalCalls([](const char* name, const void* function) { BoundCalls()[name] = function; });
     typedef int32_t (*Query)();
-    const Query platform = reinterpret_cast<Query>(BoundCalls()["VuzadEngine.Application::get_platform"]);
-    const Query family = reinterpret_cast<Query>(BoundCalls()["VuzadEngine.SystemInfo::GetOperatingSystemFamily"]);
+    const Query platform = reinterpret_cast<Query>(const_cast<void*>(BoundCalls()["VuzadEngine.Application::get_platform"]));
+    const Query family = reinterpret_cast<Query>(const_cast<void*>(BoundCalls()["VuzadEngine.SystemInfo::GetOperatingSystemFamily"]));
     ASSERT_NE(nullptr, platform);
     ASSERT_NE(nullptr, family);
     EXPECT_EQ(8, platform());

@@ -1,5 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "Platform/EAGL/EAGL.h"
+#include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
+#include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
@@ -28,9 +30,11 @@ bool QueryGraphicsStateReset(bool* resetNeeded)
     return true;
 }
 
+// The device's present: the displays present the frame (through the app controller's present).
 void ReceiveFrameStats(const GLESFrameStats& stats)
 {
     s_LastFrameStats = stats;
+    AppControllerPresent(&s_LastFrameStats);
 }
 
 void SendDeviceEvent(int32_t renderer, int32_t eventType)
@@ -38,10 +42,14 @@ void SendDeviceEvent(int32_t renderer, int32_t eventType)
     SendGraphicsDeviceEventToPlugins(nullptr, renderer, eventType);
 }
 
-// Surfaceless contexts have no usable framebuffer 0: the back buffer is a pair of renderbuffers of
-// the size the screen renders at (1 x 1 before the screen is known).
+// The main display's buffers are the back buffer once it has them. Before that (surfaceless
+// contexts have no usable framebuffer 0) it is a pair of renderbuffers of the size the screen
+// renders at (1 x 1 before the screen is known), replaced when the display's buffers are made.
 bool CreateBackBuffer(GfxDeviceGLES& device)
 {
+    SetShellGLESDevice(&device);
+    if (BindMainDisplayBackBufferGLES(device))
+        return true;
     const ScreenManagerIPhone* screen = GetScreenManagerIPhone();
     const int32_t width = screen != nullptr && screen->GetWidth() > 0 ? screen->GetWidth() : 1;
     const int32_t height = screen != nullptr && screen->GetHeight() > 0 ? screen->GetHeight() : 1;
@@ -50,7 +58,10 @@ bool CreateBackBuffer(GfxDeviceGLES& device)
 
 void ReleaseBackBuffer(GfxDeviceGLES& device)
 {
+    ReleaseDisplayEngineSurfacesGLES(device);
     ReleaseHeadlessBackBufferGLES(device);
+    if (CurrentGLESDevice() == &device)
+        SetShellGLESDevice(nullptr);
 }
 
 void Install(void*)

@@ -1,6 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include <gtest/gtest.h>
 #include "Platform/EAGL/EAGL.h"
+#include "PlatformDependent/rEvoveZovize/ShellContextHooksTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
@@ -74,32 +75,6 @@ TEST_F(ShellContextHooksTest, TheOpenGLES3DeviceStartsOnTheShellsContextAndRepor
     EXPECT_EQ(GetMainGraphicsContext(), EAGLContext::CurrentContext());
     EXPECT_TRUE(device->HandleInvalidState());
     device->Destroy();
-}
-
-namespace
-{
-// Graphics started by the player's entry with one threading argument, and stopped again.
-GfxDevice* StartGraphics(const char* argument)
-{
-    GetBootConfig().Clear();
-    GetBootConfig().InitFromCommandLine(&argument, 1);
-    InstallShellGraphicsServices();
-    InstallShellContextHooks();
-    TestConsoleCapture console;
-    GfxDevice* device = InitializeGfxDevice();
-    EXPECT_NE(nullptr, device) << console.GetText();
-    return device;
-}
-
-void StopGraphics()
-{
-    DestroyGfxDevice();
-    DestroyRealGfxDevice();
-    ClearPlayerLoopGfxHooks();
-    RemoveShellGraphicsServices();
-    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
-    GetBootConfig().Clear();
-}
 }
 
 TEST_F(ShellContextHooksTest, GraphicsStartsHeadlessOnTheShellsBackBufferInEveryThreadingMode)

@@ -35,6 +35,7 @@ void PrintProgress(const char* line)
 void VuzadAppController::Register()
 {
     RegisterApplicationDelegateClass(kClassName, [] { return std::make_unique<VuzadAppController>(); });
+    RegisterDisplayScriptLines();
 }
 
 VuzadAppController* VuzadAppController::Get()

@@ -47,29 +47,6 @@ void MakePlaceholderSurface(RenderSurfaceGLES& surface, int32_t width, int32_t h
     surface.sharedCount = VZ_NEW(std::atomic<int32_t>, kMemGfxDevice)(1);
 }
 
-// Makes the device's context current on a thread that does not own the device, for as long as
-// the object lives.
-class ScopedContextOwnership
-{
-public:
-    ScopedContextOwnership()
-        : m_Device(!IsRealGfxDeviceThread() && HasGfxDevice() ? GetGfxDevice() : nullptr)
-    {
-        if (m_Device != nullptr)
-            m_Device->AcquireThreadOwnership();
-    }
-    ~ScopedContextOwnership()
-    {
-        if (m_Device != nullptr)
-            m_Device->ReleaseThreadOwnership();
-    }
-    ScopedContextOwnership(const ScopedContextOwnership&) = delete;
-    ScopedContextOwnership& operator=(const ScopedContextOwnership&) = delete;
-
-private:
-    GfxDevice* m_Device;
-};
-
 int32_t MipCountFor(const RenderSurfaceGLES& surface)
 {
     // The device layer counted the chain at creation, limited where the caps allow it.
@@ -78,6 +55,19 @@ int32_t MipCountFor(const RenderSurfaceGLES& surface)
     return std::max<int32_t>(surface.mipCount, 1);
 }
 
+}
+
+ScopedContextOwnership::ScopedContextOwnership()
+    : m_Device(!IsRealGfxDeviceThread() && HasGfxDevice() ? GetGfxDevice() : nullptr)
+{
+    if (m_Device != nullptr)
+        m_Device->AcquireThreadOwnership();
+}
+
+ScopedContextOwnership::~ScopedContextOwnership()
+{
+    if (m_Device != nullptr)
+        m_Device->ReleaseThreadOwnership();
 }
 
 bool CreateRenderSurfaceStorageGLES(GfxDeviceGLES& device, RenderSurfaceGLES& surface, uint32_t graphicsFormat)

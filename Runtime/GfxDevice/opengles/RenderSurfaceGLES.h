@@ -27,7 +27,22 @@ struct RenderSurfaceGLES : RenderSurfaceBase
     GLuint stencilRenderbuffer = 0;
 };
 
+class GfxDevice;
 class GfxDeviceGLES;
+
+// Makes the device's context current on a thread that does not own the device, for as long as
+// the object lives (a threaded device's worker lets go of it meanwhile).
+class ScopedContextOwnership
+{
+public:
+    ScopedContextOwnership();
+    ~ScopedContextOwnership();
+    ScopedContextOwnership(const ScopedContextOwnership&) = delete;
+    ScopedContextOwnership& operator=(const ScopedContextOwnership&) = delete;
+
+private:
+    GfxDevice* m_Device;
+};
 
 inline bool IsPlaceholderSurface(const RenderSurfaceBase* surface)
 {

@@ -1,0 +1,251 @@
+#include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
+#include <GLES3/gl3.h>
+#include <gtest/gtest.h>
+#include <array>
+#include <filesystem>
+#include <unistd.h>
+#include <memory>
+#include "Platform/EAGL/EAGL.h"
+#include "Platform/EAGL/EAGLTestSupport.h"
+#include "Platform/UIKit/HostScript.h"
+#include "Platform/UIKit/View.h"
+#include "Platform/UIKit/Window.h"
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
+#include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
+#include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
+#include "PlatformDependent/rEvoveZovize/ShellContextHooksTestSupport.h"
+#include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "PlatformDependent/rEvoveZovize/VuzadView.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+
+namespace
+{
+// The main display (a view of 8 x 6 points at scale 1) and the OpenGL ES 3 device over the shell's
+// context.
+struct EngineSurfacesTest : testing::Test
+{
+    void SetUp() override
+    {
+        DisplayManager::Destroy();
+        InstallShellContextHooks();
+        SetVuzadSelectedRenderingAPI(apiOpenGLES3);
+        InstallFrameDriver(EngineEntriesForShell());
+        m_Window = std::make_shared<UIWindow>();
+        m_View = std::make_shared<VuzadRenderingView>(CGRect{{0, 0}, {8, 6}});
+        m_View->SetContentScaleFactor(1);
+        m_Window->AddSubview(m_View);
+        AttachMainDisplay(m_Window.get(), m_View.get());
+        m_Connection = DisplayManager::Instance().GetMainDisplay();
+    }
+    void TearDown() override
+    {
+        if (m_Device != nullptr)
+            m_Device->Destroy();
+        DisplayManager::Destroy();
+        ReleaseMainGraphicsContext();
+        ResetRenderingGLES();
+        ResetFrameDriver();
+    }
+    void StartDevice()
+    {
+        TestConsoleCapture console;
+        m_Device = static_cast<GfxDeviceGLES*>(CreateRealGfxDevice(kGfxRendererOpenGLES3x));
+        ASSERT_NE(nullptr, m_Device);
+        ASSERT_EQ(m_Device, CurrentGLESDevice());
+        InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
+    }
+    void Recreate(int32_t width, int32_t height, int32_t samples = 0)
+    {
+        RenderingSurfaceParams params;
+        params.requestedSamples = samples;
+        params.requestedWidth = width;
+        params.requestedHeight = height;
+        m_Connection->RecreateSurface(params);
+    }
+    // The engine clears its back buffer and presents: the main display presents with it.
+    void DrawFrame(const ColorRGBAf& color)
+    {
+        const EAGLContext& context = *m_Connection->GetSurfaceGLES()->context;
+        const uint32_t presented = context.GetPresentedFrameCount();
+        m_Device->BeginFrame();
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth, color, 1.0f, 0);
+        m_Device->EndFrame();
+        m_Device->PresentFrame();
+        EXPECT_EQ(presented + 1, context.GetPresentedFrameCount());
+    }
+    // One pixel of the displayed renderbuffer, read in the display's own context.
+    std::array<uint8_t, 4> DisplayedPixel(int32_t x, int32_t y) const
+    {
+        const VuzadDisplaySurfaceGLES& surface = *m_Connection->GetSurfaceGLES();
+        ContextSwitchGuardGLES guard(surface.context);
+        GLuint framebuffer = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, surface.systemColorRenderbuffer);
+        std::array<uint8_t, 4> pixel{};
+        glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        return pixel;
+    }
+
+    std::shared_ptr<UIWindow> m_Window;
+    std::shared_ptr<VuzadRenderingView> m_View;
+    DisplayConnection* m_Connection = nullptr;
+    GfxDeviceGLES* m_Device = nullptr;
+};
+}
+
+TEST_F(EngineSurfacesTest, TheEnginesFrameLandsInTheDisplayedRenderbuffer)
+{
+    struct Case
+    {
+        int32_t width, height; // rendering size asked for; -1: the system size
+        int32_t samples;
+        bool separateTarget;
+    };
+    for (const Case& row : {Case{-1, -1, 0, false}, Case{4, 3, 0, true}, Case{-1, -1, 4, false}, Case{4, 3, 4, true}})
+    {
+        SCOPED_TRACE(testing::Message() << row.width << " samples " << row.samples);
+        const bool multisampled = row.samples > 1;
+        StartDevice();
+        Recreate(row.width, row.height, row.samples);
+        VuzadDisplaySurfaceGLES& surface = *m_Connection->GetSurfaceGLES();
+        ASSERT_NE(nullptr, surface.engineColorSurface);
+        ASSERT_NE(nullptr, surface.engineDepthSurface);
+        EXPECT_EQ(row.separateTarget || multisampled, surface.systemColorBuffer != nullptr);
+        EXPECT_EQ(row.separateTarget || multisampled, surface.systemDepthBuffer != nullptr);
+        EXPECT_EQ(row.separateTarget && multisampled, surface.resolvedColorSurface != nullptr);
+        // The engine's back buffer is the rendering source: the multisampled renderbuffer, the
+        // target texture's ID, or the displayed renderbuffer itself.
+        const RenderSurfaceGLES* backBuffer = m_Device->GetFrameBuffer()->GetBackBufferColor();
+        const GLuint source = multisampled ? surface.msaaRenderbuffer : row.separateTarget ? 0u : surface.systemColorRenderbuffer;
+        EXPECT_EQ(source, backBuffer->renderbuffer);
+        EXPECT_EQ(row.separateTarget && !multisampled, backBuffer->textureID.m_ID != 0);
+
+        const uint32_t copies = GetPresentCopyCountGLES();
+        DrawFrame(ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f));
+        EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 0, 255}), DisplayedPixel(7, 5));
+        // Binding the same surfaces again keeps the frame on the display.
+        EngineSetBackBufferGLES(*m_Device, surface.engineColorSurface, surface.engineDepthSurface, ShellBackBufferID(*m_Device));
+        DrawFrame(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
+        EXPECT_EQ((std::array<uint8_t, 4>{0, 0, 255, 255}), DisplayedPixel(0, 0));
+        EXPECT_EQ(copies + (row.separateTarget ? 2u : 0u), GetPresentCopyCountGLES());
+
+        // The device going first lets go of the display's buffers without deleting them: the
+        // display deletes each name once, when it goes.
+        const GLuint renderbuffer = surface.systemColorRenderbuffer, texture = surface.targetTexture;
+        m_Device->Destroy();
+        m_Device = nullptr;
+        EXPECT_EQ(nullptr, surface.engineColorSurface);
+        EXPECT_EQ(nullptr, surface.systemColorBuffer);
+        {
+            ContextSwitchGuardGLES guard(surface.context);
+            EXPECT_TRUE(glIsRenderbuffer(renderbuffer));
+            EXPECT_EQ(row.separateTarget, glIsTexture(texture) == GL_TRUE);
+        }
+        DisplayManager::Destroy();
+        ReleaseMainGraphicsContext();
+        SetUp();
+    }
+}
+
+TEST_F(EngineSurfacesTest, ADeviceStartedAfterTheDisplaysBuffersRendersIntoThem)
+{
+    ASSERT_TRUE(CreateMasterGraphicsContext(apiOpenGLES3));
+    InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
+    Recreate(-1, -1);
+    EXPECT_EQ(nullptr, m_Connection->GetSurfaceGLES()->engineColorSurface);
+    StartDevice();
+    const VuzadDisplaySurfaceGLES& surface = *m_Connection->GetSurfaceGLES();
+    ASSERT_NE(nullptr, surface.engineColorSurface);
+    EXPECT_EQ(surface.systemColorRenderbuffer, m_Device->GetFrameBuffer()->GetBackBufferColor()->renderbuffer);
+    DrawFrame(ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 0, 255}), DisplayedPixel(3, 3));
+    // An unchanged recreation keeps the engine's surfaces.
+    RenderSurfaceBase* color = surface.engineColorSurface;
+    Recreate(-1, -1);
+    EXPECT_EQ(color, surface.engineColorSurface);
+}
+
+TEST_F(EngineSurfacesTest, TheBackBufferIsRegisteredUnderItsIdWithinTheMapsRange)
+{
+    StartDevice();
+    Recreate(-1, -1);
+    VuzadDisplaySurfaceGLES& surface = *m_Connection->GetSurfaceGLES();
+    const GLESTexture* record = TextureIdMapGLES::Get(ShellBackBufferID(*m_Device));
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(8, record->width);
+    EXPECT_EQ(6, record->height);
+
+    ScopedLogCapture log;
+    EngineSetBackBufferGLES(*m_Device, surface.engineColorSurface, surface.engineDepthSurface, 1048576);
+    ASSERT_EQ(1u, log.GetEntries().size());
+    EXPECT_EQ("Resource ID out of range in SetResource: 1048576 (max is 1048575)", log.GetEntries()[0].message);
+    // The frame still reaches the display.
+    DrawFrame(ColorRGBAf(1.0f, 1.0f, 0.0f, 1.0f));
+    EXPECT_EQ((std::array<uint8_t, 4>{255, 255, 0, 255}), DisplayedPixel(1, 1));
+}
+
+TEST_F(EngineSurfacesTest, TheScreenshotLineWritesTheDisplayedFrame)
+{
+    ResetHostScript();
+    RegisterDisplayScriptLines();
+    const std::string path = (std::filesystem::temp_directory_path() / ("shot-" + std::to_string(getpid()) + ".png")).string();
+    std::vector<HostScriptLine> lines;
+    std::string error;
+    ASSERT_TRUE(ParseHostScript("@1 screenshot\n", lines, error));
+    EXPECT_FALSE(ScheduleHostScript(lines, error));
+    EXPECT_NE(std::string::npos, error.find("line 1"));
+
+    StartDevice();
+    Recreate(-1, -1);
+    ASSERT_TRUE(ParseHostScript("@1 screenshot \"" + path + "\"\n", lines, error)) << error;
+    ASSERT_TRUE(ScheduleHostScript(lines, error)) << error;
+    HostScriptFrameTick(1);
+    // The frame presented next is the one written.
+    EXPECT_FALSE(std::filesystem::exists(path));
+    DrawFrame(ColorRGBAf(0.0f, 1.0f, 1.0f, 1.0f));
+    png_uint_32 width = 0, height = 0;
+    const std::vector<uint8_t> pixels = ReadPNG(path, width, height);
+    std::filesystem::remove(path);
+    ASSERT_EQ(8u * 6u * 4u, pixels.size());
+    EXPECT_EQ(8u, width);
+    EXPECT_EQ(6u, height);
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 255, 255}), std::vector<uint8_t>(pixels.end() - 4, pixels.end()));
+    ResetHostScript();
+}
+
+TEST_F(EngineSurfacesTest, ADeviceOnItsOwnRenderThreadRendersIntoTheDisplayMadeOnTheMainThread)
+{
+    for (const char* argument : {"-force-gfx-direct", "-force-gfx-mt"})
+    {
+        SCOPED_TRACE(argument);
+        GfxDevice* device = StartGraphics(argument);
+        ASSERT_NE(nullptr, device);
+        InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
+        Recreate(-1, -1);
+        ASSERT_NE(nullptr, m_Connection->GetSurfaceGLES()->engineColorSurface);
+        device->BeginFrame();
+        device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
+        device->EndFrame();
+        device->PresentFrame();
+        {
+            // Taking the context over waits for the render thread's present.
+            const ScopedContextOwnership presented;
+        }
+        EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 255, 255}), DisplayedPixel(2, 2));
+        StopGraphics();
+        DisplayManager::Destroy();
+        ReleaseMainGraphicsContext();
+        SetUp();
+    }
+}
