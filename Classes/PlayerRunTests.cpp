@@ -214,7 +214,9 @@ TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
     const TemporaryBundle first, second;
     const TemporaryScript script("@2 screenshot \"" + first.path + "/shot.png\"\n");
     ASSERT_FALSE(script.path.empty());
-    const std::string options = "--host-clock=virtual --host-frames=4 --host-script=" + script.path + " --host-dump=";
+    // On the direct device: with the render thread, whether a frame whose previous present is still pending is
+    // presented depends on that thread's pace, which the virtual clock does not govern yet.
+    const std::string options = "-force-gfx-direct --host-clock=virtual --host-frames=4 --host-script=" + script.path + " --host-dump=";
     const TestProcessRun run = RunPlayer(options + first.data());
     ASSERT_EQ(0, run.exitCode) << run.output;
     ASSERT_EQ(0, RunPlayer(options + second.data()).exitCode);
@@ -222,7 +224,10 @@ TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
     // One dump per presented frame: at least the four frames of the display link.
     EXPECT_GE(frames.size(), 4u);
     EXPECT_EQ("frame00000.png", frames.empty() ? "" : frames[0].first);
-    EXPECT_TRUE(frames == FolderFiles(second.data()));
+    const auto secondFrames = FolderFiles(second.data());
+    EXPECT_EQ(frames.size(), secondFrames.size());
+    for (size_t i = 0; i < std::min(frames.size(), secondFrames.size()); ++i)
+        EXPECT_TRUE(frames[i] == secondFrames[i]) << frames[i].first << " against " << secondFrames[i].first;
     png_uint_32 width = 0, height = 0, frameWidth = 0, frameHeight = 0;
     EXPECT_FALSE(ReadPNG(first.path + "/shot.png", width, height).empty());
     ASSERT_FALSE(frames.empty());

@@ -10,6 +10,7 @@
 #include "PlatformDependent/rEvoveZovize/DisplayManager.h"
 #include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 
 namespace
@@ -147,6 +148,8 @@ void EngineSetBackBufferGLES(GfxDeviceGLES& device, RenderSurfaceBase* color, Re
         return;
     const ScopedContextOwnership ownership;
     ContextSwitchGuardGLES guard(GetMainGraphicsContext());
+    if (ScreenManagerIPhone* screen = GetScreenManagerIPhone())
+        screen->SetBackBufferSize(color->width, color->height);
     RegisterBackBuffer(backBufferID, *AsGLES(color));
     // The back buffer's records are copies, each with its own reference on the storage. Bound
     // again, they keep theirs: releasing them would free the texture record the surface still uses.

@@ -13,6 +13,7 @@
 #include "PlatformDependent/rEvoveZovize/DisplayManager.h"
 #include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooksTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
@@ -53,6 +54,7 @@ struct EngineSurfacesTest : testing::Test
         ReleaseMainGraphicsContext();
         ResetRenderingGLES();
         ResetFrameDriver();
+        ReleaseScreenManager();
     }
     void StartDevice()
     {
@@ -195,6 +197,27 @@ TEST_F(EngineSurfacesTest, TheBackBufferIsRegisteredUnderItsIdWithinTheMapsRange
     EXPECT_EQ((std::array<uint8_t, 4>{255, 255, 0, 255}), DisplayedPixel(1, 1));
 }
 
+TEST_F(EngineSurfacesTest, TheScreenManagerKeepsTheBackBuffersSizeAndItsInverse)
+{
+    InitScreenManager();
+    StartDevice();
+    struct Case
+    {
+        int32_t width, height; // rendering size asked for; -1: the system size
+        int32_t backBufferWidth, backBufferHeight;
+    };
+    for (const Case& row : {Case{4, 3, 4, 3}, Case{-1, -1, 8, 6}})
+    {
+        SCOPED_TRACE(row.width);
+        Recreate(row.width, row.height);
+        const ScreenState& state = GetScreenManagerIPhone()->GetState();
+        EXPECT_EQ(row.backBufferWidth, state.backBufferWidth);
+        EXPECT_EQ(row.backBufferHeight, state.backBufferHeight);
+        EXPECT_FLOAT_EQ(1.0f / float(row.backBufferWidth), state.backBufferInvWidth);
+        EXPECT_FLOAT_EQ(1.0f / float(row.backBufferHeight), state.backBufferInvHeight);
+    }
+}
+
 TEST_F(EngineSurfacesTest, TheScreenshotLineWritesTheDisplayedFrame)
 {
     ResetHostScript();
@@ -238,8 +261,9 @@ TEST_F(EngineSurfacesTest, ADeviceOnItsOwnRenderThreadRendersIntoTheDisplayMadeO
         device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(1.0f, 0.0f, 1.0f, 1.0f), 1.0f, 0);
         device->EndFrame();
         device->PresentFrame();
+        // The render thread has run the clear and the present once it passes a fence behind them.
+        device->WaitOnCPUFence(device->InsertCPUFence());
         {
-            // Taking the context over waits for the render thread's present.
             const ScopedContextOwnership presented;
         }
         EXPECT_EQ((std::array<uint8_t, 4>{255, 0, 255, 255}), DisplayedPixel(2, 2));

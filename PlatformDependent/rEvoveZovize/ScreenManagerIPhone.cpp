@@ -209,6 +209,14 @@ void ScreenManagerIPhone::SetRenderSize(int32_t width, int32_t height)
     m_State.systemHeight = height;
 }
 
+void ScreenManagerIPhone::SetBackBufferSize(int32_t width, int32_t height)
+{
+    m_State.backBufferWidth = width;
+    m_State.backBufferHeight = height;
+    m_State.backBufferInvWidth = width > 0 ? 1.0f / float(width) : 0.0f;
+    m_State.backBufferInvHeight = height > 0 ? 1.0f / float(height) : 0.0f;
+}
+
 int32_t ScreenManagerIPhone::GetRequestedOrientationForShell() const
 {
     return m_State.orientationRequestPending ? m_State.requestedOrientation : m_State.orientation;

@@ -35,6 +35,11 @@ struct ScreenState
     bool orientationRequestPending = false;
     bool orientationFlagsDirty = false;
     Rectf safeArea = Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    // The engine's back buffer as last set, with its inverse size (0 for a zero side).
+    int32_t backBufferWidth = 0;
+    int32_t backBufferHeight = 0;
+    float backBufferInvWidth = 0.0f;
+    float backBufferInvHeight = 0.0f;
 };
 
 class ScreenManagerIPhone : public ScreenManager
@@ -72,6 +77,8 @@ public:
     // Cut-outs reported in the view's orientation, turned into engine screen coordinates.
     void SetCutoutsFromView(const float* x, const float* y, const float* width, const float* height, int32_t count);
     void SetRenderSize(int32_t width, int32_t height);
+    // The back buffer the engine renders into was set.
+    void SetBackBufferSize(int32_t width, int32_t height);
     // The orientation the shell is to apply: the pending request, else the current orientation.
     int32_t GetRequestedOrientationForShell() const;
 
