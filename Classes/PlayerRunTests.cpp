@@ -191,6 +191,8 @@ TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminat
     EXPECT_NE(run.output.find(bootLine), run.output.rfind(bootLine)) << run.output;
     // The application became active once.
     EXPECT_EQ(run.output.find("-> applicationDidBecomeActive()"), run.output.rfind("-> applicationDidBecomeActive()")) << run.output;
+    // The display's surfaces become the engine's back buffer whole.
+    EXPECT_EQ(std::string::npos, run.output.find("is incomplete")) << run.output;
 }
 
 namespace

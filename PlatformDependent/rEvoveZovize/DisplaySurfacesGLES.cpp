@@ -134,12 +134,13 @@ void InitRenderingGLES(int32_t api, EAGLContext* context)
         NSAssertionFailure("api == apiOpenGLES2 || api == apiOpenGLES3");
         return;
     }
-    ContextSwitchGuardGLES guard(context);
     if (api == apiOpenGLES3)
     {
         s_Flags = {true, true, true};
         return;
     }
+    // Only the extension queries need the context.
+    ContextSwitchGuardGLES guard(context);
     s_Flags.discard = HasExtension("GL_EXT_discard_framebuffer");
     s_Flags.multisampling = HasExtension("GL_APPLE_framebuffer_multisample");
     s_Flags.packedDepthStencil = HasExtension("GL_OES_packed_depth_stencil");

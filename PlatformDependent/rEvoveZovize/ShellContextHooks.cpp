@@ -1,6 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "Platform/EAGL/EAGL.h"
 #include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
+#include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
@@ -85,6 +86,9 @@ bool CreateMasterGraphicsContext(int32_t apiVersion)
     if (s_MainContext == nullptr)
         return false;
     EAGLContext::SetCurrentContext(s_MainContext);
+    // The display surfaces' extension flags, before the graphics start makes the first surface: a
+    // depth buffer made without them lacks the stencil the engine's back buffer attaches.
+    InitRenderingGLES(apiVersion == 2 ? apiOpenGLES2 : apiOpenGLES3, s_MainContext);
     return true;
 }
 
