@@ -1,9 +1,5 @@
 using System;
 using System.Collections.Generic;
-using System.Runtime.CompilerServices;
-
-// The test assembly reaches the internal fast component lookup directly.
-[assembly: InternalsVisibleTo("ScriptingRuntimeTests")]
 
 namespace VuzadEngine
 {
