@@ -53,7 +53,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/Misc/ScreenManager.h"
-#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -213,23 +213,26 @@ std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& 
 
 TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
 {
-    const TemporaryBundle first, second;
+    const TemporaryBundle first, second, direct;
     const TemporaryScript script("@2 screenshot \"" + first.path + "/shot.png\"\n");
     ASSERT_FALSE(script.path.empty());
-    // On the direct device: with the render thread, whether a frame whose previous present is still pending is
-    // presented depends on that thread's pace, which the virtual clock does not govern yet.
-    const std::string options = "-force-gfx-direct --host-clock=virtual --host-frames=4 --host-script=" + script.path + " --host-dump=";
+    // Two runs with the render thread, whose pace must change nothing, and one without it.
+    const std::string options = "--host-clock=virtual --host-frames=4 --host-script=" + script.path + " --host-dump=";
     const TestProcessRun run = RunPlayer(options + first.data());
     ASSERT_EQ(0, run.exitCode) << run.output;
     ASSERT_EQ(0, RunPlayer(options + second.data()).exitCode);
+    ASSERT_EQ(0, RunPlayer("-force-gfx-direct " + options + direct.data()).exitCode);
     const auto frames = FolderFiles(first.data());
     // One dump per presented frame: at least the four frames of the display link.
     EXPECT_GE(frames.size(), 4u);
     EXPECT_EQ("frame00000.png", frames.empty() ? "" : frames[0].first);
-    const auto secondFrames = FolderFiles(second.data());
-    EXPECT_EQ(frames.size(), secondFrames.size());
-    for (size_t i = 0; i < std::min(frames.size(), secondFrames.size()); ++i)
-        EXPECT_TRUE(frames[i] == secondFrames[i]) << frames[i].first << " against " << secondFrames[i].first;
+    for (const TemporaryBundle* other : {&second, &direct})
+    {
+        const auto otherFrames = FolderFiles(other->data());
+        EXPECT_EQ(frames.size(), otherFrames.size()) << other->data();
+        for (size_t i = 0; i < std::min(frames.size(), otherFrames.size()); ++i)
+            EXPECT_TRUE(frames[i] == otherFrames[i]) << frames[i].first << " against " << other->data() << "/" << otherFrames[i].first;
+    }
     png_uint_32 width = 0, height = 0, frameWidth = 0, frameHeight = 0;
     EXPECT_FALSE(ReadPNG(first.path + "/shot.png", width, height).empty());
     ASSERT_FALSE(frames.empty());
@@ -246,7 +249,7 @@ TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheSta
         const char* option;
         const char* message;
     } cases[] = {
-        {"--host=sdl", "--host=sdl: only the headless host is available\n"},
+        {"--host=window", "--host=window: expected \"headless\" or \"sdl\"\n"},
         {"--host-clock=wall", "--host-clock=wall: expected \"real\" or \"virtual\"\n"},
         {"--host-frames=0", "--host-frames=0: expected a count of at least 1\n"},
     };
@@ -379,27 +382,9 @@ double TestClock()
     return s_Now;
 }
 
-// The scene calls the content's scripts make, registered here until the scripting API has them.
-void SceneCallDontDestroyOnLoad(ScriptingObjectPtr target)
-{
-    GetSceneManager()->DontDestroyOnLoad(FindRegisteredObject(ScriptingObjectGetInstanceID(target)));
-}
-
 // The scene load the content's script asks for is held back until the scene-load test lets it
 // activate, so that the loading thread's pace cannot decide which test's frames it lands in.
-LoadSceneOperation* s_HeldSceneLoad = nullptr;
-
-void SceneCallLoadScene(int32_t buildIndex)
-{
-    LoadSceneParameters parameters;
-    if (LoadSceneOperation* operation = GetSceneManager()->LoadSceneAsyncByNameOrIndex(core::string(), buildIndex, parameters, false))
-    {
-        operation->SetAllowSceneActivation(false);
-        if (s_HeldSceneLoad != nullptr)
-            s_HeldSceneLoad->Release();
-        s_HeldSceneLoad = operation;
-    }
-}
+AsyncOperation* s_HeldSceneLoad = nullptr;
 
 ScriptingClassPtr ManagedClass(const char* assembly, const char* nameSpace, const char* name)
 {
@@ -460,11 +445,34 @@ GameObject* FindGameObject(const char* name)
     return nullptr;
 }
 
-// One frame of the player loop after the clock moved on by seconds.
+// The scene load the keeper's script started and keeps (its field "m_SceneLoad"), while it runs.
+AsyncOperation* KeepersRunningSceneLoad()
+{
+    GameObject* keeper = FindGameObject("Keeper");
+    MonoBehaviour* script = keeper != nullptr ? keeper->QueryComponent<MonoBehaviour>() : nullptr;
+    ScriptingObjectPtr instance = script != nullptr ? script->GetInstance() : nullptr;
+    ScriptingFieldPtr field = instance != nullptr ? ScriptingClassGetField(ScriptingObjectGetClass(instance), "m_SceneLoad") : nullptr;
+    if (field == nullptr)
+        return nullptr;
+    ScriptingObjectPtr load = *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(field));
+    AsyncOperation* operation = load != nullptr ? ScriptingObjectGetCachedPtr<AsyncOperation>(load) : nullptr;
+    return operation != nullptr && !operation->IsDone() ? operation : nullptr;
+}
+
+// One frame of the player loop after the clock moved on by seconds. A scene load the frame's
+// scripts started is held back at once: it can activate no earlier than the next frame's preload
+// update.
 void Frame(double seconds)
 {
     s_Now += seconds;
     PlayerLoop();
+    AsyncOperation* started = KeepersRunningSceneLoad();
+    if (started != nullptr && s_HeldSceneLoad == nullptr)
+    {
+        started->SetAllowSceneActivation(false);
+        started->Retain();
+        s_HeldSceneLoad = started;
+    }
 }
 
 // The journal's entries.
@@ -493,8 +501,6 @@ int Count(const std::vector<std::string>& entries, const std::string& entry)
 [[noreturn]] void RunFirstSceneFrames(bool splash)
 {
     HostSetClockKind(HostClockKind::kVirtual);
-    ScriptingRegisterInternalCall("PictureBook.SceneCalls::DontDestroyOnLoad", reinterpret_cast<const void*>(&SceneCallDontDestroyOnLoad));
-    ScriptingRegisterInternalCall("PictureBook.SceneCalls::LoadScene", reinterpret_cast<const void*>(&SceneCallLoadScene));
     if (!EngineStartNoGraphics(GetBundlePath()) || !EngineStartGraphics(false))
         std::_Exit(100);
     GetPlayerSettings()->GetSplashScreen().m_ShowVuzadSplashScreen = splash;
@@ -537,8 +543,6 @@ TEST(PlayerRunDeathTest, WithoutTheSplashTheFirstFrameRunsThePlayerLoop)
 
 TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
 {
-    ScriptingRegisterInternalCall("PictureBook.SceneCalls::DontDestroyOnLoad", reinterpret_cast<const void*>(&SceneCallDontDestroyOnLoad));
-    ScriptingRegisterInternalCall("PictureBook.SceneCalls::LoadScene", reinterpret_cast<const void*>(&SceneCallLoadScene));
     ASSERT_TRUE(EngineStartNoGraphics(GetBundlePath()));
     EXPECT_TRUE(IsManagerPresent(kPlayerSettingsSlot));
     EXPECT_TRUE(IsManagerPresent(kBuildSettingsSlot));
@@ -729,7 +733,7 @@ TEST(PlayerRun, LoopFramesRunTheScriptAsOftenAsTheClocksImply)
 
 TEST(PlayerRun, TheScenesLoadKeepsTheRootAndTellsTheScripts)
 {
-    // The third Update asked for scene 1; once it may activate, its load finishes within a few frames.
+    // The third Update asked for the scene "Second"; once it may activate, its load finishes within a few frames.
     GameObject* keeper = FindGameObject("Keeper");
     ASSERT_NE(nullptr, keeper);
     GameObject* book = FindGameObject("Book");
@@ -737,6 +741,8 @@ TEST(PlayerRun, TheScenesLoadKeepsTheRootAndTellsTheScripts)
     ASSERT_NE(nullptr, s_HeldSceneLoad);
     const InstanceID keeperID = keeper->GetInstanceID();
     const InstanceID bookID = book->GetInstanceID();
+    // Held since the frame that started it: not in yet.
+    EXPECT_FALSE(s_HeldSceneLoad->IsDone());
     s_HeldSceneLoad->SetAllowSceneActivation(true);
     std::string journal;
     for (int frame = 0; frame < 500 && FindGameObject("Cover") == nullptr; ++frame)

@@ -1,11 +1,14 @@
 // Process entry of the player: the processor is checked first (the rest of the program is built
 // for x86-64-v2; this unit for plain x86-64), then the host takes its own options off the command
-// line, the shell's early start-up and the engine runtime start on the rest, and the application
-// runs under the application driver with the shell's delegate until it quits or is terminated.
+// line, the window host starts when it is asked for ("--host=sdl"), the shell's early start-up and
+// the engine runtime start on the rest, and the application runs under the application driver
+// with the shell's delegate until it quits or is terminated.
 #include <csignal>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include "Platform/Host/Host.h"
+#include "Platform/SDL/SDLHost.h"
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
@@ -17,14 +20,14 @@ namespace
 // A read-only constant of the program: its address stands for the program's constant data.
 const char kProgramConstants[] = "VuzadPlayer";
 
-// The host options the headless host cannot honour; false after naming the first one.
+// The host options no host can honour; false after naming the first one.
 bool HostOptionsUsable()
 {
     const HostOptions& options = GetHostOptions();
     const char* host = options.GetValue("host");
-    if (host != nullptr && std::string_view(host) != "headless")
+    if (host != nullptr && std::string_view(host) != "headless" && std::string_view(host) != "sdl")
     {
-        std::fprintf(stderr, "--host=%s: only the headless host is available\n", host);
+        std::fprintf(stderr, "--host=%s: expected \"headless\" or \"sdl\"\n", host);
         return false;
     }
     HostClockKind clock;
@@ -58,6 +61,13 @@ int main(int argc, char** argv)
     HostConsumeOptions(argc, arguments);
     if (!HostOptionsUsable())
         return 1;
+    const char* host = GetHostOptions().GetValue("host");
+    std::string hostError;
+    if (host != nullptr && std::string_view(host) == "sdl" && !SDLHostStart(hostError))
+    {
+        std::fprintf(stderr, "%s\n", hostError.c_str());
+        return 1;
+    }
     ShellEarlyInit();
     EngineRuntimeInit(argc, arguments);
     NSLog("-> registered mono modules %p\n", static_cast<const void*>(kProgramConstants));

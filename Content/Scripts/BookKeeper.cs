@@ -1,6 +1,6 @@
 using System.Collections.Generic;
-using System.Runtime.CompilerServices;
 using VuzadEngine;
+using VuzadEngine.SceneManagement;
 
 namespace PictureBook
 {
@@ -19,29 +19,22 @@ namespace PictureBook
         }
     }
 
-    // Scene calls of the engine's scripting API that the player's tests register until the
-    // scripting API has them.
-    public static class SceneCalls
-    {
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void DontDestroyOnLoad(Object target);
-
-        [MethodImpl(MethodImplOptions.InternalCall)]
-        public static extern void LoadScene(int buildIndex);
-    }
-
-    // The book's root: kept across scene loads; on its m_TurnOnUpdate-th Update it asks for the
-    // scene m_NextScene (never when 0).
+    // The book's root: kept across scene loads; on its m_TurnOnUpdate-th Update (never when 0) it
+    // starts loading the scene named m_NextScene in place of the loaded ones.
     public class BookKeeper : MonoBehaviour
     {
         public int m_TurnOnUpdate = 0;
-        public int m_NextScene = 1;
+        public string m_NextScene = "Second";
+        // The load started, kept while it runs: whoever drives the frames may hold its activation
+        // back through it (the player's tests do, so that the load lands in frames they choose).
+        [System.NonSerialized]
+        public AsyncOperation m_SceneLoad;
         int m_Updates;
 
         void Awake()
         {
             Journal.Add("Awake");
-            SceneCalls.DontDestroyOnLoad(this);
+            Object.DontDestroyOnLoad(this);
         }
 
         void Start() { Journal.Add("Start"); }
@@ -50,7 +43,7 @@ namespace PictureBook
         {
             Journal.Add("Update");
             if (++m_Updates == m_TurnOnUpdate)
-                SceneCalls.LoadScene(m_NextScene);
+                m_SceneLoad = SceneManager.LoadSceneAsync(m_NextScene, LoadSceneMode.Single);
         }
 
         void FixedUpdate() { Journal.Add("FixedUpdate"); }

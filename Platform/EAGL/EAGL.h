@@ -1,10 +1,11 @@
 #pragma once
-// The GL context kit: the phone's GL context object, answered by Mesa's surfaceless EGL platform.
-// A context is created for an API version, made current on a thread without any surface (the
-// engine renders into framebuffers of its own) and released. Each thread keeps its own current
-// context; EGL refuses a context current on two threads, so making a context current fails while
-// another thread holds it. It sits below the engine with the host kit: it never logs, it returns
-// what went wrong.
+// The GL context kit: the phone's GL context object, answered by Mesa's EGL: its surfaceless
+// platform headless, its X11 platform under the window host ("--host=sdl"). A context is created
+// for an API version, made current on a thread without any surface (the engine renders into
+// framebuffers of its own) and released. Each thread keeps its own current context; EGL refuses a
+// context current on two threads, so making a context current fails while another thread holds
+// it. Under the window host a present also shows the frame in the window the host attached. It
+// sits below the engine with the host kit: it never logs, it returns what went wrong.
 #include <cstdint>
 #include <string>
 
@@ -19,13 +20,20 @@ enum EAGLRenderingAPI : int32_t
 enum class EAGLFault : int32_t
 {
     kNone,
-    kNoDisplay,     // no surfaceless EGL display could be opened and initialised
+    kNoDisplay,     // no EGL display could be opened and initialised (surfaceless, or X11)
     kBadAPI,        // the API is neither 2 nor 3
     kNotOffered,    // the host offers only lower versions ("--host-gles-max")
     kNoConfig,      // no config with a pbuffer surface type for the API
     kCreateFailed,  // eglCreateContext refused
     kHeldElsewhere, // the context is current on another thread
     kMakeCurrentFailed,
+    kNoXDisplay,      // the window host's X display ("$DISPLAY") cannot be opened
+    kNotWindowHost,   // a window was attached, but the display is the surfaceless one
+    kBadWindow,       // a window of no X id or no pixels
+    kNoWindowSurface, // eglCreateWindowSurface refused the attached window
+    kNotPresentable,  // the context is not current or the bound renderbuffer has no layer storage
+    kSwapFailed,      // eglSwapBuffers refused
+    kDumpFailed,      // the frame's PNG file could not be written
 };
 
 // The layer a context draws into on a phone: its size in points and the scale to pixels. Here it
@@ -82,9 +90,12 @@ public:
     // is not current, no renderbuffer is bound or the layer has no pixels.
     bool RenderbufferStorageFromDrawable(uint32_t target, const CAEAGLLayer* layer);
     // presentRenderbuffer: shows the bound renderbuffer, which must have storage from a layer.
-    // With "--host-dump" set to a folder, the pixels are read back (every binding touched is
-    // restored) and written there as "frame<number>.png", numbered from 0 per process.
-    bool PresentRenderbuffer(uint32_t target);
+    // Headless, the frame is handed to the GPU (glFlush); with "--host-dump" set to a folder, the
+    // pixels are read back instead and written there as "frame<number>.png", numbered from 0 per
+    // process. With a present window attached, the frame is scaled onto the window's default
+    // framebuffer, upright, and swapped; the dump is then the window's frame. Every binding
+    // touched is restored.
+    bool PresentRenderbuffer(uint32_t target, EAGLFault* fault = nullptr);
     // The pixels of the renderbuffer with layer storage written as a PNG file; false when this
     // context is not current, it has no such renderbuffer or the file cannot be written.
     bool WriteDrawablePNG(const std::string& path);
@@ -105,9 +116,16 @@ private:
     {
     }
     ~EAGLContext() = default;
+    // The present into the attached window; false with the fault when it failed, or with
+    // attached false when there is no window.
+    bool PresentToWindow(const char* dumpFolder, bool& attached, EAGLFault* fault);
 
     EAGLRenderingAPI m_API;
     void* m_Context;
+    // The EGLConfig it was made with (a window surface must match it).
+    void* m_Config = nullptr;
+    // The framebuffer the present reads the layer's renderbuffer through (made on first use).
+    uint32_t m_BlitFramebuffer = 0;
     // The thread that has it current, 0 for none; guarded by the kit's lock.
     uint64_t m_HoldingThread = 0;
     // Released while another thread held it: destroyed when that thread lets go.
@@ -127,5 +145,22 @@ bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width,
 // OpenGL ES 2, "3.1" both); 3 without a value or for one that names no version from 2 on.
 int32_t EAGLMaximumOfferedAPI(const char* value);
 
-// A text naming the fault ("no surfaceless EGL display", ...).
+// Opens the kit's one EGL display now, as the first context would: X11 under the window host
+// (XInitThreads first, so the host calls this before any other X client code), else surfaceless.
+// False with the fault when it cannot be opened.
+bool EAGLOpenDisplay(EAGLFault* fault = nullptr);
+// Whether the display is the window host's X11 one (false before it is opened).
+bool EAGLIsWindowHostDisplay();
+
+// The window frames are presented into: its X11 window id and size in pixels. Attaching the same
+// window with another size (a resize) remakes its surface; another window replaces it. The
+// surface is made at the first present that needs it, with the presenting context's config, and
+// is current only during a present, on the presenting thread. False with the fault when the
+// display is not the window host's, or the window has no id or no pixels.
+bool EAGLAttachPresentWindow(uint64_t xWindow, int32_t pixelWidth, int32_t pixelHeight, EAGLFault* fault = nullptr);
+// Presents go headless again; the window's surface is destroyed (waiting for a present in flight).
+void EAGLDetachPresentWindow();
+bool EAGLHasPresentWindow();
+
+// A text naming the fault ("no EGL display", ...).
 const char* EAGLFaultText(EAGLFault fault);

@@ -1,8 +1,11 @@
 #include "Platform/EAGL/EAGL.h"
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
+#include <X11/Xlib.h>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include "Platform/EAGL/EAGLDisplay.h"
 #include "Platform/Host/Host.h"
 
 namespace
@@ -10,20 +13,51 @@ namespace
 struct DisplayState
 {
     EGLDisplay display = EGL_NO_DISPLAY;
+    bool windowHost = false;
+    EAGLFault fault = EAGLFault::kNone;
 };
 
-// The surfaceless display, opened and initialised once for the process (never terminated: other
-// code may still hold contexts at exit).
-EGLDisplay GetDisplay()
+bool IsWindowHost()
+{
+    const char* host = GetHostOptions().GetValue("host");
+    return host != nullptr && std::strcmp(host, "sdl") == 0;
+}
+
+// The display, opened and initialised once for the process (never terminated: other code may
+// still hold contexts at exit). Under the window host it is an X11 display of its own connection,
+// so that window surfaces can be made on it; contexts are still made current without a surface.
+const DisplayState& GetDisplayState()
 {
     static const DisplayState state = [] {
         DisplayState result;
-        EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+        result.windowHost = IsWindowHost();
+        EGLDisplay display = EGL_NO_DISPLAY;
+        if (result.windowHost)
+        {
+            // The present may run on another thread than the host's event handling.
+            XInitThreads();
+            ::Display* connection = XOpenDisplay(nullptr);
+            if (connection == nullptr)
+            {
+                result.fault = EAGLFault::kNoXDisplay;
+                return result;
+            }
+            display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, connection, nullptr);
+        }
+        else
+            display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display != EGL_NO_DISPLAY && eglInitialize(display, nullptr, nullptr) == EGL_TRUE)
             result.display = display;
+        else
+            result.fault = EAGLFault::kNoDisplay;
         return result;
     }();
-    return state.display;
+    return state;
+}
+
+EGLDisplay GetDisplay()
+{
+    return GetDisplayState().display;
 }
 
 // Guards the holder of every context and the released flags.
@@ -67,16 +101,19 @@ EAGLContext* EAGLContext::InitWithAPIShared(EAGLRenderingAPI api, EAGLContext* s
         SetFault(fault, EAGLFault::kNotOffered);
         return nullptr;
     }
-    EGLDisplay display = GetDisplay();
+    const DisplayState& state = GetDisplayState();
+    EGLDisplay display = state.display;
     if (display == EGL_NO_DISPLAY)
     {
-        SetFault(fault, EAGLFault::kNoDisplay);
+        SetFault(fault, state.fault);
         return nullptr;
     }
     eglBindAPI(EGL_OPENGL_ES_API);
     const EGLint renderable = api == kEAGLRenderingAPIOpenGLES3 ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_ES2_BIT;
+    // Under the window host the config must also make window surfaces, for the present.
+    const EGLint surfaceType = state.windowHost ? EGL_PBUFFER_BIT | EGL_WINDOW_BIT : EGL_PBUFFER_BIT;
     const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
-                                       EGL_PBUFFER_BIT,
+                                       surfaceType,
                                        EGL_RENDERABLE_TYPE,
                                        renderable,
                                        EGL_RED_SIZE,
@@ -103,7 +140,9 @@ EAGLContext* EAGLContext::InitWithAPIShared(EAGLRenderingAPI api, EAGLContext* s
         SetFault(fault, EAGLFault::kCreateFailed);
         return nullptr;
     }
-    return new EAGLContext(api, context);
+    EAGLContext* result = new EAGLContext(api, context);
+    result->m_Config = config;
+    return result;
 }
 
 void EAGLContext::Release(EAGLContext* context)
@@ -175,6 +214,24 @@ EAGLContext* EAGLContext::CurrentContext()
     return t_Current;
 }
 
+EGLDisplay EAGLGetDisplay()
+{
+    return GetDisplay();
+}
+
+bool EAGLOpenDisplay(EAGLFault* fault)
+{
+    const DisplayState& state = GetDisplayState();
+    SetFault(fault, state.fault);
+    return state.display != EGL_NO_DISPLAY;
+}
+
+bool EAGLIsWindowHostDisplay()
+{
+    const DisplayState& state = GetDisplayState();
+    return state.display != EGL_NO_DISPLAY && state.windowHost;
+}
+
 int32_t EAGLMaximumOfferedAPI(const char* value)
 {
     if (value == nullptr || *value < '0' || *value > '9')
@@ -188,13 +245,20 @@ const char* EAGLFaultText(EAGLFault fault)
     switch (fault)
     {
         case EAGLFault::kNone: return "no fault";
-        case EAGLFault::kNoDisplay: return "no surfaceless EGL display";
+        case EAGLFault::kNoDisplay: return "no EGL display";
         case EAGLFault::kBadAPI: return "the rendering API is neither 2 nor 3";
         case EAGLFault::kNotOffered: return "the host does not offer the rendering API";
         case EAGLFault::kNoConfig: return "no EGL config with a pbuffer surface for the API";
         case EAGLFault::kCreateFailed: return "eglCreateContext failed";
         case EAGLFault::kHeldElsewhere: return "the context is current on another thread";
         case EAGLFault::kMakeCurrentFailed: return "eglMakeCurrent failed";
+        case EAGLFault::kNoXDisplay: return "the X display cannot be opened (is DISPLAY set?)";
+        case EAGLFault::kNotWindowHost: return "the EGL display is not the window host's";
+        case EAGLFault::kBadWindow: return "the window has no X id or no pixels";
+        case EAGLFault::kNoWindowSurface: return "eglCreateWindowSurface failed";
+        case EAGLFault::kNotPresentable: return "the context is not current or its renderbuffer has no layer storage";
+        case EAGLFault::kSwapFailed: return "eglSwapBuffers failed";
+        case EAGLFault::kDumpFailed: return "the frame file cannot be written";
     }
     return "unknown fault";
 }

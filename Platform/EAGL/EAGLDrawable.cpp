@@ -1,12 +1,14 @@
 // Layer storage and present for the context kit: the layer's storage is a plain RGBA8
-// renderbuffer (surfaceless EGL has no window surface); a present reads it back into a PNG when
-// the host asks for frame dumps.
+// renderbuffer (the engine never draws into a window surface); a headless present hands the frame
+// to the GPU or reads it back into a PNG when the host asks for frame dumps.
 #include <GLES3/gl3.h>
 #include <png.h>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 #include "Platform/EAGL/EAGL.h"
+#include "Platform/EAGL/EAGLDisplay.h"
 #include "Platform/Host/Host.h"
 
 namespace
@@ -18,30 +20,41 @@ int32_t ToPixels(double points, double scale)
 }
 
 // The renderbuffer's pixels, read through a framebuffer of its own; the read-framebuffer
-// binding and the pack alignment are put back.
+// binding is put back.
 bool ReadRenderbuffer(GLuint renderbuffer, int32_t width, int32_t height, std::vector<uint8_t>& pixels)
 {
-    GLint previousRead = 0, previousAlignment = 4;
+    GLint previousRead = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previousRead);
-    glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
     glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
     const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     if (complete)
-    {
-        pixels.resize(size_t(width) * size_t(height) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    }
+        EAGLReadBoundPixels(width, height, pixels);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previousRead));
     glDeleteFramebuffers(1, &framebuffer);
-    glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
     return complete;
 }
 
-uint32_t s_DumpedFrames = 0;
+std::atomic<uint32_t> s_DumpedFrames{0};
+}
+
+std::string EAGLNextDumpPath(const char* folder)
+{
+    char name[32];
+    std::snprintf(name, sizeof(name), "/frame%05u.png", s_DumpedFrames++);
+    return std::string(folder) + name;
+}
+
+void EAGLReadBoundPixels(int32_t width, int32_t height, std::vector<uint8_t>& pixels)
+{
+    GLint previousAlignment = 4;
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previousAlignment);
+    pixels.resize(size_t(width) * size_t(height) * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, previousAlignment);
 }
 
 int32_t CAEAGLLayer::GetPixelWidth() const
@@ -81,21 +94,38 @@ bool EAGLContext::RenderbufferStorageFromDrawable(uint32_t target, const CAEAGLL
     return true;
 }
 
-bool EAGLContext::PresentRenderbuffer(uint32_t target)
+bool EAGLContext::PresentRenderbuffer(uint32_t target, EAGLFault* fault)
 {
-    if (CurrentContext() != this || target != GL_RENDERBUFFER)
-        return false;
+    if (fault != nullptr)
+        *fault = EAGLFault::kNone;
     GLint bound = 0;
-    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    if (CurrentContext() == this && target == GL_RENDERBUFFER)
+        glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
     if (bound == 0 || uint32_t(bound) != m_DrawableRenderbuffer)
+    {
+        if (fault != nullptr)
+            *fault = EAGLFault::kNotPresentable;
         return false;
+    }
     ++m_PresentedFrames;
     const char* folder = GetHostOptions().GetValue("host-dump");
-    if (folder == nullptr || *folder == '\0')
+    if (folder != nullptr && *folder == '\0')
+        folder = nullptr;
+    bool attached = false;
+    const bool shown = PresentToWindow(folder, attached, fault);
+    if (attached)
+        return shown;
+    if (folder == nullptr)
+    {
+        // Nothing reads the frame back: it must still reach the GPU.
+        glFlush();
         return true;
-    char name[32];
-    std::snprintf(name, sizeof(name), "/frame%05u.png", s_DumpedFrames++);
-    return WriteDrawablePNG(std::string(folder) + name);
+    }
+    if (WriteDrawablePNG(EAGLNextDumpPath(folder)))
+        return true;
+    if (fault != nullptr)
+        *fault = EAGLFault::kDumpFailed;
+    return false;
 }
 
 bool EAGLContext::WriteDrawablePNG(const std::string& path)

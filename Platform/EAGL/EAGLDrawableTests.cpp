@@ -41,12 +41,9 @@ void SetDumpFolder(const char* folder)
 
 TEST_F(EAGLDrawableTest, SoftwareRenderingRunsOnLlvmpipe)
 {
-    const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-    if (software == nullptr || std::strcmp(software, "1") != 0)
+    if (!SoftwareRenderingAsked())
         GTEST_SKIP() << "LIBGL_ALWAYS_SOFTWARE=1 is not set";
-    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    ASSERT_NE(nullptr, renderer);
-    EXPECT_NE(nullptr, std::strstr(renderer, "llvmpipe")) << renderer;
+    EXPECT_NE(std::string::npos, CurrentRendererName().find("llvmpipe")) << CurrentRendererName();
 }
 
 TEST_F(EAGLDrawableTest, StorageFromALayerIsRGBA8OfBoundsTimesScale)

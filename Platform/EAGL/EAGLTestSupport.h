@@ -1,10 +1,28 @@
 #pragma once
-// Test helper: a PNG file's pixels as RGBA8 rows, top row first (empty when it cannot be read).
+// Test helpers of the GL kit's users: PNG files' pixels and the renderer's name.
+#include <GLES3/gl3.h>
 #include <png.h>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+// Whether the run asks for Mesa's software rasteriser (LIBGL_ALWAYS_SOFTWARE=1).
+inline bool SoftwareRenderingAsked()
+{
+    const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    return software != nullptr && std::strcmp(software, "1") == 0;
+}
+
+// The current context's GL_RENDERER ("" without one).
+inline std::string CurrentRendererName()
+{
+    const GLubyte* renderer = glGetString(GL_RENDERER);
+    return renderer != nullptr ? reinterpret_cast<const char*>(renderer) : "";
+}
+
+// A PNG file's pixels as RGBA8 rows, top row first (empty when it cannot be read).
 inline std::vector<uint8_t> ReadPNG(const std::string& path, png_uint_32& width, png_uint_32& height)
 {
     png_image image = {};

@@ -38,13 +38,24 @@ struct RunLoop::State
     uint64_t nextOrder = 0;
     uint64_t pass = 0;
     std::atomic<bool> stopped{false};
+    RunLoopInputSource* source = nullptr;
+    // The loop waits in the source's Wait: a change must wake it there too.
+    bool waitingInSource = false;
+
+    // Wakes a wait; the caller holds the mutex.
+    void Notify()
+    {
+        wake.notify_all();
+        if (waitingInSource)
+            source->Wake();
+    }
 
     RunLoopTimerId Add(const void* owner, double fireTime, double interval, RunLoopBlock block)
     {
         std::lock_guard<std::mutex> lock(mutex);
         const RunLoopTimerId id = nextId++;
         items.push_back({id, owner, fireTime, interval, nextOrder++, 0, std::make_shared<RunLoopBlock>(std::move(block))});
-        wake.notify_all();
+        Notify();
         return id;
     }
 
@@ -110,7 +121,7 @@ void RunLoop::Schedule(RunLoopBlock block)
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
     state.blocks.push_back(std::move(block));
-    state.wake.notify_all();
+    state.Notify();
 }
 
 void RunLoop::PerformAfterDelay(const void* owner, double delaySeconds, RunLoopBlock block)
@@ -155,7 +166,7 @@ bool RunLoop::SetTimerFireTime(RunLoopTimerId timer, double fireTime)
         if (item.id == timer)
         {
             item.fireTime = fireTime;
-            state.wake.notify_all();
+            state.Notify();
             return true;
         }
     }
@@ -173,13 +184,20 @@ bool RunLoop::AcceptInputOnce(double maxWaitSeconds)
 {
     State& state = GetState();
     bool ran = false;
-    for (int attempt = 0; attempt < 2 && !ran; ++attempt)
+    for (int attempt = 0; attempt < 2; ++attempt)
     {
         uint64_t thisPass;
         size_t queued;
+        RunLoopInputSource* source;
         {
             std::lock_guard<std::mutex> lock(state.mutex);
             thisPass = ++state.pass;
+            source = state.source;
+        }
+        if (source != nullptr && source->Poll())
+            ran = true;
+        {
+            std::lock_guard<std::mutex> lock(state.mutex);
             queued = state.blocks.size();
         }
         // Only the blocks queued before the pass: one that schedules itself runs once per pass.
@@ -216,12 +234,22 @@ bool RunLoop::AcceptInputOnce(double maxWaitSeconds)
                 HostClockAdvanceTo(until);
             continue;
         }
-        const double wait = until - Now();
-        if (wait > 0.0)
+        const double wait = std::min(until - Now(), 86400.0);
+        if (wait <= 0.0)
+            continue;
+        if (source != nullptr)
         {
-            // A timer moved or added while waiting wakes the wait too; the next pass sees it.
-            state.wake.wait_for(lock, std::chrono::duration<double>(std::min(wait, 86400.0)));
+            // Blocks, timers and a stop from other threads end the source's wait through Wake.
+            state.waitingInSource = true;
+            lock.unlock();
+            const bool handled = source->Wait(wait);
+            lock.lock();
+            state.waitingInSource = false;
+            ran = ran || handled;
+            continue;
         }
+        // A timer moved or added while waiting wakes the wait too; the next pass sees it.
+        state.wake.wait_for(lock, std::chrono::duration<double>(wait));
     }
     return ran;
 }
@@ -259,7 +287,7 @@ void RunLoop::Stop()
     State& state = GetState();
     state.stopped.store(true, std::memory_order_release);
     std::lock_guard<std::mutex> lock(state.mutex);
-    state.wake.notify_all();
+    state.Notify();
 }
 
 bool RunLoop::IsStopped() const
@@ -272,6 +300,20 @@ bool RunLoop::HasWork() const
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
     return !state.blocks.empty() || !state.items.empty();
+}
+
+void RunLoop::SetInputSource(RunLoopInputSource* source)
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.source = source;
+}
+
+RunLoopInputSource* RunLoop::GetInputSource() const
+{
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    return state.source;
 }
 
 void RunLoop::Reset()

@@ -9,6 +9,21 @@
 #include <functional>
 
 using RunLoopBlock = std::function<void()>;
+
+// The host's input source (the window host's events): polled at the start of every pass, and
+// waited in instead of sleeping when the loop is idle on the real clock. With the virtual clock
+// it is only polled. Poll and Wait run on the main thread; Wake may be called from any thread.
+class RunLoopInputSource
+{
+public:
+    virtual ~RunLoopInputSource() = default;
+    // Handles the input that has arrived; whether any of it did something.
+    virtual bool Poll() = 0;
+    // Waits at most seconds for input or a Wake (it may return early), handling what came.
+    virtual bool Wait(double seconds) = 0;
+    // Ends a Wait in progress, or makes the next one return at once.
+    virtual void Wake() = 0;
+};
 // A timer's handle; 0 is never a timer.
 using RunLoopTimerId = uint64_t;
 
@@ -41,10 +56,10 @@ public:
     // Removes a timer, also from inside its own block; false when it did not exist.
     bool RemoveTimer(RunLoopTimerId timer);
 
-    // Runs one pass: the blocks scheduled, then the delayed calls and timers that are due. When
-    // none was run, waits for the next due item or a new block, at most maxWaitSeconds (real
-    // clock: a sleep; virtual clock: the clock moves on), and runs what became due. Returns
-    // whether anything ran.
+    // Runs one pass: the input source's input, the blocks scheduled, then the delayed calls and
+    // timers that are due. When none was run, waits for the next due item, a new block or input,
+    // at most maxWaitSeconds (real clock: a sleep, or the input source's wait; virtual clock: the
+    // clock moves on), and runs what became due. Returns whether anything ran.
     bool AcceptInputOnce(double maxWaitSeconds);
     // Runs passes until done() holds (checked before each pass) or, when timeoutSeconds >= 0,
     // the host clock has moved timeoutSeconds on; with nothing left to run at all and no
@@ -59,8 +74,14 @@ public:
 
     // Whether any block, delayed call or timer is waiting.
     bool HasWork() const;
-    // Drops everything waiting and clears the stop (tests start from an empty loop).
+    // Drops everything waiting and clears the stop (tests start from an empty loop); the input
+    // source stays.
     void Reset();
+
+    // Installs the input source (null: none); it must outlive its installation. Main thread,
+    // between passes.
+    void SetInputSource(RunLoopInputSource* source);
+    RunLoopInputSource* GetInputSource() const;
 
 private:
     RunLoop() = default;

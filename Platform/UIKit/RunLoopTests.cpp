@@ -1,7 +1,10 @@
 #include "Platform/UIKit/RunLoop.h"
 #include <gtest/gtest.h>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 #include "Platform/Host/Host.h"
 
 namespace
@@ -145,4 +148,121 @@ TEST_F(RunLoopTest, RealClockWaitsAreBoundedAndWokenByOtherThreads)
     stopper.join();
     EXPECT_TRUE(loop.IsStopped());
     EXPECT_LT(RunLoop::Now() - start, 20.0);
+}
+
+namespace
+{
+// An input source that counts its calls; its Wait blocks until Wake (or returns at once when
+// told), and each Poll or Wait may report input.
+class FakeInputSource : public RunLoopInputSource
+{
+public:
+    bool Poll() override
+    {
+        ++polls;
+        return pollInput > 0 && pollInput-- > 0;
+    }
+    bool Wait(double seconds) override
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        waits.push_back(seconds);
+        // Bounded, so that a missing wake fails the test instead of hanging it.
+        if (blockInWait)
+            woken.wait_for(lock, std::chrono::seconds(30), [this] { return wakes > 0; });
+        return waitInput;
+    }
+    void Wake() override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++wakes;
+        woken.notify_all();
+    }
+
+    int polls = 0;
+    int pollInput = 0;
+    bool waitInput = false;
+    bool blockInWait = false;
+    int wakes = 0;
+    std::vector<double> waits;
+    std::mutex mutex;
+    std::condition_variable woken;
+};
+
+class RunLoopInputSourceTest : public RunLoopTest
+{
+protected:
+    void SetUp() override
+    {
+        RunLoopTest::SetUp();
+        loop.SetInputSource(&source);
+    }
+    void TearDown() override
+    {
+        loop.SetInputSource(nullptr);
+        RunLoopTest::TearDown();
+    }
+    FakeInputSource source;
+};
+}
+
+TEST_F(RunLoopInputSourceTest, TheSourceIsPolledEveryPassAndNeverWaitedInOnTheVirtualClock)
+{
+    EXPECT_EQ(&source, loop.GetInputSource());
+    // Input found by a poll counts as work: the pass returns true without waiting.
+    source.pollInput = 1;
+    EXPECT_TRUE(loop.AcceptInputOnce(5.0));
+    EXPECT_EQ(1, source.polls);
+    EXPECT_DOUBLE_EQ(0.0, RunLoop::Now());
+    // Idle: polled, the clock moves on to the timer, polled again in the pass that runs it.
+    bool fired = false;
+    loop.AddTimer(2.0, 0.0, [&] { fired = true; });
+    EXPECT_TRUE(loop.AcceptInputOnce(5.0));
+    EXPECT_TRUE(fired);
+    EXPECT_EQ(3, source.polls);
+    EXPECT_TRUE(source.waits.empty());
+    EXPECT_DOUBLE_EQ(2.0, RunLoop::Now());
+    // Reset keeps the source.
+    loop.Reset();
+    EXPECT_EQ(&source, loop.GetInputSource());
+}
+
+TEST_F(RunLoopInputSourceTest, AnIdleRealClockLoopWaitsInTheSourceUntilTheNextItem)
+{
+    UseClock(HostClockKind::kReal);
+    // The wait is bounded by the next timer and by the caller's limit.
+    loop.AddTimer(RunLoop::Now() + 1000.0, 0.0, [] {});
+    EXPECT_FALSE(loop.AcceptInputOnce(0.5));
+    ASSERT_EQ(1u, source.waits.size());
+    EXPECT_LE(source.waits[0], 0.5);
+    EXPECT_GT(source.waits[0], 0.25);
+    // Input handled in the wait counts, and what became due runs in the same call.
+    source.waitInput = true;
+    bool ran = false;
+    const double due = RunLoop::Now() + 0.001;
+    loop.AddTimer(due, 0.0, [&] { ran = true; });
+    while (RunLoop::Now() < due)
+        std::this_thread::yield();
+    EXPECT_TRUE(loop.AcceptInputOnce(10.0));
+    EXPECT_TRUE(ran);
+    // A block scheduled from another thread wakes the wait through the source.
+    source.waitInput = false;
+    source.blockInWait = true;
+    source.wakes = 0;
+    const size_t before = source.waits.size();
+    std::thread poster([&] {
+        for (;;)
+        {
+            {
+                std::lock_guard<std::mutex> lock(source.mutex);
+                if (source.waits.size() > before)
+                    break;
+            }
+            std::this_thread::yield();
+        }
+        loop.Schedule([&] { trace += "posted"; });
+    });
+    EXPECT_TRUE(loop.AcceptInputOnce(30.0));
+    poster.join();
+    EXPECT_EQ("posted", trace);
+    EXPECT_GE(source.wakes, 1);
 }

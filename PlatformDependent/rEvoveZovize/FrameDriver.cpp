@@ -2,6 +2,7 @@
 // callbacks.
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include <algorithm>
+#include <atomic>
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/Foundation/Foundation.h"
 #include "Platform/Host/Host.h"
@@ -19,6 +20,7 @@
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Input/TimeManager.h"
 
 namespace
@@ -49,6 +51,22 @@ FrameDriverState& State()
 {
     static FrameDriverState& s_State = *new FrameDriverState();
     return s_State;
+}
+
+// The skip as the presents see it. With a render thread it changes in command order, between the
+// presents written before and after the change; the thread that presents reads it.
+std::atomic<bool> s_PresentsSkipped{false};
+
+void SkipPresents(GfxDevice*, int32_t phase)
+{
+    if (phase == 1)
+        s_PresentsSkipped.store(true);
+}
+
+void ResumePresents(GfxDevice*, int32_t phase)
+{
+    if (phase == 1)
+        s_PresentsSkipped.store(false);
 }
 
 bool DidResignActive()
@@ -234,6 +252,8 @@ void RunShellFrame()
         engine.processInput();
     if (engine.frameEntry)
         engine.frameEntry();
+    if (HostGetClockKind() == HostClockKind::kVirtual && engine.waitForPresents)
+        engine.waitForPresents();
     if (switched)
         EAGLContext::SetCurrentContext(previous);
 }
@@ -254,11 +274,10 @@ void CallbackGfxInitedByDevice()
 
 void CallbackPresent()
 {
-    const FrameDriverState& state = State();
-    if (state.skipPresent || DidResignActive())
+    if (s_PresentsSkipped.load() || DidResignActive())
         return;
-    if (state.entries.present)
-        state.entries.present();
+    if (const ShellEngineEntries& engine = State().entries; engine.present)
+        engine.present();
 }
 
 bool IsRenderingInited()
@@ -284,6 +303,10 @@ bool IsSkippingPresent()
 void SetSkipPresent(bool skip)
 {
     State().skipPresent = skip;
+    if (GfxDevice* device = GetGfxDevice())
+        device->ExecuteOnRenderThread(skip ? &SkipPresents : &ResumePresents);
+    else
+        s_PresentsSkipped.store(skip);
 }
 
 void SetDisplayLinkTickObserver(std::function<void(int64_t tick)> observer)
@@ -321,6 +344,7 @@ void ResetFrameDriver()
     SetCallbackGfxInitedHandler(nullptr);
     SetVuzadSelectedRenderingAPI(0);
     State() = FrameDriverState();
+    s_PresentsSkipped.store(false);
 }
 
 ShellEngineEntries EngineEntriesForShell()
@@ -337,6 +361,10 @@ ShellEngineEntries EngineEntriesForShell()
             main->RecreateSurface(params);
     };
     e.present = [] { DisplayManager::Instance().Present(); };
+    e.waitForPresents = [] {
+        if (GfxDeviceClient* client = dynamic_cast<GfxDeviceClient*>(GetGfxDevice()))
+            client->WaitForWrittenPresents();
+    };
     e.finishRendering = [] {
         if (GfxDevice* device = GetGfxDevice())
             device->FinishRendering();

@@ -46,6 +46,8 @@ struct ShellEngineEntries
     std::function<void()> setBackbufferSurfaces;
     // Presents the frame on the displays.
     std::function<void()> present;
+    // Blocks until every present the engine has handed to the render thread has been carried out.
+    std::function<void()> waitForPresents;
     // The on-screen keyboard's per-frame step.
     std::function<void()> processKeyboard;
     // Whether the application resigned active and has not become active again.
@@ -108,14 +110,18 @@ void RepaintDisplayLink();
 // repaint: orientation requests, the rendering surface and the keyboard, the screen updates,
 // then, unless the engine is paused, one shell frame.
 void Repaint();
-// The shell frame: input, then the engine frame, with the main display's context current.
+// The shell frame: input, then the engine frame, with the main display's context current. On the
+// virtual clock the frame's presents have reached the displays when it returns, so that the
+// render thread's pace cannot change what a run shows.
 void RunShellFrame();
 // processTouchEvents: when pumping, handles the input already pending, without waiting.
 void ProcessTouchEvents();
 
 // callbackGfxInited: the graphics device exists; surfaces may be made from now on.
 void CallbackGfxInitedByDevice();
-// callbackPresent: presents unless presents are skipped or the application resigned active.
+// callbackPresent: presents unless presents are skipped or the application resigned active. A
+// present is skipped when it was handed to the device while presents were skipped, however late
+// the render thread carries it out.
 void CallbackPresent();
 
 // The rendering state the view handling shares.

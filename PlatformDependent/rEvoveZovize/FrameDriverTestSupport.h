@@ -26,6 +26,7 @@ struct RecordingEngine
     int32_t requestedOrientation = 1;
     int frames = 0;
     int presents = 0;
+    int presentWaits = 0;
     int surfaces = 0;
     std::vector<int32_t> apis;
     uint32_t systemWidth = 0;
@@ -97,6 +98,7 @@ struct RecordingEngine
         };
         e.recreateMainDisplaySurface = [this](const RenderingSurfaceParams&) { ++surfaces; };
         e.present = [this] { ++presents; };
+        e.waitForPresents = [this] { ++presentWaits; };
         e.finishRendering = [this] { trace += "finish;"; };
         return e;
     }

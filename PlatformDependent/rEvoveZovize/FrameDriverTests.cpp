@@ -1,12 +1,35 @@
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include <unistd.h>
+#include <future>
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/Foundation/Foundation.h"
 #include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriverTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Input/TimeManager.h"
+
+namespace
+{
+// The real device behind a render thread: its present is the shell's present callback, as the
+// OpenGL ES device's is.
+class PresentingDevice : public RecordingGfxDevice
+{
+public:
+    void PresentFrameImpl() override { AppControllerPresent(nullptr); }
+};
+
+// Run on the render thread: holds it until the test lets it go.
+std::shared_future<void> s_RenderThreadRelease;
+void HoldRenderThread(GfxDevice*, int32_t phase)
+{
+    if (phase == 1)
+        s_RenderThreadRelease.wait();
+}
+}
 
 TEST_F(FrameDriverTest, TheLinkRateFollowsTheTargetUpToTheScreensMaximum)
 {
@@ -183,4 +206,55 @@ TEST_F(FrameDriverTest, PresentsAreSkippedOutsideTheLinkAndWhileInactive)
     engine.resigned = true;
     AppControllerPresent(nullptr);
     EXPECT_EQ(engine.presents, 1);
+}
+
+TEST_F(FrameDriverTest, APresentHandedOverWhileSkippingStaysSkippedHoweverLateTheRenderThreadRunsIt)
+{
+    PresentingDevice real;
+    SetActiveGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDeviceClient* client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, 1 << 20);
+    client->AttachRealDevice(&real);
+    client->GetWorker()->SetRealDevice(&real);
+    client->GetWorker()->StartThread();
+    SetGfxDevice(client);
+    // The render thread carries out both presents only after the skip has ended.
+    std::promise<void> release;
+    s_RenderThreadRelease = release.get_future().share();
+    client->ExecuteOnRenderThread(&HoldRenderThread);
+    SetSkipPresent(true);
+    client->PresentFrame();
+    EXPECT_TRUE(IsSkippingPresent());
+    SetSkipPresent(false);
+    client->PresentFrame();
+    release.set_value();
+    client->FinishRendering();
+    EXPECT_EQ(engine.presents, 1) << "the present written while skipping is skipped, the next one shown";
+
+    SetGfxDevice(nullptr);
+    client->StopWorkerAndTakeDevice();
+    SetRealGfxDevice(nullptr);
+    client->Destroy();
+    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
+    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
+}
+
+TEST_F(FrameDriverTest, OnTheVirtualClockAShellFrameEndsOnlyOnceItsPresentsAreCarriedOut)
+{
+    const struct
+    {
+        HostClockKind clock;
+        int waits;
+    } cases[] = {{HostClockKind::kVirtual, 1}, {HostClockKind::kReal, 0}};
+    for (const auto& c : cases)
+    {
+        HostSetClockKind(c.clock);
+        engine.frames = 0;
+        engine.presentWaits = 0;
+        int waitsDuringFrame = -1;
+        engine.onFrame = [&] { waitsDuringFrame = engine.presentWaits; };
+        RunShellFrame();
+        EXPECT_EQ(engine.frames, 1);
+        EXPECT_EQ(waitsDuringFrame, 0) << "the wait follows the engine frame";
+        EXPECT_EQ(engine.presentWaits, c.waits) << (c.clock == HostClockKind::kVirtual ? "virtual" : "real");
+    }
 }

@@ -1,4 +1,5 @@
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,7 +16,8 @@
 namespace
 {
 VuzadAppController* s_Controller = nullptr;
-bool s_DidResignActive = false;
+// Read by the render thread's present callback as well.
+std::atomic<bool> s_DidResignActive{false};
 bool s_WasPausedExternally = false;
 bool s_StartScheduled = false;
 
@@ -166,7 +168,7 @@ bool VuzadAppController::OpenURL(UIApplication&, const std::string& url, const N
 
 bool ShellDidResignActive()
 {
-    return s_DidResignActive;
+    return s_DidResignActive.load();
 }
 
 bool ShellStartScheduled()

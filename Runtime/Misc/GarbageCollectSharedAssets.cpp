@@ -250,16 +250,17 @@ void GarbageCollectSharedAssets(bool scanManagedHeap, bool runtimeObjectsAreRoot
 {
     MutexAutoLock lock(CollectorMutex());
     const size_t countBefore = CountRegisteredObjects();
-    const uint64_t start = GetHighResolutionTicks();
+    // Timed on the engine clock, so that a virtual-clock run prints the same report every time.
+    const uint64_t start = GetEngineClockTicks();
 
     dynamic_array<CollectorEntry> table(kMemTempAlloc);
     GenericSlowGarbageCollector collector(table, scanManagedHeap);
     FindLiveObjects(table, collector, runtimeObjectsAreRoots);
-    const uint64_t found = GetHighResolutionTicks();
+    const uint64_t found = GetEngineClockTicks();
 
     collector.BuildMap();
     collector.MarkManagers();
-    const uint64_t mapped = GetHighResolutionTicks();
+    const uint64_t mapped = GetEngineClockTicks();
 
     collector.ReserveMarkStack();
     collector.BeginManagedLiveness();
@@ -267,7 +268,7 @@ void GarbageCollectSharedAssets(bool scanManagedHeap, bool runtimeObjectsAreRoot
     collector.MarkFromManagedStatics();
     collector.MarkAll();
     collector.EndManagedLiveness();
-    const uint64_t marked = GetHighResolutionTicks();
+    const uint64_t marked = GetEngineClockTicks();
 
     // Objects that arrived meanwhile may reference unmarked ones: deleting now could free what
     // they use, so this run deletes nothing and the next one collects.
@@ -288,7 +289,7 @@ void GarbageCollectSharedAssets(bool scanManagedHeap, bool runtimeObjectsAreRoot
                 host->ReleaseManagedInstance();
         BatchDeleteObjects(unused.data(), unused.size());
     }
-    const uint64_t deleted = GetHighResolutionTicks();
+    const uint64_t deleted = GetEngineClockTicks();
 
     PrintConsoleMessage("\nUnloading %d unused Assets to reduce memory usage. Loaded Objects now: %d.\n",
                         static_cast<int>(unused.size()),

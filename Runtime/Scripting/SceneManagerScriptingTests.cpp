@@ -1,10 +1,12 @@
 // The managed side of scenes: the scene manager's three notifications reach their managed
-// receivers, and the initialize-on-load manager runs managed start-up methods at its moments.
+// receivers, the managed scene manager's loads and listener slots, and the initialize-on-load
+// manager runs managed start-up methods at its moments.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -56,13 +58,165 @@ TEST(SceneManagerScripting, NotificationsReachTheirManagedReceivers)
     ASSERT_TRUE(scenes.UnloadScene(first, false));
     EXPECT_EQ("unloaded " + firstHandle + ";", Take("SceneNotifications"));
 
-    // Without receivers in the core module nothing is called.
+    // Back to the core module's receivers: the test's hear nothing.
     scenes.SetNotificationMethods(nullptr);
     scenes.CreateEmptySceneAndActivate();
     EXPECT_TRUE(scenes.UnloadScene(second, false));
     EXPECT_EQ("", Take("SceneNotifications"));
     CleanupSceneManager();
     loaded->Release();
+}
+
+namespace
+{
+const char kLoadCall[] = "VuzadEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal_Injected";
+using LoadFunction = ScriptingObjectPtr (*)(ScriptingStringPtr, int32_t, LoadSceneParameters*, bool);
+LoadFunction s_EngineLoad = nullptr;
+std::string s_LoadArguments;
+
+// Notes the load call's arguments ("name index mode physics mustComplete;"), then runs the engine's.
+ScriptingObjectPtr RecordLoad(ScriptingStringPtr name, int32_t buildIndex, LoadSceneParameters* parameters, bool mustCompleteNextFrame)
+{
+    s_LoadArguments += std::string(ScriptingStringToCoreString(name).c_str()) + " " + std::to_string(buildIndex) + " " +
+                       std::to_string(parameters->loadSceneMode) + " " + std::to_string(parameters->localPhysicsMode) + " " +
+                       std::to_string(int(mustCompleteNextFrame)) + ";";
+    return s_EngineLoad(name, buildIndex, parameters, mustCompleteNextFrame);
+}
+
+// The text a static method of the test's scene loads answers; a thrown exception answers "<thrown>".
+std::string CallText(const char* method, const char* argument = nullptr)
+{
+    ScriptingInvocation invocation(TestMethod("SceneLoads", method, argument != nullptr ? 1 : 0));
+    if (argument != nullptr)
+        invocation.AddString(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr answer = invocation.Invoke(&exception);
+    if (exception != nullptr || answer == nullptr)
+        return "<thrown>";
+    return ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(answer)).c_str();
+}
+
+void Listen(bool listen)
+{
+    ScriptingInvocation invocation(TestMethod("SceneLoads", "Listen", 1));
+    invocation.AddBoolean(listen);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    EXPECT_EQ(nullptr, exception);
+}
+
+// Puts the recorder in place of the engine's load call once the runtime has started, before any
+// test runs: the runtime binds a call at its first use, after which a new registration is not seen.
+// Every caller still reaches the engine's call through it.
+class LoadCallRecorder : public testing::EmptyTestEventListener
+{
+    void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override
+    {
+        s_EngineLoad = reinterpret_cast<LoadFunction>(ScriptingFindInternalCall(kLoadCall));
+        if (s_EngineLoad != nullptr)
+            ScriptingRegisterInternalCall(kLoadCall, reinterpret_cast<const void*>(&RecordLoad));
+    }
+};
+[[maybe_unused]] const bool s_LoadCallRecorded = (testing::UnitTest::GetInstance()->listeners().Append(new LoadCallRecorder), true);
+
+// Two loaded empty scenes, the first active.
+class SceneLoadScripting : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, s_EngineLoad);
+        InitializeSceneManager();
+        m_First = Scenes().CreateEmptySceneAndActivate();
+        m_Last = Scenes().CreateEmptySceneAndActivate();
+        Scenes().SetActiveScene(m_First);
+        s_LoadArguments.clear();
+    }
+    void TearDown() override
+    {
+        Listen(false);
+        CleanupSceneManager();
+    }
+
+    static RuntimeSceneManager& Scenes() { return *GetSceneManager(); }
+
+    VuzadScene* m_First = nullptr;
+    VuzadScene* m_Last = nullptr;
+};
+}
+
+// A refused load logs the engine's error; the synchronous load still answers the last scene of
+// the list (not the active one, not an empty one), the asynchronous one null.
+TEST_F(SceneLoadScripting, EachLoadPassesItsParametersAndARefusedOneAnswersTheLastSceneOrNull)
+{
+    const std::string lastScene = "scene " + HandleText(m_Last);
+    ASSERT_NE(0, m_Last->GetHandle());
+    ASSERT_NE(m_Last, Scenes().GetActiveScene());
+    const std::string notInBuild =
+        "Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings or the AssetBundle has not been loaded.\n"
+        "To add a scene to the build settings use the menu File->Build Settings...";
+    const struct
+    {
+        const char* method;
+        const char* name;
+        std::string arguments;
+        std::string answer;
+        std::string error;
+    } kCases[] = {
+        {"Load", "Nowhere", "Nowhere -1 0 0 1;", lastScene, notInBuild},
+        {"LoadAdditive", "Nowhere", "Nowhere -1 1 0 1;", lastScene, notInBuild},
+        {"LoadGiven", "Nowhere", "Nowhere -1 1 2 1;", lastScene, notInBuild},
+        {"Load", "", " -1 0 0 1;", lastScene, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
+        {"LoadAsync", "Nowhere", "Nowhere -1 0 0 0;", "null", notInBuild},
+        {"LoadAsyncGiven", "Nowhere", "Nowhere -1 1 2 0;", "null", notInBuild},
+    };
+    for (const auto& c : kCases)
+    {
+        SCOPED_TRACE(c.method + std::string(" '") + c.name + "'");
+        s_LoadArguments.clear();
+        ScopedLogCapture capture;
+        EXPECT_EQ(c.answer, CallText(c.method, c.name));
+        EXPECT_EQ(c.arguments, s_LoadArguments);
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ(c.error, capture.GetEntries()[0].message);
+    }
+    EXPECT_EQ(2, Scenes().GetSceneCount());
+}
+
+TEST_F(SceneLoadScripting, ScenesAreEqualByHandle)
+{
+    EXPECT_EQ("True False False False 3", CallText("Equality"));
+}
+
+// The engine's notifications reach the core module's entries, which call the slots' listeners in
+// order; with the slots empty they do nothing.
+TEST_F(SceneLoadScripting, TheEnginesNotificationsCallTheListenersAndWithoutListenersNothing)
+{
+    Scenes().SetNotificationMethods(nullptr);
+    const CoreScriptingClasses& core = GetCoreScriptingClasses();
+    for (CoreScriptingSlot method :
+         {kCore_SceneManager_Internal_SceneLoaded, kCore_SceneManager_Internal_SceneUnloaded, kCore_SceneManager_Internal_ActiveSceneChanged})
+        ASSERT_NE(nullptr, core.Method(method)) << method;
+    for (bool listen : {false, true})
+    {
+        SCOPED_TRACE(listen);
+        Listen(listen);
+        ScopedLogCapture capture;
+        VuzadScene* added = Scenes().CreateEmptySceneAndActivate();
+        VuzadScene* loaded = VuzadScene::Create(kMemSceneLoad, "Loaded", "", 3);
+        Scenes().PushIntegratingScene(loaded);
+        Scenes().FinishSceneLoad(loaded, kLoadSceneAdditive);
+        const std::string addedHandle = HandleText(added);
+        // The active scene goes: the first scene of the list becomes active again.
+        ASSERT_TRUE(Scenes().UnloadScene(added, false));
+        const std::string first = HandleText(m_First);
+        EXPECT_EQ(listen ? "active " + first + " " + addedHandle + ";loaded " + HandleText(loaded) + " Additive;again " + HandleText(loaded) +
+                               ";active " + addedHandle + " " + first + ";unloaded " + addedHandle + ";"
+                         : "",
+                  CallText("Take"));
+        EXPECT_TRUE(capture.GetEntries().empty());
+        loaded->Release();
+    }
 }
 
 namespace

@@ -1360,6 +1360,15 @@ void GfxDeviceClient::WaitForPendingPresent()
     s_WaitForPresentMarker.EndSample();
 }
 
+void GfxDeviceClient::WaitForWrittenPresents()
+{
+    // Presents written while one was pending signal nothing: only a finish waits for them.
+    const bool unsignalled = m_PresentPending && m_PresentCounter != m_SignalledPresent;
+    WaitForPendingPresent();
+    if (unsignalled)
+        FinishRendering();
+}
+
 void GfxDeviceClient::BeginFrame()
 {
     SetInsideFrame(true);
@@ -1420,6 +1429,8 @@ void GfxDeviceClient::PresentFrame()
     const uint8_t signalPresent = m_PresentPending ? 0 : 1;
     m_PresentPending = true;
     ++m_PresentCounter;
+    if (signalPresent != 0)
+        m_SignalledPresent = m_PresentCounter;
     Record(kGfxCmd_PresentFrameIndex, {signalPresent, -1, m_PresentCounter});
 }
 

@@ -50,6 +50,8 @@ public:
     uint32_t GetPresentCounter() const { return m_PresentCounter; }
     // Where the main thread waits for the previous present: 0 at BeginFrame, 1 at EndFrame.
     void SetPresentWaitPoint(int32_t point) { m_PresentWaitPoint = point; }
+    // Blocks until every present written so far has finished on the render thread.
+    void WaitForWrittenPresents();
     // At shutdown: the render thread stops and the main thread keeps the real device.
     void StopWorkerAndTakeDevice();
     // The last CPU fence handed out; any thread.
@@ -296,6 +298,8 @@ private:
     static RenderSurfaceBase* RealSurface(const RenderSurfaceBase* surface);
     static RenderSurfaceHandle RealHandle(RenderSurfaceHandle handle) { return {RealSurface(handle.object)}; }
     void LinkBackBuffers();
+    // Blocks until the render thread has finished the first present written since the last wait
+    // (nothing when none is pending).
     void WaitForPendingPresent();
     void UpdateSurfaceLoadStates(const GfxRenderTargetSetup& setup);
     void CheckTargetDimensions() const;
@@ -327,6 +331,8 @@ private:
     bool m_PresentPending = false;
     int32_t m_PresentWaitPoint = 0;
     uint32_t m_PresentCounter = 0;
+    // The counter of the last present that asks the worker for a signal.
+    uint32_t m_SignalledPresent = 0;
     int32_t m_OwnershipDepth = 0;
     std::atomic<uint32_t> m_LastFence{0};
     GfxDeviceWorker* m_Worker = nullptr;

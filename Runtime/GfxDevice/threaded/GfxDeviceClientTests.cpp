@@ -608,6 +608,37 @@ TEST_F(GfxDeviceClientTest, SecondPresentBeforeTheWaitDoesNotSignal)
     m_Client.reset(); // Quit ends the render thread
 }
 
+TEST_F(GfxDeviceClientTest, WaitingForTheWrittenPresentsFinishesThoseNoSignalCovers)
+{
+    // Only the first present after a wait signals; a wait for all of them must also cover the rest.
+    const struct
+    {
+        int32_t presents;
+        bool finishes;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {3, true}};
+    for (const auto& c : cases)
+    {
+        std::vector<uint32_t> expected{kGfxCmd_BeginFrame};
+        expected.insert(expected.end(), size_t(c.presents), kGfxCmd_PresentFrameIndex);
+        if (c.finishes)
+            expected.push_back(kGfxCmd_FinishRendering);
+        expected.push_back(kGfxCmd_BeginFrame);
+        GfxDeviceClient& client = *MakeClient(kGfxThreadingModeThreaded, false);
+        TestRenderThread render(client, m_Real);
+        client.BeginFrame();
+        for (int32_t i = 0; i < c.presents; ++i)
+            client.PresentFrame();
+        client.WaitForWrittenPresents();
+        // Nothing is pending any more: this wait point returns at once.
+        client.BeginFrame();
+        client.FinishRendering();
+        std::vector<uint32_t> ids = Ids(render.Commands());
+        ids.pop_back(); // the finish just written
+        EXPECT_EQ(expected, ids) << c.presents << " presents";
+        m_Client.reset(); // Quit ends the render thread
+    }
+}
+
 TEST_F(GfxDeviceClientTest, NestedOwnershipWritesOneCommandEachAtTheOutermostLevel)
 {
     GfxDeviceClient& client = *MakeClient(kGfxThreadingModeThreaded, false);

@@ -55,6 +55,10 @@ void GfxDeviceWorker::StartThread()
     m_Thread->SetTempStackSize(kTempAllocatorBlockSize);
     if (GfxDevice* device = GetRealDevice())
         device->ReleaseThreadOwnership();
+    // Given up: until the render thread records itself, no thread owns the device, so that the
+    // creating thread takes it through the stream like any other thread.
+    const uint64_t creator = GetCurrentGfxThread();
+    SetRealGfxDeviceThreadOwnership(0);
     m_Thread->SetPriority(GetThreadPriority());
     if (!m_Thread->Run(&GfxDeviceWorker::ThreadBody, this, 0, GetThreadAffinity()))
     {
@@ -62,6 +66,7 @@ void GfxDeviceWorker::StartThread()
         m_Thread = nullptr;
         if (GfxDevice* device = GetRealDevice())
             device->AcquireThreadOwnership();
+        SetRealGfxDeviceThreadOwnership(creator);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include <gtest/gtest.h>
+#include <future>
 #include <algorithm>
 #include <cstring>
 #include <chrono>
@@ -37,6 +38,8 @@ public:
     }
     void AcquireThreadOwnership() override
     {
+        if (m_AcquireGate.valid())
+            m_AcquireGate.wait();
         if (m_Owner.load() != 0)
             AssertString("The device already has an owner");
         m_Owner.store(GetCurrentGfxThread());
@@ -105,6 +108,8 @@ public:
         bool operator==(const Range&) const = default;
     };
     std::atomic<uint64_t> m_Owner;
+    // When set, every take-over waits for it first.
+    std::shared_future<void> m_AcquireGate;
     std::mutex m_Mutex;
     std::vector<std::string> m_HandOvers;
     const uint8_t* m_UploadData = nullptr;
@@ -449,6 +454,22 @@ TEST_F(ThreadedClientTest, OwnershipAlternatesAndEndsOnTheMainThread)
     EXPECT_EQ((std::vector<std::string>{"release", "acquire", "release", "acquire", "release", "acquire", "release", "acquire"}),
               m_Device.m_HandOvers);
     EXPECT_TRUE(Messages(log).empty());
+}
+
+TEST_F(ThreadedClientTest, TheCreatingThreadStopsOwningTheDeviceBeforeTheRenderThreadTakesIt)
+{
+    // The render thread is held where it takes the device over.
+    std::promise<void> takeOver;
+    m_Device.m_AcquireGate = takeOver.get_future().share();
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    EXPECT_FALSE(IsRealGfxDeviceThread()) << "the creating thread may not use the device directly any more";
+    takeOver.set_value();
+    // Taken through the stream: the render thread gives it up first.
+    client.AcquireThreadOwnership();
+    EXPECT_TRUE(IsRealGfxDeviceThread());
+    client.ReleaseThreadOwnership();
+    EXPECT_FALSE(IsRealGfxDeviceThread());
+    EXPECT_EQ((std::vector<std::string>{"release", "acquire", "release", "acquire", "release", "acquire"}), m_Device.m_HandOvers);
 }
 
 TEST_F(ThreadedClientTest, CallFromAThreadThatDoesNotOwnTheDeviceIsAsserted)

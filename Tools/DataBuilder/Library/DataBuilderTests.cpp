@@ -27,6 +27,7 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/RegistrationTables.h"
@@ -590,7 +591,7 @@ void RecordLogEntry(const LogEntryData& data, LogType, bool)
         LoggedMessages().push_back(data.message);
 }
 
-// The scene calls the content's scripts make through the test's stand-ins: "keep <name>", "load <index>".
+// The scene calls the content's scripts make through the test's stand-ins: "keep <name>", "load <name>".
 std::vector<std::string>& SceneCallLog()
 {
     static std::vector<std::string> calls;
@@ -603,9 +604,11 @@ void KeepOnLoad(ScriptingObjectPtr target)
     SceneCallLog().push_back(std::string("keep ") + (object != nullptr ? object->GetName() : "null"));
 }
 
-void LoadScene(int32_t buildIndex)
+// No load is started: no scene manager runs here.
+ScriptingObjectPtr LoadScene(ScriptingStringPtr name, int32_t, LoadSceneParameters*, bool)
 {
-    SceneCallLog().push_back("load " + std::to_string(buildIndex));
+    SceneCallLog().push_back(std::string("load ") + ScriptingStringToCoreString(name).c_str());
+    return nullptr;
 }
 
 std::string TakeSceneCalls()
@@ -812,13 +815,15 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
 
     // Stand-ins for the scene calls of the scripting API.
     ScriptingRegisterInternalCall("BuilderFixture.SceneCalls::DontDestroyOnLoad", reinterpret_cast<const void*>(&KeepOnLoad));
-    ScriptingRegisterInternalCall("PictureBook.SceneCalls::DontDestroyOnLoad", reinterpret_cast<const void*>(&KeepOnLoad));
-    ScriptingRegisterInternalCall("PictureBook.SceneCalls::LoadScene", reinterpret_cast<const void*>(&LoadScene));
 
-    // The runtime over the data's own managed folder, as the player starts it.
+    // The runtime over the data's own managed folder, as the player starts it. The engine's scene
+    // calls are replaced once it has registered them.
     const std::string managed = folder + "/Managed";
     const char* arguments[] = {""};
     ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, arguments));
+    ScriptingRegisterRawInternalCall("VuzadEngine.Object::DontDestroyOnLoad", reinterpret_cast<const void*>(&KeepOnLoad));
+    ScriptingRegisterInternalCall("VuzadEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal_Injected",
+                                  reinterpret_cast<const void*>(&LoadScene));
     ExecutionOrderManager::Create();
     ArchiveFileSystem archive(kMemFile, folder.c_str());
     if (packed)
@@ -933,7 +938,7 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
         EXPECT_EQ("Start,Update,Update", TakeJournal(fixture));
         RunFrame();
         EXPECT_EQ("Update", TakeJournal(fixture));
-        EXPECT_EQ("load 1", TakeSceneCalls());
+        EXPECT_EQ("load Second", TakeSceneCalls());
         RunFrame();
         EXPECT_EQ("Update", TakeJournal(fixture));
         EXPECT_EQ("", TakeSceneCalls());

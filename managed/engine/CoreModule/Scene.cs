@@ -1,6 +1,6 @@
 namespace VuzadEngine.SceneManagement
 {
-    // A loaded scene, named by the scene manager's handle.
+    // A loaded scene, named by the scene manager's handle. Scenes with the same handle are equal.
     public partial struct Scene
     {
         int m_Handle;
@@ -19,6 +19,16 @@ namespace VuzadEngine.SceneManagement
         public string name
         {
             get { return GetNameInternal(m_Handle); }
+        }
+
+        public override bool Equals(object other)
+        {
+            return other is Scene && ((Scene)other).m_Handle == m_Handle;
+        }
+
+        public override int GetHashCode()
+        {
+            return m_Handle;
         }
     }
 }

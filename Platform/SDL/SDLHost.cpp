@@ -1,0 +1,327 @@
+// The window host over SDL2: the window, its input source on the main run loop and the mapping
+// of its events onto the application's life cycle and touches.
+#include "Platform/SDL/SDLHost.h"
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <utility>
+#include "Platform/EAGL/EAGL.h"
+#include "Platform/Foundation/Foundation.h"
+#include "Platform/Host/Host.h"
+#include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/Screen.h"
+#include "Platform/UIKit/Touch.h"
+
+namespace
+{
+// The largest window side, in pixels.
+constexpr int32_t kMaximumWindowSide = 16384;
+// The finger the left mouse button stands for; the system's touches are numbered after it.
+constexpr int32_t kMouseFinger = 1;
+
+// The run loop's input source: SDL's event queue. A wait is SDL's event wait for the whole
+// milliseconds, then a sleep for the rest, so that the loop wakes neither early nor late.
+class EventSource : public RunLoopInputSource
+{
+public:
+    explicit EventSource(uint32_t wakeType)
+        : m_WakeType(wakeType)
+    {
+    }
+    bool Poll() override
+    {
+        bool handled = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0)
+            handled = Handle(event) || handled;
+        return handled;
+    }
+    bool Wait(double seconds) override
+    {
+        const double milliseconds = std::floor(seconds * 1000.0);
+        SDL_Event event;
+        if (milliseconds >= 1.0)
+        {
+            if (SDL_WaitEventTimeout(&event, int(std::min(milliseconds, 86400000.0))) == 0)
+                return false;
+            return Handle(event) || Poll();
+        }
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+        return false;
+    }
+    void Wake() override
+    {
+        SDL_Event event = {};
+        event.type = m_WakeType;
+        SDL_PushEvent(&event);
+    }
+
+private:
+    bool Handle(const SDL_Event& event) { return event.type != m_WakeType && SDLHostHandleEvent(event); }
+
+    uint32_t m_WakeType;
+};
+
+struct HostState
+{
+    SDL_Window* window = nullptr;
+    double scale = 1.0;
+    EventSource* source = nullptr;
+    bool mouseHeld = false;
+    // The system's touches that are down: (device, finger) to their finger number.
+    std::map<std::pair<int64_t, int64_t>, int32_t> fingers;
+    bool exitRegistered = false;
+};
+
+HostState& State()
+{
+    static HostState state;
+    return state;
+}
+
+// A point of the window in pixels, in the key window's points.
+CGPoint WindowPixelsToPoints(double x, double y)
+{
+    const double pixelsPerPoint = UIScreen::Main().GetScale() * State().scale;
+    return {x / pixelsPerPoint, y / pixelsPerPoint};
+}
+
+int32_t FreeFingerNumber()
+{
+    int32_t number = kMouseFinger + 1;
+    for (bool taken = true; taken;)
+    {
+        taken = false;
+        for (const auto& [key, finger] : State().fingers)
+        {
+            if (finger == number)
+            {
+                taken = true;
+                ++number;
+                break;
+            }
+        }
+    }
+    return number;
+}
+
+bool HandleFinger(const SDL_TouchFingerEvent& event, uint32_t type)
+{
+    HostState& state = State();
+    const std::pair<int64_t, int64_t> key(event.touchId, event.fingerId);
+    const CGSize bounds = UIScreen::Main().GetBounds().size;
+    const CGPoint point{double(event.x) * bounds.width, double(event.y) * bounds.height};
+    const auto found = state.fingers.find(key);
+    if (type == SDL_FINGERDOWN)
+    {
+        if (found != state.fingers.end())
+            return false;
+        const int32_t number = FreeFingerNumber();
+        state.fingers.emplace(key, number);
+        UITouchQueueEvent(TouchAction::kDown, number, point);
+        return true;
+    }
+    if (found == state.fingers.end())
+        return false;
+    const int32_t number = found->second;
+    if (type == SDL_FINGERUP)
+        state.fingers.erase(found);
+    UITouchQueueEvent(type == SDL_FINGERUP ? TouchAction::kUp : TouchAction::kMove, number, point);
+    return true;
+}
+
+bool HandleWindowEvent(const SDL_WindowEvent& event)
+{
+    HostState& state = State();
+    if (state.window == nullptr || event.windowID != SDL_GetWindowID(state.window))
+        return false;
+    UIApplication& application = UIApplication::Shared();
+    switch (event.event)
+    {
+        case SDL_WINDOWEVENT_FOCUS_LOST: application.ResignActive(); return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: application.BecomeActive(); return true;
+        case SDL_WINDOWEVENT_MINIMIZED: application.EnterBackground(); return true;
+        case SDL_WINDOWEVENT_RESTORED: application.EnterForeground(); return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        {
+            // The frame is scaled onto the new size.
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            int width = 0, height = 0;
+            SDL_GetWindowSizeInPixels(state.window, &width, &height);
+            return SDL_GetWindowWMInfo(state.window, &info) == SDL_TRUE && EAGLAttachPresentWindow(uint64_t(info.info.x11.window), width, height);
+        }
+        default: return false;
+    }
+}
+
+// What start-up made, undone in reverse.
+void CloseDown()
+{
+    HostState& state = State();
+    if (state.source != nullptr)
+    {
+        RunLoop::Main().SetInputSource(nullptr);
+        delete state.source;
+        state.source = nullptr;
+    }
+    if (state.window != nullptr)
+    {
+        EAGLDetachPresentWindow();
+        SDL_DestroyWindow(state.window);
+        state.window = nullptr;
+    }
+    state.mouseHeld = false;
+    state.fingers.clear();
+    SDL_Quit();
+}
+
+std::string WindowTitle()
+{
+    const PlistValue* name = Bundle::Main().GetInfo().Find("CFBundleName");
+    if (name != nullptr && name->GetType() == PlistType::kString && !name->GetText().empty())
+        return name->GetText();
+    return "Vuzad";
+}
+}
+
+bool SDLHostParseWindowScale(const char* value, double& scale)
+{
+    if (value == nullptr)
+    {
+        scale = 1.0;
+        return true;
+    }
+    char* end = nullptr;
+    const double parsed = std::strtod(value, &end);
+    if (end == value || *end != '\0' || !std::isfinite(parsed) || parsed <= 0.0)
+        return false;
+    scale = parsed;
+    return true;
+}
+
+bool SDLHostStart(std::string& error)
+{
+    HostState& state = State();
+    if (state.window != nullptr)
+        return true;
+    const char* scaleText = GetHostOptions().GetValue("host-window-scale");
+    double scale = 1.0;
+    if (!SDLHostParseWindowScale(scaleText, scale))
+    {
+        error = std::string("--host-window-scale=") + scaleText + ": expected a positive number";
+        return false;
+    }
+    const CGSize native = UIScreen::Main().GetNativeBounds().size;
+    const double width = std::round(native.width * scale), height = std::round(native.height * scale);
+    if (width < 1.0 || height < 1.0 || width > kMaximumWindowSide || height > kMaximumWindowSide)
+    {
+        error = std::string("--host-window-scale=") + (scaleText != nullptr ? scaleText : "1") + ": the window would be " +
+                std::to_string(int64_t(width)) + "x" + std::to_string(int64_t(height)) + " pixels";
+        return false;
+    }
+    // The GL kit's X connection comes first: it must initialise Xlib's threads before any other.
+    EAGLFault fault = EAGLFault::kNone;
+    if (!EAGLOpenDisplay(&fault) || !EAGLIsWindowHostDisplay())
+    {
+        error = std::string("--host=sdl: ") + (fault != EAGLFault::kNone ? EAGLFaultText(fault) : "the GL display is not the window host's");
+        return false;
+    }
+    // Signals keep ending the process as they do headless.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+    {
+        error = std::string("--host=sdl: SDL video cannot start: ") + SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    state.scale = scale;
+    state.window =
+        SDL_CreateWindow(WindowTitle().c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, int(width), int(height), SDL_WINDOW_SHOWN);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (state.window == nullptr || SDL_GetWindowWMInfo(state.window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+    {
+        error = std::string("--host=sdl: the window cannot be made: ") + (state.window == nullptr ? SDL_GetError() : "it is not an X11 window");
+        CloseDown();
+        return false;
+    }
+    int pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSizeInPixels(state.window, &pixelWidth, &pixelHeight);
+    if (!EAGLAttachPresentWindow(uint64_t(info.info.x11.window), pixelWidth, pixelHeight, &fault))
+    {
+        error = std::string("--host=sdl: the window cannot be presented into: ") + EAGLFaultText(fault);
+        CloseDown();
+        return false;
+    }
+    const uint32_t wakeType = SDL_RegisterEvents(1);
+    state.source = new EventSource(wakeType);
+    RunLoop::Main().SetInputSource(state.source);
+    if (!state.exitRegistered)
+    {
+        state.exitRegistered = true;
+        std::atexit(SDLHostStop);
+    }
+    return true;
+}
+
+void SDLHostStop()
+{
+    if (State().window != nullptr)
+        CloseDown();
+}
+
+bool SDLHostIsRunning()
+{
+    return State().window != nullptr;
+}
+
+SDL_Window* SDLHostWindow()
+{
+    return State().window;
+}
+
+double SDLHostWindowScale()
+{
+    return State().scale;
+}
+
+bool SDLHostHandleEvent(const SDL_Event& event)
+{
+    HostState& state = State();
+    switch (event.type)
+    {
+        case SDL_WINDOWEVENT: return HandleWindowEvent(event.window);
+        case SDL_APP_LOWMEMORY: UIApplication::Shared().ReceiveMemoryWarning(); return true;
+        case SDL_QUIT: UIApplication::Shared().Terminate();
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches reach the application as fingers of their own, not as the mouse.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || state.mouseHeld)
+                return false;
+            state.mouseHeld = true;
+            UITouchQueueEvent(TouchAction::kDown, kMouseFinger, WindowPixelsToPoints(event.button.x, event.button.y));
+            return true;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !state.mouseHeld || (event.motion.state & SDL_BUTTON_LMASK) == 0)
+                return false;
+            UITouchQueueEvent(TouchAction::kMove, kMouseFinger, WindowPixelsToPoints(event.motion.x, event.motion.y));
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT || !state.mouseHeld)
+                return false;
+            state.mouseHeld = false;
+            UITouchQueueEvent(TouchAction::kUp, kMouseFinger, WindowPixelsToPoints(event.button.x, event.button.y));
+            return true;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: return HandleFinger(event.tfinger, event.type);
+        default: return false;
+    }
+}
