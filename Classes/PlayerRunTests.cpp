@@ -7,17 +7,18 @@
 #include <thread>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+#include "Classes/PlayerTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Platform/EAGL/EAGL.h"
-#include "Platform/EAGL/EAGLTestSupport.h"
+#include "Platform/Foundation/Foundation.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
@@ -60,35 +61,22 @@
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
-#include "Runtime/Testing/TestProcess.h"
 #include "Runtime/Utilities/Argv.h"
 
 namespace
 {
 // ---- The program on whole data folders --------------------------------------------------------
 
-TestProcessRun RunPlayer(const std::string& arguments)
-{
-    return RunTestProcess("'" VZ_PLAYER_PROGRAM "' " + arguments + " 2>&1");
-}
-
 // A bundle folder with an empty "Data" folder, removed again afterwards.
-struct TemporaryBundle
+struct TemporaryBundle : PlayerTestFolder
 {
-    std::string path;
-    TemporaryBundle()
-    {
-        char directory[] = "/tmp/playerbundleXXXXXX";
-        path = mkdtemp(directory);
-        mkdir(data().c_str(), 0700);
-    }
-    ~TemporaryBundle() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string data() const { return path + "/Data"; }
+    TemporaryBundle() { mkdir(data().c_str(), 0700); }
+    std::string data() const { return path.string() + "/Data"; }
 };
 
 TEST(PlayerProgram, RunsTheBuiltContentAndExitsWithZero)
 {
-    const TestProcessRun run = RunPlayer("");
+    const TestProcessRun run = RunPlayerProcess("");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("Initialize engine version: ")) << run.output;
 }
@@ -98,7 +86,7 @@ TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)
     TemporaryBundle bundle;
     // The managed folder of the built data, so that the runtime starts.
     std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/Managed' '" + bundle.data() + "/'").c_str());
-    const TestProcessRun run = RunPlayer("--host-bundle='" + bundle.path + "'");
+    const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.path.string() + "'");
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("No GlobalGameManagers file was found at " + bundle.data() + ", quitting player!\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("   engine initialization failed\n")) << run.output;
@@ -109,7 +97,7 @@ TEST(PlayerProgram, AManagersFileWithoutPlayerSettingsFailsWithIndexZero)
     TemporaryBundle bundle;
     std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/Managed' '" + bundle.data() + "/'").c_str());
     std::system(("cp '" + std::string(GetBundlePath()) + "/Data/globalgamemanagers.assets' '" + bundle.data() + "/globalgamemanagers'").c_str());
-    const TestProcessRun run = RunPlayer("--host-bundle='" + bundle.path + "'");
+    const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.path.string() + "'");
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos,
               run.output.find("PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0).\r\nMost likely data "
@@ -149,28 +137,9 @@ std::string WithoutNativeAddresses(const std::string& output)
     return kept;
 }
 
-// A host script in a temporary file, removed again afterwards.
-struct TemporaryScript
-{
-    std::string path;
-    explicit TemporaryScript(const std::string& text)
-    {
-        char name[] = "/tmp/playerscriptXXXXXX";
-        const int file = mkstemp(name);
-        path = name;
-        if (file >= 0)
-        {
-            if (write(file, text.data(), text.size()) != ssize_t(text.size()))
-                path.clear();
-            close(file);
-        }
-    }
-    ~TemporaryScript() { std::remove(path.c_str()); }
-};
-
 TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminatesAfterItsFrames)
 {
-    const TestProcessRun run = RunPlayer("--host-clock=virtual --host-frames=3");
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=3");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ("",
               MissingInOrder(run.output,
@@ -214,14 +183,15 @@ std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& 
 TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
 {
     const TemporaryBundle first, second, direct;
-    const TemporaryScript script("@2 screenshot \"" + first.path + "/shot.png\"\n");
-    ASSERT_FALSE(script.path.empty());
+    const std::string shot = first.path.string() + "/shot.png";
+    const std::string script = first.Write("script.txt", "@2 screenshot \"" + shot + "\"\n");
+    ASSERT_FALSE(script.empty());
     // Two runs with the render thread, whose pace must change nothing, and one without it.
-    const std::string options = "--host-clock=virtual --host-frames=4 --host-script=" + script.path + " --host-dump=";
-    const TestProcessRun run = RunPlayer(options + first.data());
+    const std::string options = "--host-clock=virtual --host-frames=4 --host-script=" + script + " --host-dump=";
+    const TestProcessRun run = RunPlayerProcess(options + first.data());
     ASSERT_EQ(0, run.exitCode) << run.output;
-    ASSERT_EQ(0, RunPlayer(options + second.data()).exitCode);
-    ASSERT_EQ(0, RunPlayer("-force-gfx-direct " + options + direct.data()).exitCode);
+    ASSERT_EQ(0, RunPlayerProcess(options + second.data()).exitCode);
+    ASSERT_EQ(0, RunPlayerProcess("-force-gfx-direct " + options + direct.data()).exitCode);
     const auto frames = FolderFiles(first.data());
     // One dump per presented frame: at least the four frames of the display link.
     EXPECT_GE(frames.size(), 4u);
@@ -233,13 +203,14 @@ TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
         for (size_t i = 0; i < std::min(frames.size(), otherFrames.size()); ++i)
             EXPECT_TRUE(frames[i] == otherFrames[i]) << frames[i].first << " against " << other->data() << "/" << otherFrames[i].first;
     }
-    png_uint_32 width = 0, height = 0, frameWidth = 0, frameHeight = 0;
-    EXPECT_FALSE(ReadPNG(first.path + "/shot.png", width, height).empty());
+    const DumpedFrame screenshot(shot);
+    EXPECT_FALSE(screenshot.pixels.empty());
     ASSERT_FALSE(frames.empty());
-    EXPECT_FALSE(ReadPNG(first.data() + "/" + frames[0].first, frameWidth, frameHeight).empty());
-    EXPECT_EQ(frameWidth, width);
-    EXPECT_EQ(frameHeight, height);
-    EXPECT_GT(width, 0u);
+    const DumpedFrame frame(first.data() + "/" + frames[0].first);
+    EXPECT_FALSE(frame.pixels.empty());
+    EXPECT_EQ(frame.width, screenshot.width);
+    EXPECT_EQ(frame.height, screenshot.height);
+    EXPECT_GT(screenshot.width, 0u);
 }
 
 TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheStart)
@@ -255,7 +226,7 @@ TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheSta
     };
     for (const auto& c : cases)
     {
-        const TestProcessRun run = RunPlayer(c.option);
+        const TestProcessRun run = RunPlayerProcess(c.option);
         EXPECT_EQ(1, run.exitCode) << c.option << run.output;
         EXPECT_EQ(c.message, run.output) << c.option;
     }
@@ -264,7 +235,7 @@ TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheSta
 TEST(PlayerProgram, WithoutTheManagedFolderTheRuntimeStartFailsWithOne)
 {
     TemporaryBundle bundle;
-    const TestProcessRun run = RunPlayer("--host-bundle='" + bundle.path + "'");
+    const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.path.string() + "'");
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("   VA2RUD initialization failed\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidBecomeActive()")) << run.output;
@@ -273,7 +244,7 @@ TEST(PlayerProgram, WithoutTheManagedFolderTheRuntimeStartFailsWithOne)
 TEST(PlayerProgram, AGraphicsDeviceThatCannotStartEndsWithOne)
 {
     // Without the GL drivers no context can be made: no rendering API, so no device.
-    const TestProcessRun run = RunTestProcess("LIBGL_DRIVERS_PATH=/nonexistent '" VZ_PLAYER_PROGRAM "' --host-clock=virtual 2>&1");
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual", "LIBGL_DRIVERS_PATH=/nonexistent");
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("   gfx device intialization failed\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
@@ -283,11 +254,13 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
 {
     // The events come once the first scene is in (the splash holds it back for two seconds), so
     // that the loading thread's pace cannot change what is printed.
-    const TemporaryScript script("t=3.1 resign-active\nt=3.2 become-active\nt=3.25 memory-warning\n"
-                                 "t=3.3 background\nt=3.4 foreground\nt=3.5 open-url vuzad://page/2 mail\n@150 quit\n");
-    ASSERT_FALSE(script.path.empty());
-    const std::string command = "'" VZ_PLAYER_PROGRAM "' --host-clock=virtual --host-frames=200 --host-script=" + script.path + " 2>&1";
-    const TestProcessRun first = RunTestProcess(command);
+    const PlayerTestFolder folder;
+    const std::string script = folder.Write("script.txt",
+                                            "t=3.1 resign-active\nt=3.2 become-active\nt=3.25 memory-warning\n"
+                                            "t=3.3 background\nt=3.4 foreground\nt=3.5 open-url vuzad://page/2 mail\n@150 quit\n");
+    ASSERT_FALSE(script.empty());
+    const std::string arguments = "--host-clock=virtual --host-frames=200 --host-script=" + script;
+    const TestProcessRun first = RunPlayerProcess(arguments);
     EXPECT_EQ(0, first.exitCode) << first.output;
     EXPECT_EQ("",
               MissingInOrder(first.output,
@@ -301,26 +274,106 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
                               "-> applicationDidBecomeActive()\n",
                               "-> applicationWillTerminate()\n"}))
         << first.output;
-    const TestProcessRun second = RunTestProcess(command);
+    const TestProcessRun second = RunPlayerProcess(arguments);
     EXPECT_EQ(WithoutNativeAddresses(first.output), WithoutNativeAddresses(second.output));
+}
+
+// How often the text holds the piece.
+int Occurrences(const std::string& text, const std::string& piece)
+{
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
+
+// The reports of a run's log that come from other sources than the script's own Debug.Log lines,
+// the deprecation warning of the keeper's OnLevelWasLoaded and the lookups of managed classes and
+// methods not written yet ("(Filename: SOURCE Line: N)"), each after its message's first line;
+// and every line naming an exception.
+std::vector<std::string> UnexpectedReports(const std::string& output)
+{
+    static const char* const kExpected[] = {
+        "./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache", "Runtime/Scripting/CommonScriptingClasses"};
+    const std::string report = "(Filename: ";
+    std::vector<std::string> unexpected;
+    std::string message;
+    size_t start = 0;
+    while (start < output.size())
+    {
+        const size_t end = std::min(output.find('\n', start), output.size());
+        const std::string line = output.substr(start, end - start);
+        start = end + 1;
+        // A message starts after a blank line or a report; the player's progress lines come between.
+        if (message.empty() && line.rfind("-> ", 0) != 0)
+            message = line;
+        const bool isReport = line.rfind(report, 0) == 0;
+        const bool expected = isReport && std::any_of(std::begin(kExpected), std::end(kExpected), [&](const char* source) {
+                                  return line.compare(report.size(), std::strlen(source) + 1, std::string(source) + " ") == 0;
+                              });
+        if ((isReport && !expected) || line.find("Exception") != std::string::npos)
+            unexpected.push_back(message + " " + line);
+        if (isReport || line.empty())
+            message.clear();
+    }
+    return unexpected;
+}
+
+// The default run of ./run.sh on the built data: the scene change, one trip to the background
+// and back, the preferences the keeper's script stored on disk, the quit. The console (standard
+// output) has each script line once; standard error mirrors it.
+TEST(PlayerProgram, TheDefaultRunChangesScenePausesOnceKeepsItsPreferencesAndQuits)
+{
+    const PlayerTestFolder home;
+    const std::string errors = (home.path / "errors.txt").string();
+    // As run.sh runs it without arguments.
+    const std::string defaultRun = "--host-clock=virtual --host-frames=1000 --host-script='" VZ_DEFAULT_RUN_SCRIPT "'";
+    const TestProcessRun run = RunPlayerProcess(defaultRun + " --host-home='" + home.path.string() + "'", "", errors);
+    std::ifstream errorFile(errors);
+    const std::string errorOutput{std::istreambuf_iterator<char>(errorFile), {}};
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ("",
+              MissingInOrder(run.output,
+                             {"OnLevelWasLoaded 1\n",
+                              "-> applicationWillResignActive()\n",
+                              "OnApplicationPause True\n",
+                              "-> applicationDidEnterBackground()\n",
+                              "-> applicationWillEnterForeground()\n",
+                              "OnApplicationPause False\n",
+                              "-> applicationWillTerminate()\n"}))
+        << run.output;
+    for (const char* line : {"OnLevelWasLoaded 1\n", "OnApplicationPause True", "OnApplicationPause False"})
+        EXPECT_EQ(1, Occurrences(run.output, line)) << line;
+    // Three lines of the script, each with its one report.
+    EXPECT_EQ(3, Occurrences(run.output, "(Filename: ./Runtime/Export/Debug/Debug.bindings.h "));
+    EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(run.output));
+    EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(errorOutput));
+
+    // The bundle's identifier names the preferences file.
+    const std::string identifier = Bundle::Main().GetIdentifier();
+    ASSERT_FALSE(identifier.empty());
+    PlistValue stored;
+    ASSERT_TRUE(PlistReadFile((home.path.string() + "/Library/Preferences/" + identifier + ".plist").c_str(), stored));
+    const PlistValue* pauses = stored.Find("BookKeeper.Pauses");
+    ASSERT_NE(nullptr, pauses);
+    EXPECT_EQ(1, pauses->GetIntValue());
 }
 
 TEST(PlayerProgram, TheDebuggerVariableHoldsTheStartInTheDialogUntilOkIsPressed)
 {
-    const TemporaryScript press("t=0.5 alert-press Ok\n");
-    const TemporaryScript none("");
-    ASSERT_FALSE(press.path.empty());
-    ASSERT_FALSE(none.path.empty());
+    const PlayerTestFolder folder;
+    const std::string press = folder.Write("press.txt", "t=0.5 alert-press Ok\n");
+    const std::string none = folder.Write("none.txt", "");
+    ASSERT_FALSE(press.empty());
+    ASSERT_FALSE(none.empty());
     const auto run = [](const std::string& script) {
-        return RunTestProcess(
-            "VUZAD_GIVE_CHANCE_TO_ATTACH_DEBUGGER=1 timeout 5 '" VZ_PLAYER_PROGRAM "' --host-clock=virtual --host-frames=2 --host-script=" + script +
-            " 2>&1");
+        return RunPlayerProcess("--host-clock=virtual --host-frames=2 --host-script=" + script, "VUZAD_GIVE_CHANCE_TO_ATTACH_DEBUGGER=1 timeout 5");
     };
-    const TestProcessRun pressed = run(press.path);
+    const TestProcessRun pressed = run(press);
     EXPECT_EQ(0, pressed.exitCode) << pressed.output;
     EXPECT_NE(std::string::npos, pressed.output.find("-> applicationWillTerminate()")) << pressed.output;
     // Nobody presses: the start never goes on (timeout ends it with 124).
-    const TestProcessRun waiting = run(none.path);
+    const TestProcessRun waiting = run(none);
     EXPECT_EQ(124, waiting.exitCode) << waiting.output;
     EXPECT_EQ(std::string::npos, waiting.output.find("-> applicationWillTerminate()")) << waiting.output;
 }

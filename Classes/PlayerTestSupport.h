@@ -11,11 +11,13 @@
 #include "Platform/EAGL/EAGLTestSupport.h"
 #include "Runtime/Testing/TestProcess.h"
 
-// The player (VZ_PLAYER_PROGRAM) with the arguments, standard error into its output; environment
-// is a prefix of "NAME=VALUE" words or "env -u NAME" for the command.
-inline TestProcessRun RunPlayerProcess(const std::string& arguments, const std::string& environment = "")
+// The player (VZ_PLAYER_PROGRAM) with the arguments, standard error into its output (or, with a
+// file's path, into that file); environment is a prefix of "NAME=VALUE" words or "env -u NAME"
+// for the command.
+inline TestProcessRun RunPlayerProcess(const std::string& arguments, const std::string& environment = "", const std::string& errorFile = "")
 {
-    return RunTestProcess(environment + " '" VZ_PLAYER_PROGRAM "' " + arguments + " 2>&1");
+    const std::string error = errorFile.empty() ? " 2>&1" : " 2>'" + errorFile + "'";
+    return RunTestProcess(environment + " '" VZ_PLAYER_PROGRAM "' " + arguments + error);
 }
 
 // A folder of its own under /tmp, removed with everything in it afterwards.

@@ -31,6 +31,9 @@ namespace PictureBook
         public AsyncOperation m_SceneLoad;
         int m_Updates;
 
+        // The preference that counts the book's pauses.
+        const string PausesKey = "BookKeeper.Pauses";
+
         void Awake()
         {
             Journal.Add("Awake");
@@ -48,7 +51,20 @@ namespace PictureBook
 
         void FixedUpdate() { Journal.Add("FixedUpdate"); }
 
-        void OnLevelWasLoaded(int level) { Journal.Add("OnLevelWasLoaded " + level); }
+        void OnLevelWasLoaded(int level)
+        {
+            Journal.Add("OnLevelWasLoaded " + level);
+            Debug.Log("OnLevelWasLoaded " + level);
+        }
+
+        // Every pause is counted in the preferences, which the engine writes to disk as it pauses.
+        void OnApplicationPause(bool paused)
+        {
+            Journal.Add("OnApplicationPause " + paused);
+            Debug.Log("OnApplicationPause " + paused);
+            if (paused)
+                PlayerPrefs.SetInt(PausesKey, PlayerPrefs.GetInt(PausesKey) + 1);
+        }
 
         // One method of each load type, in the order the player runs them.
         [RuntimeInitializeOnLoadMethod(RuntimeInitializeLoadType.SubsystemRegistration)]

@@ -17,6 +17,24 @@ namespace
 ScriptingClassPtr s_PlayerPrefs = nullptr;
 ScriptingClassPtr s_SystemInfo = nullptr;
 
+// The setters' calls go through stand-ins registered under the calls' names once the runtime has
+// started, before it binds them at their first use: they reach the engine's functions unless a test makes the store refuse the write.
+const char* const kTrySetInt = "VuzadEngine.PlayerPrefs::TrySetInt";
+const char* const kTrySetString = "VuzadEngine.PlayerPrefs::TrySetSetString";
+bool s_RefuseWrites = false;
+bool (*s_EngineSetInt)(ScriptingStringPtr, int32_t) = nullptr;
+bool (*s_EngineSetString)(ScriptingStringPtr, ScriptingStringPtr) = nullptr;
+
+bool RefusableSetInt(ScriptingStringPtr key, int32_t value)
+{
+    return !s_RefuseWrites && s_EngineSetInt(key, value);
+}
+
+bool RefusableSetString(ScriptingStringPtr key, ScriptingStringPtr value)
+{
+    return !s_RefuseWrites && s_EngineSetString(key, value);
+}
+
 class EnginePlatformScriptingEnvironment : public testing::Environment
 {
 public:
@@ -25,6 +43,12 @@ public:
         RegisterEnginePlatformInternalCalls();
         const char* arguments[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
+        s_EngineSetInt = reinterpret_cast<bool (*)(ScriptingStringPtr, int32_t)>(ScriptingFindInternalCall(kTrySetInt));
+        s_EngineSetString = reinterpret_cast<bool (*)(ScriptingStringPtr, ScriptingStringPtr)>(ScriptingFindInternalCall(kTrySetString));
+        ASSERT_NE(nullptr, s_EngineSetInt);
+        ASSERT_NE(nullptr, s_EngineSetString);
+        ScriptingRegisterRawInternalCall(kTrySetInt, reinterpret_cast<const void*>(&RefusableSetInt));
+        ScriptingRegisterRawInternalCall(kTrySetString, reinterpret_cast<const void*>(&RefusableSetString));
         ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
         ASSERT_NE(nullptr, image);
         s_PlayerPrefs = ScriptingClassFromName(image, "VuzadEngine", "PlayerPrefs");
@@ -57,7 +81,7 @@ struct Argument
     }
 };
 
-ScriptingObjectPtr Invoke(const char* method, std::initializer_list<Argument> arguments, ScriptingExceptionPtr& exception)
+ScriptingObjectPtr Invoke(const char* method, std::initializer_list<Argument> arguments, ScriptingExceptionPtr& exception, bool logException = true)
 {
     const int32_t count = int32_t(arguments.size());
     ScriptingMethodPtr found = ScriptingClassFindMethod(s_PlayerPrefs, method, count);
@@ -72,6 +96,7 @@ ScriptingObjectPtr Invoke(const char* method, std::initializer_list<Argument> ar
         else
             invocation.AddInt(argument.number);
     }
+    invocation.m_LogException = logException;
     exception = nullptr;
     return invocation.Invoke(&exception);
 }
@@ -100,11 +125,26 @@ std::string CallString(const char* method, std::initializer_list<Argument> argum
     return result != nullptr ? ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(result)).c_str() : "<null>";
 }
 
-void CallVoid(const char* method)
+void CallVoid(const char* method, std::initializer_list<Argument> arguments = {})
 {
     ScriptingExceptionPtr exception;
-    Invoke(method, {}, exception);
+    Invoke(method, arguments, exception);
     EXPECT_EQ(nullptr, exception) << method;
+}
+
+// What a call raised: "Namespace.Class|message|Namespace.BaseClass", or "none".
+std::string RaisedBy(const char* method, std::initializer_list<Argument> arguments)
+{
+    ScriptingExceptionPtr exception;
+    Invoke(method, arguments, exception, false);
+    if (exception == nullptr)
+        return "none";
+    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(exception);
+    ScriptingExceptionPtr inner = nullptr;
+    const core::string message = ScriptingStringToCoreString(ScriptingInvocation(object, "get_Message").InvokeString(&inner));
+    const auto fullName = [](ScriptingClassPtr klass) { return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass); };
+    ScriptingClassPtr klass = ScriptingObjectGetClass(object);
+    return fullName(klass) + "|" + message.c_str() + "|" + fullName(ScriptingClassGetParent(klass));
 }
 
 struct DeleteAllRecord
@@ -176,6 +216,51 @@ TEST(PlayerPrefsScripting, DeleteAllRaisesTheCallbacksAroundTheClearingThenSyncs
     EXPECT_EQ(nullptr, stored.Find("page"));
     ASSERT_NE(nullptr, stored.Find("vuzad.cloud_userid"));
     EXPECT_EQ("kept", stored.Find("vuzad.cloud_userid")->GetText());
+}
+
+// The managed setters and the getters without a default: a stored value wins over any default,
+// a missing key gives 0 or the empty string (never null).
+TEST(PlayerPrefsScripting, ManagedSettersStoreAndTheShortGettersDefaultToZeroAndEmpty)
+{
+    TemporaryAppBundle bundle;
+    CallVoid("SetInt", {"pages", 12});
+    CallVoid("SetString", {"title", "Der B\xC3\xA4r"});
+    const struct
+    {
+        const char* key;
+        int withDefault;
+        int withoutDefault;
+        const char* text;
+    } cases[] = {
+        {"pages", 12, 12, ""},
+        {"title", -5, 0, "Der B\xC3\xA4r"},
+        {"missing", -5, 0, ""},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ(c.withDefault, CallInt("GetInt", {c.key, -5})) << c.key;
+        EXPECT_EQ(c.withoutDefault, CallInt("GetInt", {c.key})) << c.key;
+        EXPECT_EQ(c.text, CallString("GetString", {c.key})) << c.key;
+    }
+    CallVoid("SetInt", {"pages", 13});
+    EXPECT_EQ(13, CallInt("GetInt", {"pages", 12}));
+}
+
+// A store that refuses a write: both setters raise the one exception, and nothing is stored.
+TEST(PlayerPrefsScripting, ARefusedWriteRaisesThePreferenceStoreExceptionAndStoresNothing)
+{
+    TemporaryAppBundle bundle;
+    s_RefuseWrites = true;
+    const std::string fromInt = RaisedBy("SetInt", {"refused", 4});
+    const std::string fromString = RaisedBy("SetString", {"refused", "text"});
+    s_RefuseWrites = false;
+    EXPECT_EQ(0u, fromInt.find("VuzadEngine.PreferenceStoreException|")) << fromInt;
+    EXPECT_NE(std::string::npos, fromInt.find("|System.Exception")) << fromInt;
+    EXPECT_EQ(fromInt, fromString);
+    EXPECT_FALSE(CallBool("HasKey", {"refused"}));
+    // The same setter goes through again once the store accepts.
+    EXPECT_EQ("none", RaisedBy("SetInt", {"refused", 4}));
+    EXPECT_EQ(4, CallInt("GetInt", {"refused"}));
 }
 
 TEST(SystemInfoScripting, DeviceQueriesAnswerFromTheDevice)
