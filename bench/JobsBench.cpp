@@ -18,18 +18,10 @@
 #include "Runtime/Threads/AtomicQueue.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+#include "bench/JobsBenchWork.h"
 
 namespace
 {
-// The per-item work: a few dependent multiply-adds on the item's own slot.
-inline void Work(float* data, int64_t index)
-{
-    float value = data[index];
-    for (int i = 0; i < 8; ++i)
-        value = value * 1.0001f + 0.5f;
-    data[index] = value;
-}
-
 inline void WorkRange(float* data, const tbb::blocked_range<int64_t>& range)
 {
     for (int64_t i = range.begin(); i < range.end(); ++i)

@@ -7,10 +7,12 @@
 #include <X11/Xutil.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/EAGL/EAGLTestSupport.h"
@@ -212,8 +214,18 @@ TEST_F(EAGLWindowTest, TheWindowShowsTheRenderbufferUprightAndItsDumpEqualsTheRe
     ASSERT_EQ(size_t(kWidth * kHeight * 4), own.size());
     EXPECT_EQ(own, dump);
 
-    // The server's copy of the window, top row first: green top left, white bottom right.
-    XImage* image = XGetImage(m_X, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+    // The server's copy of the window, top row first: green top left, white bottom right. The
+    // swap reaches the server over the kit's own connection, so it may land after this one asks.
+    XImage* image = nullptr;
+    for (int attempt = 0; attempt < 200; ++attempt)
+    {
+        if (image != nullptr)
+            XDestroyImage(image);
+        image = XGetImage(m_X, window, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        if (image == nullptr || (XGetPixel(image, kWidth - 1, kHeight - 1) & 0xffffffu) != 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     ASSERT_NE(nullptr, image);
     EXPECT_EQ(0x00ff00u, XGetPixel(image, 0, 0) & 0xffffffu);
     EXPECT_EQ(0x0000ffu, XGetPixel(image, kWidth - 1, 0) & 0xffffffu);

@@ -43,8 +43,9 @@ public:
         RegisterEnginePlatformInternalCalls();
         const char* arguments[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
-        s_EngineSetInt = reinterpret_cast<bool (*)(ScriptingStringPtr, int32_t)>(ScriptingFindInternalCall(kTrySetInt));
-        s_EngineSetString = reinterpret_cast<bool (*)(ScriptingStringPtr, ScriptingStringPtr)>(ScriptingFindInternalCall(kTrySetString));
+        s_EngineSetInt = reinterpret_cast<bool (*)(ScriptingStringPtr, int32_t)>(const_cast<void*>(ScriptingFindInternalCall(kTrySetInt)));
+        s_EngineSetString =
+            reinterpret_cast<bool (*)(ScriptingStringPtr, ScriptingStringPtr)>(const_cast<void*>(ScriptingFindInternalCall(kTrySetString)));
         ASSERT_NE(nullptr, s_EngineSetInt);
         ASSERT_NE(nullptr, s_EngineSetString);
         ScriptingRegisterRawInternalCall(kTrySetInt, reinterpret_cast<const void*>(&RefusableSetInt));

@@ -112,7 +112,7 @@ class LoadCallRecorder : public testing::EmptyTestEventListener
 {
     void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override
     {
-        s_EngineLoad = reinterpret_cast<LoadFunction>(ScriptingFindInternalCall(kLoadCall));
+        s_EngineLoad = reinterpret_cast<LoadFunction>(const_cast<void*>(ScriptingFindInternalCall(kLoadCall)));
         if (s_EngineLoad != nullptr)
             ScriptingRegisterInternalCall(kLoadCall, reinterpret_cast<const void*>(&RecordLoad));
     }

@@ -22,6 +22,13 @@ public:
         return PointerOf(value);
     }
     uint64_t LoadTag() const { return TagOf(LoadValue()); }
+    // The tag half alone by a plain 64-bit read (acquire), which leaves the line shared: for
+    // polling a pair that other threads update. A value the tag had; act on it through the pair.
+    uint64_t PeekTag() const
+    {
+        static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the tag is the upper half");
+        return __atomic_load_n(reinterpret_cast<const uint64_t*>(&m_Value) + 1, __ATOMIC_ACQUIRE);
+    }
     void* LoadPointer() const { return PointerOf(LoadValue()); }
 
     void Store(void* pointer, uint64_t tag)

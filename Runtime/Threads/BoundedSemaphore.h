@@ -1,8 +1,8 @@
 #pragma once
 // A counting semaphore whose count never rises above a maximum. A negative count is the number
-// of sleeping waiters; only units that bring it towards zero wake the system semaphore, so
-// signalling an idle pool of waiters many times costs nothing beyond the maximum.
-#include <atomic>
+// of waiting threads; only units that bring it towards zero wake anyone, so signalling an idle
+// pool of waiters many times costs nothing beyond the maximum. The count is the platform
+// semaphore's own word (its units minus its waiters), so a signal or a wait is one atomic update.
 #include <cstdint>
 #include "Runtime/Threads/PlatformSemaphore.h"
 
@@ -15,15 +15,14 @@ public:
     BoundedSemaphore& operator=(const BoundedSemaphore&) = delete;
 
     // Raises the count by count, capped at the maximum; returns the amount added.
-    int32_t Signal(int32_t count = 1);
+    int32_t Signal(int32_t count = 1) { return m_Semaphore.SignalBounded(count, m_MaximumCount); }
     // Takes one unit, sleeping while none is available.
-    void Wait();
+    void Wait() { m_Semaphore.WaitForSignal(-1); }
 
-    int32_t GetCount() const { return m_Count.load(std::memory_order_relaxed); }
+    int32_t GetCount() const { return m_Semaphore.GetCount(); }
     int32_t GetMaximumCount() const { return m_MaximumCount; }
 
 private:
-    std::atomic<int32_t> m_Count{0};
     int32_t m_MaximumCount;
     PlatformSemaphore m_Semaphore;
 };

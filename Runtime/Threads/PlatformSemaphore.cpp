@@ -148,7 +148,38 @@ void PlatformSemaphore::Signal(int32_t count)
         const uint64_t units = std::min<uint64_t>(UnitsOf(state) + uint64_t(count), kMaxUnits);
         next = (state & ~kUnitMask) | units;
     } while (!m_State.compare_exchange_weak(state, next, std::memory_order_release, std::memory_order_relaxed));
+    WakeAfterSignal(next);
+}
 
+int32_t PlatformSemaphore::SignalBounded(int32_t count, int32_t maximum)
+{
+    if (count <= 0)
+        return 0;
+    uint64_t state = m_State.load(std::memory_order_relaxed);
+    uint64_t next;
+    uint32_t added;
+    do
+    {
+        const uint64_t waiters = SpinnersOf(state) + SleepersOf(state);
+        const uint64_t room = uint64_t(std::max(maximum, 0)) + waiters;
+        const uint64_t units = UnitsOf(state);
+        if (units >= room)
+            return 0;
+        added = uint32_t(std::min<uint64_t>(uint64_t(count), room - units));
+        next = (state & ~kUnitMask) | std::min<uint64_t>(units + added, kMaxUnits);
+    } while (!m_State.compare_exchange_weak(state, next, std::memory_order_release, std::memory_order_relaxed));
+    WakeAfterSignal(next);
+    return int32_t(added);
+}
+
+int32_t PlatformSemaphore::GetCount() const
+{
+    const uint64_t state = m_State.load(std::memory_order_relaxed);
+    return int32_t(int64_t(UnitsOf(state)) - int64_t(SpinnersOf(state)) - int64_t(SleepersOf(state)));
+}
+
+void PlatformSemaphore::WakeAfterSignal(uint64_t next)
+{
     // Waking a sleeping thread costs the waker a few microseconds each, so the signalling thread
     // wakes one sleeper, and none when a spinning waiter will take a unit within moments: the
     // first waiter to get a unit wakes the rest.

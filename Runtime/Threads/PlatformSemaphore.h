@@ -31,6 +31,12 @@ public:
     bool WaitForSignal(int timeoutMilliseconds = -1);
     // Adds count units (at most 2^31 - 1 are held).
     void Signal(int32_t count = 1);
+    // Adds up to count units, but no more than leave maximum units beyond the threads waiting now
+    // (spinning or sleeping), whom the units are for first; returns the number added. One
+    // compare-and-swap, so a bounded count needs no word of its own.
+    int32_t SignalBounded(int32_t count, int32_t maximum);
+    // Units held minus the threads waiting for one: negative while threads wait.
+    int32_t GetCount() const;
 
 private:
     // The state word: units in the low 32 bits (the futex word sleepers wait on while it is 0),
@@ -43,6 +49,8 @@ private:
     static uint32_t SpinnersOf(uint64_t state) { return uint32_t((state >> 32) & 0xFFFFu); }
     static uint32_t SleepersOf(uint64_t state) { return uint32_t(state >> 48); }
 
+    // After a signal stored next: wakes the sleepers its units are for.
+    void WakeAfterSignal(uint64_t next);
     // Takes a unit if there is one, also dropping the caller's role (a spinner or sleeper bit).
     bool TryTake(uint64_t role);
     // Wakes as many sleepers (at most most) as there are units that the spinners will not take.

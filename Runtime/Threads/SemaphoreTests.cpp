@@ -145,3 +145,37 @@ TEST(PlatformSemaphore, UnitsAreTakenOnceUnderContention)
     EXPECT_EQ(kWaiters * kUnitsEach, taken.load());
     EXPECT_FALSE(semaphore.WaitForSignal(0));
 }
+
+// A pool of waiters that come back for more while a signaller keeps adding units: the count never
+// passes the maximum, signals beyond it are dropped, and yet no waiter is left asleep while units
+// are signalled (a lost wake-up would hang the test).
+TEST(BoundedSemaphore, CappedSignalsNeverLoseAWaiter)
+{
+    constexpr int kMaximum = 3;
+    constexpr int kWaiters = 4;
+    constexpr int kWaitsEach = 1000;
+    BoundedSemaphore semaphore(kMaximum);
+    std::atomic<int> done{0};
+    std::vector<std::thread> waiters;
+    for (int i = 0; i < kWaiters; ++i)
+        waiters.emplace_back([&] {
+            for (int k = 0; k < kWaitsEach; ++k)
+                semaphore.Wait();
+            done.fetch_add(1);
+        });
+    int added = 0;
+    bool overMaximum = false;
+    for (int round = 0; done.load() < kWaiters; ++round)
+    {
+        added += semaphore.Signal(1 + round % kMaximum);
+        overMaximum |= semaphore.GetCount() > kMaximum;
+        if (round % 64 == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    for (std::thread& waiter : waiters)
+        waiter.join();
+    EXPECT_FALSE(overMaximum);
+    // Every unit added was taken by a wait or is still held.
+    EXPECT_EQ(kWaiters * kWaitsEach + semaphore.GetCount(), added);
+    EXPECT_LE(semaphore.GetCount(), kMaximum);
+}

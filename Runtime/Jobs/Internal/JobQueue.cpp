@@ -5,6 +5,7 @@
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Jobs/JobExecutionScope.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Clocks.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Threads/PlatformSemaphore.h"
@@ -25,6 +26,11 @@ ThreadSpecificValue s_IsWorkerThread;
 JobQueue* s_MainQueue = nullptr;
 
 BootConfig::Parameter<int32_t> s_MaxLoopsWithoutJob("max-num-loops-no-job-before-going-idle", 10);
+
+// How long the waiting main thread watches a running group before it sleeps, and how many
+// processor pauses lie between two looks at the ready jobs meanwhile.
+constexpr uint64_t kMainWatchNanoseconds = 20000;
+constexpr uint32_t kMainWatchPauses = 16;
 
 // The calling thread's wake-up semaphore, made on first need and gone with the thread.
 struct WakeUpSemaphore
@@ -55,6 +61,22 @@ JobNode* NextJob(JobNode* job)
 void LinkJob(JobNode* job, JobNode* next)
 {
     AtomicNodeSetNext(reinterpret_cast<AtomicNode*>(job), reinterpret_cast<AtomicNode*>(next));
+}
+
+// The group's tag as a polling thread sees it: a plain read while it still shows the running tag
+// (which leaves the line shared with the thread that completes the group), confirmed by a pair
+// read once it moved, which also orders the caller after the completing thread's writes.
+uint64_t PollTag(const JobGroup* group, uint32_t runningTag)
+{
+    const uint64_t tag = group->state.PeekTag();
+    return uint32_t(tag) == runningTag ? tag : group->state.LoadTag();
+}
+
+// The queue's (or a batch's) reference on a group that no other thread can see yet: a plain
+// store, no read-modify-write.
+void MarkReferenced(JobGroup* group)
+{
+    group->remaining.store(group->remaining.load(std::memory_order_relaxed) | JobGroup::kReferencedBit, std::memory_order_relaxed);
 }
 
 void LinkJobRelaxed(JobNode* job, JobNode* next)
@@ -494,7 +516,7 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
         PlaceJobs(group, Activate(group), this);
     else
     {
-        group->remaining.fetch_or(JobGroup::kReferencedBit);
+        MarkReferenced(group);
         AtomicNodeSetData(group->queueNode, 0, group);
         m_ScheduledGroups->Enqueue(group->queueNode);
     }
@@ -564,7 +586,7 @@ JobGroup* JobQueue::BatchJob(JobFunc function, void* userData, const JobFence& d
     job->function = reinterpret_cast<void*>(function);
     job->userData = userData;
     m_PendingJobs.fetch_add(1);
-    group->remaining.fetch_or(JobGroup::kReferencedBit);
+    MarkReferenced(group);
     AtomicNodeSetData(group->queueNode, 0, group);
     AtomicNodeSetNextRelaxed(group->queueNode, nullptr);
     if (previous != nullptr)
@@ -580,7 +602,7 @@ JobGroup* JobQueue::BatchJobForEach(JobForEachFunc function, void* userData, uin
     JobGroup* group = CreateJobGroup(count, dependency);
     FillParallelFor(group, function, userData, completion);
     m_PendingJobs.fetch_add(int32_t(count));
-    group->remaining.fetch_or(JobGroup::kReferencedBit);
+    MarkReferenced(group);
     AtomicNodeSetData(group->queueNode, 0, group);
     AtomicNodeSetNextRelaxed(group->queueNode, nullptr);
     if (previous != nullptr)
@@ -628,7 +650,7 @@ void JobQueue::DropReference(JobGroup* group)
     if (after != 0)
         return;
     // The last job has run; its thread may still be completing the group.
-    while (group->state.LoadTag() == group->scheduledTag + 1)
+    while (PollTag(group, uint32_t(group->scheduledTag + 1)) == group->scheduledTag + 1)
         Thread::YieldProcessor();
     RecycleGroup(group);
 }
@@ -781,7 +803,8 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceTag, WaitMode mode
 
     const bool noWorkers = m_WorkerCount == 0;
     const bool onWorker = IsWorkerThread();
-    for (;; tag = group->state.LoadTag())
+    uint64_t watchUntil = 0;
+    for (;; tag = PollTag(group, fenceTag - 1))
     {
         if (uint32_t(tag) != fenceTag - 1)
             return;
@@ -809,6 +832,18 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceTag, WaitMode mode
         }
         else if (CurrentThreadIsMainThread())
         {
+            // The main thread watches the tag for a while before it registers a wake-up node: a
+            // group that is about to complete then costs its last job no waiter to resume and
+            // this thread no wake-up. Ready jobs are looked for between the looks at the tag.
+            const uint64_t now = GetHighResolutionTicks();
+            if (watchUntil == 0)
+                watchUntil = now + kMainWatchNanoseconds;
+            if (now < watchUntil)
+            {
+                for (uint32_t i = 0; i < kMainWatchPauses && uint32_t(group->state.PeekTag()) == fenceTag - 1; ++i)
+                    Thread::YieldProcessor();
+                continue;
+            }
             SleepUntilComplete(group, tag);
             continue;
         }
@@ -869,8 +904,13 @@ bool JobQueue::IsFenceDone(const JobFence& fence)
     JobGroup* group = fence.group;
     if (group == nullptr || group->sentinel.load(std::memory_order_relaxed))
         return true;
-    const uint32_t behind = fence.tag - uint32_t(group->state.LoadTag());
-    return behind != 1 && behind != 2;
+    const auto pending = [&](uint64_t tag) {
+        const uint32_t behind = fence.tag - uint32_t(tag);
+        return behind == 1 || behind == 2;
+    };
+    // Polled by a plain read; a fence found done is confirmed by a pair read, which orders the
+    // caller after the group's jobs.
+    return !pending(group->state.PeekTag()) && !pending(group->state.LoadTag());
 }
 
 // ---------------------------------------------------------------------------------------------
