@@ -76,6 +76,18 @@ uint64_t ThisThread()
 
 thread_local EAGLContext* t_Current = nullptr;
 
+// A thread that ends with a context current lets go of it, so that a context released while
+// that thread held it is destroyed then, and the context can be made current elsewhere.
+struct ThreadExitRelease
+{
+    ~ThreadExitRelease()
+    {
+        if (t_Current != nullptr)
+            EAGLContext::SetCurrentContext(nullptr);
+    }
+};
+thread_local ThreadExitRelease t_ExitRelease;
+
 void SetFault(EAGLFault* out, EAGLFault fault)
 {
     if (out != nullptr)
@@ -186,6 +198,7 @@ bool EAGLContext::SetCurrentContext(EAGLContext* context, EAGLFault* fault)
             return false;
         }
         context->m_HoldingThread = ThisThread();
+        (void)&t_ExitRelease;
     }
     else if (display != EGL_NO_DISPLAY)
     {

@@ -1191,8 +1191,9 @@ protected:
         std::vector<InstanceID> ids;
         for (Object* object : objects)
             ids.push_back(object->GetInstanceID());
-        for (Object* object : objects)
-            if (object->Is<GameObject>())
+        // By instance ID: a destroyed game object takes its components with it.
+        for (InstanceID id : ids)
+            if (Object* object = FindRegisteredObject(id); object != nullptr && object->Is<GameObject>())
                 DestroyObjectNow(object);
         for (InstanceID id : ids)
             if (Object* object = FindRegisteredObject(id))

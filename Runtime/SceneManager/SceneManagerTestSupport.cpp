@@ -1,7 +1,7 @@
 #include "Runtime/SceneManager/SceneManagerTestSupport.h"
-
 #include <chrono>
 #include <thread>
+#include <vector>
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/DestroyObjects.h"
@@ -107,10 +107,14 @@ void SceneManagerFixture::TearDown()
     // Scene objects the loads left behind.
     dynamic_array<Object*> gameObjects(kMemTempAlloc);
     FindObjectsOfType<GameObject>(gameObjects);
+    // By instance ID: destroying a root also destroys the game objects under it.
+    std::vector<InstanceID> ids;
     for (Object* gameObject : gameObjects)
-        if (FindRegisteredObject(gameObject->GetInstanceID()) == gameObject)
+        ids.push_back(gameObject->GetInstanceID());
+    for (InstanceID id : ids)
+        if (GameObject* gameObject = dynamic_cast<GameObject*>(FindRegisteredObject(id)))
         {
-            const Transform* transform = static_cast<GameObject*>(gameObject)->QueryTransform();
+            const Transform* transform = gameObject->QueryTransform();
             if (transform == nullptr || transform->GetParent() == nullptr)
                 DestroyObjectNow(gameObject);
         }

@@ -238,8 +238,9 @@ TEST_F(SceneManagerTest, LevelManagersComeFromTheManagerGroupOrAreMadeFresh)
     EXPECT_EQ(nullptr, scene->GetLevelManager(kRenderSettingsSlot));
     scene->ActivateLevelManagers();
     EXPECT_EQ(fresh, GetManagerPtrFromTable(kOcclusionCullingSettingsSlot));
+    const InstanceID freshID = fresh->GetInstanceID();
     scene->DestroyLevelManagers();
-    EXPECT_FALSE(Alive(fresh->GetInstanceID()));
+    EXPECT_FALSE(Alive(freshID));
 
     // Two loaded ones: the first is taken, the second reported.
     AwakeFromLoadQueue groups(kMemTempAlloc);

@@ -58,9 +58,8 @@ TEST_F(UnloadUnusedAssetsScripting, TheScriptCallQueuesACollectionAndHandsBackIt
     EXPECT_EQ(nullptr, FindRegisteredObject(unused));
     // The completion event went to the wrapper, which the operation no longer holds.
     EXPECT_FALSE(operation->GetManagedWrapper().HasTarget());
-    // The wrapper's reference, which its destruction releases once the wrapper's calls are bound.
+    // The wrapper's reference: its finalizer releases it, so the test must not.
     EXPECT_EQ(1, operation->GetRefCount());
-    operation->Release();
     ReleasePreloadManager();
 }
 

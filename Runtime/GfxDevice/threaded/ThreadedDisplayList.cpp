@@ -182,7 +182,9 @@ void ThreadedDisplayList::FetchPatches(int32_t kind, const GfxDevice& device, co
             FetchBuffer(patch, sheet, at);
         else
             FetchValue(kind, patch, device, sheet, at);
-        destination += PatchBytes(kind, patch);
+        // In place there is no destination to move along (it may be null).
+        if (!inPlace)
+            destination += PatchBytes(kind, patch);
     }
 }
 

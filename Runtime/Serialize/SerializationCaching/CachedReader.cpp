@@ -86,10 +86,9 @@ bool CachedReader::CanReadElements(int64_t count, size_t elementSize)
     return false;
 }
 
-void CachedReader::Read(void* dst, size_t size)
+void CachedReader::ReadFrom(size_t position, void* dst, size_t size)
 {
     char* out = static_cast<char*>(dst);
-    const size_t position = GetPosition();
     // Bytes of a block that could not be provided stay zero.
     memset(out, 0, size);
     if (!CheckBounds(position, size))

@@ -42,17 +42,20 @@ public:
     void ReadAt(T& data, size_t position)
     {
         static_assert(sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4 || sizeof(T) == 8, "ReadAt reads 1, 2, 4 or 8 bytes");
-        m_Current = m_BlockBegin + (position - static_cast<size_t>(m_BlockIndex) * m_BlockSize);
-        if (position >= m_MinimumPosition && m_Current >= m_BlockBegin && m_Current + sizeof(T) <= m_BlockEnd)
+        // Offsets are checked as numbers: a pointer outside the block would be undefined.
+        const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+        if (position >= m_MinimumPosition && position >= blockStart &&
+            position - blockStart + sizeof(T) <= static_cast<size_t>(m_BlockEnd - m_BlockBegin))
         {
+            m_Current = m_BlockBegin + (position - blockStart);
             memcpy(&data, m_Current, sizeof(T));
             m_Current += sizeof(T);
         }
         else
-            Read(&data, sizeof(T));
+            ReadFrom(position, &data, sizeof(T));
     }
     // At most one block, crossing at most one block edge.
-    void Read(void* dst, size_t size);
+    void Read(void* dst, size_t size) { ReadFrom(GetPosition(), dst, size); }
     // Any number of bytes; whole blocks bypass the block slots. Zero bytes touch nothing (an
     // empty container may pass a null buffer).
     void ReadBytes(void* dst, size_t size)
@@ -92,6 +95,8 @@ public:
     }
 
 private:
+    // Read from an absolute position.
+    void ReadFrom(size_t position, void* dst, size_t size);
     size_t BytesLeftInBlock() const { return m_Current < m_BlockEnd ? static_cast<size_t>(m_BlockEnd - m_Current) : 0; }
     void ReadBytesSlow(void* dst, size_t size);
     // Releases the held block (if any) and acquires block index.

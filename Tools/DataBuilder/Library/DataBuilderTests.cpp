@@ -688,7 +688,7 @@ Object* ResourcesLoad(const char* path, ScriptingClassPtr type)
     }
     if (load == nullptr || type == nullptr)
         return nullptr;
-    ScriptingObjectPtr found = reinterpret_cast<ScriptingObjectPtr (*)(ScriptingStringPtr, ScriptingObjectPtr)>(load)(
+    ScriptingObjectPtr found = reinterpret_cast<ScriptingObjectPtr (*)(ScriptingStringPtr, ScriptingObjectPtr)>(const_cast<void*>(load))(
         ScriptingStringNew(path), ScriptingClassGetSystemTypeObject(type));
     return found != nullptr ? ScriptingObjectGetCachedPtr<Object>(found) : nullptr;
 }
