@@ -25,12 +25,10 @@ configure() {
 
 run_asan() {
   configure "$ASAN_DIR" "-fsanitize=address,undefined -fno-sanitize-recover=undefined"
-  cmake --build "$ASAN_DIR" -j "$(nproc)"
   # The managed runtime keeps its JIT and metadata memory for the life of the process and frees
   # little of it at cleanup; its JIT frames also end the allocation stacks before any caller of
   # ours. Leaks whose allocation runs through it are therefore not reported, nor the one block the
   # system's message bus library keeps that SDL's video start opens; every other leak is.
-  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\n' > "$ASAN_DIR/lsan-suppressions.txt"
   # handle_segv=0: the managed runtime handles SIGSEGV itself (null references become managed
   # exceptions), and the debug allocator's guard-page tests expect the signal to end the process.
   # allocator_may_return_null=1: a failed system allocation returns null, so that the engine's
@@ -38,6 +36,10 @@ run_asan() {
   export ASAN_OPTIONS="detect_leaks=1:handle_segv=0:allocator_may_return_null=1:check_initialization_order=1"
   export LSAN_OPTIONS="suppressions=$ASAN_DIR/lsan-suppressions.txt:print_suppressions=0"
   export UBSAN_OPTIONS="print_stacktrace=1"
+  # The build runs the data builder, so it builds with the same options.
+  mkdir -p "$ASAN_DIR"
+  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\n' > "$ASAN_DIR/lsan-suppressions.txt"
+  cmake --build "$ASAN_DIR" -j "$(nproc)"
   # Left out under AddressSanitizer only:
   #  - MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel: the sanitizer supplies the global
   #    operator new and delete itself, so the engine's replacements are never linked in.

@@ -1,4 +1,5 @@
 #include "Runtime/Scripting/ScriptingManagedProxySupport.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
@@ -34,4 +35,12 @@ ScriptingProxyRegistry& GetScriptingProxyRegistry()
 {
     static ScriptingProxyRegistry registry;
     return registry;
+}
+
+namespace
+{
+// The registry gives its storage back at the static cleanup, while the memory manager that owns
+// it still frees.
+StaticInitCleanupRegistration s_RegistryCleanup(
+    nullptr, [](void*) { GetScriptingProxyRegistry().FreeStorage(); }, 0);
 }

@@ -23,6 +23,8 @@ public:
     // Every non-null function, in registration order.
     void ResolveAll();
     void CleanupAll();
+    // Forgets every entry and releases the list's storage (process end).
+    void FreeStorage() { m_Entries.free_storage(); }
 
     const dynamic_array<Entry>& GetEntries() const { return m_Entries; }
 

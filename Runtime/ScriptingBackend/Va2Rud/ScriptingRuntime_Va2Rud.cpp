@@ -21,6 +21,7 @@
 #include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/ScriptingBackend/ManagedThreadScope.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "Runtime/ScriptingBackend/Va2Rud/MetadataConstants.h"
 #include "Runtime/ScriptingBackend/Va2Rud/ObjectScriptingHooks_Va2Rud.h"
 #include "Runtime/ScriptingBackend/Va2Rud/ScriptingGCMarker_Va2Rud.h"
@@ -65,6 +66,16 @@ dynamic_array<InternalCallHook>& InternalCallHooks()
     static dynamic_array<InternalCallHook> hooks(kMemScriptingNativeRuntime);
     return hooks;
 }
+
+// The registries give their storage back at the static cleanup, while the memory manager that
+// owns it still frees: what is freed after it closes stays allocated.
+StaticInitCleanupRegistration s_RegistriesCleanup(
+    nullptr,
+    [](void*) {
+        InternalCalls().free_storage();
+        InternalCallHooks().free_storage();
+    },
+    0);
 
 InternalCall* FindInternalCall(const char* name)
 {
