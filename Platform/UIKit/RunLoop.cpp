@@ -107,8 +107,10 @@ RunLoop& RunLoop::Main()
 
 RunLoop::State& RunLoop::GetState() const
 {
-    static State s_State;
-    return s_State;
+    // Never destroyed: objects destroyed at process exit (the application's delegate) still
+    // cancel their delayed calls.
+    static State* const s_State = new State;
+    return *s_State;
 }
 
 double RunLoop::Now()

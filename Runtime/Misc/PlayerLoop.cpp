@@ -182,12 +182,13 @@ void PlayerLoop::Reset()
 
 void PlayerLoop::Cleanup()
 {
+    // The tables' storage goes back too: the shutdown closes the memory manager after this.
     PlayerLoopState& state = State();
-    state.defaultTable.clear();
+    state.defaultTable.free_storage();
     state.current = nullptr;
     state.pending = nullptr;
-    state.scriptLoops[0].clear();
-    state.scriptLoops[1].clear();
+    state.scriptLoops[0].free_storage();
+    state.scriptLoops[1].free_storage();
     state.scriptLoopIndex = 0;
 }
 

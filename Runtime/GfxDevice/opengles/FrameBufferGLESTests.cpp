@@ -356,7 +356,9 @@ TEST_F(FrameBufferGLESTest, AnExternalSurfaceTakesTheShellsValues)
     EXPECT_EQ(6, given->currentWidth);
     EXPECT_EQ(4, given->currentHeight);
     EXPECT_TRUE(given->backBuffer);
-    Destroy(given);
+    // A back-buffer surface is the shell's: the device's destroy keeps it, so the test frees it.
+    m_Device->DestroyRenderSurfacePlatform(given);
+    m_Device->DeallocRenderSurface(given);
 }
 
 TEST_F(FrameBufferGLESTest, AnExternalSurfaceMadeOffTheDeviceThreadTakesTheContextForTheCall)
