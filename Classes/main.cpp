@@ -61,9 +61,8 @@ int main(int argc, char** argv)
     HostConsumeOptions(argc, arguments);
     if (!HostOptionsUsable())
         return 1;
-    const char* host = GetHostOptions().GetValue("host");
     std::string hostError;
-    if (host != nullptr && std::string_view(host) == "sdl" && !SDLHostStart(hostError))
+    if (HostIsWindowHost() && !SDLHostStart(hostError))
     {
         std::fprintf(stderr, "%s\n", hostError.c_str());
         return 1;

@@ -3,7 +3,6 @@
 #include <EGL/eglext.h>
 #include <X11/Xlib.h>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include "Platform/EAGL/EAGLDisplay.h"
 #include "Platform/Host/Host.h"
@@ -17,12 +16,6 @@ struct DisplayState
     EAGLFault fault = EAGLFault::kNone;
 };
 
-bool IsWindowHost()
-{
-    const char* host = GetHostOptions().GetValue("host");
-    return host != nullptr && std::strcmp(host, "sdl") == 0;
-}
-
 // The display, opened and initialised once for the process (never terminated: other code may
 // still hold contexts at exit). Under the window host it is an X11 display of its own connection,
 // so that window surfaces can be made on it; contexts are still made current without a surface.
@@ -30,7 +23,7 @@ const DisplayState& GetDisplayState()
 {
     static const DisplayState state = [] {
         DisplayState result;
-        result.windowHost = IsWindowHost();
+        result.windowHost = HostIsWindowHost();
         EGLDisplay display = EGL_NO_DISPLAY;
         if (result.windowHost)
         {

@@ -40,6 +40,8 @@ private:
 
 // The process's options: none until HostConsumeOptions has run.
 const HostOptions& GetHostOptions();
+// Whether "--host=sdl" asks for the window host (anything else is the headless host).
+bool HostIsWindowHost();
 // The first step of the process entry: takes the host options out of main's arguments and keeps
 // them for the process. Runs once, before any other thread exists.
 void HostConsumeOptions(int& argc, const char** argv);

@@ -166,3 +166,9 @@ bool HostSandboxFolderPath(const char* home, HostSandboxFolder folder, char* out
     out[0] = 0;
     return false;
 }
+
+bool HostIsWindowHost()
+{
+    const char* host = GetHostOptions().GetValue("host");
+    return host != nullptr && std::strcmp(host, "sdl") == 0;
+}
