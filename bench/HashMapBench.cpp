@@ -87,8 +87,22 @@ typedef hash_map<int32_t, int32_t> EngineMap;
 typedef hash_set<const void*> EngineSet;
 typedef std::unordered_map<int32_t, int32_t> StdMap;
 
+// The engine's tables, bucket layout and probing unchanged, under a hash that spreads every key
+// bit over the index bits (the high half of a 64-bit product): what is left against Abseil is
+// the layout's cost, the rest is the fixed hash functions'.
+struct SpreadHash
+{
+    static uint32_t Spread(uint64_t key) { return uint32_t((key * 0x9E3779B97F4A7C15ull) >> 32); }
+    uint32_t operator()(int32_t key) const { return Spread(uint32_t(key)); }
+    uint32_t operator()(const void* key) const { return Spread(reinterpret_cast<uintptr_t>(key)); }
+};
+typedef hash_map<int32_t, int32_t, SpreadHash> EngineMapSpreadHash;
+typedef hash_set<const void*, SpreadHash> EngineSetSpreadHash;
+
 VZ_HASH_INT_BENCHMARKS(EngineMap)
 VZ_HASH_POINTER_BENCHMARKS(EngineSet)
+VZ_HASH_INT_BENCHMARKS(EngineMapSpreadHash)
+VZ_HASH_POINTER_BENCHMARKS(EngineSetSpreadHash)
 VZ_HASH_INT_BENCHMARKS(StdMap)
 }
 

@@ -6,12 +6,17 @@
 // - the hand-over a shared scheduled-group queue and shared record free lists require when the
 //   scheduling thread runs the job itself and a spinning thread retires the queue entry;
 // - a parallel-for of the benchmark's work split over bare spinning std::threads (the split the
-//   job system makes, without any scheduling), and the same work on one thread.
+//   job system makes, without any scheduling), and the same work on one thread;
+// - batches reserving room in one output array through one shared counter, as the transform
+//   change collection does, on those threads and on one thread.
 // Each is a floor for the matching JobsBench path.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <thread>
@@ -296,67 +301,145 @@ void BM_SharedQueueHandOver(benchmark::State& state)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Parallel-for without a scheduler: the JobsBench work over 16 equal ranges, taken by the main
-// thread and 7 bare threads that spin between calls and claim ranges from one counter.
+// Work over 16 ranges without a scheduler, taken by the main thread and hardware_concurrency - 1
+// bare threads that spin between calls and claim ranges from one counter.
 
+class SpinningRangePool
+{
+public:
+    static constexpr int32_t kRanges = 16;
+
+    template<typename RunRange>
+    explicit SpinningRangePool(RunRange runRange)
+        : m_RunRange(runRange)
+    {
+        const int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
+        for (int32_t t = 1; t < threads; ++t)
+            m_Pool.emplace_back([this] { Spin(); });
+    }
+    ~SpinningRangePool()
+    {
+        m_Stop.store(true, std::memory_order_relaxed);
+        for (std::thread& thread : m_Pool)
+            thread.join();
+    }
+
+    // Every range once; returns when all have run.
+    void Run()
+    {
+        m_DoneRanges.store(0, std::memory_order_relaxed);
+        m_NextRange.store(0, std::memory_order_release);
+        m_Generation.fetch_add(1, std::memory_order_acq_rel);
+        RunRanges();
+        while (m_DoneRanges.load(std::memory_order_acquire) != kRanges)
+            Thread::YieldProcessor();
+    }
+
+private:
+    void RunRanges()
+    {
+        int32_t range;
+        while ((range = m_NextRange.fetch_add(1, std::memory_order_acq_rel)) < kRanges)
+        {
+            m_RunRange(range);
+            m_DoneRanges.fetch_add(1, std::memory_order_acq_rel);
+        }
+    }
+    void Spin()
+    {
+        uint32_t seen = 0;
+        uint32_t idle = 0;
+        while (!m_Stop.load(std::memory_order_relaxed))
+        {
+            const uint32_t now = m_Generation.load(std::memory_order_acquire);
+            if (now == seen)
+            {
+                // Yield now and then, so that on a busy machine a spinning thread is not preempted
+                // while it holds a range.
+                if (++idle % 64 == 0)
+                    Thread::Yield();
+                else
+                    Thread::YieldProcessor();
+                continue;
+            }
+            idle = 0;
+            seen = now;
+            RunRanges();
+        }
+    }
+
+    std::function<void(int32_t)> m_RunRange;
+    alignas(64) std::atomic<uint32_t> m_Generation{0};
+    alignas(64) std::atomic<int32_t> m_NextRange{kRanges};
+    alignas(64) std::atomic<int32_t> m_DoneRanges{0};
+    alignas(64) std::atomic<bool> m_Stop{false};
+    std::vector<std::thread> m_Pool;
+};
+
+// The JobsBench parallel-for work over the pool's 16 equal ranges (the split the job system makes).
 void BM_BareThreadsParallelFor(benchmark::State& state)
 {
     const int64_t items = state.range(0);
-    const int32_t threads = int32_t(std::max(1u, std::thread::hardware_concurrency()));
-    constexpr int32_t kRanges = 16;
     std::vector<float> data(size_t(items), 1.0f);
-    const int64_t perRange = (items + kRanges - 1) / kRanges;
+    const int64_t perRange = (items + SpinningRangePool::kRanges - 1) / SpinningRangePool::kRanges;
+    SpinningRangePool pool([&](int32_t range) {
+        const int64_t end = std::min(items, int64_t(range + 1) * perRange);
+        for (int64_t i = int64_t(range) * perRange; i < end; ++i)
+            Work(data.data(), i);
+    });
+    for (auto _ : state)
+        pool.Run();
+    benchmark::DoNotOptimize(data.data());
+    state.SetItemsProcessed(state.iterations() * items);
+}
 
-    alignas(64) std::atomic<uint32_t> generation{0};
-    alignas(64) std::atomic<int32_t> nextRange{kRanges};
-    alignas(64) std::atomic<int32_t> doneRanges{0};
-    alignas(64) std::atomic<bool> stop{false};
-    auto runRanges = [&] {
-        int32_t range;
-        while ((range = nextRange.fetch_add(1, std::memory_order_acq_rel)) < kRanges)
+// Collecting into one output array the way the transform change collection must: each batch of up
+// to 32 16-byte entries reserves its room by a fetch-and-add on one shared counter, then copies
+// itself there. range(0) entries over 16 ranges; range(1) = 1 on the pool, 0 on the main thread
+// alone. On the pool every reservation can move the counter's line to another processor.
+void BM_SharedCounterReservations(benchmark::State& state)
+{
+    struct Entry
+    {
+        void* hierarchy;
+        uint64_t index;
+    };
+    const int64_t items = state.range(0);
+    const int64_t perRange = (items + SpinningRangePool::kRanges - 1) / SpinningRangePool::kRanges;
+    std::vector<Entry> source(size_t(items), Entry{nullptr, 1});
+    std::vector<Entry> output(size_t(items), Entry{nullptr, 0});
+    alignas(64) std::atomic<int64_t> reserved{0};
+    const auto runRange = [&](int32_t range) {
+        const int64_t end = std::min(items, int64_t(range + 1) * perRange);
+        for (int64_t i = int64_t(range) * perRange; i < end; i += 32)
         {
-            const int64_t end = std::min(items, int64_t(range + 1) * perRange);
-            for (int64_t i = int64_t(range) * perRange; i < end; ++i)
-                Work(data.data(), i);
-            doneRanges.fetch_add(1, std::memory_order_acq_rel);
+            const int64_t count = std::min<int64_t>(32, end - i);
+            const int64_t at = reserved.fetch_add(count, std::memory_order_relaxed);
+            std::memcpy(&output[size_t(at)], &source[size_t(i)], size_t(count) * sizeof(Entry));
         }
     };
-    std::vector<std::thread> pool;
-    for (int32_t t = 1; t < threads; ++t)
-        pool.emplace_back([&] {
-            uint32_t seen = 0;
-            uint32_t idle = 0;
-            while (!stop.load(std::memory_order_relaxed))
-            {
-                const uint32_t now = generation.load(std::memory_order_acquire);
-                if (now == seen)
-                {
-                    // Yield now and then, so that on a busy machine a spinning thread is not
-                    // preempted while it holds a range.
-                    if (++idle % 64 == 0)
-                        Thread::Yield();
-                    else
-                        Thread::YieldProcessor();
-                    continue;
-                }
-                idle = 0;
-                seen = now;
-                runRanges();
-            }
-        });
-    for (auto _ : state)
+    if (state.range(1) == 0)
     {
-        doneRanges.store(0, std::memory_order_relaxed);
-        nextRange.store(0, std::memory_order_release);
-        generation.fetch_add(1, std::memory_order_acq_rel);
-        runRanges();
-        while (doneRanges.load(std::memory_order_acquire) != kRanges)
-            Thread::YieldProcessor();
+        for (auto _ : state)
+        {
+            reserved.store(0, std::memory_order_relaxed);
+            for (int32_t range = 0; range < SpinningRangePool::kRanges; ++range)
+                runRange(range);
+            benchmark::ClobberMemory();
+        }
     }
-    stop.store(true, std::memory_order_relaxed);
-    for (std::thread& thread : pool)
-        thread.join();
-    benchmark::DoNotOptimize(data.data());
+    else
+    {
+        SpinningRangePool pool(runRange);
+        for (auto _ : state)
+        {
+            reserved.store(0, std::memory_order_relaxed);
+            pool.Run();
+        }
+    }
+    if (reserved.load() != items)
+        state.SkipWithError("the reservations did not cover every entry");
+    benchmark::DoNotOptimize(output.data());
     state.SetItemsProcessed(state.iterations() * items);
 }
 
@@ -383,6 +466,7 @@ BENCHMARK(BM_FutexWakeAfterIdle)->UseManualTime();
 BENCHMARK(BM_SharedQueueHandOver)->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_BareThreadsParallelFor)->RangeMultiplier(10)->Range(10000, 1000000)->UseRealTime();
 BENCHMARK(BM_OneThreadFor)->RangeMultiplier(10)->Range(10000, 1000000)->UseRealTime();
+BENCHMARK(BM_SharedCounterReservations)->ArgsProduct({{10000, 100000}, {0, 1}})->UseRealTime();
 
 int main(int argc, char** argv)
 {
