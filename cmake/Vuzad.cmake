@@ -162,11 +162,10 @@ set(VZ_TEST_PCH_HEADERS ${VZ_PCH_HEADERS} <gtest/gtest.h>)
 set(VZ_PCH_SKIPPED_SOURCES Runtime/Logging/LogAssertTests.cpp)
 
 # ccache caches units compiled with a precompiled header only when told that it cannot see the
-# header's macros or time stamps through it. Paths relative to the source tree in its keys let a
-# fresh clone elsewhere hit.
+# header's macros or time stamps through it.
 if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
   set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
-      CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1 ${CMAKE_CXX_COMPILER_LAUNCHER})
+      ${CMAKE_CXX_COMPILER_LAUNCHER})
 endif()
 
 # vz_skip_precompiled_headers(<sources...>): those of the sources in VZ_PCH_SKIPPED_SOURCES are
