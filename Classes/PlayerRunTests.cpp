@@ -122,7 +122,11 @@ std::string MissingInOrder(const std::string& output, const std::vector<std::str
 
 // The output without the lines that print where native things live (the program's constants, the
 // GL context handle): addresses are the one thing a repeated run does not repeat.
-std::string WithoutNativeAddresses(const std::string& output)
+// What two virtual-clock runs print alike: the output without the lines that hold native
+// addresses, and without the lines the loading thread prints. The loading thread performs an
+// operation while the main thread integrates the one before it, so where its lines fall among the
+// main thread's depends on the threads' pace; they go to loadingLines, sorted.
+std::string ComparableOutput(const std::string& output, std::vector<std::string>& loadingLines)
 {
     std::string kept;
     size_t start = 0;
@@ -130,10 +134,13 @@ std::string WithoutNativeAddresses(const std::string& output)
     {
         const size_t end = std::min(output.find('\n', start), output.size());
         const std::string line = output.substr(start, end - start);
-        if (line.find("Context handle ") == std::string::npos && line.find("-> registered mono modules ") == std::string::npos)
+        if (line.find(" Unused Serialized files (Serialized files now loaded: ") != std::string::npos)
+            loadingLines.push_back(line);
+        else if (line.find("Context handle ") == std::string::npos && line.find("-> registered mono modules ") == std::string::npos)
             kept += line + "\n";
         start = end + 1;
     }
+    std::sort(loadingLines.begin(), loadingLines.end());
     return kept;
 }
 
@@ -213,6 +220,27 @@ TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
     EXPECT_GT(screenshot.width, 0u);
 }
 
+// The splash frames before the first scene are presented in batch mode too; the player loop's
+// frames after it are not: a longer run presents no more frames, while its loop keeps running
+// (the keeper's scene change).
+TEST(PlayerProgram, StartedInBatchModeTheLoopsFramesPresentNothing)
+{
+    size_t presented[2] = {};
+    const int frames[2] = {200, 300};
+    for (int i = 0; i < 2; ++i)
+    {
+        const TemporaryBundle dumps;
+        const TestProcessRun run =
+            RunPlayerProcess("-batchmode --host-clock=virtual --host-frames=" + std::to_string(frames[i]) + " --host-dump=" + dumps.data());
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("OnLevelWasLoaded 1\n")) << run.output;
+        presented[i] = FolderFiles(dumps.data()).size();
+    }
+    EXPECT_GT(presented[0], 0u);
+    EXPECT_LT(presented[0], size_t(frames[0]));
+    EXPECT_EQ(presented[0], presented[1]);
+}
+
 TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheStart)
 {
     const struct
@@ -275,7 +303,10 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
                               "-> applicationWillTerminate()\n"}))
         << first.output;
     const TestProcessRun second = RunPlayerProcess(arguments);
-    EXPECT_EQ(WithoutNativeAddresses(first.output), WithoutNativeAddresses(second.output));
+    std::vector<std::string> firstLoading, secondLoading;
+    EXPECT_EQ(ComparableOutput(first.output, firstLoading), ComparableOutput(second.output, secondLoading));
+    EXPECT_FALSE(firstLoading.empty());
+    EXPECT_EQ(firstLoading, secondLoading);
 }
 
 // How often the text holds the piece.

@@ -28,5 +28,34 @@ fi
 echo "Installing: ${missing[*]}"
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# Another package manager (an unattended upgrade, a second install) may hold apt's or dpkg's lock.
+# Such a run is waited for, up to VZ_APT_LOCK_TIMEOUT seconds (default 600); any other failure ends
+# the install at once with apt's exit code.
+LOCK_TIMEOUT="${VZ_APT_LOCK_TIMEOUT:-600}"
+LOCK_POLL_SECONDS=3
+apt_waiting_for_lock() {
+  local deadline=$((SECONDS + LOCK_TIMEOUT)) log status
+  log="$(mktemp)"
+  while true; do
+    status=0
+    "$@" 2>"$log" || status=$?
+    cat "$log" >&2
+    if [ "$status" -eq 0 ]; then rm -f "$log"; return 0; fi
+    if ! grep -qE "Could not get lock|Unable to acquire the dpkg frontend lock|Unable to lock" "$log"; then
+      rm -f "$log"
+      return "$status"
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      echo "install-deps: the package manager's lock was still held after ${LOCK_TIMEOUT} s; giving up" >&2
+      rm -f "$log"
+      return "$status"
+    fi
+    echo "install-deps: waiting for the package manager's lock, held by another apt or dpkg process" \
+      "($((deadline - SECONDS)) s left)" >&2
+    sleep "$LOCK_POLL_SECONDS"
+  done
+}
+
+apt_waiting_for_lock $SUDO apt-get update -qq
+apt_waiting_for_lock $SUDO env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -2,6 +2,8 @@
 #include "Platform/UIKit/Log.h"
 #include <atomic>
 #include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -65,6 +67,17 @@ void NSLog(const char* format, ...)
     va_start(arguments, format);
     NSLogv(format, arguments);
     va_end(arguments);
+}
+
+bool NSLogSharesStandardOutput()
+{
+    if (s_Sink.load(std::memory_order_acquire) != nullptr)
+        return false;
+    struct stat out;
+    struct stat err;
+    if (fstat(STDOUT_FILENO, &out) != 0 || fstat(STDERR_FILENO, &err) != 0)
+        return false;
+    return out.st_dev == err.st_dev && out.st_ino == err.st_ino;
 }
 
 void SetNSLogSink(NSLogSink sink)

@@ -12,6 +12,9 @@ void NSLogv(const char* format, va_list arguments);
 // Where the log's messages go: standard error by default; tests take them (null restores it).
 using NSLogSink = void (*)(const std::string& message);
 void SetNSLogSink(NSLogSink sink);
+// True when the log's messages reach the very file standard output writes to (one terminal, or
+// one pipe taking both streams): there a copy of a console line would show twice.
+bool NSLogSharesStandardOutput();
 
 // A failed contract: logs "*** Assertion failure: <description>" and returns.
 void NSAssertionFailure(const char* description);

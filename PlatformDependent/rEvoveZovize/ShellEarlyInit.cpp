@@ -70,8 +70,10 @@ void ShellEarlyInit()
     const char* systemVersion = DeviceInformation::GetSystemVersion();
     for (size_t i = 0; i < std::size(kShellOSVersionFlags); ++i)
         s_OSVersionFlags[i] = IsSystemVersionAtLeast(systemVersion, kShellOSVersionFlags[i]);
-    // With a debugger attached its console shows standard output; the log would repeat it.
-    s_ConsoleMirrored = !DebuggerAttached();
+    // With a debugger attached its console shows standard output; the log would repeat it. So it
+    // would where the platform log is the file standard output goes to (a terminal, or one pipe
+    // for both streams).
+    s_ConsoleMirrored = !DebuggerAttached() && !NSLogSharesStandardOutput();
     if (s_ConsoleMirrored)
         SetConsoleMessageHook(&MirrorConsoleToSystemLog);
 }

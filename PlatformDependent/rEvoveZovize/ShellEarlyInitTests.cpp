@@ -1,5 +1,6 @@
 #include "PlatformDependent/rEvoveZovize/ShellEarlyInit.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
@@ -91,13 +92,17 @@ TEST(ShellEarlyInitDeathTest, AnUncaughtExceptionIsLoggedThenReachesTheEarlierHa
 
 namespace
 {
-// ShellEarlyInit in a child process, traced by this one when asked: the exit code tells whether
-// the console was mirrored (1) or not (0); -1 when the child did not exit normally.
-int MirroredInAChild(bool traced)
+// ShellEarlyInit in a child process, traced by this one when asked, its standard error the file
+// standard output writes to or another one: the exit code tells whether the console was mirrored
+// (1) or not (0); -1 when the child did not exit normally.
+int MirroredInAChild(bool traced, bool oneFileForBoth = false)
 {
     const pid_t child = fork();
     if (child == 0)
     {
+        FILE* separate = std::tmpfile();
+        if (separate == nullptr || dup2(oneFileForBoth ? STDOUT_FILENO : fileno(separate), STDERR_FILENO) < 0)
+            _exit(3);
         if (traced && ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
             _exit(2);
         ShellEarlyInit();
@@ -110,9 +115,11 @@ int MirroredInAChild(bool traced)
 }
 }
 
-TEST(ShellEarlyInit, TheConsoleIsMirroredIntoTheLogOnlyWithoutADebugger)
+TEST(ShellEarlyInit, TheConsoleIsMirroredIntoTheLogOnlyWithoutADebuggerAndWhereTheLogIsAnotherFile)
 {
     EXPECT_EQ(MirroredInAChild(false), 1);
+    // One pipe or terminal for both streams: the copy would print every line twice.
+    EXPECT_EQ(MirroredInAChild(false, true), 0);
     const int traced = MirroredInAChild(true);
     if (traced == 2)
         GTEST_SKIP() << "this machine refuses a child's request to be traced";

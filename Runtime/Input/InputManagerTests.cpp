@@ -246,6 +246,36 @@ TEST_F(InputManagerTest, TheOppositeKeySnapsToZeroFirstAndBothKeysHoldTheValue)
     EXPECT_EQ(0.0f, Axis(kKeyHorizontal).rawValue);
 }
 
+TEST_F(InputManagerTest, WithoutSnapAKeyAgainstTheValueAddsTheSensitivityThenTheGravityWhileOnTheOtherSide)
+{
+    InputAxis& axis = Axis(kKeyHorizontal);
+    axis.snap = false;
+    axis.sensitivity = 2.0f; // 0.2 a frame
+    axis.gravity = 5.0f;     // 0.5 a frame
+    const struct
+    {
+        const char* key; // held this frame; null: none
+        float expected;
+    } frames[] = {
+        {"right", 0.2f}, // -0.5 + 0.2 is still below 0: the gravity's 0.5 joins
+        {"right", 0.4f}, // above 0: the sensitivity alone
+        {"left", -0.3f}, // 0.4 - 0.2 is still above 0: the gravity joins
+        {nullptr, 0.0f}, // the gravity alone stops at 0
+        {"left", -0.2f}, // from 0: the sensitivity alone
+        {nullptr, 0.0f},
+    };
+    axis.value = -0.5f;
+    for (const auto& frame : frames)
+    {
+        if (frame.key != nullptr)
+            Press(frame.key);
+        Frame();
+        if (frame.key != nullptr)
+            Release(frame.key);
+        EXPECT_FLOAT_EQ(frame.expected, Horizontal()) << (frame.key != nullptr ? frame.key : "none");
+    }
+}
+
 TEST_F(InputManagerTest, JoystickAxesApplyTheDeadZoneClampAndInversion)
 {
     const struct

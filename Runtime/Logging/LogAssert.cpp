@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -23,6 +24,7 @@ int32_t s_StackTraceEffective[kLogKindCount] = {kStackTraceLogScriptOnly,
 
 ScriptingStackTraceProvider s_StackTraceProvider = nullptr;
 ConsoleMessageHook s_ConsoleHook = nullptr;
+constinit std::mutex s_ConsoleMutex;
 
 // Nesting depth of reports on this thread; a third nested report is dropped.
 thread_local int t_LogDepth = 0;
@@ -234,6 +236,9 @@ void ConsoleWrite(const char* format, va_list args)
 
 void PrintConsoleMessageVA(int level, const char* format, va_list args)
 {
+    // A message's copies (the hook's and standard output's) go out together, never split by
+    // another thread's message.
+    std::lock_guard<std::mutex> lock(s_ConsoleMutex);
     if (s_ConsoleHook != nullptr)
     {
         va_list hookArgs;

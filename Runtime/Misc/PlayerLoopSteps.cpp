@@ -27,6 +27,7 @@
 namespace
 {
 ProfilerMarker s_EndOfFrameMarker(kProfilerCategoryRender, "PlayerEndOfFrame");
+PlayerLoopStepFunction s_RenderManagerBatchModeUpdate = nullptr;
 
 PlayerLoopCallbacks& Callbacks()
 {
@@ -95,7 +96,7 @@ void ExecuteMainThreadJobs()
 
 void PresentBeforeUpdate()
 {
-    if (IsBatchMode() || GetGfxDevice() == nullptr)
+    if (WasStartedInBatchMode() || GetGfxDevice() == nullptr)
         return;
     if (!GetGfxDevice()->PresentsAfterDraw() && IsPresentPending())
         PresentFrame(*GetGfxDevice());
@@ -163,8 +164,15 @@ void PlayerSendFrameStarted()
 
 void FinishFrameRendering()
 {
-    if (IsPlayerRendering() && !IsBatchMode())
+    if (IsPlayerRendering() && !WasStartedInBatchMode())
         PlayerRender(false);
+}
+
+// In batch mode this takes the place of the render step.
+void BatchModeUpdate()
+{
+    if (IsPlayerRendering() && WasStartedInBatchMode())
+        CallHook(s_RenderManagerBatchModeUpdate);
 }
 
 void PlayerSendFrameComplete()
@@ -175,7 +183,7 @@ void PlayerSendFrameComplete()
 
 void PresentAfterDraw()
 {
-    if (!IsPlayerRendering() || IsBatchMode() || GetGfxDevice() == nullptr)
+    if (!IsPlayerRendering() || WasStartedInBatchMode() || GetGfxDevice() == nullptr)
         return;
     const bool presentsAfterDraw = GetGfxDevice()->PresentsAfterDraw();
     if (GetGfxDevice()->IsInsideFrame())
@@ -249,6 +257,7 @@ const StepEntry kPlayerSteps[] = {
     {"PostLateUpdate/PlayerUpdateCanvases", &InvokeCanvasUpdateHooks},
     {"PostLateUpdate/PlayerEmitCanvasGeometry", &InvokeCanvasGeometryHooks},
     {"PostLateUpdate/FinishFrameRendering", &FinishFrameRendering},
+    {"PostLateUpdate/BatchModeUpdate", &BatchModeUpdate},
     {"PostLateUpdate/PlayerSendFrameComplete", &PlayerSendFrameComplete},
     {"PostLateUpdate/PresentAfterDraw", &PresentAfterDraw},
     {"PostLateUpdate/PlayerSendFramePostPresent", &PlayerSendFramePostPresent},
@@ -267,6 +276,11 @@ void InstallPlayerLoopCallbacks()
     for (const StepEntry& entry : kPlayerSteps)
         callbacks.stepFunctions[FindPlayerLoopStep(entry.name)] = entry.function;
     callbacks.scriptsBeforeRender = &InvokeOnBeforeRender;
+}
+
+void SetRenderManagerBatchModeUpdate(void (*update)())
+{
+    s_RenderManagerBatchModeUpdate = update;
 }
 
 void PlayerRender(bool present)

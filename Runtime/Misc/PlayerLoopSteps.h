@@ -7,6 +7,11 @@
 // once per engine start.
 void InstallPlayerLoopCallbacks();
 
+// The render manager's batch-mode update, which the batch-mode step calls in place of the render
+// step when the process was started with "batchmode"; installed by the camera module, null
+// (nothing to update) until then.
+void SetRenderManagerBatchModeUpdate(void (*update)());
+
 // Draws every display; with present also ends the device frame and presents it.
 void PlayerRender(bool present);
 // The end-of-frame delayed calls, then (from the step) the XR end-of-frame hook.

@@ -58,8 +58,7 @@ protected:
         PlayerLoopTestBase::SetUp();
         InstallPlayerLoopCallbacks();
         s_Hooks.clear();
-        m_WasBatch = IsBatchMode();
-        SetBatchMode(false);
+        StartWithBatchModeOption(false);
         SetPlayerRendering(true);
         SetPresentPending(false);
         SetFirstPresent(true);
@@ -68,13 +67,20 @@ protected:
     void TearDown() override
     {
         SetGfxDevice(nullptr);
-        SetBatchMode(m_WasBatch);
+        StartWithBatchModeOption(false);
+        SetRenderManagerBatchModeUpdate(nullptr);
         SetPlayerRendering(true);
         PlayerLoopTestBase::TearDown();
     }
 
+    // The command line of a process started with or without "batchmode".
+    static void StartWithBatchModeOption(bool batch)
+    {
+        static const char* s_Arguments[] = {"player", "-batchmode"};
+        ParseCommandLine(batch ? 2 : 0, batch ? s_Arguments : nullptr);
+    }
+
     PresentingDevice m_Device;
-    bool m_WasBatch = false;
 };
 
 TEST_F(PlayerLoopStepsTest, AFrameWithoutDeviceOrManagersRunsEveryStep)
@@ -106,35 +112,44 @@ TEST_F(PlayerLoopStepsTest, PlayerStepsAreInstalledAndOthersStayEmpty)
     EXPECT_NE(nullptr, callbacks.scriptsBeforeRender);
 }
 
+int s_BatchModeUpdates = 0;
+
 TEST_F(PlayerLoopStepsTest, RenderingAndBatchGateDrawingAndPresenting)
 {
+    SetRenderManagerBatchModeUpdate(+[] { ++s_BatchModeUpdates; });
     const struct
     {
         bool rendering;
-        bool batch;
+        bool batch; // started with "batchmode"
         bool presentsAfterDraw;
         bool pendingBefore;
         int begins;
         int presents;
+        int batchUpdates;
         bool pendingAfter;
     } rows[] = {
-        {true, false, true, false, 1, 1, false},  // draws, presents after drawing
-        {false, false, true, false, 0, 0, false}, // rendering off: nothing drawn, the pending flag kept
-        {false, false, true, true, 0, 0, true},
-        {true, true, true, true, 0, 0, true}, // batch: no draw and neither present step presents
-        {true, true, false, true, 0, 0, true},
+        {true, false, true, false, 1, 1, 0, false},  // draws, presents after drawing
+        {false, false, true, false, 0, 0, 0, false}, // rendering off: nothing drawn, the pending flag kept
+        {false, false, true, true, 0, 0, 0, true},
+        {true, true, true, true, 0, 0, 1, true}, // batch: the batch update replaces the draw and neither present step presents
+        {true, true, false, true, 0, 0, 1, true},
+        {false, true, true, true, 0, 0, 0, true}, // rendering off: no batch update either
     };
     for (const auto& row : rows)
     {
         SCOPED_TRACE(testing::Message() << row.rendering << row.batch << row.presentsAfterDraw << row.pendingBefore);
         m_Device.m_Calls.clear();
         m_Device.m_PresentsAfterDraw = row.presentsAfterDraw;
+        s_BatchModeUpdates = 0;
+        StartWithBatchModeOption(row.batch);
+        // The shell's frame entry clears the run-time flag every frame; the option still holds.
+        SetBatchMode(false);
         SetPlayerRendering(row.rendering);
-        SetBatchMode(row.batch);
         SetPresentPending(row.pendingBefore);
         PlayerLoop();
         EXPECT_EQ(row.begins, m_Device.Count("BeginFrame()"));
         EXPECT_EQ(row.presents, m_Device.Count("PresentFrameImpl()"));
+        EXPECT_EQ(row.batchUpdates, s_BatchModeUpdates);
         EXPECT_EQ(row.pendingAfter, IsPresentPending());
     }
 }

@@ -339,6 +339,8 @@ TEST_F(CoroutineTest, StopEntriesCancelWhatTheyStop)
     const Case cases[] = {
         // Stopping the outer cancels the inner one's continuation.
         {"outer record", "Outer", "StopLast", nullptr, 1},
+        // Three levels: the middle and the innermost go with the outermost.
+        {"outermost of three", "Outermost", "StopLast", nullptr, 1},
         {"enumerator", nullptr, "StopRoutine", nullptr, 1},
         // The first by name is stopped; the other one's continuation goes as well.
         {"by name", "Loop", "StopByName", "Loop", 2},

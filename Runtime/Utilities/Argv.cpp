@@ -12,6 +12,7 @@ struct CommandLineState
     int argc = 0;
     const char** argv = nullptr;
     bool batchMode = false;
+    bool batchModeOption = false;
     bool headless = false;
     bool noGraphics = false;
     bool testRun = false;
@@ -90,7 +91,8 @@ void ParseCommandLine(int argc, const char** argv)
     CommandLineState& state = s_CommandLine;
     state.argc = argv != nullptr ? argc : 0;
     state.argv = argv;
-    state.batchMode = HasCommandLineArgument("batchmode");
+    state.batchModeOption = HasCommandLineArgument("batchmode");
+    state.batchMode = state.batchModeOption;
     state.headless = HasCommandLineArgument("headless");
     state.noGraphics = HasCommandLineArgument("nographics");
     state.testRun = HasCommandLineArgument("runTests") || HasCommandLineArgument("runEditorTests") || HasCommandLineArgument("runNativeTests");
@@ -135,6 +137,11 @@ bool IsBatchMode()
 void SetBatchMode(bool batchMode)
 {
     s_CommandLine.batchMode = batchMode;
+}
+
+bool WasStartedInBatchMode()
+{
+    return s_CommandLine.batchModeOption;
 }
 
 bool IsHeadless()

@@ -16,7 +16,12 @@ std::vector<core::string> GetValuesForCommandLineArgument(const char* name);
 // The first of those values, or an empty string.
 core::string GetFirstValueForCommandLineArgument(const char* name);
 
+// The batch-mode flag: set by the "batchmode" option, overwritten by SetBatchMode (the shell's
+// frame entry stores its argument there every frame).
 bool IsBatchMode();
 void SetBatchMode(bool batchMode);
+// Whether the process was started with "batchmode", whatever SetBatchMode stored since: the
+// player loop's batch gates read this.
+bool WasStartedInBatchMode();
 bool IsHeadless();
 bool IsInteractiveSession();

@@ -73,8 +73,14 @@ TEST_F(CommandLineTest, BatchModeCanBeSetAtRunTime)
     SetBatchMode(false);
     EXPECT_FALSE(IsBatchMode());
     EXPECT_TRUE(HasCommandLineArgument("batchmode"));
+    EXPECT_TRUE(WasStartedInBatchMode()); // the option itself is not overwritten
     SetBatchMode(true);
     EXPECT_TRUE(IsBatchMode());
+
+    const char* plain[] = {"app"};
+    ParseCommandLine(1, plain);
+    SetBatchMode(true);
+    EXPECT_FALSE(WasStartedInBatchMode());
 }
 
 TEST_F(CommandLineTest, HeadlessAndInteractiveSession)

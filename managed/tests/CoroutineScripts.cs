@@ -83,6 +83,13 @@ namespace ScriptingTests
             yield break;
         }
 
+        IEnumerator Outermost()
+        {
+            LifeLog.Add("outermost 1");
+            yield return Outer();
+            LifeLog.Add("outermost 2");
+        }
+
         IEnumerator Outer()
         {
             LifeLog.Add("outer 1");
