@@ -328,6 +328,8 @@ TEST(CoreScriptingClasses, TheBootOptionLogsEachRowProvidedLaterOnce)
         EXPECT_EQ(expected, tableEntries(capture));
     }
     {
+        // No table exists, as at the first scripting start of a process.
+        GetCommonScriptingClasses().Clear();
         ScopedLogCapture capture;
         GetMonoManager().AwakeFromLoad(kAwakeFromLoadDefault);
         EXPECT_EQ(expected, tableEntries(capture));
