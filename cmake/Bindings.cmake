@@ -12,7 +12,7 @@ set(VZ_BINDING_LIBRARIES Scripting GfxDevice Player EnginePlatform)
 set(VZ_BINDINGS_CS ${VZ_BINDINGS_DIR}/InternalCalls.gen.cs)
 set(VZ_BINDINGS_MANIFEST ${VZ_BINDINGS_DIR}/InternalCalls.manifest)
 
-set(vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCallList.gen.inc ${VZ_BINDINGS_DIR}/InternalCallValueTypes.gen.cpp
+set(vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCallList.gen.inc ${VZ_BINDINGS_DIR}/InternalCallIndex.gen.h ${VZ_BINDINGS_DIR}/InternalCallValueTypes.gen.cpp
     ${VZ_BINDINGS_CS} ${VZ_BINDINGS_MANIFEST})
 foreach(library ${VZ_BINDING_LIBRARIES})
   list(APPEND vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.h ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.cpp)

@@ -156,8 +156,11 @@ void MonoManager::SetAssemblies(const dynamic_array<core::string>& names, const 
 
 void MonoManager::AwakeFromLoad(AwakeFromLoadMode awakeMode)
 {
-    LoadAssemblies();
+    // The class tables are built once, from the assemblies just opened, before the first managed
+    // call reads them.
+    OpenAssemblies();
     SetupScriptingClasses();
+    StartManagedEntryPoints();
     TransferFunctionScriptingTraitsCache::Initialize();
     RebuildClassIDToScriptingClass();
     SetScriptingStackTraceProvider(LogStackTraceCallback);
@@ -165,6 +168,12 @@ void MonoManager::AwakeFromLoad(AwakeFromLoadMode awakeMode)
 }
 
 void MonoManager::LoadAssemblies()
+{
+    OpenAssemblies();
+    StartManagedEntryPoints();
+}
+
+void MonoManager::OpenAssemblies()
 {
     // Every entry is opened anew: a reloaded list keeps no image of the previous one.
     m_Images.clear();
@@ -185,7 +194,10 @@ void MonoManager::LoadAssemblies()
     }
 
     m_AssembliesLoaded = true;
+}
 
+void MonoManager::StartManagedEntryPoints()
+{
     InvokeScriptingInitializeSynchronizationContext();
     ScriptingInvocation catcher("VuzadEngine.dll", "VuzadEngine", "UnhandledExceptionHandler", "RegisterUECatcher");
     catcher.InvokeChecked();

@@ -37,9 +37,13 @@ class MonoManager : public GlobalGameManager
     // managed counterparts, installs the log stack-trace callback and tells the listeners of
     // GlobalCallbacks::scriptingRuntimeInitialized.
     void AwakeFromLoad(AwakeFromLoadMode awakeMode) override;
+    // Opens the assemblies, then initializes the managed synchronization context and registers the
+    // unhandled-exception catcher (class tables built before stay as they are).
     void LoadAssemblies();
     // Whether LoadAssemblies has run: script assets resolve their classes only afterwards.
     bool HasLoadedAssemblies() const { return m_AssembliesLoaded; }
+    // Releases and rebuilds the class tables from the open assemblies, checks the managed layouts
+    // the engine reads, and gives the managed stack traces the project folder.
     void SetupScriptingClasses();
     // Gives every native class the managed class of its own name in its module, or else that of
     // its nearest base (VuzadEngine.Object for Object), and stores in each managed class that has
@@ -92,6 +96,10 @@ class MonoManager : public GlobalGameManager
     void Transfer(TransferFunction& transfer);
 
 private:
+    // The two halves of LoadAssemblies, between which a scripting start builds the class tables.
+    void OpenAssemblies();
+    void StartManagedEntryPoints();
+
     CommonScriptingClasses m_CommonScriptingClasses = {};
     dynamic_array<PPtr<MonoScript>> m_Scripts;
     dynamic_array<core::string> m_AssemblyNames;

@@ -265,8 +265,8 @@ TEST(CommonScriptingClasses, BuildersRegisterOnceAndRunAroundTheTable)
     EXPECT_NE(nullptr, GetCommonScriptingClasses().string);
 }
 
-// The only entries of a scripting start are the core table's misses: one per error row whose class
-// or method today's core module lacks, for each build.
+// A scripting start with the engine assemblies logs nothing: the core table's error rows that the
+// managed code declares are all found, and the rows provided later are silent.
 TEST(CommonScriptingClasses, ScriptingStartWithTheEngineAssembliesReportsOnlyTableMisses)
 {
     ScopedLogCapture capture;
@@ -282,6 +282,7 @@ TEST(CommonScriptingClasses, ScriptingStartWithTheEngineAssembliesReportsOnlyTab
         seen.insert(entry.message);
     }
     EXPECT_EQ(misses, seen);
+    EXPECT_TRUE(capture.GetEntries().empty());
     EXPECT_EQ(ScriptingGetCorlibClass("System", "String"), GetCommonScriptingClasses().string);
 }
 

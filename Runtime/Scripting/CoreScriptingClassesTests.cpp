@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingInvokers.h"
@@ -157,8 +158,9 @@ TEST(CoreScriptingClasses, RowsSitAtTheirSlots)
     }
 }
 
-// With the core module loaded, every filled slot holds what its row names; the only entries are the
-// misses of error rows.
+// With the core module loaded, every filled slot holds what its row names, and the build logs
+// nothing: every error row that the managed code declares is found, and the rows provided later
+// are silent.
 TEST(CoreScriptingClasses, BuildFillsEverySlotAndReportsOnlyErrorRows)
 {
     ScopedLogCapture capture;
@@ -179,6 +181,7 @@ TEST(CoreScriptingClasses, BuildFillsEverySlotAndReportsOnlyErrorRows)
         EXPECT_EQ(LastSegment(row.className), ScriptingClassGetName(ScriptingMethodGetDeclaringClass(method))) << row.slot;
     }
     ExpectLookupMisses(capture, ExpectedLookupMisses(classes.m_Slots, CoreScriptingClassRows(), "VuzadEngine.CoreModule.dll"));
+    EXPECT_TRUE(capture.GetEntries().empty());
     // The readers' rows are there.
     EXPECT_NE(nullptr, classes.Class(kCore_Object));
     EXPECT_NE(nullptr, classes.Method(kCore_SetupCoroutine_InvokeMoveNext));
@@ -271,6 +274,72 @@ TEST(CoreScriptingClasses, AccessBuildsOnceAndRestartsKeepEachCallbackListedOnce
     EXPECT_EQ(builders, GetScriptingClassesBuilders().GetCount());
 }
 
+// The rows marked as provided later are exactly the error rows today's core module lacks: one it
+// declares is no longer later (its mark must go, so that a miss is an error again).
+TEST(CoreScriptingClasses, RowsProvidedLaterAreTheOnesTheCoreModuleLacks)
+{
+    BuildCoreScriptingClasses();
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    size_t later = 0;
+    for (const ScriptingClassRow& row : CoreScriptingClassRows())
+    {
+        if (row.provision != kRowProvidedLater)
+            continue;
+        ++later;
+        EXPECT_TRUE(row.kind == kLookupClassOrError || row.kind == kLookupMethodOrError) << row.slot;
+        EXPECT_EQ(nullptr, classes.m_Slots[row.slot]) << row.className << " " << (row.methodName != nullptr ? row.methodName : "");
+    }
+    EXPECT_GT(later, 0u);
+}
+
+// Under the boot option a build logs each empty row provided later once, as a plain log entry;
+// a scripting start builds the table once, so it logs each of them once too.
+TEST(CoreScriptingClasses, TheBootOptionLogsEachRowProvidedLaterOnce)
+{
+    std::vector<std::string> expected;
+    for (const ScriptingClassRow& row : CoreScriptingClassRows())
+    {
+        if (row.provision != kRowProvidedLater)
+            continue;
+        const std::string type = std::string("[VuzadEngine.CoreModule.dll]") + row.nameSpace + "." + row.className;
+        expected.push_back(row.methodName == nullptr
+                               ? "Type " + type + " is not provided yet; its slot stays empty"
+                               : "Method " + std::string(row.methodName) + " of " + type + " is not provided yet; its slot stays empty");
+    }
+    {
+        ScopedLogCapture capture;
+        BuildCoreScriptingClasses();
+        EXPECT_TRUE(capture.GetEntries().empty());
+    }
+    GetBootConfig().SetValue(kReportUnprovidedScriptingClassesOption, "1");
+    const auto tableEntries = [](const ScopedLogCapture& capture) {
+        std::vector<std::string> messages;
+        for (const CapturedLogEntry& entry : capture.GetEntries())
+        {
+            EXPECT_EQ(kModeLog, entry.mode) << entry.message;
+            if (entry.message.find("is not provided yet") != std::string::npos)
+                messages.push_back(entry.message);
+        }
+        return messages;
+    };
+    {
+        ScopedLogCapture capture;
+        BuildCoreScriptingClasses();
+        EXPECT_EQ(expected, tableEntries(capture));
+    }
+    {
+        // No table exists, as at the first scripting start of a process.
+        GetCommonScriptingClasses().Clear();
+        ScopedLogCapture capture;
+        GetMonoManager().AwakeFromLoad(kAwakeFromLoadDefault);
+        EXPECT_EQ(expected, tableEntries(capture));
+    }
+    GetBootConfig().SetValue(kReportUnprovidedScriptingClassesOption, "0");
+    ScopedLogCapture capture;
+    BuildCoreScriptingClasses();
+    EXPECT_TRUE(capture.GetEntries().empty());
+}
+
 // A caller that invokes through an empty method slot skips the call with its default result; each
 // empty slot costs one error entry per build, whatever the number of calls.
 TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
@@ -287,10 +356,9 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
         const CoreScriptingClasses& classes = GetCoreScriptingClasses();
         ASSERT_EQ(nullptr, classes.Method(kCore_VuzadSynchronizationContext_ExecuteTasks));
         ASSERT_EQ(nullptr, classes.Method(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
-        EXPECT_EQ(1,
-                  std::count(built.begin(),
-                             built.end(),
-                             "Unable to find method ExecuteTasks in [VuzadEngine.CoreModule.dll]VuzadEngine.VuzadSynchronizationContext"));
+        // ExecuteTasks comes with a later subsystem: neither its build nor its calls log.
+        ASSERT_EQ(kRowProvidedLater, GetCoreScriptingClassRow(kCore_VuzadSynchronizationContext_ExecuteTasks).provision);
+        EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) { return m.find("ExecuteTasks") != std::string::npos; }));
         EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
                       return m.find("AppendDiagnosticSwitchToList") != std::string::npos;
                   }));

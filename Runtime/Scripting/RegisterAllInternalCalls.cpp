@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 #include "Runtime/BaseClasses/RegistrationBindings.h"
+#include "Runtime/Core/Containers/HashFunctions.h"
+#include "Runtime/Scripting/InternalCallIndex.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
@@ -16,6 +18,7 @@ const InternalCallRegistration s_InternalCalls[] = {
 };
 
 constexpr size_t kInternalCallCount = sizeof(s_InternalCalls) / sizeof(s_InternalCalls[0]);
+static_assert(kInternalCallIndexRowCount == kInternalCallCount, "the index and the registration list come from one table");
 
 // Stands in for the native function of call I until one is bound: managed code gets an exception
 // whose message is the call's full lookup name instead of running into an unresolved method.
@@ -32,14 +35,11 @@ const void* const* MakeUnboundFunctions(std::index_sequence<I...>)
     return kFunctions;
 }
 
-constinit RegistrationBindings<InternalCallBinding, &InternalCallBinding::name> s_InternalCallBindings;
+constinit RegistrationBindings<InternalCallBinding, &InternalCallBinding::name, InternalCallRowIndex> s_InternalCallBindings;
 
 bool IsInternalCallName(const char* name)
 {
-    for (const InternalCallRegistration& call : s_InternalCalls)
-        if (std::strcmp(call.name, name) == 0)
-            return true;
-    return false;
+    return FindInternalCallRow(name) >= 0;
 }
 
 const void* FunctionOf(size_t index)
@@ -48,6 +48,18 @@ const void* FunctionOf(size_t index)
     const InternalCallBinding* binding = s_InternalCallBindings.Find(s_InternalCalls[index].name);
     return binding != nullptr && binding->function != nullptr ? binding->function : kUnbound[index];
 }
+}
+
+int32_t FindInternalCallRow(const char* name)
+{
+    for (uint32_t slot = HashFNV1a32(name) & kInternalCallIndexMask;; slot = (slot + 1) & kInternalCallIndexMask)
+    {
+        const int32_t row = kInternalCallIndex[slot];
+        if (row < 0)
+            return -1;
+        if (std::strcmp(s_InternalCalls[row].name, name) == 0)
+            return row;
+    }
 }
 
 const InternalCallRegistration* GetInternalCallRegistrations(size_t& count)

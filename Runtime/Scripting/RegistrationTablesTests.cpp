@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Runtime/Scripting/InternalCallIndex.h"
 #include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -27,6 +28,45 @@ TEST(RegistrationTables, InternalCallNamesAreUniqueAndQualified)
     EXPECT_EQ("Vuzad.Collections.LowLevel.Unsafe.UnsafeUtility::Free", std::string(calls[0].name));
     EXPECT_EQ("VuzadEngine.Video.VideoPlayer::get_texture", std::string(calls[count - 1].name));
     EXPECT_EQ(1u, names.count("VuzadEngine.Transform::get_position_Injected"));
+}
+
+// The generated index finds every row by its exact name and nothing else: a name that differs in
+// one character (changed, dropped or added) is another row's only when that row has that name.
+TEST(RegistrationTables, InternalCallIndexIsExact)
+{
+    size_t count = 0;
+    const InternalCallRegistration* calls = GetInternalCallRegistrations(count);
+    std::set<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+        names.insert(calls[i].name);
+    const auto expectRowOf = [&](const std::string& name) {
+        const int32_t row = FindInternalCallRow(name.c_str());
+        if (names.count(name) == 0)
+        {
+            EXPECT_EQ(-1, row) << name;
+        }
+        else
+        {
+            EXPECT_TRUE(row >= 0 && calls[row].name == name) << name;
+        }
+    };
+    for (size_t i = 0; i < count; ++i)
+    {
+        const std::string name = calls[i].name;
+        EXPECT_EQ(static_cast<int32_t>(i), FindInternalCallRow(calls[i].name)) << name;
+        // A copy, so that the look-up compares bytes and not addresses.
+        EXPECT_EQ(static_cast<int32_t>(i), FindInternalCallRow(std::string(name).c_str())) << name;
+        for (size_t at : {size_t(0), name.size() / 2, name.size() - 1})
+        {
+            std::string changed = name;
+            changed[at] = static_cast<char>(changed[at] ^ 1);
+            expectRowOf(changed);
+            expectRowOf(name.substr(0, at) + name.substr(at + 1));
+        }
+        expectRowOf(name + "_");
+    }
+    for (const char* other : {"", "VuzadEngine.NoSuchClass::NoSuchCall", "VuzadEngine.Transform::get_position_Injected()"})
+        EXPECT_EQ(-1, FindInternalCallRow(other)) << other;
 }
 
 namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 
@@ -9,15 +10,32 @@ namespace
 {
 // The line of the generated sources every table record is attributed to.
 constexpr int32_t kRecordAllocationLine = 21;
+
+// The silent lookup of a row's kind.
+ScriptingLookupKind SilentKind(ScriptingLookupKind kind)
+{
+    return kind == kLookupClassOrError ? kLookupClass : kind == kLookupMethodOrError ? kLookupMethod : kind;
+}
+
+void ReportUnprovidedRow(const char* assemblyName, const ScriptingClassRow& row)
+{
+    if (row.methodName == nullptr)
+        VZ_REPORT(kModeLog, "Type [%s]%s.%s is not provided yet; its slot stays empty", assemblyName, row.nameSpace, row.className);
+    else
+        VZ_REPORT(
+            kModeLog, "Method %s of [%s]%s.%s is not provided yet; its slot stays empty", row.methodName, assemblyName, row.nameSpace, row.className);
+}
 }
 
 void FillScriptingClassSlots(void** slots, const char* assemblyName, const ScriptingClassRow* rows, size_t rowCount)
 {
+    const bool reportUnprovided = BootConfig::Parameter<bool>(kReportUnprovidedScriptingClassesOption, false)[0];
     for (size_t i = 0; i < rowCount; ++i)
     {
         const ScriptingClassRow& row = rows[i];
+        const bool later = row.provision == kRowProvidedLater;
         void* value = nullptr;
-        switch (row.kind)
+        switch (later ? SilentKind(row.kind) : row.kind)
         {
             case kLookupClass: value = LookupScriptingClass(assemblyName, row.nameSpace, row.className); break;
             case kLookupClassOrError: value = LookupScriptingClassOrError(assemblyName, row.nameSpace, row.className); break;
@@ -25,6 +43,8 @@ void FillScriptingClassSlots(void** slots, const char* assemblyName, const Scrip
             case kLookupMethodOrError: value = LookupScriptingMethodOrError(assemblyName, row.nameSpace, row.className, row.methodName); break;
         }
         slots[row.slot] = value;
+        if (later && value == nullptr && reportUnprovided)
+            ReportUnprovidedRow(assemblyName, row);
     }
 }
 

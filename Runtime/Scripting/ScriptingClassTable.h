@@ -14,6 +14,17 @@ enum ScriptingLookupKind : int32_t
     kLookupMethodOrError, // method, one error entry when the class or the method is missing
 };
 
+// Whether the engine's managed code already declares a row's class or method.
+enum ScriptingRowProvision : int32_t
+{
+    kRowProvided,      // expected now: an error row reports its miss
+    kRowProvidedLater, // comes with a subsystem not built yet: a miss is no error
+};
+
+// The boot option (or "-" + it on the command line) under which a build reports, once each, the
+// rows provided later that it left empty.
+inline constexpr const char* kReportUnprovidedScriptingClassesOption = "report-unprovided-scripting-classes";
+
 struct ScriptingClassRow
 {
     int32_t slot;
@@ -22,6 +33,7 @@ struct ScriptingClassRow
     // Nested classes as the path of simple names from the outermost, separated by '/'.
     const char* className;
     const char* methodName; // null for a class row
+    ScriptingRowProvision provision = kRowProvided;
 };
 
 // True when every row sits at its own slot number, so a slot name always names its row.
@@ -34,7 +46,9 @@ constexpr bool ScriptingClassRowsAreInSlotOrder(const ScriptingClassRow (&rows)[
     return true;
 }
 
-// Looks every row up in slot order and stores the result; never stops early.
+// Looks every row up in slot order and stores the result; never stops early. A row provided later
+// is looked up silently whatever its kind; under the boot option its miss is logged (not as an
+// error).
 void FillScriptingClassSlots(void** slots, const char* assemblyName, const ScriptingClassRow* rows, size_t rowCount);
 
 // Builds a table record behind the global: slots x 8 bytes under label ScriptManager, attributed to

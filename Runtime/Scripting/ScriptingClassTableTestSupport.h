@@ -13,13 +13,14 @@ inline std::vector<ScriptingClassRow> CoreScriptingClassRows()
     return rows;
 }
 
-// One entry per error row whose slot is null, in slot order; silent rows none.
+// One entry per error row whose slot is null, in slot order; silent rows and rows provided later
+// none.
 inline std::vector<std::string> ExpectedLookupMisses(void* const* slots, const std::vector<ScriptingClassRow>& rows, const char* assembly)
 {
     std::vector<std::string> expected;
     for (const ScriptingClassRow& row : rows)
     {
-        if (slots[row.slot] != nullptr)
+        if (slots[row.slot] != nullptr || row.provision == kRowProvidedLater)
             continue;
         if (row.kind == kLookupClassOrError)
             expected.push_back(std::string("Unable to find type [") + assembly + "]" + row.nameSpace + "." + row.className);

@@ -252,6 +252,49 @@ def write_registration_list(table, out):
     write(out, "\n".join(lines) + "\n")
 
 
+def fnv1a32(text):
+    """32-bit FNV-1a over the UTF-8 bytes, as the engine's HashFNV1a32."""
+    value = 0x811C9DC5
+    for byte in text.encode("utf-8"):
+        value = ((value ^ byte) * 16777619) & 0xFFFFFFFF
+    return value
+
+
+def index_slots(names):
+    """Open addressing over a power of two of at least twice the names (so every probe ends at an
+    empty slot): each name's row sits at its hash's slot or at the first free one after it."""
+    size = 1
+    while size < 2 * len(names):
+        size *= 2
+    slots = [-1] * size
+    for row, name in enumerate(names):
+        slot = fnv1a32(name) & (size - 1)
+        while slots[slot] >= 0:
+            slot = (slot + 1) & (size - 1)
+        slots[slot] = row
+    return slots
+
+
+def write_index(table, out):
+    slots = index_slots([row.name for row in table.rows])
+    if len(table.rows) > 0x7FFF:
+        raise TableError("%d rows do not fit the index's 16-bit entries" % len(table.rows))
+    lines = ["#pragma once",
+             "// Generated from Runtime/Export/InternalCalls.txt: the registration list's rows by name. A name's",
+             "// row is at slot HashFNV1a32(name) & kInternalCallIndexMask or at the first slot after it that",
+             "// holds the row of that name; an empty slot (-1) on the way means the name is not in the list.",
+             "#include <cstddef>",
+             "#include <cstdint>",
+             "",
+             "inline constexpr size_t kInternalCallIndexRowCount = %d;" % len(table.rows),
+             "inline constexpr uint32_t kInternalCallIndexMask = %d;" % (len(slots) - 1),
+             "inline constexpr int16_t kInternalCallIndex[%d] = {" % len(slots)]
+    for start in range(0, len(slots), 16):
+        lines.append("    " + ", ".join(str(s) for s in slots[start:start + 16]) + ",")
+    lines.append("};")
+    write(out, "\n".join(lines) + "\n")
+
+
 def library_rows(table, library):
     return [r for r in table.rows if r.library == library]
 
@@ -444,6 +487,7 @@ def main():
             raise TableError("rows name libraries the build does not list: %s" % ", ".join(unknown))
         folder = os.path.join(args.output, "Runtime", "Scripting", "Bindings")
         write_registration_list(table, os.path.join(folder, "InternalCallList.gen.inc"))
+        write_index(table, os.path.join(folder, "InternalCallIndex.gen.h"))
         for library in args.libraries:
             header = "Runtime/Scripting/Bindings/InternalCalls%s.gen.h" % library
             write_library_header(table, library, os.path.join(args.output, header))

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Tests of the binding generator: what it writes for a small table and the tables it refuses."""
 import os
+import re
 import sys
 import tempfile
 import unittest
@@ -89,6 +90,49 @@ class GeneratedOutputs(unittest.TestCase):
         self.assertIn('static_assert(sizeof(Vector3f) == 12, "VuzadEngine.Vector3 is 12 bytes on both sides");',
                       self.outputs["InternalCallValueTypes.gen.cpp"])
         self.assertIn("value VuzadEngine.Vector3 12", self.outputs["InternalCalls.manifest"])
+
+
+def parse_index(text):
+    mask = int(re.search(r"kInternalCallIndexMask = (\d+);", text).group(1))
+    body = text.split("kInternalCallIndex[", 1)[1].split("{", 1)[1].split("}", 1)[0]
+    slots = [int(value) for value in body.replace("\n", " ").split(",") if value.strip()]
+    return mask, slots
+
+
+def probe(mask, slots, names, name):
+    """The look-up the engine runs over the index: the row of the name, or -1."""
+    slot = bindinggen.fnv1a32(name) & mask
+    while slots[slot] >= 0:
+        if names[slots[slot]] == name:
+            return slots[slot]
+        slot = (slot + 1) & mask
+    return -1
+
+
+class GeneratedIndex(unittest.TestCase):
+    def test_hash_is_fnv1a(self):
+        # The reference values of 32-bit FNV-1a.
+        self.assertEqual(0x811C9DC5, bindinggen.fnv1a32(""))
+        self.assertEqual(0xE40C292C, bindinggen.fnv1a32("a"))
+        self.assertEqual(0xBF9CF968, bindinggen.fnv1a32("foobar"))
+
+    def test_every_row_is_found_and_others_are_not(self):
+        # Names that share their slot in a table of 16 slots, so that probing is exercised.
+        base = ["Ns.Thing::M%d" % i for i in range(200)]
+        colliding = [n for n in base if bindinggen.fnv1a32(n) & 15 == bindinggen.fnv1a32(base[0]) & 15][:3]
+        names = colliding + ["Ns.Thing::A", "Ns.Thing::B"]
+        self.assertEqual(3, len(colliding))
+        result, outputs = run("".join("%s staged\n" % n for n in names))
+        self.assertEqual(0, result)
+        mask, slots = parse_index(outputs["InternalCallIndex.gen.h"])
+        self.assertEqual(15, mask)
+        self.assertEqual(16, len(slots))
+        self.assertIn("kInternalCallIndexRowCount = 5;", outputs["InternalCallIndex.gen.h"])
+        self.assertEqual(sorted(range(len(names))), sorted(s for s in slots if s >= 0))
+        for row, name in enumerate(names):
+            self.assertEqual(row, probe(mask, slots, names, name))
+        for other in ["Ns.Thing::C", "Ns.Thing::a", "Ns.Thing::A ", "", [n for n in base if n not in colliding][0]]:
+            self.assertEqual(-1, probe(mask, slots, names, other))
 
 
 class RefusedTables(unittest.TestCase):

@@ -177,6 +177,50 @@ namespace ScriptingTests
         public int m_After = 7;
     }
 
+    // A class that stores nothing: its elements take no stream bytes.
+    [Serializable]
+    public class BinaryNothing
+    {
+    }
+
+    // One stored count of each kind the binary reader takes, each followed by a value that shows
+    // whether reading went on after it.
+    public class BinaryNothings : MonoBehaviour
+    {
+        public BinaryNothing[] m_Items;
+        public int m_After = 77;
+    }
+
+    public class BinaryTexts : MonoBehaviour
+    {
+        public string[] m_Items;
+        public int m_After = 77;
+    }
+
+    public class BinaryInners : MonoBehaviour
+    {
+        public BinaryInner[] m_Items;
+        public int m_After = 77;
+    }
+
+    public class BinaryCurves : MonoBehaviour
+    {
+        public AnimationCurve[] m_Items;
+        public int m_After = 77;
+    }
+
+    public class BinaryObjects : MonoBehaviour
+    {
+        public MonoBehaviour[] m_Items;
+        public int m_After = 77;
+    }
+
+    public class BinaryShapes : MonoBehaviour
+    {
+        [SerializeReference] public ISerializedShape[] m_Items;
+        public int m_After = 77;
+    }
+
     public class BinaryEngineObjects : MonoBehaviour
     {
         public Transform m_Transform;

@@ -373,6 +373,65 @@ TEST_F(BinarySerializationCommandsTest, CorruptCountsReadAsEmptyWithoutSizingAny
     }
 }
 
+// Every stored count the reader takes is bounded before anything is sized from it: by the bytes
+// left for elements that store some, by a fixed limit for elements that store none. A count past
+// its bound is reported, reads as an empty array, and elements that store nothing leave the
+// stream in step, so the value after them is still read.
+TEST_F(BinarySerializationCommandsTest, EveryStoredCountIsBoundedBeforeAnythingIsSized)
+{
+    constexpr int32_t kLimit = 1 << 16;
+    struct Case
+    {
+        const char* className;
+        Bytes stored;
+        int32_t expectedLength;
+        const char* expectedError; // null: none
+        bool outOfBounds;
+    };
+    const char* const kOutOfBounds = "[Position out of bounds!]";
+    const char* const kPastLimit = "[Count 65537 of elements that store no data passes the limit of 65536]";
+    const Case cases[] = {
+        {"BinaryNothings", Ints({kLimit, 77}), kLimit, nullptr, false},
+        {"BinaryNothings", Ints({kLimit + 1, 77}), 0, kPastLimit, false},
+        {"BinaryNothings", Ints({0x7fffffff, 77}), 0, "[Count 2147483647 of elements that store no data passes the limit of 65536]", false},
+        {"BinaryNothings", Ints({-1, 77}), 0, kOutOfBounds, true},
+        {"BinaryTexts", Ints({0x7fffffff, 77}), 0, kOutOfBounds, true},
+        {"BinaryTexts", Ints({2, 0x7ffffff0, 77}), 2, kOutOfBounds, true},
+        {"BinaryInners", Ints({0x40000000, 77}), 0, kOutOfBounds, true},
+        {"BinaryCurves", Ints({0x7fffffff, 77}), 0, kOutOfBounds, true},
+        {"BinaryObjects", Ints({0x10000000, 77}), 0, kOutOfBounds, true},
+        {"BinaryShapes", Ints({0x7fffffff, 77}), 0, kOutOfBounds, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.className + std::string(" ") + std::to_string(c.stored.size()) + " bytes, count " +
+                     std::to_string(*reinterpret_cast<const int32_t*>(c.stored.data())));
+        ScopedLogCapture log;
+        ScriptingObjectPtr object = Blank(c.className);
+        bool outOfBounds = false;
+        Read(c.stored, object, kNoTransferInstructionFlags, &outOfBounds);
+        EXPECT_EQ(c.outOfBounds, outOfBounds);
+        ScriptingArrayPtr items = reinterpret_cast<ScriptingArrayPtr>(Field<ScriptingObjectPtr>(object, "m_Items"));
+        EXPECT_EQ(c.expectedLength, ScriptingArrayGetLength(items));
+        if (!c.outOfBounds)
+        {
+            EXPECT_EQ(77, Field<int32_t>(object, "m_After"));
+        }
+        std::vector<std::string> errors;
+        for (const CapturedLogEntry& entry : log.GetEntries())
+            if (entry.mode == kModeError)
+                errors.push_back(entry.message);
+        if (c.expectedError == nullptr)
+        {
+            EXPECT_EQ(std::vector<std::string>(), errors);
+            continue;
+        }
+        ASSERT_EQ(1u, errors.size());
+        EXPECT_NE(std::string::npos, errors[0].find(c.expectedError)) << errors[0];
+        EXPECT_EQ(0u, errors[0].rfind("The file '", 0)) << errors[0];
+    }
+}
+
 TEST_F(BinarySerializationCommandsTest, StoredTextIsCutAtZeroAndInvalidSequencesBecomeReplacements)
 {
     struct Case
