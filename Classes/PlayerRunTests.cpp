@@ -318,14 +318,12 @@ int Occurrences(const std::string& text, const std::string& piece)
     return count;
 }
 
-// The reports of a run's log that come from other sources than the script's own Debug.Log lines,
-// the deprecation warning of the keeper's OnLevelWasLoaded and the lookups of managed classes and
-// methods not written yet ("(Filename: SOURCE Line: N)"), each after its message's first line;
-// and every line naming an exception.
+// The reports of a run's log that come from other sources than the script's own Debug.Log lines
+// and the deprecation warning of the keeper's OnLevelWasLoaded ("(Filename: SOURCE Line: N)"),
+// each after its message's first line; and every line naming an exception.
 std::vector<std::string> UnexpectedReports(const std::string& output)
 {
-    static const char* const kExpected[] = {
-        "./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache", "Runtime/Scripting/CommonScriptingClasses"};
+    static const char* const kExpected[] = {"./Runtime/Export/Debug/Debug.bindings.h", "Runtime/Mono/MonoScriptCache"};
     const std::string report = "(Filename: ";
     std::vector<std::string> unexpected;
     std::string message;
