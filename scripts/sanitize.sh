@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Runs the tests under the sanitizers, each in a clang build of its own:
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
-#   tsan  the thread tests (job system, lock-free containers, threads, threaded loading, the threaded
-#         device client) under ThreadSanitizer
+#   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
+#         the threaded device client) under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
-# Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan).
+# Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
+# jobs: VZ_SANITIZE_JOBS (every processor).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ASAN_DIR="${VZ_ASAN_BUILD_DIR:-$ROOT/build-asan}"
 TSAN_DIR="${VZ_TSAN_BUILD_DIR:-$ROOT/build-tsan}"
+JOBS="${VZ_SANITIZE_JOBS:-$(nproc)}"
 KINDS=("$@")
 if [ ${#KINDS[@]} -eq 0 ]; then KINDS=(asan tsan); fi
 
@@ -39,7 +41,7 @@ run_asan() {
   # The build runs the data builder, so it builds with the same options.
   mkdir -p "$ASAN_DIR"
   printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\n' > "$ASAN_DIR/lsan-suppressions.txt"
-  cmake --build "$ASAN_DIR" -j "$(nproc)"
+  cmake --build "$ASAN_DIR" -j "$JOBS"
   # Left out under AddressSanitizer only:
   #  - MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel: the sanitizer supplies the global
   #    operator new and delete itself, so the engine's replacements are never linked in.
@@ -54,16 +56,17 @@ run_asan() {
 
 run_tsan() {
   configure "$TSAN_DIR" "-fsanitize=thread"
-  cmake --build "$TSAN_DIR" -j "$(nproc)" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests
+  cmake --build "$TSAN_DIR" -j "$JOBS" --target VuzadCoreTests VuzadSerializationTests VuzadGfxDeviceTests VuzadPlayerTests
   # The test of a thread that joins itself leaves that thread unjoined on purpose (the error path
   # under test); that one thread leak is expected.
   printf 'thread:Thread_JoiningItselfIsReported_Test\n' > "$TSAN_DIR/tsan-suppressions.txt"
-  # Every test suite of the job system and the threads folders.
+  # Every test suite of the job system and the threads folders, the lock-free ring and the
+  # lock-free graphics cache.
   local suites
   suites=$(grep -rhoE "^(TEST|TEST_F|TEST_P|TYPED_TEST)\([A-Za-z0-9_]+" "$ROOT/Runtime/Jobs" "$ROOT/Runtime/Threads" --include='*Tests.cpp' |
            sed -E 's/.*\(//' | sort -u | sed 's/$/.*/' | paste -sd: -)
   TSAN_OPTIONS="suppressions=$TSAN_DIR/tsan-suppressions.txt:second_deadlock_stack=1" \
-    "$TSAN_DIR/VuzadCoreTests" --gtest_brief=1 --gtest_filter="$suites:DynamicRingbuffer.*"
+    "$TSAN_DIR/VuzadCoreTests" --gtest_brief=1 --gtest_filter="$suites:DynamicRingbuffer.*:GfxDoubleCache.*"
   # Loading on a loading thread while the main thread integrates.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadSerializationTests" --gtest_brief=1 --gtest_filter='PersistentManager*:PathNamePersistentManager*'
@@ -72,7 +75,7 @@ run_tsan() {
   # the scripted frame of every threading mode.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadGfxDeviceTests" --gtest_brief=1 \
-    --gtest_filter='GfxDeviceClient*:GfxCommandStream*:GfxDeviceWorker*:GfxRangeScratch*:ThreadedClient*:GfxDeviceSetup*'
+    --gtest_filter='GfxDeviceClient*:GfxCommandStream*:GfxDeviceWorker*:GfxRangeScratch*:ThreadedClient*:GfxDeviceSetup*:VertexDeclarationCache*'
   # The preload manager's loading thread, its awake ring and the collection of unused assets.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*'

@@ -4,6 +4,7 @@
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -231,6 +232,8 @@ void DestroyGfxDevice()
     SetGfxDevice(nullptr);
     device->Destroy();
     GetGraphicsCaps().ClearStrings();
+    // IDs of the destroyed device must not resolve to its objects any more.
+    FreeTextureIdMapPages();
 }
 
 void DestroyRealGfxDevice()

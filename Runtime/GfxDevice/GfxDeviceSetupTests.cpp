@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -256,9 +257,14 @@ TEST_F(GfxDeviceSetupTest, DirectDeviceIsDestroyedOnceAndAvailabilityFollows)
     ASSERT_NE(nullptr, device);
     SetGfxDevice(device);
     GetGraphicsCaps().rendererString = "GPU-X";
+    int texture = 0;
+    TextureIdMap.SetResource(5000, &texture);
     DestroyGfxDevice();
     DestroyRealGfxDevice();
     EXPECT_EQ(1, SetupRecordingDevice::s_Destroyed);
+    // The texture ID of the former device resolves to nothing, its page is gone.
+    EXPECT_EQ(nullptr, TextureIdMap.GetResource(5000));
+    EXPECT_FALSE(TextureIdMap.HasPage(5000 >> GfxResourceIDMap::kPageBits));
     EXPECT_EQ(nullptr, GetGfxDevice());
     EXPECT_EQ(nullptr, GetRealGfxDevice());
     EXPECT_FALSE(HasGfxDevice());

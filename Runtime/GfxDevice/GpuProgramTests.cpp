@@ -153,7 +153,23 @@ TEST_F(GpuProgramFactoryTest, UsabilityTable)
 
 TEST(GpuProgram, DestroyIgnoresNull)
 {
+    struct CountedProgram : GpuProgramDummyMetal
+    {
+        explicit CountedProgram(int& destroyed)
+            : m_Destroyed(destroyed)
+        {
+        }
+        ~CountedProgram() override { ++m_Destroyed; }
+        int& m_Destroyed;
+    };
     RecordingGfxDevice device;
+    TestConsoleCapture console;
     device.DestroyGpuProgram(nullptr);
-    device.DestroyGpuProgram(new GpuProgramDummyMetal());
+    EXPECT_EQ("", console.GetText());
+    EXPECT_TRUE(device.m_Calls.empty());
+
+    int destroyed = 0;
+    device.DestroyGpuProgram(new CountedProgram(destroyed));
+    EXPECT_EQ(1, destroyed);
+    EXPECT_EQ("", console.GetText());
 }

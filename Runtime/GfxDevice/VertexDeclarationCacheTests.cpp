@@ -142,7 +142,7 @@ TEST(VertexDeclarationCache, SeventeenthLayoutGrowsTheTableAndTheOldOneStaysRead
     EXPECT_NE(old, cache.GetConcurrentTable().GetTable());
     // The frame in which the table was replaced ends: a reader holding the old table still finds entries.
     EndFrame();
-    EXPECT_EQ(first[5], old->find(Layout(5))->second);
+    EXPECT_EQ(first[5], *old->Find(Layout(5)));
     EndFrame();
     for (uint32_t i = 0; i < 16; ++i)
         EXPECT_EQ(first[i], cache.GetVertexDeclaration(Layout(i)));

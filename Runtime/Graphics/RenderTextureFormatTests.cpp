@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/RenderTextureFormat.h"
 #include <gtest/gtest.h>
+#include <iterator>
 #include "Runtime/Graphics/GraphicsCaps.h"
 
 namespace
@@ -45,6 +46,44 @@ TEST_F(RenderTextureFormatTest, ColourFormatByReadWriteMode)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.expected, GetRenderTextureGraphicsFormat(c.rtFormat, c.mode, c.colorSpace)) << c.rtFormat << " mode " << c.mode;
+}
+
+TEST_F(RenderTextureFormatTest, EveryFormatMapsToItsLinearAndSRGBFormat)
+{
+    OnlyRenderable({52});
+    GetGraphicsCaps().InitDefaultFormats(kLinearColorSpace, 2);
+    const uint32_t defaultLDR = GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
+    const uint32_t defaultHDR = GetGraphicsCaps().GetDefaultFormat(kDefaultFormatHDR);
+    struct Row
+    {
+        uint32_t linear;
+        uint32_t sRGB; // 0: no sRGB variant, the linear format serves
+    };
+    // Indexed by render-texture format; 7 and 9 are the device's default LDR and HDR formats.
+    const Row rows[] = {
+        {8, 4},   {142, 0},
+        {48, 0},  {143, 0},
+        {69, 0},  {67, 0},
+        {71, 0},  {defaultLDR, defaultLDR},
+        {75, 0},  {defaultHDR, defaultHDR},
+        {24, 0},  {52, 0},
+        {50, 0},  {46, 0},
+        {49, 0},  {45, 0},
+        {5, 0},   {44, 0},
+        {42, 0},  {41, 0},
+        {59, 57}, {144, 0},
+        {74, 0},  {22, 0},
+        {32, 0},  {6, 0},
+        {86, 85}, {84, 83},
+        {21, 0},
+    };
+    static_assert(std::size(rows) == 29);
+    for (uint32_t format = 0; format < std::size(rows); ++format)
+    {
+        const Row& row = rows[format];
+        EXPECT_EQ(row.linear, RenderTextureFormatToGraphicsFormat(format, false)) << format;
+        EXPECT_EQ(row.sRGB != 0 ? row.sRGB : row.linear, RenderTextureFormatToGraphicsFormat(format, true)) << format;
+    }
 }
 
 TEST_F(RenderTextureFormatTest, DefaultFormatsComeFromTheDevice)

@@ -2,26 +2,27 @@
 // A concurrent cache from keys to values for tables that many threads read and few write:
 // lookups take no lock, writers take the cache's mutex. The table is an open-addressing hash
 // table (32 buckets at first, doubling when an insertion would make it more than half full) with
-// key and value in place in its buckets. An insertion that fits stores the key with a null value
-// first and the value after it, with a release store, so a reader that meets a half-written
-// bucket fails the key comparison or sees a null value and falls back to the locked path. Growth
-// copies the table instead of rehashing in place: the copy is published atomically and the old
-// table is freed at the end of the next frame, after every reader that loaded it has finished
-// (with a render thread: once it has passed the fence of the frame that replaced the table).
+// key and value in place in its buckets (GfxDoubleCacheTable). An insertion that fits stores the
+// key with a null value first and the value after it, with a release store, so a reader that
+// meets a half-written bucket fails the key comparison or sees a null value and falls back to the
+// locked path; key words are atomics, so such a meeting is no data race. Growth copies the table
+// instead of rehashing in place: the copy is published atomically and the old table is freed at
+// the end of the next frame, after every reader that loaded it has finished (with a render
+// thread: once it has passed the fence of the frame that replaced the table).
 //
 // Keys are compared and hashed as raw bytes by default; the key of all bytes 0xFE marks empty
-// buckets and that of all bytes 0xFF deleted ones, so no real key may equal either.
-#include <sparsehash/dense_hash_map>
+// buckets. Entries are never erased one by one, so the deleted key (all bytes 0xFF) marks no
+// bucket; no real key may equal either.
 #include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
 #include <utility>
-#include "Runtime/Allocator/MemLabelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/HashFunctions.h"
 #include "Runtime/Threads/EndOfFrameCallback.h"
 #include "Runtime/Threads/Mutex.h"
+#include "Runtime/Utilities/GfxDoubleCacheTable.h"
 
 // XXH32 of the key's bytes with the seed 0x8F37154B.
 struct GfxGenericHash
@@ -86,31 +87,6 @@ struct GfxDoubleCacheValueTraits
     static void Publish(Value& slot, const Value& value) { __atomic_store_n(&slot, value, __ATOMIC_RELEASE); }
 };
 
-// The bucket arrays' allocator: the memory manager under a fixed label, with the member types the
-// hash table asks of an allocator.
-template<typename T, MemLabelIdentifier Label>
-struct GfxDoubleCacheAllocator : MemLabelAllocator<T, Label>
-{
-    typedef T* pointer;
-    typedef const T* const_pointer;
-    typedef T& reference;
-    typedef const T& const_reference;
-    typedef size_t size_type;
-    typedef ptrdiff_t difference_type;
-    template<typename U>
-    struct rebind
-    {
-        typedef GfxDoubleCacheAllocator<U, Label> other;
-    };
-
-    GfxDoubleCacheAllocator() = default;
-    template<typename U>
-    GfxDoubleCacheAllocator(const GfxDoubleCacheAllocator<U, Label>&)
-    {
-    }
-    size_t max_size() const { return static_cast<size_t>(-1) / sizeof(T); }
-};
-
 // The render thread's frame fences, installed by a threaded graphics device: with a render thread
 // up to a frame behind, a replaced table may still be read there after the main thread's frame
 // ends, so it is freed only once the render thread has passed the fence of the frame that
@@ -159,7 +135,7 @@ public:
             return;
         }
         if (m_ReleaseEntry != nullptr)
-            for (typename Table::value_type& entry : *m_Table)
+            for (typename Table::value_type entry : *m_Table)
                 m_ReleaseEntry(entry);
         VZ_DELETE(m_Table, m_Label);
         VZ_DELETE(this, m_Label);
@@ -182,7 +158,7 @@ class GfxDoubleCache
 
 public:
     typedef GfxDoubleCacheValueTraits<Value> ValueTraits;
-    typedef google::dense_hash_map<Key, Value, Hash, Equal, GfxDoubleCacheAllocator<std::pair<const Key, Value>, Label>> Table;
+    typedef GfxDoubleCacheTable<Key, Value, Hash, Equal, ValueTraits, Label> Table;
     typedef typename DelayedDeletor<Table>::ReleaseEntryFunction ReleaseEntryFunction;
 
     // label serves the table objects and the deferred deleters; createNow builds the table at once.
@@ -206,7 +182,7 @@ public:
     {
         MutexAutoLock lock(m_Mutex);
         if (m_Table.load(std::memory_order_relaxed) == nullptr)
-            m_Table.store(NewTable(0), std::memory_order_release);
+            m_Table.store(NewTable(Table::kInitialBucketCount), std::memory_order_release);
     }
 
     // The value stored for the key; on a miss the creator (a callable taking the key) makes it,
@@ -247,11 +223,7 @@ public:
     {
         MutexAutoLock lock(m_Mutex);
         if (Table* table = m_Table.load(std::memory_order_relaxed))
-        {
-            Table fresh;
-            SetMarkerKeys(fresh);
-            table->swap(fresh);
-        }
+            table->Reset();
     }
 
     // Empties the cache while readers may still use it: an empty table is published and the old
@@ -262,7 +234,7 @@ public:
         Table* old = m_Table.load(std::memory_order_relaxed);
         if (old == nullptr)
             return;
-        m_Table.store(NewTable(0), std::memory_order_release);
+        m_Table.store(NewTable(Table::kInitialBucketCount), std::memory_order_release);
         RetireLocked(old, releaseEntry);
     }
 
@@ -280,46 +252,26 @@ public:
     const Table* GetTable() const { return m_Table.load(std::memory_order_acquire); }
 
 private:
-    static void SetMarkerKeys(Table& table)
-    {
-        table.set_empty_key(EmptyDeletedGenerator::template GetEmptyKey<Key>());
-        table.set_deleted_key(EmptyDeletedGenerator::template GetDeletedKey<Key>());
-    }
-    // expectedCount 0 gives the initial 32 buckets, otherwise the growth rule's count for it.
-    Table* NewTable(size_t expectedCount) const
-    {
-        Table* table = VZ_NEW(Table, m_Label)(expectedCount);
-        SetMarkerKeys(*table);
-        return table;
-    }
+    Table* NewTable(size_t bucketCount) const { return VZ_NEW(Table, m_Label)(EmptyDeletedGenerator::template GetEmptyKey<Key>(), bucketCount); }
 
-    const Value* FindSet(const Key& key) const
-    {
-        const Table* table = m_Table.load(std::memory_order_acquire);
-        typename Table::const_iterator it = table->find(key);
-        if (it == table->end() || !ValueTraits::IsSet(it->second))
-            return nullptr;
-        return &it->second;
-    }
+    const Value* FindSet(const Key& key) const { return m_Table.load(std::memory_order_acquire)->Find(key); }
 
     // The key's bucket, with a null value when the key was not there yet (inserted true). Grows
     // by copying when the table has no room for one more entry. Under the mutex.
     std::pair<Value*, bool> InsertNullLocked(const Key& key)
     {
         Table* table = m_Table.load(std::memory_order_relaxed);
-        typename Table::iterator it = table->find(key);
-        if (it != table->end())
-            return {&it->second, false};
-        const size_t room = static_cast<size_t>(static_cast<float>(table->bucket_count()) * table->max_load_factor());
-        if (table->size() + 1 <= room)
-            return {&table->insert(std::make_pair(key, ValueTraits::Null())).first->second, true};
+        const std::pair<Value*, bool> inPlace = table->InsertKey(key);
+        if (inPlace.first != nullptr)
+            return inPlace;
 
-        Table* grown = NewTable(table->size() + 1);
-        for (const auto& entry : *table)
-            grown->insert(entry);
+        // Every insertion ends under the mutex, so each entry copied holds its final value.
+        Table* grown = NewTable(2 * table->bucket_count());
+        for (const typename Table::value_type& entry : *table)
+            *grown->InsertKey(entry.first).first = entry.second;
         m_Table.store(grown, std::memory_order_release);
         RetireLocked(table, nullptr);
-        return {&grown->insert(std::make_pair(key, ValueTraits::Null())).first->second, true};
+        return grown->InsertKey(key);
     }
 
     // Readers may still probe the old table until the end of this frame: it goes at the end of

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <thread>
 #include <vector>
 #include "Runtime/Utilities/GfxDoubleCache.h"
@@ -96,7 +97,7 @@ TEST(GfxDoubleCache, TheSeventeenthKeyGrowsTheTableAndTheOldTableLastsToTheNextF
         EXPECT_EQ(creator.values[i], cache.Find(Key(i)));
     // A reader that loaded the old table before the swap finishes its probe after this frame ends.
     EndOfFrameCallback::RunAll();
-    EXPECT_EQ(creator.values[3], old->find(Key(3))->second);
+    EXPECT_EQ(creator.values[3], *old->Find(Key(3)));
     EndOfFrameCallback::RunAll();
     EXPECT_EQ(17u, creator.values.size());
 }
@@ -154,4 +155,92 @@ TEST(GfxDoubleCache, ThreadsAskingForTheSameNewKeysCreateEachOnce)
         delete seen[0][i];
     }
     EndTwoFrames();
+}
+
+namespace
+{
+// As wide as a vertex layout: seven 64-bit words, so a reader can meet a key half-written.
+struct WideKey
+{
+    uint64_t words[7];
+};
+
+struct WideValue
+{
+    WideKey key;
+};
+
+// Even keys hold empty-key bytes in their last six words; the odd key after each differs from
+// it in the last word only, so an odd key half-written over an empty bucket looks like the even one.
+WideKey Wide(uint32_t i)
+{
+    WideKey key;
+    std::memset(&key, 0xFE, sizeof(key));
+    key.words[0] = i / 2;
+    if (i % 2 != 0)
+        key.words[6] = i;
+    return key;
+}
+}
+
+TEST(GfxDoubleCache, ReadersProbingWhileAWriterFillsBucketsSeeNullOrTheRightValue)
+{
+    constexpr uint32_t kKeys = 2000; // grows the table several times while the readers probe
+    constexpr int kReaders = 3;
+    GfxDoubleCache<WideKey, WideValue*> cache;
+    std::vector<WideValue> values(kKeys);
+    std::atomic<bool> written{false};
+    std::atomic<int> wrongValues{0};
+    std::vector<std::thread> readers;
+    for (int r = 0; r < kReaders; ++r)
+        readers.emplace_back([&] {
+            bool last = false;
+            while (!last)
+            {
+                last = written.load(std::memory_order_acquire);
+                for (uint32_t i = 0; i < kKeys; ++i)
+                {
+                    WideValue* found = cache.Find(Wide(i));
+                    if (found != nullptr && (found != &values[i] || std::memcmp(&found->key, &values[i].key, sizeof(WideKey)) != 0))
+                        wrongValues.fetch_add(1, std::memory_order_relaxed);
+                    if (last && found == nullptr)
+                        wrongValues.fetch_add(1, std::memory_order_relaxed);
+                }
+            }
+        });
+    for (uint32_t i = 0; i < kKeys; ++i)
+    {
+        values[i].key = Wide(i);
+        ASSERT_TRUE(cache.Insert(Wide(i), &values[i]));
+    }
+    written.store(true, std::memory_order_release);
+    for (std::thread& reader : readers)
+        reader.join();
+
+    EXPECT_EQ(0, wrongValues.load());
+    EXPECT_EQ(size_t(kKeys), cache.GetCount());
+    EndTwoFrames();
+}
+
+TEST(GfxDoubleCache, KeysOfOddSizesAreStoredWhole)
+{
+    struct ThreeBytes
+    {
+        uint8_t b[3];
+    };
+    struct SixBytes
+    {
+        uint16_t h[3];
+    };
+    GfxDoubleCache<ThreeBytes, int32_t> bytes;
+    GfxDoubleCache<SixBytes, int32_t> halves;
+    EXPECT_TRUE(bytes.Insert(ThreeBytes{{1, 2, 3}}, 10));
+    EXPECT_TRUE(bytes.Insert(ThreeBytes{{1, 2, 4}}, 20));
+    EXPECT_TRUE(halves.Insert(SixBytes{{1, 2, 3}}, 30));
+    EXPECT_TRUE(halves.Insert(SixBytes{{1, 2, 4}}, 40));
+    EXPECT_EQ(10, bytes.Find(ThreeBytes{{1, 2, 3}}));
+    EXPECT_EQ(20, bytes.Find(ThreeBytes{{1, 2, 4}}));
+    EXPECT_EQ(0, bytes.Find(ThreeBytes{{1, 2, 5}}));
+    EXPECT_EQ(30, halves.Find(SixBytes{{1, 2, 3}}));
+    EXPECT_EQ(40, halves.Find(SixBytes{{1, 2, 4}}));
 }
