@@ -144,6 +144,15 @@ std::string ComparableOutput(const std::string& output, std::vector<std::string>
     return kept;
 }
 
+// How often the text holds the piece.
+int Occurrences(const std::string& text, const std::string& piece)
+{
+    int count = 0;
+    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
+        ++count;
+    return count;
+}
+
 TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminatesAfterItsFrames)
 {
     const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=3");
@@ -162,9 +171,17 @@ TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminat
                               "Initialize engine version: ",
                               "-> applicationWillTerminate()\n"}))
         << run.output;
-    // Without a debugger the console is mirrored into the log: console lines come twice.
+    // Both streams in one pipe: a console line comes once, not mirrored into the log as well.
     const std::string bootLine = "no boot config - using default values\n";
-    EXPECT_NE(run.output.find(bootLine), run.output.rfind(bootLine)) << run.output;
+    EXPECT_EQ(run.output.find(bootLine), run.output.rfind(bootLine)) << run.output;
+    // Without a debugger the console is mirrored into the log, where that is another file.
+    const PlayerTestFolder folder;
+    const std::string errors = (folder.path / "errors.txt").string();
+    const TestProcessRun separate = RunPlayerProcess("--host-clock=virtual --host-frames=3", "", errors);
+    std::ifstream errorFile(errors);
+    const std::string errorOutput{std::istreambuf_iterator<char>(errorFile), {}};
+    EXPECT_EQ(1, Occurrences(separate.output, bootLine)) << separate.output;
+    EXPECT_EQ(1, Occurrences(errorOutput, bootLine)) << errorOutput;
     // The application became active once.
     EXPECT_EQ(run.output.find("-> applicationDidBecomeActive()"), run.output.rfind("-> applicationDidBecomeActive()")) << run.output;
     // The display's surfaces become the engine's back buffer whole.
@@ -307,15 +324,6 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
     EXPECT_EQ(ComparableOutput(first.output, firstLoading), ComparableOutput(second.output, secondLoading));
     EXPECT_FALSE(firstLoading.empty());
     EXPECT_EQ(firstLoading, secondLoading);
-}
-
-// How often the text holds the piece.
-int Occurrences(const std::string& text, const std::string& piece)
-{
-    int count = 0;
-    for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + piece.size()))
-        ++count;
-    return count;
 }
 
 // The reports of a run's log that come from other sources than the script's own Debug.Log lines
