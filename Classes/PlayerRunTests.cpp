@@ -105,6 +105,33 @@ TEST(PlayerProgram, AManagersFileWithoutPlayerSettingsFailsWithIndexZero)
         << run.output;
 }
 
+// A resources file that cannot be read is reported at the start as the other data files are, and
+// the player runs on.
+TEST(PlayerProgram, AnEmptyOrTruncatedResourcesFileIsReportedAtTheStart)
+{
+    for (const bool empty : {true, false})
+    {
+        SCOPED_TRACE(empty ? "empty" : "truncated");
+        TemporaryBundle bundle;
+        std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/.' '" + bundle.data() + "/'").c_str());
+        std::system(("cp '" + std::string(GetBundlePath()) + "/Info.plist' '" + bundle.path.string() + "/'").c_str());
+        const std::filesystem::path resources = bundle.data() + "/resources.assets";
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(resources, error);
+        ASSERT_FALSE(error) << "the built data has a resources file";
+        std::filesystem::resize_file(resources, empty ? 0 : size / 2, error);
+        ASSERT_FALSE(error);
+
+        const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.path.string() + "' --host-clock=virtual --host-frames=3");
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        // The serialized-file reader's error, as for a scene file that cannot be read.
+        const std::string report = "Unknown error occurred while loading '" + resources.string() + "'.\n \n(Filename: ";
+        const size_t at = run.output.find(report);
+        ASSERT_NE(std::string::npos, at) << run.output;
+        EXPECT_LT(run.output.find("Runtime/Serialize/SerializedFile Line: ", at), run.output.find('\n', at + report.size())) << run.output;
+    }
+}
+
 // The program's output lines in the order given, each found after the one before; the first
 // missing one names itself.
 std::string MissingInOrder(const std::string& output, const std::vector<std::string>& lines)

@@ -29,6 +29,8 @@ struct ActiveGameObjectLists
 };
 ActiveGameObjectLists* s_ActiveLists = nullptr;
 
+const char kComponentNotLoadedMessage[] = "Component could not be loaded when loading game object. Cleaning up!";
+
 const char* ClassNameOfTypeIndex(int32_t typeIndex)
 {
     const RuntimeTypeArray& types = GetTypeManager().GetRuntimeTypes();
@@ -247,13 +249,15 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
     UpdateSupportedMessages();
 }
 
-void GameObject::SetComponentsFromReferences(Vuzad::Component* const* components, size_t count, bool skipNull)
+void GameObject::SetComponentsFromReferences(Vuzad::Component* const* components, size_t count, UnresolvedComponents unresolved)
 {
     m_Component.clear();
     for (size_t i = 0; i < count; ++i)
     {
         Vuzad::Component* component = components[i];
-        if (component == nullptr && skipNull)
+        if (component == nullptr && unresolved == UnresolvedComponents::kDropWithError)
+            ErrorStringObject(kComponentNotLoadedMessage, GetInstanceID());
+        if (component == nullptr && unresolved != UnresolvedComponents::kKeep)
             continue;
         m_Component.push_back(ComponentPair{component != nullptr ? int32_t(component->GetRuntimeTypeIndex()) : 0, component});
     }
@@ -667,7 +671,7 @@ void GameObject::CheckConsistency()
             ++i;
             continue;
         }
-        ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", GetInstanceID());
+        ErrorStringObject(kComponentNotLoadedMessage, GetInstanceID());
         RemoveComponentEntry(int32_t(i));
     }
 

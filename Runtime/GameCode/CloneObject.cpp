@@ -176,22 +176,17 @@ void CloneTransformSubtree(Transform& source, Transform* parent, TempRemapTable&
     RebuildTransformLinks(*destination, sourcesBySlot.data(), slotRemap.data(), first);
 
     Transform& root = *destination->transformPointers[first];
-    VuzadScene* scene;
     if (parent != nullptr)
     {
         parent->GetChildrenInternal().push_back(&root);
         destination->InsertRangeAfter(insertAfter, first, last);
         destination->AdjustDeepChildCount(parentSlot, int32_t(count));
-        scene = parent->GetRootScene();
+        // A clone under a parent is in the parent's scene and is reported there. A root clone
+        // joins the scene that receives new objects when it awakens, and is reported there then.
+        VuzadScene* scene = parent->GetRootScene();
+        if (scene != nullptr && root.GetGameObject() != nullptr)
+            GetSceneManagerInterface().OnGameObjectChangedScene(*root.GetGameObject(), scene, nullptr);
     }
-    else
-    {
-        scene = source.GetRootScene();
-    }
-    // The clone is reported in that scene; a root clone is listed among the roots of the scene
-    // that receives new objects when it awakens.
-    if (scene != nullptr && root.GetGameObject() != nullptr)
-        GetSceneManagerInterface().OnGameObjectChangedScene(*root.GetGameObject(), scene, nullptr);
     changes.QueueHierarchy(*destination);
 }
 

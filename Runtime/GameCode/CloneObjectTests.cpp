@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/ScriptComponentServicesTestSupport.h"
+#include "Runtime/GameCode/CloneObjectSceneTestSupport.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Internal/TransformHierarchy.h"
@@ -399,43 +400,56 @@ TEST_F(CloneObjectTest, InstantiatePlacesARootAtTheWorldPose)
     ExpectNear(Vector3f(2.0f, 2.0f, 2.0f), TransformOf(copy).GetLocalScale());
 }
 
-// Scenes outlive the fixture's clean-up of the game objects listed in them.
-class CloneObjectSceneTest : public CloneObjectTest
+// The scene cases on the test scene manager. Scenes outlive the fixture's clean-up of the game
+// objects listed in them.
+class CloneObjectSceneTest : public CloneObjectTest, public clone_scene_test::SceneHarness
 {
 protected:
+    // The test scene manager, keeping every reported change too.
+    class RecordingSceneManager : public TestSceneManager
+    {
+    public:
+        void OnGameObjectChangedScene(GameObject& gameObject, VuzadScene* newScene, VuzadScene* oldScene) override
+        {
+            TestSceneManager::OnGameObjectChangedScene(gameObject, newScene, oldScene);
+            reported.push_back(clone_scene_test::SceneChange{gameObject.GetInstanceID(), oldScene, newScene});
+        }
+        std::vector<clone_scene_test::SceneChange> reported;
+    };
+
     CloneObjectSceneTest()
     {
-        m_SourceScene.handle = 1;
-        m_NewObjects.handle = 2;
-        m_Scenes.scenes = {&m_SourceScene, &m_NewObjects};
-        m_Scenes.forNewObjects = &m_SourceScene;
+        m_First.handle = 1;
+        m_Second.handle = 2;
+        m_Scenes.scenes = {&m_First, &m_Second};
     }
 
-    TestScene m_SourceScene;
-    TestScene m_NewObjects;
-    TestSceneManager m_Scenes;
+    VuzadScene& FirstScene() override { return *TestSceneManager::AsScene(&m_First); }
+    VuzadScene& SecondScene() override { return *TestSceneManager::AsScene(&m_Second); }
+    void SetSceneForNewObjects(VuzadScene& scene) override { m_Scenes.forNewObjects = TestSceneManager::FromScene(&scene); }
+    std::vector<clone_scene_test::SceneChange>& ReportedChanges() override { return m_Scenes.reported; }
+    std::vector<std::string> RootNames(VuzadScene& scene) override
+    {
+        std::vector<std::string> names;
+        List<Transform>& roots = TestSceneManager::FromScene(&scene)->roots;
+        for (ListNode<Transform>* node = roots.first(); node != nullptr; node = roots.next(node))
+            names.push_back(node->GetOwner()->GetGameObject()->GetName());
+        return names;
+    }
+    GameObject& NewGameObject(const char* name, GameObject* parent) override
+    {
+        return parent != nullptr ? NewChild(*parent, name) : CloneObjectTest::NewGameObject(name);
+    }
+    void DestroyTree(GameObject& root) override { DestroyGameObjectTree(root); }
+
+    TestScene m_First;
+    TestScene m_Second;
+    RecordingSceneManager m_Scenes;
 };
 
-// The clone is reported in its source's scene, and its awakening lists the root clone in the
-// scene that receives new objects.
-TEST_F(CloneObjectSceneTest, TheRootCloneJoinsTheSceneForNewObjects)
+TEST_F(CloneObjectSceneTest, ClonesJoinTheirScenesAndAreReportedThereOnly)
 {
-    GameObject& source = NewGameObject("Source");
-    NewChild(source, "Child");
-    m_Scenes.forNewObjects = &m_NewObjects;
-    m_Scenes.changes.clear();
-
-    GameObject& copy = Track(CloneObject(source));
-    EXPECT_EQ(TransformOf(copy).GetSceneInternal(), TestSceneManager::AsScene(&m_NewObjects));
-    EXPECT_EQ(m_NewObjects.roots.size(), 1u);
-    EXPECT_EQ(m_SourceScene.roots.size(), 1u) << "only the source";
-    EXPECT_EQ(m_Scenes.changes, (std::vector<std::string>{"Source:-1->1", "Source(Clone):-1->2"}));
-
-    // Under a parent the clone is reported in the parent's scene and is no root.
-    m_Scenes.changes.clear();
-    GameObject& nested = *static_cast<GameObject*>(CloneObject(source, TransformOf(copy), false));
-    EXPECT_EQ(m_Scenes.changes, (std::vector<std::string>{"Source:-1->2"}));
-    EXPECT_FALSE(TransformOf(nested).GetSceneRootNode().IsInList());
+    clone_scene_test::RunCloneSceneCases(*this);
 }
 
 TEST_F(CloneObjectTest, AScriptComponentCloneGetsTheSourcesScript)

@@ -68,6 +68,8 @@ PlayerApplicationMethods s_Application;
 
 const char kGlobalManagersFile[] = "globalgamemanagers";
 const char kGlobalManagersAssetsFile[] = "globalgamemanagers.assets";
+// The file of the assets that scripts load by path (the Resources container's).
+const char kResourcesFile[] = "resources.assets";
 
 // Calls a managed Application method without arguments or with one boolean; a thrown exception
 // is logged by the invocation.
@@ -333,6 +335,9 @@ bool PlayerInitEngineGraphics()
         PrintConsoleMessage("PlayerInitEngineGraphics: %s\n", error.c_str());
         return false;
     }
+    // The Resources assets are read only when a script loads one: their file is opened now, so
+    // that one that cannot be read is reported at the start as the other data files are.
+    GetPersistentManager()->GetSerializedFile(kResourcesFile, true);
     if (GfxDevice* device = GetGfxDevice())
         device->SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
     GlobalCallbacks::Get().engineGraphicsInitialized.Invoke();

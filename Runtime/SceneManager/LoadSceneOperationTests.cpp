@@ -1,5 +1,6 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
@@ -320,4 +321,28 @@ TEST_F(LoadSceneOperationTest, ASynchronousLoadIsCompleteWhenItReturns)
     EXPECT_TRUE(scene->IsLoaded());
     EXPECT_EQ(1u, scene->GetRoots().size());
     EXPECT_FALSE(GetPreloadManager().IsLoadingOrQueued());
+}
+
+// A game object whose stored component reference names no object of its file (here the
+// listener, left out of the file) loads without that component, with the error.
+TEST_F(LoadSceneOperationTest, AComponentReferenceThatDoesNotResolveIsDroppedWithTheError)
+{
+    WriteFile("level1", [](FileBuilder& file) {
+        GameObject& root = file.MakeGameObject(1, "Root");
+        file.Make<SceneTestListener>(3);
+        root.AddComponentInternal(*static_cast<SceneTestListener*>(file.objects.back().second));
+        file.objects.pop_back();
+    });
+    Scenes().CreateEmptySceneAndActivate();
+    VuzadScene* scene = Scenes().LoadSceneSynchronously("Garden", -1, kLoadSceneAdditive);
+    ASSERT_NE(nullptr, scene);
+    EXPECT_TRUE(scene->IsLoaded());
+    EXPECT_EQ(1u, scene->GetRoots().size());
+    GameObject* root = FindGameObject("Root");
+    ASSERT_NE(nullptr, root);
+    ASSERT_EQ(1, root->GetComponentCount());
+    EXPECT_EQ(root->QueryTransform(), &root->GetComponentAtIndex(0));
+    EXPECT_TRUE(root->IsActive());
+    const std::vector<std::string> errors = m_Errors.Messages();
+    EXPECT_EQ(1, std::count(errors.begin(), errors.end(), "Component could not be loaded when loading game object. Cleaning up!"));
 }

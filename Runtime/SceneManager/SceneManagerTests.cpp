@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GameCode/CloneObjectSceneTestSupport.h"
+#include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/SceneManager/SceneManagerTestSupport.h"
 
 namespace
@@ -55,6 +57,49 @@ std::vector<std::string> RootNames(VuzadScene& scene)
 class SceneManagerTest : public SceneManagerFixture
 {
 };
+
+// The scene cases of cloning on the real scene manager: two empty scenes, the active one receives
+// new objects, and the reports are the manager's change-of-scene events (the scene joined is the
+// one the game object's root is in when it is reported).
+class CloneSceneTest : public SceneManagerFixture, public clone_scene_test::SceneHarness
+{
+protected:
+    void SetUp() override
+    {
+        SceneManagerFixture::SetUp();
+        m_First = Scenes().CreateEmptySceneAndActivate();
+        m_Second = Scenes().CreateEmptySceneAndActivate();
+        GlobalCallbacks::gameObjectSceneChanged.Register(nullptr, &OnChanged, this);
+    }
+    void TearDown() override
+    {
+        GlobalCallbacks::gameObjectSceneChanged.Unregister(&OnChanged, this);
+        SceneManagerFixture::TearDown();
+    }
+    static void OnChanged(void* self, GameObject* gameObject, VuzadScene* old)
+    {
+        Transform* transform = gameObject->QueryTransform();
+        static_cast<CloneSceneTest*>(self)->m_Changes.push_back(
+            clone_scene_test::SceneChange{gameObject->GetInstanceID(), old, transform != nullptr ? transform->GetRootScene() : nullptr});
+    }
+
+    VuzadScene& FirstScene() override { return *m_First; }
+    VuzadScene& SecondScene() override { return *m_Second; }
+    void SetSceneForNewObjects(VuzadScene& scene) override { Scenes().SetActiveScene(&scene); }
+    std::vector<clone_scene_test::SceneChange>& ReportedChanges() override { return m_Changes; }
+    std::vector<std::string> RootNames(VuzadScene& scene) override { return ::RootNames(scene); }
+    GameObject& NewGameObject(const char* name, GameObject* parent) override { return SceneManagerFixture::NewGameObject(name, parent); }
+    void DestroyTree(GameObject& root) override { DestroyObjectNow(&root); }
+
+    VuzadScene* m_First = nullptr;
+    VuzadScene* m_Second = nullptr;
+    std::vector<clone_scene_test::SceneChange> m_Changes;
+};
+}
+
+TEST_F(CloneSceneTest, ClonesJoinTheirScenesAndAreReportedThereOnly)
+{
+    clone_scene_test::RunCloneSceneCases(*this);
 }
 
 TEST_F(SceneManagerTest, ScenesTakeHandlesFromTheInstanceIDCounterAndTheirNamesFromThePath)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <fcntl.h>
 #include <string>
 #include <type_traits>
@@ -278,6 +279,15 @@ TEST_F(SerializedFileReadTest, RefusedFilesGiveTheirCodeAndMessage)
          nullptr,
          -1,
          "Unable to load type information from this file."},
+        {"format 15 without types",
+         [](FileLayout& s) {
+             s.version = 15;
+             s.types.clear();
+             s.objects.clear();
+         },
+         nullptr,
+         -1,
+         "Unable to load type information from this file."},
         {"negative type count",
          nullptr,
          [](std::vector<uint8_t>& b) { memset(b.data() + kTypeCount, 0xFF, 4); },
@@ -293,6 +303,11 @@ TEST_F(SerializedFileReadTest, RefusedFilesGiveTheirCodeAndMessage)
          nullptr,
          -1,
          "Invalid serialized file version. File: \"%s\". Expected version: 2019.2.17f1. Actual version: x\n3."},
+        {"line feed and 23",
+         [](FileLayout& s) { s.engineVersion = "x\n23"; },
+         nullptr,
+         -1,
+         "Invalid serialized file version. File: \"%s\". Expected version: 2019.2.17f1. Actual version: x\n23."},
         {"fewer than 20 bytes", nullptr, [](std::vector<uint8_t>& b) { b.resize(19); }, -1, "Unknown error occurred while loading '%s'."},
         {"byte order 2", nullptr, [](std::vector<uint8_t>& b) { b[16] = 2; }, -1, "Unknown error occurred while loading '%s'."},
         {"data offset past the file",
@@ -371,6 +386,19 @@ TEST_F(SerializedFileReadTest, AcceptedVariantsOfTheMetadata)
              s.objects.clear();
          },
          0x100},
+        {"format 13 with type trees",
+         [](FileLayout& s) {
+             s = RecordFile({1, 70000}, 13);
+             s.typeTrees = true;
+             static TypeTree tree;
+             s.types[0].tree = &tree;
+         },
+         0x100},
+        {"format 13 without type trees",
+         [](FileLayout& s) {
+             s = RecordFile({1, 70000}, 13);
+         },
+         0x100},
         {"format 20 with a reference type",
          [](FileLayout& s) {
              s.version = 20;
@@ -386,8 +414,11 @@ TEST_F(SerializedFileReadTest, AcceptedVariantsOfTheMetadata)
         Opened opened = Open(Build(layout), c.options);
         EXPECT_EQ(0, opened.code) << c.what << "\n" << capture.GetText();
         EXPECT_EQ(layout.objects.size(), opened->GetObjects().size()) << c.what;
+        for (size_t i = 0; i < std::min(layout.objects.size(), opened->GetObjects().size()); ++i)
+            EXPECT_EQ(layout.objects[i].pathID, opened->GetObjects()[i].m_PathID) << c.what;
         EXPECT_EQ(layout.referenceTypes.size(), opened->GetReferenceTypes().size()) << c.what;
         EXPECT_EQ(9, opened->GetTargetPlatform()) << c.what;
+        EXPECT_EQ(layout.version < 13 || layout.typeTrees, opened->HasTypeTrees()) << c.what;
     }
 }
 
