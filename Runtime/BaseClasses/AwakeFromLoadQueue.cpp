@@ -143,6 +143,12 @@ void AwakeFromLoadQueue::RegisterAllObjects()
 
 void AwakeFromLoadQueue::AwakeAll()
 {
+    // Loaded data is repaired first (a child missing from its parent's list, a component its game
+    // object does not list), so that no awakening meets it inconsistent.
+    for (const dynamic_array<Item>& queue : m_Queues)
+        for (const Item& item : queue)
+            if (Object* object = InstanceIDToObjectNoRead(item.instanceID, true))
+                object->CheckConsistency();
     for (int32_t i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<Item>& queue = m_Queues[i];

@@ -43,6 +43,8 @@ class AwakeQueueTestComponent : public Vuzad::Component
     {
     }
     void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
+    void CheckConsistency() override { Record(label + " repaired", kRepairMode); }
+    static constexpr AwakeFromLoadMode kRepairMode = AwakeFromLoadMode(-1);
     std::string label;
 };
 
@@ -139,11 +141,13 @@ protected:
         return *object;
     }
 
-    static std::vector<std::string> AwakenedLabels()
+    // The awakenings; with repairs also the consistency repairs, in the order of both.
+    static std::vector<std::string> AwakenedLabels(bool repairs = false)
     {
         std::vector<std::string> labels;
         for (const AwakeRecord& record : AwakeJournal())
-            labels.push_back(record.label);
+            if (repairs || record.mode != int32_t(AwakeQueueTestComponent::kRepairMode))
+                labels.push_back(record.label);
         return labels;
     }
 
@@ -187,7 +191,48 @@ TEST_F(AwakeFromLoadQueueTest, AwakeAllSortsEachQueueByAscendingInstanceID)
     queue.AwakeAll();
 
     EXPECT_EQ(AwakenedLabels(), (std::vector<std::string>{"later", "earlier"}));
-    EXPECT_EQ(AwakeJournal()[0].mode, int32_t(kAwakeFromLoadReadFromFile));
+    EXPECT_EQ(AwakeJournal().back().mode, int32_t(kAwakeFromLoadReadFromFile));
+}
+
+// Loaded objects are repaired, every one of them, before the first is awakened; objects awakened
+// for another reason are not.
+TEST_F(AwakeFromLoadQueueTest, AwakeAllRepairsEveryLoadedObjectBeforeAwakeningAny)
+{
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(Make<AwakeQueueTestComponent>("first"));
+    queue.Add(Make<AwakeQueueTestComponent>("second"));
+    queue.AwakeAll();
+    EXPECT_EQ(AwakenedLabels(true), (std::vector<std::string>{"first repaired", "second repaired", "second", "first"}));
+
+    AwakeJournal().clear();
+    queue.AwakeAllInExecutionOrder(kAwakeFromLoadActivated);
+    EXPECT_EQ(AwakenedLabels(true), (std::vector<std::string>{"second", "first"}));
+}
+
+// A loaded child whose parent's stored list lacks it joins that list before anything awakens, so
+// that its destruction finds it there.
+TEST_F(AwakeFromLoadQueueTest, ALoadedChildMissingFromItsParentsListIsAddedToIt)
+{
+    Transform* transforms[2];
+    for (Transform*& transform : transforms)
+    {
+        transform =
+            static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        m_Created.push_back(transform->GetInstanceID());
+    }
+    Transform& parent = *transforms[0];
+    Transform& child = *transforms[1];
+    child.SetParentInternal(&parent);
+
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    queue.Add(parent);
+    queue.Add(child);
+    queue.AwakeAll();
+    ASSERT_EQ(1, parent.GetChildrenCount());
+    EXPECT_EQ(&child, parent.GetChildren()[0]);
+    child.DetachForDestroy();
+    EXPECT_EQ(0, parent.GetChildrenCount());
+    EXPECT_EQ(nullptr, child.GetParent());
 }
 
 TEST_F(AwakeFromLoadQueueTest, ExecutionOrderKeepsInsertionOrderAndPutsTiedScriptHostsHigherIDFirst)
@@ -234,9 +279,10 @@ TEST_F(AwakeFromLoadQueueTest, AwakeningRunsWithTheThreadContextPairClearedAndRe
     void* afterSecond = nullptr;
     ThreadLocalContextPair::Get(afterFirst, afterSecond);
     ThreadLocalContextPair::Set(nullptr, nullptr);
-    ASSERT_EQ(AwakeJournal().size(), 1u);
-    EXPECT_EQ(AwakeJournal()[0].contextFirst, nullptr);
-    EXPECT_EQ(AwakeJournal()[0].contextSecond, nullptr);
+    // The repair comes first; the awakening is the last entry.
+    ASSERT_EQ(AwakenedLabels(), std::vector<std::string>{"component"});
+    EXPECT_EQ(AwakeJournal().back().contextFirst, nullptr);
+    EXPECT_EQ(AwakeJournal().back().contextSecond, nullptr);
     EXPECT_EQ(afterFirst, &first);
     EXPECT_EQ(afterSecond, &second);
 }
