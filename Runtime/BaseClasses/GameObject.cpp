@@ -29,8 +29,6 @@ struct ActiveGameObjectLists
 };
 ActiveGameObjectLists* s_ActiveLists = nullptr;
 
-const char kComponentNotLoadedMessage[] = "Component could not be loaded when loading game object. Cleaning up!";
-
 const char* ClassNameOfTypeIndex(int32_t typeIndex)
 {
     const RuntimeTypeArray& types = GetTypeManager().GetRuntimeTypes();
@@ -249,15 +247,13 @@ void GameObject::RemoveComponentAtIndex(int32_t index)
     UpdateSupportedMessages();
 }
 
-void GameObject::SetComponentsFromReferences(Vuzad::Component* const* components, size_t count, UnresolvedComponents unresolved)
+void GameObject::SetComponentsFromReferences(Vuzad::Component* const* components, size_t count, bool skipNull)
 {
     m_Component.clear();
     for (size_t i = 0; i < count; ++i)
     {
         Vuzad::Component* component = components[i];
-        if (component == nullptr && unresolved == UnresolvedComponents::kDropWithError)
-            ErrorStringObject(kComponentNotLoadedMessage, GetInstanceID());
-        if (component == nullptr && unresolved != UnresolvedComponents::kKeep)
+        if (component == nullptr && skipNull)
             continue;
         m_Component.push_back(ComponentPair{component != nullptr ? int32_t(component->GetRuntimeTypeIndex()) : 0, component});
     }
@@ -671,7 +667,7 @@ void GameObject::CheckConsistency()
             ++i;
             continue;
         }
-        ErrorStringObject(kComponentNotLoadedMessage, GetInstanceID());
+        ErrorStringObject("Component could not be loaded when loading game object. Cleaning up!", GetInstanceID());
         RemoveComponentEntry(int32_t(i));
     }
 

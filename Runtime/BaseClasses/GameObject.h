@@ -225,15 +225,8 @@ private:
     void RemoveComponentEntry(int32_t index);
     // Leaves exactly one transform, at position 0; found is the number of transforms there were.
     bool EnsureUniqueTransform(int32_t& found);
-    // What becomes of a reference that names no component when the list is rebuilt from the
-    // components that references read from a stream name.
-    enum class UnresolvedComponents
-    {
-        kKeep, // a null entry
-        kDrop,
-        kDropWithError, // dropped, each with the error of a component that could not be loaded
-    };
-    void SetComponentsFromReferences(Vuzad::Component* const* components, size_t count, UnresolvedComponents unresolved);
+    // The list from the components that references read from a stream name (null where one names none).
+    void SetComponentsFromReferences(Vuzad::Component* const* components, size_t count, bool skipNull);
 
     dynamic_array<ComponentPair> m_Component;
     uint32_t m_Layer;
@@ -288,7 +281,7 @@ void GameObject::Transfer(TransferFunction& transfer)
                 dynamic_array<Vuzad::Component*> components(kMemTempAlloc);
                 for (const LegacyComponentPair& pair : pairs)
                     components.push_back(pair.second.GetWhileTransferring(transfer));
-                SetComponentsFromReferences(components.data(), components.size(), UnresolvedComponents::kDrop);
+                SetComponentsFromReferences(components.data(), components.size(), true);
             }
         }
         else
@@ -303,9 +296,7 @@ void GameObject::Transfer(TransferFunction& transfer)
                 dynamic_array<Vuzad::Component*> components(kMemTempAlloc);
                 for (const ComponentReference& reference : references)
                     components.push_back(reference.component.GetWhileTransferring(transfer));
-                // Read data whose reference names no component loads without it.
-                SetComponentsFromReferences(
-                    components.data(), components.size(), transfer.IsReading() ? UnresolvedComponents::kDropWithError : UnresolvedComponents::kKeep);
+                SetComponentsFromReferences(components.data(), components.size(), false);
             }
         }
     }
