@@ -28,13 +28,13 @@ FAKE
   chmod +x "$WORK/bin/dpkg-query" "$WORK/bin/apt-get"
 }
 
-# expect <name> <exit code> <apt calls> <pattern in output or -> <timeout>
+# expect <name> <exit code> <apt calls or -> <pattern in output or -> <timeout>
 expect() {
   local status=0 output
   output="$(PATH="$WORK/bin:$PATH" VZ_APT_LOCK_TIMEOUT="$5" "$ROOT/scripts/install-deps.sh" 2>&1)" || status=$?
   local calls
   calls="$(cat "$WORK/calls")"
-  if [ "$status" -ne "$2" ] || [ "$calls" -ne "$3" ] || { [ "$4" != - ] && ! grep -q "$4" <<< "$output"; }; then
+  if [ "$status" -ne "$2" ] || { [ "$3" != - ] && [ "$calls" -ne "$3" ]; } || { [ "$4" != - ] && ! grep -q "$4" <<< "$output"; }; then
     echo "FAILED: $1 (exit $status, $calls apt calls)"
     echo "$output"
     FAILURES=$((FAILURES + 1))
@@ -48,5 +48,6 @@ expect "a lock held for two tries is waited for" 0 4 "waiting for the package ma
 fake_apt other 1
 expect "another failure ends the install at once" 100 1 "Unable to locate package" 60
 fake_apt lock 1000
-expect "a lock held past the timeout gives up" 100 2 "still held after 1 s" 1
+# How many tries fit into the second depends on the machine's pace.
+expect "a lock held past the timeout gives up" 100 - "still held after 1 s" 1
 exit $((FAILURES > 0))

@@ -10,10 +10,10 @@ namespace
 {
 enum class Cloning
 {
-    kGameObject, // CloneObject of a root game object
-    kComponent, // CloneObject of the transform of a child
+    kGameObject,   // CloneObject of a root game object
+    kComponent,    // CloneObject of the transform of a child
     kInstantiated, // InstantiateObject of a root game object
-    kUnderParent, // CloneObject of a root game object under another root's transform
+    kUnderParent,  // CloneObject of a root game object under another root's transform
 };
 
 struct Case
@@ -36,12 +36,7 @@ const Case kCases[] = {
      {"Source", "Parent"},
      {"Source(Clone)"},
      {"Source(Clone): none -> second"}},
-    {"a root clone in its source's scene",
-     Cloning::kGameObject,
-     false,
-     {"Source", "Parent", "Source(Clone)"},
-     {},
-     {"Source(Clone): none -> first"}},
+    {"a root clone in its source's scene", Cloning::kGameObject, false, {"Source", "Parent", "Source(Clone)"}, {}, {"Source(Clone): none -> first"}},
     {"the clone of a child's component is a root of the scene for new objects",
      Cloning::kComponent,
      true,
