@@ -285,6 +285,28 @@ TEST(PlayerProgram, StartedInBatchModeTheLoopsFramesPresentNothing)
     EXPECT_EQ(presented[0], presented[1]);
 }
 
+TEST(PlayerProgram, AHostScriptThatCannotRunEndsWithOneAndNamesItsFault)
+{
+    const PlayerTestFolder folder;
+    const struct
+    {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {folder.Write("bad.txt", "t=1 wobble\n"), "bad.txt: "},
+        {(folder.path / "missing.txt").string(), "missing.txt: "},
+        {folder.path.string(), folder.path.filename().string() + ": "},
+    };
+    for (const auto& c : cases)
+    {
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=3 --host-script='" + c.path + "'");
+        EXPECT_EQ(1, run.exitCode) << c.path << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("host script ")) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidFinishLaunching()")) << run.output;
+    }
+}
+
 TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheStart)
 {
     const struct
@@ -295,6 +317,9 @@ TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheSta
         {"--host=window", "--host=window: expected \"headless\" or \"sdl\"\n"},
         {"--host-clock=wall", "--host-clock=wall: expected \"real\" or \"virtual\"\n"},
         {"--host-frames=0", "--host-frames=0: expected a count of at least 1\n"},
+        {"--host-framez=3", "--host-framez=3: no such host option\n"},
+        {"--host-frames", "--host-frames: no such host option\n"}, // a value option without its value
+        {"--host-dump=/nonexistent/frames", "--host-dump=/nonexistent/frames: no such folder\n"},
     };
     for (const auto& c : cases)
     {

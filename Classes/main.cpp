@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include "Platform/Host/Host.h"
 #include "Platform/SDL/SDLHost.h"
 #include "Platform/UIKit/Application.h"
@@ -20,10 +21,26 @@ namespace
 // A read-only constant of the program: its address stands for the program's constant data.
 const char kProgramConstants[] = "VuzadPlayer";
 
-// The host options no host can honour; false after naming the first one.
-bool HostOptionsUsable()
+// The host options no host can honour, and arguments that look like host options but are none
+// (the host took its own off the command line); false after naming the first one.
+bool HostOptionsUsable(int argc, const char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::string_view(argv[i]).starts_with("--host"))
+        {
+            std::fprintf(stderr, "%s: no such host option\n", argv[i]);
+            return false;
+        }
+    }
     const HostOptions& options = GetHostOptions();
+    struct stat status;
+    const char* dump = options.GetValue("host-dump");
+    if (dump != nullptr && *dump != '\0' && (stat(dump, &status) != 0 || !S_ISDIR(status.st_mode)))
+    {
+        std::fprintf(stderr, "--host-dump=%s: no such folder\n", dump);
+        return false;
+    }
     const char* host = options.GetValue("host");
     if (host != nullptr && std::string_view(host) != "headless" && std::string_view(host) != "sdl")
     {
@@ -59,7 +76,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const char** arguments = const_cast<const char**>(argv);
     HostConsumeOptions(argc, arguments);
-    if (!HostOptionsUsable())
+    if (!HostOptionsUsable(argc, arguments))
         return 1;
     std::string hostError;
     if (HostIsWindowHost() && !SDLHostStart(hostError))
@@ -72,6 +89,7 @@ int main(int argc, char** argv)
     NSLog("-> registered mono modules %p\n", static_cast<const void*>(kProgramConstants));
     std::signal(SIGPIPE, SIG_IGN);
     VuzadAppController::Register();
-    UIApplicationMain(argc, argv, nullptr, VuzadAppController::kClassName);
-    return 0;
+    // Its result is the process's: 1 when the host script cannot be read or scheduled (a run that
+    // starts ends through the application's termination).
+    return UIApplicationMain(argc, argv, nullptr, VuzadAppController::kClassName);
 }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <sys/stat.h>
 #include "Platform/UIKit/RunLoop.h"
 
 namespace
@@ -121,6 +122,13 @@ bool ReadHostScriptFile(const char* path, std::vector<HostScriptLine>& lines, st
     if (!file)
     {
         error = std::string("cannot read \"") + (path != nullptr ? path : "") + "\"";
+        return false;
+    }
+    // A folder opens as a stream too, and reads as nothing.
+    struct stat status;
+    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+    {
+        error = std::string("\"") + path + "\" is not a file";
         return false;
     }
     std::ostringstream text;
