@@ -307,6 +307,19 @@ TEST(PlayerProgram, AHostScriptThatCannotRunEndsWithOneAndNamesItsFault)
     }
 }
 
+TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
+{
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --help");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    for (const char* item :
+         {"--host=",       "--host-bundle=", "--host-home=", "--host-clock=",    "--host-script=",       "--host-frames=",
+          "--host-dump=",  "--host-device=", "--host-lang=", "--host-gles-max=", "--host-window-scale=", "--host-auto-dismiss-alerts",
+          "resign-active", "become-active",  "background",   "foreground",       "memory-warning",       "quit",
+          "open-url",      "alert-press",    "touch-down",   "screenshot"})
+        EXPECT_NE(std::string::npos, run.output.find(item)) << item;
+    EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
+}
+
 TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheStart)
 {
     const struct

@@ -21,6 +21,32 @@ namespace
 // A read-only constant of the program: its address stands for the program's constant data.
 const char kProgramConstants[] = "VuzadPlayer";
 
+const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
+                      "Host options (the last of each wins):\n"
+                      "  --host=headless|sdl         no window (the default), or an SDL2 window\n"
+                      "  --host-bundle=DIR           the application bundle (its Data folder); default: beside the program\n"
+                      "  --host-home=DIR             the application's home folder (preferences, documents); default: $HOME\n"
+                      "  --host-clock=real|virtual   the host clock; virtual runs are repeatable frame for frame\n"
+                      "  --host-frames=N             the display-link frames before the application terminates\n"
+                      "  --host-script=FILE          timed events, one per line (below)\n"
+                      "  --host-dump=DIR             every presented frame as a PNG file into an existing folder\n"
+                      "  --host-device=MODEL         the device profile: model, idiom, points, scale, refresh rate, insets\n"
+                      "  --host-lang=TAG             the process's language\n"
+                      "  --host-gles-max=3.0|3.1|3.2 the highest OpenGL ES version offered\n"
+                      "  --host-window-scale=S       the window's size as the screen's pixels times S (--host=sdl)\n"
+                      "  --host-auto-dismiss-alerts  alerts press their first button by themselves\n"
+                      "  --help                      this text\n"
+                      "Host-script lines: \"t=SECONDS KIND ARGUMENTS\" (host clock) or \"@FRAME KIND ARGUMENTS\" (display-link frame);\n"
+                      "blank lines and lines starting with # are skipped; quoted arguments may hold blanks. Kinds:\n"
+                      "  resign-active, become-active, background, foreground, memory-warning, quit\n"
+                      "                              the application's life-cycle events\n"
+                      "  open-url URL [SOURCE]       the application is asked to open the URL\n"
+                      "  alert-press BUTTON          the shown alert's button of that title is pressed\n"
+                      "  touch-down|touch-move|touch-up|touch-cancel FINGER X Y\n"
+                      "                              a finger's touch at a point of the screen, in points\n"
+                      "  screenshot PATH             the next frame of the main display is written as a PNG file\n"
+                      "Engine options are the engine's own, \"-name\" words (e.g. -batchmode).\n";
+
 // The host options no host can honour, and arguments that look like host options but are none
 // (the host took its own off the command line); false after naming the first one.
 bool HostOptionsUsable(int argc, const char** argv)
@@ -74,6 +100,14 @@ int main(int argc, char** argv)
     }
     // Lines printed with puts and the log's lines on standard error keep their order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::string_view(argv[i]) == "--help")
+        {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     const char** arguments = const_cast<const char**>(argv);
     HostConsumeOptions(argc, arguments);
     if (!HostOptionsUsable(argc, arguments))
