@@ -141,7 +141,14 @@ bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width,
 {
     if (width <= 0 || height <= 0)
         return false;
-    FILE* file = std::fopen(path.c_str(), "wb");
+    // The screen shows a layer's colour whatever its alpha: so does the file.
+    std::vector<uint8_t> opaque(pixels, pixels + size_t(width) * size_t(height) * 4);
+    for (size_t i = 3; i < opaque.size(); i += 4)
+        opaque[i] = 255;
+    // Written under a temporary name beside the file and renamed when whole, so that a reader
+    // (or a crash) never meets half a file.
+    const std::string temporary = path + ".partial";
+    FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr)
         return false;
     png_image image = {};
@@ -151,6 +158,12 @@ bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width,
     image.format = PNG_FORMAT_RGBA;
     // A negative row stride writes the last row first: GL's bottom row ends at the bottom.
     const png_int_32 stride = -png_int_32(width) * 4;
-    const bool written = png_image_write_to_stdio(&image, file, 0, pixels, stride, nullptr) != 0;
-    return std::fclose(file) == 0 && written;
+    bool written = png_image_write_to_stdio(&image, file, 0, opaque.data(), stride, nullptr) != 0;
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }

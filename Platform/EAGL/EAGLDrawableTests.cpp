@@ -101,13 +101,13 @@ TEST_F(EAGLDrawableTest, PresentDumpsTheFrameTopRowFirstAndRestoresBindings)
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, renderbuffer);
-    // Bottom row red, top row green.
+    // Bottom row red, top row green and transparent: the dump is opaque, as the screen shows it.
     glEnable(GL_SCISSOR_TEST);
     glScissor(0, 0, 4, 1);
     glClearColor(1, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glScissor(0, 1, 4, 1);
-    glClearColor(0, 1, 0, 1);
+    glClearColor(0, 1, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
 
@@ -125,7 +125,7 @@ TEST_F(EAGLDrawableTest, PresentDumpsTheFrameTopRowFirstAndRestoresBindings)
     std::vector<std::filesystem::path> dumps;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
         dumps.push_back(entry.path());
-    ASSERT_EQ(1u, dumps.size());
+    ASSERT_EQ(1u, dumps.size()); // the whole file only, no temporary left beside it
     EXPECT_EQ(0u, dumps[0].filename().string().rfind("frame", 0));
     png_uint_32 width = 0, height = 0;
     const std::vector<uint8_t> pixels = ReadPNG(dumps[0].string(), width, height);
