@@ -320,6 +320,19 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
     EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
 }
 
+TEST(PlayerProgram, AnInterruptOrTerminationSignalTerminatesTheApplicationInOrder)
+{
+    for (const char* signal : {"INT", "TERM"})
+    {
+        // Far more frames than the seconds before the signal allow: the signal ends the run. The
+        // timeout signals the player and its process group: two signals, one termination.
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=real --host-frames=100000000", std::string("timeout --preserve-status -s ") + signal + " 3");
+        EXPECT_EQ(0, run.exitCode) << signal << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()\n")) << signal << run.output;
+    }
+}
+
 TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheStart)
 {
     const struct
@@ -468,15 +481,18 @@ TEST(PlayerProgram, TheDebuggerVariableHoldsTheStartInTheDialogUntilOkIsPressed)
     const std::string none = folder.Write("none.txt", "");
     ASSERT_FALSE(press.empty());
     ASSERT_FALSE(none.empty());
-    const auto run = [](const std::string& script) {
-        return RunPlayerProcess("--host-clock=virtual --host-frames=2 --host-script=" + script, "VUZAD_GIVE_CHANCE_TO_ATTACH_DEBUGGER=1 timeout 5");
+    // The timeout kills the process: a termination signal would let the application terminate.
+    const auto run = [](const std::string& script, const char* seconds) {
+        return RunPlayerProcess("--host-clock=virtual --host-frames=2 --host-script=" + script,
+                                std::string("VUZAD_GIVE_CHANCE_TO_ATTACH_DEBUGGER=1 timeout -s KILL ") + seconds);
     };
-    const TestProcessRun pressed = run(press);
+    // Pressed, the run ends by itself; the long timeout only guards against a hang.
+    const TestProcessRun pressed = run(press, "120");
     EXPECT_EQ(0, pressed.exitCode) << pressed.output;
     EXPECT_NE(std::string::npos, pressed.output.find("-> applicationWillTerminate()")) << pressed.output;
-    // Nobody presses: the start never goes on (timeout ends it with 124).
-    const TestProcessRun waiting = run(none);
-    EXPECT_EQ(124, waiting.exitCode) << waiting.output;
+    // Nobody presses: the start never goes on (the timeout kills it: 128 + 9).
+    const TestProcessRun waiting = run(none, "5");
+    EXPECT_EQ(137, waiting.exitCode) << waiting.output;
     EXPECT_EQ(std::string::npos, waiting.output.find("-> applicationWillTerminate()")) << waiting.output;
 }
 

@@ -98,6 +98,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "This processor lacks %s; the program needs an x86-64-v2 processor (SSE4.2, POPCNT).\n", missing);
         return 1;
     }
+    // Before any thread exists: every thread then leaves SIGINT and SIGTERM to the one waiting.
+    UIApplicationTerminateOnSignals();
     // Lines printed with puts and the log's lines on standard error keep their order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     for (int i = 1; i < argc; ++i)

@@ -1,8 +1,11 @@
 // The application's launch and life cycle over the main run loop.
 #include "Platform/UIKit/Application.h"
+#include <pthread.h>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <thread>
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/Alert.h"
 #include "Platform/UIKit/HostScript.h"
@@ -169,6 +172,27 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
     application.Launch(found->second());
     RunLoop::Main().Run();
     application.Terminate();
+}
+
+void UIApplicationTerminateOnSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
+        return;
+    std::thread([signals] {
+        // One termination: later signals (a sender that signals the process and its group gives
+        // two) find it under way.
+        int signal = 0;
+        while (sigwait(&signals, &signal) != 0)
+        {
+        }
+        RunLoop::Main().Schedule([] { UIApplication::Shared().Terminate(); });
+        for (;;)
+            sigwait(&signals, &signal);
+    }).detach();
 }
 
 long long UIApplicationHostFrameLimit()

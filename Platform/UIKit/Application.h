@@ -100,6 +100,12 @@ void RegisterApplicationScriptLines();
 // 1 (after a log line) when the delegate class is unknown or the script is malformed.
 int UIApplicationMain(int argc, char** argv, const char* principalClassName, const char* delegateClassName);
 
+// SIGINT and SIGTERM ask the application to terminate, as the system's own quit would: the main
+// run loop runs the termination (its notification and the delegate's duties) at its next pass;
+// later signals change nothing. Call first in main, before any thread exists, so that every
+// thread leaves the signals to the one thread that waits for them.
+void UIApplicationTerminateOnSignals();
+
 // The host's duties at each display-link tick (numbered from 1): the script's frame lines due by
 // then, and the termination once "--host-frames" ticks (default kDefaultHostFrames) have run.
 inline constexpr long long kDefaultHostFrames = 10;
