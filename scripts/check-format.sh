@@ -10,7 +10,7 @@ if ! command -v "$FORMAT" >/dev/null; then
     echo "check-format: $FORMAT not found" >&2
     exit 1
 fi
-mapfile -t files < <(git ls-files '*.cpp' '*.h')
+mapfile -t files < <(git ls-files '*.cpp' '*.cc' '*.h')
 if [ "${1:-}" = "--fix" ]; then
     printf '%s\0' "${files[@]}" | xargs -0 -n 64 "$FORMAT" -i
     exit 0

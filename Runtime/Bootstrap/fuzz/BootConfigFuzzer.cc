@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* bytes = reinterpret_cast<const char*>(data);
     const size_t textLength = strnlen(bytes, size);
     const std::vector<char> text(bytes, bytes + textLength + (textLength < size ? 1 : 0));
-    std::vector<std::vector<char> > storage;
+    std::vector<std::vector<char>> storage;
     for (size_t i = textLength + 1; i < size && storage.size() < kMaxArguments;)
     {
         const size_t length = strnlen(bytes + i, size - i);

@@ -23,7 +23,7 @@ struct ReadResult
 
 ReadResult Read(const uint8_t* data, size_t size, size_t blockSize, fuzz_record::Record& record)
 {
-    std::vector<std::unique_ptr<char[]> > storage;
+    std::vector<std::unique_ptr<char[]>> storage;
     std::vector<char*> blocks;
     for (size_t start = 0; start == 0 || start < size; start += blockSize)
     {

@@ -11,7 +11,7 @@ int main(int argc, char** argv)
         return 1;
     fuzz_record::Record sample = fuzz_record::MakeSampleRecord();
     fuzz_record::Record empty;
-    const std::pair<const char*, std::vector<uint8_t> > records[] = {{"sample", fuzz_record::Write(sample)}, {"empty", fuzz_record::Write(empty)}};
+    const std::pair<const char*, std::vector<uint8_t>> records[] = {{"sample", fuzz_record::Write(sample)}, {"empty", fuzz_record::Write(empty)}};
     for (const auto& [name, bytes] : records)
     {
         for (uint8_t blockSizeByte = 0; blockSizeByte < 5; ++blockSizeByte)

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz_support::SetUp();
     // Every argument in a buffer of its exact size.
     const char* bytes = reinterpret_cast<const char*>(data);
-    std::vector<std::vector<char> > storage;
+    std::vector<std::vector<char>> storage;
     for (size_t i = 0; i < size && storage.size() < kMaxArguments;)
     {
         const size_t length = strnlen(bytes + i, size - i);

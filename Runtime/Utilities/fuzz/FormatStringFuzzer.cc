@@ -21,8 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const core::string engineText("the long corridor of the lighthouse");
     const core::string_ref view("tower");
     core::string output(kMemTempAlloc);
-    FormatStringTo(output, core::string_ref(format.data(), format.size()), number, wide, view, engineText, cText, letters,
-                   FormatNamed("count", number), FormatNamed("name", cText));
+    FormatStringTo(output,
+                   core::string_ref(format.data(), format.size()),
+                   number,
+                   wide,
+                   view,
+                   engineText,
+                   cText,
+                   letters,
+                   FormatNamed("count", number),
+                   FormatNamed("name", cText));
 
     // A placeholder writes at most its alignment or its value, and the formatter bounds both the
     // alignment and the precision of numbers (far) below this.
