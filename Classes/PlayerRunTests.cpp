@@ -333,6 +333,21 @@ TEST(PlayerProgram, AnInterruptOrTerminationSignalTerminatesTheApplicationInOrde
     }
 }
 
+TEST(PlayerProgram, AFrameLimitThatEndsTheRunBeforeTheScriptSaysSo)
+{
+    const PlayerTestFolder folder;
+    const std::string script = folder.Write("late.txt", "t=100 background\n@5000 quit\n");
+    const TestProcessRun cut = RunPlayerProcess("--host-clock=virtual --host-frames=3 --host-script=" + script);
+    EXPECT_EQ(0, cut.exitCode) << cut.output;
+    EXPECT_NE(std::string::npos, cut.output.find("host: the frame limit (--host-frames=3) ends the run before 2 host-script lines ran\n"))
+        << cut.output;
+    // A script that has run to its end: not a word.
+    const std::string early = folder.Write("early.txt", "@1 memory-warning\n");
+    const TestProcessRun whole = RunPlayerProcess("--host-clock=virtual --host-frames=3 --host-script=" + early);
+    EXPECT_EQ(0, whole.exitCode) << whole.output;
+    EXPECT_EQ(std::string::npos, whole.output.find("host: the frame limit")) << whole.output;
+}
+
 TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheStart)
 {
     const struct

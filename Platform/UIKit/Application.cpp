@@ -205,6 +205,10 @@ long long UIApplicationHostFrameLimit()
 void UIApplicationHostTick(long long tick)
 {
     HostScriptFrameTick(tick);
-    if (tick >= UIApplicationHostFrameLimit())
-        UIApplication::Shared().Terminate();
+    if (tick < UIApplicationHostFrameLimit())
+        return;
+    // A script cut short says so: its later lines (a quit among them) never run.
+    if (const int pending = HostScriptPendingLineCount(); pending > 0)
+        NSLog("host: the frame limit (--host-frames=%lld) ends the run before %d host-script line%s ran", tick, pending, pending == 1 ? "" : "s");
+    UIApplication::Shared().Terminate();
 }

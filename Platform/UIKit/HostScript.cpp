@@ -207,3 +207,8 @@ bool HostScriptHasFrameLines()
 {
     return !FrameLines().empty();
 }
+
+int HostScriptPendingLineCount()
+{
+    return int(FrameLines().size()) + RunLoop::Main().PendingPerformRequests(&s_ClockLinesOwner);
+}

@@ -46,3 +46,5 @@ bool ScheduleHostScript(const std::vector<HostScriptLine>& lines, std::string& e
 void HostScriptFrameTick(int64_t frame);
 // Whether frame lines are still waiting.
 bool HostScriptHasFrameLines();
+// The lines, of either timing, that have not run yet.
+int HostScriptPendingLineCount();
