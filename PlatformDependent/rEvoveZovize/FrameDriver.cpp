@@ -122,12 +122,18 @@ void SelectRenderingAPI()
         const int32_t api = apis[i];
         if (api == apiOpenGLES2 || api == apiOpenGLES3)
         {
-            KeepGLContext(EAGLContext::InitWithAPI(static_cast<EAGLRenderingAPI>(api)));
+            EAGLFault fault = EAGLFault::kNone;
+            KeepGLContext(EAGLContext::InitWithAPI(static_cast<EAGLRenderingAPI>(api), &fault));
             if (state.glContext != nullptr)
             {
                 SetVuzadSelectedRenderingAPI(api);
                 return;
             }
+            // The host's reason, so that a refused start names it.
+            NSLog("OpenGL ES %d cannot be used: %s%s",
+                  api == apiOpenGLES3 ? 3 : 2,
+                  EAGLFaultText(fault),
+                  fault == EAGLFault::kNotOffered ? " (--host-gles-max)" : "");
         }
         else if (api == apiMetal)
         {
@@ -149,7 +155,8 @@ void SelectRenderingAPI()
 int32_t RenderingAPI()
 {
     const int32_t api = VuzadSelectedRenderingAPI();
-    if (api == 0)
+    // After a choice that found no API the choice has said why; the call order was right.
+    if (api == 0 && !State().selected)
         NSAssertionFailure("[VuzadAppController renderingAPI] called before [VuzadAppController selectRenderingApi]");
     return api;
 }

@@ -183,9 +183,15 @@ TEST_F(FrameDriverTest, TheRenderingAPIIsTheFirstThatWorks)
     ResetFrameDriver();
     InstallFrameDriver(engine.Entries());
     engine.apis = {3};
+    engine.logged.clear();
     SelectRenderingAPI();
     EXPECT_EQ(VuzadSelectedRenderingAPI(), 0);
     EXPECT_EQ(ShellEAGLContext(), nullptr);
+    // The choice names why; the query after it is no misuse.
+    EXPECT_EQ(RenderingAPI(), 0);
+    EXPECT_NE(engine.logged.find("OpenGL ES 3 cannot be used: the host does not offer the rendering API (--host-gles-max)"), std::string::npos)
+        << engine.logged;
+    EXPECT_EQ(engine.logged.find("called before"), std::string::npos) << engine.logged;
     const char* both[] = {"test", "--host-gles-max=3"};
     argc = 2;
     HostConsumeOptions(argc, both);
