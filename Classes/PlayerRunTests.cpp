@@ -375,7 +375,9 @@ TEST(PlayerProgram, WithoutTheManagedFolderTheRuntimeStartFailsWithOne)
     TemporaryBundle bundle;
     const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.path.string() + "'");
     EXPECT_EQ(1, run.exitCode) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("   VA2RUD initialization failed\n")) << run.output;
+    // The missing folder is named first.
+    const std::string missing = "The managed assemblies' folder " + bundle.data() + "/Managed was not found\n   VA2RUD initialization failed\n";
+    EXPECT_NE(std::string::npos, run.output.find(missing)) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidBecomeActive()")) << run.output;
 }
 

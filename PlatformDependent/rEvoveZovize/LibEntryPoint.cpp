@@ -130,7 +130,10 @@ bool EngineStartNoGraphics(const char* bundlePath)
     const char* arguments[] = {""};
     // The runtime starts on the bundle's own assemblies: without their folder it cannot start.
     FileEntryData managedEntry(managedFolder.c_str());
-    if (!managedEntry.IsExistingDirectory() || !InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments))
+    const bool managedFolderFound = managedEntry.IsExistingDirectory();
+    if (!managedFolderFound)
+        PrintConsoleMessage("The managed assemblies' folder %s was not found\n", managedFolder.c_str());
+    if (!managedFolderFound || !InitializeScriptingRuntime(managedFolder.c_str(), managedFolder.c_str(), 1, arguments))
     {
         PrintConsoleMessage("   %s\n", "VA2RUD initialization failed");
         return false;
