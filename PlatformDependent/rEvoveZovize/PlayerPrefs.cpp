@@ -115,6 +115,15 @@ void PlayerPrefs::Sync()
     if (s_SyncObserver != nullptr)
         s_SyncObserver();
     UserDefaults& defaults = UserDefaults::Standard();
+    // Without the bundle's identifier the store has no file: said once, with the file to mend.
+    static bool s_NoFileReported = false;
+    if (defaults.GetPersistentPath().empty() && !s_NoFileReported)
+    {
+        s_NoFileReported = true;
+        VZ_REPORT(kModeError,
+                  "The preferences cannot be kept: \"%s/Info.plist\" names no bundle identifier (CFBundleIdentifier).",
+                  Bundle::Main().GetPath().c_str());
+    }
     if (!defaults.Synchronize())
         VZ_REPORT(kModeError, "The preference store could not be written to \"%s\".", defaults.GetPersistentPath().c_str());
 }

@@ -123,6 +123,20 @@ TEST(PlayerPrefs, ValuesSurviveARestartAfterSync)
     EXPECT_EQ("lost", PlayerPrefs::GetString("unsynced"));
 }
 
+TEST(PlayerPrefs, ABundleWithoutIdentifierNamesItsInfoPlistOnce)
+{
+    TemporaryAppBundle bundle("");
+    TestConsoleCapture capture;
+    PlayerPrefs::SetInt("pages", 1);
+    PlayerPrefs::Sync();
+    PlayerPrefs::Sync();
+    const std::string text = capture.GetText();
+    const std::string message = "The preferences cannot be kept: \"" + Bundle::Main().GetPath() + "/Info.plist\" names no bundle identifier";
+    const size_t at = text.find(message);
+    EXPECT_NE(std::string::npos, at) << text;
+    EXPECT_EQ(std::string::npos, text.find(message, at + 1)) << text;
+}
+
 TEST(PlayerPrefs, FailedSyncIsReported)
 {
     TemporaryAppBundle bundle;
