@@ -1,4 +1,4 @@
-# Managed assemblies: the C# sources are compiled with mcs into the player data's managed
+# Managed assemblies: the C# sources are compiled with mcs, warnings as errors, into the player data's managed
 # folder of the build tree (<build>/Data/Managed, the bundle being the executables' folder).
 find_program(VZ_MCS mcs REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/Bindings.cmake)
@@ -31,7 +31,7 @@ function(vz_managed_assembly name)
   set(output "${VZ_MANAGED_DIR}/${name}")
   add_custom_command(OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${VZ_MANAGED_DIR}
-    COMMAND ${VZ_MCS} -nologo -target:library -optimize+ ${VZ_FLAGS} -out:${output} ${references} ${sources}
+    COMMAND ${VZ_MCS} -nologo -target:library -optimize+ -warnaserror+ ${VZ_FLAGS} -out:${output} ${references} ${sources}
     DEPENDS ${sources} ${built}
     COMMENT "Compiling managed assembly ${name}"
     VERBATIM)

@@ -193,6 +193,7 @@ TEST(ShellPlatformEventsDeathTest, ThePauseEntriesWarnOffTheMainThreadAndGoOn)
 {
     EXPECT_EXIT(PauseFromAnotherThread(),
                 testing::ExitedWithCode(0),
+                // The pause's preference sync may report on afterwards (this bundle has no identifier).
                 "^Warning: Calling VuzadPause functions should be done on the main thread!\\|"
-                "Warning: Calling VuzadPause functions should be done on the main thread!$");
+                "Warning: Calling VuzadPause functions should be done on the main thread!");
 }

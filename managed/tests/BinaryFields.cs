@@ -266,7 +266,10 @@ namespace ScriptingTests
             }
         }
 
+        // Keeps the allocations from being optimised away.
+#pragma warning disable 0414
         static object s_Sink;
+#pragma warning restore 0414
     }
 
     public unsafe struct LargeBlock

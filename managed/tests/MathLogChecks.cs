@@ -103,7 +103,9 @@ namespace ScriptingTests
             Check(!square.Overlaps(new Rect(5, 5, -10, -10)) && square.Overlaps(new Rect(5, 5, -10, -10), true), "Rect.Overlaps allowInverse");
             Check(square.center.Equals(new Vector2(5, 5)) && square.max.Equals(new Vector2(10, 10)) && Rect.zero.Equals(new Rect()), "Rect corners");
             Rect undefined = new Rect(float.NaN, 0, 1, 1);
+#pragma warning disable 1718 // the comparison with itself is the point: NaN is unequal to itself
             Check(undefined != undefined && undefined.Equals(undefined), "Rect NaN equality");
+#pragma warning restore 1718
 
             List<int> items = new List<int>(8) {4, 5};
             int[] backing = (int[])NoAllocHelpers.ExtractArrayFromList(items);

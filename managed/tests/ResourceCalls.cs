@@ -2,7 +2,10 @@ using System;
 
 namespace VuzadEngine
 {
-    // Stand-ins for the managed classes of built-in resources that come with their modules.
+    // Stand-ins for the managed classes of built-in resources that come with their modules. The
+    // engine's own Texture is looked past here on purpose: this assembly's type is the one without
+    // the registered class.
+#pragma warning disable 0436
     public class Texture : Object
     {
     }
@@ -10,6 +13,7 @@ namespace VuzadEngine
     public class Texture2D : Texture
     {
     }
+#pragma warning restore 0436
 }
 
 namespace ScriptingTests

@@ -1,3 +1,5 @@
+// Classes whose fields exist only for the serialization rules under test: most are never read.
+#pragma warning disable 0169, 0414
 using System;
 using System.Collections.Generic;
 using VuzadEngine;

@@ -11,6 +11,8 @@ namespace VuzadEngine
         public delegate void LowMemoryCallback();
         public delegate void LogCallback(string condition, string stackTrace, LogType type);
 
+        // The application's events store their handlers here; the engine's callbacks read them.
+#pragma warning disable 0649
         static LowMemoryCallback s_LowMemory;
         static LogCallback s_LogCallbackHandler;
         static LogCallback s_LogCallbackHandlerThreaded;
@@ -18,6 +20,7 @@ namespace VuzadEngine
         static Action<string> s_DeepLinkActivated;
         static Func<bool> s_WantsToQuit;
         static Action s_Quitting;
+#pragma warning restore 0649
 
         public static void Quit() { Quit(0); }
 
@@ -133,7 +136,10 @@ namespace VuzadEngine
     // The engine's boot configuration, wrapped by the engine at start-up.
     public class BootConfigData
     {
+        // Read by the engine's calls on the wrapper.
+#pragma warning disable 0414
         IntPtr m_Ptr;
+#pragma warning restore 0414
 
         static BootConfigData WrapBootConfigData(IntPtr nativeHandle) { return new BootConfigData(nativeHandle); }
 
