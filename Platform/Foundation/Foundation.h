@@ -172,6 +172,10 @@ public:
     // Writes the persistent layer when it changed since the last write; false when writing failed.
     bool Synchronize();
     const std::string& GetPersistentPath() const { return m_Path; }
+    // Once, after the persistent file was found but was no preference list: the path it was kept
+    // under (the file's own path with ".corrupt" appended; the file's own path when it could not
+    // be moved), the layer then starting empty. Empty otherwise, and on every later call.
+    std::string TakeSetAsideFile();
 
 private:
     void LoadLocked();
@@ -183,6 +187,7 @@ private:
     PlistValue m_Global = PlistValue::Dictionary();
     bool m_Loaded = false;
     bool m_Dirty = false;
+    std::string m_SetAside;
 };
 
 // The language list a locale environment value gives: "en_US.UTF-8" gives ["en-US"]; empty for

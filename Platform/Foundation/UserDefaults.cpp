@@ -1,6 +1,9 @@
 // The user-defaults object: persistent, registered and global layers.
+#include <unistd.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include "Platform/Foundation/Foundation.h"
 #include "Platform/Host/Host.h"
 
@@ -62,6 +65,20 @@ void UserDefaults::LoadLocked()
     // A missing or unreadable file starts an empty layer; values set before the first use win.
     if (!m_Path.empty() && PlistReadFile(m_Path.c_str(), stored) && stored.GetType() == PlistType::kDictionary)
         m_Persistent = std::move(stored);
+    else if (!m_Path.empty() && access(m_Path.c_str(), F_OK) == 0)
+    {
+        // A file that is there but no preference list is kept aside, not overwritten by the next
+        // write: whoever reads the store is told (TakeSetAsideFile).
+        const std::string aside = m_Path + ".corrupt";
+        m_SetAside = std::rename(m_Path.c_str(), aside.c_str()) == 0 ? aside : m_Path;
+    }
+}
+
+std::string UserDefaults::TakeSetAsideFile()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    LoadLocked();
+    return std::exchange(m_SetAside, std::string());
 }
 
 void UserDefaults::SetInteger(std::string_view key, int64_t value)

@@ -14,10 +14,26 @@ std::string_view View(const core::string& text)
     return std::string_view(text.c_str(), text.size());
 }
 
+// The preference store; a stored file it could not read is reported once, with where it was kept.
+UserDefaults& Store()
+{
+    UserDefaults& defaults = UserDefaults::Standard();
+    const std::string aside = defaults.TakeSetAsideFile();
+    if (aside == defaults.GetPersistentPath() && !aside.empty())
+        VZ_REPORT(
+            kModeError, "The preference file \"%s\" is no preference list and could not be moved aside; the preferences start empty.", aside.c_str());
+    else if (!aside.empty())
+        VZ_REPORT(kModeError,
+                  "The preference file \"%s\" is no preference list; it was kept as \"%s\" and the preferences start empty.",
+                  defaults.GetPersistentPath().c_str(),
+                  aside.c_str());
+    return defaults;
+}
+
 bool Lookup(const core::string& key, PlistValue& value)
 {
     const core::string encoded = EncodePreferenceKey(key);
-    return UserDefaults::Standard().GetValue(View(encoded), value);
+    return Store().GetValue(View(encoded), value);
 }
 
 // Collects the defaults of one settings file into the dictionary; child panes are collected at
@@ -62,13 +78,13 @@ core::string EncodePreferenceKey(const core::string& key)
 
 bool PlayerPrefs::SetInt(const core::string& key, int value)
 {
-    UserDefaults::Standard().SetInteger(View(EncodePreferenceKey(key)), value);
+    Store().SetInteger(View(EncodePreferenceKey(key)), value);
     return true;
 }
 
 bool PlayerPrefs::SetString(const core::string& key, const core::string& value)
 {
-    UserDefaults::Standard().SetObject(View(EncodePreferenceKey(key)), PlistValue::String(View(value)));
+    Store().SetObject(View(EncodePreferenceKey(key)), PlistValue::String(View(value)));
     return true;
 }
 
@@ -99,7 +115,7 @@ bool PlayerPrefs::HasKey(const core::string& key)
 
 void PlayerPrefs::DeleteAll()
 {
-    UserDefaults& defaults = UserDefaults::Standard();
+    UserDefaults& defaults = Store();
     const PlistValue all = defaults.GetDictionaryRepresentation();
     for (const auto& entry : all.GetEntries())
         defaults.RemoveObject(entry.first);
@@ -114,15 +130,17 @@ void PlayerPrefs::Sync()
 {
     if (s_SyncObserver != nullptr)
         s_SyncObserver();
-    UserDefaults& defaults = UserDefaults::Standard();
+    UserDefaults& defaults = Store();
     // Without the bundle's identifier the store has no file: said once, with the file to mend.
     static bool s_NoFileReported = false;
-    if (defaults.GetPersistentPath().empty() && !s_NoFileReported)
+    if (defaults.GetPersistentPath().empty())
     {
+        if (!s_NoFileReported)
+            VZ_REPORT(kModeError,
+                      "The preferences cannot be kept: \"%s/Info.plist\" names no bundle identifier (CFBundleIdentifier).",
+                      Bundle::Main().GetPath().c_str());
         s_NoFileReported = true;
-        VZ_REPORT(kModeError,
-                  "The preferences cannot be kept: \"%s/Info.plist\" names no bundle identifier (CFBundleIdentifier).",
-                  Bundle::Main().GetPath().c_str());
+        return;
     }
     if (!defaults.Synchronize())
         VZ_REPORT(kModeError, "The preference store could not be written to \"%s\".", defaults.GetPersistentPath().c_str());

@@ -1,5 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include <gtest/gtest.h>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 #include "PlatformDependent/rEvoveZovize/PlatformTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -135,6 +137,30 @@ TEST(PlayerPrefs, ABundleWithoutIdentifierNamesItsInfoPlistOnce)
     const size_t at = text.find(message);
     EXPECT_NE(std::string::npos, at) << text;
     EXPECT_EQ(std::string::npos, text.find(message, at + 1)) << text;
+}
+
+// A stored file that is no preference list is kept aside and reported once; the store starts
+// empty and writes a good file.
+TEST(PlayerPrefs, AnUnreadableStoredFileIsKeptAsideAndReportedOnce)
+{
+    TemporaryAppBundle bundle;
+    const std::string path = UserDefaults::Standard().GetPersistentPath();
+    ASSERT_FALSE(path.empty());
+    bundle.Write("../home/Library/Preferences/" + path.substr(path.rfind('/') + 1), "not a property list");
+    UserDefaults::ResetStandard();
+    TestConsoleCapture capture;
+    EXPECT_EQ(7, PlayerPrefs::GetInt("pages", 7));
+    PlayerPrefs::SetInt("pages", 2);
+    PlayerPrefs::Sync();
+    const std::string text = capture.GetText();
+    const std::string message = "The preference file \"" + path + "\" is no preference list; it was kept as \"" + path + ".corrupt\"";
+    const size_t at = text.find(message);
+    EXPECT_NE(std::string::npos, at) << text;
+    EXPECT_EQ(std::string::npos, text.find(message, at + 1)) << text;
+    std::ifstream kept(path + ".corrupt");
+    EXPECT_EQ("not a property list", std::string(std::istreambuf_iterator<char>(kept), {}));
+    UserDefaults::ResetStandard();
+    EXPECT_EQ(2, PlayerPrefs::GetInt("pages"));
 }
 
 TEST(PlayerPrefs, FailedSyncIsReported)
