@@ -6,7 +6,6 @@
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
-#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedEngineClassConversions.h"
@@ -18,7 +17,6 @@
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
-#include "Runtime/Serialize/SerializationCaching/CacheReaderBase.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 
@@ -59,30 +57,14 @@ void WriteInt32(BinaryWriteTransfer& transfer, int32_t value)
     transfer.GetCachedWriter().Write(value);
 }
 
-// The most elements a stored count may give when one element stores no bytes (a class without
-// serialized fields), so the rest of the stream cannot bound it.
-constexpr int32_t kMaxElementsWithoutStoredBytes = 1 << 16;
-
 // Every count the reader takes from the stream: elements of at least elementBytes stream bytes
-// each. A negative count, one the rest of the stream cannot hold, or, for elements that store
-// nothing, one above kMaxElementsWithoutStoredBytes is corrupt: it is reported and reads as 0, so
-// nothing is sized from it. Elements that store nothing leave the stream where it is, so reading
-// goes on after such a count.
+// each. A count the reader refuses (negative, more than the rest of the stream holds, or past the
+// limit for elements that store nothing) is reported by it and reads as 0, so nothing is sized from
+// it.
 int32_t ReadCount(BinaryReadTransfer& transfer, size_t elementBytes)
 {
     const int32_t count = ReadInt32(transfer);
-    CachedReader& reader = transfer.GetCachedReader();
-    if (elementBytes == 0 && count > kMaxElementsWithoutStoredBytes && !reader.IsOutOfBounds())
-    {
-        VZ_REPORT(kModeError,
-                  "The file '%s' is corrupted! Remove it and launch vuzad again!\n[Count %d of elements that store no data passes the "
-                  "limit of %d]",
-                  reader.GetSource() != nullptr ? reader.GetSource()->GetPath().c_str() : "",
-                  count,
-                  kMaxElementsWithoutStoredBytes);
-        return 0;
-    }
-    return reader.CanReadElements(count, elementBytes) ? count : 0;
+    return transfer.GetCachedReader().CanReadElements(count, elementBytes) ? count : 0;
 }
 
 // Moves Size bytes between the stream and memory; without memory (a value whose owner could not

@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include <algorithm>
+#include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
 
 void CachedReader::Open(CacheReaderBase* source, size_t position, size_t size)
@@ -56,9 +57,17 @@ void CachedReader::SetPosition(size_t position)
     m_Current = m_BlockBegin + (position - index * m_BlockSize);
 }
 
+void CachedReader::ReportCorrupt(const char* detail)
+{
+    VZ_REPORT(kModeError,
+              "The file '%s' is corrupted! Remove it and launch vuzad again!\n[%s]",
+              m_Source != nullptr ? m_Source->GetPath().c_str() : "",
+              detail);
+}
+
 void CachedReader::ReportOutOfBounds()
 {
-    VZ_REPORT(kModeError, "The file '%s' is corrupted! Remove it and launch vuzad again!\n[Position out of bounds!]", m_Source->GetPath().c_str());
+    ReportCorrupt("Position out of bounds!");
     m_OutOfBounds = true;
     // From now on no inline path succeeds: every read goes out of line and gives zeros.
     m_BlockEnd = m_BlockBegin;
@@ -78,6 +87,19 @@ bool CachedReader::CanReadElements(int64_t count, size_t elementSize)
 {
     if (m_OutOfBounds)
         return count == 0;
+    // Elements that store nothing take no room, so the rest of the window cannot bound their
+    // count: a fixed limit does. They leave the stream where it is, so reading goes on.
+    if (elementSize == 0 && count > kMaxElementsWithoutStoredBytes)
+    {
+        char detail[128];
+        snprintf(detail,
+                 sizeof(detail),
+                 "Count %lld of elements that store no data passes the limit of %lld",
+                 static_cast<long long>(count),
+                 static_cast<long long>(kMaxElementsWithoutStoredBytes));
+        ReportCorrupt(detail);
+        return false;
+    }
     const size_t position = GetPosition();
     const size_t left = m_MaximumPosition > position ? m_MaximumPosition - position : 0;
     if (count >= 0 && (elementSize == 0 || static_cast<uint64_t>(count) <= left / elementSize))

@@ -82,8 +82,11 @@ public:
 
     // Whether count elements of at least elementSize bytes each can lie in the rest of the window.
     // A negative or too large count (corrupt data) is reported like a read out of bounds and
-    // answers false, so that no container is sized from it.
+    // answers false, so that no container is sized from it. Elements of no bytes are bounded by
+    // kMaxElementsWithoutStoredBytes instead; a count above it is reported with the limit and
+    // answers false, the reader staying in bounds.
     bool CanReadElements(int64_t count, size_t elementSize);
+    static constexpr int64_t kMaxElementsWithoutStoredBytes = 1 << 16;
 
     bool IsOutOfBounds() const { return m_OutOfBounds; }
     CacheReaderBase* GetSource() const { return m_Source; }
@@ -103,6 +106,8 @@ private:
     void ChangeBlock(size_t index);
     // False (after one report) when [position, position + size) leaves the source or the window.
     bool CheckBounds(size_t position, size_t size);
+    // The corrupt-file report with its bracketed detail.
+    void ReportCorrupt(const char* detail);
     void ReportOutOfBounds();
 
     const char* m_Current = nullptr;
