@@ -322,14 +322,20 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
 
 TEST(PlayerProgram, AnInterruptOrTerminationSignalTerminatesTheApplicationInOrder)
 {
+    const PlayerTestFolder folder;
+    const std::string log = (folder.path / "output.txt").string();
     for (const char* signal : {"INT", "TERM"})
     {
-        // Far more frames than the seconds before the signal allow: the signal ends the run. The
-        // timeout signals the player and its process group: two signals, one termination.
-        const TestProcessRun run =
-            RunPlayerProcess("--host-clock=real --host-frames=100000000", std::string("timeout --preserve-status -s ") + signal + " 3");
-        EXPECT_EQ(0, run.exitCode) << signal << run.output;
-        EXPECT_NE(std::string::npos, run.output.find("-> applicationWillTerminate()\n")) << signal << run.output;
+        // Far more frames than the run needs: the signals, sent twice once the application is
+        // active, end it with one termination.
+        const std::string command = std::string("'" VZ_PLAYER_PROGRAM "' --host-clock=real --host-frames=100000000 > '") + log +
+                                    "' 2>&1 & pid=$!; while kill -0 $pid 2>/dev/null && ! grep -q 'applicationDidBecomeActive' '" + log +
+                                    "'; do sleep 0.05; done; kill -" + signal + " $pid; kill -" + signal + " $pid; wait $pid";
+        const TestProcessRun run = RunTestProcess(command);
+        std::ifstream file(log);
+        const std::string output{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_EQ(0, run.exitCode) << signal << output;
+        EXPECT_EQ(1, Occurrences(output, "-> applicationWillTerminate()\n")) << signal << output;
     }
 }
 
