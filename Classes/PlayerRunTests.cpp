@@ -406,8 +406,17 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
                                             "t=3.3 background\nt=3.4 foreground\nt=3.5 open-url vuzad://page/2 mail\n@150 quit\n");
     ASSERT_FALSE(script.empty());
     const std::string arguments = "--host-clock=virtual --host-frames=200 --host-script=" + script;
-    const TestProcessRun first = RunPlayerProcess(arguments);
-    EXPECT_EQ(0, first.exitCode) << first.output;
+    // Each stream is kept on its own: how two streams interleave in one pipe is the system's choice.
+    const auto run = [&](const char* errorName, std::string& errorOutput) {
+        const std::string errors = (folder.path / errorName).string();
+        const TestProcessRun result = RunPlayerProcess(arguments, "", errors);
+        std::ifstream errorFile(errors);
+        errorOutput.assign(std::istreambuf_iterator<char>(errorFile), {});
+        return result;
+    };
+    std::string firstErrors, secondErrors;
+    const TestProcessRun first = run("first-errors.txt", firstErrors);
+    EXPECT_EQ(0, first.exitCode) << first.output << firstErrors;
     EXPECT_EQ("",
               MissingInOrder(first.output,
                              {"-> applicationDidBecomeActive()\n",
@@ -420,11 +429,14 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
                               "-> applicationDidBecomeActive()\n",
                               "-> applicationWillTerminate()\n"}))
         << first.output;
-    const TestProcessRun second = RunPlayerProcess(arguments);
+    const TestProcessRun second = run("second-errors.txt", secondErrors);
     std::vector<std::string> firstLoading, secondLoading;
     EXPECT_EQ(ComparableOutput(first.output, firstLoading), ComparableOutput(second.output, secondLoading));
     EXPECT_FALSE(firstLoading.empty());
     EXPECT_EQ(firstLoading, secondLoading);
+    std::vector<std::string> firstErrorLoading, secondErrorLoading;
+    EXPECT_EQ(ComparableOutput(firstErrors, firstErrorLoading), ComparableOutput(secondErrors, secondErrorLoading));
+    EXPECT_EQ(firstErrorLoading, secondErrorLoading);
 }
 
 // The reports of a run's log that come from other sources than the script's own Debug.Log lines

@@ -1,24 +1,29 @@
 # Fuzz targets of the readers of outside data (clang's libFuzzer), each run for a bounded time as
-# a test. Every library a target reaches is compiled instrumented (coverage, AddressSanitizer,
-# UndefinedBehaviorSanitizer) in one separate clang tree, <build>/fuzz, which builds only the
-# targets, their seed writers and the libraries they link. This file has three roles:
-#  - included by the main build: registers the test "FuzzBuild", which builds that tree, and one
-#    test per target (left out when clang++ is not installed);
+# a test. A target compiles, instrumented (coverage, AddressSanitizer, UndefinedBehaviorSanitizer),
+# only its own source and the sources of the reader it fuzzes, in one separate clang tree,
+# <build>/fuzz; everything else it links is the main build's own libraries, already built. This
+# file has three roles:
+#  - included by the main build: exports the libraries the targets link (<build>/fuzz-built-
+#    libraries.cmake) and registers the test "FuzzBuild", which builds that tree, and one test
+#    per target (left out when clang++ is not installed);
 #  - included by the fuzz tree (VZ_FUZZ_BUILD): defines the targets, all under "VuzadFuzzers";
 #  - run with -P by "FuzzBuild": configures and builds the fuzz tree (ccache keeps an unchanged
-#    tree cheap).
+#    tree cheap) and prints what it cost.
 # A target's test fuzzes for VZ_FUZZ_SECONDS from the seed corpus kept in the repository and the
 # seeds its writer makes, into a corpus kept in the fuzz tree (so coverage grows from run to run);
 # crashing inputs land in <build>/fuzz/artifacts, and the target run on such a file repeats it.
 
 if(CMAKE_SCRIPT_MODE_FILE)
-  # Run by the FuzzBuild test: VZ_SOURCE_DIR, VZ_FUZZ_DIR, VZ_FUZZ_CC, VZ_FUZZ_CXX, VZ_FUZZ_GENERATOR.
+  # Run by the FuzzBuild test: VZ_SOURCE_DIR, VZ_FUZZ_DIR, VZ_FUZZ_CC, VZ_FUZZ_CXX, VZ_FUZZ_GENERATOR,
+  # VZ_BUILT_LIBRARIES.
+  string(TIMESTAMP started "%s")
   set(flags "-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer")
   execute_process(COMMAND ${CMAKE_COMMAND} -S ${VZ_SOURCE_DIR} -B ${VZ_FUZZ_DIR} -G ${VZ_FUZZ_GENERATOR}
                           -DCMAKE_BUILD_TYPE=Release -DCMAKE_C_COMPILER=${VZ_FUZZ_CC} -DCMAKE_CXX_COMPILER=${VZ_FUZZ_CXX}
                           "-DCMAKE_C_FLAGS=${flags}" "-DCMAKE_CXX_FLAGS=${flags}"
                           "-DCMAKE_C_FLAGS_RELEASE=-O1 -gline-tables-only" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -gline-tables-only"
                           "-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" -DVZ_FUZZ_BUILD=ON
+                          -DVZ_BUILT_LIBRARIES=${VZ_BUILT_LIBRARIES}
                   OUTPUT_QUIET RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "Configuring the fuzz tree ${VZ_FUZZ_DIR} failed")
@@ -27,13 +32,26 @@ if(CMAKE_SCRIPT_MODE_FILE)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "Building the fuzz targets failed")
   endif()
+  string(TIMESTAMP finished "%s")
+  math(EXPR seconds "${finished} - ${started}")
+  message(STATUS "FuzzBuild: the fuzz tree configured and built in ${seconds} s")
   return()
 endif()
 
 set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
+# The main build's libraries that fuzz targets link.
+set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel VuzadScripting)
+
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
+  # The main build's libraries as imported targets VzBuilt::<name>; the outside libraries they
+  # name are found again at this scope.
+  pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
+  pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
+  pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
+  pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+  include(${VZ_BUILT_LIBRARIES})
 else()
   find_program(VZ_FUZZ_CXX clang++)
   find_program(VZ_FUZZ_CC clang)
@@ -41,34 +59,40 @@ else()
     return()
   endif()
   set(VZ_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
+  set(built ${CMAKE_BINARY_DIR}/fuzz-built-libraries.cmake)
+  export(TARGETS ${VZ_FUZZ_LINKED} NAMESPACE VzBuilt:: FILE ${built})
   add_test(NAME FuzzBuild
     COMMAND ${CMAKE_COMMAND} -DVZ_SOURCE_DIR=${PROJECT_SOURCE_DIR} -DVZ_FUZZ_DIR=${VZ_FUZZ_DIR}
             -DVZ_FUZZ_CC=${VZ_FUZZ_CC} -DVZ_FUZZ_CXX=${VZ_FUZZ_CXX} -DVZ_FUZZ_GENERATOR=${CMAKE_GENERATOR}
-            -P ${CMAKE_CURRENT_LIST_FILE})
+            -DVZ_BUILT_LIBRARIES=${built} -P ${CMAKE_CURRENT_LIST_FILE})
   # Paths relative to the source tree in ccache's keys, so that a fresh clone elsewhere hits.
   set_tests_properties(FuzzBuild PROPERTIES FIXTURES_SETUP VuzadFuzzTree LABELS fuzz TIMEOUT 3600
                        ENVIRONMENT "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR};CCACHE_NOHASHDIR=1")
 endif()
 
-# vz_fuzz_target(<source> <libs...>): the target <Stem>Fuzz of <folder>/<Stem>Fuzzer.cc (path
-# relative to the source tree), linked with the libraries. Beside the source, the seed folder
-# <folder>/seeds/<Stem> and the seed writer <Stem>FuzzerSeeds.cc (a program that writes seed
-# files into the folder given as its argument) are used when they exist.
-function(vz_fuzz_target source)
+# vz_fuzz_target(<source> <library> READER <sources...>): the target <Stem>Fuzz of
+# <folder>/<Stem>Fuzzer.cc (paths relative to the source tree) with the reader's sources, compiled
+# instrumented, linked with the main build's library (which holds the reader's sources too: the
+# linker takes the instrumented units first and never needs theirs). Beside the source, the seed
+# folder <folder>/seeds/<Stem> and the seed writer <Stem>FuzzerSeeds.cc (a program that writes
+# seed files into the folder given as its argument) are used when they exist.
+function(vz_fuzz_target source library)
+  cmake_parse_arguments(VZ "" "" "READER" ${ARGN})
   get_filename_component(folder ${PROJECT_SOURCE_DIR}/${source} DIRECTORY)
   get_filename_component(file ${source} NAME_WE)
   string(REGEX REPLACE "Fuzzer$" "" stem ${file})
   set(name ${stem}Fuzz)
   set(writer ${folder}/${file}Seeds.cc)
   if(VZ_FUZZ_BUILD)
-    add_executable(${name} ${PROJECT_SOURCE_DIR}/${source})
-    target_link_libraries(${name} PRIVATE ${ARGN})
+    list(TRANSFORM VZ_READER PREPEND ${PROJECT_SOURCE_DIR}/)
+    add_executable(${name} ${PROJECT_SOURCE_DIR}/${source} ${VZ_READER})
+    target_link_libraries(${name} PRIVATE VzBuilt::${library})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     add_dependencies(VuzadFuzzers ${name})
     if(EXISTS ${writer})
       set(seeds ${CMAKE_BINARY_DIR}/seeds/${name})
       add_executable(${name}Seeds ${writer})
-      target_link_libraries(${name}Seeds PRIVATE ${ARGN})
+      target_link_libraries(${name}Seeds PRIVATE VzBuilt::${library})
       add_custom_command(OUTPUT ${seeds}.stamp
         COMMAND ${CMAKE_COMMAND} -E rm -rf ${seeds}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
@@ -95,16 +119,22 @@ function(vz_fuzz_target source)
   endif()
 endfunction()
 
-vz_fuzz_target(Platform/Host/fuzz/HostOptionsFuzzer.cc VuzadHost)
-vz_fuzz_target(Platform/Foundation/fuzz/PropertyListFuzzer.cc VuzadFoundation)
-vz_fuzz_target(Runtime/VirtualFileSystem/fuzz/ArchiveFuzzer.cc VuzadFiles)
-vz_fuzz_target(Runtime/Serialize/fuzz/BinaryTransferFuzzer.cc VuzadObjectModel)
-vz_fuzz_target(Runtime/Serialize/fuzz/TypeTreeFuzzer.cc VuzadObjectModel)
-vz_fuzz_target(Runtime/Serialize/fuzz/SerializedFileFuzzer.cc VuzadObjectModel)
-vz_fuzz_target(Runtime/Bootstrap/fuzz/BootConfigFuzzer.cc VuzadCore)
-vz_fuzz_target(Runtime/Utilities/fuzz/ArgvFuzzer.cc VuzadCore)
-vz_fuzz_target(Runtime/Utilities/fuzz/Base64Fuzzer.cc VuzadCore)
-vz_fuzz_target(Runtime/Utilities/fuzz/FormatStringFuzzer.cc VuzadCore)
-vz_fuzz_target(Runtime/Utilities/fuzz/NumberTextFuzzer.cc VuzadCore)
-vz_fuzz_target(Runtime/Utilities/fuzz/UnicodeConversionFuzzer.cc VuzadCore)
-vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting)
+vz_fuzz_target(Platform/Host/fuzz/HostOptionsFuzzer.cc VuzadHost READER Platform/Host/HostOptions.cpp)
+vz_fuzz_target(Platform/Foundation/fuzz/PropertyListFuzzer.cc VuzadFoundation READER Platform/Foundation/PropertyList.cpp)
+vz_fuzz_target(Runtime/VirtualFileSystem/fuzz/ArchiveFuzzer.cc VuzadFiles
+  READER Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.cpp Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.cpp
+         Runtime/VirtualFileSystem/Compression/Compression.cpp Runtime/VirtualFileSystem/Compression/LzmaDecompressor.cpp)
+vz_fuzz_target(Runtime/Serialize/fuzz/BinaryTransferFuzzer.cc VuzadObjectModel
+  READER Runtime/Serialize/TransferFunctions/BinaryReadTransfer.cpp Runtime/Serialize/SerializationCaching/CachedReader.cpp
+         Runtime/Serialize/SerializationCaching/CacheReaderBase.cpp Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.cpp)
+vz_fuzz_target(Runtime/Serialize/fuzz/TypeTreeFuzzer.cc VuzadObjectModel READER Runtime/Serialize/TypeTree.cpp)
+vz_fuzz_target(Runtime/Serialize/fuzz/SerializedFileFuzzer.cc VuzadObjectModel
+  READER Runtime/Serialize/SerializedFile.cpp Runtime/Serialize/TypeTree.cpp Runtime/Serialize/SerializationCaching/CachedReader.cpp
+         Runtime/Serialize/SerializationCaching/CacheReaderBase.cpp Runtime/Serialize/SerializationCaching/FileCacherRead.cpp)
+vz_fuzz_target(Runtime/Bootstrap/fuzz/BootConfigFuzzer.cc VuzadCore READER Runtime/Bootstrap/BootConfigData.cpp)
+vz_fuzz_target(Runtime/Utilities/fuzz/ArgvFuzzer.cc VuzadCore READER Runtime/Utilities/Argv.cpp)
+vz_fuzz_target(Runtime/Utilities/fuzz/Base64Fuzzer.cc VuzadCore READER Runtime/Utilities/Base64.cpp)
+vz_fuzz_target(Runtime/Utilities/fuzz/FormatStringFuzzer.cc VuzadCore READER Runtime/Utilities/FormatString.cpp)
+vz_fuzz_target(Runtime/Utilities/fuzz/NumberTextFuzzer.cc VuzadCore READER Runtime/Utilities/Word.cpp Runtime/Utilities/WordDecimalToFloat.cpp)
+vz_fuzz_target(Runtime/Utilities/fuzz/UnicodeConversionFuzzer.cc VuzadCore READER Runtime/Utilities/TextUtil.cpp)
+vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting READER Runtime/Scripting/ScriptingStackTrace.cpp)

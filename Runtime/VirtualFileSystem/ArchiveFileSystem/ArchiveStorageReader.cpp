@@ -967,7 +967,7 @@ void ArchiveStorageReader::BeginBlock(ArchiveBlockState& state, uint32_t block)
     {
         if (IDecompressor* decompressor = GetDecompressor(newType))
         {
-            decompressor->CreateStreamState(state.decoderState);
+            decompressor->CreateStreamState(state.decoderState, m_Blocks[block].uncompressedSize);
             state.decoderType = newType;
         }
     }

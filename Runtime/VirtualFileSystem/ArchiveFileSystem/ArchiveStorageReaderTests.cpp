@@ -509,6 +509,23 @@ TEST(ArchiveStorageReader, StreamedLzmaManySmallReadsGiveTheStoredBytes)
     }
 }
 
+// A streamed block's decoder needs no more dictionary than the block's size, whatever its
+// properties claim: reading such an archive keeps little memory and gives the stored bytes.
+TEST(ArchiveStorageReader, StreamedLzmaDecoderKeepsToTheBlockSize)
+{
+    vfs_test::TempDirectory dir;
+    std::vector<Node> nodes = {{"data", archive_test::SampleData(30000, 9), 4}};
+    Bytes bytes = archive_test::BuildVuzadFS(nodes, Options{1, 10000, true, 0, false, false});
+    archive_test::ClaimLzmaDictionary(bytes, 0xFFFFFFFFu);
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemFile);
+    const size_t before = allocator->GetAllocatedMemorySize();
+    OpenedArchive archive(dir, bytes);
+    ASSERT_EQ(0, archive.result);
+    EXPECT_EQ(nodes[0].data, archive.Read(0, nodes[0].data.size()));
+    EXPECT_EQ(nodes[0].data.substr(15000, 100), archive.Read(15000, 100));
+    EXPECT_LT(allocator->GetAllocatedMemorySize() - before, size_t(8 * 1024 * 1024));
+}
+
 TEST(ArchiveStorageReader, ThreadsReadingOneBlockShareItsState)
 {
     vfs_test::TempDirectory dir;

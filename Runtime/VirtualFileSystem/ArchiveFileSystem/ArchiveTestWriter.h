@@ -95,6 +95,17 @@ inline Bytes CompressLzma(const void* data, size_t size, bool withEndMark = fals
     return out;
 }
 
+// Rewrites the dictionary size in the properties of every LZMA block that CompressLzma wrote
+// (their 1 MiB dictionary), as a damaged or hostile file may claim any size up to 4 GiB.
+inline void ClaimLzmaDictionary(Bytes& bytes, uint32_t dictionarySize)
+{
+    const uint8_t written[5] = {0x5d, 0x00, 0x00, 0x10, 0x00};
+    for (size_t i = 0; i + 5 <= bytes.size(); ++i)
+        if (std::equal(written, written + 5, bytes.begin() + i))
+            for (int b = 0; b < 4; ++b)
+                bytes[i + 1 + b] = uint8_t(dictionarySize >> (8 * b));
+}
+
 inline Bytes CompressBlock(uint32_t type, const void* data, size_t size)
 {
     if (type == 1)

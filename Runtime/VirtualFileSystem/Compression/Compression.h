@@ -22,8 +22,10 @@ public:
     virtual CompressionType GetCompressionType() const = 0;
     // Decompresses one complete block; destinationSize becomes the bytes produced.
     virtual bool Decompress(const void* source, size_t& sourceSize, void* destination, size_t& destinationSize) = 0;
-    // Creates (state null) or resets a streaming state.
-    virtual bool CreateStreamState(void*& state) = 0;
+    // Creates (state null) or resets a streaming state. outputSize, when known, bounds what the
+    // stream may produce, so the decoder keeps no more memory than that output can need.
+    static constexpr uint64_t kUnknownOutputSize = UINT64_MAX;
+    virtual bool CreateStreamState(void*& state, uint64_t outputSize = kUnknownOutputSize) = 0;
     virtual void ReleaseStreamState(void* state) = 0;
     // Consumes input and produces output; the sizes become the bytes consumed and produced.
     virtual bool DecompressStream(void* state, const void* source, size_t& sourceSize, void* destination, size_t& destinationSize, bool finish) = 0;
@@ -41,7 +43,7 @@ public:
 
     CompressionType GetCompressionType() const override { return kCompressionLz4; }
     bool Decompress(const void* source, size_t& sourceSize, void* destination, size_t& destinationSize) override;
-    bool CreateStreamState(void*& state) override { return false; }
+    bool CreateStreamState(void*&, uint64_t = kUnknownOutputSize) override { return false; }
     void ReleaseStreamState(void* state) override {}
     bool DecompressStream(void*, const void*, size_t&, void*, size_t&, bool) override { return false; }
 };

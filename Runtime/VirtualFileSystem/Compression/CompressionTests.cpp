@@ -170,6 +170,40 @@ TEST(Decompressors, LzmaStreamStateDecodesAgainAfterEveryReset)
     lzma->ReleaseStreamState(state);
 }
 
+// Properties may claim a dictionary of up to 4 GiB; a stream whose output size is known keeps its
+// decoder to what that output can need, and one of unknown size to the streaming cap.
+TEST(Decompressors, LzmaStreamDictionaryIsBoundedByTheKnownOutput)
+{
+    DecompressorPtr lzma(CreateDecompressor(kCompressionLzma, kMemFile));
+    const std::string text = archive_test::SampleData(20000, 8);
+    archive_test::Bytes packed = archive_test::CompressLzma(text.data(), text.size(), true);
+    packed[1] = 0; // a 1 GiB dictionary
+    packed[2] = 0;
+    packed[3] = 0;
+    packed[4] = 0x40;
+    BaseAllocator* allocator = GetMemoryManager().GetAllocator(kMemFile);
+    struct Case
+    {
+        uint64_t outputSize;
+        size_t maxDecoderBytes;
+    };
+    const Case cases[] = {{text.size(), 1024 * 1024}, {IDecompressor::kUnknownOutputSize, LzmaDecompressor::kMaxStreamDictionarySize + 1024 * 1024}};
+    for (const Case& c : cases)
+    {
+        const size_t before = allocator->GetAllocatedMemorySize();
+        void* state = nullptr;
+        ASSERT_TRUE(lzma->CreateStreamState(state, c.outputSize));
+        std::string out(text.size(), '\0');
+        size_t inSize = packed.size();
+        size_t outSize = out.size();
+        ASSERT_TRUE(lzma->DecompressStream(state, packed.data(), inSize, out.data(), outSize, true));
+        EXPECT_EQ(text, out);
+        const size_t used = allocator->GetAllocatedMemorySize() - before;
+        EXPECT_LT(used, c.maxDecoderBytes) << c.outputSize;
+        lzma->ReleaseStreamState(state);
+    }
+}
+
 TEST(Decompressors, LzmaStreamNeedsFivePropertyBytesFirst)
 {
     DecompressorPtr lzma(CreateDecompressor(kCompressionLzma, kMemFile));

@@ -19,22 +19,20 @@ void LzmaFree(void*, void* pointer)
         FreeWithLabel(pointer, kMemFile);
 }
 
-// Dictionaries of streamed data are kept to this size.
-const uint64_t kMaxStreamDictionarySize = 128 * 1024 * 1024;
-
 const lzma_allocator kLzmaAllocator = {LzmaAllocate, LzmaFree, nullptr};
 
 // Sets up a raw LZMA1 decoder for the 5 property bytes on stream, which is either fresh
 // (LZMA_STREAM_INIT) or holds an earlier decoder whose memory is reused; whatever it holds after a
-// failure is freed by lzma_end. knownSize (UINT64_MAX: unknown) lets a stream without an end mark finish.
-bool InitializeDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t knownSize)
+// failure is freed by lzma_end. knownSize (UINT64_MAX: unknown) lets a stream without an end mark finish;
+// outputLimit bounds what the stream can produce, so the dictionary need not be larger.
+bool InitializeDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t knownSize, uint64_t outputLimit)
 {
     lzma_filter filter = {LZMA_FILTER_LZMA1EXT, nullptr};
     if (lzma_properties_decode(&filter, &kLzmaAllocator, properties, LzmaDecompressor::kPropertiesSize) != LZMA_OK)
         return false;
     lzma_options_lzma* options = static_cast<lzma_options_lzma*>(filter.options);
     // The dictionary never needs to exceed the output, and the properties may claim up to 4 GiB.
-    uint64_t dictionaryLimit = knownSize != UINT64_MAX ? std::max<uint64_t>(knownSize, LZMA_DICT_SIZE_MIN) : kMaxStreamDictionarySize;
+    uint64_t dictionaryLimit = std::max<uint64_t>(outputLimit, LZMA_DICT_SIZE_MIN);
     if (options->dict_size > dictionaryLimit)
         options->dict_size = uint32_t(dictionaryLimit);
     options->ext_flags = LZMA_LZMA1EXT_ALLOW_EOPM;
@@ -53,7 +51,8 @@ bool InitializeDecoder(lzma_stream& stream, const uint8_t* properties, uint64_t 
 struct LzmaStreamState
 {
     lzma_stream stream = LZMA_STREAM_INIT;
-    bool initialized = false; // the properties have been read and the decoder set up for them
+    bool initialized = false;                                    // the properties have been read and the decoder set up for them
+    uint64_t outputLimit = LzmaDecompressor::kUnknownOutputSize; // what the current stream may produce
 };
 }
 
@@ -62,7 +61,7 @@ bool LzmaDecompressor::Decompress(const void* source, size_t& sourceSize, void* 
     if (sourceSize < kPropertiesSize)
         return false;
     lzma_stream stream = LZMA_STREAM_INIT;
-    if (!InitializeDecoder(stream, static_cast<const uint8_t*>(source), destinationSize))
+    if (!InitializeDecoder(stream, static_cast<const uint8_t*>(source), destinationSize, destinationSize))
         return false;
     stream.next_in = static_cast<const uint8_t*>(source) + kPropertiesSize;
     stream.avail_in = sourceSize - kPropertiesSize;
@@ -76,7 +75,7 @@ bool LzmaDecompressor::Decompress(const void* source, size_t& sourceSize, void* 
     return ok;
 }
 
-bool LzmaDecompressor::CreateStreamState(void*& state)
+bool LzmaDecompressor::CreateStreamState(void*& state, uint64_t outputSize)
 {
     LzmaStreamState* lzma = static_cast<LzmaStreamState*>(state);
     if (lzma == nullptr)
@@ -85,6 +84,7 @@ bool LzmaDecompressor::CreateStreamState(void*& state)
         state = lzma;
     }
     lzma->initialized = false;
+    lzma->outputLimit = outputSize;
     return true;
 }
 
@@ -107,7 +107,7 @@ bool LzmaDecompressor::DecompressStream(void* state, const void* source, size_t&
     size_t consumed = 0;
     if (!lzma->initialized)
     {
-        if (inputSize < kPropertiesSize || !InitializeDecoder(lzma->stream, input, UINT64_MAX))
+        if (inputSize < kPropertiesSize || !InitializeDecoder(lzma->stream, input, UINT64_MAX, std::min(lzma->outputLimit, kMaxStreamDictionarySize)))
             return false;
         lzma->initialized = true;
         consumed = kPropertiesSize;

@@ -12,8 +12,10 @@ public:
     CompressionType GetCompressionType() const override { return kCompressionLzma; }
     // Decodes exactly the bytes that fit the destination; the end mark is optional.
     bool Decompress(const void* source, size_t& sourceSize, void* destination, size_t& destinationSize) override;
-    // A reset keeps the decoder's memory: the next stream sets it up again in place.
-    bool CreateStreamState(void*& state) override;
+    // A reset keeps the decoder's memory: the next stream sets it up again in place. The
+    // dictionary is kept to outputSize when that is known, else to kMaxStreamDictionarySize.
+    static constexpr uint64_t kMaxStreamDictionarySize = 128 * 1024 * 1024;
+    bool CreateStreamState(void*& state, uint64_t outputSize = kUnknownOutputSize) override;
     void ReleaseStreamState(void* state) override;
     // The first call after CreateStreamState takes the 5 property bytes; finish asks the stream to end.
     bool DecompressStream(void* state, const void* source, size_t& sourceSize, void* destination, size_t& destinationSize, bool finish) override;

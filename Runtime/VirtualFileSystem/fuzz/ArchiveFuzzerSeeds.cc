@@ -24,6 +24,11 @@ int main(int argc, char** argv)
         {"raw", BuildLegacy(nodes, false)},
         {"web", BuildLegacy(nodes, true)},
     };
+    // A streamed block whose properties claim a 4 GiB dictionary for a few KiB of data.
+    Bytes hugeDictionary = BuildVuzadFS(nodes, Options{1, 4096, true, 0, false, false});
+    ClaimLzmaDictionary(hugeDictionary, 0xFFFFFFFFu);
+    if (!fuzz_support::WriteSeed(argv[1], "fs-lzma-streamed-4gib-dictionary", hugeDictionary))
+        return 1;
     for (const Seed& seed : seeds)
     {
         if (!fuzz_support::WriteSeed(argv[1], seed.name, seed.bytes))
