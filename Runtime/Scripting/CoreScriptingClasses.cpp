@@ -261,7 +261,7 @@ constexpr ScriptingClassRow kCoreRows[] = {
     {kCore_ManagedStreamHelpers_ManagedStreamRead, kLookupMethodOrError, "VuzadEngine", "ManagedStreamHelpers", "ManagedStreamRead"},
     {kCore_ManagedStreamHelpers_ManagedStreamSeek, kLookupMethodOrError, "VuzadEngine", "ManagedStreamHelpers", "ManagedStreamSeek"},
     {kCore_Matrix4x4, kLookupClass, "VuzadEngine", "Matrix4x4", nullptr},
-    {kCore_Mesh, kLookupClassOrError, "VuzadEngine", "Mesh", nullptr, kRowProvidedLater},
+    {kCore_Mesh, kLookupClassOrError, "VuzadEngine", "Mesh", nullptr},
     {kCore_MeshFilter_DontStripMeshFilter, kLookupMethodOrError, "VuzadEngine", "MeshFilter", "DontStripMeshFilter"},
     {kCore_MeshRenderer_DontStripMeshRenderer, kLookupMethodOrError, "VuzadEngine", "MeshRenderer", "DontStripMeshRenderer"},
     {kCore_MonoBehaviour, kLookupClassOrError, "VuzadEngine", "MonoBehaviour", nullptr},
