@@ -271,7 +271,8 @@ void* s_XRClasses = nullptr;
 
 void BuildAudioScriptingClasses()
 {
-    BuildScriptingClassRecord(s_AudioClasses, "artifacts/iOS/codegenerator/AudioScriptingClasses", "VuzadEngine.AudioModule.dll", kAudioRows, std::size(kAudioRows));
+    BuildScriptingClassRecord(
+        s_AudioClasses, "artifacts/iOS/codegenerator/AudioScriptingClasses", "VuzadEngine.AudioModule.dll", kAudioRows, std::size(kAudioRows));
 }
 
 void ReleaseAudioScriptingClasses()
@@ -281,7 +282,8 @@ void ReleaseAudioScriptingClasses()
 
 const AudioScriptingClasses& GetAudioScriptingClasses()
 {
-    return *static_cast<AudioScriptingClasses*>(GetOrBuildScriptingClassRecord(s_AudioClasses, BuildAudioScriptingClasses, ReleaseAudioScriptingClasses));
+    return *static_cast<AudioScriptingClasses*>(
+        GetOrBuildScriptingClassRecord(s_AudioClasses, BuildAudioScriptingClasses, ReleaseAudioScriptingClasses));
 }
 
 const ScriptingClassRow* GetAudioScriptingClassRows(size_t& count)
@@ -313,7 +315,8 @@ const ScriptingClassRow* GetUIScriptingClassRows(size_t& count)
 
 void BuildIMGUIScriptingClasses()
 {
-    BuildScriptingClassRecord(s_IMGUIClasses, "artifacts/iOS/codegenerator/IMGUIScriptingClasses", "VuzadEngine.IMGUIModule.dll", kIMGUIRows, std::size(kIMGUIRows));
+    BuildScriptingClassRecord(
+        s_IMGUIClasses, "artifacts/iOS/codegenerator/IMGUIScriptingClasses", "VuzadEngine.IMGUIModule.dll", kIMGUIRows, std::size(kIMGUIRows));
 }
 
 void ReleaseIMGUIScriptingClasses()
@@ -323,7 +326,8 @@ void ReleaseIMGUIScriptingClasses()
 
 const IMGUIScriptingClasses& GetIMGUIScriptingClasses()
 {
-    return *static_cast<IMGUIScriptingClasses*>(GetOrBuildScriptingClassRecord(s_IMGUIClasses, BuildIMGUIScriptingClasses, ReleaseIMGUIScriptingClasses));
+    return *static_cast<IMGUIScriptingClasses*>(
+        GetOrBuildScriptingClassRecord(s_IMGUIClasses, BuildIMGUIScriptingClasses, ReleaseIMGUIScriptingClasses));
 }
 
 const ScriptingClassRow* GetIMGUIScriptingClassRows(size_t& count)
@@ -334,7 +338,11 @@ const ScriptingClassRow* GetIMGUIScriptingClassRows(size_t& count)
 
 void BuildPhysicsScriptingClasses()
 {
-    BuildScriptingClassRecord(s_PhysicsClasses, "artifacts/iOS/codegenerator/PhysicsScriptingClasses", "VuzadEngine.PhysicsModule.dll", kPhysicsRows, std::size(kPhysicsRows));
+    BuildScriptingClassRecord(s_PhysicsClasses,
+                              "artifacts/iOS/codegenerator/PhysicsScriptingClasses",
+                              "VuzadEngine.PhysicsModule.dll",
+                              kPhysicsRows,
+                              std::size(kPhysicsRows));
 }
 
 void ReleasePhysicsScriptingClasses()
@@ -344,7 +352,8 @@ void ReleasePhysicsScriptingClasses()
 
 const PhysicsScriptingClasses& GetPhysicsScriptingClasses()
 {
-    return *static_cast<PhysicsScriptingClasses*>(GetOrBuildScriptingClassRecord(s_PhysicsClasses, BuildPhysicsScriptingClasses, ReleasePhysicsScriptingClasses));
+    return *static_cast<PhysicsScriptingClasses*>(
+        GetOrBuildScriptingClassRecord(s_PhysicsClasses, BuildPhysicsScriptingClasses, ReleasePhysicsScriptingClasses));
 }
 
 const ScriptingClassRow* GetPhysicsScriptingClassRows(size_t& count)
@@ -355,7 +364,11 @@ const ScriptingClassRow* GetPhysicsScriptingClassRows(size_t& count)
 
 void BuildTextRenderingScriptingClasses()
 {
-    BuildScriptingClassRecord(s_TextRenderingClasses, "artifacts/iOS/codegenerator/TextRenderingScriptingClasses", "VuzadEngine.TextRenderingModule.dll", kTextRenderingRows, std::size(kTextRenderingRows));
+    BuildScriptingClassRecord(s_TextRenderingClasses,
+                              "artifacts/iOS/codegenerator/TextRenderingScriptingClasses",
+                              "VuzadEngine.TextRenderingModule.dll",
+                              kTextRenderingRows,
+                              std::size(kTextRenderingRows));
 }
 
 void ReleaseTextRenderingScriptingClasses()
@@ -365,7 +378,8 @@ void ReleaseTextRenderingScriptingClasses()
 
 const TextRenderingScriptingClasses& GetTextRenderingScriptingClasses()
 {
-    return *static_cast<TextRenderingScriptingClasses*>(GetOrBuildScriptingClassRecord(s_TextRenderingClasses, BuildTextRenderingScriptingClasses, ReleaseTextRenderingScriptingClasses));
+    return *static_cast<TextRenderingScriptingClasses*>(
+        GetOrBuildScriptingClassRecord(s_TextRenderingClasses, BuildTextRenderingScriptingClasses, ReleaseTextRenderingScriptingClasses));
 }
 
 const ScriptingClassRow* GetTextRenderingScriptingClassRows(size_t& count)
@@ -376,7 +390,11 @@ const ScriptingClassRow* GetTextRenderingScriptingClassRows(size_t& count)
 
 void BuildVuzadWebRequestScriptingClasses()
 {
-    BuildScriptingClassRecord(s_VuzadWebRequestClasses, "artifacts/iOS/codegenerator/VuzadWebRequestScriptingClasses", "VuzadEngine.VuzadWebRequestModule.dll", kVuzadWebRequestRows, std::size(kVuzadWebRequestRows));
+    BuildScriptingClassRecord(s_VuzadWebRequestClasses,
+                              "artifacts/iOS/codegenerator/VuzadWebRequestScriptingClasses",
+                              "VuzadEngine.VuzadWebRequestModule.dll",
+                              kVuzadWebRequestRows,
+                              std::size(kVuzadWebRequestRows));
 }
 
 void ReleaseVuzadWebRequestScriptingClasses()
@@ -386,7 +404,8 @@ void ReleaseVuzadWebRequestScriptingClasses()
 
 const VuzadWebRequestScriptingClasses& GetVuzadWebRequestScriptingClasses()
 {
-    return *static_cast<VuzadWebRequestScriptingClasses*>(GetOrBuildScriptingClassRecord(s_VuzadWebRequestClasses, BuildVuzadWebRequestScriptingClasses, ReleaseVuzadWebRequestScriptingClasses));
+    return *static_cast<VuzadWebRequestScriptingClasses*>(
+        GetOrBuildScriptingClassRecord(s_VuzadWebRequestClasses, BuildVuzadWebRequestScriptingClasses, ReleaseVuzadWebRequestScriptingClasses));
 }
 
 const ScriptingClassRow* GetVuzadWebRequestScriptingClassRows(size_t& count)
@@ -397,7 +416,11 @@ const ScriptingClassRow* GetVuzadWebRequestScriptingClassRows(size_t& count)
 
 void BuildInputLegacyScriptingClasses()
 {
-    BuildScriptingClassRecord(s_InputLegacyClasses, "artifacts/iOS/codegenerator/InputLegacyScriptingClasses", "VuzadEngine.InputLegacyModule.dll", kInputLegacyRows, std::size(kInputLegacyRows));
+    BuildScriptingClassRecord(s_InputLegacyClasses,
+                              "artifacts/iOS/codegenerator/InputLegacyScriptingClasses",
+                              "VuzadEngine.InputLegacyModule.dll",
+                              kInputLegacyRows,
+                              std::size(kInputLegacyRows));
 }
 
 void ReleaseInputLegacyScriptingClasses()
@@ -407,7 +430,8 @@ void ReleaseInputLegacyScriptingClasses()
 
 const InputLegacyScriptingClasses& GetInputLegacyScriptingClasses()
 {
-    return *static_cast<InputLegacyScriptingClasses*>(GetOrBuildScriptingClassRecord(s_InputLegacyClasses, BuildInputLegacyScriptingClasses, ReleaseInputLegacyScriptingClasses));
+    return *static_cast<InputLegacyScriptingClasses*>(
+        GetOrBuildScriptingClassRecord(s_InputLegacyClasses, BuildInputLegacyScriptingClasses, ReleaseInputLegacyScriptingClasses));
 }
 
 const ScriptingClassRow* GetInputLegacyScriptingClassRows(size_t& count)
@@ -418,7 +442,11 @@ const ScriptingClassRow* GetInputLegacyScriptingClassRows(size_t& count)
 
 void BuildVuzadAnalyticsScriptingClasses()
 {
-    BuildScriptingClassRecord(s_VuzadAnalyticsClasses, "artifacts/iOS/codegenerator/VuzadAnalyticsScriptingClasses", "VuzadEngine.VuzadAnalyticsModule.dll", kVuzadAnalyticsRows, std::size(kVuzadAnalyticsRows));
+    BuildScriptingClassRecord(s_VuzadAnalyticsClasses,
+                              "artifacts/iOS/codegenerator/VuzadAnalyticsScriptingClasses",
+                              "VuzadEngine.VuzadAnalyticsModule.dll",
+                              kVuzadAnalyticsRows,
+                              std::size(kVuzadAnalyticsRows));
 }
 
 void ReleaseVuzadAnalyticsScriptingClasses()
@@ -428,7 +456,8 @@ void ReleaseVuzadAnalyticsScriptingClasses()
 
 const VuzadAnalyticsScriptingClasses& GetVuzadAnalyticsScriptingClasses()
 {
-    return *static_cast<VuzadAnalyticsScriptingClasses*>(GetOrBuildScriptingClassRecord(s_VuzadAnalyticsClasses, BuildVuzadAnalyticsScriptingClasses, ReleaseVuzadAnalyticsScriptingClasses));
+    return *static_cast<VuzadAnalyticsScriptingClasses*>(
+        GetOrBuildScriptingClassRecord(s_VuzadAnalyticsClasses, BuildVuzadAnalyticsScriptingClasses, ReleaseVuzadAnalyticsScriptingClasses));
 }
 
 const ScriptingClassRow* GetVuzadAnalyticsScriptingClassRows(size_t& count)
@@ -439,7 +468,8 @@ const ScriptingClassRow* GetVuzadAnalyticsScriptingClassRows(size_t& count)
 
 void BuildVideoScriptingClasses()
 {
-    BuildScriptingClassRecord(s_VideoClasses, "artifacts/iOS/codegenerator/VideoScriptingClasses", "VuzadEngine.VideoModule.dll", kVideoRows, std::size(kVideoRows));
+    BuildScriptingClassRecord(
+        s_VideoClasses, "artifacts/iOS/codegenerator/VideoScriptingClasses", "VuzadEngine.VideoModule.dll", kVideoRows, std::size(kVideoRows));
 }
 
 void ReleaseVideoScriptingClasses()
@@ -449,7 +479,8 @@ void ReleaseVideoScriptingClasses()
 
 const VideoScriptingClasses& GetVideoScriptingClasses()
 {
-    return *static_cast<VideoScriptingClasses*>(GetOrBuildScriptingClassRecord(s_VideoClasses, BuildVideoScriptingClasses, ReleaseVideoScriptingClasses));
+    return *static_cast<VideoScriptingClasses*>(
+        GetOrBuildScriptingClassRecord(s_VideoClasses, BuildVideoScriptingClasses, ReleaseVideoScriptingClasses));
 }
 
 const ScriptingClassRow* GetVideoScriptingClassRows(size_t& count)
@@ -460,7 +491,11 @@ const ScriptingClassRow* GetVideoScriptingClassRows(size_t& count)
 
 void BuildAnimationScriptingClasses()
 {
-    BuildScriptingClassRecord(s_AnimationClasses, "artifacts/iOS/codegenerator/AnimationScriptingClasses", "VuzadEngine.AnimationModule.dll", kAnimationRows, std::size(kAnimationRows));
+    BuildScriptingClassRecord(s_AnimationClasses,
+                              "artifacts/iOS/codegenerator/AnimationScriptingClasses",
+                              "VuzadEngine.AnimationModule.dll",
+                              kAnimationRows,
+                              std::size(kAnimationRows));
 }
 
 void ReleaseAnimationScriptingClasses()
@@ -470,7 +505,8 @@ void ReleaseAnimationScriptingClasses()
 
 const AnimationScriptingClasses& GetAnimationScriptingClasses()
 {
-    return *static_cast<AnimationScriptingClasses*>(GetOrBuildScriptingClassRecord(s_AnimationClasses, BuildAnimationScriptingClasses, ReleaseAnimationScriptingClasses));
+    return *static_cast<AnimationScriptingClasses*>(
+        GetOrBuildScriptingClassRecord(s_AnimationClasses, BuildAnimationScriptingClasses, ReleaseAnimationScriptingClasses));
 }
 
 const ScriptingClassRow* GetAnimationScriptingClassRows(size_t& count)
