@@ -45,6 +45,8 @@ vz_managed_assembly(VuzadEngine.dll SOURCES managed/engine/VuzadEngine REFERENCE
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll FLAGS -unsafe)
+# Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
+vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
 # The scripts of the data builder's fixture content.
 vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
@@ -75,3 +77,4 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assembl
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies EventsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ComponentBindingsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TransformBindingsBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TimeBindingsBench)

@@ -8,6 +8,8 @@
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
@@ -41,6 +43,7 @@ public:
     void SetUp() override
     {
         RegisterEnginePlatformInternalCalls();
+        RegisterGfxDeviceLibrary();
         const char* arguments[] = {""};
         ASSERT_TRUE(InitializeScriptingRuntime(VZ_MANAGED_DIR, VZ_MANAGED_DIR, 1, arguments));
         s_EngineSetInt = reinterpret_cast<bool (*)(ScriptingStringPtr, int32_t)>(const_cast<void*>(ScriptingFindInternalCall(kTrySetInt)));
@@ -271,4 +274,69 @@ TEST(SystemInfoScripting, DeviceQueriesAnswerFromTheDevice)
     EXPECT_EQ(expected,
               CallString("GetDeviceModel", {}) + "|" + CallString("GetOperatingSystem", {}) + "|" + std::to_string(CallInt("GetProcessorCount", {})));
     EXPECT_EQ(0u, systeminfo::GetOperatingSystem().find("iOS "));
+}
+
+namespace
+{
+// A static format query of the core module with integer arguments, through the managed runtime.
+int32_t FormatQuery(const char* nameSpace, const char* className, const char* method, std::initializer_list<int32_t> arguments)
+{
+    ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
+    ScriptingClassPtr klass = image != nullptr ? ScriptingClassFromName(image, nameSpace, className) : nullptr;
+    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int32_t(arguments.size())) : nullptr;
+    EXPECT_NE(nullptr, found) << method;
+    if (found == nullptr)
+        return INT32_MIN;
+    ScriptingInvocation invocation(found);
+    for (int32_t argument : arguments)
+        invocation.AddInt(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    EXPECT_EQ(nullptr, exception) << method;
+    if (result == nullptr)
+        return INT32_MIN;
+    // Booleans come back as one byte, formats as 32-bit values.
+    ScriptingClassPtr resultClass = ScriptingObjectGetClass(result);
+    if (std::string(ScriptingClassGetName(resultClass)) == "Boolean")
+        return *static_cast<const bool*>(ScriptingObjectUnbox(result)) ? 1 : 0;
+    return *static_cast<const int32_t*>(ScriptingObjectUnbox(result));
+}
+
+int32_t SystemInfoQuery(const char* method, std::initializer_list<int32_t> arguments)
+{
+    return FormatQuery("VuzadEngine", "SystemInfo", method, arguments);
+}
+
+int32_t FormatUtilityQuery(const char* method, std::initializer_list<int32_t> arguments)
+{
+    return FormatQuery("VuzadEngine.Experimental.Rendering", "GraphicsFormatUtility", method, arguments);
+}
+}
+
+// The format queries answer through the managed runtime as the native functions do.
+TEST(SystemInfoScripting, FormatQueriesAnswerThroughTheManagedRuntime)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    for (uint32_t& entry : caps.formatCaps)
+        entry = 0;
+    // Only BGRA8 UNorm (59) renders and samples.
+    caps.formatCaps[59] = (1u << kFormatUsageRender) | (1u << kFormatUsageBitSample);
+    caps.defaultFormats[kDefaultFormatHDR] = 48;
+
+    EXPECT_EQ(1, SystemInfoQuery("IsFormatSupported", {59, kFormatUsageRender}));
+    EXPECT_EQ(0, SystemInfoQuery("IsFormatSupported", {8, kFormatUsageRender}));
+    EXPECT_EQ(0, SystemInfoQuery("IsFormatSupported", {-1, kFormatUsageRender}));
+    EXPECT_EQ(59, SystemInfoQuery("GetCompatibleFormat", {8, kFormatUsageRender}));
+    EXPECT_EQ(48, SystemInfoQuery("GetGraphicsFormat", {kDefaultFormatHDR}));
+    EXPECT_EQ(1, SystemInfoQuery("HasRenderTextureNative", {20}));
+    EXPECT_EQ(0, SystemInfoQuery("SupportsTextureFormatNative", {4}));
+    caps = saved;
+
+    EXPECT_EQ(1, FormatUtilityQuery("IsSRGBFormat", {4}));
+    EXPECT_EQ(0, FormatUtilityQuery("IsSRGBFormat", {8}));
+    EXPECT_EQ(0, FormatUtilityQuery("IsSRGBFormat", {200}));
+    EXPECT_EQ(1, FormatUtilityQuery("IsCompressedTextureFormat", {24}));
+    EXPECT_EQ(0, FormatUtilityQuery("IsCompressedTextureFormat", {-4}));
+    EXPECT_EQ(20, FormatUtilityQuery("GetRenderTextureFormat", {59}));
 }

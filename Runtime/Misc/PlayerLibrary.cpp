@@ -10,6 +10,7 @@
 #include "Runtime/Export/Scripting/ComponentExport.h"
 #include "Runtime/Export/Scripting/GameObjectBindings.h"
 #include "Runtime/Export/Scripting/GameObjectExport.h"
+#include "Runtime/Export/Scripting/RectTransformBindings.h"
 #include "Runtime/Export/Scripting/TransformBindings.h"
 #include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -64,6 +65,7 @@ void AddPlayerInternalCallBindings()
     AddGameObjectExportBindings();
     AddComponentExportBindings();
     AddTransformBindings();
+    AddRectTransformBindings();
     AddGameObjectBindings();
     AddAsyncOperationExportBindings();
     AddCullingGroupExportBindings();

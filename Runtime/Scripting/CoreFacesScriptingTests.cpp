@@ -137,6 +137,16 @@ TEST_F(CoreFaces, GameObjectsMadeWithTypesAddThemInOrder)
         m_Made.push_back(withTypes->GetInstanceID());
 }
 
+// The typed forms: no match is an empty typed array; a null source is refused before any clone;
+// the typed copy of an object array keeps its nulls and its order.
+TEST_F(CoreFaces, TypedObjectServicesAnswerTypedResults)
+{
+    GameObject& first = MakeGameObject("first");
+    GameObject& second = MakeGameObject("second");
+    EXPECT_EQ("AbsentScript[] 0 / System.ArgumentException|The object to instantiate is null. / GameObject[] 3 True True True",
+              AnswerText(InvokeCaller("ObjectGenerics", "Typed", {Wrap(first), Wrap(second)})));
+}
+
 // A null receiver, or a component without a game object, raises before the engine is asked.
 TEST_F(CoreFaces, NullReceiversRaiseNullReference)
 {

@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ManagedAttributeManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
@@ -197,4 +198,129 @@ TEST(ManagedAttributeManager, ThrowingAttributeConstructorCountsAsAbsent)
     }
     ManagedAttributeManager::ClearCaches();
 }
+}
+
+namespace
+{
+// The managed query of the core table's slot for the class's type object.
+ScriptingObjectPtr AskManaged(CoreScriptingSlot slot, ScriptingClassPtr klass)
+{
+    ScriptingMethodPtr method = GetCoreScriptingClasses().Method(slot);
+    EXPECT_NE(nullptr, method) << slot;
+    if (method == nullptr)
+        return nullptr;
+    ScriptingInvocation invocation(method);
+    invocation.AddObject(klass != nullptr ? ScriptingClassGetSystemTypeObject(klass) : nullptr);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr result = invocation.Invoke(&exception);
+    EXPECT_EQ(nullptr, exception);
+    return result;
+}
+
+int32_t AskManagedInt(CoreScriptingSlot slot, ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr boxed = AskManaged(slot, klass);
+    return boxed != nullptr ? *static_cast<int32_t*>(ScriptingObjectUnbox(boxed)) : INT32_MIN;
+}
+
+// The required types the managed query answers, "null" for an empty element; "none" for no array.
+std::vector<std::string> ManagedRequired(ScriptingClassPtr klass)
+{
+    ScriptingArrayPtr types = reinterpret_cast<ScriptingArrayPtr>(AskManaged(kCore_AttributeHelperEngine_GetRequiredComponents, klass));
+    if (types == nullptr)
+        return {"none"};
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < ScriptingArrayGetLength(types); ++i)
+    {
+        ScriptingObjectPtr type = *static_cast<ScriptingObjectPtr*>(ScriptingArrayElementAddress(types, i, sizeof(ScriptingObjectPtr)));
+        names.push_back(type != nullptr ? NameOf(ScriptingClassFromSystemType(type)) : "null");
+    }
+    return names;
+}
+
+ScriptingClassPtr ManagedDisallowingOwner(ScriptingClassPtr klass)
+{
+    ScriptingObjectPtr type = AskManaged(kCore_AttributeHelperEngine_GetParentTypeDisallowingMultipleInclusion, klass);
+    return type != nullptr ? ScriptingClassFromSystemType(type) : nullptr;
+}
+}
+
+// The managed queries the engine can call: a direct behaviour class with one attribute gives its
+// three types as they are, other chains only the types given, from the class up in attribute
+// order; the disallowing class nearest the behaviour base; the nearest execution-mode attribute.
+TEST(AttributeHelperEngine, ManagedQueriesAnswerFromTheClassChain)
+{
+    const std::vector<std::pair<const char*, std::vector<std::string>>> kRequired = {
+        {"RequiresOne", {"Transform", "null", "null"}},
+        {"RequiresTwo", {"Transform", "Behaviour", "null"}},
+        {"RequiresInTwoAttributes", {"Transform", "Behaviour", "GameObject"}},
+        {"RequiresOverScriptedBase", {"Behaviour", "Transform"}},
+        {"RequiresMore", {"GameObject", "Transform", "Behaviour"}},
+        {"Unordered", {"none"}},
+    };
+    for (const auto& [klass, expected] : kRequired)
+        EXPECT_EQ(expected, ManagedRequired(TestClass(klass))) << klass;
+    EXPECT_EQ(std::vector<std::string>{"none"}, ManagedRequired(nullptr));
+
+    for (const char* klass : {"SingleBase", "DerivedSingle", "DerivedSingleAgain"})
+        EXPECT_EQ(TestClass("SingleBase"), ManagedDisallowingOwner(TestClass(klass))) << klass;
+    EXPECT_EQ(nullptr, ManagedDisallowingOwner(TestClass("RequiresOne")));
+
+    const std::pair<const char*, int32_t> kModes[] = {{"RunsInEditMode", 1}, {"RunsAlways", 2}, {"InheritsRunsAlways", 2}, {"Unordered", 0}};
+    for (const auto& [klass, mode] : kModes)
+        EXPECT_EQ(mode, AskManagedInt(kCore_AttributeHelperEngine_CheckIsEditorScript, TestClass(klass))) << klass;
+}
+
+// On classes that carry their own attributes the managed queries and the engine's native walk
+// agree (the managed early answer keeps the empty places, the native list leaves them out).
+TEST(AttributeHelperEngine, ManagedAndNativeWalksAgree)
+{
+    ManagedAttributeManager::ClearCaches();
+    for (const char* name : {"Unordered",
+                             "Ordered",
+                             "DerivedFromOrdered",
+                             "RequiresOne",
+                             "RequiresTwo",
+                             "RequiresInTwoAttributes",
+                             "RequiresMore",
+                             "RequiresOverScriptedBase",
+                             "SingleBase",
+                             "DerivedSingle",
+                             "DerivedSingleAgain"})
+    {
+        SCOPED_TRACE(name);
+        ScriptingClassPtr klass = TestClass(name);
+        ASSERT_NE(nullptr, klass);
+        EXPECT_EQ(ManagedAttributeManager::GetDefaultExecutionOrder(klass),
+                  AskManagedInt(kCore_AttributeHelperEngine_GetDefaultExecutionOrderFor, klass));
+        EXPECT_EQ(ManagedAttributeManager::GetParentTypeDisallowingMultipleInclusion(klass), ManagedDisallowingOwner(klass));
+        dynamic_array<ScriptingClassPtr> native(kMemTempAlloc);
+        ManagedAttributeManager::GetRequiredComponents(klass, native);
+        std::vector<std::string> nativeNames;
+        for (ScriptingClassPtr required : native)
+            nativeNames.push_back(NameOf(required));
+        std::vector<std::string> managedNames;
+        for (const std::string& required : ManagedRequired(klass))
+            if (required != "null" && required != "none")
+                managedNames.push_back(required);
+        EXPECT_EQ(nativeNames, managedNames);
+    }
+}
+
+// The engine finds the stream callbacks in its table; a zero result address is refused before
+// the stream is looked at, a stream that cannot seek by every callback, and results land at the
+// address in their sizes.
+TEST(ManagedStreamHelpers, CallbacksCheckTheResultAddressThenTheStream)
+{
+    const CoreScriptingClasses& classes = GetCoreScriptingClasses();
+    for (CoreScriptingSlot slot :
+         {kCore_ManagedStreamHelpers_ManagedStreamRead, kCore_ManagedStreamHelpers_ManagedStreamSeek, kCore_ManagedStreamHelpers_ManagedStreamLength})
+        EXPECT_NE(nullptr, classes.Method(slot)) << slot;
+    ScriptingInvocation callbacks(TestMethod("StreamCalls", "Callbacks"));
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr answer = callbacks.InvokeString(&exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_STREQ("ArgumentException:result ArgumentException:result ArgumentException:result ArgumentNullException:stream / "
+                 "ArgumentException:stream ArgumentException:stream ArgumentException:stream / 7 3,-1,8 10",
+                 ScriptingStringToCoreString(answer).c_str());
 }

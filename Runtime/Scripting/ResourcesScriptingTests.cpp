@@ -167,6 +167,22 @@ TEST_F(ResourcesLoadScripting, TheFirstEntryOfThePathThatFitsTheTypeAnswers)
         EXPECT_EQ(wrapper, LoadWrapper("shared/item", EngineClass("GameObject")));
 }
 
+// The typed load answers the object as its type, and null for a path that names nothing.
+TEST_F(ResourcesLoadScripting, TheTypedLoadAnswersTheTypeOrNull)
+{
+    GameObject& item = NewGameObject();
+    Add("typed/item", item);
+    for (const char* path : {"typed/item", "typed/missing"})
+    {
+        ScriptingInvocation load(TestMethod("ObjectGenerics", "LoadGameObject"));
+        load.AddString(path);
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = load.InvokeObject(&exception);
+        EXPECT_EQ(nullptr, exception) << path;
+        EXPECT_EQ(std::string(path) == "typed/item" ? &item : nullptr, ScriptingObjectGetCachedPtr<GameObject>(result)) << path;
+    }
+}
+
 TEST_F(ResourcesLoadScripting, AnEntryThatCannotBeResolvedIsSkipped)
 {
     GameObject& found = NewGameObject();

@@ -18,10 +18,12 @@ namespace VuzadEngine
 
 namespace ScriptingTests
 {
-    // A more specific class than any built-in resource has.
+    // A more specific class than any built-in resource has (over this assembly's Texture2D).
+#pragma warning disable 0436
     public class SpecialTexture : VuzadEngine.Texture2D
     {
     }
+#pragma warning restore 0436
 
     public static class ResourceCalls
     {

@@ -123,6 +123,36 @@ namespace ScriptingTests
     {
     }
 
+    [RequireComponent(typeof(Transform))]
+    public class RequiresOne : MonoBehaviour
+    {
+    }
+
+    [RequireComponent(typeof(Transform))]
+    [RequireComponent(typeof(Behaviour), typeof(GameObject))]
+    public class RequiresInTwoAttributes : MonoBehaviour
+    {
+    }
+
+    [RequireComponent(typeof(Behaviour))]
+    public class RequiresOverScriptedBase : RequiresOne
+    {
+    }
+
+    [ExecuteInEditMode]
+    public class RunsInEditMode : MonoBehaviour
+    {
+    }
+
+    [ExecuteAlways]
+    public class RunsAlways : RunsInEditMode
+    {
+    }
+
+    public class InheritsRunsAlways : RunsAlways
+    {
+    }
+
     [AttributeUsage(AttributeTargets.Method, AllowMultiple = true, Inherited = false)]
     public class MethodOnlyAttribute : Attribute
     {

@@ -11,16 +11,6 @@ namespace VuzadEngine
         MotionVectors = 4,
     }
 
-    // A texture asset; its members belong to the texture classes.
-    public partial class Texture : Object
-    {
-    }
-
-    // A texture a camera can render into.
-    public partial class RenderTexture : Texture
-    {
-    }
-
     // A view into the scene: its projection, viewport and the conversions between world, screen
     // and viewport points. The value-type members cross to the engine by address.
     public partial class Camera : Behaviour

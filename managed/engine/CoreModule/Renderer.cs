@@ -1,10 +1,5 @@
 namespace VuzadEngine
 {
-    // A material asset; its members belong to the material class.
-    public partial class Material : Object
-    {
-    }
-
     // What draws a game object: its materials, bounds, enabled state and sorting.
     public partial class Renderer : Component
     {
@@ -47,6 +42,25 @@ namespace VuzadEngine
         public void SetPosition(int index, Vector3 position)
         {
             SetPosition_Injected(index, ref position);
+        }
+
+        // The start width, then the end width.
+        public void SetWidth(float start, float end)
+        {
+            startWidth = start;
+            endWidth = end;
+        }
+
+        // The start colour, then the end colour.
+        public void SetColors(Color start, Color end)
+        {
+            startColor = start;
+            endColor = end;
+        }
+
+        public void SetPointCount(int count)
+        {
+            positionCount = count;
         }
     }
 
