@@ -243,7 +243,7 @@ TEST_F(GfxDeviceGLESDrawTest, DepthCullingAndScissorChangeExactlyTheExpectedPixe
     Draw(LowerLeft(0, 0, 1, 0));
     const Image mirrored = Read();
     ExpectPixel(mirrored, 13, 2, 0, 255, 0);
-    ExpectPixel(mirrored, 2, 2, 0, 0, 0);
+    ExpectPixel(mirrored, 2, 13, 0, 0, 0);
     m_Device->SetOddNegativeScale(false);
     m_Device->SetWorldMatrix(kMatrix4x4Identity);
 

@@ -181,7 +181,7 @@ TEST_F(GlslGpuProgramGLESTest, TheFactoryGivesNullForAProgramThatDoesNotBuildAnd
 TEST_F(GlslGpuProgramGLESTest, InstancingTokensBeyondTheSecondAreReplacedAndBuildVariants)
 {
     const std::string declarations = "uniform highp vec4 _Offsets[VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE];\nin highp vec4 in_POSITION0;";
-    const std::string body = "gl_Position = in_POSITION0 + _Offsets[1];";
+    const std::string body = "gl_Position = in_POSITION0;\nfor (int i = 0; i < _Offsets.length(); ++i) gl_Position += _Offsets[i];";
     // Two tokens: nothing is replaced, so the array size stays a name the compiler does not know.
     const std::string twoTokens = Program("// VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE\n" + declarations, body, "", "SV_Target0 = vec4(1.0);");
     Built two = Build(twoTokens);

@@ -195,10 +195,9 @@ bool ResolveStructMember(ApiGLES& api, GLuint program, GpuProgramParameters& par
         return false;
     }
     // The stride is the distance to the same member of element 1.
-    std::string secondName = uniform.name;
-    const size_t open = secondName.find('[');
-    const size_t close = secondName.find("].", open);
-    secondName.replace(open + 1, close - open - 1, "1");
+    const size_t open = uniform.name.find('[');
+    const size_t close = uniform.name.find("].", open);
+    const std::string secondName = uniform.name.substr(0, open + 1) + "1" + uniform.name.substr(close);
     const char* secondNames[1] = {secondName.c_str()};
     GLuint secondIndex = GL_INVALID_INDEX;
     api.glGetUniformIndices(program, 1, secondNames, &secondIndex);
