@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -364,4 +365,81 @@ TEST_F(GfxDeviceGLESDrawTest, DrawsCountPrimitivesAndSkipWithoutVertexDeclaratio
         ASSERT_EQ(1u, drawInstanced.Count());
         EXPECT_EQ(GLsizei(instances == 0 ? 2 : instances * 2), std::get<3>(drawInstanced.s_Calls[0]));
     }
+}
+
+namespace
+{
+// A program with a geometry stage that takes triangles; its "#version 300 es" reads "320 es" on
+// the OpenGL ES 3.2 level, where geometry stages exist.
+const char kGeometryProgram[] = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef GEOMETRY
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        gl_Position = gl_in[i].gl_Position;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main() { SV_Target0 = vec4(1.0); }
+#endif
+)";
+}
+
+TEST_F(GfxDeviceGLESFactoryTest, ATopologyTheGeometryStageDoesNotTakeIsLoggedOnceAndDrawn)
+{
+    TestContextHooks::s_API = 0;
+    GfxDeviceGLES* device = Create(kGfxRendererOpenGLES3x);
+    ASSERT_NE(nullptr, device);
+    ASSERT_EQ(kGfxLevelES32, device->GetDeviceLevel());
+    {
+        GpuProgramCreateOutput output;
+        TestConsoleCapture console;
+        GlslGpuProgramGLES program(*device, kGeometryProgram, std::strlen(kGeometryProgram), output);
+        ASSERT_TRUE(program.HasVariants()) << console.GetText();
+        EXPECT_TRUE(program.HasStage(GlslGpuProgramGLES::kStageGeometry));
+        EXPECT_EQ(int32_t(kPrimitiveTriangles), program.GetGeometryInputKind());
+
+        GpuProgram* programs[6] = {nullptr, &program, nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[6] = {nullptr, output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+        const uint8_t* packed[6] = {};
+        device->SetShadersThreadable(programs, parameters, packed);
+        VertexChannelsInfo layout;
+        layout.channels[0] = {0, 0, 0, 3};
+        const float positions[6] = {-1, -1, 0, 1, 1, 0};
+        GfxBufferDesc desc;
+        desc.size = sizeof(positions);
+        desc.stride = 12;
+        desc.usage = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = device->CreateBuffer(desc);
+        device->InitializeBuffer(buffer, positions, 0);
+        const uint32_t stride = 12;
+        DrawBuffersRange range;
+        range.topology = kPrimitiveLines;
+        range.vertexCount = 2;
+        auto& drawArrays = CountGLCalls<struct GeometryDrawArraysTag>(device->GetApi().glDrawArrays);
+        ScopedLogCapture capture;
+        for (int i = 0; i < 2; ++i)
+            device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, device->GetVertexDeclaration(layout));
+        EXPECT_EQ(2u, drawArrays.Count());
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ("The given primitive topology does not match with the topology expected by the geometry shader", capture.GetEntries()[0].message);
+        // GL refuses such a draw; its error goes with the test.
+        while (device->GetApi().glGetError() != GL_NO_ERROR)
+        {
+        }
+        device->DeleteBuffer(buffer);
+    }
+    device->Destroy();
 }
