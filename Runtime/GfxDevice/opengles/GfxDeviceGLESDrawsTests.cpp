@@ -316,6 +316,48 @@ TEST_F(GfxDeviceGLESDrawTest, AValueSetAgainUploadsNothingAndARepeatedFrameIssue
     EXPECT_EQ(0u, stateCalls);
 }
 
+TEST_F(GfxDeviceGLESDrawTest, AValueNeverSetIsNotUploaded)
+{
+    auto& uniform4 = CountGLCalls<struct UnsetUniform4Tag>(Api().glUniform4fv);
+    ShaderPropertySheet empty;
+    dynamic_array<uint8_t> packed;
+    Parameters().PrepareValues(empty, packed);
+    SetShaders(packed.data());
+    Draw(LowerLeft(0, 1, 1, 1));
+    // Only the object matrix (four vectors) reached GL; _Color keeps GL's own initial value.
+    ASSERT_EQ(1u, uniform4.Count());
+    EXPECT_EQ(4, std::get<1>(uniform4.s_Calls[0]));
+}
+
+TEST_F(GfxDeviceGLESDrawTest, AProgramSetAfterTheMatricesChangedDrawsWithThem)
+{
+    GpuProgramCreateOutput secondOutput;
+    GlslGpuProgramGLES second(*m_Device, kTriangleProgram, std::strlen(kTriangleProgram), secondOutput);
+    ASSERT_TRUE(second.HasVariants());
+    Matrix4x4f right;
+    right.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
+    m_Device->SetWorldMatrix(right);
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 1, 0));
+
+    // The second program never saw the world matrix: it gets it at its first draw.
+    ShaderPropertySheet sheet;
+    sheet.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
+    dynamic_array<uint8_t> packed;
+    secondOutput.GetParameters()->PrepareValues(sheet, packed);
+    GpuProgram* programs[6] = {nullptr, &second, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, secondOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
+    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 0, 1));
+    const Image drawn = Read();
+    ExpectPixel(drawn, 10, 2, 0, 0, 255);
+    ExpectPixel(drawn, 2, 2, 0, 0, 0);
+    // The device draws with the fixture's program again before this one goes.
+    SetColor(1, 1, 1, 1);
+}
+
 TEST_F(GfxDeviceGLESDrawTest, DrawsCountPrimitivesAndSkipWithoutVertexDeclaration)
 {
     auto& drawArrays = CountGLCalls<struct CountedDrawArraysTag>(Api().glDrawArrays);
