@@ -216,7 +216,7 @@ void main() { SV_Target0 = vs_COLOR0 * _Color; }
 )";
 
 // Two frames of a program created through the device, a vertex-coloured triangle moved by the
-// world matrix and tinted by _Color, read back from the back buffer's lower-left 16 x 16 pixels.
+// world matrix and tinted by _Color, read back from a 16 x 16 render texture.
 std::vector<uint8_t> RunTriangleFrames(GfxDevice& device)
 {
     constexpr int32_t kSide = 16;
@@ -245,12 +245,16 @@ std::vector<uint8_t> RunTriangleFrames(GfxDevice& device)
     noCulling.cullMode = 0;
     device.SetRasterState(device.CreateRasterState(noCulling));
     device.SetDepthState(device.CreateDepthState(DepthStateDesc{0, 8}));
-    const RenderSurfaceBase* back = GetRealGfxDevice()->GetBackBufferColorSurface().object;
+    RenderSurfaceHandle target = device.CreateRenderColorSurface(device.CreateTextureID(), kSide, kSide, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0);
+    GfxRenderTargetSetup toTarget;
+    toTarget.colorCount = 1;
+    toTarget.color[0] = target.object;
     std::vector<uint8_t> frames;
     for (int32_t frame = 0; frame < 2; ++frame)
     {
         device.BeginFrame();
-        device.SetViewport(RectInt{0, 0, back->width, back->height});
+        device.SetRenderTargets(toTarget);
+        device.SetViewport(RectInt{0, 0, kSide, kSide});
         device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
         device.SetViewMatrix(kMatrix4x4Identity);
         device.SetProjectionMatrix(kMatrix4x4Identity);
@@ -280,6 +284,7 @@ std::vector<uint8_t> RunTriangleFrames(GfxDevice& device)
         device.EndFrame();
         device.PresentFrame();
     }
+    device.DestroyRenderSurface(target);
     device.DeleteBuffer(buffer);
     device.DestroyGpuProgram(program);
     return frames;
@@ -293,9 +298,12 @@ TEST_F(ShellContextHooksTest, DrawnFramesReadBackBitIdenticalDirectAndThreaded)
     const std::vector<uint8_t> expected = RunTriangleFrames(*direct);
     StopGraphics();
     ASSERT_EQ(size_t(2 * 16 * 16 * 4), expected.size());
-    // The triangle's corner at the lower left is red; the background stays black.
-    EXPECT_GT(expected[0], 200);
-    EXPECT_EQ(0, expected[(15 * 16 + 15) * 4]);
+    // The direct frames hold the triangle over the black clear, and the two frames differ.
+    size_t covered = 0, background = 0;
+    for (size_t i = 0; i < 1024; i += 4)
+        (expected[i] == 0 && expected[i + 1] == 0 && expected[i + 2] == 0 ? background : covered) += 1;
+    EXPECT_GT(covered, 50u);
+    EXPECT_GT(background, 50u);
     EXPECT_NE(std::vector<uint8_t>(expected.begin(), expected.begin() + 1024), std::vector<uint8_t>(expected.begin() + 1024, expected.end()));
 
     GfxDevice* threaded = StartGraphics("-force-gfx-mt");

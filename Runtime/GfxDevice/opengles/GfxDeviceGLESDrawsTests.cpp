@@ -318,15 +318,23 @@ TEST_F(GfxDeviceGLESDrawTest, AValueSetAgainUploadsNothingAndARepeatedFrameIssue
 
 TEST_F(GfxDeviceGLESDrawTest, AValueNeverSetIsNotUploaded)
 {
-    auto& uniform4 = CountGLCalls<struct UnsetUniform4Tag>(Api().glUniform4fv);
+    GpuProgramCreateOutput freshOutput;
+    GlslGpuProgramGLES fresh(*m_Device, kTriangleProgram, std::strlen(kTriangleProgram), freshOutput);
+    ASSERT_TRUE(fresh.HasVariants());
     ShaderPropertySheet empty;
     dynamic_array<uint8_t> packed;
-    Parameters().PrepareValues(empty, packed);
-    SetShaders(packed.data());
+    freshOutput.GetParameters()->PrepareValues(empty, packed);
+    GpuProgram* programs[6] = {nullptr, &fresh, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, freshOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
+    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    auto& uniform4 = CountGLCalls<struct UnsetUniform4Tag>(Api().glUniform4fv);
     Draw(LowerLeft(0, 1, 1, 1));
     // Only the object matrix (four vectors) reached GL; _Color keeps GL's own initial value.
     ASSERT_EQ(1u, uniform4.Count());
     EXPECT_EQ(4, std::get<1>(uniform4.s_Calls[0]));
+    // The device draws with the fixture's program again before this one goes.
+    SetColor(1, 1, 1, 1);
 }
 
 TEST_F(GfxDeviceGLESDrawTest, AProgramSetAfterTheMatricesChangedDrawsWithThem)
