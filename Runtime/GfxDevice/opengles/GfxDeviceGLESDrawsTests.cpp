@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/opengles/BlitterGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -364,6 +366,31 @@ TEST_F(GfxDeviceGLESDrawTest, AProgramSetAfterTheMatricesChangedDrawsWithThem)
     ExpectPixel(drawn, 2, 2, 0, 0, 0);
     // The device draws with the fixture's program again before this one goes.
     SetColor(1, 1, 1, 1);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, TheBlitterDrawsWithItsOwnProgramBetweenDrawsOfTheDevicesProgram)
+{
+    // A blue texture to blit.
+    const TextureID id = m_Device->CreateTextureID();
+    RenderSurfaceHandle source = m_Device->CreateRenderColorSurface(id, kSize, kSize, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0);
+    GfxRenderTargetSetup toSource;
+    toSource.colorCount = 1;
+    toSource.color[0] = source.object;
+    m_Device->SetRenderTargets(toSource);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 1, 1}, 1.0f, 0);
+    m_Device->SetRenderTargets(m_Device->GetFrameBuffer()->GetBackBufferSetup());
+    BlitterGLES& blitter = m_Device->GetFrameBuffer()->GetBlitter();
+    ASSERT_TRUE(blitter.Create(*m_Device, 0, false));
+
+    // The program was set and has not drawn yet; the blit comes first, then the triangle.
+    Clear(0, 0, 0);
+    SetColor(0, 1, 0, 1);
+    blitter.DrawRect(*m_Device, kSize, kSize, id.m_ID, RectInt{0, 0, kSize, kSize}, RectInt{0, 0, kSize, kSize});
+    Draw(LowerLeft(0, 1, 1, 1));
+    const Image drawn = Read();
+    ExpectPixel(drawn, 2, 2, 0, 255, 0);
+    ExpectPixel(drawn, 13, 13, 0, 0, 255);
+    m_Device->DestroyRenderSurface(source);
 }
 
 TEST_F(GfxDeviceGLESDrawTest, DrawsCountPrimitivesAndSkipWithoutVertexDeclaration)

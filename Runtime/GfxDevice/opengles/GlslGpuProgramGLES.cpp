@@ -485,27 +485,21 @@ void GlslGpuProgramGLES::PrepareDraw(uint64_t stamp, const GpuProgramParameters&
 {
     if (m_Variants.empty())
         return;
-    bool changed = false;
     if (CurrentVariant()->key != instancingArraySize)
     {
         const auto found = std::lower_bound(
             m_Variants.begin(), m_Variants.end(), instancingArraySize, [](const Variant& variant, int32_t key) { return variant.key < key; });
         const size_t position = size_t(found - m_Variants.begin());
         if (found != m_Variants.end() && found->key == instancingArraySize)
-        {
             m_CurrentVariant = uint32_t(position) | (m_CurrentVariant & kNeedsBinding);
-            changed = true;
-        }
-        else if (m_KeepsStages && BuildInstancingVariant(position, instancingArraySize, parameters))
-            // The new variant was made current while it was built.
-            m_CurrentVariant &= ~kNeedsBinding;
+        else if (m_KeepsStages)
+            BuildInstancingVariant(position, instancingArraySize, parameters);
     }
+    // Made current for every draw: code that draws with a program of its own (the blitter) may
+    // have bound it since, and the call layer drops the call when GL already has this one.
     Variant& variant = *CurrentVariant();
-    if (changed || (m_CurrentVariant & kNeedsBinding) != 0)
-    {
-        MakeCurrent(variant);
-        m_CurrentVariant &= ~kNeedsBinding;
-    }
+    MakeCurrent(variant);
+    m_CurrentVariant &= ~kNeedsBinding;
     Upload(variant, parameters, variant.lastAppliedStamp);
     variant.lastAppliedStamp = stamp;
 }
