@@ -8,7 +8,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Misc/Plugins.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include <algorithm>
@@ -182,4 +187,131 @@ TEST_F(ShellContextHooksTest, ScriptedFramesReadBackBitIdenticalDirectAndThreade
     ASSERT_EQ(expected.size(), actual.size());
     for (size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(expected[i], actual[i]) << "byte " << i << " (pixel " << i / 4 % 256 << " of read-back " << i / 1024 << ")";
+}
+
+namespace
+{
+const char kColoredTriangleProgram[] = R"(#version 300 es
+#ifdef VERTEX
+uniform highp vec4 hlslcc_mtx4x4vuzad_ObjectToWorld[4];
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+in mediump vec4 in_COLOR0;
+out mediump vec4 vs_COLOR0;
+void main()
+{
+    highp vec4 world = hlslcc_mtx4x4vuzad_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4vuzad_ObjectToWorld[1] * in_POSITION0.y +
+                       hlslcc_mtx4x4vuzad_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4vuzad_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = vuzad_MatrixVP * world;
+    vs_COLOR0 = in_COLOR0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform mediump vec4 _Color;
+in mediump vec4 vs_COLOR0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main() { SV_Target0 = vs_COLOR0 * _Color; }
+#endif
+)";
+
+// Two frames of a program created through the device, a vertex-coloured triangle moved by the
+// world matrix and tinted by _Color, read back from a 16 x 16 render texture.
+std::vector<uint8_t> RunTriangleFrames(GfxDevice& device)
+{
+    constexpr int32_t kSide = 16;
+    dynamic_array<uint8_t> source;
+    source.assign(reinterpret_cast<const uint8_t*>(kColoredTriangleProgram),
+                  reinterpret_cast<const uint8_t*>(kColoredTriangleProgram) + sizeof(kColoredTriangleProgram));
+    GpuProgramCreateOutput output;
+    GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, output);
+    EXPECT_NE(nullptr, program);
+    if (program == nullptr)
+        return {};
+    GpuProgram* programs[6] = {nullptr, program, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    const float vertices[3][7] = {{-1, -1, 0, 1, 0, 0, 1}, {-1, 1, 0, 0, 1, 0, 1}, {1, -1, 0, 0, 0, 1, 1}};
+    GfxBufferDesc desc;
+    desc.size = sizeof(vertices);
+    desc.stride = 28;
+    desc.usage = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = device.CreateBuffer(desc);
+    device.InitializeBuffer(buffer, vertices, 0);
+    VertexChannelsInfo layout;
+    layout.channels[0] = {0, 0, 0, 3};
+    layout.channels[3] = {0, 12, 0, 4};
+    VertexDeclaration* declaration = device.GetVertexDeclaration(layout);
+    RasterStateDesc noCulling;
+    noCulling.cullMode = 0;
+    device.SetRasterState(device.CreateRasterState(noCulling));
+    device.SetDepthState(device.CreateDepthState(DepthStateDesc{0, 8}));
+    RenderSurfaceHandle target = device.CreateRenderColorSurface(device.CreateTextureID(), kSide, kSide, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0);
+    GfxRenderTargetSetup toTarget;
+    toTarget.colorCount = 1;
+    toTarget.color[0] = target.object;
+    std::vector<uint8_t> frames;
+    for (int32_t frame = 0; frame < 2; ++frame)
+    {
+        device.BeginFrame();
+        device.SetRenderTargets(toTarget);
+        device.SetViewport(RectInt{0, 0, kSide, kSide});
+        device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
+        device.SetViewMatrix(kMatrix4x4Identity);
+        device.SetProjectionMatrix(kMatrix4x4Identity);
+        Matrix4x4f world;
+        world.SetTranslate(Vector3f(0.25f * float(frame), 0.0f, 0.0f));
+        device.SetWorldMatrix(world);
+        ShaderPropertySheet sheet;
+        sheet.SetVector(FastPropertyName("_Color").index, Vector4f(1.0f, 1.0f, frame == 0 ? 1.0f : 0.5f, 1.0f), 0);
+        device.SetShaderPropertiesCopied(sheet);
+        if (GetActiveGfxThreadingMode() == kGfxThreadingModeDirect)
+        {
+            // The direct device takes the values packed as a material pass packs them.
+            dynamic_array<uint8_t> packed;
+            output.GetParameters()->PrepareValues(sheet, packed);
+            const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
+            static_cast<GfxThreadableDevice&>(device).SetShadersThreadable(programs, parameters, buffers);
+        }
+        else
+            device.SetShadersMainThread(programs, parameters);
+        const uint32_t stride = 28;
+        DrawBuffersRange range;
+        range.vertexCount = 3;
+        device.DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
+        std::vector<uint8_t> pixels(size_t(kSide) * kSide * 4, 0xCD);
+        EXPECT_TRUE(device.ReadPixels(0, 0, kSide, kSide, pixels.data(), kFormatRGBA8_UNorm));
+        frames.insert(frames.end(), pixels.begin(), pixels.end());
+        device.EndFrame();
+        device.PresentFrame();
+    }
+    device.DestroyRenderSurface(target);
+    device.DeleteBuffer(buffer);
+    device.DestroyGpuProgram(program);
+    return frames;
+}
+}
+
+TEST_F(ShellContextHooksTest, DrawnFramesReadBackBitIdenticalDirectAndThreaded)
+{
+    GfxDevice* direct = StartGraphics("-force-gfx-direct");
+    ASSERT_NE(nullptr, direct);
+    const std::vector<uint8_t> expected = RunTriangleFrames(*direct);
+    StopGraphics();
+    ASSERT_EQ(size_t(2 * 16 * 16 * 4), expected.size());
+    // The direct frames hold the triangle over the black clear, and the two frames differ.
+    size_t covered = 0, background = 0;
+    for (size_t i = 0; i < 1024; i += 4)
+        (expected[i] == 0 && expected[i + 1] == 0 && expected[i + 2] == 0 ? background : covered) += 1;
+    EXPECT_GT(covered, 50u);
+    EXPECT_GT(background, 50u);
+    EXPECT_NE(std::vector<uint8_t>(expected.begin(), expected.begin() + 1024), std::vector<uint8_t>(expected.begin() + 1024, expected.end()));
+
+    GfxDevice* threaded = StartGraphics("-force-gfx-mt");
+    ASSERT_NE(nullptr, threaded);
+    ASSERT_EQ(kGfxThreadingModeThreaded, GetActiveGfxThreadingMode());
+    const std::vector<uint8_t> actual = RunTriangleFrames(*threaded);
+    StopGraphics();
+    ASSERT_EQ(expected.size(), actual.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(expected[i], actual[i]) << "byte " << i << " (pixel " << i / 4 % 256 << " of frame " << i / 1024 << ")";
 }

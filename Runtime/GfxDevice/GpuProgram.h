@@ -12,6 +12,9 @@ class GpuProgramParameters;
 enum ShaderGpuProgramType : int32_t
 {
     kShaderGpuProgramGLSLFirst = 2,
+    // GLSL ES 1.00 and GLSL ES 3.00 programs.
+    kShaderGpuProgramGLES2 = 2,
+    kShaderGpuProgramGLES3 = 3,
     kShaderGpuProgramGLSLLast = 8,
     kShaderGpuProgramOtherFirst = 15,
     kShaderGpuProgramOtherLast = 22,
@@ -35,6 +38,8 @@ public:
     bool m_NotSupported = false;
     // The backend's own kind of program.
     int32_t m_ProgramKind = 1;
+    // The vertex channels the program reads, one bit per channel.
+    uint32_t m_VertexChannelMask = 0;
     // Filled from the creation output for Metal programs.
     int32_t m_BindingIntegers[kBindingIntegerCount];
 };

@@ -131,7 +131,7 @@ GpuProgramParameters::GpuProgramParameters()
 // Adding parameters.
 
 void GpuProgramParameters::AddValueParam(const char* name, int32_t offset, int32_t arraySize, int32_t type, int32_t rowCount, int32_t colCount,
-                                         bool isMatrix, int32_t constantBuffer, int32_t structIndex, SortedIntSet* usedNames)
+                                         bool isMatrix, int32_t constantBuffer, int32_t structIndex, SortedIntSet* usedNames, bool vectorized)
 {
     const int32_t id = InternName(name);
     ConstantBuffer* buffer = constantBuffer >= 0 && size_t(constantBuffer) < m_ConstantBuffers.size() ? &m_ConstantBuffers[constantBuffer] : nullptr;
@@ -157,11 +157,12 @@ void GpuProgramParameters::AddValueParam(const char* name, int32_t offset, int32
             slot.m_ConstantBufferIndex = constantBuffer;
         }
         slot.m_Flag = 1;
+        slot.m_Vectorized = vectorized;
         // The object-to-world matrix and its inverse are only ever set by the device.
         if (builtin <= 1)
             return;
     }
-    const ValueParameter parameter{id, offset, arraySize, type, uint8_t(rowCount), uint8_t(colCount), uint8_t(isMatrix ? 1 : 0)};
+    const ValueParameter parameter{id, offset, arraySize, type, uint8_t(rowCount), uint8_t(colCount), uint8_t(isMatrix ? (vectorized ? 3 : 1) : 0)};
     (buffer != nullptr ? buffer->m_ValueParams : m_ValueParams).push_back(parameter);
     NoteUsedName(usedNames, id);
 }
@@ -173,9 +174,9 @@ void GpuProgramParameters::AddVectorParam(const char* name, int32_t offset, int3
 }
 
 void GpuProgramParameters::AddMatrixParam(const char* name, int32_t offset, int32_t arraySize, int32_t type, int32_t rowCount, int32_t colCount,
-                                          int32_t constantBuffer, int32_t structIndex, SortedIntSet* usedNames)
+                                          int32_t constantBuffer, int32_t structIndex, SortedIntSet* usedNames, bool vectorized)
 {
-    AddValueParam(name, offset, arraySize, type, rowCount, colCount, true, constantBuffer, structIndex, usedNames);
+    AddValueParam(name, offset, arraySize, type, rowCount, colCount, true, constantBuffer, structIndex, usedNames, vectorized);
 }
 
 void GpuProgramParameters::AddTextureParam(const char* name, int32_t bindIndex, int32_t samplerIndex, bool multisampled, int32_t dimension,
@@ -214,6 +215,37 @@ int32_t GpuProgramParameters::AddConstantBuffer(const char* name, int32_t size, 
     buffer.m_Kind = kind;
     buffer.m_ValueParams.set_memory_label(kMemShader);
     return int32_t(m_ConstantBuffers.size() - 1);
+}
+
+dynamic_array<GpuProgramParameters::StructParameter>* GpuProgramParameters::GetStructs(int32_t constantBuffer)
+{
+    if (constantBuffer < 0 || size_t(constantBuffer) >= m_ConstantBuffers.size())
+        return nullptr;
+    return &m_ConstantBuffers[constantBuffer].m_StructParams;
+}
+
+int32_t GpuProgramParameters::FindStruct(int32_t constantBuffer, int32_t name) const
+{
+    if (constantBuffer < 0 || size_t(constantBuffer) >= m_ConstantBuffers.size())
+        return -1;
+    const dynamic_array<StructParameter>& structs = m_ConstantBuffers[constantBuffer].m_StructParams;
+    for (size_t i = 0; i < structs.size(); ++i)
+        if (structs[i].m_Name == name)
+            return int32_t(i);
+    return -1;
+}
+
+int32_t GpuProgramParameters::AddStruct(int32_t constantBuffer, const char* name, int32_t offset, int32_t stride, int32_t arraySize)
+{
+    dynamic_array<StructParameter>* structs = GetStructs(constantBuffer);
+    if (structs == nullptr)
+        return -1;
+    StructParameter& added = structs->emplace_back();
+    added.m_Name = InternName(name);
+    added.m_Offset = offset;
+    added.m_Stride = stride;
+    added.m_ArraySize = arraySize;
+    return int32_t(structs->size() - 1);
 }
 
 // Sizes.

@@ -102,8 +102,14 @@ public:
         uint8_t m_RowCount;
         uint8_t m_ColCount;
     };
+    // An array of structures inside a constant buffer: where element 0 starts, the distance
+    // between elements, the element count and the members (offsets relative to the start).
     struct StructParameter
     {
+        int32_t m_Name = -1;
+        int32_t m_Offset = 0;
+        int32_t m_Stride = 0;
+        int32_t m_ArraySize = 0;
         dynamic_array<StructMember> m_Members;
     };
     struct ConstantBuffer
@@ -130,25 +136,33 @@ public:
         uint64_t m_ConstantBufferKey = 0;
         int32_t m_ConstantBufferIndex = -1;
         uint8_t m_Flag = 0;
+        // The program declares the matrix as an array of four-component vectors.
+        bool m_Vectorized = false;
     };
 
     GpuProgramParameters();
 
     // Adding parameters; name texts are interned. constantBuffer -1 is the global list; structIndex
     // other than -1 adds a member of that struct of the buffer. usedNames, when given, collects the
-    // ordinary property names the program reads.
+    // ordinary property names the program reads. A vectorized matrix is declared as an array of
+    // four-component vectors (flag bit 1 of its record).
     void AddVectorParam(const char* name, int32_t offset, int32_t arraySize, int32_t type, int32_t dimension, int32_t constantBuffer,
                         int32_t structIndex, SortedIntSet* usedNames);
     void AddMatrixParam(const char* name, int32_t offset, int32_t arraySize, int32_t type, int32_t rowCount, int32_t colCount, int32_t constantBuffer,
-                        int32_t structIndex, SortedIntSet* usedNames);
+                        int32_t structIndex, SortedIntSet* usedNames, bool vectorized = false);
     void AddValueParam(const char* name, int32_t offset, int32_t arraySize, int32_t type, int32_t rowCount, int32_t colCount, bool isMatrix,
-                       int32_t constantBuffer, int32_t structIndex, SortedIntSet* usedNames);
+                       int32_t constantBuffer, int32_t structIndex, SortedIntSet* usedNames, bool vectorized = false);
     void AddTextureParam(const char* name, int32_t bindIndex, int32_t samplerIndex, bool multisampled, int32_t dimension, SortedIntSet* usedNames);
     void AddUAVParam(const char* name, int32_t bindIndex, int32_t originalIndex, SortedIntSet* usedNames);
     void AddBufferParam(const char* name, int32_t bindIndex, int32_t value0, int32_t value1, SortedIntSet* usedNames);
     void AddSamplerParam(uint32_t sampler, int32_t bindPoint);
     // Appends a constant buffer and answers its index.
     int32_t AddConstantBuffer(const char* name, int32_t size, int32_t bindIndex, int32_t kind);
+    // The structs of a constant buffer (null for an index outside the list), and the index of one
+    // by its interned name (-1 when absent); AddStruct appends one and answers its index.
+    dynamic_array<StructParameter>* GetStructs(int32_t constantBuffer);
+    int32_t FindStruct(int32_t constantBuffer, int32_t name) const;
+    int32_t AddStruct(int32_t constantBuffer, const char* name, int32_t offset, int32_t stride, int32_t arraySize);
 
     // Sorts and counts the values and stores the packed size, an upper bound of what either
     // packing writes.

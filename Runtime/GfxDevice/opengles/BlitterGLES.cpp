@@ -89,6 +89,12 @@ void BlitterGLES::Draw(GfxDeviceGLES& device, uint32_t textureID, const Vector4f
     if (texture == nullptr || m_Program == 0)
         return;
     ApiGLES& api = device.GetApi();
+    device.SetDepthState(m_DepthState);
+    device.SetStencilState(m_StencilState, 0);
+    device.SetRasterState(m_RasterState);
+    device.SetBlendState(m_BlendState);
+    // The draw preparation binds the device's current program: the blitter's own comes after it.
+    device.BeforeDrawCall();
     api.UseProgram(m_Program);
     api.SetVertexAttrib(0, m_VertexBuffer, 0, 4, 16, 0);
     api.BindElementArrayBuffer(m_IndexBuffer);
@@ -98,11 +104,6 @@ void BlitterGLES::Draw(GfxDeviceGLES& device, uint32_t textureID, const Vector4f
     api.glUniform1i(m_TextureLocation, 0);
     const float values[4] = {offsetAndScale.x, offsetAndScale.y, offsetAndScale.z, offsetAndScale.w};
     api.glUniform4fv(m_OffsetAndScaleLocation, 1, values);
-    device.SetDepthState(m_DepthState);
-    device.SetStencilState(m_StencilState, 0);
-    device.SetRasterState(m_RasterState);
-    device.SetBlendState(m_BlendState);
-    device.BeforeDrawCall();
     api.DrawElements(kPrimitiveTriangles, 0, 3, 0, 1, 2);
     api.BindElementArrayBuffer(0);
     if (m_Sampler != 0)

@@ -2,6 +2,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 GfxDevice* GfxDeviceCreateGLES(int32_t renderer)
 {
@@ -20,4 +21,5 @@ void RegisterGLESDeviceFactories()
     RegisterGfxDeviceFactory(kGfxRendererOpenGLES20, [] { return GfxDeviceCreateGLES(kGfxRendererOpenGLES20); });
     RegisterGfxDeviceFactory(kGfxRendererOpenGLES3x, [] { return GfxDeviceCreateGLES(kGfxRendererOpenGLES3x); });
     RegisterGfxDeviceFactory(kGfxRendererOpenGLCore, [] { return GfxDeviceCreateGLES(kGfxRendererOpenGLCore); });
+    SetGLESGpuProgramCreator(&CreateGlslGpuProgramGLES);
 }

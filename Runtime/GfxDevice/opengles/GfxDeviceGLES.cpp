@@ -333,11 +333,6 @@ void GfxDeviceGLES::ActivateGraphicsContext(uintptr_t context)
 
 void GfxDeviceGLES::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
 void GfxDeviceGLES::SetTextureParams(TextureID, const GfxTextureParams&) {}
-void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet&) {}
-bool GfxDeviceGLES::IsShaderActive(int32_t) const
-{
-    return false;
-}
 void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram*) {}
 void GfxDeviceGLES::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}
 void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, const RectInt&, uint32_t) {}

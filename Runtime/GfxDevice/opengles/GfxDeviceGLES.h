@@ -6,8 +6,8 @@
 // the GL context moves between threads through AcquireThreadOwnership and
 // ReleaseThreadOwnership.
 //
-// Not on this device yet: texture uploads, GPU programs, draws and compute. Those operations do
-// nothing and answer failure (null, false, 0).
+// Not on this device yet: texture uploads and compute. Those operations do nothing and answer
+// failure (null, false, 0).
 #include <memory>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
@@ -17,6 +17,8 @@
 #include "Runtime/GfxDevice/opengles/ContextHooksGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
+
+class GlslGpuProgramGLES;
 
 class GfxDeviceGLES : public GfxThreadableDevice
 {
@@ -109,11 +111,30 @@ public:
     // True for a frame the GPU finished, and for a frame not issued yet.
     bool HasGPUFrameCompleted(uint64_t frameIndex) override;
 
+    // Programs and draws. The vertex stage's program (index 1) is the whole GLSL program; the
+    // values packed for it are staged at once, and reach GL just before the next draw.
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                              const uint8_t* const* packedBuffers) override;
+    // Applies the sheet's values to the current program.
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
+    bool IsShaderActive(int32_t stage) const override;
+    void DestroyGpuProgram(GpuProgram* program) override;
+    void SetGpuProgramName(GpuProgram* program, const char* name) override;
+    void DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                                int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+    void DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount) override;
+    void DrawProceduralIndirect(uint32_t topology, GfxBuffer* arguments, uint32_t offset) override;
+    void DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t topology, uint32_t indexCount, uint32_t instanceCount) override;
+    void DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, uint32_t topology, GfxBuffer* arguments, uint32_t offset) override;
+    // The ranges of one draw, instanced twice over with the stereo instancing flag.
+    void DrawBuffersCommon(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                           int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                           bool stereoInstancing);
+    GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
+
     // Not on this device yet.
     void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
-    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override;
-    bool IsShaderActive(int32_t stage) const override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
     void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, uint32_t format,
                          int32_t mipCount, uint32_t flags) override;
@@ -179,6 +200,12 @@ private:
     void EvaluateSRGBWrite();
     void ApplyBlendState(const DeviceBlendState* state);
     void CountUpload(const GfxBuffer& buffer, uint64_t bytes);
+    void ApplyCurrentParameters(const uint8_t* packed, bool bindConstantBuffers);
+    void UploadBuiltinMatrices();
+    void CheckGeometryTopology(uint32_t topology);
+    void BindDrawVertexInput(GfxBuffer* const* vertexBuffers, const uint32_t* strides, int32_t streamCount, VertexDeclaration* declaration,
+                             int32_t baseVertex);
+    void CountDraw(uint32_t topology, uint32_t count, uint32_t instances, bool firstRange);
     void DrainPluginErrors(const char* file, int32_t line);
 
     ApiGLES m_Api;
@@ -204,6 +231,13 @@ private:
     dynamic_array<int32_t> m_StereoConstantBuffers{kMemGfxDevice};
     dynamic_array<uint32_t> m_ExternalTextureIDs{kMemGfxDevice};
     GLESFrameStats m_UploadStats;
+    // The program and parameters set for drawing, and the stamp of parameter applications.
+    GlslGpuProgramGLES* m_CurrentProgram = nullptr;
+    const GpuProgramParameters* m_CurrentParameters = nullptr;
+    uint64_t m_ApplyStamp = 1;
+    dynamic_array<uint8_t> m_PackedScratch{kMemGfxDevice};
+    Matrix4x4f m_WorldToObject;
+    bool m_TopologyMismatchLogged = false;
 };
 
 // Creates and starts the device for a renderer (8, 11 or 17) at the level the shell's rendering

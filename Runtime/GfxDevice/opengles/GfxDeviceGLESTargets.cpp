@@ -167,12 +167,6 @@ void GfxDeviceGLES::SetRenderTargetsImpl(const GfxRenderTargetSetup& setup)
     }
 }
 
-void GfxDeviceGLES::BeforeDrawCall()
-{
-    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
-        frameBuffer->BeginPendingPass();
-}
-
 void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfaceHandle destination)
 {
     FrameBufferGLES* frameBuffer = CurrentFrameBuffer();

@@ -5,6 +5,7 @@
 #include <utility>
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -40,6 +41,8 @@ TEST_F(GfxDeviceGLESFactoryTest, TheShellsAPIPicksTheLevelAndTheLevelTheRenderer
         ASSERT_NE(nullptr, device) << row.renderer << " " << row.api;
         EXPECT_EQ(row.level, device->GetDeviceLevel()) << row.api;
         EXPECT_EQ(row.type, device->GetRenderer()) << row.api;
+        // GLSL ES 1.00 programs at OpenGL ES 2.0, GLSL ES 3.00 ones on the OpenGL ES 3 levels.
+        EXPECT_EQ(1u << (row.level == 1 ? kShaderGpuProgramGLES2 : kShaderGpuProgramGLES3), GetGraphicsCaps().supportedGlslProgramTypes) << row.api;
         if (row.level == 2)
         {
             EXPECT_NE(std::string::npos,

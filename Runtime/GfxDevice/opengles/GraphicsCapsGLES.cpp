@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
 #include "Runtime/GfxDevice/opengles/ExtensionsGLES.h"
@@ -550,6 +551,13 @@ int32_t GraphicsCapsGLES::ClampLevel(const ApiGLES& api, GraphicsCaps& caps, int
     caps.gles.featureLevel = level;
     caps.gles.isES = IsGfxLevelES(level);
     caps.shaderCaps = GetGLContextLevelInfo(level).shaderCaps;
+    // The GLSL program kind the context compiles: GLSL ES 1.00 at OpenGL ES 2.0, GLSL ES 3.00 on
+    // the OpenGL ES 3 levels.
+    caps.supportedGlslProgramTypes = 0;
+    if (level == kGfxLevelES2)
+        caps.supportedGlslProgramTypes = 1u << kShaderGpuProgramGLES2;
+    else if (level >= kGfxLevelES3 && level <= kGfxLevelES32)
+        caps.supportedGlslProgramTypes = 1u << kShaderGpuProgramGLES3;
     return level;
 }
 

@@ -1,0 +1,263 @@
+// The OpenGL ES device's program binding and draw submission: the current GLSL program and its
+// parameters, the built-in matrices, and the buffer and procedural draws.
+#include <algorithm>
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace
+{
+constexpr int32_t kVertexStage = 1;
+
+BufferGLES* AsBuffer(GfxBuffer* buffer)
+{
+    return static_cast<BufferGLES*>(buffer);
+}
+
+int32_t IndexSize(GfxBuffer* indexBuffer, uint32_t indexStride)
+{
+    const uint32_t stride = indexStride != 0 ? indexStride : (indexBuffer != nullptr ? indexBuffer->GetStride() : 2);
+    return stride == 4 ? 4 : 2;
+}
+
+void RecordUse(GfxBuffer* buffer)
+{
+    if (buffer != nullptr)
+        if (DataBufferGLES* data = AsBuffer(buffer)->GetDataBuffer())
+            data->RecordUse();
+}
+}
+
+// ---- Programs ----------------------------------------------------------------------------------
+
+void GfxDeviceGLES::SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters,
+                                         const uint8_t* const* packedBuffers)
+{
+    GpuProgram* vertex = programs[kVertexStage];
+    if (vertex != nullptr && vertex->m_ProgramKind == GlslGpuProgramGLES::kProgramKind)
+    {
+        m_CurrentProgram = static_cast<GlslGpuProgramGLES*>(vertex);
+        m_CurrentParameters = parameters[kVertexStage];
+        for (int32_t i = 0; i < m_ConstantBuffers.GetCount(); ++i)
+            m_ConstantBuffers.SetBinding(i, -1);
+        ApplyCurrentParameters(packedBuffers[kVertexStage], true);
+        m_CurrentProgram->MarkNeedsBinding();
+    }
+    else
+    {
+        m_CurrentProgram = nullptr;
+        m_CurrentParameters = nullptr;
+    }
+}
+
+void GfxDeviceGLES::ApplyCurrentParameters(const uint8_t* packed, bool bindConstantBuffers)
+{
+    if (m_CurrentParameters != nullptr)
+        m_CurrentProgram->ApplyParameters(m_ApplyStamp, *m_CurrentParameters, packed, bindConstantBuffers);
+    ++m_ApplyStamp;
+}
+
+void GfxDeviceGLES::SetShaderPropertiesCopied(const ShaderPropertySheet& sheet)
+{
+    if (sheet.IsEmpty() || m_CurrentProgram == nullptr || m_CurrentParameters == nullptr)
+        return;
+    m_PackedScratch.clear();
+    m_CurrentParameters->PrepareValues(sheet, m_PackedScratch);
+    ApplyCurrentParameters(m_PackedScratch.data(), false);
+}
+
+bool GfxDeviceGLES::IsShaderActive(int32_t stage) const
+{
+    return m_CurrentProgram != nullptr && m_CurrentProgram->HasStage(stage);
+}
+
+void GfxDeviceGLES::DestroyGpuProgram(GpuProgram* program)
+{
+    if (program != nullptr && program == m_CurrentProgram)
+    {
+        m_CurrentProgram = nullptr;
+        m_CurrentParameters = nullptr;
+    }
+    GfxDevice::DestroyGpuProgram(program);
+}
+
+void GfxDeviceGLES::SetGpuProgramName(GpuProgram* program, const char* name)
+{
+    if (program != nullptr && program->m_ProgramKind == GlslGpuProgramGLES::kProgramKind)
+        static_cast<GlslGpuProgramGLES*>(program)->SetDebugName(name);
+}
+
+// ---- Draw preparation --------------------------------------------------------------------------
+
+void GfxDeviceGLES::BeforeDrawCall()
+{
+    if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
+        frameBuffer->BeginPendingPass();
+    if (m_CurrentProgram != nullptr && m_CurrentParameters != nullptr)
+    {
+        m_CurrentProgram->PrepareDraw(m_ApplyStamp, *m_CurrentParameters, m_ConstantBufferBindingValue);
+        UploadBuiltinMatrices();
+    }
+    m_TransformDirty = false;
+    ClearMatrixChangedBits();
+    m_ConstantBuffers.Apply(2, false);
+}
+
+void GfxDeviceGLES::UploadBuiltinMatrices()
+{
+    if (m_TransformDirty)
+        Matrix4x4f::InvertAffine(GetWorldMatrix(), m_WorldToObject);
+    const Matrix4x4f* sources[GlslGpuProgramGLES::kBuiltinMatrixCount] = {
+        &GetWorldMatrix(),
+        &m_WorldToObject,
+        &GetViewMatrix(),
+        &m_State.builtinMatrices[kBuiltinInverseView],
+        &GetDeviceProjectionMatrix(),
+        &m_State.builtinMatrices[kBuiltinViewProjection],
+    };
+    for (int32_t i = 0; i < GlslGpuProgramGLES::kBuiltinMatrixCount; ++i)
+    {
+        const GpuProgramParameters::BuiltinMatrixSlot& slot = m_CurrentParameters->GetBuiltinMatrixSlot(i);
+        if (slot.m_Flag == 0 || slot.m_Offset < 0)
+            continue;
+        if (slot.m_ConstantBufferIndex >= 0)
+        {
+            // Written at its offset; the buffer turns dirty only when the bytes differ.
+            const int32_t buffer = m_ConstantBuffers.FindIndex(slot.m_ConstantBufferKey);
+            if (buffer >= 0)
+                m_ConstantBuffers.SetData(buffer, uint32_t(slot.m_Offset), sources[i]->m_Data, 64);
+            continue;
+        }
+        m_CurrentProgram->SetBuiltinMatrix(i, *sources[i]);
+    }
+}
+
+void GfxDeviceGLES::CheckGeometryTopology(uint32_t topology)
+{
+    if (m_CurrentProgram == nullptr || !m_CurrentProgram->HasStage(GlslGpuProgramGLES::kStageGeometry) ||
+        int32_t(topology) == m_CurrentProgram->GetGeometryInputKind() || m_TopologyMismatchLogged)
+        return;
+    m_TopologyMismatchLogged = true;
+    ErrorString("The given primitive topology does not match with the topology expected by the geometry shader");
+}
+
+void GfxDeviceGLES::BindDrawVertexInput(GfxBuffer* const* vertexBuffers, const uint32_t* strides, int32_t streamCount, VertexDeclaration* declaration,
+                                        int32_t baseVertex)
+{
+    BufferGLES* streams[VertexChannelsInfo::kChannelCount] = {};
+    const int32_t count = std::min(streamCount, int32_t(VertexChannelsInfo::kChannelCount));
+    for (int32_t i = 0; i < count; ++i)
+        streams[i] = AsBuffer(vertexBuffers[i]);
+    const uint32_t mask = m_CurrentProgram != nullptr ? m_CurrentProgram->m_VertexChannelMask : 0;
+    BindVertexChannelsGLES(
+        m_DeviceState, mask, static_cast<VertexDeclarationGLES*>(declaration)->GetLayout().channels, streams, strides, count, baseVertex, nullptr);
+}
+
+void GfxDeviceGLES::CountDraw(uint32_t topology, uint32_t count, uint32_t instances, bool firstRange)
+{
+    GfxDeviceStats::Counters& counters = MutableFrameStats().counters;
+    const uint64_t times = std::max(instances, 1u);
+    ++counters.drawCalls;
+    counters.triangles += uint64_t(GetPrimitiveCount(count, GfxPrimitiveType(topology))) * times;
+    counters.vertices += uint64_t(count) * times;
+    if (firstRange)
+        ++counters.batches;
+}
+
+// ---- Draws -------------------------------------------------------------------------------------
+
+void GfxDeviceGLES::DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                                           int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration)
+{
+    if (declaration == nullptr)
+        return;
+    // With base-vertex draws the attributes are bound once, at vertex 0.
+    if (GetGraphicsCaps().gles.hasDrawBaseVertex)
+        BindDrawVertexInput(vertexBuffers, strides, streamCount, declaration, 0);
+    BeforeDrawCall();
+    DrawBuffersCommon(
+        indexBuffer, indexStride, vertexBuffers, strides, streamCount, ranges, rangeCount, declaration, GetStereoExtension().GetMode() == 2);
+    RecordUse(indexBuffer);
+    for (int32_t i = 0; i < streamCount; ++i)
+        RecordUse(vertexBuffers[i]);
+    m_ConstantBuffers.MarkUsed();
+    AfterDrawCall();
+}
+
+void GfxDeviceGLES::DrawBuffersCommon(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                                      int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
+                                      bool stereoInstancing)
+{
+    const bool baseVertexDraws = GetGraphicsCaps().gles.hasDrawBaseVertex;
+    const int32_t indexSize = IndexSize(indexBuffer, indexStride);
+    int64_t boundBaseVertex = -1;
+    for (int32_t i = 0; i < rangeCount; ++i)
+    {
+        const DrawBuffersRange& range = ranges[i];
+        if (!baseVertexDraws && int64_t(range.baseVertex) != boundBaseVertex)
+        {
+            BindDrawVertexInput(vertexBuffers, strides, streamCount, declaration, int32_t(range.baseVertex));
+            boundBaseVertex = range.baseVertex;
+        }
+        CheckGeometryTopology(range.topology);
+        const uint32_t instances = stereoInstancing ? (range.instanceCount == 0 ? 2 : range.instanceCount * 2) : range.instanceCount;
+        if (indexBuffer != nullptr)
+        {
+            m_Api.BindElementArrayBuffer(AsBuffer(indexBuffer)->GetGLName());
+            m_Api.DrawElements(GfxPrimitiveType(range.topology),
+                               range.firstIndexByte,
+                               GLsizei(range.indexCount),
+                               GLint(range.baseVertex),
+                               GLsizei(instances),
+                               indexSize);
+        }
+        else
+            m_Api.DrawArrays(GfxPrimitiveType(range.topology), GLint(range.firstVertex), GLsizei(range.vertexCount), GLsizei(instances));
+        CountDraw(range.topology, indexBuffer != nullptr ? range.indexCount : range.vertexCount, range.instanceCount, i == 0);
+    }
+}
+
+void GfxDeviceGLES::DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount)
+{
+    BeforeDrawCall();
+    m_Api.DrawArrays(GfxPrimitiveType(topology), 0, GLsizei(vertexCount), GLsizei(instanceCount));
+    CountDraw(topology, vertexCount, instanceCount, true);
+    AfterDrawCall();
+}
+
+void GfxDeviceGLES::DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t topology, uint32_t indexCount, uint32_t instanceCount)
+{
+    if (indexBuffer == nullptr)
+        return;
+    BeforeDrawCall();
+    m_Api.BindElementArrayBuffer(AsBuffer(indexBuffer)->GetGLName());
+    m_Api.DrawElements(GfxPrimitiveType(topology), 0, GLsizei(indexCount), 0, GLsizei(instanceCount), IndexSize(indexBuffer, 0));
+    CountDraw(topology, indexCount, instanceCount, true);
+    RecordUse(indexBuffer);
+    AfterDrawCall();
+}
+
+void GfxDeviceGLES::DrawProceduralIndirect(uint32_t topology, GfxBuffer* arguments, uint32_t offset)
+{
+    if (arguments == nullptr || !GetGraphicsCaps().gles.hasIndirectDraw)
+        return;
+    BeforeDrawCall();
+    m_Api.DrawArraysIndirect(GfxPrimitiveType(topology), AsBuffer(arguments)->GetGLName(), offset);
+    RecordUse(arguments);
+    AfterDrawCall();
+}
+
+void GfxDeviceGLES::DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, uint32_t topology, GfxBuffer* arguments, uint32_t offset)
+{
+    if (indexBuffer == nullptr || arguments == nullptr || !GetGraphicsCaps().gles.hasIndirectDraw)
+        return;
+    BeforeDrawCall();
+    m_Api.BindElementArrayBuffer(AsBuffer(indexBuffer)->GetGLName());
+    m_Api.DrawElementsIndirect(GfxPrimitiveType(topology), AsBuffer(arguments)->GetGLName(), offset, IndexSize(indexBuffer, 0));
+    RecordUse(indexBuffer);
+    RecordUse(arguments);
+    AfterDrawCall();
+}

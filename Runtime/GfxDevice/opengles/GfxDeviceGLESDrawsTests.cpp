@@ -1,0 +1,522 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/opengles/BlitterGLES.h"
+#include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+
+namespace
+{
+constexpr int32_t kSize = TestContextHooks::kBackBufferSize;
+
+// The engine's own program text: one combined GLSL ES 3.00 source, the object matrix as four
+// vectors, the view-projection matrix as a matrix, a colour from the vertices times _Color.
+const char kTriangleProgram[] = R"(#version 300 es
+#ifdef VERTEX
+uniform highp vec4 hlslcc_mtx4x4vuzad_ObjectToWorld[4];
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+in mediump vec4 in_COLOR0;
+out mediump vec4 vs_COLOR0;
+void main()
+{
+    highp vec4 world = hlslcc_mtx4x4vuzad_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4vuzad_ObjectToWorld[1] * in_POSITION0.y +
+                       hlslcc_mtx4x4vuzad_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4vuzad_ObjectToWorld[3] * in_POSITION0.w;
+    gl_Position = vuzad_MatrixVP * world;
+    vs_COLOR0 = in_COLOR0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform mediump vec4 _Color;
+in mediump vec4 vs_COLOR0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vs_COLOR0 * _Color;
+}
+#endif
+)";
+
+struct Vertex
+{
+    float x, y, z;
+    float r, g, b, a;
+};
+static_assert(sizeof(Vertex) == 28, "position and colour");
+
+using Image = std::vector<uint8_t>;
+
+// A device with the triangle program set: draws read back from its 16 x 16 back buffer.
+class GfxDeviceGLESDrawTest : public GfxDeviceGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTest::SetUp();
+        TestConsoleCapture console;
+        m_Program = std::make_unique<GlslGpuProgramGLES>(*m_Device, kTriangleProgram, std::strlen(kTriangleProgram), m_Output);
+        ASSERT_TRUE(m_Program->HasVariants()) << console.GetText();
+        VertexChannelsInfo layout;
+        layout.channels[0] = {0, 0, 0, 3};
+        layout.channels[3] = {0, 12, 0, 4};
+        m_Declaration = m_Device->GetVertexDeclaration(layout);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        m_Device->SetViewMatrix(kMatrix4x4Identity);
+        m_Device->SetProjectionMatrix(kMatrix4x4Identity);
+        m_Device->SetWorldMatrix(kMatrix4x4Identity);
+        RasterStateDesc noCulling;
+        noCulling.cullMode = 0;
+        m_Device->SetRasterState(m_Device->CreateRasterState(noCulling));
+        DepthStateDesc always;
+        always.depthWrite = 0;
+        always.depthFunc = 8;
+        m_Device->SetDepthState(m_Device->CreateDepthState(always));
+        SetColor(1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    void TearDown() override
+    {
+        for (GfxBuffer* buffer : m_Buffers)
+            m_Device->DeleteBuffer(buffer);
+        m_Program.reset();
+        GfxDeviceGLESTest::TearDown();
+    }
+
+    const GpuProgramParameters& Parameters() const { return *m_Output.GetParameters(); }
+    // Sets the program with _Color packed from a sheet, as a material pass does.
+    void SetColor(float r, float g, float b, float a)
+    {
+        ShaderPropertySheet sheet;
+        sheet.SetVector(FastPropertyName("_Color").index, Vector4f(r, g, b, a), 0);
+        dynamic_array<uint8_t> packed;
+        Parameters().PrepareValues(sheet, packed);
+        SetShaders(packed.data());
+    }
+    void SetShaders(const uint8_t* packed)
+    {
+        GpuProgram* programs[6] = {nullptr, m_Program.get(), nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[6] = {nullptr, &Parameters(), nullptr, nullptr, nullptr, nullptr};
+        const uint8_t* buffers[6] = {nullptr, packed, nullptr, nullptr, nullptr, nullptr};
+        m_Device->SetShadersThreadable(programs, parameters, buffers);
+    }
+    GfxBuffer* Vertices(const std::vector<Vertex>& vertices)
+    {
+        GfxBufferDesc desc;
+        desc.size = uint32_t(vertices.size() * sizeof(Vertex));
+        desc.stride = sizeof(Vertex);
+        desc.usage = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = m_Device->CreateBuffer(desc);
+        m_Device->InitializeBuffer(buffer, vertices.data(), 0);
+        m_Buffers.push_back(buffer);
+        return buffer;
+    }
+    void Draw(const std::vector<Vertex>& vertices, uint32_t topology = kPrimitiveTriangles, VertexDeclaration* declaration = nullptr)
+    {
+        GfxBuffer* buffer = Vertices(vertices);
+        const uint32_t stride = sizeof(Vertex);
+        DrawBuffersRange range;
+        range.topology = topology;
+        range.vertexCount = uint32_t(vertices.size());
+        m_Device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration != nullptr ? declaration : m_Declaration);
+    }
+    void Clear(float r, float g, float b) { m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{r, g, b, 1.0f}, 1.0f, 0); }
+    Image Read()
+    {
+        Image pixels(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, pixels.data(), kFormatRGBA8_UNorm));
+        return pixels;
+    }
+    static const uint8_t* Pixel(const Image& image, int32_t x, int32_t y) { return image.data() + (size_t(y) * kSize + x) * 4; }
+    static std::string Describe(const uint8_t* pixel)
+    {
+        return std::to_string(pixel[0]) + "," + std::to_string(pixel[1]) + "," + std::to_string(pixel[2]) + "," + std::to_string(pixel[3]);
+    }
+    static void ExpectPixel(const Image& image, int32_t x, int32_t y, uint8_t r, uint8_t g, uint8_t b)
+    {
+        const uint8_t* pixel = Pixel(image, x, y);
+        EXPECT_EQ(Describe(pixel), std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) + ",255") << "at " << x << ", " << y;
+    }
+    // The lower-left half of the target, wound clockwise on screen (the engine's front faces).
+    static std::vector<Vertex> LowerLeft(float z, float r, float g, float b, float a = 1.0f)
+    {
+        return {{-1, -1, z, r, g, b, a}, {-1, 1, z, r, g, b, a}, {1, -1, z, r, g, b, a}};
+    }
+    // One triangle covering the whole target.
+    static std::vector<Vertex> FullScreen(float z, float r, float g, float b, float a = 1.0f)
+    {
+        return {{-1, -1, z, r, g, b, a}, {-1, 3, z, r, g, b, a}, {3, -1, z, r, g, b, a}};
+    }
+
+    GpuProgramCreateOutput m_Output;
+    std::unique_ptr<GlslGpuProgramGLES> m_Program;
+    VertexDeclaration* m_Declaration = nullptr;
+    std::vector<GfxBuffer*> m_Buffers;
+};
+}
+
+TEST_F(GfxDeviceGLESDrawTest, ATriangleFillsItsInsideAndAWorldMatrixMovesIt)
+{
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 1, 0));
+    const Image drawn = Read();
+    ExpectPixel(drawn, 2, 2, 0, 255, 0);
+    ExpectPixel(drawn, 13, 13, 0, 0, 0);
+    ExpectPixel(drawn, 13, 2, 0, 0, 0);
+
+    // Half the target to the right: what was inside at the left is outside now.
+    Clear(0, 0, 0);
+    Matrix4x4f right;
+    right.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
+    m_Device->SetWorldMatrix(right);
+    Draw(LowerLeft(0, 0, 1, 0));
+    const Image moved = Read();
+    ExpectPixel(moved, 2, 2, 0, 0, 0);
+    ExpectPixel(moved, 10, 2, 0, 255, 0);
+    ExpectPixel(moved, 13, 13, 0, 0, 0);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, SourceAlphaBlendingMixesWithTheBackground)
+{
+    BlendStateDesc desc;
+    desc.targets[0].srcColor = 5;
+    desc.targets[0].dstColor = 10;
+    desc.targets[0].srcAlpha = 1;
+    desc.targets[0].dstAlpha = 10;
+    m_Device->SetBlendState(m_Device->CreateBlendState(desc));
+    Clear(0.2f, 0.4f, 0.6f);
+    Draw(FullScreen(0, 1.0f, 0.0f, 0.0f, 0.5f));
+    const uint8_t* pixel = Pixel(Read(), 5, 5);
+    // 0.5 * (1, 0, 0) + 0.5 * (0.2, 0.4, 0.6)
+    const float expected[3] = {0.6f * 255.0f, 0.2f * 255.0f, 0.3f * 255.0f};
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(expected[c], float(pixel[c]), 1.0f) << "channel " << c;
+}
+
+TEST_F(GfxDeviceGLESDrawTest, DepthCullingAndScissorChangeExactlyTheExpectedPixels)
+{
+    DepthStateDesc lessDesc;
+    lessDesc.depthWrite = 1;
+    lessDesc.depthFunc = 2;
+    const DeviceDepthState* less = m_Device->CreateDepthState(lessDesc);
+    const DeviceDepthState* always = m_Device->CreateDepthState(DepthStateDesc{0, 8});
+
+    // Depth: the far triangle drawn second stays behind the near one, as if drawn first.
+    Clear(0, 0, 0);
+    m_Device->SetDepthState(less);
+    Draw(LowerLeft(0.0f, 0, 1, 0));
+    Draw(FullScreen(0.5f, 1, 0, 0));
+    const Image tested = Read();
+    Clear(0, 0, 0);
+    m_Device->SetDepthState(always);
+    Draw(FullScreen(0.5f, 1, 0, 0));
+    Draw(LowerLeft(0.0f, 0, 1, 0));
+    EXPECT_EQ(Read(), tested);
+    ExpectPixel(tested, 2, 2, 0, 255, 0);
+    ExpectPixel(tested, 13, 13, 255, 0, 0);
+
+    // Culling: a mirrored world flips the winding; the odd-negative-scale flag keeps it a front face.
+    RasterStateDesc backDesc;
+    backDesc.cullMode = 2;
+    m_Device->SetRasterState(m_Device->CreateRasterState(backDesc));
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 1, 0));
+    const Image front = Read();
+    ExpectPixel(front, 2, 2, 0, 255, 0);
+    Matrix4x4f mirror;
+    mirror.SetScale(Vector3f(-1.0f, 1.0f, 1.0f));
+    m_Device->SetWorldMatrix(mirror);
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 1, 0));
+    const Image culled = Read();
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            ExpectPixel(culled, x, y, 0, 0, 0);
+    m_Device->SetOddNegativeScale(true);
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 1, 0));
+    const Image mirrored = Read();
+    ExpectPixel(mirrored, 13, 2, 0, 255, 0);
+    ExpectPixel(mirrored, 2, 13, 0, 0, 0);
+    m_Device->SetOddNegativeScale(false);
+    m_Device->SetWorldMatrix(kMatrix4x4Identity);
+
+    // Scissor: only the rectangle changes.
+    Clear(0, 0, 0);
+    m_Device->SetScissorRect(RectInt{4, 6, 5, 3});
+    Draw(FullScreen(0, 1, 1, 1));
+    m_Device->DisableScissor();
+    const Image scissored = Read();
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            const bool inside = x >= 4 && x < 9 && y >= 6 && y < 9;
+            const uint8_t value = inside ? 255 : 0;
+            ExpectPixel(scissored, x, y, value, value, value);
+        }
+}
+
+TEST_F(GfxDeviceGLESDrawTest, AValueSetAgainUploadsNothingAndARepeatedFrameIssuesOnlyDraws)
+{
+    auto& uniform4 = CountGLCalls<struct Uniform4Tag>(Api().glUniform4fv);
+    auto& matrix4 = CountGLCalls<struct Matrix4Tag>(Api().glUniformMatrix4fv);
+    Clear(0, 0, 0);
+    auto frame = [&] {
+        SetColor(0, 1, 0, 1);
+        Draw(LowerLeft(0, 1, 1, 1));
+    };
+    frame();
+    EXPECT_GT(uniform4.Count(), 0u);
+    EXPECT_EQ(1u, matrix4.Count());
+    ExpectPixel(Read(), 2, 2, 0, 255, 0);
+
+    // The same value again: nothing uploaded at the next draw.
+    const size_t before = uniform4.Count();
+    SetColor(0, 1, 0, 1);
+    Draw(LowerLeft(0, 1, 1, 1));
+    EXPECT_EQ(before, uniform4.Count());
+    EXPECT_EQ(1u, matrix4.Count());
+    // A changed value is uploaded once.
+    SetColor(0, 0, 1, 1);
+    Draw(LowerLeft(0, 1, 1, 1));
+    EXPECT_EQ(before + 1, uniform4.Count());
+    ExpectPixel(Read(), 2, 2, 0, 0, 255);
+
+    // Every state entry point counted: a second identical frame calls only the draw.
+    frame();
+    auto& useProgram = CountGLCalls<struct UseProgramTag>(Api().glUseProgram);
+    auto& attribPointer = CountGLCalls<struct AttribPointerTag>(Api().glVertexAttribPointer);
+    auto& enableAttrib = CountGLCalls<struct EnableAttribTag>(Api().glEnableVertexAttribArray);
+    auto& disableAttrib = CountGLCalls<struct DisableAttribTag>(Api().glDisableVertexAttribArray);
+    auto& bindBuffer = CountGLCalls<struct BindBufferTag>(Api().glBindBuffer);
+    auto& enable = CountGLCalls<struct EnableTag>(Api().glEnable);
+    auto& disable = CountGLCalls<struct DisableTag>(Api().glDisable);
+    auto& viewport = CountGLCalls<struct ViewportTag>(Api().glViewport);
+    auto& uniform1 = CountGLCalls<struct Uniform1Tag>(Api().glUniform1fv);
+    auto& drawArrays = CountGLCalls<struct DrawArraysTag>(Api().glDrawArrays);
+    CountGLCalls<struct Uniform4Tag>(Api().glUniform4fv);
+    CountGLCalls<struct Matrix4Tag>(Api().glUniformMatrix4fv);
+    // The same vertex buffer again, as a mesh drawn each frame.
+    GfxBuffer* buffer = m_Buffers.back();
+    const uint32_t stride = sizeof(Vertex);
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    SetColor(0, 1, 0, 1);
+    m_Device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, m_Declaration);
+    EXPECT_EQ(1u, drawArrays.Count());
+    const size_t stateCalls = useProgram.Count() + attribPointer.Count() + enableAttrib.Count() + disableAttrib.Count() + bindBuffer.Count() +
+                              enable.Count() + disable.Count() + viewport.Count() + uniform1.Count() + uniform4.Count() + matrix4.Count();
+    EXPECT_EQ(0u, stateCalls);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, AValueNeverSetIsNotUploaded)
+{
+    GpuProgramCreateOutput freshOutput;
+    GlslGpuProgramGLES fresh(*m_Device, kTriangleProgram, std::strlen(kTriangleProgram), freshOutput);
+    ASSERT_TRUE(fresh.HasVariants());
+    ShaderPropertySheet empty;
+    dynamic_array<uint8_t> packed;
+    freshOutput.GetParameters()->PrepareValues(empty, packed);
+    GpuProgram* programs[6] = {nullptr, &fresh, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, freshOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
+    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    auto& uniform4 = CountGLCalls<struct UnsetUniform4Tag>(Api().glUniform4fv);
+    Draw(LowerLeft(0, 1, 1, 1));
+    // Only the object matrix (four vectors) reached GL; _Color keeps GL's own initial value.
+    ASSERT_EQ(1u, uniform4.Count());
+    EXPECT_EQ(4, std::get<1>(uniform4.s_Calls[0]));
+    // The device draws with the fixture's program again before this one goes.
+    SetColor(1, 1, 1, 1);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, AProgramSetAfterTheMatricesChangedDrawsWithThem)
+{
+    GpuProgramCreateOutput secondOutput;
+    GlslGpuProgramGLES second(*m_Device, kTriangleProgram, std::strlen(kTriangleProgram), secondOutput);
+    ASSERT_TRUE(second.HasVariants());
+    Matrix4x4f right;
+    right.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
+    m_Device->SetWorldMatrix(right);
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 1, 0));
+
+    // The second program never saw the world matrix: it gets it at its first draw.
+    ShaderPropertySheet sheet;
+    sheet.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
+    dynamic_array<uint8_t> packed;
+    secondOutput.GetParameters()->PrepareValues(sheet, packed);
+    GpuProgram* programs[6] = {nullptr, &second, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, secondOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
+    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 0, 1));
+    const Image drawn = Read();
+    ExpectPixel(drawn, 10, 2, 0, 0, 255);
+    ExpectPixel(drawn, 2, 2, 0, 0, 0);
+    // The device draws with the fixture's program again before this one goes.
+    SetColor(1, 1, 1, 1);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, TheBlitterDrawsWithItsOwnProgramBetweenDrawsOfTheDevicesProgram)
+{
+    // A blue texture to blit.
+    const TextureID id = m_Device->CreateTextureID();
+    RenderSurfaceHandle source = m_Device->CreateRenderColorSurface(id, kSize, kSize, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0);
+    GfxRenderTargetSetup toSource;
+    toSource.colorCount = 1;
+    toSource.color[0] = source.object;
+    m_Device->SetRenderTargets(toSource);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 1, 1}, 1.0f, 0);
+    m_Device->SetRenderTargets(m_Device->GetFrameBuffer()->GetBackBufferSetup());
+    BlitterGLES& blitter = m_Device->GetFrameBuffer()->GetBlitter();
+    ASSERT_TRUE(blitter.Create(*m_Device, 0, false));
+
+    // The program was set and has not drawn yet; the blit comes first, then the triangle.
+    Clear(0, 0, 0);
+    SetColor(0, 1, 0, 1);
+    blitter.DrawRect(*m_Device, kSize, kSize, id.m_ID, RectInt{0, 0, kSize, kSize}, RectInt{0, 0, kSize, kSize});
+    Draw(LowerLeft(0, 1, 1, 1));
+    const Image drawn = Read();
+    ExpectPixel(drawn, 2, 2, 0, 255, 0);
+    ExpectPixel(drawn, 13, 13, 0, 0, 255);
+    m_Device->DestroyRenderSurface(source);
+}
+
+TEST_F(GfxDeviceGLESDrawTest, DrawsCountPrimitivesAndSkipWithoutVertexDeclaration)
+{
+    auto& drawArrays = CountGLCalls<struct CountedDrawArraysTag>(Api().glDrawArrays);
+    auto& drawInstanced = CountGLCalls<struct CountedInstancedTag>(Api().glDrawArraysInstanced);
+    GfxBuffer* buffer = Vertices(LowerLeft(0, 1, 1, 1));
+    const uint32_t stride = sizeof(Vertex);
+    DrawBuffersRange range;
+    range.vertexCount = 3;
+    m_Device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, nullptr);
+    EXPECT_EQ(0u, drawArrays.Count() + drawInstanced.Count());
+
+    struct Case
+    {
+        uint32_t topology;
+        uint32_t vertexCount;
+        uint64_t primitives;
+    };
+    const Case cases[] = {
+        {kPrimitiveTriangles, 3, 1},
+        {kPrimitiveTriangleStrip, 1, 0},
+        {kPrimitiveTriangleStrip, 3, 1},
+        {kPrimitiveLineStrip, 0, 0},
+        {kPrimitiveLineStrip, 3, 2},
+        {kPrimitiveLines, 2, 1},
+        {kPrimitivePoints, 3, 3},
+    };
+    for (const Case& c : cases)
+    {
+        const GfxDeviceStats::Counters before = m_Device->GetFrameStats().counters;
+        range.topology = c.topology;
+        range.vertexCount = c.vertexCount;
+        m_Device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, m_Declaration);
+        const GfxDeviceStats::Counters& after = m_Device->GetFrameStats().counters;
+        EXPECT_EQ(before.drawCalls + 1, after.drawCalls);
+        EXPECT_EQ(before.triangles + c.primitives, after.triangles) << c.topology << " with " << c.vertexCount;
+        EXPECT_EQ(before.vertices + c.vertexCount, after.vertices);
+    }
+
+    // The stereo instancing flag draws twice the instances, and 2 for a count of 0.
+    range.topology = kPrimitiveTriangles;
+    range.vertexCount = 3;
+    for (uint32_t instances : {0u, 3u})
+    {
+        range.instanceCount = instances;
+        drawInstanced.s_Calls.clear();
+        m_Device->DrawBuffersCommon(nullptr, 0, &buffer, &stride, 1, &range, 1, m_Declaration, true);
+        ASSERT_EQ(1u, drawInstanced.Count());
+        EXPECT_EQ(GLsizei(instances == 0 ? 2 : instances * 2), std::get<3>(drawInstanced.s_Calls[0]));
+    }
+}
+
+namespace
+{
+// A program with a geometry stage that takes triangles; its "#version 300 es" reads "320 es" on
+// the OpenGL ES 3.2 level, where geometry stages exist.
+const char kGeometryProgram[] = R"(#version 300 es
+#ifdef VERTEX
+in highp vec4 in_POSITION0;
+void main() { gl_Position = in_POSITION0; }
+#endif
+#ifdef GEOMETRY
+layout(triangles) in;
+layout(triangle_strip, max_vertices = 3) out;
+void main()
+{
+    for (int i = 0; i < 3; ++i)
+    {
+        gl_Position = gl_in[i].gl_Position;
+        EmitVertex();
+    }
+    EndPrimitive();
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main() { SV_Target0 = vec4(1.0); }
+#endif
+)";
+}
+
+TEST_F(GfxDeviceGLESFactoryTest, ATopologyTheGeometryStageDoesNotTakeIsLoggedOnceAndDrawn)
+{
+    TestContextHooks::s_API = 0;
+    GfxDeviceGLES* device = Create(kGfxRendererOpenGLES3x);
+    ASSERT_NE(nullptr, device);
+    ASSERT_EQ(kGfxLevelES32, device->GetDeviceLevel());
+    {
+        GpuProgramCreateOutput output;
+        TestConsoleCapture console;
+        GlslGpuProgramGLES program(*device, kGeometryProgram, std::strlen(kGeometryProgram), output);
+        ASSERT_TRUE(program.HasVariants()) << console.GetText();
+        EXPECT_TRUE(program.HasStage(GlslGpuProgramGLES::kStageGeometry));
+        EXPECT_EQ(int32_t(kPrimitiveTriangles), program.GetGeometryInputKind());
+
+        GpuProgram* programs[6] = {nullptr, &program, nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[6] = {nullptr, output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+        const uint8_t* packed[6] = {};
+        device->SetShadersThreadable(programs, parameters, packed);
+        VertexChannelsInfo layout;
+        layout.channels[0] = {0, 0, 0, 3};
+        const float positions[6] = {-1, -1, 0, 1, 1, 0};
+        GfxBufferDesc desc;
+        desc.size = sizeof(positions);
+        desc.stride = 12;
+        desc.usage = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = device->CreateBuffer(desc);
+        device->InitializeBuffer(buffer, positions, 0);
+        const uint32_t stride = 12;
+        DrawBuffersRange range;
+        range.topology = kPrimitiveLines;
+        range.vertexCount = 2;
+        auto& drawArrays = CountGLCalls<struct GeometryDrawArraysTag>(device->GetApi().glDrawArrays);
+        ScopedLogCapture capture;
+        for (int i = 0; i < 2; ++i)
+            device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, device->GetVertexDeclaration(layout));
+        EXPECT_EQ(2u, drawArrays.Count());
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ("The given primitive topology does not match with the topology expected by the geometry shader", capture.GetEntries()[0].message);
+        // GL refuses such a draw; its error goes with the test.
+        while (device->GetApi().glGetError() != GL_NO_ERROR)
+        {
+        }
+        device->DeleteBuffer(buffer);
+    }
+    device->Destroy();
+}
