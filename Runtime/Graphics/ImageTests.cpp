@@ -109,7 +109,7 @@ TEST(Image, HighQualityBlitsConvertSameSizesExactlyAndResampleOthers)
     for (int32_t y = 0; y < 5; ++y)
         for (int32_t x = 0; x < 3; ++x)
             EXPECT_EQ(0, std::memcmp(smaller.GetRowPtr(y) + x * 4, Bytes4(10, 20, 30, 40).data(), 4));
-    Image gradient(1, 8, 63), up(1, 4, 63), down(1, 4, 63);
+    Image gradient(1, 8, 1), up(1, 4, 1), down(1, 4, 1);
     for (int32_t y = 0; y < 8; ++y)
         gradient.GetRowPtr(y)[0] = uint8_t(y * 30);
     up.BlitImage(gradient, BLIT_HIGH_QUALITY_SCALE);
@@ -117,6 +117,11 @@ TEST(Image, HighQualityBlitsConvertSameSizesExactlyAndResampleOthers)
     for (int32_t y = 0; y < 4; ++y)
         EXPECT_EQ(up.GetRowPtr(y)[0], down.GetRowPtr(3 - y)[0]);
     EXPECT_LT(up.GetRowPtr(0)[0], up.GetRowPtr(3)[0]);
+    // A format with no working format of the resampler (R8): nothing is written.
+    Image red(1, 8, 63), untouched(1, 4, 63);
+    untouched.ClearImage(ColorRGBA32(9, 9, 9, 9));
+    untouched.BlitImage(red, BLIT_HIGH_QUALITY_SCALE);
+    EXPECT_EQ(9, untouched.GetRowPtr(2)[0]);
 }
 
 TEST(Image, FloatDownscalesNeverUndershootTheSmallestSourceValue)

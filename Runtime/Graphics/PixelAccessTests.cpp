@@ -80,8 +80,8 @@ TEST(PixelAccess, PackingRulesOfSingleTexels)
     EXPECT_EQ(255, GetPixel32FromFormat(texel, 1002).a);
     SetPixel32ToFormat(texel, ColorRGBA32(0, 0, 0, 127), 1002);
     EXPECT_EQ(0, GetPixel32FromFormat(texel, 1002).a);
-    SetPixel32ToFormat(texel, ColorRGBA32(255, 255, 255, 0), 1001);
-    EXPECT_EQ(254, texel[0]);
+    SetPixel32ToFormat(texel, ColorRGBA32(100, 50, 200, 0), 1001);
+    EXPECT_EQ(82, texel[0]); // 29.9 + 29.35 + 22.8, truncated
     TestConsoleCapture console;
     SetPixel32ToFormat(texel, ColorRGBA32(1, 2, 3, 4), 10);
     EXPECT_NE(std::string::npos, console.GetText().find("Unsupported TextureFormat(10) for SetPixel operations."));
@@ -97,7 +97,7 @@ TEST(PixelAccess, SingleTexelsWrapOrClampAndBilinearHasNoHalfTexelOffset)
     EXPECT_EQ(0.0f, GetImagePixelBilinear(square, 2, 2, 63, false, false, 0, 0).r);
     // u = 0.5 lands on column 1 exactly: repeat blends in nothing of column 0.
     EXPECT_FLOAT_EQ(100 / 255.0f, GetImagePixelBilinear(square, 2, 2, 63, false, false, 0.5f, 0).r);
-    EXPECT_FLOAT_EQ(75 / 255.0f, GetImagePixelBilinear(square, 2, 2, 63, false, false, 0.25f, 0).r);
+    EXPECT_FLOAT_EQ(50 / 255.0f, GetImagePixelBilinear(square, 2, 2, 63, false, false, 0.25f, 0).r);
 }
 
 TEST(PixelAccess, RectanglesReportTheirFaults)

@@ -116,7 +116,9 @@ int32_t GetTextureFormatBlockSize(uint32_t format)
 
 uint32_t GetUncompressedBytesPerPixel(uint32_t f)
 {
-    if ((f >= 10 && f <= 12) || (f >= 24 && f <= 34) || (f >= 41 && f <= 53) || (f >= 61 && f <= 67))
+    // Block-compressed, Crunch and retired numbers have no per-texel size; R8G8 (62) and R8 (63),
+    // uncompressed, keep theirs.
+    if ((f >= 10 && f <= 12) || (f >= 24 && f <= 34) || (f >= 41 && f <= 53) || f == 61 || (f >= 64 && f <= 67))
         return 0;
     return GetBytesFromTextureFormat(f);
 }

@@ -54,7 +54,10 @@ TEST(TextureDataSize, BlockEdgesBytesPerTexelAndMipsToSkip)
     EXPECT_EQ(0u, GetUncompressedBytesPerPixel(12));
     EXPECT_EQ(0u, GetUncompressedBytesPerPixel(61));
     EXPECT_EQ(GetBytesFromTextureFormat(54), GetUncompressedBytesPerPixel(54));
+    // R8G8 and R8 are uncompressed: their bytes, not 0.
     EXPECT_EQ(2u, GetUncompressedBytesPerPixel(62));
+    EXPECT_EQ(1u, GetUncompressedBytesPerPixel(63));
+    EXPECT_EQ(0u, GetUncompressedBytesPerPixel(64));
     EXPECT_EQ(1, GetMipLevelsToSkipForSize(4096, 2048, 2048, 2048));
     EXPECT_EQ(0, GetMipLevelsToSkipForSize(100, 100, 128, 128));
     EXPECT_EQ(2, GetMipLevelsToSkipForSize(300, 40, 128, 64));

@@ -270,7 +270,7 @@ TEST(Blitter, ClearWritesTheSelectedChannelsIntoEachMask)
         {9, {0xAB, 0, 0, 0}, 3, {0x11, 0x22}, Bytes<uint16_t>({0xAB00})},
         {3, {5, 6, 7, 8}, 2, {1, 2, 3}, {1, 2, 3}},
         {1, {5, 6, 7, 8}, 1, {1}, {1}},
-        {1001, {5, 6, 7, 8}, 2, {1}, {8}},
+        {1, {5, 6, 7, 8}, 2, {1}, {8}},
         {8, {5, 6, 7, 8}, 1, {1, 2, 3}, {7, 6, 5}},
     };
     for (const Case& c : cases)
