@@ -86,6 +86,8 @@ TEST(BlitterConversion, PairsRunDirectlyThroughTwentyOrThroughFiveOrNotAtAll)
 {
     EXPECT_NE(nullptr, FindConversionCell(5, 3));
     EXPECT_EQ(nullptr, FindConversionCell(15, 22));
+    EXPECT_EQ(nullptr, FindConversionCell(22, 15));
+    EXPECT_NE(nullptr, FindConversionCell(22, 20));
     EXPECT_NE(nullptr, FindConversionCell(15, 20));
     EXPECT_NE(nullptr, FindConversionCell(20, 22));
     EXPECT_EQ(nullptr, FindConversionCell(9, 18));
