@@ -69,6 +69,10 @@ TEST(HalfToFloat, IsExactAndRoundTripsEveryHalf)
     EXPECT_EQ(std::numeric_limits<float>::infinity(), HalfToFloat(0x7C00));
     EXPECT_TRUE(std::isnan(HalfToFloat(0x7E00)));
     for (uint32_t h = 0; h < 0x10000; ++h)
-        if ((h & 0x7C00) != 0x7C00 || (h & 0x3FF) == 0)
+    {
+        if ((h & 0x7C00) != 0x7C00 || (h & 0x3FF) == 0) // NaN payloads aside
+        {
             ASSERT_EQ(h, FloatToHalf(HalfToFloat(uint16_t(h)))) << std::hex << h;
+        }
+    }
 }
