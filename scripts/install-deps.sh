@@ -9,7 +9,7 @@ PACKAGES=(
   libmono-2.0-dev mono-mcs mono-runtime
   libxxhash-dev liblz4-dev liblzma-dev zlib1g-dev uuid-dev clang clang-format libclang-rt-14-dev
   rapidjson-dev libplist-dev attr
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libstb-dev
   libsdl2-dev xvfb xauth libx11-dev
   libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev
 )

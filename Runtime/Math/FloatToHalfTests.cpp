@@ -59,3 +59,20 @@ TEST(FloatToHalf, KeepsNaNsNaN)
     }
 }
 }
+
+TEST(HalfToFloat, IsExactAndRoundTripsEveryHalf)
+{
+    InitializeFloatToHalfTable();
+    EXPECT_EQ(std::ldexp(1.0f, -24), HalfToFloat(0x0001));
+    EXPECT_EQ(-std::ldexp(1.0f, -14), HalfToFloat(0x8400));
+    EXPECT_EQ(65504.0f, HalfToFloat(0x7BFF));
+    EXPECT_EQ(std::numeric_limits<float>::infinity(), HalfToFloat(0x7C00));
+    EXPECT_TRUE(std::isnan(HalfToFloat(0x7E00)));
+    for (uint32_t h = 0; h < 0x10000; ++h)
+    {
+        if ((h & 0x7C00) != 0x7C00 || (h & 0x3FF) == 0) // NaN payloads aside
+        {
+            ASSERT_EQ(h, FloatToHalf(HalfToFloat(uint16_t(h)))) << std::hex << h;
+        }
+    }
+}

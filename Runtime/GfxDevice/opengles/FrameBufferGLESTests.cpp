@@ -778,7 +778,7 @@ TEST_F(FrameBufferGLESTest, AFramebufferTakesTheLabelItsAttachmentsShare)
     }
 }
 
-TEST_F(FrameBufferGLESTest, AnRGBA32ImageIsReadRowByRowAtItsPitchAndOtherFormatsAreRefused)
+TEST_F(FrameBufferGLESTest, AnRGBA32ImageIsReadRowByRowAtItsPitch)
 {
     m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 0, 1, 1}, 1.0f, 0);
     constexpr int32_t kPitch = kSize * 4 + 8;
@@ -792,11 +792,33 @@ TEST_F(FrameBufferGLESTest, AnRGBA32ImageIsReadRowByRowAtItsPitchAndOtherFormats
             ASSERT_TRUE(row[x * 4] == 0 && row[x * 4 + 2] == 255 && row[x * 4 + 3] == 255) << x << "," << y;
         EXPECT_EQ(0xCD, row[kSize * 4]) << "the padding of row " << y << " is left alone";
     }
-    ImageReference alpha(kSize, kSize, kSize, kTexFormatAlpha8, rows.data());
-    EXPECT_FALSE(m_Device->ReadbackImage(0, 0, kSize, kSize, alpha));
 }
 
-TEST_F(FrameBufferGLESTest, FloatTargetsAreReadIntoImagesOfTheirOwnOrFullFloatFormat)
+TEST_F(FrameBufferGLESTest, ImagesOfOtherFormatsGetTheClearColourConverted)
+{
+    m_Device->Clear(kGfxClearColor, ColorRGBAf{1.0f, 0.5f, 0.0f, 1.0f}, 1.0f, 0);
+    struct Row
+    {
+        uint32_t imageFormat;
+        std::vector<uint8_t> pixel;
+    };
+    const Row rows[] = {
+        {3, {255, 128, 0}}, // RGB24
+        {7, {0x00, 0xFC}},  // RGB565: R 31, G 32, B 0
+        {kTexFormatAlpha8, {255}},
+    };
+    for (const Row& row : rows)
+    {
+        const size_t bytes = row.pixel.size();
+        std::vector<uint8_t> pixels(bytes * kSize * kSize, 0xCD);
+        ImageReference image(kSize, kSize, int32_t(bytes * kSize), row.imageFormat, pixels.data());
+        ASSERT_TRUE(m_Device->ReadbackImage(0, 0, kSize, kSize, image)) << row.imageFormat;
+        for (size_t i = 0; i < pixels.size(); i += bytes)
+            ASSERT_EQ(row.pixel, std::vector<uint8_t>(pixels.begin() + i, pixels.begin() + i + bytes)) << row.imageFormat << " at " << i / bytes;
+    }
+}
+
+TEST_F(FrameBufferGLESTest, FloatTargetsAreReadIntoFloatImagesOrConverted)
 {
     // Float render targets need the OpenGL ES 3.2 level: the device is made again there.
     m_Device->Destroy();
@@ -807,7 +829,6 @@ TEST_F(FrameBufferGLESTest, FloatTargetsAreReadIntoImagesOfTheirOwnOrFullFloatFo
     struct Row
     {
         uint32_t targetFormat, imageFormat;
-        bool read;
         std::vector<uint8_t> firstPixel;
     };
     auto bytes = [](const auto& values) {
@@ -817,11 +838,11 @@ TEST_F(FrameBufferGLESTest, FloatTargetsAreReadIntoImagesOfTheirOwnOrFullFloatFo
     const std::vector<uint16_t> halves = {0x3800, 0x3400, 0x4000, 0x3C00}; // 0.5, 0.25, 2, 1
     const std::vector<float> floats = {0.5f, 0.25f, 2.0f, 1.0f};
     const Row rows[] = {
-        {48, kTexRGBAHalf, true, bytes(halves)},
-        {48, kTexRGBAFloat, true, bytes(floats)},
-        {52, kTexRGBAFloat, true, bytes(floats)},
-        {48, kTexFormatRGBA32, false, {}}, // a float target into bytes needs a conversion
-        {52, kTexRGBAHalf, false, {}},
+        {48, kTexRGBAHalf, bytes(halves)},
+        {48, kTexRGBAFloat, bytes(floats)},
+        {52, kTexRGBAFloat, bytes(floats)},
+        {48, kTexFormatRGBA32, {128, 64, 255, 255}}, // read as floats, converted (clamped) into bytes
+        {52, kTexRGBAHalf, bytes(halves)},           // read as floats, converted into halves
     };
     for (const Row& row : rows)
     {
@@ -833,16 +854,12 @@ TEST_F(FrameBufferGLESTest, FloatTargetsAreReadIntoImagesOfTheirOwnOrFullFloatFo
         constexpr int32_t kPitch = 4 * 16 + 4;
         std::vector<uint8_t> pixels(size_t(kPitch) * 4, 0xCD);
         ImageReference image(4, 4, kPitch, row.imageFormat, pixels.data());
-        EXPECT_EQ(row.read, m_Device->ReadbackImage(0, 0, 4, 4, image)) << row.targetFormat << " " << row.imageFormat;
-        if (row.read)
-            for (int32_t y = 0; y < 4; ++y)
-                for (int32_t x = 0; x < 4; ++x)
-                    ASSERT_EQ(
-                        row.firstPixel,
-                        std::vector<uint8_t>(image.GetRowPtr(y) + x * row.firstPixel.size(), image.GetRowPtr(y) + (x + 1) * row.firstPixel.size()))
-                        << row.targetFormat << " " << row.imageFormat << " at " << x << "," << y;
-        else
-            EXPECT_EQ(std::vector<uint8_t>(pixels.size(), 0xCD), pixels) << "nothing was written";
+        EXPECT_TRUE(m_Device->ReadbackImage(0, 0, 4, 4, image)) << row.targetFormat << " " << row.imageFormat;
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                ASSERT_EQ(row.firstPixel,
+                          std::vector<uint8_t>(image.GetRowPtr(y) + x * row.firstPixel.size(), image.GetRowPtr(y) + (x + 1) * row.firstPixel.size()))
+                    << row.targetFormat << " " << row.imageFormat << " at " << x << "," << y;
         m_Device->SetRenderTargets(FrameBuffer().GetBackBufferSetup());
         Destroy(target);
     }

@@ -3,7 +3,7 @@
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
-#include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -12,6 +12,23 @@ namespace
 RenderSurfaceGLES* AsGLES(RenderSurfaceBase* surface)
 {
     return static_cast<RenderSurfaceGLES*>(surface);
+}
+
+// Formats the framebuffer cannot read straight into: read as RGBA8, or as 32-bit float RGBA from a
+// float target, and converted into the destination by the blit library.
+bool ReadConverted(FrameBufferGLES& frameBuffer, const RectInt& rect, ImageReference destination)
+{
+    constexpr uint32_t kReadFormats[] = {kFormatRGBA8_UNorm, 52};
+    for (uint32_t readFormat : kReadFormats)
+    {
+        Image staging(rect.width, rect.height, GetTextureFormat(readFormat), kMemTempAlloc);
+        if (staging.GetImageData() != nullptr && frameBuffer.ReadPixels(rect, staging.GetImageData(), size_t(staging.GetRowBytes()), readFormat))
+        {
+            destination.BlitImage(staging, BLIT_COPY);
+            return true;
+        }
+    }
+    return false;
 }
 
 // The depth format for a request: a depth graphics format as it is, else the engine's depth kinds
@@ -201,7 +218,12 @@ bool GfxDeviceGLES::ReadPixels(int32_t x, int32_t y, int32_t width, int32_t heig
     if (frameBuffer == nullptr || destination == nullptr || width <= 0 || height <= 0 || IsCompressedFormat(format) || GetBlockSize(format) == 0)
         return false;
     frameBuffer->BeginPendingPass();
-    return frameBuffer->ReadPixels(RectInt{x, y, width, height}, destination, size_t(width) * GetBlockSize(format), format);
+    const RectInt rect{x, y, width, height};
+    const size_t rowBytes = size_t(width) * GetBlockSize(format);
+    if (frameBuffer->ReadPixels(rect, destination, rowBytes, format))
+        return true;
+    const ImageReference image(width, height, int32_t(rowBytes), GetTextureFormat(format), destination);
+    return image.GetImageData() != nullptr && ReadConverted(*frameBuffer, rect, image);
 }
 
 bool GfxDeviceGLES::ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t height, ImageReference& destination)
@@ -216,7 +238,9 @@ bool GfxDeviceGLES::ReadbackImage(int32_t x, int32_t y, int32_t width, int32_t h
     if (width <= 0 || height <= 0 || size_t(destination.GetRowBytes()) < size_t(width) * GetBlockSize(format))
         return false;
     frameBuffer->BeginPendingPass();
-    return frameBuffer->ReadPixels(RectInt{x, y, width, height}, destination.GetImageData(), size_t(destination.GetRowBytes()), format);
+    const RectInt rect{x, y, width, height};
+    return frameBuffer->ReadPixels(rect, destination.GetImageData(), size_t(destination.GetRowBytes()), format) ||
+           ReadConverted(*frameBuffer, rect, destination);
 }
 
 void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHandle destination, int32_t x, int32_t y, int32_t width, int32_t height)
