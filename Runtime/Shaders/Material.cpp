@@ -376,6 +376,12 @@ void Material::BuildProperties()
         SetTexture(FastPropertyName(PropertyNameText(texture.first)), texture.second);
 }
 
+void Material::BuildForWrite()
+{
+    if (!IsBuilt() || m_SharedData->shader == nullptr)
+        BuildProperties();
+}
+
 void Material::BuildIfNeeded()
 {
     if (!IsBuilt())
@@ -511,8 +517,7 @@ void Material::SetFloat(FastPropertyName name, float value)
     auto saved = m_SavedProperties.m_Floats.find(name.index);
     if (saved != m_SavedProperties.m_Floats.end())
         saved->second = value;
-    if (!IsBuilt() || m_SharedData->shader == nullptr)
-        BuildProperties();
+    BuildForWrite();
     Unshare().properties.SetFloat(name.index, 0, value);
     PropertyChanged(name.index);
 }
@@ -522,8 +527,7 @@ void Material::SetColor(FastPropertyName name, const ColorRGBAf& color)
     auto saved = m_SavedProperties.m_Colors.find(name.index);
     if (saved != m_SavedProperties.m_Colors.end())
         saved->second = color;
-    if (!IsBuilt() || m_SharedData->shader == nullptr)
-        BuildProperties();
+    BuildForWrite();
     Unshare().properties.SetVector(name.index, Vector4f(color.r, color.g, color.b, color.a), 0);
     PropertyChanged(name.index);
 }
@@ -533,8 +537,7 @@ void Material::SetTexture(FastPropertyName name, PPtr<Texture> texture)
     auto saved = m_SavedProperties.m_TexEnvs.find(name.index);
     if (saved != m_SavedProperties.m_TexEnvs.end())
         saved->second.m_Texture = texture;
-    if (!IsBuilt() || m_SharedData->shader == nullptr)
-        BuildProperties();
+    BuildForWrite();
     const Shader* shader = GetShader();
     if (shader != nullptr && shader->GetShaderImpl() != nullptr)
     {
@@ -546,42 +549,38 @@ void Material::SetTexture(FastPropertyName name, PPtr<Texture> texture)
 
 void Material::SetVector(FastPropertyName name, const Vector4f& value)
 {
-    if (!IsBuilt() || m_SharedData->shader == nullptr)
-        BuildProperties();
+    BuildForWrite();
     Unshare().properties.SetVector(name.index, value, 0);
     PropertyChanged(name.index);
 }
 
 void Material::SetMatrix(FastPropertyName name, const Matrix4x4f& value)
 {
-    if (!IsBuilt() || m_SharedData->shader == nullptr)
-        BuildProperties();
+    BuildForWrite();
     Unshare().properties.SetMatrix(name.index, value, 0);
+    PropertyChanged(name.index);
+}
+
+void Material::SetArray(FastPropertyName name, int32_t type, const void* values, int32_t count)
+{
+    BuildForWrite();
+    Unshare().properties.SetArrayProperty(name.index, type, values, count);
     PropertyChanged(name.index);
 }
 
 void Material::SetFloatArray(FastPropertyName name, const float* values, int32_t count)
 {
-    if (!IsBuilt() || m_SharedData->shader == nullptr)
-        BuildProperties();
-    Unshare().properties.SetArrayProperty(name.index, kShaderPropertyFloat, values, count);
-    PropertyChanged(name.index);
+    SetArray(name, kShaderPropertyFloat, values, count);
 }
 
 void Material::SetVectorArray(FastPropertyName name, const Vector4f* values, int32_t count)
 {
-    if (!IsBuilt() || m_SharedData->shader == nullptr)
-        BuildProperties();
-    Unshare().properties.SetArrayProperty(name.index, kShaderPropertyVector, values, count);
-    PropertyChanged(name.index);
+    SetArray(name, kShaderPropertyVector, values, count);
 }
 
 void Material::SetMatrixArray(FastPropertyName name, const Matrix4x4f* values, int32_t count)
 {
-    if (!IsBuilt() || m_SharedData->shader == nullptr)
-        BuildProperties();
-    Unshare().properties.SetArrayProperty(name.index, kShaderPropertyMatrix, values, count);
-    PropertyChanged(name.index);
+    SetArray(name, kShaderPropertyMatrix, values, count);
 }
 
 void Material::SetTextureScaleOffset(FastPropertyName name, const Vector2f& scale, const Vector2f& offset)
@@ -592,8 +591,7 @@ void Material::SetTextureScaleOffset(FastPropertyName name, const Vector2f& scal
         saved->second.m_Scale = scale;
         saved->second.m_Offset = offset;
     }
-    if (!IsBuilt() || m_SharedData->shader == nullptr)
-        BuildProperties();
+    BuildForWrite();
     Unshare().properties.SetTextureScaleOffset(TexturePropertyNames(name.index), scale.x, scale.y, offset.x, offset.y);
     PropertyChanged(name.index);
 }

@@ -148,6 +148,9 @@ private:
     void UpdateStateHashes();
     void PropertyChanged(int32_t name);
     void BuildIfNeeded();
+    // Before a value is written: builds when the data is not built or has no shader.
+    void BuildForWrite();
+    void SetArray(FastPropertyName name, int32_t type, const void* values, int32_t count);
     // The missing-property error, logged only for a material whose shader resolves and is usable.
     void ReportMissingProperty(const char* format, int32_t name);
     void ClearSheet();
