@@ -1,9 +1,27 @@
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include <iterator>
+#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderBindings.h"
+
+namespace
+{
+const ClassBinding kGfxDeviceClasses[] = {
+    {"Shader", &Shader::RegisterClass},
+    {"Material", &Material::RegisterClass},
+};
+}
+
+void RegisterGfxDeviceClasses()
+{
+    AddClassBindings(kGfxDeviceClasses, std::size(kGfxDeviceClasses));
+}
 
 void RegisterGfxDeviceLibrary()
 {
+    RegisterGfxDeviceClasses();
     AddGraphicsFormatBindings();
     AddShaderPropertyBindings();
 }

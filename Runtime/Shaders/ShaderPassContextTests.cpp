@@ -16,7 +16,7 @@ TEST(ShaderPassContext, CopyFromTakesKeywordsPropertiesAndStencilFlag)
 {
     ShaderPassContext source;
     source.keywords.m_Words[0] = 0x5;
-    source.keywords.m_Words[9] = 0x80000000u;
+    source.keywords.m_Words[4] = uint64_t(1) << 63;
     source.properties.SetFloat(FastPropertyName("_GlobalValue").index, 0, 2.5f);
     source.applyStencilState = false;
 

@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
@@ -17,6 +18,7 @@ bool s_ScriptingStarted = false;
 void StartBuilderEngine()
 {
     RegisterEngineLibraries();
+    RegisterGfxDeviceClasses();
     RegisterAllClasses();
     TypeManager& types = GetTypeManager();
     types.InitializeAllTypes();

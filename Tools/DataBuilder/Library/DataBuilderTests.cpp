@@ -35,6 +35,8 @@
 #include "Runtime/Scripting/ExecutionOrderManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/TextAsset.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Serialize/PersistentManager.h"
@@ -439,6 +441,43 @@ TEST(DataBuilder, ResourcesAreListedUnderTheirLoweredPathsInAuthoredOrderWithWha
     ForceCloseFile(core::string(builtin.c_str()));
 }
 
+TEST(DataBuilder, AuthoredMaterialsLoadWithTheirValuesKeywordsAndTags)
+{
+    vfs_test::TempDirectory dir;
+    mkdir((dir / "Content").c_str(), 0755);
+    ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Settings.json", std::string(R"({"resources": [
+            {"path": "Materials/Paper", "class": "Material", "fields": {"m_Name": "Paper", "m_ShaderKeywords": "_EMISSION FOG_EXP2",
+             "m_CustomRenderQueue": 2450, "stringTagMap": [{"first": "RenderType", "second": "Opaque"}],
+             "disabledShaderPasses": ["SHADOWCASTER"],
+             "m_SavedProperties": {"m_Floats": [{"first": "_Glossiness", "second": 0.5}],
+                                   "m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}],
+                                   "m_TexEnvs": [{"first": "_MainTex", "second": {"m_Scale": {"x": 2, "y": 3}, "m_Offset": {"x": 0.5, "y": 0}}}]}}}]})")));
+    const BuilderRun run = Build(dir / "Content", dir / "Data");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+
+    const std::string assets = dir / "Data/resources.assets";
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(assets.c_str())));
+    Material* paper = Loaded<Material>(assets, 1);
+    ASSERT_NE(nullptr, paper);
+    EXPECT_STREQ("Paper", paper->GetName());
+    EXPECT_STREQ("_EMISSION FOG_EXP2", paper->GetShaderKeywords().c_str());
+    EXPECT_EQ(2450, paper->GetCustomRenderQueue());
+    EXPECT_EQ(4u, paper->GetLightmapFlags());
+    const VuzadPropertySheet& saved = paper->GetSavedProperties();
+    EXPECT_EQ(0.5f, saved.m_Floats.at(FastPropertyName("_Glossiness").index));
+    EXPECT_EQ(0.25f, saved.m_Colors.at(FastPropertyName("_Color").index).b);
+    const VuzadTexEnv& mainTex = saved.m_TexEnvs.at(FastPropertyName("_MainTex").index);
+    EXPECT_EQ(3.0f, mainTex.m_Scale.y);
+    EXPECT_EQ(0.5f, mainTex.m_Offset.x);
+    SharedMaterialData* data = paper->AcquireSharedMaterialData();
+    EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{GetShaderTagID("RenderType"), GetShaderTagID("Opaque")}}), data->tags);
+    EXPECT_EQ((std::vector<int32_t>{GetShaderTagID("ShadowCaster")}), std::vector<int32_t>(data->disabledPasses.begin(), data->disabledPasses.end()));
+    data->Release();
+    DestroySingleObject(paper);
+    GetPersistentManager()->UnloadStream(core::string(assets.c_str()), true);
+    ForceCloseFile(core::string(assets.c_str()));
+}
+
 TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)
 {
     const std::string settings = R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Scenes/Bad.json"]}}]})";
@@ -707,6 +746,22 @@ void ExpectResourcesLoad(const std::string& folder, bool fixture)
     EXPECT_STREQ(fixture ? "Water on Mondays." : "Once upon a time, a picture book opened.", static_cast<TextAsset*>(first)->GetScriptText().c_str());
     EXPECT_EQ(first, ResourcesLoad(fixture ? "Garden/Notes" : "Books/Welcome", GetCoreScriptingClasses().Class(kCore_Object)));
     EXPECT_EQ(nullptr, ResourcesLoad(fixture ? "Garden/Note" : "Books", GetCoreScriptingClasses().Class(kCore_Object)));
+    if (!fixture)
+    {
+        // The content's page material, with its authored keywords, tag and values.
+        const auto pages = resources->GetPathRange("Materials/Page");
+        ASSERT_EQ(1, std::distance(pages.first, pages.second));
+        Object* loaded = pages.first->second.Get();
+        ASSERT_TRUE(loaded != nullptr && loaded->Is<Material>());
+        Material* page = static_cast<Material*>(loaded);
+        EXPECT_STREQ("Page", page->GetName());
+        EXPECT_STREQ("_EMISSION", page->GetShaderKeywords().c_str());
+        EXPECT_EQ(0.5f, page->GetSavedProperties().m_Floats.at(FastPropertyName("_Glossiness").index));
+        EXPECT_EQ(0.88f, page->GetSavedProperties().m_Colors.at(FastPropertyName("_Color").index).b);
+        SharedMaterialData* data = page->AcquireSharedMaterialData();
+        EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{GetShaderTagID("RenderType"), GetShaderTagID("Opaque")}}), data->tags);
+        data->Release();
+    }
     if (fixture)
     {
         // The second entry of the path is the first that fits a script class; its record lists its script.

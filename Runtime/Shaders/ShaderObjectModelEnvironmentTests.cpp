@@ -1,0 +1,34 @@
+// The object model of the graphics device tests: the object model's classes and the shader and
+// material classes registered and numbered, once for the whole executable.
+#include <gtest/gtest.h>
+#include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/BaseClasses/ObjectModelLibrary.h"
+#include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+
+namespace
+{
+class ShaderObjectModelEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (Material::GetClassTypeStatic().HasRuntimeTypeIndex())
+            return;
+        RegisterObjectModelLibrary();
+        RegisterGfxDeviceClasses();
+        RegisterAllClasses();
+        GetTypeManager().InitializeAllTypes();
+        GetManagerContext().ResolveManagerTypes();
+        TestConsoleCapture quiet;
+        GetMessageHandler().Initialize(Object::GetClassTypeStatic());
+        GetTypeManager().CallInitializeClass();
+        GetMessageHandler().ResolveCallbacks();
+    }
+};
+[[maybe_unused]] testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ShaderObjectModelEnvironment);
+}
