@@ -28,7 +28,13 @@ public:
     }
     void Put(char c) { m_Bytes.push_back(c); }
     void Flush() {}
-    void Reserve(size_t count) { m_Bytes.reserve(m_Bytes.size() + count); }
+    // Room for count more bytes, growing at least twofold so that reservations stay amortized.
+    void Reserve(size_t count)
+    {
+        const size_t needed = m_Bytes.size() + count;
+        if (m_Bytes.capacity() < needed)
+            m_Bytes.reserve(needed > 2 * m_Bytes.capacity() ? needed : 2 * m_Bytes.capacity());
+    }
     const dynamic_array<char>& GetBytes() const { return m_Bytes; }
 
 private:

@@ -50,6 +50,7 @@ TEST(JSONWrite, CompactAndIndentedLayout)
     EXPECT_EQ("{\"page\":{\"strokes\":[],\"empty\":{},\"title\":\"Sea\",\"scale\":2.0}}", WriteField(page, "page"));
     page.strokes.push_back(1);
     page.strokes.push_back(-2);
+    page.scale = -0.0f;
     const std::string pretty = Written([&](JSONWrite& writer) { writer.Transfer(page, "page"); }, 0, 1);
     EXPECT_EQ("{\n"
               "    \"page\": {\n"
@@ -59,7 +60,7 @@ TEST(JSONWrite, CompactAndIndentedLayout)
               "        ],\n"
               "        \"empty\": {},\n"
               "        \"title\": \"Sea\",\n"
-              "        \"scale\": 2.0\n"
+              "        \"scale\": 0.0\n"
               "    }\n"
               "}",
               pretty);
