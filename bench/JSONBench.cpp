@@ -14,6 +14,7 @@
 #include <rapidjson/writer.h>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
+#include "Runtime/Utilities/Word.h"
 #include "bench/BenchMain.h"
 
 namespace
@@ -253,7 +254,7 @@ void BM_ReadPage_RapidJSON(benchmark::State& state)
 // An object of N integer members "m0" ... "mN-1".
 struct WideObject
 {
-    std::vector<std::string> names;
+    std::vector<core::string> names;
     std::vector<int32_t> values;
 
     explicit WideObject(int count)
@@ -261,7 +262,7 @@ struct WideObject
         , values(count, 0)
     {
         for (int i = 0; i < count; ++i)
-            names[i] = "m" + std::to_string(i);
+            names[i] = FormatToString("m%d", i);
     }
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)
@@ -273,8 +274,14 @@ struct WideObject
     {
         std::string text = "{";
         for (size_t i = 0; i < names.size(); ++i)
-            text += (i == 0 ? "\"" : ",\"") + names[i] + "\":" + std::to_string(i);
-        return text + "}";
+        {
+            text.append(i == 0 ? "\"" : ",\"");
+            text.append(names[i].c_str());
+            text.append("\":");
+            text.append(std::to_string(i));
+        }
+        text.append("}");
+        return text;
     }
 };
 
