@@ -249,3 +249,21 @@ function(vz_precompile_headers target kind)
   endif()
   target_precompile_headers(${target} REUSE_FROM ${owner})
 endfunction()
+
+# vz_use_rapidjson(<target> <PUBLIC|PRIVATE>): RapidJSON's headers for a target that parses or
+# prints JSON, with the settings its code needs under clang and the sanitizers; PUBLIC passes the
+# settings on to the target's users, PRIVATE keeps them to the target (a low library whose users
+# do not compile RapidJSON code).
+find_path(VZ_RAPIDJSON_INCLUDE_DIR rapidjson/document.h REQUIRED)
+function(vz_use_rapidjson target scope)
+  target_include_directories(${target} SYSTEM PUBLIC ${VZ_RAPIDJSON_INCLUDE_DIR})
+  # RapidJSON's member-iterator comparisons predate C++20's reversed operators; clang flags each use.
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} ${scope} -Wno-ambiguous-reversed-operator)
+  endif()
+  # RapidJSON 1.1 adds offsets to its parse stack's pointers before the stack exists (null plus an
+  # offset); under the undefined-behaviour sanitizer that check is off for the code that parses JSON.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*undefined")
+    target_compile_options(${target} ${scope} -fno-sanitize=pointer-overflow)
+  endif()
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+// The JSON document model of both JSON transfer kinds: RapidJSON's values and documents over
+// JSONAllocator, and the transfer options and meta flags the two kinds test.
+#include <cstdint>
+#include <rapidjson/document.h>
+#include "Modules/JSONSerialize/Public/JSONAllocator.h"
+
+typedef rapidjson::GenericValue<rapidjson::UTF8<char>, JSONAllocator> JSONNode;
+typedef rapidjson::GenericDocument<rapidjson::UTF8<char>, JSONAllocator, JSONAllocator> JSONDocument;
+
+// The initial capacity of a document's parse stack.
+inline constexpr size_t kJSONParseStackCapacity = 1024;
+
+enum JSONTransferFlags : int32_t
+{
+    // Object references are written and read as serialized-file references.
+    kJSONTransferFileReferences = 0x1,
+    // Fields marked kJSONMetaOmittable are left out, written and read alike.
+    kJSONTransferOmitMarkedFields = 0x2,
+};
+
+enum JSONMetaFlags : int32_t
+{
+    // A field left out under kJSONTransferOmitMarkedFields.
+    kJSONMetaOmittable = 0x80000,
+    // 64-bit integers as 16 hexadecimal digits, the bytes in memory order.
+    kJSONMetaHexadecimal64 = 0x1000000,
+    // The members of object references.
+    kJSONMetaReferenceMember = 0x800001,
+};

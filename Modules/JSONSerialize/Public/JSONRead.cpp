@@ -1,0 +1,332 @@
+#include "Modules/JSONSerialize/Public/JSONRead.h"
+#include <cmath>
+#include <cstring>
+#include <rapidjson/error/en.h>
+#include <rapidjson/reader.h>
+#include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
+#include "Runtime/Utilities/Word.h"
+
+// Reports name this unit as the reader's logs expect.
+#define VZ_JSON_READ_UNIT "Modules/JSONSerialize/Public/JSONRead"
+
+namespace
+{
+constexpr size_t kStackReserve = 64;
+constexpr unsigned kParseFlags = rapidjson::kParseNanAndInfFlag;
+
+// The document as a parse handler that refuses containers nested deeper than the limit.
+class DepthLimitedHandler
+{
+public:
+    typedef char Ch;
+    typedef rapidjson::SizeType SizeType;
+
+    explicit DepthLimitedHandler(JSONDocument& document)
+        : m_Document(document)
+    {
+    }
+    bool Null() { return m_Document.Null(); }
+    bool Bool(bool value) { return m_Document.Bool(value); }
+    bool Int(int value) { return m_Document.Int(value); }
+    bool Uint(unsigned value) { return m_Document.Uint(value); }
+    bool Int64(int64_t value) { return m_Document.Int64(value); }
+    bool Uint64(uint64_t value) { return m_Document.Uint64(value); }
+    bool Double(double value) { return m_Document.Double(value); }
+    bool RawNumber(const Ch* text, SizeType length, bool copy) { return m_Document.RawNumber(text, length, copy); }
+    bool String(const Ch* text, SizeType length, bool copy) { return m_Document.String(text, length, copy); }
+    bool Key(const Ch* text, SizeType length, bool copy) { return m_Document.Key(text, length, copy); }
+    bool StartObject() { return ++m_Depth <= kJSONOutsideTextMaxDepth && m_Document.StartObject(); }
+    bool EndObject(SizeType count)
+    {
+        --m_Depth;
+        return m_Document.EndObject(count);
+    }
+    bool StartArray() { return ++m_Depth <= kJSONOutsideTextMaxDepth && m_Document.StartArray(); }
+    bool EndArray(SizeType count)
+    {
+        --m_Depth;
+        return m_Document.EndArray(count);
+    }
+    bool TooDeep() const { return m_Depth > kJSONOutsideTextMaxDepth; }
+
+private:
+    JSONDocument& m_Document;
+    int32_t m_Depth = 0;
+};
+
+// Outside text: RapidJSON's iterative parser (no recursion) feeding the document through the
+// depth limit.
+class OutsideTextParse
+{
+public:
+    explicit OutsideTextParse(const char* text)
+        : m_Text(text)
+    {
+    }
+    bool operator()(JSONDocument& document)
+    {
+        DepthLimitedHandler handler(document);
+        rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator> reader(nullptr, kJSONParseStackCapacity);
+        rapidjson::StringStream stream(m_Text);
+        m_Result = reader.Parse<kParseFlags | rapidjson::kParseIterativeFlag>(stream, handler);
+        m_TooDeep = handler.TooDeep();
+        return !m_Result.IsError();
+    }
+    rapidjson::ParseResult m_Result;
+    bool m_TooDeep = false;
+
+private:
+    const char* m_Text;
+};
+
+// A double as the unsigned 32-bit integer every integer width takes from a non-integer number:
+// the fraction dropped, negative values and NaN 0, values above the range its largest value.
+uint32_t DoubleToUInt32(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    if (value >= 4294967295.0)
+        return 4294967295u;
+    return static_cast<uint32_t>(value);
+}
+
+// The int rule: exact ints, other numbers through DoubleToUInt32, texts by StringToInt, other kinds 0.
+int32_t ReadInt32(const JSONNode& node)
+{
+    if (node.IsInt())
+        return node.GetInt();
+    if (node.IsNumber())
+        return static_cast<int32_t>(DoubleToUInt32(node.GetDouble()));
+    if (node.IsString())
+        return StringToInt(core::string_ref(node.GetString(), node.GetStringLength()));
+    return 0;
+}
+
+// The unsigned rule; under kMetaIntegerAsBoolean the texts "true" and "false" in any case give 1 and 0.
+uint32_t ReadUInt32(const JSONNode& node, int32_t metaFlags)
+{
+    if (node.IsUint())
+        return node.GetUint();
+    if (node.IsNumber())
+        return DoubleToUInt32(node.GetDouble());
+    if (node.IsString())
+    {
+        if ((metaFlags & kMetaIntegerAsBoolean) != 0)
+        {
+            if (StrICmp(node.GetString(), "true") == 0)
+                return 1;
+            if (StrICmp(node.GetString(), "false") == 0)
+                return 0;
+        }
+        return static_cast<uint32_t>(StringToInt(core::string_ref(node.GetString(), node.GetStringLength())));
+    }
+    return 0;
+}
+
+// The 64-bit rules: exact integers of the kind, other numbers as the 32-bit unsigned result,
+// texts by StringToSInt64 (or 16 hexadecimal digits under kJSONMetaHexadecimal64); other kinds
+// leave the value as it was. A hexadecimal text of fewer than 16 characters is ignored.
+template<typename T>
+void ReadInteger64(const JSONNode& node, int32_t metaFlags, T& data)
+{
+    if ((metaFlags & kJSONMetaHexadecimal64) != 0)
+    {
+        if (node.IsString() && node.GetStringLength() >= 16)
+            HexStringToBytes(node.GetString(), sizeof(T), &data);
+        return;
+    }
+    if constexpr (std::is_signed_v<T>)
+    {
+        if (node.IsInt64())
+        {
+            data = node.GetInt64();
+            return;
+        }
+    }
+    else if (node.IsUint64())
+    {
+        data = node.GetUint64();
+        return;
+    }
+    if (node.IsNumber())
+        data = static_cast<T>(DoubleToUInt32(node.GetDouble()));
+    else if (node.IsString())
+        data = static_cast<T>(StringToSInt64(core::string_ref(node.GetString(), node.GetStringLength())));
+}
+
+double ReadDouble(const JSONNode& node)
+{
+    if (node.IsNumber())
+        return node.GetDouble();
+    if (node.IsString())
+        return StringToFloat(node.GetString());
+    return 0.0;
+}
+}
+
+JSONRead::JSONRead(const char* text, int32_t flags, JSONParseMode mode)
+    : TransferBase(flags, kMemTempAlloc)
+    , m_MetaFlagStack(kMemTempAlloc)
+    , m_Document(&m_Allocator, kJSONParseStackCapacity, &m_Allocator)
+{
+    m_MetaFlagStack.reserve(kStackReserve);
+    m_MetaFlagStack.push_back({-1, kNoTransferFlags});
+    Parse(text, mode);
+    m_CurrentNode = &m_Document;
+}
+
+JSONRead::~JSONRead() = default;
+
+void JSONRead::Parse(const char* text, JSONParseMode mode)
+{
+    if (mode == kJSONParseOutsideText)
+    {
+        OutsideTextParse parse(text);
+        m_Document.Populate(parse);
+        m_ParseError = parse.m_TooDeep ? -1 : parse.m_Result.Code();
+        m_ParseErrorOffset = parse.m_Result.Offset();
+    }
+    else
+    {
+        if (mode == kJSONParseInPlace)
+            m_Document.ParseInsitu<kParseFlags>(const_cast<char*>(text));
+        else
+            m_Document.Parse<kParseFlags>(text);
+        m_ParseError = m_Document.GetParseError();
+        m_ParseErrorOffset = m_Document.GetErrorOffset();
+    }
+    if (m_ParseError != 0)
+        m_Document.SetNull();
+}
+
+const char* JSONRead::GetParseErrorMessage() const
+{
+    if (m_ParseError == -1)
+        return "Containers nested too deeply.";
+    return rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(m_ParseError));
+}
+
+const JSONNode* JSONRead::GetValueForKey(const char* typeName, const JSONNode& node, const char* name)
+{
+    if (!node.IsObject())
+        return nullptr;
+    const JSONNode::ConstMemberIterator found = node.FindMember(name);
+    if (found != node.MemberEnd())
+        return &found->value;
+    if (typeName == nullptr)
+        return nullptr;
+    const TransferNameConversions::OldNames* formerNames = TransferNameConversions::Get().Find(typeName, name);
+    if (formerNames == nullptr)
+        return nullptr;
+    for (const char* formerName : *formerNames)
+    {
+        const JSONNode::ConstMemberIterator former = node.FindMember(formerName);
+        if (former != node.MemberEnd())
+            return &former->value;
+    }
+    return nullptr;
+}
+
+int32_t JSONRead::ReadSerializedVersion()
+{
+    JSONReadMetaFlagEntry& entry = m_MetaFlagStack.back();
+    if (entry.version != -1)
+        return entry.version;
+    const JSONNode* node = GetValueForKey(nullptr, *m_CurrentNode, "serializedVersion");
+    const int32_t version = node != nullptr ? ReadInt32(*node) : -1;
+    entry.version = version == -1 ? 1 : version;
+    return entry.version;
+}
+
+void JSONRead::ReportUnexpectedNodeType()
+{
+    DebugStringToFile("Unexpected node type.", VZ_JSON_READ_UNIT, __LINE__, kModeError);
+}
+
+void JSONRead::TransferScalar(bool& data)
+{
+    const JSONNode& node = *m_CurrentNode;
+    if (node.IsBool())
+        data = node.GetBool();
+    else if (node.IsNumber())
+        data = node.GetDouble() != 0.0;
+    else if (node.IsString())
+        data = StrICmp(node.GetString(), "true") == 0;
+    else
+        data = false;
+}
+
+void JSONRead::TransferScalar(int8_t& data)
+{
+    data = static_cast<int8_t>(ReadInt32(*m_CurrentNode));
+}
+
+void JSONRead::TransferScalar(uint8_t& data)
+{
+    const int32_t metaFlags = GetMetaFlags();
+    if ((metaFlags & kMetaIntegerAsBoolean) != 0 && m_CurrentNode->IsBool())
+        data = m_CurrentNode->GetBool() ? 1 : 0;
+    else
+        data = static_cast<uint8_t>(ReadUInt32(*m_CurrentNode, metaFlags));
+}
+
+void JSONRead::TransferScalar(int16_t& data)
+{
+    data = static_cast<int16_t>(ReadInt32(*m_CurrentNode));
+}
+
+void JSONRead::TransferScalar(uint16_t& data)
+{
+    data = static_cast<uint16_t>(ReadUInt32(*m_CurrentNode, GetMetaFlags()));
+}
+
+void JSONRead::TransferScalar(int32_t& data)
+{
+    data = ReadInt32(*m_CurrentNode);
+}
+
+void JSONRead::TransferScalar(uint32_t& data)
+{
+    data = ReadUInt32(*m_CurrentNode, GetMetaFlags());
+}
+
+void JSONRead::TransferScalar(int64_t& data)
+{
+    ReadInteger64(*m_CurrentNode, GetMetaFlags(), data);
+}
+
+void JSONRead::TransferScalar(uint64_t& data)
+{
+    ReadInteger64(*m_CurrentNode, GetMetaFlags(), data);
+}
+
+void JSONRead::TransferScalar(float& data)
+{
+    data = static_cast<float>(ReadDouble(*m_CurrentNode));
+}
+
+void JSONRead::TransferScalar(double& data)
+{
+    data = ReadDouble(*m_CurrentNode);
+}
+
+void JSONRead::TransferString(core::string& data)
+{
+    const JSONNode& node = *m_CurrentNode;
+    if (node.IsString())
+        data.assign(node.GetString(), node.GetStringLength());
+    else if (node.IsInt())
+        data = FormatToString("%i", node.GetInt());
+    else if (node.IsUint())
+        data = FormatToString("%u", node.GetUint());
+    else if (node.IsInt64())
+        data = FormatToString("%lli", static_cast<long long>(node.GetInt64()));
+    else if (node.IsUint64())
+        data = FormatToString("%llu", static_cast<unsigned long long>(node.GetUint64()));
+    else if (node.IsNumber())
+        data = FormatToString("%f", node.GetDouble());
+    else if (node.IsBool())
+        data.assign(node.GetBool() ? "true" : "false");
+    else
+        data.clear();
+}

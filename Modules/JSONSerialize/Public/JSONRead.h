@@ -1,0 +1,186 @@
+#pragma once
+// The JSON reading kind of the transfer functions: a text is parsed into a document once, then
+// every named read looks its member up in the current JSON object and converts the value into
+// the field's type. Reading is tolerant: an absent member leaves its field unchanged, a value of
+// another kind is converted by fixed rules, and only a container given something other than an
+// array or null is reported.
+//
+//     JSONRead reader(text, kNoTransferInstructionFlags);
+//     if (reader.HasParseError()) ... reader.GetParseErrorMessage(), reader.GetParseErrorOffset()
+//     reader.Transfer(position, "position");
+#include "Modules/JSONSerialize/Public/JSONDocument.h"
+#include "Modules/JSONSerialize/Public/JSONEngineTypes.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/TransferBase.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+enum JSONParseMode : int32_t
+{
+    // The text is only read; strings are copied into the document.
+    kJSONParseCopy = 0,
+    // The text buffer is parsed where it lies and changed by the parse; it must outlive the reader.
+    kJSONParseInPlace = 1,
+    // Text from outside the app: only read, parsed without recursion and refused when its
+    // containers nest deeper than kJSONOutsideTextMaxDepth.
+    kJSONParseOutsideText = 2,
+};
+
+inline constexpr int32_t kJSONOutsideTextMaxDepth = 256;
+
+// One entry per named read in progress: its meta flags (with those of the reads around it) and
+// its "serializedVersion" once read (-1 before).
+struct JSONReadMetaFlagEntry
+{
+    int32_t version;
+    int32_t metaFlags;
+};
+
+class JSONRead : public TransferBase
+{
+public:
+    // In place, text must be writable: the parse changes it.
+    JSONRead(const char* text, int32_t flags, JSONParseMode mode = kJSONParseCopy);
+    ~JSONRead();
+    JSONRead(const JSONRead&) = delete;
+    JSONRead& operator=(const JSONRead&) = delete;
+
+    static constexpr bool IsReading() { return true; }
+
+    // The parse result: RapidJSON's error code (0 when the text parsed) and the byte offset of
+    // the error; the root stays null after an error.
+    bool HasParseError() const { return m_ParseError != 0; }
+    int32_t GetParseErrorCode() const { return m_ParseError; }
+    size_t GetParseErrorOffset() const { return m_ParseErrorOffset; }
+    // RapidJSON's text of the error ("Missing a name for object member.", ...).
+    const char* GetParseErrorMessage() const;
+
+    // The named read: looks the member up in the current node and reads it into data; an absent
+    // member leaves data unchanged.
+    template<typename T>
+    void Transfer(T& data, const char* name, int32_t metaFlags = kNoTransferFlags)
+    {
+        m_DidReadLastMember = false;
+        if ((metaFlags & kJSONMetaOmittable) != 0 && (m_Flags & kJSONTransferOmitMarkedFields) != 0)
+            return;
+        if (m_CurrentNode == nullptr || !m_CurrentNode->IsObject())
+            return;
+        const JSONNode* node = GetValueForKey(m_CurrentTypeName, *m_CurrentNode, name);
+        if (node == nullptr)
+            return;
+        const JSONNode* outerNode = m_CurrentNode;
+        const char* outerTypeName = m_CurrentTypeName;
+        m_CurrentNode = node;
+        m_CurrentTypeName = JSONTraits<T>::TypeName();
+        PushMetaFlag(metaFlags);
+        {
+            VersionScope scope(*this);
+            JSONTraits<T>::Transfer(data, *this);
+        }
+        m_DidReadLastMember = true;
+        PopMetaFlag();
+        m_CurrentNode = outerNode;
+        m_CurrentTypeName = outerTypeName;
+    }
+
+    // Reads the current node as the elements of a container: null empties it, an array resizes it
+    // and reads every element by position, anything else logs "Unexpected node type." and leaves
+    // it unchanged.
+    template<typename Container>
+    void TransferSTLStyleArray(Container& data, int32_t metaFlags = kNoTransferFlags)
+    {
+        typedef typename Container::value_type Element;
+        const JSONNode* containerNode = m_CurrentNode;
+        if (containerNode->IsNull())
+            ResizeContainer(data, 0);
+        else if (containerNode->IsArray())
+        {
+            const char* outerTypeName = m_CurrentTypeName;
+            ResizeContainer(data, containerNode->Size());
+            size_t index = 0;
+            for (const JSONNode& element : containerNode->GetArray())
+            {
+                m_CurrentNode = &element;
+                m_CurrentTypeName = JSONTraits<Element>::TypeName();
+                JSONTraits<Element>::Transfer(data[index++], *this);
+            }
+            m_CurrentTypeName = outerTypeName;
+        }
+        else
+            ReportUnexpectedNodeType();
+        m_CurrentNode = containerNode;
+    }
+
+    // The member name of node, or else the first of its former names registered for typeName
+    // (in name order) that node holds; null when none is there or node is not an object.
+    static const JSONNode* GetValueForKey(const char* typeName, const JSONNode& node, const char* name);
+
+    // The "serializedVersion" of the value being read: read once per named read (an absent
+    // member, or one reading -1, is version 1), then answered from its meta-flag entry.
+    int32_t ReadSerializedVersion();
+    // Transfer functions declare the current version; the reader takes it as declared.
+    void SetVersion(int32_t version) { TransferBase::SetVersion(version); }
+
+    bool LastMemberFound() const { return m_DidReadLastMember; }
+    void AddMetaFlag(int32_t metaFlags) { m_MetaFlagStack.back().metaFlags |= metaFlags; }
+    void PushMetaFlag(int32_t metaFlags) { m_MetaFlagStack.push_back({-1, metaFlags | m_MetaFlagStack.back().metaFlags}); }
+    void PopMetaFlag() { m_MetaFlagStack.pop_back(); }
+    int32_t GetMetaFlags() const { return m_MetaFlagStack.back().metaFlags; }
+
+    // The node and type name the next named read uses (the managed-object reader walks them).
+    const JSONNode* GetCurrentNode() const { return m_CurrentNode; }
+    void SetCurrentNode(const JSONNode* node) { m_CurrentNode = node; }
+    const char* GetCurrentTypeName() const { return m_CurrentTypeName; }
+    void SetCurrentTypeName(const char* typeName) { m_CurrentTypeName = typeName; }
+    const JSONDocument& GetDocument() const { return m_Document; }
+
+    // The scalar and string readers: each converts the current node into the value.
+    void TransferScalar(bool& data);
+    void TransferScalar(int8_t& data);
+    void TransferScalar(uint8_t& data);
+    void TransferScalar(int16_t& data);
+    void TransferScalar(uint16_t& data);
+    void TransferScalar(int32_t& data);
+    void TransferScalar(uint32_t& data);
+    void TransferScalar(int64_t& data);
+    void TransferScalar(uint64_t& data);
+    void TransferScalar(float& data);
+    void TransferScalar(double& data);
+    void TransferString(core::string& data);
+
+private:
+    template<typename T, size_t A>
+    static void ResizeContainer(dynamic_array<T, A>& data, size_t count)
+    {
+        data.resize_initialized(count);
+    }
+    // Standard vectors keep their capacity equal to their size.
+    template<typename T, typename Allocator>
+    static void ResizeContainer(std::vector<T, Allocator>& data, size_t count)
+    {
+        if (count == data.size())
+            return;
+        if (count > data.size() && data.capacity() == count)
+        {
+            data.resize(count);
+            return;
+        }
+        std::vector<T, Allocator> resized(data.get_allocator());
+        resized.reserve(count);
+        const size_t kept = count < data.size() ? count : data.size();
+        resized.insert(resized.end(), data.begin(), data.begin() + kept);
+        resized.resize(count);
+        data.swap(resized);
+    }
+    void ReportUnexpectedNodeType();
+    void Parse(const char* text, JSONParseMode mode);
+
+    const JSONNode* m_CurrentNode;
+    const char* m_CurrentTypeName = nullptr;
+    bool m_DidReadLastMember = false;
+    int32_t m_ParseError = 0;
+    size_t m_ParseErrorOffset = 0;
+    dynamic_array<JSONReadMetaFlagEntry> m_MetaFlagStack;
+    JSONAllocator m_Allocator;
+    JSONDocument m_Document;
+};
