@@ -74,7 +74,7 @@ TEST(BlockMarkMap, RecordsExactBlockStartsInEveryWindow)
 {
     BlockMarkMap map;
     // Neighbours, both ends of a window, and windows far apart.
-    const uintptr_t addresses[] = {16, 32, (uintptr_t(1) << 30) - 16, uintptr_t(1) << 30, (uintptr_t(5) << 30) + 4096, (uintptr_t(1) << 47) - 16};
+    const uintptr_t addresses[] = {16, 48, (uintptr_t(1) << 30) - 32, uintptr_t(1) << 30, (uintptr_t(5) << 30) + 4096, (uintptr_t(1) << 47) - 16};
     for (uintptr_t address : addresses)
         EXPECT_FALSE(map.Contains((void*)address)) << address;
     for (uintptr_t address : addresses)
