@@ -15,6 +15,7 @@
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
@@ -140,12 +141,16 @@ void BM_PropertyNameInit_OrderedMapSpinReadLock(benchmark::State& state)
         bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
     };
     static ReadWriteSpinLock lock;
-    // Keys are private copies, as the table keeps them.
+    // Keys are private copies from the engine's heap under the same label, as the table keeps them.
     static const std::map<const char*, int32_t, NameLess> map = [] {
-        static std::vector<std::string> copies(KnownPropertyNames().begin(), KnownPropertyNames().end());
         std::map<const char*, int32_t, NameLess> m;
-        for (const std::string& name : copies)
-            m.emplace(name.c_str(), int32_t(m.size()));
+        for (const char* name : KnownPropertyNames())
+        {
+            const size_t length = std::strlen(name) + 1;
+            char* copy = static_cast<char*>(VZ_MALLOC_ALIGNED(kMemShader, length, 16));
+            std::memcpy(copy, name, length);
+            m.emplace(copy, int32_t(m.size()));
+        }
         return m;
     }();
     const std::vector<const char*>& names = KnownPropertyNames();

@@ -91,8 +91,10 @@ private:
         bool operator()(const char* a, const char* b) const;
     };
 
-    ReadWriteSpinLock m_Lock;
-    std::map<const char*, int32_t, NameLess> m_Map;
+    // The lock word on a line of its own: readers on other processors change it on every look-up,
+    // which would otherwise take the map's root from the reader's cache each time.
+    alignas(64) ReadWriteSpinLock m_Lock;
+    alignas(64) std::map<const char*, int32_t, NameLess> m_Map;
     dynamic_array<const char*> m_Names;
     int32_t m_NextRegularIndex = 0;
 };
