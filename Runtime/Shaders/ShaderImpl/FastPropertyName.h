@@ -9,6 +9,7 @@
 // made before that are queued and answered then. Any thread may intern and look up names after
 // start-up.
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -86,9 +87,10 @@ public:
     size_t GetRegularNameCount();
 
 private:
+    // Inline, so that a look-up's comparisons call strcmp directly.
     struct NameLess
     {
-        bool operator()(const char* a, const char* b) const;
+        bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
     };
 
     // The lock word on a line of its own: readers on other processors change it on every look-up,
