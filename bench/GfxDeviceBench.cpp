@@ -2,17 +2,23 @@
 //  - texture-ID look-ups (GfxResourceIDMap::GetResource) from 1 and 4 threads, against
 //    Abseil's flat_hash_map under a std::shared_mutex (peers/GfxDeviceBenchAbsl.cpp);
 //  - interning already known property names (FastPropertyName::Init), against a
-//    std::unordered_map<std::string, int> under a std::shared_mutex.
+//    std::unordered_map<std::string, int> under a std::shared_mutex, and beside them the floor the
+//    interning steps set: a look-up in a std::map ordered by strcmp under the engine's
+//    reader-writer spin lock, after the check against "<noninit>".
 // Run with repetitions, e.g. GfxDeviceBench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 #include "bench/GfxDeviceBench.h"
 #include <algorithm>
+#include <cstring>
+#include <map>
 #include <mutex>
 #include <random>
 #include <shared_mutex>
 #include <string>
 #include <unordered_map>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "bench/BenchMain.h"
 
@@ -127,6 +133,44 @@ void BM_PropertyNameInit_UnorderedMapSharedMutex(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PropertyNameInit_UnorderedMapSharedMutex)->ThreadRange(1, 4)->UseRealTime();
+
+void BM_PropertyNameInit_OrderedMapSpinReadLock(benchmark::State& state)
+{
+    struct NameLess
+    {
+        bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
+    };
+    static ReadWriteSpinLock lock;
+    // Keys are private copies from the engine's heap under the same label, as the table keeps them.
+    static const std::map<const char*, int32_t, NameLess> map = [] {
+        std::map<const char*, int32_t, NameLess> m;
+        for (const char* name : KnownPropertyNames())
+        {
+            const size_t length = std::strlen(name) + 1;
+            char* copy = static_cast<char*>(VZ_MALLOC_ALIGNED(kMemShader, length, 16));
+            std::memcpy(copy, name, length);
+            m.emplace(copy, int32_t(m.size()));
+        }
+        return m;
+    }();
+    const std::vector<const char*>& names = KnownPropertyNames();
+    size_t i = size_t(state.thread_index()) * 31;
+    for (auto _ : state)
+    {
+        const char* name = names[i % names.size()];
+        int32_t id = -1;
+        if (std::strcmp(name, "<noninit>") != 0)
+        {
+            ReadWriteSpinLockReadScope read(lock);
+            auto found = map.find(name);
+            if (found != map.end())
+                id = found->second;
+        }
+        benchmark::DoNotOptimize(id);
+        ++i;
+    }
+}
+BENCHMARK(BM_PropertyNameInit_OrderedMapSpinReadLock)->ThreadRange(1, 4)->UseRealTime();
 
 void SetUp()
 {

@@ -11,8 +11,11 @@ BUILD_DIR="${VZ_BUILD_DIR:-$ROOT/build}"
 REPS="${VZ_BENCH_REPETITIONS:-5}"
 PAIRS="$ROOT/bench/pairs.txt"
 "$ROOT/scripts/configure.sh" >/dev/null
-mapfile -t wanted < <(if [ $# -gt 0 ]; then printf '%s\n' "$@"; else
-    grep -v '^\s*#' "$PAIRS" | awk -F'|' 'NF >= 5 { gsub(/ /, "", $2); print $2 }' | sort -u; fi)
+# A peer written Executable::name belongs to another executable, which runs too.
+mapfile -t wanted < <({ if [ $# -gt 0 ]; then printf '%s\n' "$@"; else
+    grep -v '^\s*#' "$PAIRS" | awk -F'|' 'NF >= 5 { gsub(/ /, "", $2); print $2 }'; fi
+    grep -v '^\s*#' "$PAIRS" | awk -F'|' -v list=" $* " 'NF >= 5 { exe = $2; gsub(/ /, "", exe); peer = $4; gsub(/ /, "", peer)
+        if (index(peer, "::") && (list == "  " || index(list, " " exe " "))) print substr(peer, 1, index(peer, "::") - 1) }'; } | sort -u)
 cmake --build "$BUILD_DIR" --target "${wanted[@]}" >/dev/null
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
@@ -39,12 +42,16 @@ for line in open(pairs):
     path, exe, project, peer, goal = [c.strip() for c in line.split("|")[:5]]
     if exe not in wanted:
         continue
-    p, q = medians.get((exe, project)), medians.get((exe, peer))
+    peerExe, peerName = peer.split("::", 1) if "::" in peer else (exe, peer)
+    p, q = medians.get((exe, project)), medians.get((peerExe, peerName))
     if p is None or q is None:
         rows.append((path, project, peer, "missing", goal, ""))
         continue
     ratio = p / q
-    met = "" if not goal.startswith("<=") else ("met" if ratio <= float(goal[2:]) else "OFF")
+    if goal.startswith("<=+"):
+        met = "met" if p - q <= float(goal[3:]) else "OFF"
+    else:
+        met = "" if not goal.startswith("<=") else ("met" if ratio <= float(goal[2:]) else "OFF")
     rows.append((path, "%.4g" % p, "%.4g" % q, "%.2f" % ratio, goal, met))
 widths = [max(len(r[i]) for r in rows) for i in range(6)]
 for r in rows:

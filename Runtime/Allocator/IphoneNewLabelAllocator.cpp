@@ -2,12 +2,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
-#include "Runtime/Allocator/PointerRegistry.h"
+#include "Runtime/Allocator/BlockMarkMap.h"
 
 namespace
 {
 // Constant-initialised, so it serves allocations made by the earliest static constructors.
-constinit PointerRegistry s_SystemHeapBlocks;
+constinit BlockMarkMap s_SystemHeapBlocks;
 
 // The system heap already aligns every block to max_align_t.
 void* SystemAllocate(size_t size, size_t alignment)

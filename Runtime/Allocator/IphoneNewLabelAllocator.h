@@ -1,8 +1,9 @@
 #pragma once
 // A bare wrapper around the system heap: the bootstrap allocator and the allocator behind
 // global new and delete. It keeps no statistics. Ownership is answered from one process-wide
-// registry of the system-heap blocks that any instance handed out, so every instance
-// recognises every such block, and a foreign pointer is never passed to the system heap.
+// mark map of the system-heap blocks that any instance handed out (a byte store to record or
+// forget a block, no lock), so every instance recognises every such block, and a foreign pointer
+// is never passed to the system heap.
 #include "Runtime/Allocator/BaseAllocator.h"
 
 class IphoneNewLabelAllocator : public BaseAllocator

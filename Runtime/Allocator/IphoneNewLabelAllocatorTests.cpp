@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
+#include "Runtime/Allocator/BlockMarkMap.h"
 #include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/PointerRegistry.h"
 
@@ -66,4 +68,66 @@ TEST(PointerRegistry, GrowsAndKeepsProbeChainsIntactAcrossRemovals)
     EXPECT_FALSE(registry.Contains(nullptr));
     registry.ReleaseMemory();
     EXPECT_FALSE(registry.Contains((void*)addresses[1]));
+}
+
+TEST(BlockMarkMap, RecordsExactBlockStartsInEveryWindow)
+{
+    BlockMarkMap map;
+    // Neighbours, both ends of a window, and windows far apart.
+    const uintptr_t addresses[] = {16, 48, (uintptr_t(1) << 30) - 32, uintptr_t(1) << 30, (uintptr_t(5) << 30) + 4096, (uintptr_t(1) << 47) - 16};
+    for (uintptr_t address : addresses)
+        EXPECT_FALSE(map.Contains((void*)address)) << address;
+    for (uintptr_t address : addresses)
+        ASSERT_TRUE(map.Add((void*)address)) << address;
+    for (uintptr_t address : addresses)
+    {
+        EXPECT_TRUE(map.Contains((void*)address)) << address;
+        EXPECT_FALSE(map.Contains((void*)(address + 16))) << address;
+        EXPECT_FALSE(map.Contains((void*)(address + 8))) << address;
+    }
+    EXPECT_TRUE(map.Remove((void*)addresses[1]));
+    EXPECT_FALSE(map.Remove((void*)addresses[1]));
+    EXPECT_FALSE(map.Contains((void*)addresses[1]));
+    EXPECT_TRUE(map.Contains((void*)addresses[0]));
+    // What cannot be a recorded block start is refused and never found.
+    for (uintptr_t address : {uintptr_t(0), uintptr_t(24), uintptr_t(1) << 47, ~uintptr_t(15)})
+    {
+        EXPECT_FALSE(map.Add((void*)address)) << address;
+        EXPECT_FALSE(map.Contains((void*)address)) << address;
+        EXPECT_FALSE(map.Remove((void*)address)) << address;
+    }
+    map.ReleaseMemory();
+    EXPECT_FALSE(map.Contains((void*)addresses[0]));
+    EXPECT_TRUE(map.Add((void*)addresses[0]));
+    map.ReleaseMemory();
+}
+
+TEST(BlockMarkMap, ThreadsRecordNeighbouringBlocksAtOnce)
+{
+    // Each thread owns every fourth 16-byte slot of one range, so the marks of different threads
+    // share cache lines and words while they change them; each thread's slots stay exact.
+    BlockMarkMap map;
+    constexpr int kThreads = 4;
+    constexpr uintptr_t kSlots = 4096;
+    const uintptr_t base = uintptr_t(3) << 30;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round)
+            {
+                for (uintptr_t i = uintptr_t(t); i < kSlots; i += kThreads)
+                    ASSERT_TRUE(map.Add((void*)(base + i * 16)));
+                for (uintptr_t i = uintptr_t(t); i < kSlots; i += kThreads)
+                    ASSERT_TRUE(map.Contains((void*)(base + i * 16)));
+                for (uintptr_t i = uintptr_t(t); i < kSlots; i += kThreads)
+                    ASSERT_TRUE(map.Remove((void*)(base + i * 16)));
+                for (uintptr_t i = uintptr_t(t); i < kSlots; i += kThreads)
+                    ASSERT_FALSE(map.Remove((void*)(base + i * 16)));
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (uintptr_t i = 0; i < kSlots; ++i)
+        ASSERT_FALSE(map.Contains((void*)(base + i * 16))) << i;
+    map.ReleaseMemory();
 }

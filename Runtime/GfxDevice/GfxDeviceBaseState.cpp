@@ -9,7 +9,8 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Threads/PlatformSemaphore.h"
+#include "Runtime/Threads/LightLock.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/HandleManager.h"
 
 // The state every device shares: construction, matrices, default buffers, the texture-ID pool,
@@ -36,42 +37,25 @@ private:
     uint8_t* m_Heap;
 };
 
-// The process-wide texture-ID pool: a handle manager behind a use counter and a semaphore, so
-// only a contended call waits.
+// The process-wide texture-ID pool: a handle manager behind a light lock, so only a contended
+// call waits.
 class TextureIDPool
 {
 public:
-    TextureIDPool() { m_Semaphore.Create(); }
-
     uint32_t Allocate()
     {
-        Lock();
-        const uint32_t handle = m_Handles.Allocate();
-        Unlock();
-        return handle;
+        AutoLockT<LightLock> lock(m_Lock);
+        return m_Handles.Allocate();
     }
     void Free(uint32_t handle)
     {
-        Lock();
+        AutoLockT<LightLock> lock(m_Lock);
         m_Handles.Free(handle);
-        Unlock();
     }
 
 private:
-    void Lock()
-    {
-        if (m_UseCount.fetch_add(1, std::memory_order_acquire) >= 1)
-            m_Semaphore.WaitForSignal(-1);
-    }
-    void Unlock()
-    {
-        if (m_UseCount.fetch_sub(1, std::memory_order_release) >= 2)
-            m_Semaphore.Signal(1);
-    }
-
     HandleManager m_Handles;
-    std::atomic<int32_t> m_UseCount{0};
-    PlatformSemaphore m_Semaphore;
+    LightLock m_Lock;
 };
 
 TextureIDPool& GetTextureIDPool()

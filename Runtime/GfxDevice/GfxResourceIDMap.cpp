@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 GfxResourceIDMap TextureIdMap(GfxResourceIDMap::kKeepPagesOnDestroy);
@@ -27,31 +28,17 @@ GfxResourceIDMap::GfxResourceIDMap(uint32_t flags)
 {
     for (std::atomic<Entry*>& page : m_Pages)
         page.store(nullptr, std::memory_order_relaxed);
-    m_CreationSemaphore.Create();
 }
 
 GfxResourceIDMap::~GfxResourceIDMap()
 {
     if ((m_Flags & kKeepPagesOnDestroy) == 0)
         FreeAllPages();
-    m_CreationSemaphore.Destroy();
-}
-
-void GfxResourceIDMap::LockPageCreation()
-{
-    if (m_CreationCount.fetch_add(1, std::memory_order_acquire) >= 1)
-        m_CreationSemaphore.WaitForSignal(-1);
-}
-
-void GfxResourceIDMap::UnlockPageCreation()
-{
-    if (m_CreationCount.fetch_sub(1, std::memory_order_release) >= 2)
-        m_CreationSemaphore.Signal(1);
 }
 
 GfxResourceIDMap::Entry* GfxResourceIDMap::GetOrCreatePage(uint32_t pageIndex)
 {
-    LockPageCreation();
+    AutoLockT<LightLock> lock(m_CreationLock);
     Entry* page = m_Pages[pageIndex].load(std::memory_order_acquire);
     if (page == nullptr)
     {
@@ -64,7 +51,6 @@ GfxResourceIDMap::Entry* GfxResourceIDMap::GetOrCreatePage(uint32_t pageIndex)
             m_Pages[pageIndex].store(page, std::memory_order_release);
         }
     }
-    UnlockPageCreation();
     return page;
 }
 

@@ -7,7 +7,7 @@
 // bring; it hands out no IDs.
 #include <atomic>
 #include <cstdint>
-#include "Runtime/Threads/PlatformSemaphore.h"
+#include "Runtime/Threads/LightLock.h"
 
 class GfxResourceIDMap
 {
@@ -38,14 +38,11 @@ private:
     typedef std::atomic<void*> Entry;
 
     Entry* GetOrCreatePage(uint32_t pageIndex);
-    // A counter in front of a semaphore: only a contended creation waits.
-    void LockPageCreation();
-    void UnlockPageCreation();
 
     std::atomic<Entry*> m_Pages[kPageCount];
     uint32_t m_Flags;
-    std::atomic<int32_t> m_CreationCount{0};
-    PlatformSemaphore m_CreationSemaphore;
+    // Serialises page creation; only a contended creation waits.
+    LightLock m_CreationLock;
 };
 
 // The process's map of texture IDs; its pages outlive the map and are freed by

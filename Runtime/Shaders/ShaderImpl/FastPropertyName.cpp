@@ -80,11 +80,6 @@ bool PropertyNameStartupQueue::Add(FastPropertyName* target, const char* name)
     return true;
 }
 
-bool ShaderPropertyNameTable::NameLess::operator()(const char* a, const char* b) const
-{
-    return std::strcmp(a, b) < 0;
-}
-
 ShaderPropertyNameTable::ShaderPropertyNameTable()
     : m_Names(kMemDynamicArray)
 {

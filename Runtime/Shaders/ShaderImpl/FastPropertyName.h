@@ -9,6 +9,7 @@
 // made before that are queued and answered then. Any thread may intern and look up names after
 // start-up.
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -86,13 +87,16 @@ public:
     size_t GetRegularNameCount();
 
 private:
+    // Inline, so that a look-up's comparisons call strcmp directly.
     struct NameLess
     {
-        bool operator()(const char* a, const char* b) const;
+        bool operator()(const char* a, const char* b) const { return std::strcmp(a, b) < 0; }
     };
 
-    ReadWriteSpinLock m_Lock;
-    std::map<const char*, int32_t, NameLess> m_Map;
+    // The lock word on a line of its own: readers on other processors change it on every look-up,
+    // which would otherwise take the map's root from the reader's cache each time.
+    alignas(64) ReadWriteSpinLock m_Lock;
+    alignas(64) std::map<const char*, int32_t, NameLess> m_Map;
     dynamic_array<const char*> m_Names;
     int32_t m_NextRegularIndex = 0;
 };
