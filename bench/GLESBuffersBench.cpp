@@ -1,9 +1,12 @@
 // Dynamic vertex-buffer updates through the OpenGL ES device (UpdateBuffer on pooled buffers:
 // a buffer the GPU may still read is traded for a pooled one, then written with glBufferSubData)
-// against its peer, the same updates as raw glBufferData calls that re-specify each buffer's
-// storage, on one llvmpipe context of Mesa's surfaceless EGL. A frame is 1,000 updates of
+// against two peers on one llvmpipe context of Mesa's surfaceless EGL: the same trade over a plain
+// vector pool (free names in a vector, traded names waiting in a vector for their frame's fence),
+// and raw glBufferData calls that re-specify each buffer's storage. A frame is 1,000 updates of
 // 256-byte buffers, each read by a draw, then the frame's end.
 // Run once: GLESBuffersBench
+#include <utility>
+#include <vector>
 #include "bench/BenchMain.h"
 #include "bench/GLESBenchSupport.h"
 
@@ -57,6 +60,113 @@ void DeviceDynamicUpdates(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBuffers);
 }
 BENCHMARK(DeviceDynamicUpdates)->Unit(benchmark::kMicrosecond);
+
+// The trade over plain vectors: a buffer used in a frame the fences have not seen finish goes to
+// the pending list and a free name (or a new buffer) takes its place; at the frame's end a fence
+// is set and the names of finished frames go back to the free list.
+class VectorPool
+{
+public:
+    explicit VectorPool(ApiGLES& api)
+        : m_Api(api)
+    {
+        for (Slot& slot : m_Slots)
+            slot.name = NewBuffer();
+    }
+    ~VectorPool()
+    {
+        for (const Slot& slot : m_Slots)
+            m_Api.glDeleteBuffers(1, &slot.name);
+        for (const Slot& slot : m_Pending)
+            m_Api.glDeleteBuffers(1, &slot.name);
+        if (!m_Free.empty())
+            m_Api.glDeleteBuffers(static_cast<GLsizei>(m_Free.size()), m_Free.data());
+        for (const auto& fence : m_Fences)
+            m_Api.glDeleteSync(fence.first);
+    }
+
+    void Update(int index, const void* data)
+    {
+        Slot& slot = m_Slots[index];
+        if (m_Completed < slot.frameUsed && slot.frameUsed <= m_Frame)
+        {
+            m_Pending.push_back(slot);
+            if (m_Free.empty())
+                slot.name = NewBuffer();
+            else
+            {
+                slot.name = m_Free.back();
+                m_Free.pop_back();
+            }
+        }
+        m_Api.glBindBuffer(GL_ARRAY_BUFFER, slot.name);
+        m_Api.glBufferSubData(GL_ARRAY_BUFFER, 0, kSize, data);
+        slot.frameUsed = m_Frame;
+    }
+
+    void EndFrame()
+    {
+        size_t signalled = 0;
+        while (signalled < m_Fences.size() && m_Api.glClientWaitSync(m_Fences[signalled].first, 0, 0) == GL_ALREADY_SIGNALED)
+        {
+            m_Completed = m_Fences[signalled].second;
+            m_Api.glDeleteSync(m_Fences[signalled].first);
+            ++signalled;
+        }
+        m_Fences.erase(m_Fences.begin(), m_Fences.begin() + static_cast<std::ptrdiff_t>(signalled));
+        m_Fences.emplace_back(m_Api.glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), m_Frame);
+        ++m_Frame;
+        for (size_t i = 0; i < m_Pending.size();)
+        {
+            if (m_Completed < m_Pending[i].frameUsed && m_Pending[i].frameUsed <= m_Frame)
+            {
+                ++i;
+                continue;
+            }
+            m_Free.push_back(m_Pending[i].name);
+            m_Pending[i] = m_Pending.back();
+            m_Pending.pop_back();
+        }
+    }
+
+private:
+    struct Slot
+    {
+        GLuint name = 0;
+        uint32_t frameUsed = 0;
+    };
+
+    GLuint NewBuffer()
+    {
+        GLuint name = 0;
+        m_Api.glGenBuffers(1, &name);
+        m_Api.glBindBuffer(GL_ARRAY_BUFFER, name);
+        m_Api.glBufferData(GL_ARRAY_BUFFER, kSize, s_Data, GL_DYNAMIC_DRAW);
+        return name;
+    }
+
+    ApiGLES& m_Api;
+    Slot m_Slots[kBuffers];
+    std::vector<Slot> m_Pending;
+    std::vector<GLuint> m_Free;
+    std::vector<std::pair<GLsync, uint32_t>> m_Fences;
+    uint32_t m_Frame = 4;
+    uint32_t m_Completed = 0;
+};
+
+void VectorPoolUpdates(benchmark::State& state)
+{
+    VectorPool pool(s_Device->GetApi());
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBuffers; ++i)
+            pool.Update(i, s_Data);
+        pool.EndFrame();
+    }
+    state.SetItemsProcessed(state.iterations() * kBuffers);
+    s_Device->InvalidateState();
+}
+BENCHMARK(VectorPoolUpdates)->Unit(benchmark::kMicrosecond);
 
 void RawBufferDataUpdates(benchmark::State& state)
 {

@@ -1,5 +1,6 @@
 // hash_map and hash_set lookups against Abseil's flat_hash_map and flat_hash_set (in
-// peers/HashMapBenchAbsl.cpp, built with NDEBUG) and std::unordered_map, all in one process:
+// peers/HashMapBenchAbsl.cpp), Google's dense_hash_map and dense_hash_set (peers/HashMapBenchDense.cpp;
+// both built with NDEBUG) and std::unordered_map, all in one process:
 // integer keys and pointer keys, hits and misses, at 10^3, 2^12 and 2^16 elements. Run with
 // repetitions and random interleaving, e.g.
 //   HashMapBench --benchmark_repetitions=9 --benchmark_enable_random_interleaving=true

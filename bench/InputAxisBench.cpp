@@ -1,10 +1,13 @@
 // Reading every default axis by name through the input manager (a linear walk comparing the name
 // hash before the text), against looking the same names up in Abseil's flat_hash_map
-// (peers/InputAxisBenchAbsl.cpp).
+// (peers/InputAxisBenchAbsl.cpp), and against the floor of the walk itself: the FNV-1a hash of the
+// name and the same walk over a compact array of {hash, name, value}.
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Core/Containers/HashFunctions.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -46,6 +49,36 @@ void GetAxisByName_Vuzad(benchmark::State& state)
     state.counters["axes"] = static_cast<double>(s_EngineNames.size());
 }
 BENCHMARK(GetAxisByName_Vuzad);
+
+struct CompactAxis
+{
+    uint32_t hash;
+    core::string name;
+    float value;
+};
+
+void GetAxisByName_HashWalkFloor(benchmark::State& state)
+{
+    std::vector<CompactAxis> axes;
+    for (const InputAxis& axis : s_Input->GetAxes())
+        axes.push_back(CompactAxis{axis.GetNameHash(), axis.GetName(), axis.value});
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (const core::string& name : s_EngineNames)
+        {
+            const uint32_t hash = HashFNV1a32(name.c_str());
+            float result = 0.0f;
+            for (const CompactAxis& axis : axes)
+                if (axis.hash == hash && axis.name == name && std::fabs(axis.value) > std::fabs(result))
+                    result = axis.value;
+            sum += result;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["axes"] = static_cast<double>(s_EngineNames.size());
+}
+BENCHMARK(GetAxisByName_HashWalkFloor);
 }
 
 const std::vector<std::string>& DefaultAxisNames()

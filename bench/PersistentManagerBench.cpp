@@ -2,10 +2,12 @@
 // loaded into integrated objects (every object produced, read with the binary transfer through
 // the 1 MiB read-ahead blocks, registered and awoken), with IDs from the remapper one by one and
 // with the file's preallocated range, against reading the same bytes with ReadFromFile alone
-// (the plain file read, what the load costs beyond getting the bytes). Each load starts from a
-// fresh manager, so the file's metadata is parsed and every ID is made within the timing.
+// (the plain file read, what the load costs beyond getting the bytes) and against copying the
+// file's bytes in memory (memcpy). Each load starts from a fresh manager, so the file's metadata
+// is parsed and every ID is made within the timing.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -170,9 +172,27 @@ void BM_LoadWholeFilePreallocated_ReadFileRange(benchmark::State& state)
 {
     ReadTheBytes(state);
 }
+
+// The bytes of the file, copied from one buffer into another.
+void BM_LoadWholeFile_Memcpy(benchmark::State& state)
+{
+    std::vector<uint8_t> file(s_FileSize);
+    std::vector<uint8_t> copy(s_FileSize);
+    if (!ReadFromFile(s_Path.c_str(), file.data(), 0, s_FileSize))
+        state.SkipWithError("read failed");
+    for (auto _ : state)
+    {
+        memcpy(copy.data(), file.data(), s_FileSize);
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s_FileSize));
+}
 }
 
 BENCHMARK(BM_LoadWholeFile_Vuzad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWholeFile_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWholeFile_ReadFileRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWholeFilePreallocated_Vuzad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWholeFilePreallocated_ReadFileRange)->Unit(benchmark::kMillisecond);

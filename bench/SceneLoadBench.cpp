@@ -1,10 +1,11 @@
-// A generated scene of 10,000 objects (5,000 root game objects with their transforms), built by
-// the data builder, loaded through the scene manager and the preload queue: asynchronously,
-// frame by frame, against the same file loaded synchronously (the queue waited for at once).
-// The asynchronous run reports the time from queueing to done and the largest main-thread slice
-// of one frame (the integration budget is 4 ms by default); frames sleep 1 ms between updates,
-// as a frame leaves the loading thread time. One run each: a load reads the file afresh, and the
-// scene is unloaded and its file let go between runs, outside the timing.
+// Generated scenes of 10^3, 10^4 and 10^5 objects (root game objects with their transforms, half
+// and half), built by the data builder, loaded through the scene manager and the preload queue:
+// asynchronously, frame by frame, and synchronously (the queue waited for at once). Both report
+// objects and bytes (the scene's file) per second, so that the time per object can be compared
+// across the sizes. The asynchronous run also reports the largest main-thread slice of one frame
+// (the integration budget is 4 ms by default); frames sleep 1 ms between updates, as a frame
+// leaves the loading thread time. One load per run: a load reads the file afresh, and the scene
+// is unloaded and its file let go between runs, outside the timing.
 #include <benchmark/benchmark.h>
 #include "bench/BenchMain.h"
 #include <algorithm>
@@ -25,19 +26,24 @@
 
 namespace
 {
-constexpr int kRootCount = 5000;
-constexpr int64_t kObjectCount = 2 * kRootCount;
+// The scene sizes in objects; each root game object has one transform.
+constexpr int64_t kObjectCounts[] = {1000, 10000, 100000};
 
 std::string s_Folder;
 
+std::string DataFolder(int64_t objectCount)
+{
+    return s_Folder + "/Data" + std::to_string(objectCount);
+}
+
 // Settings naming one scene, and the scene: root game objects, each with its transform.
-bool WriteSceneContent(const std::string& content)
+bool WriteSceneContent(const std::string& content, int rootCount)
 {
     if (!CreateDirectoryRecursive(core::string((content + "/Scenes").c_str())))
         return false;
     const std::string settings = R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Scenes/Flat.json"]}}]})";
     std::string scene = "{\"objects\": [";
-    for (int i = 0; i < kRootCount; ++i)
+    for (int i = 0; i < rootCount; ++i)
     {
         const std::string name = "Root" + std::to_string(i);
         scene += std::string(i == 0 ? "\n" : ",\n") + "{\"id\": \"" + name + "\", \"class\": \"GameObject\", \"fields\": {\"m_Name\": \"" + name +
@@ -50,35 +56,48 @@ bool WriteSceneContent(const std::string& content)
            WriteBytesToFile(scene.data(), scene.size(), core::string((content + "/Scenes/Flat.json").c_str()));
 }
 
-SceneInfo BenchSceneInfo()
+SceneInfo BenchSceneInfo(int64_t objectCount)
 {
     SceneInfo info;
     info.path = "Scenes/Flat.json";
-    info.dataFile = core::string((s_Folder + "/Data/level0").c_str());
-    info.sharedAssetsPath = core::string((s_Folder + "/Data/sharedassets0.assets").c_str());
+    info.dataFile = core::string((DataFolder(objectCount) + "/level0").c_str());
+    info.sharedAssetsPath = core::string((DataFolder(objectCount) + "/sharedassets0.assets").c_str());
     info.buildIndex = 0;
     return info;
 }
 
-// Unloads the loaded scene (its roots destroyed) and lets its files go; whether it held them all.
-bool ReleaseScene(VuzadScene* scene)
+// The bytes of the scene's file.
+int64_t SceneFileSize(int64_t objectCount)
 {
-    const bool complete = scene->GetRoots().size() == size_t(kRootCount);
+    return static_cast<int64_t>(GetFileLength(BenchSceneInfo(objectCount).dataFile));
+}
+
+// Unloads the loaded scene (its roots destroyed) and lets its files go; whether it held them all.
+bool ReleaseScene(VuzadScene* scene, int64_t objectCount)
+{
+    const bool complete = scene->GetRoots().size() == size_t(objectCount / 2);
     GetSceneManager()->UnloadScene(scene, true);
-    const SceneInfo info = BenchSceneInfo();
+    const SceneInfo info = BenchSceneInfo(objectCount);
     GetPersistentManager()->UnloadStream(info.dataFile, true);
     GetPersistentManager()->UnloadStream(info.sharedAssetsPath, true);
     return complete;
 }
 
+void ReportRates(benchmark::State& state, int64_t objectCount)
+{
+    state.SetItemsProcessed(state.iterations() * objectCount);
+    state.SetBytesProcessed(state.iterations() * SceneFileSize(objectCount));
+}
+
 void BM_SceneLoadAsync(benchmark::State& state)
 {
+    const int64_t objectCount = state.range(0);
     double largestSliceMs = 0.0;
     int64_t frames = 0;
     for (auto _ : state)
     {
         VuzadScene* scene = nullptr;
-        LoadSceneOperation* operation = GetSceneManager()->CreateSceneAndQueueLoad(BenchSceneInfo(), kLoadSceneAdditive, 0, false, &scene);
+        LoadSceneOperation* operation = GetSceneManager()->CreateSceneAndQueueLoad(BenchSceneInfo(objectCount), kLoadSceneAdditive, 0, false, &scene);
         while (!operation->IsDone())
         {
             const auto start = std::chrono::steady_clock::now();
@@ -91,33 +110,34 @@ void BM_SceneLoadAsync(benchmark::State& state)
         }
         operation->Release();
         state.PauseTiming();
-        if (!ReleaseScene(scene))
+        if (!ReleaseScene(scene, objectCount))
             state.SkipWithError("the scene did not hold every root");
         state.ResumeTiming();
     }
     state.counters["largest_slice_ms"] = largestSliceMs;
     state.counters["frames"] = double(frames);
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    ReportRates(state, objectCount);
 }
 
 void BM_SceneLoadSync(benchmark::State& state)
 {
+    const int64_t objectCount = state.range(0);
     for (auto _ : state)
     {
         VuzadScene* scene = nullptr;
-        LoadSceneOperation* operation = GetSceneManager()->CreateSceneAndQueueLoad(BenchSceneInfo(), kLoadSceneAdditive, 0, true, &scene);
+        LoadSceneOperation* operation = GetSceneManager()->CreateSceneAndQueueLoad(BenchSceneInfo(objectCount), kLoadSceneAdditive, 0, true, &scene);
         GetPreloadManager().WaitForAllAsyncOperationsToComplete();
         operation->Release();
         state.PauseTiming();
-        if (!ReleaseScene(scene))
+        if (!ReleaseScene(scene, objectCount))
             state.SkipWithError("the scene did not hold every root");
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    ReportRates(state, objectCount);
 }
 
-// The engine the builder needs, the scene built into "<folder>/Data", and the scene manager with
-// the empty start-up scene the loads join.
+// The engine the builder needs, each scene built into "<folder>/Data<object count>", and the scene
+// manager with the empty start-up scene the loads join.
 bool SetUp()
 {
     ExecuteStaticInitializations();
@@ -128,21 +148,25 @@ bool SetUp()
     if (mkdtemp(folder) == nullptr)
         return false;
     s_Folder = folder;
-    if (!WriteSceneContent(s_Folder + "/Content"))
-        return false;
-    DataBuildOptions options;
-    options.contentFolder = (s_Folder + "/Content").c_str();
-    options.outputFolder = (s_Folder + "/Data").c_str();
-    if (!BuildPlayerData(options))
-        return false;
+    for (const int64_t objectCount : kObjectCounts)
+    {
+        const std::string content = s_Folder + "/Content" + std::to_string(objectCount);
+        if (!WriteSceneContent(content, static_cast<int>(objectCount / 2)))
+            return false;
+        DataBuildOptions options;
+        options.contentFolder = content.c_str();
+        options.outputFolder = DataFolder(objectCount).c_str();
+        if (!BuildPlayerData(options))
+            return false;
+    }
     InitializeSceneManager();
     GetSceneManager()->CreateEmptySceneAndActivate();
     return true;
 }
 }
 
-BENCHMARK(BM_SceneLoadAsync)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneLoadSync)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneLoadAsync)->ArgName("objects")->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneLoadSync)->ArgName("objects")->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the benchmark pairs of bench/pairs.txt (project path against its best peer) and prints one
-# table: path, project, peer, ratio (project time / peer time, medians), goal. Each executable runs
-# once, its benchmarks interleaved at random over the repetitions, so that load on the machine
-# falls on both sides alike.
+# table: path, project, peer, ratio (project time / peer time, medians), goal ("<=R", or "within R"
+# for a ratio between 1/R and R). A goal ending in "per object" compares the time per processed
+# item (from the items-per-second medians), for pairs that do different amounts of the same work.
+# Each executable runs once, its benchmarks interleaved at random over the repetitions, so that
+# load on the machine falls on both sides alike.
 # Usage: scripts/bench.sh [executable ...]   (default: every executable named in bench/pairs.txt)
 # Variables: VZ_BUILD_DIR (default build), VZ_BENCH_REPETITIONS (default 5).
 set -euo pipefail
@@ -29,12 +31,15 @@ python3 - "$PAIRS" "$OUT" "${wanted[@]}" <<'PY'
 import json, os, sys
 pairs, out, wanted = sys.argv[1], sys.argv[2], set(sys.argv[3:])
 medians = {}
+per_item = {}
 for exe in wanted:
     with open(os.path.join(out, exe + ".json")) as f:
         for b in json.load(f)["benchmarks"]:
             if b.get("aggregate_name") == "median":
                 scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
                 medians[(exe, b["run_name"])] = b["real_time"] * scale
+                if b.get("items_per_second"):
+                    per_item[(exe, b["run_name"])] = 1e9 / b["items_per_second"]
 rows = [("path", "project ns", "peer ns", "ratio", "goal", "")]
 for line in open(pairs):
     if line.strip().startswith("#") or line.count("|") < 4:
@@ -43,15 +48,20 @@ for line in open(pairs):
     if exe not in wanted:
         continue
     peerExe, peerName = peer.split("::", 1) if "::" in peer else (exe, peer)
-    p, q = medians.get((exe, project)), medians.get((peerExe, peerName))
+    times = per_item if goal.endswith("per object") else medians
+    p, q = times.get((exe, project)), times.get((peerExe, peerName))
     if p is None or q is None:
         rows.append((path, project, peer, "missing", goal, ""))
         continue
     ratio = p / q
+    met = ""
     if goal.startswith("<=+"):
-        met = "met" if p - q <= float(goal[3:]) else "OFF"
-    else:
-        met = "" if not goal.startswith("<=") else ("met" if ratio <= float(goal[2:]) else "OFF")
+        met = "met" if p - q <= float(goal[3:].split()[0]) else "OFF"
+    elif goal.startswith("<="):
+        met = "met" if ratio <= float(goal[2:].split()[0]) else "OFF"
+    elif goal.startswith("within "):
+        bound = float(goal.split()[1])
+        met = "met" if 1 / bound <= ratio <= bound else "OFF"
     rows.append((path, "%.4g" % p, "%.4g" % q, "%.2f" % ratio, goal, met))
 widths = [max(len(r[i]) for r in rows) for i in range(6)]
 for r in rows:

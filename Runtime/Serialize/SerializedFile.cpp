@@ -810,6 +810,14 @@ void SerializedFile::RemapClassIDs()
 
 const SerializedObjectRecord* SerializedFile::FindObject(int64_t pathID) const
 {
+    // Path IDs strictly ascend through the table, and most files number their objects without
+    // gaps: a path ID's record then lies as far from the first as its ID does, found at once.
+    if (!m_Objects.empty())
+    {
+        const uint64_t distance = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects.front().m_PathID);
+        if (distance < m_Objects.size() && m_Objects[distance].m_PathID == pathID)
+            return &m_Objects[distance];
+    }
     const SerializedObjectRecord* found = std::lower_bound(
         m_Objects.begin(), m_Objects.end(), pathID, [](const SerializedObjectRecord& record, int64_t id) { return record.m_PathID < id; });
     return found != m_Objects.end() && found->m_PathID == pathID ? found : nullptr;

@@ -533,8 +533,10 @@ TEST_F(SerializedFileReadTest, ObjectsLieAtTheDataOffsetPlusTheirStart)
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ(4096 + layout.objects[i].byteStart, opened->GetObjects()[i].m_ByteStart);
     EXPECT_EQ(10, opened->GetHighestPathID());
-    EXPECT_TRUE(opened->IsAvailable(10));
-    EXPECT_FALSE(opened->IsAvailable(3));
+    // Present and absent path IDs around the gap, below the first and past the last.
+    for (const auto& [pathID, available] :
+         {std::pair<int64_t, bool>{1, true}, {2, true}, {10, true}, {3, false}, {9, false}, {0, false}, {-1, false}, {11, false}})
+        EXPECT_EQ(available, opened->IsAvailable(pathID)) << pathID;
     EXPECT_EQ(RecordClass(), opened->GetClassTypeOfObject(2));
     EXPECT_EQ(nullptr, opened->GetClassTypeOfObject(3));
     for (const auto& [pathID, count] : {std::pair<int64_t, int32_t>{1, 11}, {2, 22}, {10, 33}})
