@@ -3,6 +3,7 @@
 #include "Platform/EAGL/EAGL.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooksTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "Runtime/GfxDevice/opengles/GLESTestPrograms.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -191,38 +192,14 @@ TEST_F(ShellContextHooksTest, ScriptedFramesReadBackBitIdenticalDirectAndThreade
 
 namespace
 {
-const char kColoredTriangleProgram[] = R"(#version 300 es
-#ifdef VERTEX
-uniform highp vec4 hlslcc_mtx4x4vuzad_ObjectToWorld[4];
-uniform highp mat4 vuzad_MatrixVP;
-in highp vec4 in_POSITION0;
-in mediump vec4 in_COLOR0;
-out mediump vec4 vs_COLOR0;
-void main()
-{
-    highp vec4 world = hlslcc_mtx4x4vuzad_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4vuzad_ObjectToWorld[1] * in_POSITION0.y +
-                       hlslcc_mtx4x4vuzad_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4vuzad_ObjectToWorld[3] * in_POSITION0.w;
-    gl_Position = vuzad_MatrixVP * world;
-    vs_COLOR0 = in_COLOR0;
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform mediump vec4 _Color;
-in mediump vec4 vs_COLOR0;
-layout(location = 0) out mediump vec4 SV_Target0;
-void main() { SV_Target0 = vs_COLOR0 * _Color; }
-#endif
-)";
-
 // Two frames of a program created through the device, a vertex-coloured triangle moved by the
 // world matrix and tinted by _Color, read back from a 16 x 16 render texture.
 std::vector<uint8_t> RunTriangleFrames(GfxDevice& device)
 {
     constexpr int32_t kSide = 16;
     dynamic_array<uint8_t> source;
-    source.assign(reinterpret_cast<const uint8_t*>(kColoredTriangleProgram),
-                  reinterpret_cast<const uint8_t*>(kColoredTriangleProgram) + sizeof(kColoredTriangleProgram));
+    source.assign(reinterpret_cast<const uint8_t*>(kTestTriangleProgram),
+                  reinterpret_cast<const uint8_t*>(kTestTriangleProgram) + sizeof(kTestTriangleProgram));
     GpuProgramCreateOutput output;
     GpuProgram* program = device.CreateGpuProgram(kShaderGpuProgramGLES3, source, output);
     EXPECT_NE(nullptr, program);

@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GLESTestPrograms.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Math/Vector4.h"
@@ -18,35 +19,6 @@
 namespace
 {
 constexpr int32_t kSize = TestContextHooks::kBackBufferSize;
-
-// The engine's own program text: one combined GLSL ES 3.00 source, the object matrix as four
-// vectors, the view-projection matrix as a matrix, a colour from the vertices times _Color.
-const char kTriangleProgram[] = R"(#version 300 es
-#ifdef VERTEX
-uniform highp vec4 hlslcc_mtx4x4vuzad_ObjectToWorld[4];
-uniform highp mat4 vuzad_MatrixVP;
-in highp vec4 in_POSITION0;
-in mediump vec4 in_COLOR0;
-out mediump vec4 vs_COLOR0;
-void main()
-{
-    highp vec4 world = hlslcc_mtx4x4vuzad_ObjectToWorld[0] * in_POSITION0.x + hlslcc_mtx4x4vuzad_ObjectToWorld[1] * in_POSITION0.y +
-                       hlslcc_mtx4x4vuzad_ObjectToWorld[2] * in_POSITION0.z + hlslcc_mtx4x4vuzad_ObjectToWorld[3] * in_POSITION0.w;
-    gl_Position = vuzad_MatrixVP * world;
-    vs_COLOR0 = in_COLOR0;
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-uniform mediump vec4 _Color;
-in mediump vec4 vs_COLOR0;
-layout(location = 0) out mediump vec4 SV_Target0;
-void main()
-{
-    SV_Target0 = vs_COLOR0 * _Color;
-}
-#endif
-)";
 
 struct Vertex
 {
@@ -65,7 +37,7 @@ protected:
     {
         GfxDeviceGLESTest::SetUp();
         TestConsoleCapture console;
-        m_Program = std::make_unique<GlslGpuProgramGLES>(*m_Device, kTriangleProgram, std::strlen(kTriangleProgram), m_Output);
+        m_Program = std::make_unique<GlslGpuProgramGLES>(*m_Device, kTestTriangleProgram, std::strlen(kTestTriangleProgram), m_Output);
         ASSERT_TRUE(m_Program->HasVariants()) << console.GetText();
         VertexChannelsInfo layout;
         layout.channels[0] = {0, 0, 0, 3};
@@ -321,7 +293,7 @@ TEST_F(GfxDeviceGLESDrawTest, AValueSetAgainUploadsNothingAndARepeatedFrameIssue
 TEST_F(GfxDeviceGLESDrawTest, AValueNeverSetIsNotUploaded)
 {
     GpuProgramCreateOutput freshOutput;
-    GlslGpuProgramGLES fresh(*m_Device, kTriangleProgram, std::strlen(kTriangleProgram), freshOutput);
+    GlslGpuProgramGLES fresh(*m_Device, kTestTriangleProgram, std::strlen(kTestTriangleProgram), freshOutput);
     ASSERT_TRUE(fresh.HasVariants());
     ShaderPropertySheet empty;
     dynamic_array<uint8_t> packed;
@@ -342,7 +314,7 @@ TEST_F(GfxDeviceGLESDrawTest, AValueNeverSetIsNotUploaded)
 TEST_F(GfxDeviceGLESDrawTest, AProgramSetAfterTheMatricesChangedDrawsWithThem)
 {
     GpuProgramCreateOutput secondOutput;
-    GlslGpuProgramGLES second(*m_Device, kTriangleProgram, std::strlen(kTriangleProgram), secondOutput);
+    GlslGpuProgramGLES second(*m_Device, kTestTriangleProgram, std::strlen(kTestTriangleProgram), secondOutput);
     ASSERT_TRUE(second.HasVariants());
     Matrix4x4f right;
     right.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
