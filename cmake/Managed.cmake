@@ -57,6 +57,14 @@ vz_managed_assembly(DataBuilderFaults.dll SOURCES managed/tests/DataBuilder/Faul
 vz_managed_assembly(ContentScripts.dll SOURCES Content/Scripts
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
+# The mail library: plain C# on the class library (System.dll), no engine assembly.
+vz_managed_assembly(VuzadMail.dll SOURCES app/plugins/mail)
+# Its test program runs under the mono launcher; it starts its own SMTP servers on 127.0.0.1.
+vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests REFERENCES VuzadMail.dll FLAGS -target:exe)
+find_program(VZ_MONO mono REQUIRED)
+add_test(NAME VuzadMailTests
+  COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadMailTests.exe ${PROJECT_SOURCE_DIR}/app/plugins/mail/tests)
+
 get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
 add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
 
