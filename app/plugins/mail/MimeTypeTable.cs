@@ -9,8 +9,6 @@ namespace VuzadMail
         // Answered for a name whose extension the table does not hold; never one of its values.
         public const string DefaultMediaType = "application/octet-stream";
 
-        static readonly Hashtable s_Table = BuildTable();
-
         // The media type of the last extension in the name (directory parts included), or the default.
         public static string LookupByFileName(string fileName)
         {
@@ -467,5 +465,8 @@ namespace VuzadMail
             { "dvc", "application/dvcs" },
             { "efi", "application/efi" },
         };
+
+        // Built after the rows above: static fields initialise in the order they are written.
+        static readonly Hashtable s_Table = BuildTable();
     }
 }

@@ -219,12 +219,12 @@ namespace VuzadMail.Tests
         }
 
         // What Python's email module makes of a mail file (see parse_mail.py); a defect or parse error fails.
-        public static List<string> ParseMail(string path)
+        public static List<string> ParseMail(string path, bool allowDefects = false)
         {
             string output = Run(kPython, Path.Combine(TestRunner.ScriptsFolder, "parse_mail.py"), path);
             var lines = output.Split(new[] {'\n'}, StringSplitOptions.RemoveEmptyEntries).ToList();
             Check.True(!lines.Any(l => l.StartsWith("error ")), "Python parses " + path + ": " + output);
-            Check.True(lines.Contains("defects 0 "), "no defects in " + path + ": " + output);
+            Check.True(allowDefects || lines.Contains("defects 0 "), "no defects in " + path + ": " + output);
             return lines;
         }
     }
