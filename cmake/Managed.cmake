@@ -61,6 +61,8 @@ vz_managed_assembly(ContentScripts.dll SOURCES Content/Scripts
 vz_managed_assembly(VuzadMail.dll SOURCES app/plugins/mail)
 # Its test program runs under the mono launcher; it starts its own SMTP servers on 127.0.0.1.
 vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests REFERENCES VuzadMail.dll FLAGS -target:exe)
+# The managed half of MailWriterBench.
+vz_managed_assembly(VuzadMailBench.dll SOURCES bench/managed REFERENCES VuzadMail.dll)
 find_program(VZ_MONO mono REQUIRED)
 add_test(NAME VuzadMailTests
   COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadMailTests.exe ${PROJECT_SOURCE_DIR}/app/plugins/mail/tests)
@@ -86,3 +88,4 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assembl
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ComponentBindingsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TransformBindingsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TimeBindingsBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies MailWriterBench)

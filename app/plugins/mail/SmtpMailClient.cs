@@ -583,7 +583,7 @@ namespace VuzadMail
             while (true)
             {
                 CheckCancellation();
-                int read = m_Stream.Read(buffer, held, buffer.Length - held);
+                int read = ReadWithinTimeout(buffer, held);
                 if (read <= 0)
                     break;
                 held += read;
@@ -599,6 +599,22 @@ namespace VuzadMail
             if (held == 0)
                 throw new IOException("The server closed the connection.");
             return ParseReply(Encoding.ASCII.GetString(buffer, 0, held - 1));
+        }
+
+        // A read that the timeout ended says so, instead of the socket's would-block error.
+        int ReadWithinTimeout(byte[] buffer, int held)
+        {
+            try
+            {
+                return m_Stream.Read(buffer, held, buffer.Length - held);
+            }
+            catch (IOException error)
+            {
+                var socketError = error.InnerException as SocketException;
+                if (socketError == null || (socketError.SocketErrorCode != SocketError.TimedOut && socketError.SocketErrorCode != SocketError.WouldBlock))
+                    throw;
+                throw new TimeoutException("The server sent no reply within " + m_Timeout + " ms.", error);
+            }
         }
 
         // Complete when the bytes end in a line break and the last line is a final reply line: a blank

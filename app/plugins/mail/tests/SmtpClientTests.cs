@@ -173,7 +173,7 @@ namespace VuzadMail.Tests
                 client.Timeout = 500;
                 SmtpFailure failure = Check.Throws<SmtpFailure>(() => SendSimpleMail(client), "silent server");
                 Check.Equal(-1, failure.StatusCode, "general failure");
-                Check.True(failure.InnerException is IOException, "a read that timed out: " + failure.InnerException);
+                Check.True(failure.InnerException is TimeoutException && failure.Message.Contains("500 ms"), "a read that timed out: " + failure.InnerException);
                 Check.Sequence(new[] {"EHLO"}, server.Commands.Select(c => c.Split(' ')[0]), "the client gave up after EHLO");
             }
         }
