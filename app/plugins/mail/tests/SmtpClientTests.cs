@@ -258,19 +258,25 @@ namespace VuzadMail.Tests
             }
         }
 
+        // A server that signals when EHLO arrives and answers it only once released.
+        static ScriptedServer HoldingEhlo(ManualResetEvent atEhlo, ManualResetEvent release)
+        {
+            return new ScriptedServer(command => {
+                if (command.StartsWith("EHLO"))
+                {
+                    atEhlo.Set();
+                    release.WaitOne(kWaitMilliseconds);
+                }
+                return ScriptedServer.StandardReply(command);
+            });
+        }
+
         [Test]
         static void SecondBackgroundSendWhileOneRunsIsRefused()
         {
             var atEhlo = new ManualResetEvent(false);
             var release = new ManualResetEvent(false);
-            using (var server = new ScriptedServer(command => {
-                       if (command.StartsWith("EHLO"))
-                       {
-                           atEhlo.Set();
-                           release.WaitOne(kWaitMilliseconds);
-                       }
-                       return ScriptedServer.StandardReply(command);
-                   }))
+            using (ScriptedServer server = HoldingEhlo(atEhlo, release))
             {
                 SmtpMailClient client = ScriptedClient(server);
                 var finished = new List<SendCompletion>();
@@ -319,14 +325,7 @@ namespace VuzadMail.Tests
         {
             var atEhlo = new ManualResetEvent(false);
             var release = new ManualResetEvent(false);
-            using (var server = new ScriptedServer(command => {
-                       if (command.StartsWith("EHLO"))
-                       {
-                           atEhlo.Set();
-                           release.WaitOne(kWaitMilliseconds);
-                       }
-                       return ScriptedServer.StandardReply(command);
-                   }))
+            using (ScriptedServer server = HoldingEhlo(atEhlo, release))
             {
                 SmtpMailClient client = ScriptedClient(server);
                 SendCompletion result = null;
