@@ -170,10 +170,10 @@ namespace VuzadMail.Tests
             using (var server = new ScriptedServer(command => command.StartsWith("EHLO") ? new string[0] : ScriptedServer.StandardReply(command)))
             {
                 SmtpMailClient client = ScriptedClient(server);
-                client.Timeout = 500;
+                client.Timeout = 2000;
                 SmtpFailure failure = Check.Throws<SmtpFailure>(() => SendSimpleMail(client), "silent server");
                 Check.Equal(-1, failure.StatusCode, "general failure");
-                Check.True(failure.InnerException is TimeoutException && failure.Message.Contains("500 ms"), "a read that timed out: " + failure.InnerException);
+                Check.True(failure.InnerException is TimeoutException && failure.Message.Contains("2000 ms"), "a read that timed out: " + failure.InnerException);
                 Check.Sequence(new[] {"EHLO"}, server.Commands.Select(c => c.Split(' ')[0]), "the client gave up after EHLO");
             }
         }
