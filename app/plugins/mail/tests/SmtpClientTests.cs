@@ -165,7 +165,7 @@ namespace VuzadMail.Tests
         }
 
         [Test]
-        static void SilentServerFailsAfterTheTimeout()
+        static void SilentServerAndHangingConnectFailAfterTheTimeout()
         {
             using (var server = new ScriptedServer(command => command.StartsWith("EHLO") ? new string[0] : ScriptedServer.StandardReply(command)))
             {
@@ -176,6 +176,20 @@ namespace VuzadMail.Tests
                 Check.True(failure.InnerException is TimeoutException && failure.Message.Contains("2000 ms"), "a read that timed out: " + failure.InnerException);
                 Check.Sequence(new[] {"EHLO"}, server.Commands.Select(c => c.Split(' ')[0]), "the client gave up after EHLO");
             }
+
+            // A listener whose accept queue is full lets a further connect hang.
+            var listener = new System.Net.Sockets.TcpListener(System.Net.IPAddress.Loopback, 0);
+            listener.Start(0);
+            int port = ((System.Net.IPEndPoint)listener.LocalEndpoint).Port;
+            using (var filler = new System.Net.Sockets.TcpClient())
+            {
+                filler.Connect(System.Net.IPAddress.Loopback, port);
+                var hanging = new SmtpMailClient("127.0.0.1", port);
+                hanging.Timeout = 1000;
+                SmtpFailure failure = Check.Throws<SmtpFailure>(() => SendSimpleMail(hanging), "connect that never completes");
+                Check.True(failure.InnerException is IOException && failure.Message.Contains("longer than 1000 ms"), "the connect timed out: " + failure.InnerException);
+            }
+            listener.Stop();
         }
 
         [Test]
