@@ -173,7 +173,7 @@ namespace VuzadMail.Tests
         }
 
         [Test]
-        static void AttachmentsWithoutBodyAndOneAlternativeGetASectionEach()
+        static void AlternativesInsideAMixedBodyGetSectionsOfTheirOwn()
         {
             var mail = new OutgoingMail("ann@example.com", "bob@example.com");
             mail.AlternativeBodies.Add(AlternativeBody.FromText("<b>only</b>", Encoding.UTF8, "text/html"));
@@ -181,6 +181,14 @@ namespace VuzadMail.Tests
             List<string> parsed = TestFixtures.ParseMail(WritePickup(mail));
             Check.Sequence(new[] {"part 0 multipart/mixed", "part 1 text/html", "part 2 text/plain"}, parsed.Where(l => l.StartsWith("part ")), "structure");
             Check.True(parsed.Contains("payload " + Hex("<b>only</b>\n", Encoding.UTF8)), "the alternative is a part, not preamble: " + string.Join("\n", parsed));
+
+            OutgoingMail nested = Mail("plain view");
+            nested.AlternativeBodies.Add(AlternativeBody.FromText("<b>html view</b>", Encoding.UTF8, "text/html"));
+            nested.Attachments.Add(MailAttachment.FromText("notes", "notes.txt"));
+            List<string> nestedParts = TestFixtures.ParseMail(SaveNetwork(nested));
+            Check.Sequence(new[] {"part 0 multipart/mixed", "part 1 multipart/alternative", "part 2 text/plain", "part 3 text/html", "part 4 text/plain"},
+                           nestedParts.Where(l => l.StartsWith("part ")), "alternatives nested in the mixed body");
+            Check.True(nestedParts.Contains("filename notes.txt") && nestedParts.Contains("payload " + Hex("plain view", Encoding.UTF8)), string.Join("\n", nestedParts));
 
             var bare = new OutgoingMail("ann@example.com", "bob@example.com");
             bare.Attachments.Add(MailAttachment.FromText("notes", "notes.txt"));
