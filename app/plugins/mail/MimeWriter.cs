@@ -30,6 +30,7 @@ namespace VuzadMail
         readonly bool m_Network;
         readonly Action m_CheckCancellation;
         int m_BoundaryCounter;
+        char[] m_Line = new char[256];
 
         internal MimeWriter(TextWriter output, bool network, Action checkCancellation)
         {
@@ -94,7 +95,7 @@ namespace VuzadMail
                 m_CheckCancellation();
                 if (m_Network && end > start && text[start] == '.')
                     m_Output.Write('.');
-                m_Output.Write(text.Substring(start, end - start));
+                WriteChars(text, start, end - start);
                 m_Output.Write("\r\n");
                 start = next;
             }
@@ -102,6 +103,15 @@ namespace VuzadMail
         }
 
         static readonly char[] s_LineBreaks = {'\r', '\n'};
+
+        // Through one reused buffer: a large encoded part has a line every 76 characters.
+        void WriteChars(string text, int start, int count)
+        {
+            if (m_Line.Length < count)
+                m_Line = new char[count];
+            text.CopyTo(start, m_Line, 0, count);
+            m_Output.Write(m_Line, 0, count);
+        }
 
         // A header field never carries a bare line break: each run of CR and LF in the value becomes a
         // fold (CR LF and a blank), so a value cannot start a field of its own.

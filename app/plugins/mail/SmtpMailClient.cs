@@ -28,6 +28,7 @@ namespace VuzadMail
         const string kDefaultClientName = "localhost";
         const string kAuthenticationType = "smtp";
         const string kPickupExtension = ".eml";
+        const int kFileWriterBufferChars = 64 * 1024;
         const string kBusy = "A send is in progress on this client.";
 
         string m_Host;
@@ -323,7 +324,7 @@ namespace VuzadMail
             {
                 using (var file = new FileStream(partial, FileMode.CreateNew, FileAccess.Write))
                 {
-                    var writer = new StreamWriter(file, OutgoingMail.Utf8NoMark);
+                    var writer = new StreamWriter(file, OutgoingMail.Utf8NoMark, kFileWriterBufferChars);
                     new MimeWriter(writer, false, CheckCancellation).WriteMail(mail);
                     writer.Flush();
                     file.Flush(true);
