@@ -41,7 +41,8 @@ endif()
 set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
 # The main build's libraries that fuzz targets link.
-set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel VuzadScripting)
+set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadTextureCodecs VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel VuzadScripting
+                   VuzadGfxDevice)
 
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
@@ -139,6 +140,8 @@ vz_fuzz_target(Runtime/Utilities/fuzz/FormatStringFuzzer.cc VuzadCore READER Run
 vz_fuzz_target(Runtime/Utilities/fuzz/NumberTextFuzzer.cc VuzadCore READER Runtime/Utilities/Word.cpp Runtime/Utilities/WordDecimalToFloat.cpp)
 vz_fuzz_target(Runtime/Utilities/fuzz/UnicodeConversionFuzzer.cc VuzadCore READER Runtime/Utilities/TextUtil.cpp)
 vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting READER Runtime/Scripting/ScriptingStackTrace.cpp)
+vz_fuzz_target(Runtime/Graphics/fuzz/BlockDecompressionFuzzer.cc VuzadGfxDevice
+  READER Runtime/Graphics/TextureDecompression.cpp Runtime/Graphics/PVRTCDecompression.cpp)
 vz_fuzz_target(Modules/JSONSerialize/Public/fuzz/JSONOutsideTextFuzzer.cc VuzadObjectModel
   READER Modules/JSONSerialize/Public/JSONRead.cpp Modules/JSONSerialize/Public/JSONAllocator.cpp)
 if(VZ_FUZZ_BUILD)
