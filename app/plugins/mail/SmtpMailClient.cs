@@ -458,11 +458,15 @@ namespace VuzadMail
             m_Writer.Write(".\r\n");
             m_Writer.Flush();
             Expect(ReadReply());
+            // The mail is delivered: a connection that fails or falls silent at QUIT changes nothing.
             try
             {
                 SendCommand("QUIT");
             }
             catch (IOException)
+            {
+            }
+            catch (TimeoutException)
             {
             }
         }

@@ -177,6 +177,15 @@ namespace VuzadMail.Tests
                 Check.Sequence(new[] {"EHLO"}, server.Commands.Select(c => c.Split(' ')[0]), "the client gave up after EHLO");
             }
 
+            // Silence after the mail was accepted changes nothing: QUIT's reply is not needed.
+            using (var server = new ScriptedServer(command => command == "QUIT" ? new string[0] : ScriptedServer.StandardReply(command)))
+            {
+                SmtpMailClient client = ScriptedClient(server);
+                client.Timeout = 2000;
+                SendSimpleMail(client);
+                Check.Equal("QUIT", server.Commands.Last(), "QUIT sent");
+            }
+
             // A listener whose accept queue is full lets a further connect hang.
             var listener = new System.Net.Sockets.TcpListener(System.Net.IPAddress.Loopback, 0);
             listener.Start(0);
