@@ -52,6 +52,8 @@ public:
         return true;
     }
 
+    void ResetTouches() override { ResetInput(); }
+
     void Reset()
     {
         for (int32_t i = 0; i < kTouchSlotCount; ++i)

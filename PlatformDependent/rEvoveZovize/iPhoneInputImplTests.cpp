@@ -4,6 +4,8 @@
 #include <string>
 #include "PlatformDependent/rEvoveZovize/FrameDriverTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
+#include "Runtime/Allocator/BaseAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -207,4 +209,74 @@ TEST_F(TouchPoolTest, ScriptsReadTheSnapshotThroughInput)
     SetAccelerationSample(0.5f, -1.0f, 0.25f, 2.0);
     const Vector3f acceleration = *static_cast<const Vector3f*>(ScriptingObjectUnbox(CallInput("get_acceleration", {})));
     EXPECT_EQ(Vector3f(0.5f, -1.0f, 0.25f), acceleration);
+}
+
+// A scene load or the loss of focus resets the touches through the input layer.
+TEST_F(TouchPoolTest, ResettingTheTouchInputFreesEverySlot)
+{
+    Deliver(TouchAction::kDown, 1, {10, 10});
+    EXPECT_EQ("0:0", Frame());
+    ResetTouchInput();
+    EXPECT_EQ(0, GetTouchCount());
+    EXPECT_EQ("", Frame());
+}
+
+namespace
+{
+// A view that keeps the last touch delivery it received.
+class CapturingView : public UIView
+{
+public:
+    using UIView::UIView;
+    void TouchesMoved(const UITouchSet& touches, const UIEvent& event) override
+    {
+        m_Touches = touches;
+        m_Event = event;
+    }
+    UITouchSet m_Touches;
+    UIEvent m_Event;
+};
+
+// The live allocations and the peak bytes of every allocator.
+std::pair<int64_t, size_t> MemoryCounters()
+{
+    MemoryManager& memory = GetMemoryManager();
+    int64_t allocations = 0;
+    size_t peak = 0;
+    for (int i = 0; i < memory.GetAllocatorCount() + memory.GetCustomAllocatorCount(); ++i)
+        if (BaseAllocator* allocator = memory.GetAllocatorAtIndex(i))
+        {
+            allocations += allocator->GetNumberOfAllocations();
+            peak += allocator->GetPeakAllocatedMemorySize();
+        }
+    return {allocations, peak};
+}
+}
+
+// Ten fingers moving for 1,000 frames: the live allocations and the peak bytes of every allocator
+// stay as they were, so nothing is kept or grows per sample or frame.
+TEST_F(TouchPoolTest, SamplesAndFramesKeepNoMemory)
+{
+    auto window = std::make_shared<UIWindow>();
+    auto view = std::make_shared<CapturingView>(window->GetBounds());
+    window->AddSubview(view);
+    window->MakeKeyAndVisible();
+    for (int32_t finger = 1; finger <= 10; ++finger)
+        UITouchQueueEvent(TouchAction::kDown, finger, {double(20 * finger), 100});
+    UITouchDeliverPending();
+    for (int32_t finger = 1; finger <= 10; ++finger)
+        UITouchQueueEvent(TouchAction::kMove, finger, {double(20 * finger + 5), 110});
+    UITouchDeliverPending();
+    ASSERT_EQ(10u, view->m_Touches.size());
+    InputSendTouchesBegan(view->m_Touches, view->m_Event);
+    UpdateTouches();
+
+    const auto before = MemoryCounters();
+    for (int frame = 0; frame < 1000; ++frame)
+    {
+        InputSendTouchesMoved(view->m_Touches, view->m_Event);
+        UpdateTouches();
+    }
+    EXPECT_EQ(10, GetTouchCount());
+    EXPECT_EQ(before, MemoryCounters());
 }

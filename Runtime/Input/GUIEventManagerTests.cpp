@@ -36,6 +36,7 @@ public:
         touch = m_Touches[size_t(index)];
         return true;
     }
+    void ResetTouches() override { m_Touches.clear(); }
 
     std::vector<TouchRecord> m_Touches;
 };

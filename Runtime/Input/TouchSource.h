@@ -45,10 +45,13 @@ public:
     virtual int32_t GetTouchCount() const = 0;
     // Copies the record at the index; false at or above the count.
     virtual bool GetTouch(int32_t index, TouchRecord& touch) const = 0;
+    // Frees every touch and empties the frame's touches (a scene load, the loss of focus).
+    virtual void ResetTouches() = 0;
 };
 
 // Installs the source (null removes it); the source must outlive its installation.
-void SetTouchSource(const ITouchSource* source);
+void SetTouchSource(ITouchSource* source);
 int32_t GetActiveTouchCount();
 int32_t GetTouchCount();
 bool GetTouch(int32_t index, TouchRecord& touch);
+void ResetTouchInput();
