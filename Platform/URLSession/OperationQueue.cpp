@@ -43,6 +43,17 @@ OperationQueue::OperationQueue(std::string name)
 
 OperationQueue::~OperationQueue()
 {
+    // Dropped by one of its own operations (the last owner let go there): the workers finish
+    // what is queued and end on their own.
+    if (Current() == this)
+    {
+        std::lock_guard<std::mutex> lock(m_State->mutex);
+        m_State->owner = nullptr;
+        m_State->stopping = true;
+        m_State->workAdded.notify_all();
+        t_CurrentQueue = nullptr;
+        return;
+    }
     WaitUntilAllOperationsAreFinished();
     std::unique_lock<std::mutex> lock(m_State->mutex);
     m_State->stopping = true;
@@ -98,7 +109,6 @@ namespace
 void RunWorker(const std::shared_ptr<OperationQueue::State>& state)
 {
     pthread_setname_np(pthread_self(), state->name.substr(0, 15).c_str());
-    t_CurrentQueue = state->owner;
     std::unique_lock<std::mutex> lock(state->mutex);
     for (;;)
     {
@@ -113,6 +123,7 @@ void RunWorker(const std::shared_ptr<OperationQueue::State>& state)
         std::function<void()> operation = std::move(state->pending.front());
         state->pending.pop_front();
         ++state->running;
+        t_CurrentQueue = state->owner;
         lock.unlock();
         operation();
         operation = nullptr;
