@@ -280,6 +280,9 @@ struct URLSessionTask::Transfer
     curl_off_t lastDownloaded = 0;
     AbortReason abortReason = AbortReason::kNone;
     bool challengeCancelled = false;
+    // The running transfer's multi handle, woken by a cancel from another thread.
+    std::mutex wakeMutex;
+    CURLM* multi = nullptr;
     int trustFailureCode = 0;
 
     bool IsCanceling() const { return state.load() == URLSessionTaskState::kCanceling; }
@@ -647,6 +650,51 @@ curl_slist* Configure(URLSessionTask::Transfer& t)
     return headers;
 }
 
+// Runs the transfer to its end. Between passes it waits for the connection at most until the
+// idle time-out is due (and at most a second), and a cancel wakes it at once.
+CURLcode Perform(URLSessionTask::Transfer& t)
+{
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr || curl_multi_add_handle(multi, t.easy) != CURLM_OK)
+    {
+        curl_multi_cleanup(multi);
+        return CURLE_OUT_OF_MEMORY;
+    }
+    {
+        std::lock_guard<std::mutex> lock(t.wakeMutex);
+        t.multi = multi;
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;)
+    {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0)
+        {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE)
+                    result = message->data.result;
+            break;
+        }
+        if (t.IsCanceling() || t.IdleTooLong())
+            break;
+        const double wait = t.HasTimeout() ? std::clamp(t.lastActivity + t.timeout - Now(), 0.0, 1.0) : 1.0;
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::ceil(wait * 1000.0)), nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> lock(t.wakeMutex);
+        t.multi = nullptr;
+    }
+    curl_multi_remove_handle(multi, t.easy);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
 void RunTransfer(URLSession& session, URLSessionTask& task, URLSessionTask::Transfer& t)
 {
     if (t.IsCanceling())
@@ -672,7 +720,7 @@ void RunTransfer(URLSession& session, URLSessionTask& task, URLSessionTask::Tran
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, errorText);
     curl_slist* headers = Configure(t);
-    const CURLcode result = curl_easy_perform(t.easy);
+    const CURLcode result = Perform(t);
     curl_easy_cleanup(t.easy);
     t.easy = nullptr;
     curl_slist_free_all(headers);
@@ -765,7 +813,12 @@ void URLSessionTask::Cancel()
         if (state != URLSessionTaskState::kRunning && state != URLSessionTaskState::kSuspended)
             return;
     } while (!t.state.compare_exchange_weak(state, URLSessionTaskState::kCanceling));
-    // Wakes a transfer waiting for body bytes, and the body's writer.
+    // Wakes a transfer waiting for the connection or for body bytes, and the body's writer.
+    {
+        std::lock_guard<std::mutex> lock(t.wakeMutex);
+        if (t.multi != nullptr)
+            curl_multi_wakeup(t.multi);
+    }
     if (const auto& body = t.request.GetHTTPBodyStream())
         body->Close();
     if (!t.started.exchange(true))
