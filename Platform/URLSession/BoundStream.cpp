@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -60,8 +61,10 @@ public:
             return -1;
         }
         const size_t accepted = std::min(count, b.Room());
-        for (size_t i = 0; i < accepted; ++i)
-            b.bytes[(b.start + b.size + i) % b.bytes.size()] = bytes[i];
+        const size_t end = (b.start + b.size) % b.bytes.size();
+        const size_t first = std::min(accepted, b.bytes.size() - end);
+        std::memcpy(b.bytes.data() + end, bytes, first);
+        std::memcpy(b.bytes.data(), bytes + first, accepted - first);
         b.size += accepted;
         b.changed.notify_all();
         return static_cast<long>(accepted);
@@ -103,8 +106,9 @@ public:
         if (b.size == 0)
             return b.writerClosed ? 0 : kWouldBlock;
         const size_t taken = std::min(count, b.size);
-        for (size_t i = 0; i < taken; ++i)
-            buffer[i] = b.bytes[(b.start + i) % b.bytes.size()];
+        const size_t first = std::min(taken, b.bytes.size() - b.start);
+        std::memcpy(buffer, b.bytes.data() + b.start, first);
+        std::memcpy(buffer + first, b.bytes.data(), taken - first);
         b.start = (b.start + taken) % b.bytes.size();
         b.size -= taken;
         b.changed.notify_all();

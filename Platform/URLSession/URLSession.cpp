@@ -633,6 +633,9 @@ curl_slist* Configure(URLSessionTask::Transfer& t)
             bodyLength = std::strtoll(value.c_str(), nullptr, 10);
             continue;
         }
+        // A line break would end the field and start another of the sender's making.
+        if ((name + value).find_first_of("\r\n") != std::string::npos || name.find(':') != std::string::npos)
+            continue;
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         headers = curl_slist_append(headers, line.c_str());
     }

@@ -30,6 +30,7 @@ namespace urlsession_test
 //   /stall?s=S       announces 10 bytes and sends nothing for S seconds (at most 20)
 //   /slow?n=N        N bytes in 16 pieces with short pauses between them
 //   /status?code=C   an empty answer with status C
+//   /request-headers the request's header names, one a line, in order
 inline constexpr char kServerScript[] = R"PY(
 import http.server, socketserver, ssl, sys, threading, time
 
@@ -109,6 +110,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 self.wfile.write(data[start:start + step])
                 self.wfile.flush()
                 time.sleep(0.01)
+        elif path == "/request-headers":
+            self.answer(200, "".join(name + "\n" for name in self.headers.keys()).encode("latin-1"))
         elif path == "/status":
             self.answer(int(params.get("code", "200")))
         else:

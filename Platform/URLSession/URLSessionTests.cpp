@@ -306,6 +306,19 @@ TEST_F(URLSessionTest, MergesRepeatedHeaderNamesAndReadsOtherBytesAsLatin1)
     EXPECT_EQ(found, expected);
 }
 
+TEST_F(URLSessionTest, AHeaderFieldHoldingALineBreakIsNotSent)
+{
+    URLRequest request(s_Server->URL("/request-headers"));
+    request.SetAllHTTPHeaderFields({{"X-Kept", "1"}, {"X-Split", "a\r\nX-Injected: b"}, {"X-Also\nInjected", "c"}, {"X-Last", "2"}});
+    auto task = m_Session->DataTaskWithRequest(request);
+    task->Resume();
+    const std::string names = m_Delegate->Finish(*task).body;
+    EXPECT_NE(names.find("X-Kept\n"), std::string::npos);
+    EXPECT_NE(names.find("X-Last\n"), std::string::npos);
+    EXPECT_EQ(names.find("Injected"), std::string::npos) << names;
+    EXPECT_EQ(names.find("X-Split"), std::string::npos) << names;
+}
+
 TEST_F(URLSessionTest, AReportedRedirectIsNotFollowedEvenWhenTheDelegateAsks)
 {
     const auto record = Fetch(s_Server->URL("/redirect"));
