@@ -10,11 +10,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdio>
+#include <memory>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Platform/URLSession/URLSession.h"
 
 extern char** environ;
 
@@ -307,5 +309,37 @@ private:
 
     TempFolder m_Folder;
     bool m_Made = false;
+};
+
+// The certificates with the test authority installed as a trust anchor, and one server with a
+// plain listener (0) and a TLS listener for each leaf: trusted (1), self-signed (2), expired (3),
+// client use only (4), another host (5).
+class LoopbackServers
+{
+public:
+    enum Listener : size_t
+    {
+        kPlain,
+        kTrusted,
+        kSelfSigned,
+        kExpired,
+        kClientOnly,
+        kOtherHost,
+    };
+    LoopbackServers()
+    {
+        if (!certificates.IsMade() || !URLSessionAddTrustAnchors(certificates.Authority()))
+            return;
+        server = std::make_unique<TestServer>(std::vector<std::string>{"plain",
+                                                                       certificates.Listener("trusted"),
+                                                                       certificates.Listener("selfsigned"),
+                                                                       certificates.Listener("expired"),
+                                                                       certificates.Listener("clientonly"),
+                                                                       certificates.Listener("otherhost")});
+    }
+    bool IsRunning() const { return server && server->IsRunning(); }
+
+    TestCertificates certificates;
+    std::unique_ptr<TestServer> server;
 };
 }

@@ -238,21 +238,14 @@ class URLSessionTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_Certificates = new TestCertificates;
-        ASSERT_TRUE(s_Certificates->IsMade());
-        ASSERT_TRUE(URLSessionAddTrustAnchors(s_Certificates->Authority()));
-        s_Server = new TestServer({"plain",
-                                   s_Certificates->Listener("trusted"),
-                                   s_Certificates->Listener("selfsigned"),
-                                   s_Certificates->Listener("expired"),
-                                   s_Certificates->Listener("clientonly"),
-                                   s_Certificates->Listener("otherhost")});
-        ASSERT_TRUE(s_Server->IsRunning());
+        s_Servers = new LoopbackServers;
+        ASSERT_TRUE(s_Servers->IsRunning());
+        s_Server = s_Servers->server.get();
     }
     static void TearDownTestSuite()
     {
-        delete s_Server;
-        delete s_Certificates;
+        delete s_Servers;
+        s_Server = nullptr;
     }
 
     void SetUp() override
@@ -272,12 +265,12 @@ protected:
         return m_Delegate->Finish(*task);
     }
 
-    static TestCertificates* s_Certificates;
+    static LoopbackServers* s_Servers;
     static TestServer* s_Server;
     std::shared_ptr<RecordingDelegate> m_Delegate;
     std::shared_ptr<URLSession> m_Session;
 };
-TestCertificates* URLSessionTest::s_Certificates = nullptr;
+LoopbackServers* URLSessionTest::s_Servers = nullptr;
 TestServer* URLSessionTest::s_Server = nullptr;
 
 TEST_F(URLSessionTest, DeliversTheResponseBeforeTheDataInOrderAndCompletesOnce)
@@ -406,12 +399,15 @@ TEST_F(URLSessionTest, ServerCertificatesAreEvaluatedAndTheDelegateMayAcceptOnly
         int acceptedCode; // when the delegate answers with the server's trust
     };
     const Case cases[] = {
-        {1, SecTrustResultType::kUnspecified, 0, 0},
-        {2, SecTrustResultType::kRecoverableTrustFailure, kURLErrorServerCertificateUntrusted, 0},
-        {3, SecTrustResultType::kRecoverableTrustFailure, kURLErrorServerCertificateHasBadDate, 0},
-        {4, SecTrustResultType::kFatalTrustFailure, kURLErrorServerCertificateUntrusted, 0},
+        {LoopbackServers::kTrusted, SecTrustResultType::kUnspecified, 0, 0},
+        {LoopbackServers::kSelfSigned, SecTrustResultType::kRecoverableTrustFailure, kURLErrorServerCertificateUntrusted, 0},
+        {LoopbackServers::kExpired, SecTrustResultType::kRecoverableTrustFailure, kURLErrorServerCertificateHasBadDate, 0},
+        {LoopbackServers::kClientOnly, SecTrustResultType::kFatalTrustFailure, kURLErrorServerCertificateUntrusted, 0},
         // The host check is the transfer's own as well: another host's certificate stays refused.
-        {5, SecTrustResultType::kRecoverableTrustFailure, kURLErrorServerCertificateUntrusted, kURLErrorServerCertificateUntrusted},
+        {LoopbackServers::kOtherHost,
+         SecTrustResultType::kRecoverableTrustFailure,
+         kURLErrorServerCertificateUntrusted,
+         kURLErrorServerCertificateUntrusted},
     };
     for (const Case& c : cases)
     {

@@ -157,20 +157,14 @@ class VuzadWebRequestTest : public testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_Certificates = new TestCertificates;
-        ASSERT_TRUE(s_Certificates->IsMade());
-        ASSERT_TRUE(URLSessionAddTrustAnchors(s_Certificates->Authority()));
-        s_Server = new TestServer({"plain",
-                                   s_Certificates->Listener("trusted"),
-                                   s_Certificates->Listener("selfsigned"),
-                                   s_Certificates->Listener("expired"),
-                                   s_Certificates->Listener("clientonly")});
-        ASSERT_TRUE(s_Server->IsRunning());
+        s_Servers = new LoopbackServers;
+        ASSERT_TRUE(s_Servers->IsRunning());
+        s_Server = s_Servers->server.get();
     }
     static void TearDownTestSuite()
     {
-        delete s_Server;
-        delete s_Certificates;
+        delete s_Servers;
+        s_Server = nullptr;
     }
 
     // Sends as the transport does; returns the native request (the caller destroys it).
@@ -183,10 +177,10 @@ protected:
         return request;
     }
 
-    static TestCertificates* s_Certificates;
+    static LoopbackServers* s_Servers;
     static TestServer* s_Server;
 };
-TestCertificates* VuzadWebRequestTest::s_Certificates = nullptr;
+LoopbackServers* VuzadWebRequestTest::s_Servers = nullptr;
 TestServer* VuzadWebRequestTest::s_Server = nullptr;
 
 long PatternSum(size_t length)
@@ -294,15 +288,15 @@ TEST_F(VuzadWebRequestTest, TheEngineJudgesOnlyCertificatesThePlatformWouldLetIt
     };
     const Case cases[] = {
         // Without the flag the platform decides alone: the self-signed server is refused.
-        {2, false, true, 0, kURLErrorServerCertificateUntrusted},
-        {1, false, true, 0, 0},
+        {LoopbackServers::kSelfSigned, false, true, 0, kURLErrorServerCertificateUntrusted},
+        {LoopbackServers::kTrusted, false, true, 0, 0},
         // Trusted (unspecified), self-signed and expired (recoverable): the engine decides.
-        {1, true, false, 1, kURLErrorCancelled},
-        {2, true, true, 1, 0},
-        {2, true, false, 1, kURLErrorCancelled},
-        {3, true, true, 1, 0},
+        {LoopbackServers::kTrusted, true, false, 1, kURLErrorCancelled},
+        {LoopbackServers::kSelfSigned, true, true, 1, 0},
+        {LoopbackServers::kSelfSigned, true, false, 1, kURLErrorCancelled},
+        {LoopbackServers::kExpired, true, true, 1, 0},
         // A fatal failure keeps the platform's handling, and it refuses.
-        {4, true, true, 0, kURLErrorServerCertificateUntrusted},
+        {LoopbackServers::kClientOnly, true, true, 0, kURLErrorServerCertificateUntrusted},
     };
     for (const Case& c : cases)
     {
