@@ -32,7 +32,7 @@ TEST(BoundStream, WritesUpToTheCapacityAreAcceptedWholeOnceThereIsRoom)
     ASSERT_EQ(output->Write(bytes, 6), 6);
     // A write of 4 does not fit beside 6; it waits until the reader has made room for all 4.
     std::atomic<long> written{0};
-    std::thread writer([&] { written = output->Write(bytes + 6, 4); });
+    std::thread writer([&, out = output] { written = out->Write(bytes + 6, 4); });
     uint8_t read[32];
     EXPECT_EQ(input->Read(read, 1), 1);
     EXPECT_EQ(input->Read(read + 1, 1), 1);
