@@ -7,11 +7,12 @@ PACKAGES=(
   build-essential g++ cmake ninja-build pkg-config ccache python3
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmono-2.0-dev mono-mcs mono-runtime
-  python3-aiosmtpd openssl
+  python3-aiosmtpd
   libxxhash-dev liblz4-dev liblzma-dev zlib1g-dev uuid-dev clang clang-format libclang-rt-14-dev
   rapidjson-dev libplist-dev attr
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libstb-dev
   libsdl2-dev xvfb xauth libx11-dev
+  libcurl4-openssl-dev libssl-dev openssl
   libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev libsparsehash-dev
 )
 
