@@ -85,6 +85,8 @@ class Canvas : public Behaviour
     float GetPlaneDistance() const { return m_PlaneDistance; }
     bool GetPixelPerfect() const;
     bool GetOverrideSorting() const { return m_OverrideSorting; }
+    bool GetOverridePixelPerfect() const { return m_OverridePixelPerfect; }
+    bool GetReceivesEvents() const { return m_ReceivesEvents; }
     void SetOverrideSorting(bool overrideSorting);
     float GetScaleFactor() const { return GetRootCanvas().m_ScaleFactor; }
     void SetScaleFactor(float scaleFactor);
