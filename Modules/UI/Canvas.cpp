@@ -342,6 +342,15 @@ void Canvas::Teardown()
 {
     m_RecordList.Clear(m_BatchData.batchJobFence);
     m_BatchData.Release();
+    // A canvas destroyed without being disabled first leaves no pointer to it behind.
+    if (m_ParentCanvas != nullptr)
+        m_ParentCanvas->RemoveNestedCanvas(*this);
+    m_ParentCanvas = nullptr;
+    if (CanvasManager* manager = GetCanvasManager())
+    {
+        manager->RemoveCanvas(*this);
+        manager->RemoveDirtyCanvas(*this);
+    }
 }
 
 void Canvas::ReleaseBatchData()

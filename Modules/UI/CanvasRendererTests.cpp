@@ -2,6 +2,8 @@
 #include "Modules/UI/UITestSupport.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
 using UI::Canvas;
 using UI::CanvasRenderer;
@@ -150,6 +152,10 @@ TEST_F(CanvasRendererTest, SettingAMaterialOutsideTheArrayLogsAndChangesNothing)
         pop ? m_Renderer->SetPopMaterial(&material, index) : m_Renderer->SetMaterial(&material, index);
         EXPECT_NE(std::string::npos, m_Console.GetText().find("Failed setting material. Index is out of bounds."));
     }
+    // A negative count is refused the same way.
+    m_Console.Clear();
+    m_Renderer->SetMaterialCount(-1);
+    EXPECT_NE(std::string::npos, m_Console.GetText().find("Material count must not be negative (-1)."));
     EXPECT_EQ(2, m_Renderer->GetMaterialCount());
     EXPECT_EQ(0, m_Renderer->GetMaterials()[0]);
     EXPECT_EQ(0, m_Renderer->GetMaterials()[1]);
@@ -348,5 +354,23 @@ TEST_F(CanvasRendererTest, TheRendererLeavesItsRecordsWhenItGoesAway)
     EXPECT_EQ(nullptr, m_Canvas->GetRecordList().GetRecord(0).meshSnapshot);
     EXPECT_EQ(1, snapshot->GetRefCount());
     EXPECT_EQ(0u, Manager().GetDirtyRendererCount(*m_Canvas));
+}
+
+TEST_F(CanvasRendererTest, TheClassCleanUpUnregistersTheThreeRendererSystems)
+{
+    EXPECT_GE(CanvasRenderer::GetTransformChangeSystem(), 0);
+    EXPECT_GE(CanvasRenderer::GetParentHierarchyChangeSystem(), 0);
+    EXPECT_GE(CanvasRenderer::GetSiblingHierarchyChangeSystem(), 0);
+    EXPECT_STREQ("gCanvasRendererTransformGlobalTRSChangeSystem",
+                 GetTransformChangeDispatch().GetSystemName(CanvasRenderer::GetTransformChangeSystem()).c_str());
+    EXPECT_STREQ("gCanvasRendererParentHierarchyChangeSystem",
+                 GetTransformHierarchyChangeDispatch().GetSystemName(CanvasRenderer::GetParentHierarchyChangeSystem()).c_str());
+
+    CanvasRenderer::CleanupClass();
+    EXPECT_EQ(-1, CanvasRenderer::GetTransformChangeSystem());
+    EXPECT_EQ(-1, CanvasRenderer::GetParentHierarchyChangeSystem());
+    EXPECT_EQ(-1, CanvasRenderer::GetSiblingHierarchyChangeSystem());
+    CanvasRenderer::InitializeClass();
+    EXPECT_GE(CanvasRenderer::GetSiblingHierarchyChangeSystem(), 0);
 }
 }

@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -234,6 +235,26 @@ TEST_F(CanvasTest, DisablingACanvasTakesItOutOfTheListsAndEnablingPutsItBack)
     EXPECT_TRUE(Manager().IsListed(root));
 }
 
+TEST_F(CanvasTest, ACanvasDestroyedWithoutBeingDisabledLeavesNoPointerBehind)
+{
+    GameObject& rootObject = NewUIObject("Root");
+    Canvas& root = AddCanvas(rootObject);
+    GameObject& nestedObject = NewUIObject("Nested", &rootObject);
+    Canvas& nested = AddCanvas(nestedObject);
+    GameObject& otherObject = NewUIObject("Other");
+    Canvas& other = AddCanvas(otherObject);
+    ASSERT_TRUE(IsNestedIn(nested, root));
+
+    nestedObject.RemoveComponentAtIndex(nestedObject.GetComponentIndex(&nested));
+    DestroySingleObject(&nested);
+    EXPECT_TRUE(root.GetNestedCanvases().empty());
+    otherObject.RemoveComponentAtIndex(otherObject.GetComponentIndex(&other));
+    DestroySingleObject(&other);
+    EXPECT_FALSE(Manager().GetCanvases().empty());
+    EXPECT_EQ(&root, Manager().GetCanvases()[0]);
+    EXPECT_EQ(1u, Manager().GetCanvases().size());
+}
+
 // ------------------------------------------------------------------------------------------
 // Sorting
 
@@ -383,6 +404,23 @@ TEST_F(CanvasTest, TheModuleRegistersItsRequirementThatACanvasNeedsARectTransfor
     ASSERT_NE(nullptr, canvasGroup);
     EXPECT_STREQ("CanvasRenderer", canvasRenderer->className);
     EXPECT_STREQ("UI", canvasGroup->classNamespace);
+}
+
+TEST_F(CanvasTest, TheModuleDefinesItsProfilerMarkers)
+{
+    const std::map<std::string, uint16_t> expected = {{"Layout", 26},
+                                                      {"Render", 27},
+                                                      {"Canvas.RenderOverlays", 0},
+                                                      {"Canvas.BuildBatch", 0},
+                                                      {"CanvasRenderer.SyncTransform", 0},
+                                                      {"CanvasRenderer.SyncWorldRect", 0},
+                                                      {"CanvasRenderer.SyncClipRect", 0}};
+    std::map<std::string, uint16_t> found;
+    for (ProfilerMarker* marker = ProfilerMarker::GetFirstMarker(); marker != nullptr; marker = marker->GetNext())
+        if (expected.count(marker->GetName()) != 0 && marker->GetFlags() == 8)
+            found[marker->GetName()] = marker->GetCategory();
+    EXPECT_EQ(expected, found);
+    EXPECT_STREQ("Canvas.RenderOverlays", GetCanvasRenderOverlaysMarker().GetName());
 }
 
 TEST_F(CanvasTest, TheDefaultUIMaterialsAreCreatedOnceWithoutARenderPipeline)

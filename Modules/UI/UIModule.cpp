@@ -7,6 +7,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Profiler/ProfilerCategory.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -22,6 +24,15 @@ const ClassBinding kUIClasses[] = {
 const ModuleBinding kUIModules[] = {
     {"UI", &RegisterModule_UI},
 };
+
+// The unit's markers; of them only the overlay drawing is sampled.
+ProfilerMarker s_LayoutMarker(kProfilerCategoryUILayout, "Layout", kProfilerMarkerFlagCounter);
+ProfilerMarker s_RenderMarker(kProfilerCategoryUIRender, "Render", kProfilerMarkerFlagCounter);
+ProfilerMarker s_RenderOverlaysMarker(kProfilerCategoryRender, "Canvas.RenderOverlays", kProfilerMarkerFlagCounter);
+ProfilerMarker s_BuildBatchMarker(kProfilerCategoryRender, "Canvas.BuildBatch", kProfilerMarkerFlagCounter);
+ProfilerMarker s_SyncTransformMarker(kProfilerCategoryRender, "CanvasRenderer.SyncTransform", kProfilerMarkerFlagCounter);
+ProfilerMarker s_SyncWorldRectMarker(kProfilerCategoryRender, "CanvasRenderer.SyncWorldRect", kProfilerMarkerFlagCounter);
+ProfilerMarker s_SyncClipRectMarker(kProfilerCategoryRender, "CanvasRenderer.SyncClipRect", kProfilerMarkerFlagCounter);
 
 ComponentRequirement s_UIRequirementEntries[1];
 ComponentRequirementList s_UIRequirementList;
@@ -102,6 +113,11 @@ void RegisterModule_UI()
 bool IsUIModuleInitialized()
 {
     return s_UIModuleInitialized;
+}
+
+ProfilerMarker& GetCanvasRenderOverlaysMarker()
+{
+    return s_RenderOverlaysMarker;
 }
 
 Material* GetDefaultUIMaterial()

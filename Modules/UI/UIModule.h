@@ -4,6 +4,7 @@
 // default UI materials scripts ask for when a UI element has no material. Main thread.
 struct ComponentRequirementList;
 class Material;
+class ProfilerMarker;
 
 // Binds the UI classes and the UI module by name; called once by the engine's start, before the
 // classes and modules are registered.
@@ -13,6 +14,8 @@ void RegisterModule_UI();
 // One pair: Canvas requires RectTransform.
 const ComponentRequirementList& GetUIComponentRequirements();
 bool IsUIModuleInitialized();
+// "Canvas.RenderOverlays", sampled around the drawing of overlay canvases.
+ProfilerMarker& GetCanvasRenderOverlaysMarker();
 
 // The render pipeline's default UI material when it has one (asked every time); else one
 // material, created on first use on the shader "UI/Default" (the error shader when that is
