@@ -41,7 +41,8 @@ endif()
 set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
 # The main build's libraries that fuzz targets link.
-set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel VuzadScripting)
+set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadTextureCodecs VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel VuzadScripting
+                   VuzadGfxDevice)
 
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
@@ -72,8 +73,9 @@ endif()
 
 # vz_fuzz_target(<source> <library> READER <sources...>): the target <Stem>Fuzz of
 # <folder>/<Stem>Fuzzer.cc (paths relative to the source tree) with the reader's sources, compiled
-# instrumented, linked with the main build's library (which holds the reader's sources too: the
-# linker takes the instrumented units first and never needs theirs). Beside the source, the seed
+# instrumented, linked with the main build's library (which holds the reader's sources too, or
+# is the highest library the reader needs: the linker takes the instrumented units first and never
+# needs theirs). Beside the source, the seed
 # folder <folder>/seeds/<Stem> and the seed writer <Stem>FuzzerSeeds.cc (a program that writes
 # seed files into the folder given as its argument) are used when they exist.
 function(vz_fuzz_target source library)
@@ -138,3 +140,10 @@ vz_fuzz_target(Runtime/Utilities/fuzz/FormatStringFuzzer.cc VuzadCore READER Run
 vz_fuzz_target(Runtime/Utilities/fuzz/NumberTextFuzzer.cc VuzadCore READER Runtime/Utilities/Word.cpp Runtime/Utilities/WordDecimalToFloat.cpp)
 vz_fuzz_target(Runtime/Utilities/fuzz/UnicodeConversionFuzzer.cc VuzadCore READER Runtime/Utilities/TextUtil.cpp)
 vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting READER Runtime/Scripting/ScriptingStackTrace.cpp)
+vz_fuzz_target(Runtime/Graphics/fuzz/BlockDecompressionFuzzer.cc VuzadGfxDevice
+  READER Runtime/Graphics/TextureDecompression.cpp Runtime/Graphics/PVRTCDecompression.cpp)
+vz_fuzz_target(Modules/JSONSerialize/Public/fuzz/JSONOutsideTextFuzzer.cc VuzadObjectModel
+  READER Modules/JSONSerialize/Public/JSONRead.cpp Modules/JSONSerialize/Public/JSONAllocator.cpp)
+if(VZ_FUZZ_BUILD)
+  vz_use_rapidjson(JSONOutsideTextFuzz PRIVATE)
+endif()

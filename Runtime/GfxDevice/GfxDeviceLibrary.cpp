@@ -4,6 +4,7 @@
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/MaterialBindings.h"
 #include "Runtime/Shaders/ShaderBindings.h"
 
 namespace
@@ -19,9 +20,15 @@ void RegisterGfxDeviceClasses()
     AddClassBindings(kGfxDeviceClasses, std::size(kGfxDeviceClasses));
 }
 
+void AddGfxDeviceInternalCallBindings()
+{
+    AddGraphicsFormatBindings();
+    AddShaderPropertyBindings();
+    AddMaterialBindings();
+}
+
 void RegisterGfxDeviceLibrary()
 {
     RegisterGfxDeviceClasses();
-    AddGraphicsFormatBindings();
-    AddShaderPropertyBindings();
+    AddGfxDeviceInternalCallBindings();
 }

@@ -5,7 +5,10 @@
 // RegisterAllClasses, by RegisterGfxDeviceLibrary and by the data builder's start.
 void RegisterGfxDeviceClasses();
 
-// Binds the classes and adds the library's internal calls (graphics-format and shader-property
-// calls) to the call table. Called once by the engine's start, after RegisterEngineLibraries and
-// before the scripting runtime starts.
+// Adds the library's internal calls (graphics-format, shader-property and material calls) to the
+// call table.
+void AddGfxDeviceInternalCallBindings();
+
+// Binds the classes and adds the internal calls. Called once by the engine's start, after
+// RegisterEngineLibraries and before the scripting runtime starts.
 void RegisterGfxDeviceLibrary();

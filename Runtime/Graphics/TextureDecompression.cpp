@@ -7,6 +7,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/PVRTCDecompression.h"
 #include "Runtime/Graphics/PixelAccess.h"
 #include "Runtime/Graphics/TextureDataSize.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -370,6 +371,13 @@ bool DecompressNativeTextureFormat(uint32_t sourceFormat, uint32_t outputFormat,
                        outputFormat == 13 ? 2 : 4);
         case 41: return run(BlockKind::kEACR, outputFormat == 63 ? &WriteR : &WriteRGBA, outputFormat == 63 ? 1 : 4);
         case 43: return run(BlockKind::kEACRG, outputFormat == 62 ? &WriteRG : &WriteRGBA, outputFormat == 62 ? 2 : 4);
+        case 30:
+        case 31:
+        case 32:
+        case 33:
+            if (writes)
+                DecodePVRTC(sourceFormat <= 31, width, height, source, destinationWidth, destination);
+            return true;
         default: break;
     }
     if (ASTCBlockEdge(sourceFormat) != 0)

@@ -1,5 +1,5 @@
 #pragma once
-// Software decoding of block-compressed texture levels (ETC1, ETC2, EAC, ASTC through the codec
+// Software decoding of block-compressed texture levels (ETC1, ETC2, EAC, PVRTC, ASTC through the codec
 // kit), the Crunch wrapper, and whole-image conversion between graphics formats.
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"

@@ -23,6 +23,50 @@ std::vector<uint8_t> CrunchHeader(uint32_t userData0)
     header[28] = uint8_t(userData0);
     return header;
 }
+
+// A PVRTC block: the modulation word, then the colour word with colour A in bits 1-15, colour B
+// in bits 16-31 and the mode bit; both words little endian.
+std::vector<uint8_t> PVRTCBlock(uint32_t modulation, uint32_t colourA, uint32_t colourB, bool mode)
+{
+    const uint32_t colour = colourB << 16 | colourA << 1 | (mode ? 1u : 0u);
+    std::vector<uint8_t> block(8);
+    for (int i = 0; i < 4; ++i)
+        block[i] = uint8_t(modulation >> (8 * i)), block[4 + i] = uint8_t(colour >> (8 * i));
+    return block;
+}
+uint32_t OpaqueA(uint32_t r5, uint32_t g5, uint32_t b4)
+{
+    return 1u << 14 | r5 << 9 | g5 << 4 | b4;
+}
+uint32_t OpaqueB(uint32_t r5, uint32_t g5, uint32_t b5)
+{
+    return 1u << 15 | r5 << 10 | g5 << 5 | b5;
+}
+const uint32_t kBlack = OpaqueA(0, 0, 0), kWhite = OpaqueB(31, 31, 31);
+
+std::vector<uint8_t> Repeated(const std::vector<uint8_t>& block, int count)
+{
+    std::vector<uint8_t> level;
+    for (int i = 0; i < count; ++i)
+        level.insert(level.end(), block.begin(), block.end());
+    return level;
+}
+
+// The RGBA texels of a PVRTC level decoded into a destination of exactly its size.
+std::vector<uint8_t> DecodePVRTCLevel(uint32_t format, int width, int height, const std::vector<uint8_t>& level)
+{
+    std::vector<uint8_t> texels(size_t(width) * height * 4 + 4, 0xCD);
+    EXPECT_TRUE(DecompressNativeTextureFormat(format, 4, width, height, level.data(), width, height, texels.data()));
+    EXPECT_EQ(std::vector<uint8_t>(4, 0xCD), std::vector<uint8_t>(texels.end() - 4, texels.end()));
+    texels.resize(texels.size() - 4);
+    return texels;
+}
+
+std::vector<uint8_t> Texel(const std::vector<uint8_t>& texels, int width, int x, int y)
+{
+    const size_t at = (size_t(y) * width + x) * 4;
+    return std::vector<uint8_t>(texels.begin() + at, texels.begin() + at + 4);
+}
 }
 
 TEST(TextureDecompression, ETCLevelsWriteOnlyTheDestinationsTexels)
@@ -76,6 +120,92 @@ TEST(TextureDecompression, EACChannelsAndUnhandledFormats)
     EXPECT_FALSE(DecompressNativeTextureFormat(10, 4, 4, 4, eac.data(), 4, 4, untouched.data()));
     EXPECT_FALSE(DecompressNativeTextureFormat(4, 4, 4, 4, eac.data(), 4, 4, untouched.data()));
     EXPECT_EQ(std::vector<uint8_t>(64, 0xCD), untouched);
+}
+
+TEST(TextureDecompression, PVRTCFourBitModulationWeighsTheTwoColours)
+{
+    // Texel column x of every block carries modulation value x: weights 0, 3, 5, 8 eighths of B,
+    // or 0, 4, 4, 8 in punch-through mode, where value 2 is transparent.
+    uint32_t modulation = 0;
+    for (uint32_t y = 0; y < 4; ++y)
+        for (uint32_t x = 0; x < 4; ++x)
+            modulation |= x << (2 * (y * 4 + x));
+    const struct
+    {
+        bool punchThrough;
+        uint8_t grey[4];
+        uint8_t alpha[4];
+    } cases[] = {
+        {false, {0, 95, 159, 255}, {255, 255, 255, 255}},
+        {true, {0, 127, 127, 255}, {255, 255, 0, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        const auto texels = DecodePVRTCLevel(33, 8, 8, Repeated(PVRTCBlock(modulation, kBlack, kWhite, c.punchThrough), 4));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+            {
+                const uint8_t g = c.grey[x % 4];
+                ASSERT_EQ((std::vector<uint8_t>{g, g, g, c.alpha[x % 4]}), Texel(texels, 8, x, y)) << x << "," << y;
+            }
+    }
+}
+
+TEST(TextureDecompression, PVRTCColoursBlendBetweenBlockCentresAndWrap)
+{
+    // A 4 x 4 level is read as 8 x 8: 2 x 2 blocks in Morton order (y's bit lowest), the left
+    // column red, the right black. Texel x blends the blocks whose centres lie around it; the
+    // first column's left neighbour is the right column, by wrapping.
+    const uint32_t red = OpaqueA(31, 0, 0);
+    std::vector<uint8_t> level = Repeated(PVRTCBlock(0, red, kWhite, false), 2);
+    const std::vector<uint8_t> black = Repeated(PVRTCBlock(0, kBlack, kWhite, false), 2);
+    level.insert(level.end(), black.begin(), black.end());
+    const auto texels = DecodePVRTCLevel(32, 4, 4, level);
+    const uint8_t expected[4] = {127, 191, 255, 191};
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            ASSERT_EQ((std::vector<uint8_t>{expected[x], 0, 0, 255}), Texel(texels, 4, x, y)) << x << "," << y;
+
+    // A translucent colour B (ARGB 3444): alpha 7 of 3 bits is 238, the 4-bit channels widen.
+    const uint32_t translucent = 7u << 12 | 15u << 8 | 8u << 4 | 0u;
+    const auto clear = DecodePVRTCLevel(32, 8, 8, Repeated(PVRTCBlock(0xFFFFFFFFu, kBlack, translucent, false), 4));
+    EXPECT_EQ((std::vector<uint8_t>{255, 140, 0, 238}), Texel(clear, 8, 5, 3));
+}
+
+TEST(TextureDecompression, PVRTCTwoBitTexelsBetweenStoredOnesAverageTheirNeighbours)
+{
+    // 2 x 2 identical blocks of 8 x 4 texels. In the interpolating mode the texels with x + y even
+    // store 2-bit values (here one value per row); bit 0 clear averages all four neighbours, set
+    // with the centre texel's bit 20 clear the horizontal pair, with it set the vertical pair.
+    auto stored = [](const uint32_t rows[4]) {
+        uint32_t modulation = 0;
+        for (uint32_t y = 0; y < 4; ++y)
+            for (uint32_t x = 0; x < 8; ++x)
+                if (((x + y) & 1) == 0)
+                    modulation |= rows[y] << ((y * 8 + x) & ~1u);
+        return modulation;
+    };
+    const struct
+    {
+        const char* name;
+        uint32_t rows[4];
+        uint8_t at00, at10, at01;
+    } cases[] = {
+        {"all four", {2, 1, 2, 1}, 159, 127, 127},
+        {"horizontal", {3, 0, 2, 0}, 255, 255, 0},
+        {"vertical", {3, 0, 3, 0}, 255, 0, 255},
+    };
+    for (const auto& c : cases)
+    {
+        const auto texels = DecodePVRTCLevel(31, 16, 8, Repeated(PVRTCBlock(stored(c.rows), kBlack, kWhite, true), 4));
+        EXPECT_EQ(c.at00, Texel(texels, 16, 0, 0)[0]) << c.name;
+        EXPECT_EQ(c.at10, Texel(texels, 16, 1, 0)[0]) << c.name;
+        EXPECT_EQ(c.at01, Texel(texels, 16, 0, 1)[0]) << c.name;
+    }
+    // Mode bit clear: one bit per texel, weight 0 or 8 (here the odd columns).
+    const auto oneBit = DecodePVRTCLevel(30, 16, 8, Repeated(PVRTCBlock(0xAAAAAAAAu, kBlack, kWhite, false), 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Texel(oneBit, 16, 2, 1));
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Texel(oneBit, 16, 3, 1));
 }
 
 TEST(TextureDecompression, ASTCGoesThroughTheCodecStandInAsMagenta)

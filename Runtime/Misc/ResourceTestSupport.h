@@ -40,11 +40,13 @@ typedef BuiltinResourceStandIn<28, StandInTexture> StandInTexture2D;
 typedef BuiltinResourceStandIn<21, EditorExtension> StandInMaterial;
 typedef BuiltinResourceStandIn<128, EditorExtension> StandInFont;
 
-inline void RegisterBuiltinResourceStandIns()
+// withMaterial false leaves the material class to a test executable that registers the real one.
+inline void RegisterBuiltinResourceStandIns(bool withMaterial = true)
 {
     StandInTexture::RegisterClass({"Tests", "Texture", 27, ""});
     StandInTexture2D::RegisterClass({"Tests", "Texture2D", 28, ""});
-    StandInMaterial::RegisterClass({"Tests", "Material", 21, ""});
+    if (withMaterial)
+        StandInMaterial::RegisterClass({"Tests", "Material", 21, ""});
     StandInFont::RegisterClass({"Tests", "Font", 128, ""});
 }
 

@@ -1,8 +1,7 @@
-// The managed light, line-renderer and material faces over natives registered under their calls'
-// names (their engine bodies come with the rendering subsystems), and the rect-transform and time
-// calls over the engine's own bodies.
+// The managed light and line-renderer faces over natives registered under their calls' names
+// (their engine bodies come with the rendering subsystems), and the material, rect-transform and
+// time calls over the engine's own bodies.
 #include <cmath>
-#include <map>
 #include <sstream>
 #include <string>
 #include <gtest/gtest.h>
@@ -12,6 +11,9 @@
 #include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/Bindings/DestroyedObjectCallTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/RectTransform.h"
 
 namespace
@@ -66,48 +68,6 @@ void TestSetPositionCount(ScriptingObjectPtr, int32_t value)
     Record("positionCount " + std::to_string(value));
 }
 
-// A material's properties as the engine would keep them: four floats per identifier; texture
-// scale and offset read (1, 2, 3, 4).
-std::map<int32_t, Vector4f>& Properties()
-{
-    static std::map<int32_t, Vector4f> properties;
-    return properties;
-}
-
-void TestCreateWithString(ScriptingObjectPtr)
-{
-    Record("CreateWithString");
-}
-
-void TestSetFloat(ScriptingObjectPtr, int32_t name, float value)
-{
-    Record("SetFloat " + std::to_string(name));
-    Properties()[name] = Vector4f(value, 0.0f, 0.0f, 0.0f);
-}
-
-float TestGetFloat(ScriptingObjectPtr, int32_t name)
-{
-    return Properties()[name].x;
-}
-
-void TestSetColor(ScriptingObjectPtr, int32_t name, ColorRGBAf* value)
-{
-    Record("SetColor " + std::to_string(name));
-    Properties()[name] = Vector4f(value->r, value->g, value->b, value->a);
-}
-
-void TestGetColor(ScriptingObjectPtr, int32_t name, ColorRGBAf* ret)
-{
-    const Vector4f& value = Properties()[name];
-    *ret = ColorRGBAf(value.x, value.y, value.z, value.w);
-}
-
-void TestGetScaleAndOffset(ScriptingObjectPtr, int32_t name, Vector4f* ret)
-{
-    Record("GetTextureScaleAndOffset " + std::to_string(name));
-    *ret = Vector4f(1.0f, 2.0f, 3.0f, 4.0f);
-}
-
 void RegisterFaceNatives()
 {
     static const bool registered = [] {
@@ -118,12 +78,6 @@ void RegisterFaceNatives()
             {"VuzadEngine.LineRenderer::set_startColor_Injected", reinterpret_cast<const void*>(&TestSetStartColor)},
             {"VuzadEngine.LineRenderer::set_endColor_Injected", reinterpret_cast<const void*>(&TestSetEndColor)},
             {"VuzadEngine.LineRenderer::set_positionCount", reinterpret_cast<const void*>(&TestSetPositionCount)},
-            {"VuzadEngine.Material::CreateWithString", reinterpret_cast<const void*>(&TestCreateWithString)},
-            {"VuzadEngine.Material::SetFloatImpl", reinterpret_cast<const void*>(&TestSetFloat)},
-            {"VuzadEngine.Material::GetFloatImpl", reinterpret_cast<const void*>(&TestGetFloat)},
-            {"VuzadEngine.Material::SetColorImpl_Injected", reinterpret_cast<const void*>(&TestSetColor)},
-            {"VuzadEngine.Material::GetColorImpl_Injected", reinterpret_cast<const void*>(&TestGetColor)},
-            {"VuzadEngine.Material::GetTextureScaleAndOffsetImpl_Injected", reinterpret_cast<const void*>(&TestGetScaleAndOffset)},
         };
         for (const auto& [name, function] : kNatives)
             ScriptingRegisterRawInternalCall(name, function);
@@ -137,15 +91,6 @@ std::string Call(const char* method, std::initializer_list<ScriptingObjectPtr> o
     return AnswerText(InvokeCaller("GraphicsFaces", method, objects, strings));
 }
 
-int32_t PropertyID(const char* name)
-{
-    ScriptingInvocation invocation(TestMethod("GraphicsFaces", "PropertyID"));
-    if (name != nullptr)
-        invocation.AddString(name);
-    else
-        invocation.AddObject(nullptr);
-    return invocation.InvokeInt(nullptr);
-}
 }
 
 TEST(GraphicsFaces, LightColorReadsZeroInChannelsTheEngineDoesNotWrite)
@@ -162,35 +107,6 @@ TEST(GraphicsFaces, LineRendererHelpersCallStartThenEnd)
     CallLog().clear();
     InvokeCaller("GraphicsFaces", "LineHelpers", {});
     EXPECT_EQ("startWidth 1.5 endWidth 2.5 startColor 1,0,1 endColor 0,1,0.5 positionCount 4 positionCount 5", CallLog());
-}
-
-// By-name forms convert with Shader.PropertyToID first; SetInt stores a float; a vector is kept
-// as a colour; offset and scale each make one call and return the halves of one value; a null
-// name fails (or not) as PropertyToID does.
-TEST(GraphicsFaces, MaterialPropertiesGoThroughPropertyIdentifiers)
-{
-    RegisterFaceNatives();
-    CallLog().clear();
-    Properties().clear();
-    const std::string answer = Call("MaterialProperties");
-    const std::string count = std::to_string(PropertyID("_Count"));
-    const std::string tint = std::to_string(PropertyID("_Tint"));
-    const std::string mainTex = std::to_string(PropertyID("_MainTex"));
-    const size_t nullPart = answer.rfind(" / ");
-    ASSERT_NE(std::string::npos, nullPart);
-    EXPECT_EQ("3 3 / 0.1,0.2,0.3,0.4 0.1,0.2,0.3,0.4 / 3,4 1,2", answer.substr(0, nullPart));
-    const std::string nullOutcomes = answer.substr(nullPart + 3);
-    const size_t separator = nullOutcomes.find(" ; ");
-    ASSERT_NE(std::string::npos, separator);
-    // The material call sees the name only after PropertyToID answered for it.
-    const std::string propertyOutcome = nullOutcomes.substr(0, separator);
-    EXPECT_EQ(propertyOutcome, nullOutcomes.substr(separator + 3));
-    std::string expected =
-        "CreateWithString SetFloat " + count + " SetColor " + tint + " GetTextureScaleAndOffset " + mainTex + " GetTextureScaleAndOffset " + mainTex;
-    if (propertyOutcome == "none")
-        expected += " SetFloat " + std::to_string(PropertyID(nullptr));
-    EXPECT_EQ(expected, CallLog());
-    EXPECT_EQ(3.0f, Properties()[PropertyID("_Count")].x);
 }
 
 class ManagedFaces : public ManagedCallerTest
@@ -285,4 +201,44 @@ TEST_F(ManagedFaces, ClocksAreRoundedFromSixtyFourBits)
     }
     // 40 ms spans several steps of each clock.
     EXPECT_GE(changes, 6);
+}
+
+// Over the engine's material: by-name forms convert with Shader.PropertyToID first; SetInt stores
+// a float; a vector is kept as a colour; offset and scale are the halves of one value; a null name
+// fails (or not) as PropertyToID does. A material from text is refused with its message.
+TEST_F(ManagedFaces, MaterialPropertiesGoThroughPropertyIdentifiers)
+{
+    TestConsoleCapture console;
+    const std::string answer = Call("MaterialProperties");
+    EXPECT_NE(std::string::npos, console.GetText().find("Trying to create a material from string - this is no longer supported."));
+    const size_t nullPart = answer.rfind(" / ");
+    ASSERT_NE(std::string::npos, nullPart);
+    EXPECT_EQ("3 3 / 0.1,0.2,0.3,0.4 0.1,0.2,0.3,0.4 / 3,4 1,2", answer.substr(0, nullPart));
+    const std::string nullOutcomes = answer.substr(nullPart + 3);
+    const size_t separator = nullOutcomes.find(" ; ");
+    ASSERT_NE(std::string::npos, separator);
+    EXPECT_EQ(nullOutcomes.substr(0, separator), nullOutcomes.substr(separator + 3));
+}
+
+// Creation binds the managed material to a new native one; missing arguments raise; the copy
+// keeps shader and values; keywords are kept sorted; an unset texture is null.
+TEST_F(ManagedFaces, MaterialCallsReachTheEngineMaterial)
+{
+    // A shader declaring a colour and a texture; without a texture class the texture stays unset.
+    Shader& shader = ProduceObject<Shader>();
+    ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+    impl->defaultProperties.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), kShaderPropertySetColor);
+    impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), nullptr);
+    shader.SetShaderImpl(impl);
+    ScriptingObjectPtr managed = InvokeCaller("GraphicsFaces", "MaterialOf", {ScriptingWrapperFor(&shader)});
+    Material* material = ScriptingObjectGetCachedPtr<Material>(managed);
+    ASSERT_NE(nullptr, material);
+    EXPECT_EQ(&shader, material->GetShader());
+    EXPECT_STREQ("A C", material->GetShaderKeywords().c_str());
+    EXPECT_EQ(ColorRGBAf(0.5f, 0.25f, 1.0f, 1.0f), material->GetColor(FastPropertyName("_Color")));
+    EXPECT_EQ("System.ArgumentNullException|Value cannot be null.\nParameter name: shader / "
+              "System.ArgumentNullException|Value cannot be null.\nParameter name: source / same shader / 0.5,0.25,1,1 / null / lacks",
+              Call("MaterialCalls", {managed}));
+    DestroyObjectNow(material);
+    DestroyObjectNow(&shader);
 }

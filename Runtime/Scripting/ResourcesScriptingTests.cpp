@@ -22,11 +22,12 @@
 
 namespace
 {
-// Registered by the static initialisation pass before the test environment numbers the classes.
+// Registered by the static initialisation pass before the test environment numbers the classes;
+// the material class is the engine's own here.
 StaticInitCleanupRegistration s_ResourceClasses(
     [](void*) {
         ResourceManager::RegisterClass(*FindClassRegistration("ResourceManager"));
-        RegisterBuiltinResourceStandIns();
+        RegisterBuiltinResourceStandIns(false);
     },
     nullptr, 1);
 

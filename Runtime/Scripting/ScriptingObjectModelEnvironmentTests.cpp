@@ -1,5 +1,6 @@
-// The object model of the scripting tests: the object model's classes registered and numbered,
-// the managers resolved and the messages initialised, once for the whole executable.
+// The object model of the scripting tests: the object model's classes and the shader and material
+// classes registered and numbered, the managers resolved and the messages initialised, once for
+// the whole executable.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/GameObject.h"
@@ -7,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
@@ -19,6 +21,7 @@ public:
         if (GameObject::GetClassTypeStatic().HasRuntimeTypeIndex())
             return;
         RegisterObjectModelLibrary();
+        RegisterGfxDeviceClasses();
         RegisterAllClasses();
         GetTypeManager().InitializeAllTypes();
         GetManagerContext().ResolveManagerTypes();

@@ -85,9 +85,10 @@ public:
     {
         // Every linked library hands its binding lists over before the start, as the player's start
         // does (the scripting library's come with its classes, in the static initialisation pass):
-        // the runtime binds a call once, so an early use of an unbound one would stay unbound.
+        // the runtime binds a call once, so an early use of an unbound one would stay unbound. The
+        // classes were registered with the object model's.
         AddPlayerInternalCallBindings();
-        RegisterGfxDeviceLibrary();
+        AddGfxDeviceInternalCallBindings();
         RegisterInternalCallHook(RecordingHook);
         // Registered before the runtime exists: the runtime must still learn it.
         ScriptingRegisterInternalCall("ScriptingTests.Natives::EarlyRegistered", reinterpret_cast<const void*>(&EarlyRegistered));

@@ -65,9 +65,36 @@ namespace ScriptingTests
             string floats = F(material.GetFloat("_Count")) + " " + F(material.GetFloat(Shader.PropertyToID("_Count")));
             material.SetVector("_Tint", new Vector4(0.1f, 0.2f, 0.3f, 0.4f));
             string colour = Text(material.GetColor("_Tint")) + " " + Text(material.GetVector(Shader.PropertyToID("_Tint")));
+            material.SetTextureOffset("_MainTex", new Vector2(3.0f, 4.0f));
+            material.SetTextureScale("_MainTex", new Vector2(1.0f, 2.0f));
             string halves = Text(material.GetTextureOffset("_MainTex")) + " " + Text(material.GetTextureScale("_MainTex"));
             string nullName = Outcome(() => Shader.PropertyToID(null)) + " ; " + Outcome(() => material.SetFloat(null, 1.0f));
             return floats + " / " + colour + " / " + halves + " / " + nullName;
+        }
+
+        // A material of the shader with a colour and the keywords B and A enabled, then B disabled.
+        public static Material MaterialOf(Shader shader)
+        {
+            Material material = new Material(shader);
+            material.color = new Color(0.5f, 0.25f, 1.0f, 1.0f);
+            material.EnableKeyword("B");
+            material.EnableKeyword("A");
+            material.EnableKeyword("C");
+            material.DisableKeyword("B");
+            return material;
+        }
+
+        // "<no shader> / <no source> / <shader of the material and of its copy> / <copy's colour> /
+        // <unset texture> / <unknown property>"
+        public static string MaterialCalls(Material material)
+        {
+            string noShader = Outcome(() => new Material((Shader)null));
+            string noSource = Outcome(() => new Material((Material)null));
+            Material copy = new Material(material);
+            string shaders = (copy.shader == material.shader ? "same" : "other") + " " + (material.shader != null ? "shader" : "null");
+            string texture = copy.GetTexture("_MainTex") == null ? "null" : "texture";
+            return noShader + " / " + noSource + " / " + shaders + " / " + Text(copy.color) + " / " + texture + " / " +
+                   (copy.HasProperty("_Unknown") ? "has" : "lacks");
         }
 
         public static int PropertyID(string name)
