@@ -339,6 +339,38 @@ TEST_F(CanvasRendererTest, ACanvasGroupChangeAndAHierarchyChangeReachTheRenderer
     EXPECT_FALSE(m_Renderer->GetMainHandle().IsAttached());
 }
 
+TEST_F(CanvasRendererTest, ARendererMovedUnderAnotherCanvasNamesThatCanvas)
+{
+    AttachAndSync();
+    GameObject& otherObject = NewUIObject("Other");
+    Canvas& other = AddCanvas(otherObject);
+    m_Canvas->GetRecordList().flags = 0;
+    other.GetRecordList().flags = 0;
+
+    TransformOf(*m_ElementObject).SetParent(&TransformOf(otherObject), false);
+    EXPECT_EQ(&other, m_Renderer->GetCanvas());
+    // Both canvases rebuild their order: the new one takes the renderer, the old one drops its record.
+    EXPECT_NE(0, other.GetRecordList().flags & UIRendererRecordList::kRebuildOrder);
+    EXPECT_NE(0, m_Canvas->GetRecordList().flags & UIRendererRecordList::kRebuildOrder);
+}
+
+TEST_F(CanvasRendererTest, DeactivationConsumesAPendingMove)
+{
+    TestUIAsset& mesh = NewAsset("Quad");
+    m_Services.AddMesh(mesh, 1, 4, 6);
+    m_Renderer->SetMesh(&mesh);
+    AttachAndSync();
+    TransformOf(*m_ElementObject).SetLocalPosition(Vector3f(3, 0, 0));
+    m_ElementObject->SetActive(false);
+    EXPECT_EQ(0x813, m_Renderer->GetDirtyBits() & 0x813);
+
+    // The change was taken out of the system: a later poll finds nothing for the renderer.
+    Manager().SyncDirtyRenderers(m_Canvas->GetBatchData().batchJobFence, *m_Canvas);
+    m_ElementObject->SetActive(true);
+    AttachAndSync();
+    EXPECT_FALSE(m_Renderer->HasMoved());
+}
+
 TEST_F(CanvasRendererTest, TheRendererLeavesItsRecordsWhenItGoesAway)
 {
     TestUIAsset& mesh = NewAsset("Quad");

@@ -174,6 +174,24 @@ TEST_F(CanvasTest, CanvasesNestInTheNearestUsableCanvasAbove)
     EXPECT_EQ(1u, Manager().GetCanvases().size());
 }
 
+TEST_F(CanvasTest, ReparentingACanvasNestsItInItsNewParentCanvas)
+{
+    GameObject& rootObject = NewUIObject("Root");
+    Canvas& root = AddCanvas(rootObject);
+    GameObject& loneObject = NewUIObject("Lone");
+    Canvas& lone = AddCanvas(loneObject);
+    ASSERT_TRUE(Manager().IsListed(lone));
+
+    TransformOf(loneObject).SetParent(&TransformOf(rootObject), false);
+    EXPECT_TRUE(IsNestedIn(lone, root));
+    EXPECT_FALSE(Manager().IsListed(lone));
+
+    TransformOf(loneObject).SetParent(nullptr, false);
+    EXPECT_TRUE(lone.IsRootCanvas());
+    EXPECT_TRUE(Manager().IsListed(lone));
+    EXPECT_TRUE(root.GetNestedCanvases().empty());
+}
+
 TEST_F(CanvasTest, ACanvasAboutToBeDestroyedLetsItsNestedCanvasesMoveUp)
 {
     GameObject& topObject = NewUIObject("Top");

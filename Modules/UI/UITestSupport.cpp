@@ -3,6 +3,7 @@
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -137,6 +138,16 @@ GameObject& UITest::NewUIObject(const char* name, GameObject* parent, bool activ
     if (active)
         gameObject->Activate();
     return *gameObject;
+}
+
+UI::Canvas& UITest::AddCanvas(GameObject& gameObject)
+{
+    return *static_cast<UI::Canvas*>(::AddComponent(gameObject, UI::Canvas::GetClassTypeStatic()));
+}
+
+UI::CanvasRenderer& UITest::AddRenderer(GameObject& gameObject)
+{
+    return *static_cast<UI::CanvasRenderer*>(::AddComponent(gameObject, UI::CanvasRenderer::GetClassTypeStatic()));
 }
 
 TestUIAsset& UITest::NewAsset(const char* name)

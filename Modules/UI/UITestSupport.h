@@ -85,8 +85,9 @@ protected:
 
     // A game object with a RectTransform under parent (a root when null).
     GameObject& NewUIObject(const char* name, GameObject* parent = nullptr, bool active = true);
-    UI::Canvas& AddCanvas(GameObject& gameObject) { return AddComponent<UI::Canvas>(gameObject); }
-    UI::CanvasRenderer& AddRenderer(GameObject& gameObject) { return AddComponent<UI::CanvasRenderer>(gameObject); }
+    // Added the way the engine adds components, which also tells the transform about them.
+    UI::Canvas& AddCanvas(GameObject& gameObject);
+    UI::CanvasRenderer& AddRenderer(GameObject& gameObject);
     TestUIAsset& NewAsset(const char* name);
     // Writes the canvas's fields, changes the named numbers and reads them back.
     static void SetCanvasFields(UI::Canvas& canvas, const std::map<std::string, double>& values);
