@@ -7,12 +7,14 @@
 #include "PlatformDependent/rEvoveZovize/AssetCatalogFileSystem.h"
 #include "PlatformDependent/rEvoveZovize/DebuggerAttach.h"
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
+#include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
 #include "PlatformDependent/rEvoveZovize/SplashScreen.h"
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
@@ -202,6 +204,7 @@ void EngineInitGraphics()
 {
     if (!EngineStartGraphics(true))
         FailStartUp();
+    InitializeInput();
 }
 
 void EngineLoadFirstScene()
@@ -270,9 +273,63 @@ void EngineProcessInput()
 {
     if (EngineIsPaused() || !SplashScreenFinished())
         return;
-    // The touch and sensor input come with the input subsystem's touch pool; the first call marks
-    // the one-time start.
-    s_Entry.inputStarted = true;
+    if (!s_Entry.inputStarted)
+    {
+        ResetInput();
+        s_Entry.inputStarted = true;
+    }
+    UpdateTouches();
+}
+
+void EngineSetGyroRotationRate(float x, float y, float z)
+{
+    SetGyroRotationRate(x, y, z);
+}
+
+void EngineSetGyroRotationRateUnbiased(float x, float y, float z)
+{
+    SetGyroDeviceMotionRotationRate(x, y, z);
+}
+
+void EngineSetGyroGravity(float x, float y, float z)
+{
+    SetGyroGravity(x, y, z);
+}
+
+void EngineSetGyroUserAcceleration(float x, float y, float z)
+{
+    SetGyroUserAcceleration(x, y, z);
+}
+
+void EngineSetGyroAttitude(float x, float y, float z, float w)
+{
+    SetGyroAttitude(x, y, z, w);
+}
+
+void EngineSetAcceleration(float x, float y, float z, double timestamp)
+{
+    SetAccelerationSample(x, y, z, timestamp);
+}
+
+void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetJoystickAxis(joystick, axis, value);
+}
+
+void EngineSetKeyState(int32_t key, bool down)
+{
+    SendKeyState(key, down);
+}
+
+void EngineSetKeyStateBoth(int32_t key, bool down)
+{
+    SendKeyState(key, down);
+}
+
+int32_t EngineKeyCodeForName(const char* name)
+{
+    return name != nullptr ? StringToKey(core::string(name)) : 0;
 }
 
 void SetEngineKeyboardShowHandler(void (*show)())
@@ -348,6 +405,7 @@ void EngineShutdown()
         s_Entry.firstSceneOperation->Release();
         s_Entry.firstSceneOperation = nullptr;
     }
+    ShutdownInput();
     PlayerCleanup(true);
     DestroyGfxDevice();
     SetPlayerPlatformServices(nullptr);
