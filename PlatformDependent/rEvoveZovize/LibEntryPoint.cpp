@@ -1,6 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include <cstdio>
 #include <cstdlib>
+#include "Modules/UI/UIModule.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/AssetCatalogFileSystem.h"
@@ -126,6 +127,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     InstallPlatformServices();
     RegisterEngineLibraries();
     RegisterGfxDeviceLibrary();
+    RegisterUILibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
