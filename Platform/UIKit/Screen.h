@@ -14,6 +14,13 @@ struct UIEdgeInsets
     double right = 0.0;
 };
 
+enum UIForceTouchCapability : int32_t
+{
+    UIForceTouchCapabilityUnknown = 0,
+    UIForceTouchCapabilityUnavailable = 1,
+    UIForceTouchCapabilityAvailable = 2,
+};
+
 class UIScreen
 {
 public:
@@ -36,6 +43,9 @@ public:
     float GetBrightness() const { return m_Brightness; }
     // Clamped to 0 to 1 (NaN gives 0).
     void SetBrightness(float brightness);
+
+    // Desktop screens measure no touch force.
+    UIForceTouchCapability GetForceTouchCapability() const { return UIForceTouchCapabilityUnavailable; }
 
     // The orientation the interface is shown in (1 to 4).
     int32_t GetInterfaceOrientation() const { return m_InterfaceOrientation; }

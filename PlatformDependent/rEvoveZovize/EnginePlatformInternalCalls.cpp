@@ -1,9 +1,11 @@
-// Native bodies of the script-callable PlayerPrefs and SystemInfo functions.
+// Native bodies of the script-callable PlayerPrefs, SystemInfo and touch input functions.
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "PlatformDependent/rEvoveZovize/PlatformInformation.h"
+#include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsEnginePlatform.gen.h"
 
@@ -99,6 +101,33 @@ int32_t SystemInfo_GetCompatibleFormat(int32_t format, int32_t usage)
 int32_t SystemInfo_GetGraphicsFormat(int32_t kind)
 {
     return systeminfo::GetGraphicsFormat(kind);
+}
+
+// The touches of this frame's snapshot; a device without a mouse.
+bool Input_get_mousePresent()
+{
+    return false;
+}
+
+int32_t Input_get_touchCount()
+{
+    return GetTouchCount();
+}
+
+void Input_GetTouch_Injected(int32_t index, TouchRecord* ret)
+{
+    if (index < 0 || index >= GetTouchCount())
+    {
+        RaiseArgumentException("Index out of bounds.");
+        return;
+    }
+    if (!GetTouch(index, *ret))
+        RaiseArgumentException("Internal error.");
+}
+
+void Input_get_acceleration_Injected(Vector3f* ret)
+{
+    *ret = GetAcceleration();
 }
 
 void RegisterEnginePlatformInternalCalls()

@@ -12,6 +12,7 @@
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
 #include "PlatformDependent/rEvoveZovize/SplashScreen.h"
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
@@ -200,6 +201,7 @@ void EngineInitGraphics()
 {
     if (!EngineStartGraphics(true))
         FailStartUp();
+    InitializeInput();
 }
 
 void EngineLoadFirstScene()
@@ -268,9 +270,12 @@ void EngineProcessInput()
 {
     if (EngineIsPaused() || !SplashScreenFinished())
         return;
-    // The touch and sensor input come with the input subsystem's touch pool; the first call marks
-    // the one-time start.
-    s_Entry.inputStarted = true;
+    if (!s_Entry.inputStarted)
+    {
+        ResetInput();
+        s_Entry.inputStarted = true;
+    }
+    UpdateTouches();
 }
 
 void SetEngineKeyboardShowHandler(void (*show)())
@@ -346,6 +351,7 @@ void EngineShutdown()
         s_Entry.firstSceneOperation->Release();
         s_Entry.firstSceneOperation = nullptr;
     }
+    ShutdownInput();
     PlayerCleanup(true);
     DestroyGfxDevice();
     SetPlayerPlatformServices(nullptr);

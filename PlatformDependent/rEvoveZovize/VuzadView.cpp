@@ -3,7 +3,7 @@
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
-#include "PlatformDependent/rEvoveZovize/InputTouches.h"
+#include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "PlatformDependent/rEvoveZovize/OrientationSupport.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -208,20 +208,20 @@ void VuzadView::DidRotate()
 
 void VuzadView::TouchesBegan(const UITouchSet& touches, const UIEvent& event)
 {
-    InputTouchesBegan(touches, event);
+    InputSendTouchesBegan(touches, event);
 }
 
 void VuzadView::TouchesMoved(const UITouchSet& touches, const UIEvent& event)
 {
-    InputTouchesMoved(touches, event);
+    InputSendTouchesMoved(touches, event);
 }
 
 void VuzadView::TouchesEnded(const UITouchSet& touches, const UIEvent& event)
 {
-    InputTouchesEnded(touches, event);
+    InputSendTouchesEnded(touches, event);
 }
 
 void VuzadView::TouchesCancelled(const UITouchSet& touches, const UIEvent& event)
 {
-    InputTouchesCancelled(touches, event);
+    InputSendTouchesCancelled(touches, event);
 }

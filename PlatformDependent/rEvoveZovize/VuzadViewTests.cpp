@@ -1,26 +1,6 @@
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriverTestSupport.h"
-#include "PlatformDependent/rEvoveZovize/InputTouches.h"
-
-namespace
-{
-struct TouchRecorder : ITouchInputReceiver
-{
-    void TouchesBegan(const UITouchSet& t, const UIEvent&) override { Add("began", t); }
-    void TouchesMoved(const UITouchSet& t, const UIEvent&) override { Add("moved", t); }
-    void TouchesEnded(const UITouchSet& t, const UIEvent&) override { Add("ended", t); }
-    void TouchesCancelled(const UITouchSet& t, const UIEvent&) override { Add("cancelled", t); }
-    void Add(const char* phase, const UITouchSet& touches)
-    {
-        trace += phase;
-        trace += ";";
-        seen.insert(seen.end(), touches.begin(), touches.end());
-    }
-    std::string trace;
-    UITouchSet seen;
-};
-}
 
 TEST(DisplayCutouts, OnlyTheNotchedPhonesHaveOne)
 {
@@ -117,7 +97,7 @@ TEST_F(FrameDriverTest, TheViewReportsItsPixelsSafeAreaAndCutouts)
     EXPECT_EQ(engine.surfaces, 0) << "no surface before the graphics device exists";
 }
 
-TEST_F(FrameDriverTest, ContentOrientationFollowsRotationsAndTouchesReachTheInputLayer)
+TEST_F(FrameDriverTest, ContentOrientationFollowsRotations)
 {
     for (auto [api, layer] : {std::pair{3, RenderingLayerClass::kEAGL},
                               {4, RenderingLayerClass::kMetal},
@@ -141,21 +121,4 @@ TEST_F(FrameDriverTest, ContentOrientationFollowsRotationsAndTouchesReachTheInpu
         view->DidRotate();
         EXPECT_FALSE(view->IsRotating());
     }
-
-    TouchRecorder recorder;
-    SetTouchInputReceiver(&recorder);
-    auto window = std::make_shared<UIWindow>();
-    window->AddSubview(view);
-    window->MakeKeyAndVisible();
-    UITouchQueueEvent(TouchAction::kDown, 1, {10, 10});
-    RunLoop::Main().AcceptInputOnce(0.0);
-    UITouchQueueEvent(TouchAction::kMove, 1, {20, 10});
-    UITouchQueueEvent(TouchAction::kMove, 1, {30, 10});
-    RunLoop::Main().AcceptInputOnce(0.0);
-    UITouchQueueEvent(TouchAction::kUp, 1, {30, 10});
-    RunLoop::Main().AcceptInputOnce(0.0);
-    SetTouchInputReceiver(nullptr);
-    EXPECT_EQ(recorder.trace, "began;moved;ended;");
-    ASSERT_EQ(recorder.seen.size(), 3u);
-    EXPECT_EQ(recorder.seen[0], recorder.seen[2]);
 }

@@ -36,6 +36,7 @@ public:
         touch = m_Touches[size_t(index)];
         return true;
     }
+    void ResetTouches() override { m_Touches.clear(); }
 
     std::vector<TouchRecord> m_Touches;
 };
@@ -49,7 +50,11 @@ public:
 
 TouchRecord Finger(float x, float y, int32_t phase, int32_t taps = 1)
 {
-    return TouchRecord{Vector2f(x, y), taps, phase, 0};
+    TouchRecord touch;
+    touch.position = Vector2f(x, y);
+    touch.tapCount = taps;
+    touch.phase = phase;
+    return touch;
 }
 
 class TouchMouseTest : public testing::Test

@@ -2,10 +2,10 @@
 
 namespace
 {
-const ITouchSource* s_TouchSource = nullptr;
+ITouchSource* s_TouchSource = nullptr;
 }
 
-void SetTouchSource(const ITouchSource* source)
+void SetTouchSource(ITouchSource* source)
 {
     s_TouchSource = source;
 }
@@ -23,4 +23,10 @@ int32_t GetTouchCount()
 bool GetTouch(int32_t index, TouchRecord& touch)
 {
     return s_TouchSource != nullptr && s_TouchSource->GetTouch(index, touch);
+}
+
+void ResetTouchInput()
+{
+    if (s_TouchSource != nullptr)
+        s_TouchSource->ResetTouches();
 }

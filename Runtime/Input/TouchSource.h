@@ -4,7 +4,7 @@
 #include <cstdint>
 #include "Runtime/Math/Vector2.h"
 
-// The fields of one touch record that the input manager reads.
+// One touch of the frame, laid out exactly as the managed VuzadEngine.Touch value (68 bytes).
 struct TouchRecord
 {
     enum Phase : int32_t
@@ -18,11 +18,22 @@ struct TouchRecord
     // Touches of this type do not drive the mouse.
     static constexpr int32_t kIndirectType = 1;
 
-    Vector2f position;
-    int32_t tapCount;
-    int32_t phase;
-    int32_t type;
+    int32_t fingerId = 0;
+    Vector2f position = Vector2f(0, 0);      // screen pixels, origin bottom left
+    Vector2f rawPosition = Vector2f(0, 0);   // the location in the view, in points
+    Vector2f positionDelta = Vector2f(0, 0); // screen pixels since the slot was last initialised
+    float timeDelta = 0.0f;
+    int32_t tapCount = 0;
+    int32_t phase = kCanceled;
+    int32_t type = 0;
+    float pressure = 1.0f;
+    float maximumPossiblePressure = 1.0f;
+    float radius = 0.0f;
+    float radiusVariance = 0.0f;
+    float altitudeAngle = 0.0f;
+    float azimuthAngle = 0.0f;
 };
+static_assert(sizeof(TouchRecord) == 68, "the managed Touch layout");
 
 class ITouchSource
 {
@@ -34,10 +45,13 @@ public:
     virtual int32_t GetTouchCount() const = 0;
     // Copies the record at the index; false at or above the count.
     virtual bool GetTouch(int32_t index, TouchRecord& touch) const = 0;
+    // Frees every touch and empties the frame's touches (a scene load, the loss of focus).
+    virtual void ResetTouches() = 0;
 };
 
 // Installs the source (null removes it); the source must outlive its installation.
-void SetTouchSource(const ITouchSource* source);
+void SetTouchSource(ITouchSource* source);
 int32_t GetActiveTouchCount();
 int32_t GetTouchCount();
 bool GetTouch(int32_t index, TouchRecord& touch);
+void ResetTouchInput();

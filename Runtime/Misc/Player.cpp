@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/AsyncOperation.h"
@@ -387,8 +388,11 @@ void SetPlayerFocus(bool focused, bool force)
         return;
     s_Focused = focused;
     if (!focused)
+    {
         if (InputManager* input = GetInputManagerPtr())
             input->ResetInputState();
+        ResetTouchInput();
+    }
     NotifyApplicationFocus(focused);
     SendToAllGameObjects(kOnApplicationFocus, &focused);
 }

@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
+#include "Runtime/Input/TouchSource.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -257,6 +258,7 @@ void LoadSceneOperation::SingleLoad()
     for (Object* object : marked)
         object->SetHideFlags(object->GetHideFlags() & ~Object::kHideFlagsDontUnloadWithScene);
 
+    ResetTouchInput();
     RegisterSceneObjects();
     AwakeScene();
     PlayerAfterSceneLoad();

@@ -129,5 +129,20 @@ namespace VuzadEngine
             GetTouch_Injected(index, out ret);
             return ret;
         }
+
+        // The touches of this frame, in snapshot order; the count is read once.
+        public static Touch[] touches
+        {
+            get
+            {
+                int count = touchCount;
+                if (count <= 0)
+                    return new Touch[0];
+                Touch[] all = new Touch[count];
+                for (int i = 0; i < count; ++i)
+                    GetTouch_Injected(i, out all[i]);
+                return all;
+            }
+        }
     }
 }
