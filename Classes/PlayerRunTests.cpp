@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
@@ -437,6 +438,79 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
     std::vector<std::string> firstErrorLoading, secondErrorLoading;
     EXPECT_EQ(ComparableOutput(firstErrors, firstErrorLoading), ComparableOutput(secondErrors, secondErrorLoading));
     EXPECT_EQ(firstErrorLoading, secondErrorLoading);
+}
+
+// A bundle whose data the data builder made from a fixture content folder of the player tests.
+struct FixtureBundle : TemporaryBundle
+{
+    explicit FixtureBundle(const char* content)
+    {
+        const std::string command = "'" VZ_DATA_BUILDER_PROGRAM "' --content '" VZ_PLAYER_FIXTURES "/" + std::string(content) + "' --output '" +
+                                    data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
+        built = std::system(command.c_str()) == 0;
+    }
+    bool built = false;
+};
+
+// Touches from the host script reach a behaviour through Input, frame by frame: the down as
+// Began without movement, quiet frames as Stationary, the move with its delta, the up as Ended;
+// positions are screen pixels with y from the bottom.
+TEST(PlayerProgram, ScriptedTouchesReachABehaviourFrameByFrame)
+{
+    const FixtureBundle bundle("Touches");
+    ASSERT_TRUE(bundle.built);
+    const std::string script =
+        bundle.Write("touches.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-move 1 110 210\nt=3.4 touch-up 1 110 210\nt=3.6 quit\n");
+    const TestProcessRun run =
+        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+
+    float width = 0, height = 0;
+    struct Reading
+    {
+        int update, phase;
+        float rawX, rawY, x, y, dx, dy;
+    };
+    std::vector<Reading> readings;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        Reading r{};
+        if (std::sscanf(line.c_str(), "screen %f %f", &width, &height) == 2)
+            continue;
+        if (std::sscanf(line.c_str(), "touch %d %d %f %f %f %f %f %f", &r.update, &r.phase, &r.rawX, &r.rawY, &r.x, &r.y, &r.dx, &r.dy) == 8)
+            readings.push_back(r);
+    }
+    ASSERT_GT(height, 0.0f) << run.output;
+    ASSERT_GE(readings.size(), 3u) << run.output;
+    // One reading per frame, in order; the phases run Began, Stationary..., Moved, Stationary..., Ended.
+    std::string phases;
+    for (size_t i = 0; i < readings.size(); ++i)
+    {
+        if (i > 0)
+        {
+            EXPECT_EQ(readings[i - 1].update + 1, readings[i].update) << i;
+        }
+        if (phases.empty() || phases.back() != char('0' + readings[i].phase))
+            phases += char('0' + readings[i].phase);
+    }
+    EXPECT_EQ("02123", phases);
+    const Reading& began = readings.front();
+    const float scale = began.x / began.rawX;
+    EXPECT_EQ(100.0f, began.rawX);
+    EXPECT_EQ(200.0f, began.rawY);
+    EXPECT_NEAR(height - 200.0f * scale, began.y, 0.01f);
+    EXPECT_EQ(0.0f, began.dx);
+    EXPECT_EQ(0.0f, began.dy);
+    const auto moved = std::find_if(readings.begin(), readings.end(), [](const Reading& r) { return r.phase == 1; });
+    ASSERT_NE(readings.end(), moved);
+    EXPECT_NEAR(10.0f * scale, moved->dx, 0.01f);
+    EXPECT_NEAR(-10.0f * scale, moved->dy, 0.01f);
+    const Reading& ended = readings.back();
+    EXPECT_EQ(3, ended.phase);
+    EXPECT_EQ(110.0f, ended.rawX);
+    EXPECT_EQ(0.0f, ended.dx);
+    EXPECT_EQ(0.0f, ended.dy);
 }
 
 // The reports of a run's log that come from other sources than the script's own Debug.Log lines

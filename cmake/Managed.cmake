@@ -53,6 +53,10 @@ vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
 vz_managed_assembly(DataBuilderFaults.dll SOURCES managed/tests/DataBuilder/Faults
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
+# The behaviour of the player tests' touch fixture content.
+vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
+
 # The scripts of the project's own content.
 vz_managed_assembly(ContentScripts.dll SOURCES Content/Scripts
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)

@@ -99,6 +99,12 @@ bool UIApplication::OpenURL(const std::string& url, const NotificationUserInfo& 
     return m_Delegate != nullptr && m_Delegate->OpenURL(*this, url, options);
 }
 
+void UIApplication::HandleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler)
+{
+    if (m_Delegate != nullptr)
+        m_Delegate->HandleEventsForBackgroundURLSession(*this, identifier, std::move(completionHandler));
+}
+
 void UIApplication::Terminate()
 {
     Deliver(&UIApplicationDelegate::WillTerminate, kUIApplicationWillTerminateNotification);

@@ -41,6 +41,9 @@ public:
     // url is the URL's absolute string; options hold the source application and the annotation
     // (strings) when present.
     virtual bool OpenURL(UIApplication&, const std::string&, const NotificationUserInfo&) { return true; }
+    // Events of the background URL session named identifier wait for the app; the delegate calls
+    // completionHandler once it has handled them.
+    virtual void HandleEventsForBackgroundURLSession(UIApplication&, const std::string&, std::function<void()>) {}
 };
 
 using UIApplicationDelegateFactory = std::function<std::unique_ptr<UIApplicationDelegate>()>;
@@ -74,6 +77,7 @@ public:
     void EnterForeground();
     void ReceiveMemoryWarning();
     bool OpenURL(const std::string& url, const NotificationUserInfo& options);
+    void HandleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler);
     // applicationWillTerminate, its notification, then exit(0).
     [[noreturn]] void Terminate();
 

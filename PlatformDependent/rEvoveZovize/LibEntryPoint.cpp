@@ -1,11 +1,13 @@
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include <cstdio>
 #include <cstdlib>
+#include "Modules/UI/UIModule.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/AssetCatalogFileSystem.h"
 #include "PlatformDependent/rEvoveZovize/DebuggerAttach.h"
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
+#include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
@@ -125,6 +127,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     InstallPlatformServices();
     RegisterEngineLibraries();
     RegisterGfxDeviceLibrary();
+    RegisterUILibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
@@ -276,6 +279,57 @@ void EngineProcessInput()
         s_Entry.inputStarted = true;
     }
     UpdateTouches();
+}
+
+void EngineSetGyroRotationRate(float x, float y, float z)
+{
+    SetGyroRotationRate(x, y, z);
+}
+
+void EngineSetGyroRotationRateUnbiased(float x, float y, float z)
+{
+    SetGyroDeviceMotionRotationRate(x, y, z);
+}
+
+void EngineSetGyroGravity(float x, float y, float z)
+{
+    SetGyroGravity(x, y, z);
+}
+
+void EngineSetGyroUserAcceleration(float x, float y, float z)
+{
+    SetGyroUserAcceleration(x, y, z);
+}
+
+void EngineSetGyroAttitude(float x, float y, float z, float w)
+{
+    SetGyroAttitude(x, y, z, w);
+}
+
+void EngineSetAcceleration(float x, float y, float z, double timestamp)
+{
+    SetAccelerationSample(x, y, z, timestamp);
+}
+
+void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value)
+{
+    if (InputManager* input = GetInputManagerPtr())
+        input->SetJoystickAxis(joystick, axis, value);
+}
+
+void EngineSetKeyState(int32_t key, bool down)
+{
+    SendKeyState(key, down);
+}
+
+void EngineSetKeyStateBoth(int32_t key, bool down)
+{
+    SendKeyState(key, down);
+}
+
+int32_t EngineKeyCodeForName(const char* name)
+{
+    return name != nullptr ? StringToKey(core::string(name)) : 0;
 }
 
 void SetEngineKeyboardShowHandler(void (*show)())

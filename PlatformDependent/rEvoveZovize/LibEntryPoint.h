@@ -47,6 +47,21 @@ void EngineFrame(bool batchMode);
 void EngineProcessInput();
 // Shows the on-screen keyboard whose creation is pending, once.
 void EngineApplyScreenUpdates();
+
+// Sensor samples and keys from the shell, forwarded to the input layer.
+void EngineSetGyroRotationRate(float x, float y, float z);
+void EngineSetGyroRotationRateUnbiased(float x, float y, float z);
+void EngineSetGyroGravity(float x, float y, float z);
+void EngineSetGyroUserAcceleration(float x, float y, float z);
+void EngineSetGyroAttitude(float x, float y, float z, float w);
+void EngineSetAcceleration(float x, float y, float z, double timestamp);
+void EngineSetJoystickAxis(int32_t joystick, int32_t axis, float value);
+// The legacy key state and key event, unless the player settings switch the legacy input off;
+// the "both" form also serves the new input backend, which this player does not have.
+void EngineSetKeyState(int32_t key, bool down);
+void EngineSetKeyStateBoth(int32_t key, bool down);
+// The input manager's key code for a key name, 0 when unknown.
+int32_t EngineKeyCodeForName(const char* name);
 // Installs what shows the pending keyboard (the keyboard's owner; none until it exists).
 void SetEngineKeyboardShowHandler(void (*show)());
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include "Platform/UIKit/Log.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/View.h"
 #include "PlatformDependent/rEvoveZovize/DisplayManager.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
@@ -75,6 +76,14 @@ bool VuzadAppController::DidFinishLaunchingWithOptions(UIApplication&, const Not
 void VuzadAppController::DidBecomeActive(UIApplication&)
 {
     PrintProgress("-> applicationDidBecomeActive()");
+    // After this callback: the snapshot, if one covers the content, goes.
+    RunLoop::Main().Schedule([] {
+        if (s_Controller != nullptr && s_Controller->m_SnapshotView)
+        {
+            s_Controller->m_SnapshotView->RemoveFromSuperview();
+            s_Controller->m_SnapshotView.reset();
+        }
+    });
     if (IsEngineStarted())
     {
         if (EngineIsPaused() && !s_WasPausedExternally)
@@ -118,6 +127,16 @@ void VuzadAppController::WillResignActive(UIApplication&)
             // One more frame delivers "OnApplicationPause"(true) to the scripts.
             Repaint();
             EnginePause(true);
+            // After this callback, while the application is still inactive: the snapshot view
+            // (none unless a subclass makes one) covers the content.
+            RunLoop::Main().Schedule([] {
+                if (s_Controller == nullptr || !s_DidResignActive)
+                    return;
+                s_Controller->m_SnapshotView = s_Controller->CreateSnapshotView();
+                if (s_Controller->m_SnapshotView)
+                    if (UIView* root = VuzadViewHandling::Get().GetRootView())
+                        root->AddSubview(s_Controller->m_SnapshotView);
+            });
         }
     }
     s_DidResignActive = true;
@@ -164,6 +183,13 @@ bool VuzadAppController::OpenURL(UIApplication&, const std::string& url, const N
             settings->StoreDeepLinkURL(core::string(url.c_str()));
     PostAppControllerNotification(kVuzadOnOpenURL, std::move(userInfo));
     return true;
+}
+
+void VuzadAppController::HandleEventsForBackgroundURLSession(UIApplication&, const std::string& identifier, std::function<void()> completionHandler)
+{
+    NotificationUserInfo userInfo;
+    userInfo[identifier] = std::function<void()>(completionHandler);
+    PostAppControllerNotification(kVuzadHandleEventsForBackgroundURLSession, std::move(userInfo));
 }
 
 bool ShellDidResignActive()

@@ -5,8 +5,11 @@
 // events on the default notification centre and ends the process on quit. One per process; main
 // thread. The life-cycle progress lines are printed with puts.
 #include <functional>
+#include <memory>
 #include <string>
 #include "Platform/UIKit/Application.h"
+
+class UIView;
 
 // The notifications the controller posts (object: the controller).
 inline constexpr char kVuzadDidReceiveLocalNotification[] = "kVuzadDidReceiveLocalNotification";
@@ -36,6 +39,10 @@ public:
     void DidReceiveMemoryWarning(UIApplication& application) override;
     void WillTerminate(UIApplication& application) override;
     bool OpenURL(UIApplication& application, const std::string& url, const NotificationUserInfo& options) override;
+    // Posts kVuzadHandleEventsForBackgroundURLSession with one entry: the identifier to a copy of
+    // the handler (a std::function<void()>), for an observer to call when it is done.
+    void HandleEventsForBackgroundURLSession(UIApplication& application, const std::string& identifier,
+                                             std::function<void()> completionHandler) override;
 
     // startVuzad: graphics, the display list, the first scene, the first frame, the frames, focus.
     void StartVuzad();
@@ -47,9 +54,13 @@ public:
     // Hooks for a subclass, empty here.
     virtual void PreStartVuzad() {}
     virtual bool ShouldAttachRenderDelegate() { return false; }
+    // The view covering the content while the application is inactive; none here.
+    virtual std::shared_ptr<UIView> CreateSnapshotView() { return nullptr; }
+    UIView* GetSnapshotView() const { return m_SnapshotView.get(); }
 
 private:
     std::function<void()> m_QuitHandler;
+    std::shared_ptr<UIView> m_SnapshotView;
 };
 
 // The process-wide shell state the life cycle keeps (whether the engine started is the frame

@@ -1,6 +1,8 @@
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
 #include <gtest/gtest.h>
+#include <any>
 #include <cstdio>
+#include <functional>
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
@@ -78,4 +80,29 @@ TEST_F(VuzadAppControllerTest, AnOpenedURLPostsOnlyTheValuesPresent)
     controller.OpenURL(UIApplication::Shared(), "vuzad://page/3", {{kUIApplicationOpenURLOptionsSourceApplicationKey, std::string("mail")}});
     EXPECT_EQ(keys, (std::vector<std::string>{"sourceApplication", "url"}));
     NotificationCenter::Default().RemoveObserver(observer);
+}
+
+TEST_F(VuzadAppControllerTest, BackgroundSessionEventsArePostedOnceWithTheIdentifierAndAHandlerToCall)
+{
+    VuzadAppController controller;
+    int posts = 0;
+    std::vector<std::string> keys;
+    std::function<void()> handler;
+    const NotificationObserverId observer =
+        NotificationCenter::Default().AddObserver(kVuzadHandleEventsForBackgroundURLSession, &controller, [&](const Notification& n) {
+            ++posts;
+            for (const auto& entry : n.userInfo)
+            {
+                keys.push_back(entry.first);
+                handler = std::any_cast<std::function<void()>>(entry.second);
+            }
+        });
+    int handled = 0;
+    controller.HandleEventsForBackgroundURLSession(UIApplication::Shared(), "com.vuzad.uploads", [&] { ++handled; });
+    NotificationCenter::Default().RemoveObserver(observer);
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(keys, (std::vector<std::string>{"com.vuzad.uploads"}));
+    ASSERT_TRUE(handler);
+    handler();
+    EXPECT_EQ(handled, 1);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 #include "PlatformDependent/rEvoveZovize/FrameDriverTestSupport.h"
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -178,7 +179,7 @@ const TouchRecord& Unboxed(ScriptingObjectPtr touch)
 }
 
 // Through the managed Input: the touches array equals GetTouch of each index in snapshot order,
-// an index at the count raises, and the acceleration is the latest sample.
+// an index at the count raises, and the acceleration is the shell's latest sample.
 TEST_F(TouchPoolTest, ScriptsReadTheSnapshotThroughInput)
 {
     ASSERT_NE(nullptr, InputClass());
@@ -206,7 +207,7 @@ TEST_F(TouchPoolTest, ScriptsReadTheSnapshotThroughInput)
                  ScriptingStringToCoreString(ScriptingInvocation(reinterpret_cast<ScriptingObjectPtr>(exception), "get_Message").InvokeString(&inner))
                      .c_str());
 
-    SetAccelerationSample(0.5f, -1.0f, 0.25f, 2.0);
+    EngineSetAcceleration(0.5f, -1.0f, 0.25f, 2.0);
     const Vector3f acceleration = *static_cast<const Vector3f*>(ScriptingObjectUnbox(CallInput("get_acceleration", {})));
     EXPECT_EQ(Vector3f(0.5f, -1.0f, 0.25f), acceleration);
 }

@@ -231,6 +231,16 @@ bool TransformChangeDispatch::IsSystemInterested(const TransformHierarchy& hiera
     return (hierarchy.systemInterested[slot] & (uint64_t(1) << handle)) != 0;
 }
 
+bool TransformChangeDispatch::GetAndClearChanged(TransformHierarchy& hierarchy, int32_t slot, int32_t handle)
+{
+    if (handle < 0)
+        return false;
+    const uint64_t bit = uint64_t(1) << handle;
+    const bool changed = (hierarchy.systemChanged[slot] & bit) != 0;
+    hierarchy.systemChanged[slot] &= ~bit;
+    return changed;
+}
+
 void TransformChangeDispatch::QueueHierarchy(TransformHierarchy& hierarchy)
 {
     m_PendingSystems |= hierarchy.changedSystems;

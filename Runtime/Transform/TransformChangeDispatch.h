@@ -61,6 +61,8 @@ public:
 
     void SetSystemInterested(TransformHierarchy& hierarchy, int32_t slot, int32_t handle, bool interested);
     bool IsSystemInterested(const TransformHierarchy& hierarchy, int32_t slot, int32_t handle) const;
+    // Whether the slot has a change for the system, clearing it (the block keeps its summary bits).
+    bool GetAndClearChanged(TransformHierarchy& hierarchy, int32_t slot, int32_t handle);
 
     // Queues the block when some system other than the has-changed one has changes in it.
     void QueueHierarchy(TransformHierarchy& hierarchy);

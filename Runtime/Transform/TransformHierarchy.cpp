@@ -251,3 +251,8 @@ void RebuildTransformLinks(TransformHierarchy& hierarchy, Transform* const* sour
             children[k] = hierarchy.transformPointers[slotRemap[sourceChildren[k]->GetTransformAccessNoSync().index]];
     }
 }
+
+Transform* GetTransformFromAccess(const TransformAccess& access)
+{
+    return access.hierarchy->transformPointers[access.index];
+}

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct TransformHierarchy;
+class Transform;
 
 // The handle of one transform: its block and slot.
 struct TransformAccess
@@ -14,3 +15,6 @@ struct TransformAccess
 
     bool operator==(const TransformAccess& other) const { return hierarchy == other.hierarchy && index == other.index; }
 };
+
+// The transform a handle stands for (main thread).
+Transform* GetTransformFromAccess(const TransformAccess& access);

@@ -101,10 +101,14 @@ void BytesToFloatRow(const BlitRow& row)
     for (uint64_t i = 0; i < row.count; i += 4, s += 16, d += 16)
     {
         const __m128i rgba = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), control);
+        // The shuffle's selector must be a constant: each pixel's four bytes moved to the bottom.
+        const __m128i pixels[4] = {_mm_cvtepu8_epi32(rgba),
+                                   _mm_cvtepu8_epi32(_mm_shuffle_epi32(rgba, 0x55)),
+                                   _mm_cvtepu8_epi32(_mm_shuffle_epi32(rgba, 0xAA)),
+                                   _mm_cvtepu8_epi32(_mm_shuffle_epi32(rgba, 0xFF))};
         for (int p = 0; p < 4; ++p)
         {
-            const __m128i pixel = _mm_cvtepu8_epi32(_mm_shuffle_epi32(rgba, p == 0 ? 0 : p == 1 ? 0x55 : p == 2 ? 0xAA : 0xFF));
-            const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(pixel), scale);
+            const __m128 v = _mm_mul_ps(_mm_cvtepi32_ps(pixels[p]), scale);
             alignas(16) float f[4];
             _mm_store_ps(f, v);
             d[p * 4 + R] = f[0], d[p * 4 + G] = f[1], d[p * 4 + B] = f[2], d[p * 4 + A] = f[3];

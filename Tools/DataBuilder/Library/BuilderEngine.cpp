@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
+#include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -19,6 +20,7 @@ void StartBuilderEngine()
 {
     RegisterEngineLibraries();
     RegisterGfxDeviceClasses();
+    RegisterUILibrary();
     RegisterAllClasses();
     TypeManager& types = GetTypeManager();
     types.InitializeAllTypes();

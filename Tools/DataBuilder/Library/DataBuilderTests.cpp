@@ -11,6 +11,9 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasGroup.h"
+#include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PreloadData.h"
@@ -476,6 +479,56 @@ TEST(DataBuilder, AuthoredMaterialsLoadWithTheirValuesKeywordsAndTags)
     DestroySingleObject(paper);
     GetPersistentManager()->UnloadStream(core::string(assets.c_str()), true);
     ForceCloseFile(core::string(assets.c_str()));
+}
+
+TEST(DataBuilder, AuthoredCanvasesLoadBackFieldByField)
+{
+    vfs_test::TempDirectory dir;
+    mkdir((dir / "Content").c_str(), 0755);
+    ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Settings.json",
+                                         std::string(R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": ["Page.json"]}}]})")));
+    ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Page.json", std::string(R"({"objects": [
+            {"id": "Page", "class": "GameObject", "fields": {"m_Name": "Page", "m_IsActive": false,
+             "m_Component": [{"component": "Page/Rect"}, {"component": "Page/Canvas"}, {"component": "Page/Group"}, {"component": "Page/Renderer"}]}},
+            {"id": "Page/Rect", "class": "RectTransform", "fields": {"m_GameObject": "Page"}},
+            {"id": "Page/Canvas", "class": "Canvas", "fields": {"m_GameObject": "Page", "m_RenderMode": 0, "m_PlaneDistance": 42,
+             "m_PixelPerfect": true, "m_ReceivesEvents": false, "m_OverrideSorting": true, "m_OverridePixelPerfect": true,
+             "m_SortingBucketNormalizedSize": 0.25, "m_AdditionalShaderChannelsFlag": 9, "m_SortingOrder": -7, "m_TargetDisplay": 2}},
+            {"id": "Page/Group", "class": "CanvasGroup", "fields": {"m_GameObject": "Page", "m_Alpha": 0.5, "m_Interactable": false,
+             "m_BlocksRaycasts": false, "m_IgnoreParentGroups": true}},
+            {"id": "Page/Renderer", "class": "CanvasRenderer", "fields": {"m_GameObject": "Page", "m_CullTransparentMesh": true}}]})")));
+    const BuilderRun run = Build(dir / "Content", dir / "Data");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+
+    const std::string level = dir / "Data/level0";
+    ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(level.c_str())));
+    GameObject* page = Loaded<GameObject>(level, 1);
+    UI::RectTransform* rect = Loaded<UI::RectTransform>(level, 2);
+    UI::Canvas* canvas = Loaded<UI::Canvas>(level, 3);
+    UI::CanvasGroup* group = Loaded<UI::CanvasGroup>(level, 4);
+    UI::CanvasRenderer* renderer = Loaded<UI::CanvasRenderer>(level, 5);
+    ASSERT_TRUE(page && rect && canvas && group && renderer);
+    EXPECT_EQ(page, canvas->GetGameObject());
+    EXPECT_EQ(UI::Canvas::kScreenSpaceOverlay, canvas->GetRenderMode());
+    EXPECT_EQ(42.0f, canvas->GetPlaneDistance());
+    EXPECT_TRUE(canvas->GetPixelPerfect());
+    EXPECT_FALSE(canvas->GetReceivesEvents());
+    EXPECT_TRUE(canvas->GetOverrideSorting());
+    EXPECT_TRUE(canvas->GetOverridePixelPerfect());
+    EXPECT_EQ(0.25f, canvas->GetSortingBucketNormalizedSize());
+    EXPECT_EQ(9, canvas->GetAdditionalShaderChannels());
+    EXPECT_EQ(0, canvas->GetSortingLayerID());
+    EXPECT_EQ(-7, canvas->GetSortingOrder());
+    EXPECT_EQ(2, canvas->GetTargetDisplay());
+    EXPECT_EQ(0.5f, group->GetAlpha());
+    EXPECT_FALSE(group->GetInteractable());
+    EXPECT_FALSE(group->GetBlocksRaycasts());
+    EXPECT_TRUE(group->GetIgnoreParentGroups());
+    EXPECT_TRUE(renderer->GetCullTransparentMesh());
+    for (Object* object : std::initializer_list<Object*>{renderer, group, canvas, rect, page})
+        DestroySingleObject(object);
+    GetPersistentManager()->UnloadStream(core::string(level.c_str()), true);
+    ForceCloseFile(core::string(level.c_str()));
 }
 
 TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)

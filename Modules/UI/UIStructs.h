@@ -1,0 +1,137 @@
+#pragma once
+// A canvas's record list: one fixed-size record per renderer main entry, pop entry or nested
+// canvas, from which the batch jobs build geometry; the handles through which renderers find
+// their records; and the canvas's batch state. Main thread.
+#include <cstdint>
+#include "Runtime/Geometry/AABB.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector4.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+namespace UI
+{
+class CanvasRenderer;
+class UIRendererRecordList;
+
+// Material slots and sub-meshes a record holds at most.
+inline constexpr int32_t kMaxRecordSlots = 8;
+
+// Where a renderer's record lives: no list, record -1, slot -1 when it has none.
+struct UIRendererRecordHandle
+{
+    UIRendererRecordList* list = nullptr;
+    int32_t recordIndex = -1;
+    int32_t slotIndex = -1;
+    // Drawing order within the sorting canvas, assigned when the canvas orders its records.
+    int32_t depth = -1;
+
+    bool IsAttached() const { return list != nullptr; }
+    void Reset() { *this = UIRendererRecordHandle(); }
+};
+
+struct UIRendererRecord
+{
+    UIRendererRecord();
+
+    // The mesh step: drops the previous snapshot, takes a reference to the renderer's, copies its
+    // first sub-meshes and bounds the slots by the sub-meshes and the materials.
+    void SetMeshSnapshot(const CanvasRenderer& renderer, const dynamic_array<int32_t>& slotMaterials);
+    // The materials step: the first material IDs, the slot count and the texture values.
+    void SetMaterialsAndTextures(const CanvasRenderer& renderer, const dynamic_array<int32_t>& slotMaterials);
+    // The canvas-bounds step: the canvas-space box of the local bounds, the rectangle pair and
+    // whether the geometry lies in the canvas plane.
+    void UpdateCanvasBounds();
+    // Drops the mesh snapshot reference.
+    void ReleaseMeshSnapshot();
+
+    int32_t materials[kMaxRecordSlots];
+    SubMesh subMeshes[kMaxRecordSlots];
+    int32_t slotCount;
+    uint32_t textureID;
+    uint32_t alphaTextureID;
+    // 1 / width, 1 / height, width, height of the main texture.
+    Vector4f texelSize;
+    SharedMeshData* meshSnapshot;
+    int32_t recordIndex;
+    // Renderer (or nested canvas) space to canvas space.
+    Matrix4x4f transform;
+    MinMaxAABB localBounds;
+    MinMaxAABB canvasBounds;
+    // (xMin, yMin, -xMax, -yMax) and (xMax, yMax, -xMin, -yMin) of the canvas-space box.
+    Vector4f rectMin;
+    Vector4f rectMax;
+    ColorRGBAf color;
+    float inheritedAlpha;
+    Rectf clipRect;
+    uint8_t textureIsAlphaOnly;
+    uint8_t clipEnabled;
+    uint8_t isNestedCanvas;
+    uint8_t isCoplanar;
+    uint8_t cull;
+    uint8_t cullTransparentMesh;
+};
+
+class UIRendererRecordList
+{
+public:
+    enum Flags : uint16_t
+    {
+        kRegenerateBatches = 2,
+        kRebuildOrder = 4,
+        // What marking a canvas dirty sets.
+        kDirty = kRegenerateBatches | kRebuildOrder,
+    };
+
+    UIRendererRecordList() = default;
+    UIRendererRecordList(const UIRendererRecordList&) = delete;
+    UIRendererRecordList& operator=(const UIRendererRecordList&) = delete;
+    ~UIRendererRecordList();
+
+    // Appends a default record and a handle slot pointing to the handle, which takes them.
+    void AddRenderer(UIRendererRecordHandle& handle);
+    // Detaches an attached handle, dropping its record's snapshot (the record stays in the array).
+    void RemoveRenderer(UIRendererRecordHandle& handle);
+    // Completes the fence, detaches every handle, drops every snapshot and empties both arrays;
+    // totals and flags become 0.
+    void Clear(JobFence& fence);
+    // As Clear, keeping totals and flags, and freeing both arrays.
+    void Destroy(JobFence& fence);
+
+    UIRendererRecord& GetRecord(int32_t index) { return m_Records[size_t(index)]; }
+    size_t GetRecordCount() const { return m_Records.size(); }
+    size_t GetHandleSlotCount() const { return m_HandleSlots.size(); }
+    UIRendererRecordHandle* GetHandleSlot(size_t index) const { return m_HandleSlots[index]; }
+
+    // The root canvas's world-to-local matrix.
+    Matrix4x4f canvasMatrix = kMatrix4x4Identity;
+    uint32_t vertexCount = 0;
+    uint32_t indexCount = 0;
+    uint16_t flags = 0;
+
+private:
+    void DetachAll(JobFence& fence);
+
+    dynamic_array<UIRendererRecordHandle*> m_HandleSlots{kMemRenderer};
+    dynamic_array<UIRendererRecord> m_Records{kMemRenderer};
+};
+
+// A canvas's batch state: the fence of its batch job, its geometry job and the bounds of its
+// own geometry.
+struct CanvasBatchData
+{
+    // Ends the geometry job and drops the batch state.
+    void Release();
+
+    JobFence batchJobFence;
+    GeometryJobFence geometryJobFence = kNoGeometryJobFence;
+    MinMaxAABB bounds;
+    // Vertex channels present, one bit per channel in the device's channel order.
+    uint32_t channelMask = 0;
+    int32_t subBatchesInUse = 0;
+};
+}

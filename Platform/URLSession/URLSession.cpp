@@ -1,0 +1,871 @@
+#include "Platform/URLSession/URLSession.h"
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <strings.h>
+#include "Platform/URLSession/BoundStream.h"
+#include "Platform/URLSession/OperationQueue.h"
+
+namespace
+{
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
+
+HTTPHeaderFields::iterator FindField(HTTPHeaderFields& fields, const std::string& name)
+{
+    return std::find_if(fields.begin(), fields.end(), [&](const auto& field) { return SameName(field.first, name); });
+}
+
+// Header bytes outside ASCII as ISO Latin-1 characters, written in UTF-8.
+std::string Latin1ToUTF8(const char* bytes, size_t count)
+{
+    std::string text;
+    text.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c < 0x80)
+        {
+            text += static_cast<char>(c);
+            continue;
+        }
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return text;
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// The anchors every session trusts beside the system's store.
+struct TrustAnchors
+{
+    std::mutex mutex;
+    std::vector<std::string> files;
+};
+
+TrustAnchors& GetTrustAnchors()
+{
+    static TrustAnchors anchors;
+    return anchors;
+}
+
+// An answer a completion handler gives, possibly later and from another thread.
+template<typename T>
+struct PendingAnswer
+{
+    std::mutex mutex;
+    std::condition_variable given;
+    std::optional<T> value;
+};
+
+template<typename T>
+std::function<void(T)> AnswerHandler(const std::shared_ptr<PendingAnswer<T>>& answer)
+{
+    return [answer](T value) {
+        std::lock_guard<std::mutex> lock(answer->mutex);
+        if (!answer->value)
+            answer->value = std::move(value);
+        answer->given.notify_all();
+    };
+}
+
+// The status codes the platform treats as redirects when a location comes with them.
+bool IsRedirectStatus(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+int URLErrorCodeForCurlResult(CURLcode result)
+{
+    switch (result)
+    {
+        case CURLE_OPERATION_TIMEDOUT: return kURLErrorTimedOut;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return kURLErrorCannotFindHost;
+        case CURLE_COULDNT_CONNECT: return kURLErrorCannotConnectToHost;
+        case CURLE_GOT_NOTHING:
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+        case CURLE_PARTIAL_FILE: return kURLErrorNetworkConnectionLost;
+        case CURLE_UNSUPPORTED_PROTOCOL: return kURLErrorUnsupportedURL;
+        case CURLE_URL_MALFORMAT: return kURLErrorBadURL;
+        case CURLE_SSL_CONNECT_ERROR: return kURLErrorSecureConnectionFailed;
+        case CURLE_PEER_FAILED_VERIFICATION: return kURLErrorServerCertificateUntrusted;
+        case CURLE_WEIRD_SERVER_REPLY: return kURLErrorBadServerResponse;
+        case CURLE_BAD_CONTENT_ENCODING: return kURLErrorCannotDecodeContentData;
+        case CURLE_ABORTED_BY_CALLBACK: return kURLErrorCancelled;
+        default: return kURLErrorUnknown;
+    }
+}
+
+// The error of a refused certificate, from the evaluation's failures.
+int URLErrorCodeForTrustErrors(const std::vector<int>& errors)
+{
+    for (const int error : errors)
+    {
+        if (error == X509_V_ERR_CERT_HAS_EXPIRED)
+            return kURLErrorServerCertificateHasBadDate;
+        if (error == X509_V_ERR_CERT_NOT_YET_VALID)
+            return kURLErrorServerCertificateNotYetValid;
+    }
+    return kURLErrorServerCertificateUntrusted;
+}
+
+// Why a transfer was ended from inside it.
+enum class AbortReason
+{
+    kNone,
+    kTimedOut,
+    kBodyFailed,
+};
+}
+
+void URLRequest::SetAllHTTPHeaderFields(const HTTPHeaderFields& fields)
+{
+    m_Headers.clear();
+    for (const auto& [name, value] : fields)
+        SetValueForHTTPHeaderField(name, value);
+}
+
+void URLRequest::SetValueForHTTPHeaderField(const std::string& name, const std::string& value)
+{
+    const auto found = FindField(m_Headers, name);
+    if (found != m_Headers.end())
+        found->second = value;
+    else
+        m_Headers.emplace_back(name, value);
+}
+
+const std::string* URLRequest::GetValueForHTTPHeaderField(const std::string& name) const
+{
+    for (const auto& field : m_Headers)
+        if (SameName(field.first, name))
+            return &field.second;
+    return nullptr;
+}
+
+size_t URLData::GetLength() const
+{
+    size_t length = 0;
+    for (const Range& range : m_Ranges)
+        length += range.count;
+    return length;
+}
+
+bool SecTrust::Evaluate(SecTrustResultType& result) const
+{
+    result = m_Result;
+    return m_Evaluated;
+}
+
+const std::vector<uint8_t>* SecTrust::GetCertificateAtIndex(size_t index) const
+{
+    return index < m_Certificates.size() ? &m_Certificates[index] : nullptr;
+}
+
+SecTrustResultType ClassifyTrustErrors(const std::vector<int>& errors)
+{
+    static constexpr int kRecoverable[] = {
+        X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT,
+        X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN,
+        X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT,
+        X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY,
+        X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE,
+        X509_V_ERR_CERT_UNTRUSTED,
+        X509_V_ERR_CERT_HAS_EXPIRED,
+        X509_V_ERR_CERT_NOT_YET_VALID,
+        X509_V_ERR_HOSTNAME_MISMATCH,
+        X509_V_ERR_IP_ADDRESS_MISMATCH,
+    };
+    if (errors.empty())
+        return SecTrustResultType::kUnspecified;
+    for (const int error : errors)
+        if (std::find(std::begin(kRecoverable), std::end(kRecoverable), error) == std::end(kRecoverable))
+            return SecTrustResultType::kFatalTrustFailure;
+    return SecTrustResultType::kRecoverableTrustFailure;
+}
+
+bool URLSessionAddTrustAnchors(const std::string& pemPath)
+{
+    X509_STORE* probe = X509_STORE_new();
+    const bool loaded = probe != nullptr && X509_STORE_load_file(probe, pemPath.c_str()) == 1;
+    X509_STORE_free(probe);
+    if (!loaded)
+        return false;
+    TrustAnchors& anchors = GetTrustAnchors();
+    std::lock_guard<std::mutex> lock(anchors.mutex);
+    anchors.files.push_back(pemPath);
+    return true;
+}
+
+void URLSessionDelegate::DidReceiveResponse(URLSession&, URLSessionTask&, const URLResponse&,
+                                            std::function<void(URLSessionResponseDisposition)> completionHandler)
+{
+    completionHandler(URLSessionResponseDisposition::kAllow);
+}
+
+void URLSessionDelegate::DidReceiveData(URLSession&, URLSessionTask&, const URLData&) {}
+
+void URLSessionDelegate::WillPerformHTTPRedirection(URLSession&, URLSessionTask&, const HTTPURLResponse&, const URLRequest&,
+                                                    std::function<void(std::shared_ptr<URLRequest>)> completionHandler)
+{
+    completionHandler(nullptr);
+}
+
+void URLSessionDelegate::DidReceiveChallenge(
+    URLSession&, URLSessionTask&, const URLAuthenticationChallenge&,
+    std::function<void(URLSessionAuthChallengeDisposition, std::shared_ptr<URLCredential>)> completionHandler)
+{
+    completionHandler(URLSessionAuthChallengeDisposition::kPerformDefaultHandling, nullptr);
+}
+
+void URLSessionDelegate::DidCompleteWithError(URLSession&, URLSessionTask&, const URLError*) {}
+
+// The session's live tasks and its task numbers.
+struct URLSession::Tasks
+{
+    std::mutex mutex;
+    std::vector<std::shared_ptr<URLSessionTask>> live;
+    uint64_t nextIdentifier = 1;
+};
+
+struct URLSessionTask::Transfer
+{
+    std::weak_ptr<URLSession> session;
+    std::shared_ptr<URLSession::Tasks> tasks;
+    uint64_t identifier = 0;
+    URLRequest request;
+    std::atomic<URLSessionTaskState> state{URLSessionTaskState::kSuspended};
+    std::atomic<bool> started{false};
+    std::atomic<int64_t> expectedToReceive{0};
+    std::atomic<int64_t> received{0};
+
+    // Used by the transfer's own thread only.
+    URLSession* runningSession = nullptr;
+    URLSessionTask* task = nullptr;
+    CURL* easy = nullptr;
+    std::string host;
+    int port = 0;
+    bool hostIsAddress = false;
+    HTTPHeaderFields headers;
+    bool responseDelivered = false;
+    double timeout = 0.0;
+    double lastActivity = 0.0;
+    curl_off_t lastUploaded = 0;
+    curl_off_t lastDownloaded = 0;
+    AbortReason abortReason = AbortReason::kNone;
+    bool challengeCancelled = false;
+    // The running transfer's multi handle, woken by a cancel from another thread.
+    std::mutex wakeMutex;
+    CURLM* multi = nullptr;
+    int trustFailureCode = 0;
+
+    bool IsCanceling() const { return state.load() == URLSessionTaskState::kCanceling; }
+    bool HasTimeout() const { return timeout > 0.0 && std::isfinite(timeout); }
+    // Whether no byte moved for the time-out; marks the transfer timed out.
+    bool IdleTooLong()
+    {
+        if (!HasTimeout() || Now() - lastActivity < timeout)
+            return false;
+        if (abortReason == AbortReason::kNone)
+            abortReason = AbortReason::kTimedOut;
+        return true;
+    }
+    // Waits for a completion handler's answer; none when the task is cancelled first.
+    template<typename T>
+    std::optional<T> Wait(PendingAnswer<T>& answer)
+    {
+        std::unique_lock<std::mutex> lock(answer.mutex);
+        while (!answer.value && !IsCanceling())
+            answer.given.wait_for(lock, std::chrono::milliseconds(50));
+        return answer.value;
+    }
+};
+
+namespace
+{
+void CompleteTransfer(URLSession& session, URLSessionTask& task, URLSessionTask::Transfer& t, const URLError* error)
+{
+    if (const auto& body = t.request.GetHTTPBodyStream())
+        body->Close();
+    t.state = URLSessionTaskState::kCompleted;
+    {
+        std::lock_guard<std::mutex> lock(t.tasks->mutex);
+        auto& live = t.tasks->live;
+        live.erase(std::remove_if(live.begin(), live.end(), [&](const auto& other) { return other.get() == &task; }), live.end());
+    }
+    session.GetDelegate().DidCompleteWithError(session, task, error);
+}
+
+// The response's announced body length, -1 when it announces none.
+int64_t ContentLength(const HTTPHeaderFields& fields)
+{
+    for (const auto& [name, value] : fields)
+        if (SameName(name, "Content-Length"))
+        {
+            char* end = nullptr;
+            const long long length = std::strtoll(value.c_str(), &end, 10);
+            return end != value.c_str() && length >= 0 ? length : -1;
+        }
+    return -1;
+}
+
+// The end of a header block: hands a final response to the delegate (a redirect first as a
+// redirect). False ends the transfer.
+bool DeliverResponse(URLSessionTask::Transfer& t)
+{
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200)
+    {
+        t.headers.clear();
+        return true;
+    }
+    URLSession& session = *t.runningSession;
+    HTTPURLResponse response;
+    char* effectiveURL = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effectiveURL);
+    response.url = effectiveURL != nullptr ? effectiveURL : t.request.GetURL();
+    response.statusCode = static_cast<int>(status);
+    response.allHeaderFields = std::move(t.headers);
+    t.headers.clear();
+    response.expectedContentLength = ContentLength(response.allHeaderFields);
+    t.expectedToReceive = response.expectedContentLength;
+    t.responseDelivered = true;
+
+    const auto location = FindField(response.allHeaderFields, "Location");
+    if (IsRedirectStatus(status) && location != response.allHeaderFields.end())
+    {
+        URLRequest next = t.request;
+        char* redirectURL = nullptr;
+        curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &redirectURL);
+        next.SetURL(redirectURL != nullptr ? redirectURL : location->second);
+        if (status == 303 || ((status == 301 || status == 302) && t.request.GetHTTPMethod() == "POST"))
+        {
+            next.SetHTTPMethod("GET");
+            next.SetHTTPBodyStream(nullptr);
+        }
+        auto answer = std::make_shared<PendingAnswer<std::shared_ptr<URLRequest>>>();
+        session.GetDelegate().WillPerformHTTPRedirection(session, *t.task, response, next, AnswerHandler(answer));
+        t.Wait(*answer);
+        if (t.IsCanceling())
+            return false;
+    }
+    auto answer = std::make_shared<PendingAnswer<URLSessionResponseDisposition>>();
+    session.GetDelegate().DidReceiveResponse(session, *t.task, response, AnswerHandler(answer));
+    const auto disposition = t.Wait(*answer);
+    if (disposition == URLSessionResponseDisposition::kCancel)
+        t.task->Cancel();
+    return !t.IsCanceling();
+}
+
+size_t OnHeaderLine(char* bytes, size_t size, size_t count, void* userData)
+{
+    auto& t = *static_cast<URLSessionTask::Transfer*>(userData);
+    const size_t length = size * count;
+    t.lastActivity = Now();
+    if (t.IsCanceling())
+        return 0;
+    // Trailers after the body are not part of the response.
+    if (t.responseDelivered)
+        return length;
+    const std::string line = Latin1ToUTF8(bytes, length);
+    const std::string trimmed = Trim(line);
+    if (line.rfind("HTTP/", 0) == 0)
+        t.headers.clear();
+    else if (trimmed.empty())
+        return DeliverResponse(t) ? length : 0;
+    else if ((line[0] == ' ' || line[0] == '\t') && !t.headers.empty())
+        t.headers.back().second += " " + trimmed;
+    else if (const size_t colon = line.find(':'); colon != std::string::npos)
+    {
+        const std::string name = Trim(line.substr(0, colon));
+        const std::string value = Trim(line.substr(colon + 1));
+        const auto found = FindField(t.headers, name);
+        if (found != t.headers.end())
+            found->second += ", " + value;
+        else
+            t.headers.emplace_back(name, value);
+    }
+    return length;
+}
+
+size_t OnBodyBytes(char* bytes, size_t size, size_t count, void* userData)
+{
+    auto& t = *static_cast<URLSessionTask::Transfer*>(userData);
+    const size_t length = size * count;
+    t.lastActivity = Now();
+    if (t.IsCanceling())
+        return 0;
+    t.received += static_cast<int64_t>(length);
+    URLSession& session = *t.runningSession;
+    session.GetDelegate().DidReceiveData(session, *t.task, URLData({{reinterpret_cast<const uint8_t*>(bytes), length}}));
+    return t.IsCanceling() ? 0 : length;
+}
+
+size_t OnReadBody(char* buffer, size_t size, size_t count, void* userData)
+{
+    auto& t = *static_cast<URLSessionTask::Transfer*>(userData);
+    InputStream& body = *t.request.GetHTTPBodyStream();
+    for (;;)
+    {
+        if (t.IsCanceling() || t.IdleTooLong())
+            return CURL_READFUNC_ABORT;
+        const long read = body.Read(reinterpret_cast<uint8_t*>(buffer), size * count);
+        if (read > 0)
+        {
+            t.lastActivity = Now();
+            return static_cast<size_t>(read);
+        }
+        if (read == 0)
+            return 0;
+        if (read != InputStream::kWouldBlock)
+        {
+            if (t.abortReason == AbortReason::kNone)
+                t.abortReason = AbortReason::kBodyFailed;
+            return CURL_READFUNC_ABORT;
+        }
+        const double wait = t.HasTimeout() ? std::max(0.0, t.lastActivity + t.timeout - Now()) : 0.25;
+        body.WaitForBytesAvailable(std::min(wait, 0.25));
+    }
+}
+
+int OnProgress(void* userData, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t uploaded)
+{
+    auto& t = *static_cast<URLSessionTask::Transfer*>(userData);
+    if (downloaded != t.lastDownloaded || uploaded != t.lastUploaded)
+    {
+        t.lastDownloaded = downloaded;
+        t.lastUploaded = uploaded;
+        t.lastActivity = Now();
+    }
+    return t.IsCanceling() || t.IdleTooLong() ? 1 : 0;
+}
+
+thread_local std::vector<int>* t_TrustErrors = nullptr;
+
+int RecordTrustError(int ok, X509_STORE_CTX* context)
+{
+    if (ok == 0 && t_TrustErrors != nullptr)
+        t_TrustErrors->push_back(X509_STORE_CTX_get_error(context));
+    // Go on through the whole chain, so that every failure is known before the decision.
+    return 1;
+}
+
+std::vector<std::vector<uint8_t>> CertificateChain(X509_STORE_CTX* context)
+{
+    std::vector<std::vector<uint8_t>> chain;
+    const auto add = [&](X509* certificate) {
+        const int length = i2d_X509(certificate, nullptr);
+        if (length <= 0)
+            return;
+        std::vector<uint8_t> der(static_cast<size_t>(length));
+        unsigned char* out = der.data();
+        i2d_X509(certificate, &out);
+        chain.push_back(std::move(der));
+    };
+    STACK_OF(X509)* verified = X509_STORE_CTX_get0_chain(context);
+    if (verified != nullptr && sk_X509_num(verified) > 0)
+        for (int i = 0; i < sk_X509_num(verified); ++i)
+            add(sk_X509_value(verified, i));
+    else if (X509* leaf = X509_STORE_CTX_get0_cert(context))
+        add(leaf);
+    return chain;
+}
+
+// Evaluates the server's chain against the trust store and the request's host, then lets the
+// delegate decide through a server-trust challenge. Replaces OpenSSL's own verification, which
+// it runs in full.
+int VerifyServerCertificate(X509_STORE_CTX* context, void* userData)
+{
+    auto& t = *static_cast<URLSessionTask::Transfer*>(userData);
+    X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context);
+    if (t.hostIsAddress)
+        X509_VERIFY_PARAM_set1_ip_asc(parameters, t.host.c_str());
+    else
+        X509_VERIFY_PARAM_set1_host(parameters, t.host.c_str(), 0);
+    std::vector<int> errors;
+    t_TrustErrors = &errors;
+    X509_STORE_CTX_set_verify_cb(context, RecordTrustError);
+    const int verified = X509_verify_cert(context);
+    t_TrustErrors = nullptr;
+    const bool evaluated = verified >= 0;
+    if (verified == 0 && errors.empty())
+        errors.push_back(X509_STORE_CTX_get_error(context));
+    const SecTrustResultType result = evaluated ? ClassifyTrustErrors(errors) : SecTrustResultType::kOtherError;
+    auto trust = std::make_shared<SecTrust>(CertificateChain(context), result, evaluated);
+
+    URLAuthenticationChallenge challenge;
+    challenge.protectionSpace.host = t.host;
+    challenge.protectionSpace.port = t.port;
+    challenge.protectionSpace.authenticationMethod = kURLAuthenticationMethodServerTrust;
+    challenge.protectionSpace.serverTrust = trust;
+    using Answer = std::pair<URLSessionAuthChallengeDisposition, std::shared_ptr<URLCredential>>;
+    auto answer = std::make_shared<PendingAnswer<Answer>>();
+    URLSession& session = *t.runningSession;
+    session.GetDelegate().DidReceiveChallenge(
+        session, *t.task, challenge, [answer](URLSessionAuthChallengeDisposition disposition, std::shared_ptr<URLCredential> credential) {
+            AnswerHandler(answer)(Answer{disposition, std::move(credential)});
+        });
+    const std::optional<Answer> given = t.Wait(*answer);
+    bool accepted = false;
+    if (given && given->first == URLSessionAuthChallengeDisposition::kUseCredential)
+        accepted = given->second != nullptr && given->second->trust == trust;
+    else if (given && given->first == URLSessionAuthChallengeDisposition::kCancelAuthenticationChallenge)
+        t.challengeCancelled = true;
+    else if (given)
+        accepted = result == SecTrustResultType::kProceed || result == SecTrustResultType::kUnspecified;
+    if (accepted)
+    {
+        X509_STORE_CTX_set_error(context, X509_V_OK);
+        return 1;
+    }
+    t.trustFailureCode = URLErrorCodeForTrustErrors(errors);
+    if (X509_STORE_CTX_get_error(context) == X509_V_OK)
+        X509_STORE_CTX_set_error(context, X509_V_ERR_APPLICATION_VERIFICATION);
+    return 0;
+}
+
+CURLcode OnTLSContext(CURL*, void* tlsContext, void* userData)
+{
+    auto* context = static_cast<SSL_CTX*>(tlsContext);
+    {
+        TrustAnchors& anchors = GetTrustAnchors();
+        std::lock_guard<std::mutex> lock(anchors.mutex);
+        for (const std::string& file : anchors.files)
+            X509_STORE_load_file(SSL_CTX_get_cert_store(context), file.c_str());
+    }
+    SSL_CTX_set_cert_verify_callback(context, VerifyServerCertificate, userData);
+    return CURLE_OK;
+}
+
+void ReadHost(URLSessionTask::Transfer& t)
+{
+    CURLU* url = curl_url();
+    if (url == nullptr)
+        return;
+    if (curl_url_set(url, CURLUPART_URL, t.request.GetURL().c_str(), 0) == CURLUE_OK)
+    {
+        char* host = nullptr;
+        if (curl_url_get(url, CURLUPART_HOST, &host, 0) == CURLUE_OK)
+        {
+            t.host = host;
+            curl_free(host);
+        }
+        char* port = nullptr;
+        if (curl_url_get(url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        {
+            t.port = std::atoi(port);
+            curl_free(port);
+        }
+    }
+    curl_url_cleanup(url);
+    if (t.host.size() > 2 && t.host.front() == '[' && t.host.back() == ']')
+        t.host = t.host.substr(1, t.host.size() - 2);
+    unsigned char address[16];
+    t.hostIsAddress = inet_pton(AF_INET, t.host.c_str(), address) == 1 || inet_pton(AF_INET6, t.host.c_str(), address) == 1;
+}
+
+// Sets the transfer up; returns the header list the transfer owns.
+curl_slist* Configure(URLSessionTask::Transfer& t)
+{
+    CURL* easy = t.easy;
+    const URLRequest& request = t.request;
+    curl_easy_setopt(easy, CURLOPT_URL, request.GetURL().c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, OnTLSContext);
+    curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, &t);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, OnHeaderLine);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, OnBodyBytes);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, OnProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+    if (t.HasTimeout())
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min(std::ceil(t.timeout * 1000.0), 1e9)));
+
+    const std::string& method = request.GetHTTPMethod();
+    const bool hasBody = request.GetHTTPBodyStream() != nullptr;
+    if (method == "HEAD")
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    else if (method != "GET" || hasBody)
+        curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+
+    curl_slist* headers = nullptr;
+    int64_t bodyLength = -1;
+    for (const auto& [name, value] : request.GetAllHTTPHeaderFields())
+    {
+        // A streamed body's length is the transfer's to send; its own field would come twice.
+        if (hasBody && SameName(name, "Content-Length"))
+        {
+            bodyLength = std::strtoll(value.c_str(), nullptr, 10);
+            continue;
+        }
+        // A line break would end the field and start another of the sender's making.
+        if ((name + value).find_first_of("\r\n") != std::string::npos || name.find(':') != std::string::npos)
+            continue;
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        headers = curl_slist_append(headers, line.c_str());
+    }
+    if (hasBody)
+    {
+        curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(easy, CURLOPT_READFUNCTION, OnReadBody);
+        curl_easy_setopt(easy, CURLOPT_READDATA, &t);
+        if (bodyLength >= 0 && request.GetValueForHTTPHeaderField("Transfer-Encoding") == nullptr)
+            curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(bodyLength));
+        // The platform sends no "Expect: 100-continue".
+        headers = curl_slist_append(headers, "Expect:");
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
+    return headers;
+}
+
+// Runs the transfer to its end. Between passes it waits for the connection at most until the
+// idle time-out is due (and at most a second), and a cancel wakes it at once.
+CURLcode Perform(URLSessionTask::Transfer& t)
+{
+    CURLM* multi = curl_multi_init();
+    if (multi == nullptr || curl_multi_add_handle(multi, t.easy) != CURLM_OK)
+    {
+        curl_multi_cleanup(multi);
+        return CURLE_OUT_OF_MEMORY;
+    }
+    {
+        std::lock_guard<std::mutex> lock(t.wakeMutex);
+        t.multi = multi;
+    }
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;)
+    {
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK)
+        {
+            result = CURLE_OUT_OF_MEMORY;
+            break;
+        }
+        if (running == 0)
+        {
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left))
+                if (message->msg == CURLMSG_DONE)
+                    result = message->data.result;
+            break;
+        }
+        if (t.IsCanceling() || t.IdleTooLong())
+            break;
+        const double wait = t.HasTimeout() ? std::clamp(t.lastActivity + t.timeout - Now(), 0.0, 1.0) : 1.0;
+        curl_multi_poll(multi, nullptr, 0, static_cast<int>(std::ceil(wait * 1000.0)), nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> lock(t.wakeMutex);
+        t.multi = nullptr;
+    }
+    curl_multi_remove_handle(multi, t.easy);
+    curl_multi_cleanup(multi);
+    return result;
+}
+
+void RunTransfer(URLSession& session, URLSessionTask& task, URLSessionTask::Transfer& t)
+{
+    if (t.IsCanceling())
+    {
+        const URLError cancelled{kURLErrorCancelled, "cancelled"};
+        CompleteTransfer(session, task, t, &cancelled);
+        return;
+    }
+    static std::once_flag s_CurlInitialized;
+    std::call_once(s_CurlInitialized, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    t.easy = curl_easy_init();
+    if (t.easy == nullptr)
+    {
+        const URLError failed{kURLErrorUnknown, "cannot create a transfer"};
+        CompleteTransfer(session, task, t, &failed);
+        return;
+    }
+    t.runningSession = &session;
+    t.task = &task;
+    t.timeout = t.request.GetTimeoutInterval();
+    t.lastActivity = Now();
+    ReadHost(t);
+    char errorText[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, errorText);
+    curl_slist* headers = Configure(t);
+    const CURLcode result = Perform(t);
+    curl_easy_cleanup(t.easy);
+    t.easy = nullptr;
+    curl_slist_free_all(headers);
+
+    if (result == CURLE_OK)
+    {
+        CompleteTransfer(session, task, t, nullptr);
+        return;
+    }
+    URLError error;
+    if (t.abortReason == AbortReason::kTimedOut)
+        error = {kURLErrorTimedOut, "the request timed out"};
+    else if (t.challengeCancelled || t.IsCanceling())
+        error = {kURLErrorCancelled, "cancelled"};
+    else if (t.abortReason == AbortReason::kBodyFailed)
+        error = {kURLErrorUnknown, "the request body stream failed"};
+    else if (t.trustFailureCode != 0 && (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR))
+        error = {t.trustFailureCode, errorText};
+    else
+        error = {URLErrorCodeForCurlResult(result), errorText[0] != '\0' ? errorText : curl_easy_strerror(result)};
+    CompleteTransfer(session, task, t, &error);
+}
+}
+
+URLSessionTask::URLSessionTask(std::unique_ptr<Transfer> transfer)
+    : m_Transfer(std::move(transfer))
+{
+}
+
+URLSessionTask::~URLSessionTask() = default;
+
+uint64_t URLSessionTask::GetTaskIdentifier() const
+{
+    return m_Transfer->identifier;
+}
+
+URLSessionTaskState URLSessionTask::GetState() const
+{
+    return m_Transfer->state.load();
+}
+
+const URLRequest& URLSessionTask::GetOriginalRequest() const
+{
+    return m_Transfer->request;
+}
+
+int64_t URLSessionTask::GetCountOfBytesExpectedToReceive() const
+{
+    return m_Transfer->expectedToReceive.load();
+}
+
+int64_t URLSessionTask::GetCountOfBytesReceived() const
+{
+    return m_Transfer->received.load();
+}
+
+namespace
+{
+// Runs the task's one transfer on the delegate queue.
+void ScheduleTransfer(URLSessionTask& task, URLSessionTask::Transfer& t)
+{
+    std::shared_ptr<URLSession> session = t.session.lock();
+    if (!session)
+        return;
+    std::shared_ptr<URLSessionTask> self = task.shared_from_this();
+    if (!session->GetDelegateQueue().AddOperation([session, self, &t] { RunTransfer(*session, *self, t); }))
+    {
+        const URLError failed{kURLErrorUnknown, "no worker thread for the task"};
+        CompleteTransfer(*session, task, t, &failed);
+    }
+}
+}
+
+void URLSessionTask::Resume()
+{
+    Transfer& t = *m_Transfer;
+    if (t.started.exchange(true))
+        return;
+    URLSessionTaskState suspended = URLSessionTaskState::kSuspended;
+    t.state.compare_exchange_strong(suspended, URLSessionTaskState::kRunning);
+    ScheduleTransfer(*this, t);
+}
+
+void URLSessionTask::Cancel()
+{
+    Transfer& t = *m_Transfer;
+    URLSessionTaskState state = t.state.load();
+    do
+    {
+        if (state != URLSessionTaskState::kRunning && state != URLSessionTaskState::kSuspended)
+            return;
+    } while (!t.state.compare_exchange_weak(state, URLSessionTaskState::kCanceling));
+    // Wakes a transfer waiting for the connection or for body bytes, and the body's writer.
+    {
+        std::lock_guard<std::mutex> lock(t.wakeMutex);
+        if (t.multi != nullptr)
+            curl_multi_wakeup(t.multi);
+    }
+    if (const auto& body = t.request.GetHTTPBodyStream())
+        body->Close();
+    if (!t.started.exchange(true))
+        ScheduleTransfer(*this, t);
+}
+
+URLSession::URLSession(std::shared_ptr<URLSessionDelegate> delegate, std::shared_ptr<OperationQueue> delegateQueue)
+    : m_Delegate(std::move(delegate))
+    , m_DelegateQueue(std::move(delegateQueue))
+    , m_Tasks(std::make_shared<Tasks>())
+{
+}
+
+URLSession::~URLSession() = default;
+
+std::shared_ptr<URLSession> URLSession::Create(const URLSessionConfiguration&, std::shared_ptr<URLSessionDelegate> delegate,
+                                               std::shared_ptr<OperationQueue> delegateQueue)
+{
+    if (!delegate)
+        delegate = std::make_shared<URLSessionDelegate>();
+    if (!delegateQueue)
+        delegateQueue = std::make_shared<OperationQueue>("URLSession");
+    return std::shared_ptr<URLSession>(new URLSession(std::move(delegate), std::move(delegateQueue)));
+}
+
+std::shared_ptr<URLSessionTask> URLSession::DataTaskWithRequest(const URLRequest& request)
+{
+    auto transfer = std::make_unique<URLSessionTask::Transfer>();
+    transfer->session = weak_from_this();
+    transfer->tasks = m_Tasks;
+    transfer->request = request;
+    std::lock_guard<std::mutex> lock(m_Tasks->mutex);
+    transfer->identifier = m_Tasks->nextIdentifier++;
+    std::shared_ptr<URLSessionTask> task(new URLSessionTask(std::move(transfer)));
+    m_Tasks->live.push_back(task);
+    return task;
+}
+
+void URLSession::GetAllTasks(std::function<void(std::vector<std::shared_ptr<URLSessionTask>>)> completionHandler)
+{
+    std::vector<std::shared_ptr<URLSessionTask>> live;
+    {
+        std::lock_guard<std::mutex> lock(m_Tasks->mutex);
+        live = m_Tasks->live;
+    }
+    m_DelegateQueue->AddOperation([handler = std::move(completionHandler), live = std::move(live)] { handler(live); });
+}

@@ -1,0 +1,345 @@
+#pragma once
+// Test helpers for web transfers: a loopback HTTP and HTTPS server in python3 (a process of its
+// own, ending when the test drops it, when its parent dies, or after a hard limit), and server
+// certificates made with openssl in a temporary folder. Nothing here leaves 127.0.0.1.
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <cstdio>
+#include <memory>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "Platform/URLSession/URLSession.h"
+
+extern char** environ;
+
+namespace urlsession_test
+{
+// The server's routes, by path (query "n" a byte count, "s" seconds, "code" a status):
+//   /bytes?n=N       N bytes (byte i is i % 251), with a Content-Length
+//   /chunked?n=N     the same bytes, chunked, without a length
+//   /redirect        302 to /bytes?n=10, with a short body
+//   /headers         a repeated field and a field with an ISO Latin-1 byte
+//   /echo            answers "<length> <sum of the bytes>" of the request body (length or chunked)
+//   /close-mid       announces 1000 bytes, sends 100 and closes the connection
+//   /stall?s=S       announces 10 bytes and sends nothing for S seconds (at most 20)
+//   /slow?n=N        N bytes in 16 pieces with short pauses between them
+//   /status?code=C   an empty answer with status C
+//   /request-headers the request's header names, one a line, in order
+inline constexpr char kServerScript[] = R"PY(
+import http.server, socketserver, ssl, sys, threading, time
+
+PATTERN = bytes(i % 251 for i in range(251))
+def pattern(n):
+    return (PATTERN * (n // 251 + 1))[:n]
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    def log_message(self, *args):
+        pass
+    def read_body(self):
+        if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+            body = bytearray()
+            while True:
+                size = int(self.rfile.readline().split(b";")[0].strip() or b"0", 16)
+                if size == 0:
+                    while self.rfile.readline() not in (b"\r\n", b"\n", b""):
+                        pass
+                    return bytes(body)
+                body += self.rfile.read(size)
+                self.rfile.readline()
+        length = int(self.headers.get("Content-Length", "0") or "0")
+        return self.rfile.read(length) if length > 0 else b""
+    def answer(self, code, body=b"", headers=(), length=True):
+        self.send_response(code)
+        for name, value in headers:
+            self.send_header(name, value)
+        if length:
+            self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(body)
+    def route(self):
+        path, _, query = self.path.partition("?")
+        params = dict(p.split("=", 1) for p in query.split("&") if "=" in p)
+        body = self.read_body()
+        n = int(params.get("n", "0"))
+        if path == "/bytes":
+            self.answer(200, pattern(n))
+        elif path == "/chunked":
+            self.send_response(200)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            data = pattern(n)
+            for start in range(0, n, 4096):
+                piece = data[start:start + 4096]
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
+            self.wfile.write(b"0\r\n\r\n")
+        elif path == "/redirect":
+            self.answer(302, b"moved", [("Location", "/bytes?n=10")])
+        elif path == "/headers":
+            self.answer(200, b"", [("X-Twice", "one"), ("x-twice", "two"), ("X-Latin", "caf\u00e9")])
+        elif path == "/echo":
+            self.answer(200, b"%d %d" % (len(body), sum(body)))
+        elif path == "/close-mid":
+            self.send_response(200)
+            self.send_header("Content-Length", "1000")
+            self.end_headers()
+            self.wfile.write(pattern(100))
+            self.wfile.flush()
+            self.close_connection = True
+        elif path == "/stall":
+            self.send_response(200)
+            self.send_header("Content-Length", "10")
+            self.end_headers()
+            self.wfile.flush()
+            time.sleep(min(float(params.get("s", "5")), 20.0))
+            self.close_connection = True
+        elif path == "/slow":
+            self.send_response(200)
+            self.send_header("Content-Length", str(n))
+            self.end_headers()
+            data = pattern(n)
+            step = max(1, n // 16)
+            for start in range(0, n, step):
+                self.wfile.write(data[start:start + step])
+                self.wfile.flush()
+                time.sleep(0.01)
+        elif path == "/request-headers":
+            self.answer(200, "".join(name + "\n" for name in self.headers.keys()).encode("latin-1"))
+        elif path == "/status":
+            self.answer(int(params.get("code", "200")))
+        else:
+            self.answer(404, b"no such route")
+    do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = route
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+limit = float(sys.argv[1])
+servers = []
+for spec in sys.argv[2:]:
+    server = Server(("127.0.0.1", 0), Handler)
+    if spec != "plain":
+        cert, key = spec.split(":")
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        server.socket = context.wrap_socket(server.socket, server_side=True)
+    servers.append(server)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+print(" ".join(str(s.server_address[1]) for s in servers), flush=True)
+# Ends when the test closes the pipe (or dies), or at the hard limit.
+reader = threading.Thread(target=sys.stdin.read, daemon=True)
+reader.start()
+reader.join(limit)
+)PY";
+
+// A temporary folder removed with its files at the end.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/vuzad-web-XXXXXX";
+        if (mkdtemp(pattern) != nullptr)
+            m_Path = pattern;
+    }
+    ~TempFolder()
+    {
+        if (!m_Path.empty())
+            std::system(("rm -rf '" + m_Path + "'").c_str());
+    }
+    const std::string& Path() const { return m_Path; }
+    std::string File(const std::string& name) const { return m_Path + "/" + name; }
+
+private:
+    std::string m_Path;
+};
+
+inline bool WriteFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+inline std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The loopback server: one listener per spec, "plain" or "CERT:KEY" (TLS).
+class TestServer
+{
+public:
+    explicit TestServer(const std::vector<std::string>& listeners, double limitSeconds = 300.0)
+    {
+        const std::string script = m_Folder.File("server.py");
+        if (!WriteFile(script, kServerScript))
+            return;
+        int input[2], output[2];
+        if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+        std::vector<std::string> arguments = {"python3", script, std::to_string(limitSeconds)};
+        arguments.insert(arguments.end(), listeners.begin(), listeners.end());
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        if (posix_spawnp(&m_Pid, "python3", &actions, nullptr, argv.data(), environ) != 0)
+            m_Pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        close(output[1]);
+        m_Input = input[1];
+        std::string line;
+        char c;
+        while (m_Pid > 0 && read(output[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        close(output[0]);
+        std::istringstream ports(line);
+        int port;
+        while (ports >> port)
+            m_Ports.push_back(port);
+    }
+    ~TestServer()
+    {
+        if (m_Input >= 0)
+            close(m_Input);
+        if (m_Pid > 0)
+        {
+            int status;
+            waitpid(m_Pid, &status, 0);
+        }
+    }
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    bool IsRunning() const { return m_Ports.size() > 0; }
+    int Port(size_t listener = 0) const { return listener < m_Ports.size() ? m_Ports[listener] : 0; }
+    std::string URL(const std::string& path, size_t listener = 0, const char* scheme = "http") const
+    {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(Port(listener)) + path;
+    }
+
+private:
+    TempFolder m_Folder;
+    pid_t m_Pid = -1;
+    int m_Input = -1;
+    std::vector<int> m_Ports;
+};
+
+// A loopback port nothing listens on (bound, then released).
+inline int RefusedPort()
+{
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    int port = 0;
+    if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 && getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    close(s);
+    return port;
+}
+
+// Certificates for 127.0.0.1, made at test time: a test authority (to install as a trust
+// anchor) and leaves: one it signed, one self-signed, one it signed that has expired, one it
+// signed for client use only (a fatal trust failure), one it signed for another host.
+class TestCertificates
+{
+public:
+    TestCertificates()
+    {
+        const std::string d = m_Folder.Path();
+        const std::string quiet = " >/dev/null 2>&1";
+        const std::string key = " -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes";
+        WriteFile(m_Folder.File("ca.cnf"),
+                  "[ca]\ndefault_ca=test\n[test]\ndatabase=" + d + "/index.txt\nnew_certs_dir=" + d + "\nserial=" + d +
+                      "/serial\ndefault_md=sha256\npolicy=any\nunique_subject=no\n"
+                      "[any]\ncommonName=supplied\n");
+        WriteFile(m_Folder.File("index.txt"), "");
+        WriteFile(m_Folder.File("serial"), "01\n");
+        bool ok = Run("openssl req -x509" + key + " -keyout " + d + "/ca.key -out " + d +
+                      "/ca.pem -days 2 -subj /CN=Vuzad-Test-Authority -addext basicConstraints=critical,CA:TRUE" + quiet);
+        ok = ok && Leaf("trusted", "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n", "");
+        ok = ok &&
+             Leaf("expired", "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=serverAuth\n", " -startdate 20200101000000Z -enddate 20200102000000Z");
+        ok = ok && Leaf("clientonly", "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=clientAuth\n", "");
+        ok = ok && Leaf("otherhost", "subjectAltName=DNS:other.invalid\nextendedKeyUsage=serverAuth\n", "");
+        ok = ok && Run("openssl req -x509" + key + " -keyout " + d + "/selfsigned.key -out " + d +
+                       "/selfsigned.pem -days 2 -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1" + quiet);
+        m_Made = ok;
+    }
+
+    bool IsMade() const { return m_Made; }
+    std::string Authority() const { return m_Folder.File("ca.pem"); }
+    // "CERT:KEY" of a leaf, as the server takes it.
+    std::string Listener(const std::string& name) const { return m_Folder.File(name + ".pem") + ":" + m_Folder.File(name + ".key"); }
+    std::string PemPath(const std::string& name) const { return m_Folder.File(name + ".pem"); }
+
+private:
+    static bool Run(const std::string& command) { return std::system(command.c_str()) == 0; }
+    bool Leaf(const std::string& name, const std::string& extensions, const std::string& dates)
+    {
+        const std::string d = m_Folder.Path();
+        WriteFile(m_Folder.File(name + ".ext"), "basicConstraints=CA:FALSE\n" + extensions);
+        return Run("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + d + "/" + name + ".key -out " + d + "/" +
+                   name + ".csr -subj /CN=" + name + " >/dev/null 2>&1") &&
+               Run("openssl ca -batch -notext -config " + d + "/ca.cnf -cert " + d + "/ca.pem -keyfile " + d + "/ca.key -in " + d + "/" + name +
+                   ".csr -out " + d + "/" + name + ".pem -extfile " + d + "/" + name + ".ext" + (dates.empty() ? std::string(" -days 1") : dates) +
+                   " >/dev/null 2>&1");
+    }
+
+    TempFolder m_Folder;
+    bool m_Made = false;
+};
+
+// The certificates with the test authority installed as a trust anchor, and one server with a
+// plain listener (0) and a TLS listener for each leaf: trusted (1), self-signed (2), expired (3),
+// client use only (4), another host (5).
+class LoopbackServers
+{
+public:
+    enum Listener : size_t
+    {
+        kPlain,
+        kTrusted,
+        kSelfSigned,
+        kExpired,
+        kClientOnly,
+        kOtherHost,
+    };
+    LoopbackServers()
+    {
+        if (!certificates.IsMade() || !URLSessionAddTrustAnchors(certificates.Authority()))
+            return;
+        server = std::make_unique<TestServer>(std::vector<std::string>{"plain",
+                                                                       certificates.Listener("trusted"),
+                                                                       certificates.Listener("selfsigned"),
+                                                                       certificates.Listener("expired"),
+                                                                       certificates.Listener("clientonly"),
+                                                                       certificates.Listener("otherhost")});
+    }
+    bool IsRunning() const { return server && server->IsRunning(); }
+
+    TestCertificates certificates;
+    std::unique_ptr<TestServer> server;
+};
+}

@@ -1,0 +1,62 @@
+#include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
+
+#include <gtest/gtest.h>
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "Runtime/Input/GUIEventManager.h"
+
+// A key event carries the key's code; the character is the one-character name of codes 1-127,
+// their own code for longer names, and 0 outside that range.
+TEST(InputEntryPoints, KeyEventsCarryTheCodeAndItsCharacter)
+{
+    const struct
+    {
+        KeyCode key;
+        bool down;
+        int32_t type;
+        uint16_t character;
+    } cases[] = {
+        {97, true, InputEvent::kKeyDown, 'a'},
+        {8, true, InputEvent::kKeyDown, 8}, // "backspace"
+        {13, false, InputEvent::kKeyUp, 13},
+        {273, true, InputEvent::kKeyDown, 0}, // an arrow key
+    };
+    for (const auto& c : cases)
+    {
+        GetGUIEventManager().Clear();
+        EngineSetKeyState(c.key, c.down);
+        ASSERT_EQ(1u, GetGUIEventManager().GetCount()) << c.key;
+        const InputEvent& event = GetGUIEventManager().GetEvent(0);
+        EXPECT_EQ(c.type, event.type) << c.key;
+        EXPECT_EQ(uint16_t(c.key), event.keyCode) << c.key;
+        EXPECT_EQ(c.character, event.character) << c.key;
+    }
+    GetGUIEventManager().Clear();
+}
+
+// Key names look up the input manager's table of names.
+TEST(InputEntryPoints, KeyCodesByName)
+{
+    InputManager::InitializeClass();
+    EXPECT_EQ(13, EngineKeyCodeForName("return"));
+    EXPECT_EQ(273, EngineKeyCodeForName("up"));
+    EXPECT_EQ(0, EngineKeyCodeForName("no such key"));
+    EXPECT_EQ(0, EngineKeyCodeForName(nullptr));
+    InputManager::CleanupClass();
+}
+
+// The motion samples are stored as they come; the attitude starts as the identity.
+TEST(InputEntryPoints, MotionSamplesAreStored)
+{
+    EXPECT_EQ(Quaternionf(0, 0, 0, 1), GetGyroState().attitude);
+    EngineSetGyroRotationRate(1, 2, 3);
+    EngineSetGyroRotationRateUnbiased(4, 5, 6);
+    EngineSetGyroGravity(0, -1, 0);
+    EngineSetGyroUserAcceleration(0.5f, 0, 0);
+    EngineSetGyroAttitude(0, 0, 1, 0);
+    const GyroState& gyro = GetGyroState();
+    EXPECT_EQ(Vector3f(1, 2, 3), gyro.rotationRate);
+    EXPECT_EQ(Vector3f(4, 5, 6), gyro.deviceMotionRotationRate);
+    EXPECT_EQ(Vector3f(0, -1, 0), gyro.gravity);
+    EXPECT_EQ(Vector3f(0.5f, 0, 0), gyro.userAcceleration);
+    EXPECT_EQ(Quaternionf(0, 0, 1, 0), gyro.attitude);
+}
