@@ -132,6 +132,18 @@ struct GraphicsCaps
         bool requireRetrievableProgramBinary = false;
         bool hasFloatTextureKeepsInternalFormat = false;
 
+        // Driver workarounds of the GLSL programs: defines inserted into vertex and fragment
+        // texts, the cube-LOD rewrite on a failed fragment compile, shaders left attached after
+        // the link. Capability detection turns none of them on.
+        bool hasAdrenoES3Workaround = false, hasPowerVRCubeLodWorkaround = false, hasStripTransposeWorkaround = false;
+        bool hasDynamicIndexingInFragmentShaders = false, requireKeepShadersAttached = false;
+        // The program-binary cache (off after capability detection): binaries of linked programs
+        // kept in files of the folder (empty: the app's caches folder), not used for programs
+        // with a geometry or domain stage under the matching switch; the domain switch also
+        // keeps the hull shader attached after the link.
+        bool useProgramBinaryCache = false, hasGeometryStageBinaryWorkaround = false, hasDomainStageBinaryWorkaround = false;
+        core::string programBinaryCacheFolder;
+
         // Limits and words.
         int32_t uploadBufferTarget = 1;
         int32_t maxSamples = 1;

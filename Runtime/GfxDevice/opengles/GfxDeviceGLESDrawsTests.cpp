@@ -416,36 +416,6 @@ TEST_F(GfxDeviceGLESDrawTest, DrawsCountPrimitivesAndSkipWithoutVertexDeclaratio
     }
 }
 
-namespace
-{
-// A program with a geometry stage that takes triangles; its "#version 300 es" reads "320 es" on
-// the OpenGL ES 3.2 level, where geometry stages exist.
-const char kGeometryProgram[] = R"(#version 300 es
-#ifdef VERTEX
-in highp vec4 in_POSITION0;
-void main() { gl_Position = in_POSITION0; }
-#endif
-#ifdef GEOMETRY
-layout(triangles) in;
-layout(triangle_strip, max_vertices = 3) out;
-void main()
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        gl_Position = gl_in[i].gl_Position;
-        EmitVertex();
-    }
-    EndPrimitive();
-}
-#endif
-#ifdef FRAGMENT
-precision mediump float;
-layout(location = 0) out mediump vec4 SV_Target0;
-void main() { SV_Target0 = vec4(1.0); }
-#endif
-)";
-}
-
 TEST_F(GfxDeviceGLESFactoryTest, ATopologyTheGeometryStageDoesNotTakeIsLoggedOnceAndDrawn)
 {
     TestContextHooks::s_API = 0;
@@ -455,7 +425,7 @@ TEST_F(GfxDeviceGLESFactoryTest, ATopologyTheGeometryStageDoesNotTakeIsLoggedOnc
     {
         GpuProgramCreateOutput output;
         TestConsoleCapture console;
-        GlslGpuProgramGLES program(*device, kGeometryProgram, std::strlen(kGeometryProgram), output);
+        GlslGpuProgramGLES program(*device, kTestGeometryProgram, std::strlen(kTestGeometryProgram), output);
         ASSERT_TRUE(program.HasVariants()) << console.GetText();
         EXPECT_TRUE(program.HasStage(GlslGpuProgramGLES::kStageGeometry));
         EXPECT_EQ(int32_t(kPrimitiveTriangles), program.GetGeometryInputKind());

@@ -317,6 +317,14 @@ GlslGpuProgramGLES::CompileResult GlslGpuProgramGLES::CompileAndLink(Variant& va
 {
     ApiGLES& api = m_Device.GetApi();
     const GraphicsCaps& caps = GetGraphicsCaps();
+    const std::string binaryPath = ProgramBinaryPath(texts);
+    if (!binaryPath.empty())
+    {
+        variant.program = LoadProgramBinary(binaryPath, texts[kStageVertex]);
+        if (variant.program != 0)
+            return kCompiled;
+    }
+
     auto present = [&](int32_t stage) { return !texts[stage].empty(); };
     if ((present(kStageGeometry) && (caps.shaderCaps & kShaderCapsGeometry) == 0) ||
         ((present(kStageHull) || present(kStageDomain)) && (caps.shaderCaps & kShaderCapsTessellation) == 0))
@@ -330,20 +338,30 @@ GlslGpuProgramGLES::CompileResult GlslGpuProgramGLES::CompileAndLink(Variant& va
         if (!caps.gles.hasVertexTextures && (vertex.find("texture2D") != std::string::npos || vertex.find("tex2D") != std::string::npos))
             ErrorString("GLES20: vprog textures are used, but not supported.\n");
         else
-            shaders[kStageVertex] = api.CreateShader(kGLShaderStageVertex, PatchGlslStageGLES(caps, false, vertex, retry).c_str());
+            shaders[kStageVertex] = api.CreateShader(kGLShaderStageVertex, PatchGlslStageGLES(caps, kStageVertex, vertex, retry).c_str());
     }
     for (int32_t stage = kStageFragment; stage < kStageSlots; ++stage)
         if (present(stage))
-            shaders[stage] = api.CreateShader(kStageTypes[stage], PatchGlslStageGLES(caps, stage == kStageFragment, texts[stage], retry).c_str());
+            shaders[stage] = api.CreateShader(kStageTypes[stage], PatchGlslStageGLES(caps, stage, texts[stage], retry).c_str());
 
     bool compiled = true;
     constexpr int32_t kCheckOrder[] = {kStageVertex, kStageFragment, kStageGeometry, kStageHull, kStageDomain};
     for (int32_t stage : kCheckOrder)
-        if (shaders[stage] != 0 && !api.CheckShader(shaders[stage]))
+    {
+        if (shaders[stage] == 0 || api.CheckShader(shaders[stage]))
+            continue;
+        shaders[stage] = 0;
+        // Some drivers refuse the cube-map LOD functions of the extension: the fragment stage is
+        // compiled once more with them rewritten.
+        if (stage == kStageFragment && caps.gles.hasPowerVRCubeLodWorkaround)
         {
+            shaders[stage] = api.CreateShader(kGLShaderStageFragment, PatchGlslStageGLES(caps, stage, texts[stage], retry, true).c_str());
+            if (api.CheckShader(shaders[stage]))
+                continue;
             shaders[stage] = 0;
-            compiled = false;
         }
+        compiled = false;
+    }
 
     CompileResult result = kCompileFailed;
     if (compiled)
@@ -360,10 +378,18 @@ GlslGpuProgramGLES::CompileResult GlslGpuProgramGLES::CompileAndLink(Variant& va
         else
         {
             api.LinkProgram(program);
-            api.DetachShaders(program, attached);
+            if (!caps.gles.requireKeepShadersAttached)
+            {
+                GLuint detached[5] = {attached[0], attached[1], attached[2], attached[3], attached[4]};
+                if (caps.gles.hasDomainStageBinaryWorkaround)
+                    detached[1] = 0;
+                api.DetachShaders(program, detached);
+            }
             if (api.CheckProgram(program))
             {
                 variant.program = program;
+                if (!binaryPath.empty())
+                    SaveProgramBinary(binaryPath, program);
                 result = kCompiled;
             }
             else
@@ -652,11 +678,63 @@ void GlslGpuProgramGLES::Upload(const Variant& variant, const GpuProgramParamete
     }
 }
 
-std::string PatchGlslStageGLES(const GraphicsCaps& caps, bool fragment, const std::string& source, bool retry)
+size_t FindGlslHeaderEndGLES(const std::string& text)
 {
-    const int32_t level = caps.gles.featureLevel;
+    const size_t size = text.size();
+    // The end of the block comment opened at the position, or npos when it is not closed.
+    auto skipComment = [&](size_t at) {
+        const size_t close = text.find("*/", at + 2);
+        return close == std::string::npos ? close : close + 2;
+    };
+    size_t at = 0;
+    while (at < size)
+    {
+        const char c = text[at];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')
+            ++at;
+        else if (text.compare(at, 2, "/*") == 0)
+        {
+            at = skipComment(at);
+            if (at == std::string::npos)
+                return size;
+        }
+        else if (text.compare(at, 2, "//") == 0)
+        {
+            while (at < size && text[at] != '\n' && text[at] != '\r')
+                ++at;
+        }
+        else if (c == '#')
+        {
+            // A directive runs to the end of its line; a block comment inside it belongs to it,
+            // also when the comment spans lines.
+            while (at < size && text[at] != '\n' && text[at] != '\r')
+            {
+                if (text.compare(at, 2, "/*") == 0)
+                {
+                    at = skipComment(at);
+                    if (at == std::string::npos)
+                        return size;
+                }
+                else
+                    ++at;
+            }
+        }
+        else
+            break;
+    }
+    return at;
+}
+
+std::string PatchGlslStageGLES(const GraphicsCaps& caps, int32_t stage, const std::string& source, bool retry, bool cubeLodRewrite)
+{
+    const GraphicsCaps::GLES& gles = caps.gles;
+    const int32_t level = gles.featureLevel;
+    const bool vertex = stage == GlslGpuProgramGLES::kStageVertex;
+    const bool fragment = stage == GlslGpuProgramGLES::kStageFragment;
     std::string text = source;
-    if (!caps.gles.hasUniformBuffer)
+    if ((vertex || fragment) && gles.hasAdrenoES3Workaround)
+        text.insert(FindGlslHeaderEndGLES(text), "#define VUZAD_ADRENO_ES3 1\n");
+    if (!gles.hasUniformBuffer)
         ReplaceDefineValue(text, "#define HLSLCC_ENABLE_UNIFORM_BUFFERS 1", '0');
     if (!LevelHasExplicitUniformLocations(level))
         ReplaceDefineValue(text, "#define VUZAD_SUPPORTS_UNIFORM_LOCATION 1", '0');
@@ -665,8 +743,8 @@ std::string PatchGlslStageGLES(const GraphicsCaps& caps, bool fragment, const st
         const size_t at = text.find("#version ");
         if (at != std::string::npos && text.compare(at + 9, 3, "100") != 0 && at + 10 < text.size())
         {
-            text[at + 9] = char('0' + caps.gles.majorVersion);
-            text[at + 10] = char('0' + caps.gles.minorVersion);
+            text[at + 9] = char('0' + gles.majorVersion);
+            text[at + 10] = char('0' + gles.minorVersion);
         }
     }
     if (fragment && retry)
@@ -674,6 +752,34 @@ std::string PatchGlslStageGLES(const GraphicsCaps& caps, bool fragment, const st
         const size_t at = text.find("#ifdef GL_FRAGMENT_PRECISION_HIGH");
         if (at != std::string::npos)
             text.replace(at, 33, std::string("#if 1") + std::string(28, ' '));
+    }
+    if (fragment && cubeLodRewrite && gles.hasPowerVRCubeLodWorkaround &&
+        (text.find("textureCubeLodEXT") != std::string::npos || text.find("textureCubeGradEXT") != std::string::npos))
+    {
+        PrintConsoleMessage("textureCubeLodEXT or textureCubeGradEXT usage detected.\n");
+        PrintConsoleMessage("GL_EXT_shader_texture_lod extension is buggy on PowerVR drivers.\n");
+        PrintConsoleMessage("replacing textureCubeLodEXT->textureCubeLod and textureCubeGradEXT->textureCubeGradARB as a workaround.\n");
+        for (size_t at = text.find("textureCube"); at != std::string::npos; at = text.find("textureCube", at + 11))
+        {
+            if (text.compare(at + 11, 6, "LodEXT") == 0)
+                text.replace(at + 14, 3, "   ");
+            else if (text.compare(at + 11, 7, "GradEXT") == 0)
+                text.replace(at + 15, 3, "ARB");
+        }
+    }
+    if (fragment && gles.hasDynamicIndexingInFragmentShaders)
+        ReplaceDefineValue(text, "#define VUZAD_DYNAMIC_INDEX_ES2 0", '1');
+    if ((vertex || fragment) && gles.hasStripTransposeWorkaround)
+        text.insert(FindGlslHeaderEndGLES(text), "#define VUZAD_GLSL_STRIP_TRANSPOSE\n");
+    if (vertex && !gles.hasVertexTextures && gles.isNvidiaGpu)
+    {
+        const size_t name = text.find("GL_OES_EGL_image_external");
+        const size_t directive = name != std::string::npos ? text.rfind("#extension", name) : std::string::npos;
+        if (directive != std::string::npos)
+        {
+            const size_t lineEnd = text.find('\n', directive);
+            text.erase(directive, lineEnd == std::string::npos ? std::string::npos : lineEnd - directive);
+        }
     }
     return text;
 }

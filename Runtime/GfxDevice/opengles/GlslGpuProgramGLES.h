@@ -4,7 +4,8 @@
 // common text put in front of each), each stage is patched for the running context, compiled and
 // linked into one GL program whose vertex attributes are bound by the engine's attribute names.
 // Programs whose text holds runtime-instancing array-size tokens keep their stage texts and build
-// one variant per instancing array size on demand. The program owns the cache through which
+// one variant per instancing array size on demand; with the program-binary cache switched on a
+// variant is loaded from the binary its texts last linked to. The program owns the cache through which
 // parameter values reach GL: values are staged and compared when the device applies them, and
 // only the changed ones are uploaded just before a draw.
 #include <string>
@@ -101,6 +102,12 @@ private:
     void SplitStages(const char* source, size_t length);
     bool RecordInstancingTokens();
     CompileResult CompileAndLink(Variant& variant, const std::string* texts, bool retry);
+    // The program-binary cache: the file of the stage texts ("" when the cache is off or not
+    // used for this program), a program loaded from it (0 on a miss, nothing left behind) and
+    // the linked program's binary written to it.
+    std::string ProgramBinaryPath(const std::string* texts) const;
+    GLuint LoadProgramBinary(const std::string& path, const std::string& vertexText);
+    void SaveProgramBinary(const std::string& path, GLuint program);
     bool CompileAndLinkWithRetry(Variant& variant, const std::string* texts);
     bool BindAttributes(GLuint program, const std::string& vertexText);
     bool ReadLinkedStageFacts(GLuint program);
@@ -136,8 +143,16 @@ private:
 // backend's renderers: a program of the real device, or null when it failed to build.
 GpuProgram* CreateGlslGpuProgramGLES(int32_t programType, const dynamic_array<uint8_t>& source, GpuProgramCreateOutput& output);
 
-// One stage's text as the running context compiles it: the uniform-buffer and uniform-location
-// defines switched off where the context lacks them, the "#version" directive raised to the
-// context's version on the levels that need it (never "#version 100"), and in a fragment stage on
-// the retry after a failed link high precision forced.
-std::string PatchGlslStageGLES(const GraphicsCaps& caps, bool fragment, const std::string& text, bool retry);
+// One stage's text as the running context compiles it: in vertex and fragment stages the defines
+// of the Adreno ES3 and strip-transpose workarounds inserted after the header; the uniform-buffer
+// and uniform-location defines switched off where the context lacks them; the "#version"
+// directive raised to the context's version on the levels that need it (never "#version 100");
+// in a fragment stage high precision forced on the retry after a failed link, the cube-map LOD
+// functions of the extension rewritten on the second compile under their workaround, and dynamic
+// indexing switched on where the context has it; in a vertex stage on an NVIDIA GPU without
+// vertex textures the external-image extension directive removed.
+std::string PatchGlslStageGLES(const GraphicsCaps& caps, int32_t stage, const std::string& text, bool retry, bool cubeLodRewrite = false);
+// Where a stage text's header ends: the header is the longest prefix of whitespace, "#" and "//"
+// lines and block comments (a block comment inside a "#" line belongs to that line); an
+// unterminated block comment makes the whole text header.
+size_t FindGlslHeaderEndGLES(const std::string& text);

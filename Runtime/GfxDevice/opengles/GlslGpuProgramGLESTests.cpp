@@ -1,12 +1,17 @@
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
+#include <dirent.h>
 #include <memory>
 #include <string>
+#include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GLESTestPrograms.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 
 namespace
@@ -29,6 +34,9 @@ std::string Program(const std::string& vertexDeclarations, const std::string& ve
 }
 
 const std::string kPlainProgram = Program("in highp vec4 in_POSITION0;", "gl_Position = in_POSITION0;", "", "SV_Target0 = vec4(1.0);");
+
+constexpr int32_t kVertex = GlslGpuProgramGLES::kStageVertex;
+constexpr int32_t kFragment = GlslGpuProgramGLES::kStageFragment;
 
 int32_t Name(const char* name)
 {
@@ -240,10 +248,346 @@ TEST(GlslStagePatches, VersionAndDefinesFollowTheContext)
     for (const Case& c : cases)
     {
         caps.gles.featureLevel = c.level;
-        EXPECT_EQ(c.patched, PatchGlslStageGLES(caps, c.fragment, c.text, c.retry)) << c.text << " at level " << c.level;
+        EXPECT_EQ(c.patched, PatchGlslStageGLES(caps, c.fragment ? kFragment : kVertex, c.text, c.retry)) << c.text << " at level " << c.level;
     }
     caps.gles.hasUniformBuffer = false;
-    EXPECT_EQ("#define HLSLCC_ENABLE_UNIFORM_BUFFERS 0", PatchGlslStageGLES(caps, false, "#define HLSLCC_ENABLE_UNIFORM_BUFFERS 1", false));
+    EXPECT_EQ("#define HLSLCC_ENABLE_UNIFORM_BUFFERS 0", PatchGlslStageGLES(caps, kVertex, "#define HLSLCC_ENABLE_UNIFORM_BUFFERS 1", false));
+}
+
+TEST(GlslStagePatches, TheHeaderEndsBeforeTheFirstLineThatIsNeitherDirectiveNorComment)
+{
+    struct Case
+    {
+        const char* text;
+        const char* body; // what follows the header; null: the whole text is header
+    };
+    const Case cases[] = {
+        {"#version 300 es\nvoid main() {}", "void main() {}"},
+        {"  \n// c /* not a comment\n#define A 1\r\n\tbody", "body"},
+        {"/* one\n two */\n#version 300 es\nbody", "body"},
+        {"#version 300 es\n#define A /* c */ 1\nbody", "body"},
+        {"#define A /* spans\n lines */ 1\nbody", "body"},
+        {"#version 300 es\n/* open", nullptr},
+        {"#version 300 es /* open", nullptr},
+        {"body", "body"},
+        {"", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string text = c.text;
+        const size_t end = FindGlslHeaderEndGLES(text);
+        EXPECT_EQ(c.body != nullptr ? text.size() - std::strlen(c.body) : text.size(), end) << c.text;
+    }
+}
+
+TEST(GlslStagePatches, WorkaroundRowsApplyToTheirStagesUnderTheirSwitches)
+{
+    GraphicsCaps caps;
+    caps.gles.featureLevel = kGfxLevelES3;
+    caps.gles.hasUniformBuffer = true;
+    caps.gles.hasVertexTextures = true;
+    const int32_t kGeometry = GlslGpuProgramGLES::kStageGeometry;
+    const std::string header = "#version 300 es\n// header\n";
+    struct Case
+    {
+        bool GraphicsCaps::GLES::*workaround;
+        int32_t stage;
+        const char* text;
+        const char* patched;
+    };
+    const Case cases[] = {
+        {&GraphicsCaps::GLES::hasAdrenoES3Workaround,
+         kVertex,
+         "#version 300 es\n// c\nbody",
+         "#version 300 es\n// c\n#define VUZAD_ADRENO_ES3 1\nbody"},
+        {&GraphicsCaps::GLES::hasAdrenoES3Workaround, kFragment, "#version 300 es\nbody", "#version 300 es\n#define VUZAD_ADRENO_ES3 1\nbody"},
+        {&GraphicsCaps::GLES::hasAdrenoES3Workaround, kGeometry, "#version 300 es\nbody", "#version 300 es\nbody"},
+        {&GraphicsCaps::GLES::hasStripTransposeWorkaround,
+         kFragment,
+         "#version 300 es\nbody",
+         "#version 300 es\n#define VUZAD_GLSL_STRIP_TRANSPOSE\nbody"},
+        {&GraphicsCaps::GLES::hasStripTransposeWorkaround, kGeometry, "#version 300 es\nbody", "#version 300 es\nbody"},
+        {&GraphicsCaps::GLES::hasDynamicIndexingInFragmentShaders,
+         kFragment,
+         "#define VUZAD_DYNAMIC_INDEX_ES2 0\n",
+         "#define VUZAD_DYNAMIC_INDEX_ES2 1\n"},
+        {&GraphicsCaps::GLES::hasDynamicIndexingInFragmentShaders,
+         kVertex,
+         "#define VUZAD_DYNAMIC_INDEX_ES2 0\n",
+         "#define VUZAD_DYNAMIC_INDEX_ES2 0\n"},
+        // Without a switch nothing changes.
+        {nullptr, kVertex, "#version 300 es\nbody", "#version 300 es\nbody"},
+    };
+    for (const Case& c : cases)
+    {
+        GraphicsCaps patched = caps;
+        if (c.workaround != nullptr)
+            patched.gles.*c.workaround = true;
+        EXPECT_EQ(c.patched, PatchGlslStageGLES(patched, c.stage, c.text, false)) << c.text << " in stage " << c.stage;
+    }
+
+    // Both defines: the second goes after the first, which has become header.
+    GraphicsCaps both = caps;
+    both.gles.hasAdrenoES3Workaround = both.gles.hasStripTransposeWorkaround = true;
+    EXPECT_EQ(header + "#define VUZAD_ADRENO_ES3 1\n#define VUZAD_GLSL_STRIP_TRANSPOSE\nbody",
+              PatchGlslStageGLES(both, kVertex, header + "body", false));
+
+    // The external-image extension line goes from vertex stages on NVIDIA GPUs without vertex
+    // textures only.
+    const std::string external = "#version 300 es\n#extension GL_OES_EGL_image_external : require\nbody";
+    GraphicsCaps nvidia = caps;
+    nvidia.gles.isNvidiaGpu = true;
+    EXPECT_EQ(external, PatchGlslStageGLES(nvidia, kVertex, external, false));
+    nvidia.gles.hasVertexTextures = false;
+    EXPECT_EQ("#version 300 es\n\nbody", PatchGlslStageGLES(nvidia, kVertex, external, false));
+    EXPECT_EQ("#version 300 es\n", PatchGlslStageGLES(nvidia, kVertex, "#version 300 es\n#extension GL_OES_EGL_image_external", false));
+    EXPECT_EQ(external, PatchGlslStageGLES(nvidia, kFragment, external, false));
+    nvidia.gles.isNvidiaGpu = false;
+    EXPECT_EQ(external, PatchGlslStageGLES(nvidia, kVertex, external, false));
+}
+
+TEST(GlslStagePatches, TheCubeLodRewriteRenamesTheExtensionFunctionsOnTheSecondCompileOnly)
+{
+    GraphicsCaps caps;
+    caps.gles.featureLevel = kGfxLevelES3;
+    caps.gles.hasUniformBuffer = true;
+    caps.gles.hasPowerVRCubeLodWorkaround = true;
+    const std::string text = "a = textureCubeLodEXT(s, c, 0.0) + textureCubeGradEXT(s, c, x, y) + textureCube(s, c) + textureCubeLodEXT(s, c, 1.0);";
+    const std::string rewritten =
+        "a = textureCubeLod   (s, c, 0.0) + textureCubeGradARB(s, c, x, y) + textureCube(s, c) + textureCubeLod   (s, c, 1.0);";
+    TestConsoleCapture console;
+    EXPECT_EQ(text, PatchGlslStageGLES(caps, kFragment, text, false));
+    EXPECT_EQ(text, PatchGlslStageGLES(caps, kVertex, text, false, true));
+    EXPECT_EQ("", console.GetText());
+    EXPECT_EQ(rewritten, PatchGlslStageGLES(caps, kFragment, text, false, true));
+    EXPECT_EQ("textureCubeLodEXT or textureCubeGradEXT usage detected.\n"
+              "GL_EXT_shader_texture_lod extension is buggy on PowerVR drivers.\n"
+              "replacing textureCubeLodEXT->textureCubeLod and textureCubeGradEXT->textureCubeGradARB as a workaround.\n",
+              console.GetText());
+    // A text without those functions is compiled again as it is, silently.
+    TestConsoleCapture silent;
+    EXPECT_EQ("a = textureCube(s, c);", PatchGlslStageGLES(caps, kFragment, "a = textureCube(s, c);", false, true));
+    EXPECT_EQ("", silent.GetText());
+    caps.gles.hasPowerVRCubeLodWorkaround = false;
+    EXPECT_EQ(text, PatchGlslStageGLES(caps, kFragment, text, false, true));
+}
+
+TEST_F(GlslGpuProgramGLESTest, AFragmentStageRefusedForTheCubeLodFunctionsCompilesAgainRewritten)
+{
+    // The rewritten name is a function of the text's own, so only the second compile succeeds.
+    const std::string source = Program("in highp vec4 in_POSITION0;",
+                                       "gl_Position = in_POSITION0;",
+                                       "uniform mediump samplerCube _Cube;\n"
+                                       "mediump vec4 textureCubeGradARB(mediump samplerCube s, mediump vec3 c, mediump vec3 x, mediump vec3 y)\n"
+                                       "{ return textureGrad(s, c, x, y); }",
+                                       "SV_Target0 = textureCubeGradEXT(_Cube, vec3(1.0), vec3(0.0), vec3(0.0));");
+    const Built refused = Build(source);
+    EXPECT_FALSE(refused.program->HasVariants());
+    EXPECT_EQ(std::string::npos, refused.console.find("usage detected")) << refused.console;
+
+    GetGraphicsCaps().gles.hasPowerVRCubeLodWorkaround = true;
+    const Built rewritten = Build(source);
+    EXPECT_TRUE(rewritten.program->HasVariants()) << rewritten.console;
+    EXPECT_NE(std::string::npos, rewritten.console.find("textureCubeLodEXT or textureCubeGradEXT usage detected.\n")) << rewritten.console;
+}
+
+TEST_F(GlslGpuProgramGLESTest, ShadersStayAttachedOnlyUnderTheSwitch)
+{
+    auto attachedShaders = [&](const Built& built) {
+        GLint count = -1;
+        Api().glGetProgramiv(built.program->GetCurrentGLProgram(), GL_ATTACHED_SHADERS, &count);
+        return count;
+    };
+    const Built detached = Build(kPlainProgram);
+    ASSERT_TRUE(detached.program->HasVariants()) << detached.console;
+    EXPECT_EQ(0, attachedShaders(detached));
+    GetGraphicsCaps().gles.requireKeepShadersAttached = true;
+    const Built attached = Build(kPlainProgram);
+    ASSERT_TRUE(attached.program->HasVariants()) << attached.console;
+    EXPECT_EQ(2, attachedShaders(attached));
+}
+
+// ---- Program binaries --------------------------------------------------------------------------
+
+namespace
+{
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::string& path)
+{
+    std::vector<std::string> names;
+    DIR* folder = opendir(path.c_str());
+    while (const dirent* entry = folder != nullptr ? readdir(folder) : nullptr)
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    if (folder != nullptr)
+        closedir(folder);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The program-binary cache switched on over a fresh folder for the test.
+class GlslProgramBinaryGLESTest : public GlslGpuProgramGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        GlslGpuProgramGLESTest::SetUp();
+        ASSERT_FALSE(m_Folder.Path().empty());
+        GetGraphicsCaps().gles.useProgramBinaryCache = true;
+        GetGraphicsCaps().gles.programBinaryCacheFolder = m_Folder.Path().c_str();
+    }
+
+    std::vector<std::string> Files() const { return FolderEntries(m_Folder.Path()); }
+    // The file holds a format the context takes and the binary of the program.
+    void ExpectBinaryOf(const std::string& name, GLuint program)
+    {
+        const std::string bytes = vfs_test::ReadWholeFile(m_Folder / name);
+        ASSERT_GE(bytes.size(), 4u);
+        GLint length = 0;
+        Api().glGetProgramiv(program, GL_PROGRAM_BINARY_LENGTH, &length);
+        EXPECT_EQ(size_t(length), bytes.size() - 4);
+        std::vector<GLint> formats(size_t(Api().GetInteger(GL_NUM_PROGRAM_BINARY_FORMATS)));
+        ASSERT_FALSE(formats.empty());
+        Api().glGetIntegerv(GL_PROGRAM_BINARY_FORMATS, formats.data());
+        GLint format = 0;
+        std::memcpy(&format, bytes.data(), 4);
+        EXPECT_NE(formats.end(), std::find(formats.begin(), formats.end(), format));
+    }
+
+    vfs_test::TempDirectory m_Folder;
+    const std::string m_Source =
+        Program("in highp vec4 in_POSITION0;\nin mediump vec4 in_COLOR0;\nout mediump vec4 color;", "gl_Position = in_POSITION0; color = in_COLOR0;",
+                "uniform mediump vec4 _Color;\nin mediump vec4 color;", "SV_Target0 = color * _Color;");
+};
+}
+
+TEST_F(GlslProgramBinaryGLESTest, ALinkedProgramIsWrittenAndLoadedAgainWithoutCompiling)
+{
+    GetGraphicsCaps().gles.useProgramBinaryCache = false;
+    const Built uncached = Build(m_Source);
+    ASSERT_TRUE(uncached.program->HasVariants()) << uncached.console;
+    EXPECT_TRUE(Files().empty());
+
+    GetGraphicsCaps().gles.useProgramBinaryCache = true;
+    const Built written = Build(m_Source);
+    ASSERT_TRUE(written.program->HasVariants()) << written.console;
+    const std::vector<std::string> files = Files();
+    ASSERT_EQ(1u, files.size());
+    EXPECT_EQ(32u, files[0].size()) << files[0];
+    ExpectBinaryOf(files[0], written.program->GetCurrentGLProgram());
+
+    auto& compiles = CountGLCalls<struct BinaryCompileTag>(Api().glCompileShader);
+    const Built loaded = Build(m_Source);
+    EXPECT_EQ(0u, compiles.Count());
+    ASSERT_TRUE(loaded.program->HasVariants()) << loaded.console;
+    EXPECT_TRUE(loaded.program->IsSupported());
+    EXPECT_EQ(0, AttributeLocation(*loaded.program, "in_POSITION0"));
+    EXPECT_EQ(1, AttributeLocation(*loaded.program, "in_COLOR0"));
+    EXPECT_EQ(0x9u, loaded.output->vertexChannelMask);
+    const GpuProgramParameters::ValueParameter* color = FindValue(loaded.Parameters(), "_Color");
+    ASSERT_NE(nullptr, color);
+    EXPECT_EQ(Api().glGetUniformLocation(loaded.program->GetCurrentGLProgram(), "_Color"), color->m_Index);
+    EXPECT_EQ(files, Files());
+
+    // The same text patched otherwise for this context is another file.
+    GetGraphicsCaps().gles.hasStripTransposeWorkaround = true;
+    const Built patched = Build(m_Source);
+    ASSERT_TRUE(patched.program->HasVariants()) << patched.console;
+    EXPECT_EQ(2u, compiles.Count());
+    EXPECT_EQ(2u, Files().size());
+}
+
+TEST_F(GlslProgramBinaryGLESTest, AnUnusableFileIsAMissThatCompilesAndWritesItAgain)
+{
+    const Built first = Build(m_Source);
+    ASSERT_TRUE(first.program->HasVariants()) << first.console;
+    const std::string name = Files().at(0);
+    const std::string good = vfs_test::ReadWholeFile(m_Folder / name);
+    std::string corrupt = good;
+    for (size_t i = 4; i < corrupt.size(); i += 7)
+        corrupt[i] = char(corrupt[i] ^ 0x5A);
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"empty", std::string()},
+        {"three bytes", good.substr(0, 3)},
+        {"unknown format", std::string("\xEF\xBE\xAD\xDE", 4) + good.substr(4)},
+        {"refused binary", corrupt},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE(vfs_test::WriteWholeFile(m_Folder / name, c.bytes));
+        auto& compiles = CountGLCalls<struct MissCompileTag>(Api().glCompileShader);
+        const Built rebuilt = Build(m_Source);
+        EXPECT_EQ(2u, compiles.Count()) << c.what;
+        ASSERT_TRUE(rebuilt.program->HasVariants()) << c.what << rebuilt.console;
+        EXPECT_EQ(0, AttributeLocation(*rebuilt.program, "in_POSITION0")) << c.what;
+        EXPECT_EQ(rebuilt.program->GetCurrentGLProgram(), Api().GetCurrentProgram()) << c.what;
+        EXPECT_EQ(std::vector<std::string>{name}, Files()) << c.what;
+        ExpectBinaryOf(name, rebuilt.program->GetCurrentGLProgram());
+        EXPECT_EQ(GLenum(GL_NO_ERROR), Api().glGetError()) << c.what;
+    }
+}
+
+TEST_F(GlslProgramBinaryGLESTest, AFolderThatCannotBeWrittenIsSilentAndRetrievableBinariesAreAskedFor)
+{
+    GetGraphicsCaps().gles.programBinaryCacheFolder = (m_Folder / "missing").c_str();
+    const Built built = Build(m_Source);
+    ASSERT_TRUE(built.program->HasVariants());
+    EXPECT_EQ("", built.console);
+    EXPECT_TRUE(Files().empty());
+
+    for (const bool retrievable : {false, true})
+    {
+        GetGraphicsCaps().gles.requireRetrievableProgramBinary = retrievable;
+        GetGraphicsCaps().gles.useProgramBinaryCache = false;
+        const Built program = Build(m_Source);
+        GLint hint = -1;
+        Api().glGetProgramiv(program.program->GetCurrentGLProgram(), GL_PROGRAM_BINARY_RETRIEVABLE_HINT, &hint);
+        EXPECT_EQ(retrievable ? 1 : 0, hint);
+    }
+}
+
+// Geometry and tessellation stages need the OpenGL ES 3.2 level.
+TEST_F(GfxDeviceGLESFactoryTest, StageWorkaroundsKeepProgramsOutOfTheBinaryCacheAndTheHullShaderAttached)
+{
+    TestContextHooks::s_API = 0;
+    GfxDeviceGLES* device = Create(kGfxRendererOpenGLES3x);
+    ASSERT_NE(nullptr, device);
+    ASSERT_EQ(kGfxLevelES32, device->GetDeviceLevel());
+    GraphicsCaps::GLES& gles = GetGraphicsCaps().gles;
+    const GraphicsCaps::GLES saved = gles;
+    struct Case
+    {
+        const char* source;
+        bool GraphicsCaps::GLES::*workaround;
+        GLint attachedWithWorkaround;
+    };
+    const Case cases[] = {
+        {kTestGeometryProgram, &GraphicsCaps::GLES::hasGeometryStageBinaryWorkaround, 0},
+        {kTestTessellationProgram, &GraphicsCaps::GLES::hasDomainStageBinaryWorkaround, 1},
+    };
+    for (const Case& c : cases)
+        for (const bool workaround : {false, true})
+        {
+            vfs_test::TempDirectory folder;
+            gles = saved;
+            gles.useProgramBinaryCache = true;
+            gles.programBinaryCacheFolder = folder.Path().c_str();
+            gles.*c.workaround = workaround;
+            GpuProgramCreateOutput output;
+            TestConsoleCapture console;
+            GlslGpuProgramGLES program(*device, c.source, std::strlen(c.source), output);
+            ASSERT_TRUE(program.HasVariants()) << console.GetText();
+            EXPECT_EQ(workaround ? 0u : 1u, FolderEntries(folder.Path()).size()) << c.source;
+            GLint attached = -1;
+            device->GetApi().glGetProgramiv(program.GetCurrentGLProgram(), GL_ATTACHED_SHADERS, &attached);
+            EXPECT_EQ(workaround ? c.attachedWithWorkaround : 0, attached) << c.source;
+        }
+    gles = saved;
+    device->Destroy();
 }
 
 // ---- Reflection --------------------------------------------------------------------------------

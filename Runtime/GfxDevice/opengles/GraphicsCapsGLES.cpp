@@ -63,6 +63,11 @@ void InitFeatures(const Detection& d)
     caps.videoMemoryMB = static_cast<float>(NextPowerOfTwo(static_cast<uint32_t>(std::max(GetPhysicalMemoryMB(), 1)))) / 4.0f;
     gles.hasStereo = d.Desktop() && d.Get(GL_STEREO) == 1;
     gles.hasKHRDebug = false;
+    // No rule turns on a GLSL workaround or the program-binary cache: programs are compiled from
+    // source as written.
+    gles.hasAdrenoES3Workaround = gles.hasPowerVRCubeLodWorkaround = gles.hasStripTransposeWorkaround = false;
+    gles.hasDynamicIndexingInFragmentShaders = gles.requireKeepShadersAttached = false;
+    gles.useProgramBinaryCache = gles.hasGeometryStageBinaryWorkaround = gles.hasDomainStageBinaryWorkaround = false;
     gles.hasDebugLabel = d.Present(kGLExt_EXT_debug_label);
     gles.hasNVNonLinearDepth = d.Ext(kGLExt_NV_depth_nonlinear);
     gles.hasNVCoverageSample = d.Ext(kGLExt_NV_coverage_sample);

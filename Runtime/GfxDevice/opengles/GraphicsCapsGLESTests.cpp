@@ -308,3 +308,26 @@ TEST_F(GLESTest, AdrenoThreeAtES2ReadsOneStringAndRendersNoFloats)
     EXPECT_EQ(0u, caps.formatCaps[52] & 0x10u);
     EXPECT_EQ(128u, caps.gles.instancingBatchLimit);
 }
+
+TEST_F(GLESTest, DetectionTurnsEveryGlslWorkaroundAndTheProgramBinaryCacheOff)
+{
+    bool GraphicsCaps::GLES::*const switches[] = {
+        &GraphicsCaps::GLES::hasAdrenoES3Workaround,
+        &GraphicsCaps::GLES::hasPowerVRCubeLodWorkaround,
+        &GraphicsCaps::GLES::hasStripTransposeWorkaround,
+        &GraphicsCaps::GLES::hasDynamicIndexingInFragmentShaders,
+        &GraphicsCaps::GLES::requireKeepShadersAttached,
+        &GraphicsCaps::GLES::useProgramBinaryCache,
+        &GraphicsCaps::GLES::hasGeometryStageBinaryWorkaround,
+        &GraphicsCaps::GLES::hasDomainStageBinaryWorkaround,
+    };
+    GraphicsCaps::GLES& gles = GetGraphicsCaps().gles;
+    for (bool GraphicsCaps::GLES::*const on : switches)
+        gles.*on = true;
+    ApiGLES api;
+    int32_t level = kGfxLevelES3;
+    TestConsoleCapture console;
+    ASSERT_TRUE(api.Init(GetGraphicsCaps(), level));
+    for (bool GraphicsCaps::GLES::*const on : switches)
+        EXPECT_FALSE(gles.*on);
+}
