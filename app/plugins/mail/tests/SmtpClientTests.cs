@@ -364,8 +364,11 @@ namespace VuzadMail.Tests
                 Check.True(done.WaitOne(kWaitMilliseconds), "the send finished");
                 Check.True(result.Cancelled && result.Error == null, "reported as cancelled, not delivered: " + result.Error);
                 Check.Equal("token", result.UserToken, "token");
-                // MAIL FROM was already written when the next check, before reading its reply, stopped the send.
-                Check.Sequence(new[] {"EHLO", "MAIL"}, server.Commands.Select(c => c.Split(' ')[0]), "stopped without RCPT, DATA or QUIT");
+                // The send stops at its next check: before it read EHLO's reply, or after it wrote MAIL FROM
+                // and before it read that reply. Either way nothing after MAIL, and no QUIT.
+                string[] commands = server.Commands.Select(c => c.Split(' ')[0]).ToArray();
+                string seen = string.Join(" | ", commands);
+                Check.True(seen == "EHLO" || seen == "EHLO | MAIL", "stopped without RCPT, DATA or QUIT: got [" + seen + "]");
             }
         }
 
