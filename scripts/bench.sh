@@ -13,11 +13,13 @@ BUILD_DIR="${VZ_BUILD_DIR:-$ROOT/build}"
 REPS="${VZ_BENCH_REPETITIONS:-5}"
 PAIRS="$ROOT/bench/pairs.txt"
 "$ROOT/scripts/configure.sh" >/dev/null
-# A peer written Executable::name belongs to another executable, which runs too.
+# A peer written Executable::name belongs to another executable, which runs too: the part before
+# "::" names a benchmark program of bench/ (a name such as AppendChar<std::string> does not).
 mapfile -t wanted < <({ if [ $# -gt 0 ]; then printf '%s\n' "$@"; else
     grep -v '^\s*#' "$PAIRS" | awk -F'|' 'NF >= 5 { gsub(/ /, "", $2); print $2 }'; fi
     grep -v '^\s*#' "$PAIRS" | awk -F'|' -v list=" $* " 'NF >= 5 { exe = $2; gsub(/ /, "", exe); peer = $4; gsub(/ /, "", peer)
-        if (index(peer, "::") && (list == "  " || index(list, " " exe " "))) print substr(peer, 1, index(peer, "::") - 1) }'; } | sort -u)
+        if (index(peer, "::") && (list == "  " || index(list, " " exe " "))) print substr(peer, 1, index(peer, "::") - 1) }' |
+    while read -r other; do if [[ "$other" =~ ^[A-Za-z_][A-Za-z0-9_]*$ && -f "$ROOT/bench/$other.cpp" ]]; then echo "$other"; fi; done; } | sort -u)
 cmake --build "$BUILD_DIR" --target "${wanted[@]}" >/dev/null
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
@@ -30,6 +32,7 @@ done
 python3 - "$PAIRS" "$OUT" "${wanted[@]}" <<'PY'
 import json, os, sys
 pairs, out, wanted = sys.argv[1], sys.argv[2], set(sys.argv[3:])
+bench = os.path.dirname(pairs)
 medians = {}
 per_item = {}
 for exe in wanted:
@@ -47,7 +50,11 @@ for line in open(pairs):
     path, exe, project, peer, goal = [c.strip() for c in line.split("|")[:5]]
     if exe not in wanted:
         continue
-    peerExe, peerName = peer.split("::", 1) if "::" in peer else (exe, peer)
+    peerExe, peerName = exe, peer
+    if "::" in peer:
+        other, name = peer.split("::", 1)
+        if other.isidentifier() and os.path.exists(os.path.join(bench, other + ".cpp")):
+            peerExe, peerName = other, name
     times = per_item if goal.endswith("per object") else medians
     p, q = times.get((exe, project)), times.get((peerExe, peerName))
     if p is None or q is None:
