@@ -126,10 +126,10 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 limit = float(sys.argv[1])
 servers = []
-for spec in sys.argv[2:]:
+for listener in sys.argv[2:]:
     server = Server(("127.0.0.1", 0), Handler)
-    if spec != "plain":
-        cert, key = spec.split(":")
+    if listener != "plain":
+        cert, key = listener.split(":")
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         server.socket = context.wrap_socket(server.socket, server_side=True)
@@ -179,7 +179,7 @@ inline std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// The loopback server: one listener per spec, "plain" or "CERT:KEY" (TLS).
+// The loopback server: one listener per entry, "plain" or "CERT:KEY" (TLS).
 class TestServer
 {
 public:
