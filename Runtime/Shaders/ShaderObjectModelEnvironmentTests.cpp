@@ -1,5 +1,6 @@
-// The object model of the graphics device tests: the object model's classes and the shader and
-// material classes registered and numbered, once for the whole executable.
+// The object model of the graphics device and scripting tests: the object model's classes and the
+// shader and material classes registered and numbered, the managers resolved and the messages
+// initialised, once for the whole executable.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
