@@ -3,8 +3,11 @@
 // against two peers on one llvmpipe context of Mesa's surfaceless EGL: the same trade over a plain
 // vector pool (free names in a vector, traded names waiting in a vector for their frame's fence),
 // and raw glBufferData calls that re-specify each buffer's storage. A frame is 1,000 updates of
-// 256-byte buffers, each read by a draw, then the frame's end.
+// 256-byte buffers, each read by a draw, then the frame's end. The floor the device's pool sets:
+// the vector pool's trade with its free names in an ordered multimap by size (the pool's free
+// lists are such maps), taken from the front and put back at the end.
 // Run once: GLESBuffersBench
+#include <map>
 #include <utility>
 #include <vector>
 #include "bench/BenchMain.h"
@@ -61,9 +64,49 @@ void DeviceDynamicUpdates(benchmark::State& state)
 }
 BENCHMARK(DeviceDynamicUpdates)->Unit(benchmark::kMicrosecond);
 
-// The trade over plain vectors: a buffer used in a frame the fences have not seen finish goes to
-// the pending list and a free name (or a new buffer) takes its place; at the frame's end a fence
-// is set and the names of finished frames go back to the free list.
+// Free names in a vector (last in, first out), or in an ordered multimap by size.
+struct VectorFreeList
+{
+    std::vector<GLuint> names;
+    bool Empty() const { return names.empty(); }
+    GLuint Take()
+    {
+        const GLuint name = names.back();
+        names.pop_back();
+        return name;
+    }
+    void Put(GLuint name) { names.push_back(name); }
+    template<typename Function>
+    void ForEach(Function function) const
+    {
+        for (GLuint name : names)
+            function(name);
+    }
+};
+
+struct MultimapFreeList
+{
+    std::multimap<uint64_t, GLuint> names;
+    bool Empty() const { return names.empty(); }
+    GLuint Take()
+    {
+        const GLuint name = names.begin()->second;
+        names.erase(names.begin());
+        return name;
+    }
+    void Put(GLuint name) { names.emplace_hint(names.end(), kSize, name); }
+    template<typename Function>
+    void ForEach(Function function) const
+    {
+        for (const auto& entry : names)
+            function(entry.second);
+    }
+};
+
+// The trade over plain containers: a buffer used in a frame the fences have not seen finish goes
+// to the pending list and a free name (or a new buffer) takes its place; at the frame's end a
+// fence is set and the names of finished frames go back to the free list.
+template<typename FreeList>
 class VectorPool
 {
 public:
@@ -79,8 +122,7 @@ public:
             m_Api.glDeleteBuffers(1, &slot.name);
         for (const Slot& slot : m_Pending)
             m_Api.glDeleteBuffers(1, &slot.name);
-        if (!m_Free.empty())
-            m_Api.glDeleteBuffers(static_cast<GLsizei>(m_Free.size()), m_Free.data());
+        m_Free.ForEach([this](GLuint name) { m_Api.glDeleteBuffers(1, &name); });
         for (const auto& fence : m_Fences)
             m_Api.glDeleteSync(fence.first);
     }
@@ -91,13 +133,7 @@ public:
         if (m_Completed < slot.frameUsed && slot.frameUsed <= m_Frame)
         {
             m_Pending.push_back(slot);
-            if (m_Free.empty())
-                slot.name = NewBuffer();
-            else
-            {
-                slot.name = m_Free.back();
-                m_Free.pop_back();
-            }
+            slot.name = m_Free.Empty() ? NewBuffer() : m_Free.Take();
         }
         m_Api.glBindBuffer(GL_ARRAY_BUFFER, slot.name);
         m_Api.glBufferSubData(GL_ARRAY_BUFFER, 0, kSize, data);
@@ -123,7 +159,7 @@ public:
                 ++i;
                 continue;
             }
-            m_Free.push_back(m_Pending[i].name);
+            m_Free.Put(m_Pending[i].name);
             m_Pending[i] = m_Pending.back();
             m_Pending.pop_back();
         }
@@ -148,15 +184,16 @@ private:
     ApiGLES& m_Api;
     Slot m_Slots[kBuffers];
     std::vector<Slot> m_Pending;
-    std::vector<GLuint> m_Free;
+    FreeList m_Free;
     std::vector<std::pair<GLsync, uint32_t>> m_Fences;
     uint32_t m_Frame = 4;
     uint32_t m_Completed = 0;
 };
 
-void VectorPoolUpdates(benchmark::State& state)
+template<typename FreeList>
+void RunPoolUpdates(benchmark::State& state)
 {
-    VectorPool pool(s_Device->GetApi());
+    VectorPool<FreeList> pool(s_Device->GetApi());
     for (auto _ : state)
     {
         for (int i = 0; i < kBuffers; ++i)
@@ -166,7 +203,18 @@ void VectorPoolUpdates(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kBuffers);
     s_Device->InvalidateState();
 }
+
+void VectorPoolUpdates(benchmark::State& state)
+{
+    RunPoolUpdates<VectorFreeList>(state);
+}
 BENCHMARK(VectorPoolUpdates)->Unit(benchmark::kMicrosecond);
+
+void MultimapPoolUpdates(benchmark::State& state)
+{
+    RunPoolUpdates<MultimapFreeList>(state);
+}
+BENCHMARK(MultimapPoolUpdates)->Unit(benchmark::kMicrosecond);
 
 void RawBufferDataUpdates(benchmark::State& state)
 {

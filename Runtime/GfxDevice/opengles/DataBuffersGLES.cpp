@@ -141,24 +141,9 @@ void DataBufferGLES::CopyFrom(const DataBufferGLES& source, uint64_t sourceOffse
     RecordUpdate();
 }
 
-void DataBufferGLES::RecordUpdate()
-{
-    m_FrameUpdated = m_Pool.GetCurrentFrame();
-}
-
-void DataBufferGLES::RecordUse()
-{
-    m_FrameUsed = m_Pool.GetCurrentFrame();
-}
-
 void DataBufferGLES::Release()
 {
     m_Pool.ReleaseBuffer(this);
-}
-
-bool DataBufferGLES::IsInFlight() const
-{
-    return m_Pool.GetCompletedFrame() < m_FrameUsed && m_FrameUsed <= m_Pool.GetCurrentFrame();
 }
 
 // ---- DataBuffersGLES ---------------------------------------------------------------------------
@@ -204,7 +189,9 @@ DataBufferGLES* DataBuffersGLES::GetBuffer(uint64_t size, int32_t usage, bool cl
     if (IsValidUsage(usage))
     {
         auto& list = m_Free[usage];
-        const auto found = list.lower_bound(wanted);
+        // The smallest pooled buffer is the lower bound whenever it is large enough, which is the
+        // common case of a list of one size: no walk down the tree.
+        const auto found = !list.empty() && list.begin()->first >= wanted ? list.begin() : list.lower_bound(wanted);
         if (found != list.end() && found->first <= accepted)
         {
             DataBufferGLES* buffer = found->second;
@@ -231,13 +218,20 @@ void DataBuffersGLES::ReleaseBuffer(DataBufferGLES* buffer)
         return;
     if (buffer->IsInFlight())
         m_Pending.push_back(buffer);
+    // Hinted at the end: a buffer at least as large as the largest pooled one goes after it
+    // without a walk down the tree; any other falls back to the plain insertion, so equal sizes
+    // keep their order (the newest last) either way.
     else if (IsValidUsage(buffer->GetUsage()) && !buffer->m_PoolNode.empty())
     {
         buffer->m_PoolNode.key() = buffer->GetSize();
-        m_Free[buffer->GetUsage()].insert(std::move(buffer->m_PoolNode));
+        auto& list = m_Free[buffer->GetUsage()];
+        list.insert(list.end(), std::move(buffer->m_PoolNode));
     }
     else if (IsValidUsage(buffer->GetUsage()))
-        m_Free[buffer->GetUsage()].emplace(buffer->GetSize(), buffer);
+    {
+        auto& list = m_Free[buffer->GetUsage()];
+        list.emplace_hint(list.end(), buffer->GetSize(), buffer);
+    }
     else
         VZ_DELETE(buffer, kMemGfxDevice);
 }

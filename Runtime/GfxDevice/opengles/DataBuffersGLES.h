@@ -55,13 +55,13 @@ public:
     void FlushMapped(uint64_t offset, uint64_t length);
     void Unmap();
     void CopyFrom(const DataBufferGLES& source, uint64_t sourceOffset, uint64_t destinationOffset, uint64_t size);
-    void RecordUpdate();
+    inline void RecordUpdate();
     // The draw code calls this for every buffer a draw reads.
-    void RecordUse();
+    inline void RecordUse();
     // Gives the buffer back to its pool.
     void Release();
     // True while the GPU may still read it.
-    bool IsInFlight() const;
+    inline bool IsInFlight() const;
     // Drops the GL name without deleting it (the context that owned it is gone).
     void ForgetName() { m_Name = 0; }
 
@@ -140,3 +140,19 @@ private:
     std::vector<Fence> m_Fences;
     uint32_t m_CompletedFrame = 0;
 };
+
+// Inline: the update and draw paths ask these for every buffer they touch.
+void DataBufferGLES::RecordUpdate()
+{
+    m_FrameUpdated = m_Pool.GetCurrentFrame();
+}
+
+void DataBufferGLES::RecordUse()
+{
+    m_FrameUsed = m_Pool.GetCurrentFrame();
+}
+
+bool DataBufferGLES::IsInFlight() const
+{
+    return m_Pool.GetCompletedFrame() < m_FrameUsed && m_FrameUsed <= m_Pool.GetCurrentFrame();
+}
