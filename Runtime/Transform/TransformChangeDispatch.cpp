@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <new>
 #include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -60,29 +61,38 @@ void ChangedTransformsJob(void* data)
 
     TransformAccess accesses[TransformChangeDispatch::kBatchSize];
     uint64_t bits[TransformChangeDispatch::kBatchSize];
+    const uint64_t systems = shared.systems;
     int32_t batched = 0;
     int32_t kept = 0;
     for (int64_t i = 0; i < count; ++i)
     {
         TransformHierarchy* hierarchy = shared.queue[first + i];
         uint64_t pending = hierarchy->changedSystems & ~shared.hasChangedSystem;
-        if ((pending & shared.systems) != 0)
+        if ((pending & systems) != 0)
         {
-            for (int32_t slot = 0; slot != -1; slot = hierarchy->nextIndices[slot])
+            // The slot arrays in locals: the stores below could otherwise alias the block's
+            // fields, which would be read again for every slot.
+            uint64_t* systemChanged = hierarchy->systemChanged;
+            const int32_t* nextIndices = hierarchy->nextIndices;
+            for (int32_t slot = 0; slot != -1; slot = nextIndices[slot])
             {
-                const uint64_t collected = hierarchy->systemChanged[slot] & shared.systems;
+                const uint64_t changed = systemChanged[slot];
+                const uint64_t collected = changed & systems;
                 if (collected == 0)
                     continue;
-                hierarchy->systemChanged[slot] &= ~shared.systems;
-                accesses[batched] = TransformAccess{hierarchy, static_cast<uint32_t>(slot)};
+                systemChanged[slot] = changed & ~systems;
+                accesses[batched].hierarchy = hierarchy;
+                accesses[batched].index = static_cast<uint32_t>(slot);
                 bits[batched] = collected;
                 if (++batched == TransformChangeDispatch::kBatchSize)
                 {
                     shared.callback(shared.userData, record.jobIndex, accesses, bits, batched);
                     batched = 0;
+                    systemChanged = hierarchy->systemChanged;
+                    nextIndices = hierarchy->nextIndices;
                 }
             }
-            pending &= ~shared.systems;
+            pending &= ~systems;
             hierarchy->changedSystems = pending;
         }
         if (pending != 0)
@@ -113,12 +123,9 @@ struct alignas(64) CollectIntoArrays
     {
         CollectIntoArrays& self = *static_cast<CollectIntoArrays*>(userData);
         const size_t at = self.count.fetch_add(size_t(count));
-        for (int32_t i = 0; i < count; ++i)
-        {
-            self.accesses[at + size_t(i)] = accesses[i];
-            if (self.bits != nullptr)
-                self.bits[at + size_t(i)] = changedBits[i];
-        }
+        std::memcpy(static_cast<void*>(self.accesses + at), accesses, sizeof(TransformAccess) * size_t(count));
+        if (self.bits != nullptr)
+            std::memcpy(self.bits + at, changedBits, sizeof(uint64_t) * size_t(count));
     }
 };
 }
