@@ -26,8 +26,11 @@ void RegisterModule_InputLegacy()
 {
     s_InputLegacyRequirementList.entries = nullptr;
     s_InputLegacyRequirementList.count = 0;
-    GetModuleRegistry().RegisterModule(
-        s_InputLegacyRequirementList, &ModuleEarlyNothing, &InitializeInputLegacyModule, &ModuleClearInitializedFlag, &s_InputLegacyModuleInitialized);
+    GetModuleRegistry().RegisterModule(s_InputLegacyRequirementList,
+                                       &ModuleEarlyNothing,
+                                       &InitializeInputLegacyModule,
+                                       &ModuleClearInitializedFlag,
+                                       &s_InputLegacyModuleInitialized);
 }
 
 bool IsInputLegacyModuleInitialized()

@@ -18,9 +18,7 @@
 
 namespace
 {
-StaticInitCleanupRegistration s_BuildSettingsClass([](void*) { BuildSettings::RegisterClass(*FindClassRegistration("BuildSettings")); },
-                                                   nullptr,
-                                                   1);
+StaticInitCleanupRegistration s_BuildSettingsClass([](void*) { BuildSettings::RegisterClass(*FindClassRegistration("BuildSettings")); }, nullptr, 1);
 
 // The default assemblies and the legacy input module; the module's table is built against them on
 // the first step and dropped again at the end.
