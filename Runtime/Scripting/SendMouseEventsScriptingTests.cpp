@@ -37,6 +37,8 @@ protected:
         }
         GetMonoManager().SetAssemblies(names, types);
         GetMonoManager().LoadAssemblies();
+        // The reloaded images' classes for the native types (wrappers of game objects, cameras).
+        GetMonoManager().RebuildClassIDToScriptingClass();
         ReleaseInputLegacyScriptingClasses();
 
         m_Input = &ProduceObject<InputManager>();
@@ -73,6 +75,7 @@ protected:
         SetDefaultScriptingAssemblies();
         GetMonoManager().LoadAssemblies();
         GetMonoManager().SetupScriptingClasses();
+        GetMonoManager().RebuildClassIDToScriptingClass();
     }
 
     GameObject& AddReceiver(const char* name)
@@ -271,10 +274,10 @@ TEST_F(SendMouseEvents, ADisplayAnswerSelectsTheCamerasOfThatDisplay)
         {50, 1, 1, true},   // this display's camera, inside the screen
         {-50, 1, 1, false}, // outside the display
     };
-    Camera(m_Camera).hit3D = m_A;
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.relativeX << " " << c.display << " " << c.targetDisplay);
+        Camera(m_Camera).hit3D = m_A;
         GetTestCameras().relativeX = c.relativeX;
         GetTestCameras().relativeY = c.relativeX != 0 ? 50 : 0;
         GetTestCameras().relativeDisplay = c.display;
@@ -284,6 +287,7 @@ TEST_F(SendMouseEvents, ADisplayAnswerSelectsTheCamerasOfThatDisplay)
         EXPECT_EQ(100, GetTestCameras().lastRelativeArguments[0]);
         GetTestCameras().relativeX = GetTestCameras().relativeY = GetTestCameras().relativeDisplay = 0;
         Camera(m_Camera).targetDisplay = 0;
+        ClearHits();
         Frame(false);
         TakeLog();
     }
