@@ -43,6 +43,8 @@ vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule
 vz_managed_assembly(VuzadEngine.dll SOURCES managed/engine/VuzadEngine REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui REFERENCES VuzadEngine.CoreModule.dll)
+# The legacy input module: the mouse-event sender its player-loop step calls.
+vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll FLAGS -unsafe)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.

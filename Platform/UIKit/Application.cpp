@@ -99,6 +99,11 @@ bool UIApplication::OpenURL(const std::string& url, const NotificationUserInfo& 
     return m_Delegate != nullptr && m_Delegate->OpenURL(*this, url, options);
 }
 
+void UIApplication::OpenExternalURL(const std::string& url)
+{
+    m_OpenedExternalURLs.push_back(url);
+}
+
 void UIApplication::HandleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler)
 {
     if (m_Delegate != nullptr)
@@ -130,6 +135,7 @@ void UIApplication::Reset()
 {
     m_Delegate.reset();
     m_State = UIApplicationState::kInactive;
+    m_OpenedExternalURLs.clear();
 }
 
 void RegisterApplicationScriptLines()

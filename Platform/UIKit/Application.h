@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 #include "Platform/UIKit/Notification.h"
 
 inline constexpr char kUIApplicationDidFinishLaunchingNotification[] = "UIApplicationDidFinishLaunchingNotification";
@@ -77,13 +78,17 @@ public:
     void EnterForeground();
     void ReceiveMemoryWarning();
     bool OpenURL(const std::string& url, const NotificationUserInfo& options);
+    // The app asks the system to open a URL elsewhere (a browser, the mail app). Nothing is
+    // launched here: the requests are kept in order for the host and tests to read.
+    void OpenExternalURL(const std::string& url);
+    const std::vector<std::string>& GetOpenedExternalURLs() const { return m_OpenedExternalURLs; }
     void HandleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler);
     // applicationWillTerminate, its notification, then exit(0).
     [[noreturn]] void Terminate();
 
     // Launches with a delegate of its own (tests; UIApplicationMain makes its delegate by name).
     void Launch(std::unique_ptr<UIApplicationDelegate> delegate);
-    // Drops the delegate and goes back to before the launch (tests).
+    // Drops the delegate and the opened URLs and goes back to before the launch (tests).
     void Reset();
 
 private:
@@ -92,6 +97,7 @@ private:
 
     std::unique_ptr<UIApplicationDelegate> m_Delegate;
     UIApplicationState m_State = UIApplicationState::kInactive;
+    std::vector<std::string> m_OpenedExternalURLs;
 };
 
 // Registers the script lines of the life cycle: "resign-active", "become-active", "background",

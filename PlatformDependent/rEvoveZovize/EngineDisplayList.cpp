@@ -93,6 +93,13 @@ void EngineInvalidateDisplaySize(const void* handle)
         s_Displays.entries[entry].sizeKnown = false;
 }
 
+int32_t EngineRelativeMouseAt(int32_t, int32_t, int32_t* relativeX, int32_t* relativeY)
+{
+    *relativeX = 0;
+    *relativeY = 0;
+    return 0;
+}
+
 const EngineDisplayInfo* GetDisplayInfo(int index)
 {
     if (index < 0 || index >= s_Displays.count || s_Displays.entries[index].handle == nullptr)

@@ -1,5 +1,8 @@
-// Native bodies of the script-callable PlayerPrefs, SystemInfo and touch input functions.
+// Native bodies of the script-callable PlayerPrefs, SystemInfo and touch input functions, the
+// opening of URLs and the display under the pointer.
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
+#include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "PlatformDependent/rEvoveZovize/PlatformInformation.h"
 #include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
@@ -128,6 +131,16 @@ void Input_GetTouch_Injected(int32_t index, TouchRecord* ret)
 void Input_get_acceleration_Injected(Vector3f* ret)
 {
     *ret = GetAcceleration();
+}
+
+void Application_OpenURL(ScriptingStringPtr url)
+{
+    OpenURL(Argument(url));
+}
+
+int32_t Display_RelativeMouseAtImpl(int32_t x, int32_t y, int32_t* rx, int32_t* ry)
+{
+    return EngineRelativeMouseAt(x, y, rx, ry);
 }
 
 void RegisterEnginePlatformInternalCalls()

@@ -1,4 +1,6 @@
 #include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
+#include <string>
+#include "Platform/UIKit/Application.h"
 
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Misc/InputEvent.h"
@@ -66,4 +68,11 @@ void SendKeyEvent(KeyCode key, bool down)
         }
     }
     GetGUIEventManager().QueueEvent(event);
+}
+
+void OpenURL(const core::string& url)
+{
+    if (url.empty())
+        return;
+    UIApplication::Shared().OpenExternalURL(std::string(url.c_str(), url.size()));
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The iOS layer's plain input entry points besides touches: the motion samples the shell stores
-// every frame (gyroscope rates, gravity, user acceleration, attitude) and hardware key events.
+// every frame (gyroscope rates, gravity, user acceleration, attitude), hardware key events and
+// the opening of URLs.
 // Main thread.
+#include "Runtime/Core/Containers/String.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
@@ -30,3 +32,7 @@ void SendKeyState(KeyCode key, bool down);
 // one-character name of codes 1-127 (their own code for longer names); a key-down of such a
 // code also appends the code as one character to the input string.
 void SendKeyEvent(KeyCode key, bool down);
+
+// Asks the application to open the URL outside the app; an empty text makes no URL and opens
+// nothing.
+void OpenURL(const core::string& url);

@@ -1,8 +1,13 @@
 #include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
 
+#include <string>
+#include <vector>
 #include <gtest/gtest.h>
+#include "Platform/UIKit/Application.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Runtime/Input/GUIEventManager.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 // A key event carries the key's code; the character is the one-character name of codes 1-127,
 // their own code for longer names, and 0 outside that range.
@@ -59,4 +64,29 @@ TEST(InputEntryPoints, MotionSamplesAreStored)
     EXPECT_EQ(Vector3f(0, -1, 0), gyro.gravity);
     EXPECT_EQ(Vector3f(0.5f, 0, 0), gyro.userAcceleration);
     EXPECT_EQ(Quaternionf(0, 0, 1, 0), gyro.attitude);
+}
+
+// Application.OpenURL hands the text to the application as a URL to open elsewhere; a null or
+// empty text makes no URL and opens nothing.
+TEST(InputEntryPoints, ScriptsOpenURLsThroughTheApplication)
+{
+    ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
+    ASSERT_NE(nullptr, image);
+    ScriptingMethodPtr openURL = ScriptingClassFindMethod(ScriptingClassFromName(image, "VuzadEngine", "Application"), "OpenURL", 1);
+    ASSERT_NE(nullptr, openURL);
+    const std::vector<std::string>& opened = UIApplication::Shared().GetOpenedExternalURLs();
+    const size_t before = opened.size();
+    for (const char* url : {"https://example.org/book?page=2&lang=en", static_cast<const char*>(nullptr), "", "mailto:reader@example.org"})
+    {
+        ScriptingInvocation invocation(openURL);
+        if (url != nullptr)
+            invocation.AddString(url);
+        else
+            invocation.AddStringObject(nullptr);
+        ScriptingExceptionPtr exception = nullptr;
+        invocation.Invoke(&exception);
+        EXPECT_EQ(nullptr, exception);
+    }
+    EXPECT_EQ((std::vector<std::string>{"https://example.org/book?page=2&lang=en", "mailto:reader@example.org"}),
+              std::vector<std::string>(opened.begin() + std::ptrdiff_t(before), opened.end()));
 }

@@ -100,6 +100,9 @@ void EngineRecreateDisplayList();
 void EngineRefreshDisplaysForScripts();
 // Forgets the size of the display with that handle.
 void EngineInvalidateDisplaySize(const void* handle);
+// A pointer position relative to the display under it: this platform keeps no such answer, so
+// both outputs are 0 and so is the display index returned (scripts then use the position as it is).
+int32_t EngineRelativeMouseAt(int32_t x, int32_t y, int32_t* relativeX, int32_t* relativeY);
 // The entry of index, its size asked of the shell on the first query after a change; null for an
 // index outside the table or a free entry.
 const EngineDisplayInfo* GetDisplayInfo(int index);

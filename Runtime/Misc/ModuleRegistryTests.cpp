@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/TypeManager.h"
+#include "Runtime/Misc/InputLegacyModule.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Misc/PlayerLoopStepTypes.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -40,16 +42,19 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     }
     registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
 
-    // The core module, then the jobs module, whose table is empty.
+    // The core module, the legacy input module, then the jobs module; the last two tables are empty.
     const dynamic_array<const ComponentRequirementList*>& lists = registry.GetComponentRequirementLists();
-    ASSERT_EQ(2u, lists.size());
+    ASSERT_EQ(3u, lists.size());
     EXPECT_EQ(&GetCoreComponentRequirements(), lists[0]);
     EXPECT_EQ(18u, lists[0]->count);
-    EXPECT_EQ(0u, lists[1]->count);
-    EXPECT_EQ(nullptr, lists[1]->entries);
-    EXPECT_EQ(2u, registry.GetEarlyCallbacks().GetCount());
-    EXPECT_EQ(2u, registry.GetInitializeCallbacks().GetCount());
-    EXPECT_EQ(2u, registry.GetCleanupCallbacks().GetCount());
+    for (size_t empty : {1u, 2u})
+    {
+        EXPECT_EQ(0u, lists[empty]->count);
+        EXPECT_EQ(nullptr, lists[empty]->entries);
+    }
+    EXPECT_EQ(3u, registry.GetEarlyCallbacks().GetCount());
+    EXPECT_EQ(3u, registry.GetInitializeCallbacks().GetCount());
+    EXPECT_EQ(3u, registry.GetCleanupCallbacks().GetCount());
 }
 
 // The module list registers once: a second RegisterAllModules, also with a module bound since,
@@ -76,21 +81,35 @@ TEST(ModuleRegistry, ModuleListRegistersOnceAndBindsByName)
     EXPECT_EQ(lists, registry.GetInitializeCallbacks().GetCount());
 }
 
+// The legacy input module's initialise installs the mouse-event step once per initialisation: a
+// step replaced after it stays until the clean-up lets the next initialise install it again.
 TEST(ModuleRegistry, ModuleCallbacksSetAndClearTheirFlagOnce)
 {
     ModuleRegistry& registry = GetModuleRegistry();
     registry.InitializeModules();
+    PlayerLoopStepFunction& slot = GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("PreUpdate/SendMouseEvents")];
+    const PlayerLoopStepFunction saved = slot;
+    slot = nullptr;
 
     registry.GetEarlyCallbacks().Invoke();
     registry.GetInitializeCallbacks().Invoke();
+    EXPECT_EQ(&InputLegacyMouseEventStep, slot);
+    slot = nullptr;
     registry.GetInitializeCallbacks().Invoke();
+    EXPECT_EQ(nullptr, slot);
     EXPECT_TRUE(IsCoreModuleInitialized());
     EXPECT_TRUE(IsJobsModuleInitialized());
+    EXPECT_TRUE(IsInputLegacyModuleInitialized());
 
     registry.GetCleanupCallbacks().Invoke();
     registry.GetCleanupCallbacks().Invoke();
     EXPECT_FALSE(IsCoreModuleInitialized());
     EXPECT_FALSE(IsJobsModuleInitialized());
+    EXPECT_FALSE(IsInputLegacyModuleInitialized());
+    registry.GetInitializeCallbacks().Invoke();
+    EXPECT_EQ(&InputLegacyMouseEventStep, slot);
+    registry.GetCleanupCallbacks().Invoke();
+    slot = saved;
 }
 
 TEST(ModuleRegistry, CoreTableNamesItsPairsInOrder)

@@ -19,6 +19,7 @@
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CallDelayed.h"
+#include "Runtime/Misc/InputLegacyModule.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -40,6 +41,7 @@ const ClassBinding kPlayerClasses[] = {
 
 const ModuleBinding kPlayerModules[] = {
     {"Core", &RegisterModule_Core},
+    {"InputLegacy", &RegisterModule_InputLegacy},
     {kJobsModuleName, &RegisterModule_Jobs},
 };
 }

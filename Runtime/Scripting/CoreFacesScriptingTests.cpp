@@ -7,6 +7,7 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
+#include "Runtime/Scripting/CameraTestNatives.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -160,47 +161,15 @@ TEST_F(CoreFaces, NullReceiversRaiseNullReference)
         EXPECT_TRUE(StartsWith(Text(Invoke("NullReceiver", {Wrap(loose)}, {query})).c_str(), kNull)) << query;
 }
 
-// Camera natives standing in for the engine's: a point keeps x and y and carries the eye as z;
-// a ray starts at the screen point with the eye as z; there are two cameras.
-void TestWorldToScreenPoint(ScriptingObjectPtr, const Vector3f* position, int32_t eye, Vector3f* result)
-{
-    *result = Vector3f(position->x, position->y, float(eye));
-}
-
-void TestScreenPointToRay(ScriptingObjectPtr, const Vector2f* position, int32_t eye, Ray* result)
-{
-    *result = Ray(Vector3f(position->x, position->y, float(eye)), Vector3f(0.0f, 0.0f, 1.0f));
-}
-
-int32_t TestGetAllCamerasCount()
-{
-    return 2;
-}
-
-int32_t TestGetAllCamerasImpl(ScriptingObjectPtr)
-{
-    return 2;
-}
-
-void RegisterCameraNatives()
-{
-    static const bool registered = [] {
-        ScriptingRegisterInternalCall("VuzadEngine.Camera::WorldToScreenPoint_Injected", reinterpret_cast<const void*>(&TestWorldToScreenPoint));
-        ScriptingRegisterInternalCall("VuzadEngine.Camera::ScreenPointToRay_Injected", reinterpret_cast<const void*>(&TestScreenPointToRay));
-        ScriptingRegisterInternalCall("VuzadEngine.Camera::GetAllCamerasCount", reinterpret_cast<const void*>(&TestGetAllCamerasCount));
-        ScriptingRegisterInternalCall("VuzadEngine.Camera::GetAllCamerasImpl", reinterpret_cast<const void*>(&TestGetAllCamerasImpl));
-        return true;
-    }();
-    (void)registered;
-}
-
 // The eye-less forms pass the ordinary camera's eye; the ray ignores the point's depth; an array of
 // exactly the camera count is enough.
 TEST(CameraScripting, ConversionsAndCameraListOverRegisteredNatives)
 {
-    RegisterCameraNatives();
+    RegisterCameraTestNatives();
+    GetTestCameras().cameras.assign(2, TestCamera());
     EXPECT_EQ("1.5,-2,2 10 / 1.5,-2,2 1 / 2 2 System.ArgumentException|Camera array is too small to hold every camera. System.NullReferenceException",
               Text(Invoke("CameraConversions", {})));
+    GetTestCameras().cameras.clear();
 }
 
 TEST(CameraScripting, EventsCallTheirCallbackOnlyWhenSet)

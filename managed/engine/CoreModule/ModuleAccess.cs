@@ -1,0 +1,5 @@
+using System.Runtime.CompilerServices;
+
+// The engine's module assemblies reach the core module's internals: the legacy input module's
+// mouse-event sender uses the camera raycast helper.
+[assembly: InternalsVisibleTo("VuzadEngine.InputLegacyModule")]
