@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
@@ -461,4 +463,181 @@ TEST_F(GfxDeviceGLESFactoryTest, ATopologyTheGeometryStageDoesNotTakeIsLoggedOnc
         device->DeleteBuffer(buffer);
     }
     device->Destroy();
+}
+
+namespace
+{
+// The batch program set on the device; the three blocks' binding indices read from GL. The
+// quad of the vertex buffer is the unit square, placed and scaled by the per-draw block.
+class GfxDeviceGLESBatchTest : public GfxDeviceGLESDrawTest
+{
+protected:
+    struct PerDraw
+    {
+        float placement[4];
+        float color[4];
+    };
+
+    void SetUp() override
+    {
+        GfxDeviceGLESDrawTest::SetUp();
+        TestConsoleCapture console;
+        m_BatchProgram = std::make_unique<GlslGpuProgramGLES>(*m_Device, kTestBatchProgram, std::strlen(kTestBatchProgram), m_BatchOutput);
+        ASSERT_TRUE(m_BatchProgram->HasVariants()) << console.GetText();
+        ShaderPropertySheet empty;
+        dynamic_array<uint8_t> packed;
+        m_BatchOutput.GetParameters()->PrepareValues(empty, packed);
+        GpuProgram* programs[6] = {nullptr, m_BatchProgram.get(), nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[6] = {nullptr, m_BatchOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+        const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
+        m_Device->SetShadersThreadable(programs, parameters, buffers);
+        m_Device->BeforeDrawCall();
+        GLint program = 0;
+        Api().glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        // Each block is bound at its own index.
+        for (int b = 0; b < 3; ++b)
+            m_Bindings[b] = MakeSRPBinding(Api().glGetUniformBlockIndex(GLuint(program), kBlocks[b]));
+        m_Geometry.vertexBuffers[0] = Vertices({{0, 0, 0, 0, 0, 0, 0},
+                                                {0, 1, 0, 0, 0, 0, 0},
+                                                {1, 0, 0, 0, 0, 0, 0},
+                                                {1, 0, 0, 0, 0, 0, 0},
+                                                {0, 1, 0, 0, 0, 0, 0},
+                                                {1, 1, 0, 0, 0, 0, 0}});
+        m_Geometry.strides[0] = sizeof(Vertex);
+        m_Geometry.streamCount = 1;
+        m_Geometry.declaration = m_Declaration;
+        m_Range.vertexCount = 6;
+        m_Range.instanceCount = 1;
+        m_Caps = GetGraphicsCaps().gles;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().gles = m_Caps;
+        m_BatchProgram.reset();
+        GfxDeviceGLESDrawTest::TearDown();
+    }
+    GfxSRPBatchItem* Items(uint32_t count)
+    {
+        GfxSRPBatchItem* items = static_cast<GfxSRPBatchItem*>(VZ_MALLOC_ALIGNED(kMemGfxDevice, count * sizeof(GfxSRPBatchItem), 8));
+        for (uint32_t i = 0; i < count; ++i)
+            new (items + i) GfxSRPBatchItem();
+        return items;
+    }
+    GfxBuffer* Tint(float r, float g, float b)
+    {
+        const float tint[4] = {r, g, b, 1.0f};
+        GfxBufferDesc desc;
+        desc.size = sizeof(tint);
+        desc.stride = sizeof(tint);
+        desc.usage = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = m_Device->CreateBuffer(desc);
+        m_Device->InitializeBuffer(buffer, tint, 0);
+        m_Buffers.push_back(buffer);
+        return buffer;
+    }
+    // Cell k of the bottom row: a quarter of the target wide.
+    static PerDraw Cell(int k, float r, float g, float b) { return PerDraw{{-1.0f + 0.5f * float(k), -1.0f, 0.5f, 0.5f}, {r, g, b, 1.0f}}; }
+
+    static constexpr const char* kBlocks[3] = {"ObjectTint", "PerDraw", "PerInstance"};
+    GpuProgramCreateOutput m_BatchOutput;
+    std::unique_ptr<GlslGpuProgramGLES> m_BatchProgram;
+    uint32_t m_Bindings[3] = {};
+    GfxSRPBatchGeometry m_Geometry;
+    DrawBuffersRange m_Range;
+    decltype(GraphicsCaps::gles) m_Caps;
+};
+}
+
+TEST_F(GfxDeviceGLESBatchTest, EachItemDrawsWithItsOwnConstantsAtEveryOffsetAlignment)
+{
+    for (int32_t alignment : {GetGraphicsCaps().gles.constantBufferOffsetAlignment, 256})
+    {
+        SCOPED_TRACE(alignment);
+        GetGraphicsCaps().gles.constantBufferOffsetAlignment = alignment;
+        // Red, green and magenta cells; the second item keeps the first one's geometry and object
+        // buffer, the third binds a tint that takes its blue away.
+        const PerDraw perDraw[3] = {Cell(0, 1, 0, 0), Cell(1, 0, 1, 0), Cell(2, 1, 0, 1)};
+        const DrawBuffersRange ranges[3] = {m_Range, m_Range, m_Range};
+        GfxSRPBatch batch;
+        batch.drawCount = 3;
+        batch.perDrawSize = sizeof(PerDraw);
+        batch.items = Items(3);
+        batch.items[0].flags = kGfxSRPItemNewGeometry | kGfxSRPItemObjectBindings;
+        batch.items[0].objectBuffer = Tint(1, 1, 1);
+        batch.items[2].flags = kGfxSRPItemObjectBindings;
+        batch.items[2].objectBuffer = Tint(1, 1, 0);
+        for (GfxSRPBatchItem* item = batch.items; item != batch.items + 3; ++item)
+            item->rangeCount = 1;
+        batch.ranges = ranges;
+        batch.geometry = &m_Geometry;
+        batch.perDrawData = reinterpret_cast<const uint8_t*>(perDraw);
+        batch.objectBinding = m_Bindings[0];
+        batch.perDrawBinding = m_Bindings[1];
+        auto& bindRange = CountGLCalls<struct BatchBindRangeTag>(Api().glBindBufferRange);
+        auto& drawArrays = CountGLCalls<struct BatchDrawArraysTag>(Api().glDrawArrays);
+        Clear(0, 0, 0);
+        m_Device->DrawSRPBatch(batch);
+        const Image drawn = Read();
+        ExpectPixel(drawn, 2, 2, 255, 0, 0);
+        ExpectPixel(drawn, 6, 2, 0, 255, 0);
+        ExpectPixel(drawn, 10, 2, 255, 0, 0);
+        ExpectPixel(drawn, 14, 2, 0, 0, 0);
+        ExpectPixel(drawn, 2, 6, 0, 0, 0);
+        EXPECT_EQ(3u, drawArrays.Count());
+        // One buffer for the three blocks, each bound at its draw's stride.
+        ASSERT_EQ(3u, bindRange.Count());
+        const uint32_t stride = (sizeof(PerDraw) + uint32_t(alignment) - 1) / uint32_t(alignment) * uint32_t(alignment);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(std::get<2>(bindRange.s_Calls[0]), std::get<2>(bindRange.s_Calls[i]));
+            EXPECT_EQ(GLintptr(i * stride), std::get<3>(bindRange.s_Calls[i]));
+            EXPECT_EQ(GLsizeiptr(sizeof(PerDraw)), std::get<4>(bindRange.s_Calls[i]));
+        }
+    }
+}
+
+TEST_F(GfxDeviceGLESBatchTest, InstanceDataIsDrawnInChunksTheBlockHoldsAndReleasedOnce)
+{
+    // Four instances, one per cell, in chunks of two (the block's size, or the batch limit).
+    struct Case
+    {
+        int32_t blockSize;
+        uint32_t batchLimit;
+    };
+    for (const Case& limits : {Case{32, 0}, Case{GetGraphicsCaps().gles.maxUniformBlockSize, 2}})
+    {
+        SCOPED_TRACE(limits.blockSize);
+        GetGraphicsCaps().gles.maxUniformBlockSize = limits.blockSize;
+        GetGraphicsCaps().gles.instancingBatchLimit = limits.batchLimit;
+        const float offsets[4][4] = {{0, 0, 0, 0}, {0.5f, 0, 0, 0}, {1.0f, 0, 0, 0}, {1.5f, 0, 0, 0}};
+        RefCountedBatchData* data = VZ_NEW(RefCountedBatchData, kMemGfxDevice)(kMemGfxDevice, 4, 16, offsets, false);
+        data->Retain();
+        const PerDraw perDraw = Cell(0, 1, 1, 0);
+        GfxSRPBatch batch;
+        batch.drawCount = 1;
+        batch.perDrawSize = sizeof(PerDraw);
+        batch.items = Items(1);
+        batch.items[0].flags = kGfxSRPItemNewGeometry | kGfxSRPItemObjectBindings;
+        batch.items[0].objectBuffer = Tint(1, 1, 1);
+        batch.items[0].rangeCount = 1;
+        batch.instanceData = &data;
+        batch.ranges = &m_Range;
+        batch.geometry = &m_Geometry;
+        batch.perDrawData = reinterpret_cast<const uint8_t*>(&perDraw);
+        batch.objectBinding = m_Bindings[0];
+        batch.perDrawBinding = m_Bindings[1];
+        batch.instanceBinding = m_Bindings[2];
+        auto& drawArrays = CountGLCalls<struct InstancedDrawArraysTag>(Api().glDrawArraysInstanced);
+        Clear(0, 0, 0);
+        m_Device->DrawSRPBatch(batch);
+        const Image drawn = Read();
+        for (int32_t cell = 0; cell < 4; ++cell)
+            ExpectPixel(drawn, cell * 4 + 2, 2, 255, 255, 0);
+        ExpectPixel(drawn, 2, 6, 0, 0, 0);
+        ASSERT_EQ(2u, drawArrays.Count());
+        EXPECT_EQ(2, std::get<3>(drawArrays.s_Calls[0]));
+        EXPECT_EQ(2, std::get<3>(drawArrays.s_Calls[1]));
+        // The batch dropped one of the two references.
+        EXPECT_TRUE(data->Release());
+    }
 }
