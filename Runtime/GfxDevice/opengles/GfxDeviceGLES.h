@@ -239,7 +239,9 @@ private:
     const GpuProgramParameters* m_CurrentParameters = nullptr;
     uint64_t m_ApplyStamp = 1;
     dynamic_array<uint8_t> m_PackedScratch{kMemGfxDevice};
-    Matrix4x4f m_WorldToObject;
+    // The inverse of the world matrix, and the world matrix it was computed from.
+    Matrix4x4f m_WorldToObject = kMatrix4x4Identity;
+    Matrix4x4f m_WorldToObjectSource = kMatrix4x4Identity;
     bool m_TopologyMismatchLogged = false;
 };
 

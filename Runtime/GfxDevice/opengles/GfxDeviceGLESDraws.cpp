@@ -112,8 +112,13 @@ void GfxDeviceGLES::BeforeDrawCall()
 
 void GfxDeviceGLES::UploadBuiltinMatrices()
 {
-    if (m_TransformDirty)
-        Matrix4x4f::InvertAffine(GetWorldMatrix(), m_WorldToObject);
+    // The inverse is computed only for a program that reads it, once per world matrix.
+    const GpuProgramParameters::BuiltinMatrixSlot& inverse = m_CurrentParameters->GetBuiltinMatrixSlot(1);
+    if (inverse.m_Flag != 0 && inverse.m_Offset >= 0 && std::memcmp(m_WorldToObjectSource.m_Data, GetWorldMatrix().m_Data, 64) != 0)
+    {
+        m_WorldToObjectSource = GetWorldMatrix();
+        Matrix4x4f::InvertAffine(m_WorldToObjectSource, m_WorldToObject);
+    }
     const Matrix4x4f* sources[GlslGpuProgramGLES::kBuiltinMatrixCount] = {
         &GetWorldMatrix(),
         &m_WorldToObject,

@@ -342,6 +342,68 @@ TEST_F(GfxDeviceGLESDrawTest, AProgramSetAfterTheMatricesChangedDrawsWithThem)
     SetColor(1, 1, 1, 1);
 }
 
+// Undoes the object matrix with its inverse: a draw lands where it would without a world matrix.
+constexpr char kInverseWorldProgram[] = R"(#version 300 es
+#ifdef VERTEX
+uniform highp vec4 hlslcc_mtx4x4vuzad_ObjectToWorld[4];
+uniform highp vec4 hlslcc_mtx4x4vuzad_WorldToObject[4];
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+in mediump vec4 in_COLOR0;
+out mediump vec4 vs_COLOR0;
+void main()
+{
+    highp mat4 toWorld = mat4(hlslcc_mtx4x4vuzad_ObjectToWorld[0], hlslcc_mtx4x4vuzad_ObjectToWorld[1], hlslcc_mtx4x4vuzad_ObjectToWorld[2],
+                              hlslcc_mtx4x4vuzad_ObjectToWorld[3]);
+    highp mat4 toObject = mat4(hlslcc_mtx4x4vuzad_WorldToObject[0], hlslcc_mtx4x4vuzad_WorldToObject[1], hlslcc_mtx4x4vuzad_WorldToObject[2],
+                               hlslcc_mtx4x4vuzad_WorldToObject[3]);
+    gl_Position = vuzad_MatrixVP * (toObject * (toWorld * in_POSITION0));
+    vs_COLOR0 = in_COLOR0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in mediump vec4 vs_COLOR0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vs_COLOR0;
+}
+#endif
+)";
+
+TEST_F(GfxDeviceGLESDrawTest, TheInverseWorldMatrixFollowsAWorldMatrixSetWhileAProgramWithoutItDrew)
+{
+    Matrix4x4f right;
+    right.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
+    m_Device->SetWorldMatrix(right);
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 1, 0));
+
+    GpuProgramCreateOutput inverseOutput;
+    GlslGpuProgramGLES inverse(*m_Device, kInverseWorldProgram, std::strlen(kInverseWorldProgram), inverseOutput);
+    ASSERT_TRUE(inverse.HasVariants());
+    ShaderPropertySheet empty;
+    dynamic_array<uint8_t> packed;
+    inverseOutput.GetParameters()->PrepareValues(empty, packed);
+    GpuProgram* programs[6] = {nullptr, &inverse, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, inverseOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
+    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    // The same world matrix, and after the view matrix reset it to identity.
+    for (bool viewReset : {false, true})
+    {
+        if (viewReset)
+            m_Device->SetViewMatrix(kMatrix4x4Identity);
+        Clear(0, 0, 0);
+        Draw(LowerLeft(0, 0, 1, 0));
+        const Image drawn = Read();
+        ExpectPixel(drawn, 2, 2, 0, 255, 0);
+        ExpectPixel(drawn, 13, 13, 0, 0, 0);
+    }
+    SetColor(1, 1, 1, 1);
+}
+
 TEST_F(GfxDeviceGLESDrawTest, TheBlitterDrawsWithItsOwnProgramBetweenDrawsOfTheDevicesProgram)
 {
     // A blue texture to blit.
