@@ -76,12 +76,20 @@ protected:
         Parameters().PrepareValues(sheet, packed);
         SetShaders(packed.data());
     }
-    void SetShaders(const uint8_t* packed)
+    void SetShaders(const uint8_t* packed) { SetShaders(*m_Program, Parameters(), packed); }
+    void SetShaders(GlslGpuProgramGLES& program, const GpuProgramParameters& programParameters, const uint8_t* packed)
     {
-        GpuProgram* programs[6] = {nullptr, m_Program.get(), nullptr, nullptr, nullptr, nullptr};
-        const GpuProgramParameters* parameters[6] = {nullptr, &Parameters(), nullptr, nullptr, nullptr, nullptr};
+        GpuProgram* programs[6] = {nullptr, &program, nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[6] = {nullptr, &programParameters, nullptr, nullptr, nullptr, nullptr};
         const uint8_t* buffers[6] = {nullptr, packed, nullptr, nullptr, nullptr, nullptr};
         m_Device->SetShadersThreadable(programs, parameters, buffers);
+    }
+    // Another program, its values packed from the sheet.
+    void SetProgram(GlslGpuProgramGLES& program, const GpuProgramCreateOutput& output, const ShaderPropertySheet& sheet)
+    {
+        dynamic_array<uint8_t> packed;
+        output.GetParameters()->PrepareValues(sheet, packed);
+        SetShaders(program, *output.GetParameters(), packed.data());
     }
     GfxBuffer* Vertices(const std::vector<Vertex>& vertices)
     {
@@ -298,12 +306,7 @@ TEST_F(GfxDeviceGLESDrawTest, AValueNeverSetIsNotUploaded)
     GlslGpuProgramGLES fresh(*m_Device, kTestTriangleProgram, std::strlen(kTestTriangleProgram), freshOutput);
     ASSERT_TRUE(fresh.HasVariants());
     ShaderPropertySheet empty;
-    dynamic_array<uint8_t> packed;
-    freshOutput.GetParameters()->PrepareValues(empty, packed);
-    GpuProgram* programs[6] = {nullptr, &fresh, nullptr, nullptr, nullptr, nullptr};
-    const GpuProgramParameters* parameters[6] = {nullptr, freshOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
-    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
-    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    SetProgram(fresh, freshOutput, empty);
     auto& uniform4 = CountGLCalls<struct UnsetUniform4Tag>(Api().glUniform4fv);
     Draw(LowerLeft(0, 1, 1, 1));
     // Only the object matrix (four vectors) reached GL; _Color keeps GL's own initial value.
@@ -327,12 +330,7 @@ TEST_F(GfxDeviceGLESDrawTest, AProgramSetAfterTheMatricesChangedDrawsWithThem)
     // The second program never saw the world matrix: it gets it at its first draw.
     ShaderPropertySheet sheet;
     sheet.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
-    dynamic_array<uint8_t> packed;
-    secondOutput.GetParameters()->PrepareValues(sheet, packed);
-    GpuProgram* programs[6] = {nullptr, &second, nullptr, nullptr, nullptr, nullptr};
-    const GpuProgramParameters* parameters[6] = {nullptr, secondOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
-    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
-    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    SetProgram(second, secondOutput, sheet);
     Clear(0, 0, 0);
     Draw(LowerLeft(0, 0, 0, 1));
     const Image drawn = Read();
@@ -384,12 +382,7 @@ TEST_F(GfxDeviceGLESDrawTest, TheInverseWorldMatrixFollowsAWorldMatrixSetWhileAP
     GlslGpuProgramGLES inverse(*m_Device, kInverseWorldProgram, std::strlen(kInverseWorldProgram), inverseOutput);
     ASSERT_TRUE(inverse.HasVariants());
     ShaderPropertySheet empty;
-    dynamic_array<uint8_t> packed;
-    inverseOutput.GetParameters()->PrepareValues(empty, packed);
-    GpuProgram* programs[6] = {nullptr, &inverse, nullptr, nullptr, nullptr, nullptr};
-    const GpuProgramParameters* parameters[6] = {nullptr, inverseOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
-    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
-    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    SetProgram(inverse, inverseOutput, empty);
     // The same world matrix, and after the view matrix reset it to identity.
     for (bool viewReset : {false, true})
     {
@@ -546,13 +539,7 @@ protected:
         TestConsoleCapture console;
         m_BatchProgram = std::make_unique<GlslGpuProgramGLES>(*m_Device, kTestBatchProgram, std::strlen(kTestBatchProgram), m_BatchOutput);
         ASSERT_TRUE(m_BatchProgram->HasVariants()) << console.GetText();
-        ShaderPropertySheet empty;
-        dynamic_array<uint8_t> packed;
-        m_BatchOutput.GetParameters()->PrepareValues(empty, packed);
-        GpuProgram* programs[6] = {nullptr, m_BatchProgram.get(), nullptr, nullptr, nullptr, nullptr};
-        const GpuProgramParameters* parameters[6] = {nullptr, m_BatchOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
-        const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
-        m_Device->SetShadersThreadable(programs, parameters, buffers);
+        SetProgram(*m_BatchProgram, m_BatchOutput, ShaderPropertySheet());
         m_Device->BeforeDrawCall();
         GLint program = 0;
         Api().glGetIntegerv(GL_CURRENT_PROGRAM, &program);
