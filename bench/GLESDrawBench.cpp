@@ -3,7 +3,8 @@
 // built-in matrix uniform, the device's draw of a vertex buffer) against its peer, a hand-written
 // GL loop issuing the same program binds, uniform uploads and draws, on one llvmpipe context of
 // Mesa's surfaceless EGL. A frame is 10 materials of 1,000 draws each (10,000 draws), finished
-// with glFinish.
+// with glFinish. Both draw into the device's back buffer (a peer drawing into the surfaceless
+// context's framebuffer 0 would rasterise nothing).
 // Run once: GLESDrawBench
 #include <cstring>
 #include <memory>
@@ -55,6 +56,8 @@ Matrix4x4f s_World[kDrawsPerMaterial];
 GLuint s_RawProgram = 0;
 GLuint s_RawVertices = 0;
 GLint s_RawWorld = -1, s_RawViewProjection = -1, s_RawColor = -1;
+// The back buffer's framebuffer: the peer draws into it as the device does.
+GLint s_RawFramebuffer = 0;
 float s_Colors[kMaterials][4];
 
 // A small triangle at the origin.
@@ -129,6 +132,13 @@ bool SetUp()
     s_Device->SetRasterState(s_Device->CreateRasterState(noCulling));
 
     ApiGLES& api = s_Device->GetApi();
+    // The device opens its back buffer's pass at its first draw; the peer binds that framebuffer.
+    GpuProgram* programs[6] = {nullptr, s_Program.get(), nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, s_Output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    const uint8_t* packed[6] = {nullptr, s_Packed[0].data(), nullptr, nullptr, nullptr, nullptr};
+    s_Device->SetShadersThreadable(programs, parameters, packed);
+    s_Device->BeforeDrawCall();
+    api.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &s_RawFramebuffer);
     s_RawProgram = CompileRawProgram(api);
     s_RawWorld = api.glGetUniformLocation(s_RawProgram, "world");
     s_RawViewProjection = api.glGetUniformLocation(s_RawProgram, "viewProjection");
@@ -171,6 +181,7 @@ void RawGLMaterialDraws(benchmark::State& state)
     ApiGLES& api = s_Device->GetApi();
     for (auto _ : state)
     {
+        api.glBindFramebuffer(GL_FRAMEBUFFER, GLuint(s_RawFramebuffer));
         api.glBindBuffer(GL_ARRAY_BUFFER, s_RawVertices);
         api.glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 12, nullptr);
         api.glEnableVertexAttribArray(0);

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -214,7 +215,22 @@ void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* rang
 
 // Draws and geometry jobs.
 
-void GfxDevice::DrawSRPBatch(const GfxSRPBatch&) {}
+// A device without the batch path draws nothing, but the items are still its to free.
+void GfxDevice::DrawSRPBatch(const GfxSRPBatch& batch)
+{
+    FreeWithLabel(batch.items, batch.itemLabel);
+}
+
+bool RefCountedBatchData::Release()
+{
+    if (m_References.fetch_sub(1, std::memory_order_acq_rel) != 1)
+        return false;
+    const MemLabelId label = m_Label;
+    if (m_OwnsData)
+        FreeWithLabel(const_cast<void*>(m_Data), label);
+    DeleteObjectWithLabel(this, label);
+    return true;
+}
 
 VertexDeclaration* GfxDevice::GetVertexDeclaration(const VertexChannelsInfo&)
 {

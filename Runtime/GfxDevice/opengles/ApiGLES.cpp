@@ -728,10 +728,21 @@ void ApiGLES::DisableVertexAttrib(int32_t index)
 {
     const uint32_t bit = 1u << index;
     m_VertexAttribs[index] = {0, 0, 0, 0xFFFFFFFFu, 0};
+    m_ConstantVertexAttribs &= ~bit;
     if (m_CacheValid && (m_EnabledVertexAttribs & bit) == 0)
         return;
     m_EnabledVertexAttribs &= ~bit;
     glDisableVertexAttribArray(static_cast<GLuint>(index));
+}
+
+void ApiGLES::DisableVertexAttribsExcept(uint32_t keep, int32_t limit)
+{
+    uint32_t visit = (limit >= 32 ? ~0u : (1u << limit) - 1u) & ~keep & ~1u;
+    // Any other attribute is disabled with its record cleared already.
+    if (m_CacheValid)
+        visit &= m_EnabledVertexAttribs | m_ConstantVertexAttribs;
+    for (; visit != 0; visit &= visit - 1)
+        DisableVertexAttrib(__builtin_ctz(visit));
 }
 
 void ApiGLES::SetVertexAttrib(int32_t index, GLuint buffer, uint32_t format, int32_t components, uint32_t stride, uint64_t offset)
@@ -746,6 +757,8 @@ void ApiGLES::SetVertexAttrib(int32_t index, GLuint buffer, uint32_t format, int
         record.stride == wanted.stride && record.offset == wanted.offset)
         return;
     record = wanted;
+    if (stride == 0)
+        m_ConstantVertexAttribs |= 1u << index;
 
     const uint64_t type = m_Translate->GetVertexType(format);
     BindCachedBuffer(kGLBufferTargetArray, buffer);

@@ -335,6 +335,9 @@ public:
     // Format is the vertex format (0 float, 1 half, 2 to 5 normalised, 6 to 11 integer).
     void SetVertexAttrib(int32_t index, GLuint buffer, uint32_t format, int32_t components, uint32_t stride, uint64_t offset);
     void DisableVertexAttrib(int32_t index);
+    // DisableVertexAttrib for every attribute from 1 to limit - 1 outside the mask; with a valid
+    // cache only those enabled or holding a constant are visited.
+    void DisableVertexAttribsExcept(uint32_t keep, int32_t limit);
 
     // ---- Draws and compute ---------------------------------------------------------------------
     void DrawArrays(GfxPrimitiveType primitive, GLint first, GLsizei count, GLsizei instances);
@@ -414,6 +417,8 @@ private:
     GLObjectPair m_DefaultVertexArray;
     VertexAttrib m_VertexAttribs[kMaxVertexAttributes];
     uint32_t m_EnabledVertexAttribs = 0;
+    // Attributes whose record holds a constant value (stride 0).
+    uint32_t m_ConstantVertexAttribs = 0;
     int32_t m_CullMode = 0;
     const GLStencilState* m_StencilState = nullptr;
     GLint m_StencilReference = 0;

@@ -264,9 +264,7 @@ void BindVertexChannelsGLES(DeviceStateGLES& state, uint32_t channelMask, const 
             PrintConsoleMessage("OpenGL warning: Trying to bind too many vertex attributes (got %i max is %i).\n", attribute, limit);
         }
     }
-    for (int32_t i = 1; i < limit; ++i)
-        if ((used & (1u << i)) == 0)
-            api.DisableVertexAttrib(i);
+    api.DisableVertexAttribsExcept(used, limit);
 }
 
 void InsertDebugMarkerGLES(const char* text)

@@ -85,3 +85,29 @@ layout(location = 0) out mediump vec4 SV_Target0;
 void main() { SV_Target0 = vec4(1.0); }
 #endif
 )";
+
+// A program for the batch draw: per-draw placement and colour from one uniform block, a tint
+// from an object block, and per-instance offsets from a third block of two entries.
+inline constexpr char kTestBatchProgram[] = R"(#version 300 es
+#ifdef VERTEX
+layout(std140) uniform PerDraw { highp vec4 placement; mediump vec4 drawColor; };
+layout(std140) uniform PerInstance { highp vec4 instanceOffsets[2]; };
+in highp vec4 in_POSITION0;
+out mediump vec4 vs_COLOR0;
+void main()
+{
+    gl_Position = vec4(in_POSITION0.xy * placement.zw + placement.xy + instanceOffsets[gl_InstanceID].xy, 0.0, 1.0);
+    vs_COLOR0 = drawColor;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(std140) uniform ObjectTint { mediump vec4 tint; };
+in mediump vec4 vs_COLOR0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vs_COLOR0 * tint;
+}
+#endif
+)";

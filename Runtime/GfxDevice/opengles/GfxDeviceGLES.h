@@ -130,6 +130,9 @@ public:
     void DrawBuffersCommon(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
                            int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration,
                            bool stereoInstancing);
+    // The items of a batch in order: per-draw constants copied once into one transient buffer and
+    // bound by range, instance data split into chunks the uniform blocks can hold.
+    void DrawSRPBatch(const GfxSRPBatch& batch) override;
     GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
 
     // Not on this device yet.
@@ -236,7 +239,9 @@ private:
     const GpuProgramParameters* m_CurrentParameters = nullptr;
     uint64_t m_ApplyStamp = 1;
     dynamic_array<uint8_t> m_PackedScratch{kMemGfxDevice};
-    Matrix4x4f m_WorldToObject;
+    // The inverse of the world matrix, and the world matrix it was computed from.
+    Matrix4x4f m_WorldToObject = kMatrix4x4Identity;
+    Matrix4x4f m_WorldToObjectSource = kMatrix4x4Identity;
     bool m_TopologyMismatchLogged = false;
 };
 

@@ -1,8 +1,12 @@
 // The OpenGL ES device's program binding and draw submission: the current GLSL program and its
 // parameters, the built-in matrices, and the buffer and procedural draws.
 #include <algorithm>
+#include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/DataBuffersGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -108,8 +112,13 @@ void GfxDeviceGLES::BeforeDrawCall()
 
 void GfxDeviceGLES::UploadBuiltinMatrices()
 {
-    if (m_TransformDirty)
-        Matrix4x4f::InvertAffine(GetWorldMatrix(), m_WorldToObject);
+    // The inverse is computed only for a program that reads it, once per world matrix.
+    const GpuProgramParameters::BuiltinMatrixSlot& inverse = m_CurrentParameters->GetBuiltinMatrixSlot(1);
+    if (inverse.m_Flag != 0 && inverse.m_Offset >= 0 && std::memcmp(m_WorldToObjectSource.m_Data, GetWorldMatrix().m_Data, 64) != 0)
+    {
+        m_WorldToObjectSource = GetWorldMatrix();
+        Matrix4x4f::InvertAffine(m_WorldToObjectSource, m_WorldToObject);
+    }
     const Matrix4x4f* sources[GlslGpuProgramGLES::kBuiltinMatrixCount] = {
         &GetWorldMatrix(),
         &m_WorldToObject,
@@ -260,4 +269,190 @@ void GfxDeviceGLES::DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, uint32
     RecordUse(indexBuffer);
     RecordUse(arguments);
     AfterDrawCall();
+}
+
+// ---- The batch draw ----------------------------------------------------------------------------
+
+namespace
+{
+uint32_t RoundUp(uint32_t value, uint32_t alignment)
+{
+    return (value + alignment - 1) / alignment * alignment;
+}
+
+bool InUse(uint32_t bindingWord)
+{
+    return (bindingWord & kGfxSRPBindingInUse) != 0;
+}
+
+int32_t BindingIndex(uint32_t bindingWord)
+{
+    return int32_t((bindingWord >> 4) & 0xF);
+}
+
+// A transient uniform buffer of the size, filled by the callback through a write-only mapping
+// that discards the old contents; null for size 0.
+template<typename Fill>
+DataBufferGLES* FillTransientBuffer(uint32_t size, Fill&& fill)
+{
+    if (size == 0)
+        return nullptr;
+    DataBufferGLES* buffer = DataBuffersGLES::Get().GetBuffer(size, kDataBufferConstantDynamic, false);
+    if (void* mapped = buffer->Map(0, size, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT | GL_MAP_UNSYNCHRONIZED_BIT))
+    {
+        fill(static_cast<uint8_t*>(mapped));
+        buffer->Unmap();
+    }
+    return buffer;
+}
+
+// A chunk's place in the transient buffer, its first entry and its entry count.
+struct InstanceChunk
+{
+    uint32_t offset;
+    uint32_t firstEntry;
+    uint32_t entries;
+};
+}
+
+void GfxDeviceGLES::DrawSRPBatch(const GfxSRPBatch& batch)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t alignment = uint32_t(std::max(caps.gles.constantBufferOffsetAlignment, 1));
+    const uint32_t drawCount = batch.items != nullptr ? batch.drawCount : 0;
+
+    // Every draw's constants at its stride in one buffer.
+    const uint32_t stride = RoundUp(batch.perDrawSize, alignment);
+    const uint32_t perDrawTotal = drawCount == 0 || batch.perDrawSize == 0 ? 0 : batch.perDrawSize + stride * (drawCount - 1);
+    DataBufferGLES* perDrawBuffer = FillTransientBuffer(perDrawTotal, [&](uint8_t* destination) {
+        if (stride == batch.perDrawSize)
+            std::memcpy(destination, batch.perDrawData, perDrawTotal);
+        else
+            for (uint32_t i = 0; i < drawCount; ++i)
+                std::memcpy(destination + size_t(i) * stride, batch.perDrawData + size_t(i) * batch.perDrawSize, batch.perDrawSize);
+    });
+
+    // Instance data in chunks a uniform block holds, each chunk at an aligned offset.
+    const bool instanced = InUse(batch.instanceBinding) && batch.instanceData != nullptr;
+    dynamic_array<InstanceChunk> chunks(kMemTempAlloc);
+    dynamic_array<uint32_t> firstChunk(kMemTempAlloc);
+    uint32_t instanceTotal = 0;
+    if (instanced)
+    {
+        firstChunk.resize_uninitialized(drawCount + 1);
+        const uint32_t batchLimit = caps.gles.instancingBatchLimit != 0 ? caps.gles.instancingBatchLimit : UINT32_MAX;
+        for (uint32_t i = 0; i < drawCount; ++i)
+        {
+            firstChunk[i] = uint32_t(chunks.size());
+            const RefCountedBatchData* data = batch.instanceData[i];
+            if (data == nullptr || data->GetEntrySize() == 0)
+                continue;
+            // An entry larger than a uniform block cannot be drawn: the item gets no chunk.
+            const uint32_t perChunk = std::min(uint32_t(std::max(caps.gles.maxUniformBlockSize, 0)) / data->GetEntrySize(), batchLimit);
+            for (uint32_t done = 0; perChunk != 0 && done < data->GetEntryCount(); done += perChunk)
+            {
+                const uint32_t entries = std::min(perChunk, data->GetEntryCount() - done);
+                instanceTotal = RoundUp(instanceTotal, alignment);
+                chunks.push_back(InstanceChunk{instanceTotal, done, entries});
+                instanceTotal += entries * data->GetEntrySize();
+            }
+        }
+        firstChunk[drawCount] = uint32_t(chunks.size());
+    }
+    DataBufferGLES* instanceBuffer = FillTransientBuffer(instanceTotal, [&](uint8_t* destination) {
+        for (uint32_t i = 0; i < drawCount; ++i)
+            for (uint32_t c = firstChunk[i]; c < firstChunk[i + 1]; ++c)
+                std::memcpy(destination + chunks[c].offset,
+                            batch.instanceData[i]->GetData() + size_t(chunks[c].firstEntry) * batch.instanceData[i]->GetEntrySize(),
+                            size_t(chunks[c].entries) * batch.instanceData[i]->GetEntrySize());
+    });
+
+    BeforeDrawCall();
+    const bool baseVertexDraws = caps.gles.hasDrawBaseVertex;
+    const bool stereoInstancing = GetStereoExtension().GetMode() == 2;
+    const GfxTextureBinding* textures = batch.textures;
+    const DrawBuffersRange* ranges = batch.ranges;
+    const GfxSRPBatchGeometry* geometry = nullptr;
+    const GfxSRPBatchGeometry* nextGeometry = batch.geometry;
+    uint32_t perDrawOffset = 0;
+    for (uint32_t i = 0; i < drawCount; ++i)
+    {
+        const GfxSRPBatchItem& item = batch.items[i];
+        const bool mirrored = (item.flags & kGfxSRPItemOddNegativeScale) != 0;
+        if (i == 0 || mirrored != ((batch.items[i - 1].flags & kGfxSRPItemOddNegativeScale) != 0))
+            SetOddNegativeScale(mirrored);
+        if (item.drawTextureCount != 0)
+            SetTextures(2, item.drawTextureCount, textures);
+        textures += item.drawTextureCount;
+        if ((item.flags & kGfxSRPItemNewGeometry) != 0)
+            geometry = nextGeometry++;
+        const DrawBuffersRange* itemRanges = ranges;
+        ranges += item.rangeCount;
+
+        if (geometry != nullptr && geometry->declaration != nullptr && baseVertexDraws)
+            BindDrawVertexInput(geometry->vertexBuffers, geometry->strides, geometry->streamCount, geometry->declaration, 0);
+        if (InUse(batch.perDrawBinding) && perDrawBuffer != nullptr)
+            m_Api.BindUniformBufferRange(BindingIndex(batch.perDrawBinding), perDrawBuffer->GetName(), perDrawOffset, batch.perDrawSize);
+        perDrawOffset += stride;
+        if ((item.flags & kGfxSRPItemObjectBindings) != 0)
+        {
+            if (InUse(batch.objectBinding) && item.objectBuffer != nullptr)
+            {
+                m_Api.BindUniformBuffer(BindingIndex(batch.objectBinding), AsBuffer(item.objectBuffer)->GetGLName());
+                RecordUse(item.objectBuffer);
+            }
+            if (item.objectTextureCount != 0)
+                SetTextures(1, item.objectTextureCount, textures);
+            textures += item.objectTextureCount;
+        }
+
+        // Without geometry or a declaration nothing is drawn (the instance data is still released).
+        const bool drawable = geometry != nullptr && geometry->declaration != nullptr && item.rangeCount != 0;
+        if (instanced)
+        {
+            for (uint32_t c = firstChunk[i]; drawable && c < firstChunk[i + 1]; ++c)
+            {
+                const uint32_t chunkSize = chunks[c].entries * batch.instanceData[i]->GetEntrySize();
+                m_Api.BindUniformBufferRange(BindingIndex(batch.instanceBinding), instanceBuffer->GetName(), chunks[c].offset, chunkSize);
+                DrawBuffersRange range = itemRanges[0];
+                range.instanceCount = chunks[c].entries;
+                DrawBuffersCommon(geometry->indexBuffer,
+                                  0,
+                                  geometry->vertexBuffers,
+                                  geometry->strides,
+                                  geometry->streamCount,
+                                  &range,
+                                  1,
+                                  geometry->declaration,
+                                  stereoInstancing);
+            }
+            if (batch.instanceData[i] != nullptr)
+                batch.instanceData[i]->Release();
+        }
+        else if (drawable)
+            DrawBuffersCommon(geometry->indexBuffer,
+                              0,
+                              geometry->vertexBuffers,
+                              geometry->strides,
+                              geometry->streamCount,
+                              itemRanges,
+                              item.rangeCount,
+                              geometry->declaration,
+                              stereoInstancing);
+        if (drawable)
+        {
+            RecordUse(geometry->indexBuffer);
+            for (int32_t s = 0; s < geometry->streamCount; ++s)
+                RecordUse(geometry->vertexBuffers[s]);
+        }
+    }
+    for (DataBufferGLES* buffer : {perDrawBuffer, instanceBuffer})
+        if (buffer != nullptr)
+        {
+            buffer->RecordUse();
+            buffer->Release();
+        }
+    m_ConstantBuffers.MarkUsed();
+    AfterDrawCall();
+    FreeWithLabel(batch.items, batch.itemLabel);
 }

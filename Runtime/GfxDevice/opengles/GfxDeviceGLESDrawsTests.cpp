@@ -4,7 +4,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
 #include "Runtime/GfxDevice/opengles/FrameBufferGLES.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
@@ -74,12 +76,20 @@ protected:
         Parameters().PrepareValues(sheet, packed);
         SetShaders(packed.data());
     }
-    void SetShaders(const uint8_t* packed)
+    void SetShaders(const uint8_t* packed) { SetShaders(*m_Program, Parameters(), packed); }
+    void SetShaders(GlslGpuProgramGLES& program, const GpuProgramParameters& programParameters, const uint8_t* packed)
     {
-        GpuProgram* programs[6] = {nullptr, m_Program.get(), nullptr, nullptr, nullptr, nullptr};
-        const GpuProgramParameters* parameters[6] = {nullptr, &Parameters(), nullptr, nullptr, nullptr, nullptr};
+        GpuProgram* programs[6] = {nullptr, &program, nullptr, nullptr, nullptr, nullptr};
+        const GpuProgramParameters* parameters[6] = {nullptr, &programParameters, nullptr, nullptr, nullptr, nullptr};
         const uint8_t* buffers[6] = {nullptr, packed, nullptr, nullptr, nullptr, nullptr};
         m_Device->SetShadersThreadable(programs, parameters, buffers);
+    }
+    // Another program, its values packed from the sheet.
+    void SetProgram(GlslGpuProgramGLES& program, const GpuProgramCreateOutput& output, const ShaderPropertySheet& sheet)
+    {
+        dynamic_array<uint8_t> packed;
+        output.GetParameters()->PrepareValues(sheet, packed);
+        SetShaders(program, *output.GetParameters(), packed.data());
     }
     GfxBuffer* Vertices(const std::vector<Vertex>& vertices)
     {
@@ -296,12 +306,7 @@ TEST_F(GfxDeviceGLESDrawTest, AValueNeverSetIsNotUploaded)
     GlslGpuProgramGLES fresh(*m_Device, kTestTriangleProgram, std::strlen(kTestTriangleProgram), freshOutput);
     ASSERT_TRUE(fresh.HasVariants());
     ShaderPropertySheet empty;
-    dynamic_array<uint8_t> packed;
-    freshOutput.GetParameters()->PrepareValues(empty, packed);
-    GpuProgram* programs[6] = {nullptr, &fresh, nullptr, nullptr, nullptr, nullptr};
-    const GpuProgramParameters* parameters[6] = {nullptr, freshOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
-    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
-    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    SetProgram(fresh, freshOutput, empty);
     auto& uniform4 = CountGLCalls<struct UnsetUniform4Tag>(Api().glUniform4fv);
     Draw(LowerLeft(0, 1, 1, 1));
     // Only the object matrix (four vectors) reached GL; _Color keeps GL's own initial value.
@@ -325,18 +330,70 @@ TEST_F(GfxDeviceGLESDrawTest, AProgramSetAfterTheMatricesChangedDrawsWithThem)
     // The second program never saw the world matrix: it gets it at its first draw.
     ShaderPropertySheet sheet;
     sheet.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
-    dynamic_array<uint8_t> packed;
-    secondOutput.GetParameters()->PrepareValues(sheet, packed);
-    GpuProgram* programs[6] = {nullptr, &second, nullptr, nullptr, nullptr, nullptr};
-    const GpuProgramParameters* parameters[6] = {nullptr, secondOutput.GetParameters(), nullptr, nullptr, nullptr, nullptr};
-    const uint8_t* buffers[6] = {nullptr, packed.data(), nullptr, nullptr, nullptr, nullptr};
-    m_Device->SetShadersThreadable(programs, parameters, buffers);
+    SetProgram(second, secondOutput, sheet);
     Clear(0, 0, 0);
     Draw(LowerLeft(0, 0, 0, 1));
     const Image drawn = Read();
     ExpectPixel(drawn, 10, 2, 0, 0, 255);
     ExpectPixel(drawn, 2, 2, 0, 0, 0);
     // The device draws with the fixture's program again before this one goes.
+    SetColor(1, 1, 1, 1);
+}
+
+// Undoes the object matrix with its inverse: a draw lands where it would without a world matrix.
+constexpr char kInverseWorldProgram[] = R"(#version 300 es
+#ifdef VERTEX
+uniform highp vec4 hlslcc_mtx4x4vuzad_ObjectToWorld[4];
+uniform highp vec4 hlslcc_mtx4x4vuzad_WorldToObject[4];
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+in mediump vec4 in_COLOR0;
+out mediump vec4 vs_COLOR0;
+void main()
+{
+    highp mat4 toWorld = mat4(hlslcc_mtx4x4vuzad_ObjectToWorld[0], hlslcc_mtx4x4vuzad_ObjectToWorld[1], hlslcc_mtx4x4vuzad_ObjectToWorld[2],
+                              hlslcc_mtx4x4vuzad_ObjectToWorld[3]);
+    highp mat4 toObject = mat4(hlslcc_mtx4x4vuzad_WorldToObject[0], hlslcc_mtx4x4vuzad_WorldToObject[1], hlslcc_mtx4x4vuzad_WorldToObject[2],
+                               hlslcc_mtx4x4vuzad_WorldToObject[3]);
+    gl_Position = vuzad_MatrixVP * (toObject * (toWorld * in_POSITION0));
+    vs_COLOR0 = in_COLOR0;
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in mediump vec4 vs_COLOR0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vs_COLOR0;
+}
+#endif
+)";
+
+TEST_F(GfxDeviceGLESDrawTest, TheInverseWorldMatrixFollowsAWorldMatrixSetWhileAProgramWithoutItDrew)
+{
+    Matrix4x4f right;
+    right.SetTranslate(Vector3f(1.0f, 0.0f, 0.0f));
+    m_Device->SetWorldMatrix(right);
+    Clear(0, 0, 0);
+    Draw(LowerLeft(0, 0, 1, 0));
+
+    GpuProgramCreateOutput inverseOutput;
+    GlslGpuProgramGLES inverse(*m_Device, kInverseWorldProgram, std::strlen(kInverseWorldProgram), inverseOutput);
+    ASSERT_TRUE(inverse.HasVariants());
+    ShaderPropertySheet empty;
+    SetProgram(inverse, inverseOutput, empty);
+    // The same world matrix, and after the view matrix reset it to identity.
+    for (bool viewReset : {false, true})
+    {
+        if (viewReset)
+            m_Device->SetViewMatrix(kMatrix4x4Identity);
+        Clear(0, 0, 0);
+        Draw(LowerLeft(0, 0, 1, 0));
+        const Image drawn = Read();
+        ExpectPixel(drawn, 2, 2, 0, 255, 0);
+        ExpectPixel(drawn, 13, 13, 0, 0, 0);
+    }
     SetColor(1, 1, 1, 1);
 }
 
@@ -461,4 +518,175 @@ TEST_F(GfxDeviceGLESFactoryTest, ATopologyTheGeometryStageDoesNotTakeIsLoggedOnc
         device->DeleteBuffer(buffer);
     }
     device->Destroy();
+}
+
+namespace
+{
+// The batch program set on the device; the three blocks' binding indices read from GL. The
+// quad of the vertex buffer is the unit square, placed and scaled by the per-draw block.
+class GfxDeviceGLESBatchTest : public GfxDeviceGLESDrawTest
+{
+protected:
+    struct PerDraw
+    {
+        float placement[4];
+        float color[4];
+    };
+
+    void SetUp() override
+    {
+        GfxDeviceGLESDrawTest::SetUp();
+        TestConsoleCapture console;
+        m_BatchProgram = std::make_unique<GlslGpuProgramGLES>(*m_Device, kTestBatchProgram, std::strlen(kTestBatchProgram), m_BatchOutput);
+        ASSERT_TRUE(m_BatchProgram->HasVariants()) << console.GetText();
+        SetProgram(*m_BatchProgram, m_BatchOutput, ShaderPropertySheet());
+        m_Device->BeforeDrawCall();
+        GLint program = 0;
+        Api().glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        // Each block is bound at its own index.
+        for (int b = 0; b < 3; ++b)
+            m_Bindings[b] = MakeSRPBinding(Api().glGetUniformBlockIndex(GLuint(program), kBlocks[b]));
+        m_Geometry.vertexBuffers[0] = Vertices({{0, 0, 0, 0, 0, 0, 0},
+                                                {0, 1, 0, 0, 0, 0, 0},
+                                                {1, 0, 0, 0, 0, 0, 0},
+                                                {1, 0, 0, 0, 0, 0, 0},
+                                                {0, 1, 0, 0, 0, 0, 0},
+                                                {1, 1, 0, 0, 0, 0, 0}});
+        m_Geometry.strides[0] = sizeof(Vertex);
+        m_Geometry.streamCount = 1;
+        m_Geometry.declaration = m_Declaration;
+        m_Range.vertexCount = 6;
+        m_Range.instanceCount = 1;
+        m_Caps = GetGraphicsCaps().gles;
+    }
+    void TearDown() override
+    {
+        GetGraphicsCaps().gles = m_Caps;
+        m_BatchProgram.reset();
+        GfxDeviceGLESDrawTest::TearDown();
+    }
+    GfxSRPBatchItem* Items(uint32_t count)
+    {
+        GfxSRPBatchItem* items = static_cast<GfxSRPBatchItem*>(VZ_MALLOC_ALIGNED(kMemGfxDevice, count * sizeof(GfxSRPBatchItem), 8));
+        for (uint32_t i = 0; i < count; ++i)
+            new (items + i) GfxSRPBatchItem();
+        return items;
+    }
+    GfxBuffer* Tint(float r, float g, float b)
+    {
+        const float tint[4] = {r, g, b, 1.0f};
+        GfxBufferDesc desc;
+        desc.size = sizeof(tint);
+        desc.stride = sizeof(tint);
+        desc.usage = kGfxBufferTargetVertex;
+        GfxBuffer* buffer = m_Device->CreateBuffer(desc);
+        m_Device->InitializeBuffer(buffer, tint, 0);
+        m_Buffers.push_back(buffer);
+        return buffer;
+    }
+    // Cell k of the bottom row: a quarter of the target wide.
+    static PerDraw Cell(int k, float r, float g, float b) { return PerDraw{{-1.0f + 0.5f * float(k), -1.0f, 0.5f, 0.5f}, {r, g, b, 1.0f}}; }
+
+    static constexpr const char* kBlocks[3] = {"ObjectTint", "PerDraw", "PerInstance"};
+    GpuProgramCreateOutput m_BatchOutput;
+    std::unique_ptr<GlslGpuProgramGLES> m_BatchProgram;
+    uint32_t m_Bindings[3] = {};
+    GfxSRPBatchGeometry m_Geometry;
+    DrawBuffersRange m_Range;
+    decltype(GraphicsCaps::gles) m_Caps;
+};
+}
+
+TEST_F(GfxDeviceGLESBatchTest, EachItemDrawsWithItsOwnConstantsAtEveryOffsetAlignment)
+{
+    for (int32_t alignment : {GetGraphicsCaps().gles.constantBufferOffsetAlignment, 256})
+    {
+        SCOPED_TRACE(alignment);
+        GetGraphicsCaps().gles.constantBufferOffsetAlignment = alignment;
+        // Red, green and magenta cells; the second item keeps the first one's geometry and object
+        // buffer, the third binds a tint that takes its blue away.
+        const PerDraw perDraw[3] = {Cell(0, 1, 0, 0), Cell(1, 0, 1, 0), Cell(2, 1, 0, 1)};
+        const DrawBuffersRange ranges[3] = {m_Range, m_Range, m_Range};
+        GfxSRPBatch batch;
+        batch.drawCount = 3;
+        batch.perDrawSize = sizeof(PerDraw);
+        batch.items = Items(3);
+        batch.items[0].flags = kGfxSRPItemNewGeometry | kGfxSRPItemObjectBindings;
+        batch.items[0].objectBuffer = Tint(1, 1, 1);
+        batch.items[2].flags = kGfxSRPItemObjectBindings;
+        batch.items[2].objectBuffer = Tint(1, 1, 0);
+        for (GfxSRPBatchItem* item = batch.items; item != batch.items + 3; ++item)
+            item->rangeCount = 1;
+        batch.ranges = ranges;
+        batch.geometry = &m_Geometry;
+        batch.perDrawData = reinterpret_cast<const uint8_t*>(perDraw);
+        batch.objectBinding = m_Bindings[0];
+        batch.perDrawBinding = m_Bindings[1];
+        auto& bindRange = CountGLCalls<struct BatchBindRangeTag>(Api().glBindBufferRange);
+        auto& drawArrays = CountGLCalls<struct BatchDrawArraysTag>(Api().glDrawArrays);
+        Clear(0, 0, 0);
+        m_Device->DrawSRPBatch(batch);
+        const Image drawn = Read();
+        ExpectPixel(drawn, 2, 2, 255, 0, 0);
+        ExpectPixel(drawn, 6, 2, 0, 255, 0);
+        ExpectPixel(drawn, 10, 2, 255, 0, 0);
+        ExpectPixel(drawn, 14, 2, 0, 0, 0);
+        ExpectPixel(drawn, 2, 6, 0, 0, 0);
+        EXPECT_EQ(3u, drawArrays.Count());
+        // One buffer for the three blocks, each bound at its draw's stride.
+        ASSERT_EQ(3u, bindRange.Count());
+        const uint32_t stride = (sizeof(PerDraw) + uint32_t(alignment) - 1) / uint32_t(alignment) * uint32_t(alignment);
+        for (uint32_t i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(std::get<2>(bindRange.s_Calls[0]), std::get<2>(bindRange.s_Calls[i]));
+            EXPECT_EQ(GLintptr(i * stride), std::get<3>(bindRange.s_Calls[i]));
+            EXPECT_EQ(GLsizeiptr(sizeof(PerDraw)), std::get<4>(bindRange.s_Calls[i]));
+        }
+    }
+}
+
+TEST_F(GfxDeviceGLESBatchTest, InstanceDataIsDrawnInChunksTheBlockHoldsAndReleasedOnce)
+{
+    // Four instances, one per cell, in chunks of two (the block's size, or the batch limit).
+    struct Case
+    {
+        int32_t blockSize;
+        uint32_t batchLimit;
+    };
+    for (const Case& limits : {Case{32, 0}, Case{GetGraphicsCaps().gles.maxUniformBlockSize, 2}})
+    {
+        SCOPED_TRACE(limits.blockSize);
+        GetGraphicsCaps().gles.maxUniformBlockSize = limits.blockSize;
+        GetGraphicsCaps().gles.instancingBatchLimit = limits.batchLimit;
+        const float offsets[4][4] = {{0, 0, 0, 0}, {0.5f, 0, 0, 0}, {1.0f, 0, 0, 0}, {1.5f, 0, 0, 0}};
+        RefCountedBatchData* data = VZ_NEW(RefCountedBatchData, kMemGfxDevice)(kMemGfxDevice, 4, 16, offsets, false);
+        data->Retain();
+        const PerDraw perDraw = Cell(0, 1, 1, 0);
+        GfxSRPBatch batch;
+        batch.drawCount = 1;
+        batch.perDrawSize = sizeof(PerDraw);
+        batch.items = Items(1);
+        batch.items[0].flags = kGfxSRPItemNewGeometry | kGfxSRPItemObjectBindings;
+        batch.items[0].objectBuffer = Tint(1, 1, 1);
+        batch.items[0].rangeCount = 1;
+        batch.instanceData = &data;
+        batch.ranges = &m_Range;
+        batch.geometry = &m_Geometry;
+        batch.perDrawData = reinterpret_cast<const uint8_t*>(&perDraw);
+        batch.objectBinding = m_Bindings[0];
+        batch.perDrawBinding = m_Bindings[1];
+        batch.instanceBinding = m_Bindings[2];
+        auto& drawArrays = CountGLCalls<struct InstancedDrawArraysTag>(Api().glDrawArraysInstanced);
+        Clear(0, 0, 0);
+        m_Device->DrawSRPBatch(batch);
+        const Image drawn = Read();
+        for (int32_t cell = 0; cell < 4; ++cell)
+            ExpectPixel(drawn, cell * 4 + 2, 2, 255, 255, 0);
+        ExpectPixel(drawn, 2, 6, 0, 0, 0);
+        ASSERT_EQ(2u, drawArrays.Count());
+        EXPECT_EQ(2, std::get<3>(drawArrays.s_Calls[0]));
+        EXPECT_EQ(2, std::get<3>(drawArrays.s_Calls[1]));
+        // The batch dropped one of the two references.
+        EXPECT_TRUE(data->Release());
+    }
 }
