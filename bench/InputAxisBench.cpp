@@ -1,9 +1,11 @@
 // Reading every default axis by name through the input manager (a linear walk comparing the name
 // hash before the text), against looking the same names up in Abseil's flat_hash_map
 // (peers/InputAxisBenchAbsl.cpp), and against the floor of the walk itself: the FNV-1a hash of the
-// name and the same walk over a compact array of {hash, name, value}.
+// name and the same walk over a compact array of {hash, name, value}, and over a copy of the
+// manager's records.
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <vector>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -79,6 +81,29 @@ void GetAxisByName_HashWalkFloor(benchmark::State& state)
     state.counters["axes"] = static_cast<double>(s_EngineNames.size());
 }
 BENCHMARK(GetAxisByName_HashWalkFloor);
+
+// The same walk over a copy of the manager's own axis records: the floor the record layout sets
+// (the hash, the name and the value where an input axis keeps them, one record per stride).
+void GetAxisByName_HashWalkRecordFloor(benchmark::State& state)
+{
+    const std::vector<InputAxis> axes(s_Input->GetAxes().begin(), s_Input->GetAxes().end());
+    for (auto _ : state)
+    {
+        float sum = 0.0f;
+        for (const core::string& name : s_EngineNames)
+        {
+            const uint32_t hash = HashFNV1a32(name.c_str());
+            float result = 0.0f;
+            for (const InputAxis& axis : axes)
+                if (axis.GetNameHash() == hash && axis.GetName() == name && std::fabs(axis.value) > std::fabs(result))
+                    result = axis.value;
+            sum += result;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["axes"] = static_cast<double>(s_EngineNames.size());
+}
+BENCHMARK(GetAxisByName_HashWalkRecordFloor);
 }
 
 const std::vector<std::string>& DefaultAxisNames()

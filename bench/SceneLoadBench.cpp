@@ -26,8 +26,9 @@
 
 namespace
 {
-// The scene sizes in objects; each root game object has one transform.
-constexpr int64_t kObjectCounts[] = {1000, 10000, 100000};
+// The scene sizes in objects; each root game object has one transform. The empty scene gives
+// the fixed cost of a load: the preload queue's steps and their waits, with nothing to read.
+constexpr int64_t kObjectCounts[] = {0, 1000, 10000, 100000};
 
 std::string s_Folder;
 
@@ -165,8 +166,24 @@ bool SetUp()
 }
 }
 
-BENCHMARK(BM_SceneLoadAsync)->ArgName("objects")->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneLoadSync)->ArgName("objects")->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneLoadAsync)
+    ->ArgName("objects")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SceneLoadSync)
+    ->ArgName("objects")
+    ->Arg(0)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -118,52 +118,9 @@ uint32_t TypeTree::FindOrAddString(TypeTreeData& data, const char* name)
 // ---------------------------------------------------------------------------------------------
 // Iteration
 
-namespace
-{
-const char* DecodeName(const TypeTreeData& data, uint32_t offset)
-{
-    if (offset & TypeTreeNode::kCommonStringBit)
-        return kCommonStringBuffer + (offset & ~TypeTreeNode::kCommonStringBit);
-    return data.m_StringBuffer.data() + offset;
-}
-}
-
-const char* TypeTreeIterator::Type() const
-{
-    return DecodeName(*m_Data, GetNode().m_TypeNameOffset);
-}
-
-const char* TypeTreeIterator::Name() const
-{
-    return DecodeName(*m_Data, GetNode().m_FieldNameOffset);
-}
-
 int32_t TypeTreeIterator::ByteOffset() const
 {
     return static_cast<size_t>(m_Index) < m_Data->m_ByteOffsets.size() ? m_Data->m_ByteOffsets[m_Index] : -1;
-}
-
-TypeTreeIterator TypeTreeIterator::Children() const
-{
-    const size_t child = static_cast<size_t>(m_Index) + 1;
-    if (child < m_Data->m_Nodes.size() && m_Data->m_Nodes[child].m_Depth == GetNode().m_Depth + 1)
-        return TypeTreeIterator(m_Tree, m_Data, static_cast<int32_t>(child));
-    return TypeTreeIterator();
-}
-
-TypeTreeIterator TypeTreeIterator::Next() const
-{
-    const uint8_t depth = GetNode().m_Depth;
-    const size_t count = m_Data->m_Nodes.size();
-    for (size_t i = static_cast<size_t>(m_Index) + 1; i < count; ++i)
-    {
-        const uint8_t other = m_Data->m_Nodes[i].m_Depth;
-        if (other == depth)
-            return TypeTreeIterator(m_Tree, m_Data, static_cast<int32_t>(i));
-        if (other < depth)
-            break;
-    }
-    return TypeTreeIterator();
 }
 
 TypeTreeIterator TypeTreeIterator::Parent() const

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Core/Containers/CommonStringTable.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 struct TypeTreeNode
@@ -76,15 +77,40 @@ public:
     int32_t GetNodeIndex() const { return m_Index; }
     const TypeTree* GetTree() const { return m_Tree; }
     const TypeTreeNode& GetNode() const { return m_Data->m_Nodes[m_Index]; }
+    // The number of nodes of the tree the iterator walks.
+    size_t GetTreeNodeCount() const { return m_Data->m_Nodes.size(); }
 
     // Common names come back as pointers into the common string buffer.
-    const char* Type() const;
-    const char* Name() const;
+    const char* Type() const { return DecodeName(GetNode().m_TypeNameOffset); }
+    const char* Name() const { return DecodeName(GetNode().m_FieldNameOffset); }
     // The field's byte offset in the in-memory object, or -1.
     int32_t ByteOffset() const;
 
-    TypeTreeIterator Children() const;
-    TypeTreeIterator Next() const;
+    // The first child: the next node when it lies one level deeper. Inline, as the readers walk
+    // trees field by field.
+    TypeTreeIterator Children() const
+    {
+        const size_t child = static_cast<size_t>(m_Index) + 1;
+        if (child < m_Data->m_Nodes.size() && m_Data->m_Nodes[child].m_Depth == GetNode().m_Depth + 1)
+            return TypeTreeIterator(m_Tree, m_Data, static_cast<int32_t>(child));
+        return TypeTreeIterator();
+    }
+    // The next sibling: the first later node on the same level, before any on a shallower one.
+    TypeTreeIterator Next() const
+    {
+        const TypeTreeNode* nodes = m_Data->m_Nodes.data();
+        const uint8_t depth = nodes[m_Index].m_Depth;
+        const size_t count = m_Data->m_Nodes.size();
+        for (size_t i = static_cast<size_t>(m_Index) + 1; i < count; ++i)
+        {
+            const uint8_t other = nodes[i].m_Depth;
+            if (other == depth)
+                return TypeTreeIterator(m_Tree, m_Data, static_cast<int32_t>(i));
+            if (other < depth)
+                break;
+        }
+        return TypeTreeIterator();
+    }
     TypeTreeIterator Parent() const;
     TypeTreeIterator Last() const;
 
@@ -100,6 +126,12 @@ public:
 
 private:
     TypeTreeData& MutableData() const { return const_cast<TypeTreeData&>(*m_Data); }
+    const char* DecodeName(uint32_t offset) const
+    {
+        if (offset & TypeTreeNode::kCommonStringBit)
+            return kCommonStringBuffer + (offset & ~TypeTreeNode::kCommonStringBit);
+        return m_Data->m_StringBuffer.data() + offset;
+    }
 
     const TypeTree* m_Tree = nullptr;
     const TypeTreeData* m_Data = nullptr;

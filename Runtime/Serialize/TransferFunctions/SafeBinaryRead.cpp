@@ -15,20 +15,6 @@ typedef std::map<std::pair<const char*, const char*>, ConversionFunction, Compar
 RuntimeStatic<ConverterTable> s_Converters(kMemSerialization, 16, "Serialization", "SafeBinaryReadConverters");
 ClassIDToTypeFunction s_ClassIDToType = nullptr;
 
-// Names of the common buffer exist there once: two of them are equal only at the same address.
-bool SameName(const char* a, const char* b)
-{
-    if (a == b)
-        return true;
-    if (IsCommonString(a) && IsCommonString(b))
-        return false;
-    // Field names are short and mostly differ early: compared in place.
-    for (; *a == *b; ++a, ++b)
-        if (*a == '\0')
-            return true;
-    return false;
-}
-
 // A node whose stored bytes are one fixed-size piece: known size, no alignment at or below it.
 bool IsFixedSize(const TypeTreeNode& node)
 {
@@ -96,6 +82,7 @@ SafeBinaryRead::SafeBinaryRead()
     : TransferBase(kNoTransferInstructionFlags, kMemSerialization)
     , m_PositionStack(kMemSerialization)
     , m_PositionInArrayStack(kMemSerialization)
+    , m_ChildPositions(kMemSerialization)
 {
     m_PositionStack.reserve(kReservedDepth);
     m_PositionInArrayStack.reserve(kReservedDepth);
@@ -113,12 +100,26 @@ CachedReader& SafeBinaryRead::Prepare(TypeTreeIterator storedRoot, size_t positi
     m_CurrentStackInfo = nullptr;
     m_CurrentPositionInArray = nullptr;
     m_DidReadLastField = false;
+    if (!storedRoot.IsNull() && m_ChildPositions.size() < storedRoot.GetTreeNodeCount())
+        m_ChildPositions.resize_initialized(storedRoot.GetTreeNodeCount());
     return m_Cache;
+}
+
+uint32_t SafeBinaryRead::NextVisit()
+{
+    if (++m_LastVisit == 0)
+    {
+        // The stamps went round: forget every known position.
+        for (ChildPosition& known : m_ChildPositions)
+            known.visit = 0;
+        m_LastVisit = 1;
+    }
+    return m_LastVisit;
 }
 
 void SafeBinaryRead::PushStackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position)
 {
-    m_CurrentStackInfo = &m_PositionStack.emplace_back(node, typeName, position);
+    m_CurrentStackInfo = &m_PositionStack.emplace_back(node, typeName, position, NextVisit());
 }
 
 int32_t SafeBinaryRead::ReadStoredCount(size_t position)
@@ -172,12 +173,21 @@ bool SafeBinaryRead::FindChild(StackedInfo& info, const char* name, TypeTreeIter
     position = info.cachedBytePosition;
     for (TypeTreeIterator child = info.cachedIterator; !child.IsNull(); child = child.Next())
     {
+        RememberChild(child, info.visit, position);
         if (SameName(child.Name(), name))
         {
             found = child;
             return true;
         }
-        SkipStoredNode(child, position);
+        // Fixed-size nodes, the usual case, are stepped over here.
+        const TypeTreeNode& node = child.GetNode();
+        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0)
+        {
+            if (position <= ObjectEnd())
+                position += static_cast<size_t>(node.m_ByteSize);
+        }
+        else
+            SkipStoredNode(child, position);
     }
 
     // From the first child again, accepting the field's former names as well.
@@ -185,8 +195,11 @@ bool SafeBinaryRead::FindChild(StackedInfo& info, const char* name, TypeTreeIter
     const TypeTreeIterator first = info.type.Children();
     if (oldNames == nullptr && info.cachedIterator == first)
         return false;
+    // Children an earlier search reached are stepped over by their known start; once the data
+    // ran out every read gives zeros, so positions are measured again as the walk goes.
+    const bool useKnown = !m_Cache.IsOutOfBounds();
     position = info.bytePosition;
-    for (TypeTreeIterator child = first; !child.IsNull(); child = child.Next())
+    for (TypeTreeIterator child = first; !child.IsNull();)
     {
         const char* storedName = child.Name();
         if (SameName(storedName, name) || (oldNames != nullptr && oldNames->count(storedName) != 0))
@@ -194,7 +207,14 @@ bool SafeBinaryRead::FindChild(StackedInfo& info, const char* name, TypeTreeIter
             found = child;
             return true;
         }
-        SkipStoredNode(child, position);
+        const TypeTreeIterator next = child.Next();
+        if (!useKnown || next.IsNull() || !KnownChild(next, info.visit, position))
+        {
+            SkipStoredNode(child, position);
+            if (!next.IsNull())
+                RememberChild(next, info.visit, position);
+        }
+        child = next;
     }
     return false;
 }
@@ -222,6 +242,22 @@ size_t SafeBinaryRead::ElementPosition(const TypeTreeIterator& element, size_t e
     return position;
 }
 
+bool SafeBinaryRead::LookUpChild(const char* name, TypeTreeIterator& found, size_t& position)
+{
+    StackedInfo& parent = *m_CurrentStackInfo;
+    if (!FindChild(parent, name, found, position))
+        return false;
+    parent.cachedIterator = found;
+    parent.cachedBytePosition = position;
+
+    // The element of an open array: the found node describes every element, position is element 0's.
+    const bool isElement = parent.type.GetNode().IsArray() && m_CurrentPositionInArray != nullptr &&
+                           m_CurrentPositionInArray->stackDepth == m_PositionStack.size() && found != parent.type.Children();
+    if (isElement)
+        position = ElementPosition(found, position);
+    return true;
+}
+
 int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool allowTypeMismatch)
 {
     if (converter != nullptr)
@@ -239,20 +275,10 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
         return kMatchesType;
     }
 
-    StackedInfo& parent = *m_CurrentStackInfo;
     TypeTreeIterator found;
     size_t position = 0;
-    if (!FindChild(parent, name, found, position))
+    if (!LookUpChild(name, found, position))
         return kNotFound;
-    parent.cachedIterator = found;
-    parent.cachedBytePosition = position;
-
-    // The element of an open array: the found node describes every element, position is element 0's.
-    const bool isElement = parent.type.GetNode().IsArray() && m_CurrentPositionInArray != nullptr &&
-                           m_CurrentPositionInArray->stackDepth == m_PositionStack.size() && found != parent.type.Children();
-    if (isElement)
-        position = ElementPosition(found, position);
-
     PushStackedInfo(found, typeName, position);
     const TypeTreeNode& node = found.GetNode();
     if (allowTypeMismatch || SameName(found.Type(), typeName))
@@ -325,6 +351,7 @@ void SafeBinaryRead::MoveToElement(int32_t index, size_t elementZero, int32_t el
     element.bytePosition = elementZero + static_cast<size_t>(index) * static_cast<size_t>(elementSize);
     element.cachedBytePosition = element.bytePosition;
     element.cachedIterator = element.type.Children();
+    element.visit = NextVisit();
     m_CurrentPositionInArray->arrayPosition = index + 1;
 }
 

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include "Runtime/Core/Containers/CommonStringTable.h"
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include "Runtime/Serialize/SerializeTraits.h"
 #include "Runtime/Serialize/StreamingInfo.h"
@@ -165,9 +166,7 @@ public:
     template<typename T>
     void ReadStoredValue(T& value)
     {
-        m_Cache.ReadAt(value, m_CurrentStackInfo->bytePosition);
-        if (sizeof(T) > 1 && ConvertEndianess())
-            serialize_detail::SwapEndianBytes(value);
+        ReadValueAt(value, m_CurrentStackInfo->bytePosition);
     }
     // The stored node of the current field.
     const TypeTreeIterator& GetCurrentStoredNode() const { return m_CurrentStackInfo->type; }
@@ -182,13 +181,14 @@ private:
     // One open field.
     struct StackedInfo
     {
-        StackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position)
+        StackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position, uint32_t visitStamp)
             : type(node)
             , currentTypeName(typeName)
             , bytePosition(position)
             , version(1)
             , cachedBytePosition(position)
             , cachedIterator(node.Children())
+            , visit(visitStamp)
         {
         }
 
@@ -198,6 +198,13 @@ private:
         int32_t version;                 // the expected version
         size_t cachedBytePosition;       // position of the node under the search cursor
         TypeTreeIterator cachedIterator; // the child where the next lookup starts
+        uint32_t visit;                  // this placement of the node among all placements (see m_ChildPositions)
+    };
+    // Where one child of a placed node starts, known from an earlier search under that placement.
+    struct ChildPosition
+    {
+        uint32_t visit = 0; // the placement of the parent it belongs to; 0 is none
+        size_t position = 0;
     };
     // One open array.
     struct ArrayPositionInfo
@@ -208,7 +215,47 @@ private:
         size_t stackDepth;           // the position-stack size with the array node on top
     };
 
+    template<typename T>
+    void ReadValueAt(T& value, size_t position)
+    {
+        m_Cache.ReadAt(value, position);
+        if (sizeof(T) > 1 && ConvertEndianess())
+            serialize_detail::SwapEndianBytes(value);
+    }
+    // Names of the common buffer exist there once: two of them are equal only at the same address.
+    static bool SameName(const char* a, const char* b)
+    {
+        if (a == b)
+            return true;
+        if (IsCommonString(a) && IsCommonString(b))
+            return false;
+        // Field names are short and mostly differ early: compared in place.
+        for (; *a == *b; ++a, ++b)
+            if (*a == '\0')
+                return true;
+        return false;
+    }
+    // Steps 3 to 6 of a lookup under the current entry: finds name (or a former name) among its
+    // stored children, moves its search cursor there and gives the found node and the position
+    // of its data (of the current element, under an open array). False when it is not stored.
+    bool LookUpChild(const char* name, TypeTreeIterator& found, size_t& position);
     void PushStackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position);
+    // A stamp no placement of a node had before.
+    uint32_t NextVisit();
+    // Records that child (under the placement visit) starts at position.
+    void RememberChild(const TypeTreeIterator& child, uint32_t visit, size_t position)
+    {
+        m_ChildPositions[static_cast<size_t>(child.GetNodeIndex())] = ChildPosition{visit, position};
+    }
+    // The start of child under the placement visit when a search already reached it.
+    bool KnownChild(const TypeTreeIterator& child, uint32_t visit, size_t& position) const
+    {
+        const ChildPosition& known = m_ChildPositions[static_cast<size_t>(child.GetNodeIndex())];
+        if (known.visit != visit)
+            return false;
+        position = known.position;
+        return true;
+    }
     // Advances position past the stored data of node; stops once position leaves the object.
     void SkipStoredNode(const TypeTreeIterator& node, size_t& position);
     // Finds name (or one of the former names registered for it) among the children of info's node.
@@ -233,6 +280,11 @@ private:
     ArrayPositionInfo* m_CurrentPositionInArray = nullptr;
     dynamic_array<StackedInfo> m_PositionStack;
     dynamic_array<ArrayPositionInfo> m_PositionInArrayStack;
+    // Per node of the stored tree, the start a search found under its parent's placement: a
+    // search that starts again from the first child (fields read out of stored order) goes over
+    // the children before it without measuring their data again.
+    dynamic_array<ChildPosition> m_ChildPositions;
+    uint32_t m_LastVisit = 0;
     bool m_DidReadLastField = false;
 };
 
@@ -245,6 +297,37 @@ void RegisterAllowedTypeConversions(ClassIDToTypeFunction classIDToType);
 template<typename T>
 void SafeBinaryRead::Transfer(T& data, const char* name, int32_t)
 {
+    if constexpr (SerializeTraits<T>::kIsBasicType)
+    {
+        // A basic value stored with its own type is read where the lookup found it; the entry
+        // BeginTransfer would open and EndTransfer close again is left out.
+        if (m_CurrentStackInfo != nullptr)
+        {
+            m_DidReadLastField = false;
+            TypeTreeIterator found;
+            size_t position = 0;
+            if (!LookUpChild(name, found, position))
+                return;
+            if (SameName(found.Type(), SerializeTraits<T>::GetTypeString()))
+            {
+                if constexpr (std::is_same_v<T, bool>)
+                {
+                    uint8_t stored = 0;
+                    ReadValueAt(stored, position);
+                    data = stored != 0;
+                }
+                else
+                    ReadValueAt(data, position);
+                m_DidReadLastField = true;
+                return;
+            }
+            PushStackedInfo(found, SerializeTraits<T>::GetTypeString(), position);
+            if (ConversionFunction converter = FindConverter(found.Type(), SerializeTraits<T>::GetTypeString()))
+                converter(&data, *this);
+            EndTransfer();
+            return;
+        }
+    }
     ConversionFunction converter;
     const int found = BeginTransfer(name, SerializeTraits<T>::GetTypeString(), &converter, false);
     if (found == kNotFound)

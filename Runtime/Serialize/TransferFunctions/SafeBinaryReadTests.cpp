@@ -619,3 +619,83 @@ TEST_F(SafeBinaryReadTest, SkippingStopsAtTheObjectsEnd)
     AppendInt32(form.bytes, 31);
     EXPECT_EQ(31, ReadAfter(form.tree, form.bytes, 5));
 }
+
+namespace
+{
+// Elements whose fields are stored in one order and read in the reverse one: the middle field is
+// found by the search from the first child, over the position the first search found for it.
+template<bool Reversed, typename Text>
+struct Triple
+{
+    static constexpr const char* kSerializedTypeName = "SafeReadTriple";
+    Text text{};
+    int32_t number = 0;
+    int32_t last = 0;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        if constexpr (Reversed)
+        {
+            transfer.Transfer(last, "last");
+            transfer.Transfer(number, "number");
+            transfer.Transfer(text, "text");
+        }
+        else
+        {
+            transfer.Transfer(text, "text");
+            transfer.Transfer(number, "number");
+            transfer.Transfer(last, "last");
+        }
+    }
+};
+
+template<bool Reversed, typename Text>
+struct TripleList
+{
+    static constexpr const char* kSerializedTypeName = "SafeReadTripleList";
+    dynamic_array<Triple<Reversed, Text>> items;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(items, "items");
+    }
+};
+
+// Stores one list per entry of texts, then reads every list back in reverse field order with one
+// reader: each element, and each object, has positions of its own.
+template<typename Text>
+void ExpectReversedElementsRead(const std::vector<std::vector<Text>>& lists)
+{
+    SafeBinaryRead transfer;
+    for (const std::vector<Text>& texts : lists)
+    {
+        TripleList<false, Text> stored;
+        for (size_t i = 0; i < texts.size(); ++i)
+            stored.items.push_back(Triple<false, Text>{texts[i], static_cast<int32_t>(100 + i), static_cast<int32_t>(200 + i)});
+        const StoredForm form = Store(stored);
+        ByteStream stream(form.bytes);
+        transfer.Prepare(form.tree.Root(), 0, form.bytes.size(), kNoTransferInstructionFlags, kMemTempAlloc)
+            .Open(stream.Source(), 0, form.bytes.size());
+        TripleList<true, Text> read;
+        transfer.Transfer(read, "Base");
+        transfer.GetCachedReader().Close();
+        ASSERT_EQ(texts.size(), read.items.size());
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            EXPECT_EQ(texts[i], read.items[i].text) << i;
+            EXPECT_EQ(static_cast<int32_t>(100 + i), read.items[i].number) << i;
+            EXPECT_EQ(static_cast<int32_t>(200 + i), read.items[i].last) << i;
+        }
+    }
+}
+}
+
+TEST_F(SafeBinaryReadTest, FieldsOutOfStoredOrderAreReadAtEveryElementsOwnPosition)
+{
+    // Variable-sized elements (each found by its own lookup), then fixed-size ones (read by index).
+    ExpectReversedElementsRead<core::string>(
+        {{core::string("a"), core::string(""), core::string("a text longer than the inline buffer")}, {core::string("other lengths")}});
+    ExpectReversedElementsRead<int32_t>({{7, -8, 9}, {1, 2}});
+}
