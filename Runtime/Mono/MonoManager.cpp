@@ -189,8 +189,12 @@ void MonoManager::OpenAssemblies()
         if (m_Images[i] == nullptr)
             continue;
         const int32_t index = static_cast<int32_t>(i);
+        // Found by the listed name, by its file name and by that without extension: an assembly
+        // listed by its path stands for the assembly of its file name.
+        const core::string fileName = GetLastPathNameComponent(name);
         m_AssemblyNameToIndex.insert(std::make_pair(name, index));
-        m_AssemblyNameToIndex.insert(std::make_pair(DeletePathNameExtension(GetLastPathNameComponent(name)), index));
+        m_AssemblyNameToIndex.insert(std::make_pair(fileName, index));
+        m_AssemblyNameToIndex.insert(std::make_pair(DeletePathNameExtension(fileName), index));
     }
 
     m_AssembliesLoaded = true;
