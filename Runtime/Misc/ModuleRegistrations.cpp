@@ -37,8 +37,12 @@ constexpr RequirementNames kCoreRequirements[] = {
 };
 
 constexpr RequirementNames kAnimationRequirements[] = {
-    {nullptr, "Transform"}, {nullptr, "Transform"}, {nullptr, "Transform"},
-    {nullptr, "Transform"}, {nullptr, "Transform"}, {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
 };
 
 constexpr RequirementNames kAudioRequirements[] = {
@@ -78,28 +82,17 @@ constexpr RequirementNames kPhysicsRequirements[] = {
 };
 
 // Twelve of the unregistered types need both a transform and a 2D body: one pair each.
-#define VZ_NEEDS_TRANSFORM_AND_BODY_2D {nullptr, "Transform"}, {nullptr, "Rigidbody2D"}
+#define VZ_NEEDS_TRANSFORM_AND_BODY_2D                                                                                                               \
+    {nullptr, "Transform"},                                                                                                                          \
+    {                                                                                                                                                \
+        nullptr, "Rigidbody2D"                                                                                                                       \
+    }
 constexpr RequirementNames kPhysics2DRequirements[] = {
-    {"Rigidbody2D", "Transform"},
-    {nullptr, "Transform"},
-    {nullptr, "Transform"},
-    {nullptr, "Transform"},
-    {nullptr, "Transform"},
-    {nullptr, "Transform"},
-    {nullptr, "Transform"},
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    VZ_NEEDS_TRANSFORM_AND_BODY_2D,
-    {nullptr, "Rigidbody2D"},
+    {"Rigidbody2D", "Transform"},   {nullptr, "Transform"},         {nullptr, "Transform"},         {nullptr, "Transform"},
+    {nullptr, "Transform"},         {nullptr, "Transform"},         {nullptr, "Transform"},         VZ_NEEDS_TRANSFORM_AND_BODY_2D,
+    VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D,
+    VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D,
+    VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, {nullptr, "Rigidbody2D"},
 };
 #undef VZ_NEEDS_TRANSFORM_AND_BODY_2D
 
@@ -114,8 +107,8 @@ constexpr RequirementNames kVideoRequirements[] = {
 };
 
 static_assert(std::size(kCoreRequirements) == 18 && std::size(kAnimationRequirements) == 6 && std::size(kAudioRequirements) == 9 &&
-              std::size(kParticleSystemRequirements) == 4 && std::size(kPhysicsRequirements) == 14 &&
-              std::size(kPhysics2DRequirements) == 32 && std::size(kTextRenderingRequirements) == 3 && std::size(kVideoRequirements) == 1);
+              std::size(kParticleSystemRequirements) == 4 && std::size(kPhysicsRequirements) == 14 && std::size(kPhysics2DRequirements) == 32 &&
+              std::size(kTextRenderingRequirements) == 3 && std::size(kVideoRequirements) == 1);
 
 // The record of the classes this system never registers: it never gets a runtime type index.
 const ClassType s_NeverRegisteredClass;

@@ -1,6 +1,7 @@
 // The animation and audio modules' managed faces, and the native-memory, playable and assertion
 // generics, over natives registered under their calls' names (the animator, playable and audio
 // bodies come with their subsystems); name hashing is the engine's own.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <gtest/gtest.h>
@@ -114,7 +115,8 @@ void RegisterModuleNatives()
 {
     static const bool registered = [] {
         const std::pair<const char*, const void*> kNatives[] = {
-            {"VuzadEngine.Animator::Play", reinterpret_cast<const void*>(static_cast<void (*)(ScriptingObjectPtr, int32_t, int32_t, float)>(&TestPlay))},
+            {"VuzadEngine.Animator::Play",
+             reinterpret_cast<const void*>(static_cast<void (*)(ScriptingObjectPtr, int32_t, int32_t, float)>(&TestPlay))},
             {"VuzadEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&TestSetBool)},
             {"VuzadEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&TestSetTrigger)},
             {"VuzadEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&TestResetTrigger)},

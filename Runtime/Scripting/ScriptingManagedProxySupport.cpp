@@ -42,7 +42,6 @@ namespace
 // Order -1: the registry exists (with its 128 entries reserved) before the proxies' order-0 nodes
 // register, and gives its storage back after them at the static cleanup, while the memory manager
 // that owns it still frees.
-StaticInitCleanupRegistration s_RegistryNode([](void*) { GetScriptingProxyRegistry(); },
-                                             [](void*) { GetScriptingProxyRegistry().FreeStorage(); },
+StaticInitCleanupRegistration s_RegistryNode([](void*) { GetScriptingProxyRegistry(); }, [](void*) { GetScriptingProxyRegistry().FreeStorage(); },
                                              kScriptingProxyRegistryInitOrder);
 }
