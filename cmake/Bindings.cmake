@@ -1,7 +1,7 @@
 # The internal-call bindings, written from the one table (Runtime/Export/InternalCalls.txt)
 # by Tools/BindingGen/bindinggen.py into <build>/generated: the registration list, one prototype
-# header and binding list per implementing library, the C# externs of the core module, the value-type
-# size checks and the manifest the tests read. Unchanged outputs keep their time stamps.
+# header and binding list per implementing library, the C# externs of each engine assembly, the
+# value-type size checks and the manifest the tests read. Unchanged outputs keep their time stamps.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(VZ_BINDINGS_TABLE ${PROJECT_SOURCE_DIR}/Runtime/Export/InternalCalls.txt)
 set(VZ_BINDINGS_GENERATOR ${PROJECT_SOURCE_DIR}/Tools/BindingGen/bindinggen.py)
@@ -9,17 +9,28 @@ set(VZ_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(VZ_BINDINGS_DIR ${VZ_GENERATED_DIR}/Runtime/Scripting/Bindings)
 # The libraries that implement internal calls, by their name without "Vuzad".
 set(VZ_BINDING_LIBRARIES Scripting GfxDevice Player EnginePlatform)
+# The engine assemblies that declare externs; each gets its file, VZ_BINDINGS_CS for the core module
+# and VZ_BINDINGS_CS_<Module> ("InternalCalls.<Module>.gen.cs") for the others.
+set(VZ_BINDING_ASSEMBLIES VuzadEngine.CoreModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll)
 set(VZ_BINDINGS_CS ${VZ_BINDINGS_DIR}/InternalCalls.gen.cs)
 set(VZ_BINDINGS_MANIFEST ${VZ_BINDINGS_DIR}/InternalCalls.manifest)
 
 set(vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCallList.gen.inc ${VZ_BINDINGS_DIR}/InternalCallIndex.gen.h ${VZ_BINDINGS_DIR}/InternalCallValueTypes.gen.cpp
     ${VZ_BINDINGS_CS} ${VZ_BINDINGS_MANIFEST})
+foreach(assembly ${VZ_BINDING_ASSEMBLIES})
+  string(REGEX REPLACE "^VuzadEngine\\.(.*)\\.dll$" "\\1" stem ${assembly})
+  if(NOT assembly STREQUAL "VuzadEngine.CoreModule.dll")
+    set(VZ_BINDINGS_CS_${stem} ${VZ_BINDINGS_DIR}/InternalCalls.${stem}.gen.cs)
+    list(APPEND vz_binding_outputs ${VZ_BINDINGS_CS_${stem}})
+  endif()
+endforeach()
 foreach(library ${VZ_BINDING_LIBRARIES})
   list(APPEND vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.h ${VZ_BINDINGS_DIR}/InternalCalls${library}.gen.cpp)
 endforeach()
 add_custom_command(OUTPUT ${VZ_BINDINGS_DIR}/bindings.stamp
   BYPRODUCTS ${vz_binding_outputs}
   COMMAND ${Python3_EXECUTABLE} ${VZ_BINDINGS_GENERATOR} ${VZ_BINDINGS_TABLE} ${VZ_GENERATED_DIR} --libraries ${VZ_BINDING_LIBRARIES}
+          --assemblies ${VZ_BINDING_ASSEMBLIES}
   COMMAND ${CMAKE_COMMAND} -E touch ${VZ_BINDINGS_DIR}/bindings.stamp
   DEPENDS ${VZ_BINDINGS_TABLE} ${VZ_BINDINGS_GENERATOR}
   COMMENT "Generating the internal-call bindings"

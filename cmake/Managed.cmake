@@ -5,11 +5,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/Bindings.cmake)
 set(VZ_MANAGED_DIR ${CMAKE_BINARY_DIR}/Data/Managed)
 
 # vz_managed_assembly(<file name> SOURCES <dirs...> [GENERATED <files...>] [REFERENCES <assemblies...>]
-#                     [FLAGS <mcs flags...>])
+#                     [FLAGS <mcs flags...>] [FOLDER <folder>])
 # References built here are given by file name; others (corlib assemblies) as mcs accepts them.
-# GENERATED files come from the build tree (the internal-call externs).
+# GENERATED files come from the build tree (the internal-call externs). FOLDER puts the assembly
+# elsewhere than the managed folder (test fixtures named like engine assemblies).
 function(vz_managed_assembly name)
-  cmake_parse_arguments(VZ "" "" "SOURCES;GENERATED;REFERENCES;FLAGS" ${ARGN})
+  cmake_parse_arguments(VZ "" "FOLDER" "SOURCES;GENERATED;REFERENCES;FLAGS" ${ARGN})
   set(sources "")
   foreach(dir ${VZ_SOURCES})
     file(GLOB found CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${dir}/*.cs")
@@ -28,27 +29,43 @@ function(vz_managed_assembly name)
       list(APPEND references "-r:${reference}")
     endif()
   endforeach()
-  set(output "${VZ_MANAGED_DIR}/${name}")
+  set(folder ${VZ_MANAGED_DIR})
+  if(VZ_FOLDER)
+    set(folder ${VZ_FOLDER})
+  endif()
+  set(output "${folder}/${name}")
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${VZ_MANAGED_DIR}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND ${VZ_MCS} -nologo -target:library -optimize+ -warnaserror+ ${VZ_FLAGS} -out:${output} ${references} ${sources}
     DEPENDS ${sources} ${built}
     COMMENT "Compiling managed assembly ${name}"
     VERBATIM)
-  set_property(GLOBAL APPEND PROPERTY VZ_MANAGED_ASSEMBLIES ${name})
+  if(NOT VZ_FOLDER)
+    set_property(GLOBAL APPEND PROPERTY VZ_MANAGED_ASSEMBLIES ${name})
+  endif()
   set_property(GLOBAL APPEND PROPERTY VZ_MANAGED_OUTPUTS ${output})
 endfunction()
 
 vz_managed_assembly(VuzadEngine.CoreModule.dll SOURCES managed/engine/CoreModule managed/engine/CoreModule/Events GENERATED ${VZ_BINDINGS_CS} FLAGS -unsafe)
 vz_managed_assembly(VuzadEngine.dll SOURCES managed/engine/VuzadEngine REFERENCES VuzadEngine.CoreModule.dll)
+# The animation and audio modules' managed faces, with their externs.
+vz_managed_assembly(VuzadEngine.AnimationModule.dll SOURCES managed/engine/AnimationModule GENERATED ${VZ_BINDINGS_CS_AnimationModule}
+  REFERENCES VuzadEngine.CoreModule.dll)
+vz_managed_assembly(VuzadEngine.AudioModule.dll SOURCES managed/engine/AudioModule GENERATED ${VZ_BINDINGS_CS_AudioModule}
+  REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui REFERENCES VuzadEngine.CoreModule.dll)
 # The legacy input module: the mouse-event sender its player-loop step calls.
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll FLAGS -unsafe)
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll FLAGS -unsafe)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
+# A stand-in of the immediate-mode GUI module's assembly under its file name, outside the managed
+# folder: the scripting tests list it by path when they need the module's classes.
+set(VZ_TEST_FIXTURE_MANAGED_DIR ${CMAKE_BINARY_DIR}/TestData/Managed)
+vz_managed_assembly(VuzadEngine.IMGUIModule.dll SOURCES managed/tests/IMGUIModule FOLDER ${VZ_TEST_FIXTURE_MANAGED_DIR}
+  REFERENCES VuzadEngine.CoreModule.dll)
 # The scripts of the data builder's fixture content.
 vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
@@ -81,7 +98,7 @@ add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
 function(vz_use_managed_assemblies target)
   if(TARGET ${target})
     add_dependencies(${target} VuzadManagedAssemblies)
-    target_compile_definitions(${target} PRIVATE VZ_MANAGED_DIR="${VZ_MANAGED_DIR}")
+    target_compile_definitions(${target} PRIVATE VZ_MANAGED_DIR="${VZ_MANAGED_DIR}" VZ_TEST_FIXTURE_MANAGED_DIR="${VZ_TEST_FIXTURE_MANAGED_DIR}")
   endif()
 endfunction()
 # The benchmarks are added after this file; attach once the whole tree is configured.

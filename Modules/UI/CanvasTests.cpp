@@ -5,10 +5,12 @@
 #include "Modules/UI/UITestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/TagManager.h"
+#include "Runtime/Misc/ComponentRequirement.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/RectTransform.h"
 
 using UI::Canvas;
@@ -415,6 +417,17 @@ TEST_F(CanvasTest, TheModuleRegistersItsRequirementThatACanvasNeedsARectTransfor
     const dynamic_array<const ComponentRequirementList*>& lists = GetModuleRegistry().GetComponentRequirementLists();
     ASSERT_EQ(before + 1, lists.size());
     EXPECT_EQ(&list, lists.back());
+    // Built from every module's list (the others' pairs name classes this test does not register
+    // and are skipped without a message): a canvas needs a rect transform alone.
+    {
+        TestConsoleCapture capture;
+        CleanupComponentRequirements();
+        const dynamic_array<const ClassType*>& required = FindRequiredComponents(Canvas::GetClassTypeStatic());
+        ASSERT_EQ(1u, required.size());
+        EXPECT_EQ(&UI::RectTransform::GetClassTypeStatic(), required[0]);
+        EXPECT_EQ("", capture.GetText());
+        CleanupComponentRequirements();
+    }
 
     const ClassType* canvasRenderer = GetTypeManager().FindByClassID(222);
     const ClassType* canvasGroup = GetTypeManager().FindByClassID(225);

@@ -7,7 +7,6 @@
 
 namespace
 {
-ComponentRequirementList s_InputLegacyRequirementList;
 bool s_InputLegacyModuleInitialized = false;
 
 void InitializeInputLegacyModule(void* flag)
@@ -24,9 +23,7 @@ void InitializeInputLegacyModule(void* flag)
 
 void RegisterModule_InputLegacy()
 {
-    s_InputLegacyRequirementList.entries = nullptr;
-    s_InputLegacyRequirementList.count = 0;
-    GetModuleRegistry().RegisterModule(s_InputLegacyRequirementList,
+    GetModuleRegistry().RegisterModule(GetInputLegacyComponentRequirements(),
                                        &ModuleEarlyNothing,
                                        &InitializeInputLegacyModule,
                                        &ModuleClearInitializedFlag,

@@ -1,4 +1,6 @@
-// The registrations of the core and jobs modules, bound by name from the player library.
+// The registrations of the engine modules bound by name from the player library: the core and
+// jobs modules, the empty first module, and the modules whose libraries are not built yet, which
+// hand in their requirement lists and hooks only.
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -7,13 +9,13 @@
 namespace
 {
 // A pair of class names of the class table; null names a class this system never registers.
-struct CoreRequirement
+struct RequirementNames
 {
     const char* type;
     const char* requiredType;
 };
 
-constexpr CoreRequirement kCoreRequirements[] = {
+constexpr RequirementNames kCoreRequirements[] = {
     {"Camera", "Transform"},
     {"FlareLayer", "Camera"},
     {nullptr, "Transform"},
@@ -33,17 +35,83 @@ constexpr CoreRequirement kCoreRequirements[] = {
     {"SpriteRenderer", "Transform"},
     {nullptr, "Transform"},
 };
-constexpr size_t kCoreRequirementCount = std::size(kCoreRequirements);
+
+constexpr RequirementNames kAnimationRequirements[] = {
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+};
+
+constexpr RequirementNames kAudioRequirements[] = {
+    {"AudioListener", "Transform"},
+    {"AudioSource", "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "AudioBehaviour"},
+    {nullptr, "AudioBehaviour"},
+    {nullptr, "AudioBehaviour"},
+    {nullptr, "AudioBehaviour"},
+    {nullptr, "AudioBehaviour"},
+    {nullptr, "AudioBehaviour"},
+};
+
+constexpr RequirementNames kParticleSystemRequirements[] = {
+    {"ParticleSystem", "Transform"},
+    {"ParticleSystemRenderer", "Transform"},
+    {"ParticleSystemRenderer", "Transform"},
+    {nullptr, "Transform"},
+};
+
+constexpr RequirementNames kPhysicsRequirements[] = {
+    {"Rigidbody", "Transform"},
+    {"Collider", "Transform"},
+    {nullptr, "Transform"},
+    {"MeshCollider", "Transform"},
+    {nullptr, "Transform"},
+    {"BoxCollider", "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+    {nullptr, "Rigidbody"},
+};
+
+// Twelve of the unregistered types need both a transform and a 2D body: one pair each.
+#define VZ_NEEDS_TRANSFORM_AND_BODY_2D                                                                                                               \
+    {nullptr, "Transform"},                                                                                                                          \
+    {                                                                                                                                                \
+        nullptr, "Rigidbody2D"                                                                                                                       \
+    }
+constexpr RequirementNames kPhysics2DRequirements[] = {
+    {"Rigidbody2D", "Transform"},   {nullptr, "Transform"},         {nullptr, "Transform"},         {nullptr, "Transform"},
+    {nullptr, "Transform"},         {nullptr, "Transform"},         {nullptr, "Transform"},         VZ_NEEDS_TRANSFORM_AND_BODY_2D,
+    VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D,
+    VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D,
+    VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, VZ_NEEDS_TRANSFORM_AND_BODY_2D, {nullptr, "Rigidbody2D"},
+};
+#undef VZ_NEEDS_TRANSFORM_AND_BODY_2D
+
+constexpr RequirementNames kTextRenderingRequirements[] = {
+    {nullptr, "Transform"},
+    {nullptr, "Transform"},
+    {nullptr, "MeshRenderer"},
+};
+
+constexpr RequirementNames kVideoRequirements[] = {
+    {"VideoPlayer", "Transform"},
+};
+
+static_assert(std::size(kCoreRequirements) == 18 && std::size(kAnimationRequirements) == 6 && std::size(kAudioRequirements) == 9 &&
+              std::size(kParticleSystemRequirements) == 4 && std::size(kPhysicsRequirements) == 14 && std::size(kPhysics2DRequirements) == 32 &&
+              std::size(kTextRenderingRequirements) == 3 && std::size(kVideoRequirements) == 1);
 
 // The record of the classes this system never registers: it never gets a runtime type index.
 const ClassType s_NeverRegisteredClass;
-
-ComponentRequirement s_CoreRequirementEntries[kCoreRequirementCount];
-ComponentRequirementList s_CoreRequirementList;
-ComponentRequirementList s_JobsRequirementList;
-
-bool s_CoreModuleInitialized = false;
-bool s_JobsModuleInitialized = false;
 
 // The registered record of the class, else its placeholder (no runtime type index).
 const ClassType* ResolveRequirementClass(const char* className)
@@ -55,18 +123,146 @@ const ClassType* ResolveRequirementClass(const char* className)
         return type;
     return GetTypeManager().GetOrCreateUnregisteredType(classID);
 }
+
+// One module's list: its pairs by name, the pairs of class records filled from them on every read.
+template<size_t Count>
+struct RequirementTable
+{
+    const RequirementNames (&names)[Count];
+    ComponentRequirement entries[Count];
+    ComponentRequirementList list;
+
+    const ComponentRequirementList& Read()
+    {
+        for (size_t i = 0; i < Count; ++i)
+            entries[i] = {ResolveRequirementClass(names[i].type), ResolveRequirementClass(names[i].requiredType)};
+        list.entries = entries;
+        list.count = Count;
+        return list;
+    }
+};
+
+RequirementTable<std::size(kCoreRequirements)> s_Core{kCoreRequirements, {}, {}};
+RequirementTable<std::size(kAnimationRequirements)> s_Animation{kAnimationRequirements, {}, {}};
+RequirementTable<std::size(kAudioRequirements)> s_Audio{kAudioRequirements, {}, {}};
+RequirementTable<std::size(kParticleSystemRequirements)> s_ParticleSystem{kParticleSystemRequirements, {}, {}};
+RequirementTable<std::size(kPhysicsRequirements)> s_Physics{kPhysicsRequirements, {}, {}};
+RequirementTable<std::size(kPhysics2DRequirements)> s_Physics2D{kPhysics2DRequirements, {}, {}};
+RequirementTable<std::size(kTextRenderingRequirements)> s_TextRendering{kTextRenderingRequirements, {}, {}};
+RequirementTable<std::size(kVideoRequirements)> s_Video{kVideoRequirements, {}, {}};
+
+// The modules without requirements each keep a record of their own, reset on every read.
+enum EmptyListModule
+{
+    kEmptyImageConversion,
+    kEmptyInputLegacy,
+    kEmptyJSONSerialize,
+    kEmptyScreenCapture,
+    kEmptyTLS,
+    kEmptyVuzadConnect,
+    kEmptyVuzadWebRequest,
+    kEmptyGameCenter,
+    kEmptyIMGUI,
+    kEmptyVuzadAnalytics,
+    kEmptyJobs,
+    kEmptyListModuleCount
+};
+ComponentRequirementList s_EmptyLists[kEmptyListModuleCount];
+
+const ComponentRequirementList& ReadEmptyList(EmptyListModule module)
+{
+    s_EmptyLists[module].entries = nullptr;
+    s_EmptyLists[module].count = 0;
+    return s_EmptyLists[module];
+}
+
+bool s_CoreModuleInitialized = false;
+bool s_JobsModuleInitialized = false;
+
+// A module whose library is not built yet: its list and its hook, no other callback.
+void RegisterListAndHook(const ComponentRequirementList& list)
+{
+    GetModuleRegistry().RegisterModuleListAndHook(list, &ModuleEarlyNothing);
+}
+
+template<const ComponentRequirementList& (*Getter)()>
+void RegisterUnbuiltModule()
+{
+    RegisterListAndHook(Getter());
+}
 }
 
 const ComponentRequirementList& GetCoreComponentRequirements()
 {
-    for (size_t i = 0; i < kCoreRequirementCount; ++i)
-    {
-        s_CoreRequirementEntries[i].type = ResolveRequirementClass(kCoreRequirements[i].type);
-        s_CoreRequirementEntries[i].requiredType = ResolveRequirementClass(kCoreRequirements[i].requiredType);
-    }
-    s_CoreRequirementList.entries = s_CoreRequirementEntries;
-    s_CoreRequirementList.count = kCoreRequirementCount;
-    return s_CoreRequirementList;
+    return s_Core.Read();
+}
+const ComponentRequirementList& GetAnimationComponentRequirements()
+{
+    return s_Animation.Read();
+}
+const ComponentRequirementList& GetAudioComponentRequirements()
+{
+    return s_Audio.Read();
+}
+const ComponentRequirementList& GetParticleSystemComponentRequirements()
+{
+    return s_ParticleSystem.Read();
+}
+const ComponentRequirementList& GetPhysicsComponentRequirements()
+{
+    return s_Physics.Read();
+}
+const ComponentRequirementList& GetPhysics2DComponentRequirements()
+{
+    return s_Physics2D.Read();
+}
+const ComponentRequirementList& GetTextRenderingComponentRequirements()
+{
+    return s_TextRendering.Read();
+}
+const ComponentRequirementList& GetVideoComponentRequirements()
+{
+    return s_Video.Read();
+}
+const ComponentRequirementList& GetImageConversionComponentRequirements()
+{
+    return ReadEmptyList(kEmptyImageConversion);
+}
+const ComponentRequirementList& GetInputLegacyComponentRequirements()
+{
+    return ReadEmptyList(kEmptyInputLegacy);
+}
+const ComponentRequirementList& GetJSONSerializeComponentRequirements()
+{
+    return ReadEmptyList(kEmptyJSONSerialize);
+}
+const ComponentRequirementList& GetScreenCaptureComponentRequirements()
+{
+    return ReadEmptyList(kEmptyScreenCapture);
+}
+const ComponentRequirementList& GetTLSComponentRequirements()
+{
+    return ReadEmptyList(kEmptyTLS);
+}
+const ComponentRequirementList& GetVuzadConnectComponentRequirements()
+{
+    return ReadEmptyList(kEmptyVuzadConnect);
+}
+const ComponentRequirementList& GetVuzadWebRequestComponentRequirements()
+{
+    return ReadEmptyList(kEmptyVuzadWebRequest);
+}
+const ComponentRequirementList& GetGameCenterComponentRequirements()
+{
+    return ReadEmptyList(kEmptyGameCenter);
+}
+const ComponentRequirementList& GetIMGUIComponentRequirements()
+{
+    return ReadEmptyList(kEmptyIMGUI);
+}
+const ComponentRequirementList& GetVuzadAnalyticsComponentRequirements()
+{
+    return ReadEmptyList(kEmptyVuzadAnalytics);
 }
 
 void RegisterModule_Core()
@@ -77,10 +273,80 @@ void RegisterModule_Core()
 
 void RegisterModule_Jobs()
 {
-    s_JobsRequirementList.entries = nullptr;
-    s_JobsRequirementList.count = 0;
     GetModuleRegistry().RegisterModule(
-        s_JobsRequirementList, &ModuleEarlyNothing, &ModuleSetInitializedFlag, &ModuleClearInitializedFlag, &s_JobsModuleInitialized);
+        ReadEmptyList(kEmptyJobs), &ModuleEarlyNothing, &ModuleSetInitializedFlag, &ModuleClearInitializedFlag, &s_JobsModuleInitialized);
+}
+
+void RegisterEmptyModule() {}
+
+void RegisterModule_Animation()
+{
+    RegisterUnbuiltModule<&GetAnimationComponentRequirements>();
+}
+void RegisterModule_Audio()
+{
+    RegisterUnbuiltModule<&GetAudioComponentRequirements>();
+}
+void RegisterModule_ParticleSystem()
+{
+    RegisterUnbuiltModule<&GetParticleSystemComponentRequirements>();
+}
+void RegisterModule_Physics()
+{
+    RegisterUnbuiltModule<&GetPhysicsComponentRequirements>();
+}
+void RegisterModule_Physics2D()
+{
+    RegisterUnbuiltModule<&GetPhysics2DComponentRequirements>();
+}
+void RegisterModule_TextRendering()
+{
+    RegisterUnbuiltModule<&GetTextRenderingComponentRequirements>();
+}
+void RegisterModule_VuzadConnect()
+{
+    RegisterUnbuiltModule<&GetVuzadConnectComponentRequirements>();
+}
+void RegisterModule_VuzadWebRequest()
+{
+    RegisterUnbuiltModule<&GetVuzadWebRequestComponentRequirements>();
+}
+void RegisterModule_Video()
+{
+    RegisterUnbuiltModule<&GetVideoComponentRequirements>();
+}
+void RegisterModule_IMGUI()
+{
+    RegisterUnbuiltModule<&GetIMGUIComponentRequirements>();
+}
+void RegisterModule_ImageConversion()
+{
+    RegisterUnbuiltModule<&GetImageConversionComponentRequirements>();
+}
+void RegisterModule_JSONSerialize()
+{
+    RegisterUnbuiltModule<&GetJSONSerializeComponentRequirements>();
+}
+void RegisterModule_VuzadAnalytics()
+{
+    RegisterUnbuiltModule<&GetVuzadAnalyticsComponentRequirements>();
+}
+void RegisterModule_ScreenCapture()
+{
+    RegisterUnbuiltModule<&GetScreenCaptureComponentRequirements>();
+}
+void RegisterModule_GameCenter()
+{
+    RegisterUnbuiltModule<&GetGameCenterComponentRequirements>();
+}
+void RegisterModule_TLS()
+{
+    RegisterUnbuiltModule<&GetTLSComponentRequirements>();
+}
+
+void RegisterTLSModuleEarly()
+{
+    RegisterModule_TLS();
 }
 
 bool IsCoreModuleInitialized()

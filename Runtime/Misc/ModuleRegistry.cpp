@@ -39,8 +39,9 @@ void ModuleRegistry::InitializeModules()
 {
     if (m_Initialized)
         return;
-    RegisterAllModules();
+    RegisterTLSModuleEarly();
     RegisterBoundModule(kJobsModuleName);
+    RegisterAllModules();
     ExecuteStaticInitializations();
     m_ModulesInitializedCallbacks.Invoke(*this);
     m_Initialized = true;
@@ -54,6 +55,12 @@ void ModuleRegistry::RegisterModule(const ComponentRequirementList& requirements
     m_EarlyCallbacks.Register(nullptr, early, userData);
     m_InitializeCallbacks.Register(nullptr, initialize, userData);
     m_CleanupCallbacks.Register(nullptr, cleanup, userData);
+}
+
+void ModuleRegistry::RegisterModuleListAndHook(const ComponentRequirementList& requirements, ModuleCallbackArray::CallbackWithUserData early)
+{
+    m_RequirementLists.push_back(&requirements);
+    m_EarlyCallbacks.Register(nullptr, early, nullptr);
 }
 
 ModuleRegistry& GetModuleRegistry()

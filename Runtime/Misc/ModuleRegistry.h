@@ -38,8 +38,9 @@ public:
     ModuleRegistry(const ModuleRegistry&) = delete;
     ModuleRegistry& operator=(const ModuleRegistry&) = delete;
 
-    // Once: runs every module's registration (the fixed module list, then the jobs module), the
-    // pending static initialisations and the modules-initialised callbacks. Later calls do nothing.
+    // Once: runs every module's registration (the TLS module early, the jobs module, then the fixed
+    // module list, which ends with the TLS module again), the pending static initialisations and
+    // the modules-initialised callbacks. Later calls do nothing.
     void InitializeModules();
     bool IsInitialized() const { return m_Initialized; }
 
@@ -47,6 +48,8 @@ public:
     // is registered in each of the early, initialise and clean-up arrays.
     void RegisterModule(const ComponentRequirementList& requirements, ModuleCallbackArray::CallbackWithUserData early,
                         ModuleCallbackArray::CallbackWithUserData initialize, ModuleCallbackArray::CallbackWithUserData cleanup, void* userData);
+    // The registration of a module whose library is not built: its table and its early hook only.
+    void RegisterModuleListAndHook(const ComponentRequirementList& requirements, ModuleCallbackArray::CallbackWithUserData early);
 
     ModuleCallbackArray& GetInitializeCallbacks() { return m_InitializeCallbacks; }
     ModuleCallbackArray& GetEarlyCallbacks() { return m_EarlyCallbacks; }
@@ -77,9 +80,28 @@ void ModuleEarlyNothing(void* flag);
 void ModuleSetInitializedFlag(void* flag);
 void ModuleClearInitializedFlag(void* flag);
 
-// The core module's table (18 pairs), filled on every call from the registered classes; a class
-// that is not registered is its placeholder, without runtime type index.
+// The modules' tables, filled on every call from the registered classes; a class that is not
+// registered is its placeholder, without runtime type index. Core 18 pairs, Animation 6, Audio 9,
+// ParticleSystem 4, Physics 14, Physics2D 32, TextRendering 3, Video 1 (UI's is the UI library's);
+// the others are empty.
 const ComponentRequirementList& GetCoreComponentRequirements();
+const ComponentRequirementList& GetAnimationComponentRequirements();
+const ComponentRequirementList& GetAudioComponentRequirements();
+const ComponentRequirementList& GetParticleSystemComponentRequirements();
+const ComponentRequirementList& GetPhysicsComponentRequirements();
+const ComponentRequirementList& GetPhysics2DComponentRequirements();
+const ComponentRequirementList& GetTextRenderingComponentRequirements();
+const ComponentRequirementList& GetVideoComponentRequirements();
+const ComponentRequirementList& GetImageConversionComponentRequirements();
+const ComponentRequirementList& GetInputLegacyComponentRequirements();
+const ComponentRequirementList& GetJSONSerializeComponentRequirements();
+const ComponentRequirementList& GetScreenCaptureComponentRequirements();
+const ComponentRequirementList& GetTLSComponentRequirements();
+const ComponentRequirementList& GetVuzadConnectComponentRequirements();
+const ComponentRequirementList& GetVuzadWebRequestComponentRequirements();
+const ComponentRequirementList& GetGameCenterComponentRequirements();
+const ComponentRequirementList& GetIMGUIComponentRequirements();
+const ComponentRequirementList& GetVuzadAnalyticsComponentRequirements();
 
 // Binds a module to its registration by module name: a name of the fixed module list
 // (GetModuleNames) or kJobsModuleName.
@@ -99,8 +121,29 @@ void AddModuleBindings(const ModuleBinding* bindings, size_t count);
 // without one registers nothing. Later calls do nothing.
 void RegisterAllModules();
 
-// The modules of the player library.
+// The modules of the player library: the core and jobs modules, the empty first module of the
+// list, and the modules not built yet, which register their tables and hooks only.
 void RegisterModule_Core();
 void RegisterModule_Jobs();
+void RegisterEmptyModule();
+void RegisterModule_Animation();
+void RegisterModule_Audio();
+void RegisterModule_ParticleSystem();
+void RegisterModule_Physics();
+void RegisterModule_Physics2D();
+void RegisterModule_TextRendering();
+void RegisterModule_VuzadConnect();
+void RegisterModule_VuzadWebRequest();
+void RegisterModule_Video();
+void RegisterModule_InputLegacy();
+void RegisterModule_IMGUI();
+void RegisterModule_ImageConversion();
+void RegisterModule_JSONSerialize();
+void RegisterModule_VuzadAnalytics();
+void RegisterModule_ScreenCapture();
+void RegisterModule_GameCenter();
+void RegisterModule_TLS();
+// The TLS module's registration ahead of the module list.
+void RegisterTLSModuleEarly();
 bool IsCoreModuleInitialized();
 bool IsJobsModuleInitialized();

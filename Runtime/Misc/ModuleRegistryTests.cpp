@@ -1,3 +1,4 @@
+#include <vector>
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/InputLegacyModule.h"
@@ -42,17 +43,43 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     }
     registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
 
-    // The core module, the legacy input module, then the jobs module; the last two tables are empty.
+    // TLS early, the jobs module, then the module list from Core to TLS again (the empty first
+    // module registers nothing; UI belongs to a library above this one). Only the built modules,
+    // core, jobs and the legacy input, register initialise and clean-up callbacks.
+    const std::vector<const ComponentRequirementList*> expected = {&GetTLSComponentRequirements(),
+                                                                   nullptr,
+                                                                   &GetCoreComponentRequirements(),
+                                                                   &GetAnimationComponentRequirements(),
+                                                                   &GetAudioComponentRequirements(),
+                                                                   &GetParticleSystemComponentRequirements(),
+                                                                   &GetPhysicsComponentRequirements(),
+                                                                   &GetPhysics2DComponentRequirements(),
+                                                                   &GetTextRenderingComponentRequirements(),
+                                                                   &GetVuzadConnectComponentRequirements(),
+                                                                   &GetVuzadWebRequestComponentRequirements(),
+                                                                   &GetVideoComponentRequirements(),
+                                                                   &GetInputLegacyComponentRequirements(),
+                                                                   &GetIMGUIComponentRequirements(),
+                                                                   &GetImageConversionComponentRequirements(),
+                                                                   &GetJSONSerializeComponentRequirements(),
+                                                                   &GetVuzadAnalyticsComponentRequirements(),
+                                                                   &GetScreenCaptureComponentRequirements(),
+                                                                   &GetGameCenterComponentRequirements(),
+                                                                   &GetTLSComponentRequirements()};
     const dynamic_array<const ComponentRequirementList*>& lists = registry.GetComponentRequirementLists();
-    ASSERT_EQ(3u, lists.size());
-    EXPECT_EQ(&GetCoreComponentRequirements(), lists[0]);
-    EXPECT_EQ(18u, lists[0]->count);
-    for (size_t empty : {1u, 2u})
+    ASSERT_EQ(expected.size(), lists.size());
+    for (size_t i = 0; i < expected.size(); ++i)
     {
-        EXPECT_EQ(0u, lists[empty]->count);
-        EXPECT_EQ(nullptr, lists[empty]->entries);
+        SCOPED_TRACE(i);
+        if (expected[i] != nullptr)
+        {
+            EXPECT_EQ(expected[i], lists[i]);
+        }
     }
-    EXPECT_EQ(3u, registry.GetEarlyCallbacks().GetCount());
+    // The jobs module's table is empty.
+    EXPECT_EQ(0u, lists[1]->count);
+    EXPECT_EQ(nullptr, lists[1]->entries);
+    EXPECT_EQ(expected.size(), registry.GetEarlyCallbacks().GetCount());
     EXPECT_EQ(3u, registry.GetInitializeCallbacks().GetCount());
     EXPECT_EQ(3u, registry.GetCleanupCallbacks().GetCount());
 }
@@ -65,12 +92,12 @@ TEST(ModuleRegistry, ModuleListRegistersOnceAndBindsByName)
     registry.InitializeModules();
     const size_t lists = registry.GetComponentRequirementLists().size();
     static int s_LateRegistrations = 0;
-    static const ModuleBinding kLate[] = {{"Audio", [] { ++s_LateRegistrations; }}, {"NoSuchModule", [] { ++s_LateRegistrations; }}};
+    static const ModuleBinding kLate[] = {{"UI", [] { ++s_LateRegistrations; }}, {"NoSuchModule", [] { ++s_LateRegistrations; }}};
     // The list is added once per process; a repeated run adds it again, which is ignored silently.
     static bool s_Added = false;
     TestConsoleCapture capture;
     AddModuleBindings(kLate, std::size(kLate));
-    EXPECT_EQ(std::string::npos, capture.GetText().find("Module Audio is bound")) << capture.GetText();
+    EXPECT_EQ(std::string::npos, capture.GetText().find("Module UI is bound")) << capture.GetText();
     EXPECT_EQ(!s_Added, capture.GetText().find("Module NoSuchModule is bound but not in the module list") != std::string::npos) << capture.GetText();
     s_Added = true;
 
@@ -78,7 +105,7 @@ TEST(ModuleRegistry, ModuleListRegistersOnceAndBindsByName)
     registry.InitializeModules();
     EXPECT_EQ(0, s_LateRegistrations);
     EXPECT_EQ(lists, registry.GetComponentRequirementLists().size());
-    EXPECT_EQ(lists, registry.GetInitializeCallbacks().GetCount());
+    EXPECT_EQ(lists, registry.GetEarlyCallbacks().GetCount());
 }
 
 // The legacy input module's initialise installs the mouse-event step once per initialisation: a
@@ -156,5 +183,89 @@ TEST(ModuleRegistry, CoreTableNamesItsPairsInOrder)
     if (FindClassTypeByClassID(20) == nullptr)
     {
         EXPECT_FALSE(camera->HasRuntimeTypeIndex());
+    }
+}
+
+// Every module's table by class number (-1: a class this system never names), in order; the
+// getters return the same record on every call.
+TEST(ModuleRegistry, ModuleTablesNameTheirPairsInOrder)
+{
+    constexpr ClassID kNever = -1;
+    constexpr ClassID kTransform = 4, kMeshRenderer = 23, kRigidbody2D = 50, kRigidbody = 54, kAudioBehaviour = 180;
+    std::vector<ExpectedPair> physics2D = {{kRigidbody2D, kTransform}};
+    for (int i = 0; i < 6; ++i)
+        physics2D.push_back({kNever, kTransform});
+    for (int i = 0; i < 12; ++i)
+    {
+        physics2D.push_back({kNever, kTransform});
+        physics2D.push_back({kNever, kRigidbody2D});
+    }
+    physics2D.push_back({kNever, kRigidbody2D});
+    struct Case
+    {
+        const char* module;
+        const ComponentRequirementList& (*getter)();
+        std::vector<ExpectedPair> pairs;
+    };
+    const Case cases[] = {
+        {"Animation", &GetAnimationComponentRequirements, std::vector<ExpectedPair>(6, ExpectedPair{kNever, kTransform})},
+        {"Audio",
+         &GetAudioComponentRequirements,
+         {{81, kTransform},
+          {82, kTransform},
+          {kNever, kTransform},
+          {kNever, kAudioBehaviour},
+          {kNever, kAudioBehaviour},
+          {kNever, kAudioBehaviour},
+          {kNever, kAudioBehaviour},
+          {kNever, kAudioBehaviour},
+          {kNever, kAudioBehaviour}}},
+        {"ParticleSystem", &GetParticleSystemComponentRequirements, {{198, kTransform}, {199, kTransform}, {199, kTransform}, {kNever, kTransform}}},
+        {"Physics",
+         &GetPhysicsComponentRequirements,
+         {{kRigidbody, kTransform},
+          {56, kTransform},
+          {kNever, kTransform},
+          {64, kTransform},
+          {kNever, kTransform},
+          {65, kTransform},
+          {kNever, kTransform},
+          {kNever, kRigidbody},
+          {kNever, kRigidbody},
+          {kNever, kRigidbody},
+          {kNever, kRigidbody},
+          {kNever, kRigidbody},
+          {kNever, kRigidbody},
+          {kNever, kRigidbody}}},
+        {"Physics2D", &GetPhysics2DComponentRequirements, physics2D},
+        {"TextRendering", &GetTextRenderingComponentRequirements, {{kNever, kTransform}, {kNever, kTransform}, {kNever, kMeshRenderer}}},
+        {"Video", &GetVideoComponentRequirements, {{328, kTransform}}},
+        {"ImageConversion", &GetImageConversionComponentRequirements, {}},
+        {"InputLegacy", &GetInputLegacyComponentRequirements, {}},
+        {"JSONSerialize", &GetJSONSerializeComponentRequirements, {}},
+        {"ScreenCapture", &GetScreenCaptureComponentRequirements, {}},
+        {"TLS", &GetTLSComponentRequirements, {}},
+        {"VuzadConnect", &GetVuzadConnectComponentRequirements, {}},
+        {"VuzadWebRequest", &GetVuzadWebRequestComponentRequirements, {}},
+        {"GameCenter", &GetGameCenterComponentRequirements, {}},
+        {"IMGUI", &GetIMGUIComponentRequirements, {}},
+        {"VuzadAnalytics", &GetVuzadAnalyticsComponentRequirements, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.module);
+        const ComponentRequirementList& table = c.getter();
+        EXPECT_EQ(&table, &c.getter());
+        ASSERT_EQ(c.pairs.size(), table.count);
+        if (table.count == 0)
+        {
+            EXPECT_EQ(nullptr, table.entries);
+        }
+        for (size_t i = 0; i < table.count; ++i)
+        {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(c.pairs[i].type, table.entries[i].type->classID);
+            EXPECT_EQ(c.pairs[i].requiredType, table.entries[i].requiredType->classID);
+        }
     }
 }

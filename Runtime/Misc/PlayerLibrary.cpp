@@ -12,6 +12,7 @@
 #include "Runtime/Export/Scripting/GameObjectExport.h"
 #include "Runtime/Export/Scripting/RectTransformBindings.h"
 #include "Runtime/Export/Scripting/TransformBindings.h"
+#include "Runtime/Export/Animation/AnimatorBindings.h"
 #include "Runtime/Export/Time/TimeBindings.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Input/InputManager.h"
@@ -40,8 +41,25 @@ const ClassBinding kPlayerClasses[] = {
 };
 
 const ModuleBinding kPlayerModules[] = {
+    {"", &RegisterEmptyModule},
     {"Core", &RegisterModule_Core},
+    {"Animation", &RegisterModule_Animation},
+    {"Audio", &RegisterModule_Audio},
+    {"ParticleSystem", &RegisterModule_ParticleSystem},
+    {"Physics", &RegisterModule_Physics},
+    {"Physics2D", &RegisterModule_Physics2D},
+    {"TextRendering", &RegisterModule_TextRendering},
+    {"VuzadConnect", &RegisterModule_VuzadConnect},
+    {"VuzadWebRequest", &RegisterModule_VuzadWebRequest},
+    {"Video", &RegisterModule_Video},
     {"InputLegacy", &RegisterModule_InputLegacy},
+    {"IMGUI", &RegisterModule_IMGUI},
+    {"ImageConversion", &RegisterModule_ImageConversion},
+    {"JSONSerialize", &RegisterModule_JSONSerialize},
+    {"VuzadAnalytics", &RegisterModule_VuzadAnalytics},
+    {"ScreenCapture", &RegisterModule_ScreenCapture},
+    {"GameCenter", &RegisterModule_GameCenter},
+    {"TLS", &RegisterModule_TLS},
     {kJobsModuleName, &RegisterModule_Jobs},
 };
 }
@@ -56,6 +74,7 @@ void RegisterPlayerLibrary()
 
 void AddPlayerInternalCallBindings()
 {
+    AddAnimatorBindings();
     AddInputManagerBindings();
     AddTimeBindings();
     AddApplicationBindings();

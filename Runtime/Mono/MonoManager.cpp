@@ -186,11 +186,18 @@ void MonoManager::OpenAssemblies()
             continue;
         const core::string path = name[0] == '/' ? name : AppendPathName(GetScriptingAssemblyFolder(), name);
         m_Images[i] = ScriptingLoadAssemblyImage(path.c_str());
+        if (m_Images[i] != nullptr)
+            m_AssemblyNameToIndex.insert(std::make_pair(name, static_cast<int32_t>(i)));
+    }
+    // Then by file name and by that without extension, where no listed name (or earlier entry)
+    // has it: an assembly listed by its path stands for the assembly of its file name.
+    for (size_t i = 0; i < m_AssemblyNames.size(); ++i)
+    {
         if (m_Images[i] == nullptr)
             continue;
-        const int32_t index = static_cast<int32_t>(i);
-        m_AssemblyNameToIndex.insert(std::make_pair(name, index));
-        m_AssemblyNameToIndex.insert(std::make_pair(DeletePathNameExtension(GetLastPathNameComponent(name)), index));
+        const core::string fileName = GetLastPathNameComponent(m_AssemblyNames[i]);
+        m_AssemblyNameToIndex.insert(std::make_pair(fileName, static_cast<int32_t>(i)));
+        m_AssemblyNameToIndex.insert(std::make_pair(DeletePathNameExtension(fileName), static_cast<int32_t>(i)));
     }
 
     m_AssembliesLoaded = true;

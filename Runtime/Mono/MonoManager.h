@@ -64,7 +64,7 @@ class MonoManager : public GlobalGameManager
     ScriptingImagePtr GetAssemblyImage(int32_t index) const;
     int32_t GetAssemblyType(int32_t index) const;
     int32_t GetAssemblyIndexFromImage(ScriptingImagePtr image) const;
-    // By file name or by file name without directory and extension; -1 when unknown.
+    // By the listed name, its file name or its file name without extension; -1 when unknown.
     int32_t FindAssemblyIndex(const char* name) const;
 
     // The script assets of the build, ascending by instance ID.

@@ -113,6 +113,9 @@ TEST_F(ScriptingLookupFixture, AssemblyNamesImagesAndDuplicates)
     EXPECT_EQ(4, manager.GetAssemblyIndexFromImage(manager.GetAssemblyImage(4)));
     EXPECT_EQ(0, manager.GetAssemblyIndexFromImage(ScriptingClassGetImage(TestClass("Square"))));
     EXPECT_EQ(-1, manager.GetAssemblyIndexFromImage(ScriptingGetCorlib()));
+    // Listed by its path alone, an assembly is found by its file name too.
+    UseAssemblies({{directoryName.c_str(), 0}, {"VuzadEngine.CoreModule.dll", 0}});
+    EXPECT_EQ(0, manager.FindAssemblyIndex(kTestAssembly));
 }
 
 TEST(ScriptingClassLookup, NestedNamesResolveLevelByLevel)

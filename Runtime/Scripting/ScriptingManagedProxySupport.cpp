@@ -39,8 +39,9 @@ ScriptingProxyRegistry& GetScriptingProxyRegistry()
 
 namespace
 {
-// The registry gives its storage back at the static cleanup, while the memory manager that owns
-// it still frees.
-StaticInitCleanupRegistration s_RegistryCleanup(
-    nullptr, [](void*) { GetScriptingProxyRegistry().FreeStorage(); }, 0);
+// Order -1: the registry exists (with its 128 entries reserved) before the proxies' order-0 nodes
+// register, and gives its storage back after them at the static cleanup, while the memory manager
+// that owns it still frees.
+StaticInitCleanupRegistration s_RegistryNode([](void*) { GetScriptingProxyRegistry(); }, [](void*) { GetScriptingProxyRegistry().FreeStorage(); },
+                                             kScriptingProxyRegistryInitOrder);
 }

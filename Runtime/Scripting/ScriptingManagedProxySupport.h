@@ -32,5 +32,8 @@ private:
     dynamic_array<Entry> m_Entries;
 };
 
+// The static initialisation order of the registry's node; the proxies register at order 0.
+constexpr int32_t kScriptingProxyRegistryInitOrder = -1;
+
 // Exists from static initialisation on, before any proxy registers itself.
 ScriptingProxyRegistry& GetScriptingProxyRegistry();

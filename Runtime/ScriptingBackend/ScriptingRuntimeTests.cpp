@@ -126,13 +126,13 @@ const StartupResolution& GetStartupResolution()
 void SetDefaultScriptingAssemblies()
 {
     dynamic_array<core::string> names(kMemTempAlloc);
-    names.push_back(core::string("VuzadEngine.dll"));
-    names.push_back(core::string("VuzadEngine.CoreModule.dll"));
-    names.push_back(core::string(kTestAssembly));
     dynamic_array<int32_t> types(kMemTempAlloc);
-    types.push_back(2);
-    types.push_back(2);
-    types.push_back(2);
+    for (const char* name :
+         {"VuzadEngine.dll", "VuzadEngine.CoreModule.dll", kTestAssembly, "VuzadEngine.AnimationModule.dll", "VuzadEngine.AudioModule.dll"})
+    {
+        names.push_back(core::string(name));
+        types.push_back(2);
+    }
     GetMonoManager().SetAssemblies(names, types);
 }
 

@@ -13,7 +13,8 @@
 inline const char* const kTestAssembly = "ScriptingRuntimeTests.dll";
 
 // Sets the scripting manager's assembly list to the one the tests run with (the engine facade,
-// the core module and the test assembly, each a lookup fallback); call LoadAssemblies after it.
+// the core module, the test assembly and the animation and audio modules, each a lookup
+// fallback); call LoadAssemblies after it.
 void SetDefaultScriptingAssemblies();
 
 // The externs of the engine assemblies the runtime cannot resolve (lookup names), and how many

@@ -2,7 +2,7 @@
 """Writes the internal-call bindings from the one table (Runtime/Export/InternalCalls.txt).
 
 Table lines, in registration order (hooks see the pairs in this order):
-  call rows:  <name> <status> [<kind> <scope> <self> <registration> <visibility> <library> <unit> <symbol> : <result> (<parameters>)]
+  call rows:  <name> <status> [<kind> <scope> <self> <registration> <visibility> <library> <unit> <symbol> : <result> (<parameters>)] [<assembly>]
     name          "Ns.Class::member", registered without a parameter list
     status        implemented (native body and extern), native (native body; its managed types are not
                   declared yet, so no extern), staged (raises MissingMethodException; extern when the
@@ -17,6 +17,8 @@ Table lines, in registration order (hooks see the pairs in this order):
     result, parameters  managed types in lookup form ("VuzadEngine.Keyframe&", "System.Int32[]"),
                   parameters as "Type name"; "out " before a by-reference type makes a C# out
                   parameter; "=NativeType" after a type overrides its native form.
+    assembly      the file name of the engine assembly that declares the extern (last word, ".dll"),
+                  "VuzadEngine.CoreModule.dll" when left out; every assembly gets its own externs file.
   value <managed type> <native type|-> <header|-> <bytes>   a value type passed by address, with its size
   enum <managed type> <native integer type>                  an enumeration's native form
   native <native type> <header>                              the header of a native type a row names
@@ -46,6 +48,7 @@ DEFAULT_NATIVE = {
     "System.String": "ScriptingStringPtr",
 }
 CSHARP_KEYWORDS = {"System.Void": "void"}
+CORE_ASSEMBLY = "VuzadEngine.CoreModule.dll"
 
 
 class TableError(Exception):
@@ -72,6 +75,7 @@ class Row:
         self.library = self.unit = self.symbol = None
         self.result = None
         self.params = []
+        self.assembly = CORE_ASSEMBLY
 
     @property
     def namespace(self):
@@ -144,7 +148,7 @@ def parse_params(text, line_number):
     return params
 
 
-ROW = re.compile(r"^(\S+)\s+(implemented|native|staged)(?:\s+(.*))?$")
+ROW = re.compile(r"^(\S+)\s+(implemented|native|staged)((?:\s.*?)?)(?:\s+(\S+\.dll))?$")
 SIGNATURE = re.compile(r"^(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+)\s*:\s*(\S+)\s*\((.*)\)\s*$")
 
 
@@ -175,10 +179,12 @@ def parse_table(path):
             if not match or "::" not in match.group(1):
                 raise TableError("line %d: not a table row: %s" % (number, line))
             row = Row(number, match.group(1), match.group(2))
+            if match.group(4):
+                row.assembly = match.group(4)
             if row.name in names:
                 raise TableError("line %d: %s is listed twice" % (number, row.name))
             names.add(row.name)
-            rest = match.group(3)
+            rest = match.group(3).strip()
             if row.status == "staged" and rest in ("raw", "normal"):
                 row.raw = rest == "raw"
             elif rest:
@@ -393,17 +399,29 @@ def cs_access(visibility):
 IMPL = "[MethodImpl(MethodImplOptions.InternalCall)]"
 
 
-def write_externs(table, out):
+def assembly_stem(assembly):
+    """"VuzadEngine.AnimationModule.dll" -> "AnimationModule"; the core module's file keeps no stem."""
+    stem = assembly[:-len(".dll")]
+    return stem[len("VuzadEngine."):] if stem.startswith("VuzadEngine.") else stem
+
+
+def externs_file_name(assembly):
+    if assembly == CORE_ASSEMBLY:
+        return "InternalCalls.gen.cs"
+    return "InternalCalls.%s.gen.cs" % assembly_stem(assembly)
+
+
+def write_externs(table, assembly, out):
     classes = {}
     order = []
     for row in table.rows:
-        if not row.signature or row.status == "native":
+        if not row.signature or row.status == "native" or row.assembly != assembly:
             continue
         if row.cls not in classes:
             classes[row.cls] = []
             order.append(row.cls)
         classes[row.cls].append(row)
-    lines = ["// Generated from Runtime/Export/InternalCalls.txt: the engine's extern declarations.",
+    lines = ["// Generated from Runtime/Export/InternalCalls.txt: the extern declarations of %s." % assembly,
              "using System.Runtime.CompilerServices;", ""]
     for cls in sorted(order):
         namespace, _, name = cls.rpartition(".")
@@ -451,12 +469,12 @@ def write_externs(table, out):
 
 def write_manifest(table, out):
     lines = ["# Generated from Runtime/Export/InternalCalls.txt.",
-             "# call <lookup name> <status> <raw|normal> <extern|none> <scope> <self check> <library>",
+             "# call <lookup name> <status> <raw|normal> <extern|none> <scope> <self check> <library> <assembly>",
              "# (- where a name-only row has none); value <managed type> <bytes>"]
     for row in table.rows:
         has_extern = row.signature and row.status != "native"
-        lines.append("call %s %s %s %s %s %s %s" % (row.lookup(), row.status, "raw" if row.raw else "normal", "extern" if has_extern else "none",
-                                                  row.scope or "-", row.self_check or "-", row.library or "-"))
+        lines.append("call %s %s %s %s %s %s %s %s" % (row.lookup(), row.status, "raw" if row.raw else "normal", "extern" if has_extern else "none",
+                                                     row.scope or "-", row.self_check or "-", row.library or "-", row.assembly))
     for managed, (_, _, size) in table.values.items():
         lines.append("value %s %d" % (managed, size))
     write(out, "\n".join(lines) + "\n")
@@ -478,6 +496,7 @@ def main():
     parser.add_argument("table")
     parser.add_argument("output", help="folder of the generated files")
     parser.add_argument("--libraries", nargs="*", default=[], help="libraries that get a header and a binding list")
+    parser.add_argument("--assemblies", nargs="*", default=[CORE_ASSEMBLY], help="engine assemblies that get an externs file")
     args = parser.parse_args()
     try:
         table = parse_table(args.table)
@@ -485,6 +504,10 @@ def main():
         unknown = [lib for lib in libraries if lib not in args.libraries]
         if unknown:
             raise TableError("rows name libraries the build does not list: %s" % ", ".join(unknown))
+        assemblies = sorted({r.assembly for r in table.rows})
+        unknown = [a for a in assemblies if a not in args.assemblies]
+        if unknown:
+            raise TableError("rows name assemblies the build does not list: %s" % ", ".join(unknown))
         folder = os.path.join(args.output, "Runtime", "Scripting", "Bindings")
         write_registration_list(table, os.path.join(folder, "InternalCallList.gen.inc"))
         write_index(table, os.path.join(folder, "InternalCallIndex.gen.h"))
@@ -493,7 +516,8 @@ def main():
             write_library_header(table, library, os.path.join(args.output, header))
             write_library_source(table, library, header, os.path.join(folder, "InternalCalls%s.gen.cpp" % library))
         write_value_checks(table, os.path.join(folder, "InternalCallValueTypes.gen.cpp"))
-        write_externs(table, os.path.join(folder, "InternalCalls.gen.cs"))
+        for assembly in args.assemblies:
+            write_externs(table, assembly, os.path.join(folder, externs_file_name(assembly)))
         write_manifest(table, os.path.join(folder, "InternalCalls.manifest"))
     except TableError as error:
         print("%s: %s" % (args.table, error), file=sys.stderr)

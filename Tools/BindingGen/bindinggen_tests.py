@@ -21,16 +21,20 @@ Ns.Thing::Move_Injected implemented method instance engine raw    private  Scrip
 Ns.Thing::Create        implemented method static   none   normal internal Scripting AddThingBindings MakeThing : System.IntPtr=Curve* (VuzadEngine.Mode mode, System.String name)
 Ns.Thing::Later         staged      method static   none   raw    public   -         -                - : System.Int32 (System.Int32[] values)
 Ns.Thing::NameOnly      staged normal
+Ns.Beast::Roar          staged      method instance engine raw    public   -         -                - : System.Void (System.Single loudness) Vuzad.BeastModule.dll
+Ns.Beast::Sleep         implemented method static   none   raw    public   Scripting AddBeastBindings - : System.Boolean () Vuzad.BeastModule.dll
+Ns.Beast::Later         staged raw Vuzad.BeastModule.dll
 """
+ASSEMBLIES = ("VuzadEngine.CoreModule.dll", "Vuzad.BeastModule.dll")
 
 
-def run(table_text, libraries=("Scripting",)):
+def run(table_text, libraries=("Scripting",), assemblies=ASSEMBLIES):
     with tempfile.TemporaryDirectory() as folder:
         table = os.path.join(folder, "table.txt")
         with open(table, "w", encoding="utf-8") as f:
             f.write(table_text)
         sys_argv = sys.argv
-        sys.argv = ["bindinggen", table, folder, "--libraries"] + list(libraries)
+        sys.argv = ["bindinggen", table, folder, "--libraries"] + list(libraries) + ["--assemblies"] + list(assemblies)
         try:
             result = bindinggen.main()
         finally:
@@ -65,7 +69,7 @@ class GeneratedOutputs(unittest.TestCase):
     def test_binding_list_names_every_bound_row(self):
         source = self.outputs["InternalCallsScripting.gen.cpp"]
         self.assertIn('{"Ns.Thing::Create", reinterpret_cast<const void*>(&MakeThing)},', source)
-        self.assertEqual(4, source.count("reinterpret_cast"))
+        self.assertEqual(5, source.count("reinterpret_cast"))
 
     def test_registration_list_keeps_order_and_flags(self):
         rows = [line for line in self.outputs["InternalCallList.gen.inc"].splitlines() if line.startswith("{")]
@@ -74,7 +78,10 @@ class GeneratedOutputs(unittest.TestCase):
                           '{"Ns.Thing::Move_Injected", "Ns.Thing::Move_Injected(VuzadEngine.Vector3&,VuzadEngine.Vector3&)", true, false},',
                           '{"Ns.Thing::Create", "Ns.Thing::Create(VuzadEngine.Mode,System.String)", false, false},',
                           '{"Ns.Thing::Later", "Ns.Thing::Later(System.Int32[])", true, true},',
-                          '{"Ns.Thing::NameOnly", "Ns.Thing::NameOnly", false, true},'], rows)
+                          '{"Ns.Thing::NameOnly", "Ns.Thing::NameOnly", false, true},',
+                          '{"Ns.Beast::Roar", "Ns.Beast::Roar(System.Single)", true, true},',
+                          '{"Ns.Beast::Sleep", "Ns.Beast::Sleep()", true, false},',
+                          '{"Ns.Beast::Later", "Ns.Beast::Later", true, true},'], rows)
 
     def test_externs_merge_accessors_into_one_property(self):
         cs = self.outputs["InternalCalls.gen.cs"]
@@ -85,6 +92,19 @@ class GeneratedOutputs(unittest.TestCase):
         self.assertIn("internal static extern global::System.IntPtr Create(global::VuzadEngine.Mode mode, global::System.String name);", cs)
         self.assertIn("public static extern global::System.Int32 Later(global::System.Int32[] values);", cs)
         self.assertNotIn("NameOnly", cs)
+        self.assertNotIn("Beast", cs)
+
+    def test_each_assembly_gets_its_own_externs(self):
+        cs = self.outputs["InternalCalls.Vuzad.BeastModule.gen.cs"]
+        self.assertIn("public partial class Beast", cs)
+        self.assertIn("public extern void Roar(global::System.Single loudness);", cs)
+        self.assertIn("public static extern global::System.Boolean Sleep();", cs)
+        self.assertNotIn("Thing", cs)
+        self.assertNotIn("Later", cs)
+        manifest = self.outputs["InternalCalls.manifest"]
+        self.assertIn("call Ns.Beast::Roar(System.Single) staged raw extern instance engine - Vuzad.BeastModule.dll", manifest)
+        self.assertIn("call Ns.Beast::Later staged raw none - - - Vuzad.BeastModule.dll", manifest)
+        self.assertIn("call Ns.Thing::Later(System.Int32[]) staged raw extern static none - VuzadEngine.CoreModule.dll", manifest)
 
     def test_value_sizes_are_checked_natively(self):
         self.assertIn('static_assert(sizeof(Vector3f) == 12, "VuzadEngine.Vector3 is 12 bytes on both sides");',
@@ -150,6 +170,7 @@ class RefusedTables(unittest.TestCase):
         ("out without reference", "Ns.Thing::A implemented method static none raw public Scripting AddT - : System.Void (out System.Int32 v)\n"),
         ("unnamed parameter", "Ns.Thing::A implemented method static none raw public Scripting AddT - : System.Void (System.Int32)\n"),
         ("unknown registration", "Ns.Thing::A implemented method static none fast public Scripting AddT - : System.Void ()\n"),
+        ("unknown assembly", "Ns.Thing::A staged raw Vuzad.ElsewhereModule.dll\n"),
     ]
 
     def test_each_fault_fails_the_generation(self):

@@ -27,6 +27,7 @@ struct ManifestCall
     std::string scope;
     std::string self;
     std::string library;
+    std::string assembly;
 };
 
 struct Manifest
@@ -50,7 +51,7 @@ const Manifest& ReadManifest()
             {
                 ManifestCall call;
                 std::string registration, hasExtern;
-                words >> call.lookup >> call.status >> registration >> hasExtern >> call.scope >> call.self >> call.library;
+                words >> call.lookup >> call.status >> registration >> hasExtern >> call.scope >> call.self >> call.library >> call.assembly;
                 call.raw = registration == "raw";
                 call.hasExtern = hasExtern == "extern";
                 read.calls.push_back(call);
@@ -103,20 +104,18 @@ std::string LookupNameOf(ScriptingMethodPtr method)
     return name + ")";
 }
 
-ScriptingImagePtr CoreModuleImage()
-{
-    ScriptingClassPtr object = LookupScriptingClass("VuzadEngine.CoreModule.dll", "VuzadEngine", "Object");
-    return object != nullptr ? ScriptingClassGetImage(object) : nullptr;
-}
+// The engine assemblies that declare externs, as the table names them.
+const char* const kEngineAssemblies[] = {
+    "VuzadEngine.CoreModule.dll", "VuzadEngine.dll", "VuzadEngine.AnimationModule.dll", "VuzadEngine.AudioModule.dll"};
 
-// Every extern of the engine assemblies, by lookup name.
-std::map<std::string, ScriptingMethodPtr> EngineExterns()
+// Every extern of the engine assemblies, by lookup name, with the file name of its assembly.
+std::map<std::string, ScriptingMethodPtr> EngineExterns(std::map<std::string, std::string>* assemblies = nullptr)
 {
     std::map<std::string, ScriptingMethodPtr> externs;
-    const ScriptingImagePtr images[] = {CoreModuleImage(), ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.dll")};
-    for (ScriptingImagePtr image : images)
+    for (const char* assembly : kEngineAssemblies)
     {
-        EXPECT_NE(nullptr, image);
+        ScriptingImagePtr image = ScriptingLoadAssemblyImage((std::string(VZ_MANAGED_DIR "/") + assembly).c_str());
+        EXPECT_NE(nullptr, image) << assembly;
         if (image == nullptr)
             continue;
         for (int32_t i = 0; i < ScriptingImageGetClassCount(image); ++i)
@@ -128,6 +127,8 @@ std::map<std::string, ScriptingMethodPtr> EngineExterns()
                 if (ScriptingMethodIsInternalCall(method))
                 {
                     EXPECT_TRUE(externs.emplace(LookupNameOf(method), method).second) << LookupNameOf(method);
+                    if (assemblies != nullptr)
+                        (*assemblies)[LookupNameOf(method)] = assembly;
                 }
             }
         }
@@ -183,7 +184,8 @@ std::string CallWithDefaults(ScriptingMethodPtr method, ScriptingObjectPtr targe
 // with a managed signature (except the native-only ones) has its extern. Name-only rows have none.
 TEST(InternalCallTable, ExternsAndRowsPairByLookupName)
 {
-    const std::map<std::string, ScriptingMethodPtr> externs = EngineExterns();
+    std::map<std::string, std::string> assemblies;
+    const std::map<std::string, ScriptingMethodPtr> externs = EngineExterns(&assemblies);
     ASSERT_FALSE(externs.empty());
     std::map<std::string, const ManifestCall*> rows;
     std::set<std::string> shortNames;
@@ -198,6 +200,7 @@ TEST(InternalCallTable, ExternsAndRowsPairByLookupName)
         const auto row = rows.find(lookup);
         ASSERT_NE(rows.end(), row) << "extern without a row: " << lookup;
         EXPECT_TRUE(row->second->hasExtern) << lookup;
+        EXPECT_EQ(row->second->assembly, assemblies[lookup]) << lookup;
     }
     for (const auto& [lookup, call] : rows)
     {

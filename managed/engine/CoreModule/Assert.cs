@@ -40,6 +40,34 @@ namespace VuzadEngine.Assertions
             Debug.LogAssertion(message);
         }
 
+        public static void AreEqual(int expected, int actual)
+        {
+            if (expected == actual)
+                return;
+            AreEqual<int>(expected, actual, null);
+        }
+
+        public static void AreEqual<T>(T expected, T actual, string message)
+        {
+            AreEqual<T>(expected, actual, message, System.Collections.Generic.EqualityComparer<T>.Default);
+        }
+
+        // Engine objects take the engine-object form; other values the comparer, asked with the
+        // actual value first.
+        public static void AreEqual<T>(T expected, T actual, string message, System.Collections.Generic.IEqualityComparer<T> comparer)
+        {
+            if (typeof(VuzadEngine.Object).IsAssignableFrom(typeof(T)))
+            {
+                AreEqual((object)expected as VuzadEngine.Object, (object)actual as VuzadEngine.Object, message);
+                return;
+            }
+            if (comparer == null)
+                throw new NullReferenceException();
+            if (comparer.Equals(actual, expected))
+                return;
+            Fail(AssertionMessageUtil.GetEqualityMessage(actual, expected, true), message);
+        }
+
         // Engine objects compare by engine equality: a destroyed object equals null.
         public static void AreEqual(VuzadEngine.Object expected, VuzadEngine.Object actual, string message)
         {

@@ -1,0 +1,9 @@
+#pragma once
+// The internal calls of the managed Animator that this system answers itself: name hashing.
+#include <cstdint>
+#include "Runtime/BaseClasses/ScriptingTypes.h"
+
+// CRC-32 of the string's UTF-8 bytes up to the first NUL, as a signed value; 0 for null.
+int32_t ScriptingStringToCRC32(ScriptingStringPtr name);
+
+void AddAnimatorBindings();

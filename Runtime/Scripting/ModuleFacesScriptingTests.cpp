@@ -1,0 +1,216 @@
+// The animation and audio modules' managed faces, and the native-memory, playable and assertion
+// generics, over natives registered under their calls' names (the animator, playable and audio
+// bodies come with their subsystems); name hashing is the engine's own.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <gtest/gtest.h>
+#include "Runtime/Export/Animation/AnimatorBindings.h"
+#include "Runtime/Scripting/ManagedCallerTestSupport.h"
+
+namespace
+{
+std::string s_Calls;
+
+void Record(const std::string& text)
+{
+    s_Calls += (s_Calls.empty() ? "" : " ") + text;
+}
+
+std::string Text(ScriptingStringPtr text)
+{
+    return text != nullptr ? ScriptingStringToCoreString(text).c_str() : "null";
+}
+
+std::string Bits(float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    char text[16];
+    std::snprintf(text, sizeof(text), "%08X", bits);
+    return text;
+}
+
+void TestPlay(ScriptingObjectPtr, int32_t hash, int32_t layer, float time)
+{
+    Record("play " + std::to_string(hash) + " " + std::to_string(layer) + " " + Bits(time));
+}
+
+void TestSetBool(ScriptingObjectPtr, ScriptingStringPtr name, bool value)
+{
+    Record("bool " + Text(name) + " " + (value ? "true" : "false"));
+}
+
+void TestSetTrigger(ScriptingObjectPtr, ScriptingStringPtr name)
+{
+    Record("trigger " + Text(name));
+}
+
+void TestResetTrigger(ScriptingObjectPtr, ScriptingStringPtr name)
+{
+    Record("reset " + Text(name));
+}
+
+void TestSetSpeed(ScriptingObjectPtr, float speed)
+{
+    Record("speed " + std::to_string(speed));
+}
+
+struct TestPlayableHandle
+{
+    void* node;
+    uint32_t version;
+};
+
+// Every handle with a node is valid and of the class the test names.
+ScriptingClassPtr s_PlayableClass = nullptr;
+
+bool TestIsValid(const TestPlayableHandle* handle)
+{
+    return handle->node != nullptr;
+}
+
+ScriptingObjectPtr TestPlayableType(const TestPlayableHandle*)
+{
+    return ScriptingClassGetSystemTypeObject(s_PlayableClass);
+}
+
+void TestPlayOneShot(ScriptingObjectPtr, ScriptingObjectPtr clip, float scale)
+{
+    Record(std::string("oneShot ") + (clip != nullptr ? "clip " : "null ") + std::to_string(scale));
+}
+
+void TestPlay(ScriptingObjectPtr, uint64_t delay)
+{
+    Record("play " + std::to_string(delay));
+}
+
+void TestStop(ScriptingObjectPtr, bool stopOneShots)
+{
+    Record(std::string("stop ") + (stopOneShots ? "true" : "false"));
+}
+
+float TestGetPitch(ScriptingObjectPtr)
+{
+    Record("getPitch");
+    return 2.0f;
+}
+
+void TestSetPitch(ScriptingObjectPtr, float pitch)
+{
+    Record("setPitch " + std::to_string(pitch));
+}
+
+void TestSetScriptingPtr(uint32_t id, ScriptingObjectPtr provider)
+{
+    Record("forget " + std::to_string(id) + (provider == nullptr ? " null" : " object"));
+}
+
+void TestRemove(uint32_t id)
+{
+    Record("remove " + std::to_string(id));
+}
+
+void RegisterModuleNatives()
+{
+    static const bool registered = [] {
+        const std::pair<const char*, const void*> kNatives[] = {
+            {"VuzadEngine.Animator::Play",
+             reinterpret_cast<const void*>(static_cast<void (*)(ScriptingObjectPtr, int32_t, int32_t, float)>(&TestPlay))},
+            {"VuzadEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&TestSetBool)},
+            {"VuzadEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&TestSetTrigger)},
+            {"VuzadEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&TestResetTrigger)},
+            {"VuzadEngine.Animator::set_speed", reinterpret_cast<const void*>(&TestSetSpeed)},
+            {"VuzadEngine.Playables.PlayableHandle::IsValid_Injected", reinterpret_cast<const void*>(&TestIsValid)},
+            {"VuzadEngine.Playables.PlayableHandle::GetPlayableType_Injected", reinterpret_cast<const void*>(&TestPlayableType)},
+            {"VuzadEngine.AudioSource::PlayOneShotHelper", reinterpret_cast<const void*>(&TestPlayOneShot)},
+            {"VuzadEngine.AudioSource::PlayHelper", reinterpret_cast<const void*>(static_cast<void (*)(ScriptingObjectPtr, uint64_t)>(&TestPlay))},
+            {"VuzadEngine.AudioSource::Stop", reinterpret_cast<const void*>(&TestStop)},
+            {"VuzadEngine.AudioSource::GetPitch", reinterpret_cast<const void*>(&TestGetPitch)},
+            {"VuzadEngine.AudioSource::SetPitch", reinterpret_cast<const void*>(&TestSetPitch)},
+            {"VuzadEngine.Experimental.Audio.AudioSampleProvider::InternalSetScriptingPtr", reinterpret_cast<const void*>(&TestSetScriptingPtr)},
+            {"VuzadEngine.Experimental.Audio.AudioSampleProvider::InternalRemove", reinterpret_cast<const void*>(&TestRemove)},
+        };
+        for (const auto& [name, function] : kNatives)
+            ScriptingRegisterRawInternalCall(name, function);
+        return true;
+    }();
+    (void)registered;
+}
+
+std::string Calls(const char* method)
+{
+    RegisterModuleNatives();
+    s_Calls.clear();
+    InvokeCaller("ModuleFaces", method, {});
+    return s_Calls;
+}
+
+std::string Answer(const char* method)
+{
+    RegisterModuleNatives();
+    return AnswerText(InvokeCaller("ModuleFaces", method, {}));
+}
+
+ScriptingStringPtr NewString(const char* text)
+{
+    return ScriptingStringNew(text);
+}
+}
+
+TEST(AnimationFace, NamesHashAsCRC32OfTheirUTF8Bytes)
+{
+    EXPECT_EQ("0 0 -873187034", Answer("Hashes"));
+    EXPECT_EQ(0, ScriptingStringToCRC32(nullptr));
+    EXPECT_EQ(-873187034, ScriptingStringToCRC32(NewString("123456789")));
+    // The bytes up to the first NUL.
+    EXPECT_EQ(ScriptingStringToCRC32(NewString("ab")), ScriptingStringToCRC32(ScriptingStringNewWithLength("ab\0cd", 5)));
+}
+
+// Playing by name hashes the name and passes layer -1 and minus infinity when not given; the
+// parameter setters take their names through the by-name calls.
+TEST(AnimationFace, PlayByNameCallsTheHashFormAndSettersPassTheirNames)
+{
+    const std::string idle = std::to_string(ScriptingStringToCRC32(NewString("Idle")));
+    const std::string run = std::to_string(ScriptingStringToCRC32(NewString("Run")));
+    EXPECT_EQ("play " + idle + " -1 FF800000 play " + run + " 2 3F000000 bool Open true trigger Jump reset Jump speed 1.500000",
+              Calls("AnimatorCalls"));
+}
+
+// A controller playable's handle is set once; wrapping a valid handle of another playable type
+// raises InvalidCastException; wrappers compare by pointer and version.
+TEST(AnimationFace, ControllerPlayableTakesItsHandleOnceAndWrappersCheckTheirType)
+{
+    s_PlayableClass = LookupScriptingClass("VuzadEngine.AnimationModule.dll", "VuzadEngine.Animations", "AnimatorControllerPlayable");
+    ASSERT_NE(nullptr, s_PlayableClass);
+    EXPECT_EQ("InvalidOperationException ok True InvalidCastException True False True", Answer("ControllerPlayables"));
+    EXPECT_EQ("NullReferenceException", Answer("OverrideInvalidation"));
+}
+
+TEST(NativeMemoryGenerics, ElementsAreAddressedByIndexTimesTheirSize)
+{
+    // Bytes 24..35 read; bytes 88..175 written; a wrapped empty array keeps pointer and allocator.
+    EXPECT_EQ("24-35 88-175 True", Answer("ElementAccess"));
+}
+
+TEST(AssertionGenerics, UnequalIntegersFailWithTheMessageOfActualAndExpected)
+{
+    EXPECT_EQ("ok True Assertion failure. Values are not equal.\nExpected: 4 == 3", Answer("Assertions"));
+}
+
+// A missing clip logs one warning and calls nothing; one-shots default to scale 1, stopping stops
+// the one-shots too, playing starts without delay.
+TEST(AudioFace, OneShotsStopAndPlayPassTheirDefaults)
+{
+    ScopedLogCapture log;
+    EXPECT_EQ("oneShot clip 1.000000 oneShot clip 0.250000 stop true play 0 getPitch setPitch 3.000000", Calls("AudioCalls"));
+    ASSERT_EQ(1u, log.GetEntries().size());
+    EXPECT_EQ(512, log.GetEntries()[0].mode & 512);
+}
+
+TEST(AudioFace, CallbacksRunOnlyWhenSetAndProvidersReleaseTheirNativeSide)
+{
+    EXPECT_EQ("read 2 position 7 changed True", Answer("AudioCallbacks"));
+    // Id 0 tells the engine nothing; an owned provider leaves its native side to the owner, once.
+    EXPECT_EQ("forget 5 null forget 6 null remove 6", Calls("SampleProviders"));
+}
