@@ -152,7 +152,8 @@ void GfxDevice::AllocateConstantBufferBlocks(void** outBlocks, const uint32_t* s
 }
 
 template<typename Size>
-void GfxDevice::UploadConstantBufferBlocks(JobFence& fence, void* const* blocks, const uint64_t* keys, const Size* sizes, int32_t count, MemLabelId label)
+void GfxDevice::UploadConstantBufferBlocks(JobFence& fence, void* const* blocks, const uint64_t* keys, const Size* sizes, int32_t count,
+                                           MemLabelId label)
 {
     CompleteJobFenceIfSet(fence);
     for (int32_t i = 0; i < count; ++i)

@@ -30,8 +30,7 @@ void OnGraphicsCapsInitialized()
 
 StaticInitCleanupRegistration s_InstancingSupportRegistration(
     [](void*) { GlobalCallbacks::Get().graphicsCapsInitialized.Register(&OnGraphicsCapsInitialized); },
-    [](void*) { GlobalCallbacks::Get().graphicsCapsInitialized.Unregister(&OnGraphicsCapsInitialized); },
-    0);
+    [](void*) { GlobalCallbacks::Get().graphicsCapsInitialized.Unregister(&OnGraphicsCapsInitialized); }, 0);
 
 uint32_t RoundUp(uint32_t value, uint32_t step)
 {
@@ -120,14 +119,8 @@ void DrawGeometry(GfxDevice& device, const InstancedGeometry& geometry, uint32_t
     DrawBuffersRange range = geometry.range;
     range.instanceCount = instances;
     range.firstInstance = firstInstance;
-    device.DrawBuffersStereoAware(geometry.indexBuffer,
-                                  geometry.indexStride,
-                                  geometry.vertexBuffers,
-                                  geometry.strides,
-                                  geometry.streamCount,
-                                  &range,
-                                  1,
-                                  geometry.declaration);
+    device.DrawBuffersStereoAware(
+        geometry.indexBuffer, geometry.indexStride, geometry.vertexBuffers, geometry.strides, geometry.streamCount, &range, 1, geometry.declaration);
 }
 }
 
@@ -144,8 +137,8 @@ void InitializeInstancingSupport(const GraphicsCaps& caps, int32_t renderer)
         maxSize = uint32_t(std::clamp(caps.maxConstantBufferSize, 0, 65536));
         // Direct3D 11, OpenGL ES 3, PS4, Xbox One, Metal, OpenGL Core, Direct3D 12, Vulkan, Switch, Xbox One D3D12.
         static const int32_t kConstantBufferRenderers[] = {2, 11, 13, 14, 16, 17, 18, 21, 22, 23};
-        const bool constantBuffers = std::find(std::begin(kConstantBufferRenderers), std::end(kConstantBufferRenderers), renderer) !=
-                                     std::end(kConstantBufferRenderers);
+        const bool constantBuffers =
+            std::find(std::begin(kConstantBufferRenderers), std::end(kConstantBufferRenderers), renderer) != std::end(kConstantBufferRenderers);
         if (maxSize != 0 && constantBuffers)
         {
             flags |= kInstancingConstantBuffers;
@@ -285,15 +278,20 @@ void InstancingProps::InitializeFromParams(const GpuProgramParameters* const* st
                 {
                     FastPropertyName arrayName;
                     arrayName.index = array.m_Name;
-                    VZ_REPORT(kModeWarning, "Instancing: Ignore non-array property '%s' declared in CB '%s'.", arrayName.GetName(), bufferName.GetName());
+                    VZ_REPORT(
+                        kModeWarning, "Instancing: Ignore non-array property '%s' declared in CB '%s'.", arrayName.GetName(), bufferName.GetName());
                     continue;
                 }
                 m_MaxInstances = std::min(m_MaxInstances, uint32_t(array.m_ArraySize));
                 for (const GpuProgramParameters::StructMember& member : array.m_Members)
                 {
-                    const InstancedPropInfo* added =
-                        AddProperty(member.m_Name, bufferIndex, member.m_Type, member.m_RowCount, member.m_ColCount, array.m_Stride,
-                                    array.m_Offset + member.m_Offset);
+                    const InstancedPropInfo* added = AddProperty(member.m_Name,
+                                                                 bufferIndex,
+                                                                 member.m_Type,
+                                                                 member.m_RowCount,
+                                                                 member.m_ColCount,
+                                                                 array.m_Stride,
+                                                                 array.m_Offset + member.m_Offset);
                     if (added == nullptr)
                         continue;
                     if (added->builtinIndex != kNotBuiltinInstancedProp)
@@ -600,10 +598,8 @@ void RenderPropertyBlock(GfxDevice& device, InstancingProps& props, dynamic_arra
             if (props.FindNameKind(block.GetName(i)) == InstancingProps::kKindNotInstanced)
             {
                 const uint32_t word = block.GetOffsetWord(i);
-                sheet.SetArrayProperty(block.GetName(i),
-                                       section,
-                                       block.GetValueBytes() + ShaderPropertyOffsetWord::Offset(word),
-                                       ShaderPropertyOffsetWord::Count(word));
+                sheet.SetArrayProperty(
+                    block.GetName(i), section, block.GetValueBytes() + ShaderPropertyOffsetWord::Offset(word), ShaderPropertyOffsetWord::Count(word));
             }
     for (int32_t i = block.GetBoundary(kShaderPropertyTexture); i < block.GetBoundary(kShaderPropertyTexture + 1); ++i)
     {

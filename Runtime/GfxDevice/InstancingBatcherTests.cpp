@@ -191,8 +191,9 @@ TEST_F(InstancingBatcherTest, AFullChunkStartsANewOneAndAFailedSetupSkipsItsRuns
     for (const std::string& call : m_Device.m_Calls)
         if (call.rfind("Draw", 0) == 0 || call.rfind("BaseInstance", 0) == 0)
             draws.push_back(call);
-    EXPECT_EQ((std::vector<std::string>{"BaseInstance(0.5)", "Draw(4, 0, 6)", "BaseInstance(0.5)", "Draw(2, 0, 6)", "BaseInstance(2.5)", "Draw(1, 2, 6)"}),
-              draws);
+    EXPECT_EQ(
+        (std::vector<std::string>{"BaseInstance(0.5)", "Draw(4, 0, 6)", "BaseInstance(0.5)", "Draw(2, 0, 6)", "BaseInstance(2.5)", "Draw(1, 2, 6)"}),
+        draws);
     EXPECT_EQ(3u, fences.size()) << "chunks of 4, 4 and 1";
 }
 

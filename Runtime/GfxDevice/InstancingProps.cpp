@@ -162,7 +162,8 @@ void ForEachTarget(const InstancedLayoutView& layout, uint32_t noMergeMask, uint
         e = next;
         if (info.Kind() > kInstancedKindInt || !IsSupportedCount(info.Kind(), count))
         {
-            VZ_REPORT(kModeWarning, "Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.",
+            VZ_REPORT(kModeWarning,
+                      "Instancing: Ignore property '%s' because the data type is not supported. Values are undefined.",
                       PropertyName(info.name));
             continue;
         }
@@ -206,9 +207,8 @@ void MatrixBuiltinValue(uint8_t builtin, uint32_t count, const Matrix4x4f& world
 bool IsMatrixBuiltinTarget(const FillTarget& target)
 {
     const uint8_t builtin = target.info->builtinIndex;
-    return target.info->Kind() == kInstancedKindFloat &&
-           ((builtin == kInstancedObjectToWorld && (target.count == 16 || target.count == 32)) ||
-            (builtin == kInstancedWorldToObject && target.count == 16));
+    return target.info->Kind() == kInstancedKindFloat && ((builtin == kInstancedObjectToWorld && (target.count == 16 || target.count == 32)) ||
+                                                          (builtin == kInstancedWorldToObject && target.count == 16));
 }
 }
 
@@ -663,7 +663,8 @@ void FillInstancesFromPropertyArrays(const InstancedLayoutView& layout, uint8_t*
                 const uint32_t occlusionCount = uint32_t(ShaderPropertyOffsetWord::Count(sheet->GetOffsetWord(entry)));
                 const uint32_t last = std::min({uint32_t(shcElements), end, occlusionCount});
                 const uint8_t* occlusion = sheet->GetValueBytes() + ShaderPropertyOffsetWord::Offset(sheet->GetOffsetWord(entry));
-                const uint32_t shc = ShaderPropertyOffsetWord::Offset(sheet->GetOffsetWord(sheet->FindPropertyIndex(info.name, kShaderPropertyVector)));
+                const uint32_t shc =
+                    ShaderPropertyOffsetWord::Offset(sheet->GetOffsetWord(sheet->FindPropertyIndex(info.name, kShaderPropertyVector)));
                 for (uint32_t k = first; k < last; ++k)
                 {
                     float value[4];

@@ -24,11 +24,9 @@ void DestroyPool(MemoryPool*& pool)
 
 // Created before ordinary statics, destroyed after them.
 StaticInitCleanupRegistration s_InstancedPoolRegistration([](void*) { CreateInstancedMeshRendererPool(); },
-                                                          [](void*) { DestroyInstancedMeshRendererPool(); },
-                                                          -1);
+                                                          [](void*) { DestroyInstancedMeshRendererPool(); }, -1);
 StaticInitCleanupRegistration s_IndirectPoolRegistration([](void*) { CreateIndirectMeshRendererPool(); },
-                                                         [](void*) { DestroyIndirectMeshRendererPool(); },
-                                                         -1);
+                                                         [](void*) { DestroyIndirectMeshRendererPool(); }, -1);
 }
 
 int32_t g_IntermediateRendererBlockSize = kDefaultBlockSize;

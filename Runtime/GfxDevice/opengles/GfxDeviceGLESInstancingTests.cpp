@@ -245,7 +245,8 @@ protected:
                 const uint8_t* pixel = image.data() + (size_t(y) * kSize + x) * 4;
                 if (pixel[0] != Red(i) || pixel[1] != Green(i) || pixel[2] != Blue(i) || pixel[3] != 255)
                 {
-                    ADD_FAILURE() << "quad " << i << " at " << x << ", " << y << ": " << int(pixel[0]) << "," << int(pixel[1]) << "," << int(pixel[2]);
+                    ADD_FAILURE() << "quad " << i << " at " << x << ", " << y << ": " << int(pixel[0]) << "," << int(pixel[1]) << ","
+                                  << int(pixel[2]);
                     ++wrong;
                     break;
                 }
@@ -264,8 +265,10 @@ protected:
 
 TEST_F(GfxDeviceGLESInstancingTest, InstancedQuadsMatchTheQuadsDrawnOneByOneDirectAndOnTheRenderThread)
 {
+    const uint64_t instancedBefore = m_Device->GetFrameStats().counters.drawCalls;
     const Image instanced = DrawInstanced(*m_Device);
     ExpectQuads(instanced);
+    EXPECT_EQ(2u, m_Device->GetFrameStats().counters.drawCalls - instancedBefore) << "chunks of 2047 and 453 quads";
     const uint64_t drawsBefore = m_Device->GetFrameStats().counters.drawCalls;
     const Image oneByOne = DrawOneByOne(*m_Device);
     ExpectQuads(oneByOne);
