@@ -8,6 +8,7 @@
 // Run once: GLESInstancingBench
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
@@ -75,9 +76,12 @@ void MakeCube(std::vector<float>& vertices, std::vector<uint16_t>& indices)
 {
     // Six faces of four vertices each.
     static const float kFaces[6][4][3] = {
-        {{-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},     {{1, -1, -1}, {-1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
-        {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1}, {-1, 1, 1}}, {{1, -1, 1}, {1, -1, -1}, {1, 1, 1}, {1, 1, -1}},
-        {{-1, 1, 1}, {1, 1, 1}, {-1, 1, -1}, {1, 1, -1}},     {{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}},
+        {{-1, -1, 1}, {1, -1, 1}, {-1, 1, 1}, {1, 1, 1}},
+        {{1, -1, -1}, {-1, -1, -1}, {1, 1, -1}, {-1, 1, -1}},
+        {{-1, -1, -1}, {-1, -1, 1}, {-1, 1, -1}, {-1, 1, 1}},
+        {{1, -1, 1}, {1, -1, -1}, {1, 1, 1}, {1, 1, -1}},
+        {{-1, 1, 1}, {1, 1, 1}, {-1, 1, -1}, {1, 1, -1}},
+        {{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1}},
     };
     for (int f = 0; f < 6; ++f)
     {
@@ -109,20 +113,7 @@ GLuint CompileRawProgram(ApiGLES& api, uint32_t arraySize)
                                "color = instances[i].color; }\n";
     const char* fragment = "#version 300 es\nprecision mediump float;\nin mediump vec4 color;\nlayout(location = 0) out mediump vec4 target;\n"
                            "void main() { target = color; }\n";
-    const char* vertexText = vertex.c_str();
-    const GLuint shaders[2] = {api.glCreateShader(GL_VERTEX_SHADER), api.glCreateShader(GL_FRAGMENT_SHADER)};
-    api.glShaderSource(shaders[0], 1, &vertexText, nullptr);
-    api.glShaderSource(shaders[1], 1, &fragment, nullptr);
-    const GLuint program = api.glCreateProgram();
-    for (GLuint shader : shaders)
-    {
-        api.glCompileShader(shader);
-        api.glAttachShader(program, shader);
-    }
-    api.glBindAttribLocation(program, 0, "position");
-    api.glLinkProgram(program);
-    for (GLuint shader : shaders)
-        api.glDeleteShader(shader);
+    const GLuint program = CompileRawGLProgram(api, vertex.c_str(), fragment, "position");
     api.glUniformBlockBinding(program, api.glGetUniformBlockIndex(program, "Instances"), 0);
     return program;
 }
@@ -230,7 +221,8 @@ void InstancingBatcherCubes(benchmark::State& state)
         for (uint32_t start = 0; start < uint32_t(kCubes); start += s_Chunk)
             bytes += uint64_t(std::min(s_Chunk, kCubes - start) - 1) * last.stride + last.End();
     }
-    state.counters["draw calls/frame"] = benchmark::Counter(double(s_Device->GetFrameStats().counters.drawCalls - drawsBefore), benchmark::Counter::kAvgIterations);
+    state.counters["draw calls/frame"] =
+        benchmark::Counter(double(s_Device->GetFrameStats().counters.drawCalls - drawsBefore), benchmark::Counter::kAvgIterations);
     state.counters["bytes/frame"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
     state.SetItemsProcessed(state.iterations() * kCubes);
 }
