@@ -29,3 +29,22 @@ inline GfxDeviceGLES* StartBenchDeviceGLES(bool (*createBackBuffer)(GfxDeviceGLE
     SetConsoleMessageHook(nullptr);
     return started ? device : nullptr;
 }
+
+// A peer's hand-written GL program of two stages, its position attribute bound to location 0.
+inline GLuint CompileRawGLProgram(ApiGLES& api, const char* vertex, const char* fragment, const char* positionName)
+{
+    const GLuint shaders[2] = {api.glCreateShader(GL_VERTEX_SHADER), api.glCreateShader(GL_FRAGMENT_SHADER)};
+    api.glShaderSource(shaders[0], 1, &vertex, nullptr);
+    api.glShaderSource(shaders[1], 1, &fragment, nullptr);
+    const GLuint program = api.glCreateProgram();
+    for (GLuint shader : shaders)
+    {
+        api.glCompileShader(shader);
+        api.glAttachShader(program, shader);
+    }
+    api.glBindAttribLocation(program, 0, positionName);
+    api.glLinkProgram(program);
+    for (GLuint shader : shaders)
+        api.glDeleteShader(shader);
+    return program;
+}

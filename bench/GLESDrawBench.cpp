@@ -77,20 +77,7 @@ uniform mediump vec4 color;
 layout(location = 0) out mediump vec4 target;
 void main() { target = color; }
 )";
-    const GLuint shaders[2] = {api.glCreateShader(GL_VERTEX_SHADER), api.glCreateShader(GL_FRAGMENT_SHADER)};
-    api.glShaderSource(shaders[0], 1, &vertex, nullptr);
-    api.glShaderSource(shaders[1], 1, &fragment, nullptr);
-    const GLuint program = api.glCreateProgram();
-    for (GLuint shader : shaders)
-    {
-        api.glCompileShader(shader);
-        api.glAttachShader(program, shader);
-    }
-    api.glBindAttribLocation(program, 0, "position");
-    api.glLinkProgram(program);
-    for (GLuint shader : shaders)
-        api.glDeleteShader(shader);
-    return program;
+    return CompileRawGLProgram(api, vertex, fragment, "position");
 }
 
 bool SetUp()

@@ -130,18 +130,18 @@ void GfxDevice::DestroyGpuProgram(GpuProgram* program)
     delete program;
 }
 
-void GfxDevice::UpdateConstantBuffer(int32_t, const void*, uint32_t) {}
+void GfxDevice::UpdateConstantBuffer(uint64_t, const void*, uint32_t) {}
 
-void GfxDevice::SetConstantBuffers(int32_t, const int32_t*, const int32_t*) {}
+void GfxDevice::SetConstantBuffers(const uint64_t*, const uint64_t*, int32_t, int32_t) {}
 
 void GfxDevice::AllocateConstantBufferData(void** outBlocks, const uint32_t* sizes, int32_t count)
 {
     AllocateConstantBufferBlocks(outBlocks, sizes, count, kMemTempAlloc);
 }
 
-void GfxDevice::UpdateConstantBuffers(JobFence& fence, void** blocks, const int32_t* ids, const uint32_t* sizes, int32_t count)
+void GfxDevice::UpdateConstantBuffers(JobFence& fence, void** blocks, const uint64_t* keys, const uint32_t* sizes, int32_t count)
 {
-    UploadConstantBufferBlocks(fence, blocks, ids, sizes, count, kMemTempAlloc);
+    UploadConstantBufferBlocks(fence, blocks, keys, sizes, count, kMemTempAlloc);
     for (int32_t i = 0; i < count; ++i)
         blocks[i] = nullptr;
 }
@@ -152,19 +152,19 @@ void GfxDevice::AllocateConstantBufferBlocks(void** outBlocks, const uint32_t* s
         outBlocks[i] = VZ_MALLOC_ALIGNED(label, sizes[i], 16);
 }
 
-template<typename Id, typename Size>
-void GfxDevice::UploadConstantBufferBlocks(JobFence& fence, void* const* blocks, const Id* ids, const Size* sizes, int32_t count, MemLabelId label)
+template<typename Size>
+void GfxDevice::UploadConstantBufferBlocks(JobFence& fence, void* const* blocks, const uint64_t* keys, const Size* sizes, int32_t count,
+                                           MemLabelId label)
 {
     CompleteJobFenceIfSet(fence);
     for (int32_t i = 0; i < count; ++i)
     {
-        UpdateConstantBuffer(int32_t(ids[i]), blocks[i], uint32_t(sizes[i]));
+        UpdateConstantBuffer(keys[i], blocks[i], uint32_t(sizes[i]));
         VZ_FREE(label, blocks[i]);
     }
 }
-template void GfxDevice::UploadConstantBufferBlocks<int32_t, uint32_t>(JobFence&, void* const*, const int32_t*, const uint32_t*, int32_t, MemLabelId);
-template void GfxDevice::UploadConstantBufferBlocks<uint64_t, uint64_t>(JobFence&, void* const*, const uint64_t*, const uint64_t*, int32_t,
-                                                                        MemLabelId);
+template void GfxDevice::UploadConstantBufferBlocks<uint32_t>(JobFence&, void* const*, const uint64_t*, const uint32_t*, int32_t, MemLabelId);
+template void GfxDevice::UploadConstantBufferBlocks<uint64_t>(JobFence&, void* const*, const uint64_t*, const uint64_t*, int32_t, MemLabelId);
 
 // Buffers.
 

@@ -238,16 +238,19 @@ public:
     virtual bool IsShaderActive(int32_t stage) const = 0;
     virtual void DestroySubProgram(ShaderSubProgram* subProgram) = 0;
     virtual void DestroyGpuProgram(GpuProgram* program);
-    virtual void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size);
-    virtual void SetConstantBuffers(int32_t count, const int32_t* ids, const int32_t* bindPoints);
+    // Constant buffers are keyed by their size (upper 32 bits) and name id (lower 32 bits).
+    virtual void UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size);
+    // The following draws use newKeys[i] in place of oldKeys[i] and draw instanceCount instances
+    // with the instanced buffers (0: ordinary draws again).
+    virtual void SetConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, int32_t instanceCount);
     virtual void AllocateConstantBufferData(void** outBlocks, const uint32_t* sizes, int32_t count);
-    virtual void UpdateConstantBuffers(JobFence& fence, void** blocks, const int32_t* ids, const uint32_t* sizes, int32_t count);
+    virtual void UpdateConstantBuffers(JobFence& fence, void** blocks, const uint64_t* keys, const uint32_t* sizes, int32_t count);
     // The bodies of the two above for blocks of a given label: each block 16-byte aligned; the
-    // upload completes the fence, then uploads every block and frees it. Id and Size are int32_t
-    // and uint32_t, or uint64_t as the command stream carries them.
+    // upload completes the fence, then uploads every block and frees it. Size is uint32_t, or
+    // uint64_t as the command stream carries it.
     static void AllocateConstantBufferBlocks(void** outBlocks, const uint32_t* sizes, int32_t count, MemLabelId label);
-    template<typename Id, typename Size>
-    void UploadConstantBufferBlocks(JobFence& fence, void* const* blocks, const Id* ids, const Size* sizes, int32_t count, MemLabelId label);
+    template<typename Size>
+    void UploadConstantBufferBlocks(JobFence& fence, void* const* blocks, const uint64_t* keys, const Size* sizes, int32_t count, MemLabelId label);
 
     // Buffers.
     virtual GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) = 0;

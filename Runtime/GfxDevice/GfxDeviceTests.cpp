@@ -211,9 +211,9 @@ class ConstantBufferDevice : public RecordingGfxDevice
 {
 public:
     FenceJobData* m_Job = nullptr;
-    void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override
+    void UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override
     {
-        Log("UpdateConstantBuffer", id, size, int(*static_cast<const uint8_t*>(data)), m_Job->ran.load());
+        Log("UpdateConstantBuffer", int32_t(key), size, int(*static_cast<const uint8_t*>(data)), m_Job->ran.load());
     }
 };
 }
@@ -227,7 +227,7 @@ TEST(GfxDeviceConstantBuffers, TheFenceCompletesBeforeEachBlockIsUpdatedAndFreed
         device.m_Job = &job;
         void* blocks[2] = {nullptr, nullptr};
         const uint32_t sizes[2] = {48, 16};
-        const int32_t ids[2] = {7, 9};
+        const uint64_t ids[2] = {7, 9};
         device.AllocateConstantBufferData(blocks, sizes, 2);
         for (int i = 0; i < 2; ++i)
         {

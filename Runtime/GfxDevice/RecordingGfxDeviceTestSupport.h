@@ -243,15 +243,22 @@ protected:
 };
 
 // The same device observing shared operations that backends may override: constant-buffer
-// updates, vertex declarations (a new one per call) and stereo-aware draws.
+// updates and switches, vertex declarations (a new one per call) and stereo-aware draws.
 class ObservingGfxDevice : public RecordingGfxDevice
 {
 public:
     std::vector<std::unique_ptr<RecordingVertexDeclaration>> m_Declarations;
 
-    void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override
+    void UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override
     {
-        Log("UpdateConstantBuffer", id, size, data != nullptr ? int(*static_cast<const uint8_t*>(data)) : -1);
+        Log("UpdateConstantBuffer", int32_t(key), size, data != nullptr ? int(*static_cast<const uint8_t*>(data)) : -1);
+    }
+    void SetConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, int32_t instanceCount) override
+    {
+        std::ostringstream keys;
+        for (int32_t i = 0; i < count; ++i)
+            keys << (i != 0 ? " " : "") << std::hex << oldKeys[i] << '>' << newKeys[i];
+        Log("SetConstantBuffers", keys.str(), instanceCount);
     }
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override
     {

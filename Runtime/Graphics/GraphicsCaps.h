@@ -72,6 +72,11 @@ struct GraphicsCaps
     bool hasConstantBuffers = false;
     int32_t minConstantBufferOffsetAlignment = 0;
     uint32_t supportedGlslProgramTypes = 0;
+    // Instanced draws, the largest constant buffer a program may read, and the most instances one
+    // draw may take (all bits set: no limit), as the backend reports them.
+    bool hasInstancing = false;
+    int32_t maxConstantBufferSize = 0;
+    uint32_t maxInstancesPerDraw = 0xFFFFFFFFu;
 
     // Depth runs reversed; projections are already in the device's depth range; the device needs
     // no default vertex buffers.

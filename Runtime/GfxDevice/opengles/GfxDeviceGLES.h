@@ -89,6 +89,10 @@ public:
     void* GetNativeBufferPointer(GfxBuffer* buffer) override;
     int32_t CreateConstantBuffer(uint64_t key, const void* data, uint32_t length);
     void RekeyConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, int32_t bindingValue);
+    // A key's CPU copy takes the data (the entry is made when absent); the instanced-buffer switch
+    // re-keys the buffers and draws the following draws with the instance count's program variant.
+    void UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override;
+    void SetConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, int32_t instanceCount) override;
     void SetStereoConstantBuffers(uint32_t leftID, uint32_t rightID, uint32_t combinedID, uint32_t size);
     void UploadConstantBuffers(int32_t eye, bool skipShared);
     void CreateStereoConstantBuffer(int32_t slot, uint32_t nameID, uint32_t size, const void* data);

@@ -170,6 +170,16 @@ void GfxDeviceGLES::RekeyConstantBuffers(const uint64_t* oldKeys, const uint64_t
     m_ConstantBufferBindingValue = bindingValue;
 }
 
+void GfxDeviceGLES::UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size)
+{
+    m_ConstantBuffers.CreateOrUpdate(key, data, data != nullptr ? size : 0);
+}
+
+void GfxDeviceGLES::SetConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, int32_t instanceCount)
+{
+    RekeyConstantBuffers(oldKeys, newKeys, count, instanceCount);
+}
+
 void GfxDeviceGLES::SetStereoConstantBuffers(uint32_t leftID, uint32_t rightID, uint32_t combinedID, uint32_t size)
 {
     m_ConstantBuffers.LinkEyes(ConstantBufferSetGLES::MakeKey(size, leftID),

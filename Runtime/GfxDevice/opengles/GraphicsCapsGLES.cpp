@@ -301,6 +301,9 @@ void InitFeatures(const Detection& d)
         caps.shaderCaps |= 0x800;
     else
         caps.shaderCaps &= ~0x800u;
+    caps.hasInstancing = gles.hasInstancing;
+    caps.maxConstantBufferSize = gles.maxUniformBlockSize;
+    caps.maxInstancesPerDraw = gles.instancingBatchLimit;
     gles.maxVertexAttributes = std::min(d.Get(GL_MAX_VERTEX_ATTRIBS), 15);
     caps.hasSeparateMRTBlend = level == kGfxLevelES32 || d.Levels(kGfxLevelCore40, kGfxLevelCore45) ||
                                (d.Levels(kGfxLevelCore32, kGfxLevelCore33) && d.Present(kGLExt_ARB_draw_buffers_blend));

@@ -730,12 +730,20 @@ void GfxDeviceClient::DestroyGpuProgram(GpuProgram* program)
     Record(kGfxCmd_DestroyGpuProgram, {program});
 }
 
-void GfxDeviceClient::UpdateConstantBuffer(int32_t id, const void* data, uint32_t size)
+void GfxDeviceClient::UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size)
 {
     if (m_Recording)
-        Record(kGfxCmd_UpdateConstantBuffer, {id, size, data});
+        Record(kGfxCmd_UpdateConstantBuffer, {key, size, data});
     else
-        m_RealDevice->UpdateConstantBuffer(id, data, size);
+        m_RealDevice->UpdateConstantBuffer(key, data, size);
+}
+
+void GfxDeviceClient::SetConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, int32_t instanceCount)
+{
+    if (m_Recording)
+        Record(kGfxCmd_SetConstantBuffers, {uint64_t(count), oldKeys, newKeys, instanceCount});
+    else
+        m_RealDevice->SetConstantBuffers(oldKeys, newKeys, count, instanceCount);
 }
 
 void GfxDeviceClient::AllocateConstantBufferData(void** outBlocks, const uint32_t* sizes, int32_t count)
@@ -746,21 +754,16 @@ void GfxDeviceClient::AllocateConstantBufferData(void** outBlocks, const uint32_
         m_RealDevice->AllocateConstantBufferData(outBlocks, sizes, count);
 }
 
-void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, void** blocks, const int32_t* ids, const uint32_t* sizes, int32_t count)
+void GfxDeviceClient::UpdateConstantBuffers(JobFence& fence, void** blocks, const uint64_t* keys, const uint32_t* sizes, int32_t count)
 {
     if (!m_Recording)
     {
-        m_RealDevice->UpdateConstantBuffers(fence, blocks, ids, sizes, count);
+        m_RealDevice->UpdateConstantBuffers(fence, blocks, keys, sizes, count);
         return;
     }
-    // The stream carries the ids and sizes as 64-bit values.
-    std::vector<uint64_t> wide(size_t(count) * 2);
-    for (int32_t i = 0; i < count; ++i)
-    {
-        wide[i] = uint64_t(int64_t(ids[i]));
-        wide[count + i] = sizes[i];
-    }
-    Record(kGfxCmd_UpdateConstantBuffers, {&fence, uint64_t(count), blocks, wide.data(), wide.data() + count});
+    // The stream carries the sizes as 64-bit values.
+    std::vector<uint64_t> wide(sizes, sizes + count);
+    Record(kGfxCmd_UpdateConstantBuffers, {&fence, uint64_t(count), blocks, keys, wide.data()});
     // The render thread owns the fence and the blocks now.
     fence.Clear();
     std::fill(blocks, blocks + count, nullptr);

@@ -130,11 +130,12 @@ public:
     bool IsShaderActive(int32_t stage) const override;
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
     void DestroyGpuProgram(GpuProgram* program) override;
-    void UpdateConstantBuffer(int32_t id, const void* data, uint32_t size) override;
+    void UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override;
+    void SetConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, int32_t instanceCount) override;
     // Recorded, the blocks come from the job allocator: the render thread uploads and frees them
     // once the fence's job has finished, so the main thread never waits for it.
     void AllocateConstantBufferData(void** outBlocks, const uint32_t* sizes, int32_t count) override;
-    void UpdateConstantBuffers(JobFence& fence, void** blocks, const int32_t* ids, const uint32_t* sizes, int32_t count) override;
+    void UpdateConstantBuffers(JobFence& fence, void** blocks, const uint64_t* keys, const uint32_t* sizes, int32_t count) override;
 
     // Buffers.
     GfxBuffer* CreateBuffer(const GfxBufferDesc& desc) override;

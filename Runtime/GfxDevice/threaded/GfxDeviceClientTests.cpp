@@ -350,6 +350,11 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
         {kGfxCmd_SetTextures, [](GfxDeviceClient& c) { c.SetTextures(0, 0, nullptr); }},
         {kGfxCmd_SetSamplers, [](GfxDeviceClient& c) { c.SetSamplers(0, 0, nullptr); }},
         {kGfxCmd_UpdateConstantBuffer, [](GfxDeviceClient& c) { c.UpdateConstantBuffer(5, bytes, sizeof(bytes)); }},
+        {kGfxCmd_SetConstantBuffers,
+         [](GfxDeviceClient& c) {
+             static const uint64_t keys[2] = {1, 2};
+             c.SetConstantBuffers(keys, keys + 1, 1, 32);
+         }},
         {kGfxCmd_UploadTextureCube, [](GfxDeviceClient& c) { c.UploadTextureCube(TextureID(2), bytes, sizeof(bytes), 1, 4, 1, 0); }},
         {kGfxCmd_UploadTexture3D, [](GfxDeviceClient& c) { c.UploadTexture3D(TextureID(2), bytes, sizeof(bytes), 1, 1, 1, 4, 1, 0); }},
         {kGfxCmd_UploadTexture2DArray, [](GfxDeviceClient& c) { c.UploadTexture2DArray(TextureID(2), bytes, 8, 1, 1, 2, 4, 1, 0); }},

@@ -295,7 +295,10 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
                                               kMemTempJobAlloc);
             break;
         }
-        case kGfxCmd_UpdateConstantBuffer: device.UpdateConstantBuffer(c.I(0), c.U(1) != 0 ? c.D(2) : nullptr, c.U32(1)); break;
+        case kGfxCmd_UpdateConstantBuffer: device.UpdateConstantBuffer(c.U(0), c.U(1) != 0 ? c.D(2) : nullptr, c.U32(1)); break;
+        case kGfxCmd_SetConstantBuffers:
+            device.SetConstantBuffers(reinterpret_cast<const uint64_t*>(c.D(1)), reinterpret_cast<const uint64_t*>(c.D(2)), int32_t(c.U(0)), c.I(3));
+            break;
 
         // Buffers.
         case kGfxCmd_InitializeBuffer: device.InitializeBuffer(c.P<GfxBuffer>(0), c.U(2) != 0 ? c.D(3) : nullptr, c.U32(1)); break;

@@ -591,6 +591,28 @@ struct GatedFillJob
 };
 }
 
+TEST_F(ThreadedClientTest, InstancedBufferSwitchesReachTheDeviceWithBothKeyListsAndTheCount)
+{
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        m_Device.m_Calls.clear();
+        GfxDeviceClient& client = MakeClient(mode);
+        const uint64_t declared[2] = {0x2000000007ull, 0x4000000009ull};
+        const uint64_t sized[2] = {0x800000000007ull, 0x1000000000009ull};
+        client.SetConstantBuffers(declared, sized, 2, 480);
+        client.SetConstantBuffers(sized, declared, 2, 0);
+        client.FinishRendering();
+        EXPECT_EQ((std::vector<std::string>{"SetConstantBuffers(2000000007>800000000007 4000000009>1000000000009, 480)",
+                                            "SetConstantBuffers(800000000007>2000000007 1000000000009>4000000009, 0)",
+                                            "FinishRendering()"}),
+                  m_Device.m_Calls)
+            << mode;
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+}
+
 TEST_F(ThreadedClientTest, ConstantBufferUploadsWaitForTheirJobOnTheRenderThreadNotHere)
 {
     InitializeJobSystem();
@@ -600,7 +622,7 @@ TEST_F(ThreadedClientTest, ConstantBufferUploadsWaitForTheirJobOnTheRenderThread
         GfxDeviceClient& client = MakeClient(mode);
         void* blocks[2] = {nullptr, nullptr};
         const uint32_t sizes[2] = {16, 32};
-        const int32_t ids[2] = {7, -3};
+        const uint64_t ids[2] = {7, uint32_t(-3)};
         client.AllocateConstantBufferData(blocks, sizes, 2);
         ASSERT_TRUE(blocks[0] != nullptr && blocks[1] != nullptr);
         std::memset(blocks[1], 0x11, 32);
