@@ -1,10 +1,12 @@
 // General heap allocate/free through the memory manager against the system heap (glibc
 // malloc/free) and mimalloc, in one process, single- and multi-threaded, for sizes of 16 to 512
 // bytes. Also a free under another label, the per-thread temporary stack and global new/delete
-// (label NewDelete).
+// (label NewDelete) with its floor: the system heap's malloc and free and the ownership mark that
+// the new/delete allocator keeps of every block, with nothing between them.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <mimalloc.h>
+#include "Runtime/Allocator/BlockMarkMap.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "bench/BenchMain.h"
 
@@ -68,6 +70,23 @@ void BM_NewDelete_Vuzad(benchmark::State& state)
         state, [](size_t size) { return ::operator new(size); }, [](void* ptr) { ::operator delete(ptr); });
 }
 
+constinit BlockMarkMap s_FloorMarks;
+
+void BM_NewDeleteFloor(benchmark::State& state)
+{
+    RunBatches(
+        state,
+        [](size_t size) {
+            void* ptr = malloc(size);
+            s_FloorMarks.Add(ptr);
+            return ptr;
+        },
+        [](void* ptr) {
+            if (s_FloorMarks.Remove(ptr))
+                free(ptr);
+        });
+}
+
 void BM_TempAllocStack(benchmark::State& state)
 {
     void* blocks[kBatch];
@@ -88,6 +107,7 @@ BENCHMARK(BM_GeneralHeap_Glibc)->ThreadRange(1, 4)->UseRealTime();
 BENCHMARK(BM_GeneralHeap_Mimalloc)->ThreadRange(1, 4)->UseRealTime();
 BENCHMARK(BM_DefaultHeapFreedUnderOtherLabel);
 BENCHMARK(BM_NewDelete_Vuzad)->ThreadRange(1, 4)->UseRealTime();
+BENCHMARK(BM_NewDeleteFloor)->ThreadRange(1, 4)->UseRealTime();
 BENCHMARK(BM_TempAllocStack);
 
 int main(int argc, char** argv)
