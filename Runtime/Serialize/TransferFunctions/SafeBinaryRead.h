@@ -297,10 +297,11 @@ void RegisterAllowedTypeConversions(ClassIDToTypeFunction classIDToType);
 template<typename T>
 void SafeBinaryRead::Transfer(T& data, const char* name, int32_t)
 {
-    if constexpr (SerializeTraits<T>::kIsBasicType)
+    if constexpr (SerializeTraits<T>::kIsBasicType && std::is_arithmetic_v<T>)
     {
-        // A basic value stored with its own type is read where the lookup found it; the entry
-        // BeginTransfer would open and EndTransfer close again is left out.
+        // A number stored with its own type is read where the lookup found it; the entry
+        // BeginTransfer would open and EndTransfer close again is left out. Basic kinds with
+        // their own transfer (a class record stored as its ID) take the general path.
         if (m_CurrentStackInfo != nullptr)
         {
             m_DidReadLastField = false;
