@@ -13,8 +13,10 @@
 #include "Platform/UIKit/Application.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/Sensors.h"
 #include "PlatformDependent/rEvoveZovize/ShellEarlyInit.h"
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 
 namespace
 {
@@ -45,6 +47,13 @@ const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
                       "  touch-down|touch-move|touch-up|touch-cancel FINGER X Y\n"
                       "                              a finger's touch at a point of the screen, in points\n"
                       "  screenshot PATH             the next frame of the main display is written as a PNG file\n"
+                      "  key INPUT [shift|ctrl|alt|cmd|caps|numpad]...\n"
+                      "                              a hardware key: one character, or up, down, left, right, escape,\n"
+                      "                              return, tab, space, backspace, \"\" (a modifier alone)\n"
+                      "  text \"TEXT\"                 the on-screen keyboard types the text into the focused input\n"
+                      "  keyboard-done, keyboard-cancel\n"
+                      "                              the on-screen keyboard's done or cancel button\n"
+                      "  accel X Y Z                 the accelerometer's sample, in g\n"
                       "Engine options are the engine's own, \"-name\" words (e.g. -batchmode).\n";
 
 // The host options no host can honour, and arguments that look like host options but are none
@@ -123,6 +132,9 @@ int main(int argc, char** argv)
     ShellEarlyInit();
     EngineRuntimeInit(argc, arguments);
     NSLog("-> registered mono modules %p\n", static_cast<const void*>(kProgramConstants));
+    // The build's feature switches: no gyroscope or device motion, no stylus-specific touch data.
+    SetGyroEnabled(false);
+    SetPreciseStylusLocations(false);
     std::signal(SIGPIPE, SIG_IGN);
     VuzadAppController::Register();
     // Its result is the process's: 1 when the host script cannot be read or scheduled (a run that

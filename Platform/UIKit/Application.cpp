@@ -9,8 +9,11 @@
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/Alert.h"
 #include "Platform/UIKit/HostScript.h"
+#include "Platform/UIKit/KeyCommand.h"
 #include "Platform/UIKit/Log.h"
+#include "Platform/UIKit/Motion.h"
 #include "Platform/UIKit/RunLoop.h"
+#include "Platform/UIKit/TextInput.h"
 #include "Platform/UIKit/Touch.h"
 
 namespace
@@ -170,6 +173,9 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
     }
     RegisterApplicationScriptLines();
     RegisterTouchScriptLines();
+    RegisterKeyboardScriptLines();
+    RegisterKeyCommandScriptLines();
+    RegisterMotionScriptLines();
     if (const char* path = GetHostOptions().GetValue("host-script"))
     {
         std::vector<HostScriptLine> lines;

@@ -361,6 +361,10 @@ ShellEngineEntries EngineEntriesForShell()
     e.isPaused = &EngineIsPaused;
     e.applyScreenUpdates = &EngineApplyScreenUpdates;
     e.processInput = &EngineProcessInput;
+    e.processKeyboard = [] {
+        if (VuzadView* view = VuzadViewHandling::Get().GetVuzadView())
+            view->ProcessKeyboard();
+    };
     e.frameEntry = &EngineFrameEntry;
     e.didResignActive = &ShellDidResignActive;
     e.recreateMainDisplaySurface = [](const RenderingSurfaceParams& params) {

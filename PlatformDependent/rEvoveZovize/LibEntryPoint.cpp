@@ -8,8 +8,10 @@
 #include "PlatformDependent/rEvoveZovize/DebuggerAttach.h"
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
+#include "PlatformDependent/rEvoveZovize/Keyboard.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
+#include "PlatformDependent/rEvoveZovize/Sensors.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
 #include "PlatformDependent/rEvoveZovize/SplashScreen.h"
@@ -92,7 +94,8 @@ void ApplyOrientationSettings()
 
 void InstallPlatformServices()
 {
-    static const PlayerPlatformServices services = {&InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger};
+    static const PlayerPlatformServices services = {&InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger,
+                                                    &KeyboardHide};
     SetPlayerPlatformServices(&services);
 }
 }
@@ -204,6 +207,9 @@ void EngineInitGraphics()
 {
     if (!EngineStartGraphics(true))
         FailStartUp();
+    const PlayerSettings* settings = GetPlayerSettings();
+    if (settings == nullptr || !settings->disableOldInputManagerSupport)
+        StartMotionSensors();
     InitializeInput();
 }
 
@@ -278,6 +284,8 @@ void EngineProcessInput()
         ResetInput();
         s_Entry.inputStarted = true;
     }
+    ReadGyroscope();
+    ReadAccelerometer();
     UpdateTouches();
 }
 
@@ -330,6 +338,11 @@ void EngineSetKeyStateBoth(int32_t key, bool down)
 int32_t EngineKeyCodeForName(const char* name)
 {
     return name != nullptr ? StringToKey(core::string(name)) : 0;
+}
+
+bool EngineGyroAvailable()
+{
+    return IsGyroAvailable();
 }
 
 void SetEngineKeyboardShowHandler(void (*show)())

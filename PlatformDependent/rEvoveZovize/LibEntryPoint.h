@@ -62,6 +62,8 @@ void EngineSetKeyState(int32_t key, bool down);
 void EngineSetKeyStateBoth(int32_t key, bool down);
 // The input manager's key code for a key name, 0 when unknown.
 int32_t EngineKeyCodeForName(const char* name);
+// Whether the motion manager reports a gyroscope.
+bool EngineGyroAvailable();
 // Installs what shows the pending keyboard (the keyboard's owner; none until it exists).
 void SetEngineKeyboardShowHandler(void (*show)());
 

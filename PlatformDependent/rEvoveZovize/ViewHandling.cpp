@@ -4,6 +4,7 @@
 #include "Platform/Foundation/Foundation.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include "PlatformDependent/rEvoveZovize/Keyboard.h"
 #include "PlatformDependent/rEvoveZovize/OrientationSupport.h"
 #include "PlatformDependent/rEvoveZovize/VuzadViewControllers.h"
 
@@ -252,11 +253,13 @@ void VuzadViewHandling::OrientInterface(int32_t orientation)
     const ShellEngineEntries& engine = GetShellEngineEntries();
     if (IsEngineStarted() && engine.finishRendering)
         engine.finishRendering();
+    KeyboardDelegate::StartReorientation();
     const int32_t old = m_CurOrientation;
     InterfaceWillChangeOrientationTo(orientation);
     TransitionToViewController(CreateRootViewControllerForOrientation(orientation));
     InterfaceDidChangeOrientationFrom(old);
     UIApplicationSetStatusBarOrientation(orientation);
+    KeyboardDelegate::FinishReorientation();
 }
 
 void VuzadViewHandling::UpdateAppOrientation(int32_t orientation)

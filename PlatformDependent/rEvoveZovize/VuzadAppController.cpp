@@ -7,8 +7,10 @@
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/View.h"
 #include "PlatformDependent/rEvoveZovize/DisplayManager.h"
+#include "PlatformDependent/rEvoveZovize/Keyboard.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include "PlatformDependent/rEvoveZovize/Sensors.h"
 #include "PlatformDependent/rEvoveZovize/ShellEarlyInit.h"
 #include "PlatformDependent/rEvoveZovize/ViewHandling.h"
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
@@ -70,6 +72,8 @@ bool VuzadAppController::DidFinishLaunchingWithOptions(UIApplication&, const Not
     EngineInitNoGraphics(ShellBundlePath());
     FrameDriverDidFinishLaunching();
     PreStartVuzad();
+    KeyboardDelegate::Initialize();
+    SetEngineKeyboardShowHandler(&KeyboardShow);
     return true;
 }
 
@@ -165,6 +169,7 @@ void VuzadAppController::WillTerminate(UIApplication&)
 {
     PrintProgress("-> applicationWillTerminate()");
     EngineShutdown();
+    StopMotionSensors();
 }
 
 bool VuzadAppController::OpenURL(UIApplication&, const std::string& url, const NotificationUserInfo& options)

@@ -2,6 +2,7 @@
 // tracking, touches.
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "PlatformDependent/rEvoveZovize/HardwareKeyboard.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "PlatformDependent/rEvoveZovize/OrientationSupport.h"
@@ -224,4 +225,14 @@ void VuzadView::TouchesEnded(const UITouchSet& touches, const UIEvent& event)
 void VuzadView::TouchesCancelled(const UITouchSet& touches, const UIEvent& event)
 {
     InputSendTouchesCancelled(touches, event);
+}
+
+const std::vector<UIKeyCommand>* VuzadView::KeyCommands()
+{
+    return HardwareKeyCommands();
+}
+
+void VuzadView::ProcessKeyboard()
+{
+    ProcessHardwareKeyboard();
 }

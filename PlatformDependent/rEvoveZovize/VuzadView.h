@@ -5,6 +5,7 @@
 // touches to the input layer. Main thread.
 #include <cstdint>
 #include <memory>
+#include "Platform/UIKit/KeyCommand.h"
 #include "Platform/UIKit/View.h"
 
 // The values that ask the display manager for a rendering surface.
@@ -68,7 +69,7 @@ public:
     virtual void OnVuzadUpdateViewLayout() = 0;
 };
 
-class VuzadView : public VuzadRenderingView
+class VuzadView : public VuzadRenderingView, public UIKeyCommandResponder
 {
 public:
     // initFromMainScreen: the main screen's bounds at its scale (or the fixed-DPI scale).
@@ -96,6 +97,11 @@ public:
     void TouchesMoved(const UITouchSet& touches, const UIEvent& event) override;
     void TouchesEnded(const UITouchSet& touches, const UIEvent& event) override;
     void TouchesCancelled(const UITouchSet& touches, const UIEvent& event) override;
+
+    // The hardware keyboard's commands (none while the on-screen keyboard shows).
+    const std::vector<UIKeyCommand>* KeyCommands() override;
+    // Releases the hardware keys not repeated for half a second; once per frame.
+    void ProcessKeyboard();
 
 private:
     void ReportSafeAreaAndCutouts();

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_set>
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "PlatformDependent/rEvoveZovize/Sensors.h"
 #include "PlatformDependent/rEvoveZovize/ViewHandling.h"
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
 #include "Platform/UIKit/Screen.h"
@@ -368,6 +369,7 @@ void UpdateTouches()
     // The touch-driven mouse emulation of the legacy input path.
     if (InputManager* input = GetInputManagerPtr())
         input->SimulateMouseFromTouches(0);
+    UpdateGameControllers();
 }
 
 void InitializeInput()

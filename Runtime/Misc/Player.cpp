@@ -237,6 +237,12 @@ void SetPlayerPlatformServices(const PlayerPlatformServices* services)
     s_Platform = services != nullptr ? *services : PlayerPlatformServices();
 }
 
+void HidePlatformKeyboard()
+{
+    if (s_Platform.hideKeyboard != nullptr)
+        s_Platform.hideKeyboard();
+}
+
 void SetPlayerApplicationMethods(const PlayerApplicationMethods* methods)
 {
     s_Application = methods != nullptr ? *methods : PlayerApplicationMethods();

@@ -21,9 +21,13 @@ struct PlayerPlatformServices
     // PlayerInitEngineGraphics after the graphics check.
     void (*waitForNativeDebugger)() = nullptr;
     void (*waitForManagedDebugger)() = nullptr;
+    // Hides the on-screen keyboard (a scene that replaces the loaded ones does).
+    void (*hideKeyboard)() = nullptr;
 };
 // Installs the services (null removes them).
 void SetPlayerPlatformServices(const PlayerPlatformServices* services);
+// The platform's keyboard hide, when it installed one.
+void HidePlatformKeyboard();
 
 // Stand-ins for the managed Application's static methods the player calls (without them it calls
 // the core module's entry points); a missing one is skipped and a missing quit query lets the quit

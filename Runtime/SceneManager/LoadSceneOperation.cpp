@@ -233,6 +233,7 @@ void LoadSceneOperation::AwakeScene()
 
 void LoadSceneOperation::SingleLoad()
 {
+    HidePlatformKeyboard();
     // What the DontDestroyOnLoad scene reaches survives the destruction of the loaded scenes;
     // objects that already carried the survival flag keep it afterwards.
     dynamic_array<Object*> marked(kMemTempAlloc);
