@@ -15,6 +15,7 @@
 #include "Platform/Foundation/Foundation.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/KeyCommand.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/Touch.h"
@@ -77,6 +78,8 @@ struct HostState
     bool mouseHeld = false;
     // The system's touches that are down: (device, finger) to their finger number.
     std::map<std::pair<int64_t, int64_t>, int32_t> fingers;
+    // The keys held down: their key code to the timer that repeats their command.
+    std::map<int32_t, RunLoopTimerId> heldKeys;
     bool exitRegistered = false;
 };
 
@@ -110,6 +113,102 @@ int32_t FreeFingerNumber()
         }
     }
     return number;
+}
+
+// The key command a key of the keyboard sends (a US layout): its input and modifier flags;
+// false for keys without one.
+bool KeyCommandForKey(const SDL_Keysym& key, std::u16string& input, int64_t& flags)
+{
+    const bool shift = (key.mod & KMOD_SHIFT) != 0;
+    flags = 0;
+    static const std::pair<SDL_Keycode, const std::u16string*> kNamed[] = {{SDLK_UP, &UIKeyInputUpArrow},
+                                                                          {SDLK_DOWN, &UIKeyInputDownArrow},
+                                                                          {SDLK_LEFT, &UIKeyInputLeftArrow},
+                                                                          {SDLK_RIGHT, &UIKeyInputRightArrow},
+                                                                          {SDLK_ESCAPE, &UIKeyInputEscape}};
+    for (const auto& [code, named] : kNamed)
+        if (key.sym == code)
+        {
+            input = *named;
+            return true;
+        }
+    static const std::pair<SDL_Keycode, int64_t> kModifiers[] = {{SDLK_CAPSLOCK, UIKeyModifierAlphaShift}, {SDLK_LSHIFT, UIKeyModifierShift},
+                                                                {SDLK_RSHIFT, UIKeyModifierShift},         {SDLK_LCTRL, UIKeyModifierControl},
+                                                                {SDLK_RCTRL, UIKeyModifierControl},        {SDLK_LALT, UIKeyModifierAlternate},
+                                                                {SDLK_RALT, UIKeyModifierAlternate},       {SDLK_LGUI, UIKeyModifierCommand},
+                                                                {SDLK_RGUI, UIKeyModifierCommand}};
+    for (const auto& [code, flag] : kModifiers)
+        if (key.sym == code)
+        {
+            input.clear();
+            flags = flag;
+            return true;
+        }
+    static const std::pair<SDL_Keycode, char16_t> kKeypad[] = {
+        {SDLK_KP_0, u'0'},     {SDLK_KP_1, u'1'},      {SDLK_KP_2, u'2'},        {SDLK_KP_3, u'3'},    {SDLK_KP_4, u'4'},
+        {SDLK_KP_5, u'5'},     {SDLK_KP_6, u'6'},      {SDLK_KP_7, u'7'},        {SDLK_KP_8, u'8'},    {SDLK_KP_9, u'9'},
+        {SDLK_KP_MINUS, u'-'}, {SDLK_KP_EQUALS, u'='}, {SDLK_KP_MULTIPLY, u'*'}, {SDLK_KP_PLUS, u'+'}, {SDLK_KP_DIVIDE, u'/'},
+        {SDLK_KP_PERIOD, u'.'}, {SDLK_KP_ENTER, u'\r'}};
+    for (const auto& [code, unit] : kKeypad)
+        if (key.sym == code)
+        {
+            input = std::u16string(1, unit);
+            flags = UIKeyModifierNumericPad;
+            return true;
+        }
+    if (key.sym == SDLK_RETURN || key.sym == SDLK_TAB || key.sym == SDLK_BACKSPACE)
+    {
+        input = std::u16string(1, char16_t(key.sym == SDLK_RETURN ? u'\r' : key.sym == SDLK_TAB ? u'\t' : u'\b'));
+        return true;
+    }
+    if (key.sym < 32 || key.sym > 126)
+        return false;
+    char16_t c = char16_t(key.sym);
+    if (c >= u'a' && c <= u'z')
+    {
+        // A capital comes with the shift flag.
+        if (shift)
+        {
+            c = char16_t(c - u'a' + u'A');
+            flags = UIKeyModifierShift;
+        }
+    }
+    else if (shift)
+    {
+        static const std::u16string kPlain = u"1234567890-=[]\\;'`,./";
+        static const std::u16string kShifted = u"!@#$%^&*()_+{}|:\"~<>?";
+        const size_t found = kPlain.find(c);
+        if (found != std::u16string::npos)
+            c = kShifted[found];
+    }
+    input = std::u16string(1, c);
+    return true;
+}
+
+// A key's down presses its command and repeats it every 0.1 s while the key is held (the X
+// server's own repeat starts later than a held key may go quiet); its up ends the repeats.
+bool HandleKey(const SDL_KeyboardEvent& event)
+{
+    HostState& state = State();
+    const int32_t code = int32_t(event.keysym.sym);
+    if (event.type == SDL_KEYUP)
+    {
+        const auto held = state.heldKeys.find(code);
+        if (held == state.heldKeys.end())
+            return false;
+        RunLoop::Main().RemoveTimer(held->second);
+        state.heldKeys.erase(held);
+        return true;
+    }
+    if (event.repeat != 0 || state.heldKeys.count(code) != 0)
+        return false;
+    std::u16string input;
+    int64_t flags = 0;
+    if (!KeyCommandForKey(event.keysym, input, flags))
+        return false;
+    UIKeyCommandPress(input, flags);
+    state.heldKeys[code] = RunLoop::Main().AddTimer(RunLoop::Now() + 0.1, 0.1, [input, flags] { UIKeyCommandPress(input, flags); });
+    return true;
 }
 
 bool HandleFinger(const SDL_TouchFingerEvent& event, uint32_t type)
@@ -180,6 +279,9 @@ void CloseDown()
     }
     state.mouseHeld = false;
     state.fingers.clear();
+    for (const auto& [key, timer] : state.heldKeys)
+        RunLoop::Main().RemoveTimer(timer);
+    state.heldKeys.clear();
     SDL_Quit();
 }
 
@@ -322,6 +424,8 @@ bool SDLHostHandleEvent(const SDL_Event& event)
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: return HandleFinger(event.tfinger, event.type);
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: return HandleKey(event.key);
         default: return false;
     }
 }

@@ -12,6 +12,7 @@
 #include "Platform/EAGL/XvfbTestEnvironment.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/KeyCommand.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Touch.h"
 #include "Platform/UIKit/Window.h"
@@ -260,4 +261,76 @@ TEST_F(SDLHostTest, TheLeftButtonIsFingerOneAtItsPointAndFingersAreTouchesOfThei
         EXPECT_DOUBLE_EQ(finger ? 142.0 : 10.0, view->deliveries[i].location.y);
     }
     EXPECT_NE(view->deliveries[2].touch, view->deliveries[3].touch);
+}
+
+namespace
+{
+class KeyView : public UIView, public UIKeyCommandResponder
+{
+public:
+    using UIView::UIView;
+    const std::vector<UIKeyCommand>* KeyCommands() override
+    {
+        if (commands.empty())
+            for (const char16_t* input : {u"a", u"A", u"!", u"5", u""})
+                for (int64_t flags : {int64_t(0), int64_t(UIKeyModifierShift), int64_t(UIKeyModifierNumericPad)})
+                    commands.push_back({input, flags, [this](const UIKeyCommand& c) {
+                                            pressed += std::string(c.input.begin(), c.input.end()) + "/" + std::to_string(c.modifierFlags) + ";";
+                                        }});
+        return &commands;
+    }
+    std::vector<UIKeyCommand> commands;
+    std::string pressed;
+};
+
+SDL_Event Key(uint32_t type, SDL_Keycode sym, uint16_t mod = 0, uint8_t repeat = 0)
+{
+    SDL_Event event = {};
+    event.type = type;
+    event.key.keysym.sym = sym;
+    event.key.keysym.mod = mod;
+    event.key.repeat = repeat;
+    return event;
+}
+}
+
+// A held key presses its command at once and every 0.1 s until its up; the X server's own
+// repeats are ignored. Letters with shift are capitals with the shift flag, symbols their shifted
+// character, keypad keys carry the keypad flag.
+TEST_F(SDLHostTest, KeysPressTheirCommandsAndRepeatEveryTenthOfASecondWhileHeld)
+{
+    auto window = std::make_shared<UIWindow>();
+    auto view = std::make_shared<KeyView>(CGRect{{0, 0}, {320, 568}});
+    window->AddSubview(view);
+    window->MakeKeyAndVisible();
+
+    Push(Key(SDL_KEYDOWN, SDLK_a));
+    Pass();
+    EXPECT_EQ("a/0;", view->pressed);
+    Push(Key(SDL_KEYDOWN, SDLK_a, 0, 1));
+    Pass();
+    EXPECT_EQ("a/0;", view->pressed) << "the server's repeat is not a press";
+    RunLoop::Main().RunUntil([] { return false; }, 0.25);
+    EXPECT_EQ("a/0;a/0;a/0;", view->pressed);
+    Push(Key(SDL_KEYUP, SDLK_a));
+    Pass();
+    view->pressed.clear();
+    RunLoop::Main().RunUntil([] { return false; }, 0.25);
+    EXPECT_EQ("", view->pressed) << "the up ends the repeats";
+
+    const struct
+    {
+        SDL_Keycode sym;
+        uint16_t mod;
+        const char* pressed;
+    } cases[] = {{SDLK_a, KMOD_LSHIFT, "A/131072;"}, {SDLK_1, KMOD_LSHIFT, "!/0;"}, {SDLK_KP_5, 0, "5/2097152;"}, {SDLK_LSHIFT, 0, "/131072;"}};
+    for (const auto& c : cases)
+    {
+        view->pressed.clear();
+        Push(Key(SDL_KEYDOWN, c.sym, c.mod));
+        Pass();
+        Push(Key(SDL_KEYUP, c.sym, c.mod));
+        Pass();
+        EXPECT_EQ(c.pressed, view->pressed) << c.sym;
+    }
 }

@@ -346,16 +346,21 @@ std::u16string UTF8ToUTF16(const std::string& text)
             ++i;
             continue;
         }
-        bool valid = true;
-        for (size_t k = 1; valid && k <= extra; ++k)
+        size_t read = 1;
+        while (read <= extra && i + read < text.size() && (uint8_t(text[i + read]) & 0xC0) == 0x80)
         {
-            if (i + k >= text.size() || (uint8_t(text[i + k]) & 0xC0) != 0x80)
-                valid = false;
-            else
-                c = (c << 6) | (uint8_t(text[i + k]) & 0x3F);
+            c = (c << 6) | (uint8_t(text[i + read]) & 0x3F);
+            ++read;
+        }
+        // A sequence cut short is one replacement for the bytes it had.
+        if (read <= extra)
+        {
+            out.push_back(0xFFFD);
+            i += read;
+            continue;
         }
         static const char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (!valid || c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        if (c < kSmallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
         {
             out.push_back(0xFFFD);
             ++i;

@@ -209,7 +209,7 @@ void EngineInitGraphics()
         FailStartUp();
     const PlayerSettings* settings = GetPlayerSettings();
     if (settings == nullptr || !settings->disableOldInputManagerSupport)
-        StartMotionSensors();
+        StartMotionSensors(settings != nullptr ? settings->accelerometerFrequency : 0);
     InitializeInput();
 }
 

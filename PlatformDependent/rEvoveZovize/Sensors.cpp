@@ -10,12 +10,12 @@
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "PlatformDependent/rEvoveZovize/ViewHandling.h"
-#include "Runtime/Misc/PlayerSettings.h"
 
 namespace
 {
 constexpr int kButtonCount = 17; // BTN_COUNT
 constexpr int kPauseFlags = 4;
+constexpr int kAxisCount = 28;
 
 struct AggregatedButton
 {
@@ -32,6 +32,8 @@ struct SensorState
     bool controllerSupportInitialized = false;
     bool pausePressed[kPauseFlags] = {};
     AggregatedButton aggregated[kButtonCount];
+    // Joystick 0's axes this frame: per axis the value of the largest magnitude of any controller.
+    float aggregatedAxes[kAxisCount] = {};
     SensorQuaternion lastAttitude;
     double lastEstimateTime = 0;
     // The key codes of "joystick J button B", looked up once per joystick number.
@@ -40,6 +42,8 @@ struct SensorState
     std::array<int8_t, 1024> reported;
     SensorState() { reported.fill(-1); }
 };
+
+JoystickAxisSink s_AxisSink = &EngineSetJoystickAxis;
 
 SensorState& State()
 {
@@ -112,10 +116,19 @@ void ReportAggregatedJoystickButton(int32_t joystick, int32_t button, bool press
     State().aggregated[button].pressed |= pressed;
 }
 
+// A controller's axis, also joystick 0's when it is the strongest so far this frame.
+void ReportAxis(int32_t joystick, int32_t axis, float value)
+{
+    s_AxisSink(joystick, axis, value);
+    float& any = State().aggregatedAxes[axis];
+    if (std::fabs(value) > std::fabs(any))
+        any = value;
+}
+
 void ReportJoystickElement(int32_t position, int32_t button, const GCControllerElement& element)
 {
     ReportAggregatedJoystickButton(position + 1, button, element.pressed);
-    EngineSetJoystickAxis(position + 1, button, element.value);
+    ReportAxis(position + 1, button, element.value);
 }
 
 void ToggleControllerPause(GCController& controller)
@@ -192,7 +205,7 @@ void ReportMotion(int32_t joystick, const GCMotion& motion)
                               float(user.z),    float(rate.x),    float(rate.y),    float(rate.z), float(attitude.x),
                               float(attitude.y), float(attitude.z), float(attitude.w)};
     for (int32_t i = 0; i < 13; ++i)
-        EngineSetJoystickAxis(joystick, 15 + i, values[i]);
+        ReportAxis(joystick, 15 + i, values[i]);
 }
 }
 
@@ -251,7 +264,7 @@ SensorQuaternion FromToRotation(const SensorVector& a, const SensorVector& b)
     return SensorQuaternion{r.x / length, r.y / length, r.z / length, r.w / length};
 }
 
-void StartMotionSensors()
+void StartMotionSensors(int32_t accelerometerFrequency)
 {
     SensorState& state = State();
     const bool created = state.manager == nullptr;
@@ -271,11 +284,9 @@ void StartMotionSensors()
             manager.StartDeviceMotionUpdates();
         }
     }
-    const PlayerSettings* settings = GetPlayerSettings();
-    const int32_t frequency = settings != nullptr ? settings->accelerometerFrequency : 0;
-    if (created && manager.IsAccelerometerAvailable() && frequency >= 1)
+    if (created && manager.IsAccelerometerAvailable() && accelerometerFrequency >= 1)
     {
-        manager.SetAccelerometerUpdateInterval(1.0f / float(frequency));
+        manager.SetAccelerometerUpdateInterval(1.0f / float(accelerometerFrequency));
         manager.StartAccelerometerUpdates();
     }
 }
@@ -344,6 +355,8 @@ void UpdateGameControllers()
     SensorState& state = State();
     for (AggregatedButton& button : state.aggregated)
         button.pressed = false;
+    for (float& axis : state.aggregatedAxes)
+        axis = 0;
     if (state.controllerClass != nullptr)
     {
         const auto& controllers = state.controllerClass->controllers;
@@ -357,10 +370,10 @@ void UpdateGameControllers()
             if (controller.extendedGamepad)
             {
                 const GCExtendedGamepad& pad = *controller.extendedGamepad;
-                EngineSetJoystickAxis(joystick, 0, pad.leftThumbstick.xAxis.value);
-                EngineSetJoystickAxis(joystick, 1, -pad.leftThumbstick.yAxis.value);
-                EngineSetJoystickAxis(joystick, 2, pad.rightThumbstick.xAxis.value);
-                EngineSetJoystickAxis(joystick, 3, -pad.rightThumbstick.yAxis.value);
+                ReportAxis(joystick, 0, pad.leftThumbstick.xAxis.value);
+                ReportAxis(joystick, 1, -pad.leftThumbstick.yAxis.value);
+                ReportAxis(joystick, 2, pad.rightThumbstick.xAxis.value);
+                ReportAxis(joystick, 3, -pad.rightThumbstick.yAxis.value);
                 ReportPad(p, pad);
                 ReportJoystickElement(p, 10, pad.leftTrigger);
                 ReportJoystickElement(p, 11, pad.rightTrigger);
@@ -368,8 +381,8 @@ void UpdateGameControllers()
             else if (controller.gamepad)
             {
                 const GCGamepad& pad = *controller.gamepad;
-                EngineSetJoystickAxis(joystick, 0, pad.dpad.xAxis.value);
-                EngineSetJoystickAxis(joystick, 1, -pad.dpad.yAxis.value);
+                ReportAxis(joystick, 0, pad.dpad.xAxis.value);
+                ReportAxis(joystick, 1, -pad.dpad.yAxis.value);
                 ReportPad(p, pad);
             }
             if (controller.motion)
@@ -382,6 +395,9 @@ void UpdateGameControllers()
     }
     for (const AggregatedButton& button : state.aggregated)
         ReportKey(button.key, button.pressed);
+    if (state.controllerClass != nullptr)
+        for (int32_t axis = 0; axis < kAxisCount; ++axis)
+            s_AxisSink(0, axis, state.aggregatedAxes[axis]);
 }
 
 std::vector<std::string> GetJoystickNames()
@@ -413,6 +429,11 @@ std::vector<std::string> GetJoystickNames()
 bool IsSensorCapabilityAvailable()
 {
     return false;
+}
+
+void SetJoystickAxisSink(JoystickAxisSink sink)
+{
+    s_AxisSink = sink != nullptr ? sink : &EngineSetJoystickAxis;
 }
 
 void ResetSensors()

@@ -26,7 +26,8 @@ SensorQuaternion RotateAttitudeToOrientation(const SensorQuaternion& q, int32_t 
 // The shortest rotation from a to b, the identity for vectors shorter than the float epsilon.
 SensorQuaternion FromToRotation(const SensorVector& a, const SensorVector& b);
 
-void StartMotionSensors();
+// Starts the sensors; the accelerometer runs at the player settings' frequency (0: off).
+void StartMotionSensors(int32_t accelerometerFrequency);
 void StopMotionSensors();
 // Once per frame, the gyroscope first.
 void ReadGyroscope();
@@ -43,6 +44,10 @@ void UpdateGameControllers();
 // "[profile,connection] joystick N by VENDOR" per connected controller, in list order.
 std::vector<std::string> GetJoystickNames();
 bool IsSensorCapabilityAvailable();
+// Where joystick axes go: the engine's input manager unless a test installs its own (null
+// restores the engine's).
+using JoystickAxisSink = void (*)(int32_t joystick, int32_t axis, float value);
+void SetJoystickAxisSink(JoystickAxisSink sink);
 // Forgets the manager, the controller support and the estimation state (tests).
 void ResetSensors();
 // The content orientation the readings are turned into: the game view's.

@@ -2,9 +2,12 @@
 
 #include <cstring>
 #include <string>
+#include "Platform/UIKit/GameController.h"
+#include "Platform/UIKit/Motion.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriverTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
+#include "PlatformDependent/rEvoveZovize/Sensors.h"
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Input/GUIEventManager.h"
@@ -280,4 +283,40 @@ TEST_F(TouchPoolTest, SamplesAndFramesKeepNoMemory)
     }
     EXPECT_EQ(10, GetTouchCount());
     EXPECT_EQ(before, MemoryCounters());
+}
+
+// The sensor poll of 1,000 frames with an accelerometer, device motion and a controller whose
+// stick moves keeps no memory either: nothing is allocated per frame.
+TEST_F(TouchPoolTest, TheSensorPollKeepsNoMemory)
+{
+    CMResetMotionHardware();
+    CMHostMotionHardware().deviceMotion = true;
+    CMHostMotionHardware().motionSample = CMDeviceMotion{};
+    CMHostMotionHardware().acceleration = CMAccelerometerData{{0.1, 0.2, -0.9}, 0};
+    ResetSensors();
+    StartMotionSensors(60);
+    GCControllerClass controllers;
+    auto controller = std::make_shared<GCController>();
+    controller->vendorName = "Pad";
+    controller->extendedGamepad = GCExtendedGamepad();
+    controller->motion = GCMotion{};
+    controllers.controllers = {controller};
+    GCInstallControllerClass(&controllers);
+    ReadGyroscope();
+    ReadAccelerometer();
+    UpdateGameControllers();
+
+    const auto before = MemoryCounters();
+    for (int frame = 0; frame < 1000; ++frame)
+    {
+        controller->extendedGamepad->leftThumbstick.xAxis.value = float(frame % 10) * 0.1f;
+        ReadGyroscope();
+        ReadAccelerometer();
+        UpdateGameControllers();
+    }
+    EXPECT_EQ(before, MemoryCounters());
+    GCInstallControllerClass(nullptr);
+    StopMotionSensors();
+    ResetSensors();
+    CMResetMotionHardware();
 }
