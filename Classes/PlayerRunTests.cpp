@@ -316,7 +316,8 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
          {"--host=",       "--host-bundle=", "--host-home=", "--host-clock=",    "--host-script=",       "--host-frames=",
           "--host-dump=",  "--host-device=", "--host-lang=", "--host-gles-max=", "--host-window-scale=", "--host-auto-dismiss-alerts",
           "resign-active", "become-active",  "background",   "foreground",       "memory-warning",       "quit",
-          "open-url",      "alert-press",    "touch-down",   "screenshot"})
+          "open-url",      "alert-press",    "touch-down",   "screenshot",       "key INPUT",            "text \"TEXT\"",
+          "keyboard-done", "keyboard-cancel", "accel X Y Z"})
         EXPECT_NE(std::string::npos, run.output.find(item)) << item;
     EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
 }
@@ -511,6 +512,31 @@ TEST(PlayerProgram, ScriptedTouchesReachABehaviourFrameByFrame)
     EXPECT_EQ(110.0f, ended.rawX);
     EXPECT_EQ(0.0f, ended.dx);
     EXPECT_EQ(0.0f, ended.dy);
+}
+
+// The host script's accelerometer samples reach Input.acceleration turned into the content
+// orientation (landscape left here), and its hardware keys reach Input as key-downs: a repeat
+// within half a second is no new press, a press after the release is.
+TEST(PlayerProgram, ScriptedSensorsAndKeysReachABehaviour)
+{
+    const FixtureBundle bundle("Input");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("input.txt",
+                                            "t=3.0 accel 0.1 0.2 -0.9\nt=3.0 key a\nt=3.3 key a\nt=4.0 key a\nt=4.2 key A shift\n"
+                                            "t=4.4 key 5 numpad\nt=4.6 key up\nt=5.0 quit\n");
+    const TestProcessRun run =
+        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("accel -0.2 0.1 -0.9\n")) << run.output;
+    std::vector<int> downs;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        int update = 0, code = 0;
+        if (std::sscanf(line.c_str(), "keydown %d %d", &update, &code) == 2)
+            downs.push_back(code);
+    }
+    EXPECT_EQ((std::vector<int>{97, 97, 304, 261, 273}), downs) << run.output;
 }
 
 // The reports of a run's log that come from other sources than the script's own Debug.Log lines
