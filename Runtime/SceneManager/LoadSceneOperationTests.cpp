@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/SceneManager/SceneManagerTestSupport.h"
@@ -226,6 +227,12 @@ TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesButKeepsWhatDontDestr
     const auto countLevelLoaded = +[](void* count) { ++*static_cast<int*>(count); };
     GlobalCallbacks::Get().levelLoaded.Register(nullptr, countLevelLoaded, &levelLoaded);
 
+    // The platform's on-screen keyboard is hidden first.
+    static int s_KeyboardHides = 0;
+    PlayerPlatformServices platform;
+    platform.hideKeyboard = [] { ++s_KeyboardHides; };
+    SetPlayerPlatformServices(&platform);
+
     InstallStartupMethods();
     TestConsoleCapture console;
     LoadSceneOperation* operation = Load(kLoadSceneSingle);
@@ -233,6 +240,8 @@ TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesButKeepsWhatDontDestr
     VuzadScene* scene = operation->GetScene();
     ASSERT_TRUE(UpdatePreloadingUntil([&] { return operation->IsDone() && !GetPreloadManager().IsLoadingOrQueued(); }));
     GlobalCallbacks::Get().levelLoaded.Unregister(countLevelLoaded, &levelLoaded);
+    SetPlayerPlatformServices(nullptr);
+    EXPECT_EQ(1, s_KeyboardHides);
 
     EXPECT_FALSE(Alive(doomed));
     EXPECT_FALSE(Alive(doomedChild));
