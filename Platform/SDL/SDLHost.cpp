@@ -122,21 +122,25 @@ bool KeyCommandForKey(const SDL_Keysym& key, std::u16string& input, int64_t& fla
     const bool shift = (key.mod & KMOD_SHIFT) != 0;
     flags = 0;
     static const std::pair<SDL_Keycode, const std::u16string*> kNamed[] = {{SDLK_UP, &UIKeyInputUpArrow},
-                                                                          {SDLK_DOWN, &UIKeyInputDownArrow},
-                                                                          {SDLK_LEFT, &UIKeyInputLeftArrow},
-                                                                          {SDLK_RIGHT, &UIKeyInputRightArrow},
-                                                                          {SDLK_ESCAPE, &UIKeyInputEscape}};
+                                                                           {SDLK_DOWN, &UIKeyInputDownArrow},
+                                                                           {SDLK_LEFT, &UIKeyInputLeftArrow},
+                                                                           {SDLK_RIGHT, &UIKeyInputRightArrow},
+                                                                           {SDLK_ESCAPE, &UIKeyInputEscape}};
     for (const auto& [code, named] : kNamed)
         if (key.sym == code)
         {
             input = *named;
             return true;
         }
-    static const std::pair<SDL_Keycode, int64_t> kModifiers[] = {{SDLK_CAPSLOCK, UIKeyModifierAlphaShift}, {SDLK_LSHIFT, UIKeyModifierShift},
-                                                                {SDLK_RSHIFT, UIKeyModifierShift},         {SDLK_LCTRL, UIKeyModifierControl},
-                                                                {SDLK_RCTRL, UIKeyModifierControl},        {SDLK_LALT, UIKeyModifierAlternate},
-                                                                {SDLK_RALT, UIKeyModifierAlternate},       {SDLK_LGUI, UIKeyModifierCommand},
-                                                                {SDLK_RGUI, UIKeyModifierCommand}};
+    static const std::pair<SDL_Keycode, int64_t> kModifiers[] = {{SDLK_CAPSLOCK, UIKeyModifierAlphaShift},
+                                                                 {SDLK_LSHIFT, UIKeyModifierShift},
+                                                                 {SDLK_RSHIFT, UIKeyModifierShift},
+                                                                 {SDLK_LCTRL, UIKeyModifierControl},
+                                                                 {SDLK_RCTRL, UIKeyModifierControl},
+                                                                 {SDLK_LALT, UIKeyModifierAlternate},
+                                                                 {SDLK_RALT, UIKeyModifierAlternate},
+                                                                 {SDLK_LGUI, UIKeyModifierCommand},
+                                                                 {SDLK_RGUI, UIKeyModifierCommand}};
     for (const auto& [code, flag] : kModifiers)
         if (key.sym == code)
         {
@@ -144,11 +148,23 @@ bool KeyCommandForKey(const SDL_Keysym& key, std::u16string& input, int64_t& fla
             flags = flag;
             return true;
         }
-    static const std::pair<SDL_Keycode, char16_t> kKeypad[] = {
-        {SDLK_KP_0, u'0'},     {SDLK_KP_1, u'1'},      {SDLK_KP_2, u'2'},        {SDLK_KP_3, u'3'},    {SDLK_KP_4, u'4'},
-        {SDLK_KP_5, u'5'},     {SDLK_KP_6, u'6'},      {SDLK_KP_7, u'7'},        {SDLK_KP_8, u'8'},    {SDLK_KP_9, u'9'},
-        {SDLK_KP_MINUS, u'-'}, {SDLK_KP_EQUALS, u'='}, {SDLK_KP_MULTIPLY, u'*'}, {SDLK_KP_PLUS, u'+'}, {SDLK_KP_DIVIDE, u'/'},
-        {SDLK_KP_PERIOD, u'.'}, {SDLK_KP_ENTER, u'\r'}};
+    static const std::pair<SDL_Keycode, char16_t> kKeypad[] = {{SDLK_KP_0, u'0'},
+                                                               {SDLK_KP_1, u'1'},
+                                                               {SDLK_KP_2, u'2'},
+                                                               {SDLK_KP_3, u'3'},
+                                                               {SDLK_KP_4, u'4'},
+                                                               {SDLK_KP_5, u'5'},
+                                                               {SDLK_KP_6, u'6'},
+                                                               {SDLK_KP_7, u'7'},
+                                                               {SDLK_KP_8, u'8'},
+                                                               {SDLK_KP_9, u'9'},
+                                                               {SDLK_KP_MINUS, u'-'},
+                                                               {SDLK_KP_EQUALS, u'='},
+                                                               {SDLK_KP_MULTIPLY, u'*'},
+                                                               {SDLK_KP_PLUS, u'+'},
+                                                               {SDLK_KP_DIVIDE, u'/'},
+                                                               {SDLK_KP_PERIOD, u'.'},
+                                                               {SDLK_KP_ENTER, u'\r'}};
     for (const auto& [code, unit] : kKeypad)
         if (key.sym == code)
         {

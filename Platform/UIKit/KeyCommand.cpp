@@ -46,10 +46,10 @@ bool ParseKeyLine(const std::vector<std::string>& arguments, std::u16string& inp
     if (arguments.empty())
         return false;
     static const std::pair<const char*, const std::u16string*> kNamed[] = {{"up", &UIKeyInputUpArrow},
-                                                                          {"down", &UIKeyInputDownArrow},
-                                                                          {"left", &UIKeyInputLeftArrow},
-                                                                          {"right", &UIKeyInputRightArrow},
-                                                                          {"escape", &UIKeyInputEscape}};
+                                                                           {"down", &UIKeyInputDownArrow},
+                                                                           {"left", &UIKeyInputLeftArrow},
+                                                                           {"right", &UIKeyInputRightArrow},
+                                                                           {"escape", &UIKeyInputEscape}};
     static const std::pair<const char*, char16_t> kControl[] = {{"return", u'\r'}, {"tab", u'\t'}, {"space", u' '}, {"backspace", u'\b'}};
     const std::string& key = arguments[0];
     input.clear();
@@ -72,9 +72,12 @@ bool ParseKeyLine(const std::vector<std::string>& arguments, std::u16string& inp
         if (input.size() > 1 && ComposedCharacterSequences(input).size() != 1)
             return false;
     }
-    static const std::pair<const char*, int64_t> kModifiers[] = {{"shift", UIKeyModifierShift}, {"ctrl", UIKeyModifierControl},
-                                                                {"alt", UIKeyModifierAlternate}, {"cmd", UIKeyModifierCommand},
-                                                                {"caps", UIKeyModifierAlphaShift}, {"numpad", UIKeyModifierNumericPad}};
+    static const std::pair<const char*, int64_t> kModifiers[] = {{"shift", UIKeyModifierShift},
+                                                                 {"ctrl", UIKeyModifierControl},
+                                                                 {"alt", UIKeyModifierAlternate},
+                                                                 {"cmd", UIKeyModifierCommand},
+                                                                 {"caps", UIKeyModifierAlphaShift},
+                                                                 {"numpad", UIKeyModifierNumericPad}};
     modifierFlags = 0;
     for (size_t i = 1; i < arguments.size(); ++i)
     {
@@ -93,15 +96,16 @@ bool ParseKeyLine(const std::vector<std::string>& arguments, std::u16string& inp
 
 void RegisterKeyCommandScriptLines()
 {
-    RegisterHostScriptLineKind("key", {[](const std::vector<std::string>& arguments) {
-                                           std::u16string input;
-                                           int64_t flags = 0;
-                                           return ParseKeyLine(arguments, input, flags);
-                                       },
-                                       [](const HostScriptLine& line) {
-                                           std::u16string input;
-                                           int64_t flags = 0;
-                                           if (ParseKeyLine(line.arguments, input, flags))
-                                               UIKeyCommandPress(input, flags);
-                                       }});
+    RegisterHostScriptLineKind("key",
+                               {[](const std::vector<std::string>& arguments) {
+                                    std::u16string input;
+                                    int64_t flags = 0;
+                                    return ParseKeyLine(arguments, input, flags);
+                                },
+                                [](const HostScriptLine& line) {
+                                    std::u16string input;
+                                    int64_t flags = 0;
+                                    if (ParseKeyLine(line.arguments, input, flags))
+                                        UIKeyCommandPress(input, flags);
+                                }});
 }

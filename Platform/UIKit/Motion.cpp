@@ -14,8 +14,7 @@ bool ParseNumber(const std::string& text, double& value)
 
 bool ParseAccel(const std::vector<std::string>& arguments, CMVector& vector)
 {
-    return arguments.size() == 3 && ParseNumber(arguments[0], vector.x) && ParseNumber(arguments[1], vector.y) &&
-           ParseNumber(arguments[2], vector.z);
+    return arguments.size() == 3 && ParseNumber(arguments[0], vector.x) && ParseNumber(arguments[1], vector.y) && ParseNumber(arguments[2], vector.z);
 }
 }
 
@@ -50,16 +49,17 @@ const CMDeviceMotion* CMMotionManager::GetDeviceMotion() const
 
 void RegisterMotionScriptLines()
 {
-    RegisterHostScriptLineKind("accel", {[](const std::vector<std::string>& arguments) {
-                                             CMVector vector;
-                                             return ParseAccel(arguments, vector);
-                                         },
-                                         [](const HostScriptLine& line) {
-                                             CMAccelerometerData sample;
-                                             if (ParseAccel(line.arguments, sample.acceleration))
-                                             {
-                                                 sample.timestamp = RunLoop::Now();
-                                                 CMHostMotionHardware().acceleration = sample;
-                                             }
-                                         }});
+    RegisterHostScriptLineKind("accel",
+                               {[](const std::vector<std::string>& arguments) {
+                                    CMVector vector;
+                                    return ParseAccel(arguments, vector);
+                                },
+                                [](const HostScriptLine& line) {
+                                    CMAccelerometerData sample;
+                                    if (ParseAccel(line.arguments, sample.acceleration))
+                                    {
+                                        sample.timestamp = RunLoop::Now();
+                                        CMHostMotionHardware().acceleration = sample;
+                                    }
+                                }});
 }

@@ -94,9 +94,8 @@ char32_t CodePointAt(const std::u16string& text, size_t i, size_t& units)
 // Marks that stay with the character before them.
 bool ExtendsSequence(char32_t c)
 {
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
-           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
-           (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F);
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+           (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F);
 }
 
 constexpr char32_t kZeroWidthJoiner = 0x200D;
@@ -390,8 +389,9 @@ std::string UTF16ToUTF8(const std::u16string& text)
 
 void RegisterKeyboardScriptLines()
 {
-    RegisterHostScriptLineKind("text", {[](const std::vector<std::string>& arguments) { return arguments.size() == 1; },
-                                        [](const HostScriptLine& line) { UIKeyboardTypeText(UTF8ToUTF16(line.arguments[0])); }});
+    RegisterHostScriptLineKind("text",
+                               {[](const std::vector<std::string>& arguments) { return arguments.size() == 1; },
+                                [](const HostScriptLine& line) { UIKeyboardTypeText(UTF8ToUTF16(line.arguments[0])); }});
     const auto noArguments = [](const std::vector<std::string>& arguments) { return arguments.empty(); };
     RegisterHostScriptLineKind("keyboard-done", {noArguments, [](const HostScriptLine&) { UIKeyboardTapToolbarItem(UIBarButtonSystemItemDone); }});
     RegisterHostScriptLineKind("keyboard-cancel",

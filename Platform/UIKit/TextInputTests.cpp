@@ -72,13 +72,19 @@ TEST(TextConversion, UTF8AndUTF16BothWaysWithReplacementOfInvalidInput)
     // A truncated sequence, an overlong one and a stray continuation byte; a lone surrogate.
     EXPECT_EQ(u"a\uFFFD", UTF8ToUTF16("a\xE2\x98"));
     EXPECT_EQ(std::u16string(u"\uFFFD\uFFFD"), UTF8ToUTF16("\xC0\xAF"));
-    EXPECT_EQ(u"\uFFFDb", UTF8ToUTF16("\x80" "b"));
+    EXPECT_EQ(u"\uFFFDb",
+              UTF8ToUTF16("\x80"
+                          "b"));
     EXPECT_EQ("\xEF\xBF\xBD", UTF16ToUTF8(std::u16string(1, char16_t(0xD83D))));
 }
 
 TEST(TextConversion, ComposedSequencesKeepMarksPairsAndJoinedCharacters)
 {
-    const std::u16string text = u"e\u0301" u"\U0001F600" u"1\uFE0F\u20E3" u"\U0001F469\u200D\U0001F467" u"x";
+    const std::u16string text = u"e\u0301"
+                                u"\U0001F600"
+                                u"1\uFE0F\u20E3"
+                                u"\U0001F469\u200D\U0001F467"
+                                u"x";
     const std::vector<NSRange> sequences = ComposedCharacterSequences(text);
     const std::vector<NSRange> expected = {{0, 2}, {2, 2}, {4, 3}, {7, 5}, {12, 1}};
     EXPECT_EQ(expected, sequences);

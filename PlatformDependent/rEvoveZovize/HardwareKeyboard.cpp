@@ -9,10 +9,10 @@ namespace
 {
 // The plain keys: the digit row, the letter rows with their punctuation, the shifted symbols,
 // then space, tab, return, backspace and the backslash once more.
-constexpr char16_t kPlainKeys[] = {49,  50, 51, 52, 53,  54,  55, 56,  57, 48, 45, 61, 113, 119, 101, 114, 116, 121, 117,
-                                   105, 111, 112, 91, 93, 97,  115, 100, 102, 103, 104, 106, 107, 108, 59,  39,  92,  96,
-                                   122, 120, 99, 118, 98, 110, 109, 44, 46, 47, 33, 64,  35,  36,  37,  94,  38,  42,  40,
-                                   41,  95, 43, 123, 125, 58, 34, 124, 60, 62, 63, 126, 32, 9,   13,  8,   92};
+constexpr char16_t kPlainKeys[] = {49,  50,  51,  52,  53,  54,  55,  56,  57,  48,  45,  61,  113, 119, 101, 114, 116, 121, 117,
+                                   105, 111, 112, 91,  93,  97,  115, 100, 102, 103, 104, 106, 107, 108, 59,  39,  92,  96,  122,
+                                   120, 99,  118, 98,  110, 109, 44,  46,  47,  33,  64,  35,  36,  37,  94,  38,  42,  40,  41,
+                                   95,  43,  123, 125, 58,  34,  124, 60,  62,  63,  126, 32,  9,   13,  8,   92};
 constexpr const char16_t* kKeypadKeys = u"1234567890-=*+/.\r";
 constexpr const char16_t* kCapitals = u"QWERTYUIOPASDFGHJKLZXCVBNM";
 

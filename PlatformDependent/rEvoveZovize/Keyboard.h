@@ -138,8 +138,8 @@ private:
 bool ReplacementContainsEmoji(const std::u16string& replacement);
 
 // The engine's calls.
-void KeyboardCreate(int32_t type, bool autocorrection, bool multiline, bool secure, bool alert, const char* text,
-                    const char* placeholder, int32_t characterLimit);
+void KeyboardCreate(int32_t type, bool autocorrection, bool multiline, bool secure, bool alert, const char* text, const char* placeholder,
+                    int32_t characterLimit);
 void KeyboardShow();
 void KeyboardHide();
 void KeyboardSetText(const char* text);

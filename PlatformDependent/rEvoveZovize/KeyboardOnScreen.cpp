@@ -8,8 +8,8 @@ namespace
 KeyboardOnScreen* s_Current = nullptr;
 }
 
-KeyboardOnScreen::KeyboardOnScreen(const core::string& text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure,
-                                   bool alert, const core::string& placeholder, int32_t characterLimit)
+KeyboardOnScreen::KeyboardOnScreen(const core::string& text, int32_t keyboardType, bool autocorrection, bool multiline, bool secure, bool alert,
+                                   const core::string& placeholder, int32_t characterLimit)
     : m_KeyboardType(keyboardType)
     , m_Placeholder(placeholder)
     , m_Autocorrection(autocorrection)

@@ -40,7 +40,10 @@ protected:
         KeyboardCreate(type, true, multiline, false, false, text, "name", limit);
         KeyboardShow();
     }
-    static void RunDelayedHides() { RunLoop::Main().RunUntil([] { return false; }, 0.1); }
+    static void RunDelayedHides()
+    {
+        RunLoop::Main().RunUntil([] { return false; }, 0.1);
+    }
 };
 }
 

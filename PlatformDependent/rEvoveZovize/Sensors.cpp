@@ -63,8 +63,10 @@ SensorQuaternion FromCM(const CMQuaternion& q)
 
 SensorQuaternion Multiply(const SensorQuaternion& a, const SensorQuaternion& b)
 {
-    return SensorQuaternion{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y, a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
-                            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w, a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
+    return SensorQuaternion{a.w * b.x + a.x * b.w + a.y * b.z - a.z * b.y,
+                            a.w * b.y - a.x * b.z + a.y * b.w + a.z * b.x,
+                            a.w * b.z + a.x * b.y - a.y * b.x + a.z * b.w,
+                            a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
 void Forward(void (*entry)(float, float, float), const SensorVector& v, int32_t orientation)
@@ -201,9 +203,19 @@ void ReportMotion(int32_t joystick, const GCMotion& motion)
     }
     const SensorVector gravity = FromCM(motion.gravity);
     const SensorVector user = FromCM(motion.userAcceleration);
-    const float values[13] = {float(gravity.x), float(gravity.y), float(gravity.z), float(user.x), float(user.y),
-                              float(user.z),    float(rate.x),    float(rate.y),    float(rate.z), float(attitude.x),
-                              float(attitude.y), float(attitude.z), float(attitude.w)};
+    const float values[13] = {float(gravity.x),
+                              float(gravity.y),
+                              float(gravity.z),
+                              float(user.x),
+                              float(user.y),
+                              float(user.z),
+                              float(rate.x),
+                              float(rate.y),
+                              float(rate.z),
+                              float(attitude.x),
+                              float(attitude.y),
+                              float(attitude.z),
+                              float(attitude.w)};
     for (int32_t i = 0; i < 13; ++i)
         ReportAxis(joystick, 15 + i, values[i]);
 }
@@ -219,14 +231,10 @@ SensorVector RotateToOrientation(const SensorVector& v, int32_t orientation)
 {
     switch (orientation)
     {
-    case 2:
-        return SensorVector{-v.x, -v.y, v.z};
-    case 3:
-        return SensorVector{-v.y, v.x, v.z};
-    case 4:
-        return SensorVector{v.y, -v.x, v.z};
-    default:
-        return v;
+        case 2: return SensorVector{-v.x, -v.y, v.z};
+        case 3: return SensorVector{-v.y, v.x, v.z};
+        case 4: return SensorVector{v.y, -v.x, v.z};
+        default: return v;
     }
 }
 
@@ -234,14 +242,10 @@ SensorQuaternion RotateAttitudeToOrientation(const SensorQuaternion& q, int32_t 
 {
     switch (orientation)
     {
-    case 2:
-        return Multiply(q, SensorQuaternion{0, 0, 1, 0});
-    case 3:
-        return Multiply(q, SensorQuaternion{0, 0, 0.70710677, -0.70710677});
-    case 4:
-        return Multiply(q, SensorQuaternion{0, 0, -0.70710677, -0.70710677});
-    default:
-        return q;
+        case 2: return Multiply(q, SensorQuaternion{0, 0, 1, 0});
+        case 3: return Multiply(q, SensorQuaternion{0, 0, 0.70710677, -0.70710677});
+        case 4: return Multiply(q, SensorQuaternion{0, 0, -0.70710677, -0.70710677});
+        default: return q;
     }
 }
 
@@ -322,8 +326,7 @@ void ReadGyroscope()
     Forward(&EngineSetGyroRotationRate, motion != nullptr ? FromCM(motion->rotationRate) : SensorVector{}, orientation);
     Forward(&EngineSetGyroUserAcceleration, motion != nullptr ? FromCM(motion->userAcceleration) : SensorVector{}, orientation);
     Forward(&EngineSetGyroGravity, motion != nullptr ? FromCM(motion->gravity) : SensorVector{}, orientation);
-    const SensorQuaternion q =
-        RotateAttitudeToOrientation(motion != nullptr ? FromCM(motion->attitude) : SensorQuaternion{}, orientation);
+    const SensorQuaternion q = RotateAttitudeToOrientation(motion != nullptr ? FromCM(motion->attitude) : SensorQuaternion{}, orientation);
     EngineSetGyroAttitude(float(q.x), float(q.y), float(q.z), float(q.w));
 }
 

@@ -69,7 +69,11 @@ TEST(SensorRotation, ReadingsTurnIntoTheContentOrientation)
         int32_t orientation;
         SensorVector expected;
     } cases[] = {
-        {1, {0.1, 0.2, -0.9}}, {2, {-0.1, -0.2, -0.9}}, {3, {-0.2, 0.1, -0.9}}, {4, {0.2, -0.1, -0.9}}, {0, {0.1, 0.2, -0.9}},
+        {1, {0.1, 0.2, -0.9}},
+        {2, {-0.1, -0.2, -0.9}},
+        {3, {-0.2, 0.1, -0.9}},
+        {4, {0.2, -0.1, -0.9}},
+        {0, {0.1, 0.2, -0.9}},
     };
     for (const auto& c : cases)
         EXPECT_TRUE(Near(c.expected, RotateToOrientation(sample, c.orientation))) << c.orientation;
