@@ -312,12 +312,33 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
 {
     const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --help");
     EXPECT_EQ(0, run.exitCode) << run.output;
-    for (const char* item :
-         {"--host=",       "--host-bundle=", "--host-home=", "--host-clock=",    "--host-script=",       "--host-frames=",
-          "--host-dump=",  "--host-device=", "--host-lang=", "--host-gles-max=", "--host-window-scale=", "--host-auto-dismiss-alerts",
-          "resign-active", "become-active",  "background",   "foreground",       "memory-warning",       "quit",
-          "open-url",      "alert-press",    "touch-down",   "screenshot",       "key INPUT",            "text \"TEXT\"",
-          "keyboard-done", "keyboard-cancel", "accel X Y Z"})
+    for (const char* item : {"--host=",
+                             "--host-bundle=",
+                             "--host-home=",
+                             "--host-clock=",
+                             "--host-script=",
+                             "--host-frames=",
+                             "--host-dump=",
+                             "--host-device=",
+                             "--host-lang=",
+                             "--host-gles-max=",
+                             "--host-window-scale=",
+                             "--host-auto-dismiss-alerts",
+                             "resign-active",
+                             "become-active",
+                             "background",
+                             "foreground",
+                             "memory-warning",
+                             "quit",
+                             "open-url",
+                             "alert-press",
+                             "touch-down",
+                             "screenshot",
+                             "key INPUT",
+                             "text \"TEXT\"",
+                             "keyboard-done",
+                             "keyboard-cancel",
+                             "accel X Y Z"})
         EXPECT_NE(std::string::npos, run.output.find(item)) << item;
     EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
 }

@@ -94,8 +94,8 @@ void ApplyOrientationSettings()
 
 void InstallPlatformServices()
 {
-    static const PlayerPlatformServices services = {&InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger,
-                                                    &KeyboardHide};
+    static const PlayerPlatformServices services = {
+        &InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger, &KeyboardHide};
     SetPlayerPlatformServices(&services);
 }
 }
