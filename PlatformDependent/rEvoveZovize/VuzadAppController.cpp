@@ -86,6 +86,9 @@ void VuzadAppController::DidBecomeActive(UIApplication&)
         {
             s_Controller->m_SnapshotView->RemoveFromSuperview();
             s_Controller->m_SnapshotView.reset();
+            // The keyboard that was up before the snapshot takes the focus back.
+            if (KeyboardDelegate* keyboard = KeyboardDelegate::Existing())
+                keyboard->BecomeFirstResponder();
         }
     });
     if (IsEngineStarted())
