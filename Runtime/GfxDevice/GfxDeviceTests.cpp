@@ -12,12 +12,15 @@
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GLBindings.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -739,6 +742,50 @@ TEST_F(DrawImmediateTest, WithoutAChunkEveryCallUpToEndIsIgnored)
     m_Immediate.ImmediateVertex(1, 2, 3);
     m_Immediate.ImmediateEnd();
     EXPECT_TRUE(m_VBO->m_Released.empty());
+}
+
+TEST_F(DrawImmediateTest, ScriptCallsBeginWithTheAppliedPassChannelsAndTakeOnlyTheGLModes)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool taken;
+        uint32_t type;
+    };
+    const Case cases[] = {{0, false, 0},
+                          {1, true, kPrimitiveLines},
+                          {2, true, kPrimitiveLineStrip},
+                          {3, false, 0},
+                          {4, true, kPrimitiveTriangles},
+                          {5, true, kPrimitiveTriangleStrip},
+                          {6, false, 0},
+                          {7, true, kPrimitiveQuads},
+                          {-1, false, 0}};
+    for (const Case& c : cases)
+    {
+        uint32_t type = 99;
+        EXPECT_EQ(c.taken, GLBeginModeToPrimitiveType(c.mode, type)) << c.mode;
+        if (c.taken)
+            EXPECT_EQ(c.type, type) << c.mode;
+    }
+
+    SetGfxDevice(&m_Immediate);
+    SetScriptPassChannels(0x11);
+    GL_Begin(7);
+    GL_TexCoord3(1.0f, 2.0f, 3.0f);
+    for (int i = 0; i < 4; ++i)
+        GL_Vertex3(float(i), 0.0f, 0.0f);
+    GL_End();
+    SetGfxDevice(nullptr);
+    SetScriptPassChannels(-1);
+    ASSERT_EQ(1u, m_VBO->m_Released.size());
+    EXPECT_EQ(int32_t(kPrimitiveQuads), m_VBO->m_Released[0].desc.primitiveKind);
+    EXPECT_EQ(std::vector<uint32_t>{4}, m_VBO->m_Draws);
+    EXPECT_EQ(0x11u, m_VBO->m_DrawParams[0].channelMask);
+    const ImmediateVertex last = VertexOf(m_VBO->m_Released[0], 3);
+    EXPECT_EQ(3.0f, last.position[0]);
+    for (const float* unit : last.texCoords)
+        EXPECT_EQ(2.0f, unit[1]);
 }
 
 TEST_F(GfxDeviceTest, StateRecordsRoundTripAndCopyBetweenDevices)
