@@ -766,7 +766,9 @@ TEST_F(DrawImmediateTest, ScriptCallsBeginWithTheAppliedPassChannelsAndTakeOnlyT
         uint32_t type = 99;
         EXPECT_EQ(c.taken, GLBeginModeToPrimitiveType(c.mode, type)) << c.mode;
         if (c.taken)
+        {
             EXPECT_EQ(c.type, type) << c.mode;
+        }
     }
 
     SetGfxDevice(&m_Immediate);
