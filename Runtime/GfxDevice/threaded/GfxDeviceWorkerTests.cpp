@@ -97,6 +97,13 @@ public:
     }
 
     bool IsValidState() override { return m_Valid.load(); }
+    bool HandleInvalidState() override
+    {
+        Log("HandleInvalidState");
+        return m_Recovers;
+    }
+    void BeginFrame() override { Log("BeginFrame"); }
+    void EndFrame() override { Log("EndFrame"); }
 
     void CheckOwner()
     {
@@ -112,6 +119,7 @@ public:
     };
     std::atomic<uint64_t> m_Owner;
     std::atomic<bool> m_Valid{true};
+    bool m_Recovers = true;
     // When set, every take-over waits for it first.
     std::shared_future<void> m_AcquireGate;
     std::mutex m_Mutex;
@@ -1161,4 +1169,33 @@ TEST_F(ThreadedClientTest, AJobIndexComesBackOnlyAfterTheRenderThreadEndedTheJob
     m_Client = nullptr;
     StopJobSystemWorkers();
     ShutdownJobSystem();
+}
+
+TEST_F(ThreadedClientTest, AnInvalidDeviceRecoversWhileTheMainThreadOwnsItAndTheOpenFrameBeginsAgain)
+{
+    SetDynamicVBOFactory(CreateTestDynamicVBO);
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    client.BeginFrame();
+    EXPECT_TRUE(client.HandleInvalidState());
+    client.FinishRendering();
+    EXPECT_EQ((std::vector<std::string>{"BeginFrame()", "FinishRendering()"}), m_Device.m_Calls);
+
+    for (bool recovers : {true, false})
+    {
+        SCOPED_TRACE(testing::Message() << "recovers " << recovers);
+        m_Device.m_Calls.clear();
+        m_Device.m_Valid.store(false);
+        m_Device.m_Recovers = recovers;
+        EXPECT_EQ(recovers, client.HandleInvalidState());
+        client.FinishRendering();
+        // The frame flush ran on the render thread first (the dynamic buffer's frame step).
+        EXPECT_EQ(recovers ? 1 : 2, static_cast<TestDynamicVBO*>(m_Device.GetDynamicVBO())->m_Frames);
+        const std::vector<std::string> expected =
+            recovers ? std::vector<std::string>{"EndFrame()", "HandleInvalidState()", "BeginFrame()", "FinishRendering()"}
+                     : std::vector<std::string>{"EndFrame()", "HandleInvalidState()", "FinishRendering()"};
+        EXPECT_EQ(expected, m_Device.m_Calls);
+        EXPECT_EQ(recovers, client.IsInsideFrame());
+        m_Device.m_Valid.store(true);
+    }
+    SetDynamicVBOFactory(nullptr);
 }
