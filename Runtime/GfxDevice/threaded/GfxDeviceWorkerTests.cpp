@@ -102,8 +102,6 @@ public:
         Log("HandleInvalidState");
         return m_Recovers;
     }
-    void BeginFrame() override { Log("BeginFrame"); }
-    void EndFrame() override { Log("EndFrame"); }
 
     void CheckOwner()
     {
