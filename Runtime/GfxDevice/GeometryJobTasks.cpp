@@ -169,8 +169,16 @@ void GeometryJobTasks::ScheduleGeometryJobs(GfxDevice& device, GeometryJobFunc j
         GeometryJobDataHead& head = *static_cast<GeometryJobDataHead*>(instruction.jobData);
         record.kind = kGeometryJobBufferWrite;
         record.active = 1;
-        MapSide(device, instruction.vertexBuffer, instruction.vertexOffset, instruction.vertexSize, record.a, record.sizeA, head.vertices, head.vertexSize);
-        MapSide(device, instruction.indexBuffer, instruction.indexOffset, instruction.indexSize, record.b, record.sizeB, head.indices, head.indexSize);
+        MapSide(device,
+                instruction.vertexBuffer,
+                instruction.vertexOffset,
+                instruction.vertexSize,
+                record.a,
+                record.sizeA,
+                head.vertices,
+                head.vertexSize);
+        MapSide(
+            device, instruction.indexBuffer, instruction.indexOffset, instruction.indexSize, record.b, record.sizeB, head.indices, head.indexSize);
         if (asJobs)
             batcher.ScheduleJob(record.fence, jobFunc, instruction.jobData, JobFence());
         else

@@ -267,7 +267,8 @@ TEST_F(GeometryJobTasksTest, ComputeBufferJobsUploadTheirBytesWhenEndedAndWithou
     instructions[1].size = 40;
     s_AfterSchedule = 0;
     const size_t first = m_Device.m_Calls.size();
-    m_Tasks.ScheduleComputeBufferGeometryJobs(m_Device, &ComputeJob::Run, [](JobFence*) { ++s_AfterSchedule; }, instructions, 2, true);
+    m_Tasks.ScheduleComputeBufferGeometryJobs(
+        m_Device, &ComputeJob::Run, [](JobFence*) { ++s_AfterSchedule; }, instructions, 2, true);
     EXPECT_EQ(2, s_AfterSchedule);
     m_Tasks.EndGeometryJobs(m_Device, 2);
     EXPECT_EQ(Calls({"SetComputeBufferData(buffer 128, 119, 40, 0)"}), Since(first));

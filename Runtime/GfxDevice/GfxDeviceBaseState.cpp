@@ -608,12 +608,9 @@ void GfxDevice::BeginDynamicBatching(uint32_t shaderChannels, uint32_t channelMa
     const bool quads = topology == kPrimitiveQuads;
     m_Batch.indexCount = quads ? indexCount / 4 * 6 : indexCount;
     DynamicVBO* vbo = GetDynamicVBO();
-    m_Batch.open = vbo != nullptr && vbo->GetChunk(stride,
-                                                   vertexCount,
-                                                   sizeof(uint16_t),
-                                                   m_Batch.indexCount,
-                                                   quads ? uint32_t(kPrimitiveTriangles) : topology,
-                                                   m_Batch.chunk);
+    m_Batch.open =
+        vbo != nullptr &&
+        vbo->GetChunk(stride, vertexCount, sizeof(uint16_t), m_Batch.indexCount, quads ? uint32_t(kPrimitiveTriangles) : topology, m_Batch.chunk);
 }
 
 void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertices, uint32_t firstVertex, uint32_t vertexCount,

@@ -782,8 +782,8 @@ TEST_F(GfxDeviceGLESImmediateTest, ThreeVerticesBetweenBeginAndEndDrawOneTriangl
     EXPECT_EQ(before + 1, m_Device->GetFrameStats().counters.drawCalls);
 
     // Without a program for the vertex stage the batch is consumed and nothing is drawn.
-    m_Device->SetShadersThreadable(std::array<GpuProgram*, 6>{}.data(), std::array<const GpuProgramParameters*, 6>{}.data(),
-                                   std::array<const uint8_t*, 6>{}.data());
+    m_Device->SetShadersThreadable(
+        std::array<GpuProgram*, 6>{}.data(), std::array<const GpuProgramParameters*, 6>{}.data(), std::array<const uint8_t*, 6>{}.data());
     Clear(0, 0, 0);
     ScopedLogCapture log;
     GL_Begin(4);
