@@ -730,10 +730,11 @@ protected:
     }
     TestDynamicVBO& VBO() { return *static_cast<TestDynamicVBO*>(m_Device->GetDynamicVBO()); }
 
-    // 1000 triangles, each around one pixel centre (pixel t % 256), coloured by its number.
+    // 1000 triangles, each around one pixel centre (pixel t % 256) and no other, coloured by its
+    // number.
     static void DrawThousandTriangles()
     {
-        const float half = 1.0f / float(kSize);
+        const float half = 1.0f / float(kSize), reach = 1.5f * half;
         GL_Begin(4);
         for (int32_t t = 0; t < 1000; ++t)
         {
@@ -742,8 +743,8 @@ protected:
             GfxDevice* device = GetGfxDevice();
             device->ImmediateColor(float(t & 0xFF) / 255.0f, float(t >> 8) / 255.0f, 0.0f, 1.0f);
             GL_Vertex3(x - half, y - half, 0.0f);
-            GL_Vertex3(x - half, y + half, 0.0f);
-            GL_Vertex3(x + half, y - half, 0.0f);
+            GL_Vertex3(x - half, y + reach, 0.0f);
+            GL_Vertex3(x + reach, y - half, 0.0f);
         }
         GL_End();
     }
