@@ -943,6 +943,19 @@ void GfxDeviceClient::WaitForGeometryJobs(uint32_t jobCount)
         m_RealDevice->WaitForGeometryJobs(jobCount);
 }
 
+void GfxDeviceClient::DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32_t vertexStride, const GfxBufferRecord& indexSource,
+                                           uint32_t indexStride, GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t rangeCount,
+                                           VertexDeclaration* declaration)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->DrawBuffersTransient(vertexSource, vertexStride, indexSource, indexStride, fence, ranges, rangeCount, declaration);
+        return;
+    }
+    Record(kGfxCmd_DrawBuffersTransient, {&vertexSource, &indexSource, vertexStride, indexStride, fence, int64_t(rangeCount), declaration, ranges});
+    fence = kNoGeometryJobFence;
+}
+
 void GfxDeviceClient::DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount)
 {
     if (m_Recording)

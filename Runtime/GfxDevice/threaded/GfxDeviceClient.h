@@ -152,6 +152,9 @@ public:
     int32_t ScheduleDynamicVBOGeometryJob(const DynamicVBOGeometryJobData& data) override;
     void PutGeometryJobFence(GeometryJobFence& fence) override;
     void WaitForGeometryJobs(uint32_t jobCount) override;
+    // Recorded whole: the render thread ends the job and rebases onto its own transient rings.
+    void DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32_t vertexStride, const GfxBufferRecord& indexSource, uint32_t indexStride,
+                              GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
 
     // Draws.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;

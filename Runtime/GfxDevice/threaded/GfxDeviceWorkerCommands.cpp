@@ -357,6 +357,19 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
                                                        c.U32(1),
                                                        true);
             break;
+        case kGfxCmd_DrawBuffersTransient:
+        {
+            GeometryJobFence fence = c.I(4);
+            device.DrawBuffersTransient(c.Copy<GfxBufferRecord>(0),
+                                        c.U32(2),
+                                        c.Copy<GfxBufferRecord>(1),
+                                        c.U32(3),
+                                        fence,
+                                        reinterpret_cast<const DrawBuffersRange*>(c.D(7)),
+                                        c.I(5),
+                                        c.P<VertexDeclaration>(6));
+            break;
+        }
         case kGfxCmd_ScheduleDynamicVBOGeometryJob:
             ScheduleDynamicJob(device, c);
             PublishReadPosition(stream);

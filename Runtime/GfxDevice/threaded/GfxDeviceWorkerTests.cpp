@@ -1197,3 +1197,57 @@ TEST_F(ThreadedClientTest, AnInvalidDeviceRecoversWhileTheMainThreadOwnsItAndThe
     }
     SetDynamicVBOFactory(nullptr);
 }
+
+TEST_F(ThreadedClientTest, ATransientDrawEndsItsGeometryJobBeforeItDrawsInEitherMode)
+{
+    InitializeJobSystem();
+    GeometryJobTasks& tasks = GetGeometryJobTasks();
+    GfxBufferDesc desc;
+    desc.size = 96;
+    desc.stride = 12;
+    desc.usage = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = m_Device.CreateBuffer(desc);
+    std::vector<std::string> direct;
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        tasks.TakeJobCount();
+        GfxDeviceClient& client = MakeClient(mode);
+        m_Device.m_Calls.clear();
+        SlowGeometryJob job;
+        GeometryJobInstruction instruction;
+        instruction.jobIndex = tasks.AllocateJobIndex();
+        instruction.jobData = &job;
+        instruction.vertexBuffer = buffer;
+        instruction.vertexSize = 96;
+        client.ScheduleGeometryJobs(&SlowGeometryJob::Run, &instruction, 1);
+        GfxBufferRecord vertices;
+        vertices.buffer = buffer;
+        vertices.explicitPlacement = 1;
+        DrawBuffersRange ranges[2];
+        ranges[0].vertexCount = 3;
+        ranges[1].firstVertex = 3;
+        ranges[1].vertexCount = 5;
+        GeometryJobFence fence = instruction.jobIndex;
+        client.DrawBuffersTransient(vertices, 12, GfxBufferRecord(), 0, fence, ranges, 2, nullptr);
+        EXPECT_EQ(kNoGeometryJobFence, fence);
+        client.FinishRendering();
+        EXPECT_TRUE(job.done.load());
+        EXPECT_EQ(0, tasks.GetRecord(instruction.jobIndex).active);
+        if (mode == kGfxThreadingModeNonThreaded)
+            direct = m_Device.m_Calls;
+        else
+            EXPECT_EQ(direct, m_Device.m_Calls);
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+    EXPECT_EQ((std::vector<std::string>{"BeginBufferWrite(buffer 96, 0, 96)",
+                                        "EndBufferWrite(buffer 96, 96)",
+                                        "DrawBuffersStereoAware(null, 0, buffer 96/12, 0:0:0 0:0:3)",
+                                        "FinishRendering()"}),
+              direct);
+    tasks.TakeJobCount();
+    StopJobSystemWorkers();
+    ShutdownJobSystem();
+}
