@@ -163,6 +163,7 @@ TEST_F(GeometryJobTasksTest, AScheduledJobIsFinishedOnceHoweverOftenItIsEnded)
     // Through the device: the index is ended on the one scheduler and left at -1.
     GeometryJobTasks& tasks = GetGeometryJobTasks();
     tasks.TakeJobCount();
+    tasks.SetFence(0);
     FillJob second;
     instruction.jobIndex = tasks.AllocateJobIndex();
     instruction.jobData = &second;

@@ -296,6 +296,7 @@ TEST_F(GfxDeviceSetupTest, SyncAtPointAndCompleteAllJobsFollowTheMainDevice)
         return VZ_NEW(FrameStepDynamicVBO, label)(static_cast<RecordingGfxDevice&>(owner));
     });
     GetGeometryJobTasks().TakeJobCount();
+    GetGeometryJobTasks().SetFence(0);
     SetupRecordingDevice device;
     CompleteAllGraphicsJobs();
     SyncGraphicsJobsAtPoint(kGfxJobsSyncAlways);

@@ -1212,6 +1212,7 @@ TEST_F(ThreadedClientTest, ATransientDrawEndsItsGeometryJobBeforeItDrawsInEither
     {
         SCOPED_TRACE(testing::Message() << "mode " << mode);
         tasks.TakeJobCount();
+        tasks.SetFence(0);
         GfxDeviceClient& client = MakeClient(mode);
         m_Device.m_Calls.clear();
         SlowGeometryJob job;
