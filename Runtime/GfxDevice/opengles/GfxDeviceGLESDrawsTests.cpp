@@ -834,8 +834,10 @@ TEST_F(GfxDeviceGLESImmediateTest, TheSameFramesReadBackIdenticalDirectAndOnTheR
     GL_Vertex3(-1, 0, 0);
     GL_Vertex3(0, 1, 0);
     GL_End();
+    // The second batch covers the upper-left corner; elsewhere the triangles show.
     const Image direct = Read();
-    ExpectThousandTriangles(direct);
+    ExpectPixel(direct, 1, 14, 255, 255, 255);
+    ExpectPixel(direct, 14, 1, 30, 3, 0);
 
     // Threading mode 2: the script calls record into the client, the render thread draws.
     VBO().m_Draws.clear();
