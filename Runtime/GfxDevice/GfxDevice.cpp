@@ -247,34 +247,34 @@ void GfxDevice::DrawBuffersIndirect(GfxBuffer*, uint32_t, GfxBuffer* const*, con
 {
 }
 
-void GfxDevice::ScheduleGeometryJobs(const GeometryJobInstruction* jobs, const GeometryJobFence* fences, uint32_t count)
+void GfxDevice::ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count)
 {
-    if (m_GeometryJobTasks != nullptr)
-        m_GeometryJobTasks->ScheduleGeometryJobs(jobs, fences, count);
+    GetGeometryJobTasks().ScheduleGeometryJobs(*this, jobFunc, instructions, count, true);
 }
 
 int32_t GfxDevice::ScheduleDynamicVBOGeometryJob(const DynamicVBOGeometryJobData& data)
 {
-    if (m_GeometryJobTasks != nullptr)
-        m_GeometryJobTasks->ScheduleDynamicVBOGeometryJob(data);
+    GetGeometryJobTasks().ScheduleDynamicGeometryJobs(*this, data, true);
     return 0;
+}
+
+void GfxDevice::ScheduleComputeBufferGeometryJobs(GeometryJobFunc jobFunc, GeometryJobAfterScheduleFunc afterSchedule,
+                                                  const ComputeBufferJobInstruction* instructions, uint32_t count)
+{
+    GetGeometryJobTasks().ScheduleComputeBufferGeometryJobs(*this, jobFunc, afterSchedule, instructions, count, true);
 }
 
 void GfxDevice::PutGeometryJobFence(GeometryJobFence& fence)
 {
     if (fence == kNoGeometryJobFence)
         return;
-    if (m_GeometryJobTasks != nullptr)
-        m_GeometryJobTasks->CompleteFence(fence);
+    GetGeometryJobTasks().EndGeometryJob(*this, fence);
     fence = kNoGeometryJobFence;
 }
 
 void GfxDevice::WaitForGeometryJobs(uint32_t jobCount)
 {
-    if (m_GeometryJobTasks == nullptr)
-        return;
-    for (uint32_t i = 0; i < jobCount; ++i)
-        m_GeometryJobTasks->CompleteFence(GeometryJobFence(i));
+    GetGeometryJobTasks().EndGeometryJobs(*this, jobCount);
 }
 
 void GfxDevice::AddSetPassCallStat()

@@ -9,7 +9,6 @@
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
-#include "Runtime/GfxDevice/ImmediateModeRecorder.h"
 #include "Runtime/GfxDevice/RecentVertexDeclarations.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/GfxDevice/StereoExtension.h"
@@ -18,6 +17,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class DrawImmediate;
 class FrameTimingManager;
 class GfxDevice;
 struct GpuProgramCreateOutput;
@@ -278,7 +278,9 @@ public:
     virtual void DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32_t vertexStride, const GfxBufferRecord& indexSource,
                                       uint32_t indexStride, GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t rangeCount,
                                       VertexDeclaration* declaration);
-    virtual void ScheduleGeometryJobs(const GeometryJobInstruction* jobs, const GeometryJobFence* fences, uint32_t count);
+    // Geometry jobs through the one scheduler, always as jobs (GeometryJobTasks.h); ending a job
+    // index (-1: none) leaves -1 behind.
+    virtual void ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count);
     virtual int32_t ScheduleDynamicVBOGeometryJob(const DynamicVBOGeometryJobData& data);
     virtual void PutGeometryJobFence(GeometryJobFence& fence);
     virtual void EndGraphicsJobs();
@@ -544,7 +546,8 @@ public:
     DynamicVBO* GetDynamicVBO();
     TextureID CreateDeviceOwnedTextureID();
     void RegisterFrameCallback(GfxFrameCallback callback);
-    void SetGeometryJobTasks(GeometryJobTasks* tasks) { m_GeometryJobTasks = tasks; }
+    void ScheduleComputeBufferGeometryJobs(GeometryJobFunc jobFunc, GeometryJobAfterScheduleFunc afterSchedule,
+                                           const ComputeBufferJobInstruction* instructions, uint32_t count);
     // The transient rings report where their latest allocation starts (a byte offset).
     void SetTransientRingAllocationStart(uint32_t ringKind, uint32_t byteOffset)
     {
@@ -555,8 +558,8 @@ public:
     void SetStereoEnabled(bool enabled) { m_Stereo.SetEnabled(enabled); }
     RectInt GetStereoEyeViewport(int32_t eye) const { return m_Stereo.GetEyeViewport(eye); }
     bool IsStereoEyeActive(int32_t eye, bool otherEye) const;
-    // Backends call this first when they are destroyed: the immediate recorder's vertices, the
-    // default vertex buffers and the quad index buffers go.
+    // Backends call this first when they are destroyed: the immediate drawing, the default vertex
+    // buffers and the quad index buffers go.
     void ReleaseDefaultBuffers();
     // Links a buffer given initial contents into the device's buffer list; deleting unlinks it.
     void LinkBuffer(GfxBuffer* buffer);
@@ -566,7 +569,8 @@ public:
     MemLabelId GetMemoryLabel() const { return m_Label; }
     const GfxDeviceState& GetState() const { return m_State; }
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
-    const ImmediateModeRecorder& GetImmediateRecorder() const { return *m_Immediate; }
+    // Null once the backend released it.
+    DrawImmediate* GetDrawImmediate() const { return m_Immediate; }
     const StereoExtension& GetStereoExtension() const { return m_Stereo; }
     // Shader passes test this before binding: when set they pack each stage's parameter values
     // and hand the device the packed buffers instead of the property sheets.
@@ -606,6 +610,9 @@ protected:
     // The threaded client keeps its own copy of the statistics: it takes the render thread's and
     // takes the main thread's waits out of the frame time.
     GfxDeviceStats& MutableFrameStats() { return m_Stats; }
+    // A device whose dynamic buffer is its own (the threaded client's) installs it at construction;
+    // the device destroys it with its label.
+    void SetDynamicVBO(DynamicVBO* vbo) { m_DynamicVBO.store(vbo, std::memory_order_release); }
 
     GfxDeviceState m_State;
 
@@ -624,6 +631,7 @@ private:
         uint32_t indicesWritten = 0;
         uint32_t meshCount = 0;
         DynamicVBOChunkHandle chunk;
+        DynamicVBODrawParams drawParams;
     };
 
     Matrix4x4f& Builtin(GfxBuiltinMatrix which) { return m_State.builtinMatrices[which]; }
@@ -647,7 +655,7 @@ private:
     int32_t m_DeviceIntSetting = 1;
     RenderSurfaceBase m_BackBufferColor;
     RenderSurfaceBase m_BackBufferDepth;
-    ImmediateModeRecorder* m_Immediate = nullptr;
+    DrawImmediate* m_Immediate = nullptr;
     dynamic_array<JobFence> m_GraphicsJobFences;
     std::atomic<DynamicVBO*> m_DynamicVBO{nullptr};
     // Byte offsets where the transient vertex and index rings' latest allocations start.
@@ -661,7 +669,6 @@ private:
     GfxRenderPassState m_RenderPass;
     int32_t m_GraphicsJobsSyncPoint = 1;
     uintptr_t m_DeviceUserData = 0;
-    GeometryJobTasks* m_GeometryJobTasks = nullptr;
     DynamicBatch m_Batch;
 };
 

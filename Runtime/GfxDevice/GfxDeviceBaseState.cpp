@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Profiler/TimeHelper.h"
@@ -139,7 +140,7 @@ GfxDevice::GfxDevice(MemLabelId label)
         name.Init(kFrameBufferInputNames[i]);
         m_FrameBufferInputIDs[i] = name.index;
     }
-    m_Immediate = VZ_NEW(ImmediateModeRecorder, label)(label);
+    m_Immediate = VZ_NEW(DrawImmediate, label)(*this);
     m_Stereo.Initialize(this);
     m_Stereo.SetEnabled(false);
 }
@@ -168,8 +169,8 @@ void GfxDevice::SetFrameTimingManager(FrameTimingManager* manager)
 
 void GfxDevice::ReleaseDefaultBuffers()
 {
-    m_Immediate->m_Vertices.clear();
-    m_Immediate->m_Open = false;
+    DeleteObjectWithLabel(m_Immediate, m_Label);
+    m_Immediate = nullptr;
     for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
     {
         if (buffer != nullptr)
@@ -190,7 +191,8 @@ void GfxDevice::InvalidateState()
     m_State.invertCulling = false;
     m_State.forceCullMode = -1;
     m_State.stateDirty = true;
-    m_Immediate->ResetAttributes();
+    if (m_Immediate != nullptr)
+        m_Immediate->ResetVertex();
 }
 
 // Matrices.
@@ -607,7 +609,8 @@ void GfxDevice::BeginDynamicBatching(uint32_t shaderChannels, uint32_t channelMa
     m_Batch.indexCount = quads ? indexCount / 4 * 6 : indexCount;
     DynamicVBO* vbo = GetDynamicVBO();
     m_Batch.open =
-        vbo != nullptr && vbo->GetChunk(stride, vertexCount, m_Batch.indexCount, quads ? uint32_t(kPrimitiveTriangles) : topology, m_Batch.chunk);
+        vbo != nullptr &&
+        vbo->GetChunk(stride, vertexCount, sizeof(uint16_t), m_Batch.indexCount, quads ? uint32_t(kPrimitiveTriangles) : topology, m_Batch.chunk);
 }
 
 void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertices, uint32_t firstVertex, uint32_t vertexCount,
@@ -630,13 +633,13 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertic
     }
     const bool strip = m_Batch.topology == kPrimitiveTriangleStrip;
     const uint32_t joint = strip && m_Batch.indicesWritten > 0 ? 2 + (m_Batch.indicesWritten & 1) : 0;
-    if (m_Batch.verticesWritten + vertexCount > m_Batch.chunk.vertexCapacity ||
-        m_Batch.indicesWritten + joint + indexCount > m_Batch.chunk.indexCapacity || indexCount == 0)
+    if (m_Batch.verticesWritten + vertexCount > m_Batch.vertexCount || m_Batch.indicesWritten + joint + indexCount > m_Batch.indexCount ||
+        indexCount == 0)
         return;
 
     // Indices are rebased from the mesh's first vertex onto the batch's running vertex count; strips
     // are joined with degenerate indices that keep the winding.
-    uint16_t* out = m_Batch.chunk.indices + m_Batch.indicesWritten;
+    uint16_t* out = static_cast<uint16_t*>(m_Batch.chunk.indices) + m_Batch.indicesWritten;
     const uint16_t rebase = uint16_t(m_Batch.verticesWritten - firstVertex);
     if (joint != 0)
     {
@@ -671,9 +674,10 @@ void GfxDevice::EndDynamicBatching(uint32_t transformType)
     if (!m_Batch.open)
         return;
     DynamicVBO* vbo = GetDynamicVBO();
-    vbo->ReleaseChunk(m_Batch.chunk, m_Batch.verticesWritten, m_Batch.indicesWritten);
+    vbo->ReleaseChunk(m_Batch.verticesWritten, m_Batch.indicesWritten);
     SetWorldMatrixAndType(kMatrix4x4Identity, transformType);
-    vbo->DrawChunk(m_Batch.chunk, m_Batch.channelMask);
+    m_Batch.drawParams = DynamicVBODrawParams{nullptr, m_Batch.channelMask};
+    vbo->DrawChunk(m_Batch.drawParams);
     const GfxPrimitiveType drawn = m_Batch.topology == kPrimitiveQuads ? kPrimitiveTriangles : GfxPrimitiveType(m_Batch.topology);
     GfxDeviceStats::Counters& counters = m_Stats.counters;
     ++counters.dynamicBatches;
@@ -736,52 +740,46 @@ void GfxDevice::CopyStateFrom(const GfxDevice& other)
     RestoreState(state);
 }
 
-// Immediate mode.
+// Immediate mode: the device's immediate drawing (DrawImmediate.h).
 
 void GfxDevice::ImmediateVertex(float x, float y, float z)
 {
-    m_Immediate->m_Current.position = Vector3f(x, y, z);
-    m_Immediate->m_Vertices.push_back(m_Immediate->m_Current);
+    if (m_Immediate != nullptr)
+        m_Immediate->Vertex(x, y, z);
 }
 
 void GfxDevice::ImmediateNormal(float x, float y, float z)
 {
-    m_Immediate->m_Current.normal = Vector3f(x, y, z);
+    if (m_Immediate != nullptr)
+        m_Immediate->Normal(x, y, z);
 }
 
 void GfxDevice::ImmediateColor(float r, float g, float b, float a)
 {
-    m_Immediate->m_Current.color = ColorRGBAf(r, g, b, a);
+    if (m_Immediate != nullptr)
+        m_Immediate->Color(r, g, b, a);
 }
 
 void GfxDevice::ImmediateTexCoordAll(float x, float y, float z)
 {
-    for (Vector3f& t : m_Immediate->m_Current.texCoords)
-        t = Vector3f(x, y, z);
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoordAll(x, y, z);
 }
 
 void GfxDevice::ImmediateTexCoord(int32_t unit, float x, float y, float z)
 {
-    if (unit >= 0 && unit < ImmediateModeRecorder::kTexCoordUnits)
-        m_Immediate->m_Current.texCoords[unit] = Vector3f(x, y, z);
+    if (m_Immediate != nullptr)
+        m_Immediate->TexCoord(unit, x, y, z);
 }
 
-void GfxDevice::ImmediateBegin(uint32_t primitiveType, uint32_t mode)
+void GfxDevice::ImmediateBegin(uint32_t primitiveType, uint32_t channelMask)
 {
-    if (m_Immediate->m_Open)
-        return;
-    m_Immediate->m_Open = true;
-    m_Immediate->m_PrimitiveType = primitiveType;
-    m_Immediate->m_Mode = mode;
-    m_Immediate->m_Vertices.clear();
-    m_Immediate->ResetAttributes();
+    if (m_Immediate != nullptr)
+        m_Immediate->Begin(primitiveType, channelMask, false);
 }
 
 void GfxDevice::ImmediateEnd()
 {
-    if (!m_Immediate->m_Open)
-        return;
-    // Drawing the collected primitive needs the dynamic geometry memory; the primitive closes.
-    m_Immediate->m_Open = false;
-    m_Immediate->m_Vertices.clear();
+    if (m_Immediate != nullptr)
+        m_Immediate->End();
 }

@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -25,6 +26,7 @@ void AddGfxDeviceInternalCallBindings()
     AddGraphicsFormatBindings();
     AddShaderPropertyBindings();
     AddMaterialBindings();
+    AddGLBindings();
 }
 
 void RegisterGfxDeviceLibrary()

@@ -251,7 +251,5 @@ void SyncGraphicsJobsAtPoint(int32_t point)
     if (device == nullptr || (point != kGfxJobsSyncAlways && point != device->GetGraphicsJobsSyncPoint()))
         return;
     device->EndGraphicsJobs();
-    device->WaitForGeometryJobs(0);
-    device->ExecuteFrameCallbacks();
-    device->InsertCPUFence();
+    FinishGeometryJobFrame(*device);
 }

@@ -4,6 +4,7 @@
 #include <thread>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
@@ -14,6 +15,22 @@
 
 namespace
 {
+// Logs the dynamic buffer's frame step into its device's calls.
+class FrameStepDynamicVBO : public DynamicVBO
+{
+public:
+    explicit FrameStepDynamicVBO(RecordingGfxDevice& device)
+        : m_Device(device)
+    {
+    }
+    bool GetChunk(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t, DynamicVBOChunkHandle&) override { return false; }
+    void ReleaseChunk(uint32_t, uint32_t) override {}
+    void DrawChunk(const DynamicVBODrawParams&) override {}
+    void ReleaseBuffers() override {}
+    void EndFrame() override { m_Device.Log("DynamicVBO.EndFrame"); }
+    RecordingGfxDevice& m_Device;
+};
+
 // Records the calls the device set-up makes on it.
 class SetupRecordingDevice : public RecordingGfxDevice
 {
@@ -275,6 +292,11 @@ TEST_F(GfxDeviceSetupTest, DirectDeviceIsDestroyedOnceAndAvailabilityFollows)
 
 TEST_F(GfxDeviceSetupTest, SyncAtPointAndCompleteAllJobsFollowTheMainDevice)
 {
+    SetDynamicVBOFactory([](GfxDevice& owner, MemLabelId label) -> DynamicVBO* {
+        return VZ_NEW(FrameStepDynamicVBO, label)(static_cast<RecordingGfxDevice&>(owner));
+    });
+    GetGeometryJobTasks().TakeJobCount();
+    GetGeometryJobTasks().SetFence(0);
     SetupRecordingDevice device;
     CompleteAllGraphicsJobs();
     SyncGraphicsJobsAtPoint(kGfxJobsSyncAlways);
@@ -282,12 +304,18 @@ TEST_F(GfxDeviceSetupTest, SyncAtPointAndCompleteAllJobsFollowTheMainDevice)
     device.SetGraphicsJobsSyncPoint(ParseGfxJobsSyncPoint("wait-for-present", device.GetDefaultGraphicsJobsSyncPoint()));
     SyncGraphicsJobsAtPoint(kGfxJobsSyncAfterScriptUpdate);
     EXPECT_TRUE(device.m_Calls.empty());
+    // The jobs of the frame: the geometry-job wait covers every index handed out since the last sync.
+    for (int i = 0; i < 3; ++i)
+        GetGeometryJobTasks().AllocateJobIndex();
     SyncGraphicsJobsAtPoint(kGfxJobsSyncWaitForPresent);
-    const std::vector<std::string> sync = {"EndGraphicsJobs()", "WaitForGeometryJobs(0)", "ExecuteFrameCallbacks()", "InsertCPUFence()"};
+    const std::vector<std::string> sync = {
+        "EndGraphicsJobs()", "DynamicVBO.EndFrame()", "WaitForGeometryJobs(3)", "ExecuteFrameCallbacks()", "InsertCPUFence()"};
     EXPECT_EQ(sync, device.m_Calls);
     device.m_Calls.clear();
     SyncGraphicsJobsAtPoint(kGfxJobsSyncAlways);
-    EXPECT_EQ(sync, device.m_Calls);
+    EXPECT_EQ((std::vector<std::string>{
+                  "EndGraphicsJobs()", "DynamicVBO.EndFrame()", "WaitForGeometryJobs(0)", "ExecuteFrameCallbacks()", "InsertCPUFence()"}),
+              device.m_Calls);
     device.m_Calls.clear();
     CompleteAllGraphicsJobs();
     EXPECT_EQ((std::vector<std::string>{"EndGraphicsJobs()"}), device.m_Calls);
@@ -295,4 +323,5 @@ TEST_F(GfxDeviceSetupTest, SyncAtPointAndCompleteAllJobsFollowTheMainDevice)
     device.m_Calls.clear();
     CompleteAllGraphicsJobs();
     EXPECT_TRUE(device.m_Calls.empty());
+    SetDynamicVBOFactory(nullptr);
 }

@@ -9,13 +9,18 @@
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
+#include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
+#include "Runtime/GfxDevice/GLBindings.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -513,46 +518,10 @@ TEST_F(GfxDeviceTest, AFifthVertexLayoutReplacesTheLeastRecentlyUsed)
     EXPECT_EQ(7u, m_Device.m_Calls.size());
 }
 
-namespace
-{
-class RecordingDynamicVBO : public DynamicVBO
-{
-public:
-    std::vector<uint8_t> m_Vertices = std::vector<uint8_t>(4096);
-    std::vector<uint16_t> m_Indices = std::vector<uint16_t>(256);
-    uint32_t m_IndicesReleased = 0;
-    uint32_t m_VerticesReleased = 0;
-    int m_Draws = 0;
-
-    bool GetChunk(uint32_t stride, uint32_t vertexCount, uint32_t indexCount, uint32_t topology, DynamicVBOChunkHandle& chunk) override
-    {
-        chunk.vertices = m_Vertices.data();
-        chunk.indices = m_Indices.data();
-        chunk.stride = stride;
-        chunk.vertexCapacity = vertexCount;
-        chunk.indexCapacity = indexCount;
-        chunk.topology = topology;
-        return stride * vertexCount <= m_Vertices.size() && indexCount <= m_Indices.size();
-    }
-    void ReleaseChunk(DynamicVBOChunkHandle&, uint32_t vertices, uint32_t indices) override
-    {
-        m_VerticesReleased = vertices;
-        m_IndicesReleased = indices;
-    }
-    void DrawChunk(const DynamicVBOChunkHandle&, uint32_t) override { ++m_Draws; }
-    void EndFrame() override {}
-};
-
-DynamicVBO* CreateRecordingDynamicVBO(GfxDevice&, MemLabelId label)
-{
-    return VZ_NEW(RecordingDynamicVBO, label)();
-}
-}
-
 TEST_F(GfxDeviceTest, DynamicBatchesCountThePrimitivesOfTheirTopology)
 {
-    SetDynamicVBOFactory(CreateRecordingDynamicVBO);
-    RecordingDynamicVBO& vbo = *static_cast<RecordingDynamicVBO*>(m_Device.GetDynamicVBO());
+    SetDynamicVBOFactory(CreateTestDynamicVBO);
+    TestDynamicVBO& vbo = *static_cast<TestDynamicVBO*>(m_Device.GetDynamicVBO());
     struct Case
     {
         GfxPrimitiveType topology;
@@ -581,49 +550,244 @@ TEST_F(GfxDeviceTest, DynamicBatchesCountThePrimitivesOfTheirTopology)
         for (size_t m = 0; m < c.meshes.size(); ++m)
             m_Device.DynamicBatchMesh(move, reinterpret_cast<const uint8_t*>(vertices), 0, 4, c.meshes[m].data(), uint32_t(c.meshes[m].size()), 0);
         m_Device.EndDynamicBatching(0);
-        EXPECT_EQ(uint32_t(c.written.size()), vbo.m_IndicesReleased);
-        EXPECT_EQ(c.written, std::vector<uint16_t>(vbo.m_Indices.begin(), vbo.m_Indices.begin() + long(c.written.size())));
+        const TestDynamicVBO::Released& released = vbo.m_Released.back();
+        EXPECT_EQ(uint32_t(c.written.size()), released.desc.indexCount);
+        std::vector<uint16_t> indices(released.indices.size() / 2);
+        std::memcpy(indices.data(), released.indices.data(), released.indices.size());
+        EXPECT_EQ(c.written, indices);
         EXPECT_EQ(c.primitives, m_Device.GetFrameStats().counters.dynamicBatchedPrimitives);
         EXPECT_EQ(c.meshes.size(), m_Device.GetFrameStats().counters.dynamicBatchedMeshes);
         EXPECT_EQ(1u, m_Device.GetFrameStats().counters.dynamicBatches);
     }
     float first[3];
-    std::memcpy(first, vbo.m_Vertices.data() + 12, sizeof(first));
+    std::memcpy(first, vbo.m_Released.back().vertices.data() + 12, sizeof(first));
     EXPECT_EQ(103.0f, first[0]);
     EXPECT_EQ(4.0f, first[1]);
-    EXPECT_EQ(5, vbo.m_Draws);
+    EXPECT_EQ(5u, vbo.m_Draws.size());
     EXPECT_EQ(kMatrix4x4Identity[12], m_Device.GetWorldMatrix()[12]);
 
     // Nothing happens without an open batch.
     m_Device.EndDynamicBatching(0);
-    EXPECT_EQ(5, vbo.m_Draws);
+    EXPECT_EQ(5u, vbo.m_Draws.size());
 }
 
-TEST_F(GfxDeviceTest, ASecondImmediateBeginKeepsTheFirstPrimitive)
+namespace
 {
-    m_Device.ImmediateColor(0.5f, 0.5f, 0.5f, 0.5f);
-    m_Device.ImmediateBegin(3, 0);
-    const ImmediateModeRecorder& recorder = m_Device.GetImmediateRecorder();
-    EXPECT_EQ(1.0f, recorder.m_Current.color.r);
-    m_Device.ImmediateColor(0.25f, 0.0f, 0.0f, 1.0f);
-    m_Device.ImmediateTexCoord(2, 1.0f, 2.0f, 3.0f);
-    m_Device.ImmediateVertex(1.0f, 0.0f, 0.0f);
-    m_Device.ImmediateBegin(5, 1);
-    EXPECT_TRUE(recorder.m_Open);
-    EXPECT_EQ(3u, recorder.m_PrimitiveType);
-    EXPECT_EQ(0.25f, recorder.m_Current.color.r);
-    ASSERT_EQ(1u, recorder.m_Vertices.size());
-    EXPECT_EQ(2.0f, recorder.m_Vertices[0].texCoords[2].y);
-    m_Device.ImmediateEnd();
-    EXPECT_FALSE(recorder.m_Open);
-    m_Device.ImmediateEnd();
-    EXPECT_FALSE(recorder.m_Open);
+// A device whose vertex stage is active unless a test turns it off, over the test dynamic buffer.
+class ImmediateTestDevice : public ObservingGfxDevice
+{
+public:
+    bool IsShaderActive(int32_t stage) const override { return m_ShaderActive && stage == 1; }
+    bool m_ShaderActive = true;
+};
 
-    m_Device.InvalidateState();
-    EXPECT_EQ(1.0f, recorder.m_Current.color.r);
-    EXPECT_EQ(0.0f, recorder.m_Current.texCoords[2].y);
-    EXPECT_EQ(-1, m_Device.GetState().forceCullMode);
-    EXPECT_TRUE(m_Device.GetState().stateDirty);
+class DrawImmediateTest : public GfxDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceTest::SetUp();
+        SetDynamicVBOFactory(CreateTestDynamicVBO);
+        m_VBO = static_cast<TestDynamicVBO*>(m_Immediate.GetDynamicVBO());
+    }
+    // Vertex k (from 1) lies at x = k.
+    void Draw(uint32_t type, uint32_t count)
+    {
+        m_Immediate.ImmediateBegin(type, 0x9);
+        for (uint32_t k = 1; k <= count; ++k)
+            m_Immediate.ImmediateVertex(float(k), 0.0f, 0.0f);
+        m_Immediate.ImmediateEnd();
+    }
+    std::vector<uint32_t> ReleasedCounts() const
+    {
+        std::vector<uint32_t> counts;
+        for (const TestDynamicVBO::Released& chunk : m_VBO->m_Released)
+            counts.push_back(chunk.desc.vertexCount);
+        return counts;
+    }
+    static ImmediateVertex VertexOf(const TestDynamicVBO::Released& chunk, size_t index)
+    {
+        ImmediateVertex vertex;
+        std::memcpy(&vertex, chunk.vertices.data() + index * sizeof(vertex), sizeof(vertex));
+        return vertex;
+    }
+
+    ImmediateTestDevice m_Immediate;
+    TestDynamicVBO* m_VBO = nullptr;
+};
+}
+
+TEST_F(DrawImmediateTest, BatchesAreDrawnInChunksOf768VerticesSplitOnPrimitiveBoundaries)
+{
+    struct Case
+    {
+        uint32_t type;
+        uint32_t vertices;
+        std::vector<uint32_t> released;
+        std::vector<uint32_t> drawn;
+    };
+    const Case cases[] = {
+        {kPrimitiveTriangles, 3, {3}, {3}},
+        {kPrimitiveTriangles, 2, {2}, {}},
+        {kPrimitiveTriangles, 3000, {768, 768, 768, 696}, {768, 768, 768, 696}},
+        {kPrimitiveTriangleStrip, 769, {768, 3}, {768, 3}},
+        {kPrimitiveLineStrip, 769, {768, 1}, {768}},
+        {kPrimitiveQuads, 3, {3}, {}},
+        {kPrimitiveLines, 1537, {768, 768, 1}, {768, 768}},
+        {kPrimitivePoints, 1, {1}, {1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", " << c.vertices << " vertices");
+        m_VBO->m_Released.clear();
+        m_VBO->m_Draws.clear();
+        Draw(c.type, c.vertices);
+        EXPECT_EQ(c.released, ReleasedCounts());
+        EXPECT_EQ(c.drawn, m_VBO->m_Draws);
+        for (const TestDynamicVBO::Released& chunk : m_VBO->m_Released)
+        {
+            EXPECT_EQ(88u, chunk.desc.vertexStride);
+            EXPECT_EQ(int32_t(c.type), chunk.desc.primitiveKind);
+        }
+        EXPECT_FALSE(m_Immediate.GetDrawImmediate()->IsCollecting());
+    }
+    // The strip goes on in the second chunk with vertices 767 and 768 repeated.
+    m_VBO->m_Released.clear();
+    Draw(kPrimitiveTriangleStrip, 769);
+    ASSERT_EQ(2u, m_VBO->m_Released.size());
+    const TestDynamicVBO::Released& second = m_VBO->m_Released[1];
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(float(767 + i), VertexOf(second, i).position[0]) << i;
+    EXPECT_EQ(1u, GetImmediatePrimitiveCount(kPrimitiveTriangleStrip, second.desc.vertexCount));
+}
+
+TEST_F(DrawImmediateTest, AttributesCarryToFollowingVerticesAndBeginResetsThem)
+{
+    m_Immediate.ImmediateColor(0.5f, 0.5f, 0.5f, 0.5f);
+    m_Immediate.ImmediateBegin(kPrimitiveTriangles, 0x9);
+    m_Immediate.ImmediateVertex(1.0f, 2.0f, 3.0f);
+    m_Immediate.ImmediateColor(0.25f, 0.0f, 0.0f, 1.0f);
+    m_Immediate.ImmediateNormal(0.0f, 1.0f, 0.0f);
+    m_Immediate.ImmediateTexCoordAll(7.0f, 8.0f, 9.0f);
+    m_Immediate.ImmediateTexCoord(2, 1.0f, 2.0f, 3.0f);
+    m_Immediate.ImmediateTexCoord(4, 5.0f, 5.0f, 5.0f);
+    m_Immediate.ImmediateTexCoord(-1, 5.0f, 5.0f, 5.0f);
+    m_Immediate.ImmediateVertex(4.0f, 5.0f, 6.0f);
+    // A second Begin changes neither the type nor the batch.
+    m_Immediate.ImmediateBegin(kPrimitiveLines, 0);
+    m_Immediate.ImmediateVertex(7.0f, 8.0f, 9.0f);
+    m_Immediate.ImmediateEnd();
+
+    ASSERT_EQ(1u, m_VBO->m_Released.size());
+    const TestDynamicVBO::Released& chunk = m_VBO->m_Released[0];
+    EXPECT_EQ(int32_t(kPrimitiveTriangles), chunk.desc.primitiveKind);
+    ASSERT_EQ(3u, chunk.desc.vertexCount);
+    const ImmediateVertex first = VertexOf(chunk, 0), second = VertexOf(chunk, 1), third = VertexOf(chunk, 2);
+    // The colour set before Begin was lost to white.
+    EXPECT_EQ(1.0f, first.color[0]);
+    EXPECT_EQ(3.0f, first.position[2]);
+    EXPECT_EQ(0.0f, first.texCoords[3][0]);
+    EXPECT_EQ(0.25f, second.color[0]);
+    EXPECT_EQ(1.0f, second.normal[1]);
+    const float expectedTexCoords[4][3] = {{7, 8, 9}, {7, 8, 9}, {1, 2, 3}, {7, 8, 9}};
+    EXPECT_EQ(0, std::memcmp(expectedTexCoords, second.texCoords, sizeof(expectedTexCoords)));
+    EXPECT_EQ(0, std::memcmp(second.texCoords, third.texCoords, sizeof(expectedTexCoords)));
+    EXPECT_EQ(0.25f, third.color[0]);
+
+    // The draw takes the channels of the applied pass: position and colour.
+    ASSERT_EQ(1u, m_VBO->m_DrawParams.size());
+    EXPECT_EQ(0x9u, m_VBO->m_DrawParams[0].channelMask);
+    const RecordingVertexDeclaration& declaration = *static_cast<RecordingVertexDeclaration*>(m_VBO->m_DrawParams[0].declaration);
+    EXPECT_EQ(1u, declaration.GetStreamMask());
+    EXPECT_EQ(3, declaration.m_Layout.channels[0].dimension);
+    EXPECT_EQ(24, declaration.m_Layout.channels[3].offset);
+    EXPECT_EQ(4, declaration.m_Layout.channels[3].dimension);
+    EXPECT_EQ(0, declaration.m_Layout.channels[1].dimension);
+
+    // The current vertex survives End; InvalidateState resets it.
+    EXPECT_EQ(0.25f, m_Immediate.GetDrawImmediate()->GetCurrentVertex().color[0]);
+    m_Immediate.InvalidateState();
+    EXPECT_EQ(1.0f, m_Immediate.GetDrawImmediate()->GetCurrentVertex().color[0]);
+    EXPECT_EQ(0.0f, m_Immediate.GetDrawImmediate()->GetCurrentVertex().texCoords[2][1]);
+    EXPECT_EQ(-1, m_Immediate.GetState().forceCullMode);
+    EXPECT_TRUE(m_Immediate.GetState().stateDirty);
+}
+
+TEST_F(DrawImmediateTest, WithoutAnAppliedPassTheBatchIsConsumedLoggedAndNotDrawn)
+{
+    m_Immediate.m_ShaderActive = false;
+    ScopedLogCapture log;
+    Draw(kPrimitiveTriangles, 3);
+    EXPECT_EQ(std::vector<uint32_t>{3}, ReleasedCounts());
+    EXPECT_TRUE(m_VBO->m_Draws.empty());
+    ASSERT_EQ(1u, log.GetEntries().size());
+    EXPECT_EQ("GL.End requires material.SetPass before!", log.GetEntries()[0].message);
+    // Once per full chunk.
+    Draw(kPrimitiveTriangles, 800);
+    EXPECT_EQ(3u, log.GetEntries().size());
+    EXPECT_TRUE(m_VBO->m_Draws.empty());
+}
+
+TEST_F(DrawImmediateTest, WithoutAChunkEveryCallUpToEndIsIgnored)
+{
+    m_VBO->m_Refuse = true;
+    ScopedLogCapture log;
+    Draw(kPrimitiveTriangles, 3);
+    EXPECT_EQ(1, m_VBO->m_ChunksRequested);
+    EXPECT_TRUE(m_VBO->m_Released.empty());
+    EXPECT_TRUE(log.GetEntries().empty());
+    EXPECT_FALSE(m_Immediate.GetDrawImmediate()->IsCollecting());
+    // End and Vertex without Begin do nothing either.
+    m_VBO->m_Refuse = false;
+    m_Immediate.ImmediateVertex(1, 2, 3);
+    m_Immediate.ImmediateEnd();
+    EXPECT_TRUE(m_VBO->m_Released.empty());
+}
+
+TEST_F(DrawImmediateTest, ScriptCallsBeginWithTheAppliedPassChannelsAndTakeOnlyTheGLModes)
+{
+    struct Case
+    {
+        int32_t mode;
+        bool taken;
+        uint32_t type;
+    };
+    const Case cases[] = {{0, false, 0},
+                          {1, true, kPrimitiveLines},
+                          {2, true, kPrimitiveLineStrip},
+                          {3, false, 0},
+                          {4, true, kPrimitiveTriangles},
+                          {5, true, kPrimitiveTriangleStrip},
+                          {6, false, 0},
+                          {7, true, kPrimitiveQuads},
+                          {-1, false, 0}};
+    for (const Case& c : cases)
+    {
+        uint32_t type = 99;
+        EXPECT_EQ(c.taken, GLBeginModeToPrimitiveType(c.mode, type)) << c.mode;
+        if (c.taken)
+        {
+            EXPECT_EQ(c.type, type) << c.mode;
+        }
+    }
+
+    SetGfxDevice(&m_Immediate);
+    SetScriptPassChannels(0x11);
+    GL_Begin(7);
+    GL_TexCoord3(1.0f, 2.0f, 3.0f);
+    for (int i = 0; i < 4; ++i)
+        GL_Vertex3(float(i), 0.0f, 0.0f);
+    GL_End();
+    SetGfxDevice(nullptr);
+    SetScriptPassChannels(-1);
+    ASSERT_EQ(1u, m_VBO->m_Released.size());
+    EXPECT_EQ(int32_t(kPrimitiveQuads), m_VBO->m_Released[0].desc.primitiveKind);
+    EXPECT_EQ(std::vector<uint32_t>{4}, m_VBO->m_Draws);
+    EXPECT_EQ(0x11u, m_VBO->m_DrawParams[0].channelMask);
+    const ImmediateVertex last = VertexOf(m_VBO->m_Released[0], 3);
+    EXPECT_EQ(3.0f, last.position[0]);
+    for (const float* unit : last.texCoords)
+        EXPECT_EQ(2.0f, unit[1]);
 }
 
 TEST_F(GfxDeviceTest, StateRecordsRoundTripAndCopyBetweenDevices)

@@ -22,7 +22,12 @@ public:
 class RecordingVertexDeclaration : public VertexDeclaration
 {
 public:
-    using VertexDeclaration::VertexDeclaration;
+    explicit RecordingVertexDeclaration(const VertexChannelsInfo& layout)
+        : VertexDeclaration(layout)
+        , m_Layout(layout)
+    {
+    }
+    VertexChannelsInfo m_Layout;
 };
 
 class RecordingGfxDevice : public GfxThreadableDevice

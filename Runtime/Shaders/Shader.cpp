@@ -3,6 +3,7 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Shaders/Material.h"
 
 VZ_DEFINE_OBJECT_CLASS(Shader)
@@ -41,6 +42,8 @@ Shader::~Shader()
         s_DefaultShader = nullptr;
     Material::ForgetShader(this);
     VZ_DELETE(m_Impl, kMemShader);
+    // The pass a script applied may have been this shader's.
+    SetScriptPassChannels(-1);
 }
 
 void Shader::SetShaderImpl(ShaderImpl* impl)
@@ -48,6 +51,7 @@ void Shader::SetShaderImpl(ShaderImpl* impl)
     if (impl != m_Impl)
         VZ_DELETE(m_Impl, kMemShader);
     m_Impl = impl;
+    SetScriptPassChannels(-1);
 }
 
 int32_t Shader::GetActivePassCount() const

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
+#include "Runtime/GfxDevice/GLBindings.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/SRPBatch.h"
 #include "Runtime/GfxDevice/opengles/BlitterGLES.h"
@@ -12,8 +16,10 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESTestPrograms.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Math/Vector4.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -689,4 +695,181 @@ TEST_F(GfxDeviceGLESBatchTest, InstanceDataIsDrawnInChunksTheBlockHoldsAndReleas
         // The batch dropped one of the two references.
         EXPECT_TRUE(data->Release());
     }
+}
+
+// Immediate drawing through the script calls, into a dynamic buffer over device buffers.
+
+namespace
+{
+// The pixel centre (x, y) of the target in clip space.
+float Centre(int32_t pixel)
+{
+    return -1.0f + (2.0f * float(pixel) + 1.0f) / float(kSize);
+}
+
+class GfxDeviceGLESImmediateTest : public GfxDeviceGLESDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESDrawTest::SetUp();
+        SetDynamicVBOFactory(CreateDeviceBufferDynamicVBO);
+        // Until materials apply passes: the program is set and the pass's channels (position and
+        // colour) given as Material.SetPass leaves them.
+        SetScriptPassChannels(0x9);
+        SetGfxDevice(m_Device);
+    }
+    void TearDown() override
+    {
+        SetGfxDevice(nullptr);
+        SetScriptPassChannels(-1);
+        if (m_Device != nullptr)
+            VBO().ReleaseBuffers();
+        SetDynamicVBOFactory(nullptr);
+        GfxDeviceGLESDrawTest::TearDown();
+    }
+    TestDynamicVBO& VBO() { return *static_cast<TestDynamicVBO*>(m_Device->GetDynamicVBO()); }
+
+    // 1000 triangles, each around one pixel centre (pixel t % 256) and no other, coloured by its
+    // number.
+    static void DrawThousandTriangles()
+    {
+        const float half = 1.0f / float(kSize), reach = 1.5f * half;
+        GL_Begin(4);
+        for (int32_t t = 0; t < 1000; ++t)
+        {
+            const int32_t pixel = t % (kSize * kSize);
+            const float x = Centre(pixel % kSize), y = Centre(pixel / kSize);
+            GfxDevice* device = GetGfxDevice();
+            device->ImmediateColor(float(t & 0xFF) / 255.0f, float(t >> 8) / 255.0f, 0.0f, 1.0f);
+            GL_Vertex3(x - half, y - half, 0.0f);
+            GL_Vertex3(x - half, y + reach, 0.0f);
+            GL_Vertex3(x + reach, y - half, 0.0f);
+        }
+        GL_End();
+    }
+    // Pixel p shows the last triangle drawn around it.
+    static void ExpectThousandTriangles(const Image& image)
+    {
+        int32_t wrong = 0;
+        for (int32_t p = 0; p < kSize * kSize && wrong < 5; ++p)
+        {
+            const int32_t last = 768 + p < 1000 ? 768 + p : 512 + p;
+            const uint8_t* pixel = Pixel(image, p % kSize, p / kSize);
+            if (pixel[0] != (last & 0xFF) || pixel[1] != (last >> 8) || pixel[2] != 0)
+            {
+                ADD_FAILURE() << "pixel " << p << ": " << Describe(pixel) << ", expected triangle " << last;
+                ++wrong;
+            }
+        }
+    }
+};
+}
+
+TEST_F(GfxDeviceGLESImmediateTest, ThreeVerticesBetweenBeginAndEndDrawOneTriangle)
+{
+    Clear(0, 0, 0);
+    const uint64_t before = m_Device->GetFrameStats().counters.drawCalls;
+    GL_Begin(4);
+    GL_TexCoord3(0.5f, 0.5f, 0.0f);
+    GL_Vertex3(-1, -1, 0);
+    GL_Vertex3(-1, 1, 0);
+    GL_Vertex3(1, -1, 0);
+    GL_End();
+    const Image image = Read();
+    ExpectPixel(image, 2, 2, 255, 255, 255);
+    ExpectPixel(image, 13, 13, 0, 0, 0);
+    EXPECT_EQ(std::vector<uint32_t>{3}, VBO().m_Draws);
+    EXPECT_EQ(before + 1, m_Device->GetFrameStats().counters.drawCalls);
+
+    // Without a program for the vertex stage the batch is consumed and nothing is drawn.
+    m_Device->SetShadersThreadable(
+        std::array<GpuProgram*, 6>{}.data(), std::array<const GpuProgramParameters*, 6>{}.data(), std::array<const uint8_t*, 6>{}.data());
+    Clear(0, 0, 0);
+    ScopedLogCapture log;
+    GL_Begin(4);
+    for (int i = 0; i < 3; ++i)
+        GL_Vertex3(float(i) - 1.0f, 1.0f - float(i), 0.0f);
+    GL_End();
+    ExpectPixel(Read(), 2, 2, 0, 0, 0);
+    ASSERT_EQ(1u, log.GetEntries().size());
+    EXPECT_EQ("GL.End requires material.SetPass before!", log.GetEntries()[0].message);
+    EXPECT_EQ(2u, VBO().m_Released.size());
+    EXPECT_EQ(1u, VBO().m_Draws.size());
+}
+
+TEST_F(GfxDeviceGLESImmediateTest, AThousandTrianglesDrawInChunksOf768AndCoverTheirPixels)
+{
+    Clear(0, 0, 0);
+    const uint64_t before = m_Device->GetFrameStats().counters.drawCalls;
+    DrawThousandTriangles();
+    ExpectThousandTriangles(Read());
+    EXPECT_EQ((std::vector<uint32_t>{768, 768, 768, 696}), VBO().m_Draws);
+    EXPECT_EQ(before + 4, m_Device->GetFrameStats().counters.drawCalls);
+}
+
+TEST_F(GfxDeviceGLESImmediateTest, AStripOf769VerticesGoesOnInTheSecondChunk)
+{
+    // Vertices 1 to 767 at one corner make only empty triangles; 767, 768 and 769 make the
+    // lower-left triangle, which only the second chunk draws.
+    Clear(0, 0, 0);
+    GL_Begin(5);
+    for (int i = 1; i <= 767; ++i)
+        GL_Vertex3(-1, -1, 0);
+    GL_Vertex3(-1, 1, 0);
+    GL_Vertex3(1, -1, 0);
+    GL_End();
+    const Image image = Read();
+    ExpectPixel(image, 2, 2, 255, 255, 255);
+    ExpectPixel(image, 13, 13, 0, 0, 0);
+    EXPECT_EQ((std::vector<uint32_t>{768, 3}), VBO().m_Draws);
+}
+
+TEST_F(GfxDeviceGLESImmediateTest, TheSameFramesReadBackIdenticalDirectAndOnTheRenderThread)
+{
+    Clear(0, 0, 0);
+    DrawThousandTriangles();
+    GL_Begin(5);
+    GL_Vertex3(-1, 1, 0);
+    GL_Vertex3(-1, 0, 0);
+    GL_Vertex3(0, 1, 0);
+    GL_End();
+    // The second batch covers the upper-left corner; elsewhere the triangles show.
+    const Image direct = Read();
+    ExpectPixel(direct, 1, 14, 255, 255, 255);
+    ExpectPixel(direct, 14, 1, 30, 3, 0);
+
+    // Threading mode 2: the script calls record into the client, the render thread draws.
+    VBO().m_Draws.clear();
+    SetActiveGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDeviceClient* client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, GfxDeviceClient::kMainStreamSize);
+    client->AttachRealDevice(m_Device);
+    client->GetWorker()->SetRealDevice(m_Device);
+    client->GetWorker()->StartThread();
+    SetGfxDevice(client);
+    client->SetViewport(RectInt{0, 0, kSize, kSize});
+    ShaderPropertySheet sheet;
+    sheet.SetVector(FastPropertyName("_Color").index, Vector4f(1.0f, 1.0f, 1.0f, 1.0f), 0);
+    client->SetShaderPropertiesCopied(sheet);
+    GpuProgram* programs[6] = {nullptr, m_Program.get(), nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, &Parameters(), nullptr, nullptr, nullptr, nullptr};
+    client->SetShadersMainThread(programs, parameters);
+    client->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0, 0, 0, 1.0f}, 1.0f, 0);
+    DrawThousandTriangles();
+    GL_Begin(5);
+    GL_Vertex3(-1, 1, 0);
+    GL_Vertex3(-1, 0, 0);
+    GL_Vertex3(0, 1, 0);
+    GL_End();
+    Image threaded(size_t(kSize) * kSize * 4, 0xCD);
+    EXPECT_TRUE(client->ReadPixels(0, 0, kSize, kSize, threaded.data(), kFormatRGBA8_UNorm));
+    client->FinishRendering();
+    SetGfxDevice(m_Device);
+    client->StopWorkerAndTakeDevice();
+    SetRealGfxDevice(nullptr);
+    client->Destroy();
+    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
+    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
+    EXPECT_EQ((std::vector<uint32_t>{768, 768, 768, 696, 3}), VBO().m_Draws);
+    EXPECT_TRUE(direct == threaded);
 }

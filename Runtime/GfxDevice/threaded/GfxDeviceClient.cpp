@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Threads/Clocks.h"
@@ -142,6 +143,7 @@ GfxDeviceClient::GfxDeviceClient(MemLabelId label, uint32_t flags, uint32_t stre
     }
     m_BackBufferColor->colorSurface = true;
     m_BackBufferDepth->colorSurface = false;
+    SetDynamicVBO(VZ_NEW(ThreadedDynamicVBO, label)(*this));
 }
 
 GfxDeviceClient::~GfxDeviceClient()
@@ -891,6 +893,69 @@ void GfxDeviceClient::DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t in
         m_RealDevice->DrawBuffersStereoAware(indexBuffer, indexStride, vertexBuffers, strides, streamCount, ranges, rangeCount, declaration);
 }
 
+// Geometry jobs.
+
+void GfxDeviceClient::ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count)
+{
+    if (m_Threaded)
+        Record(kGfxCmd_ScheduleGeometryJobs, {reinterpret_cast<uintptr_t>(jobFunc), count, instructions});
+    else
+        m_RealDevice->ScheduleGeometryJobs(jobFunc, instructions, count);
+}
+
+int32_t GfxDeviceClient::ScheduleDynamicVBOGeometryJob(const DynamicVBOGeometryJobData& data)
+{
+    // Only memory that must be mapped needs the render thread.
+    const auto needsMapping = [](const DynamicVBOBufferChunk& chunk) {
+        return chunk.writable == nullptr && (chunk.buffer != nullptr || chunk.defaultKind == 0 || chunk.defaultKind == 1);
+    };
+    if (m_Threaded && (needsMapping(data.vertexChunk) || needsMapping(data.indexChunk)))
+        Record(kGfxCmd_ScheduleDynamicVBOGeometryJob,
+               {data.jobIndex,
+                reinterpret_cast<uintptr_t>(data.elementFunc),
+                reinterpret_cast<uintptr_t>(data.combineFunc),
+                reinterpret_cast<uintptr_t>(data.afterSchedule),
+                data.jobData,
+                data.elementCount,
+                &data.vertexChunk,
+                &data.indexChunk});
+    else
+        m_RealDevice->ScheduleDynamicVBOGeometryJob(data);
+    return 0;
+}
+
+void GfxDeviceClient::PutGeometryJobFence(GeometryJobFence& fence)
+{
+    if (fence == kNoGeometryJobFence)
+        return;
+    if (m_Threaded)
+        Record(kGfxCmd_PutGeometryJobFence, {fence});
+    else
+        m_RealDevice->PutGeometryJobFence(fence);
+    fence = kNoGeometryJobFence;
+}
+
+void GfxDeviceClient::WaitForGeometryJobs(uint32_t jobCount)
+{
+    if (m_Threaded)
+        Record(kGfxCmd_WaitForGeometryJobs, {jobCount});
+    else
+        m_RealDevice->WaitForGeometryJobs(jobCount);
+}
+
+void GfxDeviceClient::DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32_t vertexStride, const GfxBufferRecord& indexSource,
+                                           uint32_t indexStride, GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t rangeCount,
+                                           VertexDeclaration* declaration)
+{
+    if (!m_Threaded)
+    {
+        m_RealDevice->DrawBuffersTransient(vertexSource, vertexStride, indexSource, indexStride, fence, ranges, rangeCount, declaration);
+        return;
+    }
+    Record(kGfxCmd_DrawBuffersTransient, {&vertexSource, &indexSource, vertexStride, indexStride, fence, int64_t(rangeCount), declaration, ranges});
+    fence = kNoGeometryJobFence;
+}
+
 void GfxDeviceClient::DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount)
 {
     if (m_Recording)
@@ -1440,6 +1505,25 @@ void GfxDeviceClient::PresentFrame()
 bool GfxDeviceClient::IsValidState()
 {
     return m_RealDevice == nullptr || m_RealDevice->IsValidState();
+}
+
+bool GfxDeviceClient::HandleInvalidState()
+{
+    if (IsValidState())
+        return true;
+    FinishGeometryJobFrame(*this);
+    const bool insideFrame = IsInsideFrame();
+    if (insideFrame)
+        EndFrame();
+    AcquireThreadOwnership();
+    const bool recovered = m_RealDevice->HandleInvalidState();
+    ReleaseThreadOwnership();
+    if (insideFrame && recovered)
+    {
+        BeginFrame();
+        return true;
+    }
+    return recovered;
 }
 
 void GfxDeviceClient::FlushCommands()

@@ -146,6 +146,16 @@ public:
     void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) override;
     void DeleteBuffer(GfxBuffer* buffer) override;
 
+    // Geometry jobs: recorded, the render thread schedules and ends them on the real device. A
+    // dynamic job whose memory is all CPU-writable already is scheduled here at once.
+    void ScheduleGeometryJobs(GeometryJobFunc jobFunc, const GeometryJobInstruction* instructions, uint32_t count) override;
+    int32_t ScheduleDynamicVBOGeometryJob(const DynamicVBOGeometryJobData& data) override;
+    void PutGeometryJobFence(GeometryJobFence& fence) override;
+    void WaitForGeometryJobs(uint32_t jobCount) override;
+    // Recorded whole: the render thread ends the job and rebases onto its own transient rings.
+    void DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32_t vertexStride, const GfxBufferRecord& indexSource, uint32_t indexStride,
+                              GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;
+
     // Draws.
     VertexDeclaration* GetVertexDeclaration(const VertexChannelsInfo& layout) override;
     void DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
@@ -216,6 +226,10 @@ public:
     void PresentFrameImpl() override;
     void PresentFrame() override;
     bool IsValidState() override;
+    // After a device loss: the frame's geometry jobs and callbacks are flushed, the open frame is
+    // ended, the real device recovers while the main thread owns it, and a recovered frame begins
+    // again.
+    bool HandleInvalidState() override;
     void FlushCommands() override;
     void FinishRendering() override;
     uint32_t InsertCPUFence() override;
@@ -285,6 +299,7 @@ public:
     void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
 
 private:
+    friend class ThreadedDynamicVBO;
     typedef ClientStateRecord<BlendStateDesc, DeviceBlendState> BlendRecord;
     typedef ClientStateRecord<DepthStateDesc, DeviceDepthState> DepthRecord;
     typedef ClientStateRecord<StencilStateDesc, DeviceStencilState> StencilRecord;

@@ -863,3 +863,41 @@ TEST(GfxDeviceClientCreation, ModeOneMakesAClientOverTheRealDevice)
     RegisterGfxDeviceFactory(kGfxRendererMetal, nullptr);
     SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
 }
+
+TEST_F(GfxDeviceClientTest, ALargeDynamicChunkIsStreamedInPiecesOfAtMost4096Bytes)
+{
+    GfxDeviceClient& client = *MakeClient(kGfxThreadingModeThreaded, true);
+    DynamicVBO& vbo = *client.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    ASSERT_TRUE(vbo.GetChunk(32, 10000, 0, 0, kPrimitiveTriangles, chunk));
+    uint8_t* vertices = static_cast<uint8_t*>(chunk.vertices);
+    for (uint32_t i = 0; i < 320000; ++i)
+        vertices[i] = uint8_t(i * 13);
+    vbo.ReleaseChunk(10000, 0);
+
+    // The command, the 88-byte description, the length and the pieces, read back by hand.
+    ThreadedStreamBuffer& ring = *client.GetMainStream();
+    ThreadedStreamBuffer view(const_cast<uint8_t*>(ring.GetReadBuffer()), ring.GetWriteOffset(), kMemGfxDevice);
+    EXPECT_EQ(uint32_t(kGfxCmd_DynamicVBOReleaseChunk), view.ReadValueType<uint32_t>());
+    DynamicVBOChunkDesc description;
+    std::memcpy(static_cast<void*>(&description), view.GetReadDataPointer(sizeof(description), 8), sizeof(description));
+    EXPECT_EQ(10000u, description.vertexCount);
+    EXPECT_EQ(32u, description.vertexStride);
+    EXPECT_EQ(0u, description.indexCount);
+    EXPECT_EQ(int32_t(kPrimitiveTriangles), description.primitiveKind);
+    ASSERT_EQ(320000u, view.ReadValueType<uint32_t>());
+    uint32_t pieces = 0, offset = 0;
+    bool same = true;
+    while (offset < 320000)
+    {
+        const uint32_t size = std::min(320000u - offset, 4096u);
+        const uint8_t* piece = static_cast<const uint8_t*>(view.GetReadDataPointer(size, 4));
+        for (uint32_t i = 0; i < size; ++i)
+            same = same && piece[i] == uint8_t((offset + i) * 13);
+        offset += size;
+        ++pieces;
+    }
+    EXPECT_EQ(79u, pieces);
+    EXPECT_TRUE(same);
+    EXPECT_EQ(ring.GetWriteOffset(), view.GetReadOffset());
+}

@@ -300,9 +300,9 @@ uint64_t GfxWorkerReader::Data(uint64_t size, bool byPointer)
 
 uint64_t GfxWorkerReader::Streamed(uint64_t size)
 {
-    // Only the dynamic vertex buffer writes these; its commands are not replayed here, so the data
-    // is consumed and dropped.
-    m_Stream.ReadStreamingData(nullptr, static_cast<uint32_t>(size));
+    // Only the dynamic vertex buffer writes these: the bytes go straight into the real device's
+    // chunk, or are consumed without a copy when it granted none.
+    m_Stream.ReadStreamingData(m_Worker.StreamedDestination(m_Out), static_cast<uint32_t>(size));
     Add().value = size;
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/GfxDevice/threaded/GfxWorkerCommand.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Threads/PlatformSemaphore.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -78,6 +79,8 @@ public:
     void ReleaseBufferData(ThreadedStreamBuffer& stream);
     // Shows the writer the bytes consumed so far (main ring only).
     static void PublishReadPosition(ThreadedStreamBuffer& stream);
+    // Where the streamed field of the command being read goes (null: consumed without a copy).
+    void* StreamedDestination(const GfxWorkerCommand& command) { return m_ReplayedChunk.Destination(*GetRealDevice(), command); }
 
 private:
     static void* ThreadBody(void* worker);
@@ -92,6 +95,7 @@ private:
     dynamic_array<uint8_t> m_TempData{kMemTempAlloc};
     // Decoded commands reused per nesting level (the main stream, a display list inside it).
     GfxWorkerCommand m_Commands[kPooledCommands];
+    ReplayedDynamicChunk m_ReplayedChunk;
     int32_t m_Depth = 0;
     // The render thread's waits for commands in the frame just timed, in seconds.
     double m_FrameWaitSeconds = 0.0;

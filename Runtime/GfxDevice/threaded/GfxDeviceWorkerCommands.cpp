@@ -150,6 +150,31 @@ void SetShaders(GfxDevice& device, const GfxWorkerCommand& command)
     static_cast<GfxThreadableDevice&>(device).SetShadersFromClient(programs, parameters, packed);
 }
 
+// A chunk reference as the worker resolves it: a named default kind becomes the device's default
+// vertex buffer of that kind; a side whose buffer stays null is left out.
+DynamicVBOBufferChunk ResolveChunk(GfxDevice& device, const uint8_t* bytes)
+{
+    DynamicVBOBufferChunk chunk;
+    std::memcpy(static_cast<void*>(&chunk), bytes, sizeof(chunk));
+    if (chunk.buffer == nullptr && (chunk.defaultKind == 0 || chunk.defaultKind == 1))
+        chunk.buffer = device.GetDefaultVertexBuffer(chunk.defaultKind, 0);
+    return chunk.buffer != nullptr || chunk.writable != nullptr ? chunk : DynamicVBOBufferChunk();
+}
+
+void ScheduleDynamicJob(GfxDevice& device, const GfxWorkerCommand& command)
+{
+    DynamicVBOGeometryJobData job;
+    job.jobIndex = command.I(0);
+    job.elementFunc = reinterpret_cast<GeometryJobElementFunc>(static_cast<uintptr_t>(command.U(1)));
+    job.combineFunc = reinterpret_cast<GeometryJobFunc>(static_cast<uintptr_t>(command.U(2)));
+    job.afterSchedule = reinterpret_cast<GeometryJobAfterScheduleFunc>(static_cast<uintptr_t>(command.U(3)));
+    job.jobData = command.P<void>(4);
+    job.elementCount = command.U32(5);
+    job.vertexChunk = ResolveChunk(device, command.D(6));
+    job.indexChunk = ResolveChunk(device, command.D(7));
+    GetGeometryJobTasks().ScheduleDynamicGeometryJobs(device, job, true);
+}
+
 void AsyncReadbackDone(ThreadedAsyncReadbackData* client, int32_t requestID)
 {
     const int32_t status = client->m_Real != nullptr ? client->m_Real->m_Status.load(std::memory_order_acquire) : kAsyncReadbackNotStartedOrFailed;
@@ -319,6 +344,48 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_ReleaseSharedObject: device.ReleaseSharedObject(c.P<GfxSharedObject>(0)); break;
         case kGfxCmd_AddSetPassCallStat: device.AddSetPassCallStat(); break;
         case kGfxCmd_WaitForGeometryJobs: device.WaitForGeometryJobs(c.U32(0)); break;
+        case kGfxCmd_PutGeometryJobFence:
+        {
+            GeometryJobFence fence = c.I(0);
+            device.PutGeometryJobFence(fence);
+            break;
+        }
+        case kGfxCmd_ScheduleGeometryJobs:
+            GetGeometryJobTasks().ScheduleGeometryJobs(device,
+                                                       reinterpret_cast<GeometryJobFunc>(static_cast<uintptr_t>(c.U(0))),
+                                                       reinterpret_cast<const GeometryJobInstruction*>(c.D(2)),
+                                                       c.U32(1),
+                                                       true);
+            break;
+        case kGfxCmd_DrawBuffersTransient:
+        {
+            GeometryJobFence fence = c.I(4);
+            device.DrawBuffersTransient(c.Copy<GfxBufferRecord>(0),
+                                        c.U32(2),
+                                        c.Copy<GfxBufferRecord>(1),
+                                        c.U32(3),
+                                        fence,
+                                        reinterpret_cast<const DrawBuffersRange*>(c.D(7)),
+                                        c.I(5),
+                                        c.P<VertexDeclaration>(6));
+            break;
+        }
+        case kGfxCmd_ScheduleDynamicVBOGeometryJob:
+            ScheduleDynamicJob(device, c);
+            PublishReadPosition(stream);
+            break;
+
+        // The dynamic buffer's chunks (ThreadedDynamicVBO.h).
+        case kGfxCmd_DynamicVBOReleaseChunk: m_ReplayedChunk.Finish(device, c); break;
+        case kGfxCmd_DynamicVBODrawChunk:
+            // A chunk the real buffer did not grant is not drawn (its last chunk would be, again).
+            if (DynamicVBO* vbo = device.IsValidState() && m_ReplayedChunk.LastGranted() ? device.GetDynamicVBO() : nullptr)
+                vbo->DrawChunk(*c.P<const DynamicVBODrawParams>(0));
+            break;
+        case kGfxCmd_DynamicVBOFrameMaintenance:
+            if (DynamicVBO* vbo = device.GetDynamicVBO())
+                vbo->ReleaseBuffers();
+            break;
         case kGfxCmd_FinishFrameCommands: device.FinishFrameCommands(); break;
 
         // Draws.

@@ -12,6 +12,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/ClientResources.h"
@@ -95,6 +96,13 @@ public:
         return m_Display < 0 ? RecordingGfxDevice::GetBackBufferDepthSurface() : RenderSurfaceHandle{&m_Displays[m_Display][1]};
     }
 
+    bool IsValidState() override { return m_Valid.load(); }
+    bool HandleInvalidState() override
+    {
+        Log("HandleInvalidState");
+        return m_Recovers;
+    }
+
     void CheckOwner()
     {
         if (m_Owner.load() != GetCurrentGfxThread())
@@ -108,6 +116,8 @@ public:
         bool operator==(const Range&) const = default;
     };
     std::atomic<uint64_t> m_Owner;
+    std::atomic<bool> m_Valid{true};
+    bool m_Recovers = true;
     // When set, every take-over waits for it first.
     std::shared_future<void> m_AcquireGate;
     std::mutex m_Mutex;
@@ -978,4 +988,267 @@ TEST_F(ThreadedClientTest, ThreadedCallsWithDifferentSheetsReplayTheirOwnValues)
     EXPECT_EQ((std::vector<std::string>{
                   "Clear(" + flags + ", 0, 0, 0, 0, 1, 0)", "Clear(" + flags + ", 1, 0, 0, 1, 1, 0)", "Clear(" + flags + ", 0, 1, 0, 1, 1, 0)"}),
               m_Device.m_Calls);
+}
+
+// The dynamic buffer and geometry jobs of the threaded client.
+
+namespace
+{
+std::vector<uint8_t> Pattern(size_t size, uint8_t seed)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = uint8_t(seed + i * 7 + (i >> 8));
+    return bytes;
+}
+
+// Fills a granted chunk with the patterns of the given seed.
+void Fill(const DynamicVBOChunkHandle& chunk, size_t vertexBytes, size_t indexBytes, uint8_t seed)
+{
+    if (chunk.vertices != nullptr)
+        std::memcpy(chunk.vertices, Pattern(vertexBytes, seed).data(), vertexBytes);
+    if (chunk.indices != nullptr)
+        std::memcpy(chunk.indices, Pattern(indexBytes, uint8_t(seed + 1)).data(), indexBytes);
+}
+}
+
+TEST_F(ThreadedClientTest, DynamicChunksReachTheRealBufferWhereTheDeviceIsAndOnlyWhenTheyHoldWhatTheyAskedFor)
+{
+    SetDynamicVBOFactory(CreateTestDynamicVBO);
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        TestDynamicVBO& real = *static_cast<TestDynamicVBO*>(m_Device.GetDynamicVBO());
+        real.m_Released.clear();
+        real.m_Draws.clear();
+        real.m_DrawParams.clear();
+        // A ring smaller than the big chunk: its bytes must stream through.
+        GfxDeviceClient& client = MakeClient(mode, 1 << 16);
+        DynamicVBO& vbo = *client.GetDynamicVBO();
+        ASSERT_NE(static_cast<DynamicVBO*>(&real), &vbo);
+        const DynamicVBODrawParams params{nullptr, 0x9};
+
+        DynamicVBOChunkHandle chunk;
+        ASSERT_TRUE(vbo.GetChunk(32, 10000, 0, 0, kPrimitiveTriangles, chunk));
+        EXPECT_EQ(nullptr, chunk.indices);
+        Fill(chunk, 320000, 0, 3);
+        vbo.ReleaseChunk(10000, 0);
+        vbo.DrawChunk(params);
+        // Indices asked for and none written; no vertices: dropped, and so is the draw.
+        ASSERT_TRUE(vbo.GetChunk(16, 4, 2, 6, kPrimitiveTriangles, chunk));
+        vbo.ReleaseChunk(4, 0);
+        vbo.DrawChunk(params);
+        ASSERT_TRUE(vbo.GetChunk(16, 4, 2, 6, kPrimitiveTriangles, chunk));
+        vbo.ReleaseChunk(0, 6);
+        // Both written: the chunk goes with its indices.
+        ASSERT_TRUE(vbo.GetChunk(16, 4, 2, 6, kPrimitiveTriangleStrip, chunk));
+        Fill(chunk, 48, 12, 9);
+        vbo.ReleaseChunk(3, 6);
+        vbo.ReleaseBuffers();
+        vbo.EndFrame();
+        client.FinishRendering();
+        Stop();
+
+        // Passed through, the real buffer sees every call; recorded, only the chunks with data.
+        const bool direct = mode == kGfxThreadingModeNonThreaded;
+        ASSERT_EQ(direct ? 4u : 2u, real.m_Released.size());
+        const TestDynamicVBO::Released& big = real.m_Released.front();
+        EXPECT_EQ(10000u, big.desc.vertexCount);
+        EXPECT_EQ(32u, big.desc.vertexStride);
+        EXPECT_TRUE(big.vertices == Pattern(320000, 3));
+        const TestDynamicVBO::Released& indexed = real.m_Released.back();
+        EXPECT_EQ(3u, indexed.desc.vertexCount);
+        EXPECT_EQ(6u, indexed.desc.indexCount);
+        EXPECT_EQ(2u, indexed.desc.indexStride);
+        EXPECT_EQ(int32_t(kPrimitiveTriangleStrip), indexed.desc.primitiveKind);
+        EXPECT_TRUE(indexed.vertices == Pattern(48, 9));
+        EXPECT_TRUE(indexed.indices == Pattern(12, 10));
+        const std::vector<uint32_t> draws = direct ? std::vector<uint32_t>{10000, 4} : std::vector<uint32_t>{10000};
+        EXPECT_EQ(draws, real.m_Draws);
+        EXPECT_EQ(0x9u, real.m_DrawParams.front().channelMask);
+        EXPECT_EQ(1, real.m_BufferReleases);
+        EXPECT_EQ(1, real.m_Frames);
+        m_Client->Destroy();
+        m_Client = nullptr;
+        real.m_BufferReleases = 0;
+        real.m_Frames = 0;
+    }
+    SetDynamicVBOFactory(nullptr);
+}
+
+TEST_F(ThreadedClientTest, AChunkTheRenderThreadCannotGetIsConsumedAndNotDrawn)
+{
+    SetDynamicVBOFactory(CreateTestDynamicVBO);
+    TestDynamicVBO& real = *static_cast<TestDynamicVBO*>(m_Device.GetDynamicVBO());
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded, 1 << 16);
+    DynamicVBO& vbo = *client.GetDynamicVBO();
+    const DynamicVBODrawParams params{nullptr, 1};
+    DynamicVBOChunkHandle chunk;
+    for (bool valid : {false, true})
+    {
+        // Invalid device state, then a refusal of the real buffer: the bytes are still read.
+        m_Device.m_Valid.store(valid);
+        real.m_Refuse = valid;
+        ASSERT_TRUE(vbo.GetChunk(32, 3000, 2, 10, kPrimitiveTriangles, chunk));
+        vbo.ReleaseChunk(3000, 10);
+        vbo.DrawChunk(params);
+        client.FinishRendering();
+    }
+    real.m_Refuse = false;
+    ASSERT_TRUE(vbo.GetChunk(32, 3, 0, 0, kPrimitiveTriangles, chunk));
+    Fill(chunk, 96, 0, 1);
+    vbo.ReleaseChunk(3, 0);
+    vbo.DrawChunk(params);
+    client.FinishRendering();
+    EXPECT_EQ(2, real.m_ChunksRequested);
+    ASSERT_EQ(1u, real.m_Released.size());
+    EXPECT_TRUE(real.m_Released[0].vertices == Pattern(96, 1));
+    // Only the chunk the real buffer granted is drawn: a draw of a refused one would draw the
+    // buffer's previous chunk again.
+    EXPECT_EQ(std::vector<uint32_t>{3}, real.m_Draws);
+    SetDynamicVBOFactory(nullptr);
+}
+
+namespace
+{
+// A geometry job that writes its vertex bytes only after a while, so that ending it must wait.
+struct SlowGeometryJob
+{
+    GeometryJobDataHead head;
+    std::atomic<bool> done{false};
+    static void Run(void* data)
+    {
+        SlowGeometryJob& job = *static_cast<SlowGeometryJob*>(data);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (job.head.vertices != nullptr)
+            std::memset(job.head.vertices, 0x3C, job.head.vertexSize);
+        job.done.store(true);
+    }
+};
+}
+
+TEST_F(ThreadedClientTest, AJobIndexComesBackOnlyAfterTheRenderThreadEndedTheJobThatUsedIt)
+{
+    InitializeJobSystem();
+    GeometryJobTasks& tasks = GetGeometryJobTasks();
+    tasks.TakeJobCount();
+    tasks.SetFence(0);
+    GfxBufferDesc desc;
+    desc.size = 64;
+    desc.usage = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = m_Device.CreateBuffer(desc);
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    SetGfxDevice(&client);
+
+    SlowGeometryJob job;
+    GeometryJobInstruction instruction;
+    instruction.jobIndex = tasks.AllocateJobIndex();
+    EXPECT_EQ(0, instruction.jobIndex);
+    instruction.jobData = &job;
+    instruction.vertexBuffer = buffer;
+    instruction.vertexSize = 16;
+    client.ScheduleGeometryJobs(&SlowGeometryJob::Run, &instruction, 1);
+    FinishGeometryJobFrame(client);
+    EXPECT_NE(0u, tasks.GetFence());
+    // The next frame's first index waits for the fence behind the job's end.
+    EXPECT_EQ(0, tasks.AllocateJobIndex());
+    EXPECT_EQ(0u, tasks.GetFence());
+    EXPECT_TRUE(job.done.load());
+    EXPECT_EQ(0, tasks.GetRecord(0).active);
+    // The render thread is idle behind the fence.
+    const std::vector<std::string> calls = m_Device.m_Calls;
+    EXPECT_NE(calls.end(), std::find(calls.begin(), calls.end(), "EndBufferWrite(buffer 64, 16)"));
+    EXPECT_EQ(0x3C, static_cast<RecordingGfxBuffer*>(buffer)->m_Bytes[15]);
+
+    tasks.TakeJobCount();
+    SetGfxDevice(nullptr);
+    Stop();
+    m_Client->Destroy();
+    m_Client = nullptr;
+    StopJobSystemWorkers();
+    ShutdownJobSystem();
+}
+
+TEST_F(ThreadedClientTest, AnInvalidDeviceRecoversWhileTheMainThreadOwnsItAndTheOpenFrameBeginsAgain)
+{
+    SetDynamicVBOFactory(CreateTestDynamicVBO);
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    client.BeginFrame();
+    EXPECT_TRUE(client.HandleInvalidState());
+    client.FinishRendering();
+    EXPECT_EQ((std::vector<std::string>{"BeginFrame()", "FinishRendering()"}), m_Device.m_Calls);
+
+    for (bool recovers : {true, false})
+    {
+        SCOPED_TRACE(testing::Message() << "recovers " << recovers);
+        m_Device.m_Calls.clear();
+        m_Device.m_Valid.store(false);
+        m_Device.m_Recovers = recovers;
+        EXPECT_EQ(recovers, client.HandleInvalidState());
+        client.FinishRendering();
+        // The frame flush ran on the render thread first (the dynamic buffer's frame step).
+        EXPECT_EQ(recovers ? 1 : 2, static_cast<TestDynamicVBO*>(m_Device.GetDynamicVBO())->m_Frames);
+        const std::vector<std::string> expected =
+            recovers ? std::vector<std::string>{"EndFrame()", "HandleInvalidState()", "BeginFrame()", "FinishRendering()"}
+                     : std::vector<std::string>{"EndFrame()", "HandleInvalidState()", "FinishRendering()"};
+        EXPECT_EQ(expected, m_Device.m_Calls);
+        EXPECT_EQ(recovers, client.IsInsideFrame());
+        m_Device.m_Valid.store(true);
+    }
+    SetDynamicVBOFactory(nullptr);
+}
+
+TEST_F(ThreadedClientTest, ATransientDrawEndsItsGeometryJobBeforeItDrawsInEitherMode)
+{
+    InitializeJobSystem();
+    GeometryJobTasks& tasks = GetGeometryJobTasks();
+    GfxBufferDesc desc;
+    desc.size = 96;
+    desc.stride = 12;
+    desc.usage = kGfxBufferTargetVertex;
+    GfxBuffer* buffer = m_Device.CreateBuffer(desc);
+    std::vector<std::string> direct;
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        tasks.TakeJobCount();
+        tasks.SetFence(0);
+        GfxDeviceClient& client = MakeClient(mode);
+        m_Device.m_Calls.clear();
+        SlowGeometryJob job;
+        GeometryJobInstruction instruction;
+        instruction.jobIndex = tasks.AllocateJobIndex();
+        instruction.jobData = &job;
+        instruction.vertexBuffer = buffer;
+        instruction.vertexSize = 96;
+        client.ScheduleGeometryJobs(&SlowGeometryJob::Run, &instruction, 1);
+        GfxBufferRecord vertices;
+        vertices.buffer = buffer;
+        vertices.explicitPlacement = 1;
+        DrawBuffersRange ranges[2];
+        ranges[0].vertexCount = 3;
+        ranges[1].firstVertex = 3;
+        ranges[1].vertexCount = 5;
+        GeometryJobFence fence = instruction.jobIndex;
+        client.DrawBuffersTransient(vertices, 12, GfxBufferRecord(), 0, fence, ranges, 2, nullptr);
+        EXPECT_EQ(kNoGeometryJobFence, fence);
+        client.FinishRendering();
+        EXPECT_TRUE(job.done.load());
+        EXPECT_EQ(0, tasks.GetRecord(instruction.jobIndex).active);
+        if (mode == kGfxThreadingModeNonThreaded)
+            direct = m_Device.m_Calls;
+        else
+            EXPECT_EQ(direct, m_Device.m_Calls);
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+    EXPECT_EQ((std::vector<std::string>{"BeginBufferWrite(buffer 96, 0, 96)",
+                                        "EndBufferWrite(buffer 96, 96)",
+                                        "DrawBuffersStereoAware(null, 0, buffer 96/12, 0:0:0 0:0:3)",
+                                        "FinishRendering()"}),
+              direct);
+    tasks.TakeJobCount();
+    StopJobSystemWorkers();
+    ShutdownJobSystem();
 }
