@@ -834,9 +834,9 @@ void GfxDevice::CreateComputeConstantBuffers(int32_t, const uint32_t*, int32_t*)
 
 void GfxDevice::DestroyComputeConstantBuffers(int32_t, int32_t*) {}
 
-void GfxDevice::SetComputeUniform(GfxComputeProgram*, const void*, const void*) {}
+void GfxDevice::SetComputeUniform(GfxComputeProgram*, const GfxComputeUniform&, uint32_t, const void*) {}
 
-void GfxDevice::UpdateComputeConstantBuffers(int32_t, const int32_t*, uint32_t, const int32_t*, const uint32_t*, const uint8_t*) {}
+void GfxDevice::UpdateComputeConstantBuffers(int32_t, const int32_t*, uint32_t, const uint8_t*, const uint32_t*, const uint32_t*, const int32_t*) {}
 
 void GfxDevice::UpdateComputeResources(const GfxComputeResources&) {}
 

@@ -479,9 +479,11 @@ public:
                                                 uint32_t flags);
     virtual void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outHandles);
     virtual void DestroyComputeConstantBuffers(int32_t count, int32_t* handles);
-    virtual void SetComputeUniform(GfxComputeProgram* program, const void* uniform, const void* values);
-    virtual void UpdateComputeConstantBuffers(int32_t count, const int32_t* handles, uint32_t dirtyMask, const int32_t* bindPoints,
-                                              const uint32_t* sizes, const uint8_t* data);
+    virtual void SetComputeUniform(GfxComputeProgram* program, const GfxComputeUniform& uniform, uint32_t byteSize, const void* values);
+    // Buffer i takes sizes[i] bytes from data + offsets[i] when bit i of the dirty mask is set, and
+    // is bound at bindings[i].
+    virtual void UpdateComputeConstantBuffers(int32_t count, const int32_t* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                              const uint32_t* offsets, const int32_t* bindings);
     virtual void UpdateComputeResources(const GfxComputeResources& resources);
     virtual void SetComputeProgram(GfxComputeProgram* program);
     virtual void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z);

@@ -312,6 +312,7 @@ struct GfxSRPBatch;
 struct GfxComputeProgram;
 struct GfxComputeKernelDesc;
 struct GfxComputeResources;
+struct GfxComputeUniform;
 struct GfxGPUSample;
 struct GfxAsyncTextureDesc;
 struct GfxAsyncTextureHandle;

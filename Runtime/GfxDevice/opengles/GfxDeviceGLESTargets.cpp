@@ -252,16 +252,6 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHand
     frameBuffer->CopyToTexture(AsGLES(destination.object), RectInt{x, y, width, height});
 }
 
-void GfxDeviceGLES::DeleteTexture(TextureID texture)
-{
-    GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
-    if (record == nullptr)
-        return;
-    m_Api.UnbindTextureFromAllUnits(record->name);
-    m_Api.DeleteTexture(record->name);
-    TextureIdMapGLES::Free(texture.m_ID);
-}
-
 void GfxDeviceGLES::UnbindSurfaceTexture(const RenderSurfaceGLES& surface)
 {
     if (const GLESTexture* texture = TextureIdMapGLES::Get(surface.textureID.m_ID))
