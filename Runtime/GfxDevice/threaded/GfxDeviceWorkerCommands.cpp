@@ -150,6 +150,61 @@ void SetShaders(GfxDevice& device, const GfxWorkerCommand& command)
     static_cast<GfxThreadableDevice&>(device).SetShadersFromClient(programs, parameters, packed);
 }
 
+// Compute constant buffers: the handles carry the sizes in and the real buffer IDs out; at most
+// 16 per command.
+constexpr int32_t kMaxComputeConstantBuffers = 16;
+
+ClientComputeConstantBuffer* ConstantBufferHandle(const GfxWorkerCommand& command, size_t field, int32_t i)
+{
+    ClientComputeConstantBuffer* handle;
+    std::memcpy(&handle, command.D(field) + 8 * i, sizeof(handle));
+    return handle;
+}
+
+void CreateComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& command)
+{
+    const int32_t count = std::min(command.I(0), kMaxComputeConstantBuffers);
+    uint32_t sizes[kMaxComputeConstantBuffers];
+    int32_t reals[kMaxComputeConstantBuffers];
+    for (int32_t i = 0; i < count; ++i)
+        sizes[i] = ConstantBufferHandle(command, 1, i)->size;
+    device.CreateComputeConstantBuffers(count, sizes, reals);
+    for (int32_t i = 0; i < count; ++i)
+        ConstantBufferHandle(command, 1, i)->real = reals[i];
+}
+
+void DestroyComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& command)
+{
+    const int32_t count = std::min(command.I(0), kMaxComputeConstantBuffers);
+    int32_t reals[kMaxComputeConstantBuffers];
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ClientComputeConstantBuffer* handle = ConstantBufferHandle(command, 1, i);
+        reals[i] = handle != nullptr ? handle->real : 0;
+        if (handle != nullptr)
+            VZ_DELETE(handle, kMemGfxThread);
+    }
+    device.DestroyComputeConstantBuffers(count, reals);
+}
+
+// Fields: count, dirty mask, per buffer {handle, offset, size, binding}, data size, data.
+void UpdateComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& command)
+{
+    const int32_t count = std::min(command.I(0), kMaxComputeConstantBuffers);
+    int32_t reals[kMaxComputeConstantBuffers];
+    uint32_t offsets[kMaxComputeConstantBuffers], sizes[kMaxComputeConstantBuffers];
+    int32_t bindings[kMaxComputeConstantBuffers];
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ClientComputeConstantBuffer* handle = command.P<ClientComputeConstantBuffer>(2 + 4 * size_t(i));
+        reals[i] = handle != nullptr ? handle->real : 0;
+        offsets[i] = command.U32(3 + 4 * size_t(i));
+        sizes[i] = command.U32(4 + 4 * size_t(i));
+        bindings[i] = command.I(5 + 4 * size_t(i));
+    }
+    device.UpdateComputeConstantBuffers(count, reals, command.U32(1), command.D(3 + 4 * size_t(count)), sizes, offsets, bindings);
+}
+
 void AsyncReadbackDone(ThreadedAsyncReadbackData* client, int32_t requestID)
 {
     const int32_t status = client->m_Real != nullptr ? client->m_Real->m_Status.load(std::memory_order_acquire) : kAsyncReadbackNotStartedOrFailed;
@@ -301,11 +356,19 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             break;
 
         // Buffers.
-        case kGfxCmd_InitializeBuffer: device.InitializeBuffer(c.P<GfxBuffer>(0), c.U(2) != 0 ? c.D(3) : nullptr, c.U32(1)); break;
+        case kGfxCmd_InitializeBuffer:
+            if (GfxBuffer* buffer = c.P<GfxBuffer>(0))
+                m_BuffersByID[buffer->GetBufferID()] = buffer;
+            device.InitializeBuffer(c.P<GfxBuffer>(0), c.U(2) != 0 ? c.D(3) : nullptr, c.U32(1));
+            break;
         case kGfxCmd_UpdateBuffer: device.UpdateBuffer(c.P<GfxBuffer>(0), c.B(1) ? c.D(3) : nullptr, c.U32(2)); break;
         case kGfxCmd_UpdateBufferRanges: UpdateBufferRanges(device, c); break;
         case kGfxCmd_EndBufferWrite: EndBufferWrite(device, c); break;
-        case kGfxCmd_DeleteBuffer: device.DeleteBuffer(c.P<GfxBuffer>(0)); break;
+        case kGfxCmd_DeleteBuffer:
+            if (GfxBuffer* buffer = c.P<GfxBuffer>(0))
+                m_BuffersByID.erase(buffer->GetBufferID());
+            device.DeleteBuffer(c.P<GfxBuffer>(0));
+            break;
         case kGfxCmd_SetComputeBufferData: device.SetComputeBufferData(c.P<GfxBuffer>(0), c.D(3), c.U32(1), c.U32(2)); break;
         case kGfxCmd_GetComputeBufferData:
             device.GetComputeBufferData(c.P<GfxBuffer>(0), c.P<void>(3), c.U32(1), c.U32(2));
@@ -333,6 +396,10 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
                                           c.P<VertexDeclaration>(5));
             break;
         case kGfxCmd_DrawProcedural: device.DrawProcedural(c.U32(0), c.U32(1), c.U32(2)); break;
+        case kGfxCmd_DrawProceduralIndirect:
+            if (GfxBuffer* arguments = FindBuffer(c.I(1)))
+                device.DrawProceduralIndirect(c.U32(0), arguments, c.U32(2));
+            break;
         case kGfxCmd_DrawProceduralIndexed: device.DrawProceduralIndexed(c.P<GfxBuffer>(1), c.U32(0), c.U32(2), c.U32(3)); break;
         case kGfxCmd_SetStereoTarget: device.SetStereoTarget(c.I(0)); break;
         case kGfxCmd_BindDefaultFrameBuffer: device.BindDefaultFrameBuffer(); break;
@@ -409,6 +476,13 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         {
             const auto v = c.Copy<std::array<int32_t, 8>>(0);
             device.CopyTextureElement(TextureID(uint32_t(v[0])), v[1], v[2], TextureID(uint32_t(v[3])), v[4], v[5]);
+            break;
+        }
+        case kGfxCmd_CopyTextureRegion:
+        {
+            const auto v = c.Copy<std::array<int32_t, 17>>(0);
+            device.CopyTextureRegion(
+                TextureID(uint32_t(v[0])), v[1], v[2], RectInt{v[3], v[4], v[5], v[6]}, TextureID(uint32_t(v[7])), v[8], v[9], v[10], v[11]);
             break;
         }
         case kGfxCmd_RegisterNativeTexture: device.RegisterNativeTexture(c.Tex(0), c.P<void>(1)); break;
@@ -492,7 +566,11 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
 
         // Random-write targets and compute.
         case kGfxCmd_SetRandomWriteTargetTexture: device.SetRandomWriteTargetTexture(c.I(0), c.Tex(1)); break;
+        case kGfxCmd_SetRandomWriteTargetBuffer: device.SetRandomWriteTargetBuffer(c.I(0), FindBuffer(c.I(1))); break;
         case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
+        case kGfxCmd_CreateComputeConstantBuffers: CreateComputeConstantBuffers(device, c); break;
+        case kGfxCmd_DestroyComputeConstantBuffers: DestroyComputeConstantBuffers(device, c); break;
+        case kGfxCmd_UpdateComputeConstantBuffers: UpdateComputeConstantBuffers(device, c); break;
         case kGfxCmd_CreateComputeProgram:
             c.P<ClientComputeProgram>(0)->real =
                 device.CreateComputeProgram(c.D(4), static_cast<size_t>(c.U(2)), c.U(1) != 0 ? reinterpret_cast<const char*>(c.D(3)) : nullptr);
