@@ -152,6 +152,13 @@ typedef void (*GfxAsyncCallback)(GfxDeviceAsyncCommand* item, void* userData);
 typedef void (*GfxPluginRenderEventVisitor)(void (*visit)(GfxPluginEventCallback callback, void* context), void* context);
 void SetPluginRenderEventSource(GfxPluginRenderEventVisitor source);
 
+// Re-creation of the GPU objects a device lost with its context (flag 1 textures, 2 render
+// textures, 4 shaders): the texture code installs the callback; shaders cannot be reloaded here
+// ("Cannot reload shaders on this platform" is logged).
+typedef void (*GfxRecreateGpuResourcesCallback)(uint32_t flags);
+void SetRecreateGpuResourcesCallback(GfxRecreateGpuResourcesCallback callback);
+void RecreateGpuResources(uint32_t flags);
+
 class GfxDevice
 {
 public:

@@ -282,8 +282,14 @@ bool GfxDeviceGLES::HandleInvalidState()
     if (!GLESQueryGraphicsStateReset(&reset))
         return false;
     if (reset)
-        // The context lost its objects: nothing of the pool may be deleted in GL.
+    {
+        // The context lost its objects: nothing of the pool may be deleted in GL, textures get
+        // new names when the engine uploads them again.
         DataBuffersGLES::Get().ForgetAll();
+        TextureIdMapGLES::ForgetAllNames();
+        ForgetCounterBuffer();
+        RecreateGpuResources(7);
+    }
     InvalidateState();
     return true;
 }

@@ -281,6 +281,8 @@ private:
     bool BeginDispatch(GfxComputeProgram* program);
     void PrepareIndirectArguments(BufferGLES& arguments);
     void ReleaseComputeResources();
+    // The shared counter buffer is gone with the context: counts stay in the buffers' own words.
+    void ForgetCounterBuffer();
 
     ApiGLES m_Api;
     DeviceStateGLES m_DeviceState;

@@ -243,6 +243,17 @@ void GfxDeviceGLES::ReleaseComputeResources()
     m_CounterBuffer = 0;
 }
 
+void GfxDeviceGLES::ForgetCounterBuffer()
+{
+    for (BufferGLES*& owner : m_CounterOwners)
+        if (owner != nullptr)
+        {
+            owner->m_Compute.counterSlot = -1;
+            owner = nullptr;
+        }
+    m_CounterBuffer = 0;
+}
+
 // ---- Programs ----------------------------------------------------------------------------------
 
 GfxComputeProgram* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName)

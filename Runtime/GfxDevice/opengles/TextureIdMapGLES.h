@@ -34,4 +34,7 @@ public:
     static GLESTexture* Adopt(uint32_t textureID, GLuint name, GLenum target);
     // Frees the record of an ID (not its GL name) and clears the entry.
     static void Free(uint32_t textureID);
+    // After the context lost its objects: every record forgets its GL names, so the next upload
+    // generates new ones.
+    static void ForgetAllNames();
 };
