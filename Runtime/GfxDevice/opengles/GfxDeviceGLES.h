@@ -183,6 +183,7 @@ public:
     void ClearRandomWriteTargets() override;
     bool HasActiveRandomWriteTargets() const override;
     // code is GLSL source of a compute shader.
+    static GLuint GetComputeProgramName(GfxComputeProgram* program);
     GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName) override;
     void DestroyComputeProgram(GfxComputeProgram*& program) override;
     void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outHandles) override;

@@ -256,6 +256,11 @@ void GfxDeviceGLES::ForgetCounterBuffer()
 
 // ---- Programs ----------------------------------------------------------------------------------
 
+GLuint GfxDeviceGLES::GetComputeProgramName(GfxComputeProgram* program)
+{
+    return program != nullptr ? AsProgram(program)->program : 0;
+}
+
 GfxComputeProgram* GfxDeviceGLES::CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName)
 {
     if (!HasCompute() || code == nullptr)
