@@ -77,11 +77,13 @@ uint32_t GfxDeviceGLES::FindUploadFormat(uint32_t format) const
 void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, const uint8_t* data, uint64_t layerBytes, int32_t width, int32_t height,
                                         int32_t depth, uint32_t format, int32_t mipCount)
 {
-    GLESTexture* record = PrepareTextureUpload(texture, target);
-    if (record == nullptr)
-        return;
     const uint32_t upload = FindUploadFormat(format);
     if (upload == 0)
+        return;
+    const bool cube = target == GL_TEXTURE_CUBE_MAP;
+    ReplaceTextureOfOtherShape(texture, target, upload, width, height, cube ? 6 : depth, mipCount);
+    GLESTexture* record = PrepareTextureUpload(texture, target);
+    if (record == nullptr)
         return;
     record->graphicsFormat = int32_t(upload);
     record->width = width;
@@ -91,7 +93,6 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, const 
         ReportDecompressingUnsupportedFormat(format);
 
     const bool array = IsArrayTarget(record->target);
-    const bool cube = record->target == GL_TEXTURE_CUBE_MAP;
     const bool storage = (m_Api.GetTranslate().GetFormat(upload).flags & FormatDescGLES::kFlagImmutableStorage) != 0;
     const int32_t layerCount = array ? depth : cube ? 6 : 1;
     const int32_t levelDepth = array ? 1 : depth;
@@ -117,6 +118,27 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, const 
                 source += ComputeTextureSize3D(w, h, d, format);
         }
     }
+}
+
+// Storage given to a texture keeps its shape: an upload of another size, format, level count or
+// target goes to a new GL texture.
+void GfxDeviceGLES::ReplaceTextureOfOtherShape(TextureID texture, GLenum target, uint32_t format, int32_t width, int32_t height, int32_t depth,
+                                               int32_t mipCount)
+{
+    GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
+    if (record == nullptr || record->name == 0)
+        return;
+    const int32_t levels = mipCount < 2 ? std::max(mipCount, 1) : std::min(mipCount, ComputeMipCount(width, height, depth, format));
+    if (record->target == target && record->graphicsFormat == int32_t(format) && record->width == width && record->height == height &&
+        record->depth == depth && record->mipCount == levels)
+        return;
+    for (GLuint* name : {&record->name, &record->viewName})
+        if (*name != 0)
+        {
+            m_DeviceState.ForgetTexture(*name);
+            m_Api.DeleteTexture(*name);
+            *name = 0;
+        }
 }
 
 void GfxDeviceGLES::UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t, int32_t width, int32_t height, uint32_t format,

@@ -266,3 +266,45 @@ TEST_F(TextureCopiesGLESTest, CopiesBetweenBlockSizesOrWithoutImageCopiesCopyNot
     EXPECT_EQ(1u, copies.Count());
     EXPECT_EQ(Pattern(kSide), Draw(b));
 }
+
+TEST_F(TexturesGLESTest, AnUploadOfAnotherSizeGetsNewStorage)
+{
+    const TextureID texture = Upload(Pattern(kSide));
+    const Pixels small = Solid(2, 0, 255, 0);
+    m_Device->UploadTexture2D(texture, 2, small.data(), small.size(), 2, 2, kFormatRGBA8_UNorm, 1, 0);
+    EXPECT_TRUE(CheckGLError(m_Device->GetApi(), "re-upload", __FILE__, __LINE__));
+    const GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
+    EXPECT_EQ(2, record->width);
+    SetPointSampling(*m_Device, texture, false);
+    EXPECT_EQ(Solid(kSide, 0, 255, 0), Draw(texture));
+}
+
+TEST_F(TexturesGLESTest, AContextResetGivesTexturesNewNamesAndAsksForTheirRecreation)
+{
+    const TextureID texture = Upload(Pattern(kSide));
+    GLuint lost = TextureIdMapGLES::Get(texture.m_ID)->name;
+    GLESContextHooks hooks = GetGLESContextHooks();
+    hooks.isGraphicsStateValid = [] { return true; };
+    hooks.queryGraphicsStateReset = [](bool* reset) {
+        *reset = true;
+        return true;
+    };
+    SetGLESContextHooks(&hooks);
+    static uint32_t s_Flags = 0;
+    SetRecreateGpuResourcesCallback([](uint32_t flags) { s_Flags = flags; });
+    {
+        ScopedLogCapture capture;
+        EXPECT_TRUE(m_Device->HandleInvalidState());
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ("Cannot reload shaders on this platform", capture.GetEntries()[0].message);
+    }
+    SetRecreateGpuResourcesCallback(nullptr);
+    EXPECT_EQ(3u, s_Flags) << "textures and render textures";
+    EXPECT_EQ(0u, TextureIdMapGLES::Get(texture.m_ID)->name);
+    // This context kept its objects: the test deletes the texture the device forgot.
+    m_Device->GetApi().DeleteTexture(lost);
+
+    const Pixels texels = Pattern(kSide);
+    m_Device->UploadTexture2D(texture, 2, texels.data(), texels.size(), kSide, kSide, kFormatRGBA8_UNorm, 1, 0);
+    EXPECT_NE(0u, TextureIdMapGLES::Get(texture.m_ID)->name);
+}
