@@ -8,6 +8,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -434,6 +435,9 @@ bool GfxDeviceGLES::BeginDispatch(GfxComputeProgram* program)
     if (holder == nullptr)
         return false;
     m_Api.UseProgram(holder->program);
+    // The draw program goes back to GL at the next draw.
+    if (m_CurrentProgram != nullptr)
+        m_CurrentProgram->MarkNeedsBinding();
     m_Barriers.SetMask(MemoryBarriersGLES::kDispatchMask);
     m_Barriers.Flush(m_Api);
     return true;
