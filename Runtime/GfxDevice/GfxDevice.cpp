@@ -843,7 +843,10 @@ GfxComputeProgram* GfxDevice::CreateComputeProgram(const uint8_t*, size_t, const
 
 void GfxDevice::DestroyComputeProgram(GfxComputeProgram*&) {}
 
-void GfxDevice::ResolveComputeProgramResources(GfxComputeProgram*, GfxComputeKernelDesc&, GfxComputeResources&, uint32_t) {}
+void GfxDevice::ResolveComputeProgramResources(GfxComputeProgram*, GfxComputeKernelDesc&, std::vector<GfxComputeSharedConstantBuffer>&,
+                                               std::vector<GfxComputeUniformEntry>&, bool)
+{
+}
 
 void GfxDevice::CreateComputeConstantBuffers(int32_t, const uint32_t*, int32_t*) {}
 

@@ -5,6 +5,7 @@
 // command per operation and backends override them position by position. Backends derive
 // through GfxThreadableDevice.
 #include <cstdint>
+#include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
@@ -482,8 +483,11 @@ public:
     virtual bool HasActiveRandomWriteTargets() const;
     virtual GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName);
     virtual void DestroyComputeProgram(GfxComputeProgram*& program);
-    virtual void ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel, GfxComputeResources& resources,
-                                                uint32_t flags);
+    // Fills the kernel's resource lists (updated by name when update is set), the shared constant
+    // buffers and the uniform list from the program's reflection.
+    virtual void ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel,
+                                                std::vector<GfxComputeSharedConstantBuffer>& shared, std::vector<GfxComputeUniformEntry>& uniforms,
+                                                bool update);
     virtual void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outHandles);
     virtual void DestroyComputeConstantBuffers(int32_t count, int32_t* handles);
     virtual void SetComputeUniform(GfxComputeProgram* program, const GfxComputeUniform& uniform, uint32_t byteSize, const void* values);

@@ -313,6 +313,8 @@ struct GfxComputeProgram;
 struct GfxComputeKernelDesc;
 struct GfxComputeResources;
 struct GfxComputeUniform;
+struct GfxComputeUniformEntry;
+struct GfxComputeSharedConstantBuffer;
 struct GfxGPUSample;
 struct GfxAsyncTextureDesc;
 struct GfxAsyncTextureHandle;

@@ -186,6 +186,8 @@ public:
     static GLuint GetComputeProgramName(GfxComputeProgram* program);
     GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName) override;
     void DestroyComputeProgram(GfxComputeProgram*& program) override;
+    void ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel, std::vector<GfxComputeSharedConstantBuffer>& shared,
+                                        std::vector<GfxComputeUniformEntry>& uniforms, bool update) override;
     void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outHandles) override;
     void DestroyComputeConstantBuffers(int32_t count, int32_t* handles) override;
     void SetComputeUniform(GfxComputeProgram* program, const GfxComputeUniform& uniform, uint32_t byteSize, const void* values) override;

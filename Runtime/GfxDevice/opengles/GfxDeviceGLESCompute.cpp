@@ -9,11 +9,13 @@
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/GfxDevice/opengles/GpuProgramParamsGLES.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/GfxDevice/opengles/TranslateGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 
 namespace
 {
@@ -347,6 +349,191 @@ void GfxDeviceGLES::SetComputeUniform(GfxComputeProgram* program, const GfxCompu
         const Call calls[4] = {m_Api.glProgramUniform1uiv, m_Api.glProgramUniform2uiv, m_Api.glProgramUniform3uiv, m_Api.glProgramUniform4uiv};
         if (rows >= 1 && rows <= 4)
             calls[rows - 1](p, location, count, static_cast<const GLuint*>(values));
+    }
+}
+
+// ---- Reflection into kernels --------------------------------------------------------------------
+
+namespace
+{
+bool IsImageType(GLenum type)
+{
+    switch (type)
+    {
+        case GL_IMAGE_2D:
+        case GL_IMAGE_3D:
+        case GL_IMAGE_CUBE:
+        case GL_IMAGE_2D_ARRAY:
+        case GL_IMAGE_BUFFER:
+        case GL_IMAGE_CUBE_MAP_ARRAY:
+        case GL_INT_IMAGE_2D:
+        case GL_INT_IMAGE_3D:
+        case GL_INT_IMAGE_CUBE:
+        case GL_INT_IMAGE_2D_ARRAY:
+        case GL_INT_IMAGE_BUFFER:
+        case GL_INT_IMAGE_CUBE_MAP_ARRAY:
+        case GL_UNSIGNED_INT_IMAGE_2D:
+        case GL_UNSIGNED_INT_IMAGE_3D:
+        case GL_UNSIGNED_INT_IMAGE_CUBE:
+        case GL_UNSIGNED_INT_IMAGE_2D_ARRAY:
+        case GL_UNSIGNED_INT_IMAGE_BUFFER:
+        case GL_UNSIGNED_INT_IMAGE_CUBE_MAP_ARRAY: return true;
+        default: return false;
+    }
+}
+
+struct NamedBinding
+{
+    int32_t name;
+    int32_t binding;
+};
+
+// The image uniforms with their units.
+std::vector<NamedBinding> ReflectImages(ApiGLES& api, GLuint program)
+{
+    std::vector<NamedBinding> images;
+    GLint count = 0;
+    api.glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        char name[256];
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        api.glGetActiveUniform(program, GLuint(i), sizeof(name), &length, &size, &type, name);
+        if (!IsImageType(type))
+            continue;
+        GLint unit = 0;
+        api.glGetUniformiv(program, api.glGetUniformLocation(program, name), &unit);
+        images.push_back(NamedBinding{FastPropertyName(name).index, unit});
+    }
+    return images;
+}
+
+// The storage blocks with their bindings.
+std::vector<NamedBinding> ReflectStorageBlocks(ApiGLES& api, GLuint program)
+{
+    std::vector<NamedBinding> blocks;
+    GLint count = 0;
+    api.glGetProgramInterfaceiv(program, GL_SHADER_STORAGE_BLOCK, GL_ACTIVE_RESOURCES, &count);
+    for (GLint i = 0; i < count; ++i)
+    {
+        char name[256];
+        GLsizei length = 0;
+        api.glGetProgramResourceName(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), sizeof(name), &length, name);
+        const GLenum property = GL_BUFFER_BINDING;
+        GLint binding = 0;
+        api.glGetProgramResourceiv(program, GL_SHADER_STORAGE_BLOCK, GLuint(i), 1, &property, 1, nullptr, &binding);
+        blocks.push_back(NamedBinding{FastPropertyName(name).index, binding});
+    }
+    return blocks;
+}
+
+template<typename Entry>
+Entry* FindByName(std::vector<Entry>& entries, int32_t name)
+{
+    for (Entry& entry : entries)
+        if (entry.name == name)
+            return &entry;
+    return nullptr;
+}
+} // namespace
+
+void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel,
+                                                   std::vector<GfxComputeSharedConstantBuffer>& shared, std::vector<GfxComputeUniformEntry>& uniforms,
+                                                   bool update)
+{
+    const ComputeProgramGLES* holder = AsProgram(program);
+    if (holder == nullptr)
+        return;
+    if (!update)
+    {
+        kernel.constantBuffers.clear();
+        kernel.textures.clear();
+        kernel.randomWrites.clear();
+        kernel.randomWriteBindings.clear();
+        kernel.buffers.clear();
+    }
+    m_Api.UseProgram(holder->program);
+    if (m_CurrentProgram != nullptr)
+        m_CurrentProgram->MarkNeedsBinding();
+    GpuProgramParameters parameters;
+    ReflectGpuProgramGLES(m_Api, holder->program, parameters, nullptr);
+    GLint groupSize[3] = {0, 0, 0};
+    m_Api.glGetProgramiv(holder->program, GL_COMPUTE_WORK_GROUP_SIZE, groupSize);
+    for (int32_t i = 0; i < 3; ++i)
+        kernel.threadGroupSize[i] = groupSize[i];
+
+    for (const GpuProgramParameters::ValueParameter& value : parameters.GetValueParams())
+        uniforms.push_back(GfxComputeUniformEntry{value.m_Name, value.m_Index, value.m_ArraySize, value.m_Type, value.m_RowCount});
+
+    for (const GpuProgramParameters::ConstantBuffer& buffer : parameters.GetConstantBuffers())
+    {
+        GfxComputeSharedConstantBuffer* entry = FindByName(shared, buffer.m_Name);
+        if (entry == nullptr)
+        {
+            shared.push_back(GfxComputeSharedConstantBuffer{buffer.m_Name, buffer.m_Size, {}});
+            entry = &shared.back();
+        }
+        if (entry->values.empty())
+            entry->values.assign(buffer.m_ValueParams.begin(), buffer.m_ValueParams.end());
+        kernel.constantBuffers.push_back(GfxComputeKernelParam{buffer.m_Name, -1, buffer.m_Size, -1, -1});
+    }
+
+    for (const GpuProgramParameters::TextureParameter& texture : parameters.GetTextureParams())
+    {
+        if (update)
+        {
+            if (GfxComputeKernelTexture* entry = FindByName(kernel.textures, texture.m_Name))
+            {
+                entry->unit = texture.m_Index;
+                entry->samplerUnit = texture.m_SamplerIndex;
+                entry->dimension = texture.m_Dim;
+            }
+            else if (GfxComputeKernelParam* buffer = FindByName(kernel.buffers, texture.m_Name))
+                buffer->value = texture.m_Index;
+            continue;
+        }
+        kernel.textures.push_back(GfxComputeKernelTexture{texture.m_Name, -1, texture.m_Index, -1, texture.m_SamplerIndex, texture.m_Dim, -1});
+    }
+
+    const std::vector<NamedBinding> images = ReflectImages(m_Api, holder->program);
+    if (update)
+    {
+        for (size_t i = kernel.randomWrites.size(); i-- > 0;)
+        {
+            GfxComputeKernelParam& entry = kernel.randomWrites[i];
+            const auto image = std::find_if(images.begin(), images.end(), [&](const NamedBinding& b) { return b.name == entry.name; });
+            if (image != images.end())
+                entry.value = int32_t((uint32_t(entry.value) & 0xFFFF0000u) | (uint32_t(image->binding) & 0xFFFFu));
+            else
+            {
+                kernel.randomWrites.erase(kernel.randomWrites.begin() + ptrdiff_t(i));
+                if (i < kernel.randomWriteBindings.size())
+                    kernel.randomWriteBindings.erase(kernel.randomWriteBindings.begin() + ptrdiff_t(i));
+            }
+        }
+    }
+    else
+        for (const NamedBinding& image : images)
+        {
+            kernel.randomWrites.push_back(GfxComputeKernelParam{image.name, -1, image.binding, -1, -1});
+            kernel.randomWriteBindings.push_back(-1);
+        }
+
+    for (const NamedBinding& block : ReflectStorageBlocks(m_Api, holder->program))
+    {
+        if (update)
+        {
+            if (GfxComputeKernelParam* entry = FindByName(kernel.buffers, block.name))
+            {
+                entry->value = block.binding;
+                entry->extra0 = -1;
+                entry->extra1 = -1;
+            }
+            continue;
+        }
+        kernel.buffers.push_back(GfxComputeKernelParam{block.name, -1, block.binding, -1, -1});
     }
 }
 

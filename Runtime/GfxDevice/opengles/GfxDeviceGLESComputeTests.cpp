@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 
 namespace
 {
@@ -262,6 +263,33 @@ TEST_F(ComputeGLESTest, ConstantBuffersAreBoundAtTheirBindingsWithTheirDirtyByte
     m_Device->DestroyComputeConstantBuffers(2, ids);
     EXPECT_EQ(0, ids[0]);
     EXPECT_EQ(0, ids[1]);
+}
+
+TEST_F(ComputeGLESTest, ReflectionFillsTheKernelsListsAndUpdatesThemByName)
+{
+    GfxComputeKernelDesc kernel;
+    std::vector<GfxComputeSharedConstantBuffer> shared;
+    std::vector<GfxComputeUniformEntry> uniforms;
+    m_Device->ResolveComputeProgramResources(Program(kWriteImageKernel), kernel, shared, uniforms, false);
+    EXPECT_EQ(4, kernel.threadGroupSize[0]);
+    EXPECT_EQ(4, kernel.threadGroupSize[1]);
+    EXPECT_EQ(1, kernel.threadGroupSize[2]);
+    ASSERT_EQ(1u, kernel.randomWrites.size());
+    EXPECT_EQ(FastPropertyName("_Result").index, kernel.randomWrites[0].name);
+    EXPECT_EQ(0, kernel.randomWrites[0].value);
+    EXPECT_EQ(std::vector<int32_t>{-1}, kernel.randomWriteBindings);
+
+    // Updating from a program without the image drops its entry; the storage block is not added.
+    kernel.buffers.push_back(GfxComputeKernelParam{FastPropertyName("Output").index, -1, 7, 3, 4});
+    m_Device->ResolveComputeProgramResources(Program(kMatrixKernel), kernel, shared, uniforms, true);
+    EXPECT_TRUE(kernel.randomWrites.empty());
+    EXPECT_TRUE(kernel.randomWriteBindings.empty());
+    ASSERT_EQ(1u, kernel.buffers.size());
+    EXPECT_EQ(0, kernel.buffers[0].value);
+    EXPECT_EQ(-1, kernel.buffers[0].extra0);
+    ASSERT_EQ(1u, uniforms.size());
+    EXPECT_EQ(FastPropertyName("_Transform").index, uniforms[0].name);
+    EXPECT_EQ(1, kernel.threadGroupSize[0]);
 }
 
 // The OpenGL ES 3.0 level has no compute programs.

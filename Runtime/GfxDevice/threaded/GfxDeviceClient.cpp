@@ -2025,6 +2025,20 @@ void GfxDeviceClient::DispatchComputeProgram(GfxComputeProgram* program, uint32_
         m_RealDevice->DispatchComputeProgram(program != nullptr ? reinterpret_cast<ClientComputeProgram*>(program)->real : nullptr, x, y, z);
 }
 
+void GfxDeviceClient::ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel,
+                                                     std::vector<GfxComputeSharedConstantBuffer>& shared,
+                                                     std::vector<GfxComputeUniformEntry>& uniforms, bool update)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_RealDevice->ResolveComputeProgramResources(reinterpret_cast<ClientComputeProgram*>(program)->real, kernel, shared, uniforms, update);
+        return;
+    }
+    Record(kGfxCmd_ResolveComputeProgramResources, {program, &kernel, &shared, &uniforms, update ? 1 : 0});
+}
+
 // Compute constant buffers.
 
 namespace

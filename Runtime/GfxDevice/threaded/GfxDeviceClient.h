@@ -285,6 +285,9 @@ public:
     GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName) override;
     void DestroyComputeProgram(GfxComputeProgram*& program) override;
     void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
+    // Waits for the render thread's reflection of the program.
+    void ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel, std::vector<GfxComputeSharedConstantBuffer>& shared,
+                                        std::vector<GfxComputeUniformEntry>& uniforms, bool update) override;
     // Compute constant buffers: the client's IDs stand for handles whose real buffer the worker
     // creates (all 0 without compute support); at most 16 per call.
     void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outHandles) override;

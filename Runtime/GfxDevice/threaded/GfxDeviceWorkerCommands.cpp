@@ -3,6 +3,7 @@
 // the client's handles, results written back and waiting clients signalled.
 #include <array>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
@@ -568,6 +569,15 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_SetRandomWriteTargetTexture: device.SetRandomWriteTargetTexture(c.I(0), c.Tex(1)); break;
         case kGfxCmd_SetRandomWriteTargetBuffer: device.SetRandomWriteTargetBuffer(c.I(0), FindBuffer(c.I(1))); break;
         case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
+        case kGfxCmd_ResolveComputeProgramResources:
+            if (ClientComputeProgram* handle = c.P<ClientComputeProgram>(0))
+                device.ResolveComputeProgramResources(handle->real,
+                                                      *c.P<GfxComputeKernelDesc>(1),
+                                                      *c.P<std::vector<GfxComputeSharedConstantBuffer>>(2),
+                                                      *c.P<std::vector<GfxComputeUniformEntry>>(3),
+                                                      c.B(4));
+            SignalCommandDone();
+            break;
         case kGfxCmd_CreateComputeConstantBuffers: CreateComputeConstantBuffers(device, c); break;
         case kGfxCmd_DestroyComputeConstantBuffers: DestroyComputeConstantBuffers(device, c); break;
         case kGfxCmd_UpdateComputeConstantBuffers: UpdateComputeConstantBuffers(device, c); break;
