@@ -87,17 +87,7 @@ protected:
         GfxDeviceGLESFactoryTest::TearDown();
     }
 
-    static void PrepareStates(GfxDevice& device)
-    {
-        device.SetViewport(RectInt{0, 0, kSide, kSide});
-        RasterStateDesc noCulling;
-        noCulling.cullMode = 0;
-        device.SetRasterState(device.CreateRasterState(noCulling));
-        DepthStateDesc always;
-        always.depthWrite = 0;
-        always.depthFunc = 8;
-        device.SetDepthState(device.CreateDepthState(always));
-    }
+    static void PrepareStates(GfxDevice& device) { SetTestDrawStatesGLES(device, RectInt{0, 0, kSide, kSide}); }
 
     TextureID NewTexture()
     {

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <tuple>
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxTextureParams.h"
 #include "Runtime/GfxDevice/opengles/GLESTextureTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
-#include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
@@ -203,22 +200,13 @@ TEST_F(TextureCopiesGLESTest, ACopiedRegionIsDrawnAtItsDestination)
 
     // Threading mode 2: the same uploads, copy and draw recorded here and replayed on the render
     // thread read back the same pixels.
-    SetActiveGfxThreadingMode(kGfxThreadingModeThreaded);
-    GfxDeviceClient* client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, GfxDeviceClient::kMainStreamSize);
-    client->AttachRealDevice(m_Device);
-    client->GetWorker()->SetRealDevice(m_Device);
-    client->GetWorker()->StartThread();
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
     PrepareStates(*client);
     const TextureID threadedSource = Upload(Pattern(kSide), kSide, 1, client);
     const TextureID threadedDestination = Upload(Solid(kSide, 0, 0, 0), kSide, 1, client);
     client->CopyTextureRegion(threadedSource, 0, 0, RectInt{0, 1, 2, 2}, threadedDestination, 0, 0, 2, 0);
     const Pixels threaded = Draw(threadedDestination, 0.0f, client);
-    client->FinishRendering();
-    client->StopWorkerAndTakeDevice();
-    SetRealGfxDevice(nullptr);
-    client->Destroy();
-    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
-    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
+    StopThreadedClientGLES(client);
     EXPECT_EQ(direct, threaded);
 }
 
