@@ -148,6 +148,27 @@ TEST_F(ComputeGLESTest, ATextureWrittenByADrawGetsOneFetchBarrierBeforeItIsSampl
     EXPECT_EQ(1u, barriers.Count()) << "the barrier already covers the write";
 }
 
+TEST_F(ComputeGLESTest, AResolveIntoATextureADrawWroteIssuesTheFramebufferBarrierOnce)
+{
+    RenderSurfaceHandle source = m_Device->CreateRenderColorSurface(TextureID(), kSide, kSide, 4, 1, -1, 2, kFormatRGBA8_UNorm, 0);
+    const TextureID id = m_Device->CreateTextureID();
+    RenderSurfaceHandle destination = m_Device->CreateRenderColorSurface(id, kSide, kSide, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0);
+    ASSERT_NE(nullptr, source.object);
+    ASSERT_NE(nullptr, destination.object);
+    m_Device->SetRandomWriteTargetTexture(0, id);
+    Draw(Upload(Solid(kSide, 0, 0, 0)));
+    m_Device->ClearRandomWriteTargets();
+    auto& barriers = CountGLCalls<struct ResolveBarrierTag>(m_Device->GetApi().glMemoryBarrier);
+    m_Device->ResolveColorSurface(source, destination);
+    ASSERT_EQ(1u, barriers.Count());
+    EXPECT_EQ(GLbitfield(GL_FRAMEBUFFER_BARRIER_BIT), std::get<0>(barriers.s_Calls[0]));
+    m_Device->ResolveColorSurface(source, destination);
+    EXPECT_EQ(1u, barriers.Count());
+    m_Device->DestroyRenderSurface(source);
+    m_Device->DestroyRenderSurface(destination);
+    m_Device->FreeTextureID(id);
+}
+
 TEST_F(ComputeGLESTest, ARandomWriteIndexPastSevenIsRefused)
 {
     const TextureID texture = Upload(Solid(kSide, 0, 0, 0));
