@@ -1780,6 +1780,14 @@ void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventAndDataCallback call
         m_RealDevice->IssuePluginEventAndData(callback, eventID, data, dataSize);
 }
 
+void GfxDeviceClient::IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, const GfxTextureUpdateParams& params)
+{
+    if (m_Recording)
+        Record(kGfxCmd_IssuePluginCustomTextureUpdate, {reinterpret_cast<uintptr_t>(callback), &params});
+    else
+        m_RealDevice->IssuePluginCustomTextureUpdate(callback, params);
+}
+
 void GfxDeviceClient::IssuePluginCustomEvent(GfxPluginEventAndDataCallback callback, void* data)
 {
     if (!m_Recording)

@@ -261,6 +261,7 @@ public:
     void IssuePluginEventCallback(GfxPluginEventCallback callback, int32_t eventID) override;
     void IssuePluginEventAndData(GfxPluginEventAndDataCallback callback, int32_t eventID, void* data, uint32_t dataSize) override;
     void IssuePluginCustomEvent(GfxPluginEventAndDataCallback callback, void* data) override;
+    void IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, const GfxTextureUpdateParams& params) override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;
 
     // Statistics: the client's own copy, then the command.

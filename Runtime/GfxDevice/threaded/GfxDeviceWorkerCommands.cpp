@@ -5,6 +5,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxTextureParams.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ClientResources.h"
@@ -514,6 +515,10 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             device.IssuePluginCustomEvent(reinterpret_cast<GfxPluginEventAndDataCallback>(static_cast<uintptr_t>(c.U(0))), block.bytes);
             break;
         }
+        case kGfxCmd_IssuePluginCustomTextureUpdate:
+            device.IssuePluginCustomTextureUpdate(reinterpret_cast<GfxPluginTextureUpdateCallback>(static_cast<uintptr_t>(c.U(0))),
+                                                  c.Copy<GfxTextureUpdateParams>(1));
+            break;
         case kGfxCmd_ExecuteFrameCallbacks:
         {
             const GfxFrameCallback* callbacks = reinterpret_cast<const GfxFrameCallback*>(c.D(1));
