@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
@@ -311,6 +312,50 @@ TEST_F(ComputeGLESTest, ReflectionFillsTheKernelsListsAndUpdatesThemByName)
     ASSERT_EQ(1u, uniforms.size());
     EXPECT_EQ(FastPropertyName("_Transform").index, uniforms[0].name);
     EXPECT_EQ(1, kernel.threadGroupSize[0]);
+}
+
+TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThread)
+{
+    auto& bindBase = CountGLCalls<struct ThreadedBindBaseTag>(m_Device->GetApi().glBindBufferBase);
+    auto& indirect = CountGLCalls<struct ThreadedIndirectTag>(m_Device->GetApi().glDrawArraysIndirect);
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
+    PrepareStates(*client);
+    int32_t ids[1] = {0};
+    const uint32_t sizes[1] = {16};
+    client->CreateComputeConstantBuffers(1, sizes, ids);
+    EXPECT_NE(0, ids[0]);
+    const float values[4] = {1, 2, 3, 4};
+    const uint32_t offsets[1] = {0};
+    const int32_t bindings[1] = {5};
+    client->UpdateComputeConstantBuffers(1, ids, 1, reinterpret_cast<const uint8_t*>(values), sizes, offsets, bindings);
+
+    GfxBufferDesc desc;
+    desc.size = 16;
+    desc.stride = 4;
+    desc.usage = kStructuredKind;
+    GfxBuffer* target = client->CreateBuffer(desc);
+    client->InitializeBuffer(target, nullptr, 0);
+    const uint32_t arguments[4] = {3, 1, 0, 0};
+    GfxBuffer* args = client->CreateBuffer(desc);
+    client->InitializeBuffer(args, arguments, 0);
+    GpuProgram* programs[6] = {nullptr, m_Program.get(), nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, m_Output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    client->SetShadersMainThread(programs, parameters);
+    client->SetRandomWriteTargetBuffer(2, target);
+    client->DrawProceduralIndirect(kPrimitiveTriangles, args, 0);
+    client->ClearRandomWriteTargets();
+    client->DestroyComputeConstantBuffers(1, ids);
+    EXPECT_EQ(0, ids[0]);
+    client->DeleteBuffer(target);
+    client->DeleteBuffer(args);
+    StopThreadedClientGLES(client);
+
+    EXPECT_EQ(1u, indirect.Count());
+    std::vector<std::pair<GLenum, GLuint>> bound;
+    for (const auto& call : bindBase.s_Calls)
+        bound.emplace_back(std::get<0>(call), std::get<1>(call));
+    EXPECT_NE(bound.end(), std::find(bound.begin(), bound.end(), std::make_pair(GLenum(GL_UNIFORM_BUFFER), GLuint(5))));
+    EXPECT_NE(bound.end(), std::find(bound.begin(), bound.end(), std::make_pair(GLenum(GL_SHADER_STORAGE_BUFFER), GLuint(2))));
 }
 
 // The OpenGL ES 3.0 level has no compute programs.
