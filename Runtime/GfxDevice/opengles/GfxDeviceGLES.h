@@ -269,8 +269,7 @@ private:
 
     GLESTexture* PrepareTextureUpload(TextureID texture, GLenum target);
     uint32_t FindUploadFormat(uint32_t format) const;
-    void ReplaceTextureOfOtherShape(TextureID texture, GLenum target, uint32_t format, int32_t width, int32_t height, int32_t depth,
-                                    int32_t mipCount);
+    void ReplaceTextureOfOtherShape(TextureID texture, GLenum target, uint32_t format, int32_t width, int32_t height, int32_t depth, int32_t levels);
     void UploadTextureLevels(TextureID texture, GLenum target, const uint8_t* data, uint64_t layerBytes, int32_t width, int32_t height, int32_t depth,
                              uint32_t format, int32_t mipCount);
     bool FindCopyTextures(TextureID source, TextureID destination, const GLESTexture*& outSource, const GLESTexture*& outDestination);

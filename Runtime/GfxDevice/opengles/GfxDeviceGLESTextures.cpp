@@ -81,7 +81,13 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, const 
     if (upload == 0)
         return;
     const bool cube = target == GL_TEXTURE_CUBE_MAP;
-    ReplaceTextureOfOtherShape(texture, target, upload, width, height, cube ? 6 : depth, mipCount);
+    const bool array = IsArrayTarget(target);
+    const bool storage = (m_Api.GetTranslate().GetFormat(upload).flags & FormatDescGLES::kFlagImmutableStorage) != 0;
+    // The level count storage takes: the request cut to the full chain of the size.
+    const int32_t storageDepth = cube ? 1 : depth;
+    const int32_t levels =
+        (array || storage) && mipCount >= 2 ? std::min(mipCount, ComputeMipCount(width, height, storageDepth, upload)) : std::max(mipCount, 1);
+    ReplaceTextureOfOtherShape(texture, target, upload, width, height, cube ? 6 : depth, levels);
     GLESTexture* record = PrepareTextureUpload(texture, target);
     if (record == nullptr)
         return;
@@ -92,14 +98,12 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, const 
     if (upload != format && IsCompressedFormat(format))
         ReportDecompressingUnsupportedFormat(format);
 
-    const bool array = IsArrayTarget(record->target);
-    const bool storage = (m_Api.GetTranslate().GetFormat(upload).flags & FormatDescGLES::kFlagImmutableStorage) != 0;
     const int32_t layerCount = array ? depth : cube ? 6 : 1;
     const int32_t levelDepth = array ? 1 : depth;
     if (array || storage)
-        record->mipCount = m_Api.CreateTexture(record->name, record->target, upload, mipCount, 1, width, height, cube ? 1 : depth);
+        record->mipCount = m_Api.CreateTexture(record->name, record->target, upload, mipCount, 1, width, height, storageDepth);
     else
-        record->mipCount = std::max(mipCount, 1);
+        record->mipCount = levels;
     if (cube)
         record->depth = 6;
 
@@ -123,12 +127,11 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, const 
 // Storage given to a texture keeps its shape: an upload of another size, format, level count or
 // target goes to a new GL texture.
 void GfxDeviceGLES::ReplaceTextureOfOtherShape(TextureID texture, GLenum target, uint32_t format, int32_t width, int32_t height, int32_t depth,
-                                               int32_t mipCount)
+                                               int32_t levels)
 {
     GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
     if (record == nullptr || record->name == 0)
         return;
-    const int32_t levels = mipCount < 2 ? std::max(mipCount, 1) : std::min(mipCount, ComputeMipCount(width, height, depth, format));
     if (record->target == target && record->graphicsFormat == int32_t(format) && record->width == width && record->height == height &&
         record->depth == depth && record->mipCount == levels)
         return;
