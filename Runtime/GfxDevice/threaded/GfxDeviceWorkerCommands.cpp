@@ -166,8 +166,8 @@ ClientComputeConstantBuffer* ConstantBufferHandle(const GfxWorkerCommand& comman
 void CreateComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& command)
 {
     const int32_t count = std::min(command.I(0), kMaxComputeConstantBuffers);
-    uint32_t sizes[kMaxComputeConstantBuffers];
-    int32_t reals[kMaxComputeConstantBuffers];
+    uint32_t sizes[kMaxComputeConstantBuffers] = {};
+    int32_t reals[kMaxComputeConstantBuffers] = {};
     for (int32_t i = 0; i < count; ++i)
         sizes[i] = ConstantBufferHandle(command, 1, i)->size;
     device.CreateComputeConstantBuffers(count, sizes, reals);
@@ -178,7 +178,7 @@ void CreateComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& com
 void DestroyComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& command)
 {
     const int32_t count = std::min(command.I(0), kMaxComputeConstantBuffers);
-    int32_t reals[kMaxComputeConstantBuffers];
+    int32_t reals[kMaxComputeConstantBuffers] = {};
     for (int32_t i = 0; i < count; ++i)
     {
         ClientComputeConstantBuffer* handle = ConstantBufferHandle(command, 1, i);
@@ -193,9 +193,9 @@ void DestroyComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& co
 void UpdateComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& command)
 {
     const int32_t count = std::min(command.I(0), kMaxComputeConstantBuffers);
-    int32_t reals[kMaxComputeConstantBuffers];
-    uint32_t offsets[kMaxComputeConstantBuffers], sizes[kMaxComputeConstantBuffers];
-    int32_t bindings[kMaxComputeConstantBuffers];
+    int32_t reals[kMaxComputeConstantBuffers] = {};
+    uint32_t offsets[kMaxComputeConstantBuffers] = {}, sizes[kMaxComputeConstantBuffers] = {};
+    int32_t bindings[kMaxComputeConstantBuffers] = {};
     for (int32_t i = 0; i < count; ++i)
     {
         const ClientComputeConstantBuffer* handle = command.P<ClientComputeConstantBuffer>(2 + 4 * size_t(i));
