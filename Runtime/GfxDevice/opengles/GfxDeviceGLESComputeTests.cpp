@@ -318,6 +318,7 @@ TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThrea
 {
     auto& bindBase = CountGLCalls<struct ThreadedBindBaseTag>(m_Device->GetApi().glBindBufferBase);
     auto& indirect = CountGLCalls<struct ThreadedIndirectTag>(m_Device->GetApi().glDrawArraysIndirect);
+    auto& dispatches = CountGLCalls<struct ThreadedDispatchTag>(m_Device->GetApi().glDispatchComputeIndirect);
     GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
     PrepareStates(*client);
     int32_t ids[1] = {0};
@@ -344,6 +345,14 @@ TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThrea
     client->SetRandomWriteTargetBuffer(2, target);
     client->DrawProceduralIndirect(kPrimitiveTriangles, args, 0);
     client->ClearRandomWriteTargets();
+    const char kEmptyKernel[] = "#version 310 es\nlayout(local_size_x = 1) in;\nvoid main() {}\n";
+    GfxComputeProgram* kernel = client->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kEmptyKernel), std::strlen(kEmptyKernel), "CSMain");
+    const uint32_t groups[4] = {1, 1, 1, 0};
+    GfxBuffer* dispatchArgs = client->CreateBuffer(desc);
+    client->InitializeBuffer(dispatchArgs, groups, 0);
+    client->DispatchComputeProgramIndirect(kernel, dispatchArgs, 0);
+    client->DestroyComputeProgram(kernel);
+    client->DeleteBuffer(dispatchArgs);
     client->DestroyComputeConstantBuffers(1, ids);
     EXPECT_EQ(0, ids[0]);
     client->DeleteBuffer(target);
@@ -351,6 +360,7 @@ TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThrea
     StopThreadedClientGLES(client);
 
     EXPECT_EQ(1u, indirect.Count());
+    EXPECT_EQ(1u, dispatches.Count());
     std::vector<std::pair<GLenum, GLuint>> bound;
     for (const auto& call : bindBase.s_Calls)
         bound.emplace_back(std::get<0>(call), std::get<1>(call));

@@ -2047,6 +2047,15 @@ void GfxDeviceClient::ResolveComputeProgramResources(GfxComputeProgram* program,
     Record(kGfxCmd_ResolveComputeProgramResources, {program, &kernel, &shared, &uniforms, update ? 1 : 0});
 }
 
+void GfxDeviceClient::DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* arguments, uint32_t offset)
+{
+    if (m_Recording)
+        Record(kGfxCmd_DispatchComputeProgramIndirect, {program, arguments != nullptr ? arguments->GetBufferID() : 0, offset});
+    else
+        m_RealDevice->DispatchComputeProgramIndirect(
+            program != nullptr ? reinterpret_cast<ClientComputeProgram*>(program)->real : nullptr, arguments, offset);
+}
+
 // Compute constant buffers.
 
 namespace

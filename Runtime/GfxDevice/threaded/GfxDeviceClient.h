@@ -286,6 +286,8 @@ public:
     GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName) override;
     void DestroyComputeProgram(GfxComputeProgram*& program) override;
     void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
+    // The argument buffer travels by its buffer ID.
+    void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
     // Waits for the render thread's reflection of the program.
     void ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel, std::vector<GfxComputeSharedConstantBuffer>& shared,
                                         std::vector<GfxComputeUniformEntry>& uniforms, bool update) override;

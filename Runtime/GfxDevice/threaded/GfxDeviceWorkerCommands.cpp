@@ -574,6 +574,13 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_SetRandomWriteTargetTexture: device.SetRandomWriteTargetTexture(c.I(0), c.Tex(1)); break;
         case kGfxCmd_SetRandomWriteTargetBuffer: device.SetRandomWriteTargetBuffer(c.I(0), FindBuffer(c.I(1))); break;
         case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
+        case kGfxCmd_DispatchComputeProgramIndirect:
+        {
+            ClientComputeProgram* handle = c.P<ClientComputeProgram>(0);
+            if (GfxBuffer* arguments = FindBuffer(c.I(1)))
+                device.DispatchComputeProgramIndirect(handle != nullptr ? handle->real : nullptr, arguments, c.U32(2));
+            break;
+        }
         case kGfxCmd_ResolveComputeProgramResources:
             if (ClientComputeProgram* handle = c.P<ClientComputeProgram>(0))
                 device.ResolveComputeProgramResources(handle->real,
