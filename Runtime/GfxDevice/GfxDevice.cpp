@@ -19,11 +19,26 @@ namespace
 {
 std::atomic<int32_t> s_BufferIDCounter{0};
 std::atomic<GfxPluginRenderEventVisitor> s_PluginRenderEventSource{nullptr};
+std::atomic<GfxRecreateGpuResourcesCallback> s_RecreateGpuResources{nullptr};
+constexpr uint32_t kRecreateShaders = 4;
 }
 
 void SetPluginRenderEventSource(GfxPluginRenderEventVisitor source)
 {
     s_PluginRenderEventSource.store(source, std::memory_order_release);
+}
+
+void SetRecreateGpuResourcesCallback(GfxRecreateGpuResourcesCallback callback)
+{
+    s_RecreateGpuResources.store(callback, std::memory_order_release);
+}
+
+void RecreateGpuResources(uint32_t flags)
+{
+    if ((flags & kRecreateShaders) != 0)
+        WarningString("Cannot reload shaders on this platform");
+    if (const GfxRecreateGpuResourcesCallback callback = s_RecreateGpuResources.load(std::memory_order_acquire))
+        callback(flags & ~kRecreateShaders);
 }
 
 uint32_t GetPrimitiveCount(uint32_t indexCount, GfxPrimitiveType topology)
@@ -828,15 +843,18 @@ GfxComputeProgram* GfxDevice::CreateComputeProgram(const uint8_t*, size_t, const
 
 void GfxDevice::DestroyComputeProgram(GfxComputeProgram*&) {}
 
-void GfxDevice::ResolveComputeProgramResources(GfxComputeProgram*, GfxComputeKernelDesc&, GfxComputeResources&, uint32_t) {}
+void GfxDevice::ResolveComputeProgramResources(GfxComputeProgram*, GfxComputeKernelDesc&, std::vector<GfxComputeSharedConstantBuffer>&,
+                                               std::vector<GfxComputeUniformEntry>&, bool)
+{
+}
 
 void GfxDevice::CreateComputeConstantBuffers(int32_t, const uint32_t*, int32_t*) {}
 
 void GfxDevice::DestroyComputeConstantBuffers(int32_t, int32_t*) {}
 
-void GfxDevice::SetComputeUniform(GfxComputeProgram*, const void*, const void*) {}
+void GfxDevice::SetComputeUniform(GfxComputeProgram*, const GfxComputeUniform&, uint32_t, const void*) {}
 
-void GfxDevice::UpdateComputeConstantBuffers(int32_t, const int32_t*, uint32_t, const int32_t*, const uint32_t*, const uint8_t*) {}
+void GfxDevice::UpdateComputeConstantBuffers(int32_t, const int32_t*, uint32_t, const uint8_t*, const uint32_t*, const uint32_t*, const int32_t*) {}
 
 void GfxDevice::UpdateComputeResources(const GfxComputeResources&) {}
 

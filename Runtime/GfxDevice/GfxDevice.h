@@ -5,6 +5,7 @@
 // command per operation and backends override them position by position. Backends derive
 // through GfxThreadableDevice.
 #include <cstdint>
+#include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
@@ -151,6 +152,13 @@ typedef void (*GfxAsyncCallback)(GfxDeviceAsyncCommand* item, void* userData);
 // The native plug-ins' render-event callbacks, which the plug-in registry installs.
 typedef void (*GfxPluginRenderEventVisitor)(void (*visit)(GfxPluginEventCallback callback, void* context), void* context);
 void SetPluginRenderEventSource(GfxPluginRenderEventVisitor source);
+
+// Re-creation of the GPU objects a device lost with its context (flag 1 textures, 2 render
+// textures, 4 shaders): the texture code installs the callback; shaders cannot be reloaded here
+// ("Cannot reload shaders on this platform" is logged).
+typedef void (*GfxRecreateGpuResourcesCallback)(uint32_t flags);
+void SetRecreateGpuResourcesCallback(GfxRecreateGpuResourcesCallback callback);
+void RecreateGpuResources(uint32_t flags);
 
 class GfxDevice
 {
@@ -477,13 +485,18 @@ public:
     virtual bool HasActiveRandomWriteTargets() const;
     virtual GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName);
     virtual void DestroyComputeProgram(GfxComputeProgram*& program);
-    virtual void ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel, GfxComputeResources& resources,
-                                                uint32_t flags);
+    // Fills the kernel's resource lists (updated by name when update is set), the shared constant
+    // buffers and the uniform list from the program's reflection.
+    virtual void ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel,
+                                                std::vector<GfxComputeSharedConstantBuffer>& shared, std::vector<GfxComputeUniformEntry>& uniforms,
+                                                bool update);
     virtual void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outHandles);
     virtual void DestroyComputeConstantBuffers(int32_t count, int32_t* handles);
-    virtual void SetComputeUniform(GfxComputeProgram* program, const void* uniform, const void* values);
-    virtual void UpdateComputeConstantBuffers(int32_t count, const int32_t* handles, uint32_t dirtyMask, const int32_t* bindPoints,
-                                              const uint32_t* sizes, const uint8_t* data);
+    virtual void SetComputeUniform(GfxComputeProgram* program, const GfxComputeUniform& uniform, uint32_t byteSize, const void* values);
+    // Buffer i takes sizes[i] bytes from data + offsets[i] when bit i of the dirty mask is set, and
+    // is bound at bindings[i].
+    virtual void UpdateComputeConstantBuffers(int32_t count, const int32_t* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                              const uint32_t* offsets, const int32_t* bindings);
     virtual void UpdateComputeResources(const GfxComputeResources& resources);
     virtual void SetComputeProgram(GfxComputeProgram* program);
     virtual void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z);

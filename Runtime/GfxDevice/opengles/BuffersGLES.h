@@ -20,6 +20,21 @@ constexpr uint32_t kGLESBufferModeSubUpdates = 4;
 // The usage class of a description: -1 for a compute kind without compute support.
 int32_t ChooseDataBufferUsageGLES(const GfxBufferDesc& desc, bool hasComputeShaders);
 
+// What a buffer of the compute kinds carries for the barriers and its append counter: the
+// barrier stamp of its last shader write, the counter binding and byte offset it was last bound
+// with, the slot of the shared counter buffer its count lives in (-1: in its own counter word),
+// the stamp of the last shader write of the count, and the texture ID it is sampled through as a
+// texel buffer (0 none).
+struct ComputeBufferRecordGLES
+{
+    uint64_t writeStamp = 0;
+    int32_t counterBinding = -1;
+    int32_t counterOffset = -1;
+    int32_t counterSlot = -1;
+    uint64_t counterStamp = 0;
+    uint32_t texelTexture = 0;
+};
+
 class BufferGLES : public GfxBuffer
 {
 public:
@@ -37,6 +52,9 @@ public:
     DataBufferGLES* GetCounterBuffer() const { return m_Counter; }
     GLuint GetGLName() const { return m_Data != nullptr ? m_Data->GetName() : 0; }
     int32_t GetUsage() const { return m_Usage; }
+    bool HasComputeRecord() const { return (GetDesc().usage & kGLESBufferComputeKinds) != 0; }
+
+    ComputeBufferRecordGLES m_Compute;
 
     // The write in progress (BeginBufferWrite to EndBufferWrite).
     bool m_Mapped = false;

@@ -107,6 +107,7 @@ GfxDeviceGLES::~GfxDeviceGLES()
     }
     ReleaseDefaultBuffers();
     m_ConstantBuffers.Clear();
+    ReleaseComputeResources();
     DataBuffersGLES::Destroy();
     m_VertexDeclarations.DestroyAll();
     SetFrameTimingManager(nullptr);
@@ -281,8 +282,14 @@ bool GfxDeviceGLES::HandleInvalidState()
     if (!GLESQueryGraphicsStateReset(&reset))
         return false;
     if (reset)
-        // The context lost its objects: nothing of the pool may be deleted in GL.
+    {
+        // The context lost its objects: nothing of the pool may be deleted in GL, textures get
+        // new names when the engine uploads them again.
         DataBuffersGLES::Get().ForgetAll();
+        TextureIdMapGLES::ForgetAllNames();
+        ForgetCounterBuffer();
+        RecreateGpuResources(7);
+    }
     InvalidateState();
     return true;
 }
@@ -331,10 +338,4 @@ void GfxDeviceGLES::ActivateGraphicsContext(uintptr_t context)
 
 // ---- Not on this device yet --------------------------------------------------------------------
 
-void GfxDeviceGLES::SetTextures(int32_t, int32_t, const GfxTextureBinding*) {}
-void GfxDeviceGLES::SetTextureParams(TextureID, const GfxTextureParams&) {}
 void GfxDeviceGLES::DestroySubProgram(ShaderSubProgram*) {}
-void GfxDeviceGLES::UploadTexture2D(TextureID, int32_t, const uint8_t*, size_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}
-void GfxDeviceGLES::UploadTextureSubData2D(TextureID, const uint8_t*, size_t, int32_t, const RectInt&, uint32_t) {}
-void GfxDeviceGLES::UploadTextureCube(TextureID, const uint8_t*, size_t, int32_t, uint32_t, int32_t, uint32_t) {}
-void GfxDeviceGLES::UploadTexture3D(TextureID, const uint8_t*, size_t, int32_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}

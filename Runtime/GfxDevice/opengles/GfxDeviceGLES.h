@@ -5,10 +5,8 @@
 // the program constant buffers and the vertex-declaration cache. It runs on one thread at a time;
 // the GL context moves between threads through AcquireThreadOwnership and
 // ReleaseThreadOwnership.
-//
-// Not on this device yet: texture uploads and compute. Those operations do nothing and answer
-// failure (null, false, 0).
 #include <memory>
+#include <unordered_map>
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 #include "Runtime/GfxDevice/opengles/BuffersGLES.h"
@@ -16,9 +14,11 @@
 #include "Runtime/GfxDevice/opengles/ContextGLES.h"
 #include "Runtime/GfxDevice/opengles/ContextHooksGLES.h"
 #include "Runtime/GfxDevice/opengles/DeviceStateGLES.h"
+#include "Runtime/GfxDevice/opengles/MemoryBarriersGLES.h"
 #include "Runtime/GfxDevice/opengles/VertexDeclarationGLES.h"
 
 class GlslGpuProgramGLES;
+struct GLESTexture;
 
 class GfxDeviceGLES : public GfxThreadableDevice
 {
@@ -139,18 +139,70 @@ public:
     void DrawSRPBatch(const GfxSRPBatch& batch) override;
     GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
 
-    // Not on this device yet.
+    // Binds the pending random-write targets and issues the pending barriers.
+    void BeforeDrawCall() override;
+    void DestroySubProgram(ShaderSubProgram* subProgram) override;
+
+    // Textures. Uploads take the first format of the source format's fallback chain that the
+    // device samples and convert the pixels into it; a chain without one prints "No supported
+    // upload format found for format %s (%d)" and leaves the texture as it was. Uploads give all
+    // levels of every face or layer; a cube records depth 6. Copies need the same block size in
+    // both formats and image copies in the caps.
     void SetTextures(int32_t stage, int32_t count, const GfxTextureBinding* bindings) override;
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override;
-    void DestroySubProgram(ShaderSubProgram* subProgram) override;
     void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, uint32_t format,
                          int32_t mipCount, uint32_t flags) override;
     void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t mip, const RectInt& rect, uint32_t format) override;
+    // dataSize covers the six faces, each with its mip chain.
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t dataSize, int32_t faceSize, uint32_t format, int32_t mipCount,
                            uint32_t flags) override;
     void UploadTexture3D(TextureID texture, const uint8_t* data, size_t dataSize, int32_t width, int32_t height, int32_t depth, uint32_t format,
                          int32_t mipCount, uint32_t flags) override;
-    void BeforeDrawCall() override;
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height, int32_t elementCount,
+                              uint32_t format, int32_t mipCount, uint32_t flags) override;
+    void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount, uint32_t format,
+                                int32_t mipCount, uint32_t flags) override;
+    void GenerateMips(RenderSurfaceBase* surface) override;
+    void CopyTexture(TextureID destination, TextureID source) override;
+    void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination, int32_t destinationElement,
+                            int32_t destinationMip) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
+    // The native texture is a GL name of a 2D texture; the plug-in keeps owning it.
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void UnregisterNativeTexture(TextureID texture) override;
+    void SetTextureName(TextureID texture, const char* name) override;
+    void* GetNativeTexturePointer(TextureID texture) override;
+    // Events 7 and 8 (first layout) or 9 and 10 around the plug-in's fill of level 0.
+    void IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, const GfxTextureUpdateParams& params) override;
+
+    // Compute and random-write targets (compute needs the caps' compute flag: without it programs
+    // are null and constant-buffer IDs 0).
+    void SetRandomWriteTargetTexture(int32_t index, TextureID texture) override;
+    void SetRandomWriteTargetBuffer(int32_t index, GfxBuffer* buffer) override;
+    void ClearRandomWriteTargets() override;
+    bool HasActiveRandomWriteTargets() const override;
+    // code is GLSL source of a compute shader.
+    static GLuint GetComputeProgramName(GfxComputeProgram* program);
+    GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName) override;
+    void DestroyComputeProgram(GfxComputeProgram*& program) override;
+    void ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel, std::vector<GfxComputeSharedConstantBuffer>& shared,
+                                        std::vector<GfxComputeUniformEntry>& uniforms, bool update) override;
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outHandles) override;
+    void DestroyComputeConstantBuffers(int32_t count, int32_t* handles) override;
+    void SetComputeUniform(GfxComputeProgram* program, const GfxComputeUniform& uniform, uint32_t byteSize, const void* values) override;
+    void UpdateComputeConstantBuffers(int32_t count, const int32_t* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int32_t* bindings) override;
+    void UpdateComputeResources(const GfxComputeResources& resources) override;
+    void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
+    void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
+    void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint32_t size, uint32_t destinationOffset) override;
+    void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint32_t size, uint32_t sourceOffset) override;
+    void SetComputeBufferCounterValue(GfxBuffer* buffer, uint32_t value) override;
+    void CopyComputeBufferCount(GfxBuffer* source, GfxBuffer* destination, uint32_t destinationOffset) override;
+    // Only between buffers of equal size.
+    void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
+    const MemoryBarriersGLES& GetBarriers() const { return m_Barriers; }
 
     // Render surfaces and targets.
     size_t GetRenderSurfaceRecordSize(bool isColor) const override;
@@ -215,6 +267,27 @@ private:
     void CountDraw(uint32_t topology, uint32_t count, uint32_t instances, bool firstRange);
     void DrainPluginErrors(const char* file, int32_t line);
 
+    GLESTexture* PrepareTextureUpload(TextureID texture, GLenum target);
+    uint32_t FindUploadFormat(uint32_t format) const;
+    void ReplaceTextureOfOtherShape(TextureID texture, GLenum target, uint32_t format, int32_t width, int32_t height, int32_t depth, int32_t levels);
+    void UploadTextureLevels(TextureID texture, GLenum target, const uint8_t* data, uint64_t layerBytes, int32_t width, int32_t height, int32_t depth,
+                             uint32_t format, int32_t mipCount);
+    bool FindCopyTextures(TextureID source, TextureID destination, const GLESTexture*& outSource, const GLESTexture*& outDestination);
+
+    void SetRandomWriteTarget(int32_t index, uint32_t textureID, int32_t bufferID);
+    void BindRandomWriteTargets();
+    void BindTextureAsImage(uint32_t textureID, int32_t unit, int32_t level);
+    BufferGLES* FindComputeBuffer(int32_t bufferID) const;
+    void BindTexelBuffer(BufferGLES& buffer, int32_t binding);
+    void BindBufferForRandomWrite(int32_t bufferID, int32_t binding, int32_t counterBinding, int32_t counterOffset, bool read, bool write);
+    void BindAppendCounter(BufferGLES& buffer, int32_t counterBinding, int32_t counterOffset);
+    void ForgetComputeBuffer(BufferGLES& buffer);
+    bool BeginDispatch(GfxComputeProgram* program);
+    void PrepareIndirectArguments(BufferGLES& arguments);
+    void ReleaseComputeResources();
+    // The shared counter buffer is gone with the context: counts stay in the buffers' own words.
+    void ForgetCounterBuffer();
+
     ApiGLES m_Api;
     DeviceStateGLES m_DeviceState;
     std::unique_ptr<ContextMapGLES> m_ContextMap;
@@ -247,6 +320,20 @@ private:
     Matrix4x4f m_WorldToObject = kMatrix4x4Identity;
     Matrix4x4f m_WorldToObjectSource = kMatrix4x4Identity;
     bool m_TopologyMismatchLogged = false;
+
+    // Compute: the barrier state, the random-write targets of draws (a texture or a buffer ID per
+    // index, the highest index used), the compute buffers by buffer ID, the shared append-counter
+    // buffer (256 four-byte slots) with the buffer whose count each slot holds, and the compute
+    // constant buffers by ID.
+    static constexpr int32_t kMaxRandomWriteTargets = 8;
+    MemoryBarriersGLES m_Barriers;
+    uint32_t m_RandomWriteTextures[kMaxRandomWriteTargets] = {};
+    int32_t m_RandomWriteBuffers[kMaxRandomWriteTargets] = {};
+    int32_t m_RandomWriteHighest = -1;
+    std::unordered_map<int32_t, BufferGLES*> m_ComputeBuffers;
+    GLuint m_CounterBuffer = 0;
+    BufferGLES* m_CounterOwners[256] = {};
+    std::unordered_map<int32_t, DataBufferGLES*> m_ComputeConstantBuffers;
 };
 
 // Creates and starts the device for a renderer (8, 11 or 17) at the level the shell's rendering

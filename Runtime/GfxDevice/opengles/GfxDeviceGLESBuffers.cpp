@@ -38,7 +38,13 @@ void GfxDeviceGLES::InitializeBuffer(GfxBuffer* buffer, const void* data, uint32
     if (buffer == nullptr)
         return;
     LinkBuffer(buffer);
-    static_cast<BufferGLES*>(buffer)->Initialize(data);
+    BufferGLES& gles = *static_cast<BufferGLES*>(buffer);
+    gles.Initialize(data);
+    if (gles.HasComputeRecord())
+    {
+        gles.m_Compute = ComputeBufferRecordGLES();
+        m_ComputeBuffers[gles.GetBufferID()] = &gles;
+    }
     if (data != nullptr)
         CountUpload(*buffer, buffer->GetSize());
 }
@@ -133,6 +139,7 @@ void GfxDeviceGLES::DeleteBuffer(GfxBuffer* buffer)
     if (buffer == nullptr)
         return;
     UnlinkBuffer(buffer);
+    ForgetComputeBuffer(*static_cast<BufferGLES*>(buffer));
     VZ_DELETE(static_cast<BufferGLES*>(buffer), kMemGfxDevice);
 }
 

@@ -108,6 +108,8 @@ void GfxDeviceGLES::BeforeDrawCall()
     m_TransformDirty = false;
     ClearMatrixChangedBits();
     m_ConstantBuffers.Apply(2, false);
+    BindRandomWriteTargets();
+    m_Barriers.Flush(m_Api);
 }
 
 void GfxDeviceGLES::UploadBuiltinMatrices()
@@ -249,10 +251,19 @@ void GfxDeviceGLES::DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t topol
     AfterDrawCall();
 }
 
+// Indirect draws may issue the command barrier for arguments a shader wrote.
+void GfxDeviceGLES::PrepareIndirectArguments(BufferGLES& arguments)
+{
+    m_Barriers.SetMask(MemoryBarriersGLES::kIndirectDrawMask);
+    if (arguments.HasComputeRecord())
+        m_Barriers.MarkPending(kBarrierCommand, arguments.m_Compute.writeStamp);
+}
+
 void GfxDeviceGLES::DrawProceduralIndirect(uint32_t topology, GfxBuffer* arguments, uint32_t offset)
 {
     if (arguments == nullptr || !GetGraphicsCaps().gles.hasIndirectDraw)
         return;
+    PrepareIndirectArguments(*AsBuffer(arguments));
     BeforeDrawCall();
     m_Api.DrawArraysIndirect(GfxPrimitiveType(topology), AsBuffer(arguments)->GetGLName(), offset);
     RecordUse(arguments);
@@ -263,6 +274,7 @@ void GfxDeviceGLES::DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, uint32
 {
     if (indexBuffer == nullptr || arguments == nullptr || !GetGraphicsCaps().gles.hasIndirectDraw)
         return;
+    PrepareIndirectArguments(*AsBuffer(arguments));
     BeforeDrawCall();
     m_Api.BindElementArrayBuffer(AsBuffer(indexBuffer)->GetGLName());
     m_Api.DrawElementsIndirect(GfxPrimitiveType(topology), AsBuffer(arguments)->GetGLName(), offset, IndexSize(indexBuffer, 0));

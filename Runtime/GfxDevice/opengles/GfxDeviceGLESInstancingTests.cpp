@@ -177,14 +177,7 @@ protected:
     // The state of every draw: the whole target, no culling, no depth test.
     void Prepare(GfxDevice& device)
     {
-        device.SetViewport(RectInt{0, 0, kSize, kSize});
-        RasterStateDesc noCulling;
-        noCulling.cullMode = 0;
-        device.SetRasterState(device.CreateRasterState(noCulling));
-        DepthStateDesc always;
-        always.depthWrite = 0;
-        always.depthFunc = 8;
-        device.SetDepthState(device.CreateDepthState(always));
+        SetTestDrawStatesGLES(device, RectInt{0, 0, kSize, kSize});
         device.Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0, 0, 0, 1}, 1.0f, 0);
     }
     void SetProgram(GfxDevice& device, GlslGpuProgramGLES& program, const GpuProgramCreateOutput& output)
@@ -276,17 +269,8 @@ TEST_F(GfxDeviceGLESInstancingTest, InstancedQuadsMatchTheQuadsDrawnOneByOneDire
     EXPECT_EQ(uint64_t(kQuads), m_Device->GetFrameStats().counters.drawCalls - drawsBefore);
 
     // Threading mode 2: recorded here, replayed by the render thread that owns the context.
-    SetActiveGfxThreadingMode(kGfxThreadingModeThreaded);
-    GfxDeviceClient* client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, GfxDeviceClient::kMainStreamSize);
-    client->AttachRealDevice(m_Device);
-    client->GetWorker()->SetRealDevice(m_Device);
-    client->GetWorker()->StartThread();
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
     const Image threaded = DrawInstanced(*client);
-    client->FinishRendering();
-    client->StopWorkerAndTakeDevice();
-    SetRealGfxDevice(nullptr);
-    client->Destroy();
-    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
-    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
+    StopThreadedClientGLES(client);
     EXPECT_TRUE(instanced == threaded);
 }

@@ -200,6 +200,7 @@ void GfxDeviceGLES::ResolveColorSurface(RenderSurfaceHandle source, RenderSurfac
         WarningString("RenderTexture: Resolving NULL buffers.");
         return;
     }
+    m_Barriers.IssueNow(m_Api, kBarrierFramebuffer, texture->writeStamp);
     frameBuffer->BeginPendingPass();
     frameBuffer->ResolveSurface(AsGLES(destination.object), AsGLES(source.object));
 }
@@ -209,6 +210,10 @@ void GfxDeviceGLES::ResolveDepthIntoTexture(RenderSurfaceHandle, RenderSurfaceHa
     FrameBufferGLES* frameBuffer = CurrentFrameBuffer();
     if (frameBuffer == nullptr || destination.object == nullptr)
         return;
+    // A depth texture written by random access is resolved into only after the framebuffer barrier.
+    if (const GLESTexture* texture = TextureIdMapGLES::Get(destination.object->textureID.m_ID))
+        m_Barriers.IssueNow(m_Api, kBarrierFramebuffer, texture->writeStamp);
+    frameBuffer->BeginPendingPass();
     frameBuffer->ResolveDepth(AsGLES(destination.object));
 }
 
@@ -250,16 +255,6 @@ void GfxDeviceGLES::GrabIntoRenderTexture(RenderSurfaceHandle, RenderSurfaceHand
         return;
     frameBuffer->BeginPendingPass();
     frameBuffer->CopyToTexture(AsGLES(destination.object), RectInt{x, y, width, height});
-}
-
-void GfxDeviceGLES::DeleteTexture(TextureID texture)
-{
-    GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
-    if (record == nullptr)
-        return;
-    m_Api.UnbindTextureFromAllUnits(record->name);
-    m_Api.DeleteTexture(record->name);
-    TextureIdMapGLES::Free(texture.m_ID);
 }
 
 void GfxDeviceGLES::UnbindSurfaceTexture(const RenderSurfaceGLES& surface)

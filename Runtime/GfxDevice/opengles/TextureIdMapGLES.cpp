@@ -52,3 +52,19 @@ GLESTexture* TextureIdMapGLES::Adopt(uint32_t textureID, GLuint name, GLenum tar
     TextureIdMap.SetResource(textureID, texture);
     return texture;
 }
+
+void TextureIdMapGLES::ForgetAllNames()
+{
+    for (uint32_t page = 0; page < GfxResourceIDMap::kPageCount; ++page)
+    {
+        if (!TextureIdMap.HasPage(page))
+            continue;
+        for (uint32_t entry = 0; entry < GfxResourceIDMap::kEntriesPerPage; ++entry)
+            if (GLESTexture* texture = Get(page * GfxResourceIDMap::kEntriesPerPage + entry))
+            {
+                texture->name = 0;
+                texture->viewName = 0;
+                texture->writeStamp = 0;
+            }
+    }
+}

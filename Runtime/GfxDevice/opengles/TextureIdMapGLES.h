@@ -4,15 +4,20 @@
 #include <cstdint>
 #include "Runtime/GfxDevice/opengles/ApiGLES.h"
 
+// depth is 6 for cube maps and the layer count for arrays (6 per cube in cube arrays); the write
+// stamp is the barrier counter after the texture's last random write; the internal format is
+// recorded where the texture is bound as an image; the view is a linear view of an sRGB texture
+// for image binding.
 struct GLESTexture
 {
     GLuint name = 0;
-    uint64_t deviceData = 0;
+    uint64_t writeStamp = 0;
     GLenum target = GL_TEXTURE_2D;
     int32_t graphicsFormat = 8;
     int32_t width = 1, height = 1, depth = 1;
     int32_t mipCount = 1;
-    int32_t deviceFlags = 0;
+    GLenum internalFormat = 0;
+    GLuint viewName = 0;
 };
 
 class TextureIdMapGLES
@@ -29,4 +34,7 @@ public:
     static GLESTexture* Adopt(uint32_t textureID, GLuint name, GLenum target);
     // Frees the record of an ID (not its GL name) and clears the entry.
     static void Free(uint32_t textureID);
+    // After the context lost its objects: every record forgets its GL names, so the next upload
+    // generates new ones.
+    static void ForgetAllNames();
 };

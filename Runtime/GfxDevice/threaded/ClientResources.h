@@ -69,6 +69,14 @@ struct ClientComputeProgram
     GfxComputeProgram* real = nullptr;
 };
 
+// A compute constant buffer as the client hands it out: its size, and the real buffer ID the
+// worker stores once it created the buffer.
+struct ClientComputeConstantBuffer
+{
+    int32_t real = 0;
+    uint32_t size = 0;
+};
+
 // The real surface a client surface handle stands for (null for null).
 inline RenderSurfaceBase* RealSurfaceOf(const RenderSurfaceBase* surface)
 {

@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Threads/Clocks.h"
@@ -195,9 +196,14 @@ RenderSurfaceBase* GfxDeviceClient::RealSurface(const RenderSurfaceBase* surface
 
 void GfxDeviceClient::Record(GfxCommandId id, std::initializer_list<GfxArg> args)
 {
+    Record(id, args.begin(), args.size());
+}
+
+void GfxDeviceClient::Record(GfxCommandId id, const GfxArg* args, size_t count)
+{
     if (TouchesResources(id))
         MarkTouchesResources();
-    m_Writer.Write(id, args);
+    m_Writer.Write(id, args, count);
     // Waiting belongs to the main ring only: a display list is not replayed while it is written.
     if (GetGfxCommandInfo(id)->after == kGfxAfterWait && m_RecordingDepth == 0)
         m_Worker->WaitForSignal();
@@ -1360,6 +1366,30 @@ void GfxDeviceClient::CopyTextureElement(TextureID source, int32_t sourceElement
     Record(kGfxCmd_CopyTextureElement, {values});
 }
 
+void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
+                                        int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY)
+{
+    if (!m_Threaded && !m_Recording)
+    {
+        m_RealDevice->CopyTextureRegion(
+            source, sourceElement, sourceMip, sourceRect, destination, destinationElement, destinationMip, destinationX, destinationY);
+        return;
+    }
+    const int32_t values[17] = {int32_t(source.m_ID),
+                                sourceElement,
+                                sourceMip,
+                                sourceRect.x,
+                                sourceRect.y,
+                                sourceRect.width,
+                                sourceRect.height,
+                                int32_t(destination.m_ID),
+                                destinationElement,
+                                destinationMip,
+                                destinationX,
+                                destinationY};
+    Record(kGfxCmd_CopyTextureRegion, {values});
+}
+
 void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture)
 {
     if (m_Recording)
@@ -1834,6 +1864,14 @@ void GfxDeviceClient::IssuePluginEventAndData(GfxPluginEventAndDataCallback call
         m_RealDevice->IssuePluginEventAndData(callback, eventID, data, dataSize);
 }
 
+void GfxDeviceClient::IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, const GfxTextureUpdateParams& params)
+{
+    if (m_Recording)
+        Record(kGfxCmd_IssuePluginCustomTextureUpdate, {reinterpret_cast<uintptr_t>(callback), &params});
+    else
+        m_RealDevice->IssuePluginCustomTextureUpdate(callback, params);
+}
+
 void GfxDeviceClient::IssuePluginCustomEvent(GfxPluginEventAndDataCallback callback, void* data)
 {
     if (!m_Recording)
@@ -2077,6 +2115,114 @@ void GfxDeviceClient::DispatchComputeProgram(GfxComputeProgram* program, uint32_
         Record(kGfxCmd_DispatchComputeProgram, {program, x, y, z});
     else
         m_RealDevice->DispatchComputeProgram(program != nullptr ? reinterpret_cast<ClientComputeProgram*>(program)->real : nullptr, x, y, z);
+}
+
+void GfxDeviceClient::ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel,
+                                                     std::vector<GfxComputeSharedConstantBuffer>& shared,
+                                                     std::vector<GfxComputeUniformEntry>& uniforms, bool update)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_RealDevice->ResolveComputeProgramResources(reinterpret_cast<ClientComputeProgram*>(program)->real, kernel, shared, uniforms, update);
+        return;
+    }
+    Record(kGfxCmd_ResolveComputeProgramResources, {program, &kernel, &shared, &uniforms, update ? 1 : 0});
+}
+
+void GfxDeviceClient::DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* arguments, uint32_t offset)
+{
+    if (m_Recording)
+        Record(kGfxCmd_DispatchComputeProgramIndirect, {program, arguments != nullptr ? arguments->GetBufferID() : 0, offset});
+    else
+        m_RealDevice->DispatchComputeProgramIndirect(
+            program != nullptr ? reinterpret_cast<ClientComputeProgram*>(program)->real : nullptr, arguments, offset);
+}
+
+// Compute constant buffers.
+
+namespace
+{
+constexpr int32_t kMaxComputeConstantBuffers = 16;
+}
+
+void GfxDeviceClient::CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outHandles)
+{
+    if (!m_Recording)
+    {
+        m_RealDevice->CreateComputeConstantBuffers(count, sizes, outHandles);
+        return;
+    }
+    count = std::min(count, kMaxComputeConstantBuffers);
+    const bool compute = (GetGraphicsCaps().shaderCaps & (1u << 14)) != 0;
+    ClientComputeConstantBuffer* handles[kMaxComputeConstantBuffers] = {};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        outHandles[i] = 0;
+        if (!compute)
+            continue;
+        handles[i] = VZ_NEW(ClientComputeConstantBuffer, kMemGfxThread)();
+        handles[i]->size = sizes[i];
+        outHandles[i] = CreateBufferID();
+        m_ComputeConstantBuffers[outHandles[i]] = handles[i];
+    }
+    if (compute && count > 0)
+        Record(kGfxCmd_CreateComputeConstantBuffers, {count, handles});
+}
+
+void GfxDeviceClient::DestroyComputeConstantBuffers(int32_t count, int32_t* handles)
+{
+    if (!m_Recording)
+    {
+        m_RealDevice->DestroyComputeConstantBuffers(count, handles);
+        return;
+    }
+    count = std::min(count, kMaxComputeConstantBuffers);
+    ClientComputeConstantBuffer* records[kMaxComputeConstantBuffers] = {};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const auto found = m_ComputeConstantBuffers.find(handles[i]);
+        if (found != m_ComputeConstantBuffers.end())
+        {
+            records[i] = found->second;
+            m_ComputeConstantBuffers.erase(found);
+        }
+        handles[i] = 0;
+    }
+    // The worker frees the handles after destroying their real buffers.
+    Record(kGfxCmd_DestroyComputeConstantBuffers, {count, records});
+}
+
+void GfxDeviceClient::UpdateComputeConstantBuffers(int32_t count, const int32_t* handles, uint32_t dirtyMask, const uint8_t* data,
+                                                   const uint32_t* sizes, const uint32_t* offsets, const int32_t* bindings)
+{
+    if (!m_Recording)
+    {
+        m_RealDevice->UpdateComputeConstantBuffers(count, handles, dirtyMask, data, sizes, offsets, bindings);
+        return;
+    }
+    count = std::min(count, kMaxComputeConstantBuffers);
+    // Per buffer: the handle (null for an unknown ID), offset, size and binding; then the bytes
+    // the dirty buffers read.
+    uint64_t dataSize = 0;
+    GfxArg args[2 + 4 * kMaxComputeConstantBuffers + 2];
+    size_t n = 0;
+    args[n++] = count;
+    args[n++] = dirtyMask;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const auto found = m_ComputeConstantBuffers.find(handles[i]);
+        args[n++] = found != m_ComputeConstantBuffers.end() ? found->second : nullptr;
+        args[n++] = offsets[i];
+        args[n++] = sizes[i];
+        args[n++] = bindings[i];
+        if ((dirtyMask & (1u << i)) != 0)
+            dataSize = std::max(dataSize, uint64_t(offsets[i]) + sizes[i]);
+    }
+    args[n++] = dataSize;
+    args[n++] = data;
+    Record(kGfxCmd_UpdateComputeConstantBuffers, args, n);
 }
 
 // Creation.

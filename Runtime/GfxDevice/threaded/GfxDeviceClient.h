@@ -212,6 +212,8 @@ public:
     void CopyTexture(TextureID destination, TextureID source) override;
     void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination, int32_t destinationElement,
                             int32_t destinationMip) override;
+    void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
+                           int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
     void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
@@ -273,6 +275,7 @@ public:
     void IssuePluginEventCallback(GfxPluginEventCallback callback, int32_t eventID) override;
     void IssuePluginEventAndData(GfxPluginEventAndDataCallback callback, int32_t eventID, void* data, uint32_t dataSize) override;
     void IssuePluginCustomEvent(GfxPluginEventAndDataCallback callback, void* data) override;
+    void IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, const GfxTextureUpdateParams& params) override;
     void SetGlobalDepthBias(float bias, float slopeBias) override;
 
     // Statistics: the client's own copy, then the command.
@@ -297,6 +300,17 @@ public:
     GfxComputeProgram* CreateComputeProgram(const uint8_t* code, size_t size, const char* kernelName) override;
     void DestroyComputeProgram(GfxComputeProgram*& program) override;
     void DispatchComputeProgram(GfxComputeProgram* program, uint32_t x, uint32_t y, uint32_t z) override;
+    // The argument buffer travels by its buffer ID.
+    void DispatchComputeProgramIndirect(GfxComputeProgram* program, GfxBuffer* arguments, uint32_t offset) override;
+    // Waits for the render thread's reflection of the program.
+    void ResolveComputeProgramResources(GfxComputeProgram* program, GfxComputeKernelDesc& kernel, std::vector<GfxComputeSharedConstantBuffer>& shared,
+                                        std::vector<GfxComputeUniformEntry>& uniforms, bool update) override;
+    // Compute constant buffers: the client's IDs stand for handles whose real buffer the worker
+    // creates (all 0 without compute support); at most 16 per call.
+    void CreateComputeConstantBuffers(int32_t count, const uint32_t* sizes, int32_t* outHandles) override;
+    void DestroyComputeConstantBuffers(int32_t count, int32_t* handles) override;
+    void UpdateComputeConstantBuffers(int32_t count, const int32_t* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
+                                      const uint32_t* offsets, const int32_t* bindings) override;
 
 private:
     friend class ThreadedDynamicVBO;
@@ -308,6 +322,7 @@ private:
     // Writes a command into the current stream; waits for the worker after a waited command of
     // the main stream.
     void Record(GfxCommandId id, std::initializer_list<GfxArg> args);
+    void Record(GfxCommandId id, const GfxArg* args, size_t count);
     void SubmitAndWait();
     void MarkTouchesResources() { m_CurrentContext->touchesResources = true; }
     void SelectContext(int32_t index);
@@ -344,6 +359,7 @@ private:
     bool m_SRGBWrite = false;
     bool m_Wireframe = false;
     bool m_HasRandomWriteTargets = false;
+    std::unordered_map<int32_t, ClientComputeConstantBuffer*> m_ComputeConstantBuffers;
     bool m_PresentPending = false;
     int32_t m_PresentWaitPoint = 0;
     uint32_t m_PresentCounter = 0;

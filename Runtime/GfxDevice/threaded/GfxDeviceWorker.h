@@ -7,6 +7,7 @@
 // queue for it and replays display lists.
 #include <atomic>
 #include <cstdint>
+#include <unordered_map>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/threaded/GfxCreateGpuProgramQueue.h"
 #include "Runtime/Threads/Mutex.h"
@@ -89,6 +90,11 @@ private:
     // Executes one decoded command on the real device; true for stop.
     bool Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& command);
     void CallDisplayList(ThreadedStreamBuffer& stream, ThreadedDisplayList& list);
+    GfxBuffer* FindBuffer(int32_t bufferID) const
+    {
+        const auto found = m_BuffersByID.find(bufferID);
+        return found != m_BuffersByID.end() ? found->second : nullptr;
+    }
 
     static constexpr int32_t kPooledCommands = 4;
 
@@ -112,6 +118,9 @@ private:
     ThreadedStreamBuffer* m_CurrentStream = nullptr;
     std::atomic<uint32_t> m_PassedFence{0};
     GfxCreateGpuProgramQueue m_ProgramQueue;
+    // The buffers the stream initialized, by buffer ID: commands that carry a buffer's ID find it
+    // here.
+    std::unordered_map<int32_t, GfxBuffer*> m_BuffersByID;
 };
 
 // Scratch memory for the range records of one UpdateBufferRanges: on the stack while the records

@@ -3,7 +3,9 @@
 // the client's handles, results written back and waiting clients signalled.
 #include <array>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxTextureParams.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ClientResources.h"
@@ -173,6 +175,59 @@ void ScheduleDynamicJob(GfxDevice& device, const GfxWorkerCommand& command)
     job.vertexChunk = ResolveChunk(device, command.D(6));
     job.indexChunk = ResolveChunk(device, command.D(7));
     GetGeometryJobTasks().ScheduleDynamicGeometryJobs(device, job, true);
+// Compute constant buffers: the handles carry the sizes in and the real buffer IDs out; at most
+// 16 per command.
+constexpr int32_t kMaxComputeConstantBuffers = 16;
+
+ClientComputeConstantBuffer* ConstantBufferHandle(const GfxWorkerCommand& command, size_t field, int32_t i)
+{
+    ClientComputeConstantBuffer* handle;
+    std::memcpy(&handle, command.D(field) + 8 * i, sizeof(handle));
+    return handle;
+}
+
+void CreateComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& command)
+{
+    const int32_t count = std::min(command.I(0), kMaxComputeConstantBuffers);
+    uint32_t sizes[kMaxComputeConstantBuffers] = {};
+    int32_t reals[kMaxComputeConstantBuffers] = {};
+    for (int32_t i = 0; i < count; ++i)
+        sizes[i] = ConstantBufferHandle(command, 1, i)->size;
+    device.CreateComputeConstantBuffers(count, sizes, reals);
+    for (int32_t i = 0; i < count; ++i)
+        ConstantBufferHandle(command, 1, i)->real = reals[i];
+}
+
+void DestroyComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& command)
+{
+    const int32_t count = std::min(command.I(0), kMaxComputeConstantBuffers);
+    int32_t reals[kMaxComputeConstantBuffers] = {};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        ClientComputeConstantBuffer* handle = ConstantBufferHandle(command, 1, i);
+        reals[i] = handle != nullptr ? handle->real : 0;
+        if (handle != nullptr)
+            VZ_DELETE(handle, kMemGfxThread);
+    }
+    device.DestroyComputeConstantBuffers(count, reals);
+}
+
+// Fields: count, dirty mask, per buffer {handle, offset, size, binding}, data size, data.
+void UpdateComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& command)
+{
+    const int32_t count = std::min(command.I(0), kMaxComputeConstantBuffers);
+    int32_t reals[kMaxComputeConstantBuffers] = {};
+    uint32_t offsets[kMaxComputeConstantBuffers] = {}, sizes[kMaxComputeConstantBuffers] = {};
+    int32_t bindings[kMaxComputeConstantBuffers] = {};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ClientComputeConstantBuffer* handle = command.P<ClientComputeConstantBuffer>(2 + 4 * size_t(i));
+        reals[i] = handle != nullptr ? handle->real : 0;
+        offsets[i] = command.U32(3 + 4 * size_t(i));
+        sizes[i] = command.U32(4 + 4 * size_t(i));
+        bindings[i] = command.I(5 + 4 * size_t(i));
+    }
+    device.UpdateComputeConstantBuffers(count, reals, command.U32(1), command.D(3 + 4 * size_t(count)), sizes, offsets, bindings);
 }
 
 void AsyncReadbackDone(ThreadedAsyncReadbackData* client, int32_t requestID)
@@ -326,11 +381,19 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             break;
 
         // Buffers.
-        case kGfxCmd_InitializeBuffer: device.InitializeBuffer(c.P<GfxBuffer>(0), c.U(2) != 0 ? c.D(3) : nullptr, c.U32(1)); break;
+        case kGfxCmd_InitializeBuffer:
+            if (GfxBuffer* buffer = c.P<GfxBuffer>(0))
+                m_BuffersByID[buffer->GetBufferID()] = buffer;
+            device.InitializeBuffer(c.P<GfxBuffer>(0), c.U(2) != 0 ? c.D(3) : nullptr, c.U32(1));
+            break;
         case kGfxCmd_UpdateBuffer: device.UpdateBuffer(c.P<GfxBuffer>(0), c.B(1) ? c.D(3) : nullptr, c.U32(2)); break;
         case kGfxCmd_UpdateBufferRanges: UpdateBufferRanges(device, c); break;
         case kGfxCmd_EndBufferWrite: EndBufferWrite(device, c); break;
-        case kGfxCmd_DeleteBuffer: device.DeleteBuffer(c.P<GfxBuffer>(0)); break;
+        case kGfxCmd_DeleteBuffer:
+            if (GfxBuffer* buffer = c.P<GfxBuffer>(0))
+                m_BuffersByID.erase(buffer->GetBufferID());
+            device.DeleteBuffer(c.P<GfxBuffer>(0));
+            break;
         case kGfxCmd_SetComputeBufferData: device.SetComputeBufferData(c.P<GfxBuffer>(0), c.D(3), c.U32(1), c.U32(2)); break;
         case kGfxCmd_GetComputeBufferData:
             device.GetComputeBufferData(c.P<GfxBuffer>(0), c.P<void>(3), c.U32(1), c.U32(2));
@@ -400,6 +463,10 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
                                           c.P<VertexDeclaration>(5));
             break;
         case kGfxCmd_DrawProcedural: device.DrawProcedural(c.U32(0), c.U32(1), c.U32(2)); break;
+        case kGfxCmd_DrawProceduralIndirect:
+            if (GfxBuffer* arguments = FindBuffer(c.I(1)))
+                device.DrawProceduralIndirect(c.U32(0), arguments, c.U32(2));
+            break;
         case kGfxCmd_DrawProceduralIndexed: device.DrawProceduralIndexed(c.P<GfxBuffer>(1), c.U32(0), c.U32(2), c.U32(3)); break;
         case kGfxCmd_SetStereoTarget: device.SetStereoTarget(c.I(0)); break;
         case kGfxCmd_BindDefaultFrameBuffer: device.BindDefaultFrameBuffer(); break;
@@ -478,6 +545,13 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             device.CopyTextureElement(TextureID(uint32_t(v[0])), v[1], v[2], TextureID(uint32_t(v[3])), v[4], v[5]);
             break;
         }
+        case kGfxCmd_CopyTextureRegion:
+        {
+            const auto v = c.Copy<std::array<int32_t, 17>>(0);
+            device.CopyTextureRegion(
+                TextureID(uint32_t(v[0])), v[1], v[2], RectInt{v[3], v[4], v[5], v[6]}, TextureID(uint32_t(v[7])), v[8], v[9], v[10], v[11]);
+            break;
+        }
         case kGfxCmd_RegisterNativeTexture: device.RegisterNativeTexture(c.Tex(0), c.P<void>(1)); break;
         case kGfxCmd_UnregisterNativeTexture: device.UnregisterNativeTexture(c.Tex(0)); break;
         case kGfxCmd_SetTextureName: device.SetTextureName(c.Tex(0), reinterpret_cast<const char*>(c.D(2))); break;
@@ -506,6 +580,10 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             device.IssuePluginCustomEvent(reinterpret_cast<GfxPluginEventAndDataCallback>(static_cast<uintptr_t>(c.U(0))), block.bytes);
             break;
         }
+        case kGfxCmd_IssuePluginCustomTextureUpdate:
+            device.IssuePluginCustomTextureUpdate(reinterpret_cast<GfxPluginTextureUpdateCallback>(static_cast<uintptr_t>(c.U(0))),
+                                                  c.Copy<GfxTextureUpdateParams>(1));
+            break;
         case kGfxCmd_ExecuteFrameCallbacks:
         {
             const GfxFrameCallback* callbacks = reinterpret_cast<const GfxFrameCallback*>(c.D(1));
@@ -559,7 +637,27 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
 
         // Random-write targets and compute.
         case kGfxCmd_SetRandomWriteTargetTexture: device.SetRandomWriteTargetTexture(c.I(0), c.Tex(1)); break;
+        case kGfxCmd_SetRandomWriteTargetBuffer: device.SetRandomWriteTargetBuffer(c.I(0), FindBuffer(c.I(1))); break;
         case kGfxCmd_ClearRandomWriteTargets: device.ClearRandomWriteTargets(); break;
+        case kGfxCmd_DispatchComputeProgramIndirect:
+        {
+            ClientComputeProgram* handle = c.P<ClientComputeProgram>(0);
+            if (GfxBuffer* arguments = FindBuffer(c.I(1)))
+                device.DispatchComputeProgramIndirect(handle != nullptr ? handle->real : nullptr, arguments, c.U32(2));
+            break;
+        }
+        case kGfxCmd_ResolveComputeProgramResources:
+            if (ClientComputeProgram* handle = c.P<ClientComputeProgram>(0))
+                device.ResolveComputeProgramResources(handle->real,
+                                                      *c.P<GfxComputeKernelDesc>(1),
+                                                      *c.P<std::vector<GfxComputeSharedConstantBuffer>>(2),
+                                                      *c.P<std::vector<GfxComputeUniformEntry>>(3),
+                                                      c.B(4));
+            SignalCommandDone();
+            break;
+        case kGfxCmd_CreateComputeConstantBuffers: CreateComputeConstantBuffers(device, c); break;
+        case kGfxCmd_DestroyComputeConstantBuffers: DestroyComputeConstantBuffers(device, c); break;
+        case kGfxCmd_UpdateComputeConstantBuffers: UpdateComputeConstantBuffers(device, c); break;
         case kGfxCmd_CreateComputeProgram:
             c.P<ClientComputeProgram>(0)->real =
                 device.CreateComputeProgram(c.D(4), static_cast<size_t>(c.U(2)), c.U(1) != 0 ? reinterpret_cast<const char*>(c.D(3)) : nullptr);

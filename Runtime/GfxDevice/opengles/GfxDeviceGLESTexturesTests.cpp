@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <tuple>
+#include "Runtime/GfxDevice/GfxTextureParams.h"
+#include "Runtime/GfxDevice/opengles/GLESTextureTestSupport.h"
+#include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+
+namespace
+{
+using TexturesGLESTest = GLESTextureDrawTest;
+
+// The OpenGL ES 3.2 level, where image copies are core.
+class TextureCopiesGLESTest : public GLESTextureDrawTest
+{
+protected:
+    int32_t TestAPI() const override { return 0; }
+};
+
+uint8_t* Texel(GLESTextureDrawTest::Pixels& pixels, int32_t x, int32_t y, int32_t side = 4)
+{
+    return pixels.data() + (size_t(y) * side + x) * 4;
+}
+
+// The first format that no format of its fallback chain lets the device sample, and the first
+// block-compressed one that is sampled through a fallback.
+uint32_t FindFormat(bool decompressed)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    for (uint32_t format = 1; format < kGraphicsFormatCount; ++format)
+    {
+        const uint32_t upload = caps.GetCompatibleFormat(format, kFormatUsageBitSample);
+        if (!decompressed && upload == 0 && GetGraphicsFormatDesc(format).blockSize != 0 && !IsDepthFormat(format) && !IsStencilFormat(format))
+            return format;
+        if (decompressed && IsCompressedFormat(format) && upload != 0 && upload != format)
+            return format;
+    }
+    return 0;
+}
+} // namespace
+
+TEST_F(TexturesGLESTest, KnownTexelsDrawnWithPointFilteringReadBackUnchanged)
+{
+    const Pixels texels = Pattern(kSide);
+    EXPECT_EQ(texels, Draw(Upload(texels)));
+}
+
+TEST_F(TexturesGLESTest, ASubImageUpdateChangesOnlyItsRectangle)
+{
+    const TextureID texture = Upload(Pattern(kSide));
+    const Pixels red = Solid(2, 255, 0, 0);
+    m_Device->UploadTextureSubData2D(texture, red.data(), red.size(), 0, RectInt{1, 2, 2, 2}, kFormatRGBA8_UNorm);
+    Pixels expected = Pattern(kSide);
+    for (int32_t y = 2; y < 4; ++y)
+        for (int32_t x = 1; x < 3; ++x)
+            std::memcpy(Texel(expected, x, y), red.data(), 4);
+    EXPECT_EQ(expected, Draw(texture));
+}
+
+TEST_F(TexturesGLESTest, EachMipLevelReadsItsOwnColourWithItsBias)
+{
+    // A 4 x 4 chain of three solid levels; the bias picks the level on a 1:1 draw.
+    const uint8_t colours[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    Pixels chain;
+    for (int32_t level = 0; level < 3; ++level)
+    {
+        const Pixels solid = Solid(kSide >> level, colours[level][0], colours[level][1], colours[level][2]);
+        chain.insert(chain.end(), solid.begin(), solid.end());
+    }
+    const TextureID texture = Upload(chain, kSide, 3);
+    EXPECT_EQ(3, TextureIdMapGLES::Get(texture.m_ID)->mipCount);
+    for (int32_t level = 0; level < 3; ++level)
+        EXPECT_EQ(Solid(kSide, colours[level][0], colours[level][1], colours[level][2]), Draw(texture, float(level))) << "bias " << level;
+}
+
+TEST_F(TexturesGLESTest, A2DUploadGivesEveryLevelAtItsOwnSize)
+{
+    const Pixels chain(size_t(16 + 4 + 2 + 1) * 4, 0x40);
+    auto& subImage = CountGLCalls<struct UploadSubImageTag>(m_Device->GetApi().glTexSubImage2D);
+    const TextureID texture = NewTexture();
+    m_Device->UploadTexture2D(texture, 2, chain.data(), chain.size(), 8, 2, kFormatRGBA8_UNorm, 4, 0);
+    ASSERT_EQ(4u, subImage.Count());
+    const int32_t sizes[4][2] = {{8, 2}, {4, 1}, {2, 1}, {1, 1}};
+    for (int32_t level = 0; level < 4; ++level)
+    {
+        EXPECT_EQ(level, std::get<1>(subImage.s_Calls[level]));
+        EXPECT_EQ(sizes[level][0], std::get<4>(subImage.s_Calls[level])) << "level " << level;
+        EXPECT_EQ(sizes[level][1], std::get<5>(subImage.s_Calls[level])) << "level " << level;
+    }
+    const GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
+    EXPECT_EQ(4, record->mipCount);
+    EXPECT_EQ(8, record->width);
+    EXPECT_EQ(2, record->height);
+}
+
+TEST_F(TexturesGLESTest, ACubeUploadGivesSixFacesAndRecordsDepthSix)
+{
+    const Pixels faces(size_t(6) * (4 + 1) * 4, 0x80);
+    auto& subImage = CountGLCalls<struct CubeSubImageTag>(m_Device->GetApi().glTexSubImage2D);
+    const TextureID texture = NewTexture();
+    m_Device->UploadTextureCube(texture, faces.data(), faces.size(), 2, kFormatRGBA8_UNorm, 2, 0);
+    EXPECT_EQ(12u, subImage.Count()) << "two levels of six faces";
+    const GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
+    EXPECT_EQ(GLenum(GL_TEXTURE_CUBE_MAP), record->target);
+    EXPECT_EQ(6, record->depth);
+    EXPECT_EQ(2, record->mipCount);
+}
+
+TEST_F(TexturesGLESTest, AFormatWithoutSupportedFallbackIsReportedAndLeavesTheTexture)
+{
+    const uint32_t unsupported = FindFormat(false);
+    ASSERT_NE(0u, unsupported);
+    const TextureID texture = Upload(Pattern(kSide));
+    const Pixels big(size_t(ComputeTextureSize(8, 8, unsupported)), 0);
+    TestConsoleCapture console;
+    m_Device->UploadTexture2D(texture, 2, big.data(), big.size(), 8, 8, unsupported, 1, 0);
+    EXPECT_EQ("No supported upload format found for format " + std::string(GetFormatString(unsupported).c_str()) + " (" +
+                  std::to_string(unsupported) + ")\n",
+              console.GetText());
+    const GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
+    EXPECT_EQ(int32_t(kFormatRGBA8_UNorm), record->graphicsFormat);
+    EXPECT_EQ(4, record->width);
+    EXPECT_EQ(Pattern(kSide), Draw(texture));
+}
+
+TEST_F(TexturesGLESTest, ABlockFormatSampledThroughAFallbackIsDecompressedWithAWarning)
+{
+    const uint32_t compressed = FindFormat(true);
+    ASSERT_NE(0u, compressed);
+    const uint32_t upload = GetGraphicsCaps().GetCompatibleFormat(compressed, kFormatUsageBitSample);
+    const Pixels blocks(size_t(ComputeTextureSize(8, 8, compressed)), 0);
+    TestConsoleCapture console;
+    const TextureID texture = NewTexture();
+    m_Device->UploadTexture2D(texture, 2, blocks.data(), blocks.size(), 8, 8, compressed, 1, 0);
+    EXPECT_NE(
+        std::string::npos,
+        console.GetText().find("WARNING: " + std::string(GetFormatString(compressed).c_str()) + " format is not supported, decompressing texture\n"))
+        << console.GetText();
+    EXPECT_EQ(int32_t(upload), TextureIdMapGLES::Get(texture.m_ID)->graphicsFormat);
+}
+
+TEST_F(TexturesGLESTest, ParametersNeedARecordAndDeletionForgetsTheTexture)
+{
+    const TextureID unknown = NewTexture();
+    SetPointSampling(*m_Device, unknown, false);
+    EXPECT_EQ(nullptr, TextureIdMapGLES::Get(unknown.m_ID)) << "parameters make no record";
+
+    const TextureID texture = Upload(Pattern(kSide));
+    const GLuint name = TextureIdMapGLES::Get(texture.m_ID)->name;
+    EXPECT_EQ(reinterpret_cast<void*>(uintptr_t(name)), m_Device->GetNativeTexturePointer(texture));
+    m_Device->DeleteTexture(texture);
+    EXPECT_EQ(nullptr, TextureIdMapGLES::Get(texture.m_ID));
+    EXPECT_EQ(nullptr, m_Device->GetNativeTexturePointer(texture));
+}
+
+TEST_F(TexturesGLESTest, APluginFillsLevelZeroBetweenItsTwoEvents)
+{
+    const TextureID texture = Upload(Solid(kSide, 0, 0, 0));
+    static std::vector<int32_t> s_Events;
+    static Pixels s_Fill;
+    s_Events.clear();
+    s_Fill = Pattern(kSide);
+    // Second layout: 64-bit texture ID at 8; format 20, width 24, height 28, bytes per pixel 32.
+    GfxTextureUpdateParams params;
+    params.layout = 1;
+    const uint64_t id = texture.m_ID;
+    std::memcpy(params.block + 8, &id, sizeof(id));
+    m_Device->IssuePluginCustomTextureUpdate(
+        [](int32_t event, void* data) {
+            s_Events.push_back(event);
+            uint8_t* block = static_cast<uint8_t*>(data);
+            uint32_t words[4];
+            std::memcpy(words, block + 20, sizeof(words));
+            if (event == 9)
+            {
+                EXPECT_EQ((std::vector<uint32_t>{kFormatRGBA8_UNorm, 4, 4, 4}), std::vector<uint32_t>(words, words + 4));
+                const uint8_t* pixels = s_Fill.data();
+                std::memcpy(block, &pixels, sizeof(pixels));
+            }
+        },
+        params);
+    EXPECT_EQ((std::vector<int32_t>{9, 10}), s_Events);
+    EXPECT_EQ(Pattern(kSide), Draw(texture));
+}
+
+TEST_F(TextureCopiesGLESTest, ACopiedRegionIsDrawnAtItsDestination)
+{
+    ASSERT_NE(0u, GetGraphicsCaps().copyTextureSupport);
+    const TextureID source = Upload(Pattern(kSide));
+    const TextureID destination = Upload(Solid(kSide, 0, 0, 0));
+    m_Device->CopyTextureRegion(source, 0, 0, RectInt{0, 1, 2, 2}, destination, 0, 0, 2, 0);
+    Pixels expected = Solid(kSide, 0, 0, 0);
+    Pixels pattern = Pattern(kSide);
+    for (int32_t y = 0; y < 2; ++y)
+        for (int32_t x = 0; x < 2; ++x)
+            std::memcpy(Texel(expected, x + 2, y), Texel(pattern, x, y + 1), 4);
+    const Pixels direct = Draw(destination);
+    EXPECT_EQ(expected, direct);
+
+    // Threading mode 2: the same uploads, copy and draw recorded here and replayed on the render
+    // thread read back the same pixels.
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
+    PrepareStates(*client);
+    const TextureID threadedSource = Upload(Pattern(kSide), kSide, 1, client);
+    const TextureID threadedDestination = Upload(Solid(kSide, 0, 0, 0), kSide, 1, client);
+    client->CopyTextureRegion(threadedSource, 0, 0, RectInt{0, 1, 2, 2}, threadedDestination, 0, 0, 2, 0);
+    const Pixels threaded = Draw(threadedDestination, 0.0f, client);
+    StopThreadedClientGLES(client);
+    EXPECT_EQ(direct, threaded);
+}
+
+TEST_F(TextureCopiesGLESTest, CopiesBetweenBlockSizesOrWithoutImageCopiesCopyNothing)
+{
+    const Pixels half(size_t(kSide) * kSide * 8, 0);
+    const Pixels full(size_t(kSide) * kSide * 16, 0);
+    const TextureID eightBytes = NewTexture();
+    const TextureID sixteenBytes = NewTexture();
+    m_Device->UploadTexture2D(eightBytes, 2, half.data(), half.size(), kSide, kSide, 48, 1, 0);
+    m_Device->UploadTexture2D(sixteenBytes, 2, full.data(), full.size(), kSide, kSide, 52, 1, 0);
+    auto& copies = CountGLCalls<struct CopyImageTag>(m_Device->GetApi().glCopyImageSubData);
+    {
+        ScopedLogCapture capture;
+        m_Device->CopyTexture(sixteenBytes, eightBytes);
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ("Graphics.CopyTexture can only copy between same texture format groups (OpenGL internal formats: src=" +
+                      std::to_string(GL_RGBA16F) + ", blockSize=8 ; dst=" + std::to_string(GL_RGBA32F) + ", blockSize=16)",
+                  capture.GetEntries()[0].message);
+    }
+    EXPECT_EQ(0u, copies.Count());
+
+    const TextureID a = Upload(Pattern(kSide));
+    const TextureID b = Upload(Solid(kSide, 0, 0, 0));
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const uint32_t saved = caps.copyTextureSupport;
+    caps.copyTextureSupport = 0;
+    {
+        ScopedLogCapture capture;
+        m_Device->CopyTexture(b, a);
+        EXPECT_TRUE(capture.GetEntries().empty());
+    }
+    caps.copyTextureSupport = saved;
+    EXPECT_EQ(0u, copies.Count());
+    EXPECT_EQ(Solid(kSide, 0, 0, 0), Draw(b));
+
+    {
+        ScopedLogCapture capture;
+        m_Device->CopyTexture(b, TextureID(0x7FFF0));
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ("Graphics.CopyTexture could not find source GL texture object. Maybe it is a RenderTexture that is not created yet?",
+                  capture.GetEntries()[0].message);
+    }
+    m_Device->CopyTexture(b, a);
+    EXPECT_EQ(1u, copies.Count());
+    EXPECT_EQ(Pattern(kSide), Draw(b));
+}
+
+TEST_F(TexturesGLESTest, AnUploadOfAnotherSizeGetsNewStorage)
+{
+    const TextureID texture = Upload(Pattern(kSide));
+    const Pixels small = Solid(2, 0, 255, 0);
+    m_Device->UploadTexture2D(texture, 2, small.data(), small.size(), 2, 2, kFormatRGBA8_UNorm, 1, 0);
+    EXPECT_TRUE(CheckGLError(m_Device->GetApi(), "re-upload", __FILE__, __LINE__));
+    const GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
+    EXPECT_EQ(2, record->width);
+    SetPointSampling(*m_Device, texture, false);
+    EXPECT_EQ(Solid(kSide, 0, 255, 0), Draw(texture));
+}
+
+TEST_F(TexturesGLESTest, AContextResetGivesTexturesNewNamesAndAsksForTheirRecreation)
+{
+    const TextureID texture = Upload(Pattern(kSide));
+    GLuint lost = TextureIdMapGLES::Get(texture.m_ID)->name;
+    GLESContextHooks hooks = GetGLESContextHooks();
+    hooks.isGraphicsStateValid = [] { return true; };
+    hooks.queryGraphicsStateReset = [](bool* reset) {
+        *reset = true;
+        return true;
+    };
+    SetGLESContextHooks(&hooks);
+    static uint32_t s_Flags = 0;
+    SetRecreateGpuResourcesCallback([](uint32_t flags) { s_Flags = flags; });
+    {
+        ScopedLogCapture capture;
+        EXPECT_TRUE(m_Device->HandleInvalidState());
+        ASSERT_EQ(1u, capture.GetEntries().size());
+        EXPECT_EQ("Cannot reload shaders on this platform", capture.GetEntries()[0].message);
+    }
+    SetRecreateGpuResourcesCallback(nullptr);
+    EXPECT_EQ(3u, s_Flags) << "textures and render textures";
+    EXPECT_EQ(0u, TextureIdMapGLES::Get(texture.m_ID)->name);
+    // This context kept its objects: the test deletes the texture the device forgot.
+    m_Device->GetApi().DeleteTexture(lost);
+
+    const Pixels texels = Pattern(kSide);
+    m_Device->UploadTexture2D(texture, 2, texels.data(), texels.size(), kSide, kSide, kFormatRGBA8_UNorm, 1, 0);
+    EXPECT_NE(0u, TextureIdMapGLES::Get(texture.m_ID)->name);
+}
