@@ -175,6 +175,8 @@ void ScheduleDynamicJob(GfxDevice& device, const GfxWorkerCommand& command)
     job.vertexChunk = ResolveChunk(device, command.D(6));
     job.indexChunk = ResolveChunk(device, command.D(7));
     GetGeometryJobTasks().ScheduleDynamicGeometryJobs(device, job, true);
+}
+
 // Compute constant buffers: the handles carry the sizes in and the real buffer IDs out; at most
 // 16 per command.
 constexpr int32_t kMaxComputeConstantBuffers = 16;
