@@ -17,6 +17,8 @@
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 namespace
 {
@@ -339,5 +341,34 @@ TEST_F(GLDisplayTest, TheEngineReadsTheMainDisplaysSizesFromItsSurface)
     ASSERT_NE(nullptr, m_Connection->GetSurfaceGLES());
     EXPECT_NE(0u, m_Connection->GetSurfaceGLES()->systemFramebuffer);
     EXPECT_EQ(GetMainGraphicsContext(), CurrentContextGLES());
+    SetEngineDisplaySizeQuery(nullptr);
+}
+
+// The start of graphics refreshes the engine's display table and hands it to the managed list:
+// scripts then see the main display with the sizes of its surface.
+TEST_F(GLDisplayTest, AfterTheRefreshScriptsSeeTheMainDisplayWithItsSizes)
+{
+    SetVuzadSelectedRenderingAPI(apiOpenGLES3);
+    ASSERT_TRUE(CreateMasterGraphicsContext(apiOpenGLES3));
+    InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
+    auto window = std::make_shared<UIWindow>();
+    auto view = std::make_shared<VuzadRenderingView>(CGRect{{0, 0}, {12, 10}});
+    view->SetContentScaleFactor(3);
+    window->AddSubview(view);
+    AttachMainDisplay(window.get(), view.get());
+    m_Connection = DisplayManager::Instance().GetMainDisplay();
+    RefreshDisplaysForEngine();
+    EngineRecreateDisplayList();
+
+    int systemWidth = 0, systemHeight = 0;
+    VuzadDisplaySystemResolution(&UIScreen::Main(), &systemWidth, &systemHeight);
+    ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/ScriptingRuntimeTests.dll");
+    ScriptingClassPtr calls = image != nullptr ? ScriptingClassFromName(image, "ScriptingTests", "RuntimeServiceCalls") : nullptr;
+    ASSERT_NE(nullptr, calls);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr answer = ScriptingInvocation(ScriptingClassFindMethod(calls, "DisplaySizes", 0)).InvokeString(&exception);
+    ASSERT_EQ(nullptr, exception);
+    EXPECT_EQ("1 True 36x30 " + std::to_string(systemWidth) + "x" + std::to_string(systemHeight), ScriptingStringToCoreString(answer).c_str());
+    EXPECT_GT(systemWidth, 0);
     SetEngineDisplaySizeQuery(nullptr);
 }
