@@ -13,6 +13,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
@@ -215,10 +216,17 @@ void TestSetSelection(int32_t start, int32_t length)
     Record("select " + Joined(start, length));
 }
 
+ScriptingObjectPtr TestHitTest(ScriptingObjectPtr, Vector2f* position)
+{
+    Record("hit " + Joined(position->x, position->y));
+    return nullptr;
+}
+
 void RegisterStagedNatives()
 {
     static const bool registered = [] {
         const std::pair<const char*, const void*> kNatives[] = {
+            {"VuzadEngine.GUILayer::HitTest_Injected", reinterpret_cast<const void*>(&TestHitTest)},
             {"VuzadEngine.GL::Begin", reinterpret_cast<const void*>(&TestGLBegin)},
             {"VuzadEngine.GL::End", reinterpret_cast<const void*>(&TestGLEnd)},
             {"VuzadEngine.GL::Vertex3", reinterpret_cast<const void*>(&TestGLVertex3)},
@@ -501,6 +509,13 @@ TEST(ManagedFacesOverStagedCalls, GLTexCoord2ReachesTheEngineWithZeroDepth)
     TakeCallLog();
     Call("ImmediateDrawing");
     EXPECT_EQ("begin 7 texcoord 0.25,0.75,0 vertex 1,2,3 end", TakeCallLog());
+}
+
+TEST(ManagedFacesOverStagedCalls, AGUILayerHitTestIgnoresDepth)
+{
+    TakeCallLog();
+    EXPECT_EQ("null", Call("GUILayerHit"));
+    EXPECT_EQ("hit 1.5,2.5 hit 1.5,2.5", TakeCallLog());
 }
 
 TEST(ManagedFacesOverStagedCalls, TheFirstBlitAsksTheInstanceCountFirst)

@@ -188,6 +188,15 @@ namespace ScriptingTests
             GL.End();
         }
 
+        // A hit test with a depth and one without, on a layer the native stand-in accepts.
+        public static string GUILayerHit()
+        {
+            GUILayer layer = new GUILayer();
+            GUIElement hit = layer.HitTest(new Vector3(1.5f, 2.5f, 9.0f));
+            GUIElement flat = layer.HitTest(new Vector2(1.5f, 2.5f));
+            return hit == null && flat == null ? "null" : "hit";
+        }
+
         public static void Blits()
         {
             Graphics.Blit(null, null);
