@@ -112,6 +112,22 @@ struct GLDisplayTest : DisplayManagerTest
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
+    // As the application controller does: the main display takes a launch window with a 12 x 10
+    // point view at scale 3, on OpenGL ES 3.
+    void AttachLaunchWindow()
+    {
+        SetVuzadSelectedRenderingAPI(apiOpenGLES3);
+        ASSERT_TRUE(CreateMasterGraphicsContext(apiOpenGLES3));
+        InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
+        m_Window = std::make_shared<UIWindow>();
+        m_View = std::make_shared<VuzadRenderingView>(CGRect{{0, 0}, {12, 10}});
+        m_View->SetContentScaleFactor(3);
+        m_Window->AddSubview(m_View);
+        AttachMainDisplay(m_Window.get(), m_View.get());
+        m_Connection = DisplayManager::Instance().GetMainDisplay();
+    }
+
+    std::shared_ptr<UIWindow> m_Window;
     std::shared_ptr<VuzadRenderingView> m_View;
     DisplayConnection* m_Connection = nullptr;
 };
@@ -318,17 +334,9 @@ TEST_F(GLDisplayTest, TheContextGuardPutsThePreviousContextBack)
 
 TEST_F(GLDisplayTest, TheEngineReadsTheMainDisplaysSizesFromItsSurface)
 {
-    SetVuzadSelectedRenderingAPI(apiOpenGLES3);
-    ASSERT_TRUE(CreateMasterGraphicsContext(apiOpenGLES3));
-    InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
-    auto window = std::make_shared<UIWindow>();
-    auto view = std::make_shared<VuzadRenderingView>(CGRect{{0, 0}, {12, 10}});
-    view->SetContentScaleFactor(3);
-    window->AddSubview(view);
-    AttachMainDisplay(window.get(), view.get());
-    m_Connection = DisplayManager::Instance().GetMainDisplay();
-    EXPECT_EQ(view.get(), m_Connection->GetView());
-    EXPECT_EQ(window.get(), m_Connection->GetWindow());
+    AttachLaunchWindow();
+    EXPECT_EQ(m_View.get(), m_Connection->GetView());
+    EXPECT_EQ(m_Window.get(), m_Connection->GetWindow());
     EXPECT_EQ(nullptr, m_Connection->GetSurface());
 
     RefreshDisplaysForEngine();
@@ -348,15 +356,7 @@ TEST_F(GLDisplayTest, TheEngineReadsTheMainDisplaysSizesFromItsSurface)
 // scripts then see the main display with the sizes of its surface.
 TEST_F(GLDisplayTest, AfterTheRefreshScriptsSeeTheMainDisplayWithItsSizes)
 {
-    SetVuzadSelectedRenderingAPI(apiOpenGLES3);
-    ASSERT_TRUE(CreateMasterGraphicsContext(apiOpenGLES3));
-    InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
-    auto window = std::make_shared<UIWindow>();
-    auto view = std::make_shared<VuzadRenderingView>(CGRect{{0, 0}, {12, 10}});
-    view->SetContentScaleFactor(3);
-    window->AddSubview(view);
-    AttachMainDisplay(window.get(), view.get());
-    m_Connection = DisplayManager::Instance().GetMainDisplay();
+    AttachLaunchWindow();
     RefreshDisplaysForEngine();
     EngineRecreateDisplayList();
 

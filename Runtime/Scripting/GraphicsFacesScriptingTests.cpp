@@ -22,17 +22,6 @@
 
 namespace
 {
-std::string& CallLog()
-{
-    static std::string log;
-    return log;
-}
-
-void Record(const std::string& text)
-{
-    CallLog() += (CallLog().empty() ? "" : " ") + text;
-}
-
 std::string Number(float value)
 {
     std::ostringstream text;
@@ -91,27 +80,27 @@ bool TestLightsUseLinearIntensity()
 
 void TestSetStartWidth(ScriptingObjectPtr, float value)
 {
-    Record("startWidth " + Number(value));
+    RecordCall("startWidth " + Number(value));
 }
 
 void TestSetEndWidth(ScriptingObjectPtr, float value)
 {
-    Record("endWidth " + Number(value));
+    RecordCall("endWidth " + Number(value));
 }
 
 void TestSetStartColor(ScriptingObjectPtr, ColorRGBAf* value)
 {
-    Record("startColor " + Number(value->r) + "," + Number(value->b) + "," + Number(value->a));
+    RecordCall("startColor " + Number(value->r) + "," + Number(value->b) + "," + Number(value->a));
 }
 
 void TestSetEndColor(ScriptingObjectPtr, ColorRGBAf* value)
 {
-    Record("endColor " + Number(value->r) + "," + Number(value->b) + "," + Number(value->a));
+    RecordCall("endColor " + Number(value->r) + "," + Number(value->b) + "," + Number(value->a));
 }
 
 void TestSetPositionCount(ScriptingObjectPtr, int32_t value)
 {
-    Record("positionCount " + std::to_string(value));
+    RecordCall("positionCount " + std::to_string(value));
 }
 
 void RegisterFaceNatives()
@@ -157,9 +146,9 @@ TEST(GraphicsFaces, LightColorReadsZeroInChannelsTheEngineDoesNotWrite)
 TEST(GraphicsFaces, LineRendererHelpersCallStartThenEnd)
 {
     RegisterFaceNatives();
-    CallLog().clear();
+    RecordedCalls().clear();
     InvokeCaller("GraphicsFaces", "LineHelpers", {});
-    EXPECT_EQ("startWidth 1.5 endWidth 2.5 startColor 1,0,1 endColor 0,1,0.5 positionCount 4 positionCount 5", CallLog());
+    EXPECT_EQ("startWidth 1.5 endWidth 2.5 startColor 1,0,1 endColor 0,1,0.5 positionCount 4 positionCount 5", RecordedCalls());
 }
 
 class ManagedFaces : public ManagedCallerTest

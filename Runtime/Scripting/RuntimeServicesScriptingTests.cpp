@@ -20,21 +20,10 @@
 
 namespace
 {
-std::string& CallLog()
+std::string TakeRecordedCalls()
 {
-    static std::string log;
-    return log;
-}
-
-void Record(const std::string& text)
-{
-    CallLog() += (CallLog().empty() ? "" : " ") + text;
-}
-
-std::string TakeCallLog()
-{
-    std::string log = CallLog();
-    CallLog().clear();
+    std::string log = RecordedCalls();
+    RecordedCalls().clear();
     return log;
 }
 
@@ -85,38 +74,38 @@ int32_t s_Selection[2] = {3, 4};
 
 void TestGLBegin(int32_t mode)
 {
-    Record("begin " + std::to_string(mode));
+    RecordCall("begin " + std::to_string(mode));
 }
 
 void TestGLEnd()
 {
-    Record("end");
+    RecordCall("end");
 }
 
 void TestGLVertex3(float x, float y, float z)
 {
-    Record("vertex " + Joined(x, y, z));
+    RecordCall("vertex " + Joined(x, y, z));
 }
 
 void TestGLTexCoord3(float x, float y, float z)
 {
-    Record("texcoord " + Joined(x, y, z));
+    RecordCall("texcoord " + Joined(x, y, z));
 }
 
 int32_t TestMaxInstanceCount()
 {
-    Record("instance count");
+    RecordCall("instance count");
     return 500;
 }
 
 void TestBlit2(ScriptingObjectPtr, ScriptingObjectPtr)
 {
-    Record("blit");
+    RecordCall("blit");
 }
 
 void TestBlitMaterial5(ScriptingObjectPtr, ScriptingObjectPtr, ScriptingObjectPtr, int32_t pass, bool setTarget)
 {
-    Record("blit " + Joined(pass, setTarget));
+    RecordCall("blit " + Joined(pass, setTarget));
 }
 
 void TestSetLockState(int32_t mode)
@@ -141,19 +130,19 @@ bool TestTextureFormatSupported(int32_t)
 
 bool TestCubemapCreate(ScriptingObjectPtr, int32_t size, int32_t mipCount, int32_t format, int32_t flags, void* native)
 {
-    Record("cube " + Joined(size, mipCount, format, flags, native != nullptr));
+    RecordCall("cube " + Joined(size, mipCount, format, flags, native != nullptr));
     return s_CreateAnswer;
 }
 
 bool TestCubemapArrayCreate(ScriptingObjectPtr, int32_t size, int32_t count, int32_t mipCount, int32_t format, int32_t flags)
 {
-    Record("array " + Joined(size, count, mipCount, format, flags));
+    RecordCall("array " + Joined(size, count, mipCount, format, flags));
     return s_CreateAnswer;
 }
 
 bool TestBuiltinUpdate()
 {
-    Record("builtin");
+    RecordCall("builtin");
     return true;
 }
 
@@ -166,14 +155,14 @@ struct KeyboardArguments
 void* TestKeyboardCreate(KeyboardArguments* arguments, ScriptingStringPtr text, ScriptingStringPtr placeholder)
 {
     StringArgumentMarshal textArgument(text), placeholderArgument(placeholder);
-    Record("open " + Joined(arguments->keyboardType,
-                            arguments->autocorrection,
-                            arguments->multiline,
-                            arguments->secure,
-                            arguments->alert,
-                            arguments->characterLimit,
-                            textArgument.ToCoreString().c_str(),
-                            placeholderArgument.ToCoreString().c_str()));
+    RecordCall("open " + Joined(arguments->keyboardType,
+                                arguments->autocorrection,
+                                arguments->multiline,
+                                arguments->secure,
+                                arguments->alert,
+                                arguments->characterLimit,
+                                textArgument.ToCoreString().c_str(),
+                                placeholderArgument.ToCoreString().c_str()));
     static int records[2];
     return &records[0];
 }
@@ -197,12 +186,12 @@ int32_t TestKeyboardStatus(ScriptingObjectPtr)
 
 void TestKeyboardHideInput(bool hidden)
 {
-    Record("hide " + std::to_string(hidden));
+    RecordCall("hide " + std::to_string(hidden));
 }
 
 void TestKeyboardLimit(ScriptingObjectPtr, int32_t limit)
 {
-    Record("limit " + std::to_string(limit));
+    RecordCall("limit " + std::to_string(limit));
 }
 
 void TestGetSelection(int32_t* start, int32_t* length)
@@ -213,12 +202,12 @@ void TestGetSelection(int32_t* start, int32_t* length)
 
 void TestSetSelection(int32_t start, int32_t length)
 {
-    Record("select " + Joined(start, length));
+    RecordCall("select " + Joined(start, length));
 }
 
 ScriptingObjectPtr TestHitTest(ScriptingObjectPtr, Vector2f* position)
 {
-    Record("hit " + Joined(position->x, position->y));
+    RecordCall("hit " + Joined(position->x, position->y));
     return nullptr;
 }
 
@@ -488,9 +477,9 @@ TEST(ReflectionSystems, SettingTheSystemDisposesOnlyAReplacedOne)
     RegisterStagedNatives();
     ScriptingInvocation builtin(CoreMethod(kCore_BuiltinRuntimeReflectionSystem_Internal_BuiltinRuntimeReflectionSystem_New));
     SetReflectionSystem(Invoke(builtin));
-    TakeCallLog();
+    TakeRecordedCalls();
     EXPECT_EQ("true ", Tick());
-    EXPECT_EQ("builtin", TakeCallLog());
+    EXPECT_EQ("builtin", TakeRecordedCalls());
 
     ScriptingObjectPtr first = InvokeCaller("RuntimeServiceCalls", "NewReflectionSystem", {}, {"a"});
     ScriptingObjectPtr second = InvokeCaller("RuntimeServiceCalls", "NewReflectionSystem", {}, {"b"});
@@ -506,37 +495,37 @@ TEST(ReflectionSystems, SettingTheSystemDisposesOnlyAReplacedOne)
 
 TEST(ManagedFacesOverStagedCalls, GLTexCoord2ReachesTheEngineWithZeroDepth)
 {
-    TakeCallLog();
+    TakeRecordedCalls();
     Call("ImmediateDrawing");
-    EXPECT_EQ("begin 7 texcoord 0.25,0.75,0 vertex 1,2,3 end", TakeCallLog());
+    EXPECT_EQ("begin 7 texcoord 0.25,0.75,0 vertex 1,2,3 end", TakeRecordedCalls());
 }
 
 TEST(ManagedFacesOverStagedCalls, AGUILayerHitTestIgnoresDepth)
 {
-    TakeCallLog();
+    TakeRecordedCalls();
     EXPECT_EQ("null", Call("GUILayerHit"));
-    EXPECT_EQ("hit 1.5,2.5 hit 1.5,2.5", TakeCallLog());
+    EXPECT_EQ("hit 1.5,2.5 hit 1.5,2.5", TakeRecordedCalls());
 }
 
 TEST(ManagedFacesOverStagedCalls, TheFirstBlitAsksTheInstanceCountFirst)
 {
-    TakeCallLog();
+    TakeRecordedCalls();
     Call("Blits");
-    EXPECT_EQ("instance count blit blit 2,1", TakeCallLog());
+    EXPECT_EQ("instance count blit blit 2,1", TakeRecordedCalls());
 }
 
 // Cubemaps: a mip chain is count -1 with flag 1, none count 1 with flag 0; the cubemap converts
 // its texture format as linear, the array as sRGB unless asked for linear (formats 8 and 4).
 TEST(ManagedFacesOverStagedCalls, CubemapConstructorsPassTheirMipChainsAndFormats)
 {
-    TakeCallLog();
+    TakeRecordedCalls();
     s_CreateAnswer = true;
     Call("Cubemaps");
-    EXPECT_EQ("cube 16,-1,8,1,0 cube 16,1,8,0,0 cube 8,3,8,1,0 cube 8,-1,8,0,0 array 4,2,1,4,0 array 4,2,-1,8,1", TakeCallLog());
+    EXPECT_EQ("cube 16,-1,8,1,0 cube 16,1,8,0,0 cube 8,3,8,1,0 cube 8,-1,8,0,0 array 4,2,1,4,0 array 4,2,-1,8,1", TakeRecordedCalls());
     s_CreateAnswer = false;
     EXPECT_EQ("VuzadException", Call("CubemapRefused"));
     s_CreateAnswer = true;
-    TakeCallLog();
+    TakeRecordedCalls();
     // Read-write Linear gives linear, sRGB sRGB, Default the colour space (not linear here).
     EXPECT_EQ("8 8 4 False", Call("RenderTextureFormats"));
 }
@@ -544,7 +533,7 @@ TEST(ManagedFacesOverStagedCalls, CubemapConstructorsPassTheirMipChainsAndFormat
 TEST(ManagedFacesOverStagedCalls, CursorLockAndTheKeyboardReachTheirCalls)
 {
     EXPECT_EQ("Confined", Call("CursorLock"));
-    TakeCallLog();
+    TakeRecordedCalls();
     EXPECT_EQ("shared False Canceled shared 3,4", Call("Keyboard"));
-    EXPECT_EQ("open 3,1,0,1,0,12,page,title hide 1 limit 20 open 0,0,1,0,1,0,, select 4,5", TakeCallLog());
+    EXPECT_EQ("open 3,1,0,1,0,12,page,title hide 1 limit 20 open 0,0,1,0,1,0,, select 4,5", TakeRecordedCalls());
 }

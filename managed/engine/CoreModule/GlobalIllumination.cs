@@ -160,85 +160,56 @@ namespace VuzadEngine.Experimental.GlobalIllumination
         public byte castsShadows;
         public GIFalloff falloff;
 
-        void InitCommon(int id, bool shadows, GILightMode lightMode, GILinearColor direct, GILinearColor indirect)
+        void Init(int id, bool shadows, GILightMode lightMode, GILinearColor direct, GILinearColor indirect, GILightKind kind, Quaternion rotation,
+                  Vector3 place, float lightRange, float cone, float innerCone, float a, float b, GIFalloff lightFalloff)
         {
             instanceId = id;
             castsShadows = (byte)(shadows ? 1 : 0);
             bakeMode = lightMode;
             color = direct;
             indirectColor = indirect;
+            lightKind = kind;
+            orientation = rotation;
+            position = place;
+            range = lightRange;
+            coneAngle = cone;
+            innerConeAngle = innerCone;
+            shapeA = a;
+            shapeB = b;
+            falloff = lightFalloff;
         }
 
+        // Looks along the light's direction with up (0, 1, 0), from no position.
         public void InitDirectional(ref GIDirectionalLight light)
         {
-            InitCommon(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor);
             Quaternion look = Quaternion.identity;
             look.SetLookRotation(light.direction, Vector3.up);
-            orientation = look;
-            position = Vector3.zero;
-            range = 0.0f;
-            coneAngle = 0.0f;
-            innerConeAngle = 0.0f;
-            shapeA = light.penumbraWidthRadian;
-            shapeB = 0.0f;
-            lightKind = GILightKind.Directional;
-            falloff = GIFalloff.None;
+            Init(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor, GILightKind.Directional, look, Vector3.zero, 0.0f, 0.0f,
+                 0.0f, light.penumbraWidthRadian, 0.0f, GIFalloff.None);
         }
 
         public void InitPoint(ref GIPointLight light)
         {
-            InitCommon(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor);
-            orientation = Quaternion.identity;
-            position = light.position;
-            range = light.range;
-            coneAngle = 0.0f;
-            innerConeAngle = 0.0f;
-            shapeA = light.sphereRadius;
-            shapeB = 0.0f;
-            lightKind = GILightKind.Point;
-            falloff = light.falloff;
+            Init(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor, GILightKind.Point, Quaternion.identity, light.position,
+                 light.range, 0.0f, 0.0f, light.sphereRadius, 0.0f, light.falloff);
         }
 
         public void InitSpot(ref GISpotLight light)
         {
-            InitCommon(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor);
-            orientation = light.orientation;
-            position = light.position;
-            range = light.range;
-            coneAngle = light.coneAngle;
-            innerConeAngle = light.innerConeAngle;
-            shapeA = light.sphereRadius;
-            shapeB = 0.0f;
-            lightKind = GILightKind.Spot;
-            falloff = light.falloff;
+            Init(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor, GILightKind.Spot, light.orientation, light.position,
+                 light.range, light.coneAngle, light.innerConeAngle, light.sphereRadius, 0.0f, light.falloff);
         }
 
         public void InitRectangle(ref GIRectangleLight light)
         {
-            InitCommon(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor);
-            orientation = light.orientation;
-            position = light.position;
-            range = light.range;
-            coneAngle = 0.0f;
-            innerConeAngle = 0.0f;
-            shapeA = light.width;
-            shapeB = light.height;
-            lightKind = GILightKind.Rectangle;
-            falloff = light.falloff;
+            Init(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor, GILightKind.Rectangle, light.orientation, light.position,
+                 light.range, 0.0f, 0.0f, light.width, light.height, light.falloff);
         }
 
         public void InitDisc(ref GIDiscLight light)
         {
-            InitCommon(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor);
-            orientation = light.orientation;
-            position = light.position;
-            range = light.range;
-            coneAngle = 0.0f;
-            innerConeAngle = 0.0f;
-            shapeA = light.radius;
-            shapeB = 0.0f;
-            lightKind = GILightKind.Disc;
-            falloff = light.falloff;
+            Init(light.instanceID, light.shadow, light.mode, light.color, light.indirectColor, GILightKind.Disc, light.orientation, light.position,
+                 light.range, 0.0f, 0.0f, light.radius, 0.0f, light.falloff);
         }
 
         // A light of a kind not extracted: only its identifier and mode change.
@@ -264,35 +235,27 @@ namespace VuzadEngine.Experimental.GlobalIllumination
             return 2.0f * Mathf.Atan(Mathf.Tan(light.spotAngle * 0.5f * kDegreesToRadians) * 46.0f * 0.015625f);
         }
 
-        static GILinearColor ExtractDirect(Light light)
+        // What every record starts with: identifier, shadows, mode (realtime) and both colours.
+        static void ExtractCommon(Light light, out int id, out bool shadows, out GILightMode mode, out GILinearColor color, out GILinearColor indirect)
         {
-            return GILinearColor.Convert(light.color, light.intensity);
-        }
-
-        static bool CastsShadows(Light light)
-        {
-            return light.shadows != LightShadows.None;
+            id = light.GetInstanceID();
+            mode = GILightMode.Realtime;
+            shadows = light.shadows != LightShadows.None;
+            color = GILinearColor.Convert(light.color, light.intensity);
+            indirect = ExtractIndirect(light);
         }
 
         public static void ExtractDirectional(Light light, ref GIDirectionalLight record)
         {
-            record.instanceID = light.GetInstanceID();
-            record.mode = GILightMode.Realtime;
-            record.shadow = CastsShadows(light);
+            ExtractCommon(light, out record.instanceID, out record.shadow, out record.mode, out record.color, out record.indirectColor);
             record.direction = light.transform.forward;
-            record.color = ExtractDirect(light);
-            record.indirectColor = ExtractIndirect(light);
             record.penumbraWidthRadian = 0.0f;
         }
 
         public static void ExtractPoint(Light light, ref GIPointLight record)
         {
-            record.instanceID = light.GetInstanceID();
-            record.mode = GILightMode.Realtime;
-            record.shadow = CastsShadows(light);
+            ExtractCommon(light, out record.instanceID, out record.shadow, out record.mode, out record.color, out record.indirectColor);
             record.position = light.transform.position;
-            record.color = ExtractDirect(light);
-            record.indirectColor = ExtractIndirect(light);
             record.range = light.range;
             record.sphereRadius = 0.0f;
             record.falloff = GIFalloff.Legacy;
@@ -300,14 +263,8 @@ namespace VuzadEngine.Experimental.GlobalIllumination
 
         public static void ExtractSpot(Light light, ref GISpotLight record)
         {
-            record.instanceID = light.GetInstanceID();
-            record.mode = GILightMode.Realtime;
-            record.shadow = CastsShadows(light);
-            record.position = light.transform.position;
-            record.orientation = light.transform.rotation;
-            record.color = ExtractDirect(light);
-            record.indirectColor = ExtractIndirect(light);
-            record.range = light.range;
+            ExtractCommon(light, out record.instanceID, out record.shadow, out record.mode, out record.color, out record.indirectColor);
+            ExtractPlacement(light, out record.position, out record.orientation, out record.range);
             record.sphereRadius = 0.0f;
             record.coneAngle = light.spotAngle * kDegreesToRadians;
             record.innerConeAngle = ExtractInnerCone(light);
@@ -316,14 +273,8 @@ namespace VuzadEngine.Experimental.GlobalIllumination
 
         public static void ExtractRectangle(Light light, ref GIRectangleLight record)
         {
-            record.instanceID = light.GetInstanceID();
-            record.mode = GILightMode.Realtime;
-            record.shadow = CastsShadows(light);
-            record.position = light.transform.position;
-            record.orientation = light.transform.rotation;
-            record.color = ExtractDirect(light);
-            record.indirectColor = ExtractIndirect(light);
-            record.range = light.range;
+            ExtractCommon(light, out record.instanceID, out record.shadow, out record.mode, out record.color, out record.indirectColor);
+            ExtractPlacement(light, out record.position, out record.orientation, out record.range);
             record.width = 0.0f;
             record.height = 0.0f;
             record.falloff = GIFalloff.Legacy;
@@ -331,16 +282,17 @@ namespace VuzadEngine.Experimental.GlobalIllumination
 
         public static void ExtractDisc(Light light, ref GIDiscLight record)
         {
-            record.instanceID = light.GetInstanceID();
-            record.mode = GILightMode.Realtime;
-            record.shadow = CastsShadows(light);
-            record.position = light.transform.position;
-            record.orientation = light.transform.rotation;
-            record.color = ExtractDirect(light);
-            record.indirectColor = ExtractIndirect(light);
-            record.range = light.range;
+            ExtractCommon(light, out record.instanceID, out record.shadow, out record.mode, out record.color, out record.indirectColor);
+            ExtractPlacement(light, out record.position, out record.orientation, out record.range);
             record.radius = 0.0f;
             record.falloff = GIFalloff.Legacy;
+        }
+
+        static void ExtractPlacement(Light light, out Vector3 position, out Quaternion orientation, out float range)
+        {
+            position = light.transform.position;
+            orientation = light.transform.rotation;
+            range = light.range;
         }
     }
 

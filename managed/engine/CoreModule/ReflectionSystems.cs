@@ -68,41 +68,31 @@ namespace VuzadEngine.Experimental.Rendering
 
 namespace VuzadEngine.Experimental.Playables
 {
+    using VuzadEngine.Playables;
+
     // Playables of the experimental rendering nodes; each compares by its handle.
     public struct CameraPlayable : IEquatable<CameraPlayable>
     {
-#pragma warning disable 0649
-        internal VuzadEngine.Playables.PlayableHandle m_Handle;
-#pragma warning restore 0649
+        internal PlayableHandle m_Handle;
 
-        public bool Equals(CameraPlayable other)
-        {
-            return m_Handle == other.m_Handle;
-        }
+        internal CameraPlayable(PlayableHandle handle) { m_Handle = handle; }
+        public bool Equals(CameraPlayable other) { return m_Handle == other.m_Handle; }
     }
 
     public struct MaterialEffectPlayable : IEquatable<MaterialEffectPlayable>
     {
-#pragma warning disable 0649
-        internal VuzadEngine.Playables.PlayableHandle m_Handle;
-#pragma warning restore 0649
+        internal PlayableHandle m_Handle;
 
-        public bool Equals(MaterialEffectPlayable other)
-        {
-            return m_Handle == other.m_Handle;
-        }
+        internal MaterialEffectPlayable(PlayableHandle handle) { m_Handle = handle; }
+        public bool Equals(MaterialEffectPlayable other) { return m_Handle == other.m_Handle; }
     }
 
     public struct TextureMixerPlayable : IEquatable<TextureMixerPlayable>
     {
-#pragma warning disable 0649
-        internal VuzadEngine.Playables.PlayableHandle m_Handle;
-#pragma warning restore 0649
+        internal PlayableHandle m_Handle;
 
-        public bool Equals(TextureMixerPlayable other)
-        {
-            return m_Handle == other.m_Handle;
-        }
+        internal TextureMixerPlayable(PlayableHandle handle) { m_Handle = handle; }
+        public bool Equals(TextureMixerPlayable other) { return m_Handle == other.m_Handle; }
     }
 }
 
