@@ -352,20 +352,32 @@ TEST_F(GLDisplayTest, TheEngineReadsTheMainDisplaysSizesFromItsSurface)
     SetEngineDisplaySizeQuery(nullptr);
 }
 
-// The start of graphics refreshes the engine's display table and hands it to the managed list:
-// scripts then see the main display with the sizes of its surface.
+// The start of graphics refreshes the engine's display table; handed to the managed list (as the
+// entry layer does once the scripting manager's classes exist: without them, as here, the hand-over
+// does nothing), scripts see the main display with the sizes of its surface.
 TEST_F(GLDisplayTest, AfterTheRefreshScriptsSeeTheMainDisplayWithItsSizes)
 {
     AttachLaunchWindow();
     RefreshDisplaysForEngine();
     EngineRecreateDisplayList();
+    ASSERT_EQ(1, GetEngineDisplayCount());
+
+    ScriptingImagePtr core = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
+    ScriptingClassPtr display = core != nullptr ? ScriptingClassFromName(core, "VuzadEngine", "Display") : nullptr;
+    ASSERT_NE(nullptr, display);
+    ScriptingArrayPtr handles = ScriptingArrayNew(ScriptingGetCorlibClass("System", "IntPtr"), sizeof(intptr_t), 1);
+    *static_cast<const void**>(ScriptingArrayElementAddress(handles, 0, sizeof(intptr_t))) = GetDisplayInfo(0)->handle;
+    ScriptingInvocation recreate(ScriptingClassFindMethod(display, "RecreateDisplayList", 1));
+    recreate.AddArray(handles);
+    ScriptingExceptionPtr exception = nullptr;
+    recreate.Invoke(&exception);
+    ASSERT_EQ(nullptr, exception);
 
     int systemWidth = 0, systemHeight = 0;
     VuzadDisplaySystemResolution(&UIScreen::Main(), &systemWidth, &systemHeight);
-    ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/ScriptingRuntimeTests.dll");
-    ScriptingClassPtr calls = image != nullptr ? ScriptingClassFromName(image, "ScriptingTests", "RuntimeServiceCalls") : nullptr;
+    ScriptingImagePtr tests = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/ScriptingRuntimeTests.dll");
+    ScriptingClassPtr calls = tests != nullptr ? ScriptingClassFromName(tests, "ScriptingTests", "RuntimeServiceCalls") : nullptr;
     ASSERT_NE(nullptr, calls);
-    ScriptingExceptionPtr exception = nullptr;
     ScriptingStringPtr answer = ScriptingInvocation(ScriptingClassFindMethod(calls, "DisplaySizes", 0)).InvokeString(&exception);
     ASSERT_EQ(nullptr, exception);
     EXPECT_EQ("1 True 36x30 " + std::to_string(systemWidth) + "x" + std::to_string(systemHeight), ScriptingStringToCoreString(answer).c_str());

@@ -56,7 +56,10 @@ TEST(PlatformInformation, ScriptsReadThePlatformAndTheFamilyThroughTheirProperti
     for (const auto& [className, property, expected] :
          {std::tuple<const char*, const char*, int32_t>{"Application", "get_platform", 8}, {"SystemInfo", "get_operatingSystemFamily", 0}})
     {
-        ScriptingInvocation invocation("VuzadEngine.CoreModule.dll", "VuzadEngine", className, property);
+        ScriptingImagePtr core = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
+        ScriptingClassPtr klass = core != nullptr ? ScriptingClassFromName(core, "VuzadEngine", className) : nullptr;
+        ASSERT_NE(nullptr, klass) << className;
+        ScriptingInvocation invocation(ScriptingClassFindMethod(klass, property, 0));
         ScriptingExceptionPtr exception = nullptr;
         ScriptingObjectPtr result = invocation.Invoke(&exception);
         EXPECT_EQ(nullptr, exception) << property;

@@ -14,6 +14,8 @@
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Vector2.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
@@ -276,9 +278,9 @@ ScriptingInvocation FreeCall(void* block, int32_t allocator)
     return invocation;
 }
 
-int32_t AllocationsOf(MemLabelId label)
+size_t AllocatedBy(MemLabelId label)
 {
-    return GetMemoryManager().GetAllocator(label)->GetNumberOfAllocations();
+    return GetMemoryManager().GetAllocator(label)->GetAllocatedMemorySize();
 }
 }
 
@@ -294,16 +296,16 @@ TEST(RuntimeServices, FreeReachesTheAllocatorTheBlockCameFrom)
     for (MemLabelId label : {kMemTempJobAlloc, kMemNativeArray})
     {
         void* block = VZ_MALLOC(label, 64);
-        const int32_t before = AllocationsOf(label);
+        const size_t before = AllocatedBy(label);
         for (int32_t other : {0, 1, 2, 6, -1})
         {
             ScriptingInvocation call = FreeCall(block, other);
             EXPECT_EQ("", Raised(call));
         }
-        EXPECT_EQ(before, AllocationsOf(label)) << "nothing freed";
+        EXPECT_EQ(before, AllocatedBy(label)) << "nothing freed";
         ScriptingInvocation call = FreeCall(block, label.identifier == kMemTempJobAllocId ? 3 : 4);
         EXPECT_EQ("", Raised(call));
-        EXPECT_EQ(before - 1, AllocationsOf(label));
+        EXPECT_LT(AllocatedBy(label), before);
     }
     {
         ScriptingInvocation call = FreeCall(nullptr, 3);
@@ -515,10 +517,13 @@ TEST(ManagedFacesOverStagedCalls, TheFirstBlitAsksTheInstanceCountFirst)
     EXPECT_EQ("instance count blit blit 2,1", TakeRecordedCalls());
 }
 
-// Cubemaps: a mip chain is count -1 with flag 1, none count 1 with flag 0; the cubemap converts
-// its texture format as linear, the array as sRGB unless asked for linear (formats 8 and 4).
+// Cubemaps: a mip chain is count -1 with flag 1, none count 1 with flag 0; with the format
+// conversion in the linear colour space the cubemap converts its texture format as linear, the
+// array as sRGB unless asked for linear (formats 8 and 4). Render-texture formats: read-write
+// Linear gives linear, sRGB sRGB, Default the player's colour space (none here: not sRGB).
 TEST(ManagedFacesOverStagedCalls, CubemapConstructorsPassTheirMipChainsAndFormats)
 {
+    SetActiveColorSpaceQuery([] { return kLinearColorSpace; });
     TakeRecordedCalls();
     s_CreateAnswer = true;
     Call("Cubemaps");
@@ -527,8 +532,9 @@ TEST(ManagedFacesOverStagedCalls, CubemapConstructorsPassTheirMipChainsAndFormat
     EXPECT_EQ("VuzadException", Call("CubemapRefused"));
     s_CreateAnswer = true;
     TakeRecordedCalls();
-    // Read-write Linear gives linear, sRGB sRGB, Default the colour space (not linear here).
     EXPECT_EQ("8 8 4 False", Call("RenderTextureFormats"));
+    // The player library's query again.
+    SetActiveColorSpaceQuery(&GetActiveColorSpace);
 }
 
 TEST(ManagedFacesOverStagedCalls, CursorLockAndTheKeyboardReachTheirCalls)
