@@ -17,6 +17,8 @@
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 namespace
 {
@@ -110,6 +112,22 @@ struct GLDisplayTest : DisplayManagerTest
         glClear(GL_COLOR_BUFFER_BIT);
     }
 
+    // As the application controller does: the main display takes a launch window with a 12 x 10
+    // point view at scale 3, on OpenGL ES 3.
+    void AttachLaunchWindow()
+    {
+        SetVuzadSelectedRenderingAPI(apiOpenGLES3);
+        ASSERT_TRUE(CreateMasterGraphicsContext(apiOpenGLES3));
+        InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
+        m_Window = std::make_shared<UIWindow>();
+        m_View = std::make_shared<VuzadRenderingView>(CGRect{{0, 0}, {12, 10}});
+        m_View->SetContentScaleFactor(3);
+        m_Window->AddSubview(m_View);
+        AttachMainDisplay(m_Window.get(), m_View.get());
+        m_Connection = DisplayManager::Instance().GetMainDisplay();
+    }
+
+    std::shared_ptr<UIWindow> m_Window;
     std::shared_ptr<VuzadRenderingView> m_View;
     DisplayConnection* m_Connection = nullptr;
 };
@@ -316,17 +334,9 @@ TEST_F(GLDisplayTest, TheContextGuardPutsThePreviousContextBack)
 
 TEST_F(GLDisplayTest, TheEngineReadsTheMainDisplaysSizesFromItsSurface)
 {
-    SetVuzadSelectedRenderingAPI(apiOpenGLES3);
-    ASSERT_TRUE(CreateMasterGraphicsContext(apiOpenGLES3));
-    InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
-    auto window = std::make_shared<UIWindow>();
-    auto view = std::make_shared<VuzadRenderingView>(CGRect{{0, 0}, {12, 10}});
-    view->SetContentScaleFactor(3);
-    window->AddSubview(view);
-    AttachMainDisplay(window.get(), view.get());
-    m_Connection = DisplayManager::Instance().GetMainDisplay();
-    EXPECT_EQ(view.get(), m_Connection->GetView());
-    EXPECT_EQ(window.get(), m_Connection->GetWindow());
+    AttachLaunchWindow();
+    EXPECT_EQ(m_View.get(), m_Connection->GetView());
+    EXPECT_EQ(m_Window.get(), m_Connection->GetWindow());
     EXPECT_EQ(nullptr, m_Connection->GetSurface());
 
     RefreshDisplaysForEngine();
@@ -339,5 +349,38 @@ TEST_F(GLDisplayTest, TheEngineReadsTheMainDisplaysSizesFromItsSurface)
     ASSERT_NE(nullptr, m_Connection->GetSurfaceGLES());
     EXPECT_NE(0u, m_Connection->GetSurfaceGLES()->systemFramebuffer);
     EXPECT_EQ(GetMainGraphicsContext(), CurrentContextGLES());
+    SetEngineDisplaySizeQuery(nullptr);
+}
+
+// The start of graphics refreshes the engine's display table; handed to the managed list (as the
+// entry layer does once the scripting manager's classes exist: without them, as here, the hand-over
+// does nothing), scripts see the main display with the sizes of its surface.
+TEST_F(GLDisplayTest, AfterTheRefreshScriptsSeeTheMainDisplayWithItsSizes)
+{
+    AttachLaunchWindow();
+    RefreshDisplaysForEngine();
+    EngineRecreateDisplayList();
+    ASSERT_EQ(1, GetEngineDisplayCount());
+
+    ScriptingImagePtr core = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
+    ScriptingClassPtr display = core != nullptr ? ScriptingClassFromName(core, "VuzadEngine", "Display") : nullptr;
+    ASSERT_NE(nullptr, display);
+    ScriptingArrayPtr handles = ScriptingArrayNew(ScriptingGetCorlibClass("System", "IntPtr"), sizeof(intptr_t), 1);
+    *static_cast<const void**>(ScriptingArrayElementAddress(handles, 0, sizeof(intptr_t))) = GetDisplayInfo(0)->handle;
+    ScriptingInvocation recreate(ScriptingClassFindMethod(display, "RecreateDisplayList", 1));
+    recreate.AddArray(handles);
+    ScriptingExceptionPtr exception = nullptr;
+    recreate.Invoke(&exception);
+    ASSERT_EQ(nullptr, exception);
+
+    int systemWidth = 0, systemHeight = 0;
+    VuzadDisplaySystemResolution(&UIScreen::Main(), &systemWidth, &systemHeight);
+    ScriptingImagePtr tests = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/ScriptingRuntimeTests.dll");
+    ScriptingClassPtr calls = tests != nullptr ? ScriptingClassFromName(tests, "ScriptingTests", "RuntimeServiceCalls") : nullptr;
+    ASSERT_NE(nullptr, calls);
+    ScriptingStringPtr answer = ScriptingInvocation(ScriptingClassFindMethod(calls, "DisplaySizes", 0)).InvokeString(&exception);
+    ASSERT_EQ(nullptr, exception);
+    EXPECT_EQ("1 True 36x30 " + std::to_string(systemWidth) + "x" + std::to_string(systemHeight), ScriptingStringToCoreString(answer).c_str());
+    EXPECT_GT(systemWidth, 0);
     SetEngineDisplaySizeQuery(nullptr);
 }

@@ -70,9 +70,11 @@ void EngineUpdateDisplayList(const void* const* handles, int count)
 
 void EngineRecreateDisplayList()
 {
-    if (!IsScriptingRuntimeInitialized())
+    // Without the scripting manager's classes there is no managed list to hand the table to.
+    ScriptingClassPtr intPtr = IsScriptingRuntimeInitialized() ? GetCommonScriptingClasses().intPtr : nullptr;
+    if (intPtr == nullptr)
         return;
-    ScriptingArrayPtr array = ScriptingArrayNew(GetCommonScriptingClasses().intPtr, sizeof(intptr_t), s_Displays.count);
+    ScriptingArrayPtr array = ScriptingArrayNew(intPtr, sizeof(intptr_t), s_Displays.count);
     if (array == nullptr)
         return;
     for (int i = 0; i < s_Displays.count; ++i)

@@ -1,6 +1,7 @@
 // Native bodies of the script-callable PlayerPrefs, SystemInfo and touch input functions, the
-// opening of URLs and the display under the pointer.
+// opening of URLs, the displays' sizes and the display under the pointer.
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
+#include "PlatformDependent/rEvoveZovize/DisplayManager.h"
 #include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "PlatformDependent/rEvoveZovize/PlatformInformation.h"
@@ -141,6 +142,17 @@ void Application_OpenURL(ScriptingStringPtr url)
 int32_t Display_RelativeMouseAtImpl(int32_t x, int32_t y, int32_t* rx, int32_t* ry)
 {
     return EngineRelativeMouseAt(x, y, rx, ry);
+}
+
+// A display's handle is its screen; a null handle (the placeholder display) writes nothing.
+void Display_GetRenderingExtImpl(void* nativeDisplay, int32_t* w, int32_t* h)
+{
+    VuzadDisplayRenderingResolution(static_cast<UIScreen*>(nativeDisplay), w, h);
+}
+
+void Display_GetSystemExtImpl(void* nativeDisplay, int32_t* w, int32_t* h)
+{
+    VuzadDisplaySystemResolution(static_cast<UIScreen*>(nativeDisplay), w, h);
 }
 
 void RegisterEnginePlatformInternalCalls()

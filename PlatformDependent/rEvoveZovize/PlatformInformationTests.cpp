@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <tuple>
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "Runtime/Scripting/RegistrationTables.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 namespace
 {
@@ -45,4 +48,22 @@ TEST(PlatformInformation, ScriptsReachThePlatformAndTheSystemFamily)
     ASSERT_NE(nullptr, family);
     EXPECT_EQ(8, platform());
     EXPECT_EQ(0, family());
+}
+
+// Through the managed runtime of this test executable: the properties scripts read.
+TEST(PlatformInformation, ScriptsReadThePlatformAndTheFamilyThroughTheirProperties)
+{
+    for (const auto& [className, property, expected] :
+         {std::tuple<const char*, const char*, int32_t>{"Application", "get_platform", 8}, {"SystemInfo", "get_operatingSystemFamily", 0}})
+    {
+        ScriptingImagePtr core = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
+        ScriptingClassPtr klass = core != nullptr ? ScriptingClassFromName(core, "VuzadEngine", className) : nullptr;
+        ASSERT_NE(nullptr, klass) << className;
+        ScriptingInvocation invocation(ScriptingClassFindMethod(klass, property, 0));
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingObjectPtr result = invocation.Invoke(&exception);
+        EXPECT_EQ(nullptr, exception) << property;
+        ASSERT_NE(nullptr, result) << property;
+        EXPECT_EQ(expected, *static_cast<const int32_t*>(ScriptingObjectUnbox(result))) << property;
+    }
 }

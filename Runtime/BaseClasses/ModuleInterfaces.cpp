@@ -48,6 +48,7 @@ IPhysicsManagerExtension* s_IPhysicsManagerExtension = nullptr;
 IEnlighten* s_IEnlighten = nullptr;
 INetworking* s_INetworking = nullptr;
 IVRDevice* s_IVRDevice = nullptr;
+IDSPGraph* s_IDSPGraph = nullptr;
 }
 
 IIMGUI* GetIIMGUI()
@@ -228,4 +229,14 @@ void SetINetworking(INetworking* module)
 IVRDevice* GetIVRDevice()
 {
     return s_IVRDevice;
+}
+
+IDSPGraph* GetIDSPGraph()
+{
+    return s_IDSPGraph;
+}
+
+void SetIDSPGraph(IDSPGraph* module)
+{
+    s_IDSPGraph = module;
 }

@@ -32,6 +32,7 @@ class IPhysicsManagerExtension;
 class IEnlighten;
 class INetworking;
 class IVRDevice;
+class IDSPGraph;
 
 IIMGUI* GetIIMGUI();
 void SetIIMGUI(IIMGUI* module);
@@ -103,6 +104,10 @@ void SetINetworking(INetworking* module);
 
 // Never installed here.
 IVRDevice* GetIVRDevice();
+
+// The audio graph module: frees the audio-kernel memory managed code hands back.
+IDSPGraph* GetIDSPGraph();
+void SetIDSPGraph(IDSPGraph* module);
 
 // Messages of the physics, animation and particle modules.
 extern MessageIdentifier kOnTriggerEnter;

@@ -6,6 +6,7 @@
 #include "Runtime/Export/Camera/CullingGroupExport.h"
 #include "Runtime/Export/Rendering/SortingLayerBindings.h"
 #include "Runtime/Export/SceneManager/SceneManagerExport.h"
+#include "Runtime/Export/Services/RuntimeServiceBindings.h"
 #include "Runtime/Export/Scripting/AsyncOperationExport.h"
 #include "Runtime/Export/Scripting/ComponentExport.h"
 #include "Runtime/Export/Scripting/GameObjectBindings.h"
@@ -90,6 +91,7 @@ void AddPlayerInternalCallBindings()
     AddGameObjectBindings();
     AddAsyncOperationExportBindings();
     AddCullingGroupExportBindings();
+    AddRuntimeServiceBindings();
 }
 
 void RegisterEngineLibraries()

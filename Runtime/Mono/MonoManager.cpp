@@ -48,6 +48,31 @@ void CheckEngineObjectLayout()
         ErrorString("VuzadEngine.Object must keep its native pointer m_CachedPtr at offset 16 (sequential layout, first field).");
 }
 
+// Managed records the engine reads and writes in place by their layout: a size that differs from
+// the engine's is reported at start-up instead of corrupting memory later.
+struct ManagedRecordSize
+{
+    CoreScriptingSlot slot;
+    int32_t bytes;
+};
+const ManagedRecordSize kManagedRecordSizes[] = {
+    {kCore_LightDataGI, 88},
+};
+
+void CheckManagedRecordSizes()
+{
+    for (const ManagedRecordSize& record : kManagedRecordSizes)
+    {
+        ScriptingClassPtr klass = GetCoreScriptingClasses().Class(record.slot);
+        if (klass != nullptr && ScriptingClassValueSize(klass) != record.bytes)
+            VZ_REPORT(kModeError,
+                      "%s must be %d bytes, as the engine reads it; it is %d.",
+                      ScriptingClassGetName(klass),
+                      record.bytes,
+                      ScriptingClassValueSize(klass));
+    }
+}
+
 // Managed classes that stand for the engine's non-object message parameter types.
 struct MessageParameterMapping
 {
@@ -215,6 +240,7 @@ void MonoManager::SetupScriptingClasses()
     m_CommonScriptingClasses.Clear();
     m_CommonScriptingClasses.Setup();
     CheckEngineObjectLayout();
+    CheckManagedRecordSizes();
     // Core-library fields the engine reads by name: a missing one is reported now, at start-up.
     SetupManagedListLayout();
     SetupAttributeUsageFields();

@@ -33,6 +33,18 @@ inline ScriptingObjectPtr InvokeCaller(const char* className, const char* method
     return exception == nullptr ? result : nullptr;
 }
 
+// What natives registered by the tests record of their calls, in order, separated by blanks.
+inline std::string& RecordedCalls()
+{
+    static std::string log;
+    return log;
+}
+
+inline void RecordCall(const std::string& text)
+{
+    RecordedCalls() += (RecordedCalls().empty() ? "" : " ") + text;
+}
+
 inline std::string AnswerText(ScriptingObjectPtr answer)
 {
     return answer != nullptr ? ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(answer)).c_str() : "<null>";

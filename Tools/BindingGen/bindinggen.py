@@ -381,9 +381,16 @@ def write_value_checks(table, out):
 
 def cs_type(managed):
     base = managed.rstrip("&")
+    if base.endswith("*"):
+        return cs_type(base[:-1]) + "*"
     if base in CSHARP_KEYWORDS:
         return CSHARP_KEYWORDS[base]
     return "global::" + base.replace("/", ".")
+
+
+def cs_unsafe(row):
+    """Pointer parameters or results need an unsafe context of their own in the generated part."""
+    return "unsafe " if any(p.managed.rstrip("&").endswith("*") for p in row.params + [row.result]) else ""
 
 
 def cs_param(p):
@@ -434,8 +441,8 @@ def write_externs(table, assembly, out):
             if row.kind == "method":
                 static = "static " if row.scope == "static" else ""
                 lines.append("        " + IMPL)
-                lines.append("        %s%sextern %s %s(%s);" % (cs_access(row.visibility), static, cs_type(row.result.managed), row.member,
-                                                             ", ".join(cs_param(p) for p in row.params)))
+                lines.append("        %s%s%sextern %s %s(%s);" % (cs_access(row.visibility), static, cs_unsafe(row), cs_type(row.result.managed),
+                                                               row.member, ", ".join(cs_param(p) for p in row.params)))
                 lines.append("")
             else:
                 properties.setdefault(row.member[4:], []).append(row)

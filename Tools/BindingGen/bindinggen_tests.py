@@ -21,6 +21,7 @@ Ns.Thing::Move_Injected implemented method instance engine raw    private  Scrip
 Ns.Thing::Create        implemented method static   none   normal internal Scripting AddThingBindings MakeThing : System.IntPtr=Curve* (VuzadEngine.Mode mode, System.String name)
 Ns.Thing::Later         staged      method static   none   raw    public   -         -                - : System.Int32 (System.Int32[] values)
 Ns.Thing::NameOnly      staged normal
+Ns.Thing::Release       staged      method static   none   raw    public   -         -                - : System.Void (System.Void* block, VuzadEngine.Mode mode)
 Ns.Beast::Roar          staged      method instance engine raw    public   -         -                - : System.Void (System.Single loudness) Vuzad.BeastModule.dll
 Ns.Beast::Sleep         implemented method static   none   raw    public   Scripting AddBeastBindings - : System.Boolean () Vuzad.BeastModule.dll
 Ns.Beast::Later         staged raw Vuzad.BeastModule.dll
@@ -79,6 +80,7 @@ class GeneratedOutputs(unittest.TestCase):
                           '{"Ns.Thing::Create", "Ns.Thing::Create(VuzadEngine.Mode,System.String)", false, false},',
                           '{"Ns.Thing::Later", "Ns.Thing::Later(System.Int32[])", true, true},',
                           '{"Ns.Thing::NameOnly", "Ns.Thing::NameOnly", false, true},',
+                          '{"Ns.Thing::Release", "Ns.Thing::Release(System.Void*,VuzadEngine.Mode)", true, true},',
                           '{"Ns.Beast::Roar", "Ns.Beast::Roar(System.Single)", true, true},',
                           '{"Ns.Beast::Sleep", "Ns.Beast::Sleep()", true, false},',
                           '{"Ns.Beast::Later", "Ns.Beast::Later", true, true},'], rows)
@@ -93,6 +95,8 @@ class GeneratedOutputs(unittest.TestCase):
         self.assertIn("public static extern global::System.Int32 Later(global::System.Int32[] values);", cs)
         self.assertNotIn("NameOnly", cs)
         self.assertNotIn("Beast", cs)
+        # A pointer parameter keeps the language's own spelling and makes its extern unsafe.
+        self.assertIn("public static unsafe extern void Release(void* block, global::VuzadEngine.Mode mode);", cs)
 
     def test_each_assembly_gets_its_own_externs(self):
         cs = self.outputs["InternalCalls.Vuzad.BeastModule.gen.cs"]

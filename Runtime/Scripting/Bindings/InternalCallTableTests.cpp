@@ -285,11 +285,12 @@ TEST(InternalCallTable, StagedCallRaisesMissingMethodWithItsLookupName)
     const std::map<std::string, ScriptingMethodPtr> externs = EngineExterns();
     for (const ManifestCall& call : ReadManifest().calls)
     {
-        // A staged call runs no engine code; one without parameters is called. The camera calls are
-        // left to the tests' camera natives (CameraTestNatives.h): binding one here first would
-        // keep them from taking it.
-        const bool camera = call.lookup.rfind("VuzadEngine.Camera", 0) == 0;
-        if (call.status != "staged" || !call.hasExtern || call.scope != "static" || camera || call.lookup.find("()") == std::string::npos)
+        // A staged call runs no engine code; one without parameters is called. The camera, cursor
+        // and built-in reflection calls are left to the tests' natives (CameraTestNatives.h,
+        // RuntimeServicesScriptingTests.cpp): binding one here first would keep them from taking it.
+        const bool taken = call.lookup.rfind("VuzadEngine.Camera", 0) == 0 || call.lookup.rfind("VuzadEngine.Cursor", 0) == 0 ||
+                           call.lookup.rfind("VuzadEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem", 0) == 0;
+        if (call.status != "staged" || !call.hasExtern || call.scope != "static" || taken || call.lookup.find("()") == std::string::npos)
             continue;
         const auto found = externs.find(call.lookup);
         ASSERT_NE(externs.end(), found);

@@ -8,11 +8,15 @@ namespace VuzadEngine
     // The screen-space elements of a camera.
     public partial class GUILayer : Behaviour
     {
-        // The element at the screen position, or null.
+        // The element at the screen position, or null; z is ignored.
         public GUIElement HitTest(Vector3 screenPosition)
         {
-            Vector2 point = new Vector2(screenPosition.x, screenPosition.y);
-            return HitTest_Injected(ref point);
+            return HitTest(new Vector2(screenPosition.x, screenPosition.y));
+        }
+
+        public GUIElement HitTest(Vector2 screenPosition)
+        {
+            return HitTest_Injected(ref screenPosition);
         }
     }
 }

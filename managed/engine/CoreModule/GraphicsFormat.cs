@@ -37,4 +37,33 @@ namespace VuzadEngine.Experimental.Rendering
         None = 0,
         MipChain = 1,
     }
+
+    // Conversions between the texture, render-texture and graphics formats.
+    public static partial class GraphicsFormatUtility
+    {
+        public static GraphicsFormat GetGraphicsFormat(TextureFormat format, bool isSRGB)
+        {
+            return GetGraphicsFormat_Native_TextureFormat(format, isSRGB);
+        }
+
+        public static GraphicsFormat GetGraphicsFormat(RenderTextureFormat format, bool isSRGB)
+        {
+            return GetGraphicsFormat_Native_RenderTextureFormat(format, isSRGB);
+        }
+
+        // Default follows the active colour space (read first, whatever readWrite is); otherwise sRGB
+        // only for sRGB.
+        public static GraphicsFormat GetGraphicsFormat(RenderTextureFormat format, RenderTextureReadWrite readWrite)
+        {
+            bool linearColorSpace = QualitySettings.activeColorSpace == ColorSpace.Linear;
+            bool isSRGB = readWrite == RenderTextureReadWrite.Default ? linearColorSpace : readWrite == RenderTextureReadWrite.sRGB;
+            return GetGraphicsFormat_Native_RenderTextureFormat(format, isSRGB);
+        }
+
+        // No texture format of this engine carries a format flag.
+        public static bool IsFlaggedFormat(TextureFormat format)
+        {
+            return false;
+        }
+    }
 }

@@ -12,6 +12,7 @@ namespace Vuzad.Collections
         Temp = 2,
         TempJob = 3,
         Persistent = 4,
+        AudioKernel = 5,
     }
 
     // A view of native memory as elements of T: the address of element 0, the element count and the
@@ -66,5 +67,13 @@ namespace Vuzad.Collections.LowLevel.Unsafe
         {
             return (IntPtr)((byte*)array + (long)index * Marshal.SizeOf(typeof(T)));
         }
+    }
+}
+
+namespace Vuzad.Jobs
+{
+    // Hands the jobs scheduled in batches to the job system's workers.
+    public static partial class JobHandle
+    {
     }
 }

@@ -82,3 +82,27 @@ namespace VuzadEngine
         }
     }
 }
+
+namespace VuzadEngine
+{
+    // The properties of a rectangle transform that a layout driver controls.
+    [System.Flags]
+    public enum DrivenTransformProperties
+    {
+        None = 0,
+        All = -1,
+    }
+
+    // Where layout code records which rectangle-transform properties a driver controls; the player
+    // keeps no such record, so both operations do nothing.
+    public struct DrivenTransformTracker
+    {
+        public void Add(Object driver, RectTransform rectTransform, DrivenTransformProperties drivenProperties)
+        {
+        }
+
+        public void Clear()
+        {
+        }
+    }
+}

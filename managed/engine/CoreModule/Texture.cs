@@ -1,3 +1,6 @@
+using System;
+using VuzadEngine.Experimental.Rendering;
+
 namespace VuzadEngine
 {
     // The texture-asset formats, as the engine numbers them.
@@ -32,20 +35,51 @@ namespace VuzadEngine
         MirrorOnce = 3,
     }
 
+    // How a render texture's colours are read and written: by the project's colour space, linear
+    // or sRGB.
+    public enum RenderTextureReadWrite
+    {
+        Default = 0,
+        Linear = 1,
+        sRGB = 2,
+    }
+
     // A texture asset.
     public partial class Texture : Object
     {
+        // The mip count that asks for the whole chain.
+        public static readonly int GenerateAllMips = -1;
+
+        protected Texture()
+        {
+        }
+
+        // Whether the device can use the format so; an unusable one is logged.
+        internal bool ValidateFormat(Experimental.Rendering.GraphicsFormat format, Experimental.Rendering.FormatUsage usage)
+        {
+            if (SystemInfo.IsFormatSupported(format, usage))
+                return true;
+            Debug.LogError(String.Format("Texture creation failed. '{0}' is not supported for {1} usage on this platform.", format, usage), this);
+            return false;
+        }
+
+        // Whether the device can sample the format; a compressed one it cannot is decompressed, with
+        // a warning.
+        internal bool ValidateFormat(TextureFormat format)
+        {
+            if (SystemInfo.SupportsTextureFormatNative(format))
+                return true;
+            if (Experimental.Rendering.GraphicsFormatUtility.IsCompressedTextureFormat(format))
+            {
+                Debug.LogWarning(String.Format("'{0}' is not supported on this platform. Decompressing texture.", format), this);
+                return true;
+            }
+            Debug.LogError(String.Format("Texture creation failed. '{0}' is not supported on this platform.", format), this);
+            return false;
+        }
     }
 
     public partial class Texture2D : Texture
-    {
-    }
-
-    public partial class Cubemap : Texture
-    {
-    }
-
-    public partial class CubemapArray : Texture
     {
     }
 

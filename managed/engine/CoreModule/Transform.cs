@@ -47,6 +47,12 @@ namespace VuzadEngine
             set { set_rotation_Injected(ref value); }
         }
 
+        // The world rotation applied to the forward axis (0, 0, 1).
+        public Vector3 forward
+        {
+            get { return rotation * Vector3.forward; }
+        }
+
         public Quaternion localRotation
         {
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
