@@ -537,14 +537,16 @@ TEST(PlayerProgram, ScriptedTouchesReachABehaviourFrameByFrame)
 
 // The host script's accelerometer samples reach Input.acceleration turned into the content
 // orientation (landscape left here), and its hardware keys reach Input as key-downs: a repeat
-// within half a second is no new press, a press after the release is.
+// within half a second is no new press, a press after the release is. A script's on-screen
+// keyboard takes the script's typed text, and its done button ends it.
 TEST(PlayerProgram, ScriptedSensorsAndKeysReachABehaviour)
 {
     const FixtureBundle bundle("Input");
     ASSERT_TRUE(bundle.built);
     const std::string script = bundle.Write("input.txt",
                                             "t=3.0 accel 0.1 0.2 -0.9\nt=3.0 key a\nt=3.3 key a\nt=4.0 key a\nt=4.2 key A shift\n"
-                                            "t=4.4 key 5 numpad\nt=4.6 key up\nt=5.0 quit\n");
+                                            "t=4.4 key 5 numpad\nt=4.6 key up\nt=5.0 key k\nt=5.5 text \"hi\"\nt=5.6 key a\n"
+                                            "t=5.7 keyboard-done\nt=6.0 quit\n");
     const TestProcessRun run =
         RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -557,7 +559,15 @@ TEST(PlayerProgram, ScriptedSensorsAndKeysReachABehaviour)
         if (std::sscanf(line.c_str(), "keydown %d %d", &update, &code) == 2)
             downs.push_back(code);
     }
-    EXPECT_EQ((std::vector<int>{97, 97, 304, 261, 273}), downs) << run.output;
+    // The key "a" while the keyboard shows is no hardware key.
+    EXPECT_EQ((std::vector<int>{97, 97, 304, 261, 273, 107}), downs) << run.output;
+    // The keyboard the script opened takes the typed text; done ends it with status 1.
+    const size_t typed = run.output.find("keyboard 0 hi\n");
+    const size_t done = run.output.find("keyboard 1 hi\n");
+    EXPECT_NE(std::string::npos, run.output.find("keyboard 0 \n")) << run.output;
+    EXPECT_NE(std::string::npos, typed) << run.output;
+    EXPECT_NE(std::string::npos, done) << run.output;
+    EXPECT_LT(typed, done);
 }
 
 // The reports of a run's log that come from other sources than the script's own Debug.Log lines
