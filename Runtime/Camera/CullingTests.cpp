@@ -694,5 +694,12 @@ TEST(LightProbeLookup, TheWalkStartsInRangeAndFollowsTheSmallestWeight)
         for (float w : weights)
             EXPECT_GE(w, -1e-6f) << c.start;
     }
+    // Outside the set the walk stops at a boundary face (no neighbour) instead of leaving the
+    // tetrahedra.
+    int32_t tetrahedron = 0;
+    float weights[4];
+    FindLightProbeTetrahedron(data, Vector3f(-1, -1, -1), tetrahedron, weights);
+    EXPECT_EQ(0, tetrahedron);
+    EXPECT_FLOAT_EQ(4.0f, weights[3]);
 }
 }

@@ -246,7 +246,7 @@ bool PrepareRenderNodes(CullResults& cull, uint32_t flags, RenderNodeQueue& queu
         queue.m_Count = startCount;
 
     // End, on the main thread: the deferred nodes in job order, then in deferral order.
-    CompleteJobFenceIfSet(context->prepareFence);
+    CompleteJobFence(context->prepareFence);
     RenderNodeQueuePrepareThreadContext main;
     main.nodes = queue.GetNodes();
     main.writePosition = queue.m_Count;
