@@ -362,7 +362,8 @@ TEST_F(CullSceneTest, ARendererDisabledByWillRenderObjectStaysListedAndIsNotPrep
 
 TEST_F(CullSceneTest, VisibleRenderersOfTypesWithCallbacksAreCollected)
 {
-    static std::atomic<int32_t> s_Count{0};
+    static std::atomic<int32_t> s_Count;
+    s_Count = 0;
     auto callback = +[](BaseRenderer* const*, int32_t count, const void*) { s_Count += count; };
     GlobalCallbacks::Get().rendererTypeCallbacks[kRendererMesh].Register(callback);
     Build(600);

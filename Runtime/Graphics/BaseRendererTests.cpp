@@ -268,9 +268,12 @@ TEST_F(RenderNodeTest, ProbeUsagesFillTheNode)
 
 TEST_F(RenderNodeTest, PerCameraCallbacksNeedACurrentCamera)
 {
-    static int s_Calls = 0;
-    static const void* s_Culling = nullptr;
-    static BaseRenderer* s_Renderer = nullptr;
+    static int s_Calls;
+    static const void* s_Culling;
+    static BaseRenderer* s_Renderer;
+    s_Calls = 0;
+    s_Culling = nullptr;
+    s_Renderer = nullptr;
     auto callback = +[](BaseRenderer* const* renderers, int32_t count, const void* culling) {
         ++s_Calls;
         s_Renderer = count == 1 ? renderers[0] : nullptr;
