@@ -13,7 +13,7 @@ PACKAGES=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libstb-dev
   libsdl2-dev xvfb xauth libx11-dev
   libcurl4-openssl-dev libssl-dev openssl
-  libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev libsparsehash-dev
+  libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev libsparsehash-dev libbullet-dev
 )
 
 missing=()

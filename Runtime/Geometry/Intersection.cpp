@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <emmintrin.h>
+#include "Runtime/Geometry/PlaneGroupSimd.h"
 #include "Runtime/Math/Simd/SimdMath.h"
 
 namespace
@@ -48,22 +49,10 @@ bool IntersectAABBPlaneMask(const AABB& box, const Plane* planes, uint32_t mask)
 
 bool IntersectAABBOptimizedPlanes(const AABB& box, const OptimizedPlaneGroup* groups, int paddedCount)
 {
-    const __m128 cx = _mm_set1_ps(box.m_Center.x), cy = _mm_set1_ps(box.m_Center.y), cz = _mm_set1_ps(box.m_Center.z);
-    const __m128 ex = _mm_set1_ps(box.m_Extent.x), ey = _mm_set1_ps(box.m_Extent.y), ez = _mm_set1_ps(box.m_Extent.z);
+    const AABBLanes lanes(box);
     for (int i = 0; i < paddedCount / 4; ++i)
-    {
-        const OptimizedPlaneGroup& g = groups[i];
-        const __m128 a = _mm_load_ps(g.a), b = _mm_load_ps(g.b), c = _mm_load_ps(g.c);
-        // Same order of operations as the scalar test, so both agree exactly.
-        __m128 distance = _mm_add_ps(_mm_load_ps(g.d), _mm_mul_ps(a, cx));
-        distance = _mm_add_ps(distance, _mm_mul_ps(b, cy));
-        distance = _mm_add_ps(distance, _mm_mul_ps(c, cz));
-        distance = _mm_add_ps(distance, _mm_mul_ps(simd::Abs(a), ex));
-        distance = _mm_add_ps(distance, _mm_mul_ps(simd::Abs(b), ey));
-        distance = _mm_add_ps(distance, _mm_mul_ps(simd::Abs(c), ez));
-        if (_mm_movemask_ps(_mm_cmplt_ps(distance, _mm_setzero_ps())) != 0)
+        if (_mm_movemask_ps(AABBOutsidePlaneGroup(lanes, groups[i])) != 0)
             return false;
-    }
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Geometry/Plane.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -613,6 +614,15 @@ public:
     // update, 2 after script late update, 3 wait for present.
     int32_t GetGraphicsJobsSyncPoint() const { return m_GraphicsJobsSyncPoint; }
     void SetGraphicsJobsSyncPoint(int32_t point) { m_GraphicsJobsSyncPoint = point; }
+    // The frustum planes of the built-in shader values (left, right, bottom, top, near, far);
+    // setting them marks the built-ins changed.
+    const Plane* GetFrustumPlanes() const { return m_FrustumPlanes; }
+    void SetFrustumPlanes(const Plane planes[6])
+    {
+        for (int i = 0; i < 6; ++i)
+            m_FrustumPlanes[i] = planes[i];
+        m_State.builtinsChanged = true;
+    }
 
 protected:
     // Hands the device a frame-timing object made with its memory label; the device owns it and
@@ -679,6 +689,7 @@ private:
     RecentVertexDeclarations m_RecentVertexDeclarations[4];
     dynamic_array<TextureID> m_OwnedTextureIDs;
     int32_t m_FrameBufferInputIDs[8];
+    Plane m_FrustumPlanes[6] = {};
     GfxRenderPassState m_RenderPass;
     int32_t m_GraphicsJobsSyncPoint = 1;
     uintptr_t m_DeviceUserData = 0;

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -215,6 +216,18 @@ void ProcessWebSendMessages()
     DeliverPluginMessages(GetPluginMessageQueue());
 }
 
+// The renderer scene's end of the previous frame: became-invisible for what no camera saw.
+void RendererNotifyInvisible()
+{
+    if (IsPlayerRendering())
+        GetRendererScene().EndFrameVisibility();
+}
+
+void ClearImmediateRenderers()
+{
+    GetRendererScene().ClearSceneIntermediateRenderers();
+}
+
 void ProfilerEndFrame()
 {
     if (GetGfxDevice() != nullptr && GetGfxDevice()->PresentsAfterDraw())
@@ -240,6 +253,7 @@ const StepEntry kPlayerSteps[] = {
     {"EarlyUpdate/PresentBeforeUpdate", &PresentBeforeUpdate},
     {"EarlyUpdate/ResetFrameStatsAfterPresent", &ResetFrameStatsAfterPresent},
     {"EarlyUpdate/UpdatePreloading", &UpdatePreloadingStep},
+    {"EarlyUpdate/RendererNotifyInvisible", &RendererNotifyInvisible},
     {"EarlyUpdate/PlayerCleanupCachedData", &PlayerCleanupCachedData},
     {"EarlyUpdate/ScriptRunDelayedStartupFrame", &ScriptRunDelayedStartupFrame},
     {"EarlyUpdate/UpdateInputManager", &InputUpdateStep},
@@ -265,6 +279,7 @@ const StepEntry kPlayerSteps[] = {
     {"PostLateUpdate/InputEndFrame", &InputEndFrameStep},
     {"PostLateUpdate/GUIClearEvents", &GUIClearEventsStep},
     {"PostLateUpdate/ResetInputAxis", &InputResetAxesAfterTextStep},
+    {"PostLateUpdate/ClearImmediateRenderers", &ClearImmediateRenderers},
     {"PostLateUpdate/MemoryFrameMaintenance", &MemoryFrameMaintenance},
     {"PostLateUpdate/ProfilerEndFrame", &ProfilerEndFrame},
 };

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Misc/CallDelayed.h"
@@ -105,7 +106,9 @@ TEST_F(PlayerLoopStepsTest, PlayerStepsAreInstalledAndOthersStayEmpty)
                              "PostLateUpdate/FinishFrameRendering",
                              "PostLateUpdate/PresentAfterDraw",
                              "PostLateUpdate/ProcessWebSendMessages",
-                             "PostLateUpdate/TriggerEndOfFrameCallbacks"})
+                             "PostLateUpdate/TriggerEndOfFrameCallbacks",
+                             "EarlyUpdate/RendererNotifyInvisible",
+                             "PostLateUpdate/ClearImmediateRenderers"})
         EXPECT_NE(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
     for (const char* name : {"Initialization/SynchronizeInputs", "EarlyUpdate/XRUpdate", "PostLateUpdate/UpdateAudio"})
         EXPECT_EQ(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
@@ -297,5 +300,32 @@ TEST_F(PlayerLoopStepsTest, DelayedCallsRunInTheStepsOfTheirModes)
     SetManagerPtrInTable(kDelayedCallManagerSlot, previous);
     DestroySingleObject(calls);
     DestroySingleObject(object);
+}
+// The renderer scene's steps: became-invisible at the start of the next frame while the player
+// renders, and the scene's intermediate renderers cleared at the end of each frame.
+TEST_F(PlayerLoopStepsTest, RendererSceneStepsRunOverTheRendererScene)
+{
+    RendererScene& scene = GetRendererScene();
+    culling_test::TestRenderer renderer(kRendererMesh, 0, &scene);
+    renderer.Enter();
+    int32_t visible[1] = {renderer.m_Handle};
+    IndexList lists[2] = {IndexList(nullptr, 0, 0), IndexList(visible, 1, 1)};
+    CullingOutput output;
+    output.visible = lists;
+    output.listCount = 2;
+    scene.NotifyVisible(output);
+    PlayerLoopStepFunction notify = GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("EarlyUpdate/RendererNotifyInvisible")];
+    notify(); // seen this frame
+    SetPlayerRendering(false);
+    notify(); // not rendering: nothing moves on
+    SetPlayerRendering(true);
+    EXPECT_EQ((std::vector<std::string>{"OnBecameVisible"}), renderer.m_Events);
+    notify();
+    EXPECT_EQ((std::vector<std::string>{"OnBecameVisible", "OnBecameInvisible"}), renderer.m_Events);
+    renderer.Leave();
+
+    scene.GetSceneIntermediateRenderers().Add(VZ_NEW(culling_test::TestRenderer, kMemRenderer)(kRendererIntermediate), 0, AABB::zero);
+    GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("PostLateUpdate/ClearImmediateRenderers")]();
+    EXPECT_EQ(0, scene.GetSceneIntermediateRenderers().GetCount());
 }
 }

@@ -11,7 +11,10 @@ class AwakeFromLoadQueue;
 class GameObject;
 class GenericSlowGarbageCollector;
 class Camera;
-class Renderer;
+class BaseRenderer;
+class CullResults;
+struct CullingOutput;
+struct RendererCullData;
 struct MonoScriptCache;
 
 struct GlobalCallbacks
@@ -21,8 +24,8 @@ struct GlobalCallbacks
     typedef CallbackArray<VuzadScene*, int32_t> SceneLoadEventArray; // scene, load mode
     typedef CallbackArray<VuzadScene*, VuzadScene*> ScenePairEventArray;
     typedef CallbackArray<Camera*> CameraEventArray;
-    // The renderer, 1, the culling set-up.
-    typedef CallbackArray<Renderer*, int32_t, const void*> RendererEventArray;
+    // The visible renderers of one type, their count, the culling set-up.
+    typedef CallbackArray<BaseRenderer* const*, int32_t, const void*> RendererEventArray;
 
     static constexpr int kRendererTypeCount = 16;
 
@@ -111,6 +114,11 @@ struct GlobalCallbacks
     static constinit inline ScenePairEventArray scenesMerged;
     static constinit inline CallbackArray<GameObject*, VuzadScene*> gameObjectSceneChanged;
     static constinit inline CallbackArray<GameObject*> sceneCullingMaskChanged;
+    // Culling: after a camera's scene culling (its visible indices per node list, the node lists);
+    // light providers beside the light manager (the light data, the cull, the light-culling data,
+    // the count of lights they added, the light kind 0 or 2).
+    static constinit inline CallbackArray<const CullingOutput*, const RendererCullData*> afterSceneCulling;
+    static constinit inline CallbackArray<const void*, CullResults*, void*, int32_t*, int32_t> extraLights;
 };
 
 // Invoked with false just before and with true just after all player preferences are deleted.

@@ -1,0 +1,108 @@
+#include "Runtime/Camera/CullResults.h"
+#include <algorithm>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+
+SharedRenderData::SharedRenderData(MemLabelId label)
+    : nodes(label)
+    , secondNodes(label)
+    , visibleLights(label)
+    , m_Label(label)
+{
+}
+
+void SharedRenderData::Release()
+{
+    if (m_RefCount.fetch_sub(1) == 1)
+    {
+        const MemLabelId label = m_Label;
+        this->~SharedRenderData();
+        VZ_FREE(label, this);
+    }
+}
+
+CullResults::CullResults()
+    : m_WillRenderObjectRenderers(kMemCulling)
+    , m_VisibleLights(kMemCulling)
+    , m_LightShadowFlags(kMemCulling)
+    , m_FadeLightIndices(kMemCulling)
+    , m_FadeLightValues(kMemCulling)
+    , m_OffscreenLightIndices(kMemCulling)
+    , m_LightIndices(kMemCulling)
+    , m_VisibleLists(kMemCulling)
+    , m_VisibleIndexStorage(kMemCulling)
+{
+    for (dynamic_array<BaseRenderer*>& renderers : m_VisibleRenderersByType)
+        renderers.set_memory_label(kMemCulling);
+}
+
+CullResults::~CullResults()
+{
+    CompleteAllFences();
+    if (m_SharedRenderData != nullptr)
+        m_SharedRenderData->Release();
+}
+
+void CullResults::CompleteAllFences()
+{
+    CompleteJobFence(m_SceneCullFence);
+    CompleteJobFence(m_CullDependency);
+    CompleteJobFence(m_CallbackPassFence);
+    CompleteJobFence(m_LightsDoneFence);
+    CompleteJobFence(m_LightCullFence);
+}
+
+void CullResults::PrepareSceneOutput()
+{
+    m_VisibleLightCount = 0;
+    std::fill(std::begin(m_LightKindCounts), std::end(m_LightKindCounts), 0);
+    m_HasShadowedDirectionalLight = false;
+}
+
+void CullResults::AllocateSceneOutput(const RendererCullData* nodeLists, int32_t count)
+{
+    int32_t total = 0;
+    for (int32_t i = 0; i < count; ++i)
+        total += nodeLists[i].count;
+    m_VisibleIndexStorage.resize_uninitialized(size_t(total));
+    m_VisibleLists.resize_uninitialized(size_t(count));
+    int32_t offset = 0;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        m_VisibleLists[i] = IndexList(m_VisibleIndexStorage.data() + offset, 0, nodeLists[i].count);
+        offset += nodeLists[i].count;
+    }
+    m_SceneCullOutput.visible = m_VisibleLists.data();
+    m_SceneCullOutput.listCount = count;
+}
+
+SharedRenderData& CullResults::GetSharedRenderData()
+{
+    if (m_SharedRenderData != nullptr)
+        return *m_SharedRenderData;
+    m_SharedRenderData = new (VZ_MALLOC_ALIGNED(kMemCulling, sizeof(SharedRenderData), alignof(SharedRenderData))) SharedRenderData(kMemCulling);
+    PrepareRenderNodes(*this, 3, m_SharedRenderData->nodes);
+    CompleteJobFence(m_LightsDoneFence);
+    m_SharedRenderData->visibleLights = m_VisibleLights;
+    return *m_SharedRenderData;
+}
+
+void CullResults::InvokeVisibleRendererCallbacks(const void* context)
+{
+    for (uint32_t type = 0; type < 16; ++type)
+        if (!m_VisibleRenderersByType[type].empty())
+            GlobalCallbacks::Get().rendererTypeCallbacks[type].Invoke(
+                m_VisibleRenderersByType[type].data(), int32_t(m_VisibleRenderersByType[type].size()), context);
+}
+
+void CullResults::SetupCullingParameters(CullingParameters& parameters, const CullingParameters& origin, uint32_t cullingMask,
+                                         const LODDataSet* lodDataSets, int32_t lodDataSetCount, const Plane* planes, int32_t planeCount)
+{
+    parameters = origin;
+    parameters.cullingPlaneCount = std::min(planeCount, CullingParameters::kMaxPlanes);
+    std::copy(planes, planes + parameters.cullingPlaneCount, parameters.cullingPlanes);
+    parameters.cullingMask = cullingMask;
+    parameters.lodDataSets = lodDataSets;
+    parameters.lodDataSetCount = lodDataSetCount;
+    parameters.layerCullMode = CullingParameters::kLayerCullNone;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// One camera's cull from preparation to rendering: its parameters, every job fence of the cull,
+// the visible nodes per node list, the renderers that need per-camera callbacks, the visible
+// lights, and the shared render data made on first request. Destroying it waits for every job
+// that may still write into it, so it may go early.
+#include <atomic>
+#include <cstdint>
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class BaseRenderer;
+class RendererScene;
+
+// What the render loops draw a cull from: its prepared nodes and a copy of its visible lights,
+// shared by reference count.
+class SharedRenderData
+{
+public:
+    explicit SharedRenderData(MemLabelId label);
+
+    void AddRef() { m_RefCount.fetch_add(1); }
+    // The holder of the last reference destroys it.
+    void Release();
+    int32_t GetRefCount() const { return m_RefCount.load(); }
+
+    RenderNodeQueue nodes;
+    RenderNodeQueue secondNodes;
+    dynamic_array<VisibleLight> visibleLights;
+
+private:
+    ~SharedRenderData() = default;
+
+    MemLabelId m_Label;
+    std::atomic<int32_t> m_RefCount{1};
+};
+
+class CullResults
+{
+public:
+    // Cull flags.
+    enum Flags : uint32_t
+    {
+        kCullLights = 1u << 2,
+        kCullReflectionProbes = 1u << 3,
+        kCullStereo = 1u << 4,
+    };
+
+    CullResults();
+    ~CullResults();
+    CullResults(const CullResults&) = delete;
+    CullResults& operator=(const CullResults&) = delete;
+
+    // Resets the light counts.
+    void PrepareSceneOutput();
+    // One index array per list, with room for the list's nodes.
+    void AllocateSceneOutput(const RendererCullData* nodeLists, int32_t count);
+    // Creates the shared render data on the first call: prepares the nodes (flags 3) and copies
+    // the visible lights once light culling is done.
+    SharedRenderData& GetSharedRenderData();
+    // The per-type callback lists of every type with visible renderers.
+    void InvokeVisibleRendererCallbacks(const void* context);
+    // The parameters shadow culling culls with: the origin's parameters with these planes, mask and
+    // LOD data, and no distance culling.
+    static void SetupCullingParameters(CullingParameters& parameters, const CullingParameters& origin, uint32_t cullingMask,
+                                       const LODDataSet* lodDataSets, int32_t lodDataSetCount, const Plane* planes, int32_t planeCount);
+    // Waits for every outstanding job of the cull.
+    void CompleteAllFences();
+
+    JobFence m_CullDependency;
+    JobFence m_SceneCullFence;
+    JobFence m_LightsDoneFence;
+    JobFence m_LightCullFence;
+    CullingOutput m_SceneCullOutput;
+    JobFence m_CallbackPassFence;
+    dynamic_array<BaseRenderer*> m_WillRenderObjectRenderers;
+    dynamic_array<BaseRenderer*> m_VisibleRenderersByType[16];
+
+    dynamic_array<VisibleLight> m_VisibleLights;
+    int32_t m_VisibleLightCount = 0;
+    int32_t m_LightKindCounts[4] = {0, 0, 0, 0}; // spot, directional, point, area
+    bool m_HasShadowedDirectionalLight = false;
+    // One byte per candidate light: 1 when it casts shadows at full strength.
+    dynamic_array<uint8_t> m_LightShadowFlags;
+    // Candidates that fade out beyond the planes: the candidate index and its fade.
+    dynamic_array<int32_t> m_FadeLightIndices;
+    dynamic_array<float> m_FadeLightValues;
+    // Visible candidates without a screen rect: the candidate index, weight 1.
+    dynamic_array<int32_t> m_OffscreenLightIndices;
+    // Lights the extra-light providers added.
+    int32_t m_ExtraLightCount = 0;
+
+    CullingParameters m_CullingParameters;
+    LightCullingCamera m_LightCamera;
+    uint32_t m_Flags = 0;
+    bool m_PerObjectLightCulling = true;
+    bool m_ShadowSlots = true;
+    dynamic_array<int32_t> m_LightIndices;
+    bool m_Culled = false;
+    // The scene whose nodes the lists hold; null: the renderer scene.
+    RendererScene* m_RendererScene = nullptr;
+
+    // Light culling's working data, alive from gathering until the finishing job.
+    struct LightCullingData;
+    LightCullingData* m_LightCulling = nullptr;
+
+private:
+    dynamic_array<IndexList> m_VisibleLists;
+    dynamic_array<int32_t> m_VisibleIndexStorage;
+    SharedRenderData* m_SharedRenderData = nullptr;
+};

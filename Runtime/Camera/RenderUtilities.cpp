@@ -1,0 +1,153 @@
+#include "Runtime/Camera/RenderUtilities.h"
+#include <cmath>
+#include "Runtime/GfxDevice/GfxDevice.h"
+
+namespace
+{
+constexpr float kDegenerateW = 0.0000001f;
+
+// floor(v + 0.5) as the truncation of v + 0.5, moved down first when it is negative.
+int32_t RoundToPixel(float v)
+{
+    float shifted = v + 0.5f;
+    if (shifted < 0.0f)
+        shifted -= 0.99999994f;
+    return int32_t(shifted);
+}
+
+// A float to an unsigned integer: negative values give 0.
+uint32_t TruncateUnsigned(float v)
+{
+    return v <= 0.0f ? 0u : uint32_t(v);
+}
+
+float RowDot(const Matrix4x4f& m, int row, const Vector3f& p)
+{
+    return m.Get(row, 0) * p.x + m.Get(row, 1) * p.y + m.Get(row, 2) * p.z + m.Get(row, 3);
+}
+
+Plane PlaneFromRows(const Matrix4x4f& m, int row, float sign, float lengthFloor)
+{
+    float a = m.Get(3, 0) + sign * m.Get(row, 0);
+    float b = m.Get(3, 1) + sign * m.Get(row, 1);
+    float c = m.Get(3, 2) + sign * m.Get(row, 2);
+    float d = m.Get(3, 3) + sign * m.Get(row, 3);
+    const float length = std::max(std::sqrt(a * a + b * b + c * c), lengthFloor);
+    return Plane(a / length, b / length, c / length, d / length);
+}
+
+void ExtractPlanes(const Matrix4x4f& m, Plane planes[6], float farLengthFloor)
+{
+    planes[0] = PlaneFromRows(m, 0, 1.0f, 0.0f);
+    planes[1] = PlaneFromRows(m, 0, -1.0f, 0.0f);
+    planes[2] = PlaneFromRows(m, 1, 1.0f, 0.0f);
+    planes[3] = PlaneFromRows(m, 1, -1.0f, 0.0f);
+    planes[4] = PlaneFromRows(m, 2, 1.0f, 0.0f);
+    planes[5] = PlaneFromRows(m, 2, -1.0f, farLengthFloor);
+}
+}
+
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, nearPlane, farPlane);
+    device.SetProjectionMatrix(projection);
+    device.SetViewMatrix(kMatrix4x4Identity);
+}
+
+void LoadPixelOrthoMatrix(const Rectf& rect, GfxDevice& device, bool setViewToIdentity)
+{
+    Matrix4x4f projection;
+    projection.SetOrtho(rect.x, rect.x + rect.width, rect.y, rect.y + rect.height, -1.0f, 100.0f);
+    device.SetProjectionMatrix(projection);
+    if (setViewToIdentity)
+        device.SetViewMatrix(kMatrix4x4Identity);
+}
+
+void SetViewportFromRect(GfxDevice& device, const Rectf& rect)
+{
+    device.SetViewport(RoundToPixelRect(rect));
+}
+
+RectInt RoundToPixelRect(const Rectf& rect)
+{
+    RectInt result;
+    result.x = RoundToPixel(rect.x);
+    result.y = RoundToPixel(rect.y);
+    result.width = int32_t(TruncateUnsigned(rect.x + rect.width + 0.5f) - uint32_t(result.x));
+    result.height = int32_t(TruncateUnsigned(rect.y + rect.height + 0.5f) - uint32_t(result.y));
+    return result;
+}
+
+bool CameraProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip, const RectInt& viewport, Vector3f& result)
+{
+    const float w = RowDot(worldToClip, 3, point);
+    if (std::fabs(w) <= kDegenerateW)
+    {
+        result = Vector3f(0, 0, 0);
+        return false;
+    }
+    result.x = (RowDot(worldToClip, 0, point) / w + 1.0f) * float(viewport.width) * 0.5f + float(viewport.x);
+    result.y = (RowDot(worldToClip, 1, point) / w + 1.0f) * float(viewport.height) * 0.5f + float(viewport.y);
+    result.z = -Dot(point - cameraToWorld.GetPosition(), cameraToWorld.GetAxisZ());
+    return true;
+}
+
+bool CameraUnProject(const Vector3f& screenPoint, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld, const RectInt& viewport,
+                     Vector3f& result)
+{
+    result = Vector3f(0, 0, 0);
+    const Vector3f clip(2.0f * (screenPoint.x - float(viewport.x)) / float(viewport.width) - 1.0f,
+                        2.0f * (screenPoint.y - float(viewport.y)) / float(viewport.height) - 1.0f,
+                        0.95f);
+    const float w = RowDot(clipToWorld, 3, clip);
+    if (std::fabs(w) <= kDegenerateW)
+        return false;
+    const Vector3f q(RowDot(clipToWorld, 0, clip) / w, RowDot(clipToWorld, 1, clip) / w, RowDot(clipToWorld, 2, clip) / w);
+    const Vector3f origin = cameraToWorld.GetPosition();
+    const Vector3f forward = -cameraToWorld.GetAxisZ();
+    const float t = Dot(q - origin, forward);
+    if (std::fabs(t) < 0.000001f)
+        return false;
+    const bool orthographic =
+        clipToWorld.Get(3, 0) == 0.0f && clipToWorld.Get(3, 1) == 0.0f && clipToWorld.Get(3, 2) == 0.0f && clipToWorld.Get(3, 3) == 1.0f;
+    result = orthographic ? q - forward * (t - screenPoint.z) : origin + (q - origin) * (screenPoint.z / t);
+    return true;
+}
+
+void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6])
+{
+    ExtractPlanes(matrix, planes, 0.0f);
+}
+
+void ExtractProjectionPlanesSafeFar(const Matrix4x4f& matrix, Plane planes[6])
+{
+    ExtractPlanes(matrix, planes, 1e-16f);
+}
+
+void UpdateDeviceFrustumPlanes(GfxDevice& device)
+{
+    Matrix4x4f viewProjection = device.GetProjectionMatrix();
+    viewProjection.MultiplyInPlace(device.GetViewMatrix());
+    Plane planes[6];
+    ExtractProjectionPlanes(viewProjection, planes);
+    device.SetFrustumPlanes(planes);
+}
+
+DeviceViewProjMatricesState::DeviceViewProjMatricesState(GfxDevice& device, bool withWorld)
+    : m_Device(device)
+    , m_WithWorld(withWorld)
+    , m_World(device.GetWorldMatrix())
+    , m_View(device.GetViewMatrix())
+    , m_Projection(device.GetProjectionMatrix())
+{
+}
+
+DeviceViewProjMatricesState::~DeviceViewProjMatricesState()
+{
+    m_Device.SetProjectionMatrix(m_Projection);
+    m_Device.SetViewMatrix(m_View);
+    if (m_WithWorld)
+        m_Device.SetWorldMatrix(m_World);
+    UpdateDeviceFrustumPlanes(m_Device);
+}

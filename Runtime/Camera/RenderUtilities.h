@@ -1,0 +1,71 @@
+#pragma once
+// Small operations the camera, render loops, image effects and shadows share: orthographic and
+// viewport set-up on the device, pixel-rect rounding, point projection and unprojection,
+// frustum-plane extraction, and scopes that save and restore the device's matrices.
+#include "Runtime/Geometry/Plane.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector3.h"
+
+class GfxDevice;
+
+// Projection: orthographic x 0..1, y 0..1, depth near..far; view: identity.
+void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane);
+// Projection: orthographic over the rect, depth -1..100; view reset when asked.
+void LoadPixelOrthoMatrix(const Rectf& rect, GfxDevice& device, bool setViewToIdentity);
+// RoundToPixelRect of the rect becomes the device viewport.
+void SetViewportFromRect(GfxDevice& device, const Rectf& rect);
+// x' = floor(x + 0.5), y' likewise; width = trunc(x + width + 0.5) - x' and height likewise, where
+// trunc converts to an unsigned integer (negative values give 0).
+RectInt RoundToPixelRect(const Rectf& rect);
+
+// Screen position and depth along the camera's forward axis of a world point; false and
+// (0, 0, 0) when the point's clip w is within 1e-7 of 0.
+bool CameraProject(const Vector3f& point, const Matrix4x4f& cameraToWorld, const Matrix4x4f& worldToClip, const RectInt& viewport, Vector3f& result);
+// The world point at distance (z) along the view through the screen point (x, y); false and
+// (0, 0, 0) when the unprojection degenerates.
+bool CameraUnProject(const Vector3f& screenPoint, const Matrix4x4f& cameraToWorld, const Matrix4x4f& clipToWorld, const RectInt& viewport,
+                     Vector3f& result);
+
+// Left, right, bottom, top, near and far planes of the matrix, each normalised.
+void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6]);
+// The same with the far plane normalised with a length floor of 1e-16.
+void ExtractProjectionPlanesSafeFar(const Matrix4x4f& matrix, Plane planes[6]);
+// The planes of projection × view into the device's built-in state, marked changed.
+void UpdateDeviceFrustumPlanes(GfxDevice& device);
+
+// Saves view and projection; restores projection and view and updates the device's frustum
+// planes when it goes.
+class DeviceViewProjMatricesState
+{
+public:
+    explicit DeviceViewProjMatricesState(GfxDevice& device)
+        : DeviceViewProjMatricesState(device, false)
+    {
+    }
+    ~DeviceViewProjMatricesState();
+    DeviceViewProjMatricesState(const DeviceViewProjMatricesState&) = delete;
+    DeviceViewProjMatricesState& operator=(const DeviceViewProjMatricesState&) = delete;
+
+protected:
+    DeviceViewProjMatricesState(GfxDevice& device, bool withWorld);
+
+private:
+    GfxDevice& m_Device;
+    bool m_WithWorld;
+    Matrix4x4f m_World;
+    Matrix4x4f m_View;
+    Matrix4x4f m_Projection;
+};
+
+// Saves world, view and projection; restores projection, view and then world, and updates the
+// frustum planes.
+class DeviceMVPMatricesState : public DeviceViewProjMatricesState
+{
+public:
+    explicit DeviceMVPMatricesState(GfxDevice& device)
+        : DeviceViewProjMatricesState(device, true)
+    {
+    }
+};

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+#include <memory>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/CullingTestSupport.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+
+namespace
+{
+using culling_test::JobSystemTest;
+using culling_test::TestRenderer;
+
+class RendererSceneTest : public testing::Test
+{
+protected:
+    TestRenderer& Make(uint32_t layer = 0, RendererType type = kRendererMesh)
+    {
+        m_Renderers.push_back(std::make_unique<TestRenderer>(type, layer, &m_Scene));
+        return *m_Renderers.back();
+    }
+    // Every renderer in the scene is found under its own handle, and every node has its renderer.
+    void ExpectHandlesValid()
+    {
+        int32_t inScene = 0;
+        for (const auto& renderer : m_Renderers)
+            if (renderer->m_Handle >= 0)
+            {
+                ++inScene;
+                ASSERT_LT(renderer->m_Handle, m_Scene.GetNodeCount());
+                EXPECT_EQ(renderer.get(), m_Scene.GetNodes()[renderer->m_Handle].renderer);
+            }
+        EXPECT_EQ(inScene, m_Scene.GetNodeCount());
+    }
+    // One camera's visible list: the given dynamic nodes.
+    void SeeNodes(std::vector<int32_t> handles)
+    {
+        IndexList lists[2] = {IndexList(nullptr, 0, 0), IndexList(handles.data(), int32_t(handles.size()), int32_t(handles.size()))};
+        CullingOutput output;
+        output.visible = lists;
+        output.listCount = 2;
+        m_Scene.NotifyVisible(output);
+    }
+
+    RendererScene m_Scene{kMemRenderer};
+    std::vector<std::unique_ptr<TestRenderer>> m_Renderers;
+};
+
+TEST_F(RendererSceneTest, RemovingTheLastNodeMovesNoOtherAndInnerRemovalsSwapTheLastIn)
+{
+    for (int i = 0; i < 4; ++i)
+        Make(uint32_t(i)).Enter();
+    EXPECT_EQ(3, m_Renderers[3]->m_Handle);
+    m_Scene.GetBounds()[2] = AABB(Vector3f(2, 2, 2), Vector3f(1, 1, 1));
+    m_Renderers[3]->Leave();
+    EXPECT_EQ(3, m_Scene.GetNodeCount());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(i, m_Renderers[i]->m_Handle);
+    m_Renderers[0]->Leave();
+    EXPECT_EQ(0, m_Renderers[2]->m_Handle);
+    EXPECT_EQ(2u, m_Scene.GetNodes()[0].layer);
+    EXPECT_EQ(Vector3f(2, 2, 2), m_Scene.GetBounds()[0].m_Center);
+    ExpectHandlesValid();
+}
+
+TEST_F(RendererSceneTest, AnInvalidHandleIsReportedAndChangesNothing)
+{
+    Make().Enter();
+    TestConsoleCapture log;
+    EXPECT_EQ(nullptr, m_Scene.RemoveRenderer(1));
+    EXPECT_EQ(nullptr, m_Scene.RemoveRenderer(-1));
+    const std::string& text = log.GetText();
+    EXPECT_NE(std::string::npos, text.find("Invalid SceneHandle"));
+    EXPECT_NE(text.find("Invalid SceneHandle"), text.rfind("Invalid SceneHandle"));
+    EXPECT_EQ(1, m_Scene.GetNodeCount());
+}
+
+TEST_F(RendererSceneTest, TwoGuardedRemovalsKeepEveryHandleValid)
+{
+    for (int i = 0; i < 6; ++i)
+        Make(uint32_t(i)).Enter();
+    m_Scene.SetChangeGuard(true);
+    m_Renderers[1]->Leave();
+    m_Renderers[5]->Leave(); // the current last node
+    EXPECT_EQ(6, m_Scene.GetNodeCount());
+    EXPECT_TRUE(m_Scene.GetNodes()[1].IsDisabled());
+    EXPECT_TRUE(m_Scene.GetNodes()[5].IsDisabled());
+    m_Scene.SetChangeGuard(false);
+    m_Scene.EndCameraRender();
+    EXPECT_EQ(4, m_Scene.GetNodeCount());
+    ExpectHandlesValid();
+    for (int32_t i = 0; i < m_Scene.GetNodeCount(); ++i)
+        EXPECT_FALSE(m_Scene.GetNodes()[i].IsDisabled());
+}
+
+TEST_F(RendererSceneTest, AdditionsInsideAGuardedPhaseWaitAndAddAndRemoveNeverShows)
+{
+    TestRenderer& kept = Make(1);
+    TestRenderer& transient = Make(2);
+    m_Scene.SetChangeGuard(true);
+    kept.Enter();
+    transient.Enter();
+    EXPECT_EQ(-1, kept.m_Handle);
+    EXPECT_EQ(0, m_Scene.GetNodeCount());
+    transient.Leave();
+    m_Scene.SetChangeGuard(false);
+    m_Scene.BeginCameraRender();
+    ASSERT_EQ(1, m_Scene.GetNodeCount());
+    EXPECT_EQ(&kept, m_Scene.GetNodes()[0].renderer);
+    EXPECT_EQ(-1, transient.m_Handle);
+    EXPECT_EQ(0, m_Scene.GetPendingAdditionCount());
+    ExpectHandlesValid();
+}
+
+TEST_F(RendererSceneTest, ARendererRemovedAndAddedAgainInOnePhaseIsBackAfterTheRemoval)
+{
+    for (int i = 0; i < 3; ++i)
+        Make(uint32_t(i)).Enter();
+    m_Scene.SetChangeGuard(true);
+    m_Renderers[0]->Leave();
+    m_Renderers[0]->Enter();
+    m_Scene.SetChangeGuard(false);
+    m_Scene.EndCameraRender();
+    EXPECT_EQ(3, m_Scene.GetNodeCount());
+    EXPECT_EQ(2, m_Renderers[0]->m_Handle);
+    ExpectHandlesValid();
+}
+
+TEST_F(RendererSceneTest, BecameVisibleOncePerFrameAndInvisibleAtTheEndOfTheFirstUnseenFrame)
+{
+    TestRenderer& seen = Make();
+    TestRenderer& other = Make();
+    seen.Enter();
+    other.Enter();
+    const std::vector<std::string> visible = {"OnBecameVisible"};
+    const std::vector<std::string> both = {"OnBecameVisible", "OnBecameInvisible"};
+
+    // Frame N: two cameras see the node.
+    SeeNodes({0});
+    SeeNodes({0});
+    EXPECT_EQ(visible, seen.m_Events);
+    EXPECT_EQ(RendererScene::kVisibleThisFrame | RendererScene::kBecameVisibleSent, m_Scene.GetVisibility(0));
+    m_Scene.EndFrameVisibility();
+    EXPECT_EQ(visible, seen.m_Events);
+    // Frame N+1: still seen, nothing new.
+    SeeNodes({0, 1});
+    m_Scene.EndFrameVisibility();
+    EXPECT_EQ(visible, seen.m_Events);
+    // Frame N+2: unseen; told at its end.
+    SeeNodes({1});
+    EXPECT_EQ(visible, seen.m_Events);
+    m_Scene.EndFrameVisibility();
+    EXPECT_EQ(both, seen.m_Events);
+    EXPECT_EQ(visible, other.m_Events);
+    // Frame N+3: unseen again, nothing more.
+    m_Scene.EndFrameVisibility();
+    EXPECT_EQ(both, seen.m_Events);
+}
+
+TEST_F(RendererSceneTest, SceneIntermediateRenderersAreOwnedAndCleared)
+{
+    IntermediateRendererList& list = m_Scene.GetSceneIntermediateRenderers();
+    list.Add(VZ_NEW(TestRenderer, kMemRenderer)(kRendererIntermediate), 3, AABB(Vector3f(1, 0, 0), Vector3f(1, 1, 1)));
+    list.Add(VZ_NEW(TestRenderer, kMemRenderer)(kRendererIntermediate), 4, AABB::zero);
+    EXPECT_EQ(2, list.GetCullData().count);
+    EXPECT_EQ(3u, list.GetCullData().nodes[0].layer);
+    m_Scene.SetChangeGuard(true);
+    EXPECT_TRUE(list.IsCounterRaised());
+    m_Scene.SetChangeGuard(false);
+    EXPECT_FALSE(list.IsCounterRaised());
+    m_Scene.ClearSceneIntermediateRenderers();
+    EXPECT_EQ(0, list.GetCount());
+}
+
+// Render-node preparation over a scene's dynamic nodes.
+class PrepareRenderNodesTest : public JobSystemTest
+{
+protected:
+    void TearDown() override
+    {
+        m_Queue.Clear(false);
+        ClearRenderNodeCallbacks();
+        JobSystemTest::TearDown();
+    }
+    void Build(int32_t count, RendererType (*typeOf)(int32_t))
+    {
+        for (int32_t i = 0; i < count; ++i)
+        {
+            m_Renderers.push_back(std::make_unique<TestRenderer>(typeOf(i), 0, &m_Scene));
+            m_Renderers.back()->Enter();
+            m_Visible.push_back(i);
+        }
+        m_Lists[kNodeListDynamic] = {m_Scene.GetDynamicBounds(), m_Scene.GetDynamicNodes(), m_Scene.GetDynamicNodeCount()};
+        m_Cull.m_CullingParameters.nodeLists = m_Lists;
+        m_Cull.m_CullingParameters.nodeListCount = kFixedNodeListCount;
+        m_Cull.AllocateSceneOutput(m_Lists, kFixedNodeListCount);
+        IndexList& list = m_Cull.m_SceneCullOutput.visible[kNodeListDynamic];
+        std::copy(m_Visible.begin(), m_Visible.end(), list.indices);
+        list.size = int32_t(m_Visible.size());
+    }
+    // Renderers in node order.
+    std::vector<const BaseRenderer*> Prepared() const
+    {
+        std::vector<const BaseRenderer*> renderers;
+        for (int32_t i = 0; i < m_Queue.GetCount(); ++i)
+            renderers.push_back(m_Queue.GetNode(i).renderer);
+        return renderers;
+    }
+
+    RendererScene m_Scene{kMemRenderer};
+    std::vector<std::unique_ptr<TestRenderer>> m_Renderers;
+    std::vector<int32_t> m_Visible;
+    RendererCullData m_Lists[kFixedNodeListCount];
+    CullResults m_Cull;
+    RenderNodeQueue m_Queue{kMemRenderer};
+};
+
+TEST_F(PrepareRenderNodesTest, NothingVisibleLeavesTheQueueEmpty)
+{
+    Build(0, [](int32_t) { return kRendererMesh; });
+    EXPECT_FALSE(PrepareRenderNodes(m_Cull, 3, m_Queue));
+    EXPECT_EQ(0, m_Queue.GetCount());
+}
+
+TEST_F(PrepareRenderNodesTest, TypesWithoutPreparersAddThemselvesOnTheMainThreadInOrder)
+{
+    Build(300, [](int32_t) { return kRendererMesh; });
+    m_Renderers[7]->m_Drop = true;
+    m_Scene.GetNodes()[9].flags |= SceneNode::kDisabled;
+    EXPECT_TRUE(PrepareRenderNodes(m_Cull, 3, m_Queue));
+    std::vector<const BaseRenderer*> expected;
+    for (int32_t i = 0; i < 300; ++i)
+        if (i != 7 && i != 9)
+            expected.push_back(m_Renderers[i].get());
+    EXPECT_EQ(expected, Prepared());
+}
+
+// The line type prepares its nodes on jobs, except every tenth, which it defers.
+void PrepareLinesOnJob(RenderNodeQueuePrepareThreadContext& job)
+{
+    while (job.readPosition < job.readEnd && job.CurrentNode().renderer->GetRendererType() == kRendererLine)
+    {
+        if (job.visibleIndices[job.readPosition] % 10 == 0)
+        {
+            RenderNodeQueuePrepareContext::DeferToMainThread(job);
+            continue;
+        }
+        const RenderNodeAddArgs args = {0, uint32_t(job.writePosition), &job.allocator, &job.context->lightProbes};
+        job.CurrentNode().renderer->AddAsRenderNode(*job.context->queue, args);
+        ++job.writePosition;
+        ++job.readPosition;
+    }
+}
+
+void PrepareLinesOnMainThread(RenderNodeQueuePrepareThreadContext& job)
+{
+    for (; job.readPosition < job.readEnd; ++job.readPosition, ++job.writePosition)
+    {
+        const RenderNodeAddArgs args = {0, uint32_t(job.writePosition), &job.allocator, &job.context->lightProbes};
+        job.CurrentNode().renderer->AddAsRenderNode(*job.context->queue, args);
+    }
+}
+
+TEST_F(PrepareRenderNodesTest, JobPreparedNodesComeFirstAndDeferredOnesFollowInJobOrder)
+{
+    RegisterRenderNodeCallbacks(kRendererLine, &PrepareLinesOnMainThread, &PrepareLinesOnJob, nullptr, nullptr, nullptr);
+    Build(1000, [](int32_t i) { return (i / 50) % 2 == 0 ? kRendererLine : kRendererMesh; });
+    EXPECT_TRUE(PrepareRenderNodes(m_Cull, 3, m_Queue));
+    std::vector<const BaseRenderer*> onJobs, deferred;
+    for (int32_t i = 0; i < 1000; ++i)
+        (m_Renderers[i]->GetRendererType() == kRendererLine && i % 10 != 0 ? onJobs : deferred).push_back(m_Renderers[i].get());
+    onJobs.insert(onJobs.end(), deferred.begin(), deferred.end());
+    EXPECT_EQ(onJobs, Prepared());
+}
+}
