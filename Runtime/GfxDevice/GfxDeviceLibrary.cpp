@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/MaterialBindings.h"
 #include "Runtime/Shaders/ShaderBindings.h"
@@ -12,6 +13,7 @@ namespace
 const ClassBinding kGfxDeviceClasses[] = {
     {"Shader", &Shader::RegisterClass},
     {"Material", &Material::RegisterClass},
+    {"ScriptMapper", &ScriptMapper::RegisterClass},
 };
 }
 
