@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include "Modules/UI/Canvas.h"
@@ -18,6 +19,8 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -39,6 +42,11 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderConstruction.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
@@ -1233,4 +1241,66 @@ TEST(DataBuilder, ScriptErrorsNameTheFileTheObjectAndTheField)
         EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
         EXPECT_TRUE(ReadFolder(dir / "Data").empty());
     }
+}
+
+// Every shader of the repository's content loads on the OpenGL ES 3 device over Mesa's software
+// rasteriser, as the running platform's block, and every variant of every pass compiles and links.
+TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
+{
+    ASSERT_NE(nullptr, GetTestGLContext());
+    TestContextHooks::Install();
+    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(GfxDeviceCreateGLES(kGfxRendererOpenGLES3x));
+    ASSERT_NE(nullptr, device);
+    SetRealGfxDevice(device);
+    vfs_test::TempDirectory dir;
+    const std::string output = dir / "Data";
+    const BuilderRun build = Build(VZ_CONTENT_FOLDER, output);
+    ASSERT_EQ(0, build.exitCode) << build.output;
+
+    std::vector<Shader*> shaders;
+    for (int64_t row : {17, 68, 69, 10101})
+        shaders.push_back(Loaded<Shader>(output + "/vuzad default resources", row));
+    for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(output + "/Resources/vuzad_builtin_extra", pathID); ++pathID)
+        shaders.push_back(shader);
+    EXPECT_EQ(11u, shaders.size());
+    const ScriptMapper* mapper = Loaded<ScriptMapper>(output + "/globalgamemanagers", kScriptMapperSlot + 1);
+    ASSERT_NE(nullptr, mapper);
+    std::set<std::string> listed;
+    for (const auto& entry : mapper->GetShaders().m_ObjectToName)
+        listed.insert(entry.second.c_str());
+
+    std::map<std::string, size_t> variantCounts;
+    for (Shader* shader : shaders)
+    {
+        ASSERT_NE(nullptr, shader);
+        const std::string name = shader->GetMessageName();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(1u, listed.count(name));
+        EXPECT_TRUE(shader->IsBaked());
+        EXPECT_FALSE(shader->GetProgramBlob().empty());
+        std::vector<InstanceID> dependencies;
+        TestConsoleCapture console;
+        ShaderImpl* impl = CreateSupportedShaderImpl(*shader->GetParsedForm(), dependencies, 0, shader);
+        ASSERT_NE(nullptr, impl);
+        for (SubShader* subShader : impl->subShaders)
+            for (ShaderPass* pass : subShader->GetPasses())
+                for (int32_t stage = 1; stage <= 2; ++stage)
+                {
+                    ShaderProgram* program = pass->GetProgram(stage);
+                    ASSERT_NE(nullptr, program);
+                    for (ShaderSubProgram* subProgram : program->GetSubPrograms())
+                    {
+                        subProgram->CreateGpuProgramNow();
+                        EXPECT_TRUE(subProgram->IsGpuProgramValid());
+                        ++variantCounts[name];
+                    }
+                }
+        EXPECT_EQ("", console.GetText());
+        VZ_DELETE(impl, kMemShader);
+    }
+    EXPECT_EQ(4u, variantCounts["UI/Default"]);
+    EXPECT_EQ(2u, variantCounts["Hidden/InternalErrorShader"]);
+    SetRealGfxDevice(nullptr);
+    device->Destroy();
+    TestContextHooks::Remove();
 }
