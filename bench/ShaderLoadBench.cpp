@@ -49,8 +49,10 @@ std::string VariantText(int s, int v)
     std::string text = "#version 300 es\n#define BENCH_SHADER " + std::to_string(s) + "\n#define BENCH_VARIANT " + std::to_string(v) + "\n";
     text += "#ifdef VERTEX\nuniform highp mat4 vuzad_ObjectToWorld;\nuniform highp mat4 vuzad_MatrixVP;\nin highp vec4 in_POSITION0;\n";
     text += "in mediump vec4 in_COLOR0;\nin highp vec2 in_TEXCOORD0;\nout mediump vec4 vs_COLOR0;\nout highp vec2 vs_TEXCOORD0;\nvoid main()\n{\n";
-    text += "    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);\n    vs_COLOR0 = in_COLOR0;\n    vs_TEXCOORD0 = in_TEXCOORD0;\n}\n#endif\n";
-    text += "#ifdef FRAGMENT\nprecision mediump float;\nuniform mediump sampler2D _MainTex;\nuniform mediump vec4 _Color;\nin mediump vec4 vs_COLOR0;\n";
+    text += "    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);\n    vs_COLOR0 = in_COLOR0;\n    vs_TEXCOORD0 = "
+            "in_TEXCOORD0;\n}\n#endif\n";
+    text +=
+        "#ifdef FRAGMENT\nprecision mediump float;\nuniform mediump sampler2D _MainTex;\nuniform mediump vec4 _Color;\nin mediump vec4 vs_COLOR0;\n";
     text += "in highp vec2 vs_TEXCOORD0;\nlayout(location = 0) out mediump vec4 SV_Target0;\nvoid main()\n{\n";
     text += "    mediump vec4 color = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * _Color;\n";
     for (int k = 0; k < kKeywordCount; ++k)

@@ -675,7 +675,8 @@ class ScriptMapperTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_Mapper = static_cast<ScriptMapper*>(Object::Produce(nullptr, &ScriptMapper::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        m_Mapper = static_cast<ScriptMapper*>(
+            Object::Produce(nullptr, &ScriptMapper::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
         SetManagerPtrInTable(kScriptMapperSlot, m_Mapper);
     }
     void TearDown() override
@@ -730,7 +731,8 @@ TEST_F(ScriptMapperTest, TheShaderListIsStoredUnlessOnlyPreloadedShadersAreWante
             hasShaders |= std::strcmp(child.Name(), "m_Shaders") == 0;
         EXPECT_EQ(flags == kNoTransferInstructionFlags, hasShaders);
     }
-    ScriptMapper* copy = static_cast<ScriptMapper*>(Object::Produce(nullptr, &ScriptMapper::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    ScriptMapper* copy =
+        static_cast<ScriptMapper*>(Object::Produce(nullptr, &ScriptMapper::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
     ReadBytes(WriteBytes([&](BinaryWriteTransfer& t) { m_Mapper->VirtualRedirectTransfer(t); }),
               [&](BinaryReadTransfer& t) { copy->VirtualRedirectTransfer(t); });
     EXPECT_EQ(shader, copy->FindShader("Stored"));

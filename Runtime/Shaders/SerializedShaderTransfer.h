@@ -55,7 +55,8 @@ void TransferPropertyName(TransferFunction& transfer, FastPropertyName& name, co
 
 inline const char* const kBlendTargetNames[SerializedShaderState::kRenderTargetCount] = {
     "rtBlend0", "rtBlend1", "rtBlend2", "rtBlend3", "rtBlend4", "rtBlend5", "rtBlend6", "rtBlend7"};
-inline const char* const kProgramNames[SerializedPass::kProgramSlots] = {nullptr, "progVertex", "progFragment", "progGeometry", "progHull", "progDomain"};
+inline const char* const kProgramNames[SerializedPass::kProgramSlots] = {
+    nullptr, "progVertex", "progFragment", "progGeometry", "progHull", "progDomain"};
 }
 
 template<typename Container>

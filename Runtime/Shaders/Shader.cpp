@@ -167,8 +167,12 @@ void Shader::ReadProgramBlocks(ShaderPlatformBlocks& blocks)
         return;
     const uint32_t index = FindShaderPlatformIndex(blocks.platforms);
     if (index < blocks.decompressedLengths.size() && index < blocks.compressedLengths.size() && index < blocks.offsets.size())
-        DecompressShaderPlatformBlock(
-            *decompressor, blocks.compressedBlob, m_ProgramBlob, blocks.decompressedLengths[index], blocks.compressedLengths[index], blocks.offsets[index]);
+        DecompressShaderPlatformBlock(*decompressor,
+                                      blocks.compressedBlob,
+                                      m_ProgramBlob,
+                                      blocks.decompressedLengths[index],
+                                      blocks.compressedLengths[index],
+                                      blocks.offsets[index]);
     VZ_DELETE(decompressor, kMemTempAlloc);
 }
 
@@ -237,7 +241,8 @@ void Shader::Transfer(TransferFunction& transfer)
         transfer.Transfer(*parsed, "m_ParsedForm");
         if constexpr (TransferFunction::IsReading())
             parsed->ResolveNameIndices(m_KeywordSpace);
-        ShaderPlatformBlocks& stored = std::is_same_v<TransferFunction, BinaryWriteTransfer> && m_BlocksToWrite != nullptr ? *m_BlocksToWrite : blocks;
+        ShaderPlatformBlocks& stored =
+            std::is_same_v<TransferFunction, BinaryWriteTransfer> && m_BlocksToWrite != nullptr ? *m_BlocksToWrite : blocks;
         TransferAligned(transfer, stored.platforms, "platforms");
         TransferAligned(transfer, stored.offsets, "offsets");
         TransferAligned(transfer, stored.compressedLengths, "compressedLengths");

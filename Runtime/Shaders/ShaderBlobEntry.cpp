@@ -309,8 +309,11 @@ std::vector<uint8_t> BuildShaderProgramBlock(const std::vector<std::vector<uint8
 void AddShaderPlatformBlock(ShaderPlatformBlocks& blocks, uint32_t platform, const std::vector<uint8_t>& block)
 {
     std::vector<uint8_t> compressed(size_t(LZ4_compressBound(int(block.size()))));
-    const int length =
-        LZ4_compress_HC(reinterpret_cast<const char*>(block.data()), reinterpret_cast<char*>(compressed.data()), int(block.size()), int(compressed.size()), LZ4HC_CLEVEL_MAX);
+    const int length = LZ4_compress_HC(reinterpret_cast<const char*>(block.data()),
+                                       reinterpret_cast<char*>(compressed.data()),
+                                       int(block.size()),
+                                       int(compressed.size()),
+                                       LZ4HC_CLEVEL_MAX);
     compressed.resize(size_t(length > 0 ? length : 0));
     blocks.platforms.push_back(platform);
     blocks.offsets.push_back(uint32_t(blocks.compressedBlob.size()));

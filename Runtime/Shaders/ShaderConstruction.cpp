@@ -111,13 +111,14 @@ bool AddParameters(const SerializedSubProgram& record, GpuProgramParameters& par
                     if (size == fixed.size)
                         kind = 2;
                     else
-                        WarningStringObject(FormatToString("Expected size of %s constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not work.",
-                                                           fixed.name,
-                                                           fixed.size,
-                                                           size,
-                                                           NameOf(owner))
-                                                .c_str(),
-                                            IDOf(owner));
+                        WarningStringObject(
+                            FormatToString("Expected size of %s constant buffer is %i, but found %i in shader '%s'. Stereo rendering may not work.",
+                                           fixed.name,
+                                           fixed.size,
+                                           size,
+                                           NameOf(owner))
+                                .c_str(),
+                            IDOf(owner));
                 }
         const int32_t index = parameters.AddConstantBuffer(buffer.m_Name.c_str(), size, bindPoint, kind);
         if (GfxDevice* device = GetGfxDevice())
@@ -325,7 +326,8 @@ ShaderPass* CreateNormalPass(const SerializedPass& stored, Shader* owner)
     for (int32_t stage = 0; stage < SerializedPass::kProgramSlots; ++stage)
         if ((stored.m_ProgramMask & (1u << stage)) != 0)
         {
-            ShaderProgram* program = CreateShaderProgram(stored.m_Programs[stage].m_SubPrograms, stage, state.gpuProgramID, pass->m_StateProperties, owner);
+            ShaderProgram* program =
+                CreateShaderProgram(stored.m_Programs[stage].m_SubPrograms, stage, state.gpuProgramID, pass->m_StateProperties, owner);
             pass->SetProgram(stage, program);
             program->Release();
         }
@@ -391,7 +393,8 @@ Shader* FindUsePassShader(const char* name, std::vector<InstanceID>& dependencie
     if (found == nullptr)
         return nullptr;
     ParseIfNeeded(*found);
-    if ((flags & kShaderCreateDependenciesOnly) == 0 && std::find(dependencies.begin(), dependencies.end(), found->GetInstanceID()) == dependencies.end())
+    if ((flags & kShaderCreateDependenciesOnly) == 0 &&
+        std::find(dependencies.begin(), dependencies.end(), found->GetInstanceID()) == dependencies.end())
         dependencies.push_back(found->GetInstanceID());
     return found;
 }
@@ -457,13 +460,16 @@ ShaderImpl* CreateShaderImpl(const SerializedShader& stored, std::vector<Instanc
             case kSerializedPropertyColor:
             case kSerializedPropertyVector:
             {
-                const bool gamma = gammaFlag || (property.m_Type == kSerializedPropertyColor && (property.m_Flags & kSerializedPropertyFlagLinear) == 0);
+                const bool gamma =
+                    gammaFlag || (property.m_Type == kSerializedPropertyColor && (property.m_Flags & kSerializedPropertyFlagLinear) == 0);
                 const Vector4f value(property.m_DefValue[0], property.m_DefValue[1], property.m_DefValue[2], property.m_DefValue[3]);
                 impl->defaultProperties.SetVector(name, value, gamma ? uint32_t(kShaderPropertySetColor) : 0u);
                 break;
             }
             case kSerializedPropertyFloat:
-            case kSerializedPropertyRange: impl->defaultProperties.SetFloat(name, gammaFlag ? uint32_t(kShaderPropertySetColor) : 0u, property.m_DefValue[0]); break;
+            case kSerializedPropertyRange:
+                impl->defaultProperties.SetFloat(name, gammaFlag ? uint32_t(kShaderPropertySetColor) : 0u, property.m_DefValue[0]);
+                break;
             case kSerializedPropertyTexture:
             {
                 ShaderDefaultTextureDescription description;

@@ -705,7 +705,9 @@ private:
     // The authored fields over the object's defaults, read into the object.
     bool AuthorObject(PlannedObject& planned)
     {
-        const rapidjson::Value* fields = planned.content != nullptr ? planned.content->fields : planned.shader != nullptr ? planned.shader->fields : nullptr;
+        const rapidjson::Value* fields = planned.content != nullptr  ? planned.content->fields
+                                         : planned.shader != nullptr ? planned.shader->fields
+                                                                     : nullptr;
         if (fields == nullptr || planned.authored)
             return true;
         planned.authored = true;
