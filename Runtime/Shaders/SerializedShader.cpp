@@ -31,6 +31,20 @@ std::vector<Parameter>& RouteParameter(SerializedSubProgram& record, const char*
     return buffer.*inBuffer;
 }
 
+// Appends a vector or matrix parameter where the routing puts it; shape is its column or row count.
+template<typename Parameter>
+void AddValueParameter(SerializedSubProgram& record, const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t shape,
+                       std::vector<Parameter> SerializedSubProgram::*own, std::vector<Parameter> ConstantBuffer::*inBuffer,
+                       std::vector<Parameter> StructParameter::*inStruct, int32_t Parameter::*shapeField)
+{
+    Parameter& parameter = RouteParameter(record, name, own, inBuffer, inStruct).emplace_back();
+    parameter.m_Name = name;
+    parameter.m_Index = index;
+    parameter.m_ArraySize = arraySize;
+    parameter.m_Type = type;
+    parameter.*shapeField = shape;
+}
+
 bool IsValidChannelBinding(int32_t source, int32_t target)
 {
     return (source == 0 && target == 0) || target == -1 || (target >= 13 && target <= 28) || (source == target && source >= 1 && source <= 3) ||
@@ -99,26 +113,30 @@ void SerializedSubProgram::AddConstantBuffer(const char* name, int32_t size)
 
 void SerializedSubProgram::AddVectorParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t dim)
 {
-    std::vector<VectorParameter>& list =
-        RouteParameter(*this, name, &SerializedSubProgram::m_VectorParams, &ConstantBuffer::m_VectorParams, &StructParameter::m_VectorMembers);
-    VectorParameter& parameter = list.emplace_back();
-    parameter.m_Name = name;
-    parameter.m_Index = index;
-    parameter.m_ArraySize = arraySize;
-    parameter.m_Type = type;
-    parameter.m_Dim = dim;
+    AddValueParameter(*this,
+                      name,
+                      index,
+                      arraySize,
+                      type,
+                      dim,
+                      &SerializedSubProgram::m_VectorParams,
+                      &ConstantBuffer::m_VectorParams,
+                      &StructParameter::m_VectorMembers,
+                      &VectorParameter::m_Dim);
 }
 
 void SerializedSubProgram::AddMatrixParam(const char* name, int32_t index, int32_t arraySize, int32_t type, int32_t rowCount)
 {
-    std::vector<MatrixParameter>& list =
-        RouteParameter(*this, name, &SerializedSubProgram::m_MatrixParams, &ConstantBuffer::m_MatrixParams, &StructParameter::m_MatrixMembers);
-    MatrixParameter& parameter = list.emplace_back();
-    parameter.m_Name = name;
-    parameter.m_Index = index;
-    parameter.m_ArraySize = arraySize;
-    parameter.m_Type = type;
-    parameter.m_RowCount = rowCount;
+    AddValueParameter(*this,
+                      name,
+                      index,
+                      arraySize,
+                      type,
+                      rowCount,
+                      &SerializedSubProgram::m_MatrixParams,
+                      &ConstantBuffer::m_MatrixParams,
+                      &StructParameter::m_MatrixMembers,
+                      &MatrixParameter::m_RowCount);
 }
 
 void SerializedSubProgram::AddStructParam(const char* name, int32_t index, int32_t arraySize, int32_t structSize)

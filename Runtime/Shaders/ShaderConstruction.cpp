@@ -81,6 +81,22 @@ void ConvertStencil(const SerializedStencilOp& stored, ShaderPassState::Stencil&
     stencil.zFail = Convert(stored.zFail);
 }
 
+void WarnAbout(const Shader* owner, const core::string& text)
+{
+    WarningStringObject(text.c_str(), IDOf(owner));
+}
+
+// False, with the warning, when a variant uses more of a kind of binding than the device has.
+bool WithinDeviceLimit(int32_t count, int32_t limit, const char* kind, const Shader* owner)
+{
+    if (count <= limit)
+        return true;
+    WarnAbout(
+        owner,
+        FormatToString("Shader '%s' uses %d %s, more than the %d supported by the current graphics device.", NameOf(owner), count, kind, limit));
+    return false;
+}
+
 // The runtime sub-program's parameters, in the order the device packs them; false when the
 // variant asks for more textures or random-write targets than the device has.
 bool AddParameters(const SerializedSubProgram& record, GpuProgramParameters& parameters, Shader* owner)
@@ -139,30 +155,12 @@ bool AddParameters(const SerializedSubProgram& record, GpuProgramParameters& par
     for (const TextureParameter& p : record.m_TextureParams)
         parameters.AddTextureParam(p.m_Name.c_str(), p.m_Index, p.m_SamplerIndex, p.m_MultiSampled, p.m_Dim, nullptr);
     const GraphicsCaps& caps = GetGraphicsCaps();
-    const int32_t textures = int32_t(parameters.GetTextureParams().size());
-    if (textures > caps.maxTexUnits)
-    {
-        WarningStringObject(FormatToString("Shader '%s' uses %d texture parameters, more than the %d supported by the current graphics device.",
-                                           NameOf(owner),
-                                           textures,
-                                           caps.maxTexUnits)
-                                .c_str(),
-                            IDOf(owner));
+    if (!WithinDeviceLimit(int32_t(parameters.GetTextureParams().size()), caps.maxTexUnits, "texture parameters", owner))
         return false;
-    }
     for (const UAVParameter& p : record.m_UAVParams)
         parameters.AddUAVParam(p.m_Name.c_str(), p.m_Index, p.m_OriginalIndex, nullptr);
-    const int32_t randomWrites = int32_t(parameters.GetUAVParams().size());
-    if (randomWrites > caps.maxRandomWrites)
-    {
-        WarningStringObject(FormatToString("Shader '%s' uses %d random write textures, more than the %d supported by the current graphics device.",
-                                           NameOf(owner),
-                                           randomWrites,
-                                           caps.maxRandomWrites)
-                                .c_str(),
-                            IDOf(owner));
+    if (!WithinDeviceLimit(int32_t(parameters.GetUAVParams().size()), caps.maxRandomWrites, "random write textures", owner))
         return false;
-    }
     for (const SamplerParameter& p : record.m_Samplers)
         parameters.AddSamplerParam(p.sampler, p.bindPoint);
     for (const BufferBinding& p : record.m_BufferParams)
@@ -233,10 +231,10 @@ ShaderSubProgram* CreateShaderSubProgram(const SerializedSubProgram& record, con
             size_t codeOffset = 0;
             if (std::unique_ptr<SerializedSubProgram> read{ReadSubProgramEntry(entry, entry + length, codeOffset, owner->GetKeywordSpace())})
                 return CreateShaderSubProgram(*read, stateProperties, owner);
-            WarningStringObject(FormatToString("Failed to load GpuProgram from binary shader data in '%s'.", NameOf(owner)).c_str(), IDOf(owner));
+            WarnAbout(owner, FormatToString("Failed to load GpuProgram from binary shader data in '%s'.", NameOf(owner)));
         }
         else if (RealRenderer() != kGfxRendererNull)
-            WarningStringObject(FormatToString("Failed to find expected binary shader data in '%s'.", NameOf(owner)).c_str(), IDOf(owner));
+            WarnAbout(owner, FormatToString("Failed to find expected binary shader data in '%s'.", NameOf(owner)));
     }
     if (!CheckGpuProgramType(record.m_GpuProgramType, owner))
         return nullptr;

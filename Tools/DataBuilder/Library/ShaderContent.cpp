@@ -63,19 +63,30 @@ bool ReadVariant(const ShaderContent& content, const core::string& folder, const
             variant.keywords.emplace_back(keywords->value[k].GetString());
     }
     const auto glsl = entry.FindMember(kGlslKey);
-    if (glsl == entry.MemberEnd() || !glsl->value.IsString() || glsl->value.GetStringLength() == 0)
+    const rapidjson::Value* files = glsl != entry.MemberEnd() ? &glsl->value : nullptr;
+    bool valid = files != nullptr && (files->IsString() || (files->IsArray() && !files->Empty()));
+    for (rapidjson::SizeType f = 0; valid && files->IsArray() && f < files->Size(); ++f)
+        valid = (*files)[f].IsString();
+    if (!valid)
     {
-        content.ReportError((field + "." + kGlslKey).c_str(), "a variant names its GLSL text's file");
+        content.ReportError((field + "." + kGlslKey).c_str(), "a variant names its GLSL text's file, or the files it is joined from");
         return false;
     }
-    core::string text;
-    const core::string path = folder + "/" + glsl->value.GetString();
-    if (!ReadWholeFile(path, text) || text.empty())
+    const rapidjson::SizeType count = files->IsArray() ? files->Size() : 1;
+    for (rapidjson::SizeType f = 0; f < count; ++f)
     {
-        content.ReportError((field + "." + kGlslKey).c_str(), FormatToString("the GLSL text '%s' cannot be read", path.c_str()).c_str());
-        return false;
+        const rapidjson::Value& name = files->IsArray() ? (*files)[f] : *files;
+        core::string text;
+        const core::string path = folder + "/" + name.GetString();
+        if (name.GetStringLength() == 0 || !ReadWholeFile(path, text) || text.empty())
+        {
+            content.ReportError((field + "." + kGlslKey).c_str(), FormatToString("the GLSL text '%s' cannot be read", path.c_str()).c_str());
+            return false;
+        }
+        variant.text.append(text.c_str(), text.size());
+        if (variant.text.back() != '\n')
+            variant.text += '\n';
     }
-    variant.text.assign(text.c_str(), text.size());
     return true;
 }
 

@@ -5,8 +5,8 @@
 //             their render state and tags), laid over the class's defaults like any authored object;
 //   "builtin": optional local identifier of the built-in resource row the shader is;
 //   "variants": the compiled variants of every normal pass, each {"keywords": [names], "glsl":
-//             the GLSL ES 3.00 text's file beside the description, its stages in "#ifdef VERTEX"
-//             and "#ifdef FRAGMENT" blocks}.
+//             the GLSL ES 3.00 text's file beside the description, or the files it is joined
+//             from in order; its stages in "#ifdef VERTEX" and "#ifdef FRAGMENT" blocks}.
 // The builder stores each variant as one program-block entry (the GLSL ES 3.00 program type, the
 // text, channel bindings position 0, colour 3 and texture coordinate 0 at 4, no parameters: the
 // device reflects them) used by the pass's vertex and fragment programs, in one LZ4 block for the
