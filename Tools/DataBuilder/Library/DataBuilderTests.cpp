@@ -631,6 +631,49 @@ TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)
     }
 }
 
+TEST(DataBuilder, BadShaderDescriptionsAreNamed)
+{
+    const std::string settings = R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": []}}]})";
+    const std::string named = R"("shader": {"m_ParsedForm": {"m_Name": "Test/Bad"}})";
+    const std::string variants = R"("variants": [{"glsl": ["Version.glsl", "Program.glsl"]}])";
+    const struct
+    {
+        std::string settings;
+        std::string description;
+        const char* message;
+    } cases[] = {
+        {settings,
+         "{" + named + ", \"builtin\": 12345, " + variants + "}",
+         "Shaders/Bad.json: field 'builtin': no built-in shader row has this local identifier"},
+        {settings, "{" + named + ", \"builtin\": 10001, " + variants + "}", "field 'builtin': no built-in shader row"},
+        {settings, "{" + named + R"(, "variants": [{"glsl": ["Version.glsl", "Missing.glsl"]}]})", "field 'variants[0].glsl': the GLSL text '"},
+        {settings,
+         "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "look": 1}]})",
+         "field 'variants[0]': \"look\" is not a part of a variant"},
+        {settings, "{" + named + R"(, "variants": []})", "field 'variants': a shader has an array of one or more variants"},
+        {settings, "{" + named + ", " + variants + R"(, "look": 1})", "field 'look': is not a part of a shader description"},
+        {settings, R"({"shader": {"m_Colour": 1}, )" + variants + "}", "Shaders/Bad.json: field 'm_Colour': is not a field of Shader"},
+        {settings, R"({"shader": {}, )" + variants + "}", "field 'shader.m_ParsedForm.m_Name': a shader has a name"},
+        {R"({"objects": [{"class": "ScriptMapper"}]})",
+         "{" + named + ", " + variants + "}",
+         "field 'class': this manager is the builder's: it lists the content's shaders"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        vfs_test::TempDirectory dir;
+        mkdir((dir / "Content").c_str(), 0755);
+        mkdir((dir / "Content/Shaders").c_str(), 0755);
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Settings.json", c.settings));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Shaders/Bad.json", c.description));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Shaders/Version.glsl", std::string("#version 300 es\n")));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Shaders/Program.glsl", std::string("void main() {}\n")));
+        const BuilderRun run = Build(dir / "Content", dir / "Data");
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
+    }
+}
+
 TEST(DataBuilder, AWrongCommandLineShowsTheUsage)
 {
     for (const std::vector<std::string>& arguments :
