@@ -1292,6 +1292,7 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
 {
     ASSERT_NE(nullptr, GetTestGLContext());
     TestContextHooks::Install();
+    RegisterGLESDeviceFactories();
     GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(GfxDeviceCreateGLES(kGfxRendererOpenGLES3x));
     ASSERT_NE(nullptr, device);
     SetRealGfxDevice(device);
