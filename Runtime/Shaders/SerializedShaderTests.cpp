@@ -5,6 +5,7 @@
 #include <lz4.h>
 #include <cstring>
 #include <memory>
+#include <string>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -825,5 +826,20 @@ TEST_F(ShaderSubProgramTest, VariantsComeFromTheirBlobEntryOrTheRecordAlone)
     needsMore.m_GpuProgramType = kShaderGpuProgramGLES3;
     needsMore.m_ShaderRequirements = int32_t(~GetGraphicsCaps().shaderCaps & 0x7FFFFFFF);
     EXPECT_EQ(nullptr, std::unique_ptr<ShaderSubProgram>(CreateShaderSubProgram(needsMore, noStateProperties, shader.get())));
+
+    // More textures than the device has drop the variant, with one warning per text.
+    SerializedSubProgram manyTextures;
+    manyTextures.m_GpuProgramType = kShaderGpuProgramGLES3;
+    const int32_t units = GetGraphicsCaps().maxTexUnits;
+    for (int32_t i = 0; i <= units; ++i)
+        manyTextures.AddTextureParam(("_Texture" + std::to_string(i)).c_str(), i, -1, false, 2);
+    const std::string warning = "Shader 'Test/Entries' uses " + std::to_string(units + 1) + " texture parameters, more than the " +
+                                std::to_string(units) + " supported by the current graphics device.";
+    TestConsoleCapture console;
+    for (int twice = 0; twice < 2; ++twice)
+        EXPECT_EQ(nullptr, std::unique_ptr<ShaderSubProgram>(CreateShaderSubProgram(manyTextures, noStateProperties, shader.get())));
+    const std::string& text = console.GetText();
+    ASSERT_NE(std::string::npos, text.find(warning)) << text;
+    EXPECT_EQ(std::string::npos, text.find(warning, text.find(warning) + 1)) << text;
 }
 }

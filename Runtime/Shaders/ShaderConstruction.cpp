@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
@@ -86,7 +87,7 @@ void WarnAbout(const Shader* owner, const core::string& text)
     WarningStringObject(text.c_str(), IDOf(owner));
 }
 
-// False, with the warning, when a variant uses more of a kind of binding than the device has.
+// False, with the warning (once per text), when a variant uses more of a kind of binding than the device has.
 bool WithinDeviceLimit(int32_t count, int32_t limit, const char* kind, const Shader* owner)
 {
     if (count <= limit)
