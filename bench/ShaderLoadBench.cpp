@@ -12,7 +12,8 @@
 #include <vector>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
-#include "Runtime/Misc/PlayerLibrary.h"
+#include "Runtime/BaseClasses/ObjectModelLibrary.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -147,7 +148,8 @@ BENCHMARK(BM_DecompressBlocks_LZ4)->Unit(benchmark::kMillisecond);
 void SetUp()
 {
     ExecuteStaticInitializations();
-    RegisterEngineLibraries();
+    RegisterObjectModelLibrary();
+    RegisterGfxDeviceClasses();
     RegisterAllClasses();
     InitializeBenchEngineTypes();
     s_Shaders.resize(kShaderCount);
