@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/MaterialBindings.h"
 #include "Runtime/Shaders/ShaderBindings.h"
@@ -13,6 +14,7 @@ namespace
 const ClassBinding kGfxDeviceClasses[] = {
     {"Shader", &Shader::RegisterClass},
     {"Material", &Material::RegisterClass},
+    {"ScriptMapper", &ScriptMapper::RegisterClass},
 };
 }
 

@@ -1,16 +1,35 @@
 #include "Runtime/Shaders/Shader.h"
 #include <cstring>
+#include <map>
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/GfxDevice/GLBindings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/SerializedShaderTransfer.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/VirtualFileSystem/Compression/Compression.h"
+
+#define VZ_SOURCE_UNIT_OVERRIDE "Runtime/Shaders/Shader"
 
 VZ_DEFINE_OBJECT_CLASS(Shader)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(Shader)
 
 namespace
 {
 constexpr uint32_t kHashSeed = 0x8f37154b;
+// The platform of renderers the table does not name.
+constexpr uint32_t kOtherShaderCompilerPlatform = 21;
+
+uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t at)
+{
+    uint32_t word;
+    std::memcpy(&word, bytes.data() + at, 4);
+    return word;
+}
 Shader* s_DefaultShader = nullptr;
 ApplyShaderPassFunction s_ApplyPass = nullptr;
 
@@ -31,8 +50,75 @@ const uint8_t* FindValue(const ShaderPropertySheet& sheet, int32_t name, uint32_
 }
 }
 
+ShaderImpl::~ShaderImpl()
+{
+    for (SubShader* subShader : subShaders)
+        delete subShader;
+}
+
+uint32_t GetShaderCompilerPlatform(int32_t renderer)
+{
+    switch (renderer)
+    {
+        case 2: return 4;
+        case kGfxRendererOpenGLES20: return 5;
+        case kGfxRendererOpenGLES3x: return 9;
+        case 13: return 11;
+        case 14: return 12;
+        case kGfxRendererMetal: return 14;
+        case kGfxRendererOpenGLCore: return 15;
+        case 18: return 4;
+        case 21: return 18;
+        case 22: return 19;
+        case 23: return 20;
+        default: return kOtherShaderCompilerPlatform;
+    }
+}
+
+uint32_t FindShaderPlatformIndex(const std::vector<uint32_t>& platforms)
+{
+    const GfxDevice* device = GetRealGfxDevice();
+    const int32_t renderer = device != nullptr ? device->GetRenderer() : kGfxRendererNull;
+    if (renderer == kGfxRendererNull)
+        return 0;
+    const uint32_t platform = GetShaderCompilerPlatform(renderer);
+    for (size_t i = 0; i < platforms.size(); ++i)
+        if (platforms[i] == platform)
+            return uint32_t(i);
+    VZ_REPORT(kModeError, "Desired shader compiler platform %u is not available in shader blob", platform);
+    return 0;
+}
+
+bool DecompressShaderPlatformBlock(IDecompressor& decompressor, const std::vector<uint8_t>& blob, std::vector<uint8_t>& programBlob,
+                                   uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset)
+{
+    if (compressedLength == 0 || decompressedLength == 0 || decompressedLength > kMaxShaderProgramBlockSize || offset >= blob.size() ||
+        compressedLength > blob.size() - offset)
+    {
+        VZ_REPORT(kModeError,
+                  "Shader program block does not fit its data (offset %u, compressed length %u, decompressed length %u, %zu compressed bytes)",
+                  offset,
+                  compressedLength,
+                  decompressedLength,
+                  blob.size());
+        programBlob.clear();
+        return false;
+    }
+    programBlob.resize(decompressedLength);
+    size_t consumed = compressedLength;
+    size_t produced = decompressedLength;
+    if (!decompressor.Decompress(blob.data() + offset, consumed, programBlob.data(), produced) || produced != decompressedLength)
+    {
+        VZ_REPORT(kModeError, "Shader program block does not decompress to its declared %u bytes", decompressedLength);
+        programBlob.clear();
+        return false;
+    }
+    return true;
+}
+
 Shader::Shader(MemLabelId label)
     : NamedObject(label)
+    , m_ParsedForm(VZ_NEW(SerializedShader, kMemShader)())
 {
 }
 
@@ -42,8 +128,139 @@ Shader::~Shader()
         s_DefaultShader = nullptr;
     Material::ForgetShader(this);
     VZ_DELETE(m_Impl, kMemShader);
+    VZ_DELETE(m_ParsedForm, kMemShader);
     // The pass a script applied may have been this shader's.
     SetScriptPassChannels(-1);
+}
+
+void Shader::ReleaseParsedForm()
+{
+    VZ_DELETE(m_ParsedForm, kMemShader);
+    m_ParsedForm = nullptr;
+}
+
+bool Shader::GetProgramBlobEntry(uint32_t index, const uint8_t*& data, uint32_t& length) const
+{
+    const size_t size = m_ProgramBlob.size();
+    if (size < 4 || index >= ReadWord(m_ProgramBlob, 0))
+        return false;
+    const size_t pair = 4 + size_t(index) * 8;
+    if (pair + 8 > size)
+        return false;
+    const uint32_t offset = ReadWord(m_ProgramBlob, pair);
+    const uint32_t entryLength = ReadWord(m_ProgramBlob, pair + 4);
+    if (offset > size || entryLength > size - offset)
+        return false;
+    data = m_ProgramBlob.data() + offset;
+    length = entryLength;
+    return true;
+}
+
+const char* Shader::GetMessageName() const
+{
+    return m_ParsedForm != nullptr && !m_ParsedForm->m_Name.empty() ? m_ParsedForm->m_Name.c_str() : GetName();
+}
+
+void Shader::ReadProgramBlocks(ShaderPlatformBlocks& blocks)
+{
+    if (blocks.platforms.empty())
+        return;
+    IDecompressor* decompressor = CreateDecompressor(kCompressionLz4HC, kMemTempAlloc);
+    if (decompressor == nullptr)
+        return;
+    const uint32_t index = FindShaderPlatformIndex(blocks.platforms);
+    if (index < blocks.decompressedLengths.size() && index < blocks.compressedLengths.size() && index < blocks.offsets.size())
+        DecompressShaderPlatformBlock(*decompressor,
+                                      blocks.compressedBlob,
+                                      m_ProgramBlob,
+                                      blocks.decompressedLengths[index],
+                                      blocks.compressedLengths[index],
+                                      blocks.offsets[index]);
+    VZ_DELETE(decompressor, kMemTempAlloc);
+}
+
+template<typename TransferFunction>
+void Shader::TransferNonModifiableTextures(TransferFunction& transfer)
+{
+    std::map<core::string, PPtr<Texture>> stored;
+    if constexpr (!TransferFunction::IsReading())
+        for (const auto& [name, texture] : m_NonModifiableTextures)
+        {
+            FastPropertyName property;
+            property.index = name;
+            stored.emplace(property.GetName(), texture);
+        }
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        for (auto& entry : stored)
+            transfer.Transfer(entry.second, "second");
+        for (auto& [name, texture] : m_NonModifiableTextures)
+        {
+            FastPropertyName property;
+            property.index = name;
+            texture = stored[core::string(property.GetName())];
+        }
+    }
+    else
+        transfer.Transfer(stored, "m_NonModifiableTextures");
+    if constexpr (TransferFunction::IsReading())
+    {
+        m_NonModifiableTextures.clear();
+        for (const auto& [name, texture] : stored)
+            m_NonModifiableTextures.emplace_back(FastPropertyName(name.c_str()).index, texture);
+    }
+}
+
+template<typename TransferFunction>
+void Shader::Transfer(TransferFunction& transfer)
+{
+    using serialized_shader_detail::TransferAligned;
+    Super::Transfer(transfer);
+    SerializedShader empty;
+    SerializedShader* parsed = m_ParsedForm;
+    if constexpr (std::is_same_v<TransferFunction, BinaryWriteTransfer>)
+    {
+        if (parsed == nullptr)
+        {
+            VZ_REPORT(kModeError,
+                      "Trying to clone shader (%s) at runtime.\nAs we unload shader source data after loading it, we cannot create a copy, so error "
+                      "shader will be used instead.",
+                      GetName());
+            m_ParsedForm = parsed = VZ_NEW(SerializedShader, kMemShader)();
+        }
+        parsed->BuildNameIndices(m_KeywordSpace);
+    }
+    else if constexpr (TransferFunction::IsReading())
+    {
+        if (parsed == nullptr)
+            m_ParsedForm = parsed = VZ_NEW(SerializedShader, kMemShader)();
+    }
+    else if (parsed == nullptr)
+        parsed = &empty;
+
+    ShaderPlatformBlocks blocks;
+    if constexpr (!TransferFunction::IsRemapPPtrTransfer())
+    {
+        transfer.Transfer(*parsed, "m_ParsedForm");
+        if constexpr (TransferFunction::IsReading())
+            parsed->ResolveNameIndices(m_KeywordSpace);
+        ShaderPlatformBlocks& stored =
+            std::is_same_v<TransferFunction, BinaryWriteTransfer> && m_BlocksToWrite != nullptr ? *m_BlocksToWrite : blocks;
+        TransferAligned(transfer, stored.platforms, "platforms");
+        TransferAligned(transfer, stored.offsets, "offsets");
+        TransferAligned(transfer, stored.compressedLengths, "compressedLengths");
+        TransferAligned(transfer, stored.decompressedLengths, "decompressedLengths");
+        TransferAligned(transfer, stored.compressedBlob, "compressedBlob");
+        if constexpr (TransferFunction::IsReading())
+            ReadProgramBlocks(blocks);
+    }
+    TransferAligned(transfer, m_Dependencies, "m_Dependencies");
+    TransferNonModifiableTextures(transfer);
+    bool baked = std::is_same_v<TransferFunction, BinaryWriteTransfer> || m_ShaderIsBaked;
+    transfer.Transfer(baked, "m_ShaderIsBaked");
+    if constexpr (TransferFunction::IsReading())
+        m_ShaderIsBaked = baked;
+    transfer.Align();
 }
 
 void Shader::SetShaderImpl(ShaderImpl* impl)

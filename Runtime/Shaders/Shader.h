@@ -1,19 +1,25 @@
 #pragma once
 // The shader asset as materials use it: its name, its keyword space (the global keywords and its
-// own local ones) and, once parsed, its runtime form (ShaderImpl) with the default property values,
-// the pass counts of its subshaders, the properties its render state and its instanced programs
-// read, and its non-modifiable textures. Parsing the stored shader and applying its passes are the
-// shader runtime's; until a pass applier is installed, no pass applies.
+// own local ones), its stored form (the parsed tree and the compiled programs of the running
+// platform, read from one LZ4 block per shader compiler platform) and, once parsed, its runtime
+// form (ShaderImpl) with the default property values, the subshaders with their passes and
+// programs, the properties its render state and its instanced programs read, and its
+// non-modifiable textures. Applying its passes is the shader runtime's; until a pass applier is
+// installed, no pass applies.
 #include <cstdint>
 #include <utility>
 #include <vector>
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 class Texture;
 class ShaderPassContext;
+class SubShader;
+class IDecompressor;
+struct SerializedShader;
 
 // The parsed form of a shader.
 class ShaderImpl
@@ -23,7 +29,17 @@ public:
         : defaultProperties(label)
     {
     }
+    ~ShaderImpl();
+    ShaderImpl(const ShaderImpl&) = delete;
+    ShaderImpl& operator=(const ShaderImpl&) = delete;
 
+    core::string name;
+    core::string customEditorName;
+    // Empty, or another shader's name.
+    core::string fallbackName;
+    std::vector<std::pair<core::string, core::string>> dependencies;
+    // Owned.
+    std::vector<SubShader*> subShaders;
     ShaderPropertySheet defaultProperties;
     // Pass count of each subshader, and the subshader in use.
     std::vector<int32_t> subShaderPassCounts;
@@ -36,12 +52,55 @@ public:
     bool hasProceduralInstancingVariants = false;
 };
 
+// The stored program blocks: per block its shader compiler platform, offset inside the
+// concatenated compressed bytes, compressed and decompressed length.
+struct ShaderPlatformBlocks
+{
+    std::vector<uint32_t> platforms, offsets, compressedLengths, decompressedLengths;
+    std::vector<uint8_t> compressedBlob;
+};
+
+// The largest decompressed program block a shader may declare.
+inline constexpr uint32_t kMaxShaderProgramBlockSize = 256u * 1024u * 1024u;
+
+// The shader compiler platform of a renderer (the null device's included).
+uint32_t GetShaderCompilerPlatform(int32_t renderer);
+// The block of the real device's platform; 0 on the null device, and 0 after an error when no
+// block is stored for the platform.
+uint32_t FindShaderPlatformIndex(const std::vector<uint32_t>& platforms);
+// Decodes the block at offset within blob into programBlob. A block that does not lie inside the
+// blob, declares an empty or oversized output or does not decode to exactly its declared length
+// is reported and leaves programBlob empty.
+bool DecompressShaderPlatformBlock(IDecompressor& decompressor, const std::vector<uint8_t>& blob, std::vector<uint8_t>& programBlob,
+                                   uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset);
+
 class Shader : public NamedObject
 {
     VZ_DECLARE_OBJECT_CLASS(Shader, NamedObject)
+    VZ_DECLARE_OBJECT_SERIALIZE()
 
     explicit Shader(MemLabelId label);
     ~Shader() override;
+
+    // The stored tree; null once the runtime form has taken it (ReleaseParsedForm).
+    SerializedShader* GetParsedForm() const { return m_ParsedForm; }
+    void ReleaseParsedForm();
+    // The decompressed program block of the running platform: an entry count, then per entry its
+    // offset and length.
+    const std::vector<uint8_t>& GetProgramBlob() const { return m_ProgramBlob; }
+    std::vector<uint8_t>& GetProgramBlob() { return m_ProgramBlob; }
+    // The entry's bytes; false without a block, for an index past the count or for an entry that
+    // does not lie inside the block.
+    bool GetProgramBlobEntry(uint32_t index, const uint8_t*& data, uint32_t& length) const;
+    std::vector<PPtr<Shader>>& GetDependencies() { return m_Dependencies; }
+    bool IsBaked() const { return m_ShaderIsBaked; }
+    // The name messages use: the parsed name, else the object's.
+    const char* GetMessageName() const;
+    // The blocks the writing kind stores instead of none (the data builder's; not owned).
+    void SetBlocksToWrite(ShaderPlatformBlocks* blocks) { m_BlocksToWrite = blocks; }
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
 
     // The parsed form, or null before parsing. The shader owns an installed form.
     ShaderImpl* GetShaderImpl() const { return m_Impl; }
@@ -65,9 +124,18 @@ class Shader : public NamedObject
     uint32_t ComputeInstancedValueHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& material) const;
 
 private:
+    template<typename TransferFunction>
+    void TransferNonModifiableTextures(TransferFunction& transfer);
+    void ReadProgramBlocks(ShaderPlatformBlocks& blocks);
+
     ShaderImpl* m_Impl = nullptr;
     ShaderKeywordSpace m_KeywordSpace;
     std::vector<std::pair<int32_t, PPtr<Texture>>> m_NonModifiableTextures;
+    SerializedShader* m_ParsedForm = nullptr;
+    std::vector<uint8_t> m_ProgramBlob;
+    std::vector<PPtr<Shader>> m_Dependencies;
+    bool m_ShaderIsBaked = false;
+    ShaderPlatformBlocks* m_BlocksToWrite = nullptr;
 };
 
 // Applies one pass of a shader: makes its programs and render state current for the keyword set

@@ -14,6 +14,7 @@ const char kFieldsKey[] = "fields";
 const char kPathKey[] = "path";
 const char kScriptKey[] = "script";
 const char kScriptHostClass[] = "MonoBehaviour";
+}
 
 bool ReadWholeFile(const core::string& path, core::string& text)
 {
@@ -39,7 +40,6 @@ void LineAndColumn(const core::string& text, size_t offset, size_t& line, size_t
         else
             ++column;
     }
-}
 }
 
 ContentFile::ContentFile()

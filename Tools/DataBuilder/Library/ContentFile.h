@@ -12,6 +12,11 @@
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Utilities/dynamic_block_array.h"
 
+// The file's bytes; false when it cannot be read.
+bool ReadWholeFile(const core::string& path, core::string& text);
+// Line and column (both from 1) of a byte offset of a text.
+void LineAndColumn(const core::string& text, size_t offset, size_t& line, size_t& column);
+
 struct ContentObject
 {
     core::string id; // empty when the object has none

@@ -22,6 +22,9 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Utilities/Word.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.h"
 #include "Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveWriter.h"
@@ -31,6 +34,7 @@
 #include "Tools/DataBuilder/Library/ContentFile.h"
 #include "Tools/DataBuilder/Library/InitializeOnLoadMethods.h"
 #include "Tools/DataBuilder/Library/OutputFiles.h"
+#include "Tools/DataBuilder/Library/ShaderContent.h"
 #include "Tools/DataBuilder/Library/TransferStreams.h"
 
 namespace
@@ -70,7 +74,8 @@ struct PlannedObject
     InstanceID id = kInstanceIDNone;
     Object* object = nullptr;
     ScriptingClassPtr scriptClass = nullptr; // the class a script asset names
-    const char* builtinName = nullptr;       // the row name of a built-in script asset
+    const char* builtinName = nullptr;       // the row name of a built-in script asset or shader
+    const ShaderContent* shader = nullptr;   // the description of a content shader
     bool authored = false;
 };
 
@@ -191,7 +196,7 @@ public:
         if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects())
             return false;
         ListPreloadedAssets();
-        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects())
+        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -355,6 +360,8 @@ private:
             return false;
         PlannedFile& file = m_Files.emplace_back();
         file.name = kGlobalManagersFile;
+        if (!LoadShaderContents(m_Options.contentFolder, m_ShaderContents))
+            return false;
         const ContentObject* bySlot[kGlobalManagerSlotCount] = {};
         const ManagerTable& table = GetManagerContext();
         for (size_t i = 0; i < settings.GetObjectCount(); ++i)
@@ -391,6 +398,11 @@ private:
                 settings.ReportError(&object, "class", "this manager is the builder's: it lists the \"resources\" assets");
                 return false;
             }
+            if (slot == kScriptMapperSlot)
+            {
+                settings.ReportError(&object, "class", "this manager is the builder's: it lists the content's shaders");
+                return false;
+            }
             bySlot[slot] = &object;
         }
         for (int32_t slot = 0; slot < kGlobalManagerSlotCount; ++slot)
@@ -409,6 +421,13 @@ private:
                 file.objects.push_back(m_Objects.size());
                 m_Objects.push_back(PlannedObject{&file, &settings, nullptr, &ResourceManager::GetClassTypeStatic(), slot + 1});
             }
+            else if (slot == kScriptMapperSlot && !m_ShaderContents.empty())
+            {
+                // There when the content has shaders; it lists them all.
+                m_ScriptMapperIndex = m_Objects.size();
+                file.objects.push_back(m_Objects.size());
+                m_Objects.push_back(PlannedObject{&file, &settings, nullptr, &ScriptMapper::GetClassTypeStatic(), slot + 1});
+            }
             else if (bySlot[slot] != nullptr && !Plan(settings, *bySlot[slot], slot + 1, file))
                 return false;
         }
@@ -417,9 +436,8 @@ private:
         assets.name = kGlobalAssetsFile;
         assets.objects.push_back(m_Objects.size());
         m_Objects.push_back(PlannedObject{&assets, &settings, nullptr, &PreloadData::GetClassTypeStatic(), 1});
-        if (!PlanResources(settings))
+        if (!PlanResources(settings) || !PlanBuiltinResources(settings))
             return false;
-        PlanBuiltinResources(settings);
 
         for (size_t i = 0; i < settings.GetObjectCount(); ++i)
         {
@@ -485,29 +503,58 @@ private:
 
     // The built-in resource file: an object at the local identifier of each row whose class the
     // builder can make, named as its row is, in identifier order; and the extra built-in file,
-    // which holds none of them. Today these are the script assets: the script object of the
-    // built-in skin is left out while its script's class is not in the managed engine (it could
-    // only be a missing-script object), and so is every row of a class this build lacks.
-    void PlanBuiltinResources(const ContentFile& settings)
+    // which holds none of them. These are the script assets and the content's shaders that name
+    // a shader row: the script object of the built-in skin is left out while its script's class
+    // is not in the managed engine (it could only be a missing-script object), and so is every
+    // row of a class this build lacks and every shader row no shader names. The other shaders go
+    // into the extra file, path IDs 1, 2, ... in description order.
+    bool PlanBuiltinResources(const ContentFile& settings)
     {
         BuiltinResourceManager& builtin = GetBuiltinResourceManager();
         if (builtin.GetResourceCount() == 0)
             InitializeBuiltinResources();
         std::map<int64_t, const BuiltinResource*> rows;
+        std::map<int64_t, const ShaderContent*> shaderRows;
         for (const BuiltinResource& row : builtin.GetResources())
             if (row.classType == &MonoScript::GetClassTypeStatic())
                 rows.emplace(row.localIdentifier, &row);
+        for (const ShaderContent& shader : m_ShaderContents)
+        {
+            if (shader.builtinIdentifier == 0)
+                continue;
+            const BuiltinResource* row = nullptr;
+            for (const BuiltinResource& candidate : builtin.GetResources())
+                if (candidate.localIdentifier == shader.builtinIdentifier && candidate.classType == &Shader::GetClassTypeStatic())
+                    row = &candidate;
+            if (row == nullptr || !shaderRows.emplace(shader.builtinIdentifier, &shader).second)
+            {
+                shader.ReportError("builtin", row == nullptr ? "no built-in shader row has this local identifier" : "another shader is this row");
+                return false;
+            }
+            rows.emplace(row->localIdentifier, row);
+        }
         PlannedFile& file = m_Files.emplace_back();
         file.name = builtin.GetResourcePath();
         file.outputName = kBuiltinResourcesFile;
         for (const auto& [identifier, row] : rows)
         {
             file.objects.push_back(m_Objects.size());
-            m_Objects.emplace_back(PlannedObject{&file, &settings, nullptr, row->classType, identifier}).builtinName = row->name;
+            PlannedObject& planned = m_Objects.emplace_back(PlannedObject{&file, &settings, nullptr, row->classType, identifier});
+            planned.builtinName = row->name;
+            const auto shader = shaderRows.find(identifier);
+            planned.shader = shader != shaderRows.end() ? shader->second : nullptr;
         }
         PlannedFile& extra = m_Files.emplace_back();
         extra.name = ToLower(kBuiltinExtraFile);
         extra.outputName = kBuiltinExtraFile;
+        int64_t pathID = 1;
+        for (const ShaderContent& shader : m_ShaderContents)
+            if (shader.builtinIdentifier == 0)
+            {
+                extra.objects.push_back(m_Objects.size());
+                m_Objects.emplace_back(PlannedObject{&extra, &settings, nullptr, &Shader::GetClassTypeStatic(), pathID++}).shader = &shader;
+            }
+        return true;
     }
 
     // Scene i: its objects into "level<i>", its assets into "sharedassets<i>.assets" after the
@@ -567,7 +614,7 @@ private:
             m_Manager->AddScript(planned.id);
             static_cast<PreloadData&>(*m_Objects[m_Files[1].objects[0]].object).GetPreloadList().push_back(PPtr<Object>(planned.id));
         }
-        if (planned.builtinName != nullptr)
+        if (planned.builtinName != nullptr && planned.type == &MonoScript::GetClassTypeStatic())
         {
             MonoScript& script = static_cast<MonoScript&>(*planned.object);
             script.SetClass(core::string(planned.builtinName), core::string(), core::string());
@@ -658,9 +705,18 @@ private:
     // The authored fields over the object's defaults, read into the object.
     bool AuthorObject(PlannedObject& planned)
     {
-        if (planned.content == nullptr || planned.content->fields == nullptr || planned.authored)
+        const rapidjson::Value* fields = planned.content != nullptr  ? planned.content->fields
+                                         : planned.shader != nullptr ? planned.shader->fields
+                                                                     : nullptr;
+        if (fields == nullptr || planned.authored)
             return true;
         planned.authored = true;
+        auto report = [&](const char* field, const char* message) {
+            if (planned.shader != nullptr)
+                planned.shader->ReportError(field, message);
+            else
+                planned.source->ReportError(planned.content, field, message);
+        };
         dynamic_array<uint8_t> defaults(kMemTempAlloc);
         dynamic_array<uint8_t> authored(kMemTempAlloc);
         WriteStream(*planned.object, kNoTransferInstructionFlags, defaults);
@@ -671,21 +727,19 @@ private:
         if (!LayAuthoredValues(TreeOf(*planned.object),
                                defaults.data(),
                                defaults.size(),
-                               *planned.content->fields,
+                               *fields,
                                *this,
                                authored,
                                error,
                                key.second != nullptr ? &references : nullptr))
         {
-            planned.source->ReportError(planned.content, error.field.c_str(), error.message.c_str());
+            report(error.field.c_str(), error.message.c_str());
             return false;
         }
         const size_t taken = ReadStream(*planned.object, authored);
         if (taken != authored.size())
         {
-            planned.source->ReportError(planned.content,
-                                        nullptr,
-                                        FormatToString("the class read %zu of the %zu bytes of its authored values", taken, authored.size()).c_str());
+            report(nullptr, FormatToString("the class read %zu of the %zu bytes of its authored values", taken, authored.size()).c_str());
             return false;
         }
         if (references.empty())
@@ -704,6 +758,31 @@ private:
         for (PlannedObject& planned : m_Objects)
             if (!AuthorObject(planned))
                 return false;
+        return true;
+    }
+
+    // Each content shader: named as its row is, or by its parsed name; its variants compiled into
+    // the blocks it is written with; listed in the script mapper.
+    bool BuildShaders()
+    {
+        for (size_t index = 0; index < m_Objects.size(); ++index)
+        {
+            PlannedObject& planned = m_Objects[index];
+            if (planned.shader == nullptr)
+                continue;
+            Shader& shader = static_cast<Shader&>(*planned.object);
+            const core::string& parsedName = shader.GetParsedForm()->m_Name;
+            if (parsedName.empty())
+            {
+                planned.shader->ReportError("shader.m_ParsedForm.m_Name", "a shader has a name");
+                return false;
+            }
+            shader.SetName(planned.builtinName != nullptr ? planned.builtinName : parsedName.c_str());
+            ShaderPlatformBlocks& blocks = m_ShaderBlocks[index];
+            BuildShaderPrograms(shader, *planned.shader, blocks);
+            shader.SetBlocksToWrite(&blocks);
+            static_cast<ScriptMapper&>(*m_Objects[m_ScriptMapperIndex].object).AddShader(shader);
+        }
         return true;
     }
 
@@ -840,6 +919,9 @@ private:
     std::map<const ContentObject*, size_t> m_PlannedByContent;
     std::map<TreeKey, TypeTree> m_Trees;
     std::map<core::string, size_t> m_ScriptsByName;
+    std::vector<ShaderContent> m_ShaderContents;
+    std::map<size_t, ShaderPlatformBlocks> m_ShaderBlocks;
+    size_t m_ScriptMapperIndex = 0;
     MonoManager* m_Manager = nullptr;
     size_t m_ManagerIndex = 0;
     size_t m_InitializeOnLoadIndex = 0;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 #include "Modules/UI/Canvas.h"
@@ -18,6 +19,8 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -39,6 +42,11 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/TextAsset.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/SerializedShader.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderConstruction.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
@@ -620,6 +628,49 @@ TEST(DataBuilder, BadContentIsNamedAndLeavesTheOutputAsItWas)
             const std::map<std::string, std::string> files = ReadFolder(dir / "Data");
             EXPECT_EQ((std::map<std::string, std::string>{{"level0", "earlier build"}}), files);
         }
+    }
+}
+
+TEST(DataBuilder, BadShaderDescriptionsAreNamed)
+{
+    const std::string settings = R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": []}}]})";
+    const std::string named = R"("shader": {"m_ParsedForm": {"m_Name": "Test/Bad"}})";
+    const std::string variants = R"("variants": [{"glsl": ["Version.glsl", "Program.glsl"]}])";
+    const struct
+    {
+        std::string settings;
+        std::string description;
+        const char* message;
+    } cases[] = {
+        {settings,
+         "{" + named + ", \"builtin\": 12345, " + variants + "}",
+         "Shaders/Bad.json: field 'builtin': no built-in shader row has this local identifier"},
+        {settings, "{" + named + ", \"builtin\": 10001, " + variants + "}", "field 'builtin': no built-in shader row"},
+        {settings, "{" + named + R"(, "variants": [{"glsl": ["Version.glsl", "Missing.glsl"]}]})", "field 'variants[0].glsl': the GLSL text '"},
+        {settings,
+         "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "look": 1}]})",
+         "field 'variants[0]': \"look\" is not a part of a variant"},
+        {settings, "{" + named + R"(, "variants": []})", "field 'variants': a shader has an array of one or more variants"},
+        {settings, "{" + named + ", " + variants + R"(, "look": 1})", "field 'look': is not a part of a shader description"},
+        {settings, R"({"shader": {"m_Colour": 1}, )" + variants + "}", "Shaders/Bad.json: field 'm_Colour': is not a field of Shader"},
+        {settings, R"({"shader": {}, )" + variants + "}", "field 'shader.m_ParsedForm.m_Name': a shader has a name"},
+        {R"({"objects": [{"class": "ScriptMapper"}]})",
+         "{" + named + ", " + variants + "}",
+         "field 'class': this manager is the builder's: it lists the content's shaders"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        vfs_test::TempDirectory dir;
+        mkdir((dir / "Content").c_str(), 0755);
+        mkdir((dir / "Content/Shaders").c_str(), 0755);
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Settings.json", c.settings));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Shaders/Bad.json", c.description));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Shaders/Version.glsl", std::string("#version 300 es\n")));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Shaders/Program.glsl", std::string("void main() {}\n")));
+        const BuilderRun run = Build(dir / "Content", dir / "Data");
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
     }
 }
 
@@ -1233,4 +1284,67 @@ TEST(DataBuilder, ScriptErrorsNameTheFileTheObjectAndTheField)
         EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
         EXPECT_TRUE(ReadFolder(dir / "Data").empty());
     }
+}
+
+// Every shader of the repository's content loads on the OpenGL ES 3 device over Mesa's software
+// rasteriser, as the running platform's block, and every variant of every pass compiles and links.
+TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
+{
+    ASSERT_NE(nullptr, GetTestGLContext());
+    TestContextHooks::Install();
+    RegisterGLESDeviceFactories();
+    GfxDeviceGLES* device = static_cast<GfxDeviceGLES*>(GfxDeviceCreateGLES(kGfxRendererOpenGLES3x));
+    ASSERT_NE(nullptr, device);
+    SetRealGfxDevice(device);
+    vfs_test::TempDirectory dir;
+    const std::string output = dir / "Data";
+    const BuilderRun build = Build(VZ_CONTENT_FOLDER, output);
+    ASSERT_EQ(0, build.exitCode) << build.output;
+
+    std::vector<Shader*> shaders;
+    for (int64_t row : {17, 68, 69, 10101})
+        shaders.push_back(Loaded<Shader>(output + "/vuzad default resources", row));
+    for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(output + "/Resources/vuzad_builtin_extra", pathID); ++pathID)
+        shaders.push_back(shader);
+    EXPECT_EQ(11u, shaders.size());
+    const ScriptMapper* mapper = Loaded<ScriptMapper>(output + "/globalgamemanagers", kScriptMapperSlot + 1);
+    ASSERT_NE(nullptr, mapper);
+    std::set<std::string> listed;
+    for (const auto& entry : mapper->GetShaders().m_ObjectToName)
+        listed.insert(entry.second.c_str());
+
+    std::map<std::string, size_t> variantCounts;
+    for (Shader* shader : shaders)
+    {
+        ASSERT_NE(nullptr, shader);
+        const std::string name = shader->GetMessageName();
+        SCOPED_TRACE(name);
+        EXPECT_EQ(1u, listed.count(name));
+        EXPECT_TRUE(shader->IsBaked());
+        EXPECT_FALSE(shader->GetProgramBlob().empty());
+        std::vector<InstanceID> dependencies;
+        TestConsoleCapture console;
+        ShaderImpl* impl = CreateSupportedShaderImpl(*shader->GetParsedForm(), dependencies, 0, shader);
+        ASSERT_NE(nullptr, impl);
+        for (SubShader* subShader : impl->subShaders)
+            for (ShaderPass* pass : subShader->GetPasses())
+                for (int32_t stage = 1; stage <= 2; ++stage)
+                {
+                    ShaderProgram* program = pass->GetProgram(stage);
+                    ASSERT_NE(nullptr, program);
+                    for (ShaderSubProgram* subProgram : program->GetSubPrograms())
+                    {
+                        subProgram->CreateGpuProgramNow();
+                        EXPECT_TRUE(subProgram->IsGpuProgramValid());
+                        ++variantCounts[name];
+                    }
+                }
+        EXPECT_EQ("", console.GetText());
+        VZ_DELETE(impl, kMemShader);
+    }
+    EXPECT_EQ(4u, variantCounts["UI/Default"]);
+    EXPECT_EQ(2u, variantCounts["Hidden/InternalErrorShader"]);
+    SetRealGfxDevice(nullptr);
+    device->Destroy();
+    TestContextHooks::Remove();
 }

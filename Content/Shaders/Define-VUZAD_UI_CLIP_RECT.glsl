@@ -1,0 +1,1 @@
+#define VUZAD_UI_CLIP_RECT

@@ -1,0 +1,122 @@
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include <algorithm>
+#include <cstring>
+#include "Runtime/GfxDevice/GpuProgram.h"
+
+ShaderSubProgram::ShaderSubProgram(const char* shaderName, int32_t programType, const std::vector<uint8_t>& code, const ShaderKeywordSet& keywords,
+                                   const std::vector<int32_t>& stateProperties)
+    : m_ShaderName(shaderName)
+    , m_ProgramType(programType)
+    , m_Code(kMemShader)
+    , m_Keywords(keywords)
+    , m_StateProperties(stateProperties)
+{
+    std::memset(m_VertexAttributes, 0xFF, sizeof(m_VertexAttributes));
+    m_Code.assign(code.data(), code.data() + code.size());
+}
+
+ShaderSubProgram::~ShaderSubProgram()
+{
+    delete m_GpuProgram;
+    delete m_ReflectedParameters;
+}
+
+GpuProgram* ShaderSubProgram::CreateGpuProgramNow()
+{
+    if (m_GpuProgramCreated)
+        return m_GpuProgram;
+    m_GpuProgramCreated = true;
+    GpuProgramCreateOutput output;
+    output.shaderName = m_ShaderName.c_str();
+    m_GpuProgram = CreateGpuProgram(m_ProgramType, m_Code, output);
+    if (output.GetParameters() != nullptr)
+    {
+        delete m_ReflectedParameters;
+        m_ReflectedParameters = output.TakeParameters();
+    }
+    return m_GpuProgram;
+}
+
+bool ShaderSubProgram::IsGpuProgramValid() const
+{
+    return m_GpuProgram != nullptr && m_GpuProgram->IsSupported();
+}
+
+ShaderProgram::ShaderProgram(int32_t variantCount, int32_t stage, int32_t gpuProgramID)
+    : m_GpuProgramID(gpuProgramID)
+    , m_Stage(stage)
+{
+    m_SubPrograms.reserve(size_t(std::max(variantCount, 0)));
+}
+
+ShaderProgram::~ShaderProgram()
+{
+    for (ShaderSubProgram* subProgram : m_SubPrograms)
+        delete subProgram;
+}
+
+void ShaderProgram::Release()
+{
+    if (--m_References == 0)
+        delete this;
+}
+
+ShaderPass::ShaderPass(ShaderPassKind kind)
+    : m_Kind(kind)
+{
+}
+
+ShaderPass::ShaderPass(const ShaderPass& other)
+    : m_Kind(other.m_Kind)
+    , m_Name(other.m_Name)
+    , m_Tags(other.m_Tags)
+    , m_State(other.m_State)
+    , m_HasInstancingVariant(other.m_HasInstancingVariant)
+    , m_HasProceduralInstancingVariant(other.m_HasProceduralInstancingVariant)
+    , m_GrabTextureName(other.m_GrabTextureName)
+    , m_StateProperties(other.m_StateProperties)
+{
+    for (int stage = 0; stage < kStageSlots; ++stage)
+        SetProgram(stage, other.m_Programs[stage]);
+}
+
+ShaderPass::~ShaderPass()
+{
+    for (ShaderProgram* program : m_Programs)
+        if (program != nullptr)
+            program->Release();
+}
+
+void ShaderPass::SetProgram(int32_t stage, ShaderProgram* program)
+{
+    if (program != nullptr)
+        program->AddReference();
+    if (m_Programs[stage] != nullptr)
+        m_Programs[stage]->Release();
+    m_Programs[stage] = program;
+}
+
+int32_t ShaderPass::GetTag(int32_t name) const
+{
+    for (const auto& [tag, value] : m_Tags)
+        if (tag == name)
+            return value;
+    return 0;
+}
+
+void ShaderPass::SetTag(int32_t name, int32_t value)
+{
+    for (auto& tag : m_Tags)
+        if (tag.first == name)
+        {
+            tag.second = value;
+            return;
+        }
+    m_Tags.emplace_back(name, value);
+}
+
+SubShader::~SubShader()
+{
+    for (ShaderPass* pass : m_Passes)
+        delete pass;
+}

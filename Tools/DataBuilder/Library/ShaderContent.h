@@ -1,0 +1,51 @@
+#pragma once
+// The content's shaders: one description per shader in the content folder's "Shaders" folder
+// ("<name>.json"), in file-name order. A description is a JSON object with
+//   "shader": the Shader object's fields (its "m_ParsedForm": properties, subshaders, passes with
+//             their render state and tags), laid over the class's defaults like any authored object;
+//   "builtin": optional local identifier of the built-in resource row the shader is;
+//   "variants": the compiled variants of every normal pass, each {"keywords": [names], "glsl":
+//             the GLSL ES 3.00 text's file beside the description, or the files it is joined
+//             from in order; its stages in "#ifdef VERTEX" and "#ifdef FRAGMENT" blocks}.
+// The builder stores each variant as one program-block entry (the GLSL ES 3.00 program type, the
+// text, channel bindings position 0, colour 3 and texture coordinate 0 at 4, no parameters: the
+// device reflects them) used by the pass's vertex and fragment programs, in one LZ4 block for the
+// OpenGL ES 3 platform.
+#include <rapidjson/fwd.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Runtime/Core/Containers/String.h"
+
+class Shader;
+struct ShaderPlatformBlocks;
+
+struct ShaderContent
+{
+    ShaderContent();
+    ~ShaderContent();
+    ShaderContent(ShaderContent&&) noexcept;
+
+    struct Variant
+    {
+        std::vector<core::string> keywords;
+        std::string text;
+    };
+
+    core::string path;
+    std::unique_ptr<rapidjson::Document> document;
+    const rapidjson::Value* fields = nullptr;
+    int64_t builtinIdentifier = 0; // 0 when the shader is no built-in row
+    std::vector<Variant> variants;
+
+    // Reports "<file>: field '<field>': <message>" (the field left out when null).
+    void ReportError(const char* field, const char* message) const;
+};
+
+// The descriptions of the folder's "Shaders" folder (none when it has no such folder). False after
+// an error report.
+bool LoadShaderContents(const core::string& contentFolder, std::vector<ShaderContent>& out);
+// Adds the variants to every normal pass of the shader's parsed form and fills the blocks the
+// shader is written with.
+void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPlatformBlocks& blocks);
