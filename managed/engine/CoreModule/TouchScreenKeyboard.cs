@@ -59,6 +59,13 @@ namespace VuzadEngine
             m_Ptr = TouchScreenKeyboard_InternalConstructorHelper(ref arguments, text, textPlaceholder);
         }
 
+        // A new keyboard opened with these parameters.
+        public static TouchScreenKeyboard Open(string text, TouchScreenKeyboardType keyboardType, bool autocorrection, bool multiline, bool secure,
+                                               bool alert, string textPlaceholder, int characterLimit)
+        {
+            return new TouchScreenKeyboard(text, keyboardType, autocorrection, multiline, secure, alert, textPlaceholder, characterLimit);
+        }
+
         ~TouchScreenKeyboard()
         {
             Destroy();

@@ -26,7 +26,7 @@ namespace PlayerFixture
                 {
                     Debug.Log("keydown " + m_Updates + " " + code);
                     if (code == 'k' && m_Keyboard == null)
-                        m_Keyboard = new TouchScreenKeyboard("", TouchScreenKeyboardType.Default, true, false, false, false, "name", 8);
+                        m_Keyboard = TouchScreenKeyboard.Open("", TouchScreenKeyboardType.Default, true, false, false, false, "name", 8);
                 }
             if (m_Keyboard != null)
             {
