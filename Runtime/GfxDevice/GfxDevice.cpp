@@ -563,7 +563,7 @@ void GfxDevice::FreeTextureID(TextureID texture)
     FreeTextureIDToPool(texture);
 }
 
-void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t)
 {
     TextureIdMap.SetResource(texture.m_ID, nativeTexture);
 }

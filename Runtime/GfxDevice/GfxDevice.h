@@ -363,7 +363,8 @@ public:
     virtual TextureID CreateTextureID();
     virtual void CreateRenderSurfaceTextureID(RenderSurfaceBase* surface);
     virtual void FreeTextureID(TextureID texture);
-    virtual void RegisterNativeTexture(TextureID texture, void* nativeTexture);
+    // dimension: the texture's dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array).
+    virtual void RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension);
     virtual void UnregisterNativeTexture(TextureID texture);
     virtual void ReplaceTextureResource(TextureID destination, TextureID source);
     virtual bool CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t width, int32_t height, uint32_t format, bool* outHasEntry,

@@ -171,7 +171,7 @@ public:
     void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
                            int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
     // The native texture is a GL name of a 2D texture; the plug-in keeps owning it.
-    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void* GetNativeTexturePointer(TextureID texture) override;

@@ -446,9 +446,10 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, G
     const ComputeProgramGLES* holder = AsProgram(program);
     if (holder == nullptr)
         return;
+    // The constant buffers are listed anew even when updating; the other lists update by name.
+    kernel.constantBuffers.clear();
     if (!update)
     {
-        kernel.constantBuffers.clear();
         kernel.textures.clear();
         kernel.randomWrites.clear();
         kernel.randomWriteBindings.clear();

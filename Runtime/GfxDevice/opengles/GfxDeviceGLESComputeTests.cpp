@@ -55,6 +55,16 @@ void main()
 }
 )";
 
+constexpr char kConstantBufferKernel[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140, binding = 0) uniform Params { highp vec4 _Scale; };
+layout(std430, binding = 0) buffer Output { highp vec4 result; };
+void main()
+{
+    result = _Scale;
+}
+)";
+
 constexpr int32_t kNoBinding = 0x7FFFFFFF;
 constexpr uint32_t kAppendKind = 0x40;
 constexpr uint32_t kStructuredKind = 0x10;
@@ -394,6 +404,16 @@ TEST_F(ComputeGLESTest, ReflectionFillsTheKernelsListsAndUpdatesThemByName)
     ASSERT_EQ(1u, uniforms.size());
     EXPECT_EQ(FastPropertyName("_Transform").index, uniforms[0].name);
     EXPECT_EQ(1, kernel.threadGroupSize[0]);
+
+    // The constant buffers are listed anew by an update too, not appended twice.
+    GfxComputeProgram* withBuffer = Program(kConstantBufferKernel);
+    m_Device->ResolveComputeProgramResources(withBuffer, kernel, shared, uniforms, false);
+    ASSERT_EQ(1u, kernel.constantBuffers.size());
+    m_Device->ResolveComputeProgramResources(withBuffer, kernel, shared, uniforms, true);
+    ASSERT_EQ(1u, kernel.constantBuffers.size());
+    EXPECT_EQ(FastPropertyName("Params").index, kernel.constantBuffers[0].name);
+    EXPECT_EQ(16, kernel.constantBuffers[0].value);
+    EXPECT_EQ(1u, shared.size());
 }
 
 TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThread)

@@ -268,16 +268,18 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
         }
 }
 
-void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension)
 {
     const GLuint name = GLuint(reinterpret_cast<uintptr_t>(nativeTexture));
+    const GLenum dimensionTarget = m_Api.GetTranslate().GetTarget(dimension, 0);
+    const GLenum target = dimensionTarget != 0 ? dimensionTarget : GL_TEXTURE_2D;
     if (GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID))
     {
         record->name = name;
-        record->target = GL_TEXTURE_2D;
+        record->target = target;
     }
     else
-        TextureIdMapGLES::Adopt(texture.m_ID, name, GL_TEXTURE_2D);
+        TextureIdMapGLES::Adopt(texture.m_ID, name, target);
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)

@@ -429,3 +429,27 @@ TEST_F(TexturesGLESTest, SparseTexturesAreDeviceOperationsAlsoThroughTheThreaded
              api.glTexSubImage2D) = saved;
     EXPECT_EQ(direct, threaded);
 }
+
+TEST_F(TexturesGLESTest, ANativeTextureTakesTheTargetOfItsDimension)
+{
+    ApiGLES& api = m_Device->GetApi();
+    GLuint names[2] = {0, 0};
+    api.glGenTextures(2, names);
+    const TextureID cube = NewTexture();
+    m_Device->RegisterNativeTexture(cube, reinterpret_cast<void*>(uintptr_t(names[0])), 4);
+    ASSERT_NE(nullptr, TextureIdMapGLES::Get(cube.m_ID));
+    EXPECT_EQ(GLenum(GL_TEXTURE_CUBE_MAP), TextureIdMapGLES::Get(cube.m_ID)->target);
+    EXPECT_EQ(names[0], TextureIdMapGLES::Get(cube.m_ID)->name);
+
+    // Through the threaded client the dimension travels with the name.
+    const TextureID volume = NewTexture();
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
+    client->RegisterNativeTexture(volume, reinterpret_cast<void*>(uintptr_t(names[1])), 3);
+    StopThreadedClientGLES(client);
+    ASSERT_NE(nullptr, TextureIdMapGLES::Get(volume.m_ID));
+    EXPECT_EQ(GLenum(GL_TEXTURE_3D), TextureIdMapGLES::Get(volume.m_ID)->target);
+
+    m_Device->UnregisterNativeTexture(cube);
+    m_Device->UnregisterNativeTexture(volume);
+    api.glDeleteTextures(2, names);
+}

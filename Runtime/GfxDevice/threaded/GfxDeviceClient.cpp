@@ -1395,12 +1395,12 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement,
     Record(kGfxCmd_CopyTextureRegion, {values});
 }
 
-void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension)
 {
     if (m_Recording)
-        Record(kGfxCmd_RegisterNativeTexture, {texture.m_ID, nativeTexture, 0});
+        Record(kGfxCmd_RegisterNativeTexture, {texture.m_ID, nativeTexture, dimension});
     else
-        m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
+        m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
 }
 
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)

@@ -214,7 +214,7 @@ public:
                             int32_t destinationMip) override;
     void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
                            int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
-    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;

@@ -568,7 +568,7 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
                 TextureID(uint32_t(v[0])), v[1], v[2], RectInt{v[3], v[4], v[5], v[6]}, TextureID(uint32_t(v[7])), v[8], v[9], v[10], v[11]);
             break;
         }
-        case kGfxCmd_RegisterNativeTexture: device.RegisterNativeTexture(c.Tex(0), c.P<void>(1)); break;
+        case kGfxCmd_RegisterNativeTexture: device.RegisterNativeTexture(c.Tex(0), c.P<void>(1), c.I(2)); break;
         case kGfxCmd_UnregisterNativeTexture: device.UnregisterNativeTexture(c.Tex(0)); break;
         case kGfxCmd_SetTextureName: device.SetTextureName(c.Tex(0), reinterpret_cast<const char*>(c.D(2))); break;
 
