@@ -441,8 +441,12 @@ TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThrea
     const uint32_t arguments[4] = {3, 1, 0, 0};
     GfxBuffer* args = client->CreateBuffer(desc);
     client->InitializeBuffer(args, arguments, 0);
+    // The program declares random-write entries up to index 2, where the buffer target is bound.
+    GpuProgramParameters declaring = *m_Output.GetParameters();
+    for (const char* name : {"_Target0", "_Target1", "_Target2"})
+        declaring.AddUAVParam(name, int32_t(declaring.GetUAVParams().size()), int32_t(declaring.GetUAVParams().size()), nullptr);
     GpuProgram* programs[6] = {nullptr, m_Program.get(), nullptr, nullptr, nullptr, nullptr};
-    const GpuProgramParameters* parameters[6] = {nullptr, m_Output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, &declaring, nullptr, nullptr, nullptr, nullptr};
     client->SetShadersMainThread(programs, parameters);
     client->SetRandomWriteTargetBuffer(2, target);
     client->DrawProceduralIndirect(kPrimitiveTriangles, args, 0);
@@ -468,6 +472,17 @@ TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThrea
         bound.emplace_back(std::get<0>(call), std::get<1>(call));
     EXPECT_NE(bound.end(), std::find(bound.begin(), bound.end(), std::make_pair(GLenum(GL_UNIFORM_BUFFER), GLuint(5))));
     EXPECT_NE(bound.end(), std::find(bound.begin(), bound.end(), std::make_pair(GLenum(GL_SHADER_STORAGE_BUFFER), GLuint(2))));
+}
+
+TEST_F(ComputeGLESTest, ABufferTargetIsNotBoundAtAnIndexTheProgramDoesNotDeclare)
+{
+    const TextureID texture = Upload(Solid(kSide, 0, 0, 0));
+    m_Device->SetRandomWriteTargetBuffer(0, Buffer(kStructuredKind, 16));
+    auto& bind = CountGLCalls<struct UndeclaredTargetTag>(m_Device->GetApi().glBindBufferBase);
+    Draw(texture);
+    m_Device->ClearRandomWriteTargets();
+    for (const auto& call : bind.s_Calls)
+        EXPECT_NE(GLenum(GL_SHADER_STORAGE_BUFFER), std::get<0>(call));
 }
 
 // The OpenGL ES 3.0 level has no compute programs.
