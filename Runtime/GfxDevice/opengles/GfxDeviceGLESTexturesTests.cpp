@@ -425,8 +425,9 @@ TEST_F(TexturesGLESTest, SparseTexturesAreDeviceOperationsAlsoThroughTheThreaded
     const GfxSparseTileSize threadedSize = run(*client);
     StopThreadedClientGLES(client);
     const auto threaded = std::make_tuple(threadedSize.width, threadedSize.height, s_SparseUploads, s_SparseCommits);
-    std::tie(api.glGetInternalformativ, api.glGetTexParameteriv, api.glTexParameteri, api.glTexStorage2D, api.glTexPageCommitment,
-             api.glTexSubImage2D) = saved;
+    std::tie(
+        api.glGetInternalformativ, api.glGetTexParameteriv, api.glTexParameteri, api.glTexStorage2D, api.glTexPageCommitment, api.glTexSubImage2D) =
+        saved;
     EXPECT_EQ(direct, threaded);
 }
 

@@ -2242,8 +2242,9 @@ void GfxDeviceClient::UpdateComputeResources(const GfxComputeResources& resource
         m_RealDevice->UpdateComputeResources(resources);
         return;
     }
-    Record(kGfxCmd_UpdateComputeResourceIDs,
-           {resources.textureCount, resources.textures, resources.bufferCount, resources.buffers, resources.randomWriteCount, resources.randomWrites});
+    Record(
+        kGfxCmd_UpdateComputeResourceIDs,
+        {resources.textureCount, resources.textures, resources.bufferCount, resources.buffers, resources.randomWriteCount, resources.randomWrites});
 }
 
 void GfxDeviceClient::SetComputeUniform(GfxComputeProgram* program, const GfxComputeUniform& uniform, uint32_t byteSize, const void* values)
