@@ -563,7 +563,7 @@ void GfxDevice::FreeTextureID(TextureID texture)
     FreeTextureIDToPool(texture);
 }
 
-void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+void GfxDevice::RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t)
 {
     TextureIdMap.SetResource(texture.m_ID, nativeTexture);
 }
@@ -613,6 +613,11 @@ void GfxDevice::UploadTexture2DArray(TextureID, const uint8_t*, size_t, int32_t,
 void GfxDevice::UploadTextureCubeArray(TextureID, const uint8_t*, size_t, int32_t, int32_t, uint32_t, int32_t, uint32_t) {}
 
 void GfxDevice::GenerateMips(RenderSurfaceBase*) {}
+GfxSparseTileSize GfxDevice::CreateSparseTexture(TextureID, int32_t, int32_t, uint32_t, int32_t)
+{
+    return GfxSparseTileSize{};
+}
+void GfxDevice::UploadSparseTextureTile(TextureID, int32_t, int32_t, int32_t, const uint8_t*) {}
 
 void GfxDevice::CopyTexture(TextureID, TextureID) {}
 

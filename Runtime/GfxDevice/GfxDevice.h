@@ -363,7 +363,8 @@ public:
     virtual TextureID CreateTextureID();
     virtual void CreateRenderSurfaceTextureID(RenderSurfaceBase* surface);
     virtual void FreeTextureID(TextureID texture);
-    virtual void RegisterNativeTexture(TextureID texture, void* nativeTexture);
+    // dimension: the texture's dimension (2 2D, 3 3D, 4 cube, 5 2D array, 6 cube array).
+    virtual void RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension);
     virtual void UnregisterNativeTexture(TextureID texture);
     virtual void ReplaceTextureResource(TextureID destination, TextureID source);
     virtual bool CanCreateTextureAsync(TextureID texture, int32_t dimension, int32_t width, int32_t height, uint32_t format, bool* outHasEntry,
@@ -389,6 +390,9 @@ public:
     virtual void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount,
                                         uint32_t format, int32_t mipCount, uint32_t flags);
     virtual void GenerateMips(RenderSurfaceBase* surface);
+    // Sparse textures: storage committed tile by tile; a tile given no pixels is decommitted.
+    virtual GfxSparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format, int32_t mipCount);
+    virtual void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data);
     virtual void CopyTexture(TextureID destination, TextureID source);
     virtual void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination, int32_t destinationElement,
                                     int32_t destinationMip);

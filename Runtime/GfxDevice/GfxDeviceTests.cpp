@@ -338,11 +338,11 @@ TEST_F(GfxDeviceTest, NativeTexturesGoThroughTheTextureIdMap)
 {
     int native = 0;
     ScopedLogCapture log;
-    m_Device.RegisterNativeTexture(TextureID(1048576), &native);
+    m_Device.RegisterNativeTexture(TextureID(1048576), &native, 2);
     ASSERT_EQ(1u, log.GetEntries().size());
     EXPECT_EQ("Resource ID out of range in SetResource: 1048576 (max is 1048575)", log.GetEntries()[0].message);
 
-    m_Device.RegisterNativeTexture(TextureID(5000), &native);
+    m_Device.RegisterNativeTexture(TextureID(5000), &native, 2);
     EXPECT_EQ(&native, TextureIdMap.GetResource(5000));
     m_Device.UnregisterNativeTexture(TextureID(5000));
     EXPECT_EQ(nullptr, TextureIdMap.GetResource(5000));
@@ -350,8 +350,8 @@ TEST_F(GfxDeviceTest, NativeTexturesGoThroughTheTextureIdMap)
     // Replacing swaps the entries, deletes the texture now under the source and frees the source.
     int other = 0;
     const TextureID source = m_Device.CreateTextureID();
-    m_Device.RegisterNativeTexture(TextureID(5001), &native);
-    m_Device.RegisterNativeTexture(source, &other);
+    m_Device.RegisterNativeTexture(TextureID(5001), &native, 2);
+    m_Device.RegisterNativeTexture(source, &other, 2);
     m_Device.ReplaceTextureResource(TextureID(5001), source);
     EXPECT_EQ(&other, TextureIdMap.GetResource(5001));
     EXPECT_EQ(&native, TextureIdMap.GetResource(source.m_ID));

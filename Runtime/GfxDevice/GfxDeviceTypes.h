@@ -299,6 +299,13 @@ struct RasterStateDesc
 };
 static_assert(sizeof(RasterStateDesc) == 16, "a raster description is 16 bytes");
 
+// The tile size of a sparse texture; 1 by 1 when no sparse storage was made.
+struct GfxSparseTileSize
+{
+    int32_t width = 1;
+    int32_t height = 1;
+};
+
 struct DeviceBlendState;
 struct DeviceDepthState;
 struct DeviceStencilState;

@@ -135,6 +135,10 @@ struct GraphicsCaps
         bool hasLevel31Binding = false, hasMultisampleTexture = false, hasExplicitUniformLocation = false, hasComputeShader = false;
         bool hasRenderToMipLevels = false, hasStereo = false, hasLostArrayBufferBindingWorkaround = false;
         bool requireRetrievableProgramBinary = false;
+        // Driver workarounds of texture uploads: a glFinish before the first upload of a frame,
+        // and texture swizzles set from the format's descriptor. Capability detection turns
+        // neither on.
+        bool requireFinishBeforeUpload = false, requireExplicitSwizzle = false;
         bool hasFloatTextureKeepsInternalFormat = false;
 
         // Driver workarounds of the GLSL programs: defines inserted into vertex and fragment

@@ -244,6 +244,7 @@ void GfxDeviceGLES::EndFrame()
     if (FrameBufferGLES* frameBuffer = CurrentFrameBuffer())
         frameBuffer->InvalidateBackBufferDepth(true);
     DataBuffersGLES::Get().OnFrameEnd();
+    m_UploadFinishIssued = false;
     m_State.insideFrame = false;
     m_State.stateDirty = true;
 }

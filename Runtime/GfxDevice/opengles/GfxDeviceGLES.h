@@ -163,13 +163,15 @@ public:
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t faceSize, int32_t cubeCount, uint32_t format,
                                 int32_t mipCount, uint32_t flags) override;
     void GenerateMips(RenderSurfaceBase* surface) override;
+    GfxSparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format, int32_t mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data) override;
     void CopyTexture(TextureID destination, TextureID source) override;
     void CopyTextureElement(TextureID source, int32_t sourceElement, int32_t sourceMip, TextureID destination, int32_t destinationElement,
                             int32_t destinationMip) override;
     void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
                            int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
     // The native texture is a GL name of a 2D texture; the plug-in keeps owning it.
-    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void* GetNativeTexturePointer(TextureID texture) override;
@@ -311,6 +313,8 @@ private:
     dynamic_array<int32_t> m_StereoConstantBuffers{kMemGfxDevice};
     dynamic_array<uint32_t> m_ExternalTextureIDs{kMemGfxDevice};
     GLESFrameStats m_UploadStats;
+    // Whether this frame's glFinish before the first texture upload was issued.
+    bool m_UploadFinishIssued = false;
     // The program and parameters set for drawing, and the stamp of parameter applications.
     GlslGpuProgramGLES* m_CurrentProgram = nullptr;
     const GpuProgramParameters* m_CurrentParameters = nullptr;

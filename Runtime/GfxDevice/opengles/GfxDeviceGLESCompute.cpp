@@ -82,11 +82,14 @@ bool GfxDeviceGLES::HasActiveRandomWriteTargets() const
 
 void GfxDeviceGLES::BindRandomWriteTargets()
 {
+    // A buffer target is bound only at an index the current program declares a random-write
+    // entry for (the entries carry no append counter).
+    const int32_t declared = m_CurrentParameters != nullptr ? int32_t(m_CurrentParameters->GetUAVParams().size()) : 0;
     for (int32_t i = 0; i <= m_RandomWriteHighest; ++i)
     {
         if (m_RandomWriteTextures[i] != 0)
             BindTextureAsImage(m_RandomWriteTextures[i], i, 0);
-        else if (m_RandomWriteBuffers[i] != 0)
+        else if (m_RandomWriteBuffers[i] != 0 && i < declared)
             BindBufferForRandomWrite(m_RandomWriteBuffers[i], i, -1, -1, false, true);
     }
 }
@@ -446,9 +449,10 @@ void GfxDeviceGLES::ResolveComputeProgramResources(GfxComputeProgram* program, G
     const ComputeProgramGLES* holder = AsProgram(program);
     if (holder == nullptr)
         return;
+    // The constant buffers are listed anew even when updating; the other lists update by name.
+    kernel.constantBuffers.clear();
     if (!update)
     {
-        kernel.constantBuffers.clear();
         kernel.textures.clear();
         kernel.randomWrites.clear();
         kernel.randomWriteBindings.clear();

@@ -43,6 +43,28 @@ void main()
 }
 )";
 
+// The uniform matrix times the vector read from the input buffer.
+constexpr char kTransformKernel[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+uniform highp mat4 _Transform;
+layout(std430, binding = 1) readonly buffer Input { highp vec4 source; };
+layout(std430, binding = 0) buffer Output { highp vec4 result; };
+void main()
+{
+    result = _Transform * source;
+}
+)";
+
+constexpr char kConstantBufferKernel[] = R"(#version 310 es
+layout(local_size_x = 1) in;
+layout(std140, binding = 0) uniform Params { highp vec4 _Scale; };
+layout(std430, binding = 0) buffer Output { highp vec4 result; };
+void main()
+{
+    result = _Scale;
+}
+)";
+
 constexpr int32_t kNoBinding = 0x7FFFFFFF;
 constexpr uint32_t kAppendKind = 0x40;
 constexpr uint32_t kStructuredKind = 0x10;
@@ -98,6 +120,46 @@ protected:
         m_Device->DispatchComputeProgram(program, 1, 1, 1);
     }
 
+    // Creates the program and buffers on the device (the direct device, or the threaded client),
+    // sets the matrix 0..15, dispatches once and reads the output back.
+    std::vector<float> Transform(GfxDevice& device, GLint location)
+    {
+        GfxComputeProgram* program =
+            device.CreateComputeProgram(reinterpret_cast<const uint8_t*>(kTransformKernel), std::strlen(kTransformKernel), "CSMain");
+        GfxBufferDesc desc;
+        desc.size = 16;
+        desc.stride = 4;
+        desc.usage = kStructuredKind;
+        const float source[4] = {1, 2, 3, 4};
+        GfxBuffer* input = device.CreateBuffer(desc);
+        device.InitializeBuffer(input, source, 0);
+        GfxBuffer* output = device.CreateBuffer(desc);
+        device.InitializeBuffer(output, nullptr, 0);
+        GfxComputeUniform matrix;
+        matrix.location = location;
+        matrix.rows = matrix.columns = 4;
+        float values[16];
+        for (int i = 0; i < 16; ++i)
+            values[i] = float(i);
+        device.SetComputeUniform(program, matrix, sizeof(values), values);
+        const GfxComputeBufferBinding read{input->GetBufferID(), 1};
+        GfxComputeRandomWrite write;
+        write.bufferID = output->GetBufferID();
+        GfxComputeResources resources;
+        resources.buffers = &read;
+        resources.bufferCount = 1;
+        resources.randomWrites = &write;
+        resources.randomWriteCount = 1;
+        device.UpdateComputeResources(resources);
+        device.DispatchComputeProgram(program, 1, 1, 1);
+        std::vector<float> result(4, -1.0f);
+        device.GetComputeBufferData(output, result.data(), 16, 0);
+        device.DestroyComputeProgram(program);
+        device.DeleteBuffer(input);
+        device.DeleteBuffer(output);
+        return result;
+    }
+
     std::vector<GfxComputeProgram*> m_Programs;
     std::vector<GfxBuffer*> m_Buffers;
 };
@@ -129,6 +191,36 @@ TEST_F(ComputeGLESTest, AnImageWrittenByAComputeProgramIsSampledByTheNextDraw)
             EXPECT_NEAR(85 * y, texel[1], 1) << x << ", " << y;
             EXPECT_EQ(255, texel[2]);
         }
+
+    // Threading mode 2: the image binding and the dispatch replayed on the render thread give the
+    // same pixels.
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
+    PrepareStates(*client);
+    const TextureID threadedImage = Upload(Solid(kSide, 0, 0, 0), kSide, 1, client);
+    entry.texture = threadedImage;
+    client->UpdateComputeResources(resources);
+    GfxComputeProgram* program =
+        client->CreateComputeProgram(reinterpret_cast<const uint8_t*>(kWriteImageKernel), std::strlen(kWriteImageKernel), "CSMain");
+    client->DispatchComputeProgram(program, 1, 1, 1);
+    const Pixels threaded = Draw(threadedImage, 0.0f, client);
+    client->DestroyComputeProgram(program);
+    StopThreadedClientGLES(client);
+    EXPECT_EQ(drawn, threaded);
+}
+
+TEST_F(ComputeGLESTest, AUniformAndBoundBuffersGiveTheSameResultDirectAndThreaded)
+{
+    GfxComputeProgram* probe = Program(kTransformKernel);
+    const GLint location = m_Device->GetApi().glGetUniformLocation(GfxDeviceGLES::GetComputeProgramName(probe), "_Transform");
+    ASSERT_GE(location, 0);
+    // Column j of the matrix is (4j .. 4j + 3), the source (1, 2, 3, 4).
+    const std::vector<float> direct = Transform(*m_Device, location);
+    EXPECT_EQ((std::vector<float>{80, 90, 100, 110}), direct);
+
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
+    const std::vector<float> threaded = Transform(*client, location);
+    StopThreadedClientGLES(client);
+    EXPECT_EQ(direct, threaded);
 }
 
 TEST_F(ComputeGLESTest, ATextureWrittenByADrawGetsOneFetchBarrierBeforeItIsSampled)
@@ -312,6 +404,16 @@ TEST_F(ComputeGLESTest, ReflectionFillsTheKernelsListsAndUpdatesThemByName)
     ASSERT_EQ(1u, uniforms.size());
     EXPECT_EQ(FastPropertyName("_Transform").index, uniforms[0].name);
     EXPECT_EQ(1, kernel.threadGroupSize[0]);
+
+    // The constant buffers are listed anew by an update too, not appended twice.
+    GfxComputeProgram* withBuffer = Program(kConstantBufferKernel);
+    m_Device->ResolveComputeProgramResources(withBuffer, kernel, shared, uniforms, false);
+    ASSERT_EQ(1u, kernel.constantBuffers.size());
+    m_Device->ResolveComputeProgramResources(withBuffer, kernel, shared, uniforms, true);
+    ASSERT_EQ(1u, kernel.constantBuffers.size());
+    EXPECT_EQ(FastPropertyName("Params").index, kernel.constantBuffers[0].name);
+    EXPECT_EQ(16, kernel.constantBuffers[0].value);
+    EXPECT_EQ(1u, shared.size());
 }
 
 TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThread)
@@ -339,8 +441,12 @@ TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThrea
     const uint32_t arguments[4] = {3, 1, 0, 0};
     GfxBuffer* args = client->CreateBuffer(desc);
     client->InitializeBuffer(args, arguments, 0);
+    // The program declares random-write entries up to index 2, where the buffer target is bound.
+    GpuProgramParameters declaring = *m_Output.GetParameters();
+    for (const char* name : {"_Target0", "_Target1", "_Target2"})
+        declaring.AddUAVParam(name, int32_t(declaring.GetUAVParams().size()), int32_t(declaring.GetUAVParams().size()), nullptr);
     GpuProgram* programs[6] = {nullptr, m_Program.get(), nullptr, nullptr, nullptr, nullptr};
-    const GpuProgramParameters* parameters[6] = {nullptr, m_Output.GetParameters(), nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* parameters[6] = {nullptr, &declaring, nullptr, nullptr, nullptr, nullptr};
     client->SetShadersMainThread(programs, parameters);
     client->SetRandomWriteTargetBuffer(2, target);
     client->DrawProceduralIndirect(kPrimitiveTriangles, args, 0);
@@ -366,6 +472,17 @@ TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThrea
         bound.emplace_back(std::get<0>(call), std::get<1>(call));
     EXPECT_NE(bound.end(), std::find(bound.begin(), bound.end(), std::make_pair(GLenum(GL_UNIFORM_BUFFER), GLuint(5))));
     EXPECT_NE(bound.end(), std::find(bound.begin(), bound.end(), std::make_pair(GLenum(GL_SHADER_STORAGE_BUFFER), GLuint(2))));
+}
+
+TEST_F(ComputeGLESTest, ABufferTargetIsNotBoundAtAnIndexTheProgramDoesNotDeclare)
+{
+    const TextureID texture = Upload(Solid(kSide, 0, 0, 0));
+    m_Device->SetRandomWriteTargetBuffer(0, Buffer(kStructuredKind, 16));
+    auto& bind = CountGLCalls<struct UndeclaredTargetTag>(m_Device->GetApi().glBindBufferBase);
+    Draw(texture);
+    m_Device->ClearRandomWriteTargets();
+    for (const auto& call : bind.s_Calls)
+        EXPECT_NE(GLenum(GL_SHADER_STORAGE_BUFFER), std::get<0>(call));
 }
 
 // The OpenGL ES 3.0 level has no compute programs.

@@ -61,6 +61,11 @@ GLESTexture* GfxDeviceGLES::PrepareTextureUpload(TextureID texture, GLenum targe
     GLESTexture* record = TextureIdMapGLES::GetOrCreate(m_Api, target, texture.m_ID);
     if (record == nullptr)
         return nullptr;
+    if (GetGraphicsCaps().gles.requireFinishBeforeUpload && !m_UploadFinishIssued)
+    {
+        m_Api.Submit(1);
+        m_UploadFinishIssued = true;
+    }
     m_Barriers.MarkPending(kBarrierTextureUpdate, record->writeStamp);
     m_DeviceState.SetTexture(record->name, record->target, 0, kNoSamplerKey);
     return record;
@@ -91,6 +96,12 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, const 
     GLESTexture* record = PrepareTextureUpload(texture, target);
     if (record == nullptr)
         return;
+    if (upload == format && GetGraphicsCaps().gles.requireExplicitSwizzle)
+    {
+        const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
+        const int32_t channels[4] = {int32_t(desc.swizzleR), int32_t(desc.swizzleG), int32_t(desc.swizzleB), int32_t(desc.swizzleA)};
+        m_Api.SetTextureSwizzle(record->target, channels);
+    }
     record->graphicsFormat = int32_t(upload);
     record->width = width;
     record->height = height;
@@ -229,6 +240,17 @@ void GfxDeviceGLES::GenerateMips(RenderSurfaceBase* surface)
     }
 }
 
+GfxSparseTileSize GfxDeviceGLES::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format, int32_t mipCount)
+{
+    const SparseTileSizeGLES tile = CreateSparseTextureGLES(texture.m_ID, width, height, format, mipCount);
+    return GfxSparseTileSize{tile.width, tile.height};
+}
+
+void GfxDeviceGLES::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data)
+{
+    UpdateSparseTextureTileGLES(texture.m_ID, tileX, tileY, mip, data);
+}
+
 void GfxDeviceGLES::DeleteTexture(TextureID texture)
 {
     GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID);
@@ -246,16 +268,18 @@ void GfxDeviceGLES::DeleteTexture(TextureID texture)
         }
 }
 
-void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+void GfxDeviceGLES::RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension)
 {
     const GLuint name = GLuint(reinterpret_cast<uintptr_t>(nativeTexture));
+    const GLenum dimensionTarget = m_Api.GetTranslate().GetTarget(dimension, 0);
+    const GLenum target = dimensionTarget != 0 ? dimensionTarget : GL_TEXTURE_2D;
     if (GLESTexture* record = TextureIdMapGLES::Get(texture.m_ID))
     {
         record->name = name;
-        record->target = GL_TEXTURE_2D;
+        record->target = target;
     }
     else
-        TextureIdMapGLES::Adopt(texture.m_ID, name, GL_TEXTURE_2D);
+        TextureIdMapGLES::Adopt(texture.m_ID, name, target);
 }
 
 void GfxDeviceGLES::UnregisterNativeTexture(TextureID texture)

@@ -296,3 +296,161 @@ TEST_F(TexturesGLESTest, AContextResetGivesTexturesNewNamesAndAsksForTheirRecrea
     m_Device->UploadTexture2D(texture, 2, texels.data(), texels.size(), kSide, kSide, kFormatRGBA8_UNorm, 1, 0);
     EXPECT_NE(0u, TextureIdMapGLES::Get(texture.m_ID)->name);
 }
+
+TEST_F(TexturesGLESTest, UploadWorkaroundsAreOffHereAndApplyWhenForced)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    EXPECT_FALSE(caps.gles.requireFinishBeforeUpload);
+    EXPECT_FALSE(caps.gles.requireExplicitSwizzle);
+    auto& finishes = CountGLCalls<struct UploadFinishTag>(m_Device->GetApi().glFinish);
+    Upload(Pattern(kSide));
+    EXPECT_EQ(0u, finishes.Count());
+
+    // One glFinish before the first upload of each frame.
+    caps.gles.requireFinishBeforeUpload = true;
+    const TextureID first = Upload(Pattern(kSide));
+    Upload(Pattern(kSide));
+    const Pixels block = Solid(2, 1, 2, 3);
+    m_Device->UploadTextureSubData2D(first, block.data(), block.size(), 0, RectInt{0, 0, 2, 2}, kFormatRGBA8_UNorm);
+    EXPECT_EQ(1u, finishes.Count());
+    m_Device->EndFrame();
+    m_Device->UploadTextureSubData2D(first, block.data(), block.size(), 0, RectInt{0, 0, 2, 2}, kFormatRGBA8_UNorm);
+    Upload(Pattern(kSide));
+    EXPECT_EQ(2u, finishes.Count());
+    caps.gles.requireFinishBeforeUpload = false;
+
+    // The alpha-only format's descriptor puts its stored channel into alpha and zeroes colour.
+    constexpr uint32_t kAlpha8 = 54;
+    ASSERT_EQ(kAlpha8, caps.GetCompatibleFormat(kAlpha8, kFormatUsageBitSample));
+    Pixels alpha;
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+        alpha.push_back(uint8_t(16 * i + 8));
+    auto& parameters = CountGLCalls<struct SwizzleTag>(m_Device->GetApi().glTexParameteri);
+    const auto swizzles = [&] {
+        std::vector<std::pair<GLenum, GLint>> set;
+        for (const auto& call : parameters.s_Calls)
+            if (std::get<1>(call) >= GL_TEXTURE_SWIZZLE_R && std::get<1>(call) <= GL_TEXTURE_SWIZZLE_A)
+                set.emplace_back(std::get<1>(call), std::get<2>(call));
+        return set;
+    };
+    const TextureID plain = NewTexture();
+    m_Device->UploadTexture2D(plain, 2, alpha.data(), alpha.size(), kSide, kSide, kAlpha8, 1, 0);
+    EXPECT_TRUE(swizzles().empty());
+    caps.gles.requireExplicitSwizzle = true;
+    const TextureID swizzled = NewTexture();
+    m_Device->UploadTexture2D(swizzled, 2, alpha.data(), alpha.size(), kSide, kSide, kAlpha8, 1, 0);
+    caps.gles.requireExplicitSwizzle = false;
+    EXPECT_EQ((std::vector<std::pair<GLenum, GLint>>{
+                  {GL_TEXTURE_SWIZZLE_R, GL_ZERO}, {GL_TEXTURE_SWIZZLE_G, GL_ZERO}, {GL_TEXTURE_SWIZZLE_B, GL_ZERO}, {GL_TEXTURE_SWIZZLE_A, GL_RED}}),
+              swizzles());
+    SetPointSampling(*m_Device, swizzled, false);
+    const Pixels drawn = Draw(swizzled);
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+    {
+        EXPECT_EQ(0, drawn[size_t(i) * 4]) << i;
+        EXPECT_EQ(0, drawn[size_t(i) * 4 + 1]) << i;
+        EXPECT_EQ(0, drawn[size_t(i) * 4 + 2]) << i;
+    }
+}
+
+namespace
+{
+// A sparse-capable driver over the real context: 2 by 2 tiles, one sparse level; the tile
+// uploads (level, x, y, width, height, first byte) and commitments are recorded.
+std::vector<std::tuple<GLint, GLint, GLint, GLsizei, GLsizei, uint8_t>> s_SparseUploads;
+std::vector<GLboolean> s_SparseCommits;
+
+void GL_APIENTRY SparseInternalformativ(GLenum, GLenum, GLenum, GLsizei, GLint* params)
+{
+    *params = 2;
+}
+void GL_APIENTRY SparseGetTexParameteriv(GLenum, GLenum, GLint* params)
+{
+    *params = 1;
+}
+void GL_APIENTRY SparseTexParameteri(GLenum, GLenum, GLint) {}
+void GL_APIENTRY SparseTexStorage2D(GLenum, GLsizei, GLenum, GLsizei, GLsizei) {}
+void GL_APIENTRY SparseTexPageCommitment(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLboolean commit)
+{
+    s_SparseCommits.push_back(commit);
+}
+void GL_APIENTRY SparseTexSubImage2D(GLenum, GLint level, GLint x, GLint y, GLsizei width, GLsizei height, GLenum, GLenum, const void* data)
+{
+    s_SparseUploads.emplace_back(level, x, y, width, height, static_cast<const uint8_t*>(data)[size_t(width) * height * 4 - 1]);
+}
+} // namespace
+
+TEST_F(TexturesGLESTest, SparseTexturesAreDeviceOperationsAlsoThroughTheThreadedClient)
+{
+    // llvmpipe has no sparse storage: a 1 by 1 tile, and tiles upload nothing.
+    {
+        ScopedLogCapture capture;
+        const GfxSparseTileSize none = m_Device->CreateSparseTexture(NewTexture(), 8, 8, kFormatRGBA8_UNorm, 4);
+        EXPECT_EQ(1, none.width);
+        EXPECT_EQ(1, none.height);
+        CheckGLError(m_Device->GetApi(), nullptr, __FILE__, __LINE__);
+    }
+
+    ApiGLES& api = m_Device->GetApi();
+    const auto saved = std::make_tuple(
+        api.glGetInternalformativ, api.glGetTexParameteriv, api.glTexParameteri, api.glTexStorage2D, api.glTexPageCommitment, api.glTexSubImage2D);
+    api.glGetInternalformativ = SparseInternalformativ;
+    api.glGetTexParameteriv = SparseGetTexParameteriv;
+    api.glTexParameteri = SparseTexParameteri;
+    api.glTexStorage2D = SparseTexStorage2D;
+    api.glTexPageCommitment = SparseTexPageCommitment;
+    api.glTexSubImage2D = SparseTexSubImage2D;
+    // A 2 x 2 tile of texels whose last byte is 7; level 2 of the 8 x 8 texture is 2 x 2, level 3 is 1 x 1.
+    const Pixels tile(16, 7);
+    const auto run = [&](GfxDevice& device) {
+        s_SparseUploads.clear();
+        s_SparseCommits.clear();
+        const TextureID texture = NewTexture();
+        const GfxSparseTileSize size = device.CreateSparseTexture(texture, 8, 8, kFormatRGBA8_UNorm, 4);
+        device.UploadSparseTextureTile(texture, 1, 1, 0, tile.data());
+        device.UploadSparseTextureTile(texture, 0, 0, 3, tile.data());
+        device.UploadSparseTextureTile(texture, 1, 0, 0, nullptr);
+        return size;
+    };
+    const GfxSparseTileSize size = run(*m_Device);
+    const auto direct = std::make_tuple(size.width, size.height, s_SparseUploads, s_SparseCommits);
+    EXPECT_EQ(2, std::get<0>(direct));
+    EXPECT_EQ(2, std::get<1>(direct));
+    EXPECT_EQ((std::vector<std::tuple<GLint, GLint, GLint, GLsizei, GLsizei, uint8_t>>{{0, 2, 2, 2, 2, 7}, {3, 0, 0, 1, 1, 7}}), std::get<2>(direct));
+    // Creation commits the levels past the sparse one; the level 0 tile commits, level 3 is past
+    // the sparse level, no pixels decommit.
+    EXPECT_EQ((std::vector<GLboolean>{GL_TRUE, GL_TRUE, GL_FALSE}), std::get<3>(direct));
+
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
+    const GfxSparseTileSize threadedSize = run(*client);
+    StopThreadedClientGLES(client);
+    const auto threaded = std::make_tuple(threadedSize.width, threadedSize.height, s_SparseUploads, s_SparseCommits);
+    std::tie(
+        api.glGetInternalformativ, api.glGetTexParameteriv, api.glTexParameteri, api.glTexStorage2D, api.glTexPageCommitment, api.glTexSubImage2D) =
+        saved;
+    EXPECT_EQ(direct, threaded);
+}
+
+TEST_F(TexturesGLESTest, ANativeTextureTakesTheTargetOfItsDimension)
+{
+    ApiGLES& api = m_Device->GetApi();
+    GLuint names[2] = {0, 0};
+    api.glGenTextures(2, names);
+    const TextureID cube = NewTexture();
+    m_Device->RegisterNativeTexture(cube, reinterpret_cast<void*>(uintptr_t(names[0])), 4);
+    ASSERT_NE(nullptr, TextureIdMapGLES::Get(cube.m_ID));
+    EXPECT_EQ(GLenum(GL_TEXTURE_CUBE_MAP), TextureIdMapGLES::Get(cube.m_ID)->target);
+    EXPECT_EQ(names[0], TextureIdMapGLES::Get(cube.m_ID)->name);
+
+    // Through the threaded client the dimension travels with the name.
+    const TextureID volume = NewTexture();
+    GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
+    client->RegisterNativeTexture(volume, reinterpret_cast<void*>(uintptr_t(names[1])), 3);
+    StopThreadedClientGLES(client);
+    ASSERT_NE(nullptr, TextureIdMapGLES::Get(volume.m_ID));
+    EXPECT_EQ(GLenum(GL_TEXTURE_3D), TextureIdMapGLES::Get(volume.m_ID)->target);
+
+    m_Device->UnregisterNativeTexture(cube);
+    m_Device->UnregisterNativeTexture(volume);
+    api.glDeleteTextures(2, names);
+}

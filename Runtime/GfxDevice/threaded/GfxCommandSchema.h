@@ -406,7 +406,14 @@ enum GfxCommandAfter : uint8_t
     X(10211, SetCommandQueueType, kGfxWhenRecording, kGfxAfterNothing, I32()) \
     X(10212, UpdateFrameCallbackBuffer, kGfxWhenRecording, kGfxAfterSubmit, Ptr(), I32(), I32()) \
     X(10213, ReleaseFrameCallbackBuffer, kGfxWhenRecording, kGfxAfterNothing, Ptr(), I32()) \
-    X(10214, SetDeviceUserData, kGfxWhenRecording, kGfxAfterSubmit, PtrU())
+    X(10214, SetDeviceUserData, kGfxWhenRecording, kGfxAfterSubmit, PtrU()) \
+    /* compute resources by buffer ID (10184 carries buffer pointers): the texture, buffer and */ \
+    /* random-write records, each a count and the records whole */ \
+    X(10215, UpdateComputeResourceIDs, kGfxWhenRecording, kGfxAfterNothing, I32(), Array(1, 16), I32(), Array(1, 8), I32(), Array(1, 24)) \
+    X(10216, SetComputeUniform, kGfxWhenRecording, kGfxAfterNothing, Ptr(), Block(20), Raw(0, 20), I32(), Array(1, 1)) \
+    X(10217, CreateSparseTexture, kGfxWhenRecording, kGfxAfterWait, Block(20), M32(0), M32(4), M32(8), M32(12), M32(16), Ptr()) \
+    X(10218, UploadSparseTextureTile, kGfxWhenRecording, kGfxAfterSubmit, Block(20), M32(0), M32(4), M32(8), M32(12), M32(16), \
+      ArrayIf(1, 1, 1, kGfxFieldIfNonZero))
 // clang-format on
 
 enum GfxCommandId : uint32_t
@@ -417,7 +424,7 @@ enum GfxCommandId : uint32_t
 };
 
 constexpr uint32_t kGfxFirstCommandId = 10001;
-constexpr uint32_t kGfxLastCommandId = 10214;
+constexpr uint32_t kGfxLastCommandId = 10218;
 
 struct GfxCommandInfo
 {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GfxThreadableDevice.h"
@@ -10,6 +11,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Threads/Clocks.h"
@@ -59,6 +61,8 @@ bool TouchesResources(GfxCommandId id)
         case kGfxCmd_UploadTexture3D:
         case kGfxCmd_UploadTexture2DArray:
         case kGfxCmd_UploadTextureCubeArray:
+        case kGfxCmd_CreateSparseTexture:
+        case kGfxCmd_UploadSparseTextureTile:
         case kGfxCmd_DeleteTexture:
         case kGfxCmd_UpdateBuffer:
         case kGfxCmd_DeleteBuffer:
@@ -1340,6 +1344,7 @@ void GfxDeviceClient::UploadTextureCubeArray(TextureID texture, const uint8_t* d
 void GfxDeviceClient::DeleteTexture(TextureID texture)
 {
     CompleteAllGraphicsJobs();
+    m_SparseTextures.erase(texture.m_ID);
     if (m_Recording)
         Record(kGfxCmd_DeleteTexture, {texture.m_ID});
     else
@@ -1390,12 +1395,12 @@ void GfxDeviceClient::CopyTextureRegion(TextureID source, int32_t sourceElement,
     Record(kGfxCmd_CopyTextureRegion, {values});
 }
 
-void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture)
+void GfxDeviceClient::RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension)
 {
     if (m_Recording)
-        Record(kGfxCmd_RegisterNativeTexture, {texture.m_ID, nativeTexture, 0});
+        Record(kGfxCmd_RegisterNativeTexture, {texture.m_ID, nativeTexture, dimension});
     else
-        m_RealDevice->RegisterNativeTexture(texture, nativeTexture);
+        m_RealDevice->RegisterNativeTexture(texture, nativeTexture, dimension);
 }
 
 void GfxDeviceClient::UnregisterNativeTexture(TextureID texture)
@@ -2223,6 +2228,65 @@ void GfxDeviceClient::UpdateComputeConstantBuffers(int32_t count, const int32_t*
     args[n++] = dataSize;
     args[n++] = data;
     Record(kGfxCmd_UpdateComputeConstantBuffers, args, n);
+}
+
+// Compute resources and uniforms.
+
+static_assert(sizeof(GfxComputeTextureBinding) == 16 && sizeof(GfxComputeBufferBinding) == 8 && sizeof(GfxComputeRandomWrite) == 24,
+              "the compute resource records travel whole");
+
+void GfxDeviceClient::UpdateComputeResources(const GfxComputeResources& resources)
+{
+    if (!m_Recording)
+    {
+        m_RealDevice->UpdateComputeResources(resources);
+        return;
+    }
+    Record(
+        kGfxCmd_UpdateComputeResourceIDs,
+        {resources.textureCount, resources.textures, resources.bufferCount, resources.buffers, resources.randomWriteCount, resources.randomWrites});
+}
+
+void GfxDeviceClient::SetComputeUniform(GfxComputeProgram* program, const GfxComputeUniform& uniform, uint32_t byteSize, const void* values)
+{
+    if (program == nullptr)
+        return;
+    if (!m_Recording)
+    {
+        m_RealDevice->SetComputeUniform(reinterpret_cast<ClientComputeProgram*>(program)->real, uniform, byteSize, values);
+        return;
+    }
+    Record(kGfxCmd_SetComputeUniform, {program, &uniform, byteSize, values});
+}
+
+// Sparse textures.
+
+GfxSparseTileSize GfxDeviceClient::CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format, int32_t mipCount)
+{
+    if (!m_Recording)
+        return m_RealDevice->CreateSparseTexture(texture, width, height, format, mipCount);
+    GfxSparseTileSize tile;
+    Record(kGfxCmd_CreateSparseTexture, {texture.m_ID, width, height, format, mipCount, &tile});
+    m_SparseTextures[texture.m_ID] = ClientSparseTexture{width, height, format, tile};
+    return tile;
+}
+
+void GfxDeviceClient::UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data)
+{
+    if (!m_Recording)
+    {
+        m_RealDevice->UploadSparseTextureTile(texture, tileX, tileY, mip, data);
+        return;
+    }
+    const auto found = m_SparseTextures.find(texture.m_ID);
+    if (found == m_SparseTextures.end())
+        return;
+    // The render thread uploads the tile clamped to the level's size: copy that many bytes.
+    const ClientSparseTexture& sparse = found->second;
+    const int32_t width = std::min(sparse.tile.width, std::max(sparse.width >> mip, 1));
+    const int32_t height = std::min(sparse.tile.height, std::max(sparse.height >> mip, 1));
+    const uint32_t size = data != nullptr ? uint32_t(ComputeTextureSize(width, height, sparse.format)) : 0;
+    Record(kGfxCmd_UploadSparseTextureTile, {texture.m_ID, tileX, tileY, mip, size, data});
 }
 
 // Creation.

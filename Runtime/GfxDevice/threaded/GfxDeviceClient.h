@@ -214,7 +214,7 @@ public:
                             int32_t destinationMip) override;
     void CopyTextureRegion(TextureID source, int32_t sourceElement, int32_t sourceMip, const RectInt& sourceRect, TextureID destination,
                            int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY) override;
-    void RegisterNativeTexture(TextureID texture, void* nativeTexture) override;
+    void RegisterNativeTexture(TextureID texture, void* nativeTexture, int32_t dimension) override;
     void UnregisterNativeTexture(TextureID texture) override;
     void SetTextureName(TextureID texture, const char* name) override;
     void SetRenderSurfaceName(RenderSurfaceBase* surface, const char* name) override;
@@ -311,8 +311,22 @@ public:
     void DestroyComputeConstantBuffers(int32_t count, int32_t* handles) override;
     void UpdateComputeConstantBuffers(int32_t count, const int32_t* handles, uint32_t dirtyMask, const uint8_t* data, const uint32_t* sizes,
                                       const uint32_t* offsets, const int32_t* bindings) override;
+    // Buffers travel by ID; the uniform's values are copied into the stream.
+    void UpdateComputeResources(const GfxComputeResources& resources) override;
+    void SetComputeUniform(GfxComputeProgram* program, const GfxComputeUniform& uniform, uint32_t byteSize, const void* values) override;
+    // Waits for the render thread's tile size, which sizes the later tile uploads.
+    GfxSparseTileSize CreateSparseTexture(TextureID texture, int32_t width, int32_t height, uint32_t format, int32_t mipCount) override;
+    void UploadSparseTextureTile(TextureID texture, int32_t tileX, int32_t tileY, int32_t mip, const uint8_t* data) override;
 
 private:
+    // What a sparse texture's tile uploads need to know of it.
+    struct ClientSparseTexture
+    {
+        int32_t width, height;
+        uint32_t format;
+        GfxSparseTileSize tile;
+    };
+
     friend class ThreadedDynamicVBO;
     typedef ClientStateRecord<BlendStateDesc, DeviceBlendState> BlendRecord;
     typedef ClientStateRecord<DepthStateDesc, DeviceDepthState> DepthRecord;
@@ -360,6 +374,7 @@ private:
     bool m_Wireframe = false;
     bool m_HasRandomWriteTargets = false;
     std::unordered_map<int32_t, ClientComputeConstantBuffer*> m_ComputeConstantBuffers;
+    std::unordered_map<uint32_t, ClientSparseTexture> m_SparseTextures;
     bool m_PresentPending = false;
     int32_t m_PresentWaitPoint = 0;
     uint32_t m_PresentCounter = 0;

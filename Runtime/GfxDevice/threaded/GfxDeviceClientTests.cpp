@@ -361,7 +361,7 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
         {kGfxCmd_UploadTextureCubeArray, [](GfxDeviceClient& c) { c.UploadTextureCubeArray(TextureID(2), bytes, 1, 1, 2, 4, 1, 0); }},
         {kGfxCmd_CopyTexture, [](GfxDeviceClient& c) { c.CopyTexture(TextureID(2), TextureID(3)); }},
         {kGfxCmd_CopyTextureElement, [](GfxDeviceClient& c) { c.CopyTextureElement(TextureID(2), 0, 0, TextureID(3), 0, 0); }},
-        {kGfxCmd_RegisterNativeTexture, [](GfxDeviceClient& c) { c.RegisterNativeTexture(TextureID(2), bytes); }},
+        {kGfxCmd_RegisterNativeTexture, [](GfxDeviceClient& c) { c.RegisterNativeTexture(TextureID(2), bytes, 2); }},
         {kGfxCmd_UnregisterNativeTexture, [](GfxDeviceClient& c) { c.UnregisterNativeTexture(TextureID(2)); }},
         {kGfxCmd_SetTextureName, [](GfxDeviceClient& c) { c.SetTextureName(TextureID(2), "sky"); }},
         {kGfxCmd_DrawProcedural, [](GfxDeviceClient& c) { c.DrawProcedural(0, 3, 1); }},

@@ -232,6 +232,20 @@ void UpdateComputeConstantBuffers(GfxDevice& device, const GfxWorkerCommand& com
     device.UpdateComputeConstantBuffers(count, reals, command.U32(1), command.D(3 + 4 * size_t(count)), sizes, offsets, bindings);
 }
 
+// Fields: texture count and records, buffer count and records, random-write count and records;
+// buffers are named by ID on both sides, so the records replay as they were written.
+void UpdateComputeResources(GfxDevice& device, const GfxWorkerCommand& command)
+{
+    GfxComputeResources resources;
+    resources.textureCount = command.I(0);
+    resources.textures = reinterpret_cast<const GfxComputeTextureBinding*>(command.D(1));
+    resources.bufferCount = command.I(2);
+    resources.buffers = reinterpret_cast<const GfxComputeBufferBinding*>(command.D(3));
+    resources.randomWriteCount = command.I(4);
+    resources.randomWrites = reinterpret_cast<const GfxComputeRandomWrite*>(command.D(5));
+    device.UpdateComputeResources(resources);
+}
+
 void AsyncReadbackDone(ThreadedAsyncReadbackData* client, int32_t requestID)
 {
     const int32_t status = client->m_Real != nullptr ? client->m_Real->m_Status.load(std::memory_order_acquire) : kAsyncReadbackNotStartedOrFailed;
@@ -554,7 +568,7 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
                 TextureID(uint32_t(v[0])), v[1], v[2], RectInt{v[3], v[4], v[5], v[6]}, TextureID(uint32_t(v[7])), v[8], v[9], v[10], v[11]);
             break;
         }
-        case kGfxCmd_RegisterNativeTexture: device.RegisterNativeTexture(c.Tex(0), c.P<void>(1)); break;
+        case kGfxCmd_RegisterNativeTexture: device.RegisterNativeTexture(c.Tex(0), c.P<void>(1), c.I(2)); break;
         case kGfxCmd_UnregisterNativeTexture: device.UnregisterNativeTexture(c.Tex(0)); break;
         case kGfxCmd_SetTextureName: device.SetTextureName(c.Tex(0), reinterpret_cast<const char*>(c.D(2))); break;
 
@@ -677,6 +691,17 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             device.DispatchComputeProgram(handle != nullptr ? handle->real : nullptr, c.U32(1), c.U32(2), c.U32(3));
             break;
         }
+        case kGfxCmd_UpdateComputeResourceIDs: UpdateComputeResources(device, c); break;
+        case kGfxCmd_SetComputeUniform:
+            device.SetComputeUniform(c.P<ClientComputeProgram>(0)->real, c.Copy<GfxComputeUniform>(1), c.U32(2), c.D(3));
+            break;
+
+        // Sparse textures.
+        case kGfxCmd_CreateSparseTexture:
+            *c.P<GfxSparseTileSize>(5) = device.CreateSparseTexture(c.Tex(0), c.I(1), c.I(2), c.U32(3), c.I(4));
+            SignalCommandDone();
+            break;
+        case kGfxCmd_UploadSparseTextureTile: device.UploadSparseTextureTile(c.Tex(0), c.I(1), c.I(2), c.I(3), c.U(4) != 0 ? c.D(5) : nullptr); break;
 
         default:
             // A command of the table the client never writes: its arguments were consumed, so the
