@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 using namespace UI;
 
@@ -388,5 +389,23 @@ TEST_F(UIJobsTest, TotalsThatFallShortNeverWritePastTheBuffers)
     EXPECT_EQ(Vector3f(10, 10, 0), Position(2, 24));
     for (auto& mesh : s_Meshes)
         EXPECT_EQ(1, mesh.first->GetRefCount());
+}
+
+TEST_F(UIJobsTest, ReleaseDropsSheetsAndTheBuffersTheLastHolderDeletes)
+{
+    Run({Record(Quad(0, 0, 10, 10))});
+    ShaderPropertySheet* sheet = m_Data.subBatches[0].properties;
+    sheet->AddRef();
+    CanvasGeometryBuffers* buffers = m_Data.geometryBuffers;
+    // A renderer drawing the buffers holds them past the batch data.
+    buffers->AddRef();
+    m_Data.Release();
+    EXPECT_EQ(1, sheet->GetRefCount());
+    EXPECT_EQ(nullptr, m_Data.geometryBuffers);
+    EXPECT_EQ(0, m_Data.subBatchesInUse);
+    EXPECT_EQ(0u, Calls("DeleteBuffer"));
+    EXPECT_TRUE(buffers->Release());
+    EXPECT_EQ(2u, Calls("DeleteBuffer"));
+    sheet->Release();
 }
 }
