@@ -1,7 +1,9 @@
 #include "Modules/UI/UIStructs.h"
+#include <algorithm>
 #include <cmath>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace UI
 {
@@ -100,11 +102,92 @@ void UIRendererRecordList::Destroy(JobFence& fence)
     m_Records.free_storage();
 }
 
+uint32_t GetCanvasChannelMask(int32_t flags)
+{
+    // Position, colour and the first UV set always.
+    uint32_t mask = 1u | 8u | 16u;
+    mask |= (flags & 8) != 0 ? 2u : 0u;
+    mask |= (flags & 16) != 0 ? 4u : 0u;
+    mask |= (flags & 1) != 0 ? 32u : 0u;
+    mask |= (flags & 2) != 0 ? 64u : 0u;
+    mask |= (flags & 4) != 0 ? 128u : 0u;
+    return mask;
+}
+
+uint32_t GetCanvasVertexStride(int32_t flags)
+{
+    uint32_t stride = 24;
+    stride += (flags & 8) != 0 ? 12 : 0;
+    stride += (flags & 16) != 0 ? 16 : 0;
+    for (int32_t uv : {1, 2, 4})
+        stride += (flags & uv) != 0 ? 8 : 0;
+    return stride;
+}
+
+bool CanvasGeometryBuffers::Release()
+{
+    if (--refCount > 0)
+        return false;
+    if (GfxDevice* device = GetGfxDevice())
+    {
+        device->DeleteBuffer(vertexBuffer);
+        device->DeleteBuffer(indexBuffer);
+    }
+    VZ_DELETE(this, label);
+    return true;
+}
+
+void CanvasBatchData::EnsureGeometryBuffers(uint32_t vertexCount, uint32_t indexCount, int32_t channelFlags)
+{
+    channelMask = GetCanvasChannelMask(channelFlags);
+    const uint32_t stride = GetCanvasVertexStride(channelFlags);
+    const uint32_t vertexBytes = stride * vertexCount;
+    const uint32_t indexBytes = 2 * indexCount;
+    if (geometryBuffers != nullptr)
+    {
+        CanvasGeometryBuffers* held = geometryBuffers;
+        geometryBuffers = nullptr;
+        if (held->refCount == 1 && held->vertexBuffer->GetSize() >= vertexBytes && held->vertexBuffer->GetStride() == stride &&
+            held->indexBuffer->GetSize() >= indexBytes)
+        {
+            geometryBuffers = held;
+            return;
+        }
+        held->Release();
+    }
+    GfxDevice* device = GetGfxDevice();
+    if ((vertexBytes == 0 && indexBytes == 0) || device == nullptr)
+        return;
+    GfxBufferDesc vertexDesc;
+    vertexDesc.size = std::max(vertexBytes, 1u);
+    vertexDesc.stride = stride;
+    vertexDesc.usage = kGfxBufferTargetVertex;
+    vertexDesc.mode = kGfxBufferModeDynamic;
+    GfxBufferDesc indexDesc = vertexDesc;
+    indexDesc.size = std::max(indexBytes, 1u);
+    indexDesc.stride = 2;
+    indexDesc.usage = kGfxBufferTargetIndex;
+    CanvasGeometryBuffers* buffers = VZ_NEW(CanvasGeometryBuffers, kMemDefault)();
+    buffers->vertexBuffer = device->CreateBuffer(vertexDesc);
+    device->UpdateBuffer(buffers->vertexBuffer, nullptr, 0);
+    buffers->indexBuffer = device->CreateBuffer(indexDesc);
+    device->UpdateBuffer(buffers->indexBuffer, nullptr, 0);
+    geometryBuffers = buffers;
+}
+
 void CanvasBatchData::Release()
 {
+    for (CanvasSubBatch& subBatch : subBatches)
+        if (subBatch.properties != nullptr)
+            subBatch.properties->Release();
     if (GfxDevice* device = GetGfxDevice())
         device->PutGeometryJobFence(geometryJobFence);
     geometryJobFence = kNoGeometryJobFence;
+    if (geometryBuffers != nullptr)
+        geometryBuffers->Release();
+    geometryBuffers = nullptr;
+    batches.free_storage();
+    subBatches.free_storage();
     subBatchesInUse = 0;
     channelMask = 0;
 }

@@ -3,6 +3,7 @@
 // canvas, from which the batch jobs build geometry; the handles through which renderers find
 // their records; and the canvas's batch state. Main thread.
 #include <cstdint>
+#include "Modules/UI/BatchGenerator.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -120,18 +121,44 @@ private:
     dynamic_array<UIRendererRecord> m_Records{kMemRenderer};
 };
 
-// A canvas's batch state: the fence of its batch job, its geometry job and the bounds of its
-// own geometry.
+// A canvas's vertex and index buffers, shared by its batch data and by the renderers that draw
+// them; the count changes on the main thread only, and the last holder deletes both buffers.
+struct CanvasGeometryBuffers
+{
+    MemLabelId label = kMemDefault;
+    int32_t refCount = 1;
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* indexBuffer = nullptr;
+
+    void AddRef() { ++refCount; }
+    // True when this was the last reference (the buffers are deleted and the record freed).
+    bool Release();
+};
+
+// A canvas's batch state: its batches and sub-batches (records and their property sheets reused
+// from one update to the next), the bounds of its own geometry, its geometry buffers, the fence of
+// its batch job and the index of its geometry job.
 struct CanvasBatchData
 {
-    // Ends the geometry job and drops the batch state.
+    // Creates, keeps or replaces the geometry buffers for V vertices and I indices with the
+    // vertex layout of the extra channel flags.
+    void EnsureGeometryBuffers(uint32_t vertexCount, uint32_t indexCount, int32_t channelFlags);
+    // Drops every sheet, ends the geometry job, drops the buffers and frees the arrays.
     void Release();
 
-    JobFence batchJobFence;
-    GeometryJobFence geometryJobFence = kNoGeometryJobFence;
+    dynamic_array<CanvasBatch> batches{kMemRenderer};
+    dynamic_array<CanvasSubBatch> subBatches{kMemRenderer};
+    int32_t subBatchesInUse = 0;
     MinMaxAABB bounds;
+    CanvasGeometryBuffers* geometryBuffers = nullptr;
     // Vertex channels present, one bit per channel in the device's channel order.
     uint32_t channelMask = 0;
-    int32_t subBatchesInUse = 0;
+    JobFence batchJobFence;
+    GeometryJobFence geometryJobFence = kNoGeometryJobFence;
 };
+
+// The vertex channel mask and the bytes per vertex of a canvas's layout for its extra channel
+// flags (1, 2, 4: second to fourth UV set, 8 normal, 16 tangent).
+uint32_t GetCanvasChannelMask(int32_t channelFlags);
+uint32_t GetCanvasVertexStride(int32_t channelFlags);
 }
