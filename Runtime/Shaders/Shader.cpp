@@ -10,6 +10,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShaderTransfer.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderState.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/VirtualFileSystem/Compression/Compression.h"
 
@@ -31,6 +32,7 @@ uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t at)
     return word;
 }
 Shader* s_DefaultShader = nullptr;
+std::vector<InstanceID> s_RecheckList;
 ApplyShaderPassFunction s_ApplyPass = nullptr;
 
 // The value bytes of a float, vector or matrix entry of the name, or null.
@@ -288,6 +290,16 @@ void Shader::SetDefault(Shader* shader)
     s_DefaultShader = shader;
 }
 
+void Shader::ScheduleRecheck(Shader* shader)
+{
+    s_RecheckList.push_back(shader != nullptr ? shader->GetInstanceID() : kInstanceIDNone);
+}
+
+const std::vector<InstanceID>& Shader::GetScheduledRechecks()
+{
+    return s_RecheckList;
+}
+
 bool Shader::IsNotErrorShader(const Shader* shader)
 {
     if (shader == nullptr)
@@ -295,13 +307,13 @@ bool Shader::IsNotErrorShader(const Shader* shader)
     return s_DefaultShader == nullptr || shader->m_Impl != s_DefaultShader->m_Impl;
 }
 
-uint32_t Shader::ComputeStateValueHash(const ShaderPropertySheet& material, const ShaderPropertySheet& global) const
+uint32_t ComputeRenderStateKey(const std::vector<int32_t>& names, const ShaderPropertySheet& material, const ShaderPropertySheet& global)
 {
-    if (m_Impl == nullptr || m_Impl->stateProperties.empty())
+    if (names.empty())
         return 0;
     std::vector<uint32_t> values;
-    values.reserve(m_Impl->stateProperties.size());
-    for (int32_t name : m_Impl->stateProperties)
+    values.reserve(names.size());
+    for (int32_t name : names)
     {
         uint32_t size = 0;
         const uint8_t* bytes = FindValue(material, name, size);
@@ -313,6 +325,11 @@ uint32_t Shader::ComputeStateValueHash(const ShaderPropertySheet& material, cons
         values.push_back(value);
     }
     return XXH32(values.data(), values.size() * sizeof(uint32_t), kHashSeed);
+}
+
+uint32_t Shader::ComputeStateValueHash(const ShaderPropertySheet& material, const ShaderPropertySheet& global) const
+{
+    return m_Impl == nullptr ? 0 : ComputeRenderStateKey(m_Impl->stateProperties, material, global);
 }
 
 uint32_t Shader::ComputeInstancedValueHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& material) const

@@ -115,6 +115,9 @@ class Shader : public NamedObject
     static Shader* GetDefault();
     static void SetDefault(Shader* shader);
     static bool IsNotErrorShader(const Shader* shader);
+    // Shaders whose passes kept failing variant selection, to be checked again (0 for none).
+    static void ScheduleRecheck(Shader* shader);
+    static const std::vector<InstanceID>& GetScheduledRechecks();
 
     // Hash of the values the render state reads: for each state property the 32-bit value in the
     // material's sheet, else the global sheet, else 0; xxHash32 with the device caches' seed.

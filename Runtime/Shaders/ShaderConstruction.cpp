@@ -262,7 +262,7 @@ ShaderProgram* CreateShaderProgram(const std::vector<SerializedSubProgram>& vari
     ShaderProgram* program = new ShaderProgram(int32_t(variants.size()), stage, gpuProgramID);
     for (const SerializedSubProgram& record : variants)
         if (ShaderSubProgram* subProgram = CreateShaderSubProgram(record, stateProperties, owner))
-            program->AddSubProgram(subProgram);
+            program->AddVariant(subProgram);
     return program;
 }
 
@@ -330,6 +330,7 @@ ShaderPass* CreateNormalPass(const SerializedPass& stored, Shader* owner)
             pass->SetProgram(stage, program);
             program->Release();
         }
+    pass->ResolveLoadedPrograms();
     return pass;
 }
 
