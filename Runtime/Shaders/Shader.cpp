@@ -56,6 +56,8 @@ ShaderImpl::~ShaderImpl()
 {
     for (SubShader* subShader : subShaders)
         delete subShader;
+    for (SubShader* subShader : removedSubShaders)
+        delete subShader;
 }
 
 uint32_t GetShaderCompilerPlatform(int32_t renderer)

@@ -15,6 +15,7 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+class Shader;
 class Texture;
 class ShaderPassContext;
 class SubShader;
@@ -43,7 +44,28 @@ public:
     ShaderPropertySheet defaultProperties;
     // Pass count of each subshader, and the subshader in use.
     std::vector<int32_t> subShaderPassCounts;
+    // The first usable subshader.
     int32_t activeSubShader = 0;
+    // The subshader serving each rendering path (bits 0 to 5), -1 for none.
+    int32_t subShaderPerPath[6] = {-1, -1, -1, -1, -1, -1};
+    int32_t renderQueue = 2000;
+    // -1: the global maximum applies.
+    int32_t maximumLOD = -1;
+    bool ignoreProjector = false;
+    // 1 batching disabled, 2 disabled for LOD fading.
+    int32_t batching = 0;
+    bool litPaths = false;
+    // Taken out as unsupported; kept until FreeRemovedSubShaders.
+    std::vector<SubShader*> removedSubShaders;
+
+    // Subshader choice per path, queue and flags; owner names messages (may be null).
+    void PostLoad(const Shader* owner);
+    // Moves subshaders that cannot run to the removed list.
+    void RemoveUnsupportedSubShaders();
+    void FreeRemovedSubShaders();
+    // The value id of the tag on the first usable subshader, or on the first that has it.
+    int32_t GetTag(int32_t tag, bool activeOnly) const;
+    int32_t GetSubShaderQueue(int32_t index) const;
     // Property names render state reads, and those the instanced programs read.
     std::vector<int32_t> stateProperties;
     std::vector<int32_t> instancedProperties;
@@ -51,6 +73,14 @@ public:
     bool hasInstancingVariants = false;
     bool hasProceduralInstancingVariants = false;
 };
+
+// The queue a "QUEUE" tag names: "Background" 1000, "Geometry" 2000, "AlphaTest" 2450,
+// "Transparent" 3000, "Overlay" 4000 (any case), optionally followed by a signed offset. False for
+// any other text.
+bool ParseShaderQueue(const char* text, int32_t& queue);
+// The largest subshader level of detail that runs when a shader sets none.
+int32_t GetGlobalMaximumLOD();
+void SetGlobalMaximumLOD(int32_t lod);
 
 // The stored program blocks: per block its shader compiler platform, offset inside the
 // concatenated compressed bytes, compressed and decompressed length.

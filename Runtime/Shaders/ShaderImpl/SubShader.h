@@ -218,6 +218,15 @@ public:
     int32_t GetTag(int32_t name) const;
     void SetTag(int32_t name, int32_t value);
 
+    // Light mode (the index of its "LIGHTMODE" value; 0 without one, 13 for a value not known)
+    // and pass flags (bit 0 "SOFTVEGETATION" required, bit 1 "ONLYDIRECTIONAL") from the tags.
+    void AnalyzeTags();
+    // False for a use-pass, a normal pass missing its vertex or fragment program (reported), a
+    // stage left without variants, or a blend state the device cannot do.
+    bool IsSupported(const char* shaderName) const;
+    int32_t m_LightMode = 0;
+    uint32_t m_PassFlags = 0;
+
 private:
     // Merges the stages' failing sets into the pass's list; true when some stage still holds a
     // variant of a listed set, which is then removed from every stage.
@@ -249,6 +258,26 @@ public:
     int32_t m_LOD = 0;
     // Pass index by LightMode tag id - 1; -1 where no pass has that light mode.
     std::vector<int16_t> m_PassTypeTable;
+
+    // The tag's value id, 0 without the tag.
+    int32_t GetTag(int32_t name) const;
+    // The rendering-path mask, flags, shadow-caster pass and queue from the passes and tags.
+    void PostLoad(const char* shaderName);
+    // Drops the passes the device cannot run (and those sharing their light mode or path); false
+    // when the subshader cannot run at all.
+    bool RemoveUnsupportedPasses(const char* shaderName);
+    // A subshader sharing this one's passes, for a fallback; derived data starts cleared.
+    SubShader* Clone() const;
+
+    uint32_t m_PathMask = 0;
+    bool m_FromFallback = false;
+    bool m_HasForwardAddPass = false;
+    bool m_ForwardBaseOnlyDirectional = false;
+    bool m_ForwardAddShadowSupport = false;
+    bool m_LitPaths = false;
+    bool m_CastsShadows = true;
+    int32_t m_ShadowCasterPass = -1;
+    int32_t m_Queue = -1;
 
 private:
     std::vector<ShaderPass*> m_Passes;
