@@ -10,7 +10,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShaderTransfer.h"
+#include "Runtime/Shaders/ShaderConstruction.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderState.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/VirtualFileSystem/Compression/Compression.h"
 
@@ -131,7 +134,7 @@ Shader::~Shader()
     if (s_DefaultShader == this)
         s_DefaultShader = nullptr;
     Material::ForgetShader(this);
-    VZ_DELETE(m_Impl, kMemShader);
+    DestroyOwnImpl();
     VZ_DELETE(m_ParsedForm, kMemShader);
     // The pass a script applied may have been this shader's.
     SetScriptPassChannels(-1);
@@ -267,12 +270,105 @@ void Shader::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
+void Shader::DestroyOwnImpl()
+{
+    if (m_OwnsImpl)
+        VZ_DELETE(m_Impl, kMemShader);
+    m_Impl = nullptr;
+    m_OwnsImpl = false;
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+}
+
 void Shader::SetShaderImpl(ShaderImpl* impl)
 {
     if (impl != m_Impl)
-        VZ_DELETE(m_Impl, kMemShader);
+        DestroyOwnImpl();
     m_Impl = impl;
+    m_OwnsImpl = impl != nullptr;
     SetScriptPassChannels(-1);
+}
+
+void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (!m_NeedsParse && m_Impl != nullptr)
+        return;
+    Parse();
+    PostLoad();
+}
+
+void Shader::Parse()
+{
+    m_NeedsParse = false;
+    DestroyOwnImpl();
+    SetScriptPassChannels(-1);
+    ShaderImpl* impl = nullptr;
+    if (m_ParsedForm != nullptr)
+    {
+        if (!m_ParsedForm->m_Name.empty())
+            SetName(m_ParsedForm->m_Name.c_str());
+        std::vector<InstanceID> dependencies;
+        for (const PPtr<Shader>& dependency : m_Dependencies)
+            dependencies.push_back(dependency.GetInstanceID());
+        impl = CreateSupportedShaderImpl(*m_ParsedForm, dependencies, m_ShaderIsBaked ? kShaderCreateDependenciesOnly : 0, this);
+    }
+    ReleaseParsedForm();
+    m_ProgramBlob.clear();
+    if (impl != nullptr)
+    {
+        SetShaderImpl(impl);
+        return;
+    }
+    PrintConsoleMessage("WARNING: Shader ");
+    const core::string line = Format("Unsupported: '%s' - Setting to default shader.\n", GetName());
+    PrintConsoleMessage(line.c_str());
+    m_Impl = s_DefaultShader != nullptr && s_DefaultShader != this ? s_DefaultShader->m_Impl : nullptr;
+    m_OwnsImpl = false;
+}
+
+void Shader::PostLoad()
+{
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    if (m_Impl == nullptr)
+        return;
+    m_Impl->PostLoad(this);
+    const ShaderTagIDs& ids = GetShaderTagIDs();
+    for (SubShader* subShader : m_Impl->subShaders)
+        for (int32_t i = 0; i < subShader->GetPassCount() && m_ShadowCasterPass == nullptr; ++i)
+            if (subShader->GetPass(i).GetTag(ids.lightMode) == ids.shadowCaster)
+            {
+                m_ShadowCasterPass = &subShader->GetPass(i);
+                m_ShadowCasterPassIndex = i;
+            }
+}
+
+bool Shader::IsSupported() const
+{
+    return m_Impl != nullptr && m_OwnsImpl;
+}
+
+int32_t Shader::GetActiveSubShaderIndex() const
+{
+    return m_Impl != nullptr ? m_Impl->activeSubShader : 0;
+}
+
+ShaderPass* Shader::GetShadowCasterPass(int32_t subShaderIndex, int32_t& passIndex) const
+{
+    passIndex = 0;
+    if (m_Impl == nullptr || subShaderIndex < 0 || size_t(subShaderIndex) >= m_Impl->subShaders.size())
+        return nullptr;
+    const SubShader& subShader = *m_Impl->subShaders[size_t(subShaderIndex)];
+    if (!subShader.m_CastsShadows)
+        return nullptr;
+    if (subShader.m_ShadowCasterPass >= 0)
+    {
+        passIndex = subShader.m_ShadowCasterPass;
+        return &subShader.GetPass(passIndex);
+    }
+    passIndex = m_ShadowCasterPassIndex;
+    return m_ShadowCasterPass;
 }
 
 int32_t Shader::GetActivePassCount() const

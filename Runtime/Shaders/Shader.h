@@ -19,6 +19,7 @@ class Shader;
 class Texture;
 class ShaderPassContext;
 class SubShader;
+class ShaderPass;
 class IDecompressor;
 struct SerializedShader;
 
@@ -66,6 +67,11 @@ public:
     // The value id of the tag on the first usable subshader, or on the first that has it.
     int32_t GetTag(int32_t tag, bool activeOnly) const;
     int32_t GetSubShaderQueue(int32_t index) const;
+    // Appends clones of the fallback shader's subshaders; a missing fallback is reported.
+    void AddFallback(const SerializedShader& stored, std::vector<InstanceID>& found, uint32_t flags);
+    // Reports missing dependency shaders, drops what cannot run and gathers the properties the
+    // passes' render states read.
+    void ResolveDependencies(const SerializedShader& stored, std::vector<InstanceID>& found, uint32_t flags);
     // Property names render state reads, and those the instanced programs read.
     std::vector<int32_t> stateProperties;
     std::vector<int32_t> instancedProperties;
@@ -132,9 +138,25 @@ class Shader : public NamedObject
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // The parsed form, or null before parsing. The shader owns an installed form.
+    // The parsed form, or null before parsing. The shader owns an installed form; the error
+    // shader's form, taken when its own cannot run, is shared.
     ShaderImpl* GetShaderImpl() const { return m_Impl; }
     void SetShaderImpl(ShaderImpl* impl);
+
+    // Builds the runtime form when flagged or when there is none, then post-loads it.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Builds the runtime form from the stored tree and drops the tree and the program block; a
+    // shader none of whose subshaders can run warns "Unsupported: '%s' - Setting to default
+    // shader." and runs on the error shader's form.
+    void Parse();
+    // Subshader choice and the shader-wide shadow-caster pass.
+    void PostLoad();
+    // True when the shader runs on a form of its own.
+    bool IsSupported() const;
+    int32_t GetActiveSubShaderIndex() const;
+    // Null (index 0) when the subshader casts no shadows; its own shadow-caster pass, else the
+    // shader-wide one.
+    ShaderPass* GetShadowCasterPass(int32_t subShaderIndex, int32_t& passIndex) const;
     ShaderKeywordSpace& GetKeywordSpace() { return m_KeywordSpace; }
     int32_t GetActivePassCount() const;
 
@@ -161,7 +183,13 @@ private:
     void TransferNonModifiableTextures(TransferFunction& transfer);
     void ReadProgramBlocks(ShaderPlatformBlocks& blocks);
 
+    void DestroyOwnImpl();
+
     ShaderImpl* m_Impl = nullptr;
+    bool m_OwnsImpl = false;
+    bool m_NeedsParse = false;
+    ShaderPass* m_ShadowCasterPass = nullptr;
+    int32_t m_ShadowCasterPassIndex = 0;
     ShaderKeywordSpace m_KeywordSpace;
     std::vector<std::pair<int32_t, PPtr<Texture>>> m_NonModifiableTextures;
     SerializedShader* m_ParsedForm = nullptr;
