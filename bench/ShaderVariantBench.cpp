@@ -19,7 +19,7 @@ constexpr int kVariantCount = 64;
 std::vector<ShaderKeywordSet> RandomSets(int count, int bits, uint32_t seed)
 {
     std::mt19937 random(seed);
-    std::vector<ShaderKeywordSet> sets(size_t(count));
+    std::vector<ShaderKeywordSet> sets(static_cast<size_t>(count));
     for (ShaderKeywordSet& set : sets)
         for (int k = 0; k < bits; ++k)
             set.Enable(int(random() % 24));
