@@ -334,6 +334,13 @@ void Shader::PostLoad()
     if (m_Impl == nullptr)
         return;
     m_Impl->PostLoad(this);
+    FindShadowCasterPass();
+}
+
+void Shader::FindShadowCasterPass()
+{
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
     const ShaderTagIDs& ids = GetShaderTagIDs();
     for (SubShader* subShader : m_Impl->subShaders)
         for (int32_t i = 0; i < subShader->GetPassCount() && m_ShadowCasterPass == nullptr; ++i)
@@ -342,6 +349,28 @@ void Shader::PostLoad()
                 m_ShadowCasterPass = &subShader->GetPass(i);
                 m_ShadowCasterPassIndex = i;
             }
+}
+
+void Shader::RecheckScheduled()
+{
+    for (InstanceID id : s_RecheckList)
+    {
+        Object* object = id != kInstanceIDNone ? InstanceIDToObjectThreadSafe(id, false) : nullptr;
+        if (object == nullptr || !object->Is<Shader>())
+            continue;
+        Shader& shader = *static_cast<Shader*>(object);
+        if (!shader.m_OwnsImpl)
+            continue;
+        shader.m_Impl->RemoveUnsupportedSubShaders();
+        if (shader.m_ShadowCasterPass != nullptr)
+            shader.FindShadowCasterPass();
+        if (!shader.m_Impl->subShaders.empty())
+            continue;
+        shader.DestroyOwnImpl();
+        SetScriptPassChannels(-1);
+        shader.m_Impl = s_DefaultShader != nullptr && s_DefaultShader != &shader ? s_DefaultShader->m_Impl : nullptr;
+    }
+    s_RecheckList.clear();
 }
 
 bool Shader::IsSupported() const

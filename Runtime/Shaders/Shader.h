@@ -170,6 +170,9 @@ class Shader : public NamedObject
     // Shaders whose passes kept failing variant selection, to be checked again (0 for none).
     static void ScheduleRecheck(Shader* shader);
     static const std::vector<InstanceID>& GetScheduledRechecks();
+    // Drops again what cannot run from each listed shader that runs on its own form; one left
+    // without subshaders takes the error shader's form. Empties the list.
+    static void RecheckScheduled();
 
     // Hash of the values the render state reads: for each state property the 32-bit value in the
     // material's sheet, else the global sheet, else 0; xxHash32 with the device caches' seed.
@@ -184,6 +187,7 @@ private:
     void ReadProgramBlocks(ShaderPlatformBlocks& blocks);
 
     void DestroyOwnImpl();
+    void FindShadowCasterPass();
 
     ShaderImpl* m_Impl = nullptr;
     bool m_OwnsImpl = false;

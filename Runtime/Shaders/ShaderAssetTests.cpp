@@ -135,3 +135,33 @@ TEST(ShaderAsset, ProgramBlockEntriesStopAtTheCount)
     EXPECT_EQ(std::memcmp(data, "ok", 2), 0);
     EXPECT_FALSE(shader->GetProgramBlobEntry(1, data, length));
 }
+
+TEST_F(ShaderAssetTest, ARecheckLeavingNoSubShaderTakesTheErrorShadersForm)
+{
+    ShaderPtr error = MakeShader();
+    ShaderImpl* errorForm = VZ_NEW(ShaderImpl, kMemShader)();
+    error->SetShaderImpl(errorForm);
+    Shader::SetDefault(error.get());
+
+    ShaderPtr shader = MakeShader();
+    ShaderImpl* form = VZ_NEW(ShaderImpl, kMemShader)();
+    form->name = "Test/Failing";
+    SubShader* subShader = new SubShader();
+    // A pass without programs no longer runs.
+    ShaderPass* pass = new ShaderPass(kShaderPassNormal);
+    pass->m_Name = "Unnamed";
+    subShader->AddPass(pass);
+    form->subShaders.push_back(subShader);
+    shader->SetShaderImpl(form);
+    ASSERT_TRUE(shader->IsSupported());
+
+    Shader::ScheduleRecheck(shader.get());
+    Shader::ScheduleRecheck(nullptr);
+    TestConsoleCapture console;
+    Shader::RecheckScheduled();
+    EXPECT_NE(console.GetText().find("Unsupported: 'Test/Failing' - Pass 'Unnamed' has no vertex shader"), std::string::npos)
+        << console.GetText();
+    EXPECT_EQ(shader->GetShaderImpl(), errorForm);
+    EXPECT_FALSE(shader->IsSupported());
+    EXPECT_TRUE(Shader::GetScheduledRechecks().empty());
+}
