@@ -18,8 +18,13 @@ const BuiltinPerDrawMember kGroup0[] = {
     {"vuzad_ObjectToWorld", 4, false}, {"vuzad_WorldToObject", 4, false}, {"vuzad_LODFade", 1, false}, {"vuzad_WorldTransformParams", 1, true}};
 const BuiltinPerDrawMember kGroup1[] = {{"vuzad_RenderingLayer", 1, false}};
 const BuiltinPerDrawMember kGroup2[] = {{"vuzad_LightmapST", 1, false}, {"vuzad_DynamicLightmapST", 1, false}};
-const BuiltinPerDrawMember kGroup3[] = {{"vuzad_SHAr", 1, true}, {"vuzad_SHAg", 1, true}, {"vuzad_SHAb", 1, true}, {"vuzad_SHBr", 1, true},
-                                        {"vuzad_SHBg", 1, true}, {"vuzad_SHBb", 1, true}, {"vuzad_SHC", 1, true}};
+const BuiltinPerDrawMember kGroup3[] = {{"vuzad_SHAr", 1, true},
+                                        {"vuzad_SHAg", 1, true},
+                                        {"vuzad_SHAb", 1, true},
+                                        {"vuzad_SHBr", 1, true},
+                                        {"vuzad_SHBg", 1, true},
+                                        {"vuzad_SHBb", 1, true},
+                                        {"vuzad_SHC", 1, true}};
 const BuiltinPerDrawMember kGroup4[] = {{"vuzad_ProbeVolumeParams", 1, false},
                                         {"vuzad_ProbeVolumeWorldToObject", 4, false},
                                         {"vuzad_ProbeVolumeSizeInv", 1, false},
@@ -36,11 +41,21 @@ constexpr Group MakeGroup(const BuiltinPerDrawMember (&members)[N])
 {
     return {members, int32_t(N)};
 }
-const Group kGroups[kBuiltinPerDrawGroupCount] = {MakeGroup(kGroup0), MakeGroup(kGroup1), MakeGroup(kGroup2), MakeGroup(kGroup3),
-                                                  MakeGroup(kGroup4), MakeGroup(kGroup5), MakeGroup(kGroup6), MakeGroup(kGroup7),
-                                                  MakeGroup(kGroup8), MakeGroup(kGroup9)};
+const Group kGroups[kBuiltinPerDrawGroupCount] = {MakeGroup(kGroup0),
+                                                  MakeGroup(kGroup1),
+                                                  MakeGroup(kGroup2),
+                                                  MakeGroup(kGroup3),
+                                                  MakeGroup(kGroup4),
+                                                  MakeGroup(kGroup5),
+                                                  MakeGroup(kGroup6),
+                                                  MakeGroup(kGroup7),
+                                                  MakeGroup(kGroup8),
+                                                  MakeGroup(kGroup9)};
 
-int32_t RowBytes(bool half) { return half ? 8 : 16; }
+int32_t RowBytes(bool half)
+{
+    return half ? 8 : 16;
+}
 }
 
 bool FindBuiltinPerDrawGroup(const char* name, int32_t& group, int32_t& member)

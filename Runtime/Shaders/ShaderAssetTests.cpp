@@ -159,8 +159,7 @@ TEST_F(ShaderAssetTest, ARecheckLeavingNoSubShaderTakesTheErrorShadersForm)
     Shader::ScheduleRecheck(nullptr);
     TestConsoleCapture console;
     Shader::RecheckScheduled();
-    EXPECT_NE(console.GetText().find("Unsupported: 'Test/Failing' - Pass 'Unnamed' has no vertex shader"), std::string::npos)
-        << console.GetText();
+    EXPECT_NE(console.GetText().find("Unsupported: 'Test/Failing' - Pass 'Unnamed' has no vertex shader"), std::string::npos) << console.GetText();
     EXPECT_EQ(shader->GetShaderImpl(), errorForm);
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_TRUE(Shader::GetScheduledRechecks().empty());

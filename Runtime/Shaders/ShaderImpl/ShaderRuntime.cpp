@@ -26,9 +26,21 @@ struct LightModePath
     bool counted;
 };
 // Rendering-path bit of each light mode, and whether the subshader's path mask counts it.
-constexpr LightModePath kLightModePaths[kPassLightModeCount] = {{6, false}, {0, true}, {1, true}, {1, true}, {2, true},
-                                                                  {2, true},  {3, true}, {3, true}, {6, true}, {6, false},
-                                                                  {4, true},  {6, false}, {5, true}, {6, false}, {6, false}};
+constexpr LightModePath kLightModePaths[kPassLightModeCount] = {{6, false},
+                                                                {0, true},
+                                                                {1, true},
+                                                                {1, true},
+                                                                {2, true},
+                                                                {2, true},
+                                                                {3, true},
+                                                                {3, true},
+                                                                {6, true},
+                                                                {6, false},
+                                                                {4, true},
+                                                                {6, false},
+                                                                {5, true},
+                                                                {6, false},
+                                                                {6, false}};
 
 uint32_t CountedPathBit(int32_t mode)
 {

@@ -93,8 +93,14 @@ TEST(ShaderRuntime, QueueTexts)
         bool parses;
         int32_t queue;
     };
-    const Case cases[] = {{"Overlay", true, 4000},       {"overlay+5", true, 4005}, {"Background-1000", true, 0}, {"Geometry+1", true, 2001},
-                          {"Transparent-100", true, 2900}, {"AlphaTest", true, 2450}, {"Geometryx", false, 0},    {"3000", false, 0},
+    const Case cases[] = {{"Overlay", true, 4000},
+                          {"overlay+5", true, 4005},
+                          {"Background-1000", true, 0},
+                          {"Geometry+1", true, 2001},
+                          {"Transparent-100", true, 2900},
+                          {"AlphaTest", true, 2450},
+                          {"Geometryx", false, 0},
+                          {"3000", false, 0},
                           {"Bogus", false, 0}};
     for (const Case& c : cases)
     {
@@ -147,8 +153,9 @@ TEST(ShaderRuntime, ALoneGrabPassLeavesNoPass)
     impl.subShaders = {Sub({Pass("FORWARDBASE"), Pass(nullptr, false, kShaderPassGrab)}), Sub({Pass(nullptr, false, kShaderPassGrab)})};
     TestConsoleCapture console;
     impl.RemoveUnsupportedSubShaders();
-    EXPECT_EQ(console.GetText(),
-              "WARNING: Shader Unsupported: 'Grabber' - All passes removed\nWARNING: Shader Did you use #pragma only_renderers and omit this platform?\n");
+    EXPECT_EQ(
+        console.GetText(),
+        "WARNING: Shader Unsupported: 'Grabber' - All passes removed\nWARNING: Shader Did you use #pragma only_renderers and omit this platform?\n");
     ASSERT_EQ(impl.subShaders.size(), 1u);
     EXPECT_EQ(impl.removedSubShaders.size(), 1u);
     EXPECT_EQ(impl.subShaderPassCounts, std::vector<int32_t>{2});

@@ -66,12 +66,19 @@ void ForEachStateValue(const ShaderPassState& state, Visit visit)
     for (int i = 0; i < targets; ++i)
     {
         const ShaderPassState::Blend& blend = state.rtBlend[i];
-        for (const ShaderStateValue* value : {&blend.srcBlend, &blend.destBlend, &blend.srcBlendAlpha, &blend.destBlendAlpha, &blend.blendOp,
-                                              &blend.blendOpAlpha, &blend.colMask})
+        for (const ShaderStateValue* value :
+             {&blend.srcBlend, &blend.destBlend, &blend.srcBlendAlpha, &blend.destBlendAlpha, &blend.blendOp, &blend.blendOpAlpha, &blend.colMask})
             visit(*value);
     }
-    for (const ShaderStateValue* value : {&state.alphaToMask, &state.zWrite, &state.zTest, &state.culling, &state.offsetUnits,
-                                          &state.offsetFactor, &state.zClip, &state.stencilReadMask, &state.stencilWriteMask})
+    for (const ShaderStateValue* value : {&state.alphaToMask,
+                                          &state.zWrite,
+                                          &state.zTest,
+                                          &state.culling,
+                                          &state.offsetUnits,
+                                          &state.offsetFactor,
+                                          &state.zClip,
+                                          &state.stencilReadMask,
+                                          &state.stencilWriteMask})
         visit(*value);
     for (const ShaderPassState::Stencil* set : {&state.stencilOp, &state.stencilOpFront, &state.stencilOpBack})
         for (const ShaderStateValue* value : {&set->comp, &set->pass, &set->fail, &set->zFail})
