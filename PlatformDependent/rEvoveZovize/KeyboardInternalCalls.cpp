@@ -7,13 +7,14 @@
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsEnginePlatform.gen.h"
 
-void* TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(int32_t* arguments, ScriptingStringPtr text, ScriptingStringPtr textPlaceholder)
+void* TouchScreenKeyboard_TouchScreenKeyboard_InternalConstructorHelper(int32_t* arguments, ScriptingStringPtr text,
+                                                                        ScriptingStringPtr textPlaceholder)
 {
     // keyboardType, autocorrection, multiline, secure, alert, characterLimit
     const core::string initial = StringArgumentMarshal(text).ToCoreString();
     const core::string placeholder = StringArgumentMarshal(textPlaceholder).ToCoreString();
-    return VZ_NEW(KeyboardOnScreen, kMemDefault)(initial, arguments[0], arguments[1] != 0, arguments[2] != 0, arguments[3] != 0,
-                                                 arguments[4] != 0, placeholder, arguments[5]);
+    return VZ_NEW(KeyboardOnScreen, kMemDefault)(
+        initial, arguments[0], arguments[1] != 0, arguments[2] != 0, arguments[3] != 0, arguments[4] != 0, placeholder, arguments[5]);
 }
 
 void TouchScreenKeyboard_Internal_Destroy(void* ptr)
