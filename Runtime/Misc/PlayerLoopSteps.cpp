@@ -22,6 +22,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/EndOfFrameCallback.h"
 #include "Runtime/Utilities/Argv.h"
 
@@ -278,6 +279,7 @@ const StepEntry kPlayerSteps[] = {
     {"PostLateUpdate/TriggerEndOfFrameCallbacks", &TriggerEndOfFrameCallbacks},
     {"PostLateUpdate/InputEndFrame", &InputEndFrameStep},
     {"PostLateUpdate/GUIClearEvents", &GUIClearEventsStep},
+    {"PostLateUpdate/ShaderHandleErrors", &Shader::RecheckScheduled},
     {"PostLateUpdate/ResetInputAxis", &InputResetAxesAfterTextStep},
     {"PostLateUpdate/ClearImmediateRenderers", &ClearImmediateRenderers},
     {"PostLateUpdate/MemoryFrameMaintenance", &MemoryFrameMaintenance},

@@ -840,3 +840,24 @@ TEST_F(ShaderSubProgramTest, VariantsComeFromTheirBlobEntryOrTheRecordAlone)
     EXPECT_NE(std::string::npos, console.GetText().find(warning)) << console.GetText();
 }
 }
+
+TEST_F(ScriptMapperTest, FallbackSubShadersComeAfterTheShadersOwn)
+{
+    Add("Test/Base", ShaderWithPasses("", {{"Base", "FORWARDBASE"}}));
+    SerializedShader stored = ShaderWithPasses("Test/Own", {{"Own", "VERTEX"}});
+    stored.m_FallbackName = "Test/Base";
+    std::vector<InstanceID> dependencies;
+    ImplPtr impl(CreateShaderImpl(stored, dependencies, 0, nullptr));
+    impl->AddFallback(stored, dependencies, 0);
+    ASSERT_EQ(2u, impl->subShaders.size());
+    EXPECT_FALSE(impl->subShaders[0]->m_FromFallback);
+    EXPECT_TRUE(impl->subShaders[1]->m_FromFallback);
+    EXPECT_EQ("Base", impl->subShaders[1]->GetPass(0).m_Name);
+
+    stored.m_FallbackName = "Test/Missing";
+    ImplPtr missing(CreateShaderImpl(stored, dependencies, 0, nullptr));
+    TestConsoleCapture console;
+    missing->AddFallback(stored, dependencies, 0);
+    EXPECT_EQ("Shader 'Test/Own': fallback shader 'Test/Missing' not found\n", console.GetText());
+    EXPECT_EQ(1u, missing->subShaders.size());
+}

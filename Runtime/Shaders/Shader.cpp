@@ -10,6 +10,10 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/SerializedShaderTransfer.h"
+#include "Runtime/Shaders/ShaderConstruction.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderState.h"
+#include "Runtime/Shaders/ShaderTags.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/VirtualFileSystem/Compression/Compression.h"
 
@@ -31,6 +35,7 @@ uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t at)
     return word;
 }
 Shader* s_DefaultShader = nullptr;
+std::vector<InstanceID> s_RecheckList;
 ApplyShaderPassFunction s_ApplyPass = nullptr;
 
 // The value bytes of a float, vector or matrix entry of the name, or null.
@@ -53,6 +58,8 @@ const uint8_t* FindValue(const ShaderPropertySheet& sheet, int32_t name, uint32_
 ShaderImpl::~ShaderImpl()
 {
     for (SubShader* subShader : subShaders)
+        delete subShader;
+    for (SubShader* subShader : removedSubShaders)
         delete subShader;
 }
 
@@ -127,7 +134,7 @@ Shader::~Shader()
     if (s_DefaultShader == this)
         s_DefaultShader = nullptr;
     Material::ForgetShader(this);
-    VZ_DELETE(m_Impl, kMemShader);
+    DestroyOwnImpl();
     VZ_DELETE(m_ParsedForm, kMemShader);
     // The pass a script applied may have been this shader's.
     SetScriptPassChannels(-1);
@@ -263,12 +270,134 @@ void Shader::Transfer(TransferFunction& transfer)
     transfer.Align();
 }
 
+void Shader::DestroyOwnImpl()
+{
+    if (m_OwnsImpl)
+        VZ_DELETE(m_Impl, kMemShader);
+    m_Impl = nullptr;
+    m_OwnsImpl = false;
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+}
+
 void Shader::SetShaderImpl(ShaderImpl* impl)
 {
     if (impl != m_Impl)
-        VZ_DELETE(m_Impl, kMemShader);
+        DestroyOwnImpl();
     m_Impl = impl;
+    m_OwnsImpl = impl != nullptr;
     SetScriptPassChannels(-1);
+}
+
+void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    if (!m_NeedsParse && m_Impl != nullptr)
+        return;
+    Parse();
+    PostLoad();
+}
+
+void Shader::Parse()
+{
+    m_NeedsParse = false;
+    DestroyOwnImpl();
+    SetScriptPassChannels(-1);
+    ShaderImpl* impl = nullptr;
+    if (m_ParsedForm != nullptr)
+    {
+        if (!m_ParsedForm->m_Name.empty())
+            SetName(m_ParsedForm->m_Name.c_str());
+        std::vector<InstanceID> dependencies;
+        for (const PPtr<Shader>& dependency : m_Dependencies)
+            dependencies.push_back(dependency.GetInstanceID());
+        impl = CreateSupportedShaderImpl(*m_ParsedForm, dependencies, m_ShaderIsBaked ? kShaderCreateDependenciesOnly : 0, this);
+    }
+    ReleaseParsedForm();
+    m_ProgramBlob.clear();
+    if (impl != nullptr)
+    {
+        SetShaderImpl(impl);
+        return;
+    }
+    PrintConsoleMessage("WARNING: Shader ");
+    const core::string line = Format("Unsupported: '%s' - Setting to default shader.\n", GetName());
+    PrintConsoleMessage(line.c_str());
+    m_Impl = s_DefaultShader != nullptr && s_DefaultShader != this ? s_DefaultShader->m_Impl : nullptr;
+    m_OwnsImpl = false;
+}
+
+void Shader::PostLoad()
+{
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    if (m_Impl == nullptr)
+        return;
+    m_Impl->PostLoad(this);
+    FindShadowCasterPass();
+}
+
+void Shader::FindShadowCasterPass()
+{
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    const ShaderTagIDs& ids = GetShaderTagIDs();
+    for (SubShader* subShader : m_Impl->subShaders)
+        for (int32_t i = 0; i < subShader->GetPassCount() && m_ShadowCasterPass == nullptr; ++i)
+            if (subShader->GetPass(i).GetTag(ids.lightMode) == ids.shadowCaster)
+            {
+                m_ShadowCasterPass = &subShader->GetPass(i);
+                m_ShadowCasterPassIndex = i;
+            }
+}
+
+void Shader::RecheckScheduled()
+{
+    for (InstanceID id : s_RecheckList)
+    {
+        Object* object = id != kInstanceIDNone ? InstanceIDToObjectThreadSafe(id, false) : nullptr;
+        if (object == nullptr || !object->Is<Shader>())
+            continue;
+        Shader& shader = *static_cast<Shader*>(object);
+        if (!shader.m_OwnsImpl)
+            continue;
+        shader.m_Impl->RemoveUnsupportedSubShaders();
+        if (shader.m_ShadowCasterPass != nullptr)
+            shader.FindShadowCasterPass();
+        if (!shader.m_Impl->subShaders.empty())
+            continue;
+        shader.DestroyOwnImpl();
+        SetScriptPassChannels(-1);
+        shader.m_Impl = s_DefaultShader != nullptr && s_DefaultShader != &shader ? s_DefaultShader->m_Impl : nullptr;
+    }
+    s_RecheckList.clear();
+}
+
+bool Shader::IsSupported() const
+{
+    return m_Impl != nullptr && m_OwnsImpl;
+}
+
+int32_t Shader::GetActiveSubShaderIndex() const
+{
+    return m_Impl != nullptr ? m_Impl->activeSubShader : 0;
+}
+
+ShaderPass* Shader::GetShadowCasterPass(int32_t subShaderIndex, int32_t& passIndex) const
+{
+    passIndex = 0;
+    if (m_Impl == nullptr || subShaderIndex < 0 || size_t(subShaderIndex) >= m_Impl->subShaders.size())
+        return nullptr;
+    const SubShader& subShader = *m_Impl->subShaders[size_t(subShaderIndex)];
+    if (!subShader.m_CastsShadows)
+        return nullptr;
+    if (subShader.m_ShadowCasterPass >= 0)
+    {
+        passIndex = subShader.m_ShadowCasterPass;
+        return &subShader.GetPass(passIndex);
+    }
+    passIndex = m_ShadowCasterPassIndex;
+    return m_ShadowCasterPass;
 }
 
 int32_t Shader::GetActivePassCount() const
@@ -288,6 +417,16 @@ void Shader::SetDefault(Shader* shader)
     s_DefaultShader = shader;
 }
 
+void Shader::ScheduleRecheck(Shader* shader)
+{
+    s_RecheckList.push_back(shader != nullptr ? shader->GetInstanceID() : kInstanceIDNone);
+}
+
+const std::vector<InstanceID>& Shader::GetScheduledRechecks()
+{
+    return s_RecheckList;
+}
+
 bool Shader::IsNotErrorShader(const Shader* shader)
 {
     if (shader == nullptr)
@@ -295,13 +434,13 @@ bool Shader::IsNotErrorShader(const Shader* shader)
     return s_DefaultShader == nullptr || shader->m_Impl != s_DefaultShader->m_Impl;
 }
 
-uint32_t Shader::ComputeStateValueHash(const ShaderPropertySheet& material, const ShaderPropertySheet& global) const
+uint32_t ComputeRenderStateKey(const std::vector<int32_t>& names, const ShaderPropertySheet& material, const ShaderPropertySheet& global)
 {
-    if (m_Impl == nullptr || m_Impl->stateProperties.empty())
+    if (names.empty())
         return 0;
     std::vector<uint32_t> values;
-    values.reserve(m_Impl->stateProperties.size());
-    for (int32_t name : m_Impl->stateProperties)
+    values.reserve(names.size());
+    for (int32_t name : names)
     {
         uint32_t size = 0;
         const uint8_t* bytes = FindValue(material, name, size);
@@ -313,6 +452,11 @@ uint32_t Shader::ComputeStateValueHash(const ShaderPropertySheet& material, cons
         values.push_back(value);
     }
     return XXH32(values.data(), values.size() * sizeof(uint32_t), kHashSeed);
+}
+
+uint32_t Shader::ComputeStateValueHash(const ShaderPropertySheet& material, const ShaderPropertySheet& global) const
+{
+    return m_Impl == nullptr ? 0 : ComputeRenderStateKey(m_Impl->stateProperties, material, global);
 }
 
 uint32_t Shader::ComputeInstancedValueHash(const ShaderKeywordSet& keywords, const ShaderPropertySheet& material) const

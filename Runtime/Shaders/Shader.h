@@ -15,9 +15,11 @@
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+class Shader;
 class Texture;
 class ShaderPassContext;
 class SubShader;
+class ShaderPass;
 class IDecompressor;
 struct SerializedShader;
 
@@ -43,7 +45,33 @@ public:
     ShaderPropertySheet defaultProperties;
     // Pass count of each subshader, and the subshader in use.
     std::vector<int32_t> subShaderPassCounts;
+    // The first usable subshader.
     int32_t activeSubShader = 0;
+    // The subshader serving each rendering path (bits 0 to 5), -1 for none.
+    int32_t subShaderPerPath[6] = {-1, -1, -1, -1, -1, -1};
+    int32_t renderQueue = 2000;
+    // -1: the global maximum applies.
+    int32_t maximumLOD = -1;
+    bool ignoreProjector = false;
+    // 1 batching disabled, 2 disabled for LOD fading.
+    int32_t batching = 0;
+    bool litPaths = false;
+    // Taken out as unsupported; kept until FreeRemovedSubShaders.
+    std::vector<SubShader*> removedSubShaders;
+
+    // Subshader choice per path, queue and flags; owner names messages (may be null).
+    void PostLoad(const Shader* owner);
+    // Moves subshaders that cannot run to the removed list.
+    void RemoveUnsupportedSubShaders();
+    void FreeRemovedSubShaders();
+    // The value id of the tag on the first usable subshader, or on the first that has it.
+    int32_t GetTag(int32_t tag, bool activeOnly) const;
+    int32_t GetSubShaderQueue(int32_t index) const;
+    // Appends clones of the fallback shader's subshaders; a missing fallback is reported.
+    void AddFallback(const SerializedShader& stored, std::vector<InstanceID>& found, uint32_t flags);
+    // Reports missing dependency shaders, drops what cannot run and gathers the properties the
+    // passes' render states read.
+    void ResolveDependencies(const SerializedShader& stored, std::vector<InstanceID>& found, uint32_t flags);
     // Property names render state reads, and those the instanced programs read.
     std::vector<int32_t> stateProperties;
     std::vector<int32_t> instancedProperties;
@@ -51,6 +79,14 @@ public:
     bool hasInstancingVariants = false;
     bool hasProceduralInstancingVariants = false;
 };
+
+// The queue a "QUEUE" tag names: "Background" 1000, "Geometry" 2000, "AlphaTest" 2450,
+// "Transparent" 3000, "Overlay" 4000 (any case), optionally followed by a signed offset. False for
+// any other text.
+bool ParseShaderQueue(const char* text, int32_t& queue);
+// The largest subshader level of detail that runs when a shader sets none.
+int32_t GetGlobalMaximumLOD();
+void SetGlobalMaximumLOD(int32_t lod);
 
 // The stored program blocks: per block its shader compiler platform, offset inside the
 // concatenated compressed bytes, compressed and decompressed length.
@@ -102,9 +138,25 @@ class Shader : public NamedObject
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
-    // The parsed form, or null before parsing. The shader owns an installed form.
+    // The parsed form, or null before parsing. The shader owns an installed form; the error
+    // shader's form, taken when its own cannot run, is shared.
     ShaderImpl* GetShaderImpl() const { return m_Impl; }
     void SetShaderImpl(ShaderImpl* impl);
+
+    // Builds the runtime form when flagged or when there is none, then post-loads it.
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // Builds the runtime form from the stored tree and drops the tree and the program block; a
+    // shader none of whose subshaders can run warns "Unsupported: '%s' - Setting to default
+    // shader." and runs on the error shader's form.
+    void Parse();
+    // Subshader choice and the shader-wide shadow-caster pass.
+    void PostLoad();
+    // True when the shader runs on a form of its own.
+    bool IsSupported() const;
+    int32_t GetActiveSubShaderIndex() const;
+    // Null (index 0) when the subshader casts no shadows; its own shadow-caster pass, else the
+    // shader-wide one.
+    ShaderPass* GetShadowCasterPass(int32_t subShaderIndex, int32_t& passIndex) const;
     ShaderKeywordSpace& GetKeywordSpace() { return m_KeywordSpace; }
     int32_t GetActivePassCount() const;
 
@@ -115,6 +167,12 @@ class Shader : public NamedObject
     static Shader* GetDefault();
     static void SetDefault(Shader* shader);
     static bool IsNotErrorShader(const Shader* shader);
+    // Shaders whose passes kept failing variant selection, to be checked again (0 for none).
+    static void ScheduleRecheck(Shader* shader);
+    static const std::vector<InstanceID>& GetScheduledRechecks();
+    // Drops again what cannot run from each listed shader that runs on its own form; one left
+    // without subshaders takes the error shader's form. Empties the list.
+    static void RecheckScheduled();
 
     // Hash of the values the render state reads: for each state property the 32-bit value in the
     // material's sheet, else the global sheet, else 0; xxHash32 with the device caches' seed.
@@ -128,7 +186,14 @@ private:
     void TransferNonModifiableTextures(TransferFunction& transfer);
     void ReadProgramBlocks(ShaderPlatformBlocks& blocks);
 
+    void DestroyOwnImpl();
+    void FindShadowCasterPass();
+
     ShaderImpl* m_Impl = nullptr;
+    bool m_OwnsImpl = false;
+    bool m_NeedsParse = false;
+    ShaderPass* m_ShadowCasterPass = nullptr;
+    int32_t m_ShadowCasterPassIndex = 0;
     ShaderKeywordSpace m_KeywordSpace;
     std::vector<std::pair<int32_t, PPtr<Texture>>> m_NonModifiableTextures;
     SerializedShader* m_ParsedForm = nullptr;

@@ -262,7 +262,7 @@ ShaderProgram* CreateShaderProgram(const std::vector<SerializedSubProgram>& vari
     ShaderProgram* program = new ShaderProgram(int32_t(variants.size()), stage, gpuProgramID);
     for (const SerializedSubProgram& record : variants)
         if (ShaderSubProgram* subProgram = CreateShaderSubProgram(record, stateProperties, owner))
-            program->AddSubProgram(subProgram);
+            program->AddVariant(subProgram);
     return program;
 }
 
@@ -330,6 +330,7 @@ ShaderPass* CreateNormalPass(const SerializedPass& stored, Shader* owner)
             pass->SetProgram(stage, program);
             program->Release();
         }
+    pass->ResolveLoadedPrograms();
     return pass;
 }
 
@@ -490,9 +491,45 @@ ShaderImpl* CreateShaderImpl(const SerializedShader& stored, std::vector<Instanc
     return impl;
 }
 
+void ShaderImpl::AddFallback(const SerializedShader& stored, std::vector<InstanceID>& found, uint32_t flags)
+{
+    if (fallbackName.empty())
+        return;
+    const Shader* fallback = FindUsePassShader(fallbackName.c_str(), found, flags);
+    if (fallback == nullptr)
+    {
+        PrintConsoleMessage(Format("Shader '%s': fallback shader '%s' not found\n", stored.m_Name.c_str(), fallbackName.c_str()).c_str());
+        return;
+    }
+    const ShaderImpl* other = fallback->GetShaderImpl();
+    if (other == nullptr)
+    {
+        PrintConsoleMessage(Format("Shader '%s': failed to set fallback shader '%s'\n", stored.m_Name.c_str(), fallbackName.c_str()).c_str());
+        return;
+    }
+    for (const SubShader* subShader : other->subShaders)
+    {
+        subShaders.push_back(subShader->Clone());
+        subShaderPassCounts.push_back(subShaders.back()->GetPassCount());
+    }
+}
+
+void ShaderImpl::ResolveDependencies(const SerializedShader& stored, std::vector<InstanceID>& found, uint32_t flags)
+{
+    for (const auto& [from, to] : dependencies)
+        if (FindUsePassShader(to.c_str(), found, flags) == nullptr)
+            PrintConsoleMessage(Format("Shader '%s': dependency '%s' shader '%s' not found\n", name.c_str(), from.c_str(), to.c_str()).c_str());
+    FreeRemovedSubShaders();
+    for (SubShader* subShader : subShaders)
+        for (ShaderPass* pass : subShader->GetPasses())
+            pass->CollectStatePropertyNames(defaultProperties, stateProperties);
+}
+
 ShaderImpl* CreateSupportedShaderImpl(const SerializedShader& stored, std::vector<InstanceID>& dependencies, uint32_t flags, Shader* owner)
 {
     ShaderImpl* impl = CreateShaderImpl(stored, dependencies, flags, owner);
+    impl->AddFallback(stored, dependencies, flags);
+    impl->ResolveDependencies(stored, dependencies, flags);
     if (!impl->subShaders.empty())
         return impl;
     VZ_DELETE(impl, kMemShader);

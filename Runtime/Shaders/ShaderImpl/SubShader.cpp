@@ -42,25 +42,6 @@ bool ShaderSubProgram::IsGpuProgramValid() const
     return m_GpuProgram != nullptr && m_GpuProgram->IsSupported();
 }
 
-ShaderProgram::ShaderProgram(int32_t variantCount, int32_t stage, int32_t gpuProgramID)
-    : m_GpuProgramID(gpuProgramID)
-    , m_Stage(stage)
-{
-    m_SubPrograms.reserve(size_t(std::max(variantCount, 0)));
-}
-
-ShaderProgram::~ShaderProgram()
-{
-    for (ShaderSubProgram* subProgram : m_SubPrograms)
-        delete subProgram;
-}
-
-void ShaderProgram::Release()
-{
-    if (--m_References == 0)
-        delete this;
-}
-
 ShaderPass::ShaderPass(ShaderPassKind kind)
     : m_Kind(kind)
 {
@@ -75,6 +56,8 @@ ShaderPass::ShaderPass(const ShaderPass& other)
     , m_HasProceduralInstancingVariant(other.m_HasProceduralInstancingVariant)
     , m_GrabTextureName(other.m_GrabTextureName)
     , m_StateProperties(other.m_StateProperties)
+    , m_FailingKeywords(other.m_FailingKeywords)
+    , m_VariantFailure(other.m_VariantFailure)
 {
     for (int stage = 0; stage < kStageSlots; ++stage)
         SetProgram(stage, other.m_Programs[stage]);
@@ -89,8 +72,19 @@ ShaderPass::~ShaderPass()
 
 void ShaderPass::SetProgram(int32_t stage, ShaderProgram* program)
 {
+    if (program != nullptr && !program->HasVariants())
+    {
+        m_VariantFailure = true;
+        program = nullptr;
+    }
     if (program != nullptr)
+    {
         program->AddReference();
+        const std::vector<ShaderKeywordSet> failing = program->GetFailingKeywords();
+        m_FailingLock.WriteLock();
+        m_FailingKeywords.insert(m_FailingKeywords.end(), failing.begin(), failing.end());
+        m_FailingLock.WriteUnlock();
+    }
     if (m_Programs[stage] != nullptr)
         m_Programs[stage]->Release();
     m_Programs[stage] = program;

@@ -3,15 +3,21 @@
 // render state (values taken from material properties where the stored state names one) and a
 // program per stage, each program with its compiled variants. Programs are shared between the
 // passes that use-passes copy, by reference count.
+#include <sparsehash/dense_hash_map>
 #include <cstdint>
 #include <utility>
 #include <vector>
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/ShaderImpl/ShaderState.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
+#include "Runtime/Threads/ReadWriteSpinLock.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class GfxDevice;
 class GpuProgram;
+class ShaderPropertySheet;
+class Shader;
 
 // A render-state value: the constant, or the property that supplies it at draw time (value 0).
 struct ShaderStateValue
@@ -77,15 +83,47 @@ private:
     bool m_GpuProgramCreated = false;
 };
 
-// One stage's variants, shared by reference count.
+// The 32-bit xxHash of a keyword set's 40 bytes, the key of the variant caches.
+struct ShaderKeywordSetHash
+{
+    size_t operator()(const ShaderKeywordSet& set) const;
+};
+
+// Status of a variant look-up: 0 usable (or nothing to do), 2 no usable variant.
+enum ShaderVariantStatus : int32_t
+{
+    kShaderVariantUsable = 0,
+    kShaderVariantNone = 2,
+};
+
+// One stage's variants, shared by reference count. A keyword set is answered by the variant that
+// shares the most of its keywords and has the fewest others (each extra keyword costs 16), the
+// earlier on a tie; answers are cached per set, and sets whose variant could not be created are
+// remembered as failing so that variant is not chosen again.
 class ShaderProgram
 {
 public:
     ShaderProgram(int32_t variantCount, int32_t stage, int32_t gpuProgramID);
-    void AddSubProgram(ShaderSubProgram* subProgram) { m_SubPrograms.push_back(subProgram); }
+    // Takes the variant; one whose GPU program exists but is invalid on a real device is destroyed
+    // and its set listed as failing.
+    void AddVariant(ShaderSubProgram* subProgram);
     const std::vector<ShaderSubProgram*>& GetSubPrograms() const { return m_SubPrograms; }
     int32_t GetStage() const { return m_Stage; }
+    bool HasVariants() const { return m_HasVariants; }
+    bool UsesShadowKeywords() const { return m_UsesShadowKeywords; }
     int32_t m_GpuProgramID;
+
+    // The variant for the requested set, or null. Status 2 when none is usable; a variant whose
+    // program could not be created is still returned (uncached) and its own set reported in
+    // failedSet (hasFailedSet true).
+    ShaderSubProgram* FindVariant(const ShaderKeywordSet& requested, ShaderKeywordSet& failedSet, bool& hasFailedSet, int32_t& status);
+    void AddFailingKeywords(const ShaderKeywordSet& keywords);
+    bool IsFailing(const ShaderKeywordSet& keywords);
+    std::vector<ShaderKeywordSet> GetFailingKeywords();
+    // Drops (and destroys) every variant whose set is listed; the cache is emptied.
+    void RemoveVariantsWithKeywords(const std::vector<ShaderKeywordSet>& sets);
+    // Keywords of the variant shared with the request minus 16 for each keyword it has besides.
+    static int32_t Score(const ShaderKeywordSet& variant, const ShaderKeywordSet& requested);
 
     void AddReference() { ++m_References; }
     // Destroys the program at zero.
@@ -93,9 +131,34 @@ public:
 
 private:
     ~ShaderProgram();
+    // The first variant with the highest score that is not failing; -1 when none.
+    int32_t FindBestMatch(const ShaderKeywordSet& requested);
+
     int32_t m_Stage;
     int32_t m_References = 1;
     std::vector<ShaderSubProgram*> m_SubPrograms;
+    std::vector<ShaderKeywordSet> m_VariantKeywords;
+    google::dense_hash_map<ShaderKeywordSet, ShaderSubProgram*, ShaderKeywordSetHash> m_Cache;
+    std::vector<ShaderKeywordSet> m_FailingKeywords;
+    ReadWriteSpinLock m_FailingLock;
+    bool m_HasVariants = false;
+    bool m_UsesShadowKeywords = false;
+};
+
+// The stage slots of a pass that selection treats specially.
+enum ShaderStage : int32_t
+{
+    kShaderStageVertex = 1,
+    kShaderStageFragment = 2,
+};
+
+// What selecting a pass's programs answers: use them, draw with the error shader's first pass, or
+// skip the pass.
+enum ShaderSelectResult : int32_t
+{
+    kShaderSelectUse = 0,
+    kShaderSelectErrorShader = 1,
+    kShaderSelectSkip = 2,
 };
 
 enum ShaderPassKind : int32_t
@@ -115,9 +178,32 @@ public:
     ~ShaderPass();
     ShaderPass& operator=(const ShaderPass&) = delete;
 
-    // Installs the stage's program with a reference of its own.
+    // Installs the stage's program with a reference of its own; a program without any variant is
+    // not installed and marks the pass as failing. Its failing sets join the pass's list.
     void SetProgram(int32_t stage, ShaderProgram* program);
+    // After loading: removes variants whose sets failed on another stage.
+    void ResolveLoadedPrograms() { RemoveConflictingVariants(); }
     ShaderProgram* GetProgram(int32_t stage) const { return m_Programs[stage]; }
+
+    // The variant of each stage slot for the keyword set. A stage without a usable variant lists
+    // the set as failing on every stage and selection starts again; the tenth failure, or variants
+    // that keep conflicting, skip the pass (the owner is scheduled for a re-check).
+    ShaderSelectResult SelectPrograms(Shader* owner, const ShaderKeywordSet& keywords, ShaderSubProgram* out[kStageSlots]);
+    // Set when a stage was left without any usable variant: the pass is unsupported.
+    bool HasVariantFailure() const { return m_VariantFailure; }
+
+    // Device states for a material state key: added once per key (the first record, key 0, when
+    // the pass is created); false when the key had a record.
+    bool AddCachedStates(GfxDevice& device, uint32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global);
+    // The key's record, else the first; evaluated afresh when the state reads undeclared properties.
+    ShaderDeviceStates GetDeviceStates(GfxDevice& device, uint32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global);
+    // Sets blend, depth, raster and stencil (with the evaluated reference) on the device.
+    void ApplyDeviceStates(GfxDevice& device, uint32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global);
+    // The properties the state reads, merged into the shader-wide list (see
+    // CollectShaderStatePropertyNames).
+    void CollectStatePropertyNames(const ShaderPropertySheet& defaults, std::vector<int32_t>& shaderWide);
+    bool StateUsesGlobals() const { return m_StateUsesGlobals; }
+    const std::vector<int32_t>& GetStatePropertyNames() const { return m_StatePropertyNames; }
 
     ShaderPassKind m_Kind;
     core::string m_Name;
@@ -132,8 +218,27 @@ public:
     int32_t GetTag(int32_t name) const;
     void SetTag(int32_t name, int32_t value);
 
+    // Light mode (the index of its "LIGHTMODE" value; 0 without one, 13 for a value not known)
+    // and pass flags (bit 0 "SOFTVEGETATION" required, bit 1 "ONLYDIRECTIONAL") from the tags.
+    void AnalyzeTags();
+    // False for a use-pass, a normal pass missing its vertex or fragment program (reported), a
+    // stage left without variants, or a blend state the device cannot do.
+    bool IsSupported(const char* shaderName) const;
+    int32_t m_LightMode = 0;
+    uint32_t m_PassFlags = 0;
+
 private:
+    // Merges the stages' failing sets into the pass's list; true when some stage still holds a
+    // variant of a listed set, which is then removed from every stage.
+    bool RemoveConflictingVariants();
+
     ShaderProgram* m_Programs[kStageSlots] = {};
+    std::vector<ShaderDeviceStates> m_CachedStates;
+    std::vector<int32_t> m_StatePropertyNames;
+    bool m_StateUsesGlobals = false;
+    std::vector<ShaderKeywordSet> m_FailingKeywords;
+    ReadWriteSpinLock m_FailingLock;
+    bool m_VariantFailure = false;
 };
 
 class SubShader
@@ -153,6 +258,26 @@ public:
     int32_t m_LOD = 0;
     // Pass index by LightMode tag id - 1; -1 where no pass has that light mode.
     std::vector<int16_t> m_PassTypeTable;
+
+    // The tag's value id, 0 without the tag.
+    int32_t GetTag(int32_t name) const;
+    // The rendering-path mask, flags, shadow-caster pass and queue from the passes and tags.
+    void PostLoad(const char* shaderName);
+    // Drops the passes the device cannot run (and those sharing their light mode or path); false
+    // when the subshader cannot run at all.
+    bool RemoveUnsupportedPasses(const char* shaderName);
+    // A subshader sharing this one's passes, for a fallback; derived data starts cleared.
+    SubShader* Clone() const;
+
+    uint32_t m_PathMask = 0;
+    bool m_FromFallback = false;
+    bool m_HasForwardAddPass = false;
+    bool m_ForwardBaseOnlyDirectional = false;
+    bool m_ForwardAddShadowSupport = false;
+    bool m_LitPaths = false;
+    bool m_CastsShadows = true;
+    int32_t m_ShadowCasterPass = -1;
+    int32_t m_Queue = -1;
 
 private:
     std::vector<ShaderPass*> m_Passes;

@@ -1301,6 +1301,8 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
     const BuilderRun build = Build(VZ_CONTENT_FOLDER, output);
     ASSERT_EQ(0, build.exitCode) << build.output;
 
+    // Loading awakens each shader, which builds its runtime form from the stored one.
+    TestConsoleCapture console;
     std::vector<Shader*> shaders;
     for (int64_t row : {17, 68, 69, 10101})
         shaders.push_back(Loaded<Shader>(output + "/vuzad default resources", row));
@@ -1321,10 +1323,10 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
         SCOPED_TRACE(name);
         EXPECT_EQ(1u, listed.count(name));
         EXPECT_TRUE(shader->IsBaked());
-        EXPECT_FALSE(shader->GetProgramBlob().empty());
-        std::vector<InstanceID> dependencies;
-        TestConsoleCapture console;
-        ShaderImpl* impl = CreateSupportedShaderImpl(*shader->GetParsedForm(), dependencies, 0, shader);
+        EXPECT_TRUE(shader->IsSupported());
+        EXPECT_EQ(nullptr, shader->GetParsedForm());
+        EXPECT_TRUE(shader->GetProgramBlob().empty());
+        const ShaderImpl* impl = shader->GetShaderImpl();
         ASSERT_NE(nullptr, impl);
         for (SubShader* subShader : impl->subShaders)
             for (ShaderPass* pass : subShader->GetPasses())
@@ -1339,9 +1341,8 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
                         ++variantCounts[name];
                     }
                 }
-        EXPECT_EQ("", console.GetText());
-        VZ_DELETE(impl, kMemShader);
     }
+    EXPECT_EQ("", console.GetText());
     EXPECT_EQ(4u, variantCounts["UI/Default"]);
     EXPECT_EQ(2u, variantCounts["Hidden/InternalErrorShader"]);
     SetRealGfxDevice(nullptr);
