@@ -354,14 +354,11 @@ ChannelOrder VertexData::GetChannelOrder() const
     for (int c = 0; c < kChannelCount; ++c)
         if (m_Channels[c].IsValid())
             present[count++] = c;
-    std::sort(present, present + count, [this](int a, int b) {
-        const ChannelInfo &x = m_Channels[a], &y = m_Channels[b];
-        if (x.stream != y.stream)
-            return x.stream < y.stream;
-        if (x.offset != y.offset)
-            return x.offset < y.offset;
-        return a < b;
-    });
+    // By (stream, offset, channel): an insertion sort of at most 14 entries.
+    const auto key = [this](int c) { return (m_Channels[c].stream << 16) | (m_Channels[c].offset << 8) | c; };
+    for (int a = 1; a < count; ++a)
+        for (int b = a; b > 0 && key(present[b]) < key(present[b - 1]); --b)
+            std::swap(present[b], present[b - 1]);
     int i = 0;
     for (; i < count; ++i)
         order.entries[i] = static_cast<uint8_t>((m_Channels[present[i]].stream << 4) | present[i]);
