@@ -152,15 +152,17 @@ TEST(VertexData, UnsupportedConversionIsLoggedAndLeavesTheChannel)
 
 TEST(VertexData, StoredVersion2FormatsAreRenumbered)
 {
-    ChannelInfo stored[2];
-    stored[0] = {0, 0, kChannelFormatFloat, 3};
-    stored[1] = {0, 12, 3, 4}; // colour, stored as 3 before Float16 moved in front of UNorm8
+    // Position and colour; the colour's format byte was stored as 3 before version 3.
+    ChannelInfo stored[4];
+    stored[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+    stored[kVertexAttrColor] = {0, 12, 3, 4};
     VertexData data;
-    data.SetStoredChannels(stored, 2, 2, 1);
-    EXPECT_EQ(kChannelFormatUNorm8, data.GetChannel(kVertexAttrNormal).format);
+    data.SetStoredChannels(stored, 4, 2, 1);
+    EXPECT_EQ(kChannelFormatUNorm8, data.GetChannel(kVertexAttrColor).format);
+    EXPECT_EQ(16u, data.GetStream(0).stride);
     VertexData current;
-    current.SetStoredChannels(stored, 2, 3, 1);
-    EXPECT_EQ(kChannelFormatSNorm8, current.GetChannel(kVertexAttrNormal).format);
+    current.SetStoredChannels(stored, 4, 3, 1);
+    EXPECT_EQ(kChannelFormatSNorm8, current.GetChannel(kVertexAttrColor).format);
 }
 
 TEST(VertexData, AdjustFormatsForDeviceWidensAndReplacesFormats)
