@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
-#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "bench/BenchMain.h"
+#include "bench/MemoryGfxDevice.h"
 
 namespace
 {
@@ -17,17 +17,6 @@ constexpr uint32_t kJobs = 1000;
 constexpr uint32_t kVertices = 256;
 constexpr uint32_t kStride = 32;
 constexpr uint32_t kJobBytes = kVertices * kStride;
-
-// Buffers in memory; mapping and unmapping cost nothing beyond the call.
-class MemoryDevice : public RecordingGfxDevice
-{
-public:
-    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t) override
-    {
-        return static_cast<RecordingGfxBuffer*>(buffer)->m_Bytes.data() + offset;
-    }
-    void EndBufferWrite(GfxBuffer*, uint32_t) override {}
-};
 
 struct VertexJob
 {
@@ -67,7 +56,7 @@ struct Fixture
         desc.usage = kGfxBufferTargetVertex;
         buffer = device.CreateBuffer(desc);
     }
-    MemoryDevice device;
+    MemoryGfxDevice device;
     GfxBuffer* buffer;
 };
 

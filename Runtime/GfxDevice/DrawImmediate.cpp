@@ -50,7 +50,7 @@ VertexChannelsInfo DrawImmediate::CreateVertexFormat()
 
 DrawImmediate::DrawImmediate(GfxDevice& device)
     : m_Device(device)
-    , m_Format(CreateVertexFormat())
+    , m_Layout(CreateVertexFormat())
 {
     ResetVertex();
     m_Saved = m_Current;
@@ -151,7 +151,12 @@ void DrawImmediate::EndChunk()
         ErrorString("GL.End requires material.SetPass before!");
         failed = true;
     }
-    m_DrawParams.declaration = m_Format.GetVertexDeclaration(m_Device, m_ChannelMask);
+    // The declaration names only the channels the applied pass reads.
+    VertexChannelsInfo wanted;
+    for (int channel = 0; channel < VertexChannelsInfo::kChannelCount; ++channel)
+        if ((m_ChannelMask & (1u << channel)) != 0)
+            wanted.channels[channel] = m_Layout.channels[channel];
+    m_DrawParams.declaration = m_Device.GetVertexDeclaration(wanted);
     m_DrawParams.channelMask = m_ChannelMask;
     DynamicVBO* vbo = m_Device.GetDynamicVBO();
     vbo->ReleaseChunk(m_VertexCount, 0);

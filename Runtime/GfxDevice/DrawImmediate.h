@@ -5,7 +5,6 @@
 // thread that owns the device's recording (the render thread replays it in threaded mode).
 #include <cstdint>
 #include "Runtime/GfxDevice/DynamicVBO.h"
-#include "Runtime/Graphics/MeshVertexFormat.h"
 
 class GfxDevice;
 
@@ -54,7 +53,7 @@ private:
 
     GfxDevice& m_Device;
     uint32_t m_ChannelMask = 0;
-    MeshVertexFormat m_Format;
+    VertexChannelsInfo m_Layout;
     uint8_t* m_Write = nullptr;
     DynamicVBOChunkHandle m_Chunk;
     DynamicVBODrawParams m_DrawParams;

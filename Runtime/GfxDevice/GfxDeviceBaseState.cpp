@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Profiler/TimeHelper.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -169,6 +170,7 @@ void GfxDevice::SetFrameTimingManager(FrameTimingManager* manager)
 
 void GfxDevice::ReleaseDefaultBuffers()
 {
+    ReleaseTransientResources(*this);
     DeleteObjectWithLabel(m_Immediate, m_Label);
     m_Immediate = nullptr;
     for (GfxBuffer*& buffer : m_DefaultVertexBuffers)
@@ -474,10 +476,13 @@ void GfxDevice::UnlinkBuffer(GfxBuffer* buffer)
 
 // Transient draws.
 
-GfxBufferRecord GfxDevice::AllocateTransientBufferSpace(uint32_t, uint32_t, uint32_t)
+GfxBufferRecord GfxDevice::AllocateTransientBufferSpace(uint32_t ringKind, uint32_t count, uint32_t stride)
 {
-    // The transient rings come with the meshes; without them no space is reserved.
-    return GfxBufferRecord();
+    GfxBufferRecord record;
+    uint64_t start = 0;
+    record.buffer = ReserveTransientSpace(*this, ringKind, count, stride, start);
+    record.ringKind = record.buffer != nullptr ? (ringKind == kTransientRingVertex ? kTransientRingVertex : kTransientRingIndex) : kTransientRingNone;
+    return record;
 }
 
 void GfxDevice::DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32_t vertexStride, const GfxBufferRecord& indexSource,
@@ -485,7 +490,13 @@ void GfxDevice::DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32
                                      VertexDeclaration* declaration)
 {
     PutGeometryJobFence(fence);
-    GfxBuffer* streams[2] = {vertexSource.buffer, nullptr};
+    // A ring reserved through the threaded device names no buffer: it is this thread's ring.
+    const auto ringBuffer = [](const GfxBufferRecord& source) {
+        return source.buffer != nullptr || !source.IsInTransientRing() ? source.buffer
+                                                                       : ResolveTransientBuffer({nullptr, false, source.ringKind}).buffer;
+    };
+    GfxBuffer* const indexBuffer = ringBuffer(indexSource);
+    GfxBuffer* streams[2] = {ringBuffer(vertexSource), nullptr};
     uint32_t strides[2] = {vertexStride, 0};
     int32_t streamCount = 1;
     if (declaration != nullptr && (declaration->GetStreamMask() & 2) != 0)
@@ -502,7 +513,7 @@ void GfxDevice::DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32
     }
     if (!vertexSource.IsInTransientRing() && !indexSource.IsInTransientRing())
     {
-        DrawBuffersStereoAware(indexSource.buffer, indexStride, streams, strides, streamCount, ranges, rangeCount, declaration);
+        DrawBuffersStereoAware(indexBuffer, indexStride, streams, strides, streamCount, ranges, rangeCount, declaration);
         return;
     }
     // Rebase copies of the ranges onto the rings' latest allocations.
@@ -514,13 +525,13 @@ void GfxDevice::DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32
     for (int32_t i = 0; i < rangeCount; ++i)
     {
         rebased[i] = ranges[i];
-        if (indexSource.buffer != nullptr)
+        if (indexBuffer != nullptr)
             rebased[i].baseVertex += vertexShift;
         else
             rebased[i].firstVertex += vertexShift;
         rebased[i].firstIndexByte += indexShift;
     }
-    DrawBuffersStereoAware(indexSource.buffer, indexStride, streams, strides, streamCount, rebased, rangeCount, declaration);
+    DrawBuffersStereoAware(indexBuffer, indexStride, streams, strides, streamCount, rebased, rangeCount, declaration);
 }
 
 DynamicVBO* GfxDevice::GetDynamicVBO()

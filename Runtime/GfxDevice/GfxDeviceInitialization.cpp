@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/SystemInfo.h"
 
@@ -63,6 +64,9 @@ GfxDevice* InitializeGfxDevice()
     SetActiveGfxThreadingMode(GetGfxThreadingMode());
     GlobalCallbacks::beforeGfxDeviceCreated.Invoke();
     const int32_t renderer = GetRendererForRenderingAPI(SelectedRenderingAPI());
+    // Devices take their dynamic vertex buffers from the transient rings unless one was installed.
+    if (GetDynamicVBOFactory() == nullptr)
+        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
     GfxDevice* device = CreateGfxDevice(renderer, 0);
     if (device == nullptr)
         return nullptr;

@@ -83,6 +83,7 @@ struct GraphicsCaps
     bool usesReverseZ = false;
     bool projectionInDeviceRange = false;
     bool noDefaultVertexBuffers = false;
+    bool hasNativeQuad = false; // quads drawn as such; otherwise dynamic geometry converts them to triangles
 
     // Readable format 69 as a read-back destination; rendering to any format counts as having a
     // render-texture equivalent.

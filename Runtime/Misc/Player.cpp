@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchSource.h"
@@ -356,6 +357,7 @@ bool InitializeEngineGraphics()
     if (s_GraphicsInitialized)
         return true;
     PrintConsoleMessage("Initialize engine version: %s\n", GetVuzadVersionFullText());
+    ResolveStaticVertexFormats();
     CreateGlobalPassContext();
     InitializeBuiltinResources();
     s_GraphicsInitialized = true;
@@ -487,6 +489,7 @@ void CleanupEngineGraphics()
         return;
     GetBuiltinResourceManager().DestroyAllResources();
     DestroyGlobalPassContext();
+    ClearStaticVertexFormats();
     s_GraphicsInitialized = false;
 }
 

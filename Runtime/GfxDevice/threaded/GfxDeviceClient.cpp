@@ -953,6 +953,16 @@ void GfxDeviceClient::WaitForGeometryJobs(uint32_t jobCount)
         m_RealDevice->WaitForGeometryJobs(jobCount);
 }
 
+GfxBufferRecord GfxDeviceClient::AllocateTransientBufferSpace(uint32_t ringKind, uint32_t count, uint32_t stride)
+{
+    if (!m_Threaded)
+        return m_RealDevice->AllocateTransientBufferSpace(ringKind, count, stride);
+    Record(kGfxCmd_AllocateTransientBufferSpace, {ringKind, uint64_t(count), stride});
+    GfxBufferRecord record;
+    record.ringKind = ringKind == kTransientRingVertex ? kTransientRingVertex : kTransientRingIndex;
+    return record;
+}
+
 void GfxDeviceClient::DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32_t vertexStride, const GfxBufferRecord& indexSource,
                                            uint32_t indexStride, GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t rangeCount,
                                            VertexDeclaration* declaration)

@@ -152,6 +152,8 @@ public:
     int32_t ScheduleDynamicVBOGeometryJob(const DynamicVBOGeometryJobData& data) override;
     void PutGeometryJobFence(GeometryJobFence& fence) override;
     void WaitForGeometryJobs(uint32_t jobCount) override;
+    // Recorded: the render thread reserves in its own ring; the record names the ring, no buffer.
+    GfxBufferRecord AllocateTransientBufferSpace(uint32_t ringKind, uint32_t count, uint32_t stride) override;
     // Recorded whole: the render thread ends the job and rebases onto its own transient rings.
     void DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32_t vertexStride, const GfxBufferRecord& indexSource, uint32_t indexStride,
                               GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override;

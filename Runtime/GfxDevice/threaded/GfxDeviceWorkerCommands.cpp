@@ -436,6 +436,7 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
                                                        c.U32(1),
                                                        true);
             break;
+        case kGfxCmd_AllocateTransientBufferSpace: device.AllocateTransientBufferSpace(c.U32(0), c.U32(1), c.U32(2)); break;
         case kGfxCmd_DrawBuffersTransient:
         {
             GeometryJobFence fence = c.I(4);

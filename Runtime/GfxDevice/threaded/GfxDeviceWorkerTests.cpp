@@ -21,6 +21,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Threads/EndOfFrameCallback.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
 #include "Runtime/Utilities/GfxDoubleCache.h"
@@ -187,6 +188,18 @@ protected:
         if (m_Client->IsThreaded())
             m_Client->GetWorker()->StartThread();
         return *m_Client;
+    }
+    // A run of both modes keeps the direct mode's calls and expects the threaded mode to make the
+    // same ones; the run's client goes.
+    void EndModeRun(int32_t mode, std::vector<std::string>& direct)
+    {
+        if (mode == kGfxThreadingModeNonThreaded)
+            direct = m_Device.m_Calls;
+        else
+            EXPECT_EQ(direct, m_Device.m_Calls);
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
     }
     // Ends the render thread: every command written before has run afterwards.
     // The device is the fixture's own: it is not left as the process's real device, which the
@@ -1235,13 +1248,7 @@ TEST_F(ThreadedClientTest, ATransientDrawEndsItsGeometryJobBeforeItDrawsInEither
         client.FinishRendering();
         EXPECT_TRUE(job.done.load());
         EXPECT_EQ(0, tasks.GetRecord(instruction.jobIndex).active);
-        if (mode == kGfxThreadingModeNonThreaded)
-            direct = m_Device.m_Calls;
-        else
-            EXPECT_EQ(direct, m_Device.m_Calls);
-        Stop();
-        m_Client->Destroy();
-        m_Client = nullptr;
+        EndModeRun(mode, direct);
     }
     EXPECT_EQ((std::vector<std::string>{"BeginBufferWrite(buffer 96, 0, 96)",
                                         "EndBufferWrite(buffer 96, 96)",
@@ -1251,4 +1258,32 @@ TEST_F(ThreadedClientTest, ATransientDrawEndsItsGeometryJobBeforeItDrawsInEither
     tasks.TakeJobCount();
     StopJobSystemWorkers();
     ShutdownJobSystem();
+}
+
+TEST_F(ThreadedClientTest, ATransientReservationIsMadeInTheRecordingThreadsRingInEitherMode)
+{
+    std::vector<std::string> direct;
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        GfxDeviceClient& client = MakeClient(mode);
+        m_Device.m_Calls.clear();
+        client.AllocateTransientBufferSpace(kTransientRingVertex, 4, 12);
+        const GfxBufferRecord vertices = client.AllocateTransientBufferSpace(kTransientRingVertex, 3, 12);
+        EXPECT_TRUE(vertices.IsInTransientRing());
+        EXPECT_EQ(mode == kGfxThreadingModeThreaded, vertices.buffer == nullptr);
+        DrawBuffersRange range;
+        range.vertexCount = 3;
+        GeometryJobFence fence = kNoGeometryJobFence;
+        client.DrawBuffersTransient(vertices, 12, GfxBufferRecord(), 0, fence, &range, 1, nullptr);
+        client.FinishRendering();
+        EndModeRun(mode, direct);
+        // The next mode's render thread makes a ring of its own.
+        ReleaseTransientResources(m_Device);
+    }
+    EXPECT_EQ((std::vector<std::string>{"CreateBuffer(1048576, 12, 257, 2)",
+                                        "InitializeBuffer(buffer 1048576, false, 0)",
+                                        "DrawBuffersStereoAware(null, 0, buffer 1048576/12, 0:0:4)",
+                                        "FinishRendering()"}),
+              direct);
 }

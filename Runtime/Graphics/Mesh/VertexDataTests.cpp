@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <cstring>
+#include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Math/FloatToHalf.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+
+namespace
+{
+ChannelFormatTable FormatsWith(int channel, uint8_t format, uint8_t dimension)
+{
+    ChannelFormatTable formats = kDefaultChannelFormats;
+    formats.entries[channel] = {format, dimension};
+    return formats;
+}
+
+// One vertex of one channel in each layout: writes the source bytes, converts, returns the
+// destination bytes.
+struct Conversion
+{
+    VertexData source, dest;
+    Conversion(int channel, uint8_t fromFormat, uint8_t fromDim, uint8_t toFormat, uint8_t toDim, const void* bytes, size_t size)
+    {
+        source.Resize(1, 1u << channel, 0, kSingleStreamOrder, FormatsWith(channel, fromFormat, fromDim));
+        std::memcpy(source.GetChannelPointer(channel, 0), bytes, size);
+        dest.Resize(1, 1u << channel, 0, kSingleStreamOrder, FormatsWith(channel, toFormat, toDim));
+        CopyChannels(1,
+                     1u << channel,
+                     source.GetStreams(),
+                     source.GetChannels(),
+                     source.GetDataPtr(),
+                     dest.GetStreams(),
+                     dest.GetChannels(),
+                     dest.GetDataPtr());
+    }
+    template<typename T>
+    T Get(int channel, int component) const
+    {
+        T value;
+        std::memcpy(&value, dest.GetChannelPointer(channel, 0) + component * sizeof(T), sizeof(T));
+        return value;
+    }
+};
+} // namespace
+
+TEST(VertexData, StreamsStartOn16ByteBoundariesAndEmptyLayoutsHaveNoBlock)
+{
+    VertexData data;
+    // Position (12 bytes) in stream 0, colour (4 bytes) in stream 1.
+    data.Resize(3, 0x9, 0, kSplitStreamOrder, kDefaultChannelFormats);
+    EXPECT_EQ(0u, data.GetStream(0).offset);
+    EXPECT_EQ(12u, data.GetStream(0).stride);
+    EXPECT_EQ(48u, data.GetStream(1).offset);
+    EXPECT_EQ(4u, data.GetStream(1).stride);
+    EXPECT_EQ(60u, data.GetDataSize());
+    ASSERT_NE(nullptr, data.GetDataPtr());
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(data.GetDataPtr()) % 32);
+
+    data.Resize(0, 0, 0x9, kSingleStreamOrder, kDefaultChannelFormats);
+    EXPECT_EQ(0u, data.GetDataSize());
+    EXPECT_EQ(nullptr, data.GetDataPtr());
+    EXPECT_FALSE(data.HasAnyChannel());
+}
+
+TEST(VertexData, AddingAChannelKeepsDataAndFillDefaultWritesOpaqueColour)
+{
+    VertexData data;
+    data.Resize(2, 0x1, 0, kSingleStreamOrder, kDefaultChannelFormats);
+    const float positions[6] = {1, 2, 3, 4, 5, 6};
+    std::memcpy(data.GetDataPtr(), positions, sizeof(positions));
+    EXPECT_TRUE(data.IsPackedStandardLayout());
+
+    data.Resize(2, 0x8, 0, kSingleStreamOrder, kDefaultChannelFormats);
+    EXPECT_EQ(16u, data.GetStream(0).stride);
+    EXPECT_EQ(12, data.GetChannel(kVertexAttrColor).offset);
+    float back[3];
+    std::memcpy(back, data.GetChannelPointer(kVertexAttrPosition, 1), 12);
+    EXPECT_EQ(4.0f, back[0]);
+    EXPECT_EQ(6.0f, back[2]);
+    uint32_t color;
+    std::memcpy(&color, data.GetChannelPointer(kVertexAttrColor, 1), 4);
+    EXPECT_EQ(0u, color);
+    data.FillDefault(0, 2, 0x8);
+    std::memcpy(&color, data.GetChannelPointer(kVertexAttrColor, 1), 4);
+    EXPECT_EQ(0xFFFFFFFFu, color);
+}
+
+TEST(VertexData, OrderEntriesOutsideTheMaskAreSkipped)
+{
+    VertexData data;
+    ChannelOrder order = kSingleStreamOrder;
+    // UV0 first, then position: the normal entry (not in the mask) takes no room.
+    order.entries[0] = kVertexAttrTexCoord0;
+    order.entries[1] = kVertexAttrNormal;
+    order.entries[2] = kVertexAttrPosition;
+    data.BuildLayout(1, 0x11, 0, order, kDefaultChannelFormats);
+    EXPECT_EQ(0, data.GetChannel(kVertexAttrTexCoord0).offset);
+    EXPECT_EQ(8, data.GetChannel(kVertexAttrPosition).offset);
+    EXPECT_FALSE(data.GetChannel(kVertexAttrNormal).IsValid());
+    EXPECT_FALSE(data.HasSortedOffsets());
+    const ChannelOrder back = data.GetChannelOrder();
+    EXPECT_EQ(kVertexAttrTexCoord0, back.entries[0]);
+    EXPECT_EQ(kVertexAttrPosition, back.entries[1]);
+}
+
+TEST(VertexData, FloatLikeConversionsFillMissingComponents)
+{
+    InitializeFloatToHalfTable();
+    const uint16_t half3[3] = {FloatToHalf(0.5f), FloatToHalf(-2.0f), FloatToHalf(3.0f)};
+    Conversion position(kVertexAttrPosition, kChannelFormatFloat16, 3, kChannelFormatFloat, 4, half3, sizeof(half3));
+    EXPECT_EQ(0.5f, position.Get<float>(kVertexAttrPosition, 0));
+    EXPECT_EQ(-2.0f, position.Get<float>(kVertexAttrPosition, 1));
+    EXPECT_EQ(1.0f, position.Get<float>(kVertexAttrPosition, 3));
+    Conversion normal(kVertexAttrNormal, kChannelFormatFloat16, 3, kChannelFormatFloat, 4, half3, sizeof(half3));
+    EXPECT_EQ(0.0f, normal.Get<float>(kVertexAttrNormal, 3));
+    // The same format zeroes the extra component, even for positions.
+    const float float3[3] = {1, 2, 3};
+    Conversion same(kVertexAttrPosition, kChannelFormatFloat, 3, kChannelFormatFloat, 4, float3, sizeof(float3));
+    EXPECT_EQ(0.0f, same.Get<float>(kVertexAttrPosition, 3));
+
+    const int8_t snorm = -128;
+    Conversion fromSNorm(kVertexAttrNormal, kChannelFormatSNorm8, 1, kChannelFormatFloat, 1, &snorm, 1);
+    EXPECT_NEAR(-1.0079f, fromSNorm.Get<float>(kVertexAttrNormal, 0), 1e-4f);
+    const float two = 2.0f;
+    Conversion toUNorm(kVertexAttrColor, kChannelFormatFloat, 1, kChannelFormatUNorm8, 1, &two, 4);
+    EXPECT_EQ(255, toUNorm.Get<uint8_t>(kVertexAttrColor, 0));
+    Conversion toSNorm(kVertexAttrNormal, kChannelFormatFloat, 1, kChannelFormatSNorm8, 1, &two, 4);
+    EXPECT_EQ(127, toSNorm.Get<int8_t>(kVertexAttrNormal, 0));
+}
+
+TEST(VertexData, IntegerConversionsExtendBySourceSignAndNarrowToLowBits)
+{
+    const int16_t minusOne = -1;
+    Conversion widened(kVertexAttrBlendIndices, kChannelFormatSInt16, 1, kChannelFormatUInt32, 1, &minusOne, 2);
+    EXPECT_EQ(0xFFFFFFFFu, widened.Get<uint32_t>(kVertexAttrBlendIndices, 0));
+    const uint16_t max16 = 65535;
+    Conversion unsignedWidened(kVertexAttrBlendIndices, kChannelFormatUInt16, 1, kChannelFormatSInt32, 1, &max16, 2);
+    EXPECT_EQ(65535, unsignedWidened.Get<int32_t>(kVertexAttrBlendIndices, 0));
+    const uint32_t value = 0x1234;
+    Conversion narrowed(kVertexAttrBlendIndices, kChannelFormatUInt32, 1, kChannelFormatUInt8, 1, &value, 4);
+    EXPECT_EQ(0x34, narrowed.Get<uint8_t>(kVertexAttrBlendIndices, 0));
+}
+
+TEST(VertexData, UnsupportedConversionIsLoggedAndLeavesTheChannel)
+{
+    TestConsoleCapture capture;
+    const float values[3] = {0.25f, 0.5f, 0.75f};
+    Conversion conversion(kVertexAttrNormal, kChannelFormatFloat, 3, kChannelFormatUNorm16, 3, values, sizeof(values));
+    EXPECT_NE(std::string::npos, capture.GetText().find("Unsupported conversion of vertex data (format 0 to 4, dimensions 3 to 3)"));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0, conversion.Get<uint16_t>(kVertexAttrNormal, i));
+}
+
+TEST(VertexData, StoredVersion2FormatsAreRenumbered)
+{
+    // Position and colour; the colour's format byte was stored as 3 before version 3.
+    ChannelInfo stored[4];
+    stored[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+    stored[kVertexAttrColor] = {0, 12, 3, 4};
+    VertexData data;
+    data.SetStoredChannels(stored, 4, 2, 1);
+    EXPECT_EQ(kChannelFormatUNorm8, data.GetChannel(kVertexAttrColor).format);
+    EXPECT_EQ(16u, data.GetStream(0).stride);
+    VertexData current;
+    current.SetStoredChannels(stored, 4, 3, 1);
+    EXPECT_EQ(kChannelFormatSNorm8, current.GetChannel(kVertexAttrColor).format);
+}
+
+TEST(VertexData, AdjustFormatsForDeviceWidensAndReplacesFormats)
+{
+    VertexData data;
+    ChannelFormatTable formats = kDefaultChannelFormats;
+    formats.entries[kVertexAttrNormal] = {kChannelFormatSNorm8, 3};
+    formats.entries[kVertexAttrBlendIndices] = {kChannelFormatUInt8, 4};
+    data.Resize(1, 0x2003, 0, kSingleStreamOrder, formats);
+    VertexFormatCaps caps;
+    caps.supportedDimensions[kChannelFormatSNorm8] = 0x8; // 4 components only
+    caps.supportedDimensions[kChannelFormatUInt16] = 0xF;
+    caps.compactSkinning = true;
+    ChannelFormatTable adjusted;
+    uint32_t changed = 0;
+    AdjustFormatsForDevice(caps, data, adjusted, changed);
+    EXPECT_EQ(0x2002u, changed);
+    EXPECT_EQ(kChannelFormatSNorm8, adjusted.entries[kVertexAttrNormal].format);
+    EXPECT_EQ(4, adjusted.entries[kVertexAttrNormal].dimension);
+    EXPECT_EQ(kChannelFormatUInt16, adjusted.entries[kVertexAttrBlendIndices].format);
+}

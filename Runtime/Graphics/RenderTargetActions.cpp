@@ -1,0 +1,110 @@
+#include "Runtime/Graphics/RenderTargetActions.h"
+
+#include <algorithm>
+#include <cstring>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/RenderPassSetup.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Logging/LogMessageOnce.h"
+
+namespace
+{
+constexpr uint32_t kMemorylessSurfaceFlag = 0x2000;
+constexpr int32_t kLogOnceMode = 512;
+
+// Position and first texture coordinate, registered for the blit quad.
+StaticVertexFormat s_BlitQuadFormat(0x11);
+
+bool IsMemoryless(const RenderSurfaceBase* surface)
+{
+    return surface != nullptr && (surface->flags & kMemorylessSurfaceFlag) != 0;
+}
+
+void ValidateActions(const RenderSurfaceBase* surface, uint8_t& load, uint8_t& store, const char* loadMessage, const char* storeMessage)
+{
+    if (!IsMemoryless(surface))
+        return;
+    if (load == kGfxLoadActionLoad)
+    {
+        load = kGfxLoadActionDontCare;
+        LogMessageOnce(loadMessage, kLogOnceMode, 0);
+    }
+    if (store == kGfxStoreActionStore)
+    {
+        store = kGfxStoreActionDontCare;
+        LogMessageOnce(storeMessage, kLogOnceMode, 0);
+    }
+}
+} // namespace
+
+bool ViewportCoversTarget(const GfxDevice& device)
+{
+    const RectInt viewport = device.GetViewport();
+    const int32_t width = std::max(device.GetCurrentTargetWidth(), 1);
+    const int32_t height = std::max(device.GetCurrentTargetHeight(), 1);
+    return viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
+}
+
+void ClearCurrentViewport(GfxDevice& device, uint32_t clearFlags, const ColorRGBAf& color, int32_t stencil, float depth)
+{
+    if (ViewportCoversTarget(device))
+    {
+        device.Clear(clearFlags, color, depth, stencil);
+        return;
+    }
+    const bool scissored = device.IsScissorEnabled();
+    const RectInt scissor = device.GetScissorRect();
+    device.SetScissorRect(device.GetViewport());
+    device.Clear(clearFlags, color, depth, stencil);
+    if (scissored)
+        device.SetScissorRect(scissor);
+    else
+        device.DisableScissor();
+}
+
+bool FillBlitQuad(GfxDevice& device, bool flip, const Rectf& rect)
+{
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    DynamicVBOChunkHandle chunk;
+    if (vbo == nullptr || !vbo->GetChunk(20, 4, 2, 0, kPrimitiveQuads, chunk) || chunk.vertices == nullptr)
+        return false;
+    const float bottom = flip ? rect.y + rect.height : rect.y;
+    const float top = flip ? rect.y : rect.y + rect.height;
+    const float right = rect.x + rect.width;
+    const float vertices[4][5] = {
+        {0, 0, 0.1f, rect.x, bottom},
+        {0, 1, 0.1f, rect.x, top},
+        {1, 1, 0.1f, right, top},
+        {1, 0, 0.1f, right, bottom},
+    };
+    std::memcpy(chunk.vertices, vertices, sizeof(vertices));
+    vbo->ReleaseChunk(4, 0);
+    return true;
+}
+
+void DrawBlitQuad(GfxDevice& device, uint32_t channelMask)
+{
+    DynamicVBO* vbo = device.GetDynamicVBO();
+    const MeshVertexFormat* format = s_BlitQuadFormat.GetFormat();
+    if (vbo == nullptr || format == nullptr)
+        return;
+    DynamicVBODrawParams params;
+    params.declaration = format->GetVertexDeclaration(device, channelMask);
+    params.channelMask = channelMask;
+    vbo->DrawChunk(params);
+}
+
+void ValidateMemorylessActions(GfxRenderTargetSetup& setup)
+{
+    for (int32_t i = 0; i < setup.colorCount && i < GfxRenderTargetSetup::kMaxColorTargets; ++i)
+        ValidateActions(setup.color[i],
+                        setup.colorLoadAction[i],
+                        setup.colorStoreAction[i],
+                        "Ignoring color surface load action as it is memoryless",
+                        "Ignoring color surface store action as it is memoryless");
+    ValidateActions(setup.depth,
+                    setup.depthLoadAction,
+                    setup.depthStoreAction,
+                    "Ignoring depth surface load action as it is memoryless",
+                    "Ignoring depth surface store action as it is memoryless");
+}

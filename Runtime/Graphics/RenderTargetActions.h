@@ -1,0 +1,27 @@
+#pragma once
+// Small routines the rendering paths share: the clear of the current viewport (a device clear,
+// scissored to the viewport when it is not the whole target), the blit quad of the image
+// filters, and the validation of load and store actions on memoryless render surfaces.
+#include <cstdint>
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
+
+class GfxDevice;
+struct GfxRenderTargetSetup;
+
+// Whether the device's viewport is the whole current render target.
+bool ViewportCoversTarget(const GfxDevice& device);
+// Clears the current viewport; a sub-rectangle is cleared through the scissor, which is
+// restored (or disabled again) afterwards.
+void ClearCurrentViewport(GfxDevice& device, uint32_t clearFlags, const ColorRGBAf& color, int32_t stencil, float depth);
+
+// Fills the dynamic buffer's chunk with the unit quad over the texture rectangle (flipped in v
+// when asked); false when no chunk was granted.
+bool FillBlitQuad(GfxDevice& device, bool flip, const Rectf& rect);
+// Draws the last chunk with the position-and-first-texture-coordinate format's declaration.
+void DrawBlitQuad(GfxDevice& device, uint32_t channelMask);
+
+// Memoryless surfaces cannot be loaded or stored: such actions become "do not care", each
+// message logged once.
+void ValidateMemorylessActions(GfxRenderTargetSetup& setup);

@@ -1,0 +1,14 @@
+#pragma once
+// A device whose buffers live in memory: writes map straight into the buffer's bytes and end
+// without a call, so a benchmark measures only the code above the device.
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+
+class MemoryGfxDevice : public RecordingGfxDevice
+{
+public:
+    void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t) override
+    {
+        return static_cast<RecordingGfxBuffer*>(buffer)->m_Bytes.data() + offset;
+    }
+    void EndBufferWrite(GfxBuffer*, uint32_t) override {}
+};
