@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -15,6 +17,8 @@ const ClassBinding kGfxDeviceClasses[] = {
     {"Shader", &Shader::RegisterClass},
     {"Material", &Material::RegisterClass},
     {"ScriptMapper", &ScriptMapper::RegisterClass},
+    {"Texture", &Texture::RegisterClass},
+    {"Texture2D", &Texture2D::RegisterClass},
 };
 }
 
@@ -29,6 +33,7 @@ void AddGfxDeviceInternalCallBindings()
     AddShaderPropertyBindings();
     AddMaterialBindings();
     AddGLBindings();
+    AddTextureBindings();
 }
 
 void RegisterGfxDeviceLibrary()
