@@ -25,11 +25,6 @@ int32_t s_AnisotropicFiltering = 1;
 constexpr int32_t kForcedAnisoMinimum = 9;
 constexpr int32_t kForcedAnisoMaximum = 16;
 
-bool IsPowerOfTwo(int32_t value)
-{
-    return (value & (value - 1)) == 0;
-}
-
 dynamic_array<Texture*> AllTextures()
 {
     dynamic_array<Object*> objects(kMemTempAlloc);

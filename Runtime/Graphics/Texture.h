@@ -89,6 +89,8 @@ class Texture : public NamedObject
     }
 
 protected:
+    // 0 counts as a power of two.
+    static bool IsPowerOfTwo(int32_t value) { return (value & (value - 1)) == 0; }
     // Enters or leaves the ID table.
     void RegisterTextureID(TextureID id);
     static void UnregisterTextureID(TextureID id);

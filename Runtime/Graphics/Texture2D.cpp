@@ -17,11 +17,6 @@ namespace
 {
 constexpr int32_t kMaxTextureDimension = 16384;
 
-bool IsPowerOfTwo(int32_t value)
-{
-    return (value & (value - 1)) == 0;
-}
-
 int32_t NextPowerOfTwo(int32_t value)
 {
     int32_t result = 1;

@@ -17,11 +17,6 @@ constexpr uint32_t kUploadFlagReadable = 2;
 constexpr uint32_t kUploadFlagCrunch = 4;
 constexpr uint32_t kUploadFlag8 = 8;
 
-bool IsPowerOfTwo(int32_t value)
-{
-    return (value & (value - 1)) == 0;
-}
-
 // A store at the given size in the given format, each level filled from the source.
 SharedTextureData* MakeCopy(const SharedTextureData& source, int32_t width, int32_t height, uint32_t format, int32_t mipCount, bool rawBlocks)
 {

@@ -32,6 +32,9 @@ public:
         uint32_t flags;
         std::vector<uint8_t> bytes;
     };
+    // IDs of its own, so that the process-wide pool stays as other tests expect it.
+    TextureID CreateTextureID() override { return TextureID(++m_LastID); }
+    void FreeTextureID(TextureID) override {}
     void SetTextureParams(TextureID texture, const GfxTextureParams& params) override
     {
         m_Params.push_back(params);
@@ -45,6 +48,7 @@ public:
     std::vector<GfxTextureParams> m_Params;
     std::vector<uint32_t> m_ParamIDs;
     std::vector<Upload> m_Uploads;
+    uint32_t m_LastID = 1000;
 };
 
 class TextureTest : public testing::Test
@@ -485,5 +489,34 @@ TEST_F(TextureTest, BigEndianPixelsOf16BitFormatsAreSwappedAfterLoading)
         const uint8_t* pixels = copy.GetSharedTextureData()->GetData();
         for (size_t i = 0; i < size; ++i)
             EXPECT_EQ(c.swapped ? uint8_t((i ^ 1) + 1) : uint8_t(i + 1), pixels[i]) << i;
+    }
+}
+
+TEST_F(TextureTest, VersionOneMipFlagGivesTheChainOfThePowerOfTwoSize)
+{
+    GetGraphicsCaps().npotLevel = 1;
+    for (const bool mipMap : {true, false})
+    {
+        SCOPED_TRACE(mipMap);
+        Texture2D& source = Make();
+        ASSERT_TRUE(source.InitTexture(100, 60, 4, 0, 1, 1));
+        serialize_test::StoredForm form = serialize_test::StoreObject(source);
+        // The older layout: a bool "m_MipMap" where the mip count is, under version 1.
+        const TypeTreeIterator mips = serialize_test::Find(form.tree, {"m_MipCount"});
+        ASSERT_FALSE(mips.IsNull());
+        mips.SetFieldName("m_MipMap");
+        mips.SetTypeName("bool");
+        const_cast<TypeTreeNode&>(mips.GetNode()).m_ByteSize = 1;
+        const_cast<TypeTreeNode&>(form.tree.Root().GetNode()).m_Version = 1;
+        // Mip count, two bools and two bytes of padding become three bools and one.
+        const size_t at = 28;
+        const uint8_t bools[4] = {uint8_t(mipMap ? 1 : 0), form.bytes[at + 4], form.bytes[at + 5], 0};
+        form.bytes.erase(form.bytes.begin() + at, form.bytes.begin() + at + 8);
+        form.bytes.insert(form.bytes.begin() + at, bools, bools + 4);
+        Texture2D& copy = Make();
+        serialize_test::ReadObjectTolerantly(form, copy);
+        EXPECT_EQ(mipMap ? 8 : 1, copy.GetMipmapCount());
+        EXPECT_EQ(mipMap ? 128 : 100, copy.GetDataWidth());
+        EXPECT_EQ(mipMap ? 64 : 60, copy.GetDataHeight());
     }
 }
