@@ -17,14 +17,28 @@ const ClassBinding kGfxDeviceClasses[] = {
     {"Shader", &Shader::RegisterClass},
     {"Material", &Material::RegisterClass},
     {"ScriptMapper", &ScriptMapper::RegisterClass},
+};
+
+const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
 };
 }
 
-void RegisterGfxDeviceClasses()
+void RegisterShaderClasses()
 {
     AddClassBindings(kGfxDeviceClasses, std::size(kGfxDeviceClasses));
+}
+
+void RegisterTextureClasses()
+{
+    AddClassBindings(kTextureClasses, std::size(kTextureClasses));
+}
+
+void RegisterGfxDeviceClasses()
+{
+    RegisterShaderClasses();
+    RegisterTextureClasses();
 }
 
 void AddGfxDeviceInternalCallBindings()

@@ -34,12 +34,6 @@ dynamic_array<Texture*> AllTextures()
         textures.push_back(static_cast<Texture*>(object));
     return textures;
 }
-
-void RecreateTexturesAfterReset(uint32_t flags)
-{
-    if ((flags & kRecreateTextures) != 0)
-        Texture::RecreateAllTextures();
-}
 }
 
 Texture::Texture(MemLabelId label)
@@ -54,7 +48,7 @@ Texture::~Texture() = default;
 void Texture::RegisterClass(const ClassRegistration& row)
 {
     ClassTypeRegistration registration = MakeObjectClassRegistration<Texture>(row, true);
-    registration.initializeClass = [] { SetRecreateGpuResourcesCallback(&RecreateTexturesAfterReset); };
+    registration.initializeClass = [] { SetRecreateGpuResourcesCallback(&Texture::RecreateAfterDeviceReset); };
     registration.cleanupClass = [] {
         SetRecreateGpuResourcesCallback(nullptr);
         TextureIDTable().clear();
@@ -217,6 +211,12 @@ void Texture::ReloadAllTextures(bool unload, bool reload, bool forceUnloadAll)
 void Texture::RecreateAllTextures()
 {
     ReloadAllTextures(false, true, false);
+}
+
+void Texture::RecreateAfterDeviceReset(uint32_t flags)
+{
+    if ((flags & kRecreateTextures) != 0)
+        RecreateAllTextures();
 }
 
 int32_t Texture::GetAnisotropicFiltering()

@@ -78,6 +78,8 @@ class Texture : public NamedObject
     static void ReloadAllTextures(bool unload, bool reload, bool forceUnloadAll);
     // Re-uploads every texture after the device lost its resources.
     static void RecreateAllTextures();
+    // The device's recreate-resources handler that the class installs: textures on flag 1.
+    static void RecreateAfterDeviceReset(uint32_t flags);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)

@@ -18,12 +18,15 @@ protected:
     {
         GLESTextureDrawTest::SetUp();
         SetGfxDevice(m_Device);
+        // The handler the texture class installs, which other tests of this executable replace.
+        SetRecreateGpuResourcesCallback(&Texture::RecreateAfterDeviceReset);
     }
     void TearDown() override
     {
         for (Texture2D* texture : m_Objects)
             DestroySingleObject(texture);
         SetGfxDevice(nullptr);
+        SetRecreateGpuResourcesCallback(nullptr);
         GLESTextureDrawTest::TearDown();
     }
     // A point-sampled, clamped RGBA32 texture of the texels, not yet uploaded.
