@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -16,11 +18,27 @@ const ClassBinding kGfxDeviceClasses[] = {
     {"Material", &Material::RegisterClass},
     {"ScriptMapper", &ScriptMapper::RegisterClass},
 };
+
+const ClassBinding kTextureClasses[] = {
+    {"Texture", &Texture::RegisterClass},
+    {"Texture2D", &Texture2D::RegisterClass},
+};
+}
+
+void RegisterShaderClasses()
+{
+    AddClassBindings(kGfxDeviceClasses, std::size(kGfxDeviceClasses));
+}
+
+void RegisterTextureClasses()
+{
+    AddClassBindings(kTextureClasses, std::size(kTextureClasses));
 }
 
 void RegisterGfxDeviceClasses()
 {
-    AddClassBindings(kGfxDeviceClasses, std::size(kGfxDeviceClasses));
+    RegisterShaderClasses();
+    RegisterTextureClasses();
 }
 
 void AddGfxDeviceInternalCallBindings()
@@ -29,6 +47,7 @@ void AddGfxDeviceInternalCallBindings()
     AddShaderPropertyBindings();
     AddMaterialBindings();
     AddGLBindings();
+    AddTextureBindings();
 }
 
 void RegisterGfxDeviceLibrary()

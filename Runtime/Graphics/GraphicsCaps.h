@@ -60,6 +60,8 @@ struct GraphicsCaps
     // The LDR colour format for gamma and for linear colour space.
     int32_t defaultColorFormats[2] = {0, 0};
     bool hasMirrorOnce = true;
+    // The device can show wide-gamut colour.
+    bool hasWideColor = false;
     bool has3DTexture = false;
     int32_t npotLevel = 1;
     bool hasSRGBReadWrite = false;

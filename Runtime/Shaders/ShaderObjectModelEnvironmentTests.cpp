@@ -1,5 +1,5 @@
 // The object model of the graphics device and scripting tests: the object model's classes and the
-// shader and material classes registered and numbered, the managers resolved and the messages
+// shader, material and texture classes registered and numbered, the managers resolved and the messages
 // initialised, once for the whole executable.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -21,7 +21,10 @@ public:
         if (Material::GetClassTypeStatic().HasRuntimeTypeIndex())
             return;
         RegisterObjectModelLibrary();
-        RegisterGfxDeviceClasses();
+        RegisterShaderClasses();
+        // An executable that stands in for the texture classes keeps its stand-ins.
+        if (FindClassTypeByClassID(27) == nullptr)
+            RegisterTextureClasses();
         RegisterAllClasses();
         GetTypeManager().InitializeAllTypes();
         GetManagerContext().ResolveManagerTypes();

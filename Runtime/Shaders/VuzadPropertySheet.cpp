@@ -1,4 +1,6 @@
 #include "Runtime/Shaders/VuzadPropertySheet.h"
+#include "Runtime/Graphics/Texture.h"
+#include "Runtime/Graphics/TextureInfo.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Shaders/VuzadPropertySheetTransfer.h"
@@ -42,9 +44,21 @@ void VuzadPropertySheet::AssignDefinedPropertiesTo(ShaderPropertySheet& sheet) c
         if (sheet.FindPropertyIndex(entry.first, kShaderPropertyTexture) < 0)
             continue;
         const TexturePropertyNames names(entry.first);
-        // No texture object resolves in this build: the entry holds the empty texture and the
-        // saved scale and offset.
-        sheet.SetTextureFromInfo(names, nullptr);
+        // A missing texture leaves the empty one.
+        const Texture* texture = entry.second.m_Texture;
+        if (texture != nullptr)
+        {
+            TextureInfo info;
+            TextureInfo::SetFromTexture(info, texture, false);
+            ShaderTextureBindingInfo binding;
+            binding.textureID = info.textureID;
+            binding.dimension = info.dimension;
+            binding.texelSize = Vector4f(info.texelSize.x, info.texelSize.y, float(info.width), float(info.height));
+            binding.hdr = info.decodeValues;
+            sheet.SetTextureFromInfo(names, &binding);
+        }
+        else
+            sheet.SetTextureFromInfo(names, nullptr);
         sheet.SetTextureScaleOffset(names, entry.second.m_Scale.x, entry.second.m_Scale.y, entry.second.m_Offset.x, entry.second.m_Offset.y);
     }
 }

@@ -1,0 +1,240 @@
+#include "Runtime/Graphics/Texture.h"
+#include <cstring>
+#include <map>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+VZ_DEFINE_OBJECT_CLASS(Texture)
+
+namespace
+{
+// The process-wide table from texture ID back to texture.
+std::map<uint32_t, Texture*>& TextureIDTable()
+{
+    static std::map<uint32_t, Texture*> s_Table;
+    return s_Table;
+}
+
+// The device's recreate flag for textures.
+constexpr uint32_t kRecreateTextures = 1;
+int32_t s_MasterTextureLimit = 0;
+int32_t s_AnisotropicFiltering = 1;
+constexpr int32_t kForcedAnisoMinimum = 9;
+constexpr int32_t kForcedAnisoMaximum = 16;
+
+dynamic_array<Texture*> AllTextures()
+{
+    dynamic_array<Object*> objects(kMemTempAlloc);
+    FindObjectsOfType(Texture::GetClassTypeStatic(), objects, false);
+    dynamic_array<Texture*> textures(kMemTempAlloc);
+    for (Object* object : objects)
+        textures.push_back(static_cast<Texture*>(object));
+    return textures;
+}
+}
+
+Texture::Texture(MemLabelId label)
+    : NamedObject(label)
+{
+    if (GfxDevice* device = GetGfxDevice())
+        m_TexID = device->CreateTextureID();
+}
+
+Texture::~Texture() = default;
+
+void Texture::RegisterClass(const ClassRegistration& row)
+{
+    ClassTypeRegistration registration = MakeObjectClassRegistration<Texture>(row, true);
+    registration.initializeClass = [] { SetRecreateGpuResourcesCallback(&Texture::RecreateAfterDeviceReset); };
+    registration.cleanupClass = [] {
+        SetRecreateGpuResourcesCallback(nullptr);
+        TextureIDTable().clear();
+    };
+    RegisterClassType(registration);
+}
+
+void Texture::Teardown()
+{
+    if (m_TexID.m_ID != 0)
+    {
+        UnregisterTextureID(m_TexID);
+        if (GfxDevice* device = GetGfxDevice())
+            device->FreeTextureID(m_TexID);
+        m_TexID = TextureID();
+    }
+    Super::Teardown();
+}
+
+void Texture::CheckConsistency()
+{
+    Super::CheckConsistency();
+    m_TextureSettings.CheckConsistency();
+}
+
+void Texture::Reset()
+{
+    Super::Reset();
+    m_LightmapFormat = 0;
+    m_ColorSpace = 0;
+}
+
+void Texture::SetName(const char* name)
+{
+    if (m_TexID.m_ID != 0 && std::strcmp(name, GetName()) != 0)
+        if (GfxDevice* device = GetGfxDevice())
+            device->SetTextureName(m_TexID, name);
+    Super::SetName(name);
+}
+
+int32_t Texture::GetActiveStoredColorSpace() const
+{
+    return GetQueriedActiveColorSpace() == kLinearColorSpace ? m_ColorSpace : 0;
+}
+
+void Texture::ApplySettingsForID(TextureID id, bool nonPowerOfTwo) const
+{
+    m_TextureSettings.ApplyToDevice(id, GetDimension(), HasMipMap(), GetActiveStoredColorSpace(), GetSamplingMode(), nonPowerOfTwo);
+}
+
+void Texture::ApplySettings()
+{
+    ApplySettingsForID(m_TexID, !IsPowerOfTwo(GetDataWidth()) || !IsPowerOfTwo(GetDataHeight()));
+}
+
+void Texture::SetFilterMode(int32_t mode)
+{
+    if (m_TextureSettings.m_FilterMode == mode)
+        return;
+    m_TextureSettings.m_FilterMode = mode;
+    ApplySettings();
+}
+
+void Texture::SetAnisoLevel(int32_t level)
+{
+    if (m_TextureSettings.m_Aniso == level)
+        return;
+    m_TextureSettings.m_Aniso = level;
+    ApplySettings();
+}
+
+void Texture::SetWrapMode(int32_t mode)
+{
+    GLTextureSettings& s = m_TextureSettings;
+    if (s.m_WrapU == mode && s.m_WrapV == mode && s.m_WrapW == mode)
+        return;
+    s.m_WrapU = s.m_WrapV = s.m_WrapW = mode;
+    ApplySettings();
+}
+
+void Texture::SetUsageMode(int32_t mode)
+{
+    if (m_LightmapFormat == mode)
+        return;
+    m_LightmapFormat = mode;
+    ApplySettings();
+}
+
+void Texture::SetStoredColorSpace(int32_t space)
+{
+    if (m_ColorSpace == space)
+        return;
+    m_ColorSpace = space;
+    ApplySettings();
+}
+
+void Texture::RegisterTextureID(TextureID id)
+{
+    TextureIDTable()[id.m_ID] = this;
+}
+
+void Texture::UnregisterTextureID(TextureID id)
+{
+    TextureIDTable().erase(id.m_ID);
+}
+
+Texture* Texture::FindTextureWithID(TextureID id)
+{
+    const auto found = TextureIDTable().find(id.m_ID);
+    return found != TextureIDTable().end() ? found->second : nullptr;
+}
+
+bool Texture::UploadFromPendingData()
+{
+    // Streamed data reaches the device through the asynchronous upload path only.
+    if (m_StreamData.path.empty())
+        return false;
+    RegisterTextureID(m_TexID);
+    ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
+    return false;
+}
+
+int32_t Texture::GetMasterTextureLimit()
+{
+    return s_MasterTextureLimit;
+}
+
+void Texture::SetMasterTextureLimit(int32_t limit, bool reloadTextures)
+{
+    if (limit == s_MasterTextureLimit)
+        return;
+    s_MasterTextureLimit = limit;
+    if (!reloadTextures)
+        return;
+    dynamic_array<Texture*> kept(kMemTempAlloc);
+    for (Texture* texture : AllTextures())
+    {
+        if (texture->GetIgnoreMasterTextureLimit() || !texture->HasMipMap() || !texture->CanReupload())
+            continue;
+        texture->UnloadFromGfxDevice(false);
+        kept.push_back(texture);
+    }
+    if (GfxDevice* device = GetGfxDevice())
+        device->WaitOnCPUFence(device->InsertCPUFence());
+    for (Texture* texture : kept)
+        texture->UploadToGfxDevice();
+}
+
+void Texture::ReloadAllTextures(bool unload, bool reload, bool forceUnloadAll)
+{
+    for (Texture* texture : AllTextures())
+    {
+        if (unload)
+            texture->UnloadFromGfxDevice(forceUnloadAll);
+        if (reload)
+            texture->UploadToGfxDevice();
+    }
+}
+
+void Texture::RecreateAllTextures()
+{
+    ReloadAllTextures(false, true, false);
+}
+
+void Texture::RecreateAfterDeviceReset(uint32_t flags)
+{
+    if ((flags & kRecreateTextures) != 0)
+        RecreateAllTextures();
+}
+
+int32_t Texture::GetAnisotropicFiltering()
+{
+    return s_AnisotropicFiltering;
+}
+
+void Texture::SetAnisotropicFiltering(int32_t mode, bool force)
+{
+    if (mode == s_AnisotropicFiltering && !force)
+        return;
+    s_AnisotropicFiltering = mode;
+    if (mode == 0)
+        SetAnisoLimits(1, 1);
+    else if (mode == 2)
+        SetAnisoLimits(kForcedAnisoMinimum, kForcedAnisoMaximum);
+    else
+        SetAnisoLimits(1, 16);
+    for (Texture* texture : AllTextures())
+        texture->ApplySettings();
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The 2D texture asset: created from a size and a format, its pixels kept in a shared
+// copy-on-write store while it is readable, its mip chain rebuilt on request, and its data sent
+// to the device, padded or scaled where the device cannot take its size.
+#include <cstdint>
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/Texture.h"
+
+class Texture2D : public Texture
+{
+    VZ_DECLARE_OBJECT_CLASS(Texture2D, Texture)
+    VZ_DECLARE_OBJECT_SERIALIZE()
+
+    enum CreationFlags : uint32_t
+    {
+        kMipChain = 0x1,
+        kDontInitializePixels = 0x4,
+        kKeepDeviceTexture = 0x8,
+        kExternalTexture = 0x10,
+        kUploadFlag8 = 0x20,
+        kCrunchData = 0x40,
+    };
+    enum StateBits : uint8_t
+    {
+        kPowerOfTwo = 0x1,
+        kSecondTextureInUse = 0x2,
+    };
+
+    explicit Texture2D(MemLabelId label);
+    ~Texture2D() override;
+
+    // A registered texture made outside script creation: Reset, then AwakeFromLoad(mode).
+    static Texture2D* NewTexture2D(AwakeFromLoadMode mode, MemLabelId label = kMemBaseObject);
+
+    void Teardown() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void Reset() override;
+    size_t GetExtraMemorySize() const override;
+
+    void ApplySettings() override;
+    TextureID GetTextureID() const override;
+    int32_t GetDataWidth() const override { return m_DataWidth; }
+    int32_t GetDataHeight() const override { return m_DataHeight; }
+    Vector2f GetTexelSize() const override;
+    bool IsNPOTUsable() const override;
+    bool CanReupload() const override;
+    int32_t GetGLWidth() const override { return m_Width; }
+    int32_t GetGLHeight() const override { return m_Height; }
+    int32_t GetDimension() const override { return m_TextureDimension; }
+    bool UploadFromPendingData() override;
+    bool IsReadable() const override { return m_IsReadable; }
+    bool GetIgnoreMasterTextureLimit() const override { return m_IgnoreMasterTextureLimit != 0; }
+    void SetIgnoreMasterTextureLimit(bool ignore) override { m_IgnoreMasterTextureLimit = ignore ? 1 : 0; }
+    void UnloadFromGfxDevice(bool forceUnloadAll) override;
+    void UploadToGfxDevice() override;
+    bool ExtractImage(ImageReference& image, int32_t mip) const override;
+
+    // Validates and (re)creates the texture; true on success.
+    virtual bool InitTexture(int32_t width, int32_t height, int32_t textureFormat, uint32_t flags, int32_t imageCount, int32_t mipCount,
+                             void* nativeTexture = nullptr);
+    bool InitTextureFromGraphicsFormat(int32_t width, int32_t height, uint32_t graphicsFormat, uint32_t flags, int32_t mipCount,
+                                       void* nativeTexture = nullptr);
+    virtual void UploadTexture();
+    virtual int32_t GetStoredTextureFormat() const { return m_TextureFormat == -1 ? 5 : m_TextureFormat; }
+    virtual void UpdateImageData();
+    virtual void UpdateImageDataDontTouchMipmap();
+    virtual void RebuildMipMap();
+
+    // Re-creates a readable texture at another size in an uncompressed format; the pixels are
+    // discarded.
+    bool Resize(int32_t width, int32_t height, int32_t format, bool mipChain);
+    // Sends changed pixels to the device.
+    void Apply(bool updateMipmaps, bool makeNoLongerReadable);
+    // A view of one image and level for writing (the store made the texture's own first).
+    bool GetWritableImageReference(ImageReference& view, int32_t image, int32_t mip);
+    // Replaces the store; a new store must have the existing one's layout.
+    bool SetSharedTextureData(SharedTextureData* data);
+    const SharedTextureData* GetSharedTextureData() const { return m_TexData; }
+    uint32_t GetCreationFlags() const { return m_CreationFlags; }
+    uint8_t GetStateBits() const { return m_StateBits; }
+    int32_t GetImageCount() const { return m_ImageCount; }
+    int32_t GetImageDataSize() const { return m_ImageDataSize; }
+    bool IsUnreloadable() const { return m_Unreloadable; }
+    TextureID GetSecondTextureID() const { return m_SecondTexID; }
+    void SetIsReadable(bool readable) { m_IsReadable = readable; }
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+protected:
+    // The size a dimension is kept at: whole blocks, and a power of two for a mip chain on a
+    // device without full non-power-of-two support.
+    int32_t RoundedSize(int32_t value, bool mipChain) const;
+    void UpdatePowerOfTwoBit();
+    // Drops the CPU copy (and, unless keepDeviceTexture, the device copy).
+    void ReleaseData(bool keepDeviceTexture);
+    void FreeCPUCopy();
+    // Sends one prepared store to the device under the ID with its sampler settings.
+    void UploadStore(const SharedTextureData& data, TextureID id, uint32_t uploadFlags, bool skipLevels);
+
+    int32_t m_TextureDimension = 0;
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+    int32_t m_TextureFormat = -1;
+    int32_t m_ImageDataSize = 0;
+    int32_t m_ImageCount = 0;
+    int32_t m_DataWidth = 0;
+    int32_t m_DataHeight = 0;
+    uint32_t m_CreationFlags = 0;
+    uint8_t m_StateBits = kPowerOfTwo;
+    bool m_IsReadable = true;
+    bool m_StreamingMipmaps = false;
+    int32_t m_StreamingMipmapsPriority = 0;
+    bool m_Unreloadable = false;
+    TextureID m_SecondTexID;
+    int32_t m_StreamingSlot = -1;
+    int32_t m_IgnoreMasterTextureLimit = 0;
+};

@@ -1,0 +1,6 @@
+#pragma once
+// The script-callable texture calls: sizes, sampler settings, readability, creation, resizing and
+// Apply of 2D textures, each forwarded to the texture. Main thread.
+
+// Hands the textures' internal calls over by name.
+void AddTextureBindings();

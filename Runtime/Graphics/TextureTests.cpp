@@ -1,0 +1,522 @@
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureDataSize.h"
+#include "Runtime/Graphics/TextureDecompression.h"
+#include "Runtime/Graphics/TextureInfo.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Shaders/VuzadPropertySheet.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+
+namespace
+{
+// Records the sampler parameters and uploads the textures receive.
+class TextureRecordingDevice : public RecordingGfxDevice
+{
+public:
+    struct Upload
+    {
+        uint32_t id;
+        int32_t width, height;
+        uint32_t format;
+        int32_t mips;
+        uint32_t flags;
+        std::vector<uint8_t> bytes;
+    };
+    // IDs of its own, so that the process-wide pool stays as other tests expect it.
+    TextureID CreateTextureID() override { return TextureID(++m_LastID); }
+    void FreeTextureID(TextureID) override {}
+    void SetTextureParams(TextureID texture, const GfxTextureParams& params) override
+    {
+        m_Params.push_back(params);
+        m_ParamIDs.push_back(texture.m_ID);
+    }
+    void UploadTexture2D(TextureID texture, int32_t, const uint8_t* data, size_t size, int32_t width, int32_t height, uint32_t format, int32_t mips,
+                         uint32_t flags) override
+    {
+        m_Uploads.push_back({texture.m_ID, width, height, format, mips, flags, std::vector<uint8_t>(data, data + size)});
+    }
+    std::vector<GfxTextureParams> m_Params;
+    std::vector<uint32_t> m_ParamIDs;
+    std::vector<Upload> m_Uploads;
+    uint32_t m_LastID = 1000;
+};
+
+class TextureTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Caps = GetGraphicsCaps().npotLevel;
+        m_MirrorOnce = GetGraphicsCaps().hasMirrorOnce;
+        SetGfxDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        for (Texture2D* texture : m_Textures)
+            DestroySingleObject(texture);
+        SetGfxDevice(nullptr);
+        GetGraphicsCaps().npotLevel = m_Caps;
+        GetGraphicsCaps().hasMirrorOnce = m_MirrorOnce;
+        SetAnisoLimits(1, 16);
+    }
+    Texture2D& Make()
+    {
+        Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+        m_Textures.push_back(texture);
+        return *texture;
+    }
+    static std::vector<std::string> Messages(const ScopedLogCapture& capture)
+    {
+        std::vector<std::string> messages;
+        for (const CapturedLogEntry& entry : capture.GetEntries())
+            messages.push_back(entry.message);
+        return messages;
+    }
+
+    TextureRecordingDevice m_Device;
+    std::vector<Texture2D*> m_Textures;
+    int32_t m_Caps = 0;
+    bool m_MirrorOnce = true;
+};
+}
+
+TEST_F(TextureTest, InitTextureRefusesSizesOutsideZeroTo16384)
+{
+    const struct
+    {
+        int32_t width, height;
+        bool ok;
+    } cases[] = {{16385, 1, false}, {1, 16385, false}, {-1, 4, false}, {4, -2, false}, {16384, 16384, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        Texture2D& texture = Make();
+        ScopedLogCapture capture;
+        EXPECT_EQ(c.ok, texture.InitTexture(c.width, c.height, 4, Texture2D::kDontInitializePixels, 1, 1));
+        if (!c.ok)
+        {
+            EXPECT_EQ(std::vector<std::string>{"Texture has out of range width / height"}, Messages(capture));
+        }
+        texture.InitTexture(1, 1, 4, 0, 1, 1);
+    }
+}
+
+TEST_F(TextureTest, InitTextureLogsADataSizeThatOverflows)
+{
+    Texture2D& texture = Make();
+    ScopedLogCapture capture;
+    EXPECT_FALSE(texture.InitTexture(16384, 16384, 4, 0, 4, 1));
+    ASSERT_EQ(1u, capture.GetEntries().size());
+    EXPECT_EQ(nullptr, texture.GetSharedTextureData());
+}
+
+TEST_F(TextureTest, MipCountFollowsTheRoundedSize)
+{
+    const struct
+    {
+        int32_t npot, requested, expected;
+    } cases[] = {{1, 0, 8}, {2, 0, 7}, {1, 20, 1}, {2, 3, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.npot * 100 + c.requested);
+        GetGraphicsCaps().npotLevel = c.npot;
+        Texture2D& texture = Make();
+        ASSERT_TRUE(texture.InitTexture(100, 100, 4, Texture2D::kMipChain, 1, c.requested));
+        EXPECT_EQ(c.expected, texture.GetMipmapCount());
+        EXPECT_EQ(c.npot == 1 ? 128 : 100, texture.GetDataWidth());
+    }
+}
+
+TEST_F(TextureTest, NewPixelsAreFilledWith0xCDUnlessAskedNotTo)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(2, 2, 4, 0, 1, 1));
+    const SharedTextureData& data = *texture.GetSharedTextureData();
+    ASSERT_EQ(16u + 4u, data.GetDataSize());
+    EXPECT_TRUE(std::all_of(data.GetData(), data.GetData() + data.GetDataSize(), [](uint8_t b) { return b == 0xCD; }));
+}
+
+TEST_F(TextureTest, RebuildingMipsOfACompressedTextureIsRefused)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(8, 8, 12, Texture2D::kMipChain, 1, 0));
+    const std::vector<uint8_t> before(texture.GetSharedTextureData()->GetData(),
+                                      texture.GetSharedTextureData()->GetData() + texture.GetSharedTextureData()->GetDataSize());
+    ScopedLogCapture capture;
+    texture.RebuildMipMap();
+    EXPECT_EQ(std::vector<std::string>{"Rebuilding mipmaps of compressed textures is not supported"}, Messages(capture));
+    EXPECT_EQ(0, std::memcmp(before.data(), texture.GetSharedTextureData()->GetData(), before.size()));
+}
+
+TEST_F(TextureTest, RebuildMipMapHalvesLevelZero)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(2, 2, 4, Texture2D::kMipChain, 1, 0));
+    ImageReference level0;
+    ASSERT_TRUE(texture.GetWritableImageReference(level0, 0, 0));
+    const uint8_t texels[16] = {0, 0, 0, 255, 100, 100, 100, 255, 200, 200, 200, 255, 100, 100, 100, 255};
+    std::memcpy(level0.GetImageData(), texels, sizeof(texels));
+    texture.RebuildMipMap();
+    const uint8_t* level1 = texture.GetSharedTextureData()->GetData() + 16;
+    EXPECT_EQ(100, level1[0]);
+    EXPECT_EQ(255, level1[3]);
+}
+
+TEST_F(TextureTest, SamplerParametersFollowTheSettingsAndTheDevice)
+{
+    GLTextureSettings trilinear;
+    trilinear.m_FilterMode = 2;
+    EXPECT_EQ(1, trilinear.MakeDeviceParams(2, false, 0, 2, false).filter);
+    EXPECT_EQ(2, trilinear.MakeDeviceParams(2, true, 0, 2, false).filter);
+    EXPECT_EQ(2, trilinear.m_FilterMode);
+
+    const struct
+    {
+        int32_t filter, aniso, minimum, maximum, expected;
+    } aniso[] = {{1, 9, 1, 16, 9}, {1, 9, 1, 1, 1}, {1, 0, 9, 16, 1}, {0, 9, 9, 16, 1}, {1, 3, 9, 16, 9}};
+    for (const auto& c : aniso)
+    {
+        SCOPED_TRACE(c.aniso * 100 + c.minimum);
+        SetAnisoLimits(c.minimum, c.maximum);
+        GLTextureSettings settings;
+        settings.m_FilterMode = c.filter;
+        settings.m_Aniso = c.aniso;
+        EXPECT_EQ(c.expected, settings.MakeDeviceParams(2, true, 0, 2, false).anisotropy);
+    }
+    SetAnisoLimits(1, 16);
+
+    GetGraphicsCaps().npotLevel = 1;
+    GLTextureSettings repeat;
+    const GfxTextureParams flat = repeat.MakeDeviceParams(2, false, 0, 2, true);
+    EXPECT_EQ(1, flat.wrapU);
+    EXPECT_EQ(1, flat.wrapV);
+    EXPECT_EQ(1, flat.wrapW);
+    EXPECT_EQ(0, repeat.MakeDeviceParams(3, false, 0, 2, true).wrapU) << "3D textures keep their wrap";
+
+    GetGraphicsCaps().hasMirrorOnce = false;
+    GLTextureSettings mirrorOnce;
+    mirrorOnce.m_WrapV = 3;
+    ScopedLogCapture capture;
+    EXPECT_EQ(2, mirrorOnce.MakeDeviceParams(2, false, 0, 2, false).wrapV);
+    ASSERT_EQ(1u, capture.GetEntries().size());
+    EXPECT_EQ(0u, capture.GetEntries()[0].message.find("Using mirror once texture wrap mode which is not supported by the platform."));
+}
+
+TEST_F(TextureTest, CheckConsistencyClampsFilterAndWrap)
+{
+    Texture2D& texture = Make();
+    texture.GetSettings().m_FilterMode = 7;
+    texture.GetSettings().m_WrapU = -1;
+    texture.GetSettings().m_WrapW = 9;
+    texture.CheckConsistency();
+    EXPECT_EQ(2, texture.GetSettings().m_FilterMode);
+    EXPECT_EQ(0, texture.GetSettings().m_WrapU);
+    EXPECT_EQ(3, texture.GetSettings().m_WrapW);
+}
+
+TEST_F(TextureTest, SettersApplyOnlyChangedValues)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(4, 4, 4, 0, 1, 1));
+    m_Device.m_Params.clear();
+    texture.SetFilterMode(1);
+    EXPECT_TRUE(m_Device.m_Params.empty());
+    texture.SetFilterMode(0);
+    ASSERT_EQ(1u, m_Device.m_Params.size());
+    EXPECT_EQ(0, m_Device.m_Params[0].filter);
+    Texture::SetAnisotropicFiltering(2, false);
+    int32_t minimum = 0, maximum = 0;
+    GetAnisoLimits(minimum, maximum);
+    EXPECT_EQ(9, minimum);
+    EXPECT_EQ(16, maximum);
+    Texture::SetAnisotropicFiltering(1, false);
+}
+
+TEST_F(TextureTest, UploadSendsTheTexelsAndRegistersTheID)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(4, 4, 4, 0, 1, 1));
+    texture.Apply(false, false);
+    ASSERT_EQ(1u, m_Device.m_Uploads.size());
+    EXPECT_EQ(texture.GetUnscaledTextureID().m_ID, m_Device.m_Uploads[0].id);
+    EXPECT_EQ(4, m_Device.m_Uploads[0].width);
+    EXPECT_EQ(3u, m_Device.m_Uploads[0].flags) << "readable";
+    EXPECT_EQ(&texture, Texture::FindTextureWithID(texture.GetTextureID()));
+    EXPECT_TRUE(texture.IsUploaded());
+}
+
+TEST_F(TextureTest, RestrictedNPOTUploadsAScaledCopyAndAPaddedOneUnderTheSecondID)
+{
+    GetGraphicsCaps().npotLevel = 1;
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(100, 100, 4, Texture2D::kMipChain, 1, 0));
+    texture.Apply(false, false);
+    ASSERT_EQ(2u, m_Device.m_Uploads.size());
+    EXPECT_EQ(texture.GetUnscaledTextureID().m_ID, m_Device.m_Uploads[0].id);
+    EXPECT_EQ(128, m_Device.m_Uploads[0].width);
+    EXPECT_EQ(texture.GetSecondTextureID().m_ID, m_Device.m_Uploads[1].id);
+    EXPECT_EQ(128, m_Device.m_Uploads[1].width);
+    EXPECT_EQ(texture.GetSecondTextureID().m_ID, texture.GetTextureID().m_ID);
+    EXPECT_FLOAT_EQ(1.0f / 100.0f, texture.GetTexelSize().x);
+
+    TextureInfo info;
+    info.width = 77;
+    TextureInfo::SetFromTexture(info, nullptr, false);
+    EXPECT_EQ(0u, info.textureID.m_ID);
+    EXPECT_EQ(77, info.width);
+    TextureInfo::SetFromTexture(info, &texture, false);
+    EXPECT_EQ(texture.GetSecondTextureID().m_ID, info.textureID.m_ID);
+    EXPECT_EQ(100, info.width);
+    EXPECT_EQ(0, info.vrUsage + info.bindMS);
+    TextureInfo::SetFromTexture(info, &texture, true);
+    EXPECT_EQ(texture.GetUnscaledTextureID().m_ID, info.textureID.m_ID);
+    EXPECT_EQ(128, info.width);
+}
+
+TEST_F(TextureTest, ApplyMakingTheTextureUnreadableFreesTheCPUCopy)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(4, 4, 4, 0, 1, 1));
+    texture.Apply(false, true);
+    EXPECT_EQ(1u, m_Device.m_Uploads.size());
+    EXPECT_EQ(nullptr, texture.GetSharedTextureData());
+    Image image(4, 4, 4);
+    ScopedLogCapture capture;
+    EXPECT_FALSE(texture.ExtractImage(image, 0));
+    EXPECT_EQ(std::vector<std::string>{"Texture is not accessible."}, Messages(capture));
+    texture.UnloadFromGfxDevice(false);
+    EXPECT_TRUE(texture.IsUploaded()) << "the device copy is the only one";
+    texture.UploadToGfxDevice();
+    EXPECT_EQ(1u, m_Device.m_Uploads.size());
+}
+
+TEST_F(TextureTest, UploadWithoutDataReportsTheCause)
+{
+    Texture2D& texture = Make();
+    ScopedLogCapture capture;
+    texture.UploadTexture();
+    EXPECT_EQ(std::vector<std::string>{"No texture data available to upload"}, Messages(capture));
+    EXPECT_TRUE(m_Device.m_Uploads.empty());
+}
+
+TEST_F(TextureTest, AContextResetReuploadsTexturesThatKeepTheirPixels)
+{
+    Texture2D& kept = Make();
+    ASSERT_TRUE(kept.InitTexture(4, 4, 4, 0, 1, 1));
+    kept.Apply(false, false);
+    Texture2D& deviceOnly = Make();
+    ASSERT_TRUE(deviceOnly.InitTexture(4, 4, 4, 0, 1, 1));
+    deviceOnly.Apply(false, true);
+    m_Device.m_Uploads.clear();
+    RecreateGpuResources(3);
+    ASSERT_EQ(1u, m_Device.m_Uploads.size());
+    EXPECT_EQ(kept.GetUnscaledTextureID().m_ID, m_Device.m_Uploads[0].id);
+}
+
+namespace
+{
+std::vector<uint8_t> WriteTexture(Texture2D& texture)
+{
+    return serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { texture.VirtualRedirectTransfer(t); });
+}
+}
+
+TEST_F(TextureTest, SerializationRoundTripsAndNormalisesFormatAndColourSpace)
+{
+    Texture2D& source = Make();
+    ASSERT_TRUE(source.InitTexture(2, 2, 4, 0, 1, 1));
+    ImageReference view;
+    ASSERT_TRUE(source.GetWritableImageReference(view, 0, 0));
+    for (int32_t i = 0; i < 16; ++i)
+        view.GetImageData()[i] = uint8_t(i);
+    source.SetStoredColorSpaceNoApply(7);
+    std::vector<uint8_t> bytes = WriteTexture(source);
+    Texture2D& copy = Make();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    EXPECT_EQ(4, copy.GetStoredTextureFormat());
+    EXPECT_EQ(1, copy.GetStoredColorSpace());
+    EXPECT_EQ(2, copy.GetGLWidth());
+    EXPECT_EQ(2, copy.GetDimension());
+    EXPECT_EQ(0, std::memcmp(source.GetSharedTextureData()->GetData(), copy.GetSharedTextureData()->GetData(), 16));
+
+    // The stored format follows the empty name, the fallback fields and three sizes.
+    const size_t formatOffset = 4 + 4 + 4 + 12;
+    ASSERT_EQ(4, bytes[formatOffset]);
+    bytes[formatOffset] = 55;
+    Texture2D& astc = Make();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { astc.VirtualRedirectTransfer(t); });
+    EXPECT_EQ(49, astc.GetStoredTextureFormat());
+}
+
+TEST_F(TextureTest, ATextureWithoutPixelsWritesAnEmptyImage)
+{
+    Texture2D& texture = Make();
+    const serialize_test::StoredForm form = serialize_test::StoreObject(texture);
+    Texture2D& copy = Make();
+    ASSERT_TRUE(copy.InitTexture(4, 4, 4, 0, 1, 1));
+    serialize_test::ReadObjectTolerantly(form, copy);
+    EXPECT_EQ(0, copy.GetGLWidth());
+    EXPECT_EQ(0, copy.GetStoredTextureFormat());
+    EXPECT_EQ(1, copy.GetMipmapCount());
+    EXPECT_EQ(0, copy.GetImageCount());
+    ASSERT_NE(nullptr, copy.GetSharedTextureData());
+    EXPECT_EQ(0, copy.GetSharedTextureData()->GetImageSize());
+}
+
+TEST_F(TextureTest, ExtractMipImageDecodesWholeBlocksAndCopiesTheLevelSize)
+{
+    // ETC2 RGBA blocks: a 10 x 6 level takes 3 x 2 blocks of 16 bytes.
+    const int32_t width = 10, height = 6;
+    std::vector<uint8_t> blocks(static_cast<size_t>(CalculateImageSize(width, height, 47)));
+    for (size_t i = 0; i < blocks.size(); ++i)
+        blocks[i] = static_cast<uint8_t>(i * 37 + 11);
+    SharedTextureData* source = SharedTextureData::Create(kMemTempAlloc, width, height, 47, static_cast<int64_t>(blocks.size()), 1, 1, true, false);
+    std::memcpy(source->GetData(), blocks.data(), blocks.size());
+    std::vector<uint8_t> decoded(12 * 8 * 4);
+    ASSERT_TRUE(DecompressNativeTextureFormat(47, 4, width, height, blocks.data(), 12, 8, decoded.data()));
+
+    Image target(width, height, 4);
+    ASSERT_TRUE(ExtractMipImage(*source, target, BLIT_COPY, false, 0));
+    for (int32_t y = 0; y < height; ++y)
+        EXPECT_EQ(0, std::memcmp(decoded.data() + y * 12 * 4, target.GetImageData() + y * target.GetRowBytes(), width * 4)) << y;
+
+    SharedTextureData* empty = SharedTextureData::Create(kMemTempAlloc, 0, 4, 4, 0, 1, 1, true, false);
+    SharedTextureData* destination = SharedTextureData::Create(kMemTempAlloc, 4, 4, 4, 64, 1, 1, true, true);
+    SharedTextureData::CopyMip(*empty, *destination, 0, 0, false, false);
+    EXPECT_TRUE(std::all_of(destination->GetData(), destination->GetData() + 64, [](uint8_t b) { return b == 0xCD; }));
+    destination->Release();
+    empty->Release();
+    source->Release();
+}
+
+TEST_F(TextureTest, PaddedBlockCopiesZeroTheRest)
+{
+    // One 8-byte block of format 10 into a 2 x 2 block destination.
+    const uint8_t block[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    uint8_t destination[32];
+    std::memset(destination, 0xEE, sizeof(destination));
+    CopyCompressedBlocksPadded(10, block, 4, 4, destination, 8, 8, true);
+    EXPECT_EQ(0, std::memcmp(block, destination, 8));
+    EXPECT_TRUE(std::all_of(destination + 8, destination + 32, [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(TextureTest, SharedDataIsUnsharedBeforeWriting)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(2, 2, 4, 0, 1, 1));
+    const SharedTextureData* before = texture.GetSharedTextureData();
+    before->AddRef();
+    ImageReference view;
+    ASSERT_TRUE(texture.GetWritableImageReference(view, 0, 0));
+    EXPECT_NE(before, texture.GetSharedTextureData());
+    EXPECT_EQ(1, before->GetRefCount());
+    EXPECT_TRUE(before->HasSameLayout(*texture.GetSharedTextureData()));
+    before->Release();
+}
+
+TEST_F(TextureTest, ASavedTextureReachesThePropertySheetWithItsSize)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(4, 2, 4, 0, 1, 1));
+    const int32_t name = FastPropertyName("_MainTex").index;
+    ShaderPropertySheet sheet;
+    sheet.AddTextureProperty(TexturePropertyNames(name), nullptr);
+    VuzadPropertySheet block;
+    block.m_TexEnvs[name].m_Texture = PPtr<Texture>(texture.GetInstanceID());
+    block.AssignDefinedPropertiesTo(sheet);
+    const ShaderTextureProperty bound = sheet.GetTextureByIndex(sheet.FindPropertyIndex(name, kShaderPropertyTexture));
+    EXPECT_EQ(int32_t(texture.GetTextureID().m_ID), bound.textureID);
+    EXPECT_EQ(2, bound.dimension);
+
+    block.m_TexEnvs[name].m_Texture = PPtr<Texture>();
+    block.AssignDefinedPropertiesTo(sheet);
+    EXPECT_EQ(0, sheet.GetTextureByIndex(sheet.FindPropertyIndex(name, kShaderPropertyTexture)).textureID);
+}
+
+namespace
+{
+// The texture's stored form with every 4-byte value in the other byte order: the words of a
+// texture with an empty name and path, except the two words that hold bools and the image bytes.
+std::vector<uint8_t> BigEndianForm(const std::vector<uint8_t>& little, size_t imageBytes)
+{
+    std::vector<uint8_t> big = little;
+    const size_t imageStart = 84;
+    for (size_t at = 0; at + 4 <= big.size(); at += 4)
+    {
+        if (at == 8 || at == 32)
+            continue;
+        if (at >= imageStart && at < imageStart + ((imageBytes + 3) & ~size_t(3)))
+            continue;
+        std::reverse(big.begin() + at, big.begin() + at + 4);
+    }
+    return big;
+}
+}
+
+TEST_F(TextureTest, BigEndianPixelsOf16BitFormatsAreSwappedAfterLoading)
+{
+    const struct
+    {
+        int32_t format;
+        bool swapped;
+    } cases[] = {{7, true}, {4, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        Texture2D& source = Make();
+        ASSERT_TRUE(source.InitTexture(2, 2, c.format, 0, 1, 1));
+        const size_t size = size_t(source.GetImageDataSize());
+        ImageReference view;
+        ASSERT_TRUE(source.GetWritableImageReference(view, 0, 0));
+        for (size_t i = 0; i < size; ++i)
+            view.GetImageData()[i] = uint8_t(i + 1);
+        const serialize_test::StoredForm little = serialize_test::StoreObject(source);
+        serialize_test::StoredForm big{little.tree, BigEndianForm(little.bytes, size)};
+        Texture2D& copy = Make();
+        serialize_test::ReadObjectTolerantly(big, copy, kTransferSwapEndianess);
+        ASSERT_EQ(c.format, copy.GetStoredTextureFormat());
+        ASSERT_EQ(2, copy.GetGLWidth());
+        const uint8_t* pixels = copy.GetSharedTextureData()->GetData();
+        for (size_t i = 0; i < size; ++i)
+            EXPECT_EQ(c.swapped ? uint8_t((i ^ 1) + 1) : uint8_t(i + 1), pixels[i]) << i;
+    }
+}
+
+TEST_F(TextureTest, VersionOneMipFlagGivesTheChainOfThePowerOfTwoSize)
+{
+    GetGraphicsCaps().npotLevel = 1;
+    for (const bool mipMap : {true, false})
+    {
+        SCOPED_TRACE(mipMap);
+        Texture2D& source = Make();
+        ASSERT_TRUE(source.InitTexture(100, 60, 4, 0, 1, 1));
+        serialize_test::StoredForm form = serialize_test::StoreObject(source);
+        // The older layout: a bool "m_MipMap" where the mip count is, under version 1.
+        const TypeTreeIterator mips = serialize_test::Find(form.tree, {"m_MipCount"});
+        ASSERT_FALSE(mips.IsNull());
+        mips.SetFieldName("m_MipMap");
+        mips.SetTypeName("bool");
+        const_cast<TypeTreeNode&>(mips.GetNode()).m_ByteSize = 1;
+        const_cast<TypeTreeNode&>(form.tree.Root().GetNode()).m_Version = 1;
+        // Mip count, two bools and two bytes of padding become three bools and one.
+        const size_t at = 28;
+        const uint8_t bools[4] = {uint8_t(mipMap ? 1 : 0), form.bytes[at + 4], form.bytes[at + 5], 0};
+        form.bytes.erase(form.bytes.begin() + at, form.bytes.begin() + at + 8);
+        form.bytes.insert(form.bytes.begin() + at, bools, bools + 4);
+        Texture2D& copy = Make();
+        serialize_test::ReadObjectTolerantly(form, copy);
+        EXPECT_EQ(mipMap ? 8 : 1, copy.GetMipmapCount());
+        EXPECT_EQ(mipMap ? 128 : 100, copy.GetDataWidth());
+        EXPECT_EQ(mipMap ? 64 : 60, copy.GetDataHeight());
+    }
+}
