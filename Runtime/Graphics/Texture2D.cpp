@@ -170,7 +170,7 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint3
     if (nativeTexture != nullptr)
     {
         if (GfxDevice* device = GetGfxDevice())
-            device->RegisterNativeTexture(m_TexID, nativeTexture);
+            device->RegisterNativeTexture(m_TexID, nativeTexture, GetDimension());
         flags |= kExternalTexture;
     }
     if ((flags & kCrunchData) != 0)
