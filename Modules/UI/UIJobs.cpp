@@ -30,34 +30,21 @@ enum MeshChannel
     kUV0 = 4,
 };
 
-// Bytes per component of each vertex format.
-constexpr uint8_t kFormatSizes[12] = {4, 2, 1, 1, 2, 2, 1, 1, 2, 2, 4, 4};
-
-// Streams of the vertex data's layout: each stream's stride is the sum of its channels' sizes,
-// and the streams follow one another, each starting at a multiple of 16.
+// The mesh's vertices as the vertex data lays them out: its channel and stream tables.
 void ReadVertexDataLayout(const SharedMeshData& snapshot, UIMeshVertices& out)
 {
     const VertexData& vertexData = snapshot.m_VertexData;
     out = UIMeshVertices();
-    uint32_t strides[4] = {};
-    for (int32_t c = 0; c < VertexData::kChannelCount; ++c)
+    for (int32_t c = 0; c < UIMeshVertices::kChannelCount && c < VertexData::kChannelCount; ++c)
     {
         const ChannelInfo& channel = vertexData.GetChannel(c);
-        if (!channel.IsValid() || channel.stream >= 4 || channel.format >= 12)
-            continue;
-        strides[channel.stream] += uint8_t((channel.dimension & 15) * kFormatSizes[channel.format]);
-        if (c < UIMeshVertices::kChannelCount)
+        if (channel.IsValid() && channel.stream < kMaxVertexStreams)
             out.channels[c] = channel;
     }
-    uint64_t position = 0;
-    for (int32_t s = 0; s < 4; ++s)
+    for (int32_t s = 0; s < kMaxVertexStreams; ++s)
     {
-        out.streamStrides[s] = strides[s];
-        if (strides[s] == 0)
-            continue;
-        position = (position + 15) / 16 * 16;
-        out.streamOffsets[s] = uint32_t(position);
-        position += uint64_t(strides[s]) * vertexData.GetVertexCount();
+        out.streamStrides[s] = vertexData.GetStream(s).stride;
+        out.streamOffsets[s] = vertexData.GetStream(s).offset;
     }
     out.data = vertexData.GetDataPtr();
     out.vertexCount = vertexData.GetVertexCount();

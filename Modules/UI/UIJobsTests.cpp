@@ -409,3 +409,29 @@ TEST_F(UIJobsTest, ReleaseDropsSheetsAndTheBuffersTheLastHolderDeletes)
     sheet->Release();
 }
 }
+
+// Without a reader of their own the jobs read a mesh as its vertex data lays it out: the channel
+// and stream tables of the data itself (here positions in stream 0, colours and UVs in stream 1).
+TEST(UIMeshVertexReading, TheDefaultReaderTakesTheVertexDatasTables)
+{
+    SharedMeshData* mesh = SharedMeshData::Create(kMemTempAlloc);
+    VertexData& data = mesh->m_VertexData;
+    data.BuildLayout(
+        5, (1u << kVertexAttrPosition) | (1u << kVertexAttrColor) | (1u << kVertexAttrTexCoord0), 0, kSplitStreamOrder, kDefaultChannelFormats);
+    data.AllocateBuffer();
+    UIMeshVertices read;
+    ReadUIMeshVertices(*mesh, read);
+    EXPECT_EQ(5u, read.vertexCount);
+    EXPECT_EQ(data.GetDataPtr(), read.data);
+    for (int32_t s = 0; s < kMaxVertexStreams; ++s)
+    {
+        EXPECT_EQ(data.GetStream(s).offset, read.streamOffsets[s]) << s;
+        EXPECT_EQ(data.GetStream(s).stride, read.streamStrides[s]) << s;
+    }
+    EXPECT_EQ(12u, read.streamStrides[0]);
+    EXPECT_EQ(12u, read.streamStrides[1]);
+    EXPECT_EQ(64u, read.streamOffsets[1]);
+    EXPECT_EQ(1, read.channels[kVertexAttrColor].stream);
+    EXPECT_FALSE(read.channels[kVertexAttrNormal].IsValid());
+    mesh->Release();
+}
