@@ -238,3 +238,9 @@ void Texture::SetAnisotropicFiltering(int32_t mode, bool force)
     for (Texture* texture : AllTextures())
         texture->ApplySettings();
 }
+
+void Texture::ReleaseUsage(Texture* texture)
+{
+    if (--texture->m_UsageCount == 0)
+        DestroySingleObject(texture);
+}

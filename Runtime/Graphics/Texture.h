@@ -50,6 +50,12 @@ class Texture : public NamedObject
     virtual void UploadToGfxDevice() = 0;
     virtual bool ExtractImage(ImageReference& image, int32_t mip) const = 0;
 
+    // The usage count other code keeps a texture alive with (not serialized, not atomic: one
+    // thread at a time): a release that brings it to 0 destroys the texture.
+    static void AddUsage(Texture* texture) { ++texture->m_UsageCount; }
+    static void ReleaseUsage(Texture* texture);
+    int32_t GetUsageCount() const { return m_UsageCount; }
+
     // Setters that apply the settings only when the value changed.
     void SetFilterMode(int32_t mode);
     void SetAnisoLevel(int32_t level);

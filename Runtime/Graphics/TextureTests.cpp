@@ -520,3 +520,17 @@ TEST_F(TextureTest, VersionOneMipFlagGivesTheChainOfThePowerOfTwoSize)
         EXPECT_EQ(mipMap ? 64 : 60, copy.GetDataHeight());
     }
 }
+
+// A texture with usage count 2 survives one release and is destroyed by the second.
+TEST_F(TextureTest, TheLastUsageReleaseDestroysTheTexture)
+{
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    const InstanceID id = texture->GetInstanceID();
+    Texture::AddUsage(texture);
+    Texture::AddUsage(texture);
+    Texture::ReleaseUsage(texture);
+    ASSERT_EQ(texture, FindRegisteredObject(id));
+    EXPECT_EQ(1, texture->GetUsageCount());
+    Texture::ReleaseUsage(texture);
+    EXPECT_EQ(nullptr, FindRegisteredObject(id));
+}
