@@ -41,8 +41,8 @@ endif()
 set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
 # The main build's libraries that fuzz targets link.
-set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadTextureCodecs VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel VuzadScripting
-                   VuzadGfxDevice)
+set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
+                   VuzadScripting VuzadGfxDevice)
 
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
@@ -52,6 +52,7 @@ if(VZ_FUZZ_BUILD)
   pkg_check_modules(LZMA REQUIRED IMPORTED_TARGET liblzma)
   pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
   pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+  pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
   include(${VZ_BUILT_LIBRARIES})
 else()
   find_program(VZ_FUZZ_CXX clang++)
@@ -123,6 +124,7 @@ endfunction()
 
 vz_fuzz_target(Platform/Host/fuzz/HostOptionsFuzzer.cc VuzadHost READER Platform/Host/HostOptions.cpp)
 vz_fuzz_target(Platform/Foundation/fuzz/PropertyListFuzzer.cc VuzadFoundation READER Platform/Foundation/PropertyList.cpp)
+vz_fuzz_target(Platform/UIKit/fuzz/TextConversionFuzzer.cc VuzadUIKit READER Platform/UIKit/TextInput.cpp)
 vz_fuzz_target(Runtime/VirtualFileSystem/fuzz/ArchiveFuzzer.cc VuzadFiles
   READER Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.cpp Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.cpp
          Runtime/VirtualFileSystem/Compression/Compression.cpp Runtime/VirtualFileSystem/Compression/LzmaDecompressor.cpp)
