@@ -238,12 +238,7 @@ bool TransientDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, 
     if (vertexBytes != 0)
     {
         uint64_t start = 0;
-        m_VertexBuffer.buffer = ReserveTransientSpace(m_Device, kGeometryBufferVertex, vertexCount, vertexStride, start);
-        m_VertexBuffer.kind = kGeometryBufferVertex;
-        out.vertices = m_VertexBuffer.buffer != nullptr
-                           ? m_Device.BeginBufferWrite(m_VertexBuffer.buffer, static_cast<uint32_t>(start), static_cast<uint32_t>(vertexBytes))
-                           : nullptr;
-        m_VertexWriteOpen = out.vertices != nullptr;
+        out.vertices = BeginRingWrite(kGeometryBufferVertex, vertexCount, vertexStride, m_VertexBuffer, start, m_VertexWriteOpen);
         if (out.vertices == nullptr)
         {
             Fail();
@@ -254,12 +249,7 @@ bool TransientDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, 
     const uint64_t indexBytes = static_cast<uint64_t>(indexCount) * indexStride;
     if (!quads && indexBytes != 0)
     {
-        m_IndexBuffer.buffer = ReserveTransientSpace(m_Device, kGeometryBufferIndex, indexCount, indexStride, m_IndexOffset);
-        m_IndexBuffer.kind = kGeometryBufferIndex;
-        out.indices = m_IndexBuffer.buffer != nullptr
-                          ? m_Device.BeginBufferWrite(m_IndexBuffer.buffer, static_cast<uint32_t>(m_IndexOffset), static_cast<uint32_t>(indexBytes))
-                          : nullptr;
-        m_IndexWriteOpen = out.indices != nullptr;
+        out.indices = BeginRingWrite(kGeometryBufferIndex, indexCount, indexStride, m_IndexBuffer, m_IndexOffset, m_IndexWriteOpen);
         if (out.indices == nullptr)
         {
             Fail();
@@ -268,6 +258,15 @@ bool TransientDynamicVBO::GetChunk(uint32_t vertexStride, uint32_t vertexCount, 
         }
     }
     return true;
+}
+
+void* TransientDynamicVBO::BeginRingWrite(uint32_t kind, uint32_t count, uint32_t stride, GeometryBufferRef& ring, uint64_t& offset, bool& open)
+{
+    ring.buffer = ReserveTransientSpace(m_Device, kind, count, stride, offset);
+    ring.kind = kind;
+    void* memory = ring.buffer != nullptr ? m_Device.BeginBufferWrite(ring.buffer, static_cast<uint32_t>(offset), count * stride) : nullptr;
+    open = memory != nullptr;
+    return memory;
 }
 
 void TransientDynamicVBO::Fail()

@@ -77,6 +77,9 @@ private:
     bool ConvertsQuads() const;
     void ConvertQuads();
     void Fail();
+    // Reserves count x stride bytes in the calling thread's ring of the kind and begins writing
+    // them; null when the device gives no memory.
+    void* BeginRingWrite(uint32_t kind, uint32_t count, uint32_t stride, GeometryBufferRef& ring, uint64_t& offset, bool& open);
 
     GfxDevice& m_Device;
     GeometryBufferRef m_VertexBuffer;
