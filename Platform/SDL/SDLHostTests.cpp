@@ -299,6 +299,8 @@ SDL_Event Key(uint32_t type, SDL_Keycode sym, uint16_t mod = 0, uint8_t repeat =
 // character, keypad keys carry the keypad flag.
 TEST_F(SDLHostTest, KeysPressTheirCommandsAndRepeatEveryTenthOfASecondWhileHeld)
 {
+    // The repeats are counted on the virtual clock: a loaded machine cannot skip one.
+    HostSetClockKind(HostClockKind::kVirtual);
     auto window = std::make_shared<UIWindow>();
     auto view = std::make_shared<KeyView>(CGRect{{0, 0}, {320, 568}});
     window->AddSubview(view);
@@ -333,4 +335,5 @@ TEST_F(SDLHostTest, KeysPressTheirCommandsAndRepeatEveryTenthOfASecondWhileHeld)
         Pass();
         EXPECT_EQ(c.pressed, view->pressed) << c.sym;
     }
+    HostSetClockKind(HostClockKind::kReal);
 }

@@ -1,6 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/Keyboard.h"
 
 #include <gtest/gtest.h>
+#include "Platform/Host/Host.h"
 #include "Platform/UIKit/Notification.h"
 #include "Platform/UIKit/RunLoop.h"
 #include "PlatformDependent/rEvoveZovize/KeyboardOnScreen.h"
@@ -15,6 +16,8 @@ class KeyboardTest : public testing::Test
 protected:
     void SetUp() override
     {
+        // The delayed hide runs on the virtual clock, whatever the machine's load.
+        HostSetClockKind(HostClockKind::kVirtual);
         KeyboardDelegate::Destroy();
         NotificationCenter::Default().Reset();
         UIKeyboardReset();
@@ -31,6 +34,7 @@ protected:
         UIKeyboardReset();
         RunLoop::Main().Reset();
         ClearShellPlatformEvents();
+        HostSetClockKind(HostClockKind::kReal);
     }
 
     static KeyboardDelegate& Keyboard() { return KeyboardDelegate::Instance(); }
