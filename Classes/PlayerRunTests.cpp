@@ -46,6 +46,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/AsyncOperation.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLoop.h"
@@ -924,6 +925,10 @@ TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
 
     // The built-in resource files stand behind their path names, whatever the letters' case.
     EXPECT_TRUE(GetBuiltinResourceManager().IsInitialized());
+    // The start keeps the built-in error shader and the largest level-of-detail limit.
+    ASSERT_NE(nullptr, Shader::GetErrorShaderIfLoaded());
+    EXPECT_STREQ("Hidden/InternalErrorShader", Shader::GetErrorShaderIfLoaded()->GetName());
+    EXPECT_EQ(INT32_MAX, GetGlobalMaximumLOD());
     EXPECT_EQ(std::string(GetBundlePath()) + "/Data/vuzad default resources",
               GetPersistentManager()->ResolvePath("Library/vuzad default resources").c_str());
     EXPECT_STREQ("Resources/vuzad_builtin_extra", GetPersistentManager()->ResolvePath("Resources/vuzad_builtin_extra").c_str());

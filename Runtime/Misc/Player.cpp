@@ -47,6 +47,7 @@
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
@@ -352,14 +353,27 @@ bool PlayerInitEngineGraphics()
     return true;
 }
 
+namespace
+{
+// The built-in shaders the shader runtime asks for by path.
+Shader* FindBuiltinShader(const char* path)
+{
+    Object* found = GetBuiltinResourceManager().GetResource(&Shader::GetClassTypeStatic(), core::string(path, kMemString));
+    return found != nullptr && found->Is<Shader>() ? static_cast<Shader*>(found) : nullptr;
+}
+}
+
 bool InitializeEngineGraphics()
 {
     if (s_GraphicsInitialized)
         return true;
     PrintConsoleMessage("Initialize engine version: %s\n", GetVuzadVersionFullText());
     ResolveStaticVertexFormats();
+    Shader::InitializeGlobalMaximumLOD();
     CreateGlobalPassContext();
     InitializeBuiltinResources();
+    Shader::SetBuiltinShaderLookup(&FindBuiltinShader);
+    Shader::GetErrorShader();
     s_GraphicsInitialized = true;
     if (GfxDevice* device = GetGfxDevice())
         device->SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
@@ -488,6 +502,8 @@ void CleanupEngineGraphics()
     if (!s_GraphicsInitialized)
         return;
     GetBuiltinResourceManager().DestroyAllResources();
+    Shader::UnloadDefaultResources();
+    Shader::SetBuiltinShaderLookup(nullptr);
     DestroyGlobalPassContext();
     ClearStaticVertexFormats();
     s_GraphicsInitialized = false;

@@ -35,6 +35,23 @@ uint32_t ReadWord(const std::vector<uint8_t>& bytes, size_t at)
     return word;
 }
 Shader* s_DefaultShader = nullptr;
+Shader* s_ClearShader = nullptr;
+bool s_ErrorShaderLookedUp = false;
+bool s_ClearShaderLookedUp = false;
+bool s_GlobalLODInitialized = false;
+Shader::BuiltinShaderLookup s_BuiltinShaderLookup = nullptr;
+
+// The built-in shader behind the path, looked up once: a missing one is reported by the lookup
+// and not asked for again until it is forgotten.
+Shader* LookUpBuiltinShader(Shader*& cache, bool& lookedUp, const char* path)
+{
+    if (cache == nullptr && !lookedUp && s_BuiltinShaderLookup != nullptr)
+    {
+        lookedUp = true;
+        cache = s_BuiltinShaderLookup(path);
+    }
+    return cache;
+}
 std::vector<InstanceID> s_RecheckList;
 ApplyShaderPassFunction s_ApplyPass = nullptr;
 
@@ -131,8 +148,17 @@ Shader::Shader(MemLabelId label)
 
 Shader::~Shader()
 {
+    // A destroyed built-in shader is looked up again on the next request.
     if (s_DefaultShader == this)
+    {
         s_DefaultShader = nullptr;
+        s_ErrorShaderLookedUp = false;
+    }
+    if (s_ClearShader == this)
+    {
+        s_ClearShader = nullptr;
+        s_ClearShaderLookedUp = false;
+    }
     Material::ForgetShader(this);
     DestroyOwnImpl();
     VZ_DELETE(m_ParsedForm, kMemShader);
@@ -323,7 +349,8 @@ void Shader::Parse()
     PrintConsoleMessage("WARNING: Shader ");
     const core::string line = Format("Unsupported: '%s' - Setting to default shader.\n", GetName());
     PrintConsoleMessage(line.c_str());
-    m_Impl = s_DefaultShader != nullptr && s_DefaultShader != this ? s_DefaultShader->m_Impl : nullptr;
+    Shader* error = GetErrorShader();
+    m_Impl = error != nullptr && error != this ? error->m_Impl : nullptr;
     m_OwnsImpl = false;
 }
 
@@ -368,7 +395,8 @@ void Shader::RecheckScheduled()
             continue;
         shader.DestroyOwnImpl();
         SetScriptPassChannels(-1);
-        shader.m_Impl = s_DefaultShader != nullptr && s_DefaultShader != &shader ? s_DefaultShader->m_Impl : nullptr;
+        Shader* error = GetErrorShader();
+        shader.m_Impl = error != nullptr && error != &shader ? error->m_Impl : nullptr;
     }
     s_RecheckList.clear();
 }
@@ -407,14 +435,47 @@ int32_t Shader::GetActivePassCount() const
     return m_Impl->subShaderPassCounts[size_t(m_Impl->activeSubShader)];
 }
 
-Shader* Shader::GetDefault()
+void Shader::SetBuiltinShaderLookup(BuiltinShaderLookup lookup)
+{
+    s_BuiltinShaderLookup = lookup;
+}
+
+Shader* Shader::GetErrorShader()
+{
+    return LookUpBuiltinShader(s_DefaultShader, s_ErrorShaderLookedUp, "Internal-ErrorShader.shader");
+}
+
+Shader* Shader::GetErrorShaderIfLoaded()
 {
     return s_DefaultShader;
+}
+
+Shader* Shader::GetClearShader()
+{
+    return LookUpBuiltinShader(s_ClearShader, s_ClearShaderLookedUp, "Internal-Clear.shader");
 }
 
 void Shader::SetDefault(Shader* shader)
 {
     s_DefaultShader = shader;
+    s_ErrorShaderLookedUp = shader != nullptr;
+}
+
+void Shader::UnloadDefaultResources()
+{
+    s_DefaultShader = nullptr;
+    s_ClearShader = nullptr;
+    s_ErrorShaderLookedUp = false;
+    s_ClearShaderLookedUp = false;
+    s_GlobalLODInitialized = false;
+}
+
+void Shader::InitializeGlobalMaximumLOD()
+{
+    if (s_GlobalLODInitialized)
+        return;
+    s_GlobalLODInitialized = true;
+    SetGlobalMaximumLOD(INT32_MAX);
 }
 
 void Shader::ScheduleRecheck(Shader* shader)

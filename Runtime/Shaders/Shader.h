@@ -163,9 +163,24 @@ class Shader : public NamedObject
     // Textures the shader fixes: (property name, texture).
     std::vector<std::pair<int32_t, PPtr<Texture>>>& GetNonModifiableTextures() { return m_NonModifiableTextures; }
 
-    // The shader that stands in for a missing one; null until the built-in error shader is installed.
-    static Shader* GetDefault();
+    // Finds a built-in shader by its resource path ("Internal-ErrorShader.shader"), null when missing;
+    // installed by the player over its built-in resources.
+    typedef Shader* (*BuiltinShaderLookup)(const char* path);
+    static void SetBuiltinShaderLookup(BuiltinShaderLookup lookup);
+    // The built-in error shader, looked up once on first use and kept; its form is the one shaders
+    // that cannot run share. Null without it.
+    static Shader* GetErrorShader();
+    static Shader* GetErrorShaderIfLoaded();
+    // The built-in clear shader, looked up once on first use and kept.
+    static Shader* GetClearShader();
+    // The shader that stands in for a missing one: the error shader.
+    static Shader* GetDefault() { return GetErrorShader(); }
+    // Installs the error shader directly (tests, and a shader set up by hand); null forgets it.
     static void SetDefault(Shader* shader);
+    // Shutdown: forgets the error and clear shaders and re-arms the one-time level-of-detail start.
+    static void UnloadDefaultResources();
+    // Sets the global level-of-detail limit to the largest value, once until the next unload.
+    static void InitializeGlobalMaximumLOD();
     static bool IsNotErrorShader(const Shader* shader);
     // Shaders whose passes kept failing variant selection, to be checked again (0 for none).
     static void ScheduleRecheck(Shader* shader);

@@ -1,8 +1,11 @@
 // The shader asset over its runtime form: parsing with the error shader's form as the stand-in for
-// a shader that cannot run, the shadow-caster pass queries and the program block's entries.
+// a shader that cannot run, the shadow-caster pass queries, the program block's entries and the
+// built-in error and clear shaders.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
@@ -163,4 +166,71 @@ TEST_F(ShaderAssetTest, ARecheckLeavingNoSubShaderTakesTheErrorShadersForm)
     EXPECT_EQ(shader->GetShaderImpl(), errorForm);
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_TRUE(Shader::GetScheduledRechecks().empty());
+}
+
+namespace
+{
+// A built-in lookup over two test shaders that counts the requests per path.
+struct BuiltinShaders
+{
+    static Shader* Find(const char* path)
+    {
+        s_Requests.push_back(path);
+        if (std::strcmp(path, "Internal-ErrorShader.shader") == 0)
+            return s_Error;
+        return std::strcmp(path, "Internal-Clear.shader") == 0 ? s_Clear : nullptr;
+    }
+    static inline Shader* s_Error = nullptr;
+    static inline Shader* s_Clear = nullptr;
+    static inline std::vector<std::string> s_Requests;
+};
+}
+
+TEST_F(ShaderAssetTest, TheErrorAndClearShadersAreLookedUpOnceAndAgainOnlyWhenForgotten)
+{
+    BuiltinShaders::s_Requests.clear();
+    Shader::SetBuiltinShaderLookup(&BuiltinShaders::Find);
+    ShaderPtr clear = MakeShader();
+    BuiltinShaders::s_Clear = clear.get();
+    BuiltinShaders::s_Error = nullptr;
+
+    // A missing error shader is asked for once; the clear shader is its own entry.
+    EXPECT_EQ(Shader::GetErrorShader(), nullptr);
+    EXPECT_EQ(Shader::GetDefault(), nullptr);
+    EXPECT_EQ(Shader::GetClearShader(), clear.get());
+    EXPECT_EQ(Shader::GetClearShader(), clear.get());
+    EXPECT_EQ((std::vector<std::string>{"Internal-ErrorShader.shader", "Internal-Clear.shader"}), BuiltinShaders::s_Requests);
+
+    // After the unload both are asked for again, and a found error shader stays.
+    ShaderPtr error = MakeShader();
+    BuiltinShaders::s_Error = error.get();
+    Shader::UnloadDefaultResources();
+    EXPECT_EQ(Shader::GetErrorShaderIfLoaded(), nullptr);
+    EXPECT_EQ(Shader::GetErrorShader(), error.get());
+    EXPECT_EQ(Shader::GetErrorShaderIfLoaded(), error.get());
+    EXPECT_EQ(Shader::GetDefault(), error.get());
+    EXPECT_EQ(BuiltinShaders::s_Requests.size(), 3u);
+
+    // A destroyed error shader is looked up again on the next request.
+    error.reset();
+    BuiltinShaders::s_Error = nullptr;
+    EXPECT_EQ(Shader::GetErrorShaderIfLoaded(), nullptr);
+    EXPECT_EQ(Shader::GetErrorShader(), nullptr);
+    EXPECT_EQ(BuiltinShaders::s_Requests.size(), 4u);
+
+    Shader::SetBuiltinShaderLookup(nullptr);
+    Shader::UnloadDefaultResources();
+}
+
+TEST(ShaderAsset, TheGlobalLevelOfDetailStartsAtTheLargestValueOncePerLoad)
+{
+    Shader::UnloadDefaultResources();
+    Shader::InitializeGlobalMaximumLOD();
+    EXPECT_EQ(GetGlobalMaximumLOD(), INT32_MAX);
+    SetGlobalMaximumLOD(300);
+    Shader::InitializeGlobalMaximumLOD();
+    EXPECT_EQ(GetGlobalMaximumLOD(), 300);
+    Shader::UnloadDefaultResources();
+    Shader::InitializeGlobalMaximumLOD();
+    EXPECT_EQ(GetGlobalMaximumLOD(), INT32_MAX);
 }
