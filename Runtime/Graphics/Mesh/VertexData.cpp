@@ -682,3 +682,37 @@ uint32_t BuildSingleStreamChannels(ChannelInfo* outChannels, const ChannelFormat
 {
     return BuildSingleStreamChannels(outChannels, formats, mask, 0, aliasMask);
 }
+
+void BuildChannelsFromMaskV1(uint32_t mask, ChannelInfo (&channels)[6])
+{
+    static const int32_t kOldOrder[6] = {
+        kVertexAttrPosition, kVertexAttrNormal, kVertexAttrColor, kVertexAttrTexCoord0, kVertexAttrTexCoord0 + 1, kVertexAttrTangent};
+    uint32_t offset = 0;
+    for (int i = 0; i < 6; ++i)
+    {
+        channels[i] = ChannelInfo();
+        if ((mask & (1u << i)) == 0)
+            continue;
+        const ChannelFormatDimension& entry = kDefaultChannelFormats.entries[kOldOrder[i]];
+        channels[i].offset = static_cast<uint8_t>(offset);
+        channels[i].format = entry.format;
+        channels[i].dimension = entry.dimension;
+        offset += channels[i].GetSize();
+    }
+}
+
+void UpgradeChannelOrderV1(const ChannelInfo* stored, int32_t count, ChannelInfo (&channels)[kVertexAttrCount])
+{
+    for (ChannelInfo& channel : channels)
+        channel = ChannelInfo();
+    if (count < 6)
+        return;
+    channels[kVertexAttrPosition] = stored[0];
+    channels[kVertexAttrNormal] = stored[1];
+    channels[kVertexAttrTangent] = stored[count - 1];
+    for (int32_t i = 2; i < count - 1 && i + 1 < kVertexAttrCount; ++i)
+        channels[i + 1] = stored[i];
+    ChannelInfo& color = channels[kVertexAttrColor];
+    if (color.format == kChannelFormatUNorm8)
+        color.dimension = static_cast<uint8_t>((color.dimension & 0xF0) | 4);
+}

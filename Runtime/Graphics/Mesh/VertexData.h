@@ -45,6 +45,8 @@ uint8_t GetChannelFormatSize(uint8_t format);
 // Where one vertex channel lives; all four zero means the channel is absent.
 struct ChannelInfo
 {
+    static constexpr const char* kSerializedTypeName = "ChannelInfo";
+
     uint8_t stream = 0;
     uint8_t offset = 0;
     uint8_t format = 0;
@@ -55,6 +57,16 @@ struct ChannelInfo
     // Bytes of the channel in one vertex, in 8 bits as all layout arithmetic.
     uint8_t GetSize() const { return static_cast<uint8_t>(GetDimension() * GetChannelFormatSize(format)); }
     bool operator==(const ChannelInfo&) const = default;
+
+    // Four bytes in field order; the dimension byte whole.
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(stream, "stream");
+        transfer.Transfer(offset, "offset");
+        transfer.Transfer(format, "format");
+        transfer.Transfer(dimension, "dimension");
+    }
 };
 static_assert(sizeof(ChannelInfo) == 4, "a channel is 4 bytes");
 
@@ -101,6 +113,7 @@ class VertexData
 {
 public:
     static constexpr int32_t kChannelCount = kVertexAttrCount;
+    static constexpr const char* kSerializedTypeName = "VertexData";
 
     // No vertices, no channels, no data block; the block will be allocated under dataLabel.
     explicit VertexData(MemLabelId dataLabel = kMemVertexData)
@@ -160,6 +173,11 @@ public:
     // above UNorm8 one higher.
     void SetStoredChannels(const ChannelInfo* channels, int32_t count, int32_t version, uint32_t vertexCount);
 
+    // The stored form (version 3: vertex count, the 14 channels, the data block); the tolerant
+    // reader also upgrades versions 1 and 2. Defined in VertexDataTransfer.h.
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
 private:
     void ClearLayout();
 
@@ -191,6 +209,13 @@ uint32_t BuildSingleStreamChannels(ChannelInfo* outChannels, const ChannelFormat
 // Channels of firstMask take formats, those of secondMask the default formats.
 uint32_t BuildSingleStreamChannels(ChannelInfo* outChannels, const ChannelFormatTable& formats, uint32_t firstMask, uint32_t secondMask,
                                    uint32_t aliasMask);
+
+// The channel list of version-1 data from its channel mask: 6 entries in the old order position,
+// normal, colour, texture coordinates 0 and 1, tangent; each present one in stream 0 with its
+// default format, packed in that order.
+void BuildChannelsFromMaskV1(uint32_t mask, ChannelInfo (&channels)[6]);
+// Moves a version-1 channel list (at least 6 entries) into the current channel order.
+void UpgradeChannelOrderV1(const ChannelInfo* stored, int32_t count, ChannelInfo (&channels)[kVertexAttrCount]);
 
 // Position, normal and tangent as Float x 3, 3, 4 in stream 0 from offset 0, and the channels
 // 3-11 packed after one another in stream 0 to a multiple of 4 bytes.

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
+#include <vector>
 #include "Runtime/Graphics/Mesh/VertexData.h"
+#include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Math/FloatToHalf.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -183,4 +188,132 @@ TEST(VertexData, AdjustFormatsForDeviceWidensAndReplacesFormats)
     EXPECT_EQ(kChannelFormatSNorm8, adjusted.entries[kVertexAttrNormal].format);
     EXPECT_EQ(4, adjusted.entries[kVertexAttrNormal].dimension);
     EXPECT_EQ(kChannelFormatUInt16, adjusted.entries[kVertexAttrBlendIndices].format);
+}
+
+namespace
+{
+// The version-1 stored form: a channel mask in the old order and the vertex bytes packed in it.
+struct VertexDataV1
+{
+    static constexpr const char* kSerializedTypeName = "VertexData";
+    uint32_t currentChannels = 0;
+    uint32_t vertexCount = 0;
+    std::vector<uint8_t> bytes;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(currentChannels, "m_CurrentChannels");
+        transfer.Transfer(vertexCount, "m_VertexCount");
+        const int32_t size = transfer.TransferTypelessData(static_cast<int32_t>(bytes.size()), "m_DataSize");
+        transfer.TransferTypelessDataData(size, bytes.data());
+    }
+};
+
+// The version-2 form: the current fields with the older format numbering.
+struct VertexDataV2
+{
+    static constexpr const char* kSerializedTypeName = "VertexData";
+    uint32_t vertexCount = 0;
+    std::vector<ChannelInfo> channels;
+    std::vector<uint8_t> bytes;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(2);
+        transfer.Transfer(vertexCount, "m_VertexCount");
+        transfer.Transfer(channels, "m_Channels");
+        const int32_t size = transfer.TransferTypelessData(static_cast<int32_t>(bytes.size()), "m_DataSize");
+        transfer.TransferTypelessDataData(size, bytes.data());
+    }
+};
+}
+
+TEST(VertexDataTransfer, TheStoredFormReadsBackInBothReaders)
+{
+    VertexData source;
+    source.Resize(3, (1u << kVertexAttrPosition) | (1u << kVertexAttrColor), 0, kSplitStreamOrder, kDefaultChannelFormats);
+    for (uint64_t i = 0; i < source.GetDataSize(); ++i)
+        source.GetDataPtr()[i] = uint8_t(i * 7 + 1);
+    const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { t.Transfer(source, "Base"); });
+    const serialize_test::StoredForm form = serialize_test::Store(source);
+    // Writers store all 14 channels: the count after the vertex count.
+    EXPECT_STREQ(serialize_test::Find(form.tree, {"m_Channels"}).Type(), "vector");
+    int32_t channelCount = 0;
+    std::memcpy(&channelCount, bytes.data() + 4, 4);
+    EXPECT_EQ(channelCount, 14);
+    VertexData binary, tolerant;
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { t.Transfer(binary, "Base"); });
+    serialize_test::ReadTolerantly(form, tolerant);
+    for (const VertexData* copy : {&binary, &tolerant})
+    {
+        EXPECT_TRUE(LayoutEquals(source, *copy));
+        EXPECT_EQ(copy->GetVertexCount(), 3u);
+        ASSERT_EQ(copy->GetDataSize(), source.GetDataSize());
+        EXPECT_EQ(std::memcmp(copy->GetDataPtr(), source.GetDataPtr(), size_t(source.GetDataSize())), 0);
+    }
+}
+
+TEST(VertexDataTransfer, VersionTwoColourFormatByteThreeReadsAsUNorm8)
+{
+    VertexDataV2 stored;
+    stored.vertexCount = 1;
+    stored.channels.resize(4);
+    stored.channels[kVertexAttrColor] = ChannelInfo{0, 0, 3, 4};
+    stored.bytes = {1, 2, 3, 4};
+    VertexData read;
+    serialize_test::ReadTolerantly(serialize_test::Store(stored), read);
+    EXPECT_EQ(read.GetChannel(kVertexAttrColor).format, kChannelFormatUNorm8);
+    EXPECT_EQ(read.GetChannelMask(), 1u << kVertexAttrColor);
+    EXPECT_EQ(read.GetDataSize(), 4u);
+}
+
+TEST(VertexDataTransfer, VersionOneMasksTakeTheCurrentChannelOrder)
+{
+    // Position, colour and tangent in the old order: 12 + 4 + 16 bytes per vertex.
+    VertexDataV1 stored;
+    stored.currentChannels = 0x01 | 0x04 | 0x20;
+    stored.vertexCount = 2;
+    for (int v = 0; v < 2; ++v)
+    {
+        const float position[3] = {float(v), 2, 3};
+        const uint8_t color[4] = {10, 20, 30, uint8_t(40 + v)};
+        const float tangent[4] = {0, 1, 0, float(-1 - v)};
+        const uint8_t* parts[3] = {reinterpret_cast<const uint8_t*>(position), color, reinterpret_cast<const uint8_t*>(tangent)};
+        const size_t sizes[3] = {12, 4, 16};
+        for (int p = 0; p < 3; ++p)
+            stored.bytes.insert(stored.bytes.end(), parts[p], parts[p] + sizes[p]);
+    }
+    VertexData read;
+    serialize_test::ReadTolerantly(serialize_test::Store(stored), read);
+    EXPECT_EQ(read.GetChannelMask(), (1u << kVertexAttrPosition) | (1u << kVertexAttrColor) | (1u << kVertexAttrTangent));
+    EXPECT_EQ(read.GetChannel(kVertexAttrColor).GetDimension(), 4);
+    EXPECT_EQ(read.GetChannel(kVertexAttrTangent).GetDimension(), 4);
+    for (uint32_t v = 0; v < 2; ++v)
+    {
+        float position[3], tangent[4];
+        std::memcpy(position, read.GetChannelPointer(kVertexAttrPosition, v), sizeof(position));
+        std::memcpy(tangent, read.GetChannelPointer(kVertexAttrTangent, v), sizeof(tangent));
+        EXPECT_EQ(position[0], float(v));
+        EXPECT_EQ(tangent[3], float(-1 - int(v)));
+        EXPECT_EQ(read.GetChannelPointer(kVertexAttrColor, v)[3], 40 + v);
+    }
+}
+
+TEST(VertexDataTransfer, TheOldChannelOrderMovesTheLastEntryToTheTangent)
+{
+    ChannelInfo stored[6];
+    for (int i = 0; i < 6; ++i)
+        stored[i] = ChannelInfo{0, uint8_t(4 * i), kChannelFormatFloat, 1};
+    stored[2] = ChannelInfo{0, 8, kChannelFormatUNorm8, 1};
+    ChannelInfo channels[kVertexAttrCount];
+    UpgradeChannelOrderV1(stored, 6, channels);
+    EXPECT_EQ(channels[kVertexAttrTangent].offset, 20);
+    EXPECT_EQ(channels[kVertexAttrColor].offset, 8);
+    EXPECT_EQ(channels[kVertexAttrColor].GetDimension(), 4);
+    EXPECT_EQ(channels[kVertexAttrTexCoord0].offset, 12);
+    EXPECT_EQ(channels[kVertexAttrTexCoord0 + 1].offset, 16);
+    EXPECT_FALSE(channels[kVertexAttrTexCoord0 + 2].IsValid());
 }
