@@ -338,6 +338,11 @@ uint64_t GfxDevice::CreateAndInsertGPUFence()
 
 void GfxDevice::ReleaseGPUFence(uint64_t) {}
 
+bool GfxDevice::HasGPUFencePassed(uint64_t)
+{
+    return true;
+}
+
 void GfxDevice::WaitOnGPUFence(uint64_t, int32_t) {}
 
 void GfxDevice::SubmitAsyncWork(const uint64_t*, int32_t, void*, void*, int32_t, int32_t) {}

@@ -311,6 +311,8 @@ public:
     virtual void InsertGPUFence(uint64_t handle);
     virtual uint64_t CreateAndInsertGPUFence();
     virtual void ReleaseGPUFence(uint64_t handle);
+    // Whether the device has passed the fence; a backend without fences has nothing to wait for.
+    virtual bool HasGPUFencePassed(uint64_t handle);
     virtual void WaitOnGPUFence(uint64_t handle, int32_t stage);
     virtual void SubmitAsyncWork(const uint64_t* handles, int32_t count, void* first, void* second, int32_t a, int32_t b);
 

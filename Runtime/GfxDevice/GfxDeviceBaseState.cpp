@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -602,6 +603,8 @@ void GfxDevice::EndGraphicsJobs()
     for (size_t i = m_GraphicsJobFences.size(); i-- > 0;)
         CompleteJobFenceIfSet(m_GraphicsJobFences[i]);
     m_GraphicsJobFences.clear();
+    if (GPUFenceManager* fences = GPUFenceManager::Get())
+        fences->Poll();
 }
 
 // Dynamic batching.

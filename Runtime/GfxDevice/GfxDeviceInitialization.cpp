@@ -5,6 +5,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TransientGeometry.h"
@@ -80,8 +81,10 @@ GfxDevice* InitializeGfxDevice()
         SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
     }
 
-    // The render-texture map and the GPU-fence pool belong to subsystems not built yet.
+    // The render-texture map belongs to a subsystem not built yet.
     GetGraphicsCaps().AdjustDeferredSupport(renderer, GetPhysicalMemoryMB());
+    if (GetGraphicsCaps().hasGPUFences)
+        GPUFenceManager::Create(*device);
     MakeBackBufferActive(*device);
     s_AfterScriptUpdate.store(&SyncAfterScriptUpdate, std::memory_order_release);
     s_AfterScriptLateUpdate.store(&SyncAfterScriptLateUpdate, std::memory_order_release);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -234,6 +235,7 @@ void DestroyGfxDevice()
     GetGraphicsCaps().ClearStrings();
     // IDs of the destroyed device must not resolve to its objects any more.
     FreeTextureIdMapPages();
+    GPUFenceManager::Destroy();
 }
 
 void DestroyRealGfxDevice()
@@ -252,4 +254,6 @@ void SyncGraphicsJobsAtPoint(int32_t point)
         return;
     device->EndGraphicsJobs();
     FinishGeometryJobFrame(*device);
+    if (GPUFenceManager* fences = GPUFenceManager::Get())
+        fences->Poll();
 }

@@ -55,6 +55,8 @@ struct GraphicsCaps
     bool hasTimerQuery = false;
     // Render surfaces may carry a mip chain shorter than the full one.
     bool hasMipLevelLimit = false;
+    // The device orders work between queues with GPU fences (their pool is made at start-up).
+    bool hasGPUFences = false;
     uint32_t formatCaps[kGraphicsFormatCount];
     int32_t defaultFormats[kDefaultFormatKindCount] = {0, 0, 0, 0, 0};
     // The LDR colour format for gamma and for linear colour space.
