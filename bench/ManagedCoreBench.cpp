@@ -5,10 +5,9 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/Scripting/GameObjectExport.h"
 #include "Runtime/Scripting/Scripting.h"
-#include "Runtime/Scripting/ScriptingInvocation.h"
-#include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "bench/BenchMain.h"
 #include "bench/EngineBenchRuntime.h"
+#include "bench/ManagedBenchLoops.h"
 
 namespace
 {
@@ -19,45 +18,27 @@ ScriptingObjectPtr s_Second = nullptr;
 
 ScriptingMethodPtr LoopMethod(const char* name)
 {
-    ScriptingClassPtr klass = LookupScriptingClass(kBenchmarkTestAssembly, "ScriptingTests", "CoreBenchLoops");
-    return klass != nullptr ? ScriptingClassFindMethod(klass, name, -1) : nullptr;
-}
-
-void RunLoop(benchmark::State& state, const char* loopName, bool withObjects)
-{
-    ScriptingMethodPtr loop = LoopMethod(loopName);
-    for (auto _ : state)
-    {
-        ScriptingInvocation invocation(loop);
-        if (withObjects)
-        {
-            invocation.AddObject(s_First);
-            invocation.AddObject(s_Second);
-        }
-        invocation.AddInt(kStepsPerLoop);
-        benchmark::DoNotOptimize(invocation.Invoke(nullptr));
-    }
-    state.SetItemsProcessed(state.iterations() * kStepsPerLoop);
+    return BenchLoopMethod("CoreBenchLoops", name);
 }
 
 void EngineObjectEquality(benchmark::State& state)
 {
-    RunLoop(state, "EngineEquality", true);
+    RunBenchLoop(state, LoopMethod("EngineEquality"), {s_First, s_Second}, kStepsPerLoop);
 }
 
 void PlainReferenceEquality(benchmark::State& state)
 {
-    RunLoop(state, "PlainEquality", false);
+    RunBenchLoop(state, LoopMethod("PlainEquality"), {}, kStepsPerLoop);
 }
 
 void EngineVectorQuaternionProducts(benchmark::State& state)
 {
-    RunLoop(state, "EngineProducts", false);
+    RunBenchLoop(state, LoopMethod("EngineProducts"), {}, kStepsPerLoop);
 }
 
 void NumericsVectorQuaternionProducts(benchmark::State& state)
 {
-    RunLoop(state, "NumericsProducts", false);
+    RunBenchLoop(state, LoopMethod("NumericsProducts"), {}, kStepsPerLoop);
 }
 
 bool SetUp()

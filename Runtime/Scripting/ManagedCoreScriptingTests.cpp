@@ -4,11 +4,9 @@
 #include <cstring>
 #include <string>
 #include <gtest/gtest.h>
-#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
-#include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace
@@ -37,17 +35,6 @@ class ManagedCore : public ManagedCallerTest
 {
 protected:
     Transform& MakeTransform(const char* name) { return *MakeGameObject(name).QueryTransform(); }
-
-    UI::RectTransform& MakeRect(const char* name)
-    {
-        GameObject& gameObject = MakeGameObject(name);
-        AddComponentByName(gameObject, "RectTransform");
-        UI::RectTransform* rect = dynamic_cast<UI::RectTransform*>(gameObject.QueryTransform());
-        EXPECT_NE(nullptr, rect);
-        return *rect;
-    }
-
-    ScriptingObjectPtr WrapTransform(Transform& transform) { return Wrap(transform); }
 };
 
 TEST_F(ManagedCore, RotateAndTranslateComposeInTheirSpaces)
@@ -55,16 +42,16 @@ TEST_F(ManagedCore, RotateAndTranslateComposeInTheirSpaces)
     Transform& t = MakeTransform("turned");
     // Rotate without a space is self; self turns the local rotation, world the world one, and a
     // space value other than 0 and 1 counts as world.
-    EXPECT_EQ("1 1 1 1", Composite("RotateForms", {WrapTransform(t)}));
+    EXPECT_EQ("1 1 1 1", Composite("RotateForms", {Wrap(t)}));
     // Self-space translations go along the turned axes (forward becomes +x) whatever the scale;
     // world space moves by exactly the vector; a space value of 7 counts as self.
-    EXPECT_EQ("1,0,0 1,0,0 1.25,1.5,1.75 1,0,0", Composite("Translations", {WrapTransform(t)}));
+    EXPECT_EQ("1,0,0 1,0,0 1.25,1.5,1.75 1,0,0", Composite("Translations", {Wrap(t)}));
 }
 
 TEST_F(ManagedCore, EulerAnglesReadInTheZeroTo360Range)
 {
     Transform& t = MakeTransform("euler");
-    EXPECT_EQ("0,270,0 / 0,0,90 -1,0,0 / 1,0,0", Composite("EulerReadings", {WrapTransform(t)}));
+    EXPECT_EQ("0,270,0 / 0,0,90 -1,0,0 / 1,0,0", Composite("EulerReadings", {Wrap(t)}));
 }
 
 TEST_F(ManagedCore, LookAtADestroyedOrNullTargetChangesNothing)
@@ -72,9 +59,9 @@ TEST_F(ManagedCore, LookAtADestroyedOrNullTargetChangesNothing)
     Transform& t = MakeTransform("looker");
     Transform& doomed = MakeTransform("doomed");
     Transform& live = MakeTransform("target");
-    ScriptingObjectPtr dead = WrapTransform(doomed);
+    ScriptingObjectPtr dead = Wrap(doomed);
     DestroyObjectNow(doomed.GetGameObject());
-    EXPECT_EQ("11 1 1,0,0", Composite("LookAtTargets", {WrapTransform(t), dead, WrapTransform(live)}));
+    EXPECT_EQ("11 1 1,0,0", Composite("LookAtTargets", {Wrap(t), dead, Wrap(live)}));
 }
 
 // Assigning a rect transform's parent through the property warns once and still keeps the world
@@ -89,11 +76,11 @@ TEST_F(ManagedCore, ParentPropertyWarnsForRectTransformsOnly)
     rect.SetPosition(Vector3f(0, 5, 0));
     {
         ScopedLogCapture capture;
-        EXPECT_EQ("1 4,0,0", Composite("AssignParent", {WrapTransform(plain), WrapTransform(parent)}));
+        EXPECT_EQ("1 4,0,0", Composite("AssignParent", {Wrap(plain), Wrap(parent)}));
         EXPECT_TRUE(capture.GetEntries().empty());
     }
     ScopedLogCapture capture;
-    EXPECT_EQ("1 0,5,0", Composite("AssignParent", {WrapTransform(rect), WrapTransform(parent)}));
+    EXPECT_EQ("1 0,5,0", Composite("AssignParent", {Wrap(rect), Wrap(parent)}));
     ASSERT_EQ(1u, capture.GetEntries().size());
     EXPECT_NE(0, capture.GetEntries()[0].mode & kScriptingWarning);
     EXPECT_NE(std::string::npos, capture.GetEntries()[0].message.find("parent property"));
@@ -104,13 +91,13 @@ TEST_F(ManagedCore, ParentPropertyWarnsForRectTransformsOnly)
 TEST_F(ManagedCore, TheChildEnumeratorReadsTheCountAtEachStep)
 {
     Transform& t = MakeTransform("root");
-    EXPECT_EQ("none", Composite("Enumerate", {WrapTransform(t), nullptr}));
+    EXPECT_EQ("none", Composite("Enumerate", {Wrap(t), nullptr}));
     for (const char* name : {"a", "b", "c"})
         MakeTransform(name).SetParent(&t);
-    EXPECT_EQ("a b c", Composite("Enumerate", {WrapTransform(t), nullptr}));
+    EXPECT_EQ("a b c", Composite("Enumerate", {Wrap(t), nullptr}));
     // The first child leaves during the walk: the next one moves to its index and is skipped.
     Transform& away = MakeTransform("away");
-    EXPECT_EQ("a c", Composite("Enumerate", {WrapTransform(t), WrapTransform(away)}));
+    EXPECT_EQ("a c", Composite("Enumerate", {Wrap(t), Wrap(away)}));
 }
 
 // Corners clockwise from the lower left, elements past the fourth untouched, a short or missing
@@ -119,7 +106,7 @@ TEST_F(ManagedCore, RectCornersFillFourElementsOrReport)
 {
     UI::RectTransform& rect = MakeRect("corners");
     ScopedLogCapture capture;
-    EXPECT_EQ("-50,-25,0 -50,25,0 50,25,0 50,-25,0 1 / 1 / -40,-25,5 60,25,5", Composite("Corners", {WrapTransform(rect)}));
+    EXPECT_EQ("-50,-25,0 -50,25,0 50,25,0 50,-25,0 1 / 1 / -40,-25,5 60,25,5", Composite("Corners", {Wrap(rect)}));
     EXPECT_EQ(2u, Entries(capture, "GetLocalCorners needs an array"));
     EXPECT_EQ(1u, Entries(capture, "GetWorldCorners needs an array"));
 }
@@ -127,10 +114,10 @@ TEST_F(ManagedCore, RectCornersFillFourElementsOrReport)
 TEST_F(ManagedCore, RectOffsetsAnchoredDepthAndSizeAlongAnAxis)
 {
     UI::RectTransform& rect = MakeRect("offsets");
-    EXPECT_EQ("100,50 20,10 / 110,50 15,10 / 140,55 -40,-15", Composite("Offsets", {WrapTransform(rect)}));
-    EXPECT_EQ("3,4,5 3,4 5", Composite("AnchoredPosition3D", {WrapTransform(rect)}));
+    EXPECT_EQ("100,50 20,10 / 110,50 15,10 / 140,55 -40,-15", Composite("Offsets", {Wrap(rect)}));
+    EXPECT_EQ("3,4,5 3,4 5", Composite("AnchoredPosition3D", {Wrap(rect)}));
     // Without a rect-transform parent the parent size is zero: the size delta becomes the size.
-    EXPECT_EQ("30,70 IndexOutOfRangeException", Composite("SizeWithCurrentAnchors", {WrapTransform(rect)}));
+    EXPECT_EQ("30,70 IndexOutOfRangeException", Composite("SizeWithCurrentAnchors", {Wrap(rect)}));
 
     // Stretched over a parent of 200 by 100, the size delta is the size less the parent's.
     UI::RectTransform& parent = MakeRect("parent");
@@ -139,7 +126,7 @@ TEST_F(ManagedCore, RectOffsetsAnchoredDepthAndSizeAlongAnAxis)
     child.SetParent(&parent, false);
     child.SetAnchorMin(Vector2f(0, 0));
     child.SetAnchorMax(Vector2f(1, 1));
-    EXPECT_EQ("-170,-30 IndexOutOfRangeException", Composite("SizeWithCurrentAnchors", {WrapTransform(child)}));
+    EXPECT_EQ("-170,-30 IndexOutOfRangeException", Composite("SizeWithCurrentAnchors", {Wrap(child)}));
 }
 
 // An anchor within 10 units in the last place of the stored one changes nothing and sends no
@@ -156,7 +143,7 @@ TEST_F(ManagedCore, AnAnchorWithinTenUnitsInTheLastPlaceSendsNoChange)
     const auto count = []() { return ScriptingInvocation(TestMethod("TransformComposites", "DimensionChanges")).InvokeInt(nullptr); };
     const auto setAnchorX = [&](float x) {
         ScriptingInvocation invocation(TestMethod("TransformComposites", "SetAnchorMinX"));
-        invocation.AddObject(WrapTransform(rect));
+        invocation.AddObject(Wrap(rect));
         invocation.AddFloat(x);
         ScriptingExceptionPtr exception = nullptr;
         invocation.Invoke(&exception);
@@ -298,6 +285,28 @@ TEST(ManagedCoreEntries, SmallEntriesAndValueTypes)
         EXPECT_EQ(1u, Entries(capture, "printed by a behaviour"));
     }
     EXPECT_EQ("", Call("CoreEntryChecks", "ValueTypes"));
+    EXPECT_EQ("", Call("CoreEntryChecks", "StackAndSetupEntries"));
+}
+
+// An exception with an inner exception that has its own is logged as three entries, outermost
+// first: each carries its chain (the innermost message, the rethrow lines of the outer ones).
+TEST(ManagedCoreEntries, UnhandledExceptionsLogEveryInnerException)
+{
+    ScopedLogCapture capture;
+    Call("CoreEntryChecks", "PrintNested");
+    const std::vector<CapturedLogEntry>& entries = capture.GetEntries();
+    ASSERT_EQ(3u, entries.size());
+    const struct
+    {
+        bool outermost;
+        bool middle;
+    } kRethrown[] = {{true, true}, {false, true}, {false, false}};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ("FormatException: innermost", entries[i].message);
+        EXPECT_EQ(kRethrown[i].outermost, entries[i].stackTrace.find("Rethrow as InvalidOperationException: outermost") != std::string::npos) << i;
+        EXPECT_EQ(kRethrown[i].middle, entries[i].stackTrace.find("Rethrow as ArgumentException: middle") != std::string::npos) << i;
+    }
 }
 
 // The log writer passes each write to the console as it is: a written line is its text and the

@@ -6,6 +6,16 @@ using VuzadEngine.Scripting.APIUpdating;
 using Random = VuzadEngine.Random;
 
 #pragma warning disable 618 // the obsolete fixture types are the point
+// A caller in the global namespace, for the stack formatting.
+public static class GlobalFrame
+{
+    [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+    public static string Capture()
+    {
+        return StackTraceUtility.ExtractStackTrace();
+    }
+}
+
 namespace ScriptingTests
 {
     namespace Redirection
@@ -115,6 +125,13 @@ namespace ScriptingTests
             }
         }
 
+        // The unhandled-exception handler's logging of an exception two inner exceptions deep.
+        public static void PrintNested()
+        {
+            Exception nested = new InvalidOperationException("outermost", new ArgumentException("middle", new FormatException("innermost")));
+            typeof(UnhandledExceptionHandler).GetMethod("PrintException", BindingFlags.Static | BindingFlags.NonPublic).Invoke(null, new object[] { nested });
+        }
+
         public static void Print(string message)
         {
             MonoBehaviour.print(message);
@@ -134,6 +151,69 @@ namespace ScriptingTests
         {
             if (!holds)
                 s_Failures.Add(what);
+        }
+
+        sealed class Invoked
+        {
+            string Greet() { return "no argument"; }
+            string Greet(object value) { return "argument " + value; }
+        }
+
+        static Exception Thrown(Func<Exception> make)
+        {
+            try
+            {
+                throw make();
+            }
+            catch (Exception exception)
+            {
+                return exception;
+            }
+        }
+
+        // The stack and exception texts and the coroutine set-up entries; lists the checks that
+        // failed, one per line.
+        public static string StackAndSetupEntries()
+        {
+            s_Failures = new List<string>();
+
+            Check(GlobalFrame.Capture().StartsWith("GlobalFrame:Capture ()\n"), "a global-namespace frame has no namespace");
+            string message, trace;
+            StackTraceUtility.ExtractStringFromExceptionInternal(Thrown(() => new InvalidOperationException("   ")), out message, out trace);
+            Check(message == "InvalidOperationException", "a blank message gives the type name alone");
+            Exception inner = Thrown(() => new ArgumentException("inner cause"));
+            Exception outer = Thrown(() => new InvalidOperationException("outer failure", inner));
+            StackTraceUtility.ExtractStringFromExceptionInternal(outer, out message, out trace);
+            int innerAt = trace.IndexOf(inner.StackTrace, StringComparison.Ordinal);
+            int rethrowAt = trace.IndexOf("Rethrow as InvalidOperationException: outer failure\n", StringComparison.Ordinal);
+            int outerAt = trace.IndexOf(outer.StackTrace, rethrowAt < 0 ? 0 : rethrowAt, StringComparison.Ordinal);
+            Check(message.StartsWith("ArgumentException: inner cause"), "the message is the innermost exception's");
+            Check(innerAt == 0 && rethrowAt > innerAt && outerAt > rethrowAt, "inner trace, rethrow line, outer trace");
+            bool refused = false;
+            try
+            {
+                StackTraceUtility.ExtractStringFromExceptionInternal("not an exception", out message, out trace);
+            }
+            catch (ArgumentException)
+            {
+                refused = true;
+            }
+            Check(refused, "a non-exception is refused");
+
+            Invoked target = new Invoked();
+            Check((string)SetupCoroutine.InvokeMember(target, "Greet", null) == "no argument", "InvokeMember without a variable passes no argument");
+            Check((string)SetupCoroutine.InvokeMember(target, "Greet", 7) == "argument 7", "InvokeMember passes the variable");
+            refused = false;
+            try
+            {
+                SetupCoroutine.InvokeMoveNext(new List<int>().GetEnumerator(), IntPtr.Zero);
+            }
+            catch (ArgumentException)
+            {
+                refused = true;
+            }
+            Check(refused, "InvokeMoveNext refuses a zero address");
+            return string.Join("\n", s_Failures.ToArray());
         }
 
         // Lists the checks that failed, one per line (empty when all hold).
