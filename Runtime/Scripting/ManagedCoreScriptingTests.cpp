@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 #include <gtest/gtest.h>
+#include "Runtime/Misc/PlayerLoopSteps.h"
+#include "Runtime/Misc/PlayerLoopStepTypes.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
@@ -192,6 +194,17 @@ protected:
 
     static std::string Sync(const char* method) { return Call("SynchronizationContextCalls", method); }
 
+    // The player loop's frame step that runs the posted work.
+    static void RunFrameStep()
+    {
+        ASSERT_NE(nullptr, GetScriptingManager());
+        PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
+        const PlayerLoopCallbacks saved = callbacks;
+        InstallPlayerLoopCallbacks();
+        callbacks.stepFunctions[FindPlayerLoopStep("Update/ScriptRunDelayedTasks")]();
+        callbacks = saved;
+    }
+
     static void PostFromWorker(int32_t count, int32_t throwing)
     {
         ScriptingInvocation invocation(TestMethod("SynchronizationContextCalls", "PostFromWorker"));
@@ -213,13 +226,13 @@ TEST_F(SynchronizationContextCalls, PostedWorkRunsAtTheNextFrameStepInOrder)
     EXPECT_EQ("", Sync("Ran"));
     {
         ScopedLogCapture capture;
-        InvokeScriptingExecuteTasks();
+        RunFrameStep();
         EXPECT_EQ("r0 r2 r3", Sync("Ran"));
         EXPECT_EQ(1u, Entries(capture, "request 1 failed"));
     }
-    InvokeScriptingExecuteTasks();
+    RunFrameStep();
     EXPECT_EQ("r0 r2 r3 follow-up", Sync("Ran"));
-    InvokeScriptingExecuteTasks();
+    RunFrameStep();
     EXPECT_EQ("r0 r2 r3 follow-up", Sync("Ran"));
 }
 
