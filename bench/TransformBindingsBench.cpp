@@ -15,6 +15,7 @@
 #include "bench/BenchEngineTypes.h"
 #include "bench/BenchMain.h"
 #include "bench/EngineBenchRuntime.h"
+#include "bench/ManagedBenchLoops.h"
 
 namespace
 {
@@ -39,36 +40,22 @@ void HandSetPosition(ScriptingObjectPtr self, Vector3f* value)
 
 ScriptingMethodPtr LoopMethod(const char* name)
 {
-    ScriptingClassPtr klass = LookupScriptingClass(kBenchmarkTestAssembly, "ScriptingTests", "TransformBenchLoops");
-    return klass != nullptr ? ScriptingClassFindMethod(klass, name, -1) : nullptr;
-}
-
-void RunLoop(benchmark::State& state, const char* loopName, ScriptingObjectPtr target)
-{
-    ScriptingMethodPtr loop = LoopMethod(loopName);
-    for (auto _ : state)
-    {
-        ScriptingInvocation invocation(loop);
-        invocation.AddObject(target);
-        invocation.AddInt(kCallsPerLoop);
-        benchmark::DoNotOptimize(invocation.Invoke(nullptr));
-    }
-    state.SetItemsProcessed(state.iterations() * kCallsPerLoop);
+    return BenchLoopMethod("TransformBenchLoops", name);
 }
 
 void TransformPositionFace(benchmark::State& state)
 {
-    RunLoop(state, "LoopFace", s_Transform);
+    RunBenchLoop(state, LoopMethod("LoopFace"), {s_Transform}, kCallsPerLoop);
 }
 
 void TransformPositionHandRaw(benchmark::State& state)
 {
-    RunLoop(state, "LoopHandRaw", s_Transform);
+    RunBenchLoop(state, LoopMethod("LoopHandRaw"), {s_Transform}, kCallsPerLoop);
 }
 
 void TransformPositionPlainManaged(benchmark::State& state)
 {
-    RunLoop(state, "LoopPlain", s_Holder);
+    RunBenchLoop(state, LoopMethod("LoopPlain"), {s_Holder}, kCallsPerLoop);
 }
 
 bool SetUp()

@@ -230,8 +230,10 @@ TEST(CommonScriptingClasses, CoreTableFindsTheCoreModule)
     EXPECT_NE(nullptr, core.Class(kCore_AnimationCurve));
     EXPECT_NE(nullptr, core.Class(kCore_SphericalHarmonicsL2));
     // Not part of this core module: absent entries stay null.
-    EXPECT_EQ(nullptr, core.Method(kCore_VuzadSynchronizationContext_ExecuteTasks));
-    InvokeScriptingExecuteTasks();
+    EXPECT_EQ(nullptr, core.Method(kCore_SupportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef));
+    bool supported = false;
+    InvokeScriptingIsLightmapBakeTypeSupported(1, &supported);
+    EXPECT_FALSE(supported);
 }
 
 TEST(CommonScriptingClasses, BuildersRegisterOnceAndRunAroundTheTable)

@@ -354,11 +354,13 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
                 built.push_back(entry.message);
         }
         const CoreScriptingClasses& classes = GetCoreScriptingClasses();
-        ASSERT_EQ(nullptr, classes.Method(kCore_VuzadSynchronizationContext_ExecuteTasks));
+        ASSERT_EQ(nullptr, classes.Method(kCore_SupportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef));
         ASSERT_EQ(nullptr, classes.Method(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
-        // ExecuteTasks comes with a later subsystem: neither its build nor its calls log.
-        ASSERT_EQ(kRowProvidedLater, GetCoreScriptingClassRow(kCore_VuzadSynchronizationContext_ExecuteTasks).provision);
-        EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) { return m.find("ExecuteTasks") != std::string::npos; }));
+        // The bake-type query comes with a later subsystem: neither its build nor its calls log.
+        ASSERT_EQ(kRowProvidedLater, GetCoreScriptingClassRow(kCore_SupportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef).provision);
+        EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
+                      return m.find("IsLightmapBakeTypeSupported") != std::string::npos;
+                  }));
         EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
                       return m.find("AppendDiagnosticSwitchToList") != std::string::npos;
                   }));
@@ -366,7 +368,9 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
         ScopedLogCapture capture;
         for (int call = 0; call < 3; ++call)
         {
-            InvokeScriptingExecuteTasks();
+            bool supported = true;
+            InvokeScriptingIsLightmapBakeTypeSupported(1, &supported);
+            EXPECT_TRUE(supported);
             EXPECT_EQ(nullptr, classes.MethodToInvoke(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
         }
         const std::vector<CapturedLogEntry>& entries = capture.GetEntries();

@@ -153,15 +153,6 @@ TEST(GraphicsFaces, LineRendererHelpersCallStartThenEnd)
 
 class ManagedFaces : public ManagedCallerTest
 {
-protected:
-    UI::RectTransform& MakeRect(const char* name)
-    {
-        GameObject& gameObject = MakeGameObject(name);
-        AddComponentByName(gameObject, "RectTransform");
-        UI::RectTransform* rect = dynamic_cast<UI::RectTransform*>(gameObject.QueryTransform());
-        EXPECT_NE(nullptr, rect);
-        return *rect;
-    }
 };
 
 // One unit in the last place changes no anchor; the anchored position read folds the transform's

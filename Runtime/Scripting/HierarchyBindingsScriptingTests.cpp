@@ -149,12 +149,16 @@ TEST_F(HierarchyBindings, ChildrenBySiblingIndexAndPath)
     root.SetSiblingIndex(5);
     EXPECT_EQ(0, root.GetSiblingIndex());
 
-    // A null path finds nothing.
+    // A null path raises before the engine is asked.
     const struct
     {
         const char* path;
         const char* expected;
-    } kPaths[] = {{"", "SiblingRoot"}, {"C/Leaf", "Leaf"}, {"B", "B"}, {"Nope", "null"}, {nullptr, "null"}};
+    } kPaths[] = {{"", "SiblingRoot"},
+                  {"C/Leaf", "Leaf"},
+                  {"B", "B"},
+                  {"Nope", "null"},
+                  {nullptr, "System.ArgumentNullException|Value cannot be null.\nParameter name: n"}};
     for (const auto& p : kPaths)
         EXPECT_EQ(p.expected, Call("Find", {Wrap(root)}, {p.path})) << (p.path != nullptr ? p.path : "(null)");
 }

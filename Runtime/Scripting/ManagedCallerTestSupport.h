@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Export/Scripting/GameObjectExport.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoScript.h"
 #include "Runtime/Mono/PlayerManagersTestSupport.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Transform/RectTransform.h"
 
 // Calls the static method of ScriptingTests.<className>; a raised exception fails the test and
 // answers null.
@@ -66,6 +68,16 @@ protected:
         GameObject& gameObject = CreateGameObjectNamed(name);
         m_Made.push_back(gameObject.GetInstanceID());
         return gameObject;
+    }
+
+    // A game object whose transform is a rect transform.
+    UI::RectTransform& MakeRect(const char* name)
+    {
+        GameObject& gameObject = MakeGameObject(name);
+        AddComponentByName(gameObject, "RectTransform");
+        UI::RectTransform* rect = dynamic_cast<UI::RectTransform*>(gameObject.QueryTransform());
+        EXPECT_NE(nullptr, rect);
+        return *rect;
     }
 
     // A behaviour running the test assembly's script class on the game object.

@@ -91,6 +91,12 @@ namespace VuzadEngine
             StopCoroutineManaged(routine);
         }
 
+        // Logs the message through the debug log.
+        public static void print(object message)
+        {
+            Debug.Log(message);
+        }
+
         void CheckIsBehaviour()
         {
             if (!IsObjectMonoBehaviour(this))

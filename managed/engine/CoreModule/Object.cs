@@ -1,4 +1,5 @@
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace VuzadEngine
@@ -19,18 +20,24 @@ namespace VuzadEngine
     {
         internal IntPtr m_CachedPtr;
 
-        // Asked of the engine on first use (never 0: the native object starts with its class
-        // pointer), so that no class initialiser depends on the engine's calls.
-        static int s_InstanceIDOffset;
+        // Where the native object keeps its instance ID: -1 until the first GetInstanceID asks the
+        // engine. Written without a lock: every writer stores the same value.
+        static int OffsetOfInstanceIDInCPlusPlusObject = -1;
 
         // The native object's instance ID, read in place; 0 when no native object is bound.
         public int GetInstanceID()
         {
             if (m_CachedPtr == IntPtr.Zero)
                 return 0;
-            if (s_InstanceIDOffset == 0)
-                s_InstanceIDOffset = GetOffsetOfInstanceIDInCPlusPlusObject();
-            return Marshal.ReadInt32(m_CachedPtr, s_InstanceIDOffset);
+            if (OffsetOfInstanceIDInCPlusPlusObject == -1)
+                OffsetOfInstanceIDInCPlusPlusObject = GetOffsetOfInstanceIDInCPlusPlusObject();
+            return Marshal.ReadInt32(m_CachedPtr, OffsetOfInstanceIDInCPlusPlusObject);
+        }
+
+        // The native object's address; zero when none is bound.
+        internal IntPtr GetCachedPtr()
+        {
+            return m_CachedPtr;
         }
 
         public string name
@@ -60,36 +67,41 @@ namespace VuzadEngine
 
         // Engine-object equality: a reference whose native object is gone (destroyed, or never
         // bound) equals null; two references are otherwise equal only when they are the same.
-        // No engine call and no allocation: scripts compare objects every frame.
+        // No engine call and no allocation: scripts compare objects every frame, so the
+        // comparison and its operators are inlined into their callers.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         static bool CompareObjects(Object lhs, Object rhs)
         {
-            bool lhsNull = ReferenceEquals(lhs, null);
-            bool rhsNull = ReferenceEquals(rhs, null);
-            if (lhsNull && rhsNull)
+            // The same reference, or both null.
+            if ((object)lhs == (object)rhs)
                 return true;
-            if (rhsNull)
+            if ((object)rhs == null)
                 return !HasLiveNativeObject(lhs);
-            if (lhsNull)
+            if ((object)lhs == null)
                 return !HasLiveNativeObject(rhs);
-            return ReferenceEquals(lhs, rhs);
+            return false;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         static bool HasLiveNativeObject(Object o)
         {
             return o.m_CachedPtr != IntPtr.Zero;
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator ==(Object x, Object y)
         {
             return CompareObjects(x, y);
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static bool operator !=(Object x, Object y)
         {
             return !CompareObjects(x, y);
         }
 
         // True for a live object: `if (obj)` is false for a destroyed one.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         public static implicit operator bool(Object exists)
         {
             return !CompareObjects(exists, null);
@@ -111,7 +123,7 @@ namespace VuzadEngine
         }
 
         // A reference test, not engine equality: a destroyed object still passes.
-        static void CheckNullArgument(object arg, string message)
+        static void ThrowIfArgumentNull(object arg, string message)
         {
             if (arg == null)
                 throw new ArgumentException(message);
@@ -126,7 +138,7 @@ namespace VuzadEngine
 
         public static Object Instantiate(Object original)
         {
-            CheckNullArgument(original, kNullSourceMessage);
+            ThrowIfArgumentNull(original, kNullSourceMessage);
             return CheckClone(Internal_CloneSingle(original));
         }
 
@@ -135,16 +147,21 @@ namespace VuzadEngine
         {
             if (parent == null)
                 return Instantiate(original);
-            CheckNullArgument(original, kNullSourceMessage);
+            ThrowIfArgumentNull(original, kNullSourceMessage);
             return CheckClone(Internal_CloneSingleWithParent(original, parent, worldPositionStays));
         }
 
         public static Object Instantiate(Object original, Vector3 position, Quaternion rotation)
         {
-            CheckNullArgument(original, kNullSourceMessage);
+            ThrowIfArgumentNull(original, kNullSourceMessage);
             if (original is ScriptableObject)
                 throw new ArgumentException(kScriptableWithPlacementMessage);
-            return CheckClone(Internal_InstantiateSingle_Injected(original, ref position, ref rotation));
+            return CheckClone(Internal_InstantiateSingle(original, position, rotation));
+        }
+
+        static Object Internal_InstantiateSingle(Object data, Vector3 pos, Quaternion rot)
+        {
+            return Internal_InstantiateSingle_Injected(data, ref pos, ref rot);
         }
 
         // The first live object of the type, or null; a type the engine refuses gives no array.

@@ -79,7 +79,8 @@ namespace VuzadEngine
             return result;
         }
 
-        public void SetLookRotation(Vector3 view, Vector3 up) { this = LookRotation(view, up); }
+        public void SetToLookRotation(Vector3 view, Vector3 up) { this = LookRotation(view, up); }
+        public void SetLookRotation(Vector3 view, Vector3 up) { SetToLookRotation(view, up); }
 
         // Degrees about z, then x, then y.
         public static Quaternion Euler(float x, float y, float z) { return Internal_FromEulerRad(new Vector3(x, y, z) * Deg2Rad); }

@@ -56,7 +56,7 @@ namespace VuzadEngine
         }
 
         // The same intervals with non-negative width and height.
-        static Rect OrderMinMax(Rect rect)
+        public static Rect OrderMinMax(Rect rect)
         {
             float right = rect.m_XMin + rect.m_Width;
             if (rect.m_XMin > right)

@@ -4,6 +4,13 @@ using System.Runtime.CompilerServices;
 
 namespace VuzadEngine
 {
+    // The space a translation or rotation is given in.
+    public enum Space
+    {
+        World = 0,
+        Self = 1,
+    }
+
     // The hierarchy node of a game object; enumerating it gives its children in order.
     public partial class Transform : Component, IEnumerable
     {
@@ -45,6 +52,25 @@ namespace VuzadEngine
             }
             [MethodImpl(MethodImplOptions.AggressiveInlining)]
             set { set_rotation_Injected(ref value); }
+        }
+
+        // In degrees, each component in [0, 360).
+        public Vector3 eulerAngles
+        {
+            get { return rotation.eulerAngles; }
+            set { rotation = Quaternion.Euler(value); }
+        }
+
+        public Vector3 localEulerAngles
+        {
+            get { return localRotation.eulerAngles; }
+            set { localRotation = Quaternion.Euler(value); }
+        }
+
+        // The world rotation applied to the up axis (0, 1, 0).
+        public Vector3 up
+        {
+            get { return rotation * Vector3.up; }
         }
 
         // The world rotation applied to the forward axis (0, 0, 1).
@@ -99,11 +125,28 @@ namespace VuzadEngine
             }
         }
 
+        // Reparenting a rect transform through this property warns: layout code sets the parent
+        // with SetParent.
         public Transform parent
+        {
+            get { return GetParent(); }
+            set
+            {
+                if (GetType() == typeof(RectTransform))
+                    Debug.LogWarning(kRectTransformParentWarning, this);
+                SetParent(value, true);
+            }
+        }
+
+        // The parent without the rect-transform warning.
+        internal Transform parentInternal
         {
             get { return GetParent(); }
             set { SetParent(value, true); }
         }
+
+        const string kRectTransformParentWarning =
+            "The parent of a RectTransform is being set through the parent property; use SetParent, which can keep the local placement.";
 
         public void SetParent(Transform p)
         {
@@ -131,25 +174,65 @@ namespace VuzadEngine
             return ret;
         }
 
-        public void LookAt(Vector3 worldPosition, Vector3 worldUp)
+        // Self space (any value but World) moves along the transform's own axes, by the same
+        // length whatever its scale.
+        public void Translate(Vector3 translation, Space relativeTo)
         {
-            Internal_LookAt_Injected(ref worldPosition, ref worldUp);
+            if (relativeTo != Space.World)
+                position += TransformDirection(translation);
+            else
+                position = translation + position;
         }
 
+        public void Translate(Vector3 translation)
+        {
+            Translate(translation, Space.Self);
+        }
+
+        // Degrees about z, x and y. Self space turns the local rotation; any other value turns the
+        // world rotation about the world axes.
+        public void Rotate(Vector3 eulers, Space relativeTo)
+        {
+            Quaternion eulerRot = Quaternion.Euler(eulers.x, eulers.y, eulers.z);
+            if (relativeTo == Space.Self)
+                localRotation = localRotation * eulerRot;
+            else
+                rotation = rotation * (Quaternion.Inverse(rotation) * eulerRot * rotation);
+        }
+
+        public void Rotate(Vector3 eulers)
+        {
+            Rotate(eulers, Space.Self);
+        }
+
+        public void LookAt(Vector3 worldPosition, Vector3 worldUp)
+        {
+            Internal_LookAt(worldPosition, worldUp);
+        }
+
+        // A target that is gone leaves the rotation as it is.
         public void LookAt(Transform target, Vector3 worldUp)
         {
-            if (target != null)
+            if (target)
                 LookAt(target.position, worldUp);
         }
 
         public void LookAt(Transform target)
         {
-            LookAt(target, new Vector3(0.0f, 1.0f, 0.0f));
+            LookAt(target, Vector3.up);
         }
 
-        // The descendant at the "/"-separated path of child names; null when none matches.
+        void Internal_LookAt(Vector3 worldPosition, Vector3 worldUp)
+        {
+            Internal_LookAt_Injected(ref worldPosition, ref worldUp);
+        }
+
+        // The descendant at the "/"-separated path of child names, inactive ones included; null
+        // when none matches.
         public Transform Find(string n)
         {
+            if (n == null)
+                throw new ArgumentNullException("n");
             return FindRelativeTransformWithPath(this, n, false);
         }
 
@@ -175,7 +258,8 @@ namespace VuzadEngine
 
             public bool MoveNext()
             {
-                return ++currentIndex < outer.childCount;
+                int childCount = outer.childCount;
+                return ++currentIndex < childCount;
             }
 
             public void Reset()

@@ -8,7 +8,7 @@ namespace VuzadEngine
     {
         public static T Instantiate<T>(T original) where T : Object
         {
-            CheckNullArgument(original, kNullSourceMessage);
+            ThrowIfArgumentNull(original, kNullSourceMessage);
             T clone = (T)Internal_CloneSingle(original);
             if (clone == null)
                 throw new VuzadException(kDestroyedCloneMessage);
