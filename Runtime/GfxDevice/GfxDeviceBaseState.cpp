@@ -142,8 +142,8 @@ GfxDevice::GfxDevice(MemLabelId label)
         m_FrameBufferInputIDs[i] = name.index;
     }
     m_Immediate = VZ_NEW(DrawImmediate, label)(*this);
-    m_Stereo.Initialize(this);
-    m_Stereo.SetEnabled(false);
+    m_Stereo.Initialize(nullptr, this);
+    m_Stereo.SetMirrorToEyes(false);
 }
 
 GfxDevice::~GfxDevice()
@@ -219,9 +219,10 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_State.worldMatrix.SetIdentity();
     RecomputeViewProjection();
     m_MatrixChangedBits |= 1;
-    if (m_Stereo.IsEnabled())
-        for (int eye = 0; eye < StereoExtension::kEyeCount; ++eye)
-            m_Stereo.SetStereoMatrix(eye, kStereoMatrixView, matrix);
+    m_Stereo.UploadViewMatrices();
+    if (m_Stereo.GetMirrorToEyes())
+        for (int32_t eye = 0; eye < StereoSupportExt::kEyeCount; ++eye)
+            GfxDevice::SetStereoMatrix(eye, kStereoMatrixView, matrix);
 }
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -232,15 +233,17 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     Builtin(kBuiltinDeviceProjection) = device;
     m_State.givenProjection = matrix;
     m_MatrixChangedBits |= 2;
-    if (m_Stereo.IsEnabled())
-        for (int eye = 0; eye < StereoExtension::kEyeCount; ++eye)
-            m_Stereo.SetStereoMatrix(eye, kStereoMatrixProjection, matrix);
+    m_Stereo.UploadProjectionMatrix();
+    if (m_Stereo.GetMirrorToEyes())
+        for (int32_t eye = 0; eye < StereoSupportExt::kEyeCount; ++eye)
+            GfxDevice::SetStereoMatrix(eye, kStereoMatrixProjection, matrix);
 }
 
 void GfxDevice::UpdateViewProjectionMatrix()
 {
     m_State.builtinsChanged = true;
     RecomputeViewProjection();
+    m_Stereo.UploadViewProjectionMatrix();
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
@@ -286,6 +289,7 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
     m_MatrixChangedBits |= 2;
     m_State.builtinsChanged = true;
     RecomputeViewProjection();
+    m_Stereo.InvertProjection();
 }
 
 void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool alreadyInDeviceRange, bool invertY) const
@@ -308,29 +312,38 @@ void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool already
 
 // Stereo wrappers.
 
+void GfxDevice::UpdateStereoViewProjection(int32_t eye)
+{
+    m_Stereo.UpdateViewProjection(eye);
+}
+
 Matrix4x4f GfxDevice::GetStereoViewProjectionMatrix(int32_t eye) const
 {
-    return m_Stereo.GetViewProjectionMatrix(eye);
+    Matrix4x4f result;
+    m_Stereo.GetMatrix(eye, kStereoMatrixViewProjection, result);
+    return result;
 }
 
 void GfxDevice::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix)
 {
-    m_Stereo.SetStereoMatrix(eye, kind, matrix);
+    m_Stereo.SetMatrix(eye, kind, matrix);
+    m_Stereo.SetConstantMatrix(eye, kind, matrix);
 }
 
 void GfxDevice::GetStereoMatrix(int32_t eye, int32_t kind, Matrix4x4f& out) const
 {
-    m_Stereo.GetStereoMatrix(eye, kind, out);
+    m_Stereo.GetMatrix(eye, kind, out);
 }
 
-void GfxDevice::SetStereoEyeViewport(int32_t eye, const RectInt& rect, uint32_t flags)
+void GfxDevice::SetStereoEyeViewport(int32_t eye, const RectInt& rect)
 {
-    m_Stereo.SetEyeViewport(eye, rect, flags);
+    m_Stereo.SetEyeViewport(eye, rect, false);
 }
 
 void GfxDevice::SetStereoEyeScissorRects(const RectInt& left, const RectInt& right)
 {
-    m_Stereo.SetEyeScissorRects(left, right);
+    const RectInt rects[2] = {left, right};
+    m_Stereo.SetScissorRects(rects);
 }
 
 void GfxDevice::SetupStereoConstantBuffer(const int32_t*, uint32_t) {}
@@ -355,8 +368,7 @@ void GfxDevice::SetSinglePassStereo(int32_t mode)
 {
     if (mode == m_State.stereoMode)
         return;
-    m_State.stereoMode = mode;
-    m_Stereo.SetMode(mode);
+    m_Stereo.SetStereoMode(mode);
 }
 
 bool GfxDevice::IsStereoEyeActive(int32_t eye, bool otherEye) const

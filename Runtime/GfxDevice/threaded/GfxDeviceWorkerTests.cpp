@@ -755,7 +755,7 @@ TEST_F(ThreadedClientTest, StereoStateAndUserDataReachTheRealDeviceAndStayOnTheC
         for (const GfxDevice* device : {static_cast<const GfxDevice*>(&client), static_cast<const GfxDevice*>(&m_Device)})
         {
             Matrix4x4f seen;
-            ASSERT_TRUE(device->GetStereoExtension().GetStereoMatrix(1, kStereoMatrixView, seen));
+            ASSERT_TRUE(device->GetStereoExtension().GetMatrix(1, kStereoMatrixView, seen));
             EXPECT_EQ(view[12], seen[12]) << mode;
             EXPECT_EQ(left, device->GetStereoExtension().GetEyeScissorRect(0)) << mode;
             EXPECT_EQ(right, device->GetStereoExtension().GetEyeScissorRect(1)) << mode;
