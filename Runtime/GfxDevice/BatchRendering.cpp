@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 namespace
@@ -100,6 +102,36 @@ uint32_t ConvertQuadsToTriangles(const uint16_t* quads, uint32_t indexCount, uin
         out[5] = in[3];
     }
     return quadCount * 6;
+}
+
+void TransformBatchedVerticesInPlace(uint8_t* vertices, const Matrix4x4f& matrix, uint32_t vertexCount, uint32_t stride, uint32_t channelMask)
+{
+    const bool hasPosition = (channelMask & (1u << kVertexAttrPosition)) != 0;
+    const bool hasNormal = (channelMask & (1u << kVertexAttrNormal)) != 0;
+    const bool hasTangent = (channelMask & (1u << kVertexAttrTangent)) != 0;
+    const uint32_t normalOffset = hasPosition ? 12 : 0;
+    const uint32_t tangentOffset = normalOffset + (hasNormal ? 12 : 0);
+    if (stride < tangentOffset + (hasTangent ? 12u : 0u))
+        return;
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        uint8_t* vertex = vertices + size_t(v) * stride;
+        Vector3f value;
+        if (hasPosition)
+        {
+            std::memcpy(&value, vertex, 12);
+            value = matrix.MultiplyPoint3(value);
+            std::memcpy(vertex, &value, 12);
+        }
+        for (const auto& [present, offset] : {std::pair{hasNormal, normalOffset}, std::pair{hasTangent, tangentOffset}})
+        {
+            if (!present)
+                continue;
+            std::memcpy(&value, vertex + offset, 12);
+            value = matrix.MultiplyVector3(value);
+            std::memcpy(vertex + offset, &value, 12);
+        }
+    }
 }
 
 void DrawStaticBatchRanges(GfxDevice& device, const Matrix4x4f& worldMatrix, const SubMesh* subMeshes, uint32_t subMeshCount,

@@ -49,6 +49,11 @@ uint32_t CopyBatchIndices(uint16_t* destination, const uint8_t* source, uint32_t
 // Each quad (a, b, c, d) becomes the triangles (a, b, c) and (a, c, d); returns (count / 4) x 6.
 uint32_t ConvertQuadsToTriangles(const uint16_t* quads, uint32_t indexCount, uint16_t* triangles);
 
+// Moves vertices of a batchable layout (position, normal, tangent packed from offset 0, as the
+// channel mask has them) into world space: positions by the matrix, normals and tangents by its
+// rotation part; the other channels stay as they are.
+void TransformBatchedVerticesInPlace(uint8_t* vertices, const Matrix4x4f& matrix, uint32_t vertexCount, uint32_t stride, uint32_t channelMask);
+
 // One draw for a run of statically batched nodes of one combined mesh, under the given world
 // matrix: consecutive index ranges of the same topology merge, a gap starts another range.
 void DrawStaticBatchRanges(GfxDevice& device, const Matrix4x4f& worldMatrix, const SubMesh* subMeshes, uint32_t subMeshCount,

@@ -171,3 +171,35 @@ TEST(BatchRendering, StaticBatchRangesMergeWhereTheyTouch)
     EXPECT_EQ("Draw(2:300:8:80:8)", device.m_Calls.back());
 }
 }
+
+namespace
+{
+TEST(BatchRendering, BatchedVerticesMoveNormalsAndTangentsByTheRotationOnly)
+{
+    // A quarter turn about z, then a move along x: (1, 0, 0) turns into (0, 1, 0).
+    Matrix4x4f matrix = kMatrix4x4Identity;
+    matrix[0] = 0.0f;
+    matrix[1] = 1.0f;
+    matrix[4] = -1.0f;
+    matrix[5] = 0.0f;
+    matrix[12] = 5.0f;
+    // Position, normal, tangent (w kept) and a colour word.
+    float vertex[11] = {1, 0, 0, 1, 0, 0, 1, 0, 0, -1, 0};
+    const uint32_t color = 0x11223344;
+    std::memcpy(&vertex[10], &color, 4);
+    TransformBatchedVerticesInPlace(reinterpret_cast<uint8_t*>(vertex), matrix, 1, sizeof(vertex), 0xF);
+    const float expected[10] = {5, 1, 0, 0, 1, 0, 0, 1, 0, -1};
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FLOAT_EQ(expected[i], vertex[i]) << i;
+    uint32_t kept = 0;
+    std::memcpy(&kept, &vertex[10], 4);
+    EXPECT_EQ(color, kept);
+
+    // Without a normal the tangent follows the position directly.
+    float noNormal[7] = {0, 0, 0, 1, 0, 0, 1};
+    TransformBatchedVerticesInPlace(reinterpret_cast<uint8_t*>(noNormal), matrix, 1, sizeof(noNormal), 0x5);
+    EXPECT_FLOAT_EQ(5.0f, noNormal[0]);
+    EXPECT_FLOAT_EQ(0.0f, noNormal[3]);
+    EXPECT_FLOAT_EQ(1.0f, noNormal[4]);
+}
+}

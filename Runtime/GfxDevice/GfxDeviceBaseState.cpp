@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -645,49 +646,28 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertic
     if (m_Batch.topology == kPrimitiveQuads)
     {
         quadIndices.resize_uninitialized(indexCount / 4 * 6);
-        for (uint32_t q = 0; q < indexCount / 4; ++q)
-        {
-            const uint16_t* quad = indices + q * 4;
-            const uint16_t triangles[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
-            std::memcpy(quadIndices.data() + q * 6, triangles, sizeof(triangles));
-        }
+        indexCount = ConvertQuadsToTriangles(indices, indexCount, quadIndices.data());
         indices = quadIndices.data();
-        indexCount = uint32_t(quadIndices.size());
     }
     const bool strip = m_Batch.topology == kPrimitiveTriangleStrip;
-    const uint32_t joint = strip && m_Batch.indicesWritten > 0 ? 2 + (m_Batch.indicesWritten & 1) : 0;
-    if (m_Batch.verticesWritten + vertexCount > m_Batch.vertexCount || m_Batch.indicesWritten + joint + indexCount > m_Batch.indexCount ||
+    const uint32_t extra = strip ? (m_Batch.verticesWritten != 0 ? 2 : 0) + (indexCount & 1) : 0;
+    if (m_Batch.verticesWritten + vertexCount > m_Batch.vertexCount || m_Batch.indicesWritten + extra + indexCount > m_Batch.indexCount ||
         indexCount == 0)
         return;
 
     // Indices are rebased from the mesh's first vertex onto the batch's running vertex count; strips
-    // are joined with degenerate indices that keep the winding.
+    // are joined with degenerate indices.
     uint16_t* out = static_cast<uint16_t*>(m_Batch.chunk.indices) + m_Batch.indicesWritten;
-    const uint16_t rebase = uint16_t(m_Batch.verticesWritten - firstVertex);
-    if (joint != 0)
-    {
-        const uint16_t last = out[-1];
-        *out++ = last;
-        if (joint == 3)
-            *out++ = last;
-        *out++ = uint16_t(indices[0] + rebase);
-    }
-    for (uint32_t i = 0; i < indexCount; ++i)
-        *out++ = uint16_t(indices[i] + rebase);
+    const uint32_t written =
+        CopyBatchIndices(out, reinterpret_cast<const uint8_t*>(indices), 0, indexCount, firstVertex, m_Batch.verticesWritten, strip);
 
-    // Vertices are copied and their positions transformed by the matrix.
+    // Vertices are copied; positions are transformed by the matrix, normals and tangents by its
+    // rotation part.
     const uint32_t stride = m_Batch.stride;
     uint8_t* destination = static_cast<uint8_t*>(m_Batch.chunk.vertices) + size_t(m_Batch.verticesWritten) * stride;
     std::memcpy(destination, vertices + size_t(firstVertex) * stride, size_t(vertexCount) * stride);
-    if ((m_Batch.channelMask & 1) != 0 && stride >= sizeof(Vector3f))
-        for (uint32_t v = 0; v < vertexCount; ++v)
-        {
-            Vector3f position;
-            std::memcpy(&position, destination + size_t(v) * stride, sizeof(position));
-            position = matrix.MultiplyPoint3(position);
-            std::memcpy(destination + size_t(v) * stride, &position, sizeof(position));
-        }
-    m_Batch.indicesWritten += joint + indexCount;
+    TransformBatchedVerticesInPlace(destination, matrix, vertexCount, stride, m_Batch.channelMask);
+    m_Batch.indicesWritten += written;
     m_Batch.verticesWritten += vertexCount;
     ++m_Batch.meshCount;
 }

@@ -530,7 +530,7 @@ TEST_F(GfxDeviceTest, DynamicBatchesCountThePrimitivesOfTheirTopology)
         uint64_t primitives;
     };
     const Case cases[] = {
-        {kPrimitiveTriangleStrip, {{0}}, {0}, 0},
+        {kPrimitiveTriangleStrip, {{0}}, {0, 0}, 0}, // an odd strip repeats its last index
         {kPrimitiveTriangles, {{0, 1, 2}, {0, 2, 3}}, {0, 1, 2, 4, 6, 7}, 2},
         {kPrimitiveQuads, {{0, 1, 2, 3}}, {0, 1, 2, 0, 2, 3}, 2},
         {kPrimitiveTriangleStrip, {{0, 1, 2, 3, 0}, {0, 1, 2, 3}}, {0, 1, 2, 3, 0, 0, 0, 4, 4, 5, 6, 7}, 10},

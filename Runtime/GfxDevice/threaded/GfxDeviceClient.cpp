@@ -1038,8 +1038,7 @@ void GfxDeviceClient::SetSinglePassStereo(int32_t mode)
 {
     if (mode == GetState().stereoMode)
         return;
-    m_State.stereoMode = mode;
-    m_State.stateDirty = true;
+    GfxDevice::SetSinglePassStereo(mode);
     if (m_Recording)
         Record(kGfxCmd_SetSinglePassStereo, {mode});
     else
