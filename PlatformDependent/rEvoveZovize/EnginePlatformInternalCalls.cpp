@@ -82,6 +82,11 @@ bool SystemInfo_SupportsComputeShaders()
     return systeminfo::SupportsComputeShaders();
 }
 
+int32_t SystemInfo_GetGraphicsShaderLevel()
+{
+    return systeminfo::GetGraphicsShaderLevel();
+}
+
 bool SystemInfo_HasRenderTextureNative(int32_t format)
 {
     return systeminfo::HasRenderTextureNative(format);

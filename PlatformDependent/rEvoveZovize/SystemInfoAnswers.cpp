@@ -1,6 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
 #include "PlatformDependent/rEvoveZovize/ApplicationInformation.h"
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "Runtime/GfxDevice/GfxDeviceUtilities.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 
 namespace
@@ -42,6 +43,11 @@ int GetCompatibleFormat(int graphicsFormat, int usage)
 int GetGraphicsFormat(int defaultFormatKind)
 {
     return int(GetGraphicsCaps().GetDefaultFormat(defaultFormatKind));
+}
+
+int GetGraphicsShaderLevel()
+{
+    return GetShaderLevelFromCaps(GetGraphicsCaps().shaderCaps);
 }
 
 core::string GetDeviceName()

@@ -20,13 +20,14 @@ int GetGraphicsMemoryMB();
 float GetDisplayDensity();
 // The graphics capabilities' answers: compute support, native render-texture and texture
 // formats, a GraphicsFormat's support for a usage, a similar supported format, and the default
-// format of a kind.
+// format of a kind, and the shader level the feature bits give.
 bool SupportsComputeShaders();
 bool HasRenderTextureNative(int renderTextureFormat);
 bool SupportsTextureFormatNative(int textureFormat);
 bool IsFormatSupported(int graphicsFormat, int usage);
 int GetCompatibleFormat(int graphicsFormat, int usage);
 int GetGraphicsFormat(int defaultFormatKind);
+int GetGraphicsShaderLevel();
 core::string GetApplicationIdentifier();
 core::string GetApplicationVersion();
 core::string GetInstallerName();

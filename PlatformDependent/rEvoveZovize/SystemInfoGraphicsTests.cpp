@@ -34,6 +34,19 @@ TEST_F(SystemInfoGraphicsTest, ComputeSupportFollowsItsCapabilityBit)
     EXPECT_TRUE(supports());
 }
 
+TEST_F(SystemInfoGraphicsTest, ShaderLevelFollowsTheFeatureBits)
+{
+    auto level = FindHandedInternalCallAs<int32_t (*)()>("VuzadEngine.SystemInfo::GetGraphicsShaderLevel");
+    ASSERT_NE(nullptr, level);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.shaderCaps = 0;
+    EXPECT_EQ(30, level());
+    caps.shaderCaps = 0x13DEEB;
+    EXPECT_EQ(50, level());
+    caps.shaderCaps = 0x1EEB | 0x20000;
+    EXPECT_EQ(46, level());
+}
+
 TEST_F(SystemInfoGraphicsTest, FormatRowsAnswerFromTheUsageTable)
 {
     auto hasRenderTexture = FindHandedInternalCallAs<bool (*)(int32_t)>("VuzadEngine.SystemInfo::HasRenderTextureNative");

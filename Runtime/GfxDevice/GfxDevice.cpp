@@ -347,12 +347,7 @@ void GfxDevice::WaitOnGPUFence(uint64_t, int32_t) {}
 
 void GfxDevice::SubmitAsyncWork(const uint64_t*, int32_t, void*, void*, int32_t, int32_t) {}
 
-// GPU skinning: the built-in skinning and blend-shape compute shaders come with the compute
-// shaders; without them there is nothing to dispatch.
-
-void GfxDevice::SkinOnGPU(const GfxSkinningDesc&, GfxBuffer*, GfxBuffer*, uint32_t, int32_t, uint32_t) {}
-
-void GfxDevice::ApplyBlendShapeOnGPU(GfxBuffer*, GfxBuffer*, uint32_t, uint32_t, float) {}
+// GPU skinning's two dispatches are in GpuSkinning.cpp.
 
 void GfxDevice::UpdateSkinPoseBuffer(GfxBuffer* buffer, GfxSkinPoseData* poseData)
 {

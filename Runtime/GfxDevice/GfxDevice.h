@@ -13,7 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/GfxDevice/RecentVertexDeclarations.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
-#include "Runtime/GfxDevice/StereoExtension.h"
+#include "Runtime/GfxDevice/extensions/StereoSupportExt.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Color.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -210,11 +210,14 @@ public:
     virtual void SetViewMatrix(const Matrix4x4f& matrix);
     virtual void SetProjectionMatrix(const Matrix4x4f& matrix);
     virtual void UpdateViewProjectionMatrix();
+    virtual void UpdateStereoViewProjection(int32_t eye);
     virtual Matrix4x4f GetStereoViewProjectionMatrix(int32_t eye) const;
     virtual void SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix);
     virtual void GetStereoMatrix(int32_t eye, int32_t kind, Matrix4x4f& out) const;
-    virtual void SetStereoEyeViewport(int32_t eye, const RectInt& rect, uint32_t flags);
+    virtual void SetStereoEyeViewport(int32_t eye, const RectInt& rect);
     virtual void SetStereoEyeScissorRects(const RectInt& left, const RectInt& right);
+    // Makes the target constant buffer (name IDs: left, right, target) switch between the two
+    // per-eye buffers; only OpenGL ES does.
     virtual void SetupStereoConstantBuffer(const int32_t* nameIDs, uint32_t size);
     virtual void SetStereoActiveEyes(int32_t eyeMask);
     virtual void PushStereoMatrices();
@@ -316,10 +319,13 @@ public:
     virtual void WaitOnGPUFence(uint64_t handle, int32_t stage);
     virtual void SubmitAsyncWork(const uint64_t* handles, int32_t count, void* first, void* second, int32_t a, int32_t b);
 
-    // GPU skinning.
-    virtual void SkinOnGPU(const GfxSkinningDesc& desc, GfxBuffer* source, GfxBuffer* destination, uint32_t vertexCount, int32_t bonesPerVertex,
+    // GPU skinning through the built-in compute shaders (GpuSkinning.h): flags bit 0 asks for it,
+    // bits 1 and 2 pick the vertex variant, any other bit cancels the call. Bones per vertex are
+    // 1, 2, 4 or 255 (variable).
+    virtual void SkinOnGPU(const GfxSkinningDesc& skin, GfxBuffer* poseMatrices, GfxBuffer* output, uint32_t vertexCount, int32_t bonesPerVertex,
                            uint32_t flags);
-    virtual void ApplyBlendShapeOnGPU(GfxBuffer* vertexBuffer, GfxBuffer* blendShapeBuffer, uint32_t firstVertex, uint32_t vertexCount, float weight);
+    virtual void ApplyBlendShapeOnGPU(GfxBuffer* vertexBuffer, GfxBuffer* blendShapeBuffer, uint32_t firstVertex, uint32_t vertexCount,
+                                      uint32_t flags, float weight);
     virtual void UpdateSkinPoseBuffer(GfxBuffer* buffer, GfxSkinPoseData* poseData);
 
     // Render surfaces and render targets.
@@ -575,7 +581,8 @@ public:
             m_TransientRingStarts[ringKind - 1] = byteOffset;
     }
     void AddGraphicsJobFence(const JobFence& fence) { m_GraphicsJobFences.push_back(fence); }
-    void SetStereoEnabled(bool enabled) { m_Stereo.SetEnabled(enabled); }
+    // When set, view and projection changes are copied to both eyes.
+    void SetStereoEnabled(bool enabled) { m_Stereo.SetMirrorToEyes(enabled); }
     RectInt GetStereoEyeViewport(int32_t eye) const { return m_Stereo.GetEyeViewport(eye); }
     bool IsStereoEyeActive(int32_t eye, bool otherEye) const;
     // Backends call this first when they are destroyed: the immediate drawing, the default vertex
@@ -591,7 +598,7 @@ public:
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
     // Null once the backend released it.
     DrawImmediate* GetDrawImmediate() const { return m_Immediate; }
-    const StereoExtension& GetStereoExtension() const { return m_Stereo; }
+    const StereoSupportExt& GetStereoExtension() const { return m_Stereo; }
     // Shader passes test this before binding: when set they pack each stage's parameter values
     // and hand the device the packed buffers instead of the property sheets.
     bool TakesPreparedShaderParameters() const { return m_TakesPreparedShaderParameters; }
@@ -631,6 +638,8 @@ public:
     }
 
 protected:
+    // Backends draw through the stereo support and install their implementation at creation.
+    StereoSupportExt& GetStereoSupport() { return m_Stereo; }
     // Hands the device a frame-timing object made with its memory label; the device owns it and
     // destroys the previous one.
     void SetFrameTimingManager(FrameTimingManager* manager);
@@ -646,6 +655,8 @@ protected:
     GfxDeviceState m_State;
 
 private:
+    friend class StereoSupportExt;
+
     struct DynamicBatch
     {
         bool open = false;
@@ -668,7 +679,7 @@ private:
     void RecomputeViewProjection();
     GfxBuffer* BuildQuadIndexBuffer(uint32_t quadCount, bool wide);
 
-    StereoExtension m_Stereo;
+    StereoSupportExt m_Stereo;
     FrameTimingManager* m_FrameTiming = nullptr;
     bool m_TakesPreparedShaderParameters = false;
     MemLabelId m_Label;

@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/GPUFence.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -143,8 +144,8 @@ GfxDevice::GfxDevice(MemLabelId label)
         m_FrameBufferInputIDs[i] = name.index;
     }
     m_Immediate = VZ_NEW(DrawImmediate, label)(*this);
-    m_Stereo.Initialize(this);
-    m_Stereo.SetEnabled(false);
+    m_Stereo.Initialize(nullptr, this);
+    m_Stereo.SetMirrorToEyes(false);
 }
 
 GfxDevice::~GfxDevice()
@@ -220,9 +221,10 @@ void GfxDevice::SetViewMatrix(const Matrix4x4f& matrix)
     m_State.worldMatrix.SetIdentity();
     RecomputeViewProjection();
     m_MatrixChangedBits |= 1;
-    if (m_Stereo.IsEnabled())
-        for (int eye = 0; eye < StereoExtension::kEyeCount; ++eye)
-            m_Stereo.SetStereoMatrix(eye, kStereoMatrixView, matrix);
+    m_Stereo.UploadViewMatrices();
+    if (m_Stereo.GetMirrorToEyes())
+        for (int32_t eye = 0; eye < StereoSupportExt::kEyeCount; ++eye)
+            GfxDevice::SetStereoMatrix(eye, kStereoMatrixView, matrix);
 }
 
 void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
@@ -233,15 +235,17 @@ void GfxDevice::SetProjectionMatrix(const Matrix4x4f& matrix)
     Builtin(kBuiltinDeviceProjection) = device;
     m_State.givenProjection = matrix;
     m_MatrixChangedBits |= 2;
-    if (m_Stereo.IsEnabled())
-        for (int eye = 0; eye < StereoExtension::kEyeCount; ++eye)
-            m_Stereo.SetStereoMatrix(eye, kStereoMatrixProjection, matrix);
+    m_Stereo.UploadProjectionMatrix();
+    if (m_Stereo.GetMirrorToEyes())
+        for (int32_t eye = 0; eye < StereoSupportExt::kEyeCount; ++eye)
+            GfxDevice::SetStereoMatrix(eye, kStereoMatrixProjection, matrix);
 }
 
 void GfxDevice::UpdateViewProjectionMatrix()
 {
     m_State.builtinsChanged = true;
     RecomputeViewProjection();
+    m_Stereo.UploadViewProjectionMatrix();
 }
 
 const Matrix4x4f& GfxDevice::GetWorldViewMatrix()
@@ -287,6 +291,7 @@ void GfxDevice::SetInvertProjectionMatrix(bool invert)
     m_MatrixChangedBits |= 2;
     m_State.builtinsChanged = true;
     RecomputeViewProjection();
+    m_Stereo.InvertProjection();
 }
 
 void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool alreadyInDeviceRange, bool invertY) const
@@ -309,29 +314,38 @@ void GfxDevice::CalculateDeviceProjectionMatrix(Matrix4x4f& matrix, bool already
 
 // Stereo wrappers.
 
+void GfxDevice::UpdateStereoViewProjection(int32_t eye)
+{
+    m_Stereo.UpdateViewProjection(eye);
+}
+
 Matrix4x4f GfxDevice::GetStereoViewProjectionMatrix(int32_t eye) const
 {
-    return m_Stereo.GetViewProjectionMatrix(eye);
+    Matrix4x4f result;
+    m_Stereo.GetMatrix(eye, kStereoMatrixViewProjection, result);
+    return result;
 }
 
 void GfxDevice::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix)
 {
-    m_Stereo.SetStereoMatrix(eye, kind, matrix);
+    m_Stereo.SetMatrix(eye, kind, matrix);
+    m_Stereo.SetConstantMatrix(eye, kind, matrix);
 }
 
 void GfxDevice::GetStereoMatrix(int32_t eye, int32_t kind, Matrix4x4f& out) const
 {
-    m_Stereo.GetStereoMatrix(eye, kind, out);
+    m_Stereo.GetMatrix(eye, kind, out);
 }
 
-void GfxDevice::SetStereoEyeViewport(int32_t eye, const RectInt& rect, uint32_t flags)
+void GfxDevice::SetStereoEyeViewport(int32_t eye, const RectInt& rect)
 {
-    m_Stereo.SetEyeViewport(eye, rect, flags);
+    m_Stereo.SetEyeViewport(eye, rect, false);
 }
 
 void GfxDevice::SetStereoEyeScissorRects(const RectInt& left, const RectInt& right)
 {
-    m_Stereo.SetEyeScissorRects(left, right);
+    const RectInt rects[2] = {left, right};
+    m_Stereo.SetScissorRects(rects);
 }
 
 void GfxDevice::SetupStereoConstantBuffer(const int32_t*, uint32_t) {}
@@ -356,8 +370,7 @@ void GfxDevice::SetSinglePassStereo(int32_t mode)
 {
     if (mode == m_State.stereoMode)
         return;
-    m_State.stereoMode = mode;
-    m_Stereo.SetMode(mode);
+    m_Stereo.SetStereoMode(mode);
 }
 
 bool GfxDevice::IsStereoEyeActive(int32_t eye, bool otherEye) const
@@ -636,49 +649,28 @@ void GfxDevice::DynamicBatchMesh(const Matrix4x4f& matrix, const uint8_t* vertic
     if (m_Batch.topology == kPrimitiveQuads)
     {
         quadIndices.resize_uninitialized(indexCount / 4 * 6);
-        for (uint32_t q = 0; q < indexCount / 4; ++q)
-        {
-            const uint16_t* quad = indices + q * 4;
-            const uint16_t triangles[6] = {quad[0], quad[1], quad[2], quad[0], quad[2], quad[3]};
-            std::memcpy(quadIndices.data() + q * 6, triangles, sizeof(triangles));
-        }
+        indexCount = ConvertQuadsToTriangles(indices, indexCount, quadIndices.data());
         indices = quadIndices.data();
-        indexCount = uint32_t(quadIndices.size());
     }
     const bool strip = m_Batch.topology == kPrimitiveTriangleStrip;
-    const uint32_t joint = strip && m_Batch.indicesWritten > 0 ? 2 + (m_Batch.indicesWritten & 1) : 0;
-    if (m_Batch.verticesWritten + vertexCount > m_Batch.vertexCount || m_Batch.indicesWritten + joint + indexCount > m_Batch.indexCount ||
+    const uint32_t extra = strip ? (m_Batch.verticesWritten != 0 ? 2 : 0) + (indexCount & 1) : 0;
+    if (m_Batch.verticesWritten + vertexCount > m_Batch.vertexCount || m_Batch.indicesWritten + extra + indexCount > m_Batch.indexCount ||
         indexCount == 0)
         return;
 
     // Indices are rebased from the mesh's first vertex onto the batch's running vertex count; strips
-    // are joined with degenerate indices that keep the winding.
+    // are joined with degenerate indices.
     uint16_t* out = static_cast<uint16_t*>(m_Batch.chunk.indices) + m_Batch.indicesWritten;
-    const uint16_t rebase = uint16_t(m_Batch.verticesWritten - firstVertex);
-    if (joint != 0)
-    {
-        const uint16_t last = out[-1];
-        *out++ = last;
-        if (joint == 3)
-            *out++ = last;
-        *out++ = uint16_t(indices[0] + rebase);
-    }
-    for (uint32_t i = 0; i < indexCount; ++i)
-        *out++ = uint16_t(indices[i] + rebase);
+    const uint32_t written =
+        CopyBatchIndices(out, reinterpret_cast<const uint8_t*>(indices), 0, indexCount, firstVertex, m_Batch.verticesWritten, strip);
 
-    // Vertices are copied and their positions transformed by the matrix.
+    // Vertices are copied; positions are transformed by the matrix, normals and tangents by its
+    // rotation part.
     const uint32_t stride = m_Batch.stride;
     uint8_t* destination = static_cast<uint8_t*>(m_Batch.chunk.vertices) + size_t(m_Batch.verticesWritten) * stride;
     std::memcpy(destination, vertices + size_t(firstVertex) * stride, size_t(vertexCount) * stride);
-    if ((m_Batch.channelMask & 1) != 0 && stride >= sizeof(Vector3f))
-        for (uint32_t v = 0; v < vertexCount; ++v)
-        {
-            Vector3f position;
-            std::memcpy(&position, destination + size_t(v) * stride, sizeof(position));
-            position = matrix.MultiplyPoint3(position);
-            std::memcpy(destination + size_t(v) * stride, &position, sizeof(position));
-        }
-    m_Batch.indicesWritten += joint + indexCount;
+    TransformBatchedVerticesInPlace(destination, matrix, vertexCount, stride, m_Batch.channelMask);
+    m_Batch.indicesWritten += written;
     m_Batch.verticesWritten += vertexCount;
     ++m_Batch.meshCount;
 }

@@ -530,7 +530,7 @@ TEST_F(GfxDeviceTest, DynamicBatchesCountThePrimitivesOfTheirTopology)
         uint64_t primitives;
     };
     const Case cases[] = {
-        {kPrimitiveTriangleStrip, {{0}}, {0}, 0},
+        {kPrimitiveTriangleStrip, {{0}}, {0, 0}, 0}, // an odd strip repeats its last index
         {kPrimitiveTriangles, {{0, 1, 2}, {0, 2, 3}}, {0, 1, 2, 4, 6, 7}, 2},
         {kPrimitiveQuads, {{0, 1, 2, 3}}, {0, 1, 2, 0, 2, 3}, 2},
         {kPrimitiveTriangleStrip, {{0, 1, 2, 3, 0}, {0, 1, 2, 3}}, {0, 1, 2, 3, 0, 0, 0, 4, 4, 5, 6, 7}, 10},
@@ -828,20 +828,24 @@ TEST_F(GfxDeviceTest, StereoMatricesOfUnsupportedKindsAreRefused)
     m_Device.SetStereoMatrix(1, 3, m);
     Matrix4x4f out = kMatrix4x4Identity;
     m_Device.GetStereoMatrix(0, 2, out);
-    ASSERT_EQ(2u, log.GetEntries().size());
+    ASSERT_EQ(3u, log.GetEntries().size());
     EXPECT_EQ("Trying to set an unsupported stereo matrix.", log.GetEntries()[0].message);
-    EXPECT_EQ("Trying to get an unsupported stereo matrix.", log.GetEntries()[1].message);
+    EXPECT_EQ("Invalid param to SetStereoMatrix()", log.GetEntries()[1].message);
+    EXPECT_EQ("Trying to get an unsupported stereo matrix.", log.GetEntries()[2].message);
     EXPECT_EQ(kMatrix4x4Identity[1], out[1]);
 
     m_Device.SetStereoMatrix(1, 17, m);
     m_Device.GetStereoMatrix(1, 17, out);
     EXPECT_EQ(m[1], out[1]);
+    // Push and pop save and restore the per-eye constant block.
+    const float* block = m_Device.GetStereoExtension().GetBlock(1);
     m_Device.PushStereoMatrices();
     m_Device.SetStereoMatrix(1, 17, kMatrix4x4Identity);
+    EXPECT_EQ(0.0f, block[(640 + 64) / 4 + 1]);
     m_Device.PopStereoMatrices();
-    m_Device.GetStereoMatrix(1, 17, out);
-    EXPECT_EQ(m[1], out[1]);
-    EXPECT_EQ(2u, log.GetEntries().size());
+    EXPECT_EQ(m[1], block[(640 + 64) / 4 + 1]);
+    m_Device.PopStereoMatrices(); // nothing left to pop: ignored
+    EXPECT_EQ(3u, log.GetEntries().size());
 
     // View changes reach the eyes only while stereo is enabled.
     Matrix4x4f view;

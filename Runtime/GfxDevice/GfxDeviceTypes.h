@@ -37,6 +37,15 @@ struct RectInt
     constexpr bool operator==(const RectInt& o) const { return x == o.x && y == o.y && width == o.width && height == o.height; }
 };
 
+class GfxBuffer;
+
+// The skin source of a GPU skinning dispatch: the mesh's vertices and their bone weights.
+struct GfxSkinningDesc
+{
+    GfxBuffer* vertexBuffer = nullptr;
+    GfxBuffer* boneWeightBuffer = nullptr;
+};
+
 enum GfxPrimitiveType : uint32_t
 {
     kPrimitiveTriangles = 0,
@@ -327,7 +336,6 @@ struct GfxAsyncTextureDesc;
 struct GfxAsyncTextureHandle;
 struct GfxDynamicResolutionEntry;
 struct GfxTextureUpdateParams;
-struct GfxSkinningDesc;
 struct GfxDynamicGeometryJob;
 class GpuProgram;
 class GpuProgramParameters;

@@ -82,6 +82,7 @@ bool GfxDeviceGLES::Init(int32_t level)
     SetDepthState(m_DeviceState.defaultDepthState);
     SetBlendState(m_DeviceState.defaultBlendState);
 
+    GetStereoSupport().Initialize(this, this);
     SetTakesPreparedShaderParameters(true);
     m_State.depthBias = 0.0f;
     m_State.slopeDepthBias = 0.0f;

@@ -20,7 +20,7 @@
 class GlslGpuProgramGLES;
 struct GLESTexture;
 
-class GfxDeviceGLES : public GfxThreadableDevice
+class GfxDeviceGLES : public GfxThreadableDevice, public ISinglePassStereoImpl
 {
 public:
     GfxDeviceGLES();
@@ -94,6 +94,7 @@ public:
     void UpdateConstantBuffer(uint64_t key, const void* data, uint32_t size) override;
     void SetConstantBuffers(const uint64_t* oldKeys, const uint64_t* newKeys, int32_t count, int32_t instanceCount) override;
     void SetStereoConstantBuffers(uint32_t leftID, uint32_t rightID, uint32_t combinedID, uint32_t size);
+    void SetupStereoConstantBuffer(const int32_t* nameIDs, uint32_t size) override;
     void UploadConstantBuffers(int32_t eye, bool skipShared);
     void CreateStereoConstantBuffer(int32_t slot, uint32_t nameID, uint32_t size, const void* data);
     // 1088 bytes at offset 0, or 64 or 16 bytes at the offset.
@@ -139,8 +140,44 @@ public:
     void DrawSRPBatch(const GfxSRPBatch& batch) override;
     GlslGpuProgramGLES* GetCurrentProgram() const { return m_CurrentProgram; }
 
-    // Binds the pending random-write targets and issues the pending barriers.
+    // Binds the pending random-write targets and issues the pending barriers; the stereo support
+    // prepares the draw for the current eye.
     void BeforeDrawCall() override;
+    void AfterDrawCall() override;
+
+    // The single-pass stereo implementation: each operation forwards to the device's own.
+    void ApplyEyeViewport(const RectInt& rect) override { SetViewportStereo(rect); }
+    void EnableEyeScissor() override { MarkScissorEnabled(); }
+    void ApplyEyeScissorRect(const RectInt& rect) override { SetScissorRectStereo(rect); }
+    void UpdateEyeConstants(int32_t eye, bool eyeConstantsOnly) override { UploadConstantBuffers(eye, eyeConstantsOnly); }
+    void CreateEyeConstantBuffer(int32_t block, int32_t nameID, uint32_t size, const void* data) override
+    {
+        CreateStereoConstantBuffer(block, uint32_t(nameID), size, data);
+    }
+    void UploadEyeConstantBuffer(int32_t block, const void* data) override
+    {
+        UpdateStereoConstantBuffer(block, 0, data, StereoSupportExt::kBlockSize);
+    }
+    void SetEyeMatrixConstant(int32_t block, uint32_t offset, const Matrix4x4f& matrix) override
+    {
+        UpdateStereoConstantBuffer(block, offset, &matrix, sizeof(matrix));
+    }
+    void SetEyeVectorConstant(int32_t block, uint32_t offset, const Vector4f& vector) override
+    {
+        UpdateStereoConstantBuffer(block, offset, &vector, sizeof(vector));
+    }
+    void DrawBuffersInstanced(const StereoDrawArgs& args, bool instanced) override
+    {
+        DrawBuffersCommon(args.indexBuffer,
+                          args.indexStride,
+                          args.vertexBuffers,
+                          args.strides,
+                          args.streamCount,
+                          args.ranges,
+                          args.rangeCount,
+                          args.declaration,
+                          instanced);
+    }
     void DestroySubProgram(ShaderSubProgram* subProgram) override;
 
     // Textures. Uploads take the first format of the source format's fallback chain that the

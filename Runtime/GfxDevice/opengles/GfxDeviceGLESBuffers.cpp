@@ -194,6 +194,11 @@ void GfxDeviceGLES::SetStereoConstantBuffers(uint32_t leftID, uint32_t rightID, 
                                ConstantBufferSetGLES::MakeKey(size, combinedID));
 }
 
+void GfxDeviceGLES::SetupStereoConstantBuffer(const int32_t* nameIDs, uint32_t size)
+{
+    SetStereoConstantBuffers(uint32_t(nameIDs[0]), uint32_t(nameIDs[1]), uint32_t(nameIDs[2]), size);
+}
+
 void GfxDeviceGLES::UploadConstantBuffers(int32_t eye, bool skipShared)
 {
     m_ConstantBuffers.Apply(eye, skipShared);

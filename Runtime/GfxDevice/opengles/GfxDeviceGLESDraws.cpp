@@ -107,7 +107,7 @@ void GfxDeviceGLES::BeforeDrawCall()
     }
     m_TransformDirty = false;
     ClearMatrixChangedBits();
-    m_ConstantBuffers.Apply(2, false);
+    GetStereoSupport().BeforeDraw();
     BindRandomWriteTargets();
     m_Barriers.Flush(m_Api);
 }
@@ -189,13 +189,17 @@ void GfxDeviceGLES::DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t inde
     if (GetGraphicsCaps().gles.hasDrawBaseVertex)
         BindDrawVertexInput(vertexBuffers, strides, streamCount, declaration, 0);
     BeforeDrawCall();
-    DrawBuffersCommon(
-        indexBuffer, indexStride, vertexBuffers, strides, streamCount, ranges, rangeCount, declaration, GetStereoExtension().GetMode() == 2);
+    GetStereoSupport().DrawBuffers({indexBuffer, indexStride, vertexBuffers, strides, streamCount, ranges, rangeCount, declaration});
     RecordUse(indexBuffer);
     for (int32_t i = 0; i < streamCount; ++i)
         RecordUse(vertexBuffers[i]);
     m_ConstantBuffers.MarkUsed();
     AfterDrawCall();
+}
+
+void GfxDeviceGLES::AfterDrawCall()
+{
+    GetStereoSupport().AfterDraw();
 }
 
 void GfxDeviceGLES::DrawBuffersCommon(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
@@ -381,7 +385,7 @@ void GfxDeviceGLES::DrawSRPBatch(const GfxSRPBatch& batch)
 
     BeforeDrawCall();
     const bool baseVertexDraws = caps.gles.hasDrawBaseVertex;
-    const bool stereoInstancing = GetStereoExtension().GetMode() == 2;
+    const bool stereoInstancing = GetState().stereoMode == 2 && GetStereoExtension().GetInstanced();
     const GfxTextureBinding* textures = batch.textures;
     const DrawBuffersRange* ranges = batch.ranges;
     const GfxSRPBatchGeometry* geometry = nullptr;

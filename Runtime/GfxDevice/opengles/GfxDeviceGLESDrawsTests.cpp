@@ -190,6 +190,33 @@ TEST_F(GfxDeviceGLESDrawTest, SourceAlphaBlendingMixesWithTheBackground)
         EXPECT_NEAR(expected[c], float(pixel[c]), 1.0f) << "channel " << c;
 }
 
+TEST_F(GfxDeviceGLESDrawTest, EyeByEyeStereoDrawsOnceIntoEachEyesViewport)
+{
+    Clear(0, 0, 0);
+    m_Device->SetStereoEyeViewport(0, RectInt{0, 0, 4, kSize});
+    m_Device->SetStereoEyeViewport(1, RectInt{8, 0, 4, kSize});
+    m_Device->SetSinglePassStereo(1);
+    const uint32_t before = m_Device->GetFrameStats().counters.drawCalls;
+    Draw(FullScreen(0, 0, 1, 0));
+    EXPECT_EQ(before + 2, m_Device->GetFrameStats().counters.drawCalls);
+    const Image drawn = Read();
+    for (int32_t y : {1, 14})
+    {
+        ExpectPixel(drawn, 1, y, 0, 255, 0);
+        ExpectPixel(drawn, 6, y, 0, 0, 0);
+        ExpectPixel(drawn, 10, y, 0, 255, 0);
+        ExpectPixel(drawn, 14, y, 0, 0, 0);
+    }
+
+    // Off again, the device's own viewport covers the whole target.
+    m_Device->SetSinglePassStereo(0);
+    Clear(0, 0, 0);
+    Draw(FullScreen(0, 0, 0, 1));
+    const Image whole = Read();
+    ExpectPixel(whole, 6, 5, 0, 0, 255);
+    ExpectPixel(whole, 14, 5, 0, 0, 255);
+}
+
 TEST_F(GfxDeviceGLESDrawTest, DepthCullingAndScissorChangeExactlyTheExpectedPixels)
 {
     DepthStateDesc lessDesc;

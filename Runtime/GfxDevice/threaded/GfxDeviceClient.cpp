@@ -525,6 +525,24 @@ void GfxDeviceClient::SetStereoActiveEyes(int32_t eyeMask)
         m_RealDevice->SetStereoActiveEyes(eyeMask);
 }
 
+void GfxDeviceClient::UpdateStereoViewProjection(int32_t eye)
+{
+    GfxDevice::UpdateStereoViewProjection(eye);
+    if (m_Recording)
+        Record(kGfxCmd_UpdateStereoViewProjection, {eye});
+    else
+        m_RealDevice->UpdateStereoViewProjection(eye);
+}
+
+void GfxDeviceClient::SetStereoEyeViewport(int32_t eye, const RectInt& rect)
+{
+    GfxDevice::SetStereoEyeViewport(eye, rect);
+    if (m_Recording)
+        Record(kGfxCmd_SetStereoEyeViewport, {eye, rect.x, rect.y, rect.width, rect.height});
+    else
+        m_RealDevice->SetStereoEyeViewport(eye, rect);
+}
+
 void GfxDeviceClient::SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix)
 {
     GfxDevice::SetStereoMatrix(eye, kind, matrix);
@@ -1020,8 +1038,7 @@ void GfxDeviceClient::SetSinglePassStereo(int32_t mode)
 {
     if (mode == GetState().stereoMode)
         return;
-    m_State.stereoMode = mode;
-    m_State.stateDirty = true;
+    GfxDevice::SetSinglePassStereo(mode);
     if (m_Recording)
         Record(kGfxCmd_SetSinglePassStereo, {mode});
     else
@@ -1036,6 +1053,14 @@ void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, 
         Record(kGfxCmd_SetComputeBufferData, {buffer, size, destinationOffset, data});
     else
         m_RealDevice->SetComputeBufferData(buffer, data, size, destinationOffset);
+}
+
+void GfxDeviceClient::UpdateSkinPoseBuffer(GfxBuffer* buffer, GfxSkinPoseData* poseData)
+{
+    if (m_Recording)
+        Record(kGfxCmd_UpdateSkinPoseBuffer, {buffer, poseData});
+    else
+        m_RealDevice->UpdateSkinPoseBuffer(buffer, poseData);
 }
 
 void GfxDeviceClient::GetComputeBufferData(GfxBuffer* buffer, void* destination, uint32_t size, uint32_t sourceOffset)

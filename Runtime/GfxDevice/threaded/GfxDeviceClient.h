@@ -104,7 +104,9 @@ public:
     void UpdateViewProjectionMatrix() override;
     void SetStereoActiveEyes(int32_t eyeMask) override;
     // The client keeps its own stereo state, then records or passes the change through.
+    void UpdateStereoViewProjection(int32_t eye) override;
     void SetStereoMatrix(int32_t eye, int32_t kind, const Matrix4x4f& matrix) override;
+    void SetStereoEyeViewport(int32_t eye, const RectInt& rect) override;
     void SetStereoEyeScissorRects(const RectInt& left, const RectInt& right) override;
     void PushStereoMatrices() override;
     void PopStereoMatrices() override;
@@ -171,6 +173,8 @@ public:
 
     // Compute buffers.
     void SetComputeBufferData(GfxBuffer* buffer, const void* data, uint32_t size, uint32_t destinationOffset) override;
+    // The pose data travels with its reference; the real device drops it after the upload.
+    void UpdateSkinPoseBuffer(GfxBuffer* buffer, GfxSkinPoseData* poseData) override;
     void GetComputeBufferData(GfxBuffer* buffer, void* destination, uint32_t size, uint32_t sourceOffset) override;
     void CopyBuffer(GfxBuffer* source, GfxBuffer* destination) override;
 

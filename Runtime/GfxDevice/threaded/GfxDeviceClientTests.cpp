@@ -340,6 +340,11 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
         {kGfxCmd_SetForceCullMode, [](GfxDeviceClient& c) { c.SetForceCullMode(1); }},
         {kGfxCmd_SetWorldMatrix, [](GfxDeviceClient& c) { c.SetWorldMatrix(MakeIdentityMatrix4x4()); }},
         {kGfxCmd_UpdateViewProjectionMatrix, [](GfxDeviceClient& c) { c.UpdateViewProjectionMatrix(); }},
+        {kGfxCmd_UpdateStereoViewProjection, [](GfxDeviceClient& c) { c.UpdateStereoViewProjection(1); }},
+        {kGfxCmd_SetStereoEyeViewport,
+         [](GfxDeviceClient& c) {
+             c.SetStereoEyeViewport(1, RectInt{4, 0, 4, 8});
+         }},
         {kGfxCmd_PushStereoMatrices, [](GfxDeviceClient& c) { c.PushStereoMatrices(); }},
         {kGfxCmd_PopStereoMatrices, [](GfxDeviceClient& c) { c.PopStereoMatrices(); }},
         {kGfxCmd_SetOddNegativeScale, [](GfxDeviceClient& c) { c.SetOddNegativeScale(true); }},
@@ -371,6 +376,7 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
         {kGfxCmd_SetSinglePassStereo, [](GfxDeviceClient& c) { c.SetSinglePassStereo(2); }},
         {kGfxCmd_SetComputeBufferData, [](GfxDeviceClient& c) { c.SetComputeBufferData(nullptr, bytes, sizeof(bytes), 0); }},
         {kGfxCmd_CopyBuffer, [](GfxDeviceClient& c) { c.CopyBuffer(nullptr, nullptr); }},
+        {kGfxCmd_UpdateSkinPoseBuffer, [](GfxDeviceClient& c) { c.UpdateSkinPoseBuffer(nullptr, nullptr); }},
         {kGfxCmd_ImmediateBegin, [](GfxDeviceClient& c) { c.ImmediateBegin(0, 0); }},
         {kGfxCmd_ImmediateVertex, [](GfxDeviceClient& c) { c.ImmediateVertex(1, 2, 3); }},
         {kGfxCmd_ImmediateEnd, [](GfxDeviceClient& c) { c.ImmediateEnd(); }},

@@ -343,6 +343,8 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             device.SetStereoMatrix(c.I(0), c.I(1), matrix);
             break;
         }
+        case kGfxCmd_UpdateStereoViewProjection: device.UpdateStereoViewProjection(c.I(0)); break;
+        case kGfxCmd_SetStereoEyeViewport: device.SetStereoEyeViewport(c.I(0), Rect(c, 1)); break;
         case kGfxCmd_SetStereoEyeScissorRects: device.SetStereoEyeScissorRects(Rect(c, 0), Rect(c, 4)); break;
         case kGfxCmd_SetDeviceUserData:
         {
@@ -416,6 +418,7 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
             SignalCommandDone();
             break;
         case kGfxCmd_CopyBuffer: device.CopyBuffer(c.P<GfxBuffer>(0), c.P<GfxBuffer>(1)); break;
+        case kGfxCmd_UpdateSkinPoseBuffer: device.UpdateSkinPoseBuffer(c.P<GfxBuffer>(0), c.P<GfxSkinPoseData>(1)); break;
 
         // Shared objects: the client raised a reference before writing; the last drop destroys.
         case kGfxCmd_ReleaseSharedMeshData: device.ReleaseSharedMeshData(c.P<SharedMeshData>(0)); break;

@@ -737,6 +737,32 @@ TEST_F(ThreadedClientTest, PluginCallbacksRunWhereTheRealDeviceIs)
     SetPluginRenderEventSource(nullptr);
 }
 
+TEST_F(ThreadedClientTest, SkinPoseUploadsRunOnTheRealDeviceAndDropThePoseReference)
+{
+    static std::atomic<int32_t> s_Destroyed{0};
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+    {
+        s_Destroyed = 0;
+        GfxDeviceClient& client = MakeClient(mode);
+        Matrix4x4f poses[2] = {kMatrix4x4Identity, kMatrix4x4Identity};
+        GfxSkinPoseData pose;
+        pose.matrices = poses;
+        pose.matrixCount = 2;
+        pose.destroy = [](GfxSkinPoseData*) { ++s_Destroyed; };
+        pose.refCount = 2;
+        client.UpdateSkinPoseBuffer(nullptr, &pose);
+        client.FinishRendering();
+        EXPECT_EQ(1, pose.refCount.load()) << mode;
+        EXPECT_EQ(0, s_Destroyed.load()) << mode;
+        client.UpdateSkinPoseBuffer(nullptr, &pose);
+        client.FinishRendering();
+        EXPECT_EQ(1, s_Destroyed.load()) << "the last reference destroys, mode " << mode;
+        Stop();
+        m_Client->Destroy();
+        m_Client = nullptr;
+    }
+}
+
 TEST_F(ThreadedClientTest, StereoStateAndUserDataReachTheRealDeviceAndStayOnTheClient)
 {
     // The values differ by mode, since the real device keeps the first mode's.
@@ -749,18 +775,23 @@ TEST_F(ThreadedClientTest, StereoStateAndUserDataReachTheRealDeviceAndStayOnTheC
         const uintptr_t userData = 0x1234 + uintptr_t(mode);
         client.SetStereoMatrix(1, kStereoMatrixView, view);
         client.SetStereoEyeScissorRects(left, right);
+        client.SetStereoEyeViewport(1, right);
+        client.SetSinglePassStereo(1);
         client.SetDeviceUserData(&userData);
         client.SetDeviceUserData(nullptr); // nothing
         client.FinishRendering();
         for (const GfxDevice* device : {static_cast<const GfxDevice*>(&client), static_cast<const GfxDevice*>(&m_Device)})
         {
             Matrix4x4f seen;
-            ASSERT_TRUE(device->GetStereoExtension().GetStereoMatrix(1, kStereoMatrixView, seen));
+            ASSERT_TRUE(device->GetStereoExtension().GetMatrix(1, kStereoMatrixView, seen));
             EXPECT_EQ(view[12], seen[12]) << mode;
             EXPECT_EQ(left, device->GetStereoExtension().GetEyeScissorRect(0)) << mode;
             EXPECT_EQ(right, device->GetStereoExtension().GetEyeScissorRect(1)) << mode;
+            EXPECT_EQ(right, device->GetStereoEyeViewport(1)) << mode;
+            EXPECT_EQ(0, device->GetStereoExtension().GetCurrentEye()) << mode;
         }
         EXPECT_EQ(userData, m_Device.GetDeviceUserData()) << mode;
+        client.SetSinglePassStereo(0);
         // Passed through, only the real device keeps the value.
         EXPECT_EQ(mode == kGfxThreadingModeThreaded ? userData : 0u, client.GetDeviceUserData()) << mode;
         Stop();

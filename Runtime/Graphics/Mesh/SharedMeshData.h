@@ -54,6 +54,10 @@ public:
     dynamic_array<BoneWeights4> m_BoneWeights4;
     dynamic_array<uint32_t> m_VariableBoneCountWeights;
     int32_t m_IndexFormat;
+    // Set when the vertex layout suits dynamic batching (IsBatchableVertexLayout); the blocking
+    // flag marks data that must never be batched (skinned or otherwise unbatchable).
+    bool m_BatchableVertexLayout = false;
+    bool m_BatchingBlocked = false;
 
 private:
     ~SharedMeshData() = default;
