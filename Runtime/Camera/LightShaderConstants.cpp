@@ -1,5 +1,10 @@
 #include "Runtime/Camera/LightShaderConstants.h"
+#include <algorithm>
 #include "Runtime/Camera/BuiltinShaderValues.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Utilities/SpookyV2.h"
 
 namespace
@@ -289,4 +294,63 @@ LightFalloffTableKey GetLightFalloffTableKey(int32_t falloffType, float falloffP
     SpookyHash::Hash128(&falloffType, sizeof(falloffType), &first, &second);
     SpookyHash::Hash128(&falloffParameter, sizeof(falloffParameter), &first, &second);
     return LightFalloffTableKey{first, second};
+}
+
+namespace
+{
+const SubShader* ActiveSubShader(const Shader& shader)
+{
+    const ShaderImpl* impl = shader.GetShaderImpl();
+    if (impl == nullptr || impl->activeSubShader < 0 || size_t(impl->activeSubShader) >= impl->subShaders.size())
+        return nullptr;
+    return impl->subShaders[size_t(impl->activeSubShader)];
+}
+}
+
+bool GetSoftVegetationEnabled()
+{
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    return quality != nullptr && quality->GetLevelCount() > 0 && quality->GetCurrent().softVegetation;
+}
+
+bool IsPassEnabledForSoftVegetation(int32_t passIndex, const Material& material)
+{
+    const Shader* shader = material.GetShader();
+    const SubShader* subShader = shader != nullptr ? ActiveSubShader(*shader) : nullptr;
+    if (subShader == nullptr || passIndex < 0 || passIndex >= subShader->GetPassCount())
+        return true;
+    return (subShader->GetPass(passIndex).m_PassFlags & 1u) == 0 || GetSoftVegetationEnabled();
+}
+
+int32_t FindReplacementSubShader(const Shader& shader, const Shader* replacement, int32_t replacementTag, const ShaderTagPair* tags, int32_t tagCount)
+{
+    if (replacement == nullptr)
+        return shader.GetActiveSubShaderIndex();
+    const ShaderTagPair* end = tags + tagCount;
+    const ShaderTagPair* found =
+        std::lower_bound(tags, end, replacementTag, [](const ShaderTagPair& pair, int32_t name) { return pair.name < name; });
+    const int32_t value = found != end && found->name == replacementTag ? found->value : 0;
+    return FindSubShaderWithTag(shader, replacement, replacementTag, value);
+}
+
+int32_t FindSubShaderWithTag(const Shader& shader, const Shader* replacement, int32_t tagName, int32_t tagValue)
+{
+    if (replacement == nullptr)
+        return shader.GetActiveSubShaderIndex();
+    if (tagName <= 0)
+        return 0;
+    if (tagValue <= 0)
+    {
+        const SubShader* active = ActiveSubShader(shader);
+        tagValue = active != nullptr ? active->GetTag(tagName) : 0;
+        if (tagValue <= 0)
+            return -1;
+    }
+    const ShaderImpl* impl = replacement->GetShaderImpl();
+    if (impl == nullptr)
+        return -1;
+    for (size_t i = 0; i < impl->subShaders.size(); ++i)
+        if (impl->subShaders[i]->GetTag(tagName) == tagValue)
+            return int32_t(i);
+    return -1;
 }

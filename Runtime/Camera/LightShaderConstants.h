@@ -11,6 +11,8 @@
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
+class Material;
+class Shader;
 class ShaderPassContext;
 
 // What the light constants read of one light (the lights subsystem's shared light data).
@@ -138,3 +140,23 @@ struct LightFalloffTableKey
     bool operator==(const LightFalloffTableKey& other) const { return first == other.first && second == other.second; }
 };
 LightFalloffTableKey GetLightFalloffTableKey(int32_t falloffType, float falloffParameter);
+
+// softVegetation of the current quality level (false without quality settings).
+bool GetSoftVegetationEnabled();
+// False when the pass of the material's active subshader requires soft vegetation (pass flag
+// bit 0) and the current level has it off.
+bool IsPassEnabledForSoftVegetation(int32_t passIndex, const Material& material);
+
+// A replacement shader's tag table: (tag name, tag value) pairs sorted by name.
+struct ShaderTagPair
+{
+    int32_t name;
+    int32_t value;
+};
+// The shader's active subshader without a replacement; otherwise the replacement's tag is looked
+// up in the table (value 0 when absent) and FindSubShaderWithTag decides.
+int32_t FindReplacementSubShader(const Shader& shader, const Shader* replacement, int32_t replacementTag, const ShaderTagPair* tags,
+                                 int32_t tagCount);
+// The first subshader of the replacement whose tag has the value (the value of the shader's
+// active subshader when none is given), -1 when none has it; 0 for a tag name of 0 or less.
+int32_t FindSubShaderWithTag(const Shader& shader, const Shader* replacement, int32_t tagName, int32_t tagValue);

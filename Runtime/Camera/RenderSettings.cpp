@@ -5,6 +5,7 @@
 #include <cstring>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/BuiltinShaderValues.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
@@ -410,13 +411,24 @@ void RenderSettings::Transfer(TransferFunction& transfer)
     }
 }
 
+namespace
+{
+void ApplyActiveRenderSettings(VuzadScene*, VuzadScene*)
+{
+    if (RenderSettings* settings = GetRenderSettingsPtr())
+        settings->ApplySettings();
+}
+}
+
 void RenderSettings::RegisterClass(const ClassRegistration& row)
 {
     ClassTypeRegistration registration = MakeObjectClassRegistration<RenderSettings>(row, false);
     registration.initializeClass = [] {
         RegisterFieldRename("RenderSettings", "m_Ambient", "m_AmbientLight");
         RegisterFieldRename("RenderSettings", "m_AmbientSkyboxAmount", "m_AmbientIntensity");
+        GlobalCallbacks::Get().activeSceneChanged.Register(&ApplyActiveRenderSettings);
     };
+    registration.cleanupClass = [] { GlobalCallbacks::Get().activeSceneChanged.Unregister(&ApplyActiveRenderSettings); };
     RegisterClassType(registration);
 }
 

@@ -11,6 +11,12 @@ class TestScreen : public ScreenManager
 public:
     int32_t GetWidth() const override { return 640; }
     int32_t GetHeight() const override { return 480; }
+};
+
+// Records what the base hands the platform.
+class RecordingScreen : public TestScreen
+{
+public:
     bool SetResolutionImmediate(int32_t width, int32_t height, int32_t mode, int32_t refresh) override
     {
         immediate.push_back({width, height, mode, refresh});
@@ -29,7 +35,7 @@ public:
     bool shownAnswer = true;
 };
 
-class CountingScreen : public TestScreen
+class CountingScreen : public RecordingScreen
 {
 public:
     bool CanChangeResolution() const override { return canChange; }
@@ -102,7 +108,7 @@ TEST(ScreenManager, TheGlobalManagerIsInstalledAndReleased)
 
 TEST(ScreenManager, FullScreenIsEveryModeButWindowedWithinTheRange)
 {
-    TestScreen screen;
+    RecordingScreen screen;
     const struct
     {
         int32_t mode;
@@ -152,7 +158,7 @@ TEST(ScreenManager, ARequestedResolutionIsAppliedOnceWithTheCurrentValuesFilling
 
 TEST(ScreenManager, ACursorLockWaitsForTheLastSuppressionBit)
 {
-    TestScreen screen;
+    RecordingScreen screen;
     screen.SetCursorLockSuppressed(false, kCursorLockSuppressedByPause | kCursorLockSuppressedByFocus);
     screen.SetLockCursor(1);
     EXPECT_EQ(1, screen.GetLockCursor());
@@ -170,7 +176,7 @@ TEST(ScreenManager, ACursorLockWaitsForTheLastSuppressionBit)
     EXPECT_EQ((std::vector<int32_t>{1, 0, 1, 2}), screen.appliedLocks);
 
     // A platform that blocks locking keeps everything while a lock is asked for.
-    TestScreen blocked;
+    RecordingScreen blocked;
     blocked.lockBlocked = true;
     blocked.SetLockCursor(1);
     EXPECT_EQ(0, blocked.GetAppliedCursorLock());
@@ -179,7 +185,7 @@ TEST(ScreenManager, ACursorLockWaitsForTheLastSuppressionBit)
 
 TEST(ScreenManager, TheCursorInsideTestExcludesTheFarEdgesAndHidesALockedCursor)
 {
-    TestScreen screen;
+    RecordingScreen screen;
     screen.SetCursorInsideWindow(true);
     EXPECT_TRUE(screen.GetCursorInsideWindow());
     screen.SetLockCursor(1);
@@ -190,7 +196,7 @@ TEST(ScreenManager, TheCursorInsideTestExcludesTheFarEdgesAndHidesALockedCursor)
 
 TEST(ScreenManager, DisplayRectsAndOrientationSettings)
 {
-    TestScreen screen;
+    RecordingScreen screen;
     EXPECT_EQ(Rectf(0.0f, 0.0f, 640.0f, 480.0f), screen.GetDisplayRect(0));
     EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), screen.GetDisplayRect(3));
     EXPECT_FALSE(screen.IsStereoscopic());
