@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
+#include <vector>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/BuiltinShaderValues.h"
 #include "Runtime/Camera/GraphicsSettings.h"
@@ -13,6 +15,9 @@
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -41,6 +46,22 @@ void ExpectVector(const Vector4f& expected, const Vector4f& actual, float tolera
 {
     for (int i = 0; i < 4; ++i)
         EXPECT_NEAR(expected[i], actual[i], tolerance) << "component " << i;
+}
+
+// A shader whose runtime form has one subshader per tag list, each with the given pass count.
+Shader* MakeShader(const std::vector<std::vector<std::pair<int32_t, int32_t>>>& subShaderTags, int32_t passes)
+{
+    Shader* shader = static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
+    ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+    for (const auto& tags : subShaderTags)
+    {
+        SubShader* subShader = new SubShader();
+        subShader->m_Tags = tags;
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts.push_back(passes);
+    }
+    shader->SetShaderImpl(impl);
+    return shader;
 }
 
 int s_LightRefreshes = 0;
@@ -559,4 +580,93 @@ TEST(ShaderTextureProperty, ADimensionMismatchIsReportedAndTheTextureStoredAllTh
     EXPECT_EQ(4, property.dimension);
     EXPECT_EQ(3, property.extra);
     EXPECT_EQ(1, property.multisampled);
+}
+
+TEST(GraphicsSettings, ABuiltinPassMaterialFollowsItsShaderAndNeedsEnoughPasses)
+{
+    TestConsoleCapture console;
+    Shader* first = MakeShader({{}}, 1);
+    Shader* second = MakeShader({{}}, 2);
+    BuiltinShaderSettings settings;
+    Material* slot = nullptr;
+    BuiltinShaderSettings::GetOrCreateMaterial(settings, slot, 1); // no shader: nothing
+    EXPECT_EQ(nullptr, slot);
+
+    settings.m_Shader = first;
+    BuiltinShaderSettings::GetOrCreateMaterial(settings, slot, 2);
+    EXPECT_EQ(nullptr, slot);
+    EXPECT_NE(std::string::npos, console.GetText().find("This custom render path shader needs to have at least 2 passes.")) << console.GetText();
+
+    BuiltinShaderSettings::GetOrCreateMaterial(settings, slot, 1);
+    ASSERT_NE(nullptr, slot);
+    Material* created = slot;
+    EXPECT_EQ(first, created->GetShader());
+    EXPECT_EQ(61u, created->GetHideFlags());
+    BuiltinShaderSettings::GetOrCreateMaterial(settings, slot, 1);
+    EXPECT_EQ(created, slot);
+    settings.m_Shader = second;
+    BuiltinShaderSettings::GetOrCreateMaterial(settings, slot, 2);
+    EXPECT_EQ(created, slot); // re-pointed, not recreated
+    EXPECT_EQ(second, slot->GetShader());
+    DestroySingleObject(slot);
+    DestroySingleObject(second);
+    DestroySingleObject(first);
+}
+
+TEST(LightShaderConstants, ReplacementSubShadersAreFoundByTagValue)
+{
+    const int32_t kRenderType = 5, kOpaque = 7, kTransparent = 8;
+    Shader* shader = MakeShader({{{kRenderType, kOpaque}}}, 1);
+    Shader* replacement = MakeShader({{{kRenderType, kTransparent}}, {{kRenderType, kOpaque}}}, 1);
+    EXPECT_EQ(0, FindSubShaderWithTag(*shader, nullptr, kRenderType, kOpaque));
+    EXPECT_EQ(0, FindSubShaderWithTag(*shader, replacement, 0, kOpaque));
+    EXPECT_EQ(1, FindSubShaderWithTag(*shader, replacement, kRenderType, 0)); // the shader's own value
+    EXPECT_EQ(0, FindSubShaderWithTag(*shader, replacement, kRenderType, kTransparent));
+    EXPECT_EQ(-1, FindSubShaderWithTag(*shader, replacement, kRenderType, 9));
+    EXPECT_EQ(-1, FindSubShaderWithTag(*shader, replacement, 6, 0)); // the shader has no such tag
+
+    const ShaderTagPair table[] = {{3, 1}, {kRenderType, kTransparent}};
+    EXPECT_EQ(0, FindReplacementSubShader(*shader, replacement, kRenderType, table, 2));
+    EXPECT_EQ(1, FindReplacementSubShader(*shader, replacement, kRenderType, table, 1)); // absent: the shader's value
+    EXPECT_EQ(0, FindReplacementSubShader(*shader, nullptr, kRenderType, table, 2));
+    DestroySingleObject(replacement);
+    DestroySingleObject(shader);
+}
+
+namespace
+{
+// Render settings as stored by version 6: intensity-scaled colours came later, the mixed shadow
+// colour had its former name.
+struct StoredRenderSettingsV6
+{
+    static constexpr const char* kSerializedTypeName = "RenderSettings";
+    ColorRGBAf sky{0.5f, 0.25f, 0.125f, 1.0f};
+    float intensity = 2.0f;
+    int32_t mode = kAmbientTrilight;
+    ColorRGBAf mixedShadow{0.1f, 0.2f, 0.3f, 1.0f};
+    bool radiance = true;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(6);
+        transfer.Transfer(sky, "m_AmbientSkyColor");
+        transfer.Transfer(intensity, "m_AmbientIntensity");
+        transfer.Transfer(mode, "m_AmbientMode");
+        transfer.Transfer(mixedShadow, "m_MixedShadowColor");
+        transfer.Transfer(radiance, "m_UseRadianceAmbientProbe");
+    }
+};
+}
+
+TEST(RenderSettings, OlderStoredSettingsAreConvertedAfterReading)
+{
+    RenderSettings* settings = Produce<RenderSettings>();
+    StoredRenderSettingsV6 stored;
+    serialize_test::ReadObjectTolerantly(serialize_test::Store(stored), *settings);
+    EXPECT_EQ(ColorRGBAf(1.0f, 0.5f, 0.25f, 2.0f), settings->m_AmbientSkyColor);
+    EXPECT_EQ(ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f), settings->m_SubtractiveShadowColor);
+    EXPECT_FALSE(settings->m_UseRadianceAmbientProbe);
+    EXPECT_EQ(kAmbientTrilight, settings->m_AmbientMode);
+    DestroySingleObject(settings);
 }
