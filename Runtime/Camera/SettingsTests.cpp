@@ -12,6 +12,8 @@
 #include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -668,5 +670,22 @@ TEST(RenderSettings, OlderStoredSettingsAreConvertedAfterReading)
     EXPECT_EQ(ColorRGBAf(0.1f, 0.2f, 0.3f, 1.0f), settings->m_SubtractiveShadowColor);
     EXPECT_FALSE(settings->m_UseRadianceAmbientProbe);
     EXPECT_EQ(kAmbientTrilight, settings->m_AmbientMode);
+    DestroySingleObject(settings);
+}
+
+TEST(GraphicsSettings, TheFirstDefinesEntryOfTheRunningPlatformIsSelected)
+{
+    GraphicsSettings* settings = Produce<GraphicsSettings>();
+    const uint32_t platform = GetShaderCompilerPlatform(GetGfxDevice() != nullptr ? int32_t(GetGfxDevice()->GetRenderer()) : 0);
+    settings->m_ShaderDefinesPerShaderCompiler.push_back(PlatformShaderDefines{int32_t(platform + 1), {1}, {1}, {1}});
+    settings->m_ShaderDefinesPerShaderCompiler.push_back(PlatformShaderDefines{int32_t(platform), {5}, {0}, {0}});
+    settings->m_ShaderDefinesPerShaderCompiler.push_back(PlatformShaderDefines{int32_t(platform), {6}, {0}, {0}});
+    EXPECT_EQ(platform, settings->SelectPlatformShaderDefines());
+    EXPECT_EQ(5u, settings->GetCurrentPlatformShaderDefines().defines_Tier1.word);
+    // No entry for the platform: the current defines stay.
+    settings->m_ShaderDefinesPerShaderCompiler.erase(settings->m_ShaderDefinesPerShaderCompiler.begin() + 1,
+                                                     settings->m_ShaderDefinesPerShaderCompiler.end());
+    settings->SelectPlatformShaderDefines();
+    EXPECT_EQ(5u, settings->GetCurrentPlatformShaderDefines().defines_Tier1.word);
     DestroySingleObject(settings);
 }
