@@ -884,6 +884,9 @@ TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
     ASSERT_TRUE(EngineStartNoGraphics(GetBundlePath()));
     EXPECT_TRUE(IsManagerPresent(kPlayerSettingsSlot));
     EXPECT_TRUE(IsManagerPresent(kBuildSettingsSlot));
+    // The graphics and quality settings are loaded without graphics too.
+    EXPECT_TRUE(IsManagerPresent(kGraphicsSettingsSlot));
+    EXPECT_TRUE(IsManagerPresent(kQualitySettingsSlot));
     ASSERT_NE(nullptr, GetScreenManagerPtr());
     {
         // The built data lists Metal, then OpenGL ES 3.

@@ -21,6 +21,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Bootstrap/BundlePath.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -82,14 +83,23 @@ void ApplyOrientationSettings()
     ScreenManager* screen = GetScreenManagerPtr();
     if (settings == nullptr || screen == nullptr)
         return;
-    screen->SetOrientationEnabled(1u << 0, settings->allowedAutorotateToPortrait);
-    screen->SetOrientationEnabled(1u << 1, settings->allowedAutorotateToPortraitUpsideDown);
-    screen->SetOrientationEnabled(1u << 2, settings->allowedAutorotateToLandscapeLeft);
-    screen->SetOrientationEnabled(1u << 3, settings->allowedAutorotateToLandscapeRight);
-    static const int32_t kEngineOrientation[] = {1, 2, 4, 3, 5};
-    const int32_t setting = settings->defaultScreenOrientation;
-    if (setting >= 0 && setting <= 4)
-        screen->RequestOrientation(kEngineOrientation[setting]);
+    screen->EnableOrientationsFromPlayerSettings(*settings);
+    // Start-up asks for auto-rotation itself; the screen's mapping requests nothing for it.
+    if (settings->defaultScreenOrientation == 4)
+        screen->RequestOrientation(kOrientationAutoRotation);
+    else
+        screen->SetRequestedOrientationFromSettings(settings->defaultScreenOrientation);
+}
+
+int32_t GetPreferenceInt(const char* key, int32_t defaultValue)
+{
+    return PlayerPrefs::GetInt(key, defaultValue);
+}
+
+void ReapplyScreenResolution()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->ReapplyResolution();
 }
 
 void InstallPlatformServices()
@@ -97,6 +107,8 @@ void InstallPlatformServices()
     static const PlayerPlatformServices services = {
         &InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger, &KeyboardHide};
     SetPlayerPlatformServices(&services);
+    static const QualitySettingsServices quality = {&GetPreferenceInt, &ReapplyScreenResolution};
+    SetQualitySettingsServices(&quality);
 }
 }
 
@@ -422,6 +434,7 @@ void EngineShutdown()
     PlayerCleanup(true);
     DestroyGfxDevice();
     SetPlayerPlatformServices(nullptr);
+    SetQualitySettingsServices(nullptr);
     ClearShellPlatformEvents();
     EngineRuntimeShutdown();
 }

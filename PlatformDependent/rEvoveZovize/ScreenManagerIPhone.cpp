@@ -2,6 +2,7 @@
 #include <cmath>
 #include <utility>
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Platform/Foundation/Foundation.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -117,6 +118,16 @@ void ScreenManagerIPhone::GetCutouts(Cutouts& cutouts) const
     const float sy = ScaleY();
     for (const Rectf& cutout : m_Cutouts)
         cutouts.push_back(Rectf(std::trunc(cutout.x * sx), std::trunc(cutout.y * sy), std::trunc(cutout.width * sx), std::trunc(cutout.height * sy)));
+}
+
+Rectf ScreenManagerIPhone::GetDisplayRect(int32_t displayIndex) const
+{
+    if (displayIndex == 0)
+        return ScreenManager::GetDisplayRect(0);
+    const EngineDisplayInfo* display = GetDisplayInfo(displayIndex);
+    if (display == nullptr)
+        return Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    return Rectf(0.0f, 0.0f, float(display->renderingWidth), float(display->renderingHeight));
 }
 
 void ScreenManagerIPhone::RequestOrientation(int32_t orientation)

@@ -63,6 +63,12 @@ public:
     // The reported cut-outs in rendered pixels, truncated.
     void GetCutouts(Cutouts& cutouts) const override;
     float GetDPI() const override { return m_Facts.dpi; }
+    // 15 while the idle timer runs, -1 while it is disabled; -1 disables it, any other value
+    // lets it run.
+    int32_t GetSleepTimeout() const override { return m_IdleTimerDisabled ? -1 : 15; }
+    void SetSleepTimeout(int32_t timeout) override { m_IdleTimerDisabled = timeout == -1; }
+    // Another display's rendering size from the display table; empty for a display it lacks.
+    Rectf GetDisplayRect(int32_t displayIndex) const override;
     void RequestOrientation(int32_t orientation) override;
     int32_t GetScreenOrientation() const override { return m_State.orientation; }
     // Never used here: only reports the misuse.
@@ -101,6 +107,7 @@ private:
     ScreenDeviceFacts m_Facts;
     ScreenState m_State;
     Cutouts m_Cutouts;
+    bool m_IdleTimerDisabled = false;
 };
 
 // For the view controllers: whether the home indicator hides itself ("hideHomeButton") and the

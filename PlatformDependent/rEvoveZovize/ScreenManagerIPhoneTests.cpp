@@ -1,5 +1,6 @@
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include <gtest/gtest.h>
+#include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -245,4 +246,38 @@ TEST(ScreenManagerIPhone, ClearingARequestKeepsTheAutorotationChoice)
     const bool allowed[] = {false, true, false, true, false, false};
     for (int32_t orientation = 0; orientation <= 5; ++orientation)
         EXPECT_EQ(allowed[orientation], screen.IsAutorotationAllowed(orientation)) << orientation;
+}
+
+namespace
+{
+int s_Displays[2];
+void DisplaySize(const void* handle, int32_t* width, int32_t* height)
+{
+    *width = handle == &s_Displays[1] ? 1920 : 640;
+    *height = handle == &s_Displays[1] ? 1080 : 480;
+}
+}
+
+TEST(ScreenManagerIPhone, DisplayRectsComeFromTheDisplayTableAndAMissingDisplayIsEmpty)
+{
+    ResetEngineDisplayList();
+    SetEngineDisplaySizeQuery(&DisplaySize);
+    ScreenManagerIPhone screen(kFullDevice);
+    screen.Resize(750, 1334, kOrientationPortrait);
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 750.0f, 1334.0f), screen.GetDisplayRect(0));
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), screen.GetDisplayRect(1)); // no such display
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), screen.GetDisplayRect(-3));
+    const void* handles[] = {&s_Displays[0], &s_Displays[1]};
+    EngineUpdateDisplayList(handles, 2);
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 1920.0f, 1080.0f), screen.GetDisplayRect(1));
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), screen.GetDisplayRect(8));
+
+    // The idle timer: -1 disables it, anything else lets it run (15).
+    EXPECT_EQ(15, screen.GetSleepTimeout());
+    screen.SetSleepTimeout(-1);
+    EXPECT_EQ(-1, screen.GetSleepTimeout());
+    screen.SetSleepTimeout(30);
+    EXPECT_EQ(15, screen.GetSleepTimeout());
+    SetEngineDisplaySizeQuery(nullptr);
+    ResetEngineDisplayList();
 }

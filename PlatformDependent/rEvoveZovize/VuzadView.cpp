@@ -1,12 +1,14 @@
 // The rendering view: size, safe area and cut-outs to the engine, surface recreation, rotation
 // tracking, touches.
 #include "PlatformDependent/rEvoveZovize/VuzadView.h"
+#include <algorithm>
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 #include "PlatformDependent/rEvoveZovize/HardwareKeyboard.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
 #include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "PlatformDependent/rEvoveZovize/OrientationSupport.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 namespace
@@ -29,8 +31,10 @@ RenderingSurfaceParams WantedRenderingSurfaceParams()
     const ShellEngineEntries& engine = GetShellEngineEntries();
     if (engine.getRenderingSize)
         engine.getRenderingSize(params.requestedWidth, params.requestedHeight);
-    // Without quality settings there is no anti-aliasing level: one sample.
+    // The current quality level's anti-aliasing, at most 4 samples; one without quality settings.
     params.requestedSamples = 1;
+    if (const QualitySettings* quality = GetQualitySettingsPtr(); quality != nullptr && quality->GetLevelCount() > 0)
+        params.requestedSamples = std::max(1, std::min(quality->GetCurrent().antiAliasing, 4));
     params.isSRGB = GetActiveColorSpace() == kLinearColorSpace;
     if (const PlayerSettings* settings = GetPlayerSettingsPtr())
     {

@@ -1,6 +1,9 @@
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -19,6 +22,12 @@ const ClassBinding kGfxDeviceClasses[] = {
     {"ScriptMapper", &ScriptMapper::RegisterClass},
 };
 
+const ClassBinding kSettingsClasses[] = {
+    {"GraphicsSettings", &GraphicsSettings::RegisterClass},
+    {"QualitySettings", &QualitySettings::RegisterClass},
+    {"RenderSettings", &RenderSettings::RegisterClass},
+};
+
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
@@ -35,9 +44,15 @@ void RegisterTextureClasses()
     AddClassBindings(kTextureClasses, std::size(kTextureClasses));
 }
 
+void RegisterSettingsClasses()
+{
+    AddClassBindings(kSettingsClasses, std::size(kSettingsClasses));
+}
+
 void RegisterGfxDeviceClasses()
 {
     RegisterShaderClasses();
+    RegisterSettingsClasses();
     RegisterTextureClasses();
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 // The graphics device library's start-up registration.
 
-// Binds the library's object classes (shaders, materials and textures) to the class table. Called
-// before RegisterAllClasses, by RegisterGfxDeviceLibrary and by the data builder's start.
+// Binds the library's object classes (shaders, materials, the graphics, quality and render
+// settings and textures) to the class table. Called before RegisterAllClasses, by
+// RegisterGfxDeviceLibrary and by the data builder's start.
 void RegisterGfxDeviceClasses();
-// Its two halves: the shader and material classes, and the texture classes.
+// Its parts: the shader and material classes, the settings classes and the texture classes.
 void RegisterShaderClasses();
+void RegisterSettingsClasses();
 void RegisterTextureClasses();
 
 // Adds the library's internal calls (graphics-format, shader-property and material calls) to the

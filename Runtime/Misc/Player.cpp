@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -374,6 +376,8 @@ bool InitializeEngineGraphics()
     InitializeBuiltinResources();
     Shader::SetBuiltinShaderLookup(&FindBuiltinShader);
     Shader::GetErrorShader();
+    if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
+        settings->SelectPlatformShaderDefines();
     s_GraphicsInitialized = true;
     if (GfxDevice* device = GetGfxDevice())
         device->SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
@@ -399,6 +403,12 @@ void SetPlayerPause(int32_t state, bool notify)
         return;
     if (TimeManager* time = GetTimeManagerPtr())
         time->OnPauseChanged();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        if (state == 2)
+            screen->SetCursorInsideWindow(false);
+        screen->SetCursorLockSuppressed(state == 0, kCursorLockSuppressedByPause);
+    }
     SetPlayerPauseState(state);
     if (state != 1 && notify)
         GlobalCallbacks::Get().playerPauseChanged.Invoke(state == 2);
@@ -406,6 +416,8 @@ void SetPlayerPause(int32_t state, bool notify)
 
 void SetPlayerFocus(bool focused, bool force)
 {
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->SetCursorLockSuppressed(focused, kCursorLockSuppressedByFocus);
     if (GetBuildSettingsPtr() == nullptr || (focused == s_Focused && !force))
         return;
     s_Focused = focused;
@@ -453,6 +465,13 @@ bool PlayerQuit(bool force)
         return false;
 
     NotifyApplicationQuit();
+    if (ScreenManager* screen = GetScreenManagerPtr())
+    {
+        screen->SetShowCursor(true);
+        screen->SetCursorInsideWindow(false);
+        screen->SetLockCursor(0);
+        screen->SetCursorLockSuppressed(true, kCursorLockSuppressedByPause);
+    }
     GetPreloadManager().Stop();
     if (RuntimeSceneManager* scenes = GetSceneManager())
         scenes->UnloadLoadingScenes();
@@ -528,6 +547,8 @@ void PlayerAfterSceneLoad()
         physics->AwakeFromLoad(kAwakeFromLoadDefault);
     if (IsManagerPresent(kDelayedCallManagerSlot))
         GetDelayedCallManager().Update(DelayedCallManager::kAfterSceneLoad);
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+        quality->ApplySettings(-1, false);
 }
 
 void CollectSceneGameObjectIDs(dynamic_array<InstanceID>& out)

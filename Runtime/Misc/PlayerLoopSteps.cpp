@@ -16,6 +16,7 @@
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
 #include "Runtime/Misc/PluginMessageQueue.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -102,6 +103,20 @@ void PresentBeforeUpdate()
         return;
     if (!GetGfxDevice()->PresentsAfterDraw() && IsPresentPending())
         PresentFrame(*GetGfxDevice());
+}
+
+void ProcessMouseInWindow()
+{
+    if (WasStartedInBatchMode())
+        return;
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->UpdateCursorInsideWindow();
+}
+
+void UpdateResolution()
+{
+    if (ScreenManager* screen = GetScreenManagerPtr())
+        screen->ApplyRequestedResolution();
 }
 
 void ResetFrameStatsAfterPresent()
@@ -250,6 +265,7 @@ const StepEntry kPlayerSteps[] = {
     {"Initialization/PlayerUpdateTime", &PlayerUpdateTime},
     {"EarlyUpdate/GpuTimestamp", &Nothing},
     {"EarlyUpdate/ExecuteMainThreadJobs", &ExecuteMainThreadJobs},
+    {"EarlyUpdate/ProcessMouseInWindow", &ProcessMouseInWindow},
     {"EarlyUpdate/ClearLines", &Nothing},
     {"EarlyUpdate/PresentBeforeUpdate", &PresentBeforeUpdate},
     {"EarlyUpdate/ResetFrameStatsAfterPresent", &ResetFrameStatsAfterPresent},
@@ -276,6 +292,7 @@ const StepEntry kPlayerSteps[] = {
     {"PostLateUpdate/PlayerSendFrameComplete", &PlayerSendFrameComplete},
     {"PostLateUpdate/PresentAfterDraw", &PresentAfterDraw},
     {"PostLateUpdate/PlayerSendFramePostPresent", &PlayerSendFramePostPresent},
+    {"PostLateUpdate/UpdateResolution", &UpdateResolution},
     {"PostLateUpdate/TriggerEndOfFrameCallbacks", &TriggerEndOfFrameCallbacks},
     {"PostLateUpdate/InputEndFrame", &InputEndFrameStep},
     {"PostLateUpdate/GUIClearEvents", &GUIClearEventsStep},

@@ -6,9 +6,11 @@
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Misc/PlayerLoopTestSupport.h"
+#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Threads/EndOfFrameCallback.h"
 #include "Runtime/Utilities/Argv.h"
@@ -327,5 +329,56 @@ TEST_F(PlayerLoopStepsTest, RendererSceneStepsRunOverTheRendererScene)
     scene.GetSceneIntermediateRenderers().Add(VZ_NEW(culling_test::TestRenderer, kMemRenderer)(kRendererIntermediate), 0, AABB::zero);
     GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("PostLateUpdate/ClearImmediateRenderers")]();
     EXPECT_EQ(0, scene.GetSceneIntermediateRenderers().GetCount());
+}
+
+class StepScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 320; }
+    int32_t GetHeight() const override { return 240; }
+    bool SetResolutionImmediate(int32_t width, int32_t, int32_t, int32_t) override
+    {
+        applied.push_back(width);
+        return true;
+    }
+    std::vector<int32_t> applied;
+};
+
+// The screen's steps: the mouse-inside test (a position on the far edge is outside) and the
+// pending resolution request applied once.
+TEST_F(PlayerLoopStepsTest, ScreenStepsTestTheMouseAndApplyTheRequestedResolution)
+{
+    ScreenManager* previous = GetScreenManagerPtr();
+    StepScreen screen;
+    SetScreenManager(&screen);
+    InputManager* input =
+        static_cast<InputManager*>(Object::Produce(nullptr, &InputManager::GetClassTypeStatic(), 0, kMemBaseObject, kCreateDefault));
+    Object* previousInput = GetManagerPtrFromTable(kInputManagerSlot);
+    SetManagerPtrInTable(kInputManagerSlot, input);
+    PlayerLoopStepFunction mouse = GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("EarlyUpdate/ProcessMouseInWindow")];
+    ASSERT_NE(nullptr, mouse);
+    const struct
+    {
+        Vector2f position;
+        bool inside;
+    } kCases[] = {
+        {Vector2f(0, 0), true}, {Vector2f(319.5f, 239.5f), true}, {Vector2f(320, 10), false}, {Vector2f(10, 240), false}, {Vector2f(-1, 10), false}};
+    for (const auto& c : kCases)
+    {
+        input->SetMousePosition(c.position);
+        mouse();
+        EXPECT_EQ(c.inside, screen.GetCursorInsideWindow()) << c.position.x << ", " << c.position.y;
+    }
+    SetManagerPtrInTable(kInputManagerSlot, previousInput);
+    DestroySingleObject(input);
+
+    PlayerLoopStepFunction resolution = GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("PostLateUpdate/UpdateResolution")];
+    ASSERT_NE(nullptr, resolution);
+    resolution(); // nothing requested
+    screen.RequestResolution(640, -1, -1, -1);
+    resolution();
+    resolution();
+    EXPECT_EQ((std::vector<int32_t>{640}), screen.applied);
+    SetScreenManager(previous);
 }
 }

@@ -15,6 +15,7 @@
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ScreenManager.h"
 
 namespace
 {
@@ -175,4 +176,48 @@ TEST_F(PlayerTest, AfterASceneLoadTheAfterLoadDelayedCallsRun)
     EXPECT_EQ(1, s_AfterLoadCalls);
     EXPECT_EQ(1u, calls->GetPendingCallCount());
     DestroySingleObject(target);
+}
+
+namespace
+{
+class CursorScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return 100; }
+    int32_t GetHeight() const override { return 100; }
+    void ApplyCursorLock(int32_t state) override { locks.push_back(state); }
+    void SetShowCursor(bool visible) override { shown.push_back(visible); }
+    std::vector<int32_t> locks;
+    std::vector<bool> shown;
+};
+}
+
+// A pause and a lost focus keep the cursor unlocked until both are over; quitting unlocks it and
+// shows it.
+TEST_F(PlayerTest, PauseFocusAndQuitSuppressAndReleaseTheCursorLock)
+{
+    ScreenManager* previous = GetScreenManagerPtr();
+    CursorScreen screen;
+    SetScreenManager(&screen);
+    Install<BuildSettings>(kBuildSettingsSlot);
+    Install<InputManager>(kInputManagerSlot);
+    Install<PlayerSettings>(kPlayerSettingsSlot);
+    screen.SetLockCursor(1);
+    SetPlayerPause(2, false);
+    SetPlayerFocus(false, false);
+    EXPECT_EQ(uint32_t(kCursorLockSuppressedByPause | kCursorLockSuppressedByFocus), screen.GetCursorLockSuppression());
+    EXPECT_FALSE(screen.GetCursorInsideWindow());
+    SetPlayerPause(0, false);
+    EXPECT_EQ(0, screen.GetAppliedCursorLock()); // focus still lost
+    SetPlayerFocus(true, false);
+    EXPECT_EQ(1, screen.GetAppliedCursorLock());
+    EXPECT_EQ((std::vector<int32_t>{1, 0, 1}), screen.locks);
+
+    const size_t shownBeforeQuit = screen.shown.size();
+    EXPECT_TRUE(PlayerQuit(true));
+    EXPECT_EQ(0, screen.GetLockCursor());
+    EXPECT_EQ(0, screen.GetAppliedCursorLock());
+    ASSERT_GT(screen.shown.size(), shownBeforeQuit);
+    EXPECT_TRUE(screen.shown[shownBeforeQuit]);
+    SetScreenManager(previous);
 }

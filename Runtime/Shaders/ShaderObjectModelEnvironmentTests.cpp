@@ -22,6 +22,7 @@ public:
             return;
         RegisterObjectModelLibrary();
         RegisterShaderClasses();
+        RegisterSettingsClasses();
         // An executable that stands in for the texture classes keeps its stand-ins.
         if (FindClassTypeByClassID(27) == nullptr)
             RegisterTextureClasses();

@@ -82,6 +82,11 @@ struct ShaderTextureProperty
     int32_t defaultTextureName = -1;
     // The companions' indices counted from the start of the vector range, -1 until they exist.
     int32_t companions[kCompanionCount] = {-1, -1, -1};
+
+    // Stores the texture and its dimension, then the value and the flag (set when flag is 1); a
+    // dimension the slot does not accept is reported with the property's name and stored all the
+    // same.
+    void SetTexture(int32_t texture, int32_t textureDimension, int32_t value, int32_t flag, const char* propertyName);
 };
 static_assert(sizeof(ShaderTextureProperty) == 36, "a texture value is 36 bytes");
 

@@ -82,8 +82,8 @@ namespace ScriptingTests
             try
             {
                 // A row that has no native body yet.
-                VuzadEngine.Cursor.visible = true;
-                return "no exception";
+                var camera = VuzadEngine.Camera.main;
+                return camera == null ? "no exception" : "a camera";
             }
             catch (Exception exception)
             {

@@ -1,7 +1,8 @@
-// The managed Application's player state and paths, the active colour space, and the managed Screen
-// over the screen manager.
+// The managed Application's player state and paths, the active colour space and the light
+// intensity rule, and the managed Screen and Cursor over the screen manager.
 #include "Runtime/Export/Application/ApplicationBindings.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -66,4 +67,26 @@ float Screen_get_dpi()
 void Screen_get_safeArea_Injected(Rectf* ret)
 {
     *ret = GetScreenManager().GetSafeArea();
+}
+
+void Cursor_set_visible(bool value)
+{
+    GetScreenManager().SetShowCursor(value);
+}
+
+int32_t Cursor_get_lockState()
+{
+    return GetScreenManager().GetLockCursor();
+}
+
+void Cursor_set_lockState(int32_t value)
+{
+    GetScreenManager().SetLockCursor(value);
+}
+
+// False before the graphics settings exist.
+bool GraphicsSettings_get_lightsUseLinearIntensity()
+{
+    const GraphicsSettings* settings = GetGraphicsSettingsPtr();
+    return settings != nullptr && settings->GetLightsUseLinearIntensity();
 }

@@ -428,8 +428,17 @@ private:
                 file.objects.push_back(m_Objects.size());
                 m_Objects.push_back(PlannedObject{&file, &settings, nullptr, &ScriptMapper::GetClassTypeStatic(), slot + 1});
             }
-            else if (bySlot[slot] != nullptr && !Plan(settings, *bySlot[slot], slot + 1, file))
-                return false;
+            else if (bySlot[slot] != nullptr)
+            {
+                if (!Plan(settings, *bySlot[slot], slot + 1, file))
+                    return false;
+            }
+            else if ((slot == kGraphicsSettingsSlot || slot == kQualitySettingsSlot) && table.managerTypes[slot] != nullptr)
+            {
+                // Always there, as start-up loads them: their defaults when not authored.
+                file.objects.push_back(m_Objects.size());
+                m_Objects.push_back(PlannedObject{&file, &settings, nullptr, table.managerTypes[slot], slot + 1});
+            }
         }
         // The managers' assets, loaded whole at start-up: the preload data, then the script assets.
         PlannedFile& assets = m_Files.emplace_back();

@@ -24,6 +24,8 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogSystem.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CallDelayed.h"
@@ -172,6 +174,20 @@ void ExpectFixtureLoads(const std::string& folder)
     EXPECT_FALSE(player->m_MTRendering);
     EXPECT_TRUE(player->iosAllowHTTPDownload);
     EXPECT_EQ(123456, player->switchQueueCommandMemory);
+    // The graphics and quality settings as authored over their defaults.
+    GraphicsSettings* graphics = Loaded<GraphicsSettings>(managers, kGraphicsSettingsSlot + 1);
+    QualitySettings* quality = Loaded<QualitySettings>(managers, kQualitySettingsSlot + 1);
+    ASSERT_NE(nullptr, graphics);
+    ASSERT_NE(nullptr, quality);
+    EXPECT_TRUE(graphics->GetLightsUseLinearIntensity());
+    EXPECT_EQ(2, graphics->m_TransparencySortMode);
+    EXPECT_EQ(kBuiltinShaderDisabled, graphics->m_LightHalo.m_Mode);
+    EXPECT_EQ(kBuiltinShaderBuiltin, graphics->m_LensFlare.m_Mode);
+    ASSERT_EQ(2, quality->GetLevelCount());
+    EXPECT_EQ(1, quality->GetCurrentIndex());
+    EXPECT_STREQ("Fixture High", quality->GetCurrent().name.c_str());
+    EXPECT_EQ(4, quality->GetCurrent().antiAliasing);
+    EXPECT_EQ(2, quality->GetLevel(0).shadowCascades); // 3 is clamped on load
     // The initialize-on-load manager is always there; without scripts it lists nothing.
     RuntimeInitializeOnLoadManager* initialize = Loaded<RuntimeInitializeOnLoadManager>(managers, kRuntimeInitializeOnLoadManagerSlot + 1);
     ASSERT_NE(nullptr, initialize);
