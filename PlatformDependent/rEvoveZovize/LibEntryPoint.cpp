@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include "Modules/UI/UIModule.h"
+#include "Modules/TextRendering/GetFonts.h"
+#include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/AssetCatalogFileSystem.h"
@@ -13,6 +15,7 @@
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/Sensors.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
+#include "PlatformDependent/rEvoveZovize/ShellEarlyInit.h"
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
 #include "PlatformDependent/rEvoveZovize/SplashScreen.h"
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
@@ -97,6 +100,7 @@ void InstallPlatformServices()
     static const PlayerPlatformServices services = {
         &InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger, &KeyboardHide};
     SetPlayerPlatformServices(&services);
+    TextRendering::SetPlatformFallbackFontNamesFunction(&ShellCJKFallbackFonts);
 }
 }
 
@@ -131,6 +135,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterEngineLibraries();
     RegisterGfxDeviceLibrary();
     RegisterUILibrary();
+    RegisterTextRenderingLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
