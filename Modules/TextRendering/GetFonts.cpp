@@ -94,8 +94,15 @@ const std::vector<core::string>& GetFallbackFontNames()
 
 void CreateFallbackFontNames()
 {
-    static const char* const kNames[] = {"Arial",         "Arial Unicode MS", "Helvetica Neue", "Microsoft Sans Serif", "Microsoft YaHei",
-                                         "Malgun Gothic", "Gulim",            "MS Gothic",      "Nirmala UI"};
+    static const char* const kNames[] = {"Arial",
+                                         "Arial Unicode MS",
+                                         "Helvetica Neue",
+                                         "Microsoft Sans Serif",
+                                         "Microsoft YaHei",
+                                         "Malgun Gothic",
+                                         "Gulim",
+                                         "MS Gothic",
+                                         "Nirmala UI"};
     DestroyFallbackFontNames();
     s_FallbackNames = new std::vector<core::string>();
     for (const char* name : kNames)

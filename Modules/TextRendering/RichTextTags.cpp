@@ -140,8 +140,7 @@ public:
                     std::sscanf(value.c_str(), "%f", targets[index - kTagX]);
                     break;
                 }
-                default:
-                    break;
+                default: break;
             }
         }
     }

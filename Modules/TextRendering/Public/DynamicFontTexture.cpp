@@ -61,8 +61,12 @@ void UploadBlock(Texture2D& texture, const uint8_t* pixels, int32_t x, int32_t y
         target.BlitImageAt(x, y, source);
     }
     else if (GfxDevice* device = GetGfxDevice())
-        device->UploadTextureSubData2D(
-            texture.GetTextureID(), pixels, static_cast<size_t>(width) * static_cast<size_t>(height), 0, RectInt{x, y, width, height}, kAlpha8GraphicsFormat);
+        device->UploadTextureSubData2D(texture.GetTextureID(),
+                                       pixels,
+                                       static_cast<size_t>(width) * static_cast<size_t>(height),
+                                       0,
+                                       RectInt{x, y, width, height},
+                                       kAlpha8GraphicsFormat);
 }
 
 // The glyph as stored: a glyph wider than tall is turned (its rows become columns), others

@@ -160,8 +160,8 @@ void FontImpl::BuildCharacterSet()
     }
 }
 
-void FontImpl::RecordPackedCharacter(uint32_t character, const Rectf& uv, const Rectf& vert, float advance, int32_t size, int32_t style,
-                                     bool flipped, float pixelsPerUnit, int32_t frame)
+void FontImpl::RecordPackedCharacter(uint32_t character, const Rectf& uv, const Rectf& vert, float advance, int32_t size, int32_t style, bool flipped,
+                                     float pixelsPerUnit, int32_t frame)
 {
     CharacterInfo record;
     record.index = static_cast<int32_t>(character) - m_AsciiStartOffset;

@@ -145,7 +145,6 @@ public:
     // Old grid fonts (negative pixel scale): quads and advances in pixels of the texture.
     void ConvertGridFont(int32_t textureDataWidth, bool hasTexture, float& lineSpacing);
 
-
     Font& m_Owner;
     std::map<KerningPair, float> m_KerningValues;
     float m_Tracking = 1.0f;

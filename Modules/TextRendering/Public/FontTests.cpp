@@ -55,8 +55,15 @@ TEST_F(FontAssetTest, CharacterIndicesFollowTheStartOffsetAndTheCaseConversion)
         uint32_t character;
         int32_t index;
     } cases[] = {
-        {32, 0, ' ', 0},  {32, 0, 'A', 33},  {0, 0, 'a', 'a'},  {0, 1, 'a', 'A'}, {0, 1, 'A', 'A'},
-        {0, 2, 'A', 'a'}, {0, 2, 'a', 'a'},  {32, 1, 'z', 58},  {0, 1, 0x161, 'A'}, // low byte a-z: 0x61 + 224 -> 0x41
+        {32, 0, ' ', 0},
+        {32, 0, 'A', 33},
+        {0, 0, 'a', 'a'},
+        {0, 1, 'a', 'A'},
+        {0, 1, 'A', 'A'},
+        {0, 2, 'A', 'a'},
+        {0, 2, 'a', 'a'},
+        {32, 1, 'z', 58},
+        {0, 1, 0x161, 'A'}, // low byte a-z: 0x61 + 224 -> 0x41
     };
     for (const auto& c : cases)
     {

@@ -58,15 +58,10 @@ int32_t GetFontLoadFlags(int32_t renderingMode)
     switch (renderingMode)
     {
         case 0:
-        case 3:
-            return FT_LOAD_NO_HINTING;
-        case 1:
-            return FT_LOAD_DEFAULT;
-        case 2:
-            return FT_LOAD_TARGET_MONO;
-        default:
-            ErrorString("Unknown font rendering mode.");
-            return FT_LOAD_NO_HINTING;
+        case 3: return FT_LOAD_NO_HINTING;
+        case 1: return FT_LOAD_DEFAULT;
+        case 2: return FT_LOAD_TARGET_MONO;
+        default: ErrorString("Unknown font rendering mode."); return FT_LOAD_NO_HINTING;
     }
 }
 

@@ -806,8 +806,9 @@ private:
             if (planned.shader != nullptr && planned.pathID == kFontShaderRow)
                 fontShader = planned.object;
             else if (std::strcmp(planned.builtinName, "Arial.ttf") == 0)
-                rows[planned.type == &TextRendering::Font::GetClassTypeStatic() ? 0 : planned.type == &Texture2D::GetClassTypeStatic() ? 1 : 2] =
-                    planned.object;
+                rows[planned.type == &TextRendering::Font::GetClassTypeStatic() ? 0
+                     : planned.type == &Texture2D::GetClassTypeStatic()         ? 1
+                                                                                : 2] = planned.object;
         }
         return rows[0] == nullptr || BuildBuiltinFont(*rows[0], rows[1], rows[2], fontShader);
     }
