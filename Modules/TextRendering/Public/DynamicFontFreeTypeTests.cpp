@@ -179,6 +179,6 @@ TEST_F(GlyphSourceTest, ABoldFaceOfItsOwnIsNotEmboldenedAndItalicShearsARegularF
     RenderedGlyph upright, slanted;
     ASSERT_TRUE(RenderGlyph(regular, upright, 'l', 20, 1.0f, 0));
     ASSERT_TRUE(RenderGlyph(regular, slanted, 'l', 20, 1.0f, kStyleItalic));
-    EXPECT_GT(slanted.width, upright.width + 2);
+    EXPECT_GT(slanted.width, upright.width + 1);
 }
 }

@@ -119,6 +119,7 @@ TEST_F(FontAssetTest, KerningCountsOnlyWhenBothCharactersMatch)
 
 TEST_F(FontAssetTest, StoredFormRoundTripsAndADynamicFontStoresNoTable)
 {
+    serialize_test::RegisterConversionsForTests();
     Font& font = NewFont(16);
     font.SetLineSpacing(18.0f);
     font.GetImpl().m_CharacterRects.push_back(Record(5, 4.0f));
