@@ -91,8 +91,10 @@ TEST_F(GlyphSourceTest, AFamilyTheSystemLacksFallsBackThroughTheNamesEndingWithL
 
 TEST_F(GlyphSourceTest, BoldInARegularFaceIsEmboldenedByOnePixelAndMovesUp)
 {
-    Font& font = EmbeddedFont(20);
-    EXPECT_STREQ("Liberation Sans", font.GetImpl().m_FontNames[0].c_str());
+    // A family the system has no bold face of: the regular face serves the bold request.
+    Font& font = NewDynamicFont(20, "");
+    font.GetImpl().m_FontData = WithoutNames(ReadLiberationFont("LiberationSans-Regular.ttf"));
+    SetupDynamicFont(font);
     RenderedGlyph regular, bold;
     ASSERT_TRUE(RenderGlyph(font, regular, 'H', 20, 1.0f, 0));
     const std::vector<uint8_t> regularPixels(regular.bitmap, regular.bitmap + regular.rows * regular.pitch);
@@ -160,7 +162,8 @@ TEST_F(GlyphSourceTest, BadFontBytesAreReportedAndTheFallbacksStillRender)
     SetupDynamicFont(font);
     ASSERT_FALSE(log.GetEntries().empty());
     EXPECT_EQ("Failed to load font from memory", log.GetEntries()[0].message);
-    EXPECT_TRUE(font.GetImpl().m_FaceCache->faces.empty());
+    // No face of the bytes: the font has no family of its own.
+    EXPECT_TRUE(font.GetImpl().m_FontNames.empty());
     RenderedGlyph glyph;
     EXPECT_TRUE(RenderGlyph(font, glyph, 'A', 16, 1.0f, 0));
 }
@@ -175,7 +178,10 @@ TEST_F(GlyphSourceTest, ABoldFaceOfItsOwnIsNotEmboldenedAndItalicShearsARegularF
     ASSERT_TRUE(RenderGlyph(bold, asked, 'H', 20, 1.0f, kStyleBold));
     EXPECT_EQ(plain.width, asked.width);
 
-    Font& regular = EmbeddedFont(20);
+    // The system has no italic face of this family: the regular face is sheared.
+    Font& regular = NewDynamicFont(20, "");
+    regular.GetImpl().m_FontData = WithoutNames(ReadLiberationFont("LiberationSans-Regular.ttf"));
+    SetupDynamicFont(regular);
     RenderedGlyph upright, slanted;
     ASSERT_TRUE(RenderGlyph(regular, upright, 'l', 20, 1.0f, 0));
     ASSERT_TRUE(RenderGlyph(regular, slanted, 'l', 20, 1.0f, kStyleItalic));
