@@ -29,9 +29,12 @@ const FT_Bitmap* GreyBitmap(FT_Library library, const FT_Bitmap& bitmap)
     const int32_t grays = s_ConvertedBitmap.num_grays;
     if (grays != 256 && grays > 1)
     {
-        const size_t bytes = static_cast<size_t>(s_ConvertedBitmap.rows) * static_cast<size_t>(std::abs(s_ConvertedBitmap.pitch));
-        for (size_t i = 0; i < bytes; ++i)
-            s_ConvertedBitmap.buffer[i] = static_cast<uint8_t>(255.0f / static_cast<float>(grays - 1) * s_ConvertedBitmap.buffer[i]);
+        // The glyph's own bytes only: the rows' padding keeps what an earlier conversion left.
+        const float scale = 255.0f / static_cast<float>(grays - 1);
+        const size_t pitch = static_cast<size_t>(std::abs(s_ConvertedBitmap.pitch));
+        for (size_t row = 0; row < s_ConvertedBitmap.rows; ++row)
+            for (uint8_t* p = s_ConvertedBitmap.buffer + row * pitch; p != s_ConvertedBitmap.buffer + row * pitch + s_ConvertedBitmap.width; ++p)
+                *p = static_cast<uint8_t>(std::min(scale * static_cast<float>(*p), 255.0f));
     }
     return &s_ConvertedBitmap;
 }
