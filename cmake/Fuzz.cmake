@@ -150,3 +150,10 @@ vz_fuzz_target(Modules/JSONSerialize/Public/fuzz/JSONOutsideTextFuzzer.cc VuzadO
 if(VZ_FUZZ_BUILD)
   vz_use_rapidjson(JSONOutsideTextFuzz PRIVATE)
 endif()
+vz_fuzz_target(Modules/TextRendering/fuzz/FontDataFuzzer.cc VuzadCore
+  READER Modules/TextRendering/Public/FreeTypeGlyph.cpp Modules/TextRendering/Public/FreeTypeMemory.cpp)
+if(VZ_FUZZ_BUILD)
+  pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
+  target_link_libraries(FontDataFuzz PRIVATE PkgConfig::FREETYPE)
+  target_compile_definitions(FontDataFuzzSeeds PRIVATE "VZ_SEED_FONT=\"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf\"")
+endif()

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include "Modules/UI/UIModule.h"
+#include "Modules/TextRendering/GetFonts.h"
+#include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/AssetCatalogFileSystem.h"
@@ -13,6 +15,7 @@
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include "PlatformDependent/rEvoveZovize/Sensors.h"
 #include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
+#include "PlatformDependent/rEvoveZovize/ShellEarlyInit.h"
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
 #include "PlatformDependent/rEvoveZovize/SplashScreen.h"
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
@@ -109,6 +112,7 @@ void InstallPlatformServices()
     SetPlayerPlatformServices(&services);
     static const QualitySettingsServices quality = {&GetPreferenceInt, &ReapplyScreenResolution};
     SetQualitySettingsServices(&quality);
+    TextRendering::SetPlatformFallbackFontNamesFunction(&ShellCJKFallbackFonts);
 }
 }
 
@@ -143,6 +147,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterEngineLibraries();
     RegisterGfxDeviceLibrary();
     RegisterUILibrary();
+    RegisterTextRenderingLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");

@@ -124,9 +124,9 @@ bool ShellSetExcludedFromBackup(const char* path, bool exclude)
 
 const char* const* CJKFallbackFontsFor(const char* languageCode)
 {
-    static const char* const kDefault[] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo"};
-    static const char* const kKorean[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC"};
-    static const char* const kChinese[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo"};
+    static const char* const kDefault[] = {"Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", "Apple SD Gothic Neo", nullptr};
+    static const char* const kKorean[] = {"Apple SD Gothic Neo", "Hiragino Kaku Gothic ProN", "Heiti TC", "Heiti SC", nullptr};
+    static const char* const kChinese[] = {"Heiti TC", "Heiti SC", "Hiragino Kaku Gothic ProN", "Apple SD Gothic Neo", nullptr};
     if (languageCode != nullptr && std::strncmp(languageCode, "ko", 2) == 0)
         return kKorean;
     if (languageCode != nullptr && std::strncmp(languageCode, "zh", 2) == 0)

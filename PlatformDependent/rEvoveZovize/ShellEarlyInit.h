@@ -28,7 +28,8 @@ const char* ShellCachesPath();
 // Sets (or removes) the backup-exclusion attribute; false when the call failed.
 bool ShellSetExcludedFromBackup(const char* path, bool exclude);
 
-// The CJK fallback font order for the preferred language, chosen on the first call and kept.
+// The CJK fallback font order for the preferred language (null-terminated), chosen on the first
+// call and kept; the fonts' fallback names end with it.
 const char* const* ShellCJKFallbackFonts();
 // The order a language code gives ("ko…" Korean first, "zh…" Chinese first, else Japanese first).
 const char* const* CJKFallbackFontsFor(const char* languageCode);

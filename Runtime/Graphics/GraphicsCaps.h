@@ -62,6 +62,8 @@ struct GraphicsCaps
     // The LDR colour format for gamma and for linear colour space.
     int32_t defaultColorFormats[2] = {0, 0};
     bool hasMirrorOnce = true;
+    // Partial texture updates are written into the texture's CPU copy and applied, not uploaded.
+    bool updatesTexturesThroughCPUCopy = false;
     // The device can show wide-gamut colour.
     bool hasWideColor = false;
     bool has3DTexture = false;

@@ -83,6 +83,10 @@ class Texture2D : public Texture
     bool IsUnreloadable() const { return m_Unreloadable; }
     TextureID GetSecondTextureID() const { return m_SecondTexID; }
     void SetIsReadable(bool readable) { m_IsReadable = readable; }
+    // A dynamic font's texture: its glyphs arrive as partial updates, on the device and in the CPU
+    // copy (one flag per update path).
+    void MarkAsDynamicFontTexture() { m_DynamicFontDeviceUpdates = m_DynamicFontCPUUpdates = true; }
+    bool IsDynamicFontTexture() const { return m_DynamicFontDeviceUpdates && m_DynamicFontCPUUpdates; }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -115,4 +119,6 @@ protected:
     TextureID m_SecondTexID;
     int32_t m_StreamingSlot = -1;
     int32_t m_IgnoreMasterTextureLimit = 0;
+    bool m_DynamicFontDeviceUpdates = false;
+    bool m_DynamicFontCPUUpdates = false;
 };

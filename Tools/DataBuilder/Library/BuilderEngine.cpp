@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
+#include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -21,6 +22,7 @@ void StartBuilderEngine()
     RegisterEngineLibraries();
     RegisterGfxDeviceClasses();
     RegisterUILibrary();
+    RegisterTextRenderingLibrary();
     RegisterAllClasses();
     TypeManager& types = GetTypeManager();
     types.InitializeAllTypes();

@@ -5,10 +5,12 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/File/FileVFS.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -31,6 +33,7 @@
 #include "Tools/DataBuilder/Library/AuthoredManagedReferences.h"
 #include "Tools/DataBuilder/Library/AuthoredValues.h"
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
+#include "Tools/DataBuilder/Library/BuiltinFont.h"
 #include "Tools/DataBuilder/Library/ContentFile.h"
 #include "Tools/DataBuilder/Library/InitializeOnLoadMethods.h"
 #include "Tools/DataBuilder/Library/OutputFiles.h"
@@ -47,6 +50,8 @@ const char kResourcesFile[] = "resources.assets";
 const char kBuiltinResourcesFile[] = "vuzad default resources";
 // The second built-in file, which the engine knows by its name lowered; no built-in row lives in it.
 const char kBuiltinExtraFile[] = "Resources/vuzad_builtin_extra";
+// The built-in row of the font shader, which the built-in font's material uses.
+constexpr int64_t kFontShaderRow = 10101;
 const char kArchiveFile[] = "data.vuzad3d";
 const char kManagedFolder[] = "Managed";
 const char kSceneListClass[] = "BuildSettings";
@@ -196,7 +201,7 @@ public:
         if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects())
             return false;
         ListPreloadedAssets();
-        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders())
+        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -542,6 +547,9 @@ private:
             }
             rows.emplace(row->localIdentifier, row);
         }
+        for (const BuiltinResource& row : builtin.GetResources())
+            if (IsBuiltinFontRow(row, shaderRows.count(kFontShaderRow) != 0))
+                rows.emplace(row.localIdentifier, &row);
         PlannedFile& file = m_Files.emplace_back();
         file.name = builtin.GetResourcePath();
         file.outputName = kBuiltinResourcesFile;
@@ -793,6 +801,25 @@ private:
             static_cast<ScriptMapper&>(*m_Objects[m_ScriptMapperIndex].object).AddShader(shader);
         }
         return true;
+    }
+
+    // The built-in font's rows from the system's Arial.
+    bool BuildFont()
+    {
+        Object* rows[3] = {nullptr, nullptr, nullptr}; // font, texture, material
+        Object* fontShader = nullptr;
+        for (const PlannedObject& planned : m_Objects)
+        {
+            if (planned.builtinName == nullptr)
+                continue;
+            if (planned.shader != nullptr && planned.pathID == kFontShaderRow)
+                fontShader = planned.object;
+            else if (std::strcmp(planned.builtinName, "Arial.ttf") == 0)
+                rows[planned.type == &TextRendering::Font::GetClassTypeStatic() ? 0
+                     : planned.type == &Texture2D::GetClassTypeStatic()         ? 1
+                                                                                : 2] = planned.object;
+        }
+        return rows[0] == nullptr || BuildBuiltinFont(*rows[0], rows[1], rows[2], fontShader);
     }
 
     // The container: each Resources asset under its path lowered, in authored order; and per

@@ -28,6 +28,8 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/BuiltinResourceManager.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -438,8 +440,11 @@ TEST(DataBuilder, ResourcesAreListedUnderTheirLoweredPathsInAuthoredOrderWithWha
                                                                   {19002, "TextSpriteAsset"},
                                                                   {19003, "TextGradientPreset"},
                                                                   {19004, "TextStyleSheet"}};
+    // Before them the built-in font and its texture (no material: the fixture has no font shader).
+    const std::vector<std::pair<int64_t, const ClassType*>> fontRows = {{10102, &TextRendering::Font::GetClassTypeStatic()},
+                                                                        {10103, &Texture2D::GetClassTypeStatic()}};
     for (const auto& [file, expected] :
-         {std::pair<const char*, size_t>{"vuzad default resources", scripts.size()}, {"Resources/vuzad_builtin_extra", 0}})
+         {std::pair<const char*, size_t>{"vuzad default resources", fontRows.size() + scripts.size()}, {"Resources/vuzad_builtin_extra", 0}})
     {
         SCOPED_TRACE(file);
         SerializedFile* stored = VZ_NEW(SerializedFile, kMemSerialization)(kMemSerialization);
@@ -450,8 +455,9 @@ TEST(DataBuilder, ResourcesAreListedUnderTheirLoweredPathsInAuthoredOrderWithWha
         ASSERT_EQ(expected, ids.size());
         for (size_t i = 0; i < ids.size(); ++i)
         {
-            EXPECT_EQ(scripts[i].first, ids[i]);
-            EXPECT_EQ(&MonoScript::GetClassTypeStatic(), stored->GetClassTypeOfObject(ids[i]));
+            const bool font = i < fontRows.size();
+            EXPECT_EQ(font ? fontRows[i].first : scripts[i - fontRows.size()].first, ids[i]);
+            EXPECT_EQ(font ? fontRows[i].second : &MonoScript::GetClassTypeStatic(), stored->GetClassTypeOfObject(ids[i]));
         }
         stored->Release();
     }
@@ -903,6 +909,15 @@ void ExpectResourcesLoad(const std::string& folder, bool fixture)
     ASSERT_NE(nullptr, skin);
     EXPECT_STREQ("GUISkin", skin->GetName());
     EXPECT_EQ(GetBuiltinResourceManager().GetResourceInstanceID(&MonoScript::GetClassTypeStatic(), core::string("GUISkin")), skin->GetInstanceID());
+    // The default font: Liberation Sans's bytes under the name Arial, dynamic, with its own texture.
+    TextRendering::Font* font = TextRendering::GetDefaultFont();
+    ASSERT_NE(nullptr, font);
+    EXPECT_TRUE(font->IsDynamic());
+    EXPECT_EQ(16, font->GetFontSize());
+    EXPECT_GT(font->GetImpl().m_FontData.size(), 100000u);
+    ASSERT_FALSE(font->GetImpl().m_FontNames.empty());
+    EXPECT_NE(nullptr, font->GetFontTexture());
+    EXPECT_GT(font->GetLineSpacing(), 16.0f);
     GetBuiltinResourceManager().DestroyAllResources();
     GetPersistentManager()->UnloadStream(core::string(BuiltinResourceManager::kResourcePath), true);
 }

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/TextRenderingTestSupport.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+using TextRendering::CharacterInfo;
+using TextRendering::Font;
+
+namespace
+{
+CharacterInfo Record(int32_t index, float advance, int32_t size = 0)
+{
+    CharacterInfo record;
+    record.index = index;
+    record.advance = advance;
+    record.size = size;
+    record.vert = Rectf(0.0f, 0.0f, advance, -advance);
+    return record;
+}
+
+// The stored form of a version-4 font: no "m_Descent" yet.
+struct FontVersion4
+{
+    static constexpr const char* kSerializedTypeName = "Font";
+    core::string m_Name = core::string("Old");
+    float m_LineSpacing = 14.0f;
+    float m_FontSize = 12.0f;
+    float m_Ascent = 11.0f;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(4);
+        transfer.Transfer(m_Name, "m_Name");
+        transfer.Transfer(m_LineSpacing, "m_LineSpacing");
+        transfer.Transfer(m_FontSize, "m_FontSize");
+        transfer.Transfer(m_Ascent, "m_Ascent");
+    }
+};
+
+class FontAssetTest : public FontTest
+{
+};
+
+TEST_F(FontAssetTest, CharacterIndicesFollowTheStartOffsetAndTheCaseConversion)
+{
+    Font& font = NewFont(16);
+    EXPECT_EQ(128, Font::GetClassTypeStatic().classID);
+    const struct
+    {
+        int32_t startOffset;
+        int32_t convertCase;
+        uint32_t character;
+        int32_t index;
+    } cases[] = {
+        {32, 0, ' ', 0},
+        {32, 0, 'A', 33},
+        {0, 0, 'a', 'a'},
+        {0, 1, 'a', 'A'},
+        {0, 1, 'A', 'A'},
+        {0, 2, 'A', 'a'},
+        {0, 2, 'a', 'a'},
+        {32, 1, 'z', 58},
+        {0, 1, 0x161, 'A'}, // low byte a-z: 0x61 + 224 -> 0x41
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.character);
+        font.GetImpl().m_AsciiStartOffset = c.startOffset;
+        font.GetImpl().m_ConvertCase = c.convertCase;
+        EXPECT_EQ(c.index, font.MapCharacterIndex(c.character));
+    }
+}
+
+TEST_F(FontAssetTest, LookupsOfAFixedSheetFontKeepItsSizeAndReportIgnoredSizeAndStyle)
+{
+    Font& font = NewFont(16);
+    font.GetImpl().m_AsciiStartOffset = 32;
+    font.GetImpl().m_ConvertCase = 1;
+    font.GetImpl().m_Tracking = 2.0f;
+    font.GetImpl().m_CharacterRects.push_back(Record(-1, 3.0f)); // position 0: the space
+    font.GetImpl().m_CharacterRects.push_back(Record('A' - 32, 7.0f));
+    font.GetImpl().m_CharacterRects.push_back(Record('A' - 32, 9.0f)); // same key: the first stays
+    font.AwakeFromLoad(kAwakeFromLoadReadFromFile);
+
+    uint32_t errors = 0;
+    EXPECT_EQ(6.0f, font.GetCharacterAdvance(' ', 0, 0, &errors, 1.0f));
+    EXPECT_EQ(14.0f, font.GetCharacterAdvance('a', 16, 0, &errors, 1.0f));
+    EXPECT_EQ(14.0f, font.GetCharacterAdvance('A', 0, 0, &errors, 1.0f));
+    EXPECT_EQ(0u, errors);
+    EXPECT_EQ(14.0f, font.GetCharacterAdvance('A', 20, 0, &errors, 1.0f));
+    EXPECT_EQ(uint32_t(Font::kErrorSizeIgnored), errors);
+    errors = 0;
+    EXPECT_TRUE(font.HasCharacterInTexture('A', 0, 1, &errors, 1.0f));
+    EXPECT_EQ(uint32_t(Font::kErrorStyleIgnored), errors);
+    EXPECT_FALSE(font.HasCharacter('B'));
+    EXPECT_TRUE(font.HasCharacter('a'));
+
+    Rectf vert, uv;
+    bool flipped = true;
+    font.GetCharacterRenderInfo('Q', 0, 0, vert, uv, flipped, nullptr, 1.0f);
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), vert);
+    EXPECT_FALSE(flipped);
+    EXPECT_EQ(0.0f, font.GetCharacterAdvance('Q', 0, 0, nullptr, 1.0f));
+}
+
+TEST_F(FontAssetTest, KerningCountsOnlyWhenBothCharactersMatch)
+{
+    Font& font = NewFont(16);
+    font.GetImpl().m_KerningValues[TextRendering::KerningPair('A', 'V')] = -1.5f;
+    font.GetImpl().m_KerningValues[TextRendering::KerningPair('A', 'X')] = -0.5f;
+    ASSERT_NE(nullptr, font.FindKerning('A', 'V'));
+    EXPECT_EQ(-1.5f, *font.FindKerning('A', 'V'));
+    EXPECT_EQ(nullptr, font.FindKerning('A', 'W'));
+    EXPECT_EQ(nullptr, font.FindKerning('B', 'V'));
+}
+
+TEST_F(FontAssetTest, StoredFormRoundTripsAndADynamicFontStoresNoTable)
+{
+    serialize_test::RegisterConversionsForTests();
+    Font& font = NewFont(16);
+    font.SetLineSpacing(18.0f);
+    font.GetImpl().m_CharacterRects.push_back(Record(5, 4.0f));
+    font.GetImpl().m_KerningValues[TextRendering::KerningPair('T', 'o')] = -2.0f;
+    font.GetImpl().m_FontNames.push_back(core::string("Liberation Sans"));
+    font.GetImpl().m_Ascent = 12.0f;
+    font.GetImpl().m_Descent = -4.0f;
+    const serialize_test::StoredForm form = serialize_test::StoreObject(font);
+
+    Font& copy = NewFont(0);
+    serialize_test::ReadObjectTolerantly(form, copy);
+    EXPECT_EQ(16, copy.GetFontSize());
+    EXPECT_EQ(18.0f, copy.GetLineSpacing());
+    ASSERT_EQ(1u, copy.GetImpl().m_CharacterRects.size());
+    EXPECT_EQ(4.0f, copy.GetImpl().m_CharacterRects[0].advance);
+    EXPECT_EQ(-4.0f, copy.GetImpl().m_Descent);
+    ASSERT_NE(nullptr, copy.FindKerning('T', 'o'));
+    ASSERT_EQ(1u, copy.GetImpl().m_FontNames.size());
+
+    font.GetImpl().m_ConvertCase = TextRendering::FontImpl::kDynamicFont;
+    Font& dynamicCopy = NewFont(0);
+    serialize_test::ReadObjectTolerantly(serialize_test::StoreObject(font), dynamicCopy);
+    EXPECT_TRUE(dynamicCopy.IsDynamic());
+    EXPECT_TRUE(dynamicCopy.GetImpl().m_CharacterRects.empty());
+    EXPECT_EQ(1u, font.GetImpl().m_CharacterRects.size());
+}
+
+TEST_F(FontAssetTest, VersionFourDataWithoutDescentGetsAscentMinusLineSpacing)
+{
+    serialize_test::RegisterConversionsForTests();
+    FontVersion4 old;
+    const serialize_test::StoredForm form = serialize_test::Store(old);
+    Font& font = NewFont(0);
+    serialize_test::ReadObjectTolerantly(form, font);
+    EXPECT_EQ(12, font.GetFontSize());
+    EXPECT_EQ(11.0f - 14.0f, font.GetImpl().m_Descent);
+}
+
+TEST_F(FontAssetTest, ADynamicFontWithoutNamesUsesArial)
+{
+    Font& font = NewDynamicFont(16, "");
+    ScopedLogCapture log;
+    font.AwakeFromLoad(kAwakeFromLoadReadFromFile);
+    ASSERT_FALSE(log.GetEntries().empty());
+    EXPECT_EQ("Font does not contain font names!", log.GetEntries()[0].message);
+    ASSERT_EQ(1u, font.GetImpl().m_FontNames.size());
+    EXPECT_STREQ("Arial", font.GetImpl().m_FontNames[0].c_str());
+    // Arial is Liberation Sans here: its metrics at 16 pixels.
+    EXPECT_NEAR(14.5f, font.GetImpl().m_Ascent, 0.1f);
+    EXPECT_NEAR(18.4f, font.GetLineSpacing(), 0.1f);
+    EXPECT_TRUE(font.HasCharacter(0x4E00));
+    EXPECT_FALSE(font.HasCharacter(31));
+}
+}

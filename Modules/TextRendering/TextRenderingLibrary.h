@@ -1,0 +1,4 @@
+#pragma once
+// The text rendering library's classes (the font asset), bound by name; called once by the
+// engine's start, before the classes are registered.
+void RegisterTextRenderingLibrary();
