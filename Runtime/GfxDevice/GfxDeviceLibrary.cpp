@@ -3,6 +3,7 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Shaders/Material.h"
@@ -22,6 +23,7 @@ const ClassBinding kGfxDeviceClasses[] = {
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
+    {"RenderTexture", &RenderTexture::RegisterClass},
 };
 }
 
@@ -48,6 +50,7 @@ void AddGfxDeviceInternalCallBindings()
     AddMaterialBindings();
     AddGLBindings();
     AddTextureBindings();
+    AddRenderTextureBindings();
 }
 
 void RegisterGfxDeviceLibrary()
