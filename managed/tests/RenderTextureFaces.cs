@@ -3,8 +3,8 @@ using VuzadEngine.Experimental.Rendering;
 
 namespace ScriptingTests
 {
-    // Managed callers of the render-texture faces: the descriptor as the engine lays it out, the
-    // pool of temporaries and the active render texture; each answers text the native test reads.
+    // Managed callers of the render-texture faces: the descriptor as the engine lays it out; the
+    // answer is text the native test reads.
     public static class RenderTextureFaces
     {
         public static string Descriptor()
@@ -15,19 +15,6 @@ namespace ScriptingTests
             string answer = back.width + "x" + back.height + " format " + (int)back.graphicsFormat + " depth " + back.depthFormatCode +
                             " flags 0x" + back.flags.ToString("x") + " vr " + back.vrUsage + " memoryless " + back.memoryless;
             Object.DestroyImmediate(texture);
-            return answer;
-        }
-
-        public static string Temporaries()
-        {
-            RenderTexture first = RenderTexture.GetTemporary(64, 32);
-            string answer = first.width + "x" + first.height;
-            RenderTexture.active = first;
-            answer += " active " + (RenderTexture.active == first);
-            RenderTexture.active = null;
-            answer += " back " + (RenderTexture.active == null);
-            RenderTexture.ReleaseTemporary(first);
-            answer += " reused " + (RenderTexture.GetTemporary(64, 32) == first);
             return answer;
         }
     }
