@@ -24,6 +24,7 @@ const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
     {"RenderTexture", &RenderTexture::RegisterClass},
+    {"LowerResBlitTexture", &LowerResBlitTexture::RegisterClass},
 };
 }
 

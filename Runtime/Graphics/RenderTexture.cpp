@@ -8,6 +8,7 @@
 #include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderTextureFormat.h"
@@ -16,6 +17,7 @@
 #include "Runtime/Logging/LogAssert.h"
 
 VZ_DEFINE_OBJECT_CLASS(RenderTexture)
+VZ_DEFINE_OBJECT_CLASS(LowerResBlitTexture)
 
 namespace
 {
@@ -782,4 +784,17 @@ RenderTexture* QueryRenderTextureMap(RenderSurfaceBase* surface)
     auto& map = RenderTextureMap();
     const auto found = map.find(surface);
     return found != map.end() ? found->second : nullptr;
+}
+
+// The lower-resolution back buffer's stand-in.
+
+void LowerResBlitTexture::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<LowerResBlitTexture>(row, false));
+}
+
+void LowerResBlitTexture::Teardown()
+{
+    TextureIdMap.SetResource(m_TexID.m_ID, nullptr);
+    Super::Teardown();
 }

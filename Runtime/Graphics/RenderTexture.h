@@ -189,6 +189,36 @@ private:
     int32_t m_UpdateCount = 0;
 };
 
+// A texture with only a size, standing for the lower-resolution back buffer (the screen manager
+// makes it). Going away clears its ID's entry in the device's texture-ID map.
+class LowerResBlitTexture : public Texture
+{
+    VZ_DECLARE_OBJECT_CLASS(LowerResBlitTexture, Texture)
+
+    explicit LowerResBlitTexture(MemLabelId label)
+        : Texture(label)
+    {
+    }
+
+    void Teardown() override;
+    void ApplySettings() override {}
+    int32_t GetGLWidth() const override { return m_Width; }
+    int32_t GetGLHeight() const override { return m_Height; }
+    int32_t GetDimension() const override { return 2; }
+    void UnloadFromGfxDevice(bool) override {}
+    void UploadToGfxDevice() override {}
+    bool ExtractImage(ImageReference&, int32_t) const override { return false; }
+    void SetSize(int32_t width, int32_t height)
+    {
+        m_Width = width;
+        m_Height = height;
+    }
+
+private:
+    int32_t m_Width = 0;
+    int32_t m_Height = 0;
+};
+
 // The map from device surface to render texture: creation enters the colour and depth surfaces,
 // releasing removes them; an absent surface (a back buffer) answers null.
 void UpdateRenderTextureMap(RenderSurfaceBase* surface, RenderTexture* texture);

@@ -4,6 +4,7 @@
 #include <vector>
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -459,4 +460,19 @@ TEST_F(RenderTextureTest, PooledBuffersForComputeTargetsCarryAComputeBufferID)
     manager.ReleaseTempGfxBuffer(vertices);
     manager.ReleaseAll();
     EXPECT_TRUE(m_Device.m_LiveBuffers.empty());
+}
+
+TEST_F(RenderTextureTest, TheLowerResolutionStandInClearsItsTextureIDEntryWhenItGoes)
+{
+    LowerResBlitTexture* texture = VZ_NEW(LowerResBlitTexture, kMemBaseObject)(kMemBaseObject);
+    texture->AllocateAndRegisterInstanceID();
+    texture->SetSize(160, 100);
+    EXPECT_EQ(160, texture->GetGLWidth());
+    EXPECT_EQ(100, texture->GetGLHeight());
+    EXPECT_EQ(2, texture->GetDimension());
+    const uint32_t id = texture->GetTextureID().m_ID;
+    int backing = 0;
+    TextureIdMap.SetResource(id, &backing);
+    DestroySingleObject(texture);
+    EXPECT_EQ(nullptr, TextureIdMap.GetResource(id));
 }
