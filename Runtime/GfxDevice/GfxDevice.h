@@ -596,6 +596,11 @@ public:
     MemLabelId GetMemoryLabel() const { return m_Label; }
     const GfxDeviceState& GetState() const { return m_State; }
     const GfxDeviceStats& GetFrameStats() const { return m_Stats; }
+    // Bytes held by created render textures, and grabs of the current target into them.
+    void AddRenderTextureBytes(int64_t bytes) { m_RenderTextureBytes += bytes; }
+    int64_t GetRenderTextureBytes() const { return m_RenderTextureBytes; }
+    void CountRenderTextureGrab() { ++m_RenderTextureGrabs; }
+    uint32_t GetRenderTextureGrabCount() const { return m_RenderTextureGrabs; }
     // Null once the backend released it.
     DrawImmediate* GetDrawImmediate() const { return m_Immediate; }
     const StereoSupportExt& GetStereoExtension() const { return m_Stereo; }
@@ -711,6 +716,8 @@ private:
     int32_t m_GraphicsJobsSyncPoint = 1;
     uintptr_t m_DeviceUserData = 0;
     DynamicBatch m_Batch;
+    int64_t m_RenderTextureBytes = 0;
+    uint32_t m_RenderTextureGrabs = 0;
 };
 
 // The process-wide texture-ID pool: base 11 plus a handle, under a light lock.

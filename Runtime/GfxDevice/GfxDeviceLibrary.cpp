@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Shaders/Material.h"
@@ -31,6 +32,8 @@ const ClassBinding kSettingsClasses[] = {
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
+    {"RenderTexture", &RenderTexture::RegisterClass},
+    {"LowerResBlitTexture", &LowerResBlitTexture::RegisterClass},
 };
 }
 
@@ -63,6 +66,7 @@ void AddGfxDeviceInternalCallBindings()
     AddMaterialBindings();
     AddGLBindings();
     AddTextureBindings();
+    AddRenderTextureBindings();
 }
 
 void RegisterGfxDeviceLibrary()

@@ -87,6 +87,8 @@ struct GfxBufferDesc
     uint32_t stride = 0;
     uint32_t usage = 0;
     uint32_t mode = kGfxBufferModeImmutable;
+    // The real device's compute-buffer ID of a buffer bound for compute (0: none).
+    int32_t computeBufferID = 0;
 };
 
 // The common part of a backend buffer. Buffers that got initial contents are linked into their

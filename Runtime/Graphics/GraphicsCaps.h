@@ -96,6 +96,27 @@ struct GraphicsCaps
     bool hasReadableFormat69 = false;
     bool hasRenderToAnyFormat = false;
 
+    // Render textures: non-power-of-two targets follow npotLevel (2 = full); multisampled targets
+    // (2D, 2D arrays) and targets the device resolves by itself; memoryless surfaces
+    // (single-sample, multisampled); 3D targets, depth cube maps, 2D and cube arrays; sampleable
+    // depth surfaces and native shadow maps; textures addressed with row 0 at the bottom; dynamic
+    // resolution. The default depth-texture format is the sampled format depth is copied into.
+    bool hasRenderTargetMSAA = false;
+    bool hasRenderTargetArrayMSAA = false;
+    bool hasAutoResolveMSAA = false;
+    bool hasAutoResolveArrayMSAA = false;
+    bool hasMemorylessSurfaces = false;
+    bool hasMemorylessMSAASurfaces = false;
+    bool hasRenderTo3D = false;
+    bool hasRenderToCubemapDepth = false;
+    bool has2DArrayTexture = false;
+    bool hasCubeArrayTexture = false;
+    bool hasSampleableDepthSurfaces = false;
+    bool hasNativeShadowMap = false;
+    bool usesBottomUpTextureCoords = false;
+    bool hasDynamicResolution = false;
+    int32_t defaultDepthTextureFormat = 0;
+
     // The OpenGL ES part: written by the OpenGL ES backend's capability detection, read by that
     // backend only.
     struct GLES

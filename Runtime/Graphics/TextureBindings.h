@@ -4,3 +4,7 @@
 
 // Hands the textures' internal calls over by name.
 void AddTextureBindings();
+
+// The render textures' internal calls: sizes, formats, the descriptor, creation, the active
+// render texture and the temporary pool.
+void AddRenderTextureBindings();

@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchSource.h"
@@ -208,6 +209,17 @@ void SendShutdownMessagesOfUnregisteredScripts()
     }
 }
 
+// The viewport of the back buffer outside camera rendering.
+bool ScreenSizeOfScreenManager(int32_t& width, int32_t& height)
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return false;
+    width = screen->GetWidth();
+    height = screen->GetHeight();
+    return true;
+}
+
 // Every object in its order: the scene's roots, then the kept roots, the shutdown calls of the
 // script components left, then everything but the managers, the managers from the last slot
 // down, then the rest.
@@ -219,6 +231,8 @@ void CleanupAllObjects()
     DestroyGameObjects(&HasRootTransform);
     SendShutdownMessagesOfUnregisteredScripts();
     DestroyObjectsOutright([](const Object& object) { return !IsManager(object) && !IsKeptByHideFlags(object); });
+    if (RenderBufferManager* renderBuffers = GetRenderBufferManagerPtr())
+        renderBuffers->ReleaseAll();
     DestroyObjectsOutright([](const Object& object) { return !IsManager(object); });
     PersistentManager* persistent = GetPersistentManager();
     for (int32_t slot = kManagerSlotCount - 1; slot >= 1; --slot)
@@ -321,6 +335,8 @@ bool InitializeEngineNoGraphics()
     GetModuleRegistry().GetInitializeCallbacks().Invoke();
     if (s_Platform.createScreenManager != nullptr)
         s_Platform.createScreenManager();
+    RenderBufferManager::Create();
+    SetScreenSizeQuery(&ScreenSizeOfScreenManager);
     types.CallInitializeClass();
     GetMessageHandler().ResolveCallbacks();
     types.CallPostInitializeClass();
@@ -511,6 +527,8 @@ void CleanupEngine()
     GetMessageHandler().Cleanup();
     GetTypeManager().CallCleanupClass();
     GetModuleRegistry().GetCleanupCallbacks().Invoke();
+    RenderBufferManager::Destroy();
+    SetScreenSizeQuery(nullptr);
     CleanupEngineGraphics();
     CleanupBatchDelete();
     ReleaseScreenManager();
@@ -543,6 +561,9 @@ void PlayerStaticCleanup()
 
 void PlayerAfterSceneLoad()
 {
+    // Free temporaries do not outlive the scene they were made for.
+    if (RenderBufferManager* renderBuffers = GetRenderBufferManagerPtr())
+        renderBuffers->GarbageCollect(0);
     if (Object* physics = GetManagerPtrFromTable(kPhysicsManagerSlot))
         physics->AwakeFromLoad(kAwakeFromLoadDefault);
     if (IsManagerPresent(kDelayedCallManagerSlot))

@@ -6,6 +6,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -29,6 +30,8 @@
 
 namespace
 {
+// Temporary render textures unused for more frames than this are destroyed.
+constexpr int32_t kTemporaryRenderTextureMaxAge = 15;
 ProfilerMarker s_EndOfFrameMarker(kProfilerCategoryRender, "PlayerEndOfFrame");
 PlayerLoopStepFunction s_RenderManagerBatchModeUpdate = nullptr;
 
@@ -127,6 +130,8 @@ void ResetFrameStatsAfterPresent()
 
 void PlayerCleanupCachedData()
 {
+    if (RenderBufferManager* renderBuffers = GetRenderBufferManagerPtr())
+        renderBuffers->GarbageCollect(kTemporaryRenderTextureMaxAge);
     CallHook(Callbacks().cachedDataCleanup);
 }
 
@@ -331,6 +336,7 @@ void PlayerRender(bool present)
         }
     }
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    RenderTexture::SetActive(nullptr);
     if (!device.IsInsideFrame())
         device.BeginFrame();
     // Only the main display (index 0) is drawn.

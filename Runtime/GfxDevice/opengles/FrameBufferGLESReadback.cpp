@@ -53,7 +53,10 @@ bool FrameBufferGLES::NeedsResolve(const RenderSurfaceGLES& source)
 
 RenderSurfaceGLES* FrameBufferGLES::ResolveIntoTemporary(RenderSurfaceGLES& source)
 {
-    const uint32_t format = source.graphicsFormat != 0 ? source.graphicsFormat : kFormatRGBA8_UNorm;
+    // A back buffer counts with the device's default colour format.
+    const uint32_t format = source.backBuffer            ? m_Api.GetCaps().GetDefaultFormat(kDefaultFormatLDR)
+                            : source.graphicsFormat != 0 ? source.graphicsFormat
+                                                         : kFormatRGBA8_UNorm;
     RenderSurfaceHandle temporary = m_Device->CreateRenderColorSurface(TextureID(), source.width, source.height, 1, 1, -1, 2, format, 0);
     if (temporary.object != nullptr)
         ResolveSurface(static_cast<RenderSurfaceGLES*>(temporary.object), &source);

@@ -228,6 +228,17 @@ void InitFeatures(const Detection& d)
     gles.hasClearDepthf = d.Levels(kGfxLevelES2, kGfxLevelES32) || d.Levels(kGfxLevelCore41, kGfxLevelCore45) || d.Ext(kGLExt_ARB_ES2_compatibility);
     gles.hasShadowSamplers = d.Present(kGLExt_EXT_shadow_samplers);
 
+    // What render textures may ask of the device.
+    caps.hasRenderTargetMSAA = gles.hasMultisampleRenderbuffer && gles.maxSamples > 1;
+    caps.hasAutoResolveMSAA = gles.hasMultisampledRenderToTexture;
+    caps.hasRenderTo3D = gles.has3DArrayRenderTargets;
+    caps.has2DArrayTexture = gles.has2DArrayTexture;
+    caps.hasCubeArrayTexture = gles.hasCubeMapArray;
+    caps.hasSampleableDepthSurfaces = gles.hasDepthTexture;
+    caps.hasRenderToCubemapDepth = gles.hasDepthTexture && level > kGfxLevelES2;
+    caps.hasNativeShadowMap = level > kGfxLevelES2 || gles.hasShadowSamplers;
+    caps.usesBottomUpTextureCoords = true;
+
     const uint32_t halfFloatWord = d.Levels(kGfxLevelES3, kGfxLevelCore45) || d.Ext(kGLExt_OES_vertex_half_float) ? 10u : 0u;
     const uint32_t components[13] = {15, halfFloatWord, 8, 8, 10, 10, 8, 8, 10, 10, 15, 15, 5};
     std::copy(std::begin(components), std::end(components), gles.vertexFormatComponents);
@@ -541,6 +552,7 @@ void InitDefaultFormats(const ApiGLES& api, GraphicsCaps& caps)
     const int32_t color = GetQueriedActiveColorSpace() == kLinearColorSpace ? srgb : ldr;
     caps.defaultFormats[kDefaultFormatLDR] = color;
     caps.defaultFormats[kDefaultFormatHDR] = caps.HasUsage(48, kFormatUsageRender) ? 48 : caps.HasUsage(52, kFormatUsageRender) ? 52 : color;
+    caps.defaultDepthTextureFormat = caps.HasUsage(21, kFormatUsageBitSample) ? 21 : caps.HasUsage(45, kFormatUsageBitSample) ? 45 : 5;
 }
 }
 

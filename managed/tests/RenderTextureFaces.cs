@@ -1,0 +1,21 @@
+using VuzadEngine;
+using VuzadEngine.Experimental.Rendering;
+
+namespace ScriptingTests
+{
+    // Managed callers of the render-texture faces: the descriptor as the engine lays it out; the
+    // answer is text the native test reads.
+    public static class RenderTextureFaces
+    {
+        public static string Descriptor()
+        {
+            RenderTextureDescriptor desc = new RenderTextureDescriptor(128, 64, GraphicsFormat.R8G8B8A8_UNorm, 24);
+            RenderTexture texture = new RenderTexture(desc);
+            RenderTextureDescriptor back = texture.descriptor;
+            string answer = back.width + "x" + back.height + " format " + (int)back.graphicsFormat + " depth " + back.depthFormatCode +
+                            " flags 0x" + back.flags.ToString("x") + " vr " + back.vrUsage + " memoryless " + back.memoryless;
+            Object.DestroyImmediate(texture);
+            return answer;
+        }
+    }
+}
