@@ -310,6 +310,29 @@ TEST_F(CanvasPipelineTest, OverlaysDrawOnlyOnTheirDisplayAndAnEmptyDisplayIsLeft
     EXPECT_EQ(1u, m_Device.Only("Draw").size());
 }
 
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+TEST_F(CanvasPipelineTest, AnOverlayCanvasWarnsOnceWhileVRIsActiveUntilTheWarningIsRearmed)
+{
+    m_Render.vrActive = true;
+    NewCanvas("Menu", Canvas::kScreenSpaceOverlay);
+    m_Console.Clear();
+    const std::string warning = "A Canvas named \"Menu\" with a render mode of ScreenSpaceOverlay is being used while VR is also enabled. This "
+                                "Canvas will continue to incur a rendering cost, but will not be visible while in VR. Is this intentional?";
+    Manager().RenderOverlays(0);
+    Manager().RenderOverlays(0);
+    EXPECT_EQ(1u, Occurrences(m_Console.GetText(), warning));
+    Manager().ResetVRWarning();
+    Manager().RenderOverlays(0);
+    EXPECT_EQ(2u, Occurrences(m_Console.GetText(), warning));
+}
+
 void CountCamera(void* count, Camera*, Camera*)
 {
     ++*static_cast<int*>(count);

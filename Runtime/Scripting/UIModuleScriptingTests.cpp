@@ -3,6 +3,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "Modules/UI/Canvas.h"
+#include "Modules/UI/CanvasManager.h"
 #include "Modules/UI/CanvasRenderServices.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/UIModule.h"
@@ -147,4 +148,19 @@ TEST_F(UIModuleScripting, RendererCallsReachTheRendererAndADestroyedOneRaisesFir
                                        "SetMesh",
                                        "Clear"});
     EXPECT_EQ(2, renderer.GetMaterialCount());
+}
+
+TEST_F(UIModuleScripting, TheCanvasUpdateRaisesTheScriptsFrameEventOnce)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvocation listen(TestMethod("UICanvasCalls", "ListenToWillRenderCanvases"));
+    listen.AddBoolean(true);
+    listen.Invoke(&exception);
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, UI::GetCanvasManager());
+    UI::GetCanvasManager()->UpdateCanvasesAndBatches();
+    EXPECT_EQ(1, ScriptingInvocation(TestMethod("UICanvasCalls", "WillRenderCanvasesCount")).InvokeInt(&exception));
+    ScriptingInvocation stop(TestMethod("UICanvasCalls", "ListenToWillRenderCanvases"));
+    stop.AddBoolean(false);
+    stop.Invoke(&exception);
 }

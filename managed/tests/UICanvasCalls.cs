@@ -40,6 +40,28 @@ namespace ScriptingTests
             catch (Exception e) { return Describe(e); }
         }
 
+        static int s_WillRenderCount;
+
+        static void CountWillRender()
+        {
+            s_WillRenderCount++;
+        }
+
+        // Listens to the canvases' frame event and answers how often it was raised meanwhile.
+        public static void ListenToWillRenderCanvases(bool listen)
+        {
+            s_WillRenderCount = 0;
+            if (listen)
+                Canvas.willRenderCanvases += CountWillRender;
+            else
+                Canvas.willRenderCanvases -= CountWillRender;
+        }
+
+        public static int WillRenderCanvasesCount()
+        {
+            return s_WillRenderCount;
+        }
+
         public static string Renderer(CanvasRenderer renderer)
         {
             try
