@@ -1,11 +1,12 @@
 #include "Modules/UI/Canvas.h"
 #include <cmath>
 #include "Modules/UI/CanvasManager.h"
+#include "Modules/UI/CanvasRenderServices.h"
+#include "Modules/UI/Internal/ComponentTransforms.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Misc/GameObjectUtility.h"
-#include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/RectTransform.h"
 #include "Runtime/Transform/TransformChangeDispatch.h"
@@ -22,20 +23,8 @@ int32_t s_GlobalTRSChangeSystem = -1;
 int32_t s_SiblingHierarchyChangeSystem = -1;
 int32_t s_ParentHierarchyChangeSystem = -1;
 
-// The persistent class number of cameras.
-constexpr ClassID kCameraClassID = 20;
-
-Transform* TransformOf(const Vuzad::Component& component)
-{
-    GameObject* gameObject = component.GetGameObject();
-    return gameObject != nullptr ? gameObject->QueryTransform() : nullptr;
-}
-
-UI::RectTransform* RectTransformOf(const Vuzad::Component& component)
-{
-    Transform* transform = TransformOf(component);
-    return transform != nullptr && transform->Is<UI::RectTransform>() ? static_cast<UI::RectTransform*>(transform) : nullptr;
-}
+using UI::detail::RectTransformOf;
+using UI::detail::TransformOf;
 
 void Grow(MinMaxAABB& box, const MinMaxAABB& other)
 {
@@ -340,6 +329,7 @@ void Canvas::WillDestroyComponent()
 
 void Canvas::Teardown()
 {
+    ReleaseBatchRenderers();
     m_RecordList.Clear(m_BatchData.batchJobFence);
     m_BatchData.Release();
     // A canvas destroyed without being disabled first leaves no pointer to it behind.
@@ -445,11 +435,7 @@ void Canvas::CheckConsistency()
 
 bool Canvas::HasResolvableCamera() const
 {
-    if (m_CameraInstanceID == kInstanceIDNone)
-        return false;
-    const ClassType* cameraType = GetTypeManager().FindByClassID(kCameraClassID);
-    Object* object = PPtrBase::Resolve(m_CameraInstanceID);
-    return cameraType != nullptr && object != nullptr && object->IsDerivedFrom(*cameraType);
+    return ResolveCanvasCamera(m_CameraInstanceID) != nullptr;
 }
 
 int32_t Canvas::GetEffectiveRenderMode() const
@@ -608,51 +594,5 @@ void Canvas::SetSortingLayerID(int32_t id)
         return;
     m_SortingLayerID = id;
     CacheSortingLayerValue();
-}
-
-// ------------------------------------------------------------------------------------------
-// Screen placement
-
-void Canvas::UpdateCanvasRectTransform(bool recurse)
-{
-    RectTransform* rect = RectTransformOf(*this);
-    const int32_t effectiveMode = GetEffectiveRenderMode();
-    // Screen-space canvases with a camera are placed by the camera's view; only overlay canvases
-    // are sized to their display here.
-    if (IsRootCanvas() && (m_RenderMode == kScreenSpaceOverlay || m_RenderMode == kScreenSpaceCamera) && rect != nullptr &&
-        effectiveMode == kScreenSpaceOverlay)
-    {
-        rect->SetAnchorMin(Vector2f(0.0f, 0.0f));
-        rect->SetAnchorMax(Vector2f(0.0f, 0.0f));
-        rect->SetPivot(Vector2f(0.5f, 0.5f));
-        const ScreenManager* screen = GetScreenManagerPtr();
-        const float w = screen != nullptr ? float(screen->GetWidth()) : 0.0f;
-        const float h = screen != nullptr ? float(screen->GetHeight()) : 0.0f;
-        const float s = m_ScaleFactor;
-        rect->SetSizeDelta(Vector2f(w / m_ScaleFactor, h / m_ScaleFactor));
-
-        Vector3f centre(w * 0.5f, h * 0.5f, 0.0f);
-        Vector3f compared = centre;
-        if (Transform* parent = rect->GetParent())
-            compared = parent->InverseTransformPoint(centre);
-        const Vector2f anchored = rect->GetAnchoredPosition();
-        const float dx = anchored.x - compared.x;
-        const float dy = anchored.y - compared.y;
-        if (dx * dx + dy * dy > 1e-8f)
-            rect->SetAnchoredPosition(Vector2f(centre.x, centre.y));
-        rect->SetPositionAndRotation(centre, kQuaternionIdentity);
-        Vector3f scale(s, s, s);
-        if (Transform* parent = rect->GetParent())
-        {
-            const Vector3f parentScale = parent->GetWorldScaleLossy();
-            scale = Vector3f(parentScale.x != 0.0f ? s / parentScale.x : s,
-                             parentScale.y != 0.0f ? s / parentScale.y : s,
-                             parentScale.z != 0.0f ? s / parentScale.z : s);
-        }
-        rect->SetLocalScale(scale);
-        rect->QueueTransformChanges();
-    }
-    for (Canvas* nested : m_NestedCanvases)
-        nested->UpdateCanvasRectTransform(recurse);
 }
 }

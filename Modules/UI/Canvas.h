@@ -13,11 +13,14 @@
 #include "Runtime/Math/Matrix4x4.h"
 
 class Camera;
+class GfxBuffer;
 class Transform;
 struct TransformAccess;
 
 namespace UI
 {
+class CanvasBatchRendererLink;
+
 // The awake-mode bit passed after properties were changed from outside the class (setters,
 // animation); the other bits are AwakeFromLoadMode's.
 inline constexpr int32_t kAwakeFromLoadPropertiesChanged = 16;
@@ -120,8 +123,43 @@ class Canvas : public Behaviour
     CanvasBatchData& GetBatchData() { return m_BatchData; }
     // Sets the regenerate-batches and rebuild-order flags.
     void MarkDirty() { m_RecordList.flags |= UIRendererRecordList::kDirty; }
-    // Places a screen-space root canvas and runs over the nested canvases.
+    // Places a screen-space root canvas on its display or in front of its camera (the camera
+    // placement only with recurse), then runs over the nested canvases.
     void UpdateCanvasRectTransform(bool recurse);
+
+    // The frame. Completes the pending batch job, syncs transforms (with recurse), the canvas
+    // matrix, sibling and transform changes, the order of records and the dirty renderers, and
+    // schedules the batch jobs when the records ask for new batches; then the nested canvases.
+    void UpdateBatches(bool recurse);
+    // A camera-mode root canvas with a camera moves to its plane distance in front of it, unless
+    // it is an ancestor of the camera.
+    void PlaceInFrontOfCamera();
+    // Draws the batches of an overlay canvas and its nested canvases with the device.
+    void RenderOverlays();
+    // Hands every batch to the camera as a canvas batch renderer (the 16-bit counter numbers
+    // them); an inactive camera is skipped unless forced.
+    void EmitGeometryForCamera(Camera* camera, uint16_t& counter, bool force);
+    // Completes the batch job, then ends the geometry job through the device.
+    void CompleteBatchJobs();
+    // Orthographic display projection times the root canvas's local-to-world matrix.
+    Matrix4x4f GetOverlayMatrix() const;
+    // Some sub-batch property sheet of the batch has a non-zero "_UseClipRect".
+    bool BatchUsesClipRect(const CanvasBatch& batch) const;
+    // 120 without a RectTransform, else the rectangle's longer side times the bucket size (at
+    // least 1).
+    int32_t ComputeBucketSize();
+    // The product of the canvas groups above the canvas (up to its parent canvas, times the
+    // parent's alpha).
+    float GetGroupAlpha();
+    // Copies the root's world-to-local matrix into the record lists of canvases whose transform
+    // moved.
+    void UpdateCanvasMatrices();
+    // Rebuilds the records and their depths when the order flag is set.
+    void UpdateRendererOrder();
+    // Whether a draws before b among the nested canvases of one parent.
+    static bool CompareNestedCanvases(const Canvas* a, const Canvas* b);
+    // The live batch renderers drawing this canvas's geometry; released when the canvas goes.
+    CanvasBatchRendererLink*& GetBatchRendererList() { return m_BatchRenderers; }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -150,6 +188,12 @@ private:
     void SetChangeSystemInterest(bool interested);
     void CacheSortingLayerValue();
     bool HasResolvableCamera() const;
+    void SetupOverlayMatrices();
+    void DrawBatch(const CanvasBatch& batch, GfxBuffer* vertexBuffer, GfxBuffer* indexBuffer);
+    void EmitBatch(const CanvasBatch& batch, const Matrix4x4f& localToWorld, uint32_t layer, Camera* camera, uint16_t order);
+    void CollectRenderers(Transform& transform, int32_t& counter);
+    void AssignDepthsRecursive(int32_t& counter);
+    void ReleaseBatchRenderers();
 
     // Serialized.
     int32_t m_RenderMode;
@@ -181,6 +225,7 @@ private:
     CanvasBatchData m_BatchData;
     MinMaxAABB m_CombinedBounds;
     bool m_CombinedBoundsStale;
+    CanvasBatchRendererLink* m_BatchRenderers = nullptr;
 };
 }
 

@@ -9,6 +9,7 @@
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Scripting/Bindings/InternalCallsUI.gen.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Transform/RectTransform.h"
@@ -94,6 +95,7 @@ void RegisterUILibrary()
 {
     AddClassBindings(kUIClasses, std::size(kUIClasses));
     AddModuleBindings(kUIModules, std::size(kUIModules));
+    AddUIBindings();
 }
 
 const ComponentRequirementList& GetUIComponentRequirements()

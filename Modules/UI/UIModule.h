@@ -6,8 +6,8 @@ struct ComponentRequirementList;
 class Material;
 class ProfilerMarker;
 
-// Binds the UI classes and the UI module by name; called once by the engine's start, before the
-// classes and modules are registered.
+// Binds the UI classes, the UI module and the UI's internal calls by name; called once by the
+// engine's start, before the classes and modules are registered and the scripting runtime starts.
 void RegisterUILibrary();
 // The module's registration: appends its requirement list and its three callbacks.
 void RegisterModule_UI();

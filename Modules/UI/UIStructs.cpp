@@ -64,6 +64,14 @@ void UIRendererRecordList::AddRenderer(UIRendererRecordHandle& handle)
     flags |= kDirty;
 }
 
+UIRendererRecord& UIRendererRecordList::AddNestedCanvasRecord()
+{
+    UIRendererRecord& record = m_Records.emplace_back();
+    record.recordIndex = static_cast<int32_t>(m_Records.size() - 1);
+    record.isNestedCanvas = 1;
+    return record;
+}
+
 void UIRendererRecordList::RemoveRenderer(UIRendererRecordHandle& handle)
 {
     if (handle.list == this)
@@ -122,6 +130,35 @@ uint32_t GetCanvasVertexStride(int32_t flags)
     for (int32_t uv : {1, 2, 4})
         stride += (flags & uv) != 0 ? 8 : 0;
     return stride;
+}
+
+VertexChannelsInfo GetCanvasVertexLayout(uint32_t channelMask, uint32_t requiredMask)
+{
+    // Position, normal, tangent, colour and the first four UV sets: format (0 float, 2 unsigned
+    // normalised bytes), dimension and size.
+    struct ChannelDefault
+    {
+        uint8_t format;
+        uint8_t dimension;
+        uint8_t size;
+    };
+    static constexpr ChannelDefault kDefaults[8] = {{0, 3, 12}, {0, 3, 12}, {0, 4, 16}, {2, 4, 4}, {0, 2, 8}, {0, 2, 8}, {0, 2, 8}, {0, 2, 8}};
+    VertexChannelsInfo layout;
+    uint8_t offset = 0;
+    for (int32_t channel = 0; channel < 8; ++channel)
+    {
+        const uint32_t bit = 1u << channel;
+        if ((channelMask & bit) != 0)
+        {
+            layout.channels[channel] = {0, offset, kDefaults[channel].format, kDefaults[channel].dimension};
+            offset = uint8_t(offset + kDefaults[channel].size);
+        }
+        else if ((requiredMask & bit) != 0 && channel > 0)
+        {
+            layout.channels[channel] = layout.channels[channel - 1];
+        }
+    }
+    return layout;
 }
 
 bool CanvasGeometryBuffers::Release()

@@ -103,7 +103,10 @@ public:
     // As Clear, keeping totals and flags, and freeing both arrays.
     void Destroy(JobFence& fence);
 
+    // Appends a record with no handle (a nested canvas's) and returns it.
+    UIRendererRecord& AddNestedCanvasRecord();
     UIRendererRecord& GetRecord(int32_t index) { return m_Records[size_t(index)]; }
+    const UIRendererRecord* GetRecords() const { return m_Records.data(); }
     size_t GetRecordCount() const { return m_Records.size(); }
     size_t GetHandleSlotCount() const { return m_HandleSlots.size(); }
     UIRendererRecordHandle* GetHandleSlot(size_t index) const { return m_HandleSlots[index]; }
@@ -161,4 +164,8 @@ struct CanvasBatchData
 // flags (1, 2, 4: second to fourth UV set, 8 normal, 16 tangent).
 uint32_t GetCanvasChannelMask(int32_t channelFlags);
 uint32_t GetCanvasVertexStride(int32_t channelFlags);
+// The device layout of a canvas's vertices: the channels of the mask in channel order in one
+// stream, each in its default format; a channel the shader requires but the mask lacks repeats the
+// entry of the channel before it.
+VertexChannelsInfo GetCanvasVertexLayout(uint32_t channelMask, uint32_t requiredMask);
 }

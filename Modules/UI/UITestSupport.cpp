@@ -1,5 +1,8 @@
 #include "Modules/UI/UITestSupport.h"
 #include <algorithm>
+#include <cmath>
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
@@ -103,6 +106,61 @@ void TestCanvasAssetServices::AddMesh(Object& mesh, int32_t subMeshCount, uint32
         subMesh.indexCount = indexCount;
         info.data->m_SubMeshes.push_back(subMesh);
     }
+}
+
+TestCanvasRenderServices::~TestCanvasRenderServices()
+{
+    ClearRenderers();
+    UI::SetCanvasRenderServices(nullptr);
+}
+
+void TestCanvasRenderServices::ClearRenderers()
+{
+    for (Emitted& entry : emitted)
+        VZ_DELETE(entry.renderer, kMemRenderer);
+    emitted.clear();
+}
+
+Camera* TestCanvasRenderServices::AddCamera(InstanceID id, const TestUICamera& camera)
+{
+    std::unique_ptr<TestUICamera>& slot = cameras[id];
+    slot = std::make_unique<TestUICamera>(camera);
+    return reinterpret_cast<Camera*>(slot.get());
+}
+
+Camera* TestCanvasRenderServices::ResolveCamera(InstanceID id)
+{
+    auto found = cameras.find(id);
+    return found != cameras.end() ? reinterpret_cast<Camera*>(found->second.get()) : nullptr;
+}
+
+Vector2f TestCanvasRenderServices::GetFrustumSizeAtDistance(Camera& camera, float distance)
+{
+    const TestUICamera& view = Get(camera);
+    const float height = 2.0f * distance * std::tan(view.fieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const float aspect = view.pixelRect.height != 0.0f ? view.pixelRect.width / view.pixelRect.height : 1.0f;
+    return Vector2f(height * aspect, height);
+}
+
+Ray TestCanvasRenderServices::ScreenPointToRay(Camera& camera, const Vector2f& screenPoint)
+{
+    const TestUICamera& view = Get(camera);
+    const float halfHeight = view.pixelRect.height * 0.5f;
+    const float tanHalf = std::tan(view.fieldOfView * 0.5f * 3.14159265f / 180.0f);
+    const float x = (screenPoint.x - view.pixelRect.x - view.pixelRect.width * 0.5f) / halfHeight * tanHalf;
+    const float y = (screenPoint.y - view.pixelRect.y - halfHeight) / halfHeight * tanHalf;
+    Vector3f position(0.0f, 0.0f, 0.0f);
+    Quaternionf rotation = kQuaternionIdentity;
+    if (view.transform != nullptr)
+        view.transform->GetPositionAndRotation(position, rotation);
+    return Ray(position, RotateVectorByQuat(rotation, Vector3f(x, y, 1.0f)));
+}
+
+void TestCanvasRenderServices::GetCameras(CameraList list, dynamic_array<Camera*>& out)
+{
+    out.clear();
+    for (Camera* camera : lists[list])
+        out.push_back(camera);
 }
 
 void UITest::SetUp()

@@ -4,11 +4,14 @@
 // UI messages its game object receives, and a scene fixture that builds canvases and renderers.
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasAssetServices.h"
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasManager.h"
+#include "Modules/UI/CanvasRenderServices.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/NamedObject.h"
@@ -75,6 +78,63 @@ public:
     std::map<Object*, MeshInfo> meshes;
     Material* pipelineMaterial = nullptr;
     std::vector<int32_t> pipelineRequests;
+};
+
+// A camera the test render services answer for: a perspective view along the transform's forward
+// axis with a vertical field of view, over a pixel rectangle.
+struct TestUICamera
+{
+    Transform* transform = nullptr;
+    Rectf pixelRect = Rectf(0.0f, 0.0f, 800.0f, 600.0f);
+    float fieldOfView = 60.0f;
+    Vector3f viewOffset = Vector3f(0.0f, 0.0f, 1.0f);
+    bool activeAndEnabled = true;
+    int32_t targetDisplay = 0;
+};
+
+// Cameras by instance ID, the render manager's two lists, extra displays and the one-frame
+// renderers canvases hand over (owned and deleted here).
+class TestCanvasRenderServices : public UI::CanvasRenderServices
+{
+public:
+    struct Emitted
+    {
+        Camera* camera;
+        BaseRenderer* renderer;
+        uint32_t layer;
+        AABB bounds;
+    };
+
+    TestCanvasRenderServices() { UI::SetCanvasRenderServices(this); }
+    ~TestCanvasRenderServices() override;
+    // The Camera canvases see for the instance ID.
+    Camera* AddCamera(InstanceID id, const TestUICamera& camera);
+    TestUICamera& Get(Camera& camera) { return *reinterpret_cast<TestUICamera*>(&camera); }
+    void ClearRenderers();
+
+    Camera* ResolveCamera(InstanceID id) override;
+    Transform* GetCameraTransform(Camera& camera) override { return Get(camera).transform; }
+    bool IsCameraActiveAndEnabled(Camera& camera) override { return Get(camera).activeAndEnabled; }
+    int32_t GetCameraTargetDisplay(Camera& camera) override { return Get(camera).targetDisplay; }
+    Rectf GetCameraPixelRect(Camera& camera) override { return Get(camera).pixelRect; }
+    Vector2f GetFrustumSizeAtDistance(Camera& camera, float distance) override;
+    Vector3f GetViewOffsetAtUnitDistance(Camera& camera) override { return Get(camera).viewOffset; }
+    Ray ScreenPointToRay(Camera& camera, const Vector2f& screenPoint) override;
+    void GetCameras(CameraList list, dynamic_array<Camera*>& out) override;
+    void AddIntermediateRenderer(Camera* camera, BaseRenderer* renderer, uint32_t layer, const AABB& bounds) override
+    {
+        emitted.push_back({camera, renderer, layer, bounds});
+    }
+    int32_t GetDisplayCount() override { return int32_t(displays.size()); }
+    Vector2f GetDisplaySize(int32_t display) override { return displays[size_t(display)]; }
+    bool IsVRDeviceActive() override { return vrActive; }
+
+    std::map<InstanceID, std::unique_ptr<TestUICamera>> cameras;
+    std::vector<Camera*> lists[2];
+    // Display sizes by index; index 0 is the screen manager's and is not read.
+    std::vector<Vector2f> displays;
+    std::vector<Emitted> emitted;
+    bool vrActive = false;
 };
 
 class UITest : public SceneGraphTest

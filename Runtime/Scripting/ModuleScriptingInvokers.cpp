@@ -33,6 +33,11 @@ ModuleInvocation InputLegacy(InputLegacySlot slot)
     return ModuleInvocation(GetInputLegacyScriptingClasses().Method(slot));
 }
 
+ModuleInvocation UIModule(UISlot slot)
+{
+    return ModuleInvocation(GetUIScriptingClasses().Method(slot));
+}
+
 ModuleInvocation Analytics(VuzadAnalyticsSlot slot)
 {
     return ModuleInvocation(GetVuzadAnalyticsScriptingClasses().Method(slot));
@@ -122,6 +127,11 @@ void InvokeScriptingDoSendMouseEvents(int32_t skipRTCameras, ScriptingExceptionP
 void InvokeScriptingSetMouseMoved(ScriptingExceptionPtr* exception)
 {
     InputLegacy(kInputLegacy_SendMouseEvents_SetMouseMoved).Run(exception);
+}
+
+void InvokeScriptingSendWillRenderCanvases(ScriptingExceptionPtr* exception)
+{
+    UIModule(kUI_Canvas_SendWillRenderCanvases).Run(exception);
 }
 
 void InvokeScriptingSessionStateChanged(int32_t sessionState, int64_t sessionId, int64_t sessionElapsedTime, bool sessionChanged,

@@ -24,6 +24,9 @@ void InvokeScriptingTakeCapture(ScriptingExceptionPtr* exception = nullptr);
 void InvokeScriptingDoSendMouseEvents(int32_t skipRTCameras, ScriptingExceptionPtr* exception = nullptr);
 void InvokeScriptingSetMouseMoved(ScriptingExceptionPtr* exception = nullptr);
 
+// Canvases.
+void InvokeScriptingSendWillRenderCanvases(ScriptingExceptionPtr* exception = nullptr);
+
 // Analytics and remote settings.
 void InvokeScriptingSessionStateChanged(int32_t sessionState, int64_t sessionId, int64_t sessionElapsedTime, bool sessionChanged,
                                         ScriptingExceptionPtr* exception = nullptr);

@@ -127,8 +127,12 @@ void SetDefaultScriptingAssemblies()
 {
     dynamic_array<core::string> names(kMemTempAlloc);
     dynamic_array<int32_t> types(kMemTempAlloc);
-    for (const char* name :
-         {"VuzadEngine.dll", "VuzadEngine.CoreModule.dll", kTestAssembly, "VuzadEngine.AnimationModule.dll", "VuzadEngine.AudioModule.dll"})
+    for (const char* name : {"VuzadEngine.dll",
+                             "VuzadEngine.CoreModule.dll",
+                             kTestAssembly,
+                             "VuzadEngine.AnimationModule.dll",
+                             "VuzadEngine.AudioModule.dll",
+                             "VuzadEngine.UIModule.dll"})
     {
         names.push_back(core::string(name));
         types.push_back(2);
