@@ -5,6 +5,7 @@
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -48,6 +49,7 @@ void AddGfxDeviceInternalCallBindings()
     AddMaterialBindings();
     AddGLBindings();
     AddTextureBindings();
+    AddImageConversionBindings();
 }
 
 void RegisterGfxDeviceLibrary()
