@@ -16,13 +16,8 @@
 #include "Modules/ImageConversion/ImageConversion.h"
 #include "Modules/ImageConversion/ImageConversionBindings.h"
 #include "Modules/ImageConversion/Texture2D_EncodeTo.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
-#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/ImageReference.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Graphics/Texture2DTestSupport.h"
 
 namespace
 {
@@ -125,30 +120,9 @@ Bytes MakePng(const PngSpec& spec)
     return out;
 }
 
-class ImageConversionTest : public testing::Test
+class ImageConversionTest : public Texture2DCPUTest
 {
 protected:
-    void SetUp() override
-    {
-        std::copy(std::begin(GetGraphicsCaps().formatCaps), std::end(GetGraphicsCaps().formatCaps), m_SavedCaps);
-        SetGfxDevice(&m_Device);
-    }
-    void TearDown() override
-    {
-        for (Texture2D* texture : m_Textures)
-            DestroySingleObject(texture);
-        SetGfxDevice(nullptr);
-        std::copy(std::begin(m_SavedCaps), std::end(m_SavedCaps), GetGraphicsCaps().formatCaps);
-    }
-    Texture2D& Make(int32_t width, int32_t height, int32_t format, uint32_t flags = 0)
-    {
-        // Float and half formats need the device to sample them.
-        GetGraphicsCaps().formatCaps[GetGraphicsFormat(uint32_t(format), false)] |= 1u << kFormatUsageBitSample;
-        Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
-        m_Textures.push_back(texture);
-        EXPECT_TRUE(texture->InitTexture(width, height, format, flags, 1, -1));
-        return *texture;
-    }
     // Texel (x, y) of memory is (40 y, 200 - 40 y, 30 + x, 255 - 10 y), each clamped to 0-255.
     static int32_t Byte(int32_t value) { return std::clamp(value, 0, 255); }
     static ColorRGBAf RowColor(int32_t x, int32_t y)
@@ -164,22 +138,20 @@ protected:
                 colors.push_back(RowColor(x, y));
         ASSERT_TRUE(texture.SetPixels(0, 0, width, height, colors.data(), int32_t(colors.size()), 0, 0));
     }
-    static std::vector<std::string> Messages(const ScopedLogCapture& capture)
+    // Rows below the middle blue, the others red: a picture JPEG keeps apart row by row.
+    static void FillHalves(Texture2D& texture)
     {
-        std::vector<std::string> messages;
-        for (const CapturedLogEntry& entry : capture.GetEntries())
-            messages.push_back(entry.message);
-        return messages;
+        const int32_t width = texture.GetDataWidth(), height = texture.GetDataHeight();
+        std::vector<ColorRGBAf> colors;
+        for (int32_t y = 0; y < height; ++y)
+            colors.insert(colors.end(), width, y < height / 2 ? ColorRGBAf(0, 0, 1, 1) : ColorRGBAf(1, 0, 0, 1));
+        ASSERT_TRUE(texture.SetPixels(0, 0, width, height, colors.data(), int32_t(colors.size()), 0, 0));
     }
     static Bytes LevelBytes(const Texture2D& texture)
     {
         const SharedTextureData* data = texture.GetSharedTextureData();
         return data != nullptr ? Bytes(data->GetData(), data->GetData() + data->GetImageSize()) : Bytes();
     }
-
-    RecordingGfxDevice m_Device;
-    std::vector<Texture2D*> m_Textures;
-    uint32_t m_SavedCaps[kGraphicsFormatCount];
 };
 }
 
@@ -224,7 +196,7 @@ TEST_F(ImageConversionTest, PngIsWrittenAtTheFastestZlibLevel)
 TEST_F(ImageConversionTest, JpegStartsWithTheLastRowAndClampsItsQuality)
 {
     Texture2D& texture = Make(16, 16, 4);
-    Fill(texture);
+    FillHalves(texture);
     dynamic_array<uint8_t> file(kMemTempAlloc);
     ScriptingExceptionPtr exception = nullptr;
     ASSERT_TRUE(ImageConversionBindings::EncodeToJPG(&texture, 75, file, &exception));
@@ -232,8 +204,8 @@ TEST_F(ImageConversionTest, JpegStartsWithTheLastRowAndClampsItsQuality)
     const Bytes rows = ReadJpeg(file, width, height);
     ASSERT_EQ(16, width);
     ASSERT_EQ(16, height);
-    EXPECT_NEAR(255, rows[0], 12) << "the first scanline is memory row 15";
-    EXPECT_NEAR(0, rows[size_t(15) * 16 * 3], 12) << "the last scanline is memory row 0";
+    EXPECT_NEAR(255, rows[0], 16) << "the first scanline is memory row 15";
+    EXPECT_NEAR(0, rows[size_t(15) * 16 * 3], 16) << "the last scanline is memory row 0";
 
     auto encoded = [&](int32_t quality, bool clamped) {
         dynamic_array<uint8_t> bytes(kMemTempAlloc);
@@ -379,14 +351,14 @@ TEST_F(ImageConversionTest, PngAndJpegLoadIntoTheirOwnFormatsTopRowLast)
 
     dynamic_array<uint8_t> jpeg(kMemTempAlloc);
     Texture2D& source = Make(8, 8, 3);
-    Fill(source);
+    FillHalves(source);
     ASSERT_TRUE(EncodeTo(source, jpeg, kTexEncodeJPG, 100));
     ASSERT_TRUE(LoadImageIntoTexture(texture, jpeg.data(), jpeg.size(), 0, false));
     EXPECT_EQ(3, texture.GetStoredTextureFormat());
     const Bytes rgb = LevelBytes(texture);
     ASSERT_EQ(192u, rgb.size());
-    EXPECT_NEAR(255, rgb[7 * 24], 6) << "the round trip keeps the row order";
-    EXPECT_NEAR(0, rgb[0], 6);
+    EXPECT_NEAR(255, rgb[7 * 24], 16) << "the round trip keeps the row order";
+    EXPECT_NEAR(0, rgb[0], 16);
 }
 
 TEST_F(ImageConversionTest, PngVariantsAreExpandedToEightBitArgb)

@@ -152,5 +152,8 @@ private:
     uint32_t GetPixelGraphicsFormat() const;
     // The bytes and size of one level of one image.
     const uint8_t* LevelData(int32_t image, int32_t mip, int32_t& width, int32_t& height) const;
-    bool CheckRectangleAccess(int32_t width, int32_t height, int32_t mip, int32_t image, const char* verb, bool& done) const;
+    // The level's bytes after the checks shared by the rectangle operations; null when a check failed
+    // (logged) or the rectangle is empty (empty set, nothing logged).
+    const uint8_t* AccessRectangle(int32_t width, int32_t height, int32_t mip, int32_t image, const char* verb, bool& empty, int32_t& levelWidth,
+                                   int32_t& levelHeight) const;
 };

@@ -61,58 +61,53 @@ const uint8_t* Texture2D::LevelData(int32_t image, int32_t mip, int32_t& width, 
     return m_TexData->GetImageData(image) + CalculateMipMapOffset(m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(), mip);
 }
 
-bool Texture2D::CheckRectangleAccess(int32_t width, int32_t height, int32_t mip, int32_t image, const char* verb, bool& done) const
+const uint8_t* Texture2D::AccessRectangle(int32_t width, int32_t height, int32_t mip, int32_t image, const char* verb, bool& empty,
+                                          int32_t& levelWidth, int32_t& levelHeight) const
 {
-    done = width == 0 || height == 0;
-    if (done)
-        return true;
-    if (!CheckReadable())
-        return false;
+    empty = width == 0 || height == 0;
+    if (empty || !CheckReadable())
+        return nullptr;
     if (mip < 0 || mip >= m_TexData->GetMipCount())
     {
         ErrorStringObject("Invalid mip level", GetInstanceID());
-        return false;
+        return nullptr;
     }
     if (image < 0 || image >= m_TexData->GetImageCount())
     {
         VZ_REPORT_OBJECT(
             kModeError, GetInstanceID(), "%s called on an undefined image (valid values are 0 - %d", verb, m_TexData->GetImageCount() - 1);
-        return false;
+        return nullptr;
     }
-    return true;
+    return LevelData(image, mip, levelWidth, levelHeight);
 }
 
 bool Texture2D::SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, const ColorRGBAf* colors, int32_t colorCount, int32_t mip,
                           int32_t image)
 {
-    bool done = false;
-    if (!CheckRectangleAccess(width, height, mip, image, "SetPixels", done) || done)
-        return done;
+    bool empty = false;
+    int32_t levelWidth = 0, levelHeight = 0;
+    if (AccessRectangle(width, height, mip, image, "SetPixels", empty, levelWidth, levelHeight) == nullptr)
+        return empty;
     SharedTextureData::Unshare(m_TexData);
     ++m_UpdateCount;
-    int32_t levelWidth = 0, levelHeight = 0;
     uint8_t* level = const_cast<uint8_t*>(LevelData(image, mip, levelWidth, levelHeight));
     return SetImagePixels(level, levelWidth, levelHeight, m_TexData->GetFormat(), x, y, width, height, colorCount, colors);
 }
 
 bool Texture2D::GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, int32_t image, ColorRGBAf* colors) const
 {
-    bool done = false;
-    if (!CheckRectangleAccess(width, height, mip, image, "GetPixels", done) || done)
-        return done;
+    bool empty = false;
     int32_t levelWidth = 0, levelHeight = 0;
-    const uint8_t* level = LevelData(image, mip, levelWidth, levelHeight);
-    return GetImagePixels(level, levelWidth, levelHeight, m_TexData->GetFormat(), x, y, width, height, colors);
+    const uint8_t* level = AccessRectangle(width, height, mip, image, "GetPixels", empty, levelWidth, levelHeight);
+    return level != nullptr ? GetImagePixels(level, levelWidth, levelHeight, m_TexData->GetFormat(), x, y, width, height, colors) : empty;
 }
 
 bool Texture2D::GetPixels32Rect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, int32_t image, ColorRGBA32* colors) const
 {
-    bool done = false;
-    if (!CheckRectangleAccess(width, height, mip, image, "GetPixels", done) || done)
-        return done;
+    bool empty = false;
     int32_t levelWidth = 0, levelHeight = 0;
-    const uint8_t* level = LevelData(image, mip, levelWidth, levelHeight);
-    return GetImagePixels32(level, levelWidth, levelHeight, m_TexData->GetFormat(), x, y, width, height, colors);
+    const uint8_t* level = AccessRectangle(width, height, mip, image, "GetPixels", empty, levelWidth, levelHeight);
+    return level != nullptr ? GetImagePixels32(level, levelWidth, levelHeight, m_TexData->GetFormat(), x, y, width, height, colors) : empty;
 }
 
 ColorRGBAf Texture2D::GetPixelBilinear(int32_t image, float u, float v) const

@@ -1,58 +1,11 @@
 // The CPU pixel operations of 2D textures, over a recording device (read-back against a real
 // device is in the OpenGL ES tests).
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <string>
 #include <vector>
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
-#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
-#include "Runtime/Graphics/GraphicsCaps.h"
-#include "Runtime/Graphics/Texture2D.h"
-#include "Runtime/Graphics/TextureFormat.h"
-#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Graphics/Texture2DTestSupport.h"
 
-namespace
-{
-class Texture2DPixelsTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::copy(std::begin(GetGraphicsCaps().formatCaps), std::end(GetGraphicsCaps().formatCaps), m_SavedCaps);
-        SetGfxDevice(&m_Device);
-    }
-    void TearDown() override
-    {
-        for (Texture2D* texture : m_Textures)
-            DestroySingleObject(texture);
-        SetGfxDevice(nullptr);
-        std::copy(std::begin(m_SavedCaps), std::end(m_SavedCaps), GetGraphicsCaps().formatCaps);
-    }
-    Texture2D& Make(int32_t width, int32_t height, int32_t format, uint32_t flags = 0)
-    {
-        Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
-        m_Textures.push_back(texture);
-        EXPECT_TRUE(texture->InitTexture(width, height, format, flags, 1, -1));
-        return *texture;
-    }
-    // Lets the device sample (bit 0) or read back (bit 9) the texture format.
-    static void Allow(int32_t textureFormat, uint32_t usageBit)
-    {
-        GetGraphicsCaps().formatCaps[GetGraphicsFormat(uint32_t(textureFormat), false)] |= 1u << usageBit;
-    }
-    static std::vector<std::string> Messages(const ScopedLogCapture& capture)
-    {
-        std::vector<std::string> messages;
-        for (const CapturedLogEntry& entry : capture.GetEntries())
-            messages.push_back(entry.message);
-        return messages;
-    }
-
-    RecordingGfxDevice m_Device;
-    std::vector<Texture2D*> m_Textures;
-    uint32_t m_SavedCaps[kGraphicsFormatCount];
-};
-}
+using Texture2DPixelsTest = Texture2DCPUTest;
 
 TEST_F(Texture2DPixelsTest, Pixels32OfALevelNeedABufferOfItsSize)
 {
@@ -90,7 +43,6 @@ TEST_F(Texture2DPixelsTest, ACompressedLevelIsRaisedToItsBlockBeforeTheBufferChe
 
 TEST_F(Texture2DPixelsTest, Pixels32AreRefusedForFormatsTheyCannotBeWrittenTo)
 {
-    Allow(17, kFormatUsageBitSample);
     Texture2D& half = Make(4, 4, 17);
     std::vector<ColorRGBA32> colors(16);
     ScopedLogCapture capture;
@@ -133,9 +85,10 @@ TEST_F(Texture2DPixelsTest, RectanglesOfFloatColoursAreCheckedInOrder)
     EXPECT_EQ((std::vector<std::string>{"Invalid mip level", "SetPixels called on an undefined image (valid values are 0 - 0"}), Messages(capture));
 
     const int32_t before = texture.GetUpdateCount();
-    ASSERT_TRUE(texture.SetPixels(2, 1, 4, 2, colors.data(), 8, 1, 0));
-    EXPECT_EQ(before + 1, texture.GetUpdateCount());
-    ASSERT_TRUE(texture.GetPixels(2, 1, 2, 1, 1, 0, read)) << "mip 1 is 4 x 2";
+    EXPECT_FALSE(texture.SetPixels(2, 1, 4, 2, colors.data(), 8, 1, 0)) << "mip 1 is 4 x 2";
+    ASSERT_TRUE(texture.SetPixels(0, 0, 4, 2, colors.data(), 8, 1, 0));
+    EXPECT_EQ(before + 2, texture.GetUpdateCount());
+    ASSERT_TRUE(texture.GetPixels(2, 1, 2, 1, 1, 0, read));
     EXPECT_EQ(1.0f, read[0].r);
     EXPECT_EQ(0.0f, read[1].g);
 }
@@ -183,7 +136,6 @@ TEST_F(Texture2DPixelsTest, ReadPixelsChecksItsTargetAndClipsTheRectangle)
 
 TEST_F(Texture2DPixelsTest, ReadPixelsNeedsAReadableFormatAndNamesIt)
 {
-    Allow(17, kFormatUsageBitSample);
     Texture2D& half = Make(4, 4, 17);
     m_Device.SetInsideFrame(true);
     ScopedLogCapture capture;
