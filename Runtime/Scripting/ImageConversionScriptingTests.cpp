@@ -50,7 +50,8 @@ TEST_F(ImageConversionCallsTest, AnUnreadableTextureRaisesArgumentExceptionWithI
 TEST_F(ImageConversionCallsTest, LoadingAnswersTrueWithTheErrorPictureAndRefusesANullTexture)
 {
     Texture2D& texture = MakeTexture("loaded");
-    EXPECT_EQ("True 64", Call("LoadGif", {Wrap(texture)})) << "8 x 8 error picture";
+    EXPECT_EQ("True", Call("LoadGif", {Wrap(texture)}));
+    EXPECT_EQ(8, texture.GetDataWidth()) << "the 8 x 8 error picture";
     EXPECT_EQ(3, texture.GetStoredTextureFormat());
     const std::string nullAnswer = Call("LoadNull");
     EXPECT_EQ(0u, nullAnswer.find("System.ArgumentNullException|")) << nullAnswer;

@@ -28,7 +28,15 @@ protected:
         for (Texture2D* texture : m_Textures)
             DestroySingleObject(texture);
         if (m_Surface.object != nullptr)
+        {
+            // The back buffer is made the target again before the surface goes.
+            GfxRenderTargetSetup backBuffer;
+            backBuffer.colorCount = 1;
+            backBuffer.color[0] = m_Device->GetBackBufferColorSurface().object;
+            backBuffer.depth = m_Device->GetBackBufferDepthSurface().object;
+            m_Device->SetRenderTargets(backBuffer);
             m_Device->DestroyRenderSurface(m_Surface);
+        }
         SetGfxDevice(nullptr);
         GfxDeviceGLESTest::TearDown();
     }
