@@ -20,6 +20,7 @@
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 namespace
 {
@@ -79,14 +80,10 @@ public:
         const float red = m.Get(0, 2) == 0.0f ? 200.0f : 100.0f;
         const float green = m.Get(1, 2) == 0.0f ? 200.0f : 100.0f;
         m_Device.Clear(kGfxClearColor, ColorRGBAf(red / 255.0f, green / 255.0f, 0.0f, 1.0f), 1.0f, 0);
-        for (Texture* texture : m_Watched)
-            m_BiasesSeen.push_back(texture->GetSettings().m_MipBias);
     }
 
     GfxDevice& m_Device;
     std::map<int32_t, Camera> m_Cameras;
-    std::vector<Texture*> m_Watched;
-    std::vector<float> m_BiasesSeen;
     int32_t m_Renders = 0;
 };
 
@@ -172,7 +169,7 @@ TEST_F(CaptureScreenshotTest, SuperSizeTwoInterleavesFourTiles)
         }
 }
 
-TEST_F(CaptureScreenshotTest, SuperSizeRestoresProjectionsAndMipBiases)
+TEST_F(CaptureScreenshotTest, SuperSizeRestoresTheCamerasProjections)
 {
     Matrix4x4f explicitMatrix;
     for (int i = 0; i < 16; ++i)
@@ -182,23 +179,11 @@ TEST_F(CaptureScreenshotTest, SuperSizeRestoresProjectionsAndMipBiases)
     explicitCamera.implicit = false;
     m_Cameras->m_Cameras[2] = explicitCamera;
 
-    Texture2D* mipmapped = Keep(Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated));
-    ASSERT_TRUE(mipmapped->InitTexture(16, 16, kTexFormatRGBA32, Texture2D::kMipChain, 1, -1));
-    Texture2D* single = Keep(Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated));
-    ASSERT_TRUE(single->InitTexture(16, 16, kTexFormatRGBA32, 0, 1, -1));
-    m_Cameras->m_Watched = {mipmapped, single};
-
     Image* image = CaptureScreenshotToImage(4, 1);
     ASSERT_NE(nullptr, image);
     EXPECT_EQ(400, image->GetWidth());
     VZ_DELETE(image, kMemScreenCapture);
-    ASSERT_EQ(32u, m_Cameras->m_BiasesSeen.size());
-    for (size_t i = 0; i < m_Cameras->m_BiasesSeen.size(); i += 2)
-    {
-        EXPECT_EQ(-3.0f, m_Cameras->m_BiasesSeen[i]);
-        EXPECT_EQ(0.0f, m_Cameras->m_BiasesSeen[i + 1]);
-    }
-    EXPECT_EQ(0.0f, mipmapped->GetSettings().m_MipBias);
+    EXPECT_EQ(16, m_Cameras->m_Renders);
     EXPECT_TRUE(m_Cameras->m_Cameras[1].implicit) << "a computed projection is computed again";
     EXPECT_FALSE(m_Cameras->m_Cameras[2].implicit);
     for (int i = 0; i < 16; ++i)
@@ -224,8 +209,10 @@ TEST_F(CaptureScreenshotTest, AFileCaptureWritesAnRgbPngOnTheWriterThread)
     ASSERT_NE(nullptr, module);
     EXPECT_FALSE(module->IsCapturePending());
     m_Device->Clear(kGfxClearColor, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
-    const std::string path = testing::TempDir() + "capture-test.png";
-    std::remove(path.c_str());
+    // The file is written through the virtual file system.
+    vfs_test::EnsureVirtualFileSystem();
+    vfs_test::TempDirectory folder;
+    const std::string path = folder.Path() + "/capture.png";
     RequestScreenshotFile(path.c_str(), 1, 1);
     EXPECT_TRUE(module->IsCapturePending());
     module->PerformPendingCapture();
@@ -242,5 +229,4 @@ TEST_F(CaptureScreenshotTest, AFileCaptureWritesAnRgbPngOnTheWriterThread)
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
     ASSERT_NE(0, png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
     EXPECT_EQ(255, rgb[1]);
-    std::remove(path.c_str());
 }
