@@ -140,7 +140,9 @@ Image* CaptureSuperSize(GfxDevice& device, int32_t x, int32_t y, int32_t w, int3
     const float bias = -(1.0f + std::log2(float(n)));
     for (Object* object : found)
     {
-        Texture* texture = static_cast<Texture*>(object);
+        Texture* texture = dynamic_cast<Texture*>(object);
+        if (texture == nullptr)
+            continue;
         biases.push_back(SavedTextureBias{texture->GetInstanceID(), texture->GetSettings().m_MipBias});
         if (texture->HasMipMap() && texture->GetDimension() == 2)
             texture->GetSettings().m_MipBias += bias;
