@@ -53,6 +53,8 @@ if(VZ_FUZZ_BUILD)
   pkg_check_modules(MONO REQUIRED IMPORTED_TARGET mono-2)
   pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
   pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
+  pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+  find_package(tinyexr REQUIRED CONFIG)
   include(${VZ_BUILT_LIBRARIES})
 else()
   find_program(VZ_FUZZ_CXX clang++)
@@ -145,6 +147,7 @@ vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting READER 
 vz_fuzz_target(Runtime/Graphics/fuzz/BlockDecompressionFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/TextureDecompression.cpp Runtime/Graphics/PVRTCDecompression.cpp)
 vz_fuzz_target(Runtime/Shaders/fuzz/ShaderBlobEntryFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ShaderBlobEntry.cpp)
+vz_fuzz_target(Modules/ImageConversion/fuzz/ImageDecodeFuzzer.cc VuzadGfxDevice READER Modules/ImageConversion/ImageConversionCore.cpp)
 vz_fuzz_target(Modules/JSONSerialize/Public/fuzz/JSONOutsideTextFuzzer.cc VuzadObjectModel
   READER Modules/JSONSerialize/Public/JSONRead.cpp Modules/JSONSerialize/Public/JSONAllocator.cpp)
 if(VZ_FUZZ_BUILD)

@@ -10,7 +10,7 @@ PACKAGES=(
   python3-aiosmtpd
   libxxhash-dev liblz4-dev liblzma-dev zlib1g-dev uuid-dev clang clang-format libclang-rt-14-dev
   rapidjson-dev libplist-dev attr
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libstb-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libstb-dev libjpeg62-turbo-dev libtinyexr-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2
   libsdl2-dev xvfb xauth libx11-dev
   libcurl4-openssl-dev libssl-dev openssl

@@ -9,6 +9,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
+#include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
 #include "Runtime/Shaders/Shader.h"
@@ -67,6 +68,7 @@ void AddGfxDeviceInternalCallBindings()
     AddGLBindings();
     AddTextureBindings();
     AddRenderTextureBindings();
+    AddImageConversionBindings();
 }
 
 void RegisterGfxDeviceLibrary()

@@ -3,6 +3,7 @@
 #include <map>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -87,6 +88,15 @@ void Texture::SetName(const char* name)
         if (GfxDevice* device = GetGfxDevice())
             device->SetTextureName(m_TexID, name);
     Super::SetName(name);
+}
+
+void Texture::ReportSetPixels32Format(uint32_t graphicsFormat) const
+{
+    VZ_REPORT_OBJECT(kModeError,
+                     GetInstanceID(),
+                     "SetPixels32 can only be called on a RGBA32 or BGRA32 texture but is being called on GraphicsFormat %s (%d)",
+                     GetFormatString(graphicsFormat).c_str(),
+                     int32_t(graphicsFormat));
 }
 
 int32_t Texture::GetActiveStoredColorSpace() const

@@ -70,6 +70,8 @@ class Texture : public NamedObject
     int32_t GetStoredColorSpace() const { return m_ColorSpace; }
     // The stored colour space while the active colour space is linear, else 0.
     int32_t GetActiveStoredColorSpace() const;
+    // Logs, as an error of the texture, that 32-bit colours cannot be written to the format.
+    void ReportSetPixels32Format(uint32_t graphicsFormat) const;
     TextureID GetUnscaledTextureID() const { return m_TexID; }
     bool IsUploaded() const { return m_Uploaded; }
     const StreamingInfo& GetStreamData() const { return m_StreamData; }

@@ -4,6 +4,7 @@
 // to the device, padded or scaled where the device cannot take its size.
 #include <cstdint>
 #include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Math/Color.h"
 #include "Runtime/Graphics/Texture.h"
 
 class Texture2D : public Texture
@@ -87,6 +88,35 @@ class Texture2D : public Texture
     // copy (one flag per update path).
     void MarkAsDynamicFontTexture() { m_DynamicFontDeviceUpdates = m_DynamicFontCPUUpdates = true; }
     bool IsDynamicFontTexture() const { return m_DynamicFontDeviceUpdates && m_DynamicFontCPUUpdates; }
+    // What Apply does when asked to make the texture no longer readable, without the upload.
+    void MarkNoLongerReadable()
+    {
+        m_IsReadable = false;
+        m_Unreloadable = true;
+    }
+    // Makes the pixel store the texture's own before its bytes are written.
+    void UnshareTextureData()
+    {
+        if (m_TexData != nullptr)
+            SharedTextureData::Unshare(m_TexData);
+    }
+
+    // Pixel access of the CPU copy, image 0 unless one is named; nothing is uploaded (Apply sends
+    // the changes). Failures are logged and answered false (white for the bilinear sample).
+    bool CheckReadable() const;
+    bool SetPixels(int32_t x, int32_t y, int32_t width, int32_t height, const ColorRGBAf* colors, int32_t colorCount, int32_t mip, int32_t image);
+    bool GetPixels(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, int32_t image, ColorRGBAf* colors) const;
+    bool GetPixels32Rect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t mip, int32_t image, ColorRGBA32* colors) const;
+    ColorRGBAf GetPixelBilinear(int32_t image, float u, float v) const;
+    // A whole level of image 0, block-compressed levels decoded.
+    bool GetPixels32(int32_t mip, ColorRGBA32* buffer, int32_t bufferCount) const;
+    bool SetPixels32(const ColorRGBA32* colors, int32_t count, int32_t mip);
+    bool SetPixels32Block(int32_t x, int32_t y, int32_t width, int32_t height, const ColorRGBA32* colors, int32_t mip);
+    // Reads a rectangle of the device's active render target into level 0 of the image at
+    // (destX, destY); flags: low byte the device reads upside down, second byte rebuild the mips.
+    bool ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY, uint32_t flags);
+    // Incremented by every writing pixel operation.
+    int32_t GetUpdateCount() const { return m_UpdateCount; }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -121,4 +151,15 @@ protected:
     int32_t m_IgnoreMasterTextureLimit = 0;
     bool m_DynamicFontDeviceUpdates = false;
     bool m_DynamicFontCPUUpdates = false;
+    int32_t m_UpdateCount = 0;
+
+private:
+    // The texture's graphics format as pixel writes and read-backs see it.
+    uint32_t GetPixelGraphicsFormat() const;
+    // The bytes and size of one level of one image.
+    const uint8_t* LevelData(int32_t image, int32_t mip, int32_t& width, int32_t& height) const;
+    // The level's bytes after the checks shared by the rectangle operations; null when a check failed
+    // (logged) or the rectangle is empty (empty set, nothing logged).
+    const uint8_t* AccessRectangle(int32_t width, int32_t height, int32_t mip, int32_t image, const char* verb, bool& empty, int32_t& levelWidth,
+                                   int32_t& levelHeight) const;
 };

@@ -1,5 +1,9 @@
 #include "Runtime/Graphics/TextureBindings.h"
+#include <algorithm>
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -75,4 +79,84 @@ int32_t Texture2D_get_format(ScriptingObjectPtr self)
 {
     Texture2D* texture = SelfOrRaise<Texture2D>(self);
     return texture != nullptr ? texture->GetStoredTextureFormat() : 0;
+}
+
+void Texture2D_GetPixelBilinearImpl_Injected(ScriptingObjectPtr self, int32_t image, float u, float v, ColorRGBAf* ret)
+{
+    if (Texture2D* texture = SelfOrRaise<Texture2D>(self))
+        *ret = texture->GetPixelBilinear(image, u, v);
+}
+
+void Texture2D_ReadPixelsImpl_Injected(ScriptingObjectPtr self, Rectf* source, int32_t destX, int32_t destY, bool recalculateMipMaps)
+{
+    // OpenGL ES reads rows bottom-up, as the pixel store keeps them: no flip is asked for.
+    if (Texture2D* texture = SelfOrRaise<Texture2D>(self))
+        texture->ReadPixels(0,
+                            int32_t(source->x),
+                            int32_t(source->y),
+                            int32_t(source->width),
+                            int32_t(source->height),
+                            destX,
+                            destY,
+                            recalculateMipMaps ? 0x100u : 0u);
+}
+
+void Texture2D_SetAllPixels32(ScriptingObjectPtr self, ScriptingArrayPtr colors, int32_t miplevel)
+{
+    Texture2D* texture = SelfOrRaise<Texture2D>(self);
+    const BorrowedArray<ColorRGBA32> pixels(colors);
+    if (texture != nullptr)
+        texture->SetPixels32(pixels.begin(), int32_t(pixels.size()), miplevel);
+}
+
+void Texture2D_SetBlockOfPixels32(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, ScriptingArrayPtr colors,
+                                  int32_t miplevel)
+{
+    Texture2D* texture = SelfOrRaise<Texture2D>(self);
+    if (texture == nullptr)
+        return;
+    // The block is read from the array: an array shorter than the block is refused.
+    const BorrowedArray<ColorRGBA32> pixels(colors);
+    if (blockWidth > 0 && blockHeight > 0 && int64_t(pixels.size()) < int64_t(blockWidth) * blockHeight)
+    {
+        ErrorStringObject("SetPixels32 called with invalid number of pixels in the array", texture->GetInstanceID());
+        return;
+    }
+    texture->SetPixels32Block(x, y, blockWidth, blockHeight, pixels.begin(), miplevel);
+}
+
+void Texture2D_SetPixelsImpl(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t w, int32_t h, ScriptingArrayPtr pixel, int32_t miplevel,
+                             int32_t frame)
+{
+    Texture2D* texture = SelfOrRaise<Texture2D>(self);
+    const BorrowedArray<ColorRGBAf> colors(pixel);
+    if (texture != nullptr)
+        texture->SetPixels(x, y, w, h, colors.begin(), int32_t(colors.size()), miplevel, frame);
+}
+
+ScriptingArrayPtr Texture2D_GetPixels32(ScriptingObjectPtr self, int32_t miplevel)
+{
+    Texture2D* texture = SelfOrRaise<Texture2D>(self);
+    if (texture == nullptr || !texture->CheckReadable())
+        return nullptr;
+    const SharedTextureData& data = *texture->GetSharedTextureData();
+    const int32_t minimum = int32_t(GetTextureFormatMinimumSize(data.GetFormat()));
+    const int32_t width = std::max(std::max(1, data.GetWidth() >> std::clamp(miplevel, 0, 30)), minimum);
+    const int32_t height = std::max(std::max(1, data.GetHeight() >> std::clamp(miplevel, 0, 30)), minimum);
+    ScriptingArrayPtr array = ScriptingArrayNew(GetCoreScriptingClasses().Class(kCore_Color32), sizeof(ColorRGBA32), width * height);
+    texture->GetPixels32(miplevel, static_cast<ColorRGBA32*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBA32))), width * height);
+    return array;
+}
+
+ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int32_t x, int32_t y, int32_t blockWidth, int32_t blockHeight, int32_t miplevel)
+{
+    Texture2D* texture = SelfOrRaise<Texture2D>(self);
+    if (texture == nullptr || blockWidth < 0 || blockHeight < 0)
+        return nullptr;
+    const int32_t count = blockWidth * blockHeight;
+    ScriptingArrayPtr array = ScriptingArrayNew(GetCoreScriptingClasses().Class(kCore_Color), sizeof(ColorRGBAf), count);
+    if (count > 0)
+        texture->GetPixels(
+            x, y, blockWidth, blockHeight, miplevel, 0, static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBAf))));
+    return array;
 }

@@ -331,10 +331,6 @@ void RegisterModule_VuzadAnalytics()
 {
     RegisterUnbuiltModule<&GetVuzadAnalyticsComponentRequirements>();
 }
-void RegisterModule_ScreenCapture()
-{
-    RegisterUnbuiltModule<&GetScreenCaptureComponentRequirements>();
-}
 void RegisterModule_GameCenter()
 {
     RegisterUnbuiltModule<&GetGameCenterComponentRequirements>();

@@ -80,8 +80,8 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     EXPECT_EQ(0u, lists[1]->count);
     EXPECT_EQ(nullptr, lists[1]->entries);
     EXPECT_EQ(expected.size(), registry.GetEarlyCallbacks().GetCount());
-    EXPECT_EQ(3u, registry.GetInitializeCallbacks().GetCount());
-    EXPECT_EQ(3u, registry.GetCleanupCallbacks().GetCount());
+    EXPECT_EQ(4u, registry.GetInitializeCallbacks().GetCount());
+    EXPECT_EQ(4u, registry.GetCleanupCallbacks().GetCount());
 }
 
 // The module list registers once: a second RegisterAllModules, also with a module bound since,

@@ -27,6 +27,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Scripting/ScriptingLibrary.h"
 
 namespace
@@ -92,6 +93,7 @@ void AddPlayerInternalCallBindings()
     AddAsyncOperationExportBindings();
     AddCullingGroupExportBindings();
     AddRuntimeServiceBindings();
+    AddScreenCaptureBindings();
 }
 
 void RegisterEngineLibraries()

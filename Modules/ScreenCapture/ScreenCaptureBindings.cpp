@@ -1,0 +1,10 @@
+#include "Modules/ScreenCapture/CaptureScreenshot.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
+#include "Runtime/Scripting/Scripting.h"
+
+ScriptingObjectPtr ScreenCapture_CaptureScreenshotAsTexture(int32_t superSize, int32_t stereoCaptureMode)
+{
+    Texture2D* texture = CaptureScreenshotAsTexture(superSize, stereoCaptureMode);
+    return texture != nullptr ? ScriptingWrapperFor(texture) : nullptr;
+}
