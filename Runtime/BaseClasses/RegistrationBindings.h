@@ -25,7 +25,7 @@ class RegistrationBindings
     static constexpr bool kIndexed = Index::kRowCount > 0;
 
 public:
-    static constexpr size_t kMaxLists = 32;
+    static constexpr size_t kMaxLists = 64;
 
     // Adds a list that outlives start-up (a list added again is ignored) and reports every binding
     // whose name isKnown rejects as "<kind> <name> is bound but not in the <table>", and every name

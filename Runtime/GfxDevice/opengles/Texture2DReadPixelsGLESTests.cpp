@@ -1,4 +1,4 @@
-// Texture2D::ReadPixels against the OpenGL ES device: the active target (a colour surface or the
+// Texture2D::ReadPixels against the OpenGL ES device: the active target (a render texture or the
 // back buffer) read into a texture's pixel store, texel by texel.
 #include <gtest/gtest.h>
 #include <cstring>
@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -22,21 +23,16 @@ protected:
     {
         GfxDeviceGLESTest::SetUp();
         SetGfxDevice(m_Device);
+        RenderTexture::SetActive(nullptr);
     }
     void TearDown() override
     {
         for (Texture2D* texture : m_Textures)
             DestroySingleObject(texture);
-        if (m_Surface.object != nullptr)
-        {
-            // The back buffer is made the target again before the surface goes.
-            GfxRenderTargetSetup backBuffer;
-            backBuffer.colorCount = 1;
-            backBuffer.color[0] = m_Device->GetBackBufferColorSurface().object;
-            backBuffer.depth = m_Device->GetBackBufferDepthSurface().object;
-            m_Device->SetRenderTargets(backBuffer);
-            m_Device->DestroyRenderSurface(m_Surface);
-        }
+        // The back buffer is made the target again before the render texture goes.
+        RenderTexture::SetActive(nullptr);
+        if (m_Target != nullptr)
+            DestroySingleObject(m_Target);
         SetGfxDevice(nullptr);
         GfxDeviceGLESTest::TearDown();
     }
@@ -47,15 +43,14 @@ protected:
         EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, -1));
         return *texture;
     }
-    // A colour surface cleared red with a green scissored rectangle, made the active target.
+    // A render texture cleared red with a green scissored rectangle, made the active target.
     void PrepareTarget()
     {
-        m_Surface = m_Device->CreateRenderColorSurface(m_Device->CreateTextureID(), kWidth, kHeight, 1, 1, -1, 2, kFormatRGBA8_UNorm, 0);
-        ASSERT_NE(nullptr, m_Surface.object);
-        GfxRenderTargetSetup setup;
-        setup.colorCount = 1;
-        setup.color[0] = m_Surface.object;
-        m_Device->SetRenderTargets(setup);
+        m_Target = RenderTexture::NewRenderTexture();
+        m_Target->SetWidth(kWidth);
+        m_Target->SetHeight(kHeight);
+        RenderTexture::SetActive(m_Target);
+        ASSERT_TRUE(m_Target->IsCreated());
         m_Device->Clear(kGfxClearColor, ColorRGBAf{1, 0, 0, 1}, 1.0f, 0);
         m_Device->SetScissorRect(RectInt{kScissorX, kScissorY, 30, 8});
         m_Device->Clear(kGfxClearColor, ColorRGBAf{0, 1, 0, 1}, 1.0f, 0);
@@ -68,7 +63,7 @@ protected:
     }
 
     static constexpr int32_t kScissorX = 10, kScissorY = 20;
-    RenderSurfaceHandle m_Surface;
+    RenderTexture* m_Target = nullptr;
     std::vector<Texture2D*> m_Textures;
 };
 }
