@@ -5,7 +5,6 @@
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
-#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -56,19 +55,6 @@ struct DefaultUIMaterial
 DefaultUIMaterial s_DefaultUIMaterial = {kPipelineDefaultUIMaterial, "UI/Default", "Default UI Material", PPtr<Material>()};
 DefaultUIMaterial s_ETC1SupportedUIMaterial = {
     kPipelineDefaultUIETC1SupportedMaterial, "UI/DefaultETC1", "ETC1 Supported UI Material", PPtr<Material>()};
-PPtr<Shader> s_ErrorShader;
-
-// The built-in error shader, kept once found.
-Shader* GetErrorShader()
-{
-    if (Shader* cached = s_ErrorShader.Get())
-        return cached;
-    Object* found = GetBuiltinResourceManager().GetResource(&Shader::GetClassTypeStatic(), core::string("Internal-ErrorShader.shader", kMemString));
-    Shader* shader = found != nullptr && found->Is<Shader>() ? static_cast<Shader*>(found) : nullptr;
-    s_ErrorShader = shader;
-    return shader;
-}
-
 Material* GetOrCreateDefaultUIMaterial(DefaultUIMaterial& entry)
 {
     UI::CanvasAssetServices* services = UI::GetCanvasAssetServices();
@@ -81,7 +67,7 @@ Material* GetOrCreateDefaultUIMaterial(DefaultUIMaterial& entry)
         return cached;
     Shader* shader = services != nullptr ? services->FindShader(core::string(entry.shaderName, kMemString)) : nullptr;
     if (shader == nullptr)
-        shader = GetErrorShader();
+        shader = Shader::GetErrorShader();
     Material* material = Material::CreateMaterial(shader, kDefaultUIMaterialHideFlags);
     if (material == nullptr)
         return nullptr;
