@@ -15,6 +15,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -48,6 +49,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
@@ -355,6 +357,19 @@ bool PlayerInitEngineGraphics()
 
 namespace
 {
+// The times the built-in shader time values are made of.
+ShaderTimeValues ShaderTimes()
+{
+    ShaderTimeValues times;
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        times.sinceSceneLoad = float(time->GetTimeSinceLevelLoad());
+        times.delta = time->GetDeltaTime();
+        times.smoothDelta = time->GetSmoothDeltaTime();
+    }
+    return times;
+}
+
 // The built-in shaders the shader runtime asks for by path.
 Shader* FindBuiltinShader(const char* path)
 {
@@ -374,9 +389,14 @@ bool InitializeEngineGraphics()
     InitializeBuiltinResources();
     Shader::SetBuiltinShaderLookup(&FindBuiltinShader);
     Shader::GetErrorShader();
+    SetShaderTimeSource(&ShaderTimes);
     s_GraphicsInitialized = true;
     if (GfxDevice* device = GetGfxDevice())
+    {
         device->SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+        BuiltinTextures::Create();
+        SetShaderTimeParams(-1.0f);
+    }
     return true;
 }
 
@@ -502,6 +522,8 @@ void CleanupEngineGraphics()
     if (!s_GraphicsInitialized)
         return;
     GetBuiltinResourceManager().DestroyAllResources();
+    BuiltinTextures::Release();
+    SetShaderTimeSource(nullptr);
     Shader::UnloadDefaultResources();
     Shader::SetBuiltinShaderLookup(nullptr);
     DestroyGlobalPassContext();
