@@ -1379,6 +1379,7 @@ protected:
         m_Device = static_cast<GfxDeviceGLES*>(GfxDeviceCreateGLES(kGfxRendererOpenGLES3x));
         ASSERT_NE(nullptr, m_Device);
         SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
         const BuilderRun build = Build(VZ_CONTENT_FOLDER, m_Dir / "Data");
         ASSERT_EQ(0, build.exitCode) << build.output;
         for (int64_t row : {17, 68, 69, 10101})
@@ -1412,6 +1413,7 @@ protected:
         if (m_Texture != nullptr)
             DestroySingleObject(m_Texture);
         BuiltinTextures::Release();
+        SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
         if (m_Device != nullptr)
             m_Device->Destroy();
