@@ -155,8 +155,15 @@ void BindPrograms(GfxDevice& device, ShaderSubProgram* const* subPrograms, const
     }
     else
     {
+        // One sheet for the binding call: the material's values, the global ones it lacks, and
+        // every texture the programs sample resolved (built-in or default where unset).
         ShaderPropertySheet merged(kMemTempAlloc, material);
         AddMissingGlobals(merged, global);
+        for (int32_t stage = 0; stage < ShaderPass::kStageSlots; ++stage)
+            if (parameters[stage] != nullptr)
+                for (const GpuProgramParameters::TextureParameter& texture : parameters[stage]->GetTextureParams())
+                    merged.SetTextureRaw(TexturePropertyNames(texture.m_Name),
+                                         ResolveShaderTextureWithDimension(&material, &global, texture.m_Name, texture.m_Dim, false).texture);
         device.SetShaderPropertiesCopied(merged);
         device.SetShadersMainThread(programs, parameters);
     }

@@ -225,9 +225,14 @@ protected:
     {
         ShaderPass* pass = new ShaderPass(kind);
         m_Programs.push_back(Program({Variant({}, vertexCode)}, kShaderStageVertex));
-        for (ShaderSubProgram* variant : m_Programs.back()->GetSubPrograms())
-            variant->m_UsedVertexChannels = 9;
         m_Programs.push_back(Program({Variant({})}, kShaderStageFragment));
+        // As loading leaves them: parameters sized for packing, the vertex channels known.
+        for (size_t i = m_Programs.size() - 2; i < m_Programs.size(); ++i)
+            for (ShaderSubProgram* variant : m_Programs[i]->GetSubPrograms())
+            {
+                variant->GetParameters().CalculateBufferSize();
+                variant->m_UsedVertexChannels = 9;
+            }
         pass->SetProgram(kShaderStageVertex, m_Programs[m_Programs.size() - 2].get());
         pass->SetProgram(kShaderStageFragment, m_Programs.back().get());
         pass->AddCachedStates(m_Device, 0, m_Sheet, m_Sheet);
