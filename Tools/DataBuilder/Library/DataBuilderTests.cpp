@@ -1382,10 +1382,9 @@ protected:
         SetGfxDevice(m_Device);
         const BuilderRun build = Build(VZ_CONTENT_FOLDER, m_Dir / "Data");
         ASSERT_EQ(0, build.exitCode) << build.output;
-        for (int64_t row : {17, 68, 69, 10101})
-            if (Shader* shader = Loaded<Shader>(m_Dir / "Data/vuzad default resources", row))
-                if (std::string(shader->GetMessageName()) == "UI/Default")
-                    m_Shader = shader;
+        for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
+            if (std::string(shader->GetMessageName()) == "UI/Default")
+                m_Shader = shader;
         ASSERT_NE(nullptr, m_Shader);
         if (!HasGlobalPassContext())
             CreateGlobalPassContext();
