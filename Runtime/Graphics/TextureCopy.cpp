@@ -156,9 +156,9 @@ uint8_t* GetTexturePixelDataForElement(Texture& texture, int32_t element, uint32
     Texture2D* texture2D = dynamic_cast<Texture2D*>(&texture);
     if (texture2D == nullptr || texture2D->GetSharedTextureData() == nullptr)
         return nullptr;
+    // Makes the store the texture's own (also for compressed formats, which have no image view).
     ImageReference view;
-    if (!texture2D->GetWritableImageReference(view, 0, 0))
-        return nullptr;
+    texture2D->GetWritableImageReference(view, 0, 0);
     SharedTextureData* data = const_cast<SharedTextureData*>(texture2D->GetSharedTextureData());
     return data->GetImageData(element);
 }

@@ -122,13 +122,17 @@ TEST_F(TextureCopyTest, MipCopiesNeedEqualMipSizes)
         Errors(capture));
 }
 
-TEST_F(TextureCopyTest, ElementCopiesConvertBetweenUncompressedFormats)
+TEST_F(TextureCopyTest, ElementCopiesConvertOnlyLevelsOfOtherLengths)
 {
     Texture2D& rgba = Make(2, kTexFormatRGBA32, false, 10);
+    // Equal lengths copy byte for byte, whatever the formats.
     Texture2D& argb = Make(2, kARGB32, false, 0);
     EXPECT_TRUE(CopyTexture(&rgba, 0, 0, &argb, 0, 0));
-    // RGBA (10, 11, 12, 13) lands as ARGB (13, 10, 11, 12).
-    EXPECT_EQ((std::vector<uint8_t>{13, 10, 11, 12}), std::vector<uint8_t>(Bytes(argb), Bytes(argb) + 4));
+    EXPECT_EQ(0, std::memcmp(Bytes(rgba), Bytes(argb), 16));
+    // RGBA (10, 11, 12, 13) into an alpha texture keeps the alpha.
+    Texture2D& alpha = Make(2, kTexFormatAlpha8, false, 0);
+    EXPECT_TRUE(CopyTexture(&rgba, 0, 0, &alpha, 0, 0));
+    EXPECT_EQ((std::vector<uint8_t>{13, 17, 21, 25}), std::vector<uint8_t>(Bytes(alpha), Bytes(alpha) + 4));
 }
 
 TEST_F(TextureCopyTest, RegionsMustFitAndCompressedTexturesKeepTheirPixels)
