@@ -60,7 +60,8 @@ protected:
             ShaderKeywordSet keywords;
             if (clip)
                 keywords.Enable(kClipKeyword);
-            m_Program->AddVariant(new ShaderSubProgram("UI/Default", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), keywords, {}));
+            m_Program->AddVariant(
+                new ShaderSubProgram("UI/Default", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), keywords, {}));
         }
         m_Pass = std::make_unique<ShaderPass>(kShaderPassNormal);
         ShaderPassState::Blend& blend = m_Pass->m_State.rtBlend[0];
@@ -81,8 +82,12 @@ protected:
         layout.channels[3] = {0, 12, 0, 4};
         layout.channels[4] = {0, 28, 0, 2};
         m_Declaration = m_Device->GetVertexDeclaration(layout);
-        const Vertex quad[6] = {{-1, -1, 0, 1, 1, 1, 1, 0, 0}, {1, -1, 0, 1, 1, 1, 1, 1, 0}, {1, 1, 0, 1, 1, 1, 1, 1, 1},
-                                {-1, -1, 0, 1, 1, 1, 1, 0, 0}, {1, 1, 0, 1, 1, 1, 1, 1, 1},  {-1, 1, 0, 1, 1, 1, 1, 0, 1}};
+        const Vertex quad[6] = {{-1, -1, 0, 1, 1, 1, 1, 0, 0},
+                                {1, -1, 0, 1, 1, 1, 1, 1, 0},
+                                {1, 1, 0, 1, 1, 1, 1, 1, 1},
+                                {-1, -1, 0, 1, 1, 1, 1, 0, 0},
+                                {1, 1, 0, 1, 1, 1, 1, 1, 1},
+                                {-1, 1, 0, 1, 1, 1, 1, 0, 1}};
         GfxBufferDesc desc;
         desc.size = sizeof(quad);
         desc.stride = sizeof(Vertex);

@@ -9,6 +9,8 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/GfxDevice/InstancingTestSupport.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/PassApplication.h"
@@ -66,6 +68,13 @@ public:
     {
         Log("SetShadersThreadable", int(programs[kShaderStageVertex] != nullptr));
     }
+    // The instance counts handed over with an empty buffer list.
+    void SetConstantBuffers(const uint64_t*, const uint64_t*, int32_t count, int32_t instanceCount) override
+    {
+        if (count == 0)
+            m_InstanceCounts.push_back(instanceCount);
+    }
+    std::vector<int32_t> m_InstanceCounts;
 };
 
 // A real GLES device whose program creator fails "bad" code; none installed otherwise.
@@ -337,4 +346,23 @@ TEST_F(PassApplyTest, TheNullDeviceWarmsUpWithoutDrawing)
     collection.WarmUp(false);
     EXPECT_TRUE(collection.IsWarmedUp());
     EXPECT_EQ(0u, Draws());
+}
+
+TEST_F(PassApplyTest, AnInstancedWarmUpDrawsInChunksOf32Instances)
+{
+    const uint32_t flags = GetInstancingSupportFlags(), size = GetInstancingMaxConstantBufferSize(), perDraw = GetInstancingMaxInstancesPerDraw();
+    SetInstancingLimits(6, 65536, 100);
+    ShaderPass& pass = AddPass(FirstSubShader());
+    pass.m_HasInstancingVariant = true;
+    GpuProgramParameters& parameters = m_Programs[m_Programs.size() - 2]->GetSubPrograms()[0]->GetParameters();
+    AddTestInstancedBuffer(parameters, "VuzadInstancing", 0, 16, 128, {{"_Color", 0, 1, 4, 0}});
+    parameters.CalculateBufferSize();
+    ShaderVariantCollection collection;
+    ShaderKeywordSet instancing;
+    instancing.Enable(25);
+    collection.GetShaders()[PPtr<Shader>(m_Shader->GetInstanceID())] = {ShaderVariantCollection::Variant{instancing, 0}};
+    collection.WarmUp(false);
+    SetInstancingLimits(flags, size, perDraw);
+    EXPECT_EQ(4u, Draws());
+    EXPECT_EQ((std::vector<int32_t>{32, 64, 96, 100, 0}), m_Device.m_InstanceCounts);
 }
