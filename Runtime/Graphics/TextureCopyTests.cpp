@@ -158,13 +158,13 @@ TEST_F(TextureCopyTest, RegionsMustFitAndCompressedTexturesKeepTheirPixels)
 
     Texture2D& compressed = Make(8, kDXT5);
     const std::vector<uint8_t> before(Bytes(compressed), Bytes(compressed) + 64);
-    ScopedLogCapture warnings;
+    const size_t logged = capture.GetEntries().size();
     EXPECT_TRUE(CopyTexture(&source, 0, 0, 0, 0, 4, 4, &compressed, 0, 0, 4, 4));
-    ASSERT_EQ(1u, warnings.GetEntries().size());
+    ASSERT_EQ(logged + 1, capture.GetEntries().size());
     EXPECT_EQ("Graphics.CopyTexture with a region will not copy readable texture data for compressed formats (destination texture format " +
                   std::to_string(GetTextureGraphicsFormat(compressed)) + ")",
-              warnings.GetEntries()[0].message);
-    EXPECT_EQ(compressed.GetInstanceID(), warnings.GetEntries()[0].instanceID);
+              capture.GetEntries()[logged].message);
+    EXPECT_EQ(compressed.GetInstanceID(), capture.GetEntries()[logged].instanceID);
     EXPECT_EQ(before, std::vector<uint8_t>(Bytes(compressed), Bytes(compressed) + 64));
     EXPECT_EQ("CopyTextureRegion(" + std::to_string(source.GetTextureID().m_ID) + ", 0, 0, 0, 4, 4, " +
                   std::to_string(compressed.GetTextureID().m_ID) + ", 0, 4, 4)",

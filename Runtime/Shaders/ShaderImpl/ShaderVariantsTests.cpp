@@ -351,11 +351,11 @@ TEST_F(PassApplyTest, TheNullDeviceWarmsUpWithoutDrawing)
 TEST_F(PassApplyTest, AnInstancedWarmUpDrawsInChunksOf32Instances)
 {
     const uint32_t flags = GetInstancingSupportFlags(), size = GetInstancingMaxConstantBufferSize(), perDraw = GetInstancingMaxInstancesPerDraw();
-    SetInstancingLimits(6, 65536, 100);
+    SetInstancingLimits(kInstancingSupported | kInstancingConstantBuffers | kInstancingPaddedCount, 65536, 100);
     ShaderPass& pass = AddPass(FirstSubShader());
     pass.m_HasInstancingVariant = true;
     GpuProgramParameters& parameters = m_Programs[m_Programs.size() - 2]->GetSubPrograms()[0]->GetParameters();
-    AddTestInstancedBuffer(parameters, "VuzadInstancing", 0, 16, 128, {{"_Color", 0, 1, 4, 0}});
+    AddTestInstancedBuffer(parameters, "VuzadInstancing", 0, 16, 2, {{"_Color", 0, 1, 4, 0}});
     parameters.CalculateBufferSize();
     ShaderVariantCollection collection;
     ShaderKeywordSet instancing;
