@@ -10,6 +10,7 @@
 #include <vector>
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -50,6 +51,7 @@ protected:
         GfxDeviceGLESTest::SetUp();
         SetGfxDevice(m_Device);
         SetRealGfxDevice(m_Device);
+        SetGLESGpuProgramCreator(&CreateGlslGpuProgramGLES);
         BuiltinTextures::Create();
         // The UI shader's pass: its two variants, alpha blending, no depth test, no culling.
         m_Program = new ShaderProgram(2, kShaderStageVertex, 0);
@@ -106,6 +108,7 @@ protected:
         for (Texture2D* texture : m_Textures)
             DestroySingleObject(texture);
         BuiltinTextures::Release();
+        SetGLESGpuProgramCreator(nullptr);
         SetRealGfxDevice(nullptr);
         SetGfxDevice(nullptr);
         GfxDeviceGLESTest::TearDown();
