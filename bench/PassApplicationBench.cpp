@@ -25,23 +25,39 @@ constexpr int kProperties = 40;
 constexpr int kPasses = 1000;
 constexpr int32_t kSize = 64;
 
+// The name of property i.
+std::string Name(const char* prefix, int i)
+{
+    std::string name(prefix);
+    name += std::to_string(i);
+    return name;
+}
+
 // 40 vector uniforms summed into the colour, so none is optimised away.
 std::string ProgramText(const char* prefix)
 {
     std::string uniforms, sum = "vec4(0.0)";
     for (int i = 0; i < kProperties; ++i)
     {
-        uniforms += "uniform mediump vec4 " + std::string(prefix) + std::to_string(i) + ";\n";
-        sum += " + " + std::string(prefix) + std::to_string(i);
+        uniforms += "uniform mediump vec4 ";
+        uniforms += Name(prefix, i);
+        uniforms += ";\n";
+        sum += " + ";
+        sum += Name(prefix, i);
     }
-    return uniforms + "layout(location = 0) out mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = " + sum + "; }\n";
+    uniforms += "layout(location = 0) out mediump vec4 SV_Target0;\nvoid main() { SV_Target0 = ";
+    uniforms += sum;
+    uniforms += "; }\n";
+    return uniforms;
 }
 
 std::string CombinedSource()
 {
-    return "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n"
-           "#ifdef FRAGMENT\nprecision mediump float;\n" +
-           ProgramText("_P") + "#endif\n";
+    std::string source = "#version 300 es\n#ifdef VERTEX\nin highp vec4 in_POSITION0;\nvoid main() { gl_Position = in_POSITION0; }\n#endif\n";
+    source += "#ifdef FRAGMENT\nprecision mediump float;\n";
+    source += ProgramText("_P");
+    source += "#endif\n";
+    return source;
 }
 
 GfxDeviceGLES* s_Device = nullptr;
@@ -100,11 +116,12 @@ bool SetUp()
 
     ApiGLES& api = s_Device->GetApi();
     api.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &s_RawFramebuffer);
-    const std::string fragment = "#version 300 es\nprecision mediump float;\n" + ProgramText("p");
+    std::string fragment = "#version 300 es\nprecision mediump float;\n";
+    fragment += ProgramText("p");
     s_RawProgram =
         CompileRawGLProgram(api, "#version 300 es\nin highp vec4 position;\nvoid main() { gl_Position = position; }\n", fragment.c_str(), "position");
     for (int i = 0; i < kProperties; ++i)
-        s_RawLocations[i] = api.glGetUniformLocation(s_RawProgram, ("p" + std::to_string(i)).c_str());
+        s_RawLocations[i] = api.glGetUniformLocation(s_RawProgram, Name("p", i).c_str());
     api.glGenBuffers(1, &s_RawVertices);
     api.glBindBuffer(GL_ARRAY_BUFFER, s_RawVertices);
     api.glBufferData(GL_ARRAY_BUFFER, sizeof(kTriangle), kTriangle, GL_STATIC_DRAW);
