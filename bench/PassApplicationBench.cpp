@@ -11,6 +11,7 @@
 #include "bench/GLESBenchSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "Runtime/Math/Vector4.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -81,6 +82,7 @@ bool SetUp()
         return false;
     SetRealGfxDevice(s_Device);
     SetGfxDevice(s_Device);
+    SetGLESGpuProgramCreator(&CreateGlslGpuProgramGLES);
     const std::string source = CombinedSource();
     const std::vector<uint8_t> code(source.begin(), source.end());
     s_Program = new ShaderProgram(1, kShaderStageVertex, 0);
@@ -179,5 +181,5 @@ BENCHMARK(RawGLPassApplication)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks(argc, argv, SetUp, "PassApplicationBench: no OpenGL ES context (Mesa's surfaceless EGL)");
+    return RunBenchmarks(argc, argv, SetUp, "PassApplicationBench: no OpenGL ES context (Mesa's surfaceless EGL) or the pass could not be applied");
 }
