@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
@@ -353,19 +354,30 @@ void GpuProgramParameters::Pack(const Lookup& lookup, dynamic_array<uint8_t>& ou
     uint32_t textureCount = 0;
     for (const TextureParameter& parameter : m_TextureParams)
     {
-        int32_t entry;
-        const ShaderPropertySheet* sheet = lookup.Find(parameter.m_Name, kShaderPropertyTexture, entry);
-        if (sheet == nullptr)
-            continue;
-        const ShaderTextureProperty texture = sheet->GetTextureByIndex(entry);
-        if (texture.textureID != 0 && (texture.multisampled != 0) != (parameter.m_MultiSampled != 0))
-            VZ_REPORT(kModeError,
-                      "Texture '%s' is %smultisampled but the shader samples it as %smultisampled.",
-                      NameOfID(parameter.m_Name).GetName(),
-                      texture.multisampled ? "" : "not ",
-                      parameter.m_MultiSampled ? "" : "not ");
-        const GfxTextureBinding binding{
-            parameter.m_Index, parameter.m_SamplerIndex, texture.multisampled != 0 ? 1 : 0, TextureID(uint32_t(texture.textureID))};
+        ShaderTextureProperty texture;
+        GfxTextureBinding binding;
+        if (lookup.TwoSheets())
+        {
+            // A pass's values: every texture resolves, to a built-in or default texture when unset.
+            texture = ResolveShaderTextureWithDimension(lookup.local, lookup.global, parameter.m_Name, parameter.m_Dim, false).texture;
+            BindTextureChecked(texture, parameter.m_Index, parameter.m_SamplerIndex, parameter.m_MultiSampled != 0, binding);
+        }
+        else
+        {
+            int32_t entry;
+            const ShaderPropertySheet* sheet = lookup.Find(parameter.m_Name, kShaderPropertyTexture, entry);
+            if (sheet == nullptr)
+                continue;
+            texture = sheet->GetTextureByIndex(entry);
+            if (texture.textureID != 0 && (texture.multisampled != 0) != (parameter.m_MultiSampled != 0))
+                VZ_REPORT(kModeError,
+                          "Texture '%s' is %smultisampled but the shader samples it as %smultisampled.",
+                          NameOfID(parameter.m_Name).GetName(),
+                          texture.multisampled ? "" : "not ",
+                          parameter.m_MultiSampled ? "" : "not ");
+            binding = GfxTextureBinding{
+                parameter.m_Index, parameter.m_SamplerIndex, texture.multisampled != 0 ? 1 : 0, TextureID(uint32_t(texture.textureID))};
+        }
         const size_t position = writer.Position();
         writer.Bytes(&binding, sizeof(binding));
         ++textureCount;

@@ -81,6 +81,7 @@ class TimeManager : public GlobalGameManager
     // Active current time ("time"), delta and inverse delta.
     double GetCurTime() const { return m_ActiveClock.current; }
     float GetDeltaTime() const { return m_ActiveClock.delta; }
+    float GetSmoothDeltaTime() const { return m_ActiveClock.smoothDelta; }
     float GetInvDeltaTime() const { return m_ActiveClock.inverseDelta; }
     double GetTimeSinceLevelLoad() const { return m_ActiveClock.current + m_LevelLoadOffset; }
     double GetFixedCurrentTime() const { return m_FixedClock.current; }

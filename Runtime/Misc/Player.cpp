@@ -17,6 +17,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -51,6 +52,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/SerializedFile.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Transform/Transform.h"
@@ -373,6 +375,19 @@ bool PlayerInitEngineGraphics()
 
 namespace
 {
+// The times the built-in shader time values are made of.
+ShaderTimeValues ShaderTimes()
+{
+    ShaderTimeValues times;
+    if (const TimeManager* time = GetTimeManagerPtr())
+    {
+        times.sinceSceneLoad = float(time->GetTimeSinceLevelLoad());
+        times.delta = time->GetDeltaTime();
+        times.smoothDelta = time->GetSmoothDeltaTime();
+    }
+    return times;
+}
+
 // The built-in shaders the shader runtime asks for by path.
 Shader* FindBuiltinShader(const char* path)
 {
@@ -394,9 +409,14 @@ bool InitializeEngineGraphics()
     Shader::GetErrorShader();
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         settings->SelectPlatformShaderDefines();
+    SetShaderTimeSource(&ShaderTimes);
     s_GraphicsInitialized = true;
     if (GfxDevice* device = GetGfxDevice())
+    {
         device->SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+        BuiltinTextures::Create();
+        SetShaderTimeParams(-1.0f);
+    }
     return true;
 }
 
@@ -539,6 +559,8 @@ void CleanupEngineGraphics()
     if (!s_GraphicsInitialized)
         return;
     GetBuiltinResourceManager().DestroyAllResources();
+    BuiltinTextures::Release();
+    SetShaderTimeSource(nullptr);
     Shader::UnloadDefaultResources();
     Shader::SetBuiltinShaderLookup(nullptr);
     DestroyGlobalPassContext();

@@ -1,11 +1,14 @@
 #include "Runtime/Shaders/MaterialBindings.h"
 
+#include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -132,4 +135,34 @@ void Material_SetTextureScaleImpl_Injected(ScriptingObjectPtr self, int32_t name
 {
     if (Material* material = SelfOrRaise<Material>(self))
         material->SetTextureScale(PropertyID(name), *scale);
+}
+
+int32_t Material_get_passCount(ScriptingObjectPtr self)
+{
+    Material* material = SelfOrRaise<Material>(self);
+    return material != nullptr ? material->GetPassCount() : 0;
+}
+
+// Applies the pass for immediate drawing with the global values; GL.Begin draws with its vertex
+// channels.
+bool Material_SetPass(ScriptingObjectPtr self, int32_t pass)
+{
+    Material* material = SelfOrRaise<Material>(self);
+    if (material == nullptr)
+        return false;
+    const int32_t count = material->GetPassCount();
+    if (pass < 0 || pass >= count)
+    {
+        DebugStringToFile(
+            Format("Trying to access pass %d, but material '%s' subshader (0) has only %d valid passes.", pass, material->GetName(), count).c_str(),
+            "./Runtime/Graphics/ShaderScriptBindings.cpp",
+            248,
+            kModeError);
+        return false;
+    }
+    if (!HasGlobalPassContext())
+        return false;
+    const int32_t channels = material->SetPass(pass, GetGlobalPassContext(), -1, 0);
+    SetScriptPassChannels(channels);
+    return channels != -1;
 }

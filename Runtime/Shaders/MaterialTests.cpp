@@ -68,10 +68,11 @@ protected:
     {
         m_Shader = MakeShader("Test/Page");
         s_Applied.clear();
+        m_Applier = GetApplyShaderPassFunction();
     }
     void TearDown() override
     {
-        SetApplyShaderPassFunction(nullptr);
+        SetApplyShaderPassFunction(m_Applier);
         for (Object* object : m_Objects)
             DestroySingleObject(object);
     }
@@ -121,6 +122,7 @@ protected:
 
     Shader* m_Shader = nullptr;
     std::vector<Object*> m_Objects;
+    ApplyShaderPassFunction m_Applier = nullptr;
 };
 }
 

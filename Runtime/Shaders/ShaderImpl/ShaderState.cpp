@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
@@ -187,13 +188,32 @@ ShaderDeviceStates ShaderPass::GetDeviceStates(GfxDevice& device, uint32_t key, 
     return m_CachedStates.front();
 }
 
-void ShaderPass::ApplyDeviceStates(GfxDevice& device, uint32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global)
+void ShaderPass::ApplyDeviceStates(GfxDevice& device, uint32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global,
+                                   bool applyStencilState, const ShaderStateOverride* overrides)
 {
-    const ShaderDeviceStates states = GetDeviceStates(device, key, material, global);
+    ShaderDeviceStates states = GetDeviceStates(device, key, material, global);
+    int32_t stencilRef = ToInt(EvaluateShaderStateValue(m_State.stencilRef, material, global));
+    if (overrides != nullptr)
+    {
+        if (overrides->flags & 1)
+            states.blend = const_cast<DeviceBlendState*>(overrides->blend);
+        if (overrides->flags & 2)
+            states.raster = const_cast<DeviceRasterState*>(overrides->raster);
+        if (overrides->flags & 4)
+            states.depth = const_cast<DeviceDepthState*>(overrides->depth);
+        if (overrides->flags & 8)
+        {
+            states.stencil = const_cast<DeviceStencilState*>(overrides->stencil);
+            stencilRef = overrides->stencilRef;
+        }
+    }
     device.SetBlendState(states.blend);
     device.SetDepthState(states.depth);
     device.SetRasterState(states.raster);
-    device.SetStencilState(states.stencil, ToInt(EvaluateShaderStateValue(m_State.stencilRef, material, global)));
+    if (applyStencilState)
+        device.SetStencilState(states.stencil, stencilRef);
+    else
+        device.SetGlobalStencilRefBits(stencilRef);
 }
 
 void ShaderPass::CollectStatePropertyNames(const ShaderPropertySheet& defaults, std::vector<int32_t>& shaderWide)

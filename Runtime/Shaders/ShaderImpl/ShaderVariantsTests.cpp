@@ -8,6 +8,13 @@
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
+#include "Runtime/GfxDevice/InstancingTestSupport.h"
+#include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderImpl/PassApplication.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
 {
@@ -51,6 +58,25 @@ ProgramPtr Program(std::initializer_list<ShaderSubProgram*> variants, int32_t st
     return program;
 }
 
+// A device that takes prepared parameters, as the OpenGL ES device does: passes hand it their
+// programs with the packed values.
+class PreparedRecordingDevice : public RecordingGfxDevice
+{
+public:
+    PreparedRecordingDevice() { SetTakesPreparedShaderParameters(true); }
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const*, const uint8_t* const*) override
+    {
+        Log("SetShadersThreadable", int(programs[kShaderStageVertex] != nullptr));
+    }
+    // The instance counts handed over with an empty buffer list.
+    void SetConstantBuffers(const uint64_t*, const uint64_t*, int32_t count, int32_t instanceCount) override
+    {
+        if (count == 0)
+            m_InstanceCounts.push_back(instanceCount);
+    }
+    std::vector<int32_t> m_InstanceCounts;
+};
+
 // A real GLES device whose program creator fails "bad" code; none installed otherwise.
 class ShaderVariantDeviceTest : public ::testing::Test
 {
@@ -71,7 +97,7 @@ protected:
         GetGraphicsCaps().supportedGlslProgramTypes = m_SavedCaps;
     }
 
-    RecordingGfxDevice m_Device;
+    PreparedRecordingDevice m_Device;
     uint32_t m_SavedCaps = 0;
 };
 }
@@ -174,4 +200,169 @@ TEST(ShaderVariants, AProgramWithoutVariantsIsNotInstalledAndFailsThePass)
     pass.SetProgram(kShaderStageVertex, none.get());
     EXPECT_EQ(pass.GetProgram(kShaderStageVertex), nullptr);
     EXPECT_TRUE(pass.HasVariantFailure());
+}
+
+namespace
+{
+// Passes applied and warmed up on the recording device: a shader of one subshader whose passes
+// have usable vertex and fragment variants.
+class PassApplyTest : public ShaderVariantDeviceTest
+{
+protected:
+    void SetUp() override
+    {
+        ShaderVariantDeviceTest::SetUp();
+        SetGfxDevice(&m_Device);
+        m_Factory = GetDynamicVBOFactory();
+        SetDynamicVBOFactory(CreateTestDynamicVBO);
+        m_Shader = static_cast<Shader*>(Object::Produce(nullptr, &Shader::GetClassTypeStatic(), kInstanceIDNone, kMemShader, kCreateDefault));
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        impl->subShaders.push_back(new SubShader());
+        m_Shader->SetShaderImpl(impl);
+        m_SavedLOD = GetGlobalMaximumLOD();
+    }
+    void TearDown() override
+    {
+        SetGlobalMaximumLOD(m_SavedLOD);
+        DestroySingleObject(m_Shader);
+        m_Programs.clear();
+        SetDynamicVBOFactory(m_Factory);
+        SetGfxDevice(nullptr);
+        ShaderVariantDeviceTest::TearDown();
+    }
+    ShaderPass& AddPass(SubShader& subShader, const char* vertexCode = "ok", ShaderPassKind kind = kShaderPassNormal)
+    {
+        ShaderPass* pass = new ShaderPass(kind);
+        m_Programs.push_back(Program({Variant({}, vertexCode)}, kShaderStageVertex));
+        m_Programs.push_back(Program({Variant({})}, kShaderStageFragment));
+        // As loading leaves them: parameters sized for packing, the vertex channels known.
+        for (size_t i = m_Programs.size() - 2; i < m_Programs.size(); ++i)
+            for (ShaderSubProgram* variant : m_Programs[i]->GetSubPrograms())
+            {
+                variant->GetParameters().CalculateBufferSize();
+                variant->m_UsedVertexChannels = 9;
+            }
+        pass->SetProgram(kShaderStageVertex, m_Programs[m_Programs.size() - 2].get());
+        pass->SetProgram(kShaderStageFragment, m_Programs.back().get());
+        pass->AddCachedStates(m_Device, 0, m_Sheet, m_Sheet);
+        subShader.AddPass(pass);
+        return *pass;
+    }
+    SubShader& FirstSubShader() { return *m_Shader->GetShaderImpl()->subShaders[0]; }
+    std::vector<std::string> StateCalls() const
+    {
+        std::vector<std::string> calls;
+        for (const std::string& call : m_Device.m_Calls)
+            if (call.find("State") != std::string::npos && call.find("Create") == std::string::npos)
+                calls.push_back(call);
+        return calls;
+    }
+    size_t Draws() { return static_cast<TestDynamicVBO*>(m_Device.GetDynamicVBO())->m_Draws.size(); }
+
+    Shader* m_Shader = nullptr;
+    std::vector<ProgramPtr> m_Programs;
+    ShaderPropertySheet m_Sheet;
+    DynamicVBOFactory m_Factory = nullptr;
+    int32_t m_SavedLOD = 0;
+};
+}
+
+TEST_F(PassApplyTest, APassBindsItsVariantsThenSetsItsFourStates)
+{
+    ShaderPass& pass = AddPass(FirstSubShader());
+    ShaderPassContext context;
+    m_Device.m_Calls.clear();
+    ShaderSubProgram* out[ShaderPass::kStageSlots] = {};
+    EXPECT_EQ(9, pass.ApplyPass(0, m_Sheet, context, m_Shader, out, nullptr));
+    EXPECT_NE(nullptr, out[kShaderStageVertex]);
+    EXPECT_EQ((std::vector<std::string>{"SetBlendState()", "SetDepthState()", "SetRasterState()", "SetStencilState(0)"}), StateCalls());
+    EXPECT_NE(m_Device.m_Calls.end(), std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), "SetShadersThreadable(1)"));
+    EXPECT_EQ(1u, m_Device.GetFrameStats().counters.setPassCalls);
+
+    // Without stencil by passes only the reference reaches the device.
+    context.applyStencilState = false;
+    m_Device.m_Calls.clear();
+    pass.ApplyPass(0, m_Sheet, context, m_Shader, nullptr, nullptr);
+    EXPECT_EQ((std::vector<std::string>{"SetBlendState()", "SetDepthState()", "SetRasterState()"}), StateCalls());
+}
+
+TEST_F(PassApplyTest, FailingVariantsAndGrabPassesSetNoState)
+{
+    ShaderPass& broken = AddPass(FirstSubShader(), "bad");
+    ShaderPass grab(kShaderPassGrab);
+    ShaderPassContext context;
+    m_Device.m_Calls.clear();
+    EXPECT_EQ(-1, broken.ApplyPass(0, m_Sheet, context, m_Shader, nullptr, nullptr));
+    ShaderSubProgram* out[ShaderPass::kStageSlots];
+    std::fill(out, out + ShaderPass::kStageSlots, reinterpret_cast<ShaderSubProgram*>(1));
+    EXPECT_EQ(-1, grab.ApplyPass(0, m_Sheet, context, m_Shader, out, nullptr));
+    EXPECT_EQ(std::vector<ShaderSubProgram*>(ShaderPass::kStageSlots, nullptr), std::vector<ShaderSubProgram*>(out, out + ShaderPass::kStageSlots));
+    EXPECT_TRUE(StateCalls().empty());
+}
+
+TEST_F(PassApplyTest, AMaterialsKeywordsCountForTheCallOnly)
+{
+    ShaderPass& pass = AddPass(FirstSubShader());
+    SharedMaterialData material(kMemShader);
+    material.keywords.Enable(kB);
+    ShaderPassContext context;
+    context.keywords.Enable(kA);
+    ShaderSubProgram* out[ShaderPass::kStageSlots] = {};
+    ShaderSubProgram* copy[ShaderPass::kStageSlots] = {};
+    ApplyMaterialPassWithKeywords(material, context, m_Shader, pass, out, copy);
+    EXPECT_EQ(Set({kA}), context.keywords);
+    EXPECT_EQ(out[kShaderStageVertex], copy[kShaderStageVertex]);
+    EXPECT_NE(nullptr, copy[kShaderStageVertex]);
+}
+
+TEST_F(PassApplyTest, AWarmUpDrawsEachListedVariantOnceUnlessForced)
+{
+    AddPass(FirstSubShader());
+    ShaderVariantCollection collection;
+    collection.GetShaders()[PPtr<Shader>(m_Shader->GetInstanceID())] = {ShaderVariantCollection::Variant{Set({}), 0},
+                                                                        ShaderVariantCollection::Variant{Set({}), 15}};
+    collection.WarmUp(false);
+    EXPECT_TRUE(collection.IsWarmedUp());
+    // The pass type past 14 is skipped.
+    EXPECT_EQ(1u, Draws());
+    collection.WarmUp(false);
+    EXPECT_EQ(1u, Draws());
+    collection.WarmUp(true);
+    EXPECT_EQ(2u, Draws());
+
+    // A subshader above the global level of detail is skipped.
+    FirstSubShader().m_LOD = 300;
+    SetGlobalMaximumLOD(200);
+    collection.WarmUp(true);
+    EXPECT_EQ(2u, Draws());
+}
+
+TEST_F(PassApplyTest, TheNullDeviceWarmsUpWithoutDrawing)
+{
+    AddPass(FirstSubShader());
+    m_Device.SetRenderer(kGfxRendererNull);
+    ShaderVariantCollection collection;
+    collection.GetShaders()[PPtr<Shader>(m_Shader->GetInstanceID())] = {ShaderVariantCollection::Variant{Set({}), 0}};
+    collection.WarmUp(false);
+    EXPECT_TRUE(collection.IsWarmedUp());
+    EXPECT_EQ(0u, Draws());
+}
+
+TEST_F(PassApplyTest, AnInstancedWarmUpDrawsInChunksOf32Instances)
+{
+    const uint32_t flags = GetInstancingSupportFlags(), size = GetInstancingMaxConstantBufferSize(), perDraw = GetInstancingMaxInstancesPerDraw();
+    SetInstancingLimits(kInstancingSupported | kInstancingConstantBuffers | kInstancingPaddedCount, 65536, 100);
+    ShaderPass& pass = AddPass(FirstSubShader());
+    pass.m_HasInstancingVariant = true;
+    GpuProgramParameters& parameters = m_Programs[m_Programs.size() - 2]->GetSubPrograms()[0]->GetParameters();
+    AddTestInstancedBuffer(parameters, "VuzadInstancing", 0, 16, 2, {{"_Color", 0, 1, 4, 0}});
+    parameters.CalculateBufferSize();
+    ShaderVariantCollection collection;
+    ShaderKeywordSet instancing;
+    instancing.Enable(25);
+    collection.GetShaders()[PPtr<Shader>(m_Shader->GetInstanceID())] = {ShaderVariantCollection::Variant{instancing, 0}};
+    collection.WarmUp(false);
+    SetInstancingLimits(flags, size, perDraw);
+    EXPECT_EQ(4u, Draws());
+    EXPECT_EQ((std::vector<int32_t>{32, 64, 96, 100, 0}), m_Device.m_InstanceCounts);
 }

@@ -18,6 +18,8 @@ class GfxDevice;
 class GpuProgram;
 class ShaderPropertySheet;
 class Shader;
+class ShaderPassContext;
+struct ShaderStateOverride;
 
 // A render-state value: the constant, or the property that supplies it at draw time (value 0).
 struct ShaderStateValue
@@ -197,8 +199,18 @@ public:
     bool AddCachedStates(GfxDevice& device, uint32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global);
     // The key's record, else the first; evaluated afresh when the state reads undeclared properties.
     ShaderDeviceStates GetDeviceStates(GfxDevice& device, uint32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global);
-    // Sets blend, depth, raster and stencil (with the evaluated reference) on the device.
-    void ApplyDeviceStates(GfxDevice& device, uint32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global);
+    // Sets blend, depth, raster and stencil (with the evaluated reference) on the device, each
+    // replaced where the override block's flags say; without stencil by passes only the reference
+    // reaches the device.
+    void ApplyDeviceStates(GfxDevice& device, uint32_t key, const ShaderPropertySheet& material, const ShaderPropertySheet& global,
+                           bool applyStencilState = true, const ShaderStateOverride* overrides = nullptr);
+    // Makes the device ready to draw with the pass: a normal pass binds its variants for the
+    // context's keywords (the error shader's first pass when they fail to run) with the material's
+    // and the context's values and sets its states; answers the vertex channels the bound vertex
+    // variant uses, -1 when nothing was bound (grab and other passes always). outPrograms (six
+    // slots, may be null) receives the chosen variants.
+    int32_t ApplyPass(uint32_t stateKey, const ShaderPropertySheet& material, ShaderPassContext& context, Shader* shader,
+                      ShaderSubProgram** outPrograms, const ShaderStateOverride* overrides);
     // The properties the state reads, merged into the shader-wide list (see
     // CollectShaderStatePropertyNames).
     void CollectStatePropertyNames(const ShaderPropertySheet& defaults, std::vector<int32_t>& shaderWide);

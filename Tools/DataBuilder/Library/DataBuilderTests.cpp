@@ -21,6 +21,9 @@
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogSystem.h"
@@ -50,7 +53,9 @@
 #include "Runtime/Shaders/SerializedShader.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderConstruction.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
@@ -1379,4 +1384,135 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
     SetRealGfxDevice(nullptr);
     device->Destroy();
     TestContextHooks::Remove();
+}
+
+namespace
+{
+// A full-target quad of the content's UI shader on the OpenGL ES 3 device, drawn through the
+// material's pass: position (the object's space is clip space), white vertex colour and texture
+// coordinates.
+class UIShaderDrawTest : public testing::Test
+{
+protected:
+    struct Vertex
+    {
+        float x, y, z;
+        float r, g, b, a;
+        float u, v;
+    };
+    static constexpr int32_t kSize = TestContextHooks::kBackBufferSize;
+
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, GetTestGLContext());
+        TestContextHooks::Install();
+        RegisterGLESDeviceFactories();
+        m_Device = static_cast<GfxDeviceGLES*>(GfxDeviceCreateGLES(kGfxRendererOpenGLES3x));
+        ASSERT_NE(nullptr, m_Device);
+        SetRealGfxDevice(m_Device);
+        SetGfxDevice(m_Device);
+        const BuilderRun build = Build(VZ_CONTENT_FOLDER, m_Dir / "Data");
+        ASSERT_EQ(0, build.exitCode) << build.output;
+        for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
+            if (std::string(shader->GetMessageName()) == "UI/Default")
+                m_Shader = shader;
+        ASSERT_NE(nullptr, m_Shader);
+        if (!HasGlobalPassContext())
+            CreateGlobalPassContext();
+        // The canvas sets the UI depth test; always here.
+        GetGlobalPassContext().properties.SetFloat(FastPropertyName("vuzad_GUIZTestMode").index, 0, 8.0f);
+        BuiltinTextures::Create();
+        m_Material = Material::CreateMaterial(m_Shader, 0);
+
+        VertexChannelsInfo layout;
+        layout.channels[0] = {0, 0, 0, 3};
+        layout.channels[3] = {0, 12, 0, 4};
+        layout.channels[4] = {0, 28, 0, 2};
+        m_Declaration = m_Device->GetVertexDeclaration(layout);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        m_Device->SetViewMatrix(kMatrix4x4Identity);
+        m_Device->SetProjectionMatrix(kMatrix4x4Identity);
+        m_Device->SetWorldMatrix(kMatrix4x4Identity);
+    }
+    void TearDown() override
+    {
+        if (m_Buffer != nullptr)
+            m_Device->DeleteBuffer(m_Buffer);
+        if (m_Material != nullptr)
+            DestroySingleObject(m_Material);
+        BuiltinTextures::Release();
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        if (m_Device != nullptr)
+            m_Device->Destroy();
+        TestContextHooks::Remove();
+    }
+    // Clears to black, applies the material's pass and draws the quad; the pixels read back.
+    std::vector<uint8_t> Draw()
+    {
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        EXPECT_NE(-1, m_Material->SetPass(0, GetGlobalPassContext(), -1, 0));
+        const Vertex quad[6] = {{-1, -1, 0, 1, 1, 1, 1, 0, 0},
+                                {1, -1, 0, 1, 1, 1, 1, 1, 0},
+                                {1, 1, 0, 1, 1, 1, 1, 1, 1},
+                                {-1, -1, 0, 1, 1, 1, 1, 0, 0},
+                                {1, 1, 0, 1, 1, 1, 1, 1, 1},
+                                {-1, 1, 0, 1, 1, 1, 1, 0, 1}};
+        if (m_Buffer == nullptr)
+        {
+            GfxBufferDesc desc;
+            desc.size = sizeof(quad);
+            desc.stride = sizeof(Vertex);
+            desc.usage = kGfxBufferTargetVertex;
+            m_Buffer = m_Device->CreateBuffer(desc);
+            m_Device->InitializeBuffer(m_Buffer, quad, 0);
+        }
+        const uint32_t stride = sizeof(Vertex);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 6;
+        m_Device->DrawBuffersStereoAware(nullptr, 0, &m_Buffer, &stride, 1, &range, 1, m_Declaration);
+        std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, pixels.data(), kFormatRGBA8_UNorm));
+        return pixels;
+    }
+    static std::vector<uint8_t> Pixel(const std::vector<uint8_t>& image, int32_t x, int32_t y)
+    {
+        const uint8_t* pixel = image.data() + (size_t(y) * kSize + x) * 4;
+        return std::vector<uint8_t>(pixel, pixel + 4);
+    }
+
+    vfs_test::TempDirectory m_Dir;
+    GfxDeviceGLES* m_Device = nullptr;
+    Shader* m_Shader = nullptr;
+    Material* m_Material = nullptr;
+    GfxBuffer* m_Buffer = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+};
+}
+
+// Materials do not hand texture objects to their sheets yet: the quad samples the built-in
+// "white" the shader names as the texture's default, times _Color.
+TEST_F(UIShaderDrawTest, AQuadWithoutATextureReadsTheColour)
+{
+    m_Material->SetColor(FastPropertyName("_Color"), ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
+    const std::vector<uint8_t> plain = Draw();
+    for (int32_t y : {0, 8, 15})
+        for (int32_t x : {0, 8, 15})
+            EXPECT_EQ((std::vector<uint8_t>{51, 102, 153, 255}), Pixel(plain, x, y)) << x << "," << y;
+}
+
+TEST_F(UIShaderDrawTest, TheClipRectangleKeywordDrawsOnlyInsideTheRectangle)
+{
+    m_Material->SetColor(FastPropertyName("_Color"), ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f});
+    m_Material->SetVector(FastPropertyName("_ClipRect"), Vector4f(0.0f, 0.0f, 1.0f, 1.0f));
+    const std::vector<uint8_t> unclipped = Draw();
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Pixel(unclipped, 2, 2));
+
+    m_Material->EnableKeyword("VUZAD_UI_CLIP_RECT");
+    const std::vector<uint8_t> clipped = Draw();
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Pixel(clipped, 12, 12));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(clipped, 2, 2));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(clipped, 12, 2));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(clipped, 2, 12));
 }

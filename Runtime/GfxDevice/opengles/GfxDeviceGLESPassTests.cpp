@@ -1,0 +1,217 @@
+// Shader passes applied on the OpenGL ES device over llvmpipe with the content's UI program (the
+// GLSL texts of Content/Shaders): a full-target quad reads back its texels times _Color, the
+// built-in "white" where the texture is unset, only the clip rectangle with the clip keyword; and
+// textures copied on the device read back through the same draw.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureCopy.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/PassApplication.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+constexpr int32_t kSize = TestContextHooks::kBackBufferSize;
+// The keyword bit the clip variant is listed under.
+constexpr int kClipKeyword = 200;
+
+std::string ReadContentShader(const char* name)
+{
+    std::ifstream file(std::string(VZ_CONTENT_FOLDER) + "/Shaders/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+struct Vertex
+{
+    float x, y, z;
+    float r, g, b, a;
+    float u, v;
+};
+
+class GfxDeviceGLESPassTest : public GfxDeviceGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTest::SetUp();
+        SetGfxDevice(m_Device);
+        SetRealGfxDevice(m_Device);
+        SetGLESGpuProgramCreator(&CreateGlslGpuProgramGLES);
+        BuiltinTextures::Create();
+        // The UI shader's pass: its two variants, alpha blending, no depth test, no culling.
+        m_Program = new ShaderProgram(2, kShaderStageVertex, 0);
+        for (bool clip : {false, true})
+        {
+            const std::string text = ReadContentShader("Version.glsl") + ReadContentShader("Define-UI.glsl") +
+                                     (clip ? ReadContentShader("Define-VUZAD_UI_CLIP_RECT.glsl") : std::string()) + ReadContentShader("Program.glsl");
+            ShaderKeywordSet keywords;
+            if (clip)
+                keywords.Enable(kClipKeyword);
+            m_Program->AddVariant(
+                new ShaderSubProgram("UI/Default", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), keywords, {}));
+        }
+        m_Pass = std::make_unique<ShaderPass>(kShaderPassNormal);
+        ShaderPassState::Blend& blend = m_Pass->m_State.rtBlend[0];
+        blend.srcBlend.value = blend.srcBlendAlpha.value = 5;
+        blend.destBlend.value = blend.destBlendAlpha.value = 10;
+        blend.colMask.value = 15;
+        m_Pass->m_State.zTest.value = 8;
+        m_Pass->m_State.stencilOp.comp.value = 8;
+        m_Pass->SetProgram(kShaderStageVertex, m_Program);
+        m_Program->Release();
+        ShaderDefaultTextureDescription white;
+        white.defaultTextureName = FastPropertyName("white").index;
+        m_Material.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
+        m_Pass->AddCachedStates(*m_Device, 0, m_Material, m_Context.properties);
+
+        VertexChannelsInfo layout;
+        layout.channels[0] = {0, 0, 0, 3};
+        layout.channels[3] = {0, 12, 0, 4};
+        layout.channels[4] = {0, 28, 0, 2};
+        m_Declaration = m_Device->GetVertexDeclaration(layout);
+        const Vertex quad[6] = {{-1, -1, 0, 1, 1, 1, 1, 0, 0},
+                                {1, -1, 0, 1, 1, 1, 1, 1, 0},
+                                {1, 1, 0, 1, 1, 1, 1, 1, 1},
+                                {-1, -1, 0, 1, 1, 1, 1, 0, 0},
+                                {1, 1, 0, 1, 1, 1, 1, 1, 1},
+                                {-1, 1, 0, 1, 1, 1, 1, 0, 1}};
+        GfxBufferDesc desc;
+        desc.size = sizeof(quad);
+        desc.stride = sizeof(Vertex);
+        desc.usage = kGfxBufferTargetVertex;
+        m_Quad = m_Device->CreateBuffer(desc);
+        m_Device->InitializeBuffer(m_Quad, quad, 0);
+        m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+        m_Device->SetViewMatrix(kMatrix4x4Identity);
+        m_Device->SetProjectionMatrix(kMatrix4x4Identity);
+        m_Device->SetWorldMatrix(kMatrix4x4Identity);
+    }
+    void TearDown() override
+    {
+        m_Device->DeleteBuffer(m_Quad);
+        m_Pass.reset();
+        for (Texture2D* texture : m_Textures)
+            DestroySingleObject(texture);
+        BuiltinTextures::Release();
+        SetGLESGpuProgramCreator(nullptr);
+        SetRealGfxDevice(nullptr);
+        SetGfxDevice(nullptr);
+        GfxDeviceGLESTest::TearDown();
+    }
+    // A point-sampled texture of size x size texels.
+    Texture2D* MakeTexture(int32_t size, const std::vector<uint8_t>& texels)
+    {
+        Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+        texture->InitTexture(size, size, kTexFormatRGBA32, 0, 1, 1);
+        std::memcpy(const_cast<SharedTextureData*>(texture->GetSharedTextureData())->GetImageData(0), texels.data(), texels.size());
+        texture->GetSettings().m_FilterMode = 0;
+        texture->UploadTexture();
+        texture->ApplySettings();
+        m_Textures.push_back(texture);
+        return texture;
+    }
+    void SetTexture(Texture2D* texture)
+    {
+        m_Material.SetTextureByID(FastPropertyName("_MainTex").index, texture != nullptr ? texture->GetTextureID() : TextureID(), 2, 0);
+    }
+    void SetColor(float r, float g, float b) { m_Material.SetVector(FastPropertyName("_Color").index, Vector4f(r, g, b, 1.0f), 0); }
+    // Clears to black, applies the pass and draws the quad; the pixels read back.
+    std::vector<uint8_t> Draw()
+    {
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        m_Pass->ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr);
+        const uint32_t stride = sizeof(Vertex);
+        DrawBuffersRange range;
+        range.topology = kPrimitiveTriangles;
+        range.vertexCount = 6;
+        m_Device->DrawBuffersStereoAware(nullptr, 0, &m_Quad, &stride, 1, &range, 1, m_Declaration);
+        std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, pixels.data(), kFormatRGBA8_UNorm));
+        return pixels;
+    }
+    static std::vector<uint8_t> Pixel(const std::vector<uint8_t>& image, int32_t x, int32_t y)
+    {
+        const uint8_t* pixel = image.data() + (size_t(y) * kSize + x) * 4;
+        return std::vector<uint8_t>(pixel, pixel + 4);
+    }
+
+    ShaderProgram* m_Program = nullptr;
+    std::unique_ptr<ShaderPass> m_Pass;
+    ShaderPropertySheet m_Material;
+    ShaderPassContext m_Context;
+    GfxBuffer* m_Quad = nullptr;
+    VertexDeclaration* m_Declaration = nullptr;
+    std::vector<Texture2D*> m_Textures;
+};
+
+// Red, green (bottom row), blue, white (top row).
+const std::vector<uint8_t> kFourTexels = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+}
+
+TEST_F(GfxDeviceGLESPassTest, AQuadReadsItsTexelsTimesTheColourOrTheColourAloneWithoutATexture)
+{
+    SetTexture(MakeTexture(2, kFourTexels));
+    SetColor(1.0f, 0.6f, 1.0f);
+    const std::vector<uint8_t> textured = Draw();
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), Pixel(textured, 4, 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 153, 0, 255}), Pixel(textured, 12, 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), Pixel(textured, 4, 12));
+    EXPECT_EQ((std::vector<uint8_t>{255, 153, 255, 255}), Pixel(textured, 12, 12));
+
+    // Unset, the texture resolves to the built-in "white" the property names as its default.
+    SetTexture(nullptr);
+    SetColor(0.2f, 0.4f, 0.6f);
+    const std::vector<uint8_t> plain = Draw();
+    for (int32_t y : {0, 8, 15})
+        for (int32_t x : {0, 8, 15})
+            EXPECT_EQ((std::vector<uint8_t>{51, 102, 153, 255}), Pixel(plain, x, y)) << x << "," << y;
+}
+
+TEST_F(GfxDeviceGLESPassTest, TheClipKeywordDrawsOnlyInsideTheClipRectangle)
+{
+    SetColor(1.0f, 1.0f, 1.0f);
+    m_Material.SetVector(FastPropertyName("_ClipRect").index, Vector4f(0.0f, 0.0f, 1.0f, 1.0f), 0);
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Pixel(Draw(), 2, 2));
+    m_Context.keywords.Enable(kClipKeyword);
+    const std::vector<uint8_t> clipped = Draw();
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Pixel(clipped, 12, 12));
+    for (const auto& outside : {std::pair<int, int>{2, 2}, {12, 2}, {2, 12}})
+        EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(clipped, outside.first, outside.second));
+}
+
+TEST_F(GfxDeviceGLESPassTest, CopiedTexturesReadBackThroughADraw)
+{
+    Texture2D* source = MakeTexture(2, kFourTexels);
+    Texture2D* whole = MakeTexture(2, std::vector<uint8_t>(16, 0));
+    ASSERT_TRUE(CopyTexture(source, whole));
+    SetTexture(whole);
+    SetColor(1.0f, 1.0f, 1.0f);
+    const std::vector<uint8_t> copied = Draw();
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), Pixel(copied, 12, 4));
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Pixel(copied, 12, 12));
+
+    // The top-right texel of the source into the bottom-left texel of a black texture.
+    Texture2D* region = MakeTexture(2, std::vector<uint8_t>{0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255, 0, 0, 0, 255});
+    ASSERT_TRUE(CopyTexture(source, 0, 0, 1, 1, 1, 1, region, 0, 0, 0, 0));
+    SetTexture(region);
+    const std::vector<uint8_t> placed = Draw();
+    EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Pixel(placed, 4, 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(placed, 12, 12));
+    // The readable pixels followed.
+    EXPECT_EQ(255, region->GetSharedTextureData()->GetImageData(0)[0]);
+}
