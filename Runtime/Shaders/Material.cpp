@@ -3,6 +3,7 @@
 #include <cstring>
 #include <map>
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Shader.h"
@@ -540,10 +541,7 @@ void Material::SetTexture(FastPropertyName name, PPtr<Texture> texture)
     BuildForWrite();
     const Shader* shader = GetShader();
     if (shader != nullptr && shader->GetShaderImpl() != nullptr)
-    {
-        // No texture object resolves in this build, so the sheet holds the empty texture.
-        Unshare().properties.SetTextureFromInfo(TexturePropertyNames(name.index), nullptr);
-    }
+        SetSheetTexture(Unshare().properties, TexturePropertyNames(name.index), texture);
     PropertyChanged(name.index);
 }
 

@@ -4,7 +4,11 @@
 #include <map>
 #include <string>
 #include <vector>
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
@@ -412,4 +416,31 @@ TEST_F(MaterialTest, OldDataKeepsTheKeywordStringAndEmptiesTheTags)
     current.EnableKeyword("FOG_EXP");
     serialize_test::ReadObjectTolerantly(serialize_test::StoreObject(current), material);
     EXPECT_STREQ("FOG_EXP", material.GetShaderKeywords().c_str());
+}
+
+TEST_F(MaterialTest, ASetTextureReachesTheSheetWithItsIDAndDimension)
+{
+    // Texture IDs come from a device.
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    Material& material = *Make(m_Shader);
+    const FastPropertyName mainTex("_MainTex");
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    ASSERT_TRUE(texture->InitTexture(4, 2, kTexFormatRGBA32, 0, 1, 1));
+    const auto boundTexture = [&] {
+        SharedMaterialData* data = material.AcquireSharedMaterialData();
+        const int32_t index = data->properties.FindPropertyIndex(mainTex.index, kShaderPropertyTexture);
+        const ShaderTextureProperty bound = index >= 0 ? data->properties.GetTextureByIndex(index) : ShaderTextureProperty();
+        data->Release();
+        return bound;
+    };
+    material.SetTexture(mainTex, PPtr<Texture>(texture));
+    EXPECT_EQ(boundTexture().textureID, int32_t(texture->GetTextureID().m_ID));
+    EXPECT_NE(boundTexture().textureID, 0);
+    EXPECT_EQ(boundTexture().dimension, 2);
+    // Setting none leaves the empty texture.
+    material.SetTexture(mainTex, PPtr<Texture>());
+    EXPECT_EQ(boundTexture().textureID, 0);
+    DestroySingleObject(texture);
+    SetGfxDevice(nullptr);
 }

@@ -31,6 +31,23 @@ bool VuzadPropertySheet::AddNewShaderProperties(const ShaderPropertySheet& sheet
     return added;
 }
 
+void SetSheetTexture(ShaderPropertySheet& sheet, const TexturePropertyNames& names, const Texture* texture)
+{
+    if (texture == nullptr)
+    {
+        sheet.SetTextureFromInfo(names, nullptr);
+        return;
+    }
+    TextureInfo info;
+    TextureInfo::SetFromTexture(info, texture, false);
+    ShaderTextureBindingInfo binding;
+    binding.textureID = info.textureID;
+    binding.dimension = info.dimension;
+    binding.texelSize = Vector4f(info.texelSize.x, info.texelSize.y, float(info.width), float(info.height));
+    binding.hdr = info.decodeValues;
+    sheet.SetTextureFromInfo(names, &binding);
+}
+
 void VuzadPropertySheet::AssignDefinedPropertiesTo(ShaderPropertySheet& sheet) const
 {
     for (const auto& entry : m_Floats)
@@ -44,21 +61,7 @@ void VuzadPropertySheet::AssignDefinedPropertiesTo(ShaderPropertySheet& sheet) c
         if (sheet.FindPropertyIndex(entry.first, kShaderPropertyTexture) < 0)
             continue;
         const TexturePropertyNames names(entry.first);
-        // A missing texture leaves the empty one.
-        const Texture* texture = entry.second.m_Texture;
-        if (texture != nullptr)
-        {
-            TextureInfo info;
-            TextureInfo::SetFromTexture(info, texture, false);
-            ShaderTextureBindingInfo binding;
-            binding.textureID = info.textureID;
-            binding.dimension = info.dimension;
-            binding.texelSize = Vector4f(info.texelSize.x, info.texelSize.y, float(info.width), float(info.height));
-            binding.hdr = info.decodeValues;
-            sheet.SetTextureFromInfo(names, &binding);
-        }
-        else
-            sheet.SetTextureFromInfo(names, nullptr);
+        SetSheetTexture(sheet, names, entry.second.m_Texture);
         sheet.SetTextureScaleOffset(names, entry.second.m_Scale.x, entry.second.m_Scale.y, entry.second.m_Offset.x, entry.second.m_Offset.y);
     }
 }

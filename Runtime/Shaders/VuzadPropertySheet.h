@@ -35,6 +35,12 @@ struct VuzadTexEnv
     }
 };
 
+struct TexturePropertyNames;
+
+// Puts the texture's ID, dimension, texel size and decode values into the sheet's entry of the
+// names; null leaves the empty texture.
+void SetSheetTexture(ShaderPropertySheet& sheet, const TexturePropertyNames& names, const Texture* texture);
+
 class VuzadPropertySheet
 {
 public:
