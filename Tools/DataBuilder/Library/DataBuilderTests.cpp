@@ -1491,8 +1491,8 @@ protected:
 };
 }
 
-// Materials do not hand texture objects to their sheets yet: the quad samples the built-in
-// "white" the shader names as the texture's default, times _Color.
+// Without a texture the quad samples the built-in "white" the shader names as the texture's
+// default, times _Color.
 TEST_F(UIShaderDrawTest, AQuadWithoutATextureReadsTheColour)
 {
     m_Material->SetColor(FastPropertyName("_Color"), ColorRGBAf{0.2f, 0.4f, 0.6f, 1.0f});
@@ -1500,6 +1500,26 @@ TEST_F(UIShaderDrawTest, AQuadWithoutATextureReadsTheColour)
     for (int32_t y : {0, 8, 15})
         for (int32_t x : {0, 8, 15})
             EXPECT_EQ((std::vector<uint8_t>{51, 102, 153, 255}), Pixel(plain, x, y)) << x << "," << y;
+}
+
+// A 2 x 2 texture set on the material: each quarter of the target reads its texel times _Color.
+TEST_F(UIShaderDrawTest, ATexturedQuadReadsItsTexelsTimesTheColour)
+{
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    ASSERT_TRUE(texture->InitTexture(2, 2, kTexFormatRGBA32, 0, 1, 1));
+    const ColorRGBA32 texels[4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+    ASSERT_TRUE(texture->SetPixels32(texels, 4, 0));
+    texture->SetFilterMode(0);
+    texture->Apply(false, false);
+    m_Material->SetTexture(FastPropertyName("_MainTex"), PPtr<Texture>(texture));
+    m_Material->SetColor(FastPropertyName("_Color"), ColorRGBAf{1.0f, 0.6f, 1.0f, 1.0f});
+    const std::vector<uint8_t> image = Draw();
+    // The first texel row is the bottom of the texture, as the first pixel row is the bottom of the target.
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), Pixel(image, 3, 3));
+    EXPECT_EQ((std::vector<uint8_t>{0, 153, 0, 255}), Pixel(image, 12, 3));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), Pixel(image, 3, 12));
+    EXPECT_EQ((std::vector<uint8_t>{255, 153, 255, 255}), Pixel(image, 12, 12));
+    DestroySingleObject(texture);
 }
 
 TEST_F(UIShaderDrawTest, TheClipRectangleKeywordDrawsOnlyInsideTheRectangle)
