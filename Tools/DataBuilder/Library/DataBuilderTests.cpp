@@ -22,7 +22,12 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/RenderTargetActions.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -1520,6 +1525,53 @@ TEST_F(UIShaderDrawTest, ATexturedQuadReadsItsTexelsTimesTheColour)
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), Pixel(image, 3, 12));
     EXPECT_EQ((std::vector<uint8_t>{255, 153, 255, 255}), Pixel(image, 12, 12));
     DestroySingleObject(texture);
+}
+
+// The blit quad with the content's "Hidden/BlitCopy" copies a texture into a render texture of
+// its size texel for texel.
+TEST_F(UIShaderDrawTest, TheBlitQuadCopiesATextureIntoARenderTextureTexelForTexel)
+{
+    Shader* blit = nullptr;
+    for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
+        if (std::string(shader->GetMessageName()) == "Hidden/BlitCopy")
+            blit = shader;
+    ASSERT_NE(nullptr, blit);
+    SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+    ResolveStaticVertexFormats();
+    constexpr int32_t kTexels = 4;
+    Texture2D* source = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    ASSERT_TRUE(source->InitTexture(kTexels, kTexels, kTexFormatRGBA32, 0, 1, 1));
+    std::vector<ColorRGBA32> texels;
+    for (int32_t i = 0; i < kTexels * kTexels; ++i)
+        texels.push_back(ColorRGBA32(uint8_t(16 * i), uint8_t(255 - 16 * i), uint8_t(i * 7), 255));
+    ASSERT_TRUE(source->SetPixels32(texels.data(), int32_t(texels.size()), 0));
+    source->SetFilterMode(0);
+    source->Apply(false, false);
+    RenderTexture* target = RenderTexture::NewRenderTexture();
+    target->SetWidth(kTexels);
+    target->SetHeight(kTexels);
+    Material* material = Material::CreateMaterial(blit, 0);
+    material->SetTexture(FastPropertyName("_MainTex"), PPtr<Texture>(source));
+
+    RenderTexture::SetActive(target);
+    LoadFullScreenOrthoMatrix(*m_Device, -1.0f, 100.0f);
+    ASSERT_NE(-1, material->SetPass(0, GetGlobalPassContext(), -1, 0));
+    ASSERT_TRUE(FillBlitQuad(*m_Device, false, Rectf(0.0f, 0.0f, 1.0f, 1.0f)));
+    DrawBlitQuad(*m_Device, 0x11);
+    std::vector<uint8_t> copied(size_t(kTexels) * kTexels * 4, 0xCD);
+    EXPECT_TRUE(m_Device->ReadPixels(0, 0, kTexels, kTexels, copied.data(), kFormatRGBA8_UNorm));
+    for (int32_t i = 0; i < kTexels * kTexels; ++i)
+        EXPECT_EQ((std::vector<uint8_t>{texels[i].r, texels[i].g, texels[i].b, 255}),
+                  std::vector<uint8_t>(copied.begin() + i * 4, copied.begin() + i * 4 + 4))
+            << i;
+
+    RenderTexture::SetActive(nullptr);
+    DestroySingleObject(material);
+    DestroySingleObject(target);
+    DestroySingleObject(source);
+    ReleaseTransientResources(*m_Device);
+    ClearStaticVertexFormats();
+    SetDynamicVBOFactory(nullptr);
 }
 
 TEST_F(UIShaderDrawTest, TheClipRectangleKeywordDrawsOnlyInsideTheRectangle)
