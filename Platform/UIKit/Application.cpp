@@ -1,6 +1,8 @@
 // The application's launch and life cycle over the main run loop.
 #include "Platform/UIKit/Application.h"
 #include <pthread.h>
+#include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -192,24 +194,51 @@ int UIApplicationMain(int, char**, const char*, const char* delegateClassName)
     application.Terminate();
 }
 
+namespace
+{
+// The write end of the pipe the signal handler reports interrupts and terminations through.
+int s_SignalPipe = -1;
+
+void ForwardTerminationSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(s_SignalPipe, &byte, 1);
+    errno = saved;
+}
+}
+
 void UIApplicationTerminateOnSignals()
 {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return;
+    s_SignalPipe = ends[1];
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
-    if (pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
+    // Every later thread starts with the signals blocked; one that unblocks them (the managed
+    // runtime's may) runs the handler, which only writes to the pipe, so no thread is ended by them.
+    struct sigaction action = {};
+    action.sa_handler = &ForwardTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    if (sigaction(SIGINT, &action, nullptr) != 0 || sigaction(SIGTERM, &action, nullptr) != 0 || pthread_sigmask(SIG_BLOCK, &signals, nullptr) != 0)
         return;
-    std::thread([signals] {
+    const int readEnd = ends[0];
+    std::thread([signals, readEnd] {
+        pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
         // One termination: later signals (a sender that signals the process and its group gives
         // two) find it under way.
-        int signal = 0;
-        while (sigwait(&signals, &signal) != 0)
+        char byte = 0;
+        while (read(readEnd, &byte, 1) != 1)
         {
         }
         RunLoop::Main().Schedule([] { UIApplication::Shared().Terminate(); });
         for (;;)
-            sigwait(&signals, &signal);
+            if (read(readEnd, &byte, 1) < 0 && errno != EINTR)
+                return;
     }).detach();
 }
 

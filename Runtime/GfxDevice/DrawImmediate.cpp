@@ -70,7 +70,8 @@ bool DrawImmediate::OpenChunk()
 {
     m_Chunk = DynamicVBOChunkHandle();
     DynamicVBO* vbo = m_Device.GetDynamicVBO();
-    if (vbo != nullptr && vbo->GetChunk(kVertexStride, kMaxChunkVertices, 0, 0, m_PrimitiveType, m_Chunk))
+    // No indices; 16-bit ones as the quads the device cannot draw are indexed.
+    if (vbo != nullptr && vbo->GetChunk(kVertexStride, kMaxChunkVertices, sizeof(uint16_t), 0, m_PrimitiveType, m_Chunk))
         m_Write = static_cast<uint8_t*>(m_Chunk.vertices);
     return m_Write != nullptr;
 }

@@ -57,6 +57,10 @@ struct GraphicsCaps
     bool hasMipLevelLimit = false;
     // The device orders work between queues with GPU fences (their pool is made at start-up).
     bool hasGPUFences = false;
+    // Clears honour the scissor rectangle; without it, and when the device asks for it, viewport
+    // clears draw a quad.
+    bool hasScissoredClear = true;
+    bool clearsWithQuad = false;
     uint32_t formatCaps[kGraphicsFormatCount];
     int32_t defaultFormats[kDefaultFormatKindCount] = {0, 0, 0, 0, 0};
     // The LDR colour format for gamma and for linear colour space.

@@ -2,14 +2,23 @@
 
 #include <algorithm>
 #include <cstring>
+#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/RenderPassSetup.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Logging/LogMessageOnce.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
 {
 constexpr uint32_t kMemorylessSurfaceFlag = 0x2000;
+// One pass per combination of the colour, depth and stencil clear bits.
+constexpr int32_t kClearQuadPassCount = 8;
 constexpr int32_t kLogOnceMode = 512;
 
 // Position and first texture coordinate, registered for the blit quad.
@@ -45,9 +54,47 @@ bool ViewportCoversTarget(const GfxDevice& device)
     return viewport.x == 0 && viewport.y == 0 && viewport.width == width && viewport.height == height;
 }
 
+void ClearViewportWithQuad(GfxDevice& device, uint32_t clearFlags, const ColorRGBAf& color, ShaderPassContext& context, float depth)
+{
+    Shader* shader = Shader::GetClearShader();
+    ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+    DrawImmediate* immediate = device.GetDrawImmediate();
+    if (impl == nullptr || immediate == nullptr || impl->activeSubShader < 0 || size_t(impl->activeSubShader) >= impl->subShaders.size())
+        return;
+    SubShader& subShader = *impl->subShaders[size_t(impl->activeSubShader)];
+    if (subShader.GetPassCount() != kClearQuadPassCount)
+        return;
+    DeviceMVPMatricesState savedMatrices(device);
+    LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+    // The pass writes exactly what the flags ask for, the stencil included.
+    const bool savedStencil = context.applyStencilState;
+    context.applyStencilState = true;
+    const int32_t applied = subShader.GetPass(int32_t(clearFlags & 7)).ApplyPass(0, impl->defaultProperties, context, shader, nullptr, nullptr);
+    context.applyStencilState = savedStencil;
+    if (applied < 0)
+        return;
+    // Depth 1 is the far end of the projection, 0 its near end.
+    const float z = std::clamp(1.0f - 101.0f * depth, -100.0f, 1.0f);
+    immediate->Begin(kPrimitiveQuads, (1u << kVertexAttrPosition) | (1u << kVertexAttrColor), false);
+    immediate->Color(color.r, color.g, color.b, color.a);
+    immediate->Vertex(0.0f, 0.0f, z);
+    immediate->Vertex(0.0f, 1.0f, z);
+    immediate->Vertex(1.0f, 1.0f, z);
+    immediate->Vertex(1.0f, 0.0f, z);
+    immediate->End();
+}
+
 void ClearCurrentViewport(GfxDevice& device, uint32_t clearFlags, const ColorRGBAf& color, int32_t stencil, float depth)
 {
-    if (ViewportCoversTarget(device))
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    const bool covers = ViewportCoversTarget(device);
+    if ((!covers && !caps.hasScissoredClear) || caps.clearsWithQuad)
+    {
+        if (HasGlobalPassContext())
+            ClearViewportWithQuad(device, clearFlags, color, GetGlobalPassContext(), depth);
+        return;
+    }
+    if (covers)
     {
         device.Clear(clearFlags, color, depth, stencil);
         return;

@@ -8,13 +8,19 @@
 #include "Runtime/Math/Rect.h"
 
 class GfxDevice;
+class ShaderPassContext;
 struct GfxRenderTargetSetup;
 
 // Whether the device's viewport is the whole current render target.
 bool ViewportCoversTarget(const GfxDevice& device);
 // Clears the current viewport; a sub-rectangle is cleared through the scissor, which is
-// restored (or disabled again) afterwards.
+// restored (or disabled again) afterwards. A device that cannot clear through the scissor, or
+// asks for quad clears, draws the quad instead.
 void ClearCurrentViewport(GfxDevice& device, uint32_t clearFlags, const ColorRGBAf& color, int32_t stencil, float depth);
+// Clears by drawing the viewport's quad with the pass (clear flags AND 7) of the built-in clear
+// shader ("Internal-Clear.shader", eight passes); nothing when that shader is missing or has
+// another pass count.
+void ClearViewportWithQuad(GfxDevice& device, uint32_t clearFlags, const ColorRGBAf& color, ShaderPassContext& context, float depth);
 
 // Fills the dynamic buffer's chunk with the unit quad over the texture rectangle (flipped in v
 // when asked); false when no chunk was granted.

@@ -23,6 +23,7 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderTargetActions.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -1572,6 +1573,41 @@ TEST_F(UIShaderDrawTest, TheBlitQuadCopiesATextureIntoARenderTextureTexelForTexe
     ReleaseTransientResources(*m_Device);
     ClearStaticVertexFormats();
     SetDynamicVBOFactory(nullptr);
+}
+
+// A device that cannot clear through the scissor clears a viewport inside the target with the
+// built-in clear shader's quad: only the viewport takes the colour.
+TEST_F(UIShaderDrawTest, AViewportClearWithoutScissoredClearsDrawsTheClearQuad)
+{
+    // The built-in resources' row 68.
+    Shader* clear = Loaded<Shader>(m_Dir / "Data/vuzad default resources", 68);
+    ASSERT_NE(nullptr, clear);
+    ASSERT_STREQ("Hidden/InternalClear", clear->GetMessageName());
+    static Shader* s_Clear = nullptr;
+    s_Clear = clear;
+    Shader::SetBuiltinShaderLookup([](const char* path) { return std::string(path) == "Internal-Clear.shader" ? s_Clear : nullptr; });
+    SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+    ResolveStaticVertexFormats();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.hasScissoredClear = false;
+
+    m_Device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    m_Device->SetViewport(RectInt{4, 4, 8, 8});
+    ClearCurrentViewport(*m_Device, kGfxClearColor | kGfxClearDepth, ColorRGBAf{0.0f, 1.0f, 0.0f, 1.0f}, 0, 1.0f);
+    m_Device->SetViewport(RectInt{0, 0, kSize, kSize});
+    std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4, 0xCD);
+    EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, pixels.data(), kFormatRGBA8_UNorm));
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), Pixel(pixels, 4, 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), Pixel(pixels, 11, 11));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(pixels, 3, 8));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(pixels, 12, 12));
+
+    caps.hasScissoredClear = true;
+    ReleaseTransientResources(*m_Device);
+    ClearStaticVertexFormats();
+    SetDynamicVBOFactory(nullptr);
+    Shader::SetBuiltinShaderLookup(nullptr);
+    Shader::UnloadDefaultResources();
 }
 
 TEST_F(UIShaderDrawTest, TheClipRectangleKeywordDrawsOnlyInsideTheRectangle)
