@@ -86,7 +86,11 @@ bool SetUp()
     const std::string source = CombinedSource();
     const std::vector<uint8_t> code(source.begin(), source.end());
     s_Program = new ShaderProgram(1, kShaderStageVertex, 0);
-    s_Program->AddVariant(new ShaderSubProgram("Bench", kShaderGpuProgramGLES3, code, ShaderKeywordSet(), {}));
+    ShaderSubProgram* variant = new ShaderSubProgram("Bench", kShaderGpuProgramGLES3, code, ShaderKeywordSet(), {});
+    // Shader construction fills the used channels from the variant's channel record; this hand-built
+    // variant reads the position only (channel 0). Left at -1, the applied pass reports failure.
+    variant->m_UsedVertexChannels = 1;
+    s_Program->AddVariant(variant);
     s_Pass = new ShaderPass(kShaderPassNormal);
     s_Pass->SetProgram(kShaderStageVertex, s_Program);
     s_Material = new ShaderPropertySheet();
