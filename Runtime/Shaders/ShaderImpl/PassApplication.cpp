@@ -14,6 +14,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -354,6 +355,8 @@ int32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet& mate
     device->AddSetPassCallStat();
     if (m_Kind != kShaderPassNormal)
     {
+        if (m_Kind == kShaderPassGrab)
+            GrabPass::ApplyImmediate(m_GrabTextureName, context);
         if (outPrograms != nullptr)
             std::fill(outPrograms, outPrograms + kStageSlots, nullptr);
         return -1;

@@ -206,8 +206,9 @@ public:
                            bool applyStencilState = true, const ShaderStateOverride* overrides = nullptr);
     // Makes the device ready to draw with the pass: a normal pass binds its variants for the
     // context's keywords (the error shader's first pass when they fail to run) with the material's
-    // and the context's values and sets its states; answers the vertex channels the bound vertex
-    // variant uses, -1 when nothing was bound (grab and other passes always). outPrograms (six
+    // and the context's values and sets its states; a grab pass grabs the target into the
+    // context's sheet. Answers the vertex channels the bound vertex variant uses, -1 when nothing
+    // was bound (grab and other passes always). outPrograms (six
     // slots, may be null) receives the chosen variants.
     int32_t ApplyPass(uint32_t stateKey, const ShaderPropertySheet& material, ShaderPassContext& context, Shader* shader,
                       ShaderSubProgram** outPrograms, const ShaderStateOverride* overrides);
