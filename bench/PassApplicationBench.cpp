@@ -104,7 +104,7 @@ bool SetUp()
     }
     s_Pass->AddCachedStates(*s_Device, 0, *s_Material, s_Context->properties);
     ShaderSubProgram* chosen[ShaderPass::kStageSlots] = {};
-    if (s_Pass->ApplyPass(0, *s_Material, *s_Context, nullptr, chosen, nullptr) == -1 || chosen[kShaderStageVertex] == nullptr ||
+    if (s_Pass->ApplyPass(0, *s_Material, *s_Context, nullptr, nullptr, chosen, nullptr) == -1 || chosen[kShaderStageVertex] == nullptr ||
         !chosen[kShaderStageVertex]->IsGpuProgramValid())
         return false;
 
@@ -144,7 +144,7 @@ void DevicePassApplication(benchmark::State& state)
     {
         for (int p = 0; p < kPasses; ++p)
         {
-            s_Pass->ApplyPass(0, *s_Material, *s_Context, nullptr, nullptr, nullptr);
+            s_Pass->ApplyPass(0, *s_Material, *s_Context, nullptr, nullptr, nullptr, nullptr);
             s_Device->DrawBuffersStereoAware(nullptr, 0, &s_Vertices, &stride, 1, &range, 1, s_Declaration);
         }
         s_Device->GetApi().glFinish();

@@ -139,7 +139,7 @@ protected:
     std::vector<uint8_t> Draw(const ShaderPropertySheet& material)
     {
         m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-        m_Pass->ApplyPass(0, material, m_Context, nullptr, nullptr, nullptr);
+        m_Pass->ApplyPass(0, material, m_Context, nullptr, nullptr, nullptr, nullptr);
         const uint32_t stride = sizeof(Vertex);
         DrawBuffersRange range;
         range.topology = kPrimitiveTriangles;
@@ -241,7 +241,7 @@ TEST_F(GfxDeviceGLESPassTest, AGrabPassBehindASecondQuadMakesItReadTheFirstQuads
     // the grab in the context's sheet is what it draws.
     ShaderPass grab(kShaderPassGrab);
     grab.m_GrabTextureName = FastPropertyName("_MainTex").index;
-    EXPECT_EQ(-1, grab.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr));
+    EXPECT_EQ(-1, grab.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr));
     ShaderPropertySheet behind;
     behind.SetVector(FastPropertyName("_Color").index, Vector4f(1.0f, 0.6f, 1.0f, 1.0f), 0);
     const std::vector<uint8_t> second = Draw(behind);

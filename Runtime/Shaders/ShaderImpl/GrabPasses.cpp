@@ -1,12 +1,16 @@
 #include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 
 #include <cmath>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Utilities/dynamic_array.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
@@ -154,4 +158,59 @@ void ReleaseGrabTextures()
     for (const NamedGrab& grab : NamedGrabs())
         ReturnTemporary(grab.texture);
     NamedGrabs().clear();
+}
+
+GrabPasses::~GrabPasses()
+{
+    for (const auto& entry : m_Records)
+        VZ_DELETE(entry.second, m_Label);
+}
+
+bool GrabPasses::Add(const ShaderPass& pass, const CurrentCameraState& camera)
+{
+    const int32_t name = pass.m_GrabTextureName == -1 ? GrabTextureName() : pass.m_GrabTextureName;
+    const auto found = m_Records.find(name);
+    if (found != m_Records.end())
+    {
+        RectInt unused;
+        if ((GrabDescription(camera, RenderTexture::GetActive(0), unused).flags & kRTFlagSRGB) != 0)
+            found->second->desc.flags |= kRTFlagSRGB;
+        return true;
+    }
+    bool reused;
+    const bool isDefault = name == GrabTextureName();
+    RenderTexture* texture = GetGrabTexture(camera, name, isDefault, false, reused);
+    if (texture == nullptr || !texture->GetColorSurfaceHandle().IsValid())
+        return false;
+    Record* record = VZ_NEW(Record, m_Label)(m_Label);
+    const RenderTextureDesc& desc = texture->GetRenderTextureDesc();
+    record->surface = desc.antiAliasing > 1 ? texture->GetResolvedColorSurfaceHandle() : texture->GetColorSurfaceHandle();
+    record->source = RoundedPixelRect(camera);
+    texture->ClampGrabRect(record->source.x, record->source.y, record->source.width, record->source.height);
+    SetGrabTextureProperty(record->sheet, name, *texture);
+    record->isDefaultName = isDefault;
+    record->grabbed = reused;
+    record->desc = desc;
+    m_Records.emplace(name, record);
+    if (HasGlobalPassContext())
+        GetGlobalPassContext().properties.CopyTextureProperty(TexturePropertyNames(name), record->sheet);
+    return true;
+}
+
+void GrabPasses::Apply(int32_t grabName, ShaderPassContext& context)
+{
+    const int32_t name = grabName == -1 ? GrabTextureName() : grabName;
+    const auto found = m_Records.find(name);
+    if (found == m_Records.end())
+        return;
+    Record& record = *found->second;
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr && !(record.grabbed && !record.isDefaultName))
+    {
+        device->GrabIntoRenderTexture(
+            device->GetActiveRenderColorSurface(0), record.surface, record.source.x, record.source.y, record.source.width, record.source.height);
+        device->CountRenderTextureGrab();
+        record.grabbed = true;
+    }
+    context.properties.CopyTextureProperty(TexturePropertyNames(name), record.sheet);
 }

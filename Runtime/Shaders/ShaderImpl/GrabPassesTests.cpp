@@ -66,7 +66,7 @@ protected:
         pass.m_GrabTextureName = name;
         ShaderSubProgram* chosen[ShaderPass::kStageSlots];
         std::fill(chosen, chosen + ShaderPass::kStageSlots, reinterpret_cast<ShaderSubProgram*>(1));
-        EXPECT_EQ(-1, pass.ApplyPass(0, m_Material, m_Context, nullptr, chosen, nullptr));
+        EXPECT_EQ(-1, pass.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, chosen, nullptr));
         EXPECT_TRUE(std::all_of(chosen, chosen + ShaderPass::kStageSlots, [](ShaderSubProgram* p) { return p == nullptr; }));
         return TextureUnder(name == -1 ? FastPropertyName("_GrabTexture").index : name);
     }
@@ -141,4 +141,46 @@ TEST_F(GrabPassTest, GrabTexturesAreBackInThePoolAfterTheCamerasLoop)
     // Released once only: a second release hands nothing back twice.
     ReleaseGrabTextures();
     EXPECT_EQ(3, Pool().CountFree(CameraGrabDesc()));
+}
+
+TEST_F(GrabPassTest, APreparedSetCopiesANamedGrabOnceAndTheUnnamedOneAtEveryPass)
+{
+    const bool ownContext = !HasGlobalPassContext();
+    if (ownContext)
+        CreateGlobalPassContext();
+    const int32_t name = FastPropertyName("_BehindTexture").index;
+    ShaderPass named(kShaderPassGrab), unnamed(kShaderPassGrab);
+    named.m_GrabTextureName = name;
+    CurrentCameraState camera;
+    TestCamera(camera);
+    {
+        GrabPasses set;
+        EXPECT_TRUE(set.Add(named, camera));
+        EXPECT_TRUE(set.Add(named, camera));
+        EXPECT_TRUE(set.Add(unnamed, camera));
+        EXPECT_EQ(0u, GrabCount());
+        // Prepared, the textures are visible to every shader before any copy.
+        const ShaderPropertySheet& global = GetGlobalPassContext().properties;
+        const int32_t entry = global.FindPropertyIndex(name, kShaderPropertyTexture);
+        ASSERT_GE(entry, 0);
+        const int32_t texture = global.GetTextureByIndex(entry).textureID;
+        EXPECT_NE(0, texture);
+
+        for (int i = 0; i < 2; ++i)
+        {
+            EXPECT_EQ(-1, named.ApplyPass(0, m_Material, m_Context, nullptr, &set, nullptr, nullptr));
+            EXPECT_EQ(-1, unnamed.ApplyPass(0, m_Material, m_Context, nullptr, &set, nullptr, nullptr));
+        }
+        EXPECT_EQ(3u, GrabCount());
+        EXPECT_EQ(texture, TextureUnder(name));
+        EXPECT_NE(0, TextureUnder(FastPropertyName("_GrabTexture").index));
+        EXPECT_EQ(2, Pool().GetCreatedCount());
+        // A name the set does not hold leaves the context as it was.
+        const int32_t other = FastPropertyName("_NotPrepared").index;
+        set.Apply(other, m_Context);
+        EXPECT_EQ(0, TextureUnder(other));
+        EXPECT_EQ(3u, GrabCount());
+    }
+    if (ownContext)
+        DestroyGlobalPassContext();
 }
