@@ -86,7 +86,11 @@ bool SetUp()
     const std::string source = CombinedSource();
     const std::vector<uint8_t> code(source.begin(), source.end());
     s_Program = new ShaderProgram(1, kShaderStageVertex, 0);
-    s_Program->AddVariant(new ShaderSubProgram("Bench", kShaderGpuProgramGLES3, code, ShaderKeywordSet(), {}));
+    ShaderSubProgram* variant = new ShaderSubProgram("Bench", kShaderGpuProgramGLES3, code, ShaderKeywordSet(), {});
+    // Shader construction fills the used channels from the variant's channel record; this hand-built
+    // variant reads the position only (channel 0). Left at -1, the applied pass reports failure.
+    variant->m_UsedVertexChannels = 1;
+    s_Program->AddVariant(variant);
     s_Pass = new ShaderPass(kShaderPassNormal);
     s_Pass->SetProgram(kShaderStageVertex, s_Program);
     s_Material = new ShaderPropertySheet();
@@ -100,7 +104,7 @@ bool SetUp()
     }
     s_Pass->AddCachedStates(*s_Device, 0, *s_Material, s_Context->properties);
     ShaderSubProgram* chosen[ShaderPass::kStageSlots] = {};
-    if (s_Pass->ApplyPass(0, *s_Material, *s_Context, nullptr, chosen, nullptr) == -1 || chosen[kShaderStageVertex] == nullptr ||
+    if (s_Pass->ApplyPass(0, *s_Material, *s_Context, nullptr, nullptr, chosen, nullptr) == -1 || chosen[kShaderStageVertex] == nullptr ||
         !chosen[kShaderStageVertex]->IsGpuProgramValid())
         return false;
 
@@ -140,7 +144,7 @@ void DevicePassApplication(benchmark::State& state)
     {
         for (int p = 0; p < kPasses; ++p)
         {
-            s_Pass->ApplyPass(0, *s_Material, *s_Context, nullptr, nullptr, nullptr);
+            s_Pass->ApplyPass(0, *s_Material, *s_Context, nullptr, nullptr, nullptr, nullptr);
             s_Device->DrawBuffersStereoAware(nullptr, 0, &s_Vertices, &stride, 1, &range, 1, s_Declaration);
         }
         s_Device->GetApi().glFinish();

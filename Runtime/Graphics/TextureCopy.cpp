@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -18,11 +19,26 @@ int32_t ElementCount(const Texture& texture)
     return texture.GetDimension() == 4 ? 6 : 1;
 }
 
-bool ValidateObjects(const Texture* source, const Texture* destination)
+// A render texture without surfaces gets them; false when it cannot.
+bool EnsureCreatedIfRenderTexture(Texture* texture)
+{
+    RenderTexture* renderTexture = dynamic_cast<RenderTexture*>(texture);
+    return renderTexture == nullptr || RenderTexture::EnsureCreated(renderTexture) != nullptr;
+}
+
+bool ValidateObjects(Texture* source, Texture* destination)
 {
     VZ_CHECK_RETURN(source != nullptr, false, "Graphics.CopyTexture called with null source texture");
     VZ_CHECK_RETURN(destination != nullptr, false, "Graphics.CopyTexture called with null destination texture");
+    VZ_CHECK_RETURN(EnsureCreatedIfRenderTexture(source), false, "Graphics.CopyTexture source render texture could not be created.");
+    VZ_CHECK_RETURN(EnsureCreatedIfRenderTexture(destination), false, "Graphics.CopyTexture destination render texture could not be created.");
     return true;
+}
+
+bool IsDepthTexture(const Texture& texture)
+{
+    const RenderTexture* renderTexture = dynamic_cast<const RenderTexture*>(&texture);
+    return renderTexture != nullptr && IsDepthFormat(renderTexture->GetRenderTextureDesc().colorFormat);
 }
 
 bool ValidateElement(const Texture& source, int32_t sourceElement, int32_t sourceMip, const Texture& destination, int32_t destinationElement,
@@ -144,6 +160,8 @@ GfxDevice& Device()
 
 uint32_t GetTextureGraphicsFormat(const Texture& texture)
 {
+    if (const RenderTexture* renderTexture = dynamic_cast<const RenderTexture*>(&texture))
+        return renderTexture->GetUsableColorFormat();
     if (const Texture2D* texture2D = dynamic_cast<const Texture2D*>(&texture))
         return GetGraphicsFormat(uint32_t(texture2D->GetStoredTextureFormat()),
                                  GetQueriedActiveColorSpace() == kLinearColorSpace && texture.GetStoredColorSpace() == 1);
@@ -332,12 +350,27 @@ bool CopyTexture(Texture* source, int32_t sourceElement, int32_t sourceMip, int3
     if (GetLevel(*source, sourceElement, sourceMip, true, from) && GetLevel(*destination, destinationElement, destinationMip, true, to) &&
         !EitherCompressed(*source, from, *destination, to))
         to.image.ClipImage(destinationX, destinationY, width, height).BlitImage(from.image.ClipImage(sourceX, sourceY, width, height), BLIT_COPY);
+    const int32_t deviceSourceElement = source->GetDimension() == 3 ? 0 : sourceElement;
+    const int32_t deviceDestinationElement = destination->GetDimension() == 3 ? 0 : destinationElement;
+    if (IsDepthTexture(*source))
+    {
+        // Depth is copied only as a whole subresource.
+        if (width != MipSize(source->GetDataWidth(), sourceMip) || height != MipSize(source->GetDataHeight(), sourceMip) || destinationX != 0 ||
+            destinationY != 0)
+        {
+            VZ_REPORT_OBJECT(kModeError, src, "Graphics.CopyTexture called with depth resource with region not fitting whole subresource");
+            return false;
+        }
+        Device().CopyTextureElement(
+            source->GetTextureID(), deviceSourceElement, sourceMip, destination->GetTextureID(), deviceDestinationElement, destinationMip);
+        return true;
+    }
     Device().CopyTextureRegion(source->GetTextureID(),
-                               source->GetDimension() == 3 ? 0 : sourceElement,
+                               deviceSourceElement,
                                sourceMip,
                                RectInt{sourceX, sourceY, width, height},
                                destination->GetTextureID(),
-                               destination->GetDimension() == 3 ? 0 : destinationElement,
+                               deviceDestinationElement,
                                destinationMip,
                                destinationX,
                                destinationY);

@@ -3,8 +3,9 @@
 // mips, one element at one mip level, or a rectangle of one element and mip. The device copies on
 // the GPU; where both textures keep readable CPU pixels those are updated too, so later pixel
 // reads agree. Every failure is logged (named after the script-facing "Graphics.CopyTexture") and
-// answers false. Of the texture kinds only 2D textures exist so far; conversion through a drawn
-// temporary target waits for render textures.
+// answers false. Render textures without surfaces are created first; a depth render texture is
+// copied only as whole subresources. Of the texture kinds 2D textures and render textures exist
+// so far; conversion through a drawn temporary target waits for the blit.
 #include <cstdint>
 
 class Texture;

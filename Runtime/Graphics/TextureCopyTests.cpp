@@ -1,11 +1,14 @@
 // Texture copies: the checks and their messages, the CPU pixels kept in step, and the device copy
 // each operation asks for.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -169,4 +172,62 @@ TEST_F(TextureCopyTest, RegionsMustFitAndCompressedTexturesKeepTheirPixels)
     EXPECT_EQ("CopyTextureRegion(" + std::to_string(source.GetTextureID().m_ID) + ", 0, 0, 0, 4, 4, " +
                   std::to_string(compressed.GetTextureID().m_ID) + ", 0, 4, 4)",
               LastCall());
+}
+
+TEST_F(TextureCopyTest, RenderTexturesAreCreatedFirstAndDepthCopiesOnlyWholeSubresources)
+{
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxRenderTextureSize = 2048;
+    caps.hasNativeDepthTexture = true;
+    for (uint32_t format : {8u, 66u, 142u})
+        caps.formatCaps[format] |= (1u << 4) | 1u;
+    std::vector<RenderTexture*> made;
+    auto make = [&](int32_t size, uint32_t format) -> RenderTexture& {
+        RenderTexture* texture = RenderTexture::NewRenderTexture();
+        texture->SetWidth(size);
+        texture->SetHeight(size);
+        texture->SetColorFormat(format);
+        texture->SetMipMap(false);
+        made.push_back(texture);
+        return *texture;
+    };
+    RenderTexture& color = make(8, 8);
+    RenderTexture& target = make(8, 8);
+    RenderTexture& tooLarge = make(3000, 8);
+    RenderTexture& depth = make(8, 142);
+    RenderTexture& depthCopy = make(8, 142);
+    EXPECT_EQ(8u, GetTextureGraphicsFormat(color));
+    {
+        ScopedLogCapture capture;
+        EXPECT_FALSE(CopyTexture(&tooLarge, 0, 0, &color, 0, 0));
+        EXPECT_FALSE(CopyTexture(&color, 0, 0, &tooLarge, 0, 0));
+        const std::vector<std::string> errors = Errors(capture);
+        EXPECT_EQ(4u, errors.size());
+        EXPECT_NE(errors.end(), std::find(errors.begin(), errors.end(), "Graphics.CopyTexture source render texture could not be created."));
+        EXPECT_NE(errors.end(), std::find(errors.begin(), errors.end(), "Graphics.CopyTexture destination render texture could not be created."));
+        for (const std::string& call : m_Device.m_Calls)
+            EXPECT_NE(0u, call.rfind("Copy", 0)) << call;
+    }
+    // Not created before the copy, the render texture is created for it.
+    Texture2D& texture = Make(8);
+    EXPECT_FALSE(target.IsCreated());
+    EXPECT_TRUE(CopyTexture(&texture, 0, 0, 0, 0, 8, 8, &target, 0, 0, 0, 0));
+    EXPECT_TRUE(target.IsCreated());
+    EXPECT_EQ(0u, LastCall().rfind("CopyTextureRegion(", 0));
+
+    // A depth source: the full region at 0,0 copies the subresource, anything smaller fails.
+    const std::string whole =
+        "CopyTextureElement(" + std::to_string(depth.GetTextureID().m_ID) + ", 0, 0, " + std::to_string(depthCopy.GetTextureID().m_ID) + ", 0, 0)";
+    EXPECT_TRUE(CopyTexture(&depth, 0, 0, 0, 0, 8, 8, &depthCopy, 0, 0, 0, 0));
+    EXPECT_EQ(whole, LastCall());
+    const size_t calls = m_Device.m_Calls.size();
+    ScopedLogCapture capture;
+    EXPECT_FALSE(CopyTexture(&depth, 0, 0, 0, 0, 4, 8, &depthCopy, 0, 0, 0, 0));
+    EXPECT_EQ(std::vector<std::string>{"Graphics.CopyTexture called with depth resource with region not fitting whole subresource"}, Errors(capture));
+    EXPECT_EQ(calls, m_Device.m_Calls.size());
+
+    for (RenderTexture* each : made)
+        DestroySingleObject(each);
+    GetGraphicsCaps() = saved;
 }

@@ -1,23 +1,27 @@
 // Shader passes applied on the OpenGL ES device over llvmpipe with the content's UI program (the
 // GLSL texts of Content/Shaders): a full-target quad reads back its texels times _Color, the
-// built-in "white" where the texture is unset, only the clip rectangle with the clip keyword; and
-// textures copied on the device read back through the same draw.
+// built-in "white" where the texture is unset, only the clip rectangle with the clip keyword; a
+// grab pass hands the drawn target to the next quad; and textures copied on the device read back
+// through the same draw.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -131,10 +135,11 @@ protected:
     }
     void SetColor(float r, float g, float b) { m_Material.SetVector(FastPropertyName("_Color").index, Vector4f(r, g, b, 1.0f), 0); }
     // Clears to black, applies the pass and draws the quad; the pixels read back.
-    std::vector<uint8_t> Draw()
+    std::vector<uint8_t> Draw() { return Draw(m_Material); }
+    std::vector<uint8_t> Draw(const ShaderPropertySheet& material)
     {
         m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-        m_Pass->ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr);
+        m_Pass->ApplyPass(0, material, m_Context, nullptr, nullptr, nullptr, nullptr);
         const uint32_t stride = sizeof(Vertex);
         DrawBuffersRange range;
         range.topology = kPrimitiveTriangles;
@@ -214,4 +219,39 @@ TEST_F(GfxDeviceGLESPassTest, CopiedTexturesReadBackThroughADraw)
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(placed, 12, 12));
     // The readable pixels followed.
     EXPECT_EQ(255, region->GetSharedTextureData()->GetImageData(0)[0]);
+}
+
+namespace
+{
+bool FullTargetCamera(CurrentCameraState& state)
+{
+    state.pixelRect = Rectf(0.0f, 0.0f, float(kSize), float(kSize));
+    return true;
+}
+}
+
+TEST_F(GfxDeviceGLESPassTest, AGrabPassBehindASecondQuadMakesItReadTheFirstQuadsColours)
+{
+    RenderBufferManager::Create();
+    SetCurrentCameraQuery(&FullTargetCamera);
+    SetTexture(MakeTexture(2, kFourTexels));
+    SetColor(1.0f, 1.0f, 1.0f);
+    Draw();
+    // The grab names the texture the UI program samples; the second quad's material has none, so
+    // the grab in the context's sheet is what it draws.
+    ShaderPass grab(kShaderPassGrab);
+    grab.m_GrabTextureName = FastPropertyName("_MainTex").index;
+    EXPECT_EQ(-1, grab.ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr));
+    ShaderPropertySheet behind;
+    behind.SetVector(FastPropertyName("_Color").index, Vector4f(1.0f, 0.6f, 1.0f, 1.0f), 0);
+    const std::vector<uint8_t> second = Draw(behind);
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), Pixel(second, 4, 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 153, 0, 255}), Pixel(second, 12, 4));
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 255, 255}), Pixel(second, 4, 12));
+    EXPECT_EQ((std::vector<uint8_t>{255, 153, 255, 255}), Pixel(second, 12, 12));
+
+    ReleaseGrabTextures();
+    SetCurrentCameraQuery(nullptr);
+    GetRenderBufferManager().ReleaseAll();
+    RenderBufferManager::Destroy();
 }

@@ -51,7 +51,7 @@ public:
     {
         ShaderImpl* impl = shader.GetShaderImpl();
         ShaderSubProgram* programs[ShaderPass::kStageSlots] = {};
-        const int32_t channels = pass.ApplyPass(0, impl->defaultProperties, context, &shader, programs, nullptr);
+        const int32_t channels = pass.ApplyPass(0, impl->defaultProperties, context, &shader, nullptr, programs, nullptr);
         if (channels == -1)
             return;
         if (context.keywords.IsEnabled(kInstancingOnKeyword) && pass.m_HasInstancingVariant &&
@@ -158,7 +158,7 @@ int32_t ApplyMaterialPass(const SharedMaterialData& material, ShaderPassContext&
 {
     ShaderSubProgram* programs[ShaderPass::kStageSlots] = {};
     ShaderSubProgram** out = output != nullptr ? output : programs;
-    const int32_t result = pass.ApplyPass(material.stateHash, material.properties, context, shader, out, nullptr);
+    const int32_t result = pass.ApplyPass(material.stateHash, material.properties, context, shader, nullptr, out, nullptr);
     if (outputCopy != nullptr)
         std::copy(out, out + ShaderPass::kStageSlots, outputCopy);
     return result;

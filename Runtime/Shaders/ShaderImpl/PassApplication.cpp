@@ -14,6 +14,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -346,7 +347,7 @@ void SetShaderTimeParams(float t)
 }
 
 int32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet& material, ShaderPassContext& context, Shader* shader,
-                              ShaderSubProgram** outPrograms, const ShaderStateOverride* overrides)
+                              GrabPasses* grabPasses, ShaderSubProgram** outPrograms, const ShaderStateOverride* overrides)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
@@ -354,6 +355,10 @@ int32_t ShaderPass::ApplyPass(uint32_t stateKey, const ShaderPropertySheet& mate
     device->AddSetPassCallStat();
     if (m_Kind != kShaderPassNormal)
     {
+        if (m_Kind == kShaderPassGrab && grabPasses != nullptr)
+            grabPasses->Apply(m_GrabTextureName, context);
+        else if (m_Kind == kShaderPassGrab)
+            GrabPass::ApplyImmediate(m_GrabTextureName, context);
         if (outPrograms != nullptr)
             std::fill(outPrograms, outPrograms + kStageSlots, nullptr);
         return -1;
@@ -390,7 +395,7 @@ int32_t ApplyMaterialShaderPass(Shader& shader, int32_t subShaderIndex, int32_t 
     SubShader& subShader = *impl->subShaders[size_t(subShaderIndex)];
     if (passIndex < 0 || passIndex >= subShader.GetPassCount())
         return -1;
-    return subShader.GetPass(passIndex).ApplyPass(stateKey, material, context, &shader, nullptr, nullptr);
+    return subShader.GetPass(passIndex).ApplyPass(stateKey, material, context, &shader, nullptr, nullptr, nullptr);
 }
 
 namespace

@@ -273,7 +273,7 @@ TEST_F(PassApplyTest, APassBindsItsVariantsThenSetsItsFourStates)
     ShaderPassContext context;
     m_Device.m_Calls.clear();
     ShaderSubProgram* out[ShaderPass::kStageSlots] = {};
-    EXPECT_EQ(9, pass.ApplyPass(0, m_Sheet, context, m_Shader, out, nullptr));
+    EXPECT_EQ(9, pass.ApplyPass(0, m_Sheet, context, m_Shader, nullptr, out, nullptr));
     EXPECT_NE(nullptr, out[kShaderStageVertex]);
     EXPECT_EQ((std::vector<std::string>{"SetBlendState()", "SetDepthState()", "SetRasterState()", "SetStencilState(0)"}), StateCalls());
     EXPECT_NE(m_Device.m_Calls.end(), std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), "SetShadersThreadable(1)"));
@@ -282,7 +282,7 @@ TEST_F(PassApplyTest, APassBindsItsVariantsThenSetsItsFourStates)
     // Without stencil by passes only the reference reaches the device.
     context.applyStencilState = false;
     m_Device.m_Calls.clear();
-    pass.ApplyPass(0, m_Sheet, context, m_Shader, nullptr, nullptr);
+    pass.ApplyPass(0, m_Sheet, context, m_Shader, nullptr, nullptr, nullptr);
     EXPECT_EQ((std::vector<std::string>{"SetBlendState()", "SetDepthState()", "SetRasterState()"}), StateCalls());
 }
 
@@ -292,10 +292,10 @@ TEST_F(PassApplyTest, FailingVariantsAndGrabPassesSetNoState)
     ShaderPass grab(kShaderPassGrab);
     ShaderPassContext context;
     m_Device.m_Calls.clear();
-    EXPECT_EQ(-1, broken.ApplyPass(0, m_Sheet, context, m_Shader, nullptr, nullptr));
+    EXPECT_EQ(-1, broken.ApplyPass(0, m_Sheet, context, m_Shader, nullptr, nullptr, nullptr));
     ShaderSubProgram* out[ShaderPass::kStageSlots];
     std::fill(out, out + ShaderPass::kStageSlots, reinterpret_cast<ShaderSubProgram*>(1));
-    EXPECT_EQ(-1, grab.ApplyPass(0, m_Sheet, context, m_Shader, out, nullptr));
+    EXPECT_EQ(-1, grab.ApplyPass(0, m_Sheet, context, m_Shader, nullptr, out, nullptr));
     EXPECT_EQ(std::vector<ShaderSubProgram*>(ShaderPass::kStageSlots, nullptr), std::vector<ShaderSubProgram*>(out, out + ShaderPass::kStageSlots));
     EXPECT_TRUE(StateCalls().empty());
 }

@@ -18,6 +18,7 @@ class GfxDevice;
 class GpuProgram;
 class ShaderPropertySheet;
 class Shader;
+class GrabPasses;
 class ShaderPassContext;
 struct ShaderStateOverride;
 
@@ -206,10 +207,11 @@ public:
                            bool applyStencilState = true, const ShaderStateOverride* overrides = nullptr);
     // Makes the device ready to draw with the pass: a normal pass binds its variants for the
     // context's keywords (the error shader's first pass when they fail to run) with the material's
-    // and the context's values and sets its states; answers the vertex channels the bound vertex
-    // variant uses, -1 when nothing was bound (grab and other passes always). outPrograms (six
-    // slots, may be null) receives the chosen variants.
-    int32_t ApplyPass(uint32_t stateKey, const ShaderPropertySheet& material, ShaderPassContext& context, Shader* shader,
+    // and the context's values and sets its states; a grab pass puts its grab texture into the
+    // context's sheet (the prepared one of the set when given, else grabbed now). Answers the
+    // vertex channels the bound vertex variant uses, -1 when nothing was bound (grab and other
+    // passes always). outPrograms (six slots, may be null) receives the chosen variants.
+    int32_t ApplyPass(uint32_t stateKey, const ShaderPropertySheet& material, ShaderPassContext& context, Shader* shader, GrabPasses* grabPasses,
                       ShaderSubProgram** outPrograms, const ShaderStateOverride* overrides);
     // The properties the state reads, merged into the shader-wide list (see
     // CollectShaderStatePropertyNames).
