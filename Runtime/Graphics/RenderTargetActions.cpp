@@ -69,7 +69,8 @@ void ClearViewportWithQuad(GfxDevice& device, uint32_t clearFlags, const ColorRG
     // The pass writes exactly what the flags ask for, the stencil included.
     const bool savedStencil = context.applyStencilState;
     context.applyStencilState = true;
-    const int32_t applied = subShader.GetPass(int32_t(clearFlags & 7)).ApplyPass(0, impl->defaultProperties, context, shader, nullptr, nullptr);
+    const int32_t applied =
+        subShader.GetPass(int32_t(clearFlags & 7)).ApplyPass(0, impl->defaultProperties, context, shader, nullptr, nullptr, nullptr);
     context.applyStencilState = savedStencil;
     if (applied < 0)
         return;
