@@ -6,6 +6,8 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -339,7 +341,14 @@ void CanvasManager::PrepareOverlayRendering(int32_t display)
     {
         device->Clear(kClearStencil, ColorRGBAf(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
         const Vector2f size = GetDisplaySize(display);
-        device->SetViewport(RoundToPixelRect(Rectf(0.0f, 0.0f, size.x, size.y)));
+        const RectInt viewport = RoundToPixelRect(Rectf(0.0f, 0.0f, size.x, size.y));
+        device->SetViewport(viewport);
+        int32_t screenParams;
+        if (FindBuiltinVector("_ScreenParams", screenParams) && viewport.width > 0 && viewport.height > 0)
+        {
+            const float width = float(viewport.width), height = float(viewport.height);
+            SetBuiltinVector(screenParams, Vector4f(width, height, 1.0f + 1.0f / width, 1.0f + 1.0f / height));
+        }
     }
     SetGUIZTestMode(kZTestAlways);
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -308,6 +310,12 @@ TEST_F(CanvasPipelineTest, OverlaysDrawOnlyOnTheirDisplayAndAnEmptyDisplayIsLeft
     EXPECT_EQ((std::vector<std::string>{"Clear(4, 0, 0, 0, 0, 1, 0)"}), m_Device.Only("Clear"));
     EXPECT_EQ((std::vector<std::string>{"SetViewport(0, 0, 640, 480)"}), m_Device.Only("SetViewport"));
     EXPECT_EQ(1u, m_Device.Only("Draw").size());
+    // The overlay's screen parameters are the viewport's.
+    int32_t screenParams = -1;
+    ASSERT_TRUE(FindBuiltinVector("_ScreenParams", screenParams));
+    const Vector4f params = GetBuiltinVector(screenParams);
+    EXPECT_EQ((std::vector<float>{640.0f, 480.0f, 1.0f + 1.0f / 640.0f, 1.0f + 1.0f / 480.0f}),
+              (std::vector<float>{params.x, params.y, params.z, params.w}));
 }
 
 size_t Occurrences(const std::string& text, const std::string& part)
