@@ -5,7 +5,6 @@
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/ScriptingManagedProxySupport.h"
 #include "Runtime/Scripting/ScriptingClassTableTestSupport.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -229,11 +228,9 @@ TEST(CommonScriptingClasses, CoreTableFindsTheCoreModule)
     EXPECT_NE(nullptr, core.Class(kCore_RequireComponent));
     EXPECT_NE(nullptr, core.Class(kCore_AnimationCurve));
     EXPECT_NE(nullptr, core.Class(kCore_SphericalHarmonicsL2));
-    // Not part of this core module: absent entries stay null.
-    EXPECT_EQ(nullptr, core.Method(kCore_SupportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef));
-    bool supported = false;
-    InvokeScriptingIsLightmapBakeTypeSupported(1, &supported);
-    EXPECT_FALSE(supported);
+    // Not part of this core module yet: absent entries stay null.
+    EXPECT_EQ(nullptr, core.Method(kCore_ReflectionProbe_CallSetDefaultReflection));
+    EXPECT_EQ(nullptr, core.MethodToInvoke(kCore_ReflectionProbe_CallSetDefaultReflection));
 }
 
 TEST(CommonScriptingClasses, BuildersRegisterOnceAndRunAroundTheTable)

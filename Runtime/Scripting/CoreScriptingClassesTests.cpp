@@ -5,7 +5,6 @@
 #include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
-#include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/GameCenterScriptingClasses.h"
 #include "Runtime/Scripting/Physics2DScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingClassTableTestSupport.h"
@@ -354,12 +353,12 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
                 built.push_back(entry.message);
         }
         const CoreScriptingClasses& classes = GetCoreScriptingClasses();
-        ASSERT_EQ(nullptr, classes.Method(kCore_SupportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef));
+        ASSERT_EQ(nullptr, classes.Method(kCore_ReflectionProbe_CallSetDefaultReflection));
         ASSERT_EQ(nullptr, classes.Method(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
-        // The bake-type query comes with a later subsystem: neither its build nor its calls log.
-        ASSERT_EQ(kRowProvidedLater, GetCoreScriptingClassRow(kCore_SupportedRenderingFeatures_IsLightmapBakeTypeSupportedByRef).provision);
+        // The reflection-probe entry comes with a later subsystem: neither its build nor its calls log.
+        ASSERT_EQ(kRowProvidedLater, GetCoreScriptingClassRow(kCore_ReflectionProbe_CallSetDefaultReflection).provision);
         EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
-                      return m.find("IsLightmapBakeTypeSupported") != std::string::npos;
+                      return m.find("CallSetDefaultReflection") != std::string::npos;
                   }));
         EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
                       return m.find("AppendDiagnosticSwitchToList") != std::string::npos;
@@ -368,9 +367,7 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
         ScopedLogCapture capture;
         for (int call = 0; call < 3; ++call)
         {
-            bool supported = true;
-            InvokeScriptingIsLightmapBakeTypeSupported(1, &supported);
-            EXPECT_TRUE(supported);
+            EXPECT_EQ(nullptr, classes.MethodToInvoke(kCore_ReflectionProbe_CallSetDefaultReflection));
             EXPECT_EQ(nullptr, classes.MethodToInvoke(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
         }
         const std::vector<CapturedLogEntry>& entries = capture.GetEntries();

@@ -72,8 +72,14 @@ namespace Vuzad.Collections.LowLevel.Unsafe
 
 namespace Vuzad.Jobs
 {
-    // Hands the jobs scheduled in batches to the job system's workers.
-    public static partial class JobHandle
+    // The fence of a group of scheduled jobs; ScheduleBatchedJobs hands the jobs scheduled in
+    // batches to the job system's workers.
+    [StructLayout(LayoutKind.Sequential)]
+    public partial struct JobHandle
     {
+#pragma warning disable 0649
+        internal IntPtr jobGroup;
+        internal int version;
+#pragma warning restore 0649
     }
 }
