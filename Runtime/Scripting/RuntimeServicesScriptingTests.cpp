@@ -174,6 +174,7 @@ void TestKeyboardDestroy(void*) {}
 
 ScriptingStringPtr TestKeyboardText(ScriptingObjectPtr self)
 {
+    RecordCall("text");
     return ScriptingStringNew(ScriptingObjectGetCachedPtr<void>(self) != nullptr ? "shared" : "none");
 }
 
@@ -206,6 +207,12 @@ void TestGetSelection(int32_t* start, int32_t* length)
 void TestSetSelection(int32_t start, int32_t length)
 {
     RecordCall("select " + Joined(start, length));
+}
+
+int32_t s_Platform = 8;
+int32_t TestPlatform()
+{
+    return s_Platform;
 }
 
 ScriptingObjectPtr TestHitTest(ScriptingObjectPtr, Vector2f* position)
@@ -242,6 +249,7 @@ void RegisterStagedNatives()
             {"VuzadEngine.TouchScreenKeyboard::set_characterLimit", reinterpret_cast<const void*>(&TestKeyboardLimit)},
             {"VuzadEngine.TouchScreenKeyboard::GetSelection", reinterpret_cast<const void*>(&TestGetSelection)},
             {"VuzadEngine.TouchScreenKeyboard::SetSelection", reinterpret_cast<const void*>(&TestSetSelection)},
+            {"VuzadEngine.Application::get_platform", reinterpret_cast<const void*>(&TestPlatform)},
         };
         for (const auto& [name, function] : kNatives)
             ScriptingRegisterRawInternalCall(name, function);
@@ -542,5 +550,24 @@ TEST(ManagedFacesOverStagedCalls, CursorLockAndTheKeyboardReachTheirCalls)
     EXPECT_EQ("Confined", Call("CursorLock"));
     TakeRecordedCalls();
     EXPECT_EQ("shared False Canceled shared 3,4", Call("Keyboard"));
-    EXPECT_EQ("open 3,1,0,1,0,12,page,title hide 1 limit 20 open 0,0,1,0,1,0,, select 4,5", TakeRecordedCalls());
+    EXPECT_EQ("open 3,1,0,1,0,12,page,title hide 1 limit 20 text open 0,0,1,0,1,0,, text select 4,5", TakeRecordedCalls());
+}
+
+// A selection must lie inside the keyboard's text ("shared"); a negative part is refused before
+// the text is read, and a refused selection is never set.
+TEST(ManagedFacesOverStagedCalls, TheKeyboardSetsOnlyASelectionInsideItsText)
+{
+    TakeRecordedCalls();
+    EXPECT_EQ("True False False False 3,4 set refused selection refused selection refused selection refused selection set",
+              Call("KeyboardSelection"));
+    EXPECT_EQ("open 0,0,0,0,0,0,page, text select 0,6 text text text select 6,0", TakeRecordedCalls());
+    // The keyboard is there on the platforms that have one.
+    std::string supported;
+    for (int32_t platform : {7, 8, 11, 17, 18, 19, 20, 21, 25, 31, 32, 33})
+    {
+        s_Platform = platform;
+        supported += Call("KeyboardSupported") == "True" ? '1' : '0';
+    }
+    s_Platform = 8;
+    EXPECT_EQ("011011101110", supported);
 }

@@ -222,5 +222,31 @@ namespace ScriptingTests
             TouchScreenKeyboard.SetSelection(start + 1, length + 1);
             return answer + " " + start + "," + length;
         }
+
+        public static string KeyboardSupported() { return TouchScreenKeyboard.isSupported.ToString(); }
+
+        // "<supported> <in place> <can get> <can set> <selection read>", then per selection written
+        // "set" or "refused <parameter>".
+        public static string KeyboardSelection()
+        {
+            TouchScreenKeyboard keyboard = TouchScreenKeyboard.Open("page", TouchScreenKeyboardType.Default, false, false, false, false, "", 0);
+            RangeInt read = keyboard.selection;
+            string answer = TouchScreenKeyboard.isSupported + " " + TouchScreenKeyboard.allowsInPlaceEditing + " " + keyboard.canGetSelection + " " +
+                            keyboard.canSetSelection + " " + read.start + "," + read.length;
+            RangeInt[] ranges = {new RangeInt(0, 6), new RangeInt(1, 6), new RangeInt(-1, 0), new RangeInt(0, -1), new RangeInt(int.MaxValue, 1), new RangeInt(6, 0)};
+            foreach (RangeInt range in ranges)
+            {
+                try
+                {
+                    keyboard.selection = range;
+                    answer += " set";
+                }
+                catch (ArgumentOutOfRangeException exception)
+                {
+                    answer += " refused " + exception.ParamName;
+                }
+            }
+            return answer;
+        }
     }
 }

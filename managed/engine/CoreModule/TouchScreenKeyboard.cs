@@ -18,6 +18,19 @@ namespace VuzadEngine
         Search = 10,
     }
 
+    // A run of length elements from start.
+    public struct RangeInt
+    {
+        public int start;
+        public int length;
+
+        public RangeInt(int start, int length)
+        {
+            this.start = start;
+            this.length = length;
+        }
+    }
+
     // What the engine stores when a keyboard is opened: six 32-bit values, booleans as 0 or 1.
     [StructLayout(LayoutKind.Sequential)]
     internal struct TouchScreenKeyboard_InternalConstructorHelperArguments
@@ -37,6 +50,11 @@ namespace VuzadEngine
     public partial class TouchScreenKeyboard
     {
         internal IntPtr m_Ptr;
+        // Nothing sets these: the selection is neither read nor set through a keyboard's record.
+#pragma warning disable 0649
+        bool m_CanGetSelection;
+        bool m_CanSetSelection;
+#pragma warning restore 0649
 
         public enum Status
         {
@@ -64,6 +82,59 @@ namespace VuzadEngine
                                                bool alert, string textPlaceholder, int characterLimit)
         {
             return new TouchScreenKeyboard(text, keyboardType, autocorrection, multiline, secure, alert, textPlaceholder, characterLimit);
+        }
+
+        // The platforms whose players have an on-screen keyboard.
+        public static bool isSupported
+        {
+            get
+            {
+                switch ((int)Application.platform)
+                {
+                    case 8:
+                    case 11:
+                    case 18:
+                    case 19:
+                    case 20:
+                    case 25:
+                    case 31:
+                    case 32: return true;
+                    default: return false;
+                }
+            }
+        }
+
+        public static bool allowsInPlaceEditing
+        {
+            get { return false; }
+        }
+
+        public bool canGetSelection
+        {
+            get { return m_CanGetSelection; }
+        }
+
+        public bool canSetSelection
+        {
+            get { return m_CanSetSelection; }
+        }
+
+        // The keyboard's selection; a new one must lie inside the text (the sum taken without
+        // overflow), checked before it is set.
+        public RangeInt selection
+        {
+            get
+            {
+                RangeInt range;
+                GetSelection(out range.start, out range.length);
+                return range;
+            }
+            set
+            {
+                if (value.start < 0 || value.length < 0 || (long)value.start + value.length > text.Length)
+                    throw new ArgumentOutOfRangeException("selection", "Selection is out of range.");
+                SetSelection(value.start, value.length);
+            }
         }
 
         ~TouchScreenKeyboard()
