@@ -1108,6 +1108,57 @@ TEST(PlayerRun, TheScenesLoadKeepsTheRootAndTellsTheScripts)
     EXPECT_EQ(0, Count(entries, "Awake")) << journal;
 }
 
+namespace
+{
+// The application's level load as a script makes it in a frame, answering "done" when it returns.
+std::string LoadLevel(const char* name)
+{
+    ScriptingInvocation load(ScriptingClassFindMethod(TestScriptClass("SceneLoads"), "LoadLevel", 1));
+    load.AddString(name);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr answer = load.InvokeString(&exception);
+    return exception == nullptr && answer != nullptr ? ScriptingStringToCoreString(answer).c_str() : "<thrown>";
+}
+}
+
+// On its return the level load has queued the named scene in place of the loaded one, as the last
+// in the list, and the next frame has put it there; an unknown name logs and loads nothing.
+TEST(PlayerRun, TheApplicationsLevelLoadReplacesTheSceneByTheNextFrameAndAnUnknownNameLoadsNothing)
+{
+    RuntimeSceneManager& scenes = *GetSceneManager();
+    ASSERT_EQ(1, scenes.GetSceneCount());
+    VuzadScene* previous = scenes.GetActiveScene();
+    ASSERT_NE(nullptr, previous);
+    const int32_t previousHandle = previous->GetHandle();
+    GameObject* cover = FindGameObject("Cover");
+    ASSERT_NE(nullptr, cover);
+    const InstanceID coverID = cover->GetInstanceID();
+    const InstanceID keeperID = FindGameObject("Keeper")->GetInstanceID();
+
+    EXPECT_EQ("done", LoadLevel("Second"));
+    ASSERT_EQ(2, scenes.GetSceneCount());
+    VuzadScene* loaded = scenes.GetSceneAt(1);
+    EXPECT_EQ("Second", std::string(loaded->GetName().c_str()));
+    const int32_t loadedHandle = loaded->GetHandle();
+    EXPECT_NE(previousHandle, loadedHandle);
+    Frame(0.02);
+    TakeJournal();
+    ASSERT_EQ(1, scenes.GetSceneCount());
+    EXPECT_EQ(loadedHandle, scenes.GetActiveScene()->GetHandle());
+    EXPECT_EQ(nullptr, FindRegisteredObject(coverID));
+    EXPECT_NE(nullptr, FindGameObject("Cover"));
+    EXPECT_NE(nullptr, FindRegisteredObject(keeperID));
+
+    TestConsoleCapture console;
+    EXPECT_EQ("done", LoadLevel("Nowhere"));
+    EXPECT_NE(std::string::npos, console.GetText().find("Scene 'Nowhere' couldn't be loaded because it has not been added to the build settings"));
+    EXPECT_EQ(1, scenes.GetSceneCount());
+    Frame(0.02);
+    TakeJournal();
+    EXPECT_EQ(1, scenes.GetSceneCount());
+    EXPECT_EQ(loadedHandle, scenes.GetActiveScene()->GetHandle());
+}
+
 TEST(PlayerRun, PauseChangesNotifyOnceAndTheNextFrameAdvancesOneStep)
 {
     // The frame after the scene load stands still; this one is past it.

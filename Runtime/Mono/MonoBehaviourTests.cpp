@@ -581,6 +581,29 @@ TEST_F(MonoBehaviourTest, ScriptableObjectsAwakeOnCreationAndDisableOnDestructio
     }
 }
 
+// Either way of making a scriptable object runs its constructor once and gives a live object,
+// which compares equal to null once destroyed; only the constructor alone warns, once.
+TEST_F(MonoBehaviourTest, ScriptableObjectsConstructOnceAndAreNullOnceDestroyed)
+{
+    for (bool byNew : {false, true})
+    {
+        ScopedLogCapture log;
+        ScriptingInvocation make(TestMethod("LifeAssets", "ConstructAndDestroy"));
+        make.AddBoolean(byNew);
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingStringPtr answer = make.InvokeString(&exception);
+        ASSERT_EQ(nullptr, exception) << byNew;
+        EXPECT_EQ("1 True True True", std::string(ScriptingStringToCoreString(answer).c_str())) << byNew;
+        ASSERT_EQ(byNew ? 1u : 0u, log.GetEntries().size()) << byNew;
+        if (byNew)
+        {
+            EXPECT_EQ(
+                "ScriptingTests.CountedAsset must be instantiated using the ScriptableObject.CreateInstance method instead of new CountedAsset.",
+                log.GetEntries()[0].message);
+        }
+    }
+}
+
 TEST_F(MonoBehaviourTest, ActiveSceneSearchesKeepScriptableObjectsButNotComponentsOfInactiveGameObjects)
 {
     ScriptingObjectPtr asset = ScriptingInvocation(TestMethod("LifeAssets", "ByType")).Invoke(nullptr);

@@ -146,7 +146,8 @@ protected:
 }
 
 // A refused load logs the engine's error; the synchronous load still answers the last scene of
-// the list (not the active one, not an empty one), the asynchronous one null.
+// the list (not the active one, not an empty one), the asynchronous one null. The application's
+// level load is the synchronous single load.
 TEST_F(SceneLoadScripting, EachLoadPassesItsParametersAndARefusedOneAnswersTheLastSceneOrNull)
 {
     const std::string lastScene = "scene " + HandleText(m_Last);
@@ -166,6 +167,7 @@ TEST_F(SceneLoadScripting, EachLoadPassesItsParametersAndARefusedOneAnswersTheLa
         {"Load", "Nowhere", "Nowhere -1 0 0 1;", lastScene, notInBuild},
         {"LoadAdditive", "Nowhere", "Nowhere -1 1 0 1;", lastScene, notInBuild},
         {"LoadGiven", "Nowhere", "Nowhere -1 1 2 1;", lastScene, notInBuild},
+        {"LoadLevel", "Nowhere", "Nowhere -1 0 0 1;", "done", notInBuild},
         {"Load", "", " -1 0 0 1;", lastScene, "Cannot load scene: Invalid scene name (empty string) and invalid build index -1"},
         {"LoadAsync", "Nowhere", "Nowhere -1 0 0 0;", "null", notInBuild},
         {"LoadAsyncGiven", "Nowhere", "Nowhere -1 1 2 0;", "null", notInBuild},

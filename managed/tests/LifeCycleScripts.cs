@@ -144,10 +144,29 @@ namespace ScriptingTests
         void OnDestroy() { LifeLog.Add("Asset OnDestroy"); }
     }
 
+    // Counts its constructor's runs.
+    public class CountedAsset : ScriptableObject
+    {
+        internal static int s_Constructed;
+
+        public CountedAsset() { ++s_Constructed; }
+    }
+
     public static class LifeAssets
     {
         public static ScriptableObject ByNew() { return new LifeAsset(); }
         public static ScriptableObject ByType() { return ScriptableObject.CreateInstance(typeof(LifeAsset)); }
+
+        // "<constructor runs> <alive> <null once destroyed>" of an asset made by new or by the
+        // generic creation; then whether a creation of no type answers null.
+        public static string ConstructAndDestroy(bool byNew)
+        {
+            CountedAsset.s_Constructed = 0;
+            CountedAsset asset = byNew ? new CountedAsset() : ScriptableObject.CreateInstance<CountedAsset>();
+            string answer = CountedAsset.s_Constructed + " " + (asset != null);
+            VuzadEngine.Object.DestroyImmediate(asset);
+            return answer + " " + (asset == null) + " " + (ScriptableObject.CreateInstance(null) == null);
+        }
     }
 }
 

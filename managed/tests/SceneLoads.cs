@@ -14,6 +14,13 @@ namespace ScriptingTests
         public static string LoadAdditive(string sceneName) { return "scene " + SceneManager.LoadScene(sceneName, LoadSceneMode.Additive).handle; }
         public static string LoadGiven(string sceneName) { return "scene " + SceneManager.LoadScene(sceneName, PhysicsTwoAdditive()).handle; }
 
+        // The application's level load answers nothing: "done" once it returns.
+        public static string LoadLevel(string sceneName)
+        {
+            Application.LoadLevel(sceneName);
+            return "done";
+        }
+
         // "operation" or "null".
         public static string LoadAsync(string sceneName) { return Answer(SceneManager.LoadSceneAsync(sceneName, LoadSceneMode.Single)); }
         public static string LoadAsyncGiven(string sceneName) { return Answer(SceneManager.LoadSceneAsync(sceneName, PhysicsTwoAdditive())); }

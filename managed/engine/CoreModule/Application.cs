@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using VuzadEngine.Events;
+using VuzadEngine.SceneManagement;
 
 namespace VuzadEngine
 {
@@ -23,6 +24,9 @@ namespace VuzadEngine
 #pragma warning restore 0649
 
         public static void Quit() { Quit(0); }
+
+        // Replaces the loaded scenes by the named one, through the scene manager's synchronous load.
+        public static void LoadLevel(string name) { SceneManager.LoadScene(name, LoadSceneMode.Single); }
 
         public static bool isEditor { get { return false; } }
 

@@ -49,6 +49,11 @@ namespace VuzadEngine
             return typed;
         }
 
+        public static Object Load(string path)
+        {
+            return Load(path, typeof(Object));
+        }
+
         public static T Load<T>(string path) where T : Object
         {
             return (T)Load(path, typeof(T));
