@@ -1110,15 +1110,34 @@ TEST(PlayerRun, TheScenesLoadKeepsTheRootAndTellsTheScripts)
 
 namespace
 {
+// What a static method of the test assembly answers for a text argument; "<thrown>" for an exception.
+std::string CallText(const char* className, const char* method, const char* argument)
+{
+    ScriptingInvocation call(ScriptingClassFindMethod(TestScriptClass(className), method, 1));
+    call.AddString(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr answer = call.InvokeString(&exception);
+    return exception == nullptr && answer != nullptr ? ScriptingStringToCoreString(answer).c_str() : "<thrown>";
+}
+
 // The application's level load as a script makes it in a frame, answering "done" when it returns.
 std::string LoadLevel(const char* name)
 {
-    ScriptingInvocation load(ScriptingClassFindMethod(TestScriptClass("SceneLoads"), "LoadLevel", 1));
-    load.AddString(name);
-    ScriptingExceptionPtr exception = nullptr;
-    ScriptingStringPtr answer = load.InvokeString(&exception);
-    return exception == nullptr && answer != nullptr ? ScriptingStringToCoreString(answer).c_str() : "<thrown>";
+    return CallText("SceneLoads", "LoadLevel", name);
 }
+
+std::string ShaderLookup(const char* name)
+{
+    return CallText("GraphicsFaces", "ShaderLookup", name);
+}
+}
+
+// Scripts find the built content's shaders by name; a name no shader has gives null.
+TEST(PlayerRun, ScriptsFindTheContentsShadersByName)
+{
+    EXPECT_EQ("found True Vuzad/BrushStroke", ShaderLookup("Vuzad/BrushStroke"));
+    EXPECT_EQ("null", ShaderLookup("Vuzad/NoSuchShader"));
+    EXPECT_EQ("null", ShaderLookup(""));
 }
 
 // On its return the level load has queued the named scene in place of the loaded one, as the last

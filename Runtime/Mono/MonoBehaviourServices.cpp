@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/LazyScriptCache.h"
 #include "Runtime/Scripting/ScriptDelayedCalls.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -79,10 +80,13 @@ bool SendMessageToGameObject(GameObject& gameObject, const char* methodName, Scr
     return called;
 }
 
+// Only a scriptable-object class resolves: an instance of any other class would reach the script
+// typed as a scriptable object.
 ScriptingObjectPtr CreateScriptableObjectInstanceFromType(ScriptingObjectPtr systemType, bool awake)
 {
     ScriptingClassPtr klass = systemType != nullptr ? ScriptingClassFromSystemType(systemType) : nullptr;
-    if (klass == nullptr)
+    ScriptingClassPtr scriptableObject = GetCoreScriptingClasses().Class(kCore_ScriptableObject);
+    if (klass == nullptr || scriptableObject == nullptr || !ScriptingClassIsSubclassOfNoInterfaces(klass, scriptableObject))
         return nullptr;
     MonoBehaviour& behaviour = ProduceBehaviour();
     const InstanceID id = behaviour.GetInstanceID();

@@ -604,6 +604,35 @@ TEST_F(MonoBehaviourTest, ScriptableObjectsConstructOnceAndAreNullOnceDestroyed)
     }
 }
 
+// Only a concrete scriptable-object class makes an instance; a behaviour's class, a class of the
+// class library or an abstract class answers null.
+TEST_F(MonoBehaviourTest, ScriptableObjectCreationOfATypeThatIsNoScriptableObjectClassAnswersNull)
+{
+    const struct
+    {
+        ScriptingClassPtr klass;
+        const char* expected;
+    } cases[] = {
+        {TestClass("CountedAsset"), "ScriptingTests.CountedAsset"},
+        {TestClass("LifeScript"), "null"},
+        {ScriptingGetCorlibClass("System", "String"), "null"},
+        {ScriptingGetCorlibClass("System", "Int32"), "null"},
+        {GetScriptingClassByName("VuzadEngine.CoreModule.dll", "VuzadEngine", "ScriptableObject"), "VuzadEngine.ScriptableObject"},
+        {GetScriptingClassByName("VuzadEngine.CoreModule.dll", "VuzadEngine.Rendering", "RenderPipelineSource"), "null"},
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_NE(nullptr, c.klass) << c.expected;
+        ScopedLogCapture log;
+        ScriptingInvocation create(TestMethod("LifeAssets", "CreatedClass"));
+        create.AddObject(ScriptingClassGetSystemTypeObject(c.klass));
+        ScriptingExceptionPtr exception = nullptr;
+        ScriptingStringPtr answer = create.InvokeString(&exception);
+        ASSERT_EQ(nullptr, exception) << ScriptingClassGetName(c.klass);
+        EXPECT_EQ(c.expected, std::string(ScriptingStringToCoreString(answer).c_str())) << ScriptingClassGetName(c.klass);
+    }
+}
+
 TEST_F(MonoBehaviourTest, ActiveSceneSearchesKeepScriptableObjectsButNotComponentsOfInactiveGameObjects)
 {
     ScriptingObjectPtr asset = ScriptingInvocation(TestMethod("LifeAssets", "ByType")).Invoke(nullptr);

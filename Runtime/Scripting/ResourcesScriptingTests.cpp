@@ -152,12 +152,23 @@ TEST_F(ResourcesLoadScripting, TheFirstEntryOfThePathThatFitsTheTypeAnswers)
         {"shared/items", "GameObject", nullptr},
         {"shared", "GameObject", nullptr},
         {"shared/item", "MonoBehaviour", nullptr},
+        // A texture asked for as a text asset.
+        {"shared/texture", "TextAsset", nullptr},
     };
-    for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.path) + " as " + c.type);
-        EXPECT_EQ(c.expected, Load(c.path, EngineClass(c.type)));
+        // A path that names nothing of the type answers null without a word.
+        ScopedLogCapture quiet;
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(std::string(c.path) + " as " + c.type);
+            EXPECT_EQ(c.expected, Load(c.path, EngineClass(c.type)));
+        }
+        EXPECT_TRUE(quiet.GetEntries().empty());
     }
+    // The load by path alone asks for any engine object.
+    ScriptingInvocation any(TestMethod("ResourceCalls", "LoadAny"));
+    any.AddString("shared/texture");
+    EXPECT_EQ(&texture, ScriptingObjectGetCachedPtr<Object>(any.InvokeObject(nullptr)));
     EXPECT_EQ("System.ArgumentNullException: systemTypeInstance", Failure("LoadFailure", "shared/item", nullptr));
     // A null path is the empty path.
     EXPECT_EQ("none", Failure("LoadFailure", nullptr, EngineClass("GameObject")));

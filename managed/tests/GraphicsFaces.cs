@@ -41,6 +41,13 @@ namespace ScriptingTests
             }
         }
 
+        // "null" for a name no loaded shader has, else "found <supported> <name>".
+        public static string ShaderLookup(string name)
+        {
+            Shader shader = Shader.Find(name);
+            return shader == null ? "null" : "found " + shader.isSupported + " " + shader.name;
+        }
+
         // The colour read through a native that writes only some channels.
         public static string LightColor()
         {

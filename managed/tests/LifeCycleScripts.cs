@@ -157,6 +157,13 @@ namespace ScriptingTests
         public static ScriptableObject ByNew() { return new LifeAsset(); }
         public static ScriptableObject ByType() { return ScriptableObject.CreateInstance(typeof(LifeAsset)); }
 
+        // The class of what a creation of the type answers, or "null".
+        public static string CreatedClass(System.Type type)
+        {
+            ScriptableObject created = ScriptableObject.CreateInstance(type);
+            return created == null ? "null" : created.GetType().FullName;
+        }
+
         // "<constructor runs> <alive> <null once destroyed>" of an asset made by new or by the
         // generic creation; then whether a creation of no type answers null.
         public static string ConstructAndDestroy(bool byNew)

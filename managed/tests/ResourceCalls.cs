@@ -29,6 +29,8 @@ namespace ScriptingTests
     {
         public static VuzadEngine.Object Load(string path, Type type) { return VuzadEngine.Resources.Load(path, type); }
 
+        public static VuzadEngine.Object LoadAny(string path) { return VuzadEngine.Resources.Load(path); }
+
         public static VuzadEngine.Object GetBuiltin(Type type, string path) { return VuzadEngine.Resources.GetBuiltinResource(type, path); }
 
         // The exception a load raises, as "<class>: <message>" ("<class>: <parameter>" for a null
