@@ -63,6 +63,22 @@ TEST_F(UnloadUnusedAssetsScripting, TheScriptCallQueuesACollectionAndHandsBackIt
     ReleasePreloadManager();
 }
 
+// With nothing to release the script still gets an operation, which completes.
+TEST_F(UnloadUnusedAssetsScripting, NothingToReleaseStillHandsBackAnOperation)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr wrapper = ScriptingInvocation(TestMethod("UnloadCalls", "Unload")).InvokeObject(&exception);
+    ASSERT_EQ(nullptr, exception);
+    AsyncOperation* operation = ScriptingObjectGetCachedPtr<AsyncOperation>(wrapper);
+    ASSERT_NE(nullptr, dynamic_cast<UnloadUnusedAssetsOperation*>(operation));
+    {
+        TestConsoleCapture quiet;
+        GetPreloadManager().WaitForAllAsyncOperationsToComplete();
+    }
+    EXPECT_TRUE(operation->IsDone());
+    ReleasePreloadManager();
+}
+
 TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningAnAssetHeldOnlyByAScriptFieldSurvives)
 {
     GameObject& host = ProduceObject<GameObject>();
