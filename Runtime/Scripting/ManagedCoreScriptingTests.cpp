@@ -251,7 +251,7 @@ TEST_F(SynchronizationContextCalls, SendWaitsForTheMainThreadAndAlwaysReturns)
 
 TEST_F(SynchronizationContextCalls, PendingTasksAndAReplacedContext)
 {
-    // A timeout of 0 still runs the first pass; a tracked operation keeps the answer false.
+    // A pending pass runs; a tracked operation keeps the answer false.
     EXPECT_EQ("0 pending 0 1", Sync("ExecutePending"));
     EXPECT_EQ("pending / pending queued", Sync("ReplacedContext"));
 }

@@ -108,14 +108,15 @@ namespace ScriptingTests
             return Ran();
         }
 
-        // Pending work or a tracked operation keeps ExecutePendingTasks from answering true; a
-        // timeout of 0 still runs the first pass. "<answer with work> <ran> <answer while tracked>
-        // <answer after>".
+        // Pending work or a tracked operation keeps ExecutePendingTasks from answering true.
+        // "<answer with work> <ran> <answer while tracked> <answer after>". The first call has
+        // room for its pass even on a loaded machine (a timeout of 0 runs at most one pass: a
+        // descheduled thread may find a millisecond gone before the first check).
         public static string ExecutePending()
         {
             s_Main.Post(_ => Record("pending"), null);
             s_Main.OperationStarted();
-            bool whileTracked = (bool)CallEntry("ExecutePendingTasks", 0L);
+            bool whileTracked = (bool)CallEntry("ExecutePendingTasks", 200L);
             string ran = Ran();
             bool stillTracked = (bool)CallEntry("ExecutePendingTasks", 0L);
             s_Main.OperationCompleted();
