@@ -63,8 +63,7 @@ bool BuildBuiltinImage(Object& object, const core::string& contentFolder, const 
     const char* stem = slash != nullptr ? slash + 1 : rowName;
     texture.SetName(core::string(stem, size_t(extension - stem)).c_str());
     ImageReference level;
-    if (decoder.IsFailed() ||
-        !texture.InitTexture(int32_t(decoder.GetWidth()), int32_t(decoder.GetHeight()), int32_t(kTexFormatRGBA32), 0, 1, 1) ||
+    if (decoder.IsFailed() || !texture.InitTexture(int32_t(decoder.GetWidth()), int32_t(decoder.GetHeight()), int32_t(kTexFormatRGBA32), 0, 1, 1) ||
         !texture.GetWritableImageReference(level, 0, 0))
         return ReportImageError(path, "the built-in image is no PNG picture of a usable size");
     decoder.Decode(level.GetImageData(), level.GetRowBytes(), true, kTexFormatRGBA32);
