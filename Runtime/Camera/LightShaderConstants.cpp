@@ -2,6 +2,8 @@
 #include <algorithm>
 #include "Runtime/Camera/BuiltinShaderValues.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
@@ -28,6 +30,7 @@ const FastPropertyName kDynamicDirectionality("vuzad_DynamicDirectionality");
 const FastPropertyName kLightmapHDR("vuzad_Lightmap_HDR");
 const FastPropertyName kDynamicLightmapHDR("vuzad_DynamicLightmap_HDR");
 const FastPropertyName kOcclusionMaskSelector("vuzad_OcclusionMaskSelector");
+const FastPropertyName kShadowMask("vuzad_ShadowMask");
 
 constexpr float kFadeStart = 0.64000005f; // 0.8 squared in single precision
 constexpr int32_t kTexture2D = 2;
@@ -275,6 +278,27 @@ void SetOcclusionMaskSelectorAndKeywords(bool mixingAllowed, const LightShaderDa
     const bool baked = mode.bakeType == 2 || light.type == LightShaderData::kDisc;
     const bool subtractive = mode.bakeType == 1 && mode.mixedLightingMode == 1;
     SetBuiltinKeyword(context, kKeywordLightmapShadowMixing, baked || subtractive);
+}
+
+void SetShadowMaskTexture(bool wanted, const LightmapTable& table, const LightmapIndices& indices, ShaderPassContext& context, bool updateKeyword)
+{
+    TextureID mask;
+    if (wanted)
+        mask = GetLightmapEntry(table.staticLightmaps, table.staticCount, indices.staticIndex).textures[2];
+    if (!mask.IsValid())
+        if (const Texture2D* white = BuiltinTextures::GetWhiteTexture())
+            mask = white->GetTextureID();
+    SetShaderTexture(context, kShadowMask, mask, kTexture2D);
+    if (updateKeyword)
+        SetBuiltinKeyword(context, kKeywordShadowsShadowmask, wanted);
+}
+
+void SetupShadowMaskAndOcclusion(bool mixingAllowed, const LightShaderData& light, bool realtimeAreaLights, const LightmapTable& table,
+                                 const LightmapIndices& indices, ShaderPassContext& context)
+{
+    SetOcclusionMaskSelectorAndKeywords(mixingAllowed, light, realtimeAreaLights, context);
+    const bool wanted = indices.staticIndex != LightmapIndices::kNone && GetLightBakeMode(light, realtimeAreaLights).IsMixedShadowmask();
+    SetShadowMaskTexture(wanted, table, indices, context, true);
 }
 
 void SetShadowKeywords(ShaderPassContext& context, int32_t lightType, int32_t lightShadowType, int32_t shadowProjection, bool screenSpace,

@@ -116,6 +116,11 @@ LightmapEntry GetLightmapEntry(const LightmapEntry* entries, int32_t count, uint
 void SetLightmapTexturesAndKeywords(const LightmapTable& table, const LightmapIndices& indices, ShaderPassContext& context, bool keywordsOnly);
 void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& realtimeDecode, ShaderPassContext& context);
 
+// "vuzad_ShadowMask": the shadow mask of the renderer's static lightmap entry when wanted and
+// there is one, else the built-in white texture; with updateKeyword, "SHADOWS_SHADOWMASK" on
+// exactly when wanted.
+void SetShadowMaskTexture(bool wanted, const LightmapTable& table, const LightmapIndices& indices, ShaderPassContext& context, bool updateKeyword);
+
 // (mixed lighting mode, bake type): bake type 4 (realtime) unless baked; rectangle area lights
 // count as baked unless realtime area lights are allowed; disc lights always do.
 struct LightBakeMode
@@ -126,6 +131,10 @@ struct LightBakeMode
 };
 LightBakeMode GetLightBakeMode(const LightShaderData& light, bool realtimeAreaLights);
 void SetOcclusionMaskSelectorAndKeywords(bool mixingAllowed, const LightShaderData& light, bool realtimeAreaLights, ShaderPassContext& context);
+// The occlusion selector and keywords, then the shadow mask, wanted when the renderer has a
+// static lightmap and the light is mixed with a shadow mask.
+void SetupShadowMaskAndOcclusion(bool mixingAllowed, const LightShaderData& light, bool realtimeAreaLights, const LightmapTable& table,
+                                 const LightmapIndices& indices, ShaderPassContext& context);
 // "SHADOWS_SOFT", "SHADOWS_SPLIT_SPHERES" and one of screen, cube or depth shadows.
 void SetShadowKeywords(ShaderPassContext& context, int32_t lightType, int32_t lightShadowType, int32_t shadowProjection, bool screenSpace,
                        bool softAllowed);

@@ -6,7 +6,9 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/BuiltinShaderValues.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -18,6 +20,10 @@ VZ_IMPLEMENT_OBJECT_SERIALIZE(RenderSettings)
 
 namespace
 {
+const FastPropertyName kLightTextureB0("_LightTextureB0");
+const FastPropertyName kLightTexture0("_LightTexture0");
+const FastPropertyName kShadowMapTexture("_ShadowMapTexture");
+const FastPropertyName kHaloFalloff("_HaloFalloff");
 const FastPropertyName kLightPos("_LightPos");
 const FastPropertyName kLightDir("_LightDir");
 const FastPropertyName kLightColor("_LightColor");
@@ -77,6 +83,27 @@ const Vector3f kCubeFaceBases[6][3] = {
 
 constexpr uint32_t kFormatARGB32 = 5;
 constexpr uint32_t kFormatARGBFloat = 6;
+constexpr int32_t kTexture2D = 2;
+const char kDefaultSpotCookie[] = "Soft.psd";
+
+RenderSettings::BuiltinTextureLookup s_BuiltinTextureLookup = nullptr;
+
+PPtr<Texture2D> BuiltinTexture(const char* name)
+{
+    return PPtr<Texture2D>(s_BuiltinTextureLookup != nullptr ? s_BuiltinTextureLookup(name) : kInstanceIDNone);
+}
+
+// A 2D texture of the global state; a texture that does not exist leaves the value as it was.
+void SetGlobalTexture(ShaderPassContext& context, const FastPropertyName& name, const Texture2D* texture)
+{
+    if (texture != nullptr)
+        SetShaderTexture(context, name, texture->GetTextureID(), kTexture2D);
+}
+}
+
+void RenderSettings::SetBuiltinTextureLookup(BuiltinTextureLookup lookup)
+{
+    s_BuiltinTextureLookup = lookup;
 }
 
 void ProjectCubeFaceToSphericalHarmonics(SphericalHarmonicsL2& probe, const ImageReference& image, const Vector3f& uAxis, const Vector3f& vAxis,
@@ -175,6 +202,7 @@ void RenderSettings::Reset()
     m_LinearFogStart = 0.0f;
     m_LinearFogEnd = 300.0f;
     m_FogDensity = 0.01f;
+    m_SpotCookie = BuiltinTexture(kDefaultSpotCookie);
     m_HaloTexture = PPtr<Texture2D>();
     m_ReflectionIntensity = 1.0f;
     m_DefaultReflectionMode = 0;
@@ -220,8 +248,12 @@ void RenderSettings::ApplySettings()
 {
     if (!IsActive())
         return;
-    if (ShaderPassContext* context = GlobalContext())
+    ShaderPassContext* context = GlobalContext();
+    if (context != nullptr)
     {
+        SetGlobalTexture(*context, kLightTextureB0, BuiltinTextures::GetAttenuationTexture());
+        SetGlobalTexture(*context, kLightTexture0, BuiltinTextures::GetWhiteTexture());
+        SetGlobalTexture(*context, kShadowMapTexture, BuiltinTextures::GetWhiteTexture());
         context->properties.SetFloat(kLightAsQuad.index, 0, 0.0f);
         SetShaderVector(*context, kLightPos, Vector4f(0.0f, 0.0f, 0.0f, 1.0f));
         SetShaderVector(*context, kLightDir, Vector4f(0.0f, 0.0f, 1.0f, 0.0f));
@@ -229,9 +261,21 @@ void RenderSettings::ApplySettings()
         SetShaderVector(*context, kLightmapHDR, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
         SetShaderVector(*context, kDynamicLightmapHDR, Vector4f(0.0f, 0.0f, 0.0f, 0.0f));
     }
+    if (m_SpotCookie.Get() == nullptr)
+        m_SpotCookie = BuiltinTexture(kDefaultSpotCookie);
     UpdateAmbientProbe();
     ApplyFog();
+    if (context != nullptr)
+    {
+        Texture2D* halo = m_HaloTexture.Get();
+        SetGlobalTexture(*context, kHaloFalloff, halo != nullptr ? halo : BuiltinTextures::GetHaloTexture());
+    }
     UpdateIndirectSpecularColor();
+}
+
+Texture2D* RenderSettings::GetSpotCookie() const
+{
+    return m_SpotCookie.Get();
 }
 
 void RenderSettings::SetFogEnabled(bool enabled)

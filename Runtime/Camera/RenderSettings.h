@@ -47,8 +47,9 @@ class RenderSettings : public LevelGameManager
     // Mode 0 applies the settings when this instance is the active one.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
 
-    // Only for the active instance: the default light values, the ambient probe, fog and the
-    // indirect specular colour.
+    // Only for the active instance: the default light values and textures, the spot cookie
+    // (the built-in "Soft.psd" when its own does not resolve), the ambient probe, fog, the halo
+    // texture and the indirect specular colour.
     void ApplySettings();
     bool IsActive() const;
     void SetFogEnabled(bool enabled);
@@ -58,11 +59,18 @@ class RenderSettings : public LevelGameManager
     void SetupAmbient();
     void UpdateAmbientProbe();
     void UpdateIndirectSpecularColor();
+    // The resolved spot cookie, the default of spot lights without a cookie of their own.
+    Texture2D* GetSpotCookie() const;
     const SphericalHarmonicsL2& GetAmbientProbeForRendering() const { return m_AmbientProbeForRendering; }
     const ColorRGBAf& GetAmbientSkyColor() const { return m_AmbientSkyColor; }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
+
+    // The instance ID of a built-in 2D texture by its resource name (0 when there is none),
+    // installed by the player, which holds the built-in resources; nothing is loaded.
+    typedef InstanceID (*BuiltinTextureLookup)(const char* name);
+    static void SetBuiltinTextureLookup(BuiltinTextureLookup lookup);
 
     ColorRGBAf m_AmbientSkyColor;
     ColorRGBAf m_AmbientEquatorColor;

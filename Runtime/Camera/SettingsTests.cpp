@@ -14,6 +14,9 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -91,6 +94,45 @@ protected:
     }
     bool m_HadContext = false;
 };
+
+// The texture ID the sheet holds under the name; 0 when it holds none.
+uint32_t TextureOf(const ShaderPassContext& context, const char* name)
+{
+    const int32_t index = context.properties.FindPropertyIndex(FastPropertyName(name).index, kShaderPropertyTexture);
+    return index >= 0 ? uint32_t(context.properties.GetTextureByIndex(index).textureID) : 0;
+}
+
+uint32_t IDOf(const Texture2D* texture)
+{
+    return texture != nullptr ? texture->GetTextureID().m_ID : 0;
+}
+
+// The global context with the generated built-in textures on a recording device, and a texture
+// that the built-in lookup answers for "Soft.psd".
+class BuiltinTextureContextTest : public GlobalContextTest
+{
+protected:
+    void SetUp() override
+    {
+        GlobalContextTest::SetUp();
+        SetGfxDevice(&m_Device);
+        BuiltinTextures::Create();
+        s_Cookie = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+        RenderSettings::SetBuiltinTextureLookup(
+            [](const char* name) { return std::string(name) == "Soft.psd" ? s_Cookie->GetInstanceID() : kInstanceIDNone; });
+    }
+    void TearDown() override
+    {
+        RenderSettings::SetBuiltinTextureLookup(nullptr);
+        DestroySingleObject(s_Cookie);
+        BuiltinTextures::Release();
+        SetGfxDevice(nullptr);
+        GlobalContextTest::TearDown();
+    }
+    static Texture2D* s_Cookie;
+    RecordingGfxDevice m_Device;
+};
+Texture2D* BuiltinTextureContextTest::s_Cookie = nullptr;
 }
 
 TEST(GraphicsSettings, BuiltinShaderTypesOutsideTheTableGiveTheDeferredEntry)
@@ -394,6 +436,70 @@ TEST_F(GlobalContextTest, OnlyTheActiveSceneSettingsTouchTheGlobalShaderState)
     SetManagerPtrInTable(kRenderSettingsSlot, previous);
     DestroySingleObject(active);
     DestroySingleObject(inactive);
+}
+
+TEST_F(BuiltinTextureContextTest, AppliedSettingsSetTheLightTexturesTheHaloAndTheSpotCookie)
+{
+    RenderSettings* settings = Produce<RenderSettings>();
+    EXPECT_EQ(s_Cookie, settings->GetSpotCookie()) << "the reset value";
+    Object* previous = GetManagerPtrFromTable(kRenderSettingsSlot);
+    SetManagerPtrInTable(kRenderSettingsSlot, settings);
+    settings->m_SpotCookie = PPtr<Texture2D>();
+    settings->ApplySettings();
+    EXPECT_EQ(s_Cookie, settings->GetSpotCookie()) << "a cookie that does not resolve";
+    const ShaderPassContext& context = GetGlobalPassContext();
+    ASSERT_NE(0u, IDOf(BuiltinTextures::GetWhiteTexture()));
+    EXPECT_EQ(IDOf(BuiltinTextures::GetAttenuationTexture()), TextureOf(context, "_LightTextureB0"));
+    EXPECT_EQ(IDOf(BuiltinTextures::GetWhiteTexture()), TextureOf(context, "_LightTexture0"));
+    EXPECT_EQ(IDOf(BuiltinTextures::GetWhiteTexture()), TextureOf(context, "_ShadowMapTexture"));
+    EXPECT_EQ(IDOf(BuiltinTextures::GetHaloTexture()), TextureOf(context, "_HaloFalloff"));
+    EXPECT_NE(IDOf(BuiltinTextures::GetWhiteTexture()), IDOf(BuiltinTextures::GetHaloTexture()));
+
+    // A halo texture of the scene's own replaces the built-in one.
+    settings->m_HaloTexture = PPtr<Texture2D>(s_Cookie);
+    settings->ApplySettings();
+    EXPECT_EQ(IDOf(s_Cookie), TextureOf(context, "_HaloFalloff"));
+    SetManagerPtrInTable(kRenderSettingsSlot, previous);
+    DestroySingleObject(settings);
+}
+
+TEST_F(BuiltinTextureContextTest, TheShadowMaskIsTheStaticLightmapsWhenWantedElseWhite)
+{
+    ShaderPassContext context;
+    const LightmapEntry entries[2] = {{{TextureID(11), TextureID(12), TextureID(13)}}, {{TextureID(21), TextureID(22), TextureID()}}};
+    LightmapTable table;
+    table.staticLightmaps = entries;
+    table.staticCount = 2;
+    LightmapIndices indices;
+    indices.staticIndex = 0;
+    LightShaderData light;
+    light.bakingOutput = {-1, 1, 2, true}; // mixed with a shadow mask
+    const uint32_t white = IDOf(BuiltinTextures::GetWhiteTexture());
+    const struct
+    {
+        uint16_t staticIndex;
+        int32_t mixedLightingMode;
+        uint32_t mask;
+        bool keyword;
+    } cases[] = {
+        {0, 2, 13, true},
+        {1, 2, white, true}, // an entry without a shadow mask
+        {LightmapIndices::kNone, 2, white, false},
+        {0, 1, white, false}, // subtractive
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.staticIndex << " " << c.mixedLightingMode);
+        indices.staticIndex = c.staticIndex;
+        light.bakingOutput.mixedLightingMode = c.mixedLightingMode;
+        SetupShadowMaskAndOcclusion(true, light, false, table, indices, context);
+        EXPECT_EQ(c.mask, TextureOf(context, "vuzad_ShadowMask"));
+        EXPECT_EQ(c.keyword, context.keywords.IsEnabled(kKeywordShadowsShadowmask));
+    }
+    // Without the keyword update the keyword stays as it was.
+    SetShadowMaskTexture(true, table, indices, context, false);
+    EXPECT_FALSE(context.keywords.IsEnabled(kKeywordShadowsShadowmask));
+    EXPECT_EQ(13u, TextureOf(context, "vuzad_ShadowMask"));
 }
 
 TEST(RenderSettings, TrilightOfOneColourProjectsToConstantTermsOnly)

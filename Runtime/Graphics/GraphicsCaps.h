@@ -68,6 +68,11 @@ struct GraphicsCaps
     bool hasMirrorOnce = true;
     // Partial texture updates are written into the texture's CPU copy and applied, not uploaded.
     bool updatesTexturesThroughCPUCopy = false;
+    // The OpenGL family samples textures with a mip chain shorter than the full one; without it a
+    // 2D texture with mipmaps sends the full chain of its size there.
+    bool keepsTextureMipCount = false;
+    // An uploaded texture cannot take new pixels in place: uploading image data creates it anew.
+    bool forbidsInPlaceTextureUpdates = false;
     // The device can show wide-gamut colour.
     bool hasWideColor = false;
     bool has3DTexture = false;

@@ -62,6 +62,10 @@ class Texture2D : public Texture
     bool InitTextureFromGraphicsFormat(int32_t width, int32_t height, uint32_t graphicsFormat, uint32_t flags, int32_t mipCount,
                                        void* nativeTexture = nullptr);
     virtual void UploadTexture();
+    // Uploads an image the texture does not keep: only for a texture without CPU data whose
+    // created size and format are the image's (false otherwise). An uploaded texture takes the
+    // pixels in place unless the device forbids that; skip lets the master texture limit apply.
+    virtual bool UploadImageDescription(const ImageReference& description, bool skip);
     virtual int32_t GetStoredTextureFormat() const { return m_TextureFormat == -1 ? 5 : m_TextureFormat; }
     virtual void UpdateImageData();
     virtual void UpdateImageDataDontTouchMipmap();
@@ -129,8 +133,24 @@ protected:
     // Drops the CPU copy (and, unless keepDeviceTexture, the device copy).
     void ReleaseData(bool keepDeviceTexture);
     void FreeCPUCopy();
+    // One image's level chain as the device receives it.
+    struct UploadSource
+    {
+        const uint8_t* bytes;
+        size_t size;
+        int32_t width;
+        int32_t height;
+        uint32_t format;
+        int32_t mipCount;
+    };
     // Sends one prepared store to the device under the ID with its sampler settings.
     void UploadStore(const SharedTextureData& data, TextureID id, uint32_t uploadFlags, bool skipLevels);
+    void UploadSourceToDevice(const UploadSource& source, TextureID id, uint32_t uploadFlags, bool skipLevels);
+    // The levels of a store the device receives: those it holds (its mip count, as far as its
+    // bytes reach), except on the OpenGL family without the capability that keeps them, where a
+    // texture with mipmaps sends the full chain of the store's size, or its first level alone when
+    // the store holds fewer levels than that.
+    int32_t UploadMipCount(const SharedTextureData& data) const;
 
     int32_t m_TextureDimension = 0;
     int32_t m_Width = 0;

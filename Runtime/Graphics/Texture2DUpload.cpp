@@ -1,9 +1,12 @@
 // How a 2D texture reaches the device and leaves it: Apply, the main upload with its padded or
-// scaled copies and second device texture, unloading and re-uploading, and the load hooks.
+// scaled copies and second device texture, uploads of images the texture does not keep,
+// unloading and re-uploading, and the load hooks.
 #include <algorithm>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureMipLimits.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDataSize.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -33,17 +36,42 @@ SharedTextureData* MakeCopy(const SharedTextureData& source, int32_t width, int3
 const uint8_t kFallbackTexel[4] = {0xFF, 0x80, 0x80, 0xFF};
 }
 
+int32_t Texture2D::UploadMipCount(const SharedTextureData& data) const
+{
+    // The device reads every level it is told of, so no more than the bytes of one image hold.
+    int32_t held = std::max(data.GetMipCount(), 1);
+    while (held > 1 && CalculateMipMapOffset(data.GetWidth(), data.GetHeight(), data.GetFormat(), held) > data.GetImageSize())
+        --held;
+    GfxDevice* device = GetGfxDevice();
+    const GfxDeviceRenderer renderer = device != nullptr ? device->GetRenderer() : kGfxRendererNull;
+    const bool openGL = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
+    if (!openGL || GetGraphicsCaps().keepsTextureMipCount || m_MipCount <= 1)
+        return held;
+    // A store without the whole chain sends its first level alone: a complete texture without mipmaps.
+    const int32_t fullChain = CalculateMipMapCount3D(data.GetWidth(), data.GetHeight(), 1);
+    return held >= fullChain ? fullChain : 1;
+}
+
 void Texture2D::UploadStore(const SharedTextureData& data, TextureID id, uint32_t uploadFlags, bool skipLevels)
+{
+    const int32_t mipCount = UploadMipCount(data);
+    const size_t size = mipCount == data.GetMipCount()
+                            ? data.GetDataSize()
+                            : static_cast<size_t>(CalculateMipMapOffset(data.GetWidth(), data.GetHeight(), data.GetFormat(), mipCount));
+    UploadSourceToDevice({data.GetData(), size, data.GetWidth(), data.GetHeight(), data.GetFormat(), mipCount}, id, uploadFlags, skipLevels);
+}
+
+void Texture2D::UploadSourceToDevice(const UploadSource& source, TextureID id, uint32_t uploadFlags, bool skipLevels)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    const uint8_t* bytes = data.GetData();
-    size_t size = data.GetDataSize();
-    int32_t width = data.GetWidth();
-    int32_t height = data.GetHeight();
-    uint32_t format = data.GetFormat();
-    int32_t mipCount = data.GetMipCount();
+    const uint8_t* bytes = source.bytes;
+    size_t size = source.size;
+    int32_t width = source.width;
+    int32_t height = source.height;
+    uint32_t format = source.format;
+    int32_t mipCount = source.mipCount;
     const int32_t requested = skipLevels && !GetIgnoreMasterTextureLimit() ? GetMasterTextureLimit() : 0;
     uint64_t offset = 0;
     int32_t skipped = 0;
@@ -66,10 +94,44 @@ void Texture2D::UploadStore(const SharedTextureData& data, TextureID id, uint32_
     RegisterTextureID(id);
     m_TextureSettings.ApplyToDevice(id,
                                     m_TextureDimension,
-                                    data.GetMipCount() > 1,
+                                    source.mipCount > 1,
                                     GetActiveStoredColorSpace(),
                                     GetSamplingMode(),
-                                    !IsPowerOfTwo(data.GetWidth()) || !IsPowerOfTwo(data.GetHeight()));
+                                    !IsPowerOfTwo(source.width) || !IsPowerOfTwo(source.height));
+}
+
+bool Texture2D::UploadImageDescription(const ImageReference& description, bool skip)
+{
+    if (m_TexData != nullptr || !description.IsValidImage() || description.GetWidth() != m_Width || description.GetHeight() != m_Height ||
+        static_cast<int32_t>(description.GetFormat()) != GetStoredTextureFormat())
+        return false;
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return false;
+    // The device reads whole rows one after the other from the first: a view with padded or
+    // bottom-up rows is sent through a packed copy.
+    const uint32_t format = description.GetFormat();
+    const int32_t rowBytes = static_cast<int32_t>(GetRowBytesFromWidthAndFormat(m_Width, format));
+    Image packed(kMemTempAlloc);
+    const ImageReference* rows = &description;
+    if (description.GetRowBytes() != rowBytes)
+    {
+        packed.SetImage(m_Width, m_Height, format, true);
+        packed.BlitImage(description);
+        rows = &packed;
+    }
+    const size_t size = static_cast<size_t>(m_Height) * static_cast<size_t>(rowBytes);
+    if (m_Uploaded && !GetGraphicsCaps().forbidsInPlaceTextureUpdates)
+    {
+        RectInt whole;
+        whole.width = m_Width;
+        whole.height = m_Height;
+        device->UploadTextureSubData2D(m_TexID, rows->GetImageData(), size, 0, whole, GetGraphicsFormat(format, GetActiveStoredColorSpace() == 1));
+        return true;
+    }
+    UploadSourceToDevice({rows->GetImageData(), size, m_Width, m_Height, format, 1}, m_TexID, kUploadFlagDefault, skip);
+    m_Uploaded = true;
+    return true;
 }
 
 void Texture2D::UploadTexture()

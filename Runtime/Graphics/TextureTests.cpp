@@ -45,9 +45,14 @@ public:
     {
         m_Uploads.push_back({texture.m_ID, width, height, format, mips, flags, std::vector<uint8_t>(data, data + size)});
     }
+    void UploadTextureSubData2D(TextureID texture, const uint8_t* data, size_t size, int32_t mip, const RectInt& rect, uint32_t format) override
+    {
+        m_SubUploads.push_back({texture.m_ID, rect.width, rect.height, format, mip, 0, std::vector<uint8_t>(data, data + size)});
+    }
     std::vector<GfxTextureParams> m_Params;
     std::vector<uint32_t> m_ParamIDs;
     std::vector<Upload> m_Uploads;
+    std::vector<Upload> m_SubUploads; // mips: the level
     uint32_t m_LastID = 1000;
 };
 
@@ -281,6 +286,95 @@ TEST_F(TextureTest, RestrictedNPOTUploadsAScaledCopyAndAPaddedOneUnderTheSecondI
     TextureInfo::SetFromTexture(info, &texture, true);
     EXPECT_EQ(texture.GetUnscaledTextureID().m_ID, info.textureID.m_ID);
     EXPECT_EQ(128, info.width);
+}
+
+TEST_F(TextureTest, TheOpenGLFamilyWithoutKeptMipCountsSendsTheFullChainOrOneLevel)
+{
+    const bool savedKeep = GetGraphicsCaps().keepsTextureMipCount;
+    const struct
+    {
+        GfxDeviceRenderer renderer;
+        bool keep;
+        uint32_t flags;
+        int32_t mips;
+        int32_t uploaded;
+    } cases[] = {
+        {kGfxRendererOpenGLES3x, false, Texture2D::kMipChain, 0, 7},
+        {kGfxRendererOpenGLCore, false, Texture2D::kMipChain, 0, 7},
+        // A partial chain: the device would read levels the store does not have.
+        {kGfxRendererOpenGLES3x, false, Texture2D::kMipChain, 3, 1},
+        {kGfxRendererOpenGLES20, false, 0, 3, 1},
+        {kGfxRendererOpenGLES3x, true, Texture2D::kMipChain, 3, 3},
+        {kGfxRendererMetal, false, Texture2D::kMipChain, 3, 3},
+        // Three levels asked for without the mip-chain flag: the store holds the bytes of one.
+        {kGfxRendererMetal, false, 0, 3, 1},
+        {kGfxRendererOpenGLES3x, false, 0, 1, 1},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.renderer << " keep " << c.keep << " flags " << c.flags << " mips " << c.mips);
+        m_Device.SetRenderer(c.renderer);
+        GetGraphicsCaps().keepsTextureMipCount = c.keep;
+        m_Device.m_Uploads.clear();
+        m_Device.m_Params.clear();
+        Texture2D& texture = Make();
+        ASSERT_TRUE(texture.InitTexture(64, 64, 4, c.flags, 1, c.mips));
+        texture.Apply(false, false);
+        ASSERT_EQ(1u, m_Device.m_Uploads.size());
+        EXPECT_EQ(c.uploaded, m_Device.m_Uploads[0].mips);
+        EXPECT_LE(size_t(CalculateMipMapOffset(64, 64, 4, c.uploaded)), m_Device.m_Uploads[0].bytes.size()) << "the levels lie in the data";
+        ASSERT_FALSE(m_Device.m_Params.empty());
+        EXPECT_EQ(c.uploaded > 1, m_Device.m_Params.back().hasMipmaps);
+    }
+    m_Device.SetRenderer(kGfxRendererNull);
+    GetGraphicsCaps().keepsTextureMipCount = savedKeep;
+}
+
+TEST_F(TextureTest, AnImageDescriptionReachesATextureWithoutCPUDataFirstWholeThenInPlace)
+{
+    const bool savedForbid = GetGraphicsCaps().forbidsInPlaceTextureUpdates;
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(4, 2, 4, 0, 1, 1));
+    uint8_t texels[32];
+    for (uint8_t i = 0; i < 32; ++i)
+        texels[i] = i;
+    const ImageReference image(4, 2, 16, 4, texels);
+    EXPECT_FALSE(texture.UploadImageDescription(image, false)) << "the texture keeps its pixels";
+    texture.Apply(false, true);
+    texture.UnloadFromGfxDevice(true);
+    ASSERT_FALSE(texture.IsUploaded());
+    ASSERT_EQ(nullptr, texture.GetSharedTextureData());
+    m_Device.m_Uploads.clear();
+
+    uint8_t rgb[24] = {};
+    EXPECT_FALSE(texture.UploadImageDescription(ImageReference(2, 2, 8, 4, texels), false)) << "another size";
+    EXPECT_FALSE(texture.UploadImageDescription(ImageReference(4, 2, 12, 3, rgb), false)) << "another format";
+    EXPECT_TRUE(m_Device.m_Uploads.empty());
+
+    EXPECT_TRUE(texture.UploadImageDescription(image, false));
+    ASSERT_EQ(1u, m_Device.m_Uploads.size());
+    EXPECT_EQ(std::vector<uint8_t>(texels, texels + 32), m_Device.m_Uploads[0].bytes);
+    EXPECT_EQ(1, m_Device.m_Uploads[0].mips);
+    EXPECT_EQ(1u, m_Device.m_Uploads[0].flags);
+    EXPECT_TRUE(texture.IsUploaded());
+    EXPECT_EQ(&texture, Texture::FindTextureWithID(texture.GetTextureID()));
+
+    // Uploaded: in place, the rows of a bottom-up view sent packed from row 0.
+    const ImageReference bottomUp(4, 2, -16, 4, texels + 16);
+    EXPECT_TRUE(texture.UploadImageDescription(bottomUp, false));
+    EXPECT_EQ(1u, m_Device.m_Uploads.size());
+    ASSERT_EQ(1u, m_Device.m_SubUploads.size());
+    std::vector<uint8_t> rows(texels + 16, texels + 32);
+    rows.insert(rows.end(), texels, texels + 16);
+    EXPECT_EQ(rows, m_Device.m_SubUploads[0].bytes);
+    EXPECT_EQ(0, m_Device.m_SubUploads[0].mips);
+    EXPECT_EQ(4, m_Device.m_SubUploads[0].width);
+
+    GetGraphicsCaps().forbidsInPlaceTextureUpdates = true;
+    EXPECT_TRUE(texture.UploadImageDescription(image, false));
+    EXPECT_EQ(2u, m_Device.m_Uploads.size());
+    EXPECT_EQ(1u, m_Device.m_SubUploads.size());
+    GetGraphicsCaps().forbidsInPlaceTextureUpdates = savedForbid;
 }
 
 TEST_F(TextureTest, ApplyMakingTheTextureUnreadableFreesTheCPUCopy)

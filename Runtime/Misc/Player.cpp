@@ -17,7 +17,9 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Input/InputManager.h"
@@ -394,6 +396,12 @@ Shader* FindBuiltinShader(const char* path)
     Object* found = GetBuiltinResourceManager().GetResource(&Shader::GetClassTypeStatic(), core::string(path, kMemString));
     return found != nullptr && found->Is<Shader>() ? static_cast<Shader*>(found) : nullptr;
 }
+
+// The built-in 2D textures the render settings name, by instance ID (nothing is loaded).
+InstanceID FindBuiltinTextureID(const char* name)
+{
+    return GetBuiltinResourceManager().GetResourceInstanceID(&Texture2D::GetClassTypeStatic(), core::string(name, kMemString));
+}
 }
 
 bool InitializeEngineGraphics()
@@ -406,6 +414,7 @@ bool InitializeEngineGraphics()
     CreateGlobalPassContext();
     InitializeBuiltinResources();
     Shader::SetBuiltinShaderLookup(&FindBuiltinShader);
+    RenderSettings::SetBuiltinTextureLookup(&FindBuiltinTextureID);
     Shader::GetErrorShader();
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         settings->SelectPlatformShaderDefines();
@@ -563,6 +572,7 @@ void CleanupEngineGraphics()
     SetShaderTimeSource(nullptr);
     Shader::UnloadDefaultResources();
     Shader::SetBuiltinShaderLookup(nullptr);
+    RenderSettings::SetBuiltinTextureLookup(nullptr);
     DestroyGlobalPassContext();
     ClearStaticVertexFormats();
     s_GraphicsInitialized = false;

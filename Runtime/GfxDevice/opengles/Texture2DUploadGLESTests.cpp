@@ -92,3 +92,19 @@ TEST_F(Texture2DGLESTest, AContextResetUploadsTheKeptPixelsAgain)
     PrepareStates(*m_Device);
     EXPECT_EQ(texels, Draw(texture.GetTextureID()));
 }
+
+TEST_F(Texture2DGLESTest, AnImageDescriptionDrawsAndIsThenReplacedInPlace)
+{
+    Texture2D& texture = Make(Pattern(kSide));
+    texture.Apply(false, true);
+    texture.UnloadFromGfxDevice(true);
+    Pixels first = Solid(kSide, 200, 40, 10);
+    ASSERT_TRUE(texture.UploadImageDescription(ImageReference(kSide, kSide, kSide * 4, 4, first.data()), false));
+    PrepareStates(*m_Device);
+    EXPECT_EQ(first, Draw(texture.GetTextureID()));
+    // Uploaded now: the second image goes in place.
+    Pixels second = Pattern(kSide);
+    ASSERT_TRUE(texture.UploadImageDescription(ImageReference(kSide, kSide, kSide * 4, 4, second.data()), false));
+    PrepareStates(*m_Device);
+    EXPECT_EQ(second, Draw(texture.GetTextureID()));
+}

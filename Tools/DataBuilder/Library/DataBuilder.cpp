@@ -34,6 +34,7 @@
 #include "Tools/DataBuilder/Library/AuthoredValues.h"
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Tools/DataBuilder/Library/BuiltinFont.h"
+#include "Tools/DataBuilder/Library/BuiltinImages.h"
 #include "Tools/DataBuilder/Library/ContentFile.h"
 #include "Tools/DataBuilder/Library/InitializeOnLoadMethods.h"
 #include "Tools/DataBuilder/Library/OutputFiles.h"
@@ -201,7 +202,7 @@ public:
         if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects())
             return false;
         ListPreloadedAssets();
-        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont())
+        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -516,12 +517,13 @@ private:
     }
 
     // The built-in resource file: an object at the local identifier of each row whose class the
-    // builder can make, named as its row is, in identifier order; and the extra built-in file,
-    // which holds none of them. These are the script assets and the content's shaders that name
-    // a shader row: the script object of the built-in skin is left out while its script's class
-    // is not in the managed engine (it could only be a missing-script object), and so is every
-    // row of a class this build lacks and every shader row no shader names. The other shaders go
-    // into the extra file, path IDs 1, 2, ... in description order.
+    // builder can make, named as its row is (an image after its file), in identifier order; and
+    // the extra built-in file, which holds none of them. These are the script assets, the
+    // content's shaders that name a shader row, the default font's rows and the image rows whose
+    // image the content has: the script object of the built-in skin is left out while its
+    // script's class is not in the managed engine (it could only be a missing-script object), and
+    // so is every row of a class this build lacks and every shader row no shader names. The other
+    // shaders go into the extra file, path IDs 1, 2, ... in description order.
     bool PlanBuiltinResources(const ContentFile& settings)
     {
         BuiltinResourceManager& builtin = GetBuiltinResourceManager();
@@ -548,7 +550,7 @@ private:
             rows.emplace(row->localIdentifier, row);
         }
         for (const BuiltinResource& row : builtin.GetResources())
-            if (IsBuiltinFontRow(row, shaderRows.count(kFontShaderRow) != 0))
+            if (IsBuiltinFontRow(row, shaderRows.count(kFontShaderRow) != 0) || IsBuiltinImageRow(m_Options.contentFolder, row))
                 rows.emplace(row.localIdentifier, &row);
         PlannedFile& file = m_Files.emplace_back();
         file.name = builtin.GetResourcePath();
@@ -820,6 +822,16 @@ private:
                                                                                 : 2] = planned.object;
         }
         return rows[0] == nullptr || BuildBuiltinFont(*rows[0], rows[1], rows[2], fontShader);
+    }
+
+    // The built-in images from the content's image files.
+    bool BuildImages()
+    {
+        for (const PlannedObject& planned : m_Objects)
+            if (planned.builtinName != nullptr && planned.type == &Texture2D::GetClassTypeStatic() && IsBuiltinImageName(planned.builtinName) &&
+                !BuildBuiltinImage(*planned.object, m_Options.contentFolder, planned.builtinName))
+                return false;
+        return true;
     }
 
     // The container: each Resources asset under its path lowered, in authored order; and per

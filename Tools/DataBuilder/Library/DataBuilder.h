@@ -20,7 +20,9 @@
 // of its objects with a "path" is a Resources asset, which the always-written ResourceManager
 // (slot 12, path ID 13) lists under its path lowered, in authored order, with every object it
 // reaches. The built-in resource file "vuzad default resources" holds an object at each built-in
-// row's local identifier whose class the builder makes (the script assets). A scene's "MonoBehaviour" objects run the script their "script" names; their
+// row's local identifier whose class the builder makes (the script assets, the content's
+// built-in shaders, the default font, and the images of the content's "BuiltinImages" folder,
+// see BuiltinImages.h). A scene's "MonoBehaviour" objects run the script their "script" names; their
 // fields are authored through the tree the script's class gives. The engine's binary
 // transfer then writes each object with references as file references, into serialized files
 // (format 17, with type trees). The files go into the output folder as they are, or packed into

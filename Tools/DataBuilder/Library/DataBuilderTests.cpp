@@ -73,6 +73,8 @@
 #include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 #include "Runtime/Testing/TestProcess.h"
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
+#include "Tools/DataBuilder/Library/BuiltinImages.h"
+#include "Modules/ImageConversion/ImageConversionCore.h"
 
 namespace
 {
@@ -707,6 +709,32 @@ TEST(DataBuilder, BadShaderDescriptionsAreNamed)
     }
 }
 
+TEST(DataBuilder, BuiltinImagesThatDoNotDecodeAreNamed)
+{
+    const std::string png = vfs_test::ReadWholeFile(std::string(VZ_CONTENT_FOLDER) + "/BuiltinImages/Soft.png");
+    const struct
+    {
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {"not a picture", "BuiltinImages/Soft.png: the built-in image is no PNG picture of a usable size"},
+        {png.substr(0, 60), "BuiltinImages/Soft.png: the built-in image's pixels cannot be decoded"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        vfs_test::TempDirectory dir;
+        mkdir((dir / "Content").c_str(), 0755);
+        mkdir((dir / "Content/BuiltinImages").c_str(), 0755);
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Settings.json",
+                                             std::string(R"({"objects": [{"class": "BuildSettings", "fields": {"scenes": []}}]})")));
+        ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/BuiltinImages/Soft.png", c.bytes));
+        const BuilderRun run = Build(dir / "Content", dir / "Data");
+        EXPECT_EQ(1, run.exitCode);
+        EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
+    }
+}
+
 TEST(DataBuilder, AWrongCommandLineShowsTheUsage)
 {
     for (const std::vector<std::string>& arguments :
@@ -869,6 +897,53 @@ Object* ResourcesLoad(const char* path, ScriptingClassPtr type)
     return found != nullptr ? ScriptingObjectGetCachedPtr<Object>(found) : nullptr;
 }
 
+// Every image row of the built-in resources, loaded by the script call as the readable texture
+// of its content file's pixels, rows bottom-up: the warning sign is widest in its bottom rows.
+void ExpectBuiltinImagesLoad()
+{
+    ScriptingObjectPtr type = ScriptingClassGetSystemTypeObject(GetCoreScriptingClasses().Class(kCore_Texture2D));
+    std::set<std::string> loaded;
+    for (const BuiltinResource& row : GetBuiltinResourceManager().GetResources())
+    {
+        if (row.classType != &Texture2D::GetClassTypeStatic() || !IsBuiltinImageName(row.name))
+            continue;
+        SCOPED_TRACE(row.name);
+        ScriptingObjectPtr wrapper = GetScriptingBuiltinResource(type, core::string(row.name));
+        ASSERT_NE(nullptr, wrapper);
+        const Texture2D* texture = ScriptingObjectGetCachedPtr<Texture2D>(wrapper);
+        ASSERT_NE(nullptr, texture);
+        std::string file = row.name;
+        file.replace(file.rfind('.'), std::string::npos, ".png");
+        const std::string bytes = vfs_test::ReadWholeFile(std::string(VZ_CONTENT_FOLDER) + "/BuiltinImages/" + file);
+        PngDecoder decoder(bytes.data(), bytes.size());
+        decoder.ReadHeader();
+        std::vector<uint8_t> pixels(decoder.GetWidth() * decoder.GetHeight() * 4);
+        decoder.Decode(pixels.data(), int32_t(decoder.GetWidth() * 4), true, kTexFormatRGBA32);
+        ASSERT_FALSE(decoder.IsFailed());
+        EXPECT_EQ(int32_t(decoder.GetWidth()), texture->GetDataWidth());
+        EXPECT_EQ(int32_t(decoder.GetHeight()), texture->GetDataHeight());
+        ASSERT_NE(nullptr, texture->GetSharedTextureData());
+        EXPECT_EQ(uint32_t(kTexFormatRGBA32), texture->GetSharedTextureData()->GetFormat());
+        EXPECT_EQ(1, texture->GetMipmapCount());
+        ASSERT_EQ(pixels.size(), size_t(texture->GetSharedTextureData()->GetImageSize()));
+        EXPECT_EQ(0, std::memcmp(pixels.data(), texture->GetSharedTextureData()->GetData(), pixels.size()));
+        if (file == "WarningSign.png")
+        {
+            const uint8_t* data = texture->GetSharedTextureData()->GetData();
+            EXPECT_EQ(255, data[(2 * 32 + 4) * 4 + 3]) << "the base, near the bottom";
+            EXPECT_EQ(0, data[(29 * 32 + 4) * 4 + 3]) << "beside the apex, near the top";
+        }
+        // Named after the file, without its folder and extension (no folder: rfind gives npos, + 1 gives 0).
+        const size_t stem = file.rfind('/') + 1;
+        EXPECT_EQ(file.substr(stem, file.rfind('.') - stem), texture->GetName());
+        loaded.insert(file);
+    }
+    // The five single images, the skin's 26 and the tracking-loss picture.
+    EXPECT_EQ(32u, loaded.size());
+    EXPECT_EQ(1u, loaded.count("GameSkin/slidert humb hover.png"));
+    EXPECT_EQ(1u, loaded.count("Soft.png"));
+}
+
 // The content's Resources assets, found by path in any ASCII case as a script loads them, and a
 // row of the built-in resources from the data folder's built-in file.
 void ExpectResourcesLoad(const std::string& folder, bool fixture)
@@ -929,6 +1004,8 @@ void ExpectResourcesLoad(const std::string& folder, bool fixture)
     ASSERT_FALSE(font->GetImpl().m_FontNames.empty());
     EXPECT_NE(nullptr, font->GetFontTexture());
     EXPECT_GT(font->GetLineSpacing(), 16.0f);
+    if (!fixture)
+        ExpectBuiltinImagesLoad();
     GetBuiltinResourceManager().DestroyAllResources();
     GetPersistentManager()->UnloadStream(core::string(BuiltinResourceManager::kResourcePath), true);
 }
