@@ -202,6 +202,13 @@ namespace ScriptingTests
                    Outcome(() => Camera.GetAllCameras(new Camera[1])) + " " + Outcome(() => Camera.GetAllCameras(null)).Split('|')[0];
         }
 
+        // The world point of a screen point through the camera, each component in round-trip form.
+        public static string ScreenToWorld(string x, string y, string z, Camera camera)
+        {
+            Vector3 p = camera.ScreenToWorldPoint(new Vector3(float.Parse(x), float.Parse(y), float.Parse(z)));
+            return p.x.ToString("R") + " " + p.y.ToString("R") + " " + p.z.ToString("R");
+        }
+
         // Raises the pre-cull event without and with a callback; answers the cameras it saw.
         public static string CameraEvents()
         {
