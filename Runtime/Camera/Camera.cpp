@@ -113,6 +113,8 @@ Camera::Camera(MemLabelId label)
     , m_OverrideSceneCullingMask(0)
     , m_Velocity(0.0f, 0.0f, 0.0f)
     , m_LastPosition(0.0f, 0.0f, 0.0f)
+    , m_PreviousViewProjection(kMatrix4x4Identity)
+    , m_CurrentViewProjection(kMatrix4x4Identity)
     , m_GateFittedFieldOfView(60.0f)
     , m_GateFittedLensShift(0.0f, 0.0f)
     , m_StereoToTarget(false)
@@ -126,16 +128,9 @@ Camera::Camera(MemLabelId label)
     for (int i = 0; i < kMaxColorBuffers; ++i)
         m_TargetBufferOwners[i] = nullptr;
     std::fill(std::begin(m_LayerCullDistances), std::end(m_LayerCullDistances), 0.0f);
-    if (const GraphicsSettings* settings = GetGraphicsSettingsPtr())
-    {
-        m_TransparencySortMode = settings->m_TransparencySortMode;
-        m_TransparencySortAxis = settings->m_TransparencySortAxis;
-    }
-    else
-    {
-        m_TransparencySortMode = 0;
-        m_TransparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
-    }
+    m_TransparencySortMode = 0;
+    m_TransparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
+    CopyTransparencySortSettings();
     s_AllCameras->push_back(this);
 }
 
@@ -207,12 +202,17 @@ void Camera::Reset()
     m_AllowMSAA = true;
     m_AllowDynamicResolution = false;
     m_ForceIntoRT = false;
+    CopyTransparencySortSettings();
+    MarkProjectionsDirty();
+}
+
+void Camera::CopyTransparencySortSettings()
+{
     if (const GraphicsSettings* settings = GetGraphicsSettingsPtr())
     {
         m_TransparencySortMode = settings->m_TransparencySortMode;
         m_TransparencySortAxis = settings->m_TransparencySortAxis;
     }
-    MarkProjectionsDirty();
 }
 
 void Camera::CheckConsistency()
@@ -279,6 +279,16 @@ void Camera::AddToManager()
         ResetAspect();
     m_LastPosition = GetPosition();
     m_Velocity = Vector3f(0.0f, 0.0f, 0.0f);
+    ResetMotionVectorMatrices();
+}
+
+void Camera::ResetMotionVectorMatrices()
+{
+    Matrix4x4f projection = GetNonJitteredProjectionMatrix();
+    if (const GfxDevice* device = GetGfxDevice())
+        device->CalculateDeviceProjectionMatrix(projection, GetGraphicsCaps().projectionInDeviceRange, device->GetState().invertProjection);
+    m_CurrentViewProjection = Multiply(projection, GetWorldToCameraMatrix());
+    m_PreviousViewProjection = m_CurrentViewProjection;
 }
 
 void Camera::RemoveFromManager()

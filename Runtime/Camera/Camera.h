@@ -192,6 +192,14 @@ class Camera : public Behaviour
     void ResetStereoMatrices();
     Matrix4x4f GetStereoViewProjectionMatrix(int32_t eye) const;
 
+    // Motion vectors: the previous and current non-jittered view-projection in the device's
+    // convention.
+    void ResetMotionVectorMatrices();
+    void UpdatePreviousViewProjection() { m_PreviousViewProjection = m_CurrentViewProjection; }
+    void SetCurrentViewProjection(const Matrix4x4f& matrix) { m_CurrentViewProjection = matrix; }
+    const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
+    const Matrix4x4f& GetCurrentViewProjection() const { return m_CurrentViewProjection; }
+
     // Physical lens results.
     void ApplyFocalLength();
     void UpdateGateFit();
@@ -226,6 +234,7 @@ private:
     friend class CameraTestAccess;
     bool IsActiveAndEnabled() const;
     void MarkProjectionsDirty();
+    void CopyTransparencySortSettings();
     void BuildProjection(Matrix4x4f& out) const;
     // The mono or eye camera-to-world and clip-to-world matrices.
     void GetConversionMatrices(int32_t eye, Matrix4x4f& cameraToWorld, Matrix4x4f& clipToWorld) const;
@@ -294,6 +303,8 @@ private:
     Vector3f m_TransparencySortAxis;
     Vector3f m_Velocity;
     Vector3f m_LastPosition;
+    Matrix4x4f m_PreviousViewProjection;
+    Matrix4x4f m_CurrentViewProjection;
     float m_GateFittedFieldOfView;
     Vector2f m_GateFittedLensShift;
     bool m_StereoToTarget;

@@ -7,6 +7,24 @@
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Scripting/Scripting.h"
 
+namespace
+{
+// A value of the receiving camera; the type's zero after raising for a missing one.
+template<typename T, T (Camera::*Getter)() const>
+T Read(ScriptingObjectPtr self)
+{
+    Camera* camera = SelfOrRaise<Camera>(self);
+    return camera != nullptr ? (camera->*Getter)() : T();
+}
+
+template<void (Camera::*Setter)(float)>
+void Write(ScriptingObjectPtr self, float value)
+{
+    if (Camera* camera = SelfOrRaise<Camera>(self))
+        (camera->*Setter)(value);
+}
+}
+
 int32_t Camera_GetAllCamerasCount()
 {
     return Camera::GetAllCamerasCount();
@@ -30,56 +48,47 @@ int32_t Camera_GetAllCamerasImpl(ScriptingArrayPtr cam)
 
 int32_t Camera_get_cullingMask(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? int32_t(camera->GetCullingMask()) : 0;
+    return int32_t(Read<uint32_t, &Camera::GetCullingMask>(self));
 }
 
 int32_t Camera_get_eventMask(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? int32_t(camera->GetEventMask()) : 0;
+    return int32_t(Read<uint32_t, &Camera::GetEventMask>(self));
 }
 
 int32_t Camera_get_targetDisplay(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? camera->GetTargetDisplay() : 0;
+    return Read<int32_t, &Camera::GetTargetDisplay>(self);
 }
 
 float Camera_get_aspect(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? camera->GetAspect() : 0.0f;
+    return Read<float, &Camera::GetAspect>(self);
 }
 
 float Camera_get_depth(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? camera->GetDepth() : 0.0f;
+    return Read<float, &Camera::GetDepth>(self);
 }
 
 float Camera_get_farClipPlane(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? camera->GetFar() : 0.0f;
+    return Read<float, &Camera::GetFar>(self);
 }
 
 float Camera_get_fieldOfView(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? camera->GetFieldOfView() : 0.0f;
+    return Read<float, &Camera::GetFieldOfView>(self);
 }
 
 float Camera_get_nearClipPlane(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? camera->GetNear() : 0.0f;
+    return Read<float, &Camera::GetNear>(self);
 }
 
 float Camera_get_orthographicSize(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? camera->GetOrthographicSize() : 0.0f;
+    return Read<float, &Camera::GetOrthographicSize>(self);
 }
 
 void Camera_ScreenPointToRay_Injected(ScriptingObjectPtr self, Vector2f* pos, int32_t eye, Ray* ret)
@@ -126,8 +135,7 @@ void Camera_get_rect_Injected(ScriptingObjectPtr self, Rectf* ret)
 
 void Camera_set_aspect(ScriptingObjectPtr self, float value)
 {
-    if (Camera* camera = SelfOrRaise<Camera>(self))
-        camera->SetAspect(value);
+    Write<&Camera::SetAspect>(self, value);
 }
 
 void Camera_set_backgroundColor_Injected(ScriptingObjectPtr self, ColorRGBAf* value)
@@ -144,26 +152,22 @@ void Camera_set_depthTextureMode(ScriptingObjectPtr self, int32_t value)
 
 void Camera_set_farClipPlane(ScriptingObjectPtr self, float value)
 {
-    if (Camera* camera = SelfOrRaise<Camera>(self))
-        camera->SetFar(value);
+    Write<&Camera::SetFar>(self, value);
 }
 
 void Camera_set_fieldOfView(ScriptingObjectPtr self, float value)
 {
-    if (Camera* camera = SelfOrRaise<Camera>(self))
-        camera->SetFieldOfView(value);
+    Write<&Camera::SetFieldOfView>(self, value);
 }
 
 void Camera_set_nearClipPlane(ScriptingObjectPtr self, float value)
 {
-    if (Camera* camera = SelfOrRaise<Camera>(self))
-        camera->SetNear(value);
+    Write<&Camera::SetNear>(self, value);
 }
 
 void Camera_set_orthographicSize(ScriptingObjectPtr self, float value)
 {
-    if (Camera* camera = SelfOrRaise<Camera>(self))
-        camera->SetOrthographicSize(value);
+    Write<&Camera::SetOrthographicSize>(self, value);
 }
 
 void Camera_set_pixelRect_Injected(ScriptingObjectPtr self, Rectf* value)
@@ -185,14 +189,12 @@ ScriptingObjectPtr Camera_get_main()
 
 int32_t Camera_get_clearFlags(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? int32_t(camera->GetClearFlags()) : 0;
+    return int32_t(Read<uint32_t, &Camera::GetClearFlags>(self));
 }
 
 int32_t Camera_get_depthTextureMode(ScriptingObjectPtr self)
 {
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? int32_t(camera->GetDepthTextureMode()) : 0;
+    return int32_t(Read<uint32_t, &Camera::GetDepthTextureMode>(self));
 }
 
 ScriptingObjectPtr Camera_get_targetTexture(ScriptingObjectPtr self)

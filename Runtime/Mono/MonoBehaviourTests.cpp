@@ -1005,6 +1005,7 @@ TEST_F(MonoBehaviourModulesTest, AScriptWithOnRenderImageAddsOneFilterToItsCamer
     InstallCameraScripting();
     GameObject& gameObject = NewGameObject();
     Camera& camera = *static_cast<Camera*>(Object::Produce(nullptr, &Camera::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    camera.Reset();
     gameObject.AddComponentInternal(camera);
     MonoBehaviour& behaviour = AddScript(gameObject, Script("ModuleScript"));
     gameObject.Activate();

@@ -10,7 +10,6 @@
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
-#include "Runtime/Scripting/CameraTestNatives.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -31,6 +30,13 @@ ScriptingObjectPtr Invoke(const char* method, std::initializer_list<ScriptingObj
 std::string Text(ScriptingObjectPtr answer)
 {
     return AnswerText(answer);
+}
+
+bool ScreenOf200By100(int32_t& width, int32_t& height)
+{
+    width = 200;
+    height = 100;
+    return true;
 }
 
 template<typename T>
@@ -166,24 +172,28 @@ TEST_F(CoreFaces, NullReceiversRaiseNullReference)
 
 // The eye-less forms pass the ordinary camera's eye; the ray ignores the point's depth; an array of
 // exactly the camera count is enough.
-TEST(CameraScripting, ConversionsAndCameraListOverRegisteredNatives)
+TEST_F(CoreFaces, ConversionsAndTheCameraList)
 {
-    RegisterCameraTestNatives();
-    GetTestCameras().cameras.assign(2, TestCamera());
-    EXPECT_EQ("1.5,-2,2 10 / 1.5,-2,2 1 / 2 2 System.ArgumentException|Camera array is too small to hold every camera. System.NullReferenceException",
-              Text(Invoke("CameraConversions", {})));
-    GetTestCameras().cameras.clear();
+    SetScreenSizeQuery(&ScreenOf200By100);
+    Camera* cameras[2] = {};
+    for (Camera*& camera : cameras)
+    {
+        GameObject& gameObject = MakeGameObject("Camera");
+        AddComponentByName(gameObject, "Camera");
+        camera = gameObject.QueryComponent<Camera>();
+        ASSERT_NE(nullptr, camera);
+    }
+    EXPECT_EQ(2, Camera::GetAllCamerasCount());
+    EXPECT_EQ("1 / 1 / 2 2 System.ArgumentException|Camera array is too small to hold every camera. System.NullReferenceException",
+              Text(Invoke("CameraConversions", {Wrap(*cameras[0])})));
+    SetScreenSizeQuery(nullptr);
 }
 
 // The managed conversion reaches the real camera and gives its answer, for an orthographic and a
 // perspective camera.
 TEST_F(CoreFaces, ScreenToWorldPointGivesTheCamerasAnswer)
 {
-    SetScreenSizeQuery([](int32_t& width, int32_t& height) {
-        width = 200;
-        height = 100;
-        return true;
-    });
+    SetScreenSizeQuery(&ScreenOf200By100);
     GameObject& gameObject = MakeGameObject("Camera");
     AddComponentByName(gameObject, "Camera");
     Camera* camera = gameObject.QueryComponent<Camera>();
