@@ -70,9 +70,9 @@ namespace ScriptingTests
                 RaiseFromNative(kind);
                 return "no exception";
             }
-            catch (System.Reflection.TargetInvocationException wrapped)
+            catch (Exception exception)
             {
-                return wrapped.InnerException.GetType().FullName + "|" + wrapped.InnerException.Message;
+                return exception.GetType().FullName + "|" + exception.Message;
             }
         }
         public static int CallEarly() { return EarlyRegistered(); }
