@@ -4,6 +4,7 @@
 #include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Platform/Foundation/Foundation.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
@@ -218,6 +219,9 @@ void ScreenManagerIPhone::SetRenderSize(int32_t width, int32_t height)
 {
     m_State.systemWidth = width;
     m_State.systemHeight = height;
+    // The cameras' aspects follow the new size.
+    if (RenderManager* cameras = GetRenderManagerPtr())
+        cameras->RefreshCameraSetup();
 }
 
 void ScreenManagerIPhone::SetBackBufferSize(int32_t width, int32_t height)

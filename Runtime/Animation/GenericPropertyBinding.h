@@ -44,3 +44,30 @@ private:
     Property m_Properties[kMaxProperties] = {};
     int32_t m_Count = 0;
 };
+
+// An animation binding whose properties are all in one GenericPropertyBindingT: float values
+// only, no object references and no serialized paths. Classes fill the table in their
+// constructor.
+class GenericPropertyAnimationBinding : public IAnimationBinding
+{
+public:
+    float GetFloatValue(const BoundCurve& bound) const override { return m_Properties.GetFloatValue(bound); }
+    void SetFloatValue(const BoundCurve& bound, float value) const override { m_Properties.SetFloatValue(bound, value); }
+    void SetPPtrValue(const BoundCurve&, InstanceID) const override {}
+    InstanceID GetPPtrValue(const BoundCurve&) const override { return kInstanceIDNone; }
+    bool GenerateBinding(const core::string& attribute, bool pptrCurve, GenericBinding& outputBinding) const override
+    {
+        return m_Properties.GenerateBinding(attribute, pptrCurve, outputBinding);
+    }
+    const ClassType* BindValue(Object& target, const GenericBinding& inputBinding, BoundCurve& bound) const override
+    {
+        return m_Properties.BindValue(target, inputBinding, bound);
+    }
+    core::string SerializedPropertyPathToCurveAttribute(Object&, const char*) const override { return core::string(kMemString); }
+    core::string CurveAttributeToSerializedPath(const BoundCurve&) const override { return core::string(kMemString); }
+
+    const GenericPropertyBindingT& GetProperties() const { return m_Properties; }
+
+protected:
+    GenericPropertyBindingT m_Properties;
+};

@@ -1,6 +1,8 @@
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include <iterator>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraBindings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -30,6 +32,10 @@ const ClassBinding kSettingsClasses[] = {
     {"RenderSettings", &RenderSettings::RegisterClass},
 };
 
+const ClassBinding kCameraClasses[] = {
+    {"Camera", &Camera::RegisterClass},
+};
+
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
@@ -53,11 +59,17 @@ void RegisterSettingsClasses()
     AddClassBindings(kSettingsClasses, std::size(kSettingsClasses));
 }
 
+void RegisterCameraClasses()
+{
+    AddClassBindings(kCameraClasses, std::size(kCameraClasses));
+}
+
 void RegisterGfxDeviceClasses()
 {
     RegisterShaderClasses();
     RegisterSettingsClasses();
     RegisterTextureClasses();
+    RegisterCameraClasses();
 }
 
 void AddGfxDeviceInternalCallBindings()
@@ -69,6 +81,7 @@ void AddGfxDeviceInternalCallBindings()
     AddTextureBindings();
     AddRenderTextureBindings();
     AddImageConversionBindings();
+    AddCameraBindings();
 }
 
 void RegisterGfxDeviceLibrary()

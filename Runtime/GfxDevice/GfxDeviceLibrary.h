@@ -2,13 +2,14 @@
 // The graphics device library's start-up registration.
 
 // Binds the library's object classes (shaders, materials, the graphics, quality and render
-// settings and textures) to the class table. Called before RegisterAllClasses, by
+// settings, textures and the camera) to the class table. Called before RegisterAllClasses, by
 // RegisterGfxDeviceLibrary and by the data builder's start.
 void RegisterGfxDeviceClasses();
 // Its parts: the shader and material classes, the settings classes and the texture classes.
 void RegisterShaderClasses();
 void RegisterSettingsClasses();
 void RegisterTextureClasses();
+void RegisterCameraClasses();
 
 // Adds the library's internal calls (graphics-format, shader-property and material calls) to the
 // call table.

@@ -229,3 +229,5 @@ RenderTexture* QueryRenderTextureMap(RenderSurfaceBase* surface);
 // installs the screen manager's, otherwise the back buffer's own size serves.
 typedef bool (*ScreenSizeQuery)(int32_t& width, int32_t& height);
 void SetScreenSizeQuery(ScreenSizeQuery query);
+// The installed query's answer; false (sizes untouched) without one.
+bool QueryScreenSize(int32_t& width, int32_t& height);

@@ -91,6 +91,11 @@ void SetScreenSizeQuery(ScreenSizeQuery query)
     s_ScreenSizeQuery = query;
 }
 
+bool QueryScreenSize(int32_t& width, int32_t& height)
+{
+    return s_ScreenSizeQuery != nullptr && s_ScreenSizeQuery(width, height);
+}
+
 bool RenderTexture::SetActive(RenderTexture* texture, int32_t mipLevel, int32_t cubeFace, int32_t depthSlice, uint32_t flags)
 {
     if (GetGfxDevice() == nullptr)

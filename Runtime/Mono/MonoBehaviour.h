@@ -118,6 +118,10 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     // Awake (and __internalAwake); a throwing Awake disables the behaviour.
     void CallAwake();
 
+    // Registers the "OnRenderImage" filter with the game object's camera again (the camera asks
+    // after it was loaded).
+    void RegisterImageEffects() { AddImageFilter(); }
+
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 

@@ -21,6 +21,8 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraScripting.h"
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CloneObject.h"
@@ -1046,6 +1048,29 @@ TEST_F(MonoBehaviourModulesTest, TheCameraCallsOnRenderImageWithTheTexturesAfter
     AddScript(other, Script("ModuleScript"));
     other.Activate();
     EXPECT_EQ(1u, cameras.filters.size());
+}
+
+// With the camera subsystem's services the filter lands on the real camera, once, and leaves
+// it when the script is disabled.
+TEST_F(MonoBehaviourModulesTest, AScriptWithOnRenderImageAddsOneFilterToItsCamera)
+{
+    InstallCameraScripting();
+    GameObject& gameObject = NewGameObject();
+    Camera& camera = *static_cast<Camera*>(Object::Produce(nullptr, &Camera::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    camera.Reset();
+    gameObject.AddComponentInternal(camera);
+    MonoBehaviour& behaviour = AddScript(gameObject, Script("ModuleScript"));
+    gameObject.Activate();
+    TakeLog();
+    const ImageFilters& filters = camera.GetImageFilters();
+    ASSERT_EQ(1u, filters.GetAfterOpaqueFilters().size());
+    EXPECT_TRUE(filters.GetFinalFilters().empty());
+    EXPECT_EQ(&behaviour, filters.GetAfterOpaqueFilters()[0].behaviour);
+    behaviour.SetEnabled(false);
+    EXPECT_TRUE(filters.IsEmpty());
+    behaviour.SetEnabled(true);
+    EXPECT_EQ(1u, filters.GetAfterOpaqueFilters().size());
+    RemoveCameraScripting();
 }
 
 TEST_F(MonoBehaviourModulesTest, RenderObjectCallsReachEnabledBehavioursOnTheRenderManagersList)

@@ -1,13 +1,15 @@
 // Engine-object equality and the typed component queries, run from managed callers.
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <gtest/gtest.h>
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/Export/Scripting/GameObjectBindings.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Geometry/Ray.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
-#include "Runtime/Scripting/CameraTestNatives.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/RegistrationTables.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -28,6 +30,13 @@ ScriptingObjectPtr Invoke(const char* method, std::initializer_list<ScriptingObj
 std::string Text(ScriptingObjectPtr answer)
 {
     return AnswerText(answer);
+}
+
+bool ScreenOf200By100(int32_t& width, int32_t& height)
+{
+    width = 200;
+    height = 100;
+    return true;
 }
 
 template<typename T>
@@ -163,13 +172,47 @@ TEST_F(CoreFaces, NullReceiversRaiseNullReference)
 
 // The eye-less forms pass the ordinary camera's eye; the ray ignores the point's depth; an array of
 // exactly the camera count is enough.
-TEST(CameraScripting, ConversionsAndCameraListOverRegisteredNatives)
+TEST_F(CoreFaces, ConversionsAndTheCameraList)
 {
-    RegisterCameraTestNatives();
-    GetTestCameras().cameras.assign(2, TestCamera());
-    EXPECT_EQ("1.5,-2,2 10 / 1.5,-2,2 1 / 2 2 System.ArgumentException|Camera array is too small to hold every camera. System.NullReferenceException",
-              Text(Invoke("CameraConversions", {})));
-    GetTestCameras().cameras.clear();
+    SetScreenSizeQuery(&ScreenOf200By100);
+    Camera* cameras[2] = {};
+    for (Camera*& camera : cameras)
+    {
+        GameObject& gameObject = MakeGameObject("Camera");
+        AddComponentByName(gameObject, "Camera");
+        camera = gameObject.QueryComponent<Camera>();
+        ASSERT_NE(nullptr, camera);
+    }
+    EXPECT_EQ(2, Camera::GetAllCamerasCount());
+    EXPECT_EQ("1 / 1 / 2 2 System.ArgumentException|Camera array is too small to hold every camera. System.NullReferenceException",
+              Text(Invoke("CameraConversions", {Wrap(*cameras[0])})));
+    SetScreenSizeQuery(nullptr);
+}
+
+// The managed conversion reaches the real camera and gives its answer, for an orthographic and a
+// perspective camera.
+TEST_F(CoreFaces, ScreenToWorldPointGivesTheCamerasAnswer)
+{
+    SetScreenSizeQuery(&ScreenOf200By100);
+    GameObject& gameObject = MakeGameObject("Camera");
+    AddComponentByName(gameObject, "Camera");
+    Camera* camera = gameObject.QueryComponent<Camera>();
+    ASSERT_NE(nullptr, camera);
+    camera->Reset();
+    camera->SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    gameObject.QueryTransform()->SetPosition(Vector3f(1.0f, -2.0f, 3.0f));
+    for (bool orthographic : {true, false})
+    {
+        camera->SetOrthographic(orthographic);
+        const Vector3f expected = camera->ScreenToWorldPoint(Vector3f(40.0f, 70.0f, 5.0f));
+        const std::string text = Text(Invoke("ScreenToWorld", {Wrap(*camera)}, {"40", "70", "5"}));
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        ASSERT_EQ(3, std::sscanf(text.c_str(), "%f %f %f", &x, &y, &z)) << text;
+        EXPECT_FLOAT_EQ(expected.x, x);
+        EXPECT_FLOAT_EQ(expected.y, y);
+        EXPECT_FLOAT_EQ(expected.z, z);
+    }
+    SetScreenSizeQuery(nullptr);
 }
 
 TEST(CameraScripting, EventsCallTheirCallbackOnlyWhenSet)

@@ -1,9 +1,11 @@
-// The legacy input module's mouse-event step and the managed sender it runs, over the test
-// camera natives: each test camera says what its 3D and 2D raycasts hit.
+// The legacy input module's mouse-event step and the managed sender it runs, over real cameras on
+// a 640 x 480 screen; the raycast natives say what each camera's 3D and 2D raycasts hit.
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include "Runtime/Misc/InputLegacyModule.h"
@@ -28,6 +30,11 @@ protected:
     void SetUp() override
     {
         RegisterCameraTestNatives();
+        SetScreenSizeQuery([](int32_t& width, int32_t& height) {
+            width = 640;
+            height = 480;
+            return true;
+        });
         dynamic_array<core::string> names(kMemTempAlloc);
         dynamic_array<int32_t> types(kMemTempAlloc);
         for (const char* name : {"VuzadEngine.dll", "VuzadEngine.CoreModule.dll", kTestAssembly, "VuzadEngine.InputLegacyModule.dll"})
@@ -65,6 +72,7 @@ protected:
         ClearHits();
         Frame(false);
         GetTestCameras() = TestCameraState();
+        SetScreenSizeQuery(nullptr);
         SetIsWorldPlaying(m_WasPlaying);
         SetManagerPtrInTable(kInputManagerSlot, m_PreviousInput);
         SetManagerPtrInTable(kBuildSettingsSlot, m_PreviousSettings);
@@ -85,19 +93,21 @@ protected:
         return gameObject;
     }
 
-    // A managed camera bound to a native component of a game object of its own; listed last.
+    // A camera on a game object of its own, enabled last (so listed last).
     size_t AddCamera()
     {
         GameObject& holder = MakeGameObject("Camera");
-        Vuzad::Component* native = &holder.GetComponentAtIndex(0);
-        EXPECT_NE(nullptr, ScriptingObjectNewAndAttach(EngineClass("Camera"), native));
-        TestCamera camera;
-        camera.native = native;
-        GetTestCameras().cameras.push_back(camera);
+        AddComponentByName(holder, "Camera");
+        ::Camera* camera = holder.QueryComponent<::Camera>();
+        EXPECT_NE(nullptr, camera);
+        TestCamera entry;
+        entry.native = camera;
+        GetTestCameras().cameras.push_back(entry);
         return GetTestCameras().cameras.size() - 1;
     }
 
     TestCamera& Camera(size_t index) { return GetTestCameras().cameras[index]; }
+    ::Camera& RealCamera(size_t index) { return *static_cast<::Camera*>(Camera(index).native); }
 
     void ClearHits()
     {
@@ -143,9 +153,8 @@ TEST_F(SendMouseEvents, TheStepHitTestsOnlyWhilePlayingWithMouseEventsInUse)
         SCOPED_TRACE(testing::Message() << c.playing << c.usesOnMouseEvents);
         SetIsWorldPlaying(c.playing);
         m_Settings->usesOnMouseEvents = c.usesOnMouseEvents;
-        GetTestCameras().cameraListReads = GetTestCameras().raycasts = 0;
+        GetTestCameras().raycasts = 0;
         Frame(false);
-        EXPECT_EQ(c.hitTests, GetTestCameras().cameraListReads > 0);
         EXPECT_EQ(c.hitTests ? 2 : 0, GetTestCameras().raycasts);
         EXPECT_EQ(c.hitTests ? "A.Enter A.Over" : "", TakeLog());
     }
@@ -223,9 +232,9 @@ TEST_F(SendMouseEvents, ALaterCameraClearsEarlierHitsOnlyWhenItClearsColour)
         SCOPED_TRACE(testing::Message() << c.clearFlags << " " << c.eventMask << " " << c.pixelRect.x);
         Camera(m_Camera).hit3D = m_A;
         Camera(m_Camera).hit2D = m_B;
-        Camera(second).clearFlags = c.clearFlags;
-        Camera(second).eventMask = c.eventMask;
-        Camera(second).pixelRect = c.pixelRect;
+        RealCamera(second).SetClearFlags(c.clearFlags);
+        RealCamera(second).SetEventMask(uint32_t(c.eventMask));
+        RealCamera(second).SetPixelRect(c.pixelRect);
         Frame(false);
         EXPECT_EQ(c.log, TakeLog());
         ClearHits();
@@ -257,8 +266,8 @@ public:
     int32_t GetHeight() const override { return 480; }
 };
 
-// A display answer (not the zero vector) limits hit testing to the cameras of that display and
-// to positions inside it (a display outside the list has the screen's size).
+// A display answer (not the zero vector) limits hit testing to the cameras of that display, and a
+// camera's display is always 0 here, whatever it stores.
 TEST_F(SendMouseEvents, ADisplayAnswerSelectsTheCamerasOfThatDisplay)
 {
     SetScreenManager(new FixedScreen());
@@ -269,10 +278,10 @@ TEST_F(SendMouseEvents, ADisplayAnswerSelectsTheCamerasOfThatDisplay)
         int32_t targetDisplay;
         bool hit;
     } cases[] = {
-        {0, 0, 0, true},    // no display answer: the mouse position as it is
-        {50, 1, 0, false},  // another display's camera
-        {50, 1, 1, true},   // this display's camera, inside the screen
-        {-50, 1, 1, false}, // outside the display
+        {0, 0, 0, true},   // no display answer: the mouse position as it is
+        {0, 0, 1, true},   // a stored display 1 answers 0
+        {50, 1, 0, false}, // another display's camera
+        {50, 1, 1, false}, // still display 0's camera
     };
     for (const auto& c : cases)
     {
@@ -281,12 +290,12 @@ TEST_F(SendMouseEvents, ADisplayAnswerSelectsTheCamerasOfThatDisplay)
         GetTestCameras().relativeX = c.relativeX;
         GetTestCameras().relativeY = c.relativeX != 0 ? 50 : 0;
         GetTestCameras().relativeDisplay = c.display;
-        Camera(m_Camera).targetDisplay = c.targetDisplay;
+        RealCamera(m_Camera).SetTargetDisplay(c.targetDisplay);
         Frame(false);
         EXPECT_EQ(c.hit ? "A.Enter A.Over" : "", TakeLog());
         EXPECT_EQ(100, GetTestCameras().lastRelativeArguments[0]);
         GetTestCameras().relativeX = GetTestCameras().relativeY = GetTestCameras().relativeDisplay = 0;
-        Camera(m_Camera).targetDisplay = 0;
+        RealCamera(m_Camera).SetTargetDisplay(0);
         ClearHits();
         Frame(false);
         TakeLog();

@@ -1,5 +1,5 @@
 // The object model of the graphics device and scripting tests: the object model's classes and the
-// shader, material and texture classes registered and numbered, the managers resolved and the messages
+// shader, material, texture and camera classes registered and numbered, the managers resolved and the messages
 // initialised, once for the whole executable.
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -26,6 +26,7 @@ public:
         // An executable that stands in for the texture classes keeps its stand-ins.
         if (FindClassTypeByClassID(27) == nullptr)
             RegisterTextureClasses();
+        RegisterCameraClasses();
         RegisterAllClasses();
         GetTypeManager().InitializeAllTypes();
         GetManagerContext().ResolveManagerTypes();

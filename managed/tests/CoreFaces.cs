@@ -186,20 +186,25 @@ namespace ScriptingTests
             return v.x + "," + v.y + "," + v.z;
         }
 
-        // "<point without eye> <same as eye 2> / <ray origin> <z ignored> / <exact> <longer> <short> <null>"
-        // over the camera calls the test registered.
-        public static string CameraConversions()
+        // "<point without eye same as eye 2> / <ray ignores z> / <exact> <longer> <short> <null>"
+        // through a camera while the render manager lists two.
+        public static string CameraConversions(Camera camera)
         {
-            Camera camera = new Camera();
             Vector3 p = new Vector3(1.5f, -2.0f, 7.0f);
             Vector3 screen = camera.WorldToScreenPoint(p);
-            Vector3 stereo = camera.WorldToScreenPoint(p, Camera.MonoOrStereoscopicEye.Left);
             Ray ray = camera.ScreenPointToRay(p);
             Ray flat = camera.ScreenPointToRay(new Vector3(p.x, p.y, -40.0f));
-            return Text(screen) + " " + Flag(screen == camera.WorldToScreenPoint(p, Camera.MonoOrStereoscopicEye.Mono)) + Flag(screen == stereo) + " / " +
-                   Text(ray.origin) + " " + Flag(ray.origin == flat.origin && ray.direction == flat.direction) + " / " +
+            return Flag(screen == camera.WorldToScreenPoint(p, Camera.MonoOrStereoscopicEye.Mono)) + " / " +
+                   Flag(ray.origin == flat.origin && ray.direction == flat.direction) + " / " +
                    Outcome(() => Camera.GetAllCameras(new Camera[2])) + " " + Outcome(() => Camera.GetAllCameras(new Camera[3])) + " " +
                    Outcome(() => Camera.GetAllCameras(new Camera[1])) + " " + Outcome(() => Camera.GetAllCameras(null)).Split('|')[0];
+        }
+
+        // The world point of a screen point through the camera, each component in round-trip form.
+        public static string ScreenToWorld(string x, string y, string z, Camera camera)
+        {
+            Vector3 p = camera.ScreenToWorldPoint(new Vector3(float.Parse(x), float.Parse(y), float.Parse(z)));
+            return p.x.ToString("R") + " " + p.y.ToString("R") + " " + p.z.ToString("R");
         }
 
         // Raises the pre-cull event without and with a callback; answers the cameras it saw.

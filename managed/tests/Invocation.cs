@@ -81,13 +81,15 @@ namespace ScriptingTests
         {
             try
             {
-                // A row that has no native body yet.
-                var camera = VuzadEngine.Camera.main;
-                return camera == null ? "no exception" : "a camera";
+                // A row that has no native body yet (a private extern, reached by reflection).
+                typeof(VuzadEngine.Experimental.Rendering.ScriptableRuntimeReflectionSystemSettings)
+                    .GetMethod("ScriptingDirtyReflectionSystemInstance", System.Reflection.BindingFlags.NonPublic | System.Reflection.BindingFlags.Static)
+                    .Invoke(null, null);
+                return "no exception";
             }
-            catch (Exception exception)
+            catch (System.Reflection.TargetInvocationException wrapped)
             {
-                return exception.GetType().FullName + "|" + exception.Message;
+                return wrapped.InnerException.GetType().FullName + "|" + wrapped.InnerException.Message;
             }
         }
     }

@@ -1,0 +1,351 @@
+#pragma once
+// The camera component: clear settings, viewport, projection (perspective, orthographic or a
+// physical lens), the matrices derived from its transform, its render target, the conversions
+// between screen, viewport and world points, and its place in the render manager's camera lists.
+// This build has no XR device: every stereo query answers as without one. Main thread.
+#include <cstdint>
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/ImageFilterSet.h"
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
+#include "Runtime/Geometry/Ray.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Math/Matrix4x4.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Math/Vector2.h"
+#include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/BitField.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class RenderTexture;
+class Shader;
+
+// Eye arguments of the conversions: 0 left, 1 right, 2 both eyes or no stereo.
+enum CameraEye : int32_t
+{
+    kCameraEyeLeft = 0,
+    kCameraEyeRight = 1,
+    kCameraEyeMono = 2,
+};
+
+// True when the row-2 entry of column 0 or 1 is non-zero (an oblique near plane).
+bool IsObliqueProjectionMatrix(const Matrix4x4f& m);
+// True when an off-diagonal entry of the upper-left 3x3 block is non-zero.
+bool HasOffDiagonalProjectionTerms(const Matrix4x4f& m);
+
+class Camera : public Behaviour
+{
+    VZ_DECLARE_OBJECT_CLASS(Camera, Behaviour)
+    VZ_DECLARE_OBJECT_SERIALIZE()
+
+    enum ProjectionMode : int32_t
+    {
+        kProjectionExplicit = 0,
+        kProjectionImplicit = 1,
+        kProjectionPhysical = 2,
+    };
+    enum GateFit : int32_t
+    {
+        kGateFitNone = 0,
+        kGateFitVertical = 1,
+        kGateFitHorizontal = 2,
+        kGateFitFill = 3,
+        kGateFitOverscan = 4,
+    };
+    static constexpr int32_t kMaxColorBuffers = 8;
+
+    // What GetMatrixState saves and SetMatrixState restores.
+    struct MatrixState
+    {
+        Matrix4x4f worldToCamera;
+        Matrix4x4f projection;
+        Matrix4x4f nonJitteredProjection;
+        bool implicitWorldToCamera;
+        int32_t projectionMode;
+        bool implicitNonJitteredProjection;
+    };
+
+    explicit Camera(MemLabelId label);
+    ~Camera() override;
+
+    // The class's start-up registers the former field name and the animation binding.
+    static void InitializeClass();
+    static void CleanupClass();
+
+    void Teardown() override;
+    void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    void CheckConsistency() override;
+    void Reset() override;
+    void AddToManager() override;
+    void RemoveFromManager() override;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
+
+    // Settings. Near, far and orthographic size mark both projections dirty on every set.
+    float GetNear() const { return m_NearClip; }
+    void SetNear(float value);
+    float GetFar() const { return m_FarClip; }
+    void SetFar(float value);
+    float GetOrthographicSize() const { return m_OrthographicSize; }
+    void SetOrthographicSize(float value);
+    bool GetOrthographic() const { return m_Orthographic; }
+    void SetOrthographic(bool value);
+    float GetFieldOfView() const { return m_FieldOfView; }
+    // Clamped to [1e-5, 179]; in physical mode the focal length follows.
+    void SetFieldOfView(float value);
+    float GetFocalLength() const { return m_FocalLength; }
+    void SetFocalLength(float value);
+    // The animation system's view of the field of view: derived from the focal length in physical
+    // mode (where writes are ignored).
+    float GetAnimatedFieldOfView() const;
+    void SetAnimatedFieldOfView(float value);
+    Vector2f GetSensorSize() const { return m_SensorSize; }
+    void SetSensorSize(const Vector2f& size);
+    Vector2f GetLensShift() const { return m_LensShift; }
+    void SetLensShift(const Vector2f& shift);
+    int32_t GetGateFitMode() const { return m_GateFitMode; }
+    void SetGateFitMode(int32_t mode);
+    int32_t GetProjectionMatrixMode() const { return m_ProjectionMatrixMode; }
+    bool IsPhysicalMode() const { return m_ProjectionMatrixMode == kProjectionPhysical; }
+    void SetUsePhysicalProperties(bool physical);
+    float GetAspect() const { return m_Aspect; }
+    void SetAspect(float aspect);
+    // Aspect from the pixel rectangle (1 for a zero height); the aspect follows it again.
+    void ResetAspect();
+    bool IsAspectImplicit() const { return m_ImplicitAspect; }
+    const ColorRGBAf& GetBackgroundColor() const { return m_BackGroundColor; }
+    void SetBackgroundColor(const ColorRGBAf& color);
+    uint32_t GetClearFlags() const { return m_ClearFlags; }
+    void SetClearFlags(int32_t flags) { m_ClearFlags = uint32_t(flags); }
+    uint32_t GetCullingMask() const { return m_CullingMask.m_Bits; }
+    void SetCullingMask(uint32_t mask) { m_CullingMask.m_Bits = mask; }
+    uint32_t GetEventMask() const { return m_EventMask; }
+    void SetEventMask(uint32_t mask) { m_EventMask = mask; }
+    float GetDepth() const { return m_Depth; }
+    void SetDepth(float depth);
+    uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
+    void SetDepthTextureMode(uint32_t mode) { m_DepthTextureMode = mode; }
+    int32_t GetRenderingPath() const { return m_RenderingPath; }
+    int32_t GetCameraType() const { return m_CameraType; }
+    void SetCameraType(int32_t type) { m_CameraType = type; }
+    // 0 on this platform, whatever is stored.
+    int32_t GetTargetDisplay() const { return 0; }
+    int32_t GetStoredTargetDisplay() const { return m_TargetDisplay; }
+    void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
+    int32_t GetTargetEye() const { return m_TargetEye; }
+    float GetStereoSeparation() const { return m_StereoSeparation; }
+    float GetStereoConvergence() const { return m_StereoConvergence; }
+    bool GetStereoEnabled() const;
+    bool IsFieldOfViewLockedByXR() const;
+    Shader* GetReplacementShader() const;
+    Vector3f GetPosition() const;
+    Vector3f GetVelocity() const { return m_Velocity; }
+    // Velocity from the move since the last update, times the inverse frame time.
+    void UpdateVelocity(float inverseDeltaTime);
+    bool IsRendering() const { return m_IsRendering; }
+
+    // Viewport and target.
+    Rectf GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
+    void SetNormalizedViewportRect(const Rectf& rect);
+    // The target's rectangle at the origin: texture, explicit buffer or screen.
+    Rectf GetCameraTargetRect(bool scaled) const;
+    // The viewport in pixels, clipped to the target.
+    Rectf GetPixelRect(bool scaled = true) const;
+    RectInt GetRoundedPixelRect() const;
+    void SetPixelRect(const Rectf& rect);
+    bool GetUsesDynamicResolution() const;
+    RenderTexture* GetTargetTexture() const;
+    bool HasTargetTexture() const { return m_TargetTexture.GetInstanceID() != kInstanceIDNone; }
+    void SetTargetTexture(RenderTexture* texture);
+    void SetTargetBuffers(RenderTexture* texture, int32_t count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
+                          RenderTexture* const* owners);
+    bool IsValidToRender() const;
+
+    // Matrices.
+    Matrix4x4f GetWorldToCameraMatrix() const;
+    void SetWorldToCameraMatrix(const Matrix4x4f& matrix);
+    void ResetWorldToCameraMatrix() { m_ImplicitWorldToCamera = true; }
+    Matrix4x4f GetCameraToWorldMatrix() const;
+    const Matrix4x4f& GetProjectionMatrix() const;
+    void SetProjectionMatrix(const Matrix4x4f& matrix);
+    void ResetProjectionMatrix();
+    bool IsImplicitProjection() const { return m_ProjectionMatrixMode != kProjectionExplicit; }
+    const Matrix4x4f& GetNonJitteredProjectionMatrix() const;
+    const Matrix4x4f& GetWorldToClipMatrix() const;
+    Matrix4x4f GetClipToWorldMatrix() const;
+    const Matrix4x4f& GetCullingMatrix() const;
+    void SetCullingMatrix(const Matrix4x4f& matrix);
+    void ResetCullingMatrix() { m_ImplicitCullingMatrix = true; }
+    float GetProjectionNear() const;
+    float GetProjectionFar() const;
+    void GetNonJitteredProjectionWithNear(Matrix4x4f& out, float nearPlane) const;
+    void GetStereoProjectionWithNear(int32_t eye, Matrix4x4f& out, float nearPlane) const;
+    void CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fieldOfView, float aspect) const;
+    void GetMatrixState(MatrixState& state) const;
+    void SetMatrixState(const MatrixState& state);
+    // Without an XR device the stereo matrices are the camera's own.
+    Matrix4x4f GetStereoViewMatrix(int32_t eye) const;
+    Matrix4x4f GetStereoProjectionMatrix(int32_t eye) const;
+    void SetStereoViewMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void SetStereoProjectionMatrix(int32_t eye, const Matrix4x4f& matrix);
+    void ResetStereoMatrices();
+    Matrix4x4f GetStereoViewProjectionMatrix(int32_t eye) const;
+
+    // Motion vectors: the previous and current non-jittered view-projection in the device's
+    // convention.
+    void ResetMotionVectorMatrices();
+    void UpdatePreviousViewProjection() { m_PreviousViewProjection = m_CurrentViewProjection; }
+    void SetCurrentViewProjection(const Matrix4x4f& matrix) { m_CurrentViewProjection = matrix; }
+    const Matrix4x4f& GetPreviousViewProjection() const { return m_PreviousViewProjection; }
+    const Matrix4x4f& GetCurrentViewProjection() const { return m_CurrentViewProjection; }
+
+    // Physical lens results.
+    void ApplyFocalLength();
+    void UpdateGateFit();
+
+    // Coordinate conversions and rays; eye 2 uses the mono matrices.
+    Vector3f WorldToScreenPoint(const Vector3f& point, int32_t eye = kCameraEyeMono) const;
+    Vector3f WorldToViewportPoint(const Vector3f& point, int32_t eye = kCameraEyeMono) const;
+    Vector3f ScreenToWorldPoint(const Vector3f& point, int32_t eye = kCameraEyeMono) const;
+    Vector3f ViewportToWorldPoint(const Vector3f& point, int32_t eye = kCameraEyeMono) const;
+    Vector3f ScreenToViewportPoint(const Vector3f& point) const;
+    Vector3f ViewportToScreenPoint(const Vector3f& point) const;
+    Vector3f ViewportToCameraPoint(const Vector3f& point, int32_t eye = kCameraEyeMono) const;
+    Ray ScreenPointToRay(const Vector2f& point, int32_t eye = kCameraEyeMono) const;
+    Vector2f GetFrustumSizeAtDistance(float distance) const;
+    float GetFarPlaneWidth() const;
+    void CalculateFrustumCorners(const Rectf& viewport, float distance, int32_t eye, Vector3f out[4]) const;
+    Vector3f GetFrustumLensShift() const;
+    // The game object hit first along the ray; none without a physics module.
+    static GameObject* RaycastTry(Camera& camera, const Ray& ray, float distance, int32_t layerMask);
+    static GameObject* RaycastTry2D(Camera& camera, const Ray& ray, float distance, int32_t layerMask);
+
+    // The image effects of script components on the camera's game object.
+    ImageFilters& GetImageFilters() { return m_ImageFilters; }
+
+    // Every constructed camera; the count of the render manager's lists and their cameras.
+    static const dynamic_array<Camera*>& GetAllCamerasArray();
+    static int32_t GetAllCamerasCount();
+    // Fills at most length entries: screen cameras, then texture cameras; the number written.
+    static int32_t GetAllCameras(Camera** out, int32_t length);
+
+private:
+    friend class CameraTestAccess;
+    bool IsActiveAndEnabled() const;
+    void MarkProjectionsDirty();
+    void CopyTransparencySortSettings();
+    void BuildProjection(Matrix4x4f& out) const;
+    // The mono or eye camera-to-world and clip-to-world matrices.
+    void GetConversionMatrices(int32_t eye, Matrix4x4f& cameraToWorld, Matrix4x4f& clipToWorld) const;
+    bool UnprojectPoint(const Vector3f& point, int32_t eye, Vector3f& result) const;
+    float GetPixelRectWidthAt(float distance) const;
+
+    // Serialized settings, in stored order.
+    uint32_t m_ClearFlags;
+    ColorRGBAf m_BackGroundColor;
+    int32_t m_ProjectionMatrixMode;
+    int32_t m_GateFitMode;
+    Vector2f m_SensorSize;
+    Vector2f m_LensShift;
+    float m_FocalLength;
+    Rectf m_NormalizedViewPortRect;
+    float m_NearClip;
+    float m_FarClip;
+    float m_FieldOfView;
+    bool m_Orthographic;
+    float m_OrthographicSize;
+    float m_Depth;
+    BitField m_CullingMask;
+    int32_t m_RenderingPath;
+    PPtr<RenderTexture> m_TargetTexture;
+    int32_t m_TargetDisplay;
+    int32_t m_TargetEye;
+    bool m_HDR;
+    bool m_AllowMSAA;
+    bool m_AllowDynamicResolution;
+    bool m_ForceIntoRT;
+    bool m_OcclusionCulling;
+    float m_StereoConvergence;
+    float m_StereoSeparation;
+
+    // Run-time state.
+    uint32_t m_EventMask;
+    uint32_t m_DepthTextureMode;
+    int32_t m_CameraType;
+    float m_Aspect;
+    bool m_ImplicitAspect;
+    mutable Matrix4x4f m_WorldToCamera;
+    bool m_ImplicitWorldToCamera;
+    mutable Matrix4x4f m_Projection;
+    mutable bool m_ProjectionDirty;
+    mutable Matrix4x4f m_NonJitteredProjection;
+    bool m_ImplicitNonJitteredProjection;
+    mutable bool m_NonJitteredProjectionDirty;
+    mutable Matrix4x4f m_WorldToClip;
+    mutable Matrix4x4f m_CullingMatrix;
+    bool m_ImplicitCullingMatrix;
+    Matrix4x4f m_StereoView[2];
+    Matrix4x4f m_StereoProjection[2];
+    mutable Matrix4x4f m_StereoViewProjection[2];
+    int32_t m_StereoViewMode;
+    bool m_ImplicitStereoProjection;
+    PPtr<Shader> m_ReplacementShader;
+    RenderSurfaceHandle m_TargetColorBuffers[kMaxColorBuffers];
+    RenderTexture* m_TargetBufferOwners[kMaxColorBuffers];
+    int32_t m_TargetColorBufferCount;
+    RenderSurfaceHandle m_TargetDepthBuffer;
+    RenderTexture* m_CurrentTargetTexture;
+    float m_LayerCullDistances[32];
+    bool m_LayerCullSpherical;
+    uint64_t m_OverrideSceneCullingMask;
+    int32_t m_TransparencySortMode;
+    Vector3f m_TransparencySortAxis;
+    Vector3f m_Velocity;
+    Vector3f m_LastPosition;
+    Matrix4x4f m_PreviousViewProjection;
+    Matrix4x4f m_CurrentViewProjection;
+    float m_GateFittedFieldOfView;
+    Vector2f m_GateFittedLensShift;
+    bool m_StereoToTarget;
+    bool m_IsRendering;
+    bool m_IsRenderingFromScript;
+    bool m_IsCulling;
+    ImageFilters m_ImageFilters;
+};
+
+template<typename TransferFunction>
+void Camera::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(2);
+    transfer.Transfer(m_ClearFlags, "m_ClearFlags");
+    transfer.Transfer(m_BackGroundColor, "m_BackGroundColor");
+    transfer.Transfer(m_ProjectionMatrixMode, "m_projectionMatrixMode");
+    transfer.Transfer(m_GateFitMode, "m_GateFitMode");
+    transfer.Align();
+    transfer.Transfer(m_SensorSize, "m_SensorSize");
+    transfer.Transfer(m_LensShift, "m_LensShift");
+    transfer.Transfer(m_FocalLength, "m_FocalLength", 0x800000);
+    transfer.Transfer(m_NormalizedViewPortRect, "m_NormalizedViewPortRect");
+    transfer.Transfer(m_NearClip, "near clip plane");
+    transfer.Transfer(m_FarClip, "far clip plane");
+    transfer.Transfer(m_FieldOfView, "field of view", 0x800000);
+    transfer.Transfer(m_Orthographic, "orthographic");
+    transfer.Align();
+    transfer.Transfer(m_OrthographicSize, "orthographic size");
+    transfer.Transfer(m_Depth, "m_Depth");
+    transfer.Transfer(m_CullingMask, "m_CullingMask");
+    transfer.Transfer(m_RenderingPath, "m_RenderingPath", 0x800000);
+    transfer.Transfer(m_TargetTexture, "m_TargetTexture");
+    transfer.Transfer(m_TargetDisplay, "m_TargetDisplay", 0x800000);
+    transfer.Transfer(m_TargetEye, "m_TargetEye");
+    transfer.Transfer(m_HDR, "m_HDR");
+    transfer.Transfer(m_AllowMSAA, "m_AllowMSAA");
+    transfer.Transfer(m_AllowDynamicResolution, "m_AllowDynamicResolution", 0x800000);
+    transfer.Transfer(m_ForceIntoRT, "m_ForceIntoRT");
+    transfer.Transfer(m_OcclusionCulling, "m_OcclusionCulling");
+    transfer.Align();
+    transfer.Transfer(m_StereoConvergence, "m_StereoConvergence");
+    transfer.Transfer(m_StereoSeparation, "m_StereoSeparation");
+}

@@ -1,0 +1,414 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+#include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Core/SerializationMetaFlags.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraAnimationBinding.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
+#include "Runtime/Serialize/TypeTreeTestSupport.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Transform/Transform.h"
+
+class CameraTestAccess
+{
+public:
+    static bool ProjectionDirty(const Camera& camera) { return camera.m_ProjectionDirty && camera.m_NonJitteredProjectionDirty; }
+    static void SetNearFar(Camera& camera, float nearPlane, float farPlane)
+    {
+        camera.m_NearClip = nearPlane;
+        camera.m_FarClip = farPlane;
+    }
+    static void SetFieldOfViewField(Camera& camera, float value) { camera.m_FieldOfView = value; }
+};
+
+namespace
+{
+int32_t s_ScreenWidth = 100;
+int32_t s_ScreenHeight = 50;
+
+bool TestScreenSize(int32_t& width, int32_t& height)
+{
+    width = s_ScreenWidth;
+    height = s_ScreenHeight;
+    return true;
+}
+
+testing::AssertionResult MatricesNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance = 1e-6f)
+{
+    for (int i = 0; i < 16; ++i)
+        if (std::fabs(expected[i] - actual[i]) > tolerance)
+            return testing::AssertionFailure() << "element " << i << ": expected " << expected[i] << ", got " << actual[i];
+    return testing::AssertionSuccess();
+}
+
+testing::AssertionResult PointsNear(const Vector3f& expected, const Vector3f& actual, float tolerance = 1e-4f)
+{
+    if (std::fabs(expected.x - actual.x) > tolerance || std::fabs(expected.y - actual.y) > tolerance || std::fabs(expected.z - actual.z) > tolerance)
+        return testing::AssertionFailure() << "expected (" << expected.x << ", " << expected.y << ", " << expected.z << "), got (" << actual.x << ", "
+                                           << actual.y << ", " << actual.z << ")";
+    return testing::AssertionSuccess();
+}
+
+// Cameras on game objects of their own, against a 100 x 50 screen; the fixture destroys what it
+// made.
+class CameraTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_ScreenWidth = 100;
+        s_ScreenHeight = 50;
+        SetScreenSizeQuery(&TestScreenSize);
+    }
+    void TearDown() override
+    {
+        // As destroying a game object does: it leaves its managers first.
+        for (GameObject* gameObject : m_GameObjects)
+            if (gameObject->IsSelfActive())
+                gameObject->Deactivate(0);
+        for (GameObject* gameObject : m_GameObjects)
+        {
+            std::vector<Vuzad::Component*> components;
+            for (const ComponentPair& pair : gameObject->GetComponentPairs())
+                components.push_back(pair.component);
+            for (Vuzad::Component* component : components)
+                DestroySingleObject(component);
+            DestroySingleObject(gameObject);
+        }
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+        SetScreenSizeQuery(nullptr);
+    }
+    template<typename T>
+    T& Produce()
+    {
+        return *static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    }
+    template<typename T>
+    T& AddComponent(GameObject& gameObject)
+    {
+        T& component = Produce<T>();
+        gameObject.AddComponentInternal(component);
+        return component;
+    }
+    GameObject& NewGameObject(const char* name)
+    {
+        GameObject& gameObject = Produce<GameObject>();
+        gameObject.SetName(name);
+        m_GameObjects.push_back(&gameObject);
+        AddComponent<Transform>(gameObject);
+        return gameObject;
+    }
+    static Transform& TransformOf(GameObject& gameObject) { return *gameObject.QueryTransform(); }
+    Camera& NewCamera(const char* name = "Camera")
+    {
+        GameObject& gameObject = NewGameObject(name);
+        Camera& camera = AddComponent<Camera>(gameObject);
+        camera.Reset();
+        gameObject.Activate();
+        return camera;
+    }
+    RenderTexture& NewTexture(int32_t width, int32_t height)
+    {
+        RenderTexture& texture = Produce<RenderTexture>();
+        texture.SetWidth(width);
+        texture.SetHeight(height);
+        m_Objects.push_back(&texture);
+        return texture;
+    }
+    static std::vector<InstanceID> Ids(const RenderManager::CameraList& list) { return std::vector<InstanceID>(list.begin(), list.end()); }
+
+    std::vector<GameObject*> m_GameObjects;
+    std::vector<Object*> m_Objects;
+};
+
+TEST_F(CameraTest, PixelRectClipsToTheTargetAndFollowsTheScreenSize)
+{
+    Camera& camera = NewCamera();
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.5f, 1.0f, 1.0f));
+    EXPECT_EQ(Rectf(50.0f, 25.0f, 50.0f, 25.0f), camera.GetPixelRect());
+    EXPECT_FLOAT_EQ(2.0f, camera.GetAspect());
+
+    camera.SetPixelRect(Rectf(10.0f, 5.0f, 50.0f, 25.0f));
+    EXPECT_EQ(Rectf(0.1f, 0.1f, 0.5f, 0.5f), camera.GetNormalizedViewportRect());
+
+    // A render-size change refreshes the aspect of the cameras that follow their rectangle.
+    s_ScreenWidth = 50;
+    s_ScreenHeight = 100;
+    GetRenderManager().RefreshCameraSetup();
+    EXPECT_FLOAT_EQ(0.5f, camera.GetAspect());
+
+    s_ScreenWidth = 0;
+    camera.SetPixelRect(Rectf(10.0f, 5.0f, 50.0f, 25.0f));
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), camera.GetNormalizedViewportRect());
+    camera.ResetAspect();
+    EXPECT_EQ(1.0f, camera.GetAspect());
+}
+
+TEST_F(CameraTest, FieldOfViewIsClampedAndDrivesThePhysicalFocalLength)
+{
+    Camera& camera = NewCamera();
+    const struct
+    {
+        float set, expected;
+    } cases[] = {{0.0f, 1e-5f}, {500.0f, 179.0f}, {-3.0f, 1e-5f}, {45.0f, 45.0f}};
+    for (const auto& c : cases)
+    {
+        camera.SetFieldOfView(c.set);
+        EXPECT_EQ(c.expected, camera.GetFieldOfView()) << c.set;
+    }
+    camera.SetUsePhysicalProperties(true);
+    camera.SetSensorSize(Vector2f(36.0f, 24.0f));
+    camera.SetFieldOfView(60.0f);
+    EXPECT_NEAR(12.0f / std::tan(30.0f * 3.14159265f / 180.0f), camera.GetFocalLength(), 1e-4f);
+}
+
+TEST_F(CameraTest, ConsistencyCorrectsNearFarAndFieldOfView)
+{
+    Camera& camera = NewCamera();
+    CameraTestAccess::SetNearFar(camera, 0.001f, 0.005f);
+    CameraTestAccess::SetFieldOfViewField(camera, 0.0f);
+    camera.CheckConsistency();
+    EXPECT_EQ(0.01f, camera.GetNear());
+    EXPECT_FLOAT_EQ(0.02f, camera.GetFar());
+    EXPECT_EQ(1e-5f, camera.GetFieldOfView());
+
+    camera.SetOrthographic(true);
+    CameraTestAccess::SetNearFar(camera, -5.0f, -5.0f);
+    camera.CheckConsistency();
+    EXPECT_EQ(-5.0f, camera.GetNear());
+    EXPECT_FLOAT_EQ(-4.99f, camera.GetFar());
+}
+
+TEST_F(CameraTest, ProjectionsMatchTheMathLibrary)
+{
+    Camera& camera = NewCamera();
+    Matrix4x4f expected;
+    expected.SetPerspective(60.0f, 2.0f, 0.3f, 1000.0f);
+    EXPECT_TRUE(MatricesNear(expected, camera.GetProjectionMatrix()));
+
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(3.0f);
+    expected.SetOrtho(-6.0f, 6.0f, -3.0f, 3.0f, 0.3f, 1000.0f);
+    EXPECT_TRUE(MatricesNear(expected, camera.GetProjectionMatrix()));
+
+    // Setting near to the value it has still rebuilds.
+    camera.GetProjectionMatrix();
+    EXPECT_FALSE(CameraTestAccess::ProjectionDirty(camera));
+    camera.SetNear(camera.GetNear());
+    EXPECT_TRUE(CameraTestAccess::ProjectionDirty(camera));
+}
+
+TEST_F(CameraTest, GateFitThreeFitsBySensorAndViewportAspect)
+{
+    Camera& camera = NewCamera();
+    camera.SetUsePhysicalProperties(true);
+    camera.SetGateFitMode(Camera::kGateFitFill);
+    const float focal = camera.GetFocalLength();
+    const float horizontalFov = std::atan((36.0f / 2.0f) * 0.5f / focal) * 114.59156f;
+    const float verticalFov = std::atan(24.0f * 0.5f / focal) * 114.59156f;
+    const struct
+    {
+        float aspect, fov, matrixAspect;
+    } cases[] = {{2.0f, horizontalFov, 2.0f}, {1.0f, verticalFov, 1.0f}, {1.5f, verticalFov, 1.5f}};
+    for (const auto& c : cases)
+    {
+        camera.SetAspect(c.aspect);
+        Matrix4x4f expected;
+        expected.SetPerspective(c.fov, c.matrixAspect, camera.GetNear(), camera.GetFar());
+        EXPECT_TRUE(MatricesNear(expected, camera.GetProjectionMatrix())) << c.aspect;
+    }
+}
+
+TEST_F(CameraTest, ListsKeepDepthOrderEnablingOrderAndTextureCamerasApart)
+{
+    Camera& a = NewCamera("A");
+    Camera& b = NewCamera("B");
+    Camera& back = NewCamera("Back");
+    back.SetDepth(-1.0f);
+    RenderManager& manager = GetRenderManager();
+    EXPECT_EQ((std::vector<InstanceID>{back.GetInstanceID(), a.GetInstanceID(), b.GetInstanceID()}), Ids(manager.GetScreenCameras()));
+
+    a.SetEnabled(false);
+    a.SetEnabled(true);
+    EXPECT_EQ((std::vector<InstanceID>{back.GetInstanceID(), b.GetInstanceID(), a.GetInstanceID()}), Ids(manager.GetScreenCameras()));
+
+    RenderTexture& texture = NewTexture(64, 32);
+    b.SetTargetTexture(&texture);
+    EXPECT_EQ((std::vector<InstanceID>{back.GetInstanceID(), a.GetInstanceID()}), Ids(manager.GetScreenCameras()));
+    EXPECT_EQ((std::vector<InstanceID>{b.GetInstanceID()}), Ids(manager.GetTextureCameras()));
+    EXPECT_EQ(Rectf(0.0f, 0.0f, 64.0f, 32.0f), b.GetPixelRect());
+    EXPECT_EQ(3, Camera::GetAllCamerasCount());
+
+    // The array is filled up to its length only.
+    Camera* out[3] = {nullptr, nullptr, reinterpret_cast<Camera*>(&texture)};
+    EXPECT_EQ(2, Camera::GetAllCameras(out, 2));
+    EXPECT_EQ(&back, out[0]);
+    EXPECT_EQ(&a, out[1]);
+    EXPECT_EQ(reinterpret_cast<Camera*>(&texture), out[2]);
+
+    b.SetTargetDisplay(1);
+    EXPECT_EQ(0, b.GetTargetDisplay());
+
+    // Inside the frame's walk the change waits.
+    manager.SetInsideRenderLoop(true);
+    back.SetEnabled(false);
+    manager.SetInsideRenderLoop(false);
+    EXPECT_EQ((std::vector<InstanceID>{back.GetInstanceID()}), Ids(manager.GetPendingRemovals()));
+    EXPECT_EQ(3u, manager.GetScreenCameras().size() + manager.GetTextureCameras().size());
+    back.SetEnabled(true);
+    EXPECT_TRUE(manager.GetPendingRemovals().empty());
+}
+
+TEST_F(CameraTest, OrthographicScreenToWorldPointFollowsTheUnprojection)
+{
+    Camera& camera = NewCamera();
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(5.0f);
+    const Vector3f position(1.0f, 2.0f, -10.0f);
+    TransformOf(*camera.GetGameObject()).SetPosition(position);
+    // Viewports and the pixel rectangle they give (x, y, width, height) on the 100 x 50 screen.
+    const struct
+    {
+        Rectf viewport, pixels;
+    } viewports[] = {{Rectf(0.0f, 0.0f, 1.0f, 1.0f), Rectf(0.0f, 0.0f, 100.0f, 50.0f)},
+                     {Rectf(0.5f, 0.0f, 0.5f, 1.0f), Rectf(50.0f, 0.0f, 50.0f, 50.0f)}};
+    const Vector3f points[] = {
+        Vector3f(50.0f, 25.0f, 10.0f), Vector3f(0.0f, 0.0f, 0.3f), Vector3f(100.0f, 50.0f, 3.0f), Vector3f(75.0f, 10.0f, 20.0f)};
+    for (const auto& v : viewports)
+    {
+        camera.SetNormalizedViewportRect(v.viewport);
+        const float aspect = v.pixels.width / v.pixels.height;
+        for (const Vector3f& p : points)
+        {
+            const Vector3f expected(position.x + (2.0f * (p.x - v.pixels.x) / v.pixels.width - 1.0f) * 5.0f * aspect,
+                                    position.y + (2.0f * (p.y - v.pixels.y) / v.pixels.height - 1.0f) * 5.0f,
+                                    position.z + p.z);
+            const Vector3f world = camera.ScreenToWorldPoint(p);
+            EXPECT_TRUE(PointsNear(expected, world)) << p.x << ", " << p.y;
+            EXPECT_TRUE(PointsNear(p, camera.WorldToScreenPoint(world), 1e-3f));
+        }
+    }
+    // The frustum of an orthographic camera does not widen with distance.
+    EXPECT_EQ(camera.GetFrustumSizeAtDistance(1.0f).x, camera.GetFrustumSizeAtDistance(500.0f).x);
+    EXPECT_FLOAT_EQ(10.0f, camera.GetFrustumSizeAtDistance(500.0f).y);
+}
+
+TEST_F(CameraTest, InvalidViewportsAndTheFallbackRay)
+{
+    Camera& camera = NewCamera();
+    EXPECT_TRUE(camera.IsValidToRender());
+    const Rectf invalid[] = {Rectf(0.0f, 0.0f, 1e-5f, 1.0f),
+                             Rectf(0.0f, 0.0f, 1.0f, 1e-5f),
+                             Rectf(1.0f, 0.0f, 1.0f, 1.0f),
+                             Rectf(-1.0f, 0.0f, 1.0f, 1.0f),
+                             Rectf(0.0f, 1.5f, 1.0f, 1.0f)};
+    for (const Rectf& rect : invalid)
+    {
+        camera.SetNormalizedViewportRect(rect);
+        EXPECT_FALSE(camera.IsValidToRender()) << rect.x << " " << rect.y << " " << rect.width << " " << rect.height;
+    }
+    TransformOf(*camera.GetGameObject()).SetPosition(Vector3f(3.0f, 4.0f, 5.0f));
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 0.0f, 0.0f));
+    TestConsoleCapture console;
+    const Ray ray = camera.ScreenPointToRay(Vector2f(10.0f, 10.0f));
+    EXPECT_TRUE(PointsNear(Vector3f(3.0f, 4.0f, 5.0f), ray.GetOrigin()));
+    EXPECT_TRUE(PointsNear(Vector3f(0.0f, 0.0f, 1.0f), ray.GetDirection()));
+    EXPECT_EQ("", console.GetText());
+
+    // An unprojection that fails is reported, with the rectangle.
+    camera.SetNormalizedViewportRect(Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    camera.SetNear(0.3f);
+    Matrix4x4f degenerate{};
+    camera.SetProjectionMatrix(degenerate);
+    EXPECT_TRUE(PointsNear(Vector3f(0.0f, 0.0f, 0.0f), camera.ScreenToWorldPoint(Vector3f(1.0f, 2.0f, 3.0f))));
+    EXPECT_NE(std::string::npos,
+              console.GetText().find("Screen position out of view frustum (screen pos 1.000000, 2.000000, 3.000000) (Camera rect 0 0 100 50)"));
+
+    const Ray forward(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(nullptr, Camera::RaycastTry(camera, forward, 1e-8f, -1));
+    EXPECT_EQ(nullptr, Camera::RaycastTry(camera, Ray(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)), 100.0f, -1));
+}
+
+TEST_F(CameraTest, FrustumCornersStayFiniteWhenAnUnprojectionFails)
+{
+    Camera& camera = NewCamera();
+    Vector3f corners[4];
+    camera.CalculateFrustumCorners(Rectf(0.0f, 0.0f, 1.0f, 1.0f), 10.0f, kCameraEyeMono, corners);
+    const float halfHeight = 10.0f * std::tan(30.0f * 3.14159265f / 180.0f);
+    EXPECT_TRUE(PointsNear(Vector3f(-2.0f * halfHeight, -halfHeight, 10.0f), corners[0]));
+    EXPECT_TRUE(PointsNear(Vector3f(2.0f * halfHeight, -halfHeight, 10.0f), corners[3]));
+
+    // An inverse projection whose w vanishes on the left edge (x = -1).
+    Matrix4x4f inverse = kMatrix4x4Identity;
+    inverse.Get(3, 0) = 1.0f;
+    Matrix4x4f projection;
+    ASSERT_TRUE(Matrix4x4f::InvertGeneral(inverse, projection));
+    camera.SetProjectionMatrix(projection);
+    camera.CalculateFrustumCorners(Rectf(0.0f, 0.0f, 1.0f, 1.0f), 10.0f, kCameraEyeMono, corners);
+    EXPECT_TRUE(PointsNear(Vector3f(0.0f, 0.0f, 0.0f), corners[0]));
+    EXPECT_TRUE(PointsNear(Vector3f(0.0f, 0.0f, 0.0f), corners[1]));
+    for (const Vector3f& corner : corners)
+        EXPECT_TRUE(std::isfinite(corner.x) && std::isfinite(corner.y) && std::isfinite(corner.z));
+    EXPECT_FLOAT_EQ(10.0f, corners[2].z);
+}
+
+TEST_F(CameraTest, StoredFormPadsThreeTimesAndReadsOldAndMissingFields)
+{
+    Camera& camera = NewCamera();
+    camera.SetOrthographic(true);
+    serialize_test::StoredForm form = serialize_test::StoreObject(camera);
+    std::vector<std::string> aligned;
+    bool cameraFields = false;
+    for (TypeTreeIterator field = form.tree.Root().Children(); !field.IsNull(); field = field.Next())
+    {
+        cameraFields = cameraFields || std::string(field.Name()) == "m_ClearFlags";
+        if (cameraFields && (field.GetNode().m_MetaFlag & kMetaAlignAfter) != 0)
+            aligned.push_back(field.Name());
+    }
+    EXPECT_EQ((std::vector<std::string>{"m_GateFitMode", "orthographic", "m_OcclusionCulling"}), aligned);
+
+    // The former name of the orthographic flag; no physical fields at all.
+    serialize_test::Find(form.tree, {"orthographic"}).SetFieldName("is ortho graphic");
+    serialize_test::Find(form.tree, {"m_GateFitMode"}).SetFieldName("m_OldGateFitMode");
+    serialize_test::Find(form.tree, {"m_SensorSize"}).SetFieldName("m_OldSensorSize");
+    serialize_test::Find(form.tree, {"m_LensShift"}).SetFieldName("m_OldLensShift");
+    serialize_test::Find(form.tree, {"m_FocalLength"}).SetFieldName("m_OldFocalLength");
+    GameObject& other = NewGameObject("Loaded");
+    Camera& loaded = AddComponent<Camera>(other);
+    serialize_test::ReadObjectTolerantly(form, loaded);
+    EXPECT_TRUE(loaded.GetOrthographic());
+    EXPECT_EQ(Camera::kGateFitHorizontal, loaded.GetGateFitMode());
+    EXPECT_EQ(Vector2f(36.0f, 24.0f), loaded.GetSensorSize());
+    EXPECT_EQ(Vector2f(0.0f, 0.0f), loaded.GetLensShift());
+    EXPECT_EQ(50.0f, loaded.GetFocalLength());
+}
+
+TEST_F(CameraTest, AnimatedFieldOfViewOfAPhysicalCameraIsDerived)
+{
+    Camera& camera = NewCamera();
+    CameraPropertyBinding binding;
+    GenericBinding fov, focal;
+    ASSERT_TRUE(binding.GenerateBinding(core::string("field of view", kMemString), false, fov));
+    ASSERT_TRUE(binding.GenerateBinding(core::string("m_FocalLength", kMemString), false, focal));
+    EXPECT_FALSE(binding.GenerateBinding(core::string("Field Of View", kMemString), false, fov));
+    BoundCurve fovCurve, focalCurve;
+    ASSERT_NE(nullptr, binding.BindValue(camera, fov, fovCurve));
+    ASSERT_NE(nullptr, binding.BindValue(camera, focal, focalCurve));
+
+    binding.SetFloatValue(fovCurve, 40.0f);
+    EXPECT_EQ(40.0f, camera.GetFieldOfView());
+
+    camera.SetUsePhysicalProperties(true);
+    binding.SetFloatValue(focalCurve, 24.0f);
+    const float derived = std::atan(12.0f / 24.0f) * 114.59156f;
+    EXPECT_FLOAT_EQ(derived, binding.GetFloatValue(fovCurve));
+    EXPECT_FLOAT_EQ(derived, camera.GetFieldOfView());
+    binding.SetFloatValue(fovCurve, 90.0f);
+    EXPECT_EQ(24.0f, camera.GetFocalLength());
+    EXPECT_FLOAT_EQ(derived, binding.GetFloatValue(fovCurve));
+}
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The render manager's camera registry: the enabled cameras that draw to the screen and those
+// that draw into a texture, each list ordered by depth (equal depths keep their enabling order)
+// and holding instance IDs; changes made while the frame's cameras are being walked wait in the
+// pending lists. Also the current camera, and the list of behaviours with "OnRenderObject".
+// Main thread.
+#include <cstdint>
+#include "Runtime/BaseClasses/Behaviour.h"
+#include "Runtime/Serialize/InstanceID.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class Camera;
+class CameraStackState;
+
+class RenderManager
+{
+public:
+    typedef dynamic_array<InstanceID> CameraList;
+
+    RenderManager();
+    ~RenderManager();
+    RenderManager(const RenderManager&) = delete;
+    RenderManager& operator=(const RenderManager&) = delete;
+
+    void AddCamera(Camera& camera);
+    void RemoveCamera(Camera& camera);
+
+    const CameraList& GetScreenCameras() const { return m_ScreenCameras; }
+    const CameraList& GetTextureCameras() const { return m_TextureCameras; }
+    const CameraList& GetPendingAdds() const { return m_PendingAdds; }
+    const CameraList& GetPendingRemovals() const { return m_PendingRemovals; }
+    // The resolving cameras of a list, in order.
+    static void ResolveCameras(const CameraList& list, dynamic_array<Camera*>& out);
+
+    // While set, additions and removals wait in the pending lists.
+    bool IsInsideRenderLoop() const { return m_InsideRenderLoop; }
+    void SetInsideRenderLoop(bool inside) { m_InsideRenderLoop = inside; }
+
+    void SetCurrentCamera(Camera* camera, CameraStackState* stack);
+    Camera* GetCurrentCamera() const;
+    CameraStackState* GetCurrentStack() const { return m_CurrentStack; }
+
+    // After a change of the render size: every listed camera whose aspect follows its pixel
+    // rectangle takes the new aspect.
+    void RefreshCameraSetup();
+
+    ManagerListLinks& GetOnRenderObjectList() { return m_OnRenderObjectList; }
+
+private:
+    static void InsertByDepth(CameraList& list, Camera& camera);
+
+    CameraList m_ScreenCameras;
+    CameraList m_TextureCameras;
+    CameraList m_PendingAdds;
+    CameraList m_PendingRemovals;
+    bool m_InsideRenderLoop;
+    InstanceID m_CurrentCameraID;
+    CameraStackState* m_CurrentStack;
+    ManagerListLinks m_OnRenderObjectList;
+};
+
+// Created on first use, destroyed by the engine's static clean-up.
+RenderManager& GetRenderManager();
+RenderManager* GetRenderManagerPtr();
