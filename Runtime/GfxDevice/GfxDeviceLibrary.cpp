@@ -6,6 +6,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
@@ -30,6 +32,11 @@ const ClassBinding kSettingsClasses[] = {
     {"RenderSettings", &RenderSettings::RegisterClass},
 };
 
+const ClassBinding kMeshClasses[] = {
+    {"Mesh", &Mesh::RegisterClass},
+    {"MeshFilter", &MeshFilter::RegisterClass},
+};
+
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
@@ -48,6 +55,11 @@ void RegisterTextureClasses()
     AddClassBindings(kTextureClasses, std::size(kTextureClasses));
 }
 
+void RegisterMeshClasses()
+{
+    AddClassBindings(kMeshClasses, std::size(kMeshClasses));
+}
+
 void RegisterSettingsClasses()
 {
     AddClassBindings(kSettingsClasses, std::size(kSettingsClasses));
@@ -58,6 +70,7 @@ void RegisterGfxDeviceClasses()
     RegisterShaderClasses();
     RegisterSettingsClasses();
     RegisterTextureClasses();
+    RegisterMeshClasses();
 }
 
 void AddGfxDeviceInternalCallBindings()
@@ -68,6 +81,7 @@ void AddGfxDeviceInternalCallBindings()
     AddGLBindings();
     AddTextureBindings();
     AddRenderTextureBindings();
+    AddMeshBindings();
     AddImageConversionBindings();
 }
 

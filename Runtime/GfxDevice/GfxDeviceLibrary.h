@@ -2,13 +2,15 @@
 // The graphics device library's start-up registration.
 
 // Binds the library's object classes (shaders, materials, the graphics, quality and render
-// settings and textures) to the class table. Called before RegisterAllClasses, by
+// settings, textures, meshes and mesh filters) to the class table. Called before RegisterAllClasses, by
 // RegisterGfxDeviceLibrary and by the data builder's start.
 void RegisterGfxDeviceClasses();
-// Its parts: the shader and material classes, the settings classes and the texture classes.
+// Its parts: the shader and material classes, the settings classes, the texture classes and the
+// mesh classes.
 void RegisterShaderClasses();
 void RegisterSettingsClasses();
 void RegisterTextureClasses();
+void RegisterMeshClasses();
 
 // Adds the library's internal calls (graphics-format, shader-property and material calls) to the
 // call table.
