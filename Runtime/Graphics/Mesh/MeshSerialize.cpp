@@ -4,49 +4,16 @@
 #include <utility>
 #include <vector>
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshTransfer.h"
 #include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
-
-template<>
-struct SerializeTraits<MinMaxAABB> : serialize_detail::PlainValueTraits<MinMaxAABB>
-{
-    static const char* GetTypeString() { return "MinMaxAABB"; }
-    template<typename TransferFunction>
-    static void Transfer(MinMaxAABB& data, TransferFunction& transfer)
-    {
-        transfer.Transfer(data.m_Min, "m_Min");
-        transfer.Transfer(data.m_Max, "m_Max");
-    }
-};
-
-template<>
-struct SerializeTraits<BoneWeights4> : serialize_detail::PlainValueTraits<BoneWeights4>
-{
-    static const char* GetTypeString() { return "BoneWeights4"; }
-    template<typename TransferFunction>
-    static void Transfer(BoneWeights4& data, TransferFunction& transfer)
-    {
-        for (int i = 0; i < 4; ++i)
-            transfer.Transfer(data.weight[i], BoneWeights4::kSerializedFieldNames[i]);
-        for (int i = 0; i < 4; ++i)
-            transfer.Transfer(data.boneIndex[i], BoneWeights4::kSerializedFieldNames[4 + i]);
-    }
-};
 
 VZ_IMPLEMENT_OBJECT_SERIALIZE(Mesh)
 
 namespace
 {
 constexpr int32_t kMeshVersion = 10;
-
-template<typename TransferFunction>
-bool IsVersionAtMost(TransferFunction& transfer, int32_t version)
-{
-    if constexpr (requires { transfer.IsVersionAtMost(version); })
-        return transfer.IsVersionAtMost(version);
-    return false;
-}
 
 template<typename TransferFunction>
 bool StreamIsSwapped(TransferFunction& transfer)
@@ -145,68 +112,6 @@ bool VertexDataFitsItsBlock(const VertexData& data)
 }
 }
 
-template<typename TransferFunction>
-void BlendShapeVertex::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(vertex, "vertex");
-    transfer.Transfer(normal, "normal");
-    transfer.Transfer(tangent, "tangent");
-    transfer.Transfer(index, "index");
-}
-
-template<typename TransferFunction>
-void MeshBlendShape::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(firstVertex, "firstVertex");
-    transfer.Transfer(vertexCount, "vertexCount");
-    transfer.Transfer(hasNormals, "hasNormals");
-    transfer.Transfer(hasTangents, "hasTangents");
-    transfer.Align();
-}
-
-template<typename TransferFunction>
-void MeshBlendShapeChannel::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(name, "name");
-    transfer.Align();
-    transfer.Transfer(nameHash, "nameHash");
-    transfer.Transfer(frameIndex, "frameIndex");
-    transfer.Transfer(frameCount, "frameCount");
-}
-
-template<typename TransferFunction>
-void BlendShapeData::Transfer(TransferFunction& transfer)
-{
-    transfer.Transfer(vertices, "vertices");
-    transfer.Align();
-    transfer.Transfer(shapes, "shapes");
-    transfer.Align();
-    transfer.Transfer(channels, "channels");
-    transfer.Align();
-    transfer.Transfer(fullWeights, "fullWeights");
-    transfer.Align();
-}
-
-template<typename TransferFunction>
-void SubMesh::Transfer(TransferFunction& transfer)
-{
-    transfer.SetVersion(2);
-    transfer.Transfer(firstByte, "firstByte");
-    transfer.Transfer(indexCount, "indexCount");
-    if (IsVersionAtMost(transfer, 1))
-    {
-        uint32_t isTriStrip = 0;
-        transfer.Transfer(isTriStrip, "isTriStrip");
-        topology = isTriStrip != 0 ? kPrimitiveTopologyTriangleStrip : kPrimitiveTopologyTriangles;
-    }
-    else
-        transfer.Transfer(topology, "topology");
-    transfer.Transfer(baseVertex, "baseVertex");
-    transfer.Transfer(firstVertex, "firstVertex");
-    transfer.Transfer(vertexCount, "vertexCount");
-    transfer.Transfer(localAABB, "localAABB");
-}
-
 void Mesh::SwapIndexBytes()
 {
     dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
@@ -286,10 +191,10 @@ void Mesh::Transfer(TransferFunction& transfer)
             SwapIndexBytes();
 
     std::vector<BoneWeights4> skin;
-    if (IsVersionAtMost(transfer, 8))
+    if (StoredVersionIsAtMost(transfer, 8))
         transfer.Transfer(skin, "m_Skin");
     LegacyChannels legacy;
-    if (IsVersionAtMost(transfer, 5))
+    if (StoredVersionIsAtMost(transfer, 5))
     {
         transfer.Transfer(legacy.vertices, "m_Vertices");
         transfer.Transfer(legacy.uv, "m_UV");
