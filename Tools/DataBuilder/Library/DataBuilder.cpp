@@ -34,6 +34,7 @@
 #include "Tools/DataBuilder/Library/AuthoredValues.h"
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Tools/DataBuilder/Library/BuiltinFont.h"
+#include "Tools/DataBuilder/Library/BuiltinMeshes.h"
 #include "Tools/DataBuilder/Library/ContentFile.h"
 #include "Tools/DataBuilder/Library/InitializeOnLoadMethods.h"
 #include "Tools/DataBuilder/Library/OutputFiles.h"
@@ -201,7 +202,7 @@ public:
         if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects())
             return false;
         ListPreloadedAssets();
-        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont())
+        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildMeshes())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -550,6 +551,11 @@ private:
         for (const BuiltinResource& row : builtin.GetResources())
             if (IsBuiltinFontRow(row, shaderRows.count(kFontShaderRow) != 0))
                 rows.emplace(row.localIdentifier, &row);
+        if (!LoadBuiltinMeshContents(m_Options.contentFolder, m_MeshContents))
+            return false;
+        for (const BuiltinResource& row : builtin.GetResources())
+            if (IsBuiltinMeshRow(row, m_MeshContents))
+                rows.emplace(row.localIdentifier, &row);
         PlannedFile& file = m_Files.emplace_back();
         file.name = builtin.GetResourcePath();
         file.outputName = kBuiltinResourcesFile;
@@ -822,6 +828,15 @@ private:
         return rows[0] == nullptr || BuildBuiltinFont(*rows[0], rows[1], rows[2], fontShader);
     }
 
+    // The built-in meshes from their descriptions.
+    bool BuildMeshes()
+    {
+        for (const PlannedObject& planned : m_Objects)
+            if (planned.builtinName != nullptr)
+                BuildBuiltinMesh(*planned.object, planned.pathID, m_MeshContents);
+        return true;
+    }
+
     // The container: each Resources asset under its path lowered, in authored order; and per
     // asset one record of every object it reaches, in the order they are reached.
     void FillResourceManager()
@@ -956,6 +971,7 @@ private:
     std::map<TreeKey, TypeTree> m_Trees;
     std::map<core::string, size_t> m_ScriptsByName;
     std::vector<ShaderContent> m_ShaderContents;
+    std::vector<BuiltinMeshContent> m_MeshContents;
     std::map<size_t, ShaderPlatformBlocks> m_ShaderBlocks;
     size_t m_ScriptMapperIndex = 0;
     MonoManager* m_Manager = nullptr;
