@@ -88,8 +88,8 @@ struct LegacyChannels
     std::vector<ColorRGBA32> colors;
 };
 
-// Whether every channel of the read vertex data lies inside its stream and every stream inside
-// the data block.
+// Whether every channel of the read vertex data lies inside its stream, every stream inside the
+// data block, and a vertex count has channels to describe it.
 bool VertexDataFitsItsBlock(const VertexData& data)
 {
     for (int c = 0; c < kVertexAttrCount; ++c)
@@ -108,7 +108,8 @@ bool VertexDataFitsItsBlock(const VertexData& data)
         if (stream.stride != 0 && uint64_t(stream.offset) + uint64_t(stream.stride) * data.GetVertexCount() > data.GetDataSize())
             return false;
     }
-    return data.GetVertexCount() == 0 || data.GetDataPtr() != nullptr || data.GetChannelMask() == 0;
+    // Vertices need channels and a block to live in.
+    return data.GetVertexCount() == 0 || (data.GetChannelMask() != 0 && data.GetDataPtr() != nullptr);
 }
 }
 
@@ -136,7 +137,7 @@ void Mesh::ValidateSubMeshRanges()
             VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Mesh '%s': sub-mesh %d lies outside the index buffer and was dropped.", GetName(), int(i));
             continue;
         }
-        if (end > bufferSize)
+        if (subMesh.indexCount != 0 && end > bufferSize)
         {
             uint32_t count = static_cast<uint32_t>((bufferSize - subMesh.firstByte) / indexSize);
             if (subMesh.topology == kPrimitiveTopologyTriangles)

@@ -595,7 +595,7 @@ TEST_F(MeshTest, ReadSubMeshesOutsideTheIndexBufferAreClampedOrDroppedNamingTheM
 {
     OldMesh old;
     old.indexBuffer.resize(14); // seven 16-bit indices
-    old.subMeshes.resize(4);
+    old.subMeshes.resize(5);
     old.subMeshes[0].indexCount = 3;
     old.subMeshes[1] = old.subMeshes[0];
     old.subMeshes[1].firstByte = 6;
@@ -604,6 +604,7 @@ TEST_F(MeshTest, ReadSubMeshesOutsideTheIndexBufferAreClampedOrDroppedNamingTheM
     old.subMeshes[2].indexCount = 3;
     old.subMeshes[3].firstByte = 3; // not on an index: dropped
     old.subMeshes[3].indexCount = 1;
+    old.subMeshes[4].firstByte = 40; // no indices: nothing to read, kept as it is
     serialize_test::StoredForm form = serialize_test::Store(old);
     Mesh& mesh = NewMesh("Broken");
     ScopedLogCapture capture;
@@ -612,8 +613,10 @@ TEST_F(MeshTest, ReadSubMeshesOutsideTheIndexBufferAreClampedOrDroppedNamingTheM
                                         "Mesh 'Broken': sub-mesh 2 lies outside the index buffer and was dropped.",
                                         "Mesh 'Broken': sub-mesh 3 lies outside the index buffer and was dropped."}),
               Messages(capture));
-    ASSERT_EQ(2, mesh.GetSubMeshCount());
+    ASSERT_EQ(3, mesh.GetSubMeshCount());
     EXPECT_EQ(3u, mesh.GetSubMesh(1).indexCount);
+    EXPECT_EQ(0u, mesh.GetSubMesh(2).indexCount);
+    EXPECT_EQ(nullptr, mesh.GetSubMeshIndexData(2));
 }
 
 // ------------------------------------------------------------------------------------------
