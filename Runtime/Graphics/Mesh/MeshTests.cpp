@@ -619,6 +619,24 @@ TEST_F(MeshTest, ReadSubMeshesOutsideTheIndexBufferAreClampedOrDroppedNamingTheM
     EXPECT_EQ(nullptr, mesh.GetSubMeshIndexData(2));
 }
 
+TEST_F(MeshTest, ReadVertexDataLargerThanItsBlockIsDroppedNamingTheMesh)
+{
+    VertexData claimed;
+    ChannelInfo channels[kVertexAttrCount] = {};
+    channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+    claimed.SetStoredChannels(channels, kVertexAttrCount, 3, 100); // 100 vertices
+    claimed.SetDataSize(4 * 12);                                   // the bytes of 4
+    claimed.AllocateBuffer();
+    OldMesh old;
+    old.vertexData = &claimed;
+    Mesh& mesh = NewMesh("Short");
+    ScopedLogCapture capture;
+    serialize_test::ReadObjectTolerantly(serialize_test::Store(old), mesh);
+    EXPECT_EQ(std::vector<std::string>{"Mesh 'Short': the stored vertex data does not fit its channel layout and was dropped."}, Messages(capture));
+    EXPECT_EQ(0u, mesh.GetVertexCount());
+    EXPECT_EQ(0u, mesh.GetChannelMask());
+}
+
 // ------------------------------------------------------------------------------------------
 // Mesh filter
 
