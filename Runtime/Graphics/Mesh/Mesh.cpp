@@ -16,9 +16,17 @@ MessageIdentifier kMeshFilterChanged("OnMeshFilterChanged", MessageIdentifier::k
 namespace
 {
 // The explicit-channel layout of the mesh units: position, normal, colour and one texture
-// coordinate in one stream.
-const StaticVertexFormat s_MeshStaticFormat(1u << kVertexAttrPosition | 1u << kVertexAttrNormal | 1u << kVertexAttrColor |
-                                            1u << kVertexAttrTexCoord0);
+// coordinate interleaved in one stream.
+VertexChannelsInfo MeshUnitChannels()
+{
+    VertexChannelsInfo info;
+    info.channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+    info.channels[kVertexAttrNormal] = {0, 12, kChannelFormatFloat, 3};
+    info.channels[kVertexAttrColor] = {0, 24, kChannelFormatUNorm8, 4};
+    info.channels[kVertexAttrTexCoord0] = {0, 28, kChannelFormatFloat, 2};
+    return info;
+}
+const StaticVertexFormat s_MeshStaticFormat(MeshUnitChannels());
 
 // Free ids below 2^24, handed out lowest first.
 class MeshIDPool
