@@ -150,6 +150,29 @@ TEST_F(MeshUploadGLESTest, AMeshNoLongerReadableDropsTheCPUDataItDoesNotKeep)
     EXPECT_NE(nullptr, readable.GetVertexData().GetDataPtr());
 }
 
+TEST_F(MeshUploadGLESTest, ChannelFormatsTheDeviceCannotReadAreConvertedBeforeUploadLeavingHeldDataAlone)
+{
+    Mesh& mesh = Make(2);
+    ChannelFormatTable formats = kDefaultChannelFormats;
+    formats.entries[kVertexAttrNormal] = {kChannelFormatSNorm8, 3};
+    mesh.AddChannels(1u << kVertexAttrNormal, formats);
+    int8_t* normal = reinterpret_cast<int8_t*>(mesh.GetVertexData().GetChannelPointer(kVertexAttrNormal, 1));
+    normal[0] = 127;
+    normal[1] = -127;
+    SharedMeshData* held = mesh.AcquireSharedMeshData();
+    mesh.UploadMeshData(false);
+    EXPECT_EQ(3, held->m_VertexData.GetChannel(kVertexAttrNormal).GetDimension()) << "a render reference keeps its layout and bytes";
+    held->Release();
+    const ChannelInfo& converted = mesh.GetVertexData().GetChannel(kVertexAttrNormal);
+    EXPECT_EQ(kChannelFormatSNorm8, converted.format);
+    EXPECT_EQ(4, converted.GetDimension()) << "OpenGL ES reads 8-bit normalised data in fours";
+    float read[2 * 3];
+    mesh.ExtractChannel(kVertexAttrNormal, {kChannelFormatFloat, 3}, read);
+    EXPECT_EQ(1.0f, read[3]);
+    EXPECT_EQ(-1.0f, read[4]);
+    EXPECT_EQ(2u * 16u, mesh.GetMeshBuffers().GetVertexBuffer(0)->GetSize());
+}
+
 TEST_F(MeshUploadGLESTest, ReleasedBuffersAreUploadedAgainWhenTheStreamsAreCollected)
 {
     Mesh& mesh = Make(3);

@@ -196,6 +196,8 @@ void Mesh::AdjustVertexFormatsForDevice()
     AdjustFormatsForDevice(caps, GetVertexData(), formats, changed);
     if (changed == 0)
         return;
+    // The conversion replaces the vertex block: holders of the shared data keep the old one.
+    UnshareMeshData();
     m_SharedData->m_VertexData.Resize(GetVertexCount(), changed, 0, GetStreamLayoutForChannels(GetChannelMask()), formats);
 }
 
