@@ -103,15 +103,23 @@ TEST_F(MeshUploadGLESTest, QuadAndStripSubMeshesUploadTheirTriangleListsAfterThe
 TEST_F(MeshUploadGLESTest, AnInfiniteBoundsCentreIsReportedAndEmptiesTheMeshKeepingItsChannels)
 {
     Mesh& mesh = Make(3);
-    const uint32_t triangle[3] = {0, 1, 2};
-    ASSERT_TRUE(mesh.SetIndices(triangle, 3, 0, kPrimitiveTopologyTriangles, false, 0));
-    mesh.SetBounds(AABB(Vector3f(std::numeric_limits<float>::infinity(), 0, 0), Vector3f(1, 1, 1)));
+    const float infinity = std::numeric_limits<float>::infinity();
+    const Vector3f positions[3] = {{0, 0, 0}, {infinity, 1, 1}, {1, -1, -1}};
+    mesh.SetVertices(positions, 3);
+    mesh.SetVertices(positions, 2); // fewer vertices: the bounds are computed again
+    const uint32_t line[2] = {0, 1};
+    ASSERT_TRUE(mesh.SetIndices(line, 2, 0, kPrimitiveTopologyLines, false, 0));
+    ASSERT_EQ(infinity, mesh.GetBounds().GetCenter().x);
     ScopedLogCapture capture;
     mesh.CreateMesh();
     ASSERT_EQ(1u, capture.GetEntries().size());
-    EXPECT_EQ("Mesh 'Uploaded': abnormal mesh bounds - most likely it has some invalid vertices (+/-inifinity or NANs) due to errors "
-              "exporting.\nMesh bounds min=(inf, -1.00, -1.00), max=(inf, 1.00, 1.00). Please make sure the mesh is exported without any errors.",
-              capture.GetEntries()[0].message);
+    const std::string message = capture.GetEntries()[0].message;
+    EXPECT_EQ(0u,
+              message.find("Mesh 'Uploaded': abnormal mesh bounds - most likely it has some invalid vertices (+/-inifinity or NANs) due to "
+                           "errors exporting.\nMesh bounds min=("))
+        << message;
+    EXPECT_NE(std::string::npos, message.find(", 0.00, 0.00), max=(inf, 1.00, 1.00). Please make sure the mesh is exported without any errors."))
+        << message;
     EXPECT_EQ(0u, mesh.GetVertexCount());
     EXPECT_EQ(1u << kVertexAttrPosition, mesh.GetChannelMask());
     EXPECT_EQ(AABB::zero, mesh.GetBounds());

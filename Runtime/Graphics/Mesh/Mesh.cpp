@@ -136,12 +136,6 @@ uint32_t Mesh::GetTotalIndexCount() const
     return static_cast<uint32_t>(GetIndexBuffer().size() >> (GetIndexFormat() == kIndexFormat32 ? 2 : 1));
 }
 
-void Mesh::SetBounds(const AABB& bounds)
-{
-    m_LocalAABB = bounds;
-    SendBoundsChanged();
-}
-
 SharedMeshData* Mesh::AcquireSharedMeshData() const
 {
     m_SharedData->Acquire();

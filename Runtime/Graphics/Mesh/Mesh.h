@@ -161,7 +161,6 @@ class Mesh : public NamedObject
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
     uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
     const AABB& GetBounds() const { return m_LocalAABB; }
-    void SetBounds(const AABB& bounds);
     BlendShapeData& GetBlendShapes() { return m_Shapes; }
     uint32_t GetMeshID() const { return m_MeshID; }
     const MeshBuffers& GetMeshBuffers() const { return m_MeshBuffers; }
