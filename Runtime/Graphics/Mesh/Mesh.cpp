@@ -12,6 +12,9 @@ MessageIdentifier kDidModifyMeshDelete("OnDidModifyMeshDelete", MessageIdentifie
 MessageIdentifier kDidModifyMeshBounds("OnDidModifyMeshBounds", MessageIdentifier::kNativeReceiversOnly);
 MessageIdentifier kDidModifyMesh("OnDidModifyMesh", MessageIdentifier::kNativeReceiversOnly);
 MessageIdentifier kMeshFilterChanged("OnMeshFilterChanged", MessageIdentifier::kNativeReceiversOnly);
+// The sprite subsystem's messages, defined with the mesh messages.
+MessageIdentifier kOnSetPolygon2D("OnSetPolygon2D", MessageIdentifier::kNativeReceiversOnly);
+MessageIdentifier kOnSpriteTilingPropertyChange("OnSpriteTilingPropertyChange", MessageIdentifier::kNativeReceiversOnly);
 
 namespace
 {

@@ -107,11 +107,13 @@ public:
     virtual void OnMeshBoundsChanged(Mesh& mesh) = 0;
 };
 
-// The messages a mesh sends its users, and the mesh filter's.
+// The messages a mesh sends its users, the mesh filter's, and the sprites' two.
 extern MessageIdentifier kDidModifyMeshDelete;
 extern MessageIdentifier kDidModifyMeshBounds;
 extern MessageIdentifier kDidModifyMesh;
 extern MessageIdentifier kMeshFilterChanged;
+extern MessageIdentifier kOnSetPolygon2D;
+extern MessageIdentifier kOnSpriteTilingPropertyChange;
 
 // The collision data 3D physics keeps for a mesh; opaque here but for its out-of-date mark.
 struct MeshCollisionData

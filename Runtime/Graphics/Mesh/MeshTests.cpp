@@ -415,6 +415,16 @@ TEST_F(MeshTest, ChannelsReadAsFloatsWhateverTheirStoredFormatAndUnsupportedSett
     EXPECT_EQ(before, mesh.GetChannelMask());
 }
 
+TEST_F(MeshTest, CPUDataThatReachedNoDeviceIsKeptWhenTheMeshStopsBeingReadable)
+{
+    Mesh& mesh = NewMeshWith(3, {0, 1, 2});
+    mesh.UploadMeshData(true); // no device in these tests
+    EXPECT_FALSE(mesh.IsReadable());
+    EXPECT_NE(nullptr, mesh.GetVertexData().GetDataPtr());
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 2}), Indices(mesh, 0));
+    EXPECT_EQ(Mesh::kVertexDataDirty | Mesh::kIndexDataDirty, mesh.GetDirtyFlags() & 3);
+}
+
 // ------------------------------------------------------------------------------------------
 // Stored form
 
