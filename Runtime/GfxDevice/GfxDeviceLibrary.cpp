@@ -8,6 +8,8 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
@@ -36,6 +38,11 @@ const ClassBinding kCameraClasses[] = {
     {"Camera", &Camera::RegisterClass},
 };
 
+const ClassBinding kMeshClasses[] = {
+    {"Mesh", &Mesh::RegisterClass},
+    {"MeshFilter", &MeshFilter::RegisterClass},
+};
+
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
@@ -54,6 +61,11 @@ void RegisterTextureClasses()
     AddClassBindings(kTextureClasses, std::size(kTextureClasses));
 }
 
+void RegisterMeshClasses()
+{
+    AddClassBindings(kMeshClasses, std::size(kMeshClasses));
+}
+
 void RegisterSettingsClasses()
 {
     AddClassBindings(kSettingsClasses, std::size(kSettingsClasses));
@@ -70,6 +82,7 @@ void RegisterGfxDeviceClasses()
     RegisterSettingsClasses();
     RegisterTextureClasses();
     RegisterCameraClasses();
+    RegisterMeshClasses();
 }
 
 void AddGfxDeviceInternalCallBindings()
@@ -80,6 +93,7 @@ void AddGfxDeviceInternalCallBindings()
     AddGLBindings();
     AddTextureBindings();
     AddRenderTextureBindings();
+    AddMeshBindings();
     AddImageConversionBindings();
     AddCameraBindings();
 }

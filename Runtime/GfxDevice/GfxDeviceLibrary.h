@@ -2,14 +2,16 @@
 // The graphics device library's start-up registration.
 
 // Binds the library's object classes (shaders, materials, the graphics, quality and render
-// settings, textures and the camera) to the class table. Called before RegisterAllClasses, by
-// RegisterGfxDeviceLibrary and by the data builder's start.
+// settings, textures, the camera, meshes and mesh filters) to the class table. Called before
+// RegisterAllClasses, by RegisterGfxDeviceLibrary and by the data builder's start.
 void RegisterGfxDeviceClasses();
-// Its parts: the shader and material classes, the settings classes and the texture classes.
+// Its parts: the shader and material classes, the settings classes, the texture classes, the
+// camera class and the mesh classes.
 void RegisterShaderClasses();
 void RegisterSettingsClasses();
 void RegisterTextureClasses();
 void RegisterCameraClasses();
+void RegisterMeshClasses();
 
 // Adds the library's internal calls (graphics-format, shader-property and material calls) to the
 // call table.

@@ -23,6 +23,7 @@ public:
         RegisterObjectModelLibrary();
         RegisterShaderClasses();
         RegisterSettingsClasses();
+        RegisterMeshClasses();
         // An executable that stands in for the texture classes keeps its stand-ins.
         if (FindClassTypeByClassID(27) == nullptr)
             RegisterTextureClasses();

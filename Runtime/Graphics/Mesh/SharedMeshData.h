@@ -15,6 +15,8 @@
 // (topology triangles, zero bounds).
 struct SubMesh
 {
+    static constexpr const char* kSerializedTypeName = "SubMesh";
+
     uint32_t triangleListFirstByte = 0;
     uint32_t triangleListIndexCount = 0;
     AABB localAABB = AABB::zero;
@@ -24,6 +26,11 @@ struct SubMesh
     uint32_t baseVertex = 0;
     uint32_t firstVertex = 0;
     uint32_t vertexCount = 0;
+
+    // Version 2 (the triangle-list fields are not stored); version 1's "isTriStrip" is read as
+    // the strip or triangle topology. Defined with the mesh's stored form.
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 class SharedMeshData

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -126,10 +127,31 @@ void ConvertChannel(uint32_t vertexCount, int32_t channel, const uint8_t* src, u
     if (from.format == to.format)
     {
         const uint32_t copied = common * srcSize, zeroed = (dd - common) * dstSize;
-        for (uint32_t v = 0; v < vertexCount; ++v, src += srcStride, dst += dstStride)
+        if (zeroed == 0 && srcStride == copied && dstStride == copied)
         {
-            std::memcpy(dst, src, copied);
-            std::memset(dst + copied, 0, zeroed);
+            std::memcpy(dst, src, size_t(vertexCount) * copied);
+            return;
+        }
+        // Fixed-size copies of the common channel sizes compile to plain moves.
+        const auto copyEach = [&](auto size) {
+            for (uint32_t v = 0; v < vertexCount; ++v, src += srcStride, dst += dstStride)
+            {
+                std::memcpy(dst, src, size.value);
+                std::memset(dst + size.value, 0, zeroed);
+            }
+        };
+        switch (copied)
+        {
+            case 4: copyEach(std::integral_constant<uint32_t, 4>()); break;
+            case 8: copyEach(std::integral_constant<uint32_t, 8>()); break;
+            case 12: copyEach(std::integral_constant<uint32_t, 12>()); break;
+            case 16: copyEach(std::integral_constant<uint32_t, 16>()); break;
+            default:
+                for (uint32_t v = 0; v < vertexCount; ++v, src += srcStride, dst += dstStride)
+                {
+                    std::memcpy(dst, src, copied);
+                    std::memset(dst + copied, 0, zeroed);
+                }
         }
         return;
     }

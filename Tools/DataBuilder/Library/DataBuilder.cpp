@@ -35,6 +35,7 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Tools/DataBuilder/Library/BuiltinFont.h"
 #include "Tools/DataBuilder/Library/BuiltinImages.h"
+#include "Tools/DataBuilder/Library/BuiltinMeshes.h"
 #include "Tools/DataBuilder/Library/ContentFile.h"
 #include "Tools/DataBuilder/Library/InitializeOnLoadMethods.h"
 #include "Tools/DataBuilder/Library/OutputFiles.h"
@@ -202,7 +203,8 @@ public:
         if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects())
             return false;
         ListPreloadedAssets();
-        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages())
+        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() ||
+            !BuildMeshes())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -552,6 +554,11 @@ private:
         for (const BuiltinResource& row : builtin.GetResources())
             if (IsBuiltinFontRow(row, shaderRows.count(kFontShaderRow) != 0) || IsBuiltinImageRow(m_Options.contentFolder, row))
                 rows.emplace(row.localIdentifier, &row);
+        if (!LoadBuiltinMeshContents(m_Options.contentFolder, m_MeshContents))
+            return false;
+        for (const BuiltinResource& row : builtin.GetResources())
+            if (IsBuiltinMeshRow(row, m_MeshContents))
+                rows.emplace(row.localIdentifier, &row);
         PlannedFile& file = m_Files.emplace_back();
         file.name = builtin.GetResourcePath();
         file.outputName = kBuiltinResourcesFile;
@@ -834,6 +841,15 @@ private:
         return true;
     }
 
+    // The built-in meshes from their descriptions.
+    bool BuildMeshes()
+    {
+        for (const PlannedObject& planned : m_Objects)
+            if (planned.builtinName != nullptr)
+                BuildBuiltinMesh(*planned.object, planned.pathID, m_MeshContents);
+        return true;
+    }
+
     // The container: each Resources asset under its path lowered, in authored order; and per
     // asset one record of every object it reaches, in the order they are reached.
     void FillResourceManager()
@@ -968,6 +984,7 @@ private:
     std::map<TreeKey, TypeTree> m_Trees;
     std::map<core::string, size_t> m_ScriptsByName;
     std::vector<ShaderContent> m_ShaderContents;
+    std::vector<BuiltinMeshContent> m_MeshContents;
     std::map<size_t, ShaderPlatformBlocks> m_ShaderBlocks;
     size_t m_ScriptMapperIndex = 0;
     MonoManager* m_Manager = nullptr;

@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderTargetActions.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -75,6 +76,7 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Tools/DataBuilder/Library/BuiltinImages.h"
 #include "Modules/ImageConversion/ImageConversionCore.h"
+#include "Tools/DataBuilder/Library/BuiltinMeshes.h"
 
 namespace
 {
@@ -1467,6 +1469,45 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
     SetRealGfxDevice(nullptr);
     device->Destroy();
     TestContextHooks::Remove();
+}
+
+// The content's built-in meshes load back from the built data as their descriptions make them.
+TEST(DataBuilder, TheBuiltinMeshesRoundTripThroughTheBuiltData)
+{
+    vfs_test::TempDirectory dir;
+    const std::string output = dir / "Data";
+    const BuilderRun build = Build(VZ_CONTENT_FOLDER, output);
+    ASSERT_EQ(0, build.exitCode) << build.output;
+    std::vector<BuiltinMeshContent> contents;
+    ASSERT_TRUE(LoadBuiltinMeshContents(VZ_CONTENT_FOLDER, contents));
+    EXPECT_EQ(13u, contents.size());
+    const std::string builtin = output + "/vuzad default resources";
+    for (const BuiltinMeshContent& content : contents)
+    {
+        SCOPED_TRACE(content.name.c_str());
+        Mesh* loaded = Loaded<Mesh>(builtin, content.builtinIdentifier);
+        ASSERT_NE(nullptr, loaded);
+        Mesh* made = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+        BuildBuiltinMesh(*made, content);
+        EXPECT_STREQ(made->GetName(), loaded->GetName());
+        ASSERT_EQ(made->GetVertexCount(), loaded->GetVertexCount());
+        EXPECT_LT(0u, loaded->GetVertexCount());
+        EXPECT_EQ(made->GetChannelMask(), loaded->GetChannelMask());
+        std::vector<uint32_t> madeTriangles, loadedTriangles;
+        made->GetTriangles(madeTriangles);
+        loaded->GetTriangles(loadedTriangles);
+        EXPECT_EQ(madeTriangles, loadedTriangles);
+        EXPECT_EQ(0u, loadedTriangles.size() % 3);
+        std::vector<Vector3f> madePositions(made->GetVertexCount()), loadedPositions(loaded->GetVertexCount());
+        made->GetVertices(madePositions.data());
+        loaded->GetVertices(loadedPositions.data());
+        EXPECT_EQ(0, std::memcmp(madePositions.data(), loadedPositions.data(), madePositions.size() * sizeof(Vector3f)));
+        EXPECT_EQ(made->GetBounds(), loaded->GetBounds());
+        EXPECT_TRUE(loaded->ValidateVertexCount(loaded->GetVertexCount()));
+        DestroySingleObject(made);
+    }
+    GetPersistentManager()->UnloadStream(core::string(builtin.c_str()), true);
+    ForceCloseFile(core::string(builtin.c_str()));
 }
 
 namespace

@@ -1,0 +1,266 @@
+// The stored form of a mesh (version 10) over every transfer kind, the tolerant reader's
+// upgrades of older data, and the checks that keep read geometry inside its own buffers.
+#include <algorithm>
+#include <utility>
+#include <vector>
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshTransfer.h"
+#include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+
+VZ_IMPLEMENT_OBJECT_SERIALIZE(Mesh)
+
+namespace
+{
+constexpr int32_t kMeshVersion = 10;
+
+template<typename TransferFunction>
+bool StreamIsSwapped(TransferFunction& transfer)
+{
+    if constexpr (requires { transfer.ConvertEndianess(); })
+        return transfer.ConvertEndianess();
+    return false;
+}
+
+// The geometry of a compressed mesh travels in "m_CompressedMesh" (not built: every mesh is
+// written with its geometry in the plain fields, and the compressed record empty).
+struct PackedBitVector
+{
+    static constexpr const char* kSerializedTypeName = "PackedBitVector";
+    explicit PackedBitVector(bool ranged)
+        : m_Ranged(ranged)
+    {
+    }
+    uint32_t m_NumItems = 0;
+    float m_Range = 0.0f;
+    float m_Start = 0.0f;
+    std::vector<uint8_t> m_Data;
+    uint8_t m_BitSize = 0;
+    bool m_Ranged;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        if (m_Ranged)
+        {
+            transfer.Transfer(m_Range, "m_Range");
+            transfer.Transfer(m_Start, "m_Start");
+        }
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+        transfer.Transfer(m_BitSize, "m_BitSize");
+        transfer.Align();
+    }
+};
+
+struct CompressedMeshRecord
+{
+    static constexpr const char* kSerializedTypeName = "CompressedMesh";
+    PackedBitVector m_Vertices{true}, m_UV{true}, m_Normals{true}, m_Tangents{true}, m_Weights{false}, m_NormalSigns{false}, m_TangentSigns{false},
+        m_FloatColors{true}, m_BoneIndices{false}, m_Triangles{false};
+    uint32_t m_UVInfo = 0;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Vertices, "m_Vertices");
+        transfer.Transfer(m_UV, "m_UV");
+        transfer.Transfer(m_Normals, "m_Normals");
+        transfer.Transfer(m_Tangents, "m_Tangents");
+        transfer.Transfer(m_Weights, "m_Weights");
+        transfer.Transfer(m_NormalSigns, "m_NormalSigns");
+        transfer.Transfer(m_TangentSigns, "m_TangentSigns");
+        transfer.Transfer(m_FloatColors, "m_FloatColors");
+        transfer.Transfer(m_BoneIndices, "m_BoneIndices");
+        transfer.Transfer(m_Triangles, "m_Triangles");
+        transfer.Transfer(m_UVInfo, "m_UVInfo");
+    }
+};
+
+// The six per-channel arrays of meshes stored before vertex data had a layout of its own.
+struct LegacyChannels
+{
+    std::vector<Vector3f> vertices, normals;
+    std::vector<Vector2f> uv, uv1;
+    std::vector<Vector4f> tangents;
+    std::vector<ColorRGBA32> colors;
+};
+
+// Whether every channel of the read vertex data lies inside its stream, every stream inside the
+// data block, and a vertex count has channels to describe it.
+bool VertexDataFitsItsBlock(const VertexData& data)
+{
+    for (int c = 0; c < kVertexAttrCount; ++c)
+    {
+        const ChannelInfo& info = data.GetChannel(c);
+        if (!info.IsValid())
+            continue;
+        const uint8_t dimension = info.GetDimension();
+        if (info.format >= kChannelFormatCount || dimension == 0 || dimension > 4 || info.stream >= kMaxVertexStreams ||
+            uint32_t(info.offset) + info.GetSize() > data.GetStream(info.stream).stride)
+            return false;
+    }
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        const VertexStreamDesc& stream = data.GetStream(s);
+        if (stream.stride != 0 && uint64_t(stream.offset) + uint64_t(stream.stride) * data.GetVertexCount() > data.GetDataSize())
+            return false;
+    }
+    // Vertices need channels and a block to live in.
+    return data.GetVertexCount() == 0 || (data.GetChannelMask() != 0 && data.GetDataPtr() != nullptr);
+}
+}
+
+void Mesh::SwapIndexBytes()
+{
+    dynamic_array<uint8_t>& buffer = m_SharedData->m_IndexBuffer;
+    const size_t size = GetIndexSize();
+    for (size_t i = 0; i + size <= buffer.size(); i += size)
+        std::reverse(buffer.data() + i, buffer.data() + i + size);
+}
+
+void Mesh::ValidateSubMeshRanges()
+{
+    const size_t bufferSize = GetIndexBuffer().size();
+    const uint32_t indexSize = GetIndexSize();
+    dynamic_array<SubMesh>& subMeshes = m_SharedData->m_SubMeshes;
+    size_t kept = 0;
+    for (size_t i = 0; i < subMeshes.size(); ++i)
+    {
+        SubMesh subMesh = subMeshes[i];
+        const bool aligned = subMesh.firstByte % indexSize == 0;
+        const uint64_t end = uint64_t(subMesh.firstByte) + uint64_t(subMesh.indexCount) * indexSize;
+        if (subMesh.indexCount != 0 && (!aligned || subMesh.firstByte >= bufferSize))
+        {
+            VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Mesh '%s': sub-mesh %d lies outside the index buffer and was dropped.", GetName(), int(i));
+            continue;
+        }
+        if (subMesh.indexCount != 0 && end > bufferSize)
+        {
+            uint32_t count = static_cast<uint32_t>((bufferSize - subMesh.firstByte) / indexSize);
+            if (subMesh.topology == kPrimitiveTopologyTriangles)
+                count -= count % 3;
+            VZ_REPORT_OBJECT(kModeError,
+                             GetInstanceID(),
+                             "Mesh '%s': sub-mesh %d has %u indices but the index buffer holds %u of them; it was clamped.",
+                             GetName(),
+                             int(i),
+                             subMesh.indexCount,
+                             count);
+            subMesh.indexCount = count;
+        }
+        subMeshes[kept++] = subMesh;
+    }
+    subMeshes.resize_uninitialized(kept);
+}
+
+template<typename TransferFunction>
+void Mesh::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    transfer.SetVersion(kMeshVersion);
+    UnshareMeshData();
+    constexpr bool kReading = TransferFunction::IsReading();
+    if constexpr (kReading)
+        ClearSkinCaches();
+
+    SharedMeshData& shared = *m_SharedData;
+    transfer.Transfer(shared.m_SubMeshes, "m_SubMeshes");
+    transfer.Align();
+    transfer.Transfer(m_Shapes, "m_Shapes");
+    transfer.Transfer(shared.m_BindPose, "m_BindPose");
+    transfer.Align();
+    transfer.Transfer(m_BoneNameHashes, "m_BoneNameHashes");
+    transfer.Align();
+    transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash");
+    transfer.Transfer(m_BonesAABB, "m_BonesAABB");
+    transfer.Align();
+    transfer.Transfer(shared.m_VariableBoneCountWeights, "m_VariableBoneCountWeights");
+    transfer.Align();
+    transfer.Transfer(m_MeshCompression, "m_MeshCompression");
+    transfer.Transfer(m_IsReadable, "m_IsReadable");
+    transfer.Transfer(m_KeepVertices, "m_KeepVertices");
+    transfer.Transfer(m_KeepIndices, "m_KeepIndices");
+    transfer.Align();
+    transfer.Transfer(shared.m_IndexFormat, "m_IndexFormat");
+    transfer.Transfer(shared.m_IndexBuffer, "m_IndexBuffer");
+    transfer.Align();
+    if constexpr (kReading)
+        if (StreamIsSwapped(transfer))
+            SwapIndexBytes();
+
+    std::vector<BoneWeights4> skin;
+    if (StoredVersionIsAtMost(transfer, 8))
+        transfer.Transfer(skin, "m_Skin");
+    LegacyChannels legacy;
+    if (StoredVersionIsAtMost(transfer, 5))
+    {
+        transfer.Transfer(legacy.vertices, "m_Vertices");
+        transfer.Transfer(legacy.uv, "m_UV");
+        transfer.Transfer(legacy.uv1, "m_UV1");
+        transfer.Transfer(legacy.tangents, "m_Tangents");
+        transfer.Transfer(legacy.normals, "m_Normals");
+        transfer.Transfer(legacy.colors, "m_Colors");
+    }
+    else
+        transfer.Transfer(shared.m_VertexData, "m_VertexData");
+    transfer.Align();
+
+    CompressedMeshRecord compressed;
+    transfer.Transfer(compressed, "m_CompressedMesh");
+    transfer.Transfer(m_LocalAABB, "m_LocalAABB");
+    transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
+    // Pre-cooked collision meshes belong to 3D physics; none is written, and read ones are dropped.
+    std::vector<uint8_t> bakedConvex, bakedTriangles;
+    transfer.Transfer(bakedConvex, "m_BakedConvexCollisionMesh");
+    transfer.Align();
+    transfer.Transfer(bakedTriangles, "m_BakedTriangleCollisionMesh");
+    transfer.Align();
+    transfer.Transfer(m_MeshMetrics[0], "m_MeshMetrics[0]");
+    transfer.Transfer(m_MeshMetrics[1], "m_MeshMetrics[1]");
+    transfer.Align();
+    transfer.Transfer(m_StreamData, "m_StreamData");
+
+    if constexpr (kReading)
+    {
+        if (!legacy.vertices.empty() || !legacy.normals.empty() || !legacy.uv.empty())
+        {
+            const uint32_t count = static_cast<uint32_t>(legacy.vertices.size());
+            uint32_t mask = count != 0 ? 1u << kVertexAttrPosition : 0;
+            mask |= !legacy.normals.empty() ? 1u << kVertexAttrNormal : 0;
+            mask |= !legacy.tangents.empty() ? 1u << kVertexAttrTangent : 0;
+            mask |= !legacy.colors.empty() ? 1u << kVertexAttrColor : 0;
+            mask |= !legacy.uv.empty() ? 1u << kVertexAttrTexCoord0 : 0;
+            mask |= !legacy.uv1.empty() ? 1u << (kVertexAttrTexCoord0 + 1) : 0;
+            if (count != GetVertexCount() || mask != GetChannelMask())
+                ResizeVertices(count, mask);
+            const auto copy = [&](int32_t channel, ChannelFormatDimension format, const auto& array) {
+                if (!array.empty())
+                    CopyChannelToMesh(channel, format, array.data(), std::min<uint32_t>(count, static_cast<uint32_t>(array.size())));
+            };
+            copy(kVertexAttrPosition, {kChannelFormatFloat, 3}, legacy.vertices);
+            copy(kVertexAttrNormal, {kChannelFormatFloat, 3}, legacy.normals);
+            copy(kVertexAttrTangent, {kChannelFormatFloat, 4}, legacy.tangents);
+            copy(kVertexAttrColor, {kChannelFormatUNorm8, 4}, legacy.colors);
+            copy(kVertexAttrTexCoord0, {kChannelFormatFloat, 2}, legacy.uv);
+            copy(kVertexAttrTexCoord0 + 1, {kChannelFormatFloat, 2}, legacy.uv1);
+        }
+        if (!VertexDataFitsItsBlock(shared.m_VertexData))
+        {
+            VZ_REPORT_OBJECT(
+                kModeError, GetInstanceID(), "Mesh '%s': the stored vertex data does not fit its channel layout and was dropped.", GetName());
+            VertexData empty(shared.GetMemoryLabel());
+            shared.m_VertexData.Swap(empty);
+        }
+        if (!skin.empty())
+        {
+            if (skin.size() == GetVertexCount())
+                SetBoneWeightsRaw(skin.data(), GetVertexCount());
+            else
+                ErrorStringObject("Serialized bone weights have unexpected size", GetInstanceID());
+        }
+        ValidateSubMeshRanges();
+    }
+}
