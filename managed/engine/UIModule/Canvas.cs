@@ -1,4 +1,5 @@
 using System.Runtime.CompilerServices;
+using System.Threading;
 
 // The test assembly reaches the module's internals.
 [assembly: InternalsVisibleTo("ScriptingRuntimeTests")]
@@ -17,15 +18,50 @@ namespace VuzadEngine
     {
         public delegate void WillRenderCanvases();
 
+        static WillRenderCanvases s_WillRenderCanvases;
+
         // Raised once a frame before canvases update their batches: the UI rebuilds its layouts
-        // and meshes here.
-        public static event WillRenderCanvases willRenderCanvases;
+        // and meshes here. Handlers may be added and removed from any thread: the new handler list
+        // is stored only when no other thread changed it in between.
+        public static event WillRenderCanvases willRenderCanvases
+        {
+            add
+            {
+                WillRenderCanvases current = s_WillRenderCanvases;
+                WillRenderCanvases seen;
+                do
+                {
+                    seen = current;
+                    WillRenderCanvases combined = (WillRenderCanvases)System.Delegate.Combine(seen, value);
+                    current = Interlocked.CompareExchange(ref s_WillRenderCanvases, combined, seen);
+                }
+                while (current != seen);
+            }
+            remove
+            {
+                WillRenderCanvases current = s_WillRenderCanvases;
+                WillRenderCanvases seen;
+                do
+                {
+                    seen = current;
+                    WillRenderCanvases removed = (WillRenderCanvases)System.Delegate.Remove(seen, value);
+                    current = Interlocked.CompareExchange(ref s_WillRenderCanvases, removed, seen);
+                }
+                while (current != seen);
+            }
+        }
 
         static void SendWillRenderCanvases()
         {
-            WillRenderCanvases handlers = willRenderCanvases;
+            WillRenderCanvases handlers = s_WillRenderCanvases;
             if (handlers != null)
                 handlers();
+        }
+
+        // Builds pending layouts and meshes at once instead of before the next rendering.
+        public static void UpdateCanvasesNow()
+        {
+            SendWillRenderCanvases();
         }
     }
 }
