@@ -163,6 +163,19 @@ TEST_F(UIFoundation, TheBehaviourBaseAnswersActiveAndDestroyed)
     EXPECT_EQ("True False|False|False|True", Call("UIFoundationChecks", "Behaviour", {graphic.GetInstance()}));
 }
 
+// The engine's messages reach the overrides of the base's hooks.
+TEST_F(UIFoundation, EngineMessagesReachTheBehaviourHooks)
+{
+    GameObject& owner = MakeGameObject("owner");
+    GameObject& parent = MakeGameObject("parent");
+    AddScript(owner, "HookRecorder");
+    Call("HookRecorder", "Take");
+    owner.SetActive(false);
+    owner.SetActive(true);
+    owner.QueryTransform()->SetParent(parent.QueryTransform());
+    EXPECT_EQ("disable enable beforeParent parent", Call("HookRecorder", "Take"));
+}
+
 TEST_F(UIFoundation, TheGraphicRegistryKeepsOneEntryPerGraphicAndNoneForAnEmptyCanvas)
 {
     UI::Canvas& canvas = Add<UI::Canvas>(ObjectOf(MakeRect("Canvas")));

@@ -422,3 +422,24 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // A UI component that records the engine messages it overrides.
+    public class HookRecorder : UIBehaviour
+    {
+        public static readonly StringBuilder s_Log = new StringBuilder();
+
+        public static string Take()
+        {
+            string text = s_Log.ToString().TrimEnd();
+            s_Log.Length = 0;
+            return text;
+        }
+
+        protected override void OnEnable() { s_Log.Append("enable "); }
+        protected override void OnDisable() { s_Log.Append("disable "); }
+        protected override void OnBeforeTransformParentChanged() { s_Log.Append("beforeParent "); }
+        protected override void OnTransformParentChanged() { s_Log.Append("parent "); }
+    }
+}

@@ -25,30 +25,21 @@ namespace VuzadEngine
         // is stored only when no other thread changed it in between.
         public static event WillRenderCanvases willRenderCanvases
         {
-            add
+            add { ExchangeHandlers(value, true); }
+            remove { ExchangeHandlers(value, false); }
+        }
+
+        static void ExchangeHandlers(WillRenderCanvases handler, bool add)
+        {
+            WillRenderCanvases current = s_WillRenderCanvases;
+            WillRenderCanvases seen;
+            do
             {
-                WillRenderCanvases current = s_WillRenderCanvases;
-                WillRenderCanvases seen;
-                do
-                {
-                    seen = current;
-                    WillRenderCanvases combined = (WillRenderCanvases)System.Delegate.Combine(seen, value);
-                    current = Interlocked.CompareExchange(ref s_WillRenderCanvases, combined, seen);
-                }
-                while (current != seen);
+                seen = current;
+                System.Delegate next = add ? System.Delegate.Combine(seen, handler) : System.Delegate.Remove(seen, handler);
+                current = Interlocked.CompareExchange(ref s_WillRenderCanvases, (WillRenderCanvases)next, seen);
             }
-            remove
-            {
-                WillRenderCanvases current = s_WillRenderCanvases;
-                WillRenderCanvases seen;
-                do
-                {
-                    seen = current;
-                    WillRenderCanvases removed = (WillRenderCanvases)System.Delegate.Remove(seen, value);
-                    current = Interlocked.CompareExchange(ref s_WillRenderCanvases, removed, seen);
-                }
-                while (current != seen);
-            }
+            while (current != seen);
         }
 
         static void SendWillRenderCanvases()

@@ -142,33 +142,27 @@ namespace VuzadEngine.UI
         // Null entries leave the queues; destroyed ones leave and are told their work is done.
         void DropInvalidElements()
         {
-            for (int i = m_LayoutQueue.Count - 1; i >= 0; --i)
+            DropInvalidElements(m_LayoutQueue, true);
+            DropInvalidElements(m_GraphicQueue, false);
+        }
+
+        static void DropInvalidElements(IndexedUniqueList<ICanvasRebuildTarget> queue, bool layout)
+        {
+            for (int i = queue.Count - 1; i >= 0; --i)
             {
-                ICanvasRebuildTarget item = m_LayoutQueue[i];
+                ICanvasRebuildTarget item = queue[i];
                 if (item == null)
                 {
-                    m_LayoutQueue.RemoveAt(i);
+                    queue.RemoveAt(i);
                     continue;
                 }
-                if (item.IsDestroyed())
-                {
-                    m_LayoutQueue.RemoveAt(i);
+                if (!item.IsDestroyed())
+                    continue;
+                queue.RemoveAt(i);
+                if (layout)
                     item.OnLayoutRebuildDone();
-                }
-            }
-            for (int i = m_GraphicQueue.Count - 1; i >= 0; --i)
-            {
-                ICanvasRebuildTarget item = m_GraphicQueue[i];
-                if (item == null)
-                {
-                    m_GraphicQueue.RemoveAt(i);
-                    continue;
-                }
-                if (item.IsDestroyed())
-                {
-                    m_GraphicQueue.RemoveAt(i);
+                else
                     item.OnGraphicRebuildDone();
-                }
             }
         }
 
