@@ -7,6 +7,7 @@
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/MeshNativesTestSupport.h"
 
@@ -34,6 +35,18 @@ size_t Count(const ScopedLogCapture& log, const std::string& text, int32_t mode)
 class UIFoundation : public ManagedCallerTest
 {
 protected:
+    // Earlier tests may have left other script services installed; queries by interface need the
+    // runtime's.
+    void SetUp() override
+    {
+        m_PreviousServices = GetScriptComponentServices();
+        SetScriptComponentServices(&GetMonoScriptComponentServices());
+    }
+    void TearDown() override
+    {
+        ManagedCallerTest::TearDown();
+        SetScriptComponentServices(m_PreviousServices);
+    }
     template<typename T>
     T& Add(Object& owner)
     {
@@ -46,6 +59,7 @@ protected:
         rect.SetParent(&parent, false);
         return rect;
     }
+    ScriptComponentServices* m_PreviousServices = nullptr;
 };
 }
 
@@ -63,10 +77,11 @@ TEST_F(UIFoundation, RegisteringDuringThePassesFollowsThePassRules)
     EXPECT_EQ(2u, Count(log, "x for graphic rebuild while", kError | kScriptingError));
 }
 
+// From inside the layout pass only the layout side refuses; the graphic side still lets go.
 TEST_F(UIFoundation, UnregisteringDuringTheLayoutPassIsRefusedAndBetweenFramesTellsBothDone)
 {
     ScopedLogCapture log;
-    EXPECT_EQ("u0 u1 u2 uL|vL vG||FalseFalse", Call("UIRebuildChecks", "Unregistering"));
+    EXPECT_EQ("u0 uG u1 uG u2 uG uL|vL vG||FalseFalse", Call("UIRebuildChecks", "Unregistering"));
     EXPECT_EQ(3u, Count(log, "Trying to remove u from rebuild list", kError | kScriptingError));
 }
 

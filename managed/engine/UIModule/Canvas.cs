@@ -22,7 +22,8 @@ namespace VuzadEngine
 
         // Raised once a frame before canvases update their batches: the UI rebuilds its layouts
         // and meshes here. Handlers may be added and removed from any thread: the new handler list
-        // is stored only when no other thread changed it in between.
+        // is stored only when no other thread changed it in between (compared by reference, since
+        // two handler lists of equal handlers compare equal).
         public static event WillRenderCanvases willRenderCanvases
         {
             add { ExchangeHandlers(value, true); }
@@ -39,7 +40,7 @@ namespace VuzadEngine
                 System.Delegate next = add ? System.Delegate.Combine(seen, handler) : System.Delegate.Remove(seen, handler);
                 current = Interlocked.CompareExchange(ref s_WillRenderCanvases, (WillRenderCanvases)next, seen);
             }
-            while (current != seen);
+            while (!ReferenceEquals(current, seen));
         }
 
         static void SendWillRenderCanvases()
