@@ -225,3 +225,11 @@ TEST_F(UIFoundation, LayoutRequestsInAFrameGiveOnePassOverTheOutermostRoot)
     EXPECT_EQ("middle:ch root:ch root:dh middle:dh middle:cv root:cv root:dv middle:dv|||middle:ch middle:dh middle:cv middle:dv",
               Call("UIFoundationChecks", "LayoutRoots", {Wrap(root), Wrap(middle), Wrap(leaf), middleGroup.GetInstance(), Wrap(lonely)}));
 }
+
+// Rebuilders are the same only for the same root: two roots whose hash codes collide both run.
+TEST_F(UIFoundation, RebuildersOfDifferentRootsStayApartWhenTheirHashesCollide)
+{
+    UI::RectTransform& a = MakeRect("a");
+    UI::RectTransform& b = MakeRect("b");
+    EXPECT_EQ("False TrueTrue TrueFalse", Call("UIFoundationChecks", "RebuilderIdentity", {Wrap(a), Wrap(b)}));
+}

@@ -390,6 +390,26 @@ namespace ScriptingTests
             return answer + "|" + value + " " + ReferenceEquals(source, element);
         }
 
+        // Two rebuilders for different roots whose hash codes happen to be equal: "<equal> <both
+        // queued>"; a rebuilder for the same root is equal and refused.
+        public static string RebuilderIdentity(RectTransform a, RectTransform b)
+        {
+            System.Reflection.BindingFlags flags = System.Reflection.BindingFlags.Instance | System.Reflection.BindingFlags.NonPublic;
+            System.Reflection.MethodInfo initialize = typeof(LayoutRebuilder).GetMethod("Initialize", flags);
+            System.Reflection.FieldInfo hash = typeof(LayoutRebuilder).GetField("m_RootHash", flags);
+            LayoutRebuilder first = new LayoutRebuilder();
+            LayoutRebuilder second = new LayoutRebuilder();
+            LayoutRebuilder same = new LayoutRebuilder();
+            initialize.Invoke(first, new object[] { a });
+            initialize.Invoke(second, new object[] { b });
+            initialize.Invoke(same, new object[] { a });
+            hash.SetValue(second, hash.GetValue(first));
+            string answer = first.Equals(second) + " " + CanvasUpdateRegistry.TryRegisterForLayoutRebuild(first) + CanvasUpdateRegistry.TryRegisterForLayoutRebuild(second);
+            answer += " " + first.Equals(same) + CanvasUpdateRegistry.TryRegisterForLayoutRebuild(same);
+            Canvas.UpdateCanvasesNow();
+            return answer;
+        }
+
         static string TakeLayout()
         {
             string text = TestLayoutGroup.s_Log.ToString().TrimEnd();

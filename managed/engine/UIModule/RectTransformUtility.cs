@@ -6,6 +6,8 @@ namespace VuzadEngine
     {
         // The ray of a point without a camera starts this far in front of the screen.
         const float kNoCameraRayDepth = -100.0f;
+        // In place of an axis to mirror on: exchange the axes.
+        const int kSwapAxes = -1;
 
         RectTransformUtility()
         {
@@ -76,6 +78,18 @@ namespace VuzadEngine
         // Flips the rectangle's layout along one axis; children first, always repositioned.
         public static void MirrorLayoutOnAxis(RectTransform rect, int axis, bool keepPositioning, bool recursive)
         {
+            ChangeLayout(rect, axis, keepPositioning, recursive);
+        }
+
+        // Exchanges the rectangle's horizontal and vertical layout; children first, always
+        // repositioned.
+        public static void SwapLayoutAxes(RectTransform rect, bool keepPositioning, bool recursive)
+        {
+            ChangeLayout(rect, kSwapAxes, keepPositioning, recursive);
+        }
+
+        static void ChangeLayout(RectTransform rect, int axis, bool keepPositioning, bool recursive)
+        {
             if (rect == null)
                 return;
             if (recursive)
@@ -83,8 +97,16 @@ namespace VuzadEngine
                 {
                     RectTransform child = rect.GetChild(i) as RectTransform;
                     if (child != null)
-                        MirrorLayoutOnAxis(child, axis, false, true);
+                        ChangeLayout(child, axis, false, true);
                 }
+            if (axis == kSwapAxes)
+                SwapAxes(rect, keepPositioning);
+            else
+                Mirror(rect, axis, keepPositioning);
+        }
+
+        static void Mirror(RectTransform rect, int axis, bool keepPositioning)
+        {
             Vector2 pivot = rect.pivot;
             pivot[axis] = 1.0f - pivot[axis];
             rect.pivot = pivot;
@@ -102,19 +124,8 @@ namespace VuzadEngine
             rect.anchorMax = anchorMax;
         }
 
-        // Exchanges the rectangle's horizontal and vertical layout; children first, always
-        // repositioned.
-        public static void SwapLayoutAxes(RectTransform rect, bool keepPositioning, bool recursive)
+        static void SwapAxes(RectTransform rect, bool keepPositioning)
         {
-            if (rect == null)
-                return;
-            if (recursive)
-                for (int i = 0; i < rect.childCount; i++)
-                {
-                    RectTransform child = rect.GetChild(i) as RectTransform;
-                    if (child != null)
-                        SwapLayoutAxes(child, false, true);
-                }
             rect.pivot = Swapped(rect.pivot);
             rect.sizeDelta = Swapped(rect.sizeDelta);
             if (keepPositioning)
