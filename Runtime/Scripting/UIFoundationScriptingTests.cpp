@@ -139,7 +139,7 @@ TEST_F(UIFoundation, RectUtilityConvertsPointsAndMirrorsLayouts)
 
 TEST_F(UIFoundation, TheVertexHelperBuildsStreamsThroughTheCanvasRenderer)
 {
-    EXPECT_EQ("0 0|0,0 0,0,-1 1,0,0,-1 5,6|8 1 1 2 2 3 1 10 11 12 12 13 10 0,0 0,0 2|6 2 0|6 6 20 21 22 23 24 25|0 0 1",
+    EXPECT_EQ("0 0|0,0 0,0,-1 1,0,0,-1 5,6|8 1 1 2 2 3 1 10 11 12 12 13 10 0,0 0,0 2|6 2 0|6 6 20 21 22 23 24 25|2 9|0 0 1",
               Call("UIFoundationChecks", "VertexHelperBasics"));
     // A stream index past the vertices is refused before the target changes.
     EXPECT_EQ("3 3,0,0 20 7,7 8,8 0,0,-1 1,0,0,-1 0,1,2 1 3|ArgumentException 3|ArgumentOutOfRangeException", Call("UIFoundationChecks", "Streams"));

@@ -101,7 +101,7 @@ namespace ScriptingTests
         }
 
         // "<new counts>|<defaults of the short AddVertex>|<quad after four vertices>|<stream twice>|
-        // <triangle stream over four vertices and six indices>|<after release>"
+        // <triangle stream over four vertices and six indices>|<vertex stream>|<after release>"
         public static string VertexHelperBasics()
         {
             VertexHelper vh = new VertexHelper();
@@ -137,6 +137,10 @@ namespace ScriptingTests
                 six.Add(Vertex(20 + i, 9));
             two.AddTriangleStream(six);
             answer += "|" + two.vertexCount + " " + two.indexCount + " " + Indices(two);
+
+            // The records replace the vertices; the indices are appended unchanged.
+            two.AddVertexStream(new List<UIVertex> { Vertex(30, 1), Vertex(31, 1) }, new List<int> { 1, 0, 1 });
+            answer += "|" + two.vertexCount + " " + two.indexCount;
 
             two.Dispose();
             answer += "|" + two.vertexCount + " " + two.indexCount;
