@@ -53,17 +53,20 @@ vz_managed_assembly(VuzadEngine.AnimationModule.dll SOURCES managed/engine/Anima
   REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(VuzadEngine.AudioModule.dll SOURCES managed/engine/AudioModule GENERATED ${VZ_BINDINGS_CS_AudioModule}
   REFERENCES VuzadEngine.CoreModule.dll)
+# The text rendering module's managed types (the UI vertex record).
+vz_managed_assembly(VuzadEngine.TextRenderingModule.dll SOURCES managed/engine/TextRenderingModule REFERENCES VuzadEngine.CoreModule.dll)
 # The UI module's managed faces (canvases, canvas groups and renderers, the rect utility), with
 # their externs.
 vz_managed_assembly(VuzadEngine.UIModule.dll SOURCES managed/engine/UIModule GENERATED ${VZ_BINDINGS_CS_UIModule}
-  REFERENCES VuzadEngine.CoreModule.dll)
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll)
 # The UI system's managed code.
-vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui REFERENCES VuzadEngine.CoreModule.dll)
+vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll)
 # The legacy input module: the mouse-event sender its player-loop step calls.
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
-             VuzadEngine.UIModule.dll FLAGS -unsafe)
+             VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll FLAGS -unsafe)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
 # A stand-in of the immediate-mode GUI module's assembly under its file name, outside the managed
@@ -116,5 +119,6 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assembl
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ComponentBindingsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TransformBindingsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ManagedCoreBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies UIRegistryBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TimeBindingsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies MailWriterBench)

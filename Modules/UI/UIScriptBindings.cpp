@@ -8,6 +8,7 @@
 #include "Modules/UI/CanvasRenderer.h"
 #include "Modules/UI/RectTransformUtility.h"
 #include "Modules/UI/UIModule.h"
+#include "Modules/UI/UIVertexStreams.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsUI.gen.h"
 #include "Runtime/Scripting/Scripting.h"
@@ -292,6 +293,25 @@ void CanvasRenderer_Clear(ScriptingObjectPtr self)
 {
     if (CanvasRenderer* renderer = SelfOrRaise<CanvasRenderer>(self))
         renderer->Clear();
+}
+
+void CanvasRenderer_SplitUIVertexStreamsInternal(ScriptingObjectPtr verts, ScriptingObjectPtr positions, ScriptingObjectPtr colors,
+                                                 ScriptingObjectPtr uv0S, ScriptingObjectPtr uv1S, ScriptingObjectPtr uv2S, ScriptingObjectPtr uv3S,
+                                                 ScriptingObjectPtr normals, ScriptingObjectPtr tangents)
+{
+    UI::SplitUIVertexStreams(verts, {positions, colors, {uv0S, uv1S, uv2S, uv3S}, normals, tangents});
+}
+
+void CanvasRenderer_SplitIndicesStreamsInternal(ScriptingObjectPtr verts, ScriptingObjectPtr indices)
+{
+    UI::SplitIndicesStreams(verts, indices);
+}
+
+void CanvasRenderer_CreateUIVertexStreamInternal(ScriptingObjectPtr verts, ScriptingObjectPtr positions, ScriptingObjectPtr colors,
+                                                 ScriptingObjectPtr uv0S, ScriptingObjectPtr uv1S, ScriptingObjectPtr uv2S, ScriptingObjectPtr uv3S,
+                                                 ScriptingObjectPtr normals, ScriptingObjectPtr tangents, ScriptingObjectPtr indices)
+{
+    UI::CreateUIVertexStream(verts, {positions, colors, {uv0S, uv1S, uv2S, uv3S}, normals, tangents}, indices);
 }
 
 // ------------------------------------------------------------------------------------------

@@ -66,7 +66,7 @@ TEST(UIHelpersScripting, PoolsReuseTheirObjectsAndListsComeBackEmpty)
 {
     EXPECT_EQ("get;110|release True;get;True1|release True;0|True0True", CallText("UIHelperChecks", "Pools"));
     ScopedLogCapture log;
-    CallText("UIHelperChecks", "ReleaseTwice");
+    EXPECT_EQ("1 True", CallText("UIHelperChecks", "ReleaseTwice"));
     EXPECT_EQ(1u, log.GetEntries().size());
     EXPECT_EQ(1u, CountEntries(log, "already released", kError | kScriptingError));
     EXPECT_EQ(0, CallInt("UIHelperChecks", "ScratchListAllocations"));

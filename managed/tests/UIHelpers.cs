@@ -106,12 +106,15 @@ namespace ScriptingTests
         }
 
         // Releases the same object twice in a row; the caller counts the logged errors.
-        public static void ReleaseTwice()
+        // "<inactive after the second release> <the next two gets hand out different objects>"
+        public static string ReleaseTwice()
         {
             ObjectPool<Pooled> pool = new ObjectPool<Pooled>(null, null);
             Pooled element = pool.Get();
             pool.Release(element);
             pool.Release(element);
+            int inactive = pool.countInactive;
+            return inactive + " " + !ReferenceEquals(pool.Get(), pool.Get());
         }
 
         public static int ScratchListAllocations()

@@ -46,12 +46,15 @@ namespace VuzadEngine.UI
             return element;
         }
 
-        // Only an immediate second release of the same object is detected; it is logged and the
-        // release still completes.
+        // Only an immediate second release of the same object is detected; it is logged and goes
+        // no further, so the object is not handed out twice.
         public void Release(T element)
         {
             if (m_Stack.Count > 0 && ReferenceEquals(m_Stack.Peek(), element))
+            {
                 Debug.LogError(kReleasedTwiceMessage);
+                return;
+            }
             if (m_ActionOnRelease != null)
                 m_ActionOnRelease(element);
             m_Stack.Push(element);
