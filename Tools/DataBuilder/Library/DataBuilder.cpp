@@ -203,8 +203,7 @@ public:
         if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects())
             return false;
         ListPreloadedAssets();
-        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() ||
-            !BuildMeshes())
+        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() || !BuildMeshes())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
