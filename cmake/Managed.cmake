@@ -57,13 +57,18 @@ vz_managed_assembly(VuzadEngine.AudioModule.dll SOURCES managed/engine/AudioModu
 # their externs.
 vz_managed_assembly(VuzadEngine.UIModule.dll SOURCES managed/engine/UIModule GENERATED ${VZ_BINDINGS_CS_UIModule}
   REFERENCES VuzadEngine.CoreModule.dll)
+# The image-conversion and JSON modules' static classes, with their externs.
+vz_managed_assembly(VuzadEngine.ImageConversionModule.dll SOURCES managed/engine/ImageConversionModule
+  GENERATED ${VZ_BINDINGS_CS_ImageConversionModule} REFERENCES VuzadEngine.CoreModule.dll)
+vz_managed_assembly(VuzadEngine.JSONSerializeModule.dll SOURCES managed/engine/JSONSerializeModule
+  GENERATED ${VZ_BINDINGS_CS_JSONSerializeModule} REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui REFERENCES VuzadEngine.CoreModule.dll)
 # The legacy input module: the mouse-event sender its player-loop step calls.
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
-             VuzadEngine.UIModule.dll FLAGS -unsafe)
+             VuzadEngine.UIModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll FLAGS -unsafe)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
 # A stand-in of the immediate-mode GUI module's assembly under its file name, outside the managed
