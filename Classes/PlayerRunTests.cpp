@@ -60,6 +60,8 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -946,6 +948,64 @@ TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
     SetPlayerApplicationMethods(&methods);
     static const PlayerPlatformServices services = {&InitScreenManager, &CountedSync};
     SetPlayerPlatformServices(&services);
+}
+
+namespace
+{
+// A static method of the faces' test assembly with object arguments, its answer as text.
+std::string AssetFacesAnswer(const char* method, std::initializer_list<ScriptingObjectPtr> arguments)
+{
+    ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", "AssetFaces");
+    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int32_t(arguments.size())) : nullptr;
+    if (found == nullptr)
+        return "<missing>";
+    ScriptingInvocation invocation(found);
+    for (ScriptingObjectPtr argument : arguments)
+        invocation.AddObject(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr answer = invocation.Invoke(&exception);
+    if (exception != nullptr || answer == nullptr)
+        return "<thrown>";
+    return ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(answer)).c_str();
+}
+
+ScriptingObjectPtr NewScriptTexture(int width, int height)
+{
+    ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", "AssetFaces");
+    ScriptingInvocation invocation(ScriptingClassFindMethod(klass, "NewTexture", 2));
+    invocation.AddInt(width);
+    invocation.AddInt(height);
+    return invocation.Invoke(nullptr);
+}
+} // namespace
+
+// Scripts on the engine's own textures: a texture of a width and a height is RGBA32 with the
+// whole chain; GetPixels of level 3 of 4 x 4 reads one pixel; Apply after the CPU copy was
+// released raises before the engine; JPEG encodes at 75 by default and clamps 150 to 100; bytes
+// that are no image load as the 8 x 8 error picture and answer true; an unreadable texture cannot
+// be encoded.
+TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
+{
+    ScriptingObjectPtr pixels = NewScriptTexture(4, 4);
+    Texture2D* texture = ScriptingObjectGetCachedPtr<Texture2D>(pixels);
+    ASSERT_NE(nullptr, texture);
+    EXPECT_EQ(3, texture->GetMipmapCount());
+    EXPECT_EQ(4, texture->GetStoredTextureFormat());
+    const std::string answer = AssetFacesAnswer("RealPixels", {pixels});
+    EXPECT_EQ(0u, answer.find("RGBA32 1 1 16 False\nVuzadException|Texture '")) << answer;
+    EXPECT_FALSE(texture->IsReadable());
+
+    TestConsoleCapture console;
+    ScriptingObjectPtr picture = NewScriptTexture(16, 8);
+    Texture2D* encoded = ScriptingObjectGetCachedPtr<Texture2D>(picture);
+    ASSERT_NE(nullptr, encoded);
+    encoded->SetName("page");
+    const std::string encodings = AssetFacesAnswer("Encodings", {picture});
+    EXPECT_EQ(0u, encodings.find("same differs same True 8x8\n")) << encodings;
+    EXPECT_NE(std::string::npos, encodings.find("Exception")) << encodings;
+    EXPECT_NE(std::string::npos, encodings.find("page")) << encodings;
+    DestroyObjectNow(texture);
+    DestroyObjectNow(encoded);
 }
 
 // The names of this process's threads.

@@ -24,6 +24,7 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CallDelayed.h"
@@ -953,6 +954,7 @@ TEST_F(MonoBehaviourModulesTest, ImageEffectsJoinTheCameraOfTheirGameObjectWithT
         {"AfterScaleEffectScript", 0, 1, ImageFilter::kStageAfterScale},
         {"PlainEffectScript", 0, 0, ImageFilter::kStageDefault},
         {"OpaqueAfterScaleEffectScript", 0, 0, ImageFilter::kStageOpaque},
+        {"RenderTextureEffectScript", 0, 0, ImageFilter::kStageDefault},
     };
     for (const Case& c : cases)
     {
@@ -994,6 +996,25 @@ TEST_F(MonoBehaviourModulesTest, TheCameraCallsOnRenderImageWithTheTexturesAfter
     AddScript(other, Script("ModuleScript"));
     other.Activate();
     EXPECT_EQ(1u, cameras.filters.size());
+}
+
+// An "OnRenderImage" over two render textures is the camera's image filter and receives the
+// render textures' wrappers.
+TEST_F(MonoBehaviourModulesTest, OnRenderImageOverRenderTexturesMakesTheScriptAnImageFilter)
+{
+    GameObject& gameObject = NewGameObject();
+    TestCameras cameras(&gameObject);
+    MonoBehaviour& behaviour = AddScript(gameObject, Script("RenderTextureEffectScript"));
+    gameObject.Activate();
+    ASSERT_EQ(1u, cameras.filters.size());
+    EXPECT_EQ(&behaviour, cameras.filters[0].behaviour);
+    RenderTexture* source = RenderTexture::NewRenderTexture();
+    RenderTexture* destination = RenderTexture::NewRenderTexture();
+    cameras.filters[0].render(&behaviour, source, destination);
+    cameras.filters[0].render(&behaviour, source, nullptr);
+    EXPECT_EQ("OnRenderImage RenderTexture RenderTexture,OnRenderImage RenderTexture null", TakeLog());
+    DestroyObjectNow(source);
+    DestroyObjectNow(destination);
 }
 
 TEST_F(MonoBehaviourModulesTest, RenderObjectCallsReachEnabledBehavioursOnTheRenderManagersList)
