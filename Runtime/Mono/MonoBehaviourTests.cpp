@@ -24,7 +24,9 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CloneObject.h"
-#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Scripting/FormatQueryTestSupport.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CallDelayed.h"
@@ -998,6 +1000,18 @@ TEST_F(MonoBehaviourModulesTest, TheCameraCallsOnRenderImageWithTheTexturesAfter
     EXPECT_EQ(1u, cameras.filters.size());
 }
 
+namespace
+{
+// Texture IDs of its own, so that the process-wide pool stays as other tests expect it.
+class OwnTextureIDsDevice : public RecordingGfxDevice
+{
+public:
+    TextureID CreateTextureID() override { return TextureID(++m_LastID); }
+    void FreeTextureID(TextureID) override {}
+    uint32_t m_LastID = 9500;
+};
+} // namespace
+
 // An "OnRenderImage" over two render textures is the camera's image filter and receives the
 // render textures' wrappers.
 TEST_F(MonoBehaviourModulesTest, OnRenderImageOverRenderTexturesMakesTheScriptAnImageFilter)
@@ -1008,13 +1022,22 @@ TEST_F(MonoBehaviourModulesTest, OnRenderImageOverRenderTexturesMakesTheScriptAn
     gameObject.Activate();
     ASSERT_EQ(1u, cameras.filters.size());
     EXPECT_EQ(&behaviour, cameras.filters[0].behaviour);
-    RenderTexture* source = RenderTexture::NewRenderTexture();
-    RenderTexture* destination = RenderTexture::NewRenderTexture();
-    cameras.filters[0].render(&behaviour, source, destination);
-    cameras.filters[0].render(&behaviour, source, nullptr);
+    RegisterTestFormatQueries();
+    OwnTextureIDsDevice device;
+    SetGfxDevice(&device);
+    Object* textures[2] = {};
+    for (Object*& texture : textures)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        texture = ScriptingObjectGetCachedPtr<Object>(ScriptingInvocation(TestMethod("RenderTextureFaces", "NewRenderTexture")).Invoke(&exception));
+        ASSERT_NE(nullptr, texture);
+    }
+    cameras.filters[0].render(&behaviour, textures[0], textures[1]);
+    cameras.filters[0].render(&behaviour, textures[0], nullptr);
     EXPECT_EQ("OnRenderImage RenderTexture RenderTexture,OnRenderImage RenderTexture null", TakeLog());
-    DestroyObjectNow(source);
-    DestroyObjectNow(destination);
+    for (Object* texture : textures)
+        DestroyObjectNow(texture);
+    SetGfxDevice(nullptr);
 }
 
 TEST_F(MonoBehaviourModulesTest, RenderObjectCallsReachEnabledBehavioursOnTheRenderManagersList)

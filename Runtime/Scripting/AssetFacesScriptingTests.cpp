@@ -37,15 +37,13 @@ bool s_CreateAnswer = true;
 bool s_Readable = true;
 std::vector<InstanceID> s_Textures;
 
-// A creation binds the wrapper to a stand-in texture named "page", as the engine would bind its
-// new texture.
+// A creation binds the wrapper to a stand-in texture, as the engine would bind its new texture.
 bool TestCreate2D(ScriptingObjectPtr mono, int32_t w, int32_t h, int32_t mipCount, int32_t format, int32_t flags, void* native)
 {
     RecordCall("create " + Joined(w, h, mipCount, format, flags, native != nullptr));
     if (!s_CreateAnswer)
         return false;
     Object& texture = ProduceObject<StandInTexture2D>();
-    texture.SetName("page");
     AttachScriptingWrapper(&texture, mono);
     s_Textures.push_back(texture.GetInstanceID());
     return true;
@@ -323,7 +321,18 @@ protected:
         s_Textures.clear();
         ManagedCallerTest::TearDown();
     }
-    ScriptingObjectPtr NewTexture() { return CallFaces("NewTexture", {}); }
+    // A 4 x 4 texture bound to a stand-in; its creation call is taken.
+    ScriptingObjectPtr NewTexture()
+    {
+        RegisterAssetNatives();
+        ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/AssetFaceTests.dll");
+        ScriptingInvocation invocation(ScriptingClassFindMethod(ScriptingClassFromName(image, "AssetFaceTests", "AssetFaces"), "NewTexture", 2));
+        invocation.AddInt(4);
+        invocation.AddInt(4);
+        ScriptingObjectPtr texture = invocation.Invoke(nullptr);
+        TakeCalls();
+        return texture;
+    }
 };
 
 const uint32_t kSRGB = GetGraphicsFormat(kTexFormatRGBA32, true, kLinearColorSpace);
@@ -377,13 +386,13 @@ TEST_F(AssetFaces, UndefinedFormatsAndRefusedCreationsRaise)
 TEST_F(AssetFaces, PixelAccessNeedsTheCPUCopyBeforeTheEngineIsCalled)
 {
     ScriptingObjectPtr texture = NewTexture();
-    TakeCalls();
     const std::vector<std::string> lines = Lines(FacesText("PixelAccess", {texture}));
     EXPECT_EQ("get 0 0 1 1 3 get 0 0 4 4 0 get 1 1 2 2 0 set 0 0 4 4 3 0 0 set32 2 0 apply 1 0 apply 0 1 get 0 0 4 4 0", TakeCalls());
     ASSERT_EQ(6u, lines.size());
     for (size_t i = 0; i < 5; ++i)
     {
-        EXPECT_EQ(0u, lines[i].find("VuzadException|Texture 'page' is not readable")) << lines[i];
+        EXPECT_EQ(0u, lines[i].find("VuzadException|Texture '")) << lines[i];
+        EXPECT_NE(std::string::npos, lines[i].find("' is not readable")) << lines[i];
     }
     EXPECT_EQ("0", lines[5]);
 }
@@ -394,7 +403,6 @@ TEST_F(AssetFaces, PixelAccessNeedsTheCPUCopyBeforeTheEngineIsCalled)
 TEST_F(AssetFaces, SpriteCreationChecksTheRectangleAndSuppliesTheDefaults)
 {
     ScriptingObjectPtr texture = NewTexture();
-    TakeCalls();
     const std::vector<std::string> lines = Lines(FacesText("CreateSprites", {texture}));
     ASSERT_EQ(6u, lines.size());
     EXPECT_EQ("null", lines[0]);
@@ -486,8 +494,7 @@ TEST_F(AssetFaces, TemporariesByFormatAskForOneSampleAndAFullChain)
 // is refused before the engine is called.
 TEST_F(AssetFaces, JsonChecksComeBeforeTheEngine)
 {
-    GameObject& gameObject = MakeGameObject("page");
-    const std::vector<std::string> lines = Lines(FacesText("Json", {ScriptingWrapperFor(&gameObject)}));
+    const std::vector<std::string> lines = Lines(FacesText("Json"));
     ASSERT_EQ(10u, lines.size());
     EXPECT_EQ("[]", lines[0]);
     EXPECT_EQ(0u, lines[1].find("ArgumentException()|")) << lines[1];

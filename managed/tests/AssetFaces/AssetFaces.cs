@@ -19,12 +19,18 @@ namespace AssetFaceTests
             }
             catch (ArgumentException exception)
             {
-                return exception.GetType().Name + "(" + exception.ParamName + ")|" + exception.Message;
+                return exception.GetType().Name + "(" + exception.ParamName + ")|" + OneLine(exception.Message);
             }
             catch (Exception exception)
             {
-                return exception.GetType().Name + "|" + exception.Message;
+                return exception.GetType().Name + "|" + OneLine(exception.Message);
             }
+        }
+
+        // The runtime puts the parameter's name on a line of its own.
+        static string OneLine(string message)
+        {
+            return message.Replace("\n", " ");
         }
 
         static string F(float value)
@@ -71,9 +77,10 @@ namespace AssetFaceTests
             return new Texture2D(width, height);
         }
 
+        // Whether a sprite came back at all: the natives' sprites have no native object.
         static string Describe(Sprite sprite)
         {
-            return sprite == null ? "null" : "sprite";
+            return (object)sprite == null ? "null" : "sprite";
         }
 
         // The rectangle and density checks and the defaults of the short forms.
@@ -162,7 +169,20 @@ namespace AssetFaceTests
         {
         }
 
-        public static string Json(VuzadEngine.Object engineObject)
+        public static string Json()
+        {
+            GameObject engineObject = new GameObject("page");
+            try
+            {
+                return JsonAnswers(engineObject);
+            }
+            finally
+            {
+                VuzadEngine.Object.DestroyImmediate(engineObject);
+            }
+        }
+
+        static string JsonAnswers(VuzadEngine.Object engineObject)
         {
             return Outcome(() => "[" + JsonUtility.ToJson(null) + "]") + "\n" + Outcome(() => JsonUtility.ToJson(engineObject)) + "\n" +
                    Outcome(() => JsonUtility.ToJson(new PageScript())) + "\n" + Outcome(() => JsonUtility.ToJson(new Page(), true)) + "\n" +
