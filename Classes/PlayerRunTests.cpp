@@ -61,6 +61,7 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
@@ -980,19 +981,24 @@ ScriptingObjectPtr NewScriptTexture(int width, int height)
 } // namespace
 
 // Scripts on the engine's own textures: a texture of a width and a height is RGBA32 with the
-// whole chain; GetPixels of level 3 of 4 x 4 reads one pixel; Apply after the CPU copy was
+// whole chain; whole-level reads shrink with the level; Apply after the CPU copy was
 // released raises before the engine; JPEG encodes at 75 by default and clamps 150 to 100; bytes
 // that are no image load as the 8 x 8 error picture and answer true; an unreadable texture cannot
 // be encoded.
 TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
 {
+    // The device started without a rendering API samples no format: RGBA32 is made to.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.formatCaps[GetGraphicsFormat(kTexFormatRGBA32, false, kGammaColorSpace)] |= 1u << kFormatUsageBitSample;
     ScriptingObjectPtr pixels = NewScriptTexture(4, 4);
     Texture2D* texture = ScriptingObjectGetCachedPtr<Texture2D>(pixels);
     ASSERT_NE(nullptr, texture);
+    texture->SetName("pixels");
     EXPECT_EQ(3, texture->GetMipmapCount());
     EXPECT_EQ(4, texture->GetStoredTextureFormat());
     const std::string answer = AssetFacesAnswer("RealPixels", {pixels});
-    EXPECT_EQ(0u, answer.find("RGBA32 1 1 16 False\nVuzadException|Texture '")) << answer;
+    EXPECT_EQ(0u, answer.find("RGBA32 1 4 16 False\nVuzadException|Texture 'pixels' is not readable")) << answer;
     EXPECT_FALSE(texture->IsReadable());
 
     TestConsoleCapture console;
@@ -1006,6 +1012,7 @@ TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
     EXPECT_NE(std::string::npos, encodings.find("page")) << encodings;
     DestroyObjectNow(texture);
     DestroyObjectNow(encoded);
+    caps = saved;
 }
 
 // The names of this process's threads.

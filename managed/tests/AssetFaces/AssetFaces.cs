@@ -193,10 +193,11 @@ namespace AssetFaceTests
                    Outcome(() => JsonUtility.FromJson<Page>("{\"number\":3}").number.ToString());
         }
 
-        // On a real texture: the sizes of whole-level reads, then Apply once the CPU copy is gone.
+        // On a real texture: the sizes of whole-level reads (the last level of 4 x 4 is 1 x 1), then
+        // Apply once the CPU copy is gone.
         public static string RealPixels(Texture2D texture)
         {
-            string answer = texture.format + " " + texture.GetPixels(3).Length + " " + texture.GetPixels(2).Length + " " + texture.GetPixels().Length;
+            string answer = texture.format + " " + texture.GetPixels(2).Length + " " + texture.GetPixels(1).Length + " " + texture.GetPixels().Length;
             texture.Apply(false, true);
             return answer + " " + texture.isReadable + "\n" + Outcome(() => { texture.Apply(); return "applied"; });
         }
@@ -216,7 +217,7 @@ namespace AssetFaceTests
         public static string Encodings(Texture2D texture)
         {
             byte[] byDefault = ImageConversion.EncodeToJPG(texture);
-            string answer = Same(byDefault, ImageConversion.EncodeToJPG(texture, 75)) + " " + Same(byDefault, ImageConversion.EncodeToJPG(texture, 10)) + " " +
+            string answer = Same(byDefault, ImageConversion.EncodeToJPG(texture, 75)) + " " + Same(byDefault, ImageConversion.EncodeToJPG(texture, 50)) + " " +
                             Same(ImageConversion.EncodeToJPG(texture, 150), ImageConversion.EncodeToJPG(texture, 100));
             Texture2D loaded = new Texture2D(2, 2);
             bool garbage = ImageConversion.LoadImage(loaded, new byte[] {1, 2, 3, 4, 5});
