@@ -123,16 +123,6 @@ namespace VuzadEngine
             return GetTemporary(desc);
         }
 
-        public static RenderTexture GetTemporary(int width, int height, int depthBuffer)
-        {
-            return GetTemporary(width, height, depthBuffer, RenderTextureFormat.Default);
-        }
-
-        public static RenderTexture GetTemporary(int width, int height)
-        {
-            return GetTemporary(width, height, 0, RenderTextureFormat.Default);
-        }
-
         // The first rule broken raises ArgumentException naming the descriptor's field.
         static void ValidateRenderTextureDesc(RenderTextureDescriptor desc)
         {

@@ -97,11 +97,6 @@ namespace VuzadEngine
             SetAllPixels32(colors, miplevel);
         }
 
-        public void SetPixels32(Color32[] colors)
-        {
-            SetPixels32(colors, 0);
-        }
-
         public void SetPixels32(int x, int y, int blockWidth, int blockHeight, Color32[] colors, int miplevel)
         {
             SetBlockOfPixels32(x, y, blockWidth, blockHeight, colors, miplevel);

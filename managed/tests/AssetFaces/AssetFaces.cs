@@ -63,7 +63,7 @@ namespace AssetFaceTests
             texture.GetPixels();
             texture.GetPixels(1, 1, 2, 2);
             texture.SetPixels(new Color[3]);
-            texture.SetPixels32(new Color32[2]);
+            texture.SetPixels32(new Color32[2], 0);
             texture.Apply();
             texture.Apply(false, true);
             return Outcome(() => { texture.Apply(); return "applied"; }) + "\n" + Outcome(() => texture.Resize(2, 2).ToString()) + "\n" +
