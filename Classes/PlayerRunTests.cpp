@@ -539,6 +539,22 @@ TEST(PlayerProgram, ScriptedTouchesReachABehaviourFrameByFrame)
     EXPECT_EQ(0.0f, ended.dy);
 }
 
+// A script's device model and operating system are those of the host's device profile: the
+// model named by "--host-device" and the system's name with the profile's version.
+TEST(PlayerProgram, ScriptsSeeTheHostDeviceProfile)
+{
+    const FixtureBundle bundle("Touches");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("quit.txt", "t=4.0 quit\n");
+    const DeviceProfile* profile = FindDeviceProfile("iPhone8,4");
+    ASSERT_NE(nullptr, profile);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-device=iPhone8,4 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::string expected = std::string("device iPhone8,4|") + DeviceSystemName() + " " + profile->systemVersion + "\n";
+    EXPECT_NE(std::string::npos, run.output.find(expected)) << run.output;
+}
+
 // The host script's accelerometer samples reach Input.acceleration turned into the content
 // orientation (landscape left here), and its hardware keys reach Input as key-downs: a repeat
 // within half a second is no new press, a press after the release is. A script's on-screen
