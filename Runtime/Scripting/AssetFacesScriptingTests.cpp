@@ -382,19 +382,21 @@ TEST_F(AssetFaces, UndefinedFormatsAndRefusedCreationsRaise)
 
 // GetPixels(3) of a 4 x 4 texture reads 1 x 1; SetPixels of an array alone writes the whole of
 // mip 0 with the array's own length; once an Apply released the CPU copy, every checked access
-// raises before the engine is called, while GetPixels still goes to the engine.
+// raises before the engine is called, while GetPixels still goes to the engine; a texture's size
+// cannot be written.
 TEST_F(AssetFaces, PixelAccessNeedsTheCPUCopyBeforeTheEngineIsCalled)
 {
     ScriptingObjectPtr texture = NewTexture();
     const std::vector<std::string> lines = Lines(FacesText("PixelAccess", {texture}));
     EXPECT_EQ("get 0 0 1 1 3 get 0 0 4 4 0 get 1 1 2 2 0 set 0 0 4 4 3 0 0 set32 2 0 apply 1 0 apply 0 1 get 0 0 4 4 0", TakeCalls());
-    ASSERT_EQ(6u, lines.size());
+    ASSERT_EQ(7u, lines.size());
     for (size_t i = 0; i < 5; ++i)
     {
         EXPECT_EQ(0u, lines[i].find("VuzadException|Texture '")) << lines[i];
         EXPECT_NE(std::string::npos, lines[i].find("' is not readable")) << lines[i];
     }
     EXPECT_EQ("0", lines[5]);
+    EXPECT_EQ(0u, lines[6].find("NotImplementedException|")) << lines[6];
 }
 
 // A null texture gives no sprite; a rectangle that ends at the texture's edges is accepted; one a

@@ -56,7 +56,8 @@ namespace AssetFaceTests
                    Outcome(() => new Texture2D(4, 4).ToString()) + "\n" + Outcome(() => new Texture3D(2, 2, 2, TextureFormat.RGBA32, 1).ToString());
         }
 
-        // Pixel reads and writes, then the accesses that need the CPU copy after it was released.
+        // Pixel reads and writes, then the accesses that need the CPU copy after it was released, and
+        // a size written on the texture.
         public static string PixelAccess(Texture2D texture)
         {
             texture.GetPixels(3);
@@ -69,7 +70,8 @@ namespace AssetFaceTests
             return Outcome(() => { texture.Apply(); return "applied"; }) + "\n" + Outcome(() => texture.Resize(2, 2).ToString()) + "\n" +
                    Outcome(() => { texture.ReadPixels(new Rect(0, 0, 4, 4), 0, 0); return "read"; }) + "\n" +
                    Outcome(() => texture.GetPixelBilinear(0.5f, 0.5f).ToString()) + "\n" +
-                   Outcome(() => { texture.SetPixels(new Color[16]); return "set"; }) + "\n" + Outcome(() => texture.GetPixels(0).Length.ToString());
+                   Outcome(() => { texture.SetPixels(new Color[16]); return "set"; }) + "\n" + Outcome(() => texture.GetPixels(0).Length.ToString()) +
+                   "\n" + Outcome(() => { texture.width = 3; return "resized"; });
         }
 
         public static Texture2D NewTexture(int width, int height)
