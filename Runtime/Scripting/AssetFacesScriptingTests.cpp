@@ -491,6 +491,24 @@ TEST_F(AssetFaces, TemporariesByFormatAskForOneSampleAndAFullChain)
     EXPECT_EQ(0xa2u, flags & ~0x4u) << calls;
 }
 
+// A legacy format that does not render falls back to the device's compatible format with a
+// warning naming both; the plain constructor logs an unrenderable format and leaves the wrapper
+// without a native texture.
+TEST_F(AssetFaces, UnrenderableFormatsFallBackOrLeaveNoTexture)
+{
+    TestFormatFallbacks()[4] = 59;
+    TestFormatFallbacks()[8] = 59;
+    RefusedTestFormats().insert(4);
+    TestConsoleCapture console;
+    EXPECT_EQ("NullReferenceException|", FacesText("Fallbacks"));
+    EXPECT_EQ(0u, TakeCalls().find("temporary 8x8 samples 1 mips -1 format 59 ")) << console.GetText();
+    const std::string log = console.GetText();
+    const size_t warning = log.find("' is not supported. Render textures fall back to the 59 format on this platform.");
+    ASSERT_NE(std::string::npos, warning) << log;
+    EXPECT_NE(std::string::npos, log.rfind("'R8G8B8A8_", warning)) << log;
+    EXPECT_NE(std::string::npos, log.find("Texture creation failed. 'R8G8B8A8_SRGB' is not supported for Render usage on this platform.")) << log;
+}
+
 // ToJson of null is "" without an engine call; engine types other than behaviours and scriptable
 // objects are refused; empty text gives null whatever the type; a null, abstract or engine type
 // is refused before the engine is called.

@@ -149,6 +149,14 @@ namespace AssetFaceTests
                    Outcome(() => new RenderTexture((RenderTexture)null).ToString());
         }
 
+        // A legacy format the device cannot render falls back to the compatible one; a plain
+        // constructor over an unrenderable format makes no native texture.
+        public static string Fallbacks()
+        {
+            RenderTexture.GetTemporary(8, 8, 0, RenderTextureFormat.ARGB32);
+            return Outcome(() => new RenderTexture(8, 8, 0, GraphicsFormat.R8G8B8A8_SRGB).width.ToString());
+        }
+
         public static void Temporaries()
         {
             RenderTexture.GetTemporary(64, 32, 24, RenderTextureFormat.ARGB32);
