@@ -399,20 +399,21 @@ TEST_F(AssetFaces, PixelAccessNeedsTheCPUCopyBeforeTheEngineIsCalled)
     EXPECT_EQ(0u, lines[6].find("NotImplementedException|")) << lines[6];
 }
 
-// A null texture gives no sprite; a rectangle that ends at the texture's edges is accepted; one a
+// A null or destroyed texture gives no sprite; a rectangle that ends at the texture's edges is accepted; one a
 // pixel too wide or too high raises naming the rectangle and the size; the short form makes a
 // tight mesh at 100 pixels per unit without extrusion or border.
 TEST_F(AssetFaces, SpriteCreationChecksTheRectangleAndSuppliesTheDefaults)
 {
     ScriptingObjectPtr texture = NewTexture();
     const std::vector<std::string> lines = Lines(FacesText("CreateSprites", {texture}));
-    ASSERT_EQ(6u, lines.size());
+    ASSERT_EQ(7u, lines.size());
     EXPECT_EQ("null", lines[0]);
     EXPECT_EQ("sprite", lines[1]);
     EXPECT_EQ("sprite", lines[2]);
     EXPECT_EQ("ArgumentException()|Could not create sprite (0, 0, 5, 4) from a 4x4 texture.", lines[3]);
     EXPECT_EQ("ArgumentException()|Could not create sprite (0, 1, 4, 4) from a 4x4 texture.", lines[4]);
     EXPECT_EQ(0u, lines[5].find("ArgumentException()|pixelsPerUnit")) << lines[5];
+    EXPECT_EQ("null", lines[6]);
     EXPECT_EQ("sprite 0 0 4 4 0.5 0.5 100 0 1 0 0 0 0 0 sprite 1 2 3 2 0.5 0.5 50 2 0 1 2 3 4 1", TakeCalls());
 }
 

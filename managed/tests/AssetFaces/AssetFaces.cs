@@ -85,7 +85,8 @@ namespace AssetFaceTests
             return (object)sprite == null ? "null" : "sprite";
         }
 
-        // The rectangle and density checks and the defaults of the short forms.
+        // The rectangle and density checks and the defaults of the short forms; the texture is
+        // destroyed last.
         public static string CreateSprites(Texture2D texture)
         {
             Vector2 pivot = new Vector2(0.5f, 0.5f);
@@ -94,7 +95,14 @@ namespace AssetFaceTests
                    Outcome(() => Describe(Sprite.Create(texture, new Rect(1, 2, 3, 2), pivot, 50.0f, 2, SpriteMeshType.FullRect, new Vector4(1, 2, 3, 4), true))) +
                    "\n" + Outcome(() => Describe(Sprite.Create(texture, new Rect(0, 0, 5, 4), pivot))) + "\n" +
                    Outcome(() => Describe(Sprite.Create(texture, new Rect(0, 1, 4, 4), pivot))) + "\n" +
-                   Outcome(() => Describe(Sprite.Create(texture, new Rect(0, 0, 4, 4), pivot, 0.0f)));
+                   Outcome(() => Describe(Sprite.Create(texture, new Rect(0, 0, 4, 4), pivot, 0.0f))) + "\n" + DestroyedTextureSprite(texture, pivot);
+        }
+
+        // A destroyed texture counts as none.
+        static string DestroyedTextureSprite(Texture2D texture, Vector2 pivot)
+        {
+            VuzadEngine.Object.DestroyImmediate(texture);
+            return Outcome(() => Describe(Sprite.Create(texture, new Rect(0, 0, 4, 4), pivot)));
         }
 
         public static string SpriteRectangles(Texture2D texture)
