@@ -60,6 +60,9 @@
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -536,6 +539,22 @@ TEST(PlayerProgram, ScriptedTouchesReachABehaviourFrameByFrame)
     EXPECT_EQ(0.0f, ended.dy);
 }
 
+// A script's device model and operating system are those of the host's device profile: the
+// model named by "--host-device" and the system's name with the profile's version.
+TEST(PlayerProgram, ScriptsSeeTheHostDeviceProfile)
+{
+    const FixtureBundle bundle("Touches");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("quit.txt", "t=4.0 quit\n");
+    const DeviceProfile* profile = FindDeviceProfile("iPhone8,4");
+    ASSERT_NE(nullptr, profile);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-device=iPhone8,4 --host-bundle='" +
+                                                bundle.path.string() + "' --host-script=" + script);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::string expected = std::string("device iPhone8,4|") + DeviceSystemName() + " " + profile->systemVersion + "\n";
+    EXPECT_NE(std::string::npos, run.output.find(expected)) << run.output;
+}
+
 // The host script's accelerometer samples reach Input.acceleration turned into the content
 // orientation (landscape left here), and its hardware keys reach Input as key-downs: a repeat
 // within half a second is no new press, a press after the release is. A script's on-screen
@@ -946,6 +965,70 @@ TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
     SetPlayerApplicationMethods(&methods);
     static const PlayerPlatformServices services = {&InitScreenManager, &CountedSync};
     SetPlayerPlatformServices(&services);
+}
+
+namespace
+{
+// A static method of the faces' test assembly with object arguments, its answer as text.
+std::string AssetFacesAnswer(const char* method, std::initializer_list<ScriptingObjectPtr> arguments)
+{
+    ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", "AssetFaces");
+    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int32_t(arguments.size())) : nullptr;
+    if (found == nullptr)
+        return "<missing>";
+    ScriptingInvocation invocation(found);
+    for (ScriptingObjectPtr argument : arguments)
+        invocation.AddObject(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr answer = invocation.Invoke(&exception);
+    if (exception != nullptr || answer == nullptr)
+        return "<thrown>";
+    return ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(answer)).c_str();
+}
+
+ScriptingObjectPtr NewScriptTexture(int width, int height)
+{
+    ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", "AssetFaces");
+    ScriptingInvocation invocation(ScriptingClassFindMethod(klass, "NewTexture", 2));
+    invocation.AddInt(width);
+    invocation.AddInt(height);
+    return invocation.Invoke(nullptr);
+}
+} // namespace
+
+// Scripts on the engine's own textures: a texture of a width and a height is RGBA32 with the
+// whole chain; whole-level reads shrink with the level; Apply after the CPU copy was
+// released raises before the engine; JPEG encodes at 75 by default and clamps 150 to 100; bytes
+// that are no image load as the 8 x 8 error picture and answer true; an unreadable texture cannot
+// be encoded.
+TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
+{
+    // The device started without a rendering API samples no format: RGBA32 is made to.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const GraphicsCaps saved = caps;
+    caps.formatCaps[GetGraphicsFormat(kTexFormatRGBA32, false, kGammaColorSpace)] |= 1u << kFormatUsageBitSample;
+    ScriptingObjectPtr pixels = NewScriptTexture(4, 4);
+    Texture2D* texture = ScriptingObjectGetCachedPtr<Texture2D>(pixels);
+    ASSERT_NE(nullptr, texture);
+    texture->SetName("pixels");
+    EXPECT_EQ(3, texture->GetMipmapCount());
+    EXPECT_EQ(4, texture->GetStoredTextureFormat());
+    const std::string answer = AssetFacesAnswer("RealPixels", {pixels});
+    EXPECT_EQ(0u, answer.find("RGBA32 1 4 16 False\nVuzadException|Texture 'pixels' is not readable")) << answer;
+    EXPECT_FALSE(texture->IsReadable());
+
+    TestConsoleCapture console;
+    ScriptingObjectPtr picture = NewScriptTexture(16, 8);
+    Texture2D* encoded = ScriptingObjectGetCachedPtr<Texture2D>(picture);
+    ASSERT_NE(nullptr, encoded);
+    encoded->SetName("page");
+    const std::string encodings = AssetFacesAnswer("Encodings", {picture});
+    EXPECT_EQ(0u, encodings.find("same differs same True 8x8\n")) << encodings;
+    EXPECT_NE(std::string::npos, encodings.find("Exception")) << encodings;
+    EXPECT_NE(std::string::npos, encodings.find("page")) << encodings;
+    DestroyObjectNow(texture);
+    DestroyObjectNow(encoded);
+    caps = saved;
 }
 
 // The names of this process's threads.

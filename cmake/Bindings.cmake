@@ -11,7 +11,8 @@ set(VZ_BINDINGS_DIR ${VZ_GENERATED_DIR}/Runtime/Scripting/Bindings)
 set(VZ_BINDING_LIBRARIES Scripting GfxDevice Player UI EnginePlatform)
 # The engine assemblies that declare externs; each gets its file, VZ_BINDINGS_CS for the core module
 # and VZ_BINDINGS_CS_<Module> ("InternalCalls.<Module>.gen.cs") for the others.
-set(VZ_BINDING_ASSEMBLIES VuzadEngine.CoreModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll VuzadEngine.UIModule.dll)
+set(VZ_BINDING_ASSEMBLIES VuzadEngine.CoreModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll VuzadEngine.UIModule.dll
+    VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll)
 set(VZ_BINDINGS_CS ${VZ_BINDINGS_DIR}/InternalCalls.gen.cs)
 set(VZ_BINDINGS_MANIFEST ${VZ_BINDINGS_DIR}/InternalCalls.manifest)
 

@@ -59,6 +59,11 @@ vz_managed_assembly(VuzadEngine.TextRenderingModule.dll SOURCES managed/engine/T
 # their externs.
 vz_managed_assembly(VuzadEngine.UIModule.dll SOURCES managed/engine/UIModule GENERATED ${VZ_BINDINGS_CS_UIModule}
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll)
+# The image-conversion and JSON modules' static classes, with their externs.
+vz_managed_assembly(VuzadEngine.ImageConversionModule.dll SOURCES managed/engine/ImageConversionModule
+  GENERATED ${VZ_BINDINGS_CS_ImageConversionModule} REFERENCES VuzadEngine.CoreModule.dll)
+vz_managed_assembly(VuzadEngine.JSONSerializeModule.dll SOURCES managed/engine/JSONSerializeModule
+  GENERATED ${VZ_BINDINGS_CS_JSONSerializeModule} REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll)
@@ -66,7 +71,11 @@ vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core manage
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
-             VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll FLAGS -unsafe)
+             VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll FLAGS -unsafe)
+# The callers of the texture, sprite, renderer, render-texture, image-conversion and JSON faces, apart
+# from the test assembly whose stand-in texture classes would hide the engine's.
+vz_managed_assembly(AssetFaceTests.dll SOURCES managed/tests/AssetFaces
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
 # A stand-in of the immediate-mode GUI module's assembly under its file name, outside the managed

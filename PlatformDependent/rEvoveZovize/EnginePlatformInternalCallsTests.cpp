@@ -7,6 +7,7 @@
 #include "PlatformDependent/rEvoveZovize/PlatformTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/PlayerPrefs.h"
 #include "PlatformDependent/rEvoveZovize/SystemInfoAnswers.h"
+#include "Platform/Foundation/Foundation.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -274,6 +275,21 @@ TEST(SystemInfoScripting, DeviceQueriesAnswerFromTheDevice)
     EXPECT_EQ(expected,
               CallString("GetDeviceModel", {}) + "|" + CallString("GetOperatingSystem", {}) + "|" + std::to_string(CallInt("GetProcessorCount", {})));
     EXPECT_EQ(0u, systeminfo::GetOperatingSystem().find("iOS "));
+}
+
+// The script properties answer the host's device profile ("--host-device"): its model, and the
+// system's name and the profile's version joined by a blank.
+TEST(SystemInfoScripting, ScriptPropertiesAnswerTheHostDeviceProfile)
+{
+    const DeviceProfile& profile = CurrentDeviceProfile();
+    EXPECT_EQ(profile.model, CallString("get_deviceModel", {}));
+    EXPECT_EQ(std::string(DeviceSystemName()) + " " + profile.systemVersion, CallString("get_operatingSystem", {}));
+    EXPECT_EQ(systeminfo::GetProcessorCount(), CallInt("get_processorCount", {}));
+    EXPECT_TRUE(CallBool("get_supportsImageEffects", {}));
+    // Values outside the format enumerations are refused before the engine is asked.
+    EXPECT_EQ(0u, RaisedBy("SupportsTextureFormat", {6}).find("System.ArgumentException|")) << RaisedBy("SupportsTextureFormat", {6});
+    EXPECT_EQ(0u, RaisedBy("SupportsRenderTextureFormat", {21}).find("System.ArgumentException|"));
+    EXPECT_EQ("none", RaisedBy("SupportsTextureFormat", {4}));
 }
 
 namespace

@@ -26,6 +26,9 @@
 #include "Runtime/Camera/ImageFilters.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CloneObject.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Scripting/FormatQueryTestSupport.h"
 #include "Runtime/IMGUI/IMGUIModule.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Misc/CallDelayed.h"
@@ -1007,6 +1010,7 @@ TEST_F(MonoBehaviourModulesTest, ImageEffectsJoinTheCameraOfTheirGameObjectWithT
         {"AfterScaleEffectScript", 0, 1, ImageFilter::kStageAfterScale},
         {"PlainEffectScript", 0, 0, ImageFilter::kStageDefault},
         {"OpaqueAfterScaleEffectScript", 0, 0, ImageFilter::kStageOpaque},
+        {"RenderTextureEffectScript", 0, 0, ImageFilter::kStageDefault},
     };
     for (const Case& c : cases)
     {
@@ -1071,6 +1075,46 @@ TEST_F(MonoBehaviourModulesTest, AScriptWithOnRenderImageAddsOneFilterToItsCamer
     behaviour.SetEnabled(true);
     EXPECT_EQ(1u, filters.GetAfterOpaqueFilters().size());
     RemoveCameraScripting();
+}
+
+namespace
+{
+// Texture IDs of its own, so that the process-wide pool stays as other tests expect it.
+class OwnTextureIDsDevice : public RecordingGfxDevice
+{
+public:
+    TextureID CreateTextureID() override { return TextureID(++m_LastID); }
+    void FreeTextureID(TextureID) override {}
+    uint32_t m_LastID = 9500;
+};
+} // namespace
+
+// An "OnRenderImage" over two render textures is the camera's image filter and receives the
+// render textures' wrappers.
+TEST_F(MonoBehaviourModulesTest, OnRenderImageOverRenderTexturesMakesTheScriptAnImageFilter)
+{
+    GameObject& gameObject = NewGameObject();
+    TestCameras cameras(&gameObject);
+    MonoBehaviour& behaviour = AddScript(gameObject, Script("RenderTextureEffectScript"));
+    gameObject.Activate();
+    ASSERT_EQ(1u, cameras.filters.size());
+    EXPECT_EQ(&behaviour, cameras.filters[0].behaviour);
+    RegisterTestFormatQueries();
+    OwnTextureIDsDevice device;
+    SetGfxDevice(&device);
+    Object* textures[2] = {};
+    for (Object*& texture : textures)
+    {
+        ScriptingExceptionPtr exception = nullptr;
+        texture = ScriptingObjectGetCachedPtr<Object>(ScriptingInvocation(TestMethod("RenderTextureFaces", "NewRenderTexture")).Invoke(&exception));
+        ASSERT_NE(nullptr, texture);
+    }
+    cameras.filters[0].render(&behaviour, textures[0], textures[1]);
+    cameras.filters[0].render(&behaviour, textures[0], nullptr);
+    EXPECT_EQ("OnRenderImage RenderTexture RenderTexture,OnRenderImage RenderTexture null", TakeLog());
+    for (Object* texture : textures)
+        DestroyObjectNow(texture);
+    SetGfxDevice(nullptr);
 }
 
 TEST_F(MonoBehaviourModulesTest, RenderObjectCallsReachEnabledBehavioursOnTheRenderManagersList)

@@ -121,6 +121,12 @@ TEST_F(ScriptCacheTest, EngineMethodsAreCheckedByTheirForm)
          kEngineMethodOnRenderImage,
          false,
          "Script error (OneParameterRenderImage): OnRenderImage.\nThe function must have exactly 2 parameters.\nThe function will be ignored."},
+        {"RenderTextureRenderImage", kEngineMethodOnRenderImage, true, ""},
+        {"TextureRenderImage",
+         kEngineMethodOnRenderImage,
+         false,
+         "Script error(TextureRenderImage): OnRenderImage.\nThe function parameters have to be of type: VuzadEngine.RenderTexture and "
+         "VuzadEngine.RenderTexture.\nThe function will be ignored."},
         {"AudioFilter", kEngineMethodOnAudioFilterRead, true, ""},
         {"ObjectAudioFilter", kEngineMethodOnAudioFilterRead, true, ""},
         {"WrongAudioFilter",

@@ -184,6 +184,9 @@ TEST(CoreScriptingClasses, BuildFillsEverySlotAndReportsOnlyErrorRows)
     // The readers' rows are there.
     EXPECT_NE(nullptr, classes.Class(kCore_Object));
     EXPECT_NE(nullptr, classes.Method(kCore_SetupCoroutine_InvokeMoveNext));
+    // So are the texture and renderer classes'.
+    for (CoreScriptingSlot slot : {kCore_Texture, kCore_Texture2D, kCore_RenderTexture, kCore_Renderer})
+        EXPECT_NE(nullptr, classes.Class(slot)) << slot;
 }
 
 TEST_F(WithoutEngineAssemblies, EveryRowIsLookedUpAndEachMissingErrorRowReportsOnce)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Scripting/FormatQueryTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 
 namespace
@@ -19,6 +20,7 @@ public:
 
 TEST(RenderTextureFaces, TheDescriptorCrossesInTheEnginesLayout)
 {
+    RegisterTestFormatQueries();
     OwnIDsDevice device;
     SetGfxDevice(&device);
     EXPECT_EQ("128x64 format 8 depth 2 flags 0xa2 vr 0 memoryless 0", AnswerText(InvokeCaller("RenderTextureFaces", "Descriptor", {})));

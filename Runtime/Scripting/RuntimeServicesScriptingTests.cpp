@@ -19,6 +19,7 @@
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/FormatQueryTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 
 namespace
@@ -119,16 +120,6 @@ void TestSetLockState(int32_t mode)
 int32_t TestGetLockState()
 {
     return s_CursorLock;
-}
-
-bool TestFormatSupported(int32_t, int32_t)
-{
-    return true;
-}
-
-bool TestTextureFormatSupported(int32_t)
-{
-    return true;
 }
 
 bool TestCubemapCreate(ScriptingObjectPtr, int32_t size, int32_t mipCount, int32_t format, int32_t flags, void* native)
@@ -235,8 +226,6 @@ void RegisterStagedNatives()
             {"VuzadEngine.Graphics::Internal_BlitMaterial5", reinterpret_cast<const void*>(&TestBlitMaterial5)},
             {"VuzadEngine.Cursor::set_lockState", reinterpret_cast<const void*>(&TestSetLockState)},
             {"VuzadEngine.Cursor::get_lockState", reinterpret_cast<const void*>(&TestGetLockState)},
-            {"VuzadEngine.SystemInfo::IsFormatSupported", reinterpret_cast<const void*>(&TestFormatSupported)},
-            {"VuzadEngine.SystemInfo::SupportsTextureFormatNative", reinterpret_cast<const void*>(&TestTextureFormatSupported)},
             {"VuzadEngine.Cubemap::Internal_CreateImpl", reinterpret_cast<const void*>(&TestCubemapCreate)},
             {"VuzadEngine.CubemapArray::Internal_CreateImpl", reinterpret_cast<const void*>(&TestCubemapArrayCreate)},
             {"VuzadEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem::BuiltinUpdate", reinterpret_cast<const void*>(&TestBuiltinUpdate)},
@@ -253,6 +242,7 @@ void RegisterStagedNatives()
         };
         for (const auto& [name, function] : kNatives)
             ScriptingRegisterRawInternalCall(name, function);
+        RegisterTestFormatQueries();
         return true;
     }();
     (void)registered;

@@ -11,7 +11,7 @@ Table lines, in registration order (hooks see the pairs in this order):
     scope         static or instance (instance bodies receive `this` first)
     self          engine (cached-pointer check), pointer (m_Ptr check), none, custom (the body decides)
     registration  raw, or normal for calls that block or wait
-    visibility    the extern's C# access
+    visibility    the extern's C# access; override: a public override of a virtual member of the base class
     library       the library that implements the body; unit: its binding-list function; symbol: the
                   native function (- for Class_member)
     result, parameters  managed types in lookup form ("VuzadEngine.Keyframe&", "System.Int32[]"),
@@ -215,7 +215,7 @@ def check_columns(row, registration, library, unit, symbol):
         raise TableError("%s: a static call has no self to check" % where)
     if registration not in ("raw", "normal"):
         raise TableError("%s: registration %s" % (where, registration))
-    if row.visibility not in ("public", "internal", "protected", "private"):
+    if row.visibility not in ("public", "internal", "protected", "private", "override"):
         raise TableError("%s: visibility %s" % (where, row.visibility))
     row.raw = registration == "raw"
     bound = row.status in ("implemented", "native")
@@ -400,6 +400,8 @@ def cs_param(p):
 
 
 def cs_access(visibility):
+    if visibility == "override":
+        return "public override "
     return "" if visibility == "private" else visibility + " "
 
 

@@ -23,6 +23,7 @@ Ns.Thing::Later         staged      method static   none   raw    public   -    
 Ns.Thing::NameOnly      staged normal
 Ns.Thing::Release       staged      method static   none   raw    public   -         -                - : System.Void (System.Void* block, VuzadEngine.Mode mode)
 Ns.Beast::Roar          staged      method instance engine raw    public   -         -                - : System.Void (System.Single loudness) Vuzad.BeastModule.dll
+Ns.Beast::get_weight    staged      getter instance engine raw    override -         -                - : System.Int32 () Vuzad.BeastModule.dll
 Ns.Beast::Sleep         implemented method static   none   raw    public   Scripting AddBeastBindings - : System.Boolean () Vuzad.BeastModule.dll
 Ns.Beast::Later         staged raw Vuzad.BeastModule.dll
 """
@@ -82,6 +83,7 @@ class GeneratedOutputs(unittest.TestCase):
                           '{"Ns.Thing::NameOnly", "Ns.Thing::NameOnly", false, true},',
                           '{"Ns.Thing::Release", "Ns.Thing::Release(System.Void*,VuzadEngine.Mode)", true, true},',
                           '{"Ns.Beast::Roar", "Ns.Beast::Roar(System.Single)", true, true},',
+                          '{"Ns.Beast::get_weight", "Ns.Beast::get_weight()", true, true},',
                           '{"Ns.Beast::Sleep", "Ns.Beast::Sleep()", true, false},',
                           '{"Ns.Beast::Later", "Ns.Beast::Later", true, true},'], rows)
 
@@ -103,6 +105,8 @@ class GeneratedOutputs(unittest.TestCase):
         self.assertIn("public partial class Beast", cs)
         self.assertIn("public extern void Roar(global::System.Single loudness);", cs)
         self.assertIn("public static extern global::System.Boolean Sleep();", cs)
+        # An accessor row that overrides a virtual property of the base class.
+        self.assertIn("public override extern global::System.Int32 weight\n        {", cs)
         self.assertNotIn("Thing", cs)
         self.assertNotIn("Later", cs)
         manifest = self.outputs["InternalCalls.manifest"]

@@ -56,6 +56,20 @@ namespace ScriptingTests
         }
     }
 
+    // An image filter over the render textures the camera hands it.
+    public class RenderTextureEffectScript : MonoBehaviour
+    {
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            LifeLog.Add("OnRenderImage " + Describe(source) + " " + Describe(destination));
+        }
+
+        static string Describe(RenderTexture texture)
+        {
+            return texture == null ? "null" : texture.GetType().Name;
+        }
+    }
+
     public class PlainEffectScript : MonoBehaviour
     {
         void OnRenderImage(object source, object destination)

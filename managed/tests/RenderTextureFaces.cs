@@ -7,6 +7,12 @@ namespace ScriptingTests
     // answer is text the native test reads.
     public static class RenderTextureFaces
     {
+        // A 16 x 16 render texture for the tests that hand one to the engine.
+        public static RenderTexture NewRenderTexture()
+        {
+            return new RenderTexture(new RenderTextureDescriptor(16, 16, GraphicsFormat.R8G8B8A8_UNorm, 0));
+        }
+
         public static string Descriptor()
         {
             RenderTextureDescriptor desc = new RenderTextureDescriptor(128, 64, GraphicsFormat.R8G8B8A8_UNorm, 24);

@@ -37,6 +37,17 @@ namespace ScriptingTests
         void OnRenderImage(object source) { }
     }
 
+    // An image filter over render textures, and one whose source no render texture fits.
+    public class RenderTextureRenderImage : MonoBehaviour
+    {
+        void OnRenderImage(RenderTexture source, RenderTexture destination) { }
+    }
+
+    public class TextureRenderImage : MonoBehaviour
+    {
+        void OnRenderImage(Texture2D source, RenderTexture destination) { }
+    }
+
     public class UpdatingBase : MonoBehaviour
     {
         protected void Update() { }

@@ -44,13 +44,7 @@ namespace VuzadEngine
             if (!ValidateFormat(format))
                 return;
             GraphicsFormat graphicsFormat = GraphicsFormatUtility.GetGraphicsFormat(format, false);
-            Internal_Create(this, width, mipCount, graphicsFormat, MipFlags(mipCount), nativeTex);
-        }
-
-        // A chain of other than one level is made with the mip-chain flag.
-        internal static TextureCreationFlags MipFlags(int mipCount)
-        {
-            return mipCount != 1 ? TextureCreationFlags.MipChain : TextureCreationFlags.None;
+            Internal_Create(this, width, mipCount, graphicsFormat, CreationFlags(mipCount, format), nativeTex);
         }
 
         static void Internal_Create(Cubemap mono, int size, int mipCount, GraphicsFormat format, TextureCreationFlags flags, IntPtr nativeTex)
@@ -85,7 +79,7 @@ namespace VuzadEngine
             if (!ValidateFormat(textureFormat))
                 return;
             GraphicsFormat graphicsFormat = GraphicsFormatUtility.GetGraphicsFormat(textureFormat, !linear);
-            Internal_Create(this, width, cubemapCount, mipCount, graphicsFormat, Cubemap.MipFlags(mipCount));
+            Internal_Create(this, width, cubemapCount, mipCount, graphicsFormat, CreationFlags(mipCount, textureFormat));
         }
 
         public CubemapArray(int width, int cubemapCount, TextureFormat textureFormat, bool mipChain, bool linear)

@@ -36,6 +36,7 @@ namespace VuzadEngine.Experimental.Rendering
     {
         None = 0,
         MipChain = 1,
+        Crunch = 64,
     }
 
     // Conversions between the texture, render-texture and graphics formats.

@@ -2,7 +2,8 @@ using VuzadEngine;
 
 namespace PlayerFixture
 {
-    // Prints the screen size once, then every touch of every frame that has touches:
+    // Prints the screen size and the device ("device <model>|<operating system>") once, then every
+    // touch of every frame that has touches:
     // "touch <update> <phase> <raw x> <raw y> <x> <y> <delta x> <delta y>".
     public class TouchReader : MonoBehaviour
     {
@@ -11,6 +12,7 @@ namespace PlayerFixture
         void Start()
         {
             Debug.Log("screen " + Screen.width + " " + Screen.height);
+            Debug.Log("device " + SystemInfo.deviceModel + "|" + SystemInfo.operatingSystem);
         }
 
         void Update()
