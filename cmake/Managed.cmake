@@ -57,13 +57,16 @@ vz_managed_assembly(VuzadEngine.AudioModule.dll SOURCES managed/engine/AudioModu
 # their externs.
 vz_managed_assembly(VuzadEngine.UIModule.dll SOURCES managed/engine/UIModule GENERATED ${VZ_BINDINGS_CS_UIModule}
   REFERENCES VuzadEngine.CoreModule.dll)
+# The text rendering module's managed faces (fonts and the text generator), with their externs.
+vz_managed_assembly(VuzadEngine.TextRenderingModule.dll SOURCES managed/engine/TextRenderingModule GENERATED ${VZ_BINDINGS_CS_TextRenderingModule}
+  REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui REFERENCES VuzadEngine.CoreModule.dll)
 # The legacy input module: the mouse-event sender its player-loop step calls.
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
-             VuzadEngine.UIModule.dll FLAGS -unsafe)
+             VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll FLAGS -unsafe)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
 # A stand-in of the immediate-mode GUI module's assembly under its file name, outside the managed
