@@ -21,6 +21,7 @@
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
+#include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -181,6 +182,8 @@ bool SetUp()
     RegisterGfxDeviceClasses();
     RegisterTextRenderingLibrary();
     RegisterAllClasses();
+    GetTypeManager().InitializeAllTypes();
+    TextRendering::InitializeTextRenderingFonts();
     GetGraphicsCaps().maxTextureSize = 4096;
     GetGraphicsCaps().updatesTexturesThroughCPUCopy = true;
 
