@@ -402,7 +402,8 @@ void RenderTextMeshGenerator(TextMeshGenerator& generator, GfxDevice& device, ui
     DynamicVBO* vbo = device.GetDynamicVBO();
     DynamicVBOChunkHandle chunk;
     const uint32_t vertices = static_cast<uint32_t>(count) * 4;
-    if (vbo == nullptr || !vbo->GetChunk(kTextVertexStride, vertices, 0, 0, kPrimitiveQuads, chunk))
+    // No indices; their stride is the 16-bit one quads are drawn with.
+    if (vbo == nullptr || !vbo->GetChunk(kTextVertexStride, vertices, sizeof(uint16_t), 0, kPrimitiveQuads, chunk))
         return;
     std::memcpy(chunk.vertices, generator.m_Vertices.data() + static_cast<size_t>(first) * 4, vertices * kTextVertexStride);
     vbo->ReleaseChunk(vertices, 0);

@@ -105,8 +105,12 @@ std::string LookupNameOf(ScriptingMethodPtr method)
 }
 
 // The engine assemblies that declare externs, as the table names them.
-const char* const kEngineAssemblies[] = {
-    "VuzadEngine.CoreModule.dll", "VuzadEngine.dll", "VuzadEngine.AnimationModule.dll", "VuzadEngine.AudioModule.dll", "VuzadEngine.UIModule.dll"};
+const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
+                                         "VuzadEngine.dll",
+                                         "VuzadEngine.AnimationModule.dll",
+                                         "VuzadEngine.AudioModule.dll",
+                                         "VuzadEngine.UIModule.dll",
+                                         "VuzadEngine.TextRenderingModule.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.
 std::map<std::string, ScriptingMethodPtr> EngineExterns(std::map<std::string, std::string>* assemblies = nullptr)
