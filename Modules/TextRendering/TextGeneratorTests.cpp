@@ -147,6 +147,9 @@ TEST_F(GlyphSheetTest, ALineBelowTheBoxIsCutWithoutOutOfBoundsGeneration)
     EXPECT_EQ(3u, cut.generator.GetCursorPositions().size());
     EXPECT_EQ(12u, cut.vertices.size());
     EXPECT_EQ(1u, cut.generator.GetLines().size());
+    // The cut characters leave the material lists too: only a and b are regrouped.
+    cut.generator.ReorderByMaterial();
+    EXPECT_EQ(8u, cut.vertices.size());
 
     TextLayoutSettings settings = Box(0.0f, 15.0f);
     settings.generateOutOfBounds = true;

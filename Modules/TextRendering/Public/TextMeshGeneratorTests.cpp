@@ -114,6 +114,8 @@ TEST_F(TextMeshCacheTest, CharacterCountThatFitsSumsAdvances)
 TEST_F(TextMeshCacheTest, SelectedTextSkipsMarkupAndSizeOverridesNeedADynamicFont)
 {
     EXPECT_EQ(core::string("bc"), GetSelectedText(*Get(u"<b>abc</b>"), 10, 4));
+    // A surrogate pair stays one character.
+    EXPECT_EQ(core::string("a\xF0\x9F\x98\x80"), GetSelectedText(*Get(u"a\U0001F600"), 0, 3));
     ScopedLogCapture log;
     TextMeshGenerator* sized = Get(u"x", 0, &Sheet(), 20);
     ASSERT_EQ(1u, log.GetEntries().size());
