@@ -53,8 +53,10 @@ vz_managed_assembly(VuzadEngine.AnimationModule.dll SOURCES managed/engine/Anima
   REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(VuzadEngine.AudioModule.dll SOURCES managed/engine/AudioModule GENERATED ${VZ_BINDINGS_CS_AudioModule}
   REFERENCES VuzadEngine.CoreModule.dll)
-# The text rendering module's managed types (the UI vertex record).
-vz_managed_assembly(VuzadEngine.TextRenderingModule.dll SOURCES managed/engine/TextRenderingModule REFERENCES VuzadEngine.CoreModule.dll)
+# The text rendering module's managed faces (fonts, the text generator and the UI vertex
+# records), with their externs.
+vz_managed_assembly(VuzadEngine.TextRenderingModule.dll SOURCES managed/engine/TextRenderingModule GENERATED ${VZ_BINDINGS_CS_TextRenderingModule}
+  REFERENCES VuzadEngine.CoreModule.dll)
 # The UI module's managed faces (canvases, canvas groups and renderers, the rect utility), with
 # their externs.
 vz_managed_assembly(VuzadEngine.UIModule.dll SOURCES managed/engine/UIModule GENERATED ${VZ_BINDINGS_CS_UIModule}

@@ -11,7 +11,7 @@ PACKAGES=(
   libxxhash-dev liblz4-dev liblzma-dev zlib1g-dev uuid-dev clang clang-format libclang-rt-14-dev
   rapidjson-dev libplist-dev attr
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libstb-dev libjpeg62-turbo-dev libtinyexr-dev
-  libfreetype-dev libfontconfig-dev fonts-liberation2
+  libfreetype-dev libfontconfig-dev fonts-liberation2 libharfbuzz-dev
   libsdl2-dev xvfb xauth libx11-dev
   libcurl4-openssl-dev libssl-dev openssl
   libeigen3-dev libglm-dev libabsl-dev libtbb-dev libboost-dev libmimalloc-dev libsparsehash-dev libbullet-dev

@@ -149,8 +149,9 @@ private:
     const uint16_t* m_Text;
     int32_t m_Length;
 };
+}
 
-TextFormat ApplyTag(TextFormat format, const RichTextTag& tag)
+TextFormat ApplyRichTextTag(TextFormat format, const RichTextTag& tag)
 {
     if ((tag.flags & kRichTextBold) != 0)
         format.style |= 1;
@@ -163,7 +164,6 @@ TextFormat ApplyTag(TextFormat format, const RichTextTag& tag)
     if ((tag.flags & kRichTextMaterial) != 0)
         format.materialIndex = tag.materialIndex;
     return format;
-}
 }
 
 void ParseRichTextTags(const uint16_t* text, int32_t length, std::vector<RichTextTag>& tags, std::vector<RichTextLink>& links)
@@ -262,7 +262,7 @@ void ClassifyRichText(const std::vector<RichTextTag>& tags, int32_t length, cons
                     stack.pop_back();
             }
             else
-                stack.push_back(ApplyTag(stack.back(), tag));
+                stack.push_back(ApplyRichTextTag(stack.back(), tag));
             int32_t from = i;
             if ((tag.flags & (kRichTextQuad | kRichTextClosing)) == kRichTextQuad)
             {

@@ -52,6 +52,10 @@ struct TextFormat
     int32_t materialIndex = 0;
 };
 
+// The format an opening tag pushes: the top with the tag's bold, italic, colour, size and
+// material where its flags say so.
+TextFormat ApplyRichTextTag(TextFormat format, const RichTextTag& tag);
+
 // What a character of a marked-up text is, and the format it has.
 struct RichTextCharacter
 {

@@ -5,6 +5,7 @@
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 using TextRendering::Font;
@@ -15,6 +16,7 @@ namespace
 void BindTextRenderingTestLibraries(void*)
 {
     RegisterGfxDeviceClasses();
+    RegisterPlayerLibrary();
     RegisterTextRenderingLibrary();
 }
 StaticInitCleanupRegistration s_TextRenderingTestLibraries(&BindTextRenderingTestLibraries, nullptr, 0);
@@ -84,4 +86,29 @@ uint8_t FontTest::PixelAt(Font& font, int32_t x, int32_t y)
     if (!TextureOf(font).GetWritableImageReference(image, 0, 0))
         return 0;
     return image.GetRowPtr(y)[x];
+}
+
+Font& GlyphSheetTest::Sheet()
+{
+    if (m_Sheet != nullptr)
+        return *m_Sheet;
+    Font& font = NewFont(10);
+    TextRendering::FontImpl& impl = font.GetImpl();
+    impl.m_Ascent = 8.0f;
+    impl.m_Descent = -2.0f;
+    font.SetLineSpacing(12.0f);
+    auto add = [&impl](int32_t character, float advance) {
+        TextRendering::CharacterInfo info;
+        info.index = character;
+        info.vert = Rectf(0.0f, 8.0f, 8.0f, -10.0f);
+        info.uv = Rectf(0.0f, 0.0f, 0.125f, 0.125f);
+        info.advance = advance;
+        impl.m_CharacterRects.push_back(info);
+    };
+    add(' ', 5.0f);
+    for (int32_t c = 33; c < 127; ++c)
+        add(c, 10.0f);
+    impl.BuildCharacterSet();
+    m_Sheet = &font;
+    return font;
 }

@@ -32,3 +32,14 @@ protected:
     int32_t m_SavedMaxTextureSize = 0;
     bool m_SavedCPUCopy = false;
 };
+
+// A font of fixed glyphs, not dynamic: size 10, ascent 8, descent -2, line spacing 12; every
+// printable character advances 10 with an 8 x 10 quad from 8 above the baseline, the space 5.
+class GlyphSheetTest : public FontTest
+{
+protected:
+    TextRendering::Font& Sheet();
+
+private:
+    TextRendering::Font* m_Sheet = nullptr;
+};

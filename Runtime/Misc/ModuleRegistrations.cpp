@@ -299,10 +299,6 @@ void RegisterModule_Physics2D()
 {
     RegisterUnbuiltModule<&GetPhysics2DComponentRequirements>();
 }
-void RegisterModule_TextRendering()
-{
-    RegisterUnbuiltModule<&GetTextRenderingComponentRequirements>();
-}
 void RegisterModule_VuzadConnect()
 {
     RegisterUnbuiltModule<&GetVuzadConnectComponentRequirements>();

@@ -131,7 +131,6 @@ void RegisterModule_Audio();
 void RegisterModule_ParticleSystem();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
-void RegisterModule_TextRendering();
 void RegisterModule_VuzadConnect();
 void RegisterModule_VuzadWebRequest();
 void RegisterModule_Video();
@@ -143,6 +142,8 @@ void RegisterModule_VuzadAnalytics();
 void RegisterModule_ScreenCapture();
 void RegisterModule_GameCenter();
 void RegisterModule_TLS();
+// The text rendering module's registration, defined by its library above this one.
+void RegisterModule_TextRendering();
 // The TLS module's registration ahead of the module list.
 void RegisterTLSModuleEarly();
 bool IsCoreModuleInitialized();

@@ -44,7 +44,7 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
 
     // TLS early, the jobs module, then the module list from Core to TLS again (the empty first
-    // module registers nothing; UI belongs to a library above this one). Only the built modules,
+    // module registers nothing; UI and text rendering belong to libraries above this one). Only the built modules,
     // core, jobs and the legacy input, register initialise and clean-up callbacks.
     const std::vector<const ComponentRequirementList*> expected = {&GetTLSComponentRequirements(),
                                                                    nullptr,
@@ -54,7 +54,6 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
                                                                    &GetParticleSystemComponentRequirements(),
                                                                    &GetPhysicsComponentRequirements(),
                                                                    &GetPhysics2DComponentRequirements(),
-                                                                   &GetTextRenderingComponentRequirements(),
                                                                    &GetVuzadConnectComponentRequirements(),
                                                                    &GetVuzadWebRequestComponentRequirements(),
                                                                    &GetVideoComponentRequirements(),

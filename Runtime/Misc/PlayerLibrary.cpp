@@ -50,7 +50,6 @@ const ModuleBinding kPlayerModules[] = {
     {"ParticleSystem", &RegisterModule_ParticleSystem},
     {"Physics", &RegisterModule_Physics},
     {"Physics2D", &RegisterModule_Physics2D},
-    {"TextRendering", &RegisterModule_TextRendering},
     {"VuzadConnect", &RegisterModule_VuzadConnect},
     {"VuzadWebRequest", &RegisterModule_VuzadWebRequest},
     {"Video", &RegisterModule_Video},

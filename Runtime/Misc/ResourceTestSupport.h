@@ -40,14 +40,16 @@ typedef BuiltinResourceStandIn<28, StandInTexture> StandInTexture2D;
 typedef BuiltinResourceStandIn<21, EditorExtension> StandInMaterial;
 typedef BuiltinResourceStandIn<128, EditorExtension> StandInFont;
 
-// withMaterial false leaves the material class to a test executable that registers the real one.
-inline void RegisterBuiltinResourceStandIns(bool withMaterial = true)
+// withMaterial (withFont) false leaves the material (font) class to a test executable that
+// registers the real one.
+inline void RegisterBuiltinResourceStandIns(bool withMaterial = true, bool withFont = true)
 {
     StandInTexture::RegisterClass({"Tests", "Texture", 27, ""});
     StandInTexture2D::RegisterClass({"Tests", "Texture2D", 28, ""});
     if (withMaterial)
         StandInMaterial::RegisterClass({"Tests", "Material", 21, ""});
-    StandInFont::RegisterClass({"Tests", "Font", 128, ""});
+    if (withFont)
+        StandInFont::RegisterClass({"Tests", "Font", 128, ""});
 }
 
 // A serialized file at path of the given (path ID, class ID) objects, none with stored data.

@@ -23,11 +23,11 @@
 namespace
 {
 // Registered by the static initialisation pass before the test environment numbers the classes;
-// the material class is the engine's own here.
+// the material and font classes are the engine's own here.
 StaticInitCleanupRegistration s_ResourceClasses(
     [](void*) {
         ResourceManager::RegisterClass(*FindClassRegistration("ResourceManager"));
-        RegisterBuiltinResourceStandIns(false);
+        RegisterBuiltinResourceStandIns(false, false);
     },
     nullptr, 1);
 

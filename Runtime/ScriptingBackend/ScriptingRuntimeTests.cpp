@@ -132,7 +132,8 @@ void SetDefaultScriptingAssemblies()
                              kTestAssembly,
                              "VuzadEngine.AnimationModule.dll",
                              "VuzadEngine.AudioModule.dll",
-                             "VuzadEngine.UIModule.dll"})
+                             "VuzadEngine.UIModule.dll",
+                             "VuzadEngine.TextRenderingModule.dll"})
     {
         names.push_back(core::string(name));
         types.push_back(2);

@@ -162,6 +162,11 @@ void Font::SetTexture(Texture* texture)
     m_Texture = texture;
 }
 
+Material* Font::GetDefaultMaterial() const
+{
+    return m_DefaultMaterial.Get();
+}
+
 void Font::SetDefaultMaterial(Material* material)
 {
     m_DefaultMaterial = material;

@@ -46,6 +46,7 @@ class Font : public NamedObject
     Texture* GetFontTexture() const;
     void SetTexture(Texture* texture);
     void SetDefaultMaterial(Material* material);
+    Material* GetDefaultMaterial() const;
 
     float GetLineSpacing() const { return m_LineSpacing; }
     void SetLineSpacing(float spacing) { m_LineSpacing = spacing; }

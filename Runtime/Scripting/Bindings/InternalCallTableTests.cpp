@@ -111,7 +111,8 @@ const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.AudioModule.dll",
                                          "VuzadEngine.UIModule.dll",
                                          "VuzadEngine.ImageConversionModule.dll",
-                                         "VuzadEngine.JSONSerializeModule.dll"};
+                                         "VuzadEngine.JSONSerializeModule.dll",
+                                         "VuzadEngine.TextRenderingModule.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.
 std::map<std::string, ScriptingMethodPtr> EngineExterns(std::map<std::string, std::string>* assemblies = nullptr)

@@ -40,6 +40,9 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/Public/TextMeshGenerator.h"
+#include "Platform/CoreText/CoreText.h"
+#include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
@@ -1741,4 +1744,116 @@ TEST_F(UIShaderDrawTest, TheClipRectangleKeywordDrawsOnlyInsideTheRectangle)
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(clipped, 2, 2));
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(clipped, 12, 2));
     EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(clipped, 2, 12));
+}
+
+// A label from the text cache in Liberation Sans, drawn with the built-in font shader first through
+// the dynamic buffer, then from the label's own buffers: each time the target matches the glyph
+// texels laid over the laid-out quads on the CPU (the reference image) within 16 levels per pixel
+// (the GPU and the reference may pick the neighbouring texel at a glyph's edge).
+TEST_F(UIShaderDrawTest, ACachedLabelDrawsTheGlyphsWhereTheLayoutPlacedThem)
+{
+    // The built-in resources' "Font.shader" row.
+    Shader* text = Loaded<Shader>(m_Dir / "Data/vuzad default resources", 10101);
+    ASSERT_NE(nullptr, text);
+    const std::string bytes = vfs_test::ReadWholeFile(CoreText::FindSystemFont("Arial", false, false).path);
+    ASSERT_FALSE(bytes.empty());
+    SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+    ResolveStaticVertexFormats();
+    // The font texture's pixels stay readable for the reference; its Alpha8 format is R8 read
+    // through the alpha swizzle, which the device caps here do not ask for by themselves.
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedCPUCopy = caps.updatesTexturesThroughCPUCopy;
+    const bool savedSwizzle = caps.gles.requireExplicitSwizzle;
+    caps.updatesTexturesThroughCPUCopy = true;
+    caps.gles.requireExplicitSwizzle = true;
+
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    TextRendering::Font* font = VZ_NEW(TextRendering::Font, kMemFont)(kMemFont);
+    font->AllocateAndRegisterInstanceID();
+    font->Reset();
+    font->SetFontSize(11);
+    font->GetImpl().m_ConvertCase = TextRendering::FontImpl::kDynamicFont;
+    font->GetImpl().m_FontData.assign(bytes.begin(), bytes.end());
+    font->GetImpl().m_FontNames.assign(1, core::string("Arial"));
+    font->SetTexture(texture);
+    font->AwakeFromLoad(kAwakeFromLoadDefault);
+    const std::u16string label = u"Ho";
+    TextRendering::TextMeshGenerator* generator = TextRendering::GetTextMeshGenerator(reinterpret_cast<const uint16_t*>(label.data()),
+                                                                                      2,
+                                                                                      font,
+                                                                                      0,
+                                                                                      0,
+                                                                                      false,
+                                                                                      true,
+                                                                                      ColorRGBA32(255, 255, 255, 255),
+                                                                                      0,
+                                                                                      0.0f,
+                                                                                      4.0f,
+                                                                                      1.0f,
+                                                                                      1.0f,
+                                                                                      0,
+                                                                                      5);
+    ASSERT_EQ(8u, generator->m_Vertices.size());
+    texture->SetFilterMode(0);
+
+    Material* material = Material::CreateMaterial(text, 0);
+    material->SetTexture(FastPropertyName("_MainTex"), PPtr<Texture>(texture));
+    // Layout units are pixels with y down from the target's top left.
+    Matrix4x4f projection;
+    projection.SetOrtho(0.0f, float(kSize), float(kSize), 0.0f, -100.0f, 100.0f);
+    m_Device->SetProjectionMatrix(projection);
+    m_Device->SetViewMatrix(kMatrix4x4Identity);
+    std::vector<uint8_t> drawn[2];
+    for (std::vector<uint8_t>& pixels : drawn)
+    {
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        ASSERT_NE(-1, material->SetPass(0, GetGlobalPassContext(), -1, 0));
+        TextRendering::RenderTextMeshGenerator(*generator, *m_Device, 0x19, 0);
+        pixels.assign(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, pixels.data(), kFormatRGBA8_UNorm));
+    }
+    EXPECT_NE(nullptr, generator->m_VertexBuffer);
+
+    ImageReference glyphs;
+    ASSERT_TRUE(texture->GetWritableImageReference(glyphs, 0, 0));
+    std::vector<uint8_t> reference(size_t(kSize) * kSize, 0);
+    for (size_t quad = 0; quad < 2; ++quad)
+    {
+        const TextRendering::TextVertex* v = &generator->m_Vertices[quad * 4];
+        const float left = v[0].position.x, right = v[1].position.x, top = v[0].position.y, bottom = v[3].position.y;
+        for (int32_t row = 0; row < kSize; ++row)
+            for (int32_t x = 0; x < kSize; ++x)
+            {
+                // Pixel centres; the first pixel row is the target's bottom.
+                const float px = float(x) + 0.5f;
+                const float py = float(kSize - row) - 0.5f;
+                if (px < left || px >= right || py < top || py >= bottom)
+                    continue;
+                const float u = v[0].uv.x + (px - left) / (right - left) * (v[1].uv.x - v[0].uv.x);
+                const float w = v[0].uv.y + (py - top) / (bottom - top) * (v[3].uv.y - v[0].uv.y);
+                const int32_t tx = std::min(int32_t(u * float(glyphs.GetWidth())), glyphs.GetWidth() - 1);
+                const int32_t ty = std::min(int32_t(w * float(glyphs.GetHeight())), glyphs.GetHeight() - 1);
+                reference[size_t(row) * kSize + x] = glyphs.GetRowPtr(ty)[tx];
+            }
+    }
+    int32_t inked = 0;
+    for (int32_t row = 0; row < kSize; ++row)
+        for (int32_t x = 0; x < kSize; ++x)
+            inked += reference[size_t(row) * kSize + x] > 128 ? 1 : 0;
+    // Both glyphs put ink into the target.
+    EXPECT_GT(inked, 20);
+    for (const std::vector<uint8_t>& pixels : drawn)
+        for (int32_t row = 0; row < kSize; ++row)
+            for (int32_t x = 0; x < kSize; ++x)
+                EXPECT_NEAR(int32_t(reference[size_t(row) * kSize + x]), int32_t(Pixel(pixels, x, row)[0]), 16) << x << "," << row;
+
+    DestroySingleObject(material);
+    TextRendering::ClearTextMeshGeneratorCache();
+    DestroySingleObject(font);
+    DestroySingleObject(texture);
+    caps.updatesTexturesThroughCPUCopy = savedCPUCopy;
+    caps.gles.requireExplicitSwizzle = savedSwizzle;
+    ReleaseTransientResources(*m_Device);
+    ClearStaticVertexFormats();
+    SetDynamicVBOFactory(nullptr);
 }

@@ -1,0 +1,142 @@
+// The text rendering module's script calls (fonts, the text generator), run from managed callers.
+#include <string>
+#include <gtest/gtest.h>
+#include "Modules/TextRendering/Public/Font.h"
+#include "Modules/TextRendering/TextGenerator.h"
+#include "Modules/TextRendering/TextRenderingLibrary.h"
+#include "Modules/TextRendering/TextRenderingModule.h"
+#include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/Scripting.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+using TextRendering::Font;
+
+namespace
+{
+// The text classes, module and calls bind in the static initialisation pass, before the test
+// environment registers the classes and starts the runtime.
+StaticInitCleanupRegistration s_TextRenderingLibrary([](void*) { RegisterTextRenderingLibrary(); }, nullptr, 0);
+
+ScriptingMethodPtr Method(const char* name, int32_t parameters)
+{
+    return TestMethod("TextRenderingCalls", name, parameters);
+}
+
+std::string Answer(ScriptingInvocation& invocation)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr answer = invocation.InvokeString(&exception);
+    EXPECT_EQ(nullptr, exception);
+    return exception == nullptr && answer != nullptr ? ScriptingStringToCoreString(answer).c_str() : "<null>";
+}
+
+class TextRenderingScripting : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { GetMonoManager().RebuildClassIDToScriptingClass(); }
+    void SetUp() override
+    {
+        // Not dynamic: size 10; letters advance 10 with an 8 x 10 quad, the space 5.
+        m_Font = VZ_NEW(Font, kMemFont)(kMemFont);
+        m_Font->AllocateAndRegisterInstanceID();
+        m_Font->Reset();
+        m_Font->SetFontSize(10);
+        m_Font->SetName("Sheet");
+        m_Font->SetLineSpacing(12.0f);
+        TextRendering::FontImpl& impl = m_Font->GetImpl();
+        impl.m_Ascent = 8.0f;
+        impl.m_Descent = -2.0f;
+        for (int32_t c = 32; c < 127; ++c)
+        {
+            TextRendering::CharacterInfo info;
+            info.index = c;
+            info.vert = Rectf(0.0f, 8.0f, 8.0f, -10.0f);
+            info.advance = c == ' ' ? 5.0f : 10.0f;
+            impl.m_CharacterRects.push_back(info);
+        }
+        impl.BuildCharacterSet();
+        m_Wrapper = ScriptingWrapperFor(m_Font);
+        ASSERT_NE(nullptr, m_Wrapper);
+    }
+    void TearDown() override { DestroySingleObject(m_Font); }
+    std::string CallWithFont(const char* method)
+    {
+        ScriptingInvocation invocation(Method(method, 1));
+        invocation.AddObject(m_Wrapper);
+        return Answer(invocation);
+    }
+    int32_t Populate(const char* text, int32_t fontSize, bool generateOutOfBounds, bool invalidate)
+    {
+        ScriptingInvocation invocation(Method("Populate", 5));
+        invocation.AddObject(m_Wrapper);
+        invocation.AddString(text);
+        invocation.AddInt(fontSize);
+        invocation.AddBoolean(generateOutOfBounds);
+        invocation.AddBoolean(invalidate);
+        ScriptingExceptionPtr exception = nullptr;
+        const int32_t answer = invocation.InvokeInt(&exception);
+        EXPECT_EQ(nullptr, exception);
+        return answer;
+    }
+
+    Font* m_Font = nullptr;
+    ScriptingObjectPtr m_Wrapper = nullptr;
+};
+
+TEST_F(TextRenderingScripting, AFreshGeneratorHasItsListCapacitiesAndNoCharacters)
+{
+    ScriptingInvocation invocation(Method("FreshGenerator", 0));
+    EXPECT_EQ("204 51 20 0 -1 0", Answer(invocation));
+}
+
+TEST_F(TextRenderingScripting, AListWhoseArrayHoldsTheCountIsReusedWithTheCountAsItsSize)
+{
+    // Two quads; three characters into a new array of exactly three.
+    EXPECT_EQ("same 8 99 3 3", CallWithFont("ReusedList"));
+    EXPECT_EQ("System.ArgumentException|The lines list cannot be null", CallWithFont("NullList"));
+}
+
+TEST_F(TextRenderingScripting, ExtentsWithoutUpdatedBoundsAreTheScaledExtentsPlusAPadding)
+{
+    EXPECT_EQ("0 0 200.0001 100.0001", CallWithFont("Extents"));
+}
+
+TEST_F(TextRenderingScripting, ANulCharacterEndsTheText)
+{
+    // a, b and the final line feed.
+    EXPECT_EQ("3", CallWithFont("NulEndsTheText"));
+}
+
+TEST_F(TextRenderingScripting, UnchangedTextAndSettingsSkipTheLayout)
+{
+    const uint64_t start = TextRendering::TextGenerator::GetPopulateCount();
+    EXPECT_EQ(1, Populate("ab", 0, false, false));
+    EXPECT_EQ(start + 1, TextRendering::TextGenerator::GetPopulateCount());
+    EXPECT_EQ(1, Populate("ab", 0, true, false));
+    EXPECT_EQ(start + 1, TextRendering::TextGenerator::GetPopulateCount());
+    ScriptingInvocation read(Method("ReadVertsTwice", 0));
+    EXPECT_EQ("8 1 1", Answer(read));
+
+    // Not dynamic: a size is dropped with one warning, and the layout runs again.
+    ScopedLogCapture log;
+    EXPECT_EQ(1, Populate("ab", 20, false, false));
+    EXPECT_EQ(start + 2, TextRendering::TextGenerator::GetPopulateCount());
+    EXPECT_EQ(1u, log.GetEntries().size());
+    EXPECT_EQ(1, Populate("ab", 20, false, true));
+    EXPECT_EQ(start + 3, TextRendering::TextGenerator::GetPopulateCount());
+}
+
+TEST_F(TextRenderingScripting, FontCallsAndTheRebuiltEventReachManagedCode)
+{
+    EXPECT_EQ("False 10 True False True", CallWithFont("FontFaces"));
+    ScriptingInvocation subscribe(Method("Subscribe", 0));
+    ScriptingExceptionPtr exception = nullptr;
+    subscribe.Invoke(&exception);
+    ASSERT_EQ(nullptr, exception);
+    TextRendering::InvokeManagedFontTextureRebuilt(*m_Font);
+    ScriptingInvocation unsubscribe(Method("Unsubscribe", 0));
+    EXPECT_EQ("Sheet;", Answer(unsubscribe));
+}
+}
