@@ -172,9 +172,10 @@ struct GraphicsCaps
         bool hasLevel31Binding = false, hasMultisampleTexture = false, hasExplicitUniformLocation = false, hasComputeShader = false;
         bool hasRenderToMipLevels = false, hasStereo = false, hasLostArrayBufferBindingWorkaround = false;
         bool requireRetrievableProgramBinary = false;
-        // Driver workarounds of texture uploads: a glFinish before the first upload of a frame,
-        // and texture swizzles set from the format's descriptor. Capability detection turns
-        // neither on.
+        // Texture uploads: a glFinish before the first upload of a frame (a driver workaround that
+        // capability detection never turns on), and texture swizzles set from the format's
+        // descriptor (on wherever the device has texture swizzle, because the format table then
+        // stores alpha-only textures in the red channel and BGRA ones as RGBA).
         bool requireFinishBeforeUpload = false, requireExplicitSwizzle = false;
         bool hasFloatTextureKeepsInternalFormat = false;
 

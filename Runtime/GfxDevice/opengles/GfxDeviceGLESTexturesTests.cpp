@@ -297,11 +297,13 @@ TEST_F(TexturesGLESTest, AContextResetGivesTexturesNewNamesAndAsksForTheirRecrea
     EXPECT_NE(0u, TextureIdMapGLES::Get(texture.m_ID)->name);
 }
 
-TEST_F(TexturesGLESTest, UploadWorkaroundsAreOffHereAndApplyWhenForced)
+TEST_F(TexturesGLESTest, TheFinishWorkaroundIsOffHereAndAlphaTexturesReadTheirChannelAsAlpha)
 {
     GraphicsCaps& caps = GetGraphicsCaps();
     EXPECT_FALSE(caps.gles.requireFinishBeforeUpload);
-    EXPECT_FALSE(caps.gles.requireExplicitSwizzle);
+    // This context has texture swizzle, so its alpha-only format is red read through a swizzle.
+    ASSERT_TRUE(caps.gles.hasTextureSwizzle);
+    EXPECT_TRUE(caps.gles.requireExplicitSwizzle);
     auto& finishes = CountGLCalls<struct UploadFinishTag>(m_Device->GetApi().glFinish);
     Upload(Pattern(kSide));
     EXPECT_EQ(0u, finishes.Count());
@@ -333,13 +335,13 @@ TEST_F(TexturesGLESTest, UploadWorkaroundsAreOffHereAndApplyWhenForced)
                 set.emplace_back(std::get<1>(call), std::get<2>(call));
         return set;
     };
+    caps.gles.requireExplicitSwizzle = false;
     const TextureID plain = NewTexture();
     m_Device->UploadTexture2D(plain, 2, alpha.data(), alpha.size(), kSide, kSide, kAlpha8, 1, 0);
     EXPECT_TRUE(swizzles().empty());
     caps.gles.requireExplicitSwizzle = true;
     const TextureID swizzled = NewTexture();
     m_Device->UploadTexture2D(swizzled, 2, alpha.data(), alpha.size(), kSide, kSide, kAlpha8, 1, 0);
-    caps.gles.requireExplicitSwizzle = false;
     EXPECT_EQ((std::vector<std::pair<GLenum, GLint>>{
                   {GL_TEXTURE_SWIZZLE_R, GL_ZERO}, {GL_TEXTURE_SWIZZLE_G, GL_ZERO}, {GL_TEXTURE_SWIZZLE_B, GL_ZERO}, {GL_TEXTURE_SWIZZLE_A, GL_RED}}),
               swizzles());

@@ -146,6 +146,7 @@ void InitFeatures(const Detection& d)
     else
         gles.hasTextureSwizzle = d.Levels(kGfxLevelES3, kGfxLevelES32) || d.Levels(kGfxLevelCore33, kGfxLevelCore45) ||
                                  d.Ext(kGLExt_ARB_texture_swizzle) || d.Ext(kGLExt_EXT_texture_swizzle);
+    gles.requireExplicitSwizzle = gles.hasTextureSwizzle;
     gles.isDesktop = d.Desktop();
     gles.hasTextureRG = d.Levels(kGfxLevelES3, kGfxLevelCore45) || (level == kGfxLevelES2 && d.Ext(kGLExt_EXT_texture_rg));
     caps.has3DTexture = level == kGfxLevelES2 ? d.Present(kGLExt_OES_texture_3D) : true;

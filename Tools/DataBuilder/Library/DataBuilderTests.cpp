@@ -1760,12 +1760,10 @@ TEST_F(UIShaderDrawTest, ACachedLabelDrawsTheGlyphsWhereTheLayoutPlacedThem)
     SetDynamicVBOFactory(&CreateTransientDynamicVBO);
     ResolveStaticVertexFormats();
     // The font texture's pixels stay readable for the reference; its Alpha8 format is R8 read
-    // through the alpha swizzle, which the device caps here do not ask for by themselves.
+    // through the alpha swizzle, which the device's caps ask for.
     GraphicsCaps& caps = GetGraphicsCaps();
     const bool savedCPUCopy = caps.updatesTexturesThroughCPUCopy;
-    const bool savedSwizzle = caps.gles.requireExplicitSwizzle;
     caps.updatesTexturesThroughCPUCopy = true;
-    caps.gles.requireExplicitSwizzle = true;
 
     Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
     TextRendering::Font* font = VZ_NEW(TextRendering::Font, kMemFont)(kMemFont);
@@ -1852,7 +1850,6 @@ TEST_F(UIShaderDrawTest, ACachedLabelDrawsTheGlyphsWhereTheLayoutPlacedThem)
     DestroySingleObject(font);
     DestroySingleObject(texture);
     caps.updatesTexturesThroughCPUCopy = savedCPUCopy;
-    caps.gles.requireExplicitSwizzle = savedSwizzle;
     ReleaseTransientResources(*m_Device);
     ClearStaticVertexFormats();
     SetDynamicVBOFactory(nullptr);
