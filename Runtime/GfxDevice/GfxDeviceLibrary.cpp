@@ -6,6 +6,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
@@ -30,6 +31,11 @@ const ClassBinding kSettingsClasses[] = {
     {"RenderSettings", &RenderSettings::RegisterClass},
 };
 
+const ClassBinding kRendererClasses[] = {
+    {"Renderer", &Renderer::RegisterClass},
+    {"LineRenderer", &LineRenderer::RegisterClass},
+};
+
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
@@ -48,6 +54,11 @@ void RegisterTextureClasses()
     AddClassBindings(kTextureClasses, std::size(kTextureClasses));
 }
 
+void RegisterRendererClasses()
+{
+    AddClassBindings(kRendererClasses, std::size(kRendererClasses));
+}
+
 void RegisterSettingsClasses()
 {
     AddClassBindings(kSettingsClasses, std::size(kSettingsClasses));
@@ -58,6 +69,7 @@ void RegisterGfxDeviceClasses()
     RegisterShaderClasses();
     RegisterSettingsClasses();
     RegisterTextureClasses();
+    RegisterRendererClasses();
 }
 
 void AddGfxDeviceInternalCallBindings()

@@ -9,6 +9,8 @@ void RegisterGfxDeviceClasses();
 void RegisterShaderClasses();
 void RegisterSettingsClasses();
 void RegisterTextureClasses();
+// Renderer and LineRenderer.
+void RegisterRendererClasses();
 
 // Adds the library's internal calls (graphics-format, shader-property and material calls) to the
 // call table.

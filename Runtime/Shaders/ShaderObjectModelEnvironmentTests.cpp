@@ -26,6 +26,7 @@ public:
         // An executable that stands in for the texture classes keeps its stand-ins.
         if (FindClassTypeByClassID(27) == nullptr)
             RegisterTextureClasses();
+        RegisterRendererClasses();
         RegisterAllClasses();
         GetTypeManager().InitializeAllTypes();
         GetManagerContext().ResolveManagerTypes();
