@@ -353,9 +353,14 @@ void LineRenderer::GetCounts(int32_t& points, size_t& vertices) const
 
 uint32_t LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args)
 {
+    return m_VertexCount == 0 ? kDropNode : FillRenderNode(queue.GetNode(int32_t(args.nodeIndex)), args);
+}
+
+uint32_t LineRenderer::FillRenderNode(RenderNode& node, const RenderNodeAddArgs& args)
+{
     if (m_VertexCount == 0)
         return kDropNode;
-    LineRendererJobs::FillNode(*this, queue.GetNode(int32_t(args.nodeIndex)), args);
+    LineRendererJobs::FillNode(*this, node, args);
     return args.nodeIndex;
 }
 

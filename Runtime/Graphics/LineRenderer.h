@@ -50,6 +50,8 @@ class LineRenderer : public Renderer
     // World space, open, the points (0, 0, 0) and (0, 0, 1), default parameters.
     void Reset() override;
     uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args) override;
+    // The body of AddAsRenderNode for one node: args.nodeIndex, or kDropNode without vertices.
+    uint32_t FillRenderNode(RenderNode& node, const RenderNodeAddArgs& args);
 
     // A negative count logs an error and empties the list; new points are (0, 0, 0).
     void SetPositionsCount(int32_t count);
