@@ -80,6 +80,7 @@ void AddGfxDeviceInternalCallBindings()
     AddGLBindings();
     AddTextureBindings();
     AddRenderTextureBindings();
+    AddRendererBindings();
     AddImageConversionBindings();
 }
 

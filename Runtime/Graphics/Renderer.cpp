@@ -268,6 +268,23 @@ void Renderer::SetMaterialCount(int32_t count)
         MarkTransformDirty();
 }
 
+Material* Renderer::GetMaterialInstance(int32_t index)
+{
+    if (index < 0)
+        return nullptr;
+    Material* material = size_t(index) < m_Materials.size() ? m_Materials[size_t(index)].Get() : nullptr;
+    if (material == nullptr)
+        material = GetDefaultRenderNodeMaterial();
+    Material* instance = Material::GetInstantiatedMaterial(material, *this, false);
+    if (instance != nullptr && instance != material)
+    {
+        if (size_t(index) >= m_Materials.size())
+            SetMaterialCount(index + 1);
+        m_Materials[size_t(index)] = PPtr<Material>(instance);
+    }
+    return instance;
+}
+
 void Renderer::SetSharedMaterial(InstanceID material)
 {
     if (m_Materials.size() < 2)

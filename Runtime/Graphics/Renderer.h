@@ -57,6 +57,10 @@ class Renderer : public Vuzad::Component, public BaseRenderer
     virtual void OnRemovedFromScene() {}
 
     void SetMaterialCount(int32_t count);
+    // The script-facing material of a slot: the slot's material, or the default one for an empty
+    // slot or one past the count, made this renderer's own; a copy grows the count to index + 1
+    // and takes the slot.
+    Material* GetMaterialInstance(int32_t index);
     // Slot 0 takes the material; the count becomes 1 unless it is already 2 or more.
     void SetSharedMaterial(InstanceID material);
     void SetSortingOrder(int16_t order);
