@@ -71,7 +71,7 @@ void BuildPage(benchmark::State& state)
         benchmark::DoNotOptimize(page.output.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns/stroke"] = benchmark::Counter(double(kStrokes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["per stroke"] = benchmark::Counter(double(kStrokes), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void BuildPageFast(benchmark::State& state)

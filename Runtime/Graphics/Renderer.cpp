@@ -69,6 +69,15 @@ Renderer::Renderer(RendererType type, MemLabelId label)
 
 Renderer::~Renderer()
 {
+    // A renderer destroyed without being deactivated first still leaves the scene: no node may
+    // point at freed memory. Nothing is sent to a game object that is going.
+    if (IsInScene())
+    {
+        GetRendererScene().RemoveRenderer(m_SceneHandle);
+        m_SceneHandle = -1;
+    }
+    else
+        GetRendererScene().CancelPendingAddition(*this);
     for (ShaderPropertySheet*& sheet : m_MaterialPropertySheets)
         ReleaseSheet(sheet);
 }
