@@ -103,6 +103,20 @@ TEST_F(RendererTest, EnablingEntersTheSceneAndDisablingRenderingSendsBecameInvis
     EXPECT_FALSE(line.IsInScene());
 }
 
+// Destroyed while in the scene (no deactivation first), a renderer takes its node with it.
+TEST_F(RendererTest, ARendererDestroyedInTheSceneLeavesIt)
+{
+    const int32_t before = GetRendererScene().GetNodeCount();
+    LineRenderer& line = NewLine("line");
+    ASSERT_EQ(before + 1, GetRendererScene().GetNodeCount());
+    GameObject& gameObject = *line.GetGameObject();
+    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+        if (&gameObject.GetComponentAtIndex(i) == &line)
+            gameObject.RemoveComponentAtIndex(i);
+    DestroySingleObject(&line);
+    EXPECT_EQ(before, GetRendererScene().GetNodeCount());
+}
+
 // The first update after entering the scene has no previous matrix: it takes the new one. Two
 // moves in one frame keep the matrix from before the first as the previous one.
 TEST_F(RendererTest, PreviousMatrixFollowsTheFrameRule)
