@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -198,6 +199,49 @@ TEST_F(RendererTest, LinePointEditsCheckTheirArguments)
     line.GetCounts(points, vertices);
     EXPECT_EQ(4, points);
     EXPECT_EQ(8u, vertices);
+}
+
+// The stored form keeps the points, the parameters, the space and loop flags and the renderer's
+// options; reading unshares the blocks first.
+TEST_F(RendererTest, ALineRoundTripsThroughItsStoredForm)
+{
+    LineRenderer& line = NewLine("line");
+    line.SetPositionsCount(3);
+    line.SetPosition(2, Vector3f(4, 5, 6));
+    line.SetLoop(true);
+    line.SetUseWorldSpace(false);
+    line.SetSortingOrder(-7);
+    line.SetMaterialCount(2);
+    LineParameters& parameters = line.GetWritableParameters();
+    parameters.widthMultiplier = 0.3f;
+    parameters.numCornerVertices = 3;
+    parameters.numCapVertices = 2;
+    parameters.alignment = kLineAlignmentTransformFacing;
+    parameters.textureMode = kLineTextureSpreadPerSegment;
+    parameters.shadowBias = 0.7f;
+    parameters.generateLightingData = true;
+    parameters.SetEndWidth(0.6f);
+    parameters.SetEndColor(ColorRGBAf(0, 0, 1, 1));
+    const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { line.VirtualRedirectTransfer(t); });
+
+    LineRenderer& copy = NewLine("copy");
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    ASSERT_EQ(3, copy.GetPositionsCount());
+    EXPECT_EQ(Vector3f(4, 5, 6), copy.GetPositions()[2]);
+    EXPECT_TRUE(copy.GetLoop());
+    EXPECT_FALSE(copy.GetUseWorldSpace());
+    EXPECT_EQ(-7, copy.GetSortingOrder());
+    EXPECT_EQ(2, copy.GetMaterialCount());
+    const LineParameters& read = copy.GetParameters();
+    EXPECT_EQ(0.3f, read.widthMultiplier);
+    EXPECT_EQ(3, read.numCornerVertices);
+    EXPECT_EQ(2, read.numCapVertices);
+    EXPECT_EQ(kLineAlignmentTransformFacing, read.alignment);
+    EXPECT_EQ(kLineTextureSpreadPerSegment, read.textureMode);
+    EXPECT_EQ(0.7f, read.shadowBias);
+    EXPECT_TRUE(read.generateLightingData);
+    EXPECT_NEAR(0.6f, read.GetEndWidth(), 1e-6f);
+    EXPECT_EQ(1.0f, read.colorGradient.m_Keys[read.colorGradient.GetColorKeyCount() - 1].b);
 }
 
 // A shared point list is copied before an edit, so a job's list never changes under it.
