@@ -5,6 +5,7 @@
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
@@ -273,4 +274,24 @@ TEST_F(PrepareRenderNodesTest, JobPreparedNodesComeFirstAndDeferredOnesFollowInJ
     onJobs.insert(onJobs.end(), deferred.begin(), deferred.end());
     EXPECT_EQ(onJobs, Prepared());
 }
+}
+
+// Every scene hears every cull: a cull of another scene's nodes marks nothing here.
+TEST_F(RendererSceneTest, ACullOfAnotherScenesNodesMarksNothing)
+{
+    Make().Enter();
+    RendererScene other(kMemRenderer);
+    TestRenderer foreign(kRendererMesh, 0, &other);
+    foreign.Enter();
+    int32_t visibleIndex = 0;
+    IndexList lists[2] = {IndexList(nullptr, 0, 0), IndexList(&visibleIndex, 1, 1)};
+    CullingOutput output;
+    output.visible = lists;
+    output.listCount = 2;
+    RendererCullData nodeLists[2];
+    nodeLists[kNodeListDynamic] = {other.GetDynamicBounds(), other.GetDynamicNodes(), other.GetDynamicNodeCount()};
+    GlobalCallbacks::afterSceneCulling.Invoke(&output, nodeLists);
+    EXPECT_TRUE(m_Renderers[0]->m_Events.empty());
+    EXPECT_EQ(std::vector<std::string>{"OnBecameVisible"}, foreign.m_Events);
+    foreign.Leave();
 }
