@@ -5,6 +5,7 @@
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerLoopStepTypes.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -23,6 +24,12 @@ TextRenderingModule* s_Module = nullptr;
 void ClearCache()
 {
     ClearTextMeshGeneratorCache();
+}
+
+// The device came back with a new context: the font textures are drawn again.
+void RebuildFontTexturesAfterDeviceReset(uint32_t)
+{
+    RebuildAllDynamicFontTextures();
 }
 
 // A font texture changed: cached layouts point at old glyph rectangles.
@@ -99,6 +106,10 @@ void InitializeTextRenderingModule(void*)
     GetPlayerLoopCallbacks().cachedDataCleanup = &AgeTextMeshGenerators;
     if (!GlobalCallbacks::Get().levelLoaded.IsRegistered(&ClearCache))
         GlobalCallbacks::Get().levelLoaded.Register(&ClearCache);
+    if (!GetGfxDeviceRecreateCallbacks().IsRegistered(&RebuildFontTexturesAfterDeviceReset))
+        GetGfxDeviceRecreateCallbacks().Register(&RebuildFontTexturesAfterDeviceReset);
+    if (!GetGfxDeviceCleanupCallbacks().IsRegistered(&ClearCache))
+        GetGfxDeviceCleanupCallbacks().Register(&ClearCache);
     SetFontTextureChangedFunction(&OnFontTextureChanged);
     SetFontTextureRebuiltFunction(&InvokeManagedFontTextureRebuilt);
 }
@@ -113,6 +124,8 @@ void CleanupTextRenderingModule(void*)
     if (GetPlayerLoopCallbacks().cachedDataCleanup == &AgeTextMeshGenerators)
         GetPlayerLoopCallbacks().cachedDataCleanup = nullptr;
     GlobalCallbacks::Get().levelLoaded.Unregister(&ClearCache);
+    GetGfxDeviceRecreateCallbacks().Unregister(&RebuildFontTexturesAfterDeviceReset);
+    GetGfxDeviceCleanupCallbacks().Unregister(&ClearCache);
     VZ_DELETE(s_Module, kMemFont);
     s_Module = nullptr;
     SetTextRenderingModule(nullptr);

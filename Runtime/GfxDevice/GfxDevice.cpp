@@ -19,7 +19,8 @@ namespace
 {
 std::atomic<int32_t> s_BufferIDCounter{0};
 std::atomic<GfxPluginRenderEventVisitor> s_PluginRenderEventSource{nullptr};
-std::atomic<GfxRecreateGpuResourcesCallback> s_RecreateGpuResources{nullptr};
+CallbackArray<uint32_t> s_RecreateCallbacks;
+CallbackArray<> s_CleanupCallbacks;
 constexpr uint32_t kRecreateShaders = 4;
 }
 
@@ -28,17 +29,21 @@ void SetPluginRenderEventSource(GfxPluginRenderEventVisitor source)
     s_PluginRenderEventSource.store(source, std::memory_order_release);
 }
 
-void SetRecreateGpuResourcesCallback(GfxRecreateGpuResourcesCallback callback)
+CallbackArray<uint32_t>& GetGfxDeviceRecreateCallbacks()
 {
-    s_RecreateGpuResources.store(callback, std::memory_order_release);
+    return s_RecreateCallbacks;
+}
+
+CallbackArray<>& GetGfxDeviceCleanupCallbacks()
+{
+    return s_CleanupCallbacks;
 }
 
 void RecreateGpuResources(uint32_t flags)
 {
     if ((flags & kRecreateShaders) != 0)
         WarningString("Cannot reload shaders on this platform");
-    if (const GfxRecreateGpuResourcesCallback callback = s_RecreateGpuResources.load(std::memory_order_acquire))
-        callback(flags & ~kRecreateShaders);
+    s_RecreateCallbacks.Invoke(flags & ~kRecreateShaders);
 }
 
 uint32_t GetPrimitiveCount(uint32_t indexCount, GfxPrimitiveType topology)

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Core/Callbacks/CallbackArray.h"
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
@@ -154,11 +155,13 @@ typedef void (*GfxAsyncCallback)(GfxDeviceAsyncCommand* item, void* userData);
 typedef void (*GfxPluginRenderEventVisitor)(void (*visit)(GfxPluginEventCallback callback, void* context), void* context);
 void SetPluginRenderEventSource(GfxPluginRenderEventVisitor source);
 
-// Re-creation of the GPU objects a device lost with its context (flag 1 textures, 2 render
-// textures, 4 shaders): the texture code installs the callback; shaders cannot be reloaded here
-// ("Cannot reload shaders on this platform" is logged).
-typedef void (*GfxRecreateGpuResourcesCallback)(uint32_t flags);
-void SetRecreateGpuResourcesCallback(GfxRecreateGpuResourcesCallback callback);
+// The device's callback lists. The recreate list runs after the device lost its context and
+// re-created it, with the flags of what must be made again (1 textures, 2 render textures;
+// shaders, flag 4, cannot be reloaded here: "Cannot reload shaders on this platform" is logged
+// and the flag is not passed on). The clean-up list runs before the device releases its
+// resources.
+CallbackArray<uint32_t>& GetGfxDeviceRecreateCallbacks();
+CallbackArray<>& GetGfxDeviceCleanupCallbacks();
 void RecreateGpuResources(uint32_t flags);
 
 class GfxDevice

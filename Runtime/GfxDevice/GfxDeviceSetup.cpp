@@ -227,6 +227,7 @@ void DestroyGfxDevice()
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
+    GetGfxDeviceCleanupCallbacks().Invoke();
     // In the direct modes the main-thread device is the real one: it is destroyed once, here.
     if (device == GetRealGfxDevice())
         SetRealGfxDevice(nullptr);

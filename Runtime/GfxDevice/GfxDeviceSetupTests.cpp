@@ -276,9 +276,15 @@ TEST_F(GfxDeviceSetupTest, DirectDeviceIsDestroyedOnceAndAvailabilityFollows)
     GetGraphicsCaps().rendererString = "GPU-X";
     int texture = 0;
     TextureIdMap.SetResource(5000, &texture);
+    // The clean-up list runs while the device still exists, once.
+    static int s_CleanupsWithDevice = 0;
+    s_CleanupsWithDevice = 0;
+    constexpr CallbackArray<>::CallbackFunction kCleanup = [] { s_CleanupsWithDevice += GetGfxDevice() != nullptr ? 1 : 100; };
+    GetGfxDeviceCleanupCallbacks().Register(kCleanup);
     DestroyGfxDevice();
     DestroyRealGfxDevice();
     EXPECT_EQ(1, SetupRecordingDevice::s_Destroyed);
+    EXPECT_EQ(1, s_CleanupsWithDevice);
     // The texture ID of the former device resolves to nothing, its page is gone.
     EXPECT_EQ(nullptr, TextureIdMap.GetResource(5000));
     EXPECT_FALSE(TextureIdMap.HasPage(5000 >> GfxResourceIDMap::kPageBits));
@@ -288,6 +294,8 @@ TEST_F(GfxDeviceSetupTest, DirectDeviceIsDestroyedOnceAndAvailabilityFollows)
     EXPECT_TRUE(GetGraphicsCaps().rendererString.empty());
     DestroyGfxDevice();
     EXPECT_EQ(1, SetupRecordingDevice::s_Destroyed);
+    EXPECT_EQ(1, s_CleanupsWithDevice);
+    GetGfxDeviceCleanupCallbacks().Unregister(kCleanup);
 }
 
 TEST_F(GfxDeviceSetupTest, SyncAtPointAndCompleteAllJobsFollowTheMainDevice)

@@ -49,9 +49,12 @@ Texture::~Texture() = default;
 void Texture::RegisterClass(const ClassRegistration& row)
 {
     ClassTypeRegistration registration = MakeObjectClassRegistration<Texture>(row, true);
-    registration.initializeClass = [] { SetRecreateGpuResourcesCallback(&Texture::RecreateAfterDeviceReset); };
+    registration.initializeClass = [] {
+        if (!GetGfxDeviceRecreateCallbacks().IsRegistered(&Texture::RecreateAfterDeviceReset))
+            GetGfxDeviceRecreateCallbacks().Register(&Texture::RecreateAfterDeviceReset);
+    };
     registration.cleanupClass = [] {
-        SetRecreateGpuResourcesCallback(nullptr);
+        GetGfxDeviceRecreateCallbacks().Unregister(&Texture::RecreateAfterDeviceReset);
         TextureIDTable().clear();
     };
     RegisterClassType(registration);

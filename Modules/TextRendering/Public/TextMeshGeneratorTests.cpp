@@ -5,6 +5,7 @@
 #include "Modules/TextRendering/Public/TextMeshGenerator.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Modules/TextRendering/TextRenderingTestSupport.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Input/TimeManager.h"
@@ -159,6 +160,10 @@ TEST_F(TextMeshCacheTest, ATextMeshGetsScaledQuadsAndIsRebuiltWhenAFontTextureCh
     ASSERT_EQ(1, GetTextMeshGeneratorCount());
     NotifyFontTextureChanged();
     EXPECT_EQ(2, mesh.rebuilds);
+    // The module empties the cache when the graphics device releases its resources.
+    ASSERT_EQ(1, GetTextMeshGeneratorCount());
+    GetGfxDeviceCleanupCallbacks().Invoke();
+    EXPECT_EQ(0, GetTextMeshGeneratorCount());
     UnregisterTextMeshComponent(mesh);
     CleanupTextRenderingModule(nullptr);
     EXPECT_EQ(nullptr, GetTextRenderingModule());

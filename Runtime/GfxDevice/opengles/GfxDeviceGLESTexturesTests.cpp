@@ -279,14 +279,15 @@ TEST_F(TexturesGLESTest, AContextResetGivesTexturesNewNamesAndAsksForTheirRecrea
     };
     SetGLESContextHooks(&hooks);
     static uint32_t s_Flags = 0;
-    SetRecreateGpuResourcesCallback([](uint32_t flags) { s_Flags = flags; });
+    constexpr CallbackArray<uint32_t>::CallbackFunction kRecord = [](uint32_t flags) { s_Flags = flags; };
+    GetGfxDeviceRecreateCallbacks().Register(kRecord);
     {
         ScopedLogCapture capture;
         EXPECT_TRUE(m_Device->HandleInvalidState());
         ASSERT_EQ(1u, capture.GetEntries().size());
         EXPECT_EQ("Cannot reload shaders on this platform", capture.GetEntries()[0].message);
     }
-    SetRecreateGpuResourcesCallback(nullptr);
+    GetGfxDeviceRecreateCallbacks().Unregister(kRecord);
     EXPECT_EQ(3u, s_Flags) << "textures and render textures";
     EXPECT_EQ(0u, TextureIdMapGLES::Get(texture.m_ID)->name);
     // This context kept its objects: the test deletes the texture the device forgot.

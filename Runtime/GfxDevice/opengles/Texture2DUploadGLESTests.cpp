@@ -18,17 +18,21 @@ protected:
     {
         GLESTextureDrawTest::SetUp();
         SetGfxDevice(m_Device);
-        // The handler the texture class installs, which other tests of this executable replace.
-        SetRecreateGpuResourcesCallback(&Texture::RecreateAfterDeviceReset);
+        // The handler the texture class installs when this executable has not initialised it.
+        m_AddedRecreateHandler = !GetGfxDeviceRecreateCallbacks().IsRegistered(&Texture::RecreateAfterDeviceReset);
+        if (m_AddedRecreateHandler)
+            GetGfxDeviceRecreateCallbacks().Register(&Texture::RecreateAfterDeviceReset);
     }
     void TearDown() override
     {
         for (Texture2D* texture : m_Objects)
             DestroySingleObject(texture);
         SetGfxDevice(nullptr);
-        SetRecreateGpuResourcesCallback(nullptr);
+        if (m_AddedRecreateHandler)
+            GetGfxDeviceRecreateCallbacks().Unregister(&Texture::RecreateAfterDeviceReset);
         GLESTextureDrawTest::TearDown();
     }
+    bool m_AddedRecreateHandler = false;
     // A point-sampled, clamped RGBA32 texture of the texels, not yet uploaded.
     Texture2D& Make(const Pixels& texels)
     {
