@@ -251,6 +251,21 @@ void BM_ReadPage_RapidJSON(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
+// The floor of JsonUtility's round trip (JsonUtilityBench): the record printed by RapidJSON and
+// parsed back into it.
+void BM_RoundTripPage_RapidJSON(benchmark::State& state)
+{
+    PageRecord page = kPage;
+    for (auto _ : state)
+    {
+        std::string text = WriteWithRapidJSON(page);
+        ReadWithRapidJSON(&text[0], page);
+        benchmark::ClobberMemory();
+    }
+    if (!SamePage(page, kPage))
+        state.SkipWithError("the read record differs from the written one");
+}
+
 // An object of N integer members "m0" ... "mN-1".
 struct WideObject
 {
@@ -323,6 +338,7 @@ BENCHMARK(BM_WritePage_Vuzad);
 BENCHMARK(BM_WritePage_RapidJSON);
 BENCHMARK(BM_ReadPage_Vuzad);
 BENCHMARK(BM_ReadPage_RapidJSON);
+BENCHMARK(BM_RoundTripPage_RapidJSON)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWideObject_Vuzad)->Arg(100)->Arg(1000);
 BENCHMARK(BM_ReadWideObject_RapidJSON)->Arg(100)->Arg(1000);
 

@@ -2,6 +2,7 @@
 // jobs modules, the empty first module, and the modules whose libraries are not built yet, which
 // hand in their requirement lists and hooks only.
 #include <iterator>
+#include "Modules/JSONSerialize/Public/JSONUtility.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Misc/ModuleRegistry.h"
@@ -321,7 +322,8 @@ void RegisterModule_ImageConversion()
 }
 void RegisterModule_JSONSerialize()
 {
-    RegisterUnbuiltModule<&GetJSONSerializeComponentRequirements>();
+    GetModuleRegistry().RegisterModule(
+        GetJSONSerializeComponentRequirements(), &ModuleEarlyNothing, &InitializeJSONSerializeModule, &CleanupJSONSerializeModule, nullptr);
 }
 void RegisterModule_VuzadAnalytics()
 {

@@ -45,7 +45,7 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
 
     // TLS early, the jobs module, then the module list from Core to TLS again (the empty first
     // module registers nothing; UI and text rendering belong to libraries above this one). Only the built modules,
-    // core, jobs and the legacy input, register initialise and clean-up callbacks.
+    // core, jobs, the legacy input, JSON serialization and screen capture, register initialise and clean-up callbacks.
     const std::vector<const ComponentRequirementList*> expected = {&GetTLSComponentRequirements(),
                                                                    nullptr,
                                                                    &GetCoreComponentRequirements(),
@@ -79,8 +79,8 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     EXPECT_EQ(0u, lists[1]->count);
     EXPECT_EQ(nullptr, lists[1]->entries);
     EXPECT_EQ(expected.size(), registry.GetEarlyCallbacks().GetCount());
-    EXPECT_EQ(4u, registry.GetInitializeCallbacks().GetCount());
-    EXPECT_EQ(4u, registry.GetCleanupCallbacks().GetCount());
+    EXPECT_EQ(5u, registry.GetInitializeCallbacks().GetCount());
+    EXPECT_EQ(5u, registry.GetCleanupCallbacks().GetCount());
 }
 
 // The module list registers once: a second RegisterAllModules, also with a module bound since,

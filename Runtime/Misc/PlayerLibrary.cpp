@@ -27,6 +27,7 @@
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
+#include "Runtime/Scripting/Bindings/InternalCallsJSONSerialize.gen.h"
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
 #include "Runtime/Scripting/ScriptingLibrary.h"
 
@@ -93,6 +94,7 @@ void AddPlayerInternalCallBindings()
     AddCullingGroupExportBindings();
     AddRuntimeServiceBindings();
     AddScreenCaptureBindings();
+    AddJSONSerializeBindings();
 }
 
 void RegisterEngineLibraries()

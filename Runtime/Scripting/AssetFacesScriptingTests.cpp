@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
+#include "Modules/JSONSerialize/Public/JSONModuleTestScope.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -205,20 +206,6 @@ ScriptingObjectPtr TestGetTemporary(const int32_t* desc)
     return nullptr;
 }
 
-ScriptingStringPtr TestToJson(ScriptingObjectPtr object, bool prettyPrint)
-{
-    RecordCall("to " + Joined(ScriptingClassGetName(ScriptingObjectGetClass(object)), prettyPrint));
-    return ScriptingStringNew("{}");
-}
-
-// A new instance of the type, its constructor run.
-ScriptingObjectPtr TestFromJson(ScriptingStringPtr json, ScriptingObjectPtr overwrite, ScriptingObjectPtr type)
-{
-    ScriptingClassPtr klass = ScriptingClassFromSystemType(type);
-    RecordCall("from " + Joined(ScriptingStringToCoreString(json).c_str(), overwrite == nullptr, ScriptingClassGetName(klass)));
-    return ScriptingObjectNewAndConstruct(klass, nullptr);
-}
-
 void RegisterAssetNatives()
 {
     static const bool registered = [] {
@@ -248,8 +235,6 @@ void RegisterAssetNatives()
             {"VuzadEngine.TrailRenderer::set_time", reinterpret_cast<const void*>(&TestSetTime)},
             {"VuzadEngine.TrailRenderer::get_time", reinterpret_cast<const void*>(&TestGetTime)},
             {"VuzadEngine.RenderTexture::GetTemporary_Internal_Injected", reinterpret_cast<const void*>(&TestGetTemporary)},
-            {"VuzadEngine.JsonUtility::ToJsonInternal", reinterpret_cast<const void*>(&TestToJson)},
-            {"VuzadEngine.JsonUtility::FromJsonInternal", reinterpret_cast<const void*>(&TestFromJson)},
         };
         for (const auto& [name, function] : kNatives)
             ScriptingRegisterRawInternalCall(name, function);
@@ -512,21 +497,23 @@ TEST_F(AssetFaces, UnrenderableFormatsFallBackOrLeaveNoTexture)
 
 // ToJson of null is "" without an engine call; engine types other than behaviours and scriptable
 // objects are refused; empty text gives null whatever the type; a null, abstract or engine type
-// is refused before the engine is called.
+// is refused before the engine is called; the others reach the engine's JSON calls.
 TEST_F(AssetFaces, JsonChecksComeBeforeTheEngine)
 {
+    JSONModuleTestScope jsonModule;
     const std::vector<std::string> lines = Lines(FacesText("Json"));
-    ASSERT_EQ(10u, lines.size());
+    ASSERT_EQ(12u, lines.size());
     EXPECT_EQ("[]", lines[0]);
     EXPECT_EQ(0u, lines[1].find("ArgumentException()|")) << lines[1];
     EXPECT_EQ("{}", lines[2]);
-    EXPECT_EQ("{}", lines[3]);
-    EXPECT_EQ("True", lines[4]);
-    EXPECT_EQ("True", lines[5]);
-    EXPECT_EQ(0u, lines[6].find("ArgumentNullException(type)|")) << lines[6];
-    EXPECT_EQ(0u, lines[7].find("ArgumentException()|")) << lines[7];
-    EXPECT_NE(std::string::npos, lines[7].find("AbstractPage")) << lines[7];
-    EXPECT_NE(std::string::npos, lines[8].find("PageScript")) << lines[8];
-    EXPECT_EQ("7", lines[9]);
-    EXPECT_EQ("to PageScript 0 to Page 1 from {\"number\":3} 1 Page", TakeCalls());
+    EXPECT_EQ("{", lines[3]);
+    EXPECT_EQ("    \"number\": 7", lines[4]);
+    EXPECT_EQ("}", lines[5]);
+    EXPECT_EQ("True", lines[6]);
+    EXPECT_EQ("True", lines[7]);
+    EXPECT_EQ(0u, lines[8].find("ArgumentNullException(type)|")) << lines[8];
+    EXPECT_EQ(0u, lines[9].find("ArgumentException()|")) << lines[9];
+    EXPECT_NE(std::string::npos, lines[9].find("AbstractPage")) << lines[9];
+    EXPECT_NE(std::string::npos, lines[10].find("PageScript")) << lines[10];
+    EXPECT_EQ("3", lines[11]);
 }

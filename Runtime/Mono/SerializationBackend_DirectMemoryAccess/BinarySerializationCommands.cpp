@@ -12,6 +12,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferenceRegistryTransfers.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandSteps.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/GetComponentScripting.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
@@ -368,31 +369,13 @@ void FillRows(BuiltinTypeFunctions (&functions)[kBuiltinTypeRowCount], std::inte
 template<typename TransferFunction>
 void Callback(const SerializationCommandData& data, SerializationCommandState& state)
 {
-    const bool skipCallbacks = (TransferOf<TransferFunction>(state).GetFlags() & kTransferNoSerializationCallbacks) != 0;
-    // Reading runs only OnAfterDeserialize, writing only OnBeforeSerialize.
-    const bool runs = kReading<TransferFunction> ? data.invokeAfterDeserialize : data.invokeBeforeSerialize;
-    if (!runs || skipCallbacks || state.data == nullptr)
-        return;
-    ScriptingInvocation invocation(data.callbackMethod);
-    SetInvocationTargetFromState(state, invocation);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
+    RunSerializationCallback(data, state, kReading<TransferFunction>, TransferOf<TransferFunction>(state).GetFlags());
 }
 
 template<typename TransferFunction>
 void ArrayCommand(const SerializationCommandData& data, SerializationCommandState& state)
 {
-    SerializationCommandState elements = state;
-    // Reading fills a new list when the field holds none; it is stored with its contents.
-    const ManagedArrayField field = OpenManagedArrayField(data, elements, kReading<TransferFunction>);
-    if (!kReading<TransferFunction> && elements.arrayCount < 0)
-    {
-        elements.array = nullptr;
-        elements.arrayCount = 0;
-    }
-    data.elementCommand(data, elements);
-    if (kReading<TransferFunction> && elements.arrayCount >= 0)
-        StoreManagedArrayField(field, elements);
+    RunArrayOrListCommand(data, state, kReading<TransferFunction>);
 }
 
 template<typename TransferFunction>

@@ -170,7 +170,8 @@ TEST_F(ManagedReferenceRegistryTransfersTest, IdsBeyondTheSlotsAreNeverApplied)
 }
 
 // The data names the classes: only serializable classes of a listed assembly that can have
-// instances are created, and an object lands only in places declared with one of its bases.
+// instances are created, and an object lands only in places declared with one of its bases (any
+// other place is reported once and stays null).
 TEST_F(ManagedReferenceRegistryTransfersTest, StoredClassesAreCreatedOnlyWhenTheyMayBeReferenced)
 {
     struct Case
@@ -183,7 +184,7 @@ TEST_F(ManagedReferenceRegistryTransfersTest, StoredClassesAreCreatedOnlyWhenThe
     };
     const Case cases[] = {
         {"RegistryNode", "ScriptingTests", "ScriptingRuntimeTests", true, false},
-        {"RegistryStranger", "ScriptingTests", "ScriptingRuntimeTests", false, false},
+        {"RegistryStranger", "ScriptingTests", "ScriptingRuntimeTests", false, true},
         {"Object", "System", "mscorlib", false, true},
         {"Missing", "ScriptingTests", "ScriptingRuntimeTests", false, true},
         {"ISerializedShape", "ScriptingTests", "ScriptingRuntimeTests", false, true},

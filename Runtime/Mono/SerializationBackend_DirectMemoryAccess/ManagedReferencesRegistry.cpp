@@ -1,8 +1,10 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
 #include <cstring>
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommands.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
+#include "Runtime/Utilities/Word.h"
 
 namespace
 {
@@ -74,6 +76,7 @@ void ManagedReferencesRegistry::SetSlot(int32_t id, ScriptingObjectPtr object)
 
 void ManagedReferencesRegistry::ApplyFixups()
 {
+    bool mismatchReported = false;
     for (int32_t id = 0; id < GetSlotCount(); ++id)
     {
         auto found = m_Fixups.find(id);
@@ -90,6 +93,17 @@ void ManagedReferencesRegistry::ApplyFixups()
                                                 ScriptingClassIsSubclassOf(ScriptingObjectGetClass(object), fixup.declaredClass)
                                             ? object
                                             : nullptr;
+            if (stored == nullptr && object != nullptr && !mismatchReported)
+            {
+                mismatchReported = true;
+                const core::string message =
+                    Format("A managed reference of class \"%s\" is not of the class the place was declared with (\"%s\"); the "
+                           "place stays null.",
+                           ScriptingClassGetName(ScriptingObjectGetClass(object)),
+                           fixup.declaredClass != nullptr ? ScriptingClassGetName(fixup.declaredClass) : "");
+                DebugStringToFile(
+                    message.c_str(), "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry", __LINE__, kModeWarning, 0);
+            }
             if (fixup.isArrayElement)
             {
                 ScriptingArrayPtr array = reinterpret_cast<ScriptingArrayPtr>(target);

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferenceRegistryTransfers.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedReferencesRegistry.h"
 #include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/ManagedSerializationServices.h"
+#include "Runtime/Mono/SerializationBackend_DirectMemoryAccess/SerializationCommandSteps.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -325,16 +326,6 @@ void Callback(const SerializationCommandData& data, SerializationCommandState& s
     SetInvocationTargetFromState(state, invocation);
     ScriptingExceptionPtr exception = nullptr;
     invocation.Invoke(&exception);
-}
-
-// Splits the nested commands off the outer cursor.
-SerializationCommandCursor TakeChildCommands(SerializationCommandState& state, int32_t count)
-{
-    SerializationCommandCursor& outer = *state.cursor;
-    SerializationCommandCursor inner{outer.current, outer.current, outer.current + count, count};
-    outer.current += count;
-    outer.remaining = static_cast<int32_t>(outer.end - outer.current);
-    return inner;
 }
 
 // The nested object exists (a null class field gets a new instance) even when its node is absent.
