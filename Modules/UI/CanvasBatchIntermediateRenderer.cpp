@@ -65,10 +65,7 @@ void CanvasBatchRendererLink::Unlink()
     m_Owner = nullptr;
 }
 
-CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer()
-    : BaseRenderer(kRendererIntermediate)
-{
-}
+CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer() = default;
 
 CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
 {
@@ -92,13 +89,10 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(Canvas*
     if (buffers != nullptr)
         buffers->AddRef();
     renderer->m_ChannelMask = channelMask;
-    renderer->m_Material = material;
-    renderer->m_Layer = layer;
+    // Canvas batches keep the renderer defaults: they cast and receive shadows.
+    renderer->Initialize(localToWorld, bounds, material, int32_t(layer), 1, true);
     RendererData& data = renderer->m_RendererData;
-    data.worldMatrix = localToWorld;
     data.prevWorldMatrix = localToWorld;
-    data.localAABB = bounds;
-    TransformAABB(bounds, localToWorld, data.worldAABB);
     services->AddIntermediateRenderer(camera, renderer, layer, data.worldAABB);
     return renderer;
 }

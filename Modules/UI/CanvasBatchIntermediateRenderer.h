@@ -8,7 +8,7 @@
 // Creation and release on the main thread; the draw callback on the thread recording the draws.
 #include <cstdint>
 #include "Modules/UI/BatchGenerator.h"
-#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
@@ -41,7 +41,7 @@ private:
     Canvas* m_Owner = nullptr;
 };
 
-class CanvasBatchIntermediateRenderer : public BaseRenderer, public CanvasBatchRendererLink
+class CanvasBatchIntermediateRenderer : public IntermediateRenderer, public CanvasBatchRendererLink
 {
 public:
     struct SubBatchCopy
@@ -65,9 +65,6 @@ public:
     // The body of AddAsRenderNode for one node: args.nodeIndex, or kDropNode without sub-batches
     // or a material.
     uint32_t FillRenderNode(RenderNode& node, const RenderNodeAddArgs& args);
-    uint32_t GetLayer() const override { return m_Layer; }
-    int32_t GetMaterialCount() const override { return 1; }
-    InstanceID GetMaterial(int32_t) const override { return m_Material; }
     void ReleaseSubBatchCopies() override;
 
     const dynamic_array<SubBatchCopy>& GetSubBatches() const { return m_SubBatches; }
@@ -86,8 +83,6 @@ private:
     uint32_t m_ChannelMask = 0;
     uint16_t m_Order = 0;
     uint8_t m_Clips = 0;
-    InstanceID m_Material = kInstanceIDNone;
-    uint32_t m_Layer = 0;
     dynamic_array<SubBatchCopy> m_SubBatches{kMemDynamicArray};
 };
 

@@ -80,6 +80,11 @@ struct LightCullingCamera
     uint64_t sceneCullingMask = ~0ull;
     bool fullScreenLightRects = false;
     int32_t renderingPath = 1;
+    // What the per-type renderer callbacks read: the view matrix, the projection kind, and
+    // whether the pass renders shadows (filled from a shadow-culling source).
+    Matrix4x4f worldToCamera = kMatrix4x4Identity;
+    bool orthographic = false;
+    bool shadowPass = false;
 };
 
 // One visible light of a cull.

@@ -31,12 +31,27 @@ void IntermediateRendererList::Add(BaseRenderer* renderer, uint32_t layer, const
     m_Bounds.push_back(bounds);
 }
 
-void IntermediateRendererList::Clear()
+bool IntermediateRendererList::Add(BaseRenderer& renderer)
 {
-    for (SceneNode& node : m_Nodes)
-        VZ_DELETE(node.renderer, m_Label);
-    m_Nodes.clear();
-    m_Bounds.clear();
+    if (IsCounterRaised())
+    {
+        ErrorString("Unable to add Renderer to the Scene after Culling.\nPossible cause: A Camera callback, such as OnPreRender, called "
+                    "Graphics.DrawMesh.\nSolution: If this is the cause, move the callback to earlier in the frame, to in OnPreCull, for example.");
+        return false;
+    }
+    Add(&renderer, renderer.GetLayer(), renderer.GetRendererData().worldAABB);
+    m_Nodes.back().SetShadowCastingMode(renderer.GetRendererData().GetShadowCastingMode());
+    return true;
+}
+
+void IntermediateRendererList::Clear(int32_t first)
+{
+    if (first < 0 || size_t(first) >= m_Nodes.size())
+        return;
+    for (size_t i = size_t(first); i < m_Nodes.size(); ++i)
+        VZ_DELETE(m_Nodes[i].renderer, m_Label);
+    m_Nodes.resize_uninitialized(size_t(first));
+    m_Bounds.resize_uninitialized(size_t(first));
 }
 
 RendererScene::RendererScene(MemLabelId label)

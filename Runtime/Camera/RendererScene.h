@@ -24,8 +24,11 @@ public:
 
     // Takes the renderer, allocated under the list's label.
     void Add(BaseRenderer* renderer, uint32_t layer, const AABB& bounds);
-    // Deletes every renderer and empties the list.
-    void Clear();
+    // The same with the renderer's layer, shadow casting mode and world bounds; refused with an
+    // error (the renderer stays the caller's) while the counter is raised, after culling.
+    bool Add(BaseRenderer& renderer);
+    // Deletes every renderer from index first on and shrinks the list to first.
+    void Clear(int32_t first = 0);
     int32_t GetCount() const { return int32_t(m_Nodes.size()); }
     RendererCullData GetCullData() const { return {m_Bounds.data(), m_Nodes.data(), GetCount()}; }
 

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
+#include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
@@ -43,6 +44,11 @@ const ClassBinding kMeshClasses[] = {
     {"MeshFilter", &MeshFilter::RegisterClass},
 };
 
+const ClassBinding kRendererClasses[] = {
+    {"Renderer", &Renderer::RegisterClass},
+    {"LineRenderer", &LineRenderer::RegisterClass},
+};
+
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
@@ -66,6 +72,11 @@ void RegisterMeshClasses()
     AddClassBindings(kMeshClasses, std::size(kMeshClasses));
 }
 
+void RegisterRendererClasses()
+{
+    AddClassBindings(kRendererClasses, std::size(kRendererClasses));
+}
+
 void RegisterSettingsClasses()
 {
     AddClassBindings(kSettingsClasses, std::size(kSettingsClasses));
@@ -83,6 +94,7 @@ void RegisterGfxDeviceClasses()
     RegisterTextureClasses();
     RegisterCameraClasses();
     RegisterMeshClasses();
+    RegisterRendererClasses();
 }
 
 void AddGfxDeviceInternalCallBindings()
@@ -94,6 +106,7 @@ void AddGfxDeviceInternalCallBindings()
     AddTextureBindings();
     AddRenderTextureBindings();
     AddMeshBindings();
+    AddRendererBindings();
     AddImageConversionBindings();
     AddCameraBindings();
 }

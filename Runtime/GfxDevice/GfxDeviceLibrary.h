@@ -12,6 +12,8 @@ void RegisterSettingsClasses();
 void RegisterTextureClasses();
 void RegisterCameraClasses();
 void RegisterMeshClasses();
+// Renderer and LineRenderer.
+void RegisterRendererClasses();
 
 // Adds the library's internal calls (graphics-format, shader-property and material calls) to the
 // call table.

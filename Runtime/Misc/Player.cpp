@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchSource.h"
@@ -596,6 +597,7 @@ void PlayerAfterSceneLoad()
     // Free temporaries do not outlive the scene they were made for.
     if (RenderBufferManager* renderBuffers = GetRenderBufferManagerPtr())
         renderBuffers->GarbageCollect(0);
+    UpdateAllRenderers();
     if (Object* physics = GetManagerPtrFromTable(kPhysicsManagerSlot))
         physics->AwakeFromLoad(kAwakeFromLoadDefault);
     if (IsManagerPresent(kDelayedCallManagerSlot))

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -291,6 +292,7 @@ const StepEntry kPlayerSteps[] = {
     {"PostLateUpdate/PlayerSendFrameStarted", &PlayerSendFrameStarted},
     {"PostLateUpdate/ScriptRunDelayedDynamicFrameRate", &ScriptRunDelayedDynamicFrameRate},
     {"PostLateUpdate/PlayerUpdateCanvases", &InvokeCanvasUpdateHooks},
+    {"PostLateUpdate/UpdateAllRenderers", &UpdateAllRenderers},
     {"PostLateUpdate/PlayerEmitCanvasGeometry", &InvokeCanvasGeometryHooks},
     {"PostLateUpdate/FinishFrameRendering", &FinishFrameRendering},
     {"PostLateUpdate/BatchModeUpdate", &BatchModeUpdate},

@@ -28,6 +28,7 @@ public:
         if (FindClassTypeByClassID(27) == nullptr)
             RegisterTextureClasses();
         RegisterCameraClasses();
+        RegisterRendererClasses();
         RegisterAllClasses();
         GetTypeManager().InitializeAllTypes();
         GetManagerContext().ResolveManagerTypes();

@@ -1,8 +1,8 @@
 // Shader passes applied on the OpenGL ES device over llvmpipe with the content's UI program (the
 // GLSL texts of Content/Shaders): a full-target quad reads back its texels times _Color, the
 // built-in "white" where the texture is unset, only the clip rectangle with the clip keyword; a
-// grab pass hands the drawn target to the next quad; and textures copied on the device read back
-// through the same draw.
+// grab pass hands the drawn target to the next quad; textures copied on the device read back
+// through the same draw; and line renderers' strips drawn through their render nodes.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
@@ -10,21 +10,29 @@
 #include <string>
 #include <vector>
 #include "Runtime/Camera/CurrentCamera.h"
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TransientGeometry.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -254,4 +262,138 @@ TEST_F(GfxDeviceGLESPassTest, AGrabPassBehindASecondQuadMakesItReadTheFirstQuads
     SetCurrentCameraQuery(nullptr);
     GetRenderBufferManager().ReleaseAll();
     RenderBufferManager::Destroy();
+}
+
+// ------------------------------------------------------------------------------------------
+// Line renderers drawn through their render nodes with the UI pass, under a view and an
+// orthographic projection set as an orthographic camera sets them (2 units high, looking down -z
+// from z 10).
+
+namespace
+{
+class LineDrawGLESTest : public GfxDeviceGLESPassTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESPassTest::SetUp();
+        InitializeJobSystem();
+        ResolveStaticVertexFormats();
+        m_Camera.worldToCamera.SetTranslate(Vector3f(0, 0, -10));
+        m_Camera.orthographic = true;
+        m_Camera.nearPlane = 0.3f;
+        Matrix4x4f projection;
+        projection.SetOrtho(-1, 1, -1, 1, 0.3f, 1000.0f);
+        // As a camera does: the projection first, then the view, which makes the view-projection.
+        m_Device->SetProjectionMatrix(projection);
+        m_Device->SetViewMatrix(m_Camera.worldToCamera);
+        SetColor(1.0f, 1.0f, 1.0f);
+    }
+    void TearDown() override
+    {
+        GetGeometryJobTasks().EndAllGeometryJobs(*m_Device);
+        ReleaseTransientResources(*m_Device);
+        ClearStaticVertexFormats();
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+        for (GameObject* gameObject : m_GameObjects)
+        {
+            Vuzad::Component* line = gameObject->QueryComponent<LineRenderer>();
+            Vuzad::Component* transform = gameObject->QueryTransform();
+            DestroySingleObject(line);
+            DestroySingleObject(transform);
+            DestroySingleObject(gameObject);
+        }
+        GfxDeviceGLESPassTest::TearDown();
+    }
+    LineRenderer& NewLine(const std::vector<Vector3f>& points, float width)
+    {
+        GameObject* gameObject =
+            static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        m_GameObjects.push_back(gameObject);
+        gameObject->AddComponentInternal(
+            *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault)));
+        gameObject->Activate();
+        LineRenderer* line = static_cast<LineRenderer*>(
+            Object::Produce(nullptr, &LineRenderer::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        gameObject->AddComponentInternal(*line);
+        line->Reset();
+        line->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+        line->SetPositionsCount(int32_t(points.size()));
+        for (size_t i = 0; i < points.size(); ++i)
+            line->SetPosition(int32_t(i), points[i]);
+        line->GetWritableParameters().widthMultiplier = width;
+        line->UpdateTransformInfo();
+        return *line;
+    }
+    // Clears to black, schedules the line's strip, fills its node and draws it with the pass.
+    std::vector<uint8_t> DrawLine(LineRenderer& line, int32_t size)
+    {
+        BaseRenderer* renderers[1] = {&line};
+        LineRenderer::ScheduleGeometryJobs(renderers, 1, m_Camera);
+        RenderNodeQueue queue(kMemRenderer);
+        PageBumpAllocator allocator;
+        allocator.Initialize(queue.GetPageAllocator());
+        RenderNode node;
+        std::memset(static_cast<void*>(&node), 0, sizeof(node));
+        const RenderNodeAddArgs args = {0, 0, &allocator, nullptr};
+        EXPECT_EQ(0u, line.FillRenderNode(node, args));
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        m_Pass->ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
+        node.executeCallback(&node, 0, 0, 0);
+        ReleaseRenderNodeReferences(node);
+        std::vector<uint8_t> pixels(size_t(size) * size * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, size, size, pixels.data(), kFormatRGBA8_UNorm));
+        return pixels;
+    }
+
+    LightCullingCamera m_Camera;
+    std::vector<GameObject*> m_GameObjects;
+};
+}
+
+// One device for both pictures: the interned vertex formats keep the declarations of the device
+// they first met.
+// Width 0.2 across the 16-pixel view covers the two middle rows (centres at -0.0625 and 0.0625).
+// Then a three-point stroke with round corners and caps against the stored picture (binary PPM,
+// 16 x 16, bottom row first as read back), within 1 per channel.
+TEST_F(LineDrawGLESTest, AWhiteLineCoversItsWidthAndARoundStrokeMatchesItsReferenceImage)
+{
+    LineRenderer& straight = NewLine({Vector3f(-1, 0, 0), Vector3f(1, 0, 0)}, 0.2f);
+    const std::vector<uint8_t> lineImage = DrawLine(straight, kSize);
+    for (int32_t x : {1, 8, 14})
+    {
+        EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Pixel(lineImage, x, 7)) << x;
+        EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Pixel(lineImage, x, 8)) << x;
+        EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(lineImage, x, 5)) << x;
+        EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(lineImage, x, 10)) << x;
+    }
+    straight.SetEnabled(false);
+
+    LineRenderer& line = NewLine({Vector3f(-0.6f, -0.5f, 0), Vector3f(0, 0.5f, 0), Vector3f(0.6f, -0.5f, 0)}, 0.3f);
+    line.GetWritableParameters().numCornerVertices = 6;
+    line.GetWritableParameters().numCapVertices = 6;
+    const std::vector<uint8_t> image = DrawLine(line, kSize);
+
+    std::ifstream file(std::string(VZ_CONTENT_FOLDER) + "/../Runtime/GfxDevice/opengles/TestData/RoundStroke16.ppm", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    std::string header;
+    int32_t width = 0, height = 0, maximum = 0;
+    file >> header >> width >> height >> maximum;
+    file.get();
+    ASSERT_EQ("P6", header);
+    ASSERT_EQ(kSize, width);
+    ASSERT_EQ(kSize, height);
+    std::vector<uint8_t> reference(size_t(kSize) * kSize * 3);
+    file.read(reinterpret_cast<char*>(reference.data()), std::streamsize(reference.size()));
+    ASSERT_TRUE(file.good());
+    int32_t covered = 0;
+    for (int32_t i = 0; i < kSize * kSize; ++i)
+    {
+        covered += reference[size_t(i) * 3] > 128 ? 1 : 0;
+        for (int32_t c = 0; c < 3; ++c)
+            ASSERT_NEAR(int32_t(reference[size_t(i) * 3 + c]), int32_t(image[size_t(i) * 4 + c]), 1) << "pixel " << i << " channel " << c;
+    }
+    // The picture shows a stroke, not an empty target.
+    EXPECT_GT(covered, 20);
 }

@@ -1,0 +1,381 @@
+#include "Runtime/Graphics/Renderer.h"
+
+#include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Transform/Transform.h"
+
+VZ_DEFINE_OBJECT_CLASS(Renderer)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(Renderer)
+
+MessageIdentifier kOnBecameVisible("OnBecameVisible", MessageIdentifier::kSendToScripts);
+MessageIdentifier kOnBecameInvisible("OnBecameInvisible", MessageIdentifier::kSendToScripts);
+
+namespace
+{
+// Motion vectors 1, reflection probes 1, light probes 1 on top of the base defaults.
+constexpr uint32_t kRendererComponentFlags =
+    (1u << kRendererMotionVectorsShift) | (1u << kRendererReflectionProbeUsageShift) | (1u << kRendererLightProbeUsageShift);
+constexpr uint32_t kActivatingBit = 8;
+
+void ReleaseSheet(ShaderPropertySheet*& sheet)
+{
+    if (sheet != nullptr)
+        sheet->Release();
+    sheet = nullptr;
+}
+
+struct StaticBatchInfo
+{
+    static constexpr const char* kSerializedTypeName = "StaticBatchInfo";
+    uint16_t firstSubMesh;
+    uint16_t subMeshCount;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(firstSubMesh, "firstSubMesh");
+        transfer.Transfer(subMeshCount, "subMeshCount");
+    }
+};
+
+// A one-byte flags field: written as the bit field's value, read back masked to its width.
+template<typename TransferFunction>
+void TransferFlagField(TransferFunction& transfer, uint32_t& flags, uint32_t shift, uint32_t width, const char* name, int32_t metaFlags)
+{
+    const uint32_t mask = ((1u << width) - 1u) << shift;
+    uint8_t value = uint8_t((flags & mask) >> shift);
+    transfer.Transfer(value, name, metaFlags);
+    if (transfer.IsReading())
+        flags = (flags & ~mask) | ((uint32_t(value) << shift) & mask);
+}
+}
+
+Renderer::Renderer(RendererType type, MemLabelId label)
+    : Vuzad::Component(label)
+    , BaseRenderer(type)
+    , m_Materials(label)
+    , m_MaterialPropertySheets(label)
+{
+    uint32_t& flags = m_RendererData.flags;
+    flags &= ~(kRendererMotionVectorsMask | kRendererReflectionProbeUsageMask | kRendererLightProbeUsageMask);
+    flags |= kRendererComponentFlags;
+}
+
+Renderer::~Renderer()
+{
+    for (ShaderPropertySheet*& sheet : m_MaterialPropertySheets)
+        ReleaseSheet(sheet);
+}
+
+void Renderer::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<Renderer>(row, true));
+}
+
+template<typename TransferFunction>
+void Renderer::Transfer(TransferFunction& transfer)
+{
+    Super::Transfer(transfer);
+    RendererData& data = m_RendererData;
+    transfer.Transfer(m_Enabled, "m_Enabled", 1);
+    TransferFlagField(transfer, data.flags, kRendererShadowCastingShift, 2, "m_CastShadows", 0);
+    TransferFlagField(transfer, data.flags, 8, 1, "m_ReceiveShadows", 256);
+    TransferFlagField(transfer, data.flags, 18, 1, "m_DynamicOccludee", 256);
+    TransferFlagField(transfer, data.flags, kRendererMotionVectorsShift, 2, "m_MotionVectors", 0);
+    TransferFlagField(transfer, data.flags, kRendererLightProbeUsageShift, 3, "m_LightProbeUsage", 0);
+    TransferFlagField(transfer, data.flags, kRendererReflectionProbeUsageShift, 2, "m_ReflectionProbeUsage", 0);
+    transfer.Align();
+    transfer.Transfer(data.renderingLayerMask, "m_RenderingLayerMask");
+    transfer.Transfer(data.rendererPriority, "m_RendererPriority");
+    transfer.Transfer(data.lightmapIndex, "m_LightmapIndex", 0x800001);
+    transfer.Transfer(data.dynamicLightmapIndex, "m_LightmapIndexDynamic", 0x800001);
+    transfer.Transfer(data.lightmapST, "m_LightmapTilingOffset", 0x800001);
+    transfer.Transfer(data.dynamicLightmapST, "m_LightmapTilingOffsetDynamic", 0x800001);
+    transfer.Transfer(m_Materials, "m_Materials");
+    transfer.Align();
+    StaticBatchInfo batch{data.staticBatchFirstSubMesh, data.staticBatchSubMeshCount};
+    transfer.Transfer(batch, "m_StaticBatchInfo", 1);
+    data.staticBatchFirstSubMesh = batch.firstSubMesh;
+    data.staticBatchSubMeshCount = batch.subMeshCount;
+    transfer.Transfer(m_StaticBatchRoot, "m_StaticBatchRoot", 1);
+    if (transfer.IsReading())
+        m_PreviousProbeAnchor = m_ProbeAnchor;
+    transfer.Transfer(m_ProbeAnchor, "m_ProbeAnchor");
+    transfer.Transfer(m_LightProbeVolumeOverride, "m_LightProbeVolumeOverride");
+    transfer.Align();
+    transfer.Transfer(m_SortingLayerID, "m_SortingLayerID", 0x800001);
+    transfer.Transfer(m_SortingLayer, "m_SortingLayer", 1);
+    transfer.Transfer(m_SortingOrder, "m_SortingOrder", 1);
+    transfer.Align();
+}
+
+void Renderer::AwakeFromLoad(AwakeFromLoadMode mode)
+{
+    Super::AwakeFromLoad(mode);
+    RefreshSceneRegistration((uint32_t(mode) & kActivatingBit) != 0);
+    if (IsInScene())
+        m_PreviousProbeAnchor = PPtr<Transform>();
+}
+
+void Renderer::CheckConsistency()
+{
+    Super::CheckConsistency();
+    const size_t count = m_Materials.size();
+    if (m_RendererData.staticBatchSubMeshCount > count)
+        m_RendererData.staticBatchSubMeshCount = uint16_t(count);
+}
+
+void Renderer::Reset()
+{
+    Super::Reset();
+    SetMaterialCount(1);
+    m_SortingLayerID = 0;
+    m_SortingLayer = 0;
+    m_SortingOrder = 0;
+}
+
+void Renderer::Deactivate(int32_t deactivateKind)
+{
+    Super::Deactivate(deactivateKind);
+    if (IsInScene())
+        RemoveFromScene();
+    else
+        GetRendererScene().CancelPendingAddition(*this);
+}
+
+void Renderer::SetEnabled(bool enabled)
+{
+    if (m_Enabled == enabled)
+        return;
+    m_Enabled = enabled;
+    UpdateSceneRegistration(false);
+}
+
+void Renderer::SetRenderingEnabled(bool enabled)
+{
+    m_RenderingEnabled = enabled;
+    UpdateSceneRegistration(false);
+}
+
+void Renderer::RefreshSceneRegistration(bool activating)
+{
+    UpdateSceneRegistration(activating);
+    UpdateSortingKey(activating);
+    if (IsInScene())
+        WriteSceneNodeWords();
+}
+
+void Renderer::UpdateSceneRegistration(bool)
+{
+    if (m_Enabled && m_RenderingEnabled && m_GameObject != nullptr)
+    {
+        const bool active = m_GameObject->IsActive();
+        if (active && !IsInScene())
+            AddToScene();
+        else if (!active && IsInScene())
+            RemoveFromScene();
+        return;
+    }
+    if (IsInScene())
+        RemoveFromScene();
+}
+
+void Renderer::WriteSceneNodeWords()
+{
+    SceneNode& node = GetRendererScene().GetNodes()[m_SceneHandle];
+    node.layer = GetLayer();
+    node.SetShadowCastingMode(m_RendererData.GetShadowCastingMode());
+    node.dynamicOccludee = (m_RendererData.flags & kRendererDynamicOccludee) != 0 ? 1 : 0;
+    node.lodMask = 0;
+    node.flags &= ~SceneNode::kLODGroupMask;
+}
+
+void Renderer::AddToScene()
+{
+    const int32_t handle = GetRendererScene().AddRenderer(*this);
+    if (handle < 0)
+        return;
+    m_SceneHandle = handle;
+    WriteSceneNodeWords();
+    m_LastTransformFrame = -1;
+    GetRendererUpdateManager().RegisterRenderer(*this);
+    OnAddedToScene();
+}
+
+void Renderer::RemoveFromScene()
+{
+    GetRendererUpdateManager().UnregisterRenderer(*this);
+    const bool wasVisible = (m_RendererData.flags & kRendererVisible) != 0;
+    GetRendererScene().RemoveRenderer(m_SceneHandle);
+    m_SceneHandle = -1;
+    if (wasVisible)
+        BecameInvisible();
+    OnRemovedFromScene();
+}
+
+void Renderer::BecameVisible()
+{
+    m_RendererData.flags |= kRendererVisible;
+    InvokeEvent(kEventBecameVisible);
+    MessageData data;
+    SendMessage(kOnBecameVisible, data);
+}
+
+void Renderer::BecameInvisible()
+{
+    m_RendererData.flags &= ~kRendererVisible;
+    MessageData data;
+    SendMessage(kOnBecameInvisible, data);
+    InvokeEvent(kEventBecameInvisible);
+}
+
+uint32_t Renderer::GetLayer() const
+{
+    return m_GameObject != nullptr ? m_GameObject->GetLayer() : 0;
+}
+
+InstanceID Renderer::GetMaterial(int32_t index) const
+{
+    return index >= 0 && size_t(index) < m_Materials.size() ? m_Materials[size_t(index)].GetInstanceID() : kInstanceIDNone;
+}
+
+void Renderer::SetMaterial(InstanceID material, int32_t index)
+{
+    if (index >= 0 && size_t(index) < m_Materials.size())
+        m_Materials[size_t(index)] = PPtr<Material>(material);
+}
+
+void Renderer::SetMaterialCount(int32_t count)
+{
+    if (count < 0 || size_t(count) == m_Materials.size())
+        return;
+    m_Materials.resize_initialized(size_t(count));
+    if (!m_MaterialPropertySheets.empty() && m_MaterialPropertySheets.size() != size_t(count))
+    {
+        for (size_t i = size_t(count); i < m_MaterialPropertySheets.size(); ++i)
+            ReleaseSheet(m_MaterialPropertySheets[i]);
+        m_MaterialPropertySheets.resize_initialized(size_t(count), nullptr);
+    }
+    if (m_RendererData.staticBatchSubMeshCount > count)
+        m_RendererData.staticBatchSubMeshCount = uint16_t(count);
+    if (IsInScene())
+        MarkTransformDirty();
+}
+
+Material* Renderer::GetMaterialInstance(int32_t index)
+{
+    if (index < 0)
+        return nullptr;
+    Material* material = size_t(index) < m_Materials.size() ? m_Materials[size_t(index)].Get() : nullptr;
+    if (material == nullptr)
+        material = GetDefaultRenderNodeMaterial();
+    Material* instance = Material::GetInstantiatedMaterial(material, *this, false);
+    if (instance != nullptr && instance != material)
+    {
+        if (size_t(index) >= m_Materials.size())
+            SetMaterialCount(index + 1);
+        m_Materials[size_t(index)] = PPtr<Material>(instance);
+    }
+    return instance;
+}
+
+void Renderer::SetSharedMaterial(InstanceID material)
+{
+    if (m_Materials.size() < 2)
+        SetMaterialCount(1);
+    m_Materials[0] = PPtr<Material>(material);
+}
+
+void Renderer::SetSortingOrder(int16_t order)
+{
+    if (order == m_SortingOrder)
+        return;
+    m_SortingOrder = order;
+    UpdateSortingKey(false);
+}
+
+void Renderer::UpdateSortingKey(bool)
+{
+    // Sorting groups are not part of this system: nothing further to re-evaluate.
+    m_RendererData.sortingKey = uint32_t(int32_t(m_SortingOrder)) + uint32_t(int32_t(m_SortingLayer)) * 65536u - 0x7FFF8000u;
+}
+
+void Renderer::ClearStaticBatchInfo()
+{
+    m_RendererData.staticBatchFirstSubMesh = 0;
+    m_RendererData.staticBatchSubMeshCount = 0;
+    MarkTransformDirty();
+}
+
+void Renderer::MarkTransformDirty()
+{
+    if (IsInScene())
+        GetRendererUpdateManager().MarkDirty(*this);
+}
+
+const RendererData& Renderer::UpdateTransformInfo()
+{
+    GetRendererUpdateManager().UpdateRenderer(*this, &GetRendererScene());
+    return m_RendererData;
+}
+
+AABB Renderer::GetWorldAABB()
+{
+    return UpdateTransformInfo().worldAABB;
+}
+
+AABB Renderer::GetLocalAABB()
+{
+    return UpdateTransformInfo().localAABB;
+}
+
+Transform* Renderer::GetTransformForRendering() const
+{
+    if (m_RendererData.staticBatchSubMeshCount == 0)
+        return m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
+    return m_StaticBatchRoot.Get();
+}
+
+void Renderer::FlattenRendererNode(RenderNode& node, const RenderNodeAddArgs& args)
+{
+    FlattenBasicData(*this, args.lodFade, node);
+    PageBumpAllocator& allocator = *args.allocator;
+    if (!m_MaterialPropertySheets.empty())
+        FlattenPerMaterialCustomProps(*this, m_MaterialPropertySheets.data(), int32_t(m_MaterialPropertySheets.size()), allocator, node);
+    else
+    {
+        ShaderPropertySheet* sheet = m_CustomProperties;
+        FlattenCustomProps(&sheet, 1, allocator, node);
+    }
+    node.lodMask = 0;
+    node.rendererInstanceID = GetInstanceID();
+    if (args.lightProbes != nullptr)
+        FlattenProbeData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, -1, *args.lightProbes, node);
+    else
+        ClearProbeData(node);
+    FlattenMaterials(*this, allocator, node);
+    node.customData = nullptr;
+    node.executeCallback = nullptr;
+    node.executeCallback2 = nullptr;
+    node.batchedExecuteCallback = nullptr;
+    node.cleanupCallback = nullptr;
+    node.batchingFlags = 0;
+    node.batchingKey = 0;
+}
+
+uint32_t Renderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args)
+{
+    FlattenRendererNode(queue.GetNode(int32_t(args.nodeIndex)), args);
+    return args.nodeIndex;
+}
+
+Renderer* AsRendererComponent(BaseRenderer* renderer)
+{
+    return dynamic_cast<Renderer*>(renderer);
+}

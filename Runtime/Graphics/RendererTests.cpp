@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+#include <vector>
+#include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/DrawUtil.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
+#include "Runtime/Graphics/LineBuilder.h"
+#include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/TransientGeometry.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+// A device that also logs procedural draws.
+class ProceduralDevice : public ObservingGfxDevice
+{
+public:
+    void DrawProcedural(uint32_t topology, uint32_t vertexCount, uint32_t instanceCount) override
+    {
+        Log("DrawProcedural", topology, vertexCount, instanceCount);
+    }
+    void DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t topology, uint32_t indexCount, uint32_t instanceCount) override
+    {
+        Log("DrawProceduralIndexed", topology, indexCount, instanceCount);
+    }
+};
+
+// Game objects with a transform and a line renderer, brought into the scene as loading would.
+class RendererTest : public testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        for (GameObject* gameObject : m_GameObjects)
+        {
+            std::vector<Vuzad::Component*> components;
+            for (const ComponentPair& pair : gameObject->GetComponentPairs())
+                components.push_back(pair.component);
+            for (auto it = components.rbegin(); it != components.rend(); ++it)
+                DestroySingleObject(*it);
+            DestroySingleObject(gameObject);
+        }
+    }
+
+    LineRenderer& NewLine(const char* name, const Vector3f& position = Vector3f(0, 0, 0))
+    {
+        GameObject* gameObject =
+            static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        gameObject->SetName(name);
+        m_GameObjects.push_back(gameObject);
+        Transform* transform =
+            static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        gameObject->AddComponentInternal(*transform);
+        gameObject->Activate();
+        transform->SetPosition(position);
+        LineRenderer* line = static_cast<LineRenderer*>(
+            Object::Produce(nullptr, &LineRenderer::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        gameObject->AddComponentInternal(*line);
+        line->Reset();
+        line->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+        return *line;
+    }
+
+    static Transform& TransformOf(Renderer& renderer) { return *renderer.GetGameObject()->QueryTransform(); }
+
+    std::vector<GameObject*> m_GameObjects;
+};
+
+void RecordEvent(void* userData, Object*, int32_t kind)
+{
+    static_cast<std::vector<int32_t>*>(userData)->push_back(kind);
+}
+}
+
+TEST_F(RendererTest, EnablingEntersTheSceneAndDisablingRenderingSendsBecameInvisible)
+{
+    LineRenderer& line = NewLine("line");
+    ASSERT_TRUE(line.IsInScene());
+    EXPECT_EQ(&line, static_cast<Renderer*>(AsRendererComponent(GetRendererScene().GetNodes()[line.GetSceneHandle()].renderer)));
+    std::vector<int32_t> events;
+    line.AddEvent(&RecordEvent, &events);
+    line.BecameVisible();
+    EXPECT_NE(0u, line.GetRendererData().flags & kRendererVisible);
+    line.SetRenderingEnabled(false);
+    EXPECT_FALSE(line.IsInScene());
+    EXPECT_EQ(0u, line.GetRendererData().flags & kRendererVisible);
+    EXPECT_EQ((std::vector<int32_t>{Renderer::kEventBecameVisible, Renderer::kEventBecameInvisible}), events);
+    line.RemoveEvent(&RecordEvent, &events);
+    line.SetRenderingEnabled(true);
+    EXPECT_TRUE(line.IsInScene());
+    line.SetEnabled(false);
+    EXPECT_FALSE(line.IsInScene());
+}
+
+// The first update after entering the scene has no previous matrix: it takes the new one. Two
+// moves in one frame keep the matrix from before the first as the previous one.
+TEST_F(RendererTest, PreviousMatrixFollowsTheFrameRule)
+{
+    LineRenderer& line = NewLine("line", Vector3f(1, 2, 3));
+    RendererUpdateManager& manager = GetRendererUpdateManager();
+    manager.UpdateAll(&GetRendererScene());
+    const RendererData& data = line.GetRendererData();
+    EXPECT_EQ(Vector3f(1, 2, 3), data.worldMatrix.GetPosition());
+    EXPECT_EQ(Vector3f(1, 2, 3), data.prevWorldMatrix.GetPosition());
+    EXPECT_TRUE(manager.IsUpToDate(line));
+
+    manager.AdvanceFrame();
+    TransformOf(line).SetPosition(Vector3f(4, 0, 0));
+    EXPECT_FALSE(manager.IsUpToDate(line));
+    line.UpdateTransformInfo();
+    TransformOf(line).SetPosition(Vector3f(5, 0, 0));
+    manager.UpdateAll(&GetRendererScene());
+    EXPECT_EQ(Vector3f(5, 0, 0), data.worldMatrix.GetPosition());
+    EXPECT_EQ(Vector3f(1, 2, 3), data.prevWorldMatrix.GetPosition());
+    EXPECT_EQ(uint32_t(manager.GetFrame()), data.lastMovedFrame);
+}
+
+// A kind whose type never registered a system is never updated.
+TEST_F(RendererTest, AKindWithoutASystemIsNeverUpdated)
+{
+    LineRenderer& line = NewLine("line", Vector3f(7, 0, 0));
+    const AABB before = line.GetRendererData().worldAABB;
+    RendererUpdateManager unregistered;
+    EXPECT_FALSE(unregistered.IsRegistered(kRendererLine));
+    EXPECT_FALSE(unregistered.IsUpToDate(line));
+    unregistered.UpdateRenderer(line, &GetRendererScene());
+    unregistered.UpdateAll(&GetRendererScene());
+    EXPECT_EQ(before.m_Center, line.GetRendererData().worldAABB.m_Center);
+}
+
+// World-space bounds stay where the points are; local-space bounds follow the transform. The
+// renderer's scene slot takes the world bounds.
+TEST_F(RendererTest, LineBoundsFollowTheTransformOnlyInLocalSpace)
+{
+    LineRenderer& line = NewLine("line", Vector3f(10, 0, 0));
+    line.SetPosition(0, Vector3f(0, 0, 0));
+    line.SetPosition(1, Vector3f(2, 0, 0));
+    AABB world = line.GetWorldAABB();
+    EXPECT_EQ(Vector3f(1, 0, 0), world.m_Center);
+    EXPECT_EQ(Vector3f(1.5f, 0.5f, 0.5f), world.m_Extent);
+    EXPECT_EQ(Vector3f(-9, 0, 0), line.GetLocalAABB().m_Center);
+    line.SetUseWorldSpace(false);
+    world = line.GetWorldAABB();
+    EXPECT_EQ(Vector3f(11, 0, 0), world.m_Center);
+    EXPECT_EQ(Vector3f(11, 0, 0), GetRendererScene().GetBounds()[line.GetSceneHandle()].m_Center);
+}
+
+TEST_F(RendererTest, LinePointEditsCheckTheirArguments)
+{
+    LineRenderer& line = NewLine("line");
+    line.SetPosition(1, Vector3f(1, 1, 1));
+    line.SetPositionsCount(3);
+    ASSERT_EQ(3, line.GetPositionsCount());
+    EXPECT_EQ(Vector3f(1, 1, 1), line.GetPositions()[1]);
+    EXPECT_EQ(Vector3f(0, 0, 0), line.GetPositions()[2]);
+    {
+        TestConsoleCapture console;
+        line.SetPositionsCount(2);
+        line.SetPosition(2, Vector3f(5, 5, 5));
+        EXPECT_NE(std::string::npos, console.GetText().find("LineRenderer.SetPosition index out of bounds!"));
+        EXPECT_EQ(Vector3f(1, 1, 1), line.GetPositions()[1]);
+        line.SetPositionsCount(-1);
+        EXPECT_NE(std::string::npos, console.GetText().find("LineRenderer.SetPositionsCount: Vertex count can't be set to negative value!"));
+    }
+    EXPECT_EQ(0, line.GetPositionsCount());
+
+    int32_t points;
+    size_t vertices;
+    line.GetCounts(points, vertices);
+    EXPECT_EQ(0u, vertices);
+    line.SetPositionsCount(3);
+    line.SetLoop(true);
+    line.GetCounts(points, vertices);
+    EXPECT_EQ(4, points);
+    EXPECT_EQ(8u, vertices);
+}
+
+// A shared point list is copied before an edit, so a job's list never changes under it.
+TEST(LinePositions, UnshareCopiesExactlyThePoints)
+{
+    LinePositions* shared = LinePositions::Create(kMemRenderer);
+    shared->points.push_back(Vector3f(1, 2, 3));
+    shared->AddRef();
+    LinePositions* mine = LinePositions::Unshare(shared);
+    ASSERT_NE(shared, mine);
+    ASSERT_EQ(1u, mine->points.size());
+    mine->points[0] = Vector3f(0, 0, 0);
+    EXPECT_EQ(Vector3f(1, 2, 3), shared->points[0]);
+    LinePositions::Release(shared);
+    LinePositions::Release(mine);
+}
+
+// A pass over two lines: fewer than two points is skipped and adds no node; a 24-byte line and a
+// 52-byte line share one buffer, the second starting at the next multiple of 52; the jobs write
+// the strips there and the nodes draw those ranges.
+class LineGeometryTest : public RendererTest
+{
+protected:
+    void SetUp() override
+    {
+        InitializeJobSystem();
+        GetGraphicsCaps() = GraphicsCaps();
+        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+        ResolveStaticVertexFormats();
+        SetGfxDevice(&m_Device);
+        SetRealGfxDevice(&m_Device);
+    }
+    void TearDown() override
+    {
+        GetGeometryJobTasks().EndAllGeometryJobs(m_Device);
+        ReleaseTransientResources(m_Device);
+        SetGfxDevice(nullptr);
+        SetRealGfxDevice(nullptr);
+        ClearStaticVertexFormats();
+        SetDynamicVBOFactory(nullptr);
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+        RendererTest::TearDown();
+    }
+
+    ProceduralDevice m_Device;
+};
+
+TEST_F(LineGeometryTest, LinesOfAPassShareOneBufferAtStrideMultiples)
+{
+    LineRenderer& plain = NewLine("plain");
+    LineRenderer& lit = NewLine("lit");
+    LineRenderer& single = NewLine("single");
+    plain.SetPositionsCount(3);
+    plain.SetPosition(2, Vector3f(1, 1, 0));
+    lit.GetWritableParameters().generateLightingData = true;
+    lit.GetWritableParameters().numCapVertices = 2;
+    single.SetPositionsCount(1);
+    GetRendererUpdateManager().UpdateAll(&GetRendererScene());
+
+    LightCullingCamera camera;
+    camera.worldToCamera.SetTranslate(Vector3f(0, 0, -5));
+    BaseRenderer* renderers[3] = {&plain, &lit, &single};
+    LineRenderer::ScheduleGeometryJobs(renderers, 3, camera);
+    EXPECT_EQ(6u, plain.GetVertexCount());
+    EXPECT_EQ(20u, lit.GetVertexCount());
+    EXPECT_EQ(0u, single.GetVertexCount());
+    const uint32_t start = plain.GetVertexByteOffset();
+    EXPECT_EQ(0u, start % 312u);
+    EXPECT_EQ(start + (6u * 24u + 51u) / 52u * 52u, lit.GetVertexByteOffset());
+
+    RenderNodeQueue queue(kMemRenderer);
+    PageBumpAllocator allocator;
+    allocator.Initialize(queue.GetPageAllocator());
+    RenderNode nodes[1];
+    std::memset(static_cast<void*>(nodes), 0, sizeof(nodes));
+    RenderNodeAddArgs args = {0, 0, &allocator, nullptr};
+    EXPECT_EQ(BaseRenderer::kDropNode, single.AddAsRenderNode(queue, args));
+    ASSERT_EQ(0u, lit.FillRenderNode(nodes[0], args));
+    const RenderNode& node = nodes[0];
+    EXPECT_EQ(0xDu, node.batchingKey);
+    EXPECT_EQ(1u, node.batchingFlags);
+    ASSERT_NE(nullptr, node.executeCallback);
+    node.executeCallback(nodes, 0, 0, 0);
+    ASSERT_FALSE(m_Device.m_Calls.empty());
+    EXPECT_EQ(0u, m_Device.m_Calls.back().find("DrawBuffersStereoAware")) << m_Device.m_Calls.back();
+
+    // The lit strip sits at its offset in the buffer, in world space, with unit normals along z.
+    const auto* buffer = static_cast<const RecordingGfxBuffer*>(static_cast<const GeometryJobNodeData*>(node.customData)->vertexChunk.buffer);
+    ASSERT_NE(nullptr, buffer);
+    LineVertexLit first;
+    std::memcpy(&first, buffer->m_Bytes.data() + lit.GetVertexByteOffset(), sizeof(first));
+    EXPECT_NEAR(1.0f, first.normal[2], 1e-5f);
+    EXPECT_TRUE(std::isfinite(first.position[0]));
+    ReleaseRenderNodeReferences(nodes[0]);
+}
+
+TEST(IntermediateRenderer, InitializeClampsTheLayerAndZeroesBoundsThatAreNotFinite)
+{
+    Matrix4x4f matrix;
+    matrix.SetTranslate(Vector3f(1, 2, 3));
+    for (int32_t layer : {32, -1, 40})
+    {
+        IntermediateRenderer renderer;
+        renderer.Initialize(matrix, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), 5, layer, 1, true);
+        EXPECT_EQ(0u, renderer.GetLayer()) << layer;
+        EXPECT_EQ(Vector3f(1, 2, 3), renderer.GetRendererData().worldAABB.m_Center);
+        EXPECT_NE(0u, renderer.GetRendererData().flags & kRendererVisible);
+    }
+    IntermediateRenderer renderer;
+    renderer.Initialize(matrix, AABB(Vector3f(std::nanf(""), 0, 0), Vector3f(1, 1, 1)), 5, 31, 0, false);
+    EXPECT_EQ(31u, renderer.GetLayer());
+    EXPECT_EQ(Vector3f(0, 0, 0), renderer.GetRendererData().worldAABB.m_Center);
+    EXPECT_EQ(Vector3f(0, 0, 0), renderer.GetRendererData().localAABB.m_Extent);
+    EXPECT_EQ(0u, ClassifyMatrixScale(matrix));
+    Matrix4x4f scaled = matrix;
+    scaled.m_Data[0] = scaled.m_Data[5] = scaled.m_Data[10] = 2.0f;
+    EXPECT_EQ(1u, ClassifyMatrixScale(scaled));
+    scaled.m_Data[10] = 3.0f;
+    EXPECT_EQ(2u, ClassifyMatrixScale(scaled));
+}
+
+TEST(IntermediateRenderer, CameraListsRefuseAdditionsAfterCullingAndClearFromAnIndex)
+{
+    IntermediateRendererManager manager(kMemRenderer);
+    manager.ClearCamera(77, 0); // never had a list
+    EXPECT_EQ(nullptr, manager.Find(77));
+    IntermediateRendererList& list = manager.GetOrCreate(3);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(list.Add(*VZ_NEW(IntermediateRenderer, kMemRenderer)()));
+    list.RaiseCounter();
+    IntermediateRenderer late;
+    {
+        TestConsoleCapture console;
+        EXPECT_FALSE(list.Add(late));
+        EXPECT_NE(std::string::npos, console.GetText().find("Unable to add Renderer to the Scene after Culling."));
+    }
+    list.LowerCounter();
+    EXPECT_EQ(3, list.GetCount());
+    manager.ClearCamera(3, 1);
+    EXPECT_EQ(1, list.GetCount());
+    manager.RemoveCamera(3);
+    EXPECT_EQ(nullptr, manager.Find(3));
+}
+
+TEST(DrawUtil, ProceduralQuadsWithoutQuadSupport)
+{
+    GetGraphicsCaps() = GraphicsCaps();
+    GetGraphicsCaps().hasNativeQuad = false;
+    ProceduralDevice device;
+    TestConsoleCapture console;
+    DrawProcedural(device, kPrimitiveQuads, 3, 1);
+    EXPECT_TRUE(device.m_Calls.empty());
+    EXPECT_TRUE(console.GetText().empty());
+    DrawProcedural(device, kPrimitiveTriangles, 3, 1);
+    EXPECT_EQ("DrawProcedural(0, 3, 1)", device.m_Calls.back());
+    GetGraphicsCaps().hasInstancing = false;
+    DrawProcedural(device, kPrimitiveTriangles, 3, 2);
+    EXPECT_NE(std::string::npos, console.GetText().find("Can't do instanced Graphics.DrawProcedural"));
+    GetGraphicsCaps() = GraphicsCaps();
+}
