@@ -215,7 +215,11 @@ void RendererScene::NotifyVisible(const CullingOutput& visible)
 
 void RendererScene::NotifyVisibleCallback(void* self, const CullingOutput* visible, const RendererCullData* lists)
 {
-    static_cast<RendererScene*>(self)->NotifyVisible(*visible);
+    // Only a cull of this scene's own nodes says which of them are visible.
+    RendererScene& scene = *static_cast<RendererScene*>(self);
+    if (lists != nullptr && lists[kNodeListDynamic].nodes != scene.GetDynamicNodes())
+        return;
+    scene.NotifyVisible(*visible);
 }
 
 void RendererScene::EndFrameVisibility()
