@@ -5,12 +5,14 @@
 #include <cstring>
 #include <vector>
 #include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshDrawing.h"
 #include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/RendererTestSupport.h"
+#include "Runtime/Jobs/Jobs.h"
 
 namespace
 {
@@ -162,4 +164,41 @@ TEST_F(MeshRendererTest, WorldBoundsFollowTheMeshBoundsAndTheTransform)
     world = renderer.GetWorldAABB();
     EXPECT_EQ(Vector3f(1, 2, 5), world.m_Center);
     EXPECT_EQ(Vector3f(1, 2, 0), world.m_Extent);
+}
+
+// The queue's path over the scene: the preparers skip a renderer without a mesh and give a
+// statically batched renderer batching flags 1, the others 3.
+TEST_F(MeshRendererTest, PreparedNodesCarryBatchingFlagsByStaticBatchingAndSkipRenderersWithoutAMesh)
+{
+    InitializeJobSystem();
+    Mesh& mesh = NewMesh(2);
+    MeshRenderer& plain = NewRenderer();
+    MeshRenderer& batched = NewRenderer();
+    MeshRenderer& empty = NewRenderer();
+    plain.SetSharedMesh(mesh.GetInstanceID());
+    batched.SetSharedMesh(mesh.GetInstanceID());
+    SetStaticBatch(batched, 1, 1);
+
+    RendererScene& scene = GetRendererScene();
+    RendererCullData lists[kFixedNodeListCount] = {};
+    lists[kNodeListDynamic] = {scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount()};
+    CullResults cull;
+    cull.m_CullingParameters.nodeLists = lists;
+    cull.m_CullingParameters.nodeListCount = kFixedNodeListCount;
+    cull.AllocateSceneOutput(lists, kFixedNodeListCount);
+    IndexList& visible = cull.m_SceneCullOutput.visible[kNodeListDynamic];
+    visible.size = 0;
+    for (const MeshRenderer* renderer : {&plain, &batched, &empty})
+        visible.indices[visible.size++] = renderer->GetSceneHandle() - scene.GetStaticNodeCount();
+    RenderNodeQueue queue(kMemRenderer);
+    EXPECT_TRUE(PrepareRenderNodes(cull, 0, queue));
+    ASSERT_EQ(2, queue.GetCount());
+    EXPECT_EQ(&plain, queue.GetNode(0).renderer);
+    EXPECT_EQ(3u, queue.GetNode(0).batchingFlags);
+    EXPECT_EQ(&batched, queue.GetNode(1).renderer);
+    EXPECT_EQ(1u, queue.GetNode(1).batchingFlags);
+    EXPECT_EQ(mesh.GetMeshID(), queue.GetNode(1).geometryBatchID);
+    queue.Clear(false);
+    StopJobSystemWorkers();
+    ShutdownJobSystem();
 }
