@@ -15,7 +15,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
-#include "Runtime/Shaders/Material.h"
 
 VZ_DEFINE_OBJECT_CLASS(LineRenderer)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(LineRenderer)
