@@ -14,6 +14,9 @@
 
 namespace culling_test
 {
+// A kind that registers no render-node preparers: its nodes come from AddAsRenderNode.
+constexpr RendererType kPlainRendererType = kRendererSkinnedMesh;
+
 class TestRenderer : public BaseRenderer
 {
 public:

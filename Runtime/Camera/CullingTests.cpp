@@ -262,7 +262,7 @@ protected:
     {
         for (int32_t i = 0; i < count; ++i)
         {
-            m_Renderers.push_back(std::make_unique<TestRenderer>(kRendererMesh, 0, &m_Scene));
+            m_Renderers.push_back(std::make_unique<TestRenderer>(culling_test::kPlainRendererType, 0, &m_Scene));
             m_Renderers.back()->Enter();
             m_Scene.GetBounds()[i] = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
         }
@@ -340,6 +340,19 @@ TEST_F(CullSceneTest, VisibleNodesAreMarkedAndWillRenderObjectIsSent)
     EXPECT_EQ(m_Renderers[1].get(), m_Cull.m_WillRenderObjectRenderers[0]);
 }
 
+// Every scene hears of every cull; only the scene whose nodes were culled takes its visibility.
+TEST_F(CullSceneTest, AnotherScenesRenderersAreNotToldTheyBecameVisible)
+{
+    RendererScene other{kMemRenderer};
+    TestRenderer elsewhere(culling_test::kPlainRendererType, 0, &other);
+    elsewhere.Enter();
+    Build(2);
+    CullScene(m_Cull);
+    EXPECT_EQ((std::vector<std::string>{"OnBecameVisible"}), m_Renderers[0]->m_Events);
+    EXPECT_TRUE(elsewhere.m_Events.empty());
+    elsewhere.Leave();
+}
+
 TEST_F(CullSceneTest, ARendererDisabledByWillRenderObjectStaysListedAndIsNotPrepared)
 {
     Build(3);
@@ -365,13 +378,13 @@ TEST_F(CullSceneTest, VisibleRenderersOfTypesWithCallbacksAreCollected)
     static std::atomic<int32_t> s_Count;
     s_Count = 0;
     auto callback = +[](BaseRenderer* const*, int32_t count, const void*) { s_Count += count; };
-    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererMesh].Register(callback);
+    GlobalCallbacks::Get().rendererTypeCallbacks[culling_test::kPlainRendererType].Register(callback);
     Build(600);
     m_Scene.GetBounds()[0].m_Center = Vector3f(0, 100, 0);
     CullScene(m_Cull);
-    EXPECT_EQ(599u, m_Cull.m_VisibleRenderersByType[kRendererMesh].size());
+    EXPECT_EQ(599u, m_Cull.m_VisibleRenderersByType[culling_test::kPlainRendererType].size());
     m_Cull.InvokeVisibleRendererCallbacks(nullptr);
-    GlobalCallbacks::Get().rendererTypeCallbacks[kRendererMesh].Unregister(callback);
+    GlobalCallbacks::Get().rendererTypeCallbacks[culling_test::kPlainRendererType].Unregister(callback);
     EXPECT_EQ(599, s_Count.load());
 }
 

@@ -219,14 +219,14 @@ protected:
 
 TEST_F(PrepareRenderNodesTest, NothingVisibleLeavesTheQueueEmpty)
 {
-    Build(0, [](int32_t) { return kRendererMesh; });
+    Build(0, [](int32_t) { return culling_test::kPlainRendererType; });
     EXPECT_FALSE(PrepareRenderNodes(m_Cull, 3, m_Queue));
     EXPECT_EQ(0, m_Queue.GetCount());
 }
 
 TEST_F(PrepareRenderNodesTest, TypesWithoutPreparersAddThemselvesOnTheMainThreadInOrder)
 {
-    Build(300, [](int32_t) { return kRendererMesh; });
+    Build(300, [](int32_t) { return culling_test::kPlainRendererType; });
     m_Renderers[7]->m_Drop = true;
     m_Scene.GetNodes()[9].flags |= SceneNode::kDisabled;
     EXPECT_TRUE(PrepareRenderNodes(m_Cull, 3, m_Queue));
@@ -266,7 +266,7 @@ void PrepareLinesOnMainThread(RenderNodeQueuePrepareThreadContext& job)
 TEST_F(PrepareRenderNodesTest, JobPreparedNodesComeFirstAndDeferredOnesFollowInJobOrder)
 {
     RegisterRenderNodeCallbacks(kRendererLine, &PrepareLinesOnMainThread, &PrepareLinesOnJob, nullptr, nullptr, nullptr);
-    Build(1000, [](int32_t i) { return (i / 50) % 2 == 0 ? kRendererLine : kRendererMesh; });
+    Build(1000, [](int32_t i) { return (i / 50) % 2 == 0 ? kRendererLine : culling_test::kPlainRendererType; });
     EXPECT_TRUE(PrepareRenderNodes(m_Cull, 3, m_Queue));
     std::vector<const BaseRenderer*> onJobs, deferred;
     for (int32_t i = 0; i < 1000; ++i)

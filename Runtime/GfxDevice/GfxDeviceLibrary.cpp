@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
@@ -47,6 +48,7 @@ const ClassBinding kMeshClasses[] = {
 const ClassBinding kRendererClasses[] = {
     {"Renderer", &Renderer::RegisterClass},
     {"LineRenderer", &LineRenderer::RegisterClass},
+    {"MeshRenderer", &MeshRenderer::RegisterClass},
 };
 
 const ClassBinding kTextureClasses[] = {

@@ -12,7 +12,7 @@ void RegisterSettingsClasses();
 void RegisterTextureClasses();
 void RegisterCameraClasses();
 void RegisterMeshClasses();
-// Renderer and LineRenderer.
+// Renderer, LineRenderer and MeshRenderer.
 void RegisterRendererClasses();
 
 // Adds the library's internal calls (graphics-format, shader-property and material calls) to the

@@ -285,6 +285,17 @@ void BaseRenderer::FlattenMaterials(const BaseRenderer& renderer, PageBumpAlloca
     }
 }
 
+bool BaseRenderer::AreMaterialsReady(const BaseRenderer& renderer)
+{
+    for (int32_t i = 0; i < renderer.GetMaterialCount(); ++i)
+    {
+        Object* object = FindRegisteredObject(renderer.GetMaterial(i));
+        if (object != nullptr && object->Is<Material>() && !static_cast<Material*>(object)->IsSharedMaterialDataReady())
+            return false;
+    }
+    return true;
+}
+
 void ApplyRenderNodeCustomProps(GfxDevice& device, const RenderNode& node, int32_t subsetIndex)
 {
     const ShaderPropertySheet* sheet = static_cast<const ShaderPropertySheet*>(node.customProps);

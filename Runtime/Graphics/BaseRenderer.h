@@ -277,6 +277,9 @@ public:
                                  RenderNode& node);
     static void ClearProbeData(RenderNode& node);
     static void FlattenMaterials(const BaseRenderer& renderer, PageBumpAllocator& allocator, RenderNode& node);
+    // False while a material of the renderer has shared data that is not ready (job preparers
+    // leave such nodes to the main thread).
+    static bool AreMaterialsReady(const BaseRenderer& renderer);
 
 protected:
     RendererData m_RendererData;

@@ -15,7 +15,6 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
-#include "Runtime/Shaders/Material.h"
 
 VZ_DEFINE_OBJECT_CLASS(LineRenderer)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(LineRenderer)
@@ -164,17 +163,6 @@ struct LineRendererJobs
         node.batchingKey = 0xCu | line.m_LightingData;
     }
 
-    static bool MaterialsReady(const LineRenderer& line)
-    {
-        for (int32_t i = 0; i < line.GetMaterialCount(); ++i)
-        {
-            Object* object = FindRegisteredObject(line.GetMaterial(i));
-            if (object != nullptr && object->Is<Material>() && !static_cast<Material*>(object)->IsSharedMaterialDataReady())
-                return false;
-        }
-        return true;
-    }
-
     // Consecutive line nodes from the read position: those without vertices or disabled are
     // skipped; on a job a node whose materials are not ready goes to the main thread.
     static void Prepare(RenderNodeQueuePrepareThreadContext& job, bool onJob)
@@ -191,7 +179,7 @@ struct LineRendererJobs
                 ++job.readPosition;
                 continue;
             }
-            if (onJob && !MaterialsReady(line))
+            if (onJob && !BaseRenderer::AreMaterialsReady(line))
             {
                 RenderNodeQueuePrepareContext::DeferToMainThread(job);
                 continue;

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/RendererTestSupport.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/TransientGeometry.h"
@@ -41,41 +42,13 @@ public:
 class RendererTest : public testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        for (GameObject* gameObject : m_GameObjects)
-        {
-            std::vector<Vuzad::Component*> components;
-            for (const ComponentPair& pair : gameObject->GetComponentPairs())
-                components.push_back(pair.component);
-            for (auto it = components.rbegin(); it != components.rend(); ++it)
-                DestroySingleObject(*it);
-            DestroySingleObject(gameObject);
-        }
-    }
+    void TearDown() override { m_Objects.DestroyAll(); }
 
-    LineRenderer& NewLine(const char* name, const Vector3f& position = Vector3f(0, 0, 0))
-    {
-        GameObject* gameObject =
-            static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-        gameObject->SetName(name);
-        m_GameObjects.push_back(gameObject);
-        Transform* transform =
-            static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-        gameObject->AddComponentInternal(*transform);
-        gameObject->Activate();
-        transform->SetPosition(position);
-        LineRenderer* line = static_cast<LineRenderer*>(
-            Object::Produce(nullptr, &LineRenderer::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-        gameObject->AddComponentInternal(*line);
-        line->Reset();
-        line->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
-        return *line;
-    }
+    LineRenderer& NewLine(const char* name, const Vector3f& position = Vector3f(0, 0, 0)) { return m_Objects.Add<LineRenderer>(name, position); }
 
     static Transform& TransformOf(Renderer& renderer) { return *renderer.GetGameObject()->QueryTransform(); }
 
-    std::vector<GameObject*> m_GameObjects;
+    renderer_test::RendererObjects m_Objects;
 };
 
 void RecordEvent(void* userData, Object*, int32_t kind)

@@ -2,7 +2,7 @@
 // GLSL texts of Content/Shaders): a full-target quad reads back its texels times _Color, the
 // built-in "white" where the texture is unset, only the clip rectangle with the clip keyword; a
 // grab pass hands the drawn target to the next quad; textures copied on the device read back
-// through the same draw; and line renderers' strips drawn through their render nodes.
+// through the same draw; and line and mesh renderers drawn through their render nodes.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
@@ -19,8 +19,11 @@
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RendererTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
@@ -279,6 +282,7 @@ protected:
         GfxDeviceGLESPassTest::SetUp();
         InitializeJobSystem();
         ResolveStaticVertexFormats();
+        m_Allocator.Initialize(m_Queue.GetPageAllocator());
         m_Camera.worldToCamera.SetTranslate(Vector3f(0, 0, -10));
         m_Camera.orthographic = true;
         m_Camera.nearPlane = 0.3f;
@@ -296,29 +300,12 @@ protected:
         ClearStaticVertexFormats();
         StopJobSystemWorkers();
         ShutdownJobSystem();
-        for (GameObject* gameObject : m_GameObjects)
-        {
-            Vuzad::Component* line = gameObject->QueryComponent<LineRenderer>();
-            Vuzad::Component* transform = gameObject->QueryTransform();
-            DestroySingleObject(line);
-            DestroySingleObject(transform);
-            DestroySingleObject(gameObject);
-        }
+        m_Objects.DestroyAll();
         GfxDeviceGLESPassTest::TearDown();
     }
     LineRenderer& NewLine(const std::vector<Vector3f>& points, float width)
     {
-        GameObject* gameObject =
-            static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-        m_GameObjects.push_back(gameObject);
-        gameObject->AddComponentInternal(
-            *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault)));
-        gameObject->Activate();
-        LineRenderer* line = static_cast<LineRenderer*>(
-            Object::Produce(nullptr, &LineRenderer::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-        gameObject->AddComponentInternal(*line);
-        line->Reset();
-        line->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+        LineRenderer* line = &m_Objects.Add<LineRenderer>();
         line->SetPositionsCount(int32_t(points.size()));
         for (size_t i = 0; i < points.size(); ++i)
             line->SetPosition(int32_t(i), points[i]);
@@ -331,13 +318,7 @@ protected:
     {
         BaseRenderer* renderers[1] = {&line};
         LineRenderer::ScheduleGeometryJobs(renderers, 1, m_Camera);
-        RenderNodeQueue queue(kMemRenderer);
-        PageBumpAllocator allocator;
-        allocator.Initialize(queue.GetPageAllocator());
-        RenderNode node;
-        std::memset(static_cast<void*>(&node), 0, sizeof(node));
-        const RenderNodeAddArgs args = {0, 0, &allocator, nullptr};
-        EXPECT_EQ(0u, line.FillRenderNode(node, args));
+        RenderNode node = FillNode(line);
         m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
         m_Pass->ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
         node.executeCallback(&node, 0, 0, 0);
@@ -346,9 +327,21 @@ protected:
         EXPECT_TRUE(m_Device->ReadPixels(0, 0, size, size, pixels.data(), kFormatRGBA8_UNorm));
         return pixels;
     }
+    // The node the renderer fills from the fixture's frame pages (index 0, no LOD fade, no probes).
+    template<typename T>
+    RenderNode FillNode(T& renderer)
+    {
+        RenderNode node;
+        std::memset(static_cast<void*>(&node), 0, sizeof(node));
+        const RenderNodeAddArgs args = {0, 0, &m_Allocator, nullptr};
+        EXPECT_EQ(0u, renderer.FillRenderNode(node, args));
+        return node;
+    }
 
     LightCullingCamera m_Camera;
-    std::vector<GameObject*> m_GameObjects;
+    renderer_test::RendererObjects m_Objects;
+    RenderNodeQueue m_Queue{kMemRenderer};
+    PageBumpAllocator m_Allocator;
 };
 }
 
@@ -396,4 +389,85 @@ TEST_F(LineDrawGLESTest, AWhiteLineCoversItsWidthAndARoundStrokeMatchesItsRefere
     }
     // The picture shows a stroke, not an empty target.
     EXPECT_GT(covered, 20);
+}
+
+// ------------------------------------------------------------------------------------------
+// A mesh renderer drawn through its render node under the same view and projection. No camera
+// renders yet: the test does what a render loop does with the node, the node's matrix on the
+// device, then per sub-set its material's pass and the node's draw callback.
+
+namespace
+{
+class MeshDrawGLESTest : public LineDrawGLESTest
+{
+protected:
+    // The mesh goes while its buffers' device is still there.
+    void TearDown() override
+    {
+        if (m_Mesh != nullptr)
+            DestroySingleObject(m_Mesh);
+        LineDrawGLESTest::TearDown();
+    }
+    // The UI pass's properties: the built-in white texture times the colour.
+    static void SetUpMaterial(ShaderPropertySheet& material, float r, float g, float b)
+    {
+        ShaderDefaultTextureDescription white;
+        white.defaultTextureName = FastPropertyName("white").index;
+        material.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
+        material.SetVector(FastPropertyName("_Color").index, Vector4f(r, g, b, 1.0f), 0);
+    }
+
+    Mesh* m_Mesh = nullptr;
+};
+}
+
+// The quad spans x -1.5 .. 0.5 over two rows of vertices (normals make its layout its own among
+// the interned vertex formats); sub-mesh 0 is its left half as triangles, sub-mesh 1 its right
+// half as one quad, drawn through its triangle-list copy. Under a transform at x 0.5 the red and
+// green materials fill the left and right halves of the target.
+TEST_F(MeshDrawGLESTest, ATwoSubMeshQuadWithTwoMaterialsOfDifferentColoursFillsItsTwoHalves)
+{
+    m_Mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    const Vector3f positions[6] = {
+        Vector3f(-1.5f, -1, 0), Vector3f(-0.5f, -1, 0), Vector3f(0.5f, -1, 0), Vector3f(-1.5f, 1, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0)};
+    const std::vector<Vector3f> normals(6, Vector3f(0, 0, 1));
+    const std::vector<ColorRGBA32> colours(6, ColorRGBA32(255, 255, 255, 255));
+    const std::vector<float> uvs(12, 0.0f);
+    m_Mesh->SetVertices(positions, 6);
+    m_Mesh->SetNormals(normals.data(), 6);
+    m_Mesh->SetColors32(colours.data(), 6);
+    m_Mesh->SetUv(0, uvs.data(), 2, 6);
+    m_Mesh->SetSubMeshCount(2, false);
+    const uint32_t left[6] = {0, 1, 4, 0, 4, 3};
+    const uint32_t right[4] = {1, 2, 5, 4};
+    ASSERT_TRUE(m_Mesh->SetIndices(left, 6, 0, kPrimitiveTopologyTriangles, true, 0));
+    ASSERT_TRUE(m_Mesh->SetIndices(right, 4, 1, kPrimitiveTopologyQuads, true, 0));
+
+    MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("quad", Vector3f(0.5f, 0, 0));
+    renderer.SetMaterialCount(2);
+    renderer.SetSharedMesh(m_Mesh->GetInstanceID());
+    renderer.UpdateTransformInfo();
+
+    RenderNode node = FillNode(renderer);
+    ASSERT_NE(nullptr, node.executeCallback);
+    ShaderPropertySheet materials[2];
+    SetUpMaterial(materials[0], 1.0f, 0.0f, 0.0f);
+    SetUpMaterial(materials[1], 0.0f, 1.0f, 0.0f);
+    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    m_Device->SetWorldMatrix(node.worldMatrix);
+    // Position, colour and the first texture coordinates: what the UI program reads.
+    constexpr uint32_t kChannels = 0x19;
+    for (int32_t subset = 0; subset < 2; ++subset)
+    {
+        m_Pass->ApplyPass(0, materials[subset], m_Context, nullptr, nullptr, nullptr, nullptr);
+        node.executeCallback(&node, 0, kChannels, subset);
+    }
+    node.cleanupCallback(&node, 0);
+    ReleaseRenderNodeReferences(node);
+    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+    const std::vector<uint8_t> red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            ASSERT_EQ(x < kSize / 2 ? red : green, Pixel(image, x, y)) << x << "," << y;
 }

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/MeshDrawing.h"
 
 #include <cmath>
 #include <mutex>
@@ -147,21 +148,7 @@ SharedMeshData* Mesh::AcquireSharedMeshData() const
 
 DrawBuffersRange Mesh::GetSubMeshDrawRange(int32_t index, bool stripsAsList) const
 {
-    const SubMesh& subMesh = GetSubMesh(index);
-    DrawBuffersRange range;
-    range.topology = static_cast<uint32_t>(subMesh.topology);
-    range.firstIndexByte = subMesh.firstByte;
-    range.indexCount = subMesh.indexCount;
-    range.baseVertex = subMesh.baseVertex;
-    range.firstVertex = subMesh.firstVertex;
-    range.vertexCount = subMesh.vertexCount;
-    if ((subMesh.topology == kPrimitiveTopologyTriangleStrip && stripsAsList) || (subMesh.topology == kPrimitiveTopologyQuads && !stripsAsList))
-    {
-        range.topology = kPrimitiveTopologyTriangles;
-        range.firstIndexByte = subMesh.triangleListFirstByte;
-        range.indexCount = subMesh.triangleListIndexCount;
-    }
-    return range;
+    return ::GetSubMeshDrawRange(GetSubMesh(index), stripsAsList);
 }
 
 const uint8_t* Mesh::GetSubMeshIndexData(int32_t index) const

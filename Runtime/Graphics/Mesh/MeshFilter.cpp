@@ -22,6 +22,11 @@ void SetMeshFilterRendererInterface(const MeshFilterRendererInterface* renderer)
     s_Renderer = renderer;
 }
 
+const MeshFilterRendererInterface* GetMeshFilterRendererInterface()
+{
+    return s_Renderer;
+}
+
 void MeshFilter::RegisterClass(const ClassRegistration& row)
 {
     ClassTypeRegistration registration = MakeObjectClassRegistration<MeshFilter>(row, false);

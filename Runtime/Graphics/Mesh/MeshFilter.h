@@ -17,6 +17,7 @@ struct MeshFilterRendererInterface
     void (*setSharedMesh)(Vuzad::Component& renderer, InstanceID mesh);
 };
 void SetMeshFilterRendererInterface(const MeshFilterRendererInterface* renderer);
+const MeshFilterRendererInterface* GetMeshFilterRendererInterface();
 
 class MeshFilter : public Vuzad::Component
 {

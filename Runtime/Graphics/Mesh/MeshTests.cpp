@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
 #include "Runtime/Graphics/Mesh/MeshTransfer.h"
 #include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
+#include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -655,10 +656,14 @@ namespace
 class MeshFilterTest : public MeshTest
 {
 protected:
-    void SetUp() override { SetMeshFilterRendererInterface(&kRecorderAsRenderer); }
+    void SetUp() override
+    {
+        m_Installed = GetMeshFilterRendererInterface();
+        SetMeshFilterRendererInterface(&kRecorderAsRenderer);
+    }
     void TearDown() override
     {
-        SetMeshFilterRendererInterface(nullptr);
+        SetMeshFilterRendererInterface(m_Installed);
         MeshTest::TearDown();
     }
     template<typename T>
@@ -670,6 +675,8 @@ protected:
         gameObject.SendMessage(kDidAddComponent, data);
         return component;
     }
+    // The mesh renderer's interface, installed by its class.
+    const MeshFilterRendererInterface* m_Installed = nullptr;
 };
 }
 
@@ -689,6 +696,28 @@ TEST_F(MeshFilterTest, AddingARendererAfterTheFilterGivesItTheMeshAndTellsTheCom
     gameObject.WillDestroyGameObject();
     EXPECT_EQ(kInstanceIDNone, renderer.mesh);
     EXPECT_EQ(3u, renderer.received.size());
+}
+
+// The mesh renderer itself behind the filter: added after it, it takes the filter's mesh with
+// its bounds, and the game object's components hear "OnMeshFilterChanged".
+TEST_F(MeshFilterTest, AMeshRendererAddedAfterTheFilterTakesItsMeshAndTheComponentsHearOfIt)
+{
+    ASSERT_NE(nullptr, m_Installed);
+    SetMeshFilterRendererInterface(m_Installed);
+    Mesh& mesh = NewMeshWith(3, {0, 1, 2});
+    GameObject& gameObject = NewObject<GameObject>();
+    MeshUserRecorder& listener = Add<MeshUserRecorder>(gameObject);
+    MeshFilter& filter = Add<MeshFilter>(gameObject);
+    filter.SetSharedMesh(&mesh);
+    listener.received.clear();
+    MeshRenderer& renderer = Add<MeshRenderer>(gameObject);
+    EXPECT_EQ(mesh.GetInstanceID(), renderer.GetSharedMeshID());
+    EXPECT_EQ(&mesh, renderer.GetCachedMesh());
+    EXPECT_EQ(mesh.GetBounds().m_Center, renderer.GetRendererData().localAABB.m_Center);
+    EXPECT_EQ(std::vector<std::string>{"OnMeshFilterChanged"}, listener.received);
+    gameObject.WillDestroyGameObject();
+    EXPECT_EQ(kInstanceIDNone, renderer.GetSharedMeshID());
+    EXPECT_EQ(nullptr, renderer.GetCachedMesh());
 }
 
 TEST_F(MeshFilterTest, AFilterStoredUnderTheOldFieldNameLoadsItsMesh)

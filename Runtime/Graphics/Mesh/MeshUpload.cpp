@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/MeshDrawing.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
@@ -239,8 +240,7 @@ void Mesh::ReleaseGPUBuffers()
 
 bool Mesh::CollectVertexStreams(DrawBufferList& streams, Mesh* additionalStreams)
 {
-    if ((m_IsReadable || m_KeepVertices) && (m_DirtyFlags & (kVertexDataDirty | kIndexDataDirty)) != 0)
-        CreateMesh();
+    PerformPendingMeshUpload(*this);
     m_MeshBuffers.GetStreams(streams);
     if (additionalStreams != nullptr && !additionalStreams->m_MeshBuffers.AppendStreams(streams))
     {
