@@ -14,6 +14,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -47,6 +48,7 @@ const ClassBinding kMeshClasses[] = {
 const ClassBinding kRendererClasses[] = {
     {"Renderer", &Renderer::RegisterClass},
     {"LineRenderer", &LineRenderer::RegisterClass},
+    {"TrailRenderer", &TrailRenderer::RegisterClass},
 };
 
 const ClassBinding kTextureClasses[] = {
