@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/LineRenderer.h"
 
 #include <cmath>
-#include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -315,12 +314,7 @@ void LineRenderer::ScheduleGeometryJobs(BaseRenderer* const* renderers, int32_t 
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || count <= 0)
         return;
-    LineGeometryJobBlock* block = nullptr;
-    BatchAllocator batch;
-    const int32_t root = batch.AllocateRoot(block);
-    batch.AllocateField<DynamicGeometryJobElement>(root, offsetof(LineGeometryJobBlock, outputs), size_t(count));
-    batch.AllocateField<LineGeometryJob>(root, offsetof(LineGeometryJobBlock, jobs), size_t(count), 16);
-    batch.Commit(kMemTempJobAlloc);
+    LineGeometryJobBlock* block = GeometryJobRenderer::AllocateJobBlock<LineGeometryJobBlock, LineGeometryJob>(count);
 
     dynamic_array<GeometryJobNodeData*> scheduled(kMemTempAlloc);
     uint64_t offset = 0;
@@ -356,11 +350,5 @@ void LineRenderer::ScheduleGeometryJobs(BaseRenderer* const* renderers, int32_t 
         scheduled.push_back(&line.m_Geometry);
         ++jobs;
     }
-    if (jobs == 0)
-    {
-        LineRendererJobs::Free(block);
-        return;
-    }
-    block->count = jobs;
-    GeometryJobRenderer::Schedule(*device, block, jobs, offset, &LineRendererJobs::Build, &LineRendererJobs::Free, scheduled.data());
+    GeometryJobRenderer::ScheduleOrFree(*device, block, jobs, offset, &LineRendererJobs::Build, &LineRendererJobs::Free, scheduled.data());
 }

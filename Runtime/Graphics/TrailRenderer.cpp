@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -456,12 +455,7 @@ void TrailRenderer::ScheduleGeometryJobs(BaseRenderer* const* renderers, int32_t
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || count <= 0)
         return;
-    TrailGeometryJobBlock* block = nullptr;
-    BatchAllocator batch;
-    const int32_t root = batch.AllocateRoot(block);
-    batch.AllocateField<DynamicGeometryJobElement>(root, offsetof(TrailGeometryJobBlock, outputs), size_t(count));
-    batch.AllocateField<TrailGeometryJob>(root, offsetof(TrailGeometryJobBlock, jobs), size_t(count), 16);
-    batch.Commit(kMemTempJobAlloc);
+    TrailGeometryJobBlock* block = GeometryJobRenderer::AllocateJobBlock<TrailGeometryJobBlock, TrailGeometryJob>(count);
 
     dynamic_array<GeometryJobNodeData*> scheduled(kMemTempAlloc);
     uint64_t offset = 0;
@@ -507,11 +501,5 @@ void TrailRenderer::ScheduleGeometryJobs(BaseRenderer* const* renderers, int32_t
         scheduled.push_back(&trail.m_Geometry);
         ++jobs;
     }
-    if (jobs == 0)
-    {
-        TrailRendererJobs::Free(block);
-        return;
-    }
-    block->count = jobs;
-    GeometryJobRenderer::Schedule(*device, block, jobs, offset, &TrailRendererJobs::Build, &TrailRendererJobs::Free, scheduled.data());
+    GeometryJobRenderer::ScheduleOrFree(*device, block, jobs, offset, &TrailRendererJobs::Build, &TrailRendererJobs::Free, scheduled.data());
 }

@@ -2,7 +2,9 @@
 // What line and trail renderers share of a pass: each scheduled renderer's output record and byte
 // offset, one frame geometry buffer and one device job for all of them, the render-node record and
 // draw callbacks, the node preparers, and the build matrices of both alignments.
+#include <cstddef>
 #include <cstdint>
+#include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/Graphics/DrawUtil.h"
@@ -20,6 +22,33 @@ void PlaceVertices(DynamicGeometryJobElement& output, GeometryJobNodeData& geome
 // the device; every record takes the job index and the buffer, and no vertices without a buffer.
 void Schedule(GfxDevice& device, void* block, uint32_t count, uint64_t bytes, GeometryJobElementFunc build, GeometryJobFunc free,
               GeometryJobNodeData* const* records);
+// A pass's block of temporary job memory: one output record and one job record per renderer
+// (16-byte aligned); Block starts with its outputs pointer, then its jobs pointer.
+template<typename Block, typename Job>
+Block* AllocateJobBlock(int32_t count)
+{
+    Block* block = nullptr;
+    BatchAllocator batch;
+    const int32_t root = batch.AllocateRoot(block);
+    batch.AllocateField<DynamicGeometryJobElement>(root, offsetof(Block, outputs), size_t(count));
+    batch.AllocateField<Job>(root, offsetof(Block, jobs), size_t(count), 16);
+    batch.Commit(kMemTempJobAlloc);
+    return block;
+}
+// Schedule when the block has jobs, else frees it.
+template<typename Block>
+void ScheduleOrFree(GfxDevice& device, Block* block, uint32_t jobs, uint64_t bytes, GeometryJobElementFunc build, GeometryJobFunc free,
+                    GeometryJobNodeData* const* records)
+{
+    if (jobs == 0)
+    {
+        free(block);
+        return;
+    }
+    block->count = jobs;
+    Schedule(device, block, jobs, bytes, build, free, records);
+}
+
 // Copies the record into the node's custom data and sets the geometry-job draws, batching flags 1
 // and the key.
 void AttachToNode(const GeometryJobNodeData& geometry, uint32_t batchingKey, RenderNode& node, const RenderNodeAddArgs& args);
