@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureBindings.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -49,6 +50,7 @@ const ClassBinding kRendererClasses[] = {
     {"Renderer", &Renderer::RegisterClass},
     {"LineRenderer", &LineRenderer::RegisterClass},
     {"MeshRenderer", &MeshRenderer::RegisterClass},
+    {"TrailRenderer", &TrailRenderer::RegisterClass},
 };
 
 const ClassBinding kTextureClasses[] = {

@@ -1,7 +1,6 @@
 #include "Runtime/Graphics/LineRenderer.h"
 
 #include <cmath>
-#include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/Camera/LightCulling.h"
@@ -10,6 +9,7 @@
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Internal/GeometryJobRenderer.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -18,39 +18,6 @@
 
 VZ_DEFINE_OBJECT_CLASS(LineRenderer)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(LineRenderer)
-
-// ------------------------------------------------------------------------------------------
-// The shared point list
-
-LinePositions::LinePositions(MemLabelId owner)
-    : label(owner)
-    , points(owner)
-{
-}
-
-LinePositions* LinePositions::Create(MemLabelId label)
-{
-    return VZ_NEW(LinePositions, label)(label);
-}
-
-void LinePositions::Release(LinePositions* block)
-{
-    if (block == nullptr || block->m_RefCount.fetch_sub(1, std::memory_order_release) != 1)
-        return;
-    std::atomic_thread_fence(std::memory_order_acquire);
-    const MemLabelId label = block->label;
-    VZ_DELETE(block, label);
-}
-
-LinePositions* LinePositions::Unshare(LinePositions* block)
-{
-    if (block->GetRefCount() == 1)
-        return block;
-    LinePositions* copy = Create(block->label);
-    copy->points.assign(block->points.begin(), block->points.end());
-    Release(block);
-    return copy;
-}
 
 // ------------------------------------------------------------------------------------------
 // Geometry jobs and render nodes
@@ -147,51 +114,11 @@ struct LineRendererJobs
         RendererUpdateUtility::StoreBounds(line, data, local, world);
     }
 
-    static void FillNode(LineRenderer& line, RenderNode& node, const RenderNodeAddArgs& args)
+    static void PrepareOnMainThread(RenderNodeQueuePrepareThreadContext& job)
     {
-        line.FlattenRendererNode(node, args);
-        GeometryJobNodeData* data = static_cast<GeometryJobNodeData*>(args.allocator->Allocate(sizeof(GeometryJobNodeData)));
-        data->geometryJobIndex = line.m_GeometryJobIndex;
-        data->vertexChunk = line.m_VertexChunk;
-        data->vertexByteOffset = line.m_VertexByteOffset;
-        data->lightingData = line.m_LightingData;
-        data->vertexCount = line.m_VertexCount;
-        node.customData = data;
-        node.executeCallback = &DrawGeometryJobNode;
-        node.batchedExecuteCallback = &DrawGeometryJobNodesBatched;
-        node.batchingFlags = 1;
-        node.batchingKey = 0xCu | line.m_LightingData;
+        GeometryJobRenderer::PrepareNodes<LineRenderer>(job, false, kRendererLine);
     }
-
-    // Consecutive line nodes from the read position: those without vertices or disabled are
-    // skipped; on a job a node whose materials are not ready goes to the main thread.
-    static void Prepare(RenderNodeQueuePrepareThreadContext& job, bool onJob)
-    {
-        RenderNodeQueuePrepareContext& context = *job.context;
-        while (job.readPosition < job.readEnd)
-        {
-            const SceneNode& node = job.CurrentNode();
-            if (node.renderer == nullptr || node.renderer->GetRendererType() != kRendererLine)
-                return;
-            LineRenderer& line = *static_cast<LineRenderer*>(static_cast<Renderer*>(AsRendererComponent(node.renderer)));
-            if (node.IsDisabled() || line.m_VertexCount == 0)
-            {
-                ++job.readPosition;
-                continue;
-            }
-            if (onJob && !BaseRenderer::AreMaterialsReady(line))
-            {
-                RenderNodeQueuePrepareContext::DeferToMainThread(job);
-                continue;
-            }
-            ++job.readPosition;
-            const RenderNodeAddArgs args = {context.GetLODFade(node), uint32_t(job.writePosition), &job.allocator, &context.lightProbes};
-            FillNode(line, job.nodes[job.writePosition], args);
-            ++job.writePosition;
-        }
-    }
-    static void PrepareOnMainThread(RenderNodeQueuePrepareThreadContext& job) { Prepare(job, false); }
-    static void PrepareOnJob(RenderNodeQueuePrepareThreadContext& job) { Prepare(job, true); }
+    static void PrepareOnJob(RenderNodeQueuePrepareThreadContext& job) { GeometryJobRenderer::PrepareNodes<LineRenderer>(job, true, kRendererLine); }
 
     static void ScheduleCallback(BaseRenderer* const* renderers, int32_t count, const void* context)
     {
@@ -341,14 +268,15 @@ void LineRenderer::GetCounts(int32_t& points, size_t& vertices) const
 
 uint32_t LineRenderer::AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args)
 {
-    return m_VertexCount == 0 ? kDropNode : FillRenderNode(queue.GetNode(int32_t(args.nodeIndex)), args);
+    return m_Geometry.vertexCount == 0 ? kDropNode : FillRenderNode(queue.GetNode(int32_t(args.nodeIndex)), args);
 }
 
 uint32_t LineRenderer::FillRenderNode(RenderNode& node, const RenderNodeAddArgs& args)
 {
-    if (m_VertexCount == 0)
+    if (m_Geometry.vertexCount == 0)
         return kDropNode;
-    LineRendererJobs::FillNode(*this, node, args);
+    FlattenRendererNode(node, args);
+    GeometryJobRenderer::AttachToNode(m_Geometry, 0xCu | m_Geometry.lightingData, node, args);
     return args.nodeIndex;
 }
 
@@ -356,19 +284,7 @@ void CalculateLineMatrices(const LightCullingCamera& context, int32_t alignment,
                            bool worldSpace, Matrix4x4f& buildMatrix, Matrix4x4f& outputMatrix)
 {
     if (alignment == kLineAlignmentFaceView)
-    {
-        Matrix4x4f view = context.worldToCamera;
-        if (context.orthographic)
-        {
-            // A translation on the left only moves the last column.
-            view.m_Data[14] += context.nearPlane * view.m_Data[15];
-            view.m_Data[2] += context.nearPlane * view.m_Data[3];
-            view.m_Data[6] += context.nearPlane * view.m_Data[7];
-            view.m_Data[10] += context.nearPlane * view.m_Data[11];
-        }
-        buildMatrix = view;
-        Matrix4x4f::InvertAffine(view, outputMatrix);
-    }
+        GeometryJobRenderer::CalculateFaceViewMatrices(context, buildMatrix, outputMatrix);
     else
     {
         const float* m = localToWorld.m_Data;
@@ -383,23 +299,7 @@ void CalculateLineMatrices(const LightCullingCamera& context, int32_t alignment,
         outputMatrix.m_Data[12] = origin.x;
         outputMatrix.m_Data[13] = origin.y;
         outputMatrix.m_Data[14] = origin.z;
-        // The inverse with the rotation part normalised by the mean column length first.
-        float mean = 0.0f;
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r)
-                mean += outputMatrix.m_Data[4 * c + r] * outputMatrix.m_Data[4 * c + r];
-        mean /= 3.0f;
-        const float scale = mean < 1e-30f ? 0.0f : 1.0f / std::sqrt(mean);
-        Matrix4x4f scaled = outputMatrix;
-        for (int c = 0; c < 3; ++c)
-            for (int r = 0; r < 3; ++r)
-                scaled.m_Data[4 * c + r] *= scale;
-        const float* s = scaled.m_Data;
-        const float det = s[0] * (s[5] * s[10] - s[9] * s[6]) - s[4] * (s[1] * s[10] - s[9] * s[2]) + s[8] * (s[1] * s[6] - s[5] * s[2]);
-        if (std::fabs(det) <= 1e-6f)
-            Matrix4x4f::InvertGeneral(outputMatrix, buildMatrix);
-        else
-            Matrix4x4f::InvertAffine(outputMatrix, buildMatrix);
+        GeometryJobRenderer::InvertFacingMatrix(outputMatrix, buildMatrix);
     }
     if (!worldSpace)
     {
@@ -413,28 +313,22 @@ void LineRenderer::ScheduleGeometryJobs(BaseRenderer* const* renderers, int32_t 
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr || count <= 0)
         return;
-    LineGeometryJobBlock* block = nullptr;
-    BatchAllocator batch;
-    const int32_t root = batch.AllocateRoot(block);
-    batch.AllocateField<DynamicGeometryJobElement>(root, offsetof(LineGeometryJobBlock, outputs), size_t(count));
-    batch.AllocateField<LineGeometryJob>(root, offsetof(LineGeometryJobBlock, jobs), size_t(count), 16);
-    batch.Commit(kMemTempJobAlloc);
+    LineGeometryJobBlock* block = GeometryJobRenderer::AllocateJobBlock<LineGeometryJobBlock, LineGeometryJob>(count);
 
-    dynamic_array<LineRenderer*> scheduled(kMemTempAlloc);
+    dynamic_array<GeometryJobNodeData*> scheduled(kMemTempAlloc);
     uint64_t offset = 0;
     uint32_t jobs = 0;
     for (int32_t i = 0; i < count; ++i)
     {
         LineRenderer& line = *static_cast<LineRenderer*>(AsRendererComponent(renderers[i]));
-        line.m_VertexCount = 0;
+        line.m_Geometry.vertexCount = 0;
         int32_t points;
         size_t vertices;
         line.GetCounts(points, vertices);
         if (points < 2)
             continue;
         const LineParameters& parameters = *line.m_Parameters;
-        const uint32_t stride = GeometryJobVertexStride(parameters.generateLightingData);
-        if (uint64_t(vertices) * stride > kMaxBytes)
+        if (uint64_t(vertices) * GeometryJobVertexStride(parameters.generateLightingData) > kMaxBytes)
         {
             ErrorStringObject("Attempting to render too many vertices in a LineRenderer. Reduce position count, or corner vertex count.",
                               line.GetInstanceID());
@@ -451,51 +345,9 @@ void LineRenderer::ScheduleGeometryJobs(BaseRenderer* const* renderers, int32_t 
         job.pointCount = points;
         job.depthBias = context.shadowPass ? parameters.shadowBias : 0.0f;
         job.loop = line.m_Loop;
-
-        DynamicGeometryJobElement& output = block->outputs[jobs];
-        output = DynamicGeometryJobElement();
-        output.vertexCount = uint32_t(vertices);
-        output.vertexStride = stride;
-        output.indexStride = 2;
-        offset = (offset + stride - 1) / stride * stride;
-        line.m_VertexByteOffset = uint32_t(offset);
-        line.m_VertexCount = vertices;
-        line.m_LightingData = parameters.generateLightingData ? 1 : 0;
-        offset += uint64_t(vertices) * stride;
-        scheduled.push_back(&line);
+        GeometryJobRenderer::PlaceVertices(block->outputs[jobs], line.m_Geometry, vertices, parameters.generateLightingData, offset);
+        scheduled.push_back(&line.m_Geometry);
         ++jobs;
     }
-    if (jobs == 0)
-    {
-        LineRendererJobs::Free(block);
-        return;
-    }
-    block->count = jobs;
-
-    // One frame buffer for every strip; its start is a multiple of both vertex sizes.
-    constexpr uint32_t kCommonStride = 24 * 13;
-    const uint32_t units = uint32_t((offset + kCommonStride - 1) / kCommonStride);
-    uint64_t start = 0;
-    GfxBuffer* buffer = ReserveTransientSpace(*device, kGeometryBufferVertex, units, kCommonStride, start);
-    DynamicVBOGeometryJobData job;
-    job.jobIndex = GetGeometryJobTasks().AllocateJobIndex();
-    job.elementFunc = &LineRendererJobs::Build;
-    job.combineFunc = &LineRendererJobs::Free;
-    job.jobData = block;
-    job.elementCount = jobs;
-    job.vertexChunk.buffer = buffer;
-    job.vertexChunk.bufferOffset = uint32_t(start);
-    GeometryBufferRef ref;
-    ref.buffer = buffer;
-    ref.persistent = true;
-    ref.kind = kGeometryBufferVertex;
-    for (LineRenderer* line : scheduled)
-    {
-        line->m_GeometryJobIndex = job.jobIndex;
-        line->m_VertexChunk = ref;
-        line->m_VertexByteOffset += uint32_t(start);
-        if (buffer == nullptr)
-            line->m_VertexCount = 0;
-    }
-    device->ScheduleDynamicVBOGeometryJob(job);
+    GeometryJobRenderer::ScheduleOrFree(*device, block, jobs, offset, &LineRendererJobs::Build, &LineRendererJobs::Free, scheduled.data());
 }

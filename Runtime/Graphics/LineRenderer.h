@@ -4,36 +4,18 @@
 // copy-on-write blocks that the frame's geometry jobs hold references on. Each camera pass builds
 // the strips of its visible line renderers on jobs into one frame geometry buffer, and their
 // render nodes draw the ranges those jobs wrote.
-#include <atomic>
 #include <cstdint>
 #include "Runtime/Graphics/DrawUtil.h"
 #include "Runtime/Graphics/LineParameters.h"
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/SharedPointArray.h"
 #include "Runtime/Math/Vector3.h"
 
 struct LightCullingCamera;
 struct RenderNodeQueuePrepareThreadContext;
 
 // The shared point list of a line renderer.
-class LinePositions
-{
-public:
-    explicit LinePositions(MemLabelId label);
-    static LinePositions* Create(MemLabelId label);
-    void AddRef() { m_RefCount.fetch_add(1, std::memory_order_relaxed); }
-    // Drops one reference; the last one frees the block.
-    static void Release(LinePositions* block);
-    // The block itself when this holder is its only one, else a private copy of exactly the
-    // points (the shared block loses one reference).
-    static LinePositions* Unshare(LinePositions* block);
-    int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_acquire); }
-
-    MemLabelId label;
-    dynamic_array<Vector3f> points;
-
-private:
-    std::atomic<int32_t> m_RefCount{1};
-};
+typedef SharedPointArray<Vector3f> LinePositions;
 
 class LineRenderer : public Renderer
 {
@@ -70,9 +52,9 @@ class LineRenderer : public Renderer
 
     // Points and vertices of one build: none for fewer than two points.
     void GetCounts(int32_t& points, size_t& vertices) const;
-    uint64_t GetVertexCount() const { return m_VertexCount; }
-    uint32_t GetVertexByteOffset() const { return m_VertexByteOffset; }
-    int32_t GetGeometryJobIndex() const { return m_GeometryJobIndex; }
+    uint64_t GetVertexCount() const { return m_Geometry.vertexCount; }
+    uint32_t GetVertexByteOffset() const { return m_Geometry.vertexByteOffset; }
+    int32_t GetGeometryJobIndex() const { return m_Geometry.geometryJobIndex; }
 
     // Per camera or shadow-casting light, with its visible line renderers and its culling camera.
     static void ScheduleGeometryJobs(BaseRenderer* const* renderers, int32_t count, const LightCullingCamera& context);
@@ -90,11 +72,7 @@ private:
     bool m_Loop = false;
     LineParameters* m_Parameters;
     LinePositions* m_Positions;
-    int32_t m_GeometryJobIndex = 0;
-    GeometryBufferRef m_VertexChunk;
-    uint32_t m_VertexByteOffset = 0;
-    uint8_t m_LightingData = 0;
-    uint64_t m_VertexCount = 0;
+    GeometryJobNodeData m_Geometry{};
 };
 
 // The build and output matrices of a line: view space (with the orthographic near shift) facing

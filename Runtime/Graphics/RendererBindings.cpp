@@ -1,7 +1,8 @@
-// The script-callable renderer and line-renderer calls, each forwarded to the component; the
-// width and colour setters edit the line's own copy of its parameters.
+// The script-callable renderer, line-renderer and trail-renderer calls, each forwarded to the
+// component; the width and colour setters edit the renderer's own copy of its parameters.
 #include "Runtime/BaseClasses/TagManager.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
@@ -99,4 +100,40 @@ void LineRenderer_SetPosition_Injected(ScriptingObjectPtr self, int32_t index, V
 {
     if (LineRenderer* line = SelfOrRaise<LineRenderer>(self))
         line->SetPosition(index, *position);
+}
+
+float TrailRenderer_get_time(ScriptingObjectPtr self)
+{
+    TrailRenderer* trail = SelfOrRaise<TrailRenderer>(self);
+    return trail != nullptr ? trail->GetTime() : 0.0f;
+}
+
+void TrailRenderer_set_time(ScriptingObjectPtr self, float value)
+{
+    if (TrailRenderer* trail = SelfOrRaise<TrailRenderer>(self))
+        trail->SetTime(value);
+}
+
+float TrailRenderer_get_startWidth(ScriptingObjectPtr self)
+{
+    TrailRenderer* trail = SelfOrRaise<TrailRenderer>(self);
+    return trail != nullptr ? trail->GetParameters().GetStartWidth() : 0.0f;
+}
+
+void TrailRenderer_set_startWidth(ScriptingObjectPtr self, float value)
+{
+    if (TrailRenderer* trail = SelfOrRaise<TrailRenderer>(self))
+        trail->GetWritableParameters().SetStartWidth(value);
+}
+
+float TrailRenderer_get_endWidth(ScriptingObjectPtr self)
+{
+    TrailRenderer* trail = SelfOrRaise<TrailRenderer>(self);
+    return trail != nullptr ? trail->GetParameters().GetEndWidth() : 0.0f;
+}
+
+void TrailRenderer_set_endWidth(ScriptingObjectPtr self, float value)
+{
+    if (TrailRenderer* trail = SelfOrRaise<TrailRenderer>(self))
+        trail->GetWritableParameters().SetEndWidth(value);
 }

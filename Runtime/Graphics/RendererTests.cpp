@@ -15,7 +15,9 @@
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/RendererTestSupport.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -46,9 +48,33 @@ protected:
 
     LineRenderer& NewLine(const char* name, const Vector3f& position = Vector3f(0, 0, 0)) { return m_Objects.Add<LineRenderer>(name, position); }
 
+    template<typename T>
+    T& NewRenderer(const char* name, const Vector3f& position)
+    {
+        return m_Objects.Add<T>(name, position);
+    }
+
     static Transform& TransformOf(Renderer& renderer) { return *renderer.GetGameObject()->QueryTransform(); }
 
     renderer_test::RendererObjects m_Objects;
+};
+
+// The clock and the delayed destruction that trails see, installed while it lives.
+struct TestTrailServices
+{
+    TestTrailServices()
+    {
+        s_Now = 0.0;
+        s_Destroyed.clear();
+        SetRendererPlayerServices(&kTable);
+    }
+    ~TestTrailServices() { SetRendererPlayerServices(nullptr); }
+    static double Now() { return s_Now; }
+    static void Destroy(Object* object, float seconds) { s_Destroyed.push_back({object, seconds}); }
+
+    static inline double s_Now = 0.0;
+    static inline std::vector<std::pair<Object*, float>> s_Destroyed;
+    static constexpr RendererPlayerServices kTable = {&TestTrailServices::Now, &TestTrailServices::Destroy};
 };
 
 void RecordEvent(void* userData, Object*, int32_t kind)
@@ -217,6 +243,188 @@ TEST_F(RendererTest, ALineRoundTripsThroughItsStoredForm)
     EXPECT_EQ(1.0f, read.colorGradient.m_Keys[read.colorGradient.GetColorKeyCount() - 1].b);
 }
 
+// The first move records the position before it, then a move records a point only when it is
+// farther than the minimum distance from the newest one (exactly that distance records nothing).
+// The bounds hold the points and the object, widened by half the width.
+TEST_F(RendererTest, TrailRecordsMovesFartherThanTheMinimumDistance)
+{
+    TestTrailServices services;
+    TrailRenderer& trail = NewRenderer<TrailRenderer>("trail", Vector3f(0, 0, 0));
+    trail.SetMinVertexDistance(0.125f);
+    RendererUpdateManager& manager = GetRendererUpdateManager();
+    manager.UpdateAll(&GetRendererScene());
+    int32_t points;
+    size_t vertices;
+    trail.GetCounts(points, vertices);
+    EXPECT_EQ(0, trail.GetPointCount());
+    EXPECT_EQ(0u, vertices);
+    const std::pair<float, int32_t> moves[] = {{0.25f, 2}, {0.375f, 2}, {0.5f, 3}, {0.5625f, 3}};
+    for (const auto& [x, count] : moves)
+    {
+        TestTrailServices::s_Now += 0.5;
+        TransformOf(trail).SetPosition(Vector3f(x, 0, 0));
+        manager.UpdateAll(&GetRendererScene());
+        EXPECT_EQ(count, trail.GetPointCount()) << x;
+    }
+    EXPECT_EQ(Vector3f(0, 0, 0), trail.GetPoint(0).position);
+    EXPECT_EQ(0.5f, trail.GetPoint(0).time);
+    EXPECT_EQ(Vector3f(0.25f, 0, 0), trail.GetPoint(1).position);
+    EXPECT_EQ(Vector3f(0.5f, 0, 0), trail.GetPoint(2).position);
+    EXPECT_EQ(1.5f, trail.GetPoint(2).time);
+    const AABB world = trail.GetWorldAABB();
+    EXPECT_EQ(Vector3f(0.28125f, 0, 0), world.m_Center);
+    EXPECT_EQ(Vector3f(0.78125f, 0.5f, 0.5f), world.m_Extent);
+
+    // The default distance of 0.1 from a single point; that point builds a strip of 2 points.
+    TrailRenderer& single = NewRenderer<TrailRenderer>("single", Vector3f(0, 0, 0));
+    single.AddPoint(Vector3f(0, 0, 0), 0.0f);
+    single.AddPointIfFar(Vector3f(0.1f, 0, 0), 0.0f);
+    EXPECT_EQ(1, single.GetPointCount());
+    single.GetCounts(points, vertices);
+    EXPECT_EQ(2, points);
+    EXPECT_EQ(4u, vertices);
+}
+
+// A full ring grows by one slot with its points in age order; the oldest point stays until the
+// one after it expired, and the last one goes once it expired itself.
+TEST_F(RendererTest, TrailRingGrowsInAgeOrderAndAgesFromTheOldest)
+{
+    TrailRenderer& trail = NewRenderer<TrailRenderer>("trail", Vector3f(0, 0, 0));
+    for (int32_t i = 0; i < 3; ++i)
+        trail.AddPoint(Vector3f(float(i), 0, 0), float(i));
+    trail.RemoveExpiredPoints(0, 5.5f);
+    EXPECT_EQ(3, trail.GetPointCount());
+    trail.RemoveExpiredPoints(0, 6.5f);
+    EXPECT_EQ(2, trail.GetPointCount());
+    trail.AddPoint(Vector3f(3, 0, 0), 3.0f);
+    trail.AddPoint(Vector3f(4, 0, 0), 4.0f);
+    ASSERT_EQ(4, trail.GetPointCount());
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(float(k + 1), trail.GetPoint(k).time) << k;
+    trail.RemoveExpiredPoints(0, 8.5f);
+    EXPECT_EQ(2, trail.GetPointCount());
+    trail.RemoveExpiredPoints(0, 9.5f);
+    EXPECT_EQ(0, trail.GetPointCount());
+}
+
+// The strip starts at the object and runs from the newest point to the oldest, whose end slides
+// toward the second-oldest as the oldest ages out; points recorded while not emitting have width 0.
+TEST(TrailRenderer, TheStripSlidesItsTailAndKeepsTheEmittingFlags)
+{
+    TrailPoints* ring = TrailPoints::Create(kMemRenderer);
+    // Slot 0 is the newest: the ring's oldest point sits in slot 1.
+    ring->points.push_back(TrailPoint{Vector3f(2, 0, 0), 2.0f, 1});
+    ring->points.push_back(TrailPoint{Vector3f(0, 0, 0), 0.0f, 1});
+    ring->points.push_back(TrailPoint{Vector3f(1, 0, 0), 1.0f, 0});
+    Vector3f positions[4];
+    float factors[4];
+    TrailRenderer::FillPoints(*ring, 1, 3, Vector3f(3, 0, 0), false, 5.5f, 5.0f, positions, factors);
+    EXPECT_EQ(Vector3f(3, 0, 0), positions[0]);
+    EXPECT_EQ(Vector3f(2, 0, 0), positions[1]);
+    EXPECT_EQ(Vector3f(1, 0, 0), positions[2]);
+    EXPECT_EQ(Vector3f(0.5f, 0, 0), positions[3]);
+    EXPECT_EQ((std::vector<float>{0, 1, 0, 1}), std::vector<float>(factors, factors + 4));
+    TrailRenderer::FillPoints(*ring, 1, 3, Vector3f(3, 0, 0), true, 4.0f, 5.0f, positions, factors);
+    EXPECT_EQ(Vector3f(0, 0, 0), positions[3]);
+    EXPECT_EQ(1.0f, factors[0]);
+    TrailPoints::Release(ring);
+}
+
+// Autodestruction needs a live point that then ran out, and only a pass destroys.
+TEST_F(RendererTest, AnAutodestructingTrailGoesOnlyAfterALivePointRanOut)
+{
+    TestTrailServices services;
+    TrailRenderer& trail = NewRenderer<TrailRenderer>("trail", Vector3f(0, 0, 0));
+    trail.SetAutodestruct(true);
+    trail.RemoveExpiredPoints(1, 100.0f);
+    EXPECT_TRUE(TestTrailServices::s_Destroyed.empty());
+    trail.AddPoint(Vector3f(0, 0, 0), 0.0f);
+    trail.RemoveExpiredPoints(1, 1.0f);
+    EXPECT_TRUE(trail.HadLivePoints());
+    trail.RemoveExpiredPoints(0, 10.0f);
+    EXPECT_EQ(0, trail.GetPointCount());
+    EXPECT_TRUE(TestTrailServices::s_Destroyed.empty());
+    trail.RemoveExpiredPoints(1, 10.0f);
+    ASSERT_EQ(1u, TestTrailServices::s_Destroyed.size());
+    EXPECT_EQ(static_cast<Object*>(trail.GetGameObject()), TestTrailServices::s_Destroyed[0].first);
+    EXPECT_EQ(-100.0f, TestTrailServices::s_Destroyed[0].second);
+}
+
+// The stored form keeps the lifetime, distance, flags and parameters, not the points; a read
+// without autodestruction disarms it.
+TEST_F(RendererTest, ATrailRoundTripsThroughItsStoredForm)
+{
+    TrailRenderer& trail = NewRenderer<TrailRenderer>("trail", Vector3f(0, 0, 0));
+    trail.SetTime(2.5f);
+    trail.SetMinVertexDistance(0.25f);
+    trail.SetEmitting(false);
+    trail.GetWritableParameters().numCapVertices = 3;
+    trail.AddPoint(Vector3f(1, 0, 0), 0.0f);
+    const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { trail.VirtualRedirectTransfer(t); });
+    TrailRenderer& copy = NewRenderer<TrailRenderer>("copy", Vector3f(0, 0, 0));
+    copy.AddPoint(Vector3f(0, 0, 0), 0.0f);
+    copy.RemoveExpiredPoints(1, 0.0f);
+    ASSERT_TRUE(copy.HadLivePoints());
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    EXPECT_EQ(2.5f, copy.GetTime());
+    EXPECT_EQ(0.25f, copy.GetMinVertexDistance());
+    EXPECT_FALSE(copy.GetEmitting());
+    EXPECT_FALSE(copy.GetAutodestruct());
+    EXPECT_FALSE(copy.HadLivePoints());
+    EXPECT_EQ(3, copy.GetParameters().numCapVertices);
+}
+
+namespace
+{
+// The oldest stored form of a trail: widths and five colours along it.
+struct OldTrailForm
+{
+    float time = 3.0f;
+    float startWidth = 2.0f;
+    float endWidth = 0.5f;
+    DeprecatedTrailColors colors;
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(time, "m_Time");
+        transfer.Transfer(startWidth, "m_StartWidth");
+        transfer.Transfer(endWidth, "m_EndWidth");
+        transfer.Transfer(colors, "m_Colors");
+    }
+};
+}
+
+// The larger width above 1 becomes the multiplier and the curve keys the widths over it; the
+// colours become five colour and alpha keys at quarter steps.
+TEST_F(RendererTest, TheOldestTrailFormConvertsItsWidthsAndColours)
+{
+    OldTrailForm old;
+    for (int32_t i = 0; i < 5; ++i)
+        old.colors.colors[i] = ColorRGBA32(uint8_t(51 * i), 0, 255, uint8_t(255 - 51 * i));
+    const serialize_test::StoredForm form = serialize_test::Store(old);
+    TrailRenderer& trail = NewRenderer<TrailRenderer>("trail", Vector3f(0, 0, 0));
+    serialize_test::ReadObjectTolerantly(form, trail);
+    EXPECT_EQ(3.0f, trail.GetTime());
+    const LineParameters& parameters = trail.GetParameters();
+    EXPECT_EQ(2.0f, parameters.widthMultiplier);
+    EXPECT_FLOAT_EQ(2.0f, parameters.GetStartWidth());
+    EXPECT_FLOAT_EQ(0.5f, parameters.GetEndWidth());
+    const Gradient& gradient = parameters.colorGradient;
+    ASSERT_EQ(5, gradient.GetColorKeyCount());
+    ASSERT_EQ(5, gradient.GetAlphaKeyCount());
+    EXPECT_FLOAT_EQ(102.0f / 255.0f, gradient.m_Keys[2].r);
+    EXPECT_FLOAT_EQ(1.0f, gradient.m_Keys[2].b);
+    EXPECT_FLOAT_EQ(153.0f / 255.0f, gradient.m_Keys[2].a);
+
+    // Widths up to 1 keep the multiplier 1.
+    old.startWidth = 0.5f;
+    old.endWidth = 0.75f;
+    serialize_test::ReadObjectTolerantly(serialize_test::Store(old), trail);
+    EXPECT_EQ(1.0f, trail.GetParameters().widthMultiplier);
+    EXPECT_FLOAT_EQ(0.75f, trail.GetParameters().GetEndWidth());
+}
+
 // A shared point list is copied before an edit, so a job's list never changes under it.
 TEST(LinePositions, UnshareCopiesExactlyThePoints)
 {
@@ -246,6 +454,9 @@ protected:
         ResolveStaticVertexFormats();
         SetGfxDevice(&m_Device);
         SetRealGfxDevice(&m_Device);
+        m_Camera.worldToCamera.SetTranslate(Vector3f(0, 0, -5));
+        m_Allocator.Initialize(m_Queue.GetPageAllocator());
+        std::memset(static_cast<void*>(m_Nodes), 0, sizeof(m_Nodes));
     }
     void TearDown() override
     {
@@ -261,6 +472,12 @@ protected:
     }
 
     ProceduralDevice m_Device;
+    // A camera 5 units back along z, and the nodes' records from a queue's bump allocator.
+    LightCullingCamera m_Camera;
+    RenderNodeQueue m_Queue{kMemRenderer};
+    PageBumpAllocator m_Allocator;
+    RenderNode m_Nodes[1];
+    RenderNodeAddArgs m_Args = {0, 0, &m_Allocator, nullptr};
 };
 
 TEST_F(LineGeometryTest, LinesOfAPassShareOneBufferAtStrideMultiples)
@@ -275,10 +492,8 @@ TEST_F(LineGeometryTest, LinesOfAPassShareOneBufferAtStrideMultiples)
     single.SetPositionsCount(1);
     GetRendererUpdateManager().UpdateAll(&GetRendererScene());
 
-    LightCullingCamera camera;
-    camera.worldToCamera.SetTranslate(Vector3f(0, 0, -5));
     BaseRenderer* renderers[3] = {&plain, &lit, &single};
-    LineRenderer::ScheduleGeometryJobs(renderers, 3, camera);
+    LineRenderer::ScheduleGeometryJobs(renderers, 3, m_Camera);
     EXPECT_EQ(6u, plain.GetVertexCount());
     EXPECT_EQ(20u, lit.GetVertexCount());
     EXPECT_EQ(0u, single.GetVertexCount());
@@ -286,19 +501,13 @@ TEST_F(LineGeometryTest, LinesOfAPassShareOneBufferAtStrideMultiples)
     EXPECT_EQ(0u, start % 312u);
     EXPECT_EQ(start + (6u * 24u + 51u) / 52u * 52u, lit.GetVertexByteOffset());
 
-    RenderNodeQueue queue(kMemRenderer);
-    PageBumpAllocator allocator;
-    allocator.Initialize(queue.GetPageAllocator());
-    RenderNode nodes[1];
-    std::memset(static_cast<void*>(nodes), 0, sizeof(nodes));
-    RenderNodeAddArgs args = {0, 0, &allocator, nullptr};
-    EXPECT_EQ(BaseRenderer::kDropNode, single.AddAsRenderNode(queue, args));
-    ASSERT_EQ(0u, lit.FillRenderNode(nodes[0], args));
-    const RenderNode& node = nodes[0];
+    EXPECT_EQ(BaseRenderer::kDropNode, single.AddAsRenderNode(m_Queue, m_Args));
+    ASSERT_EQ(0u, lit.FillRenderNode(m_Nodes[0], m_Args));
+    const RenderNode& node = m_Nodes[0];
     EXPECT_EQ(0xDu, node.batchingKey);
     EXPECT_EQ(1u, node.batchingFlags);
     ASSERT_NE(nullptr, node.executeCallback);
-    node.executeCallback(nodes, 0, 0, 0);
+    node.executeCallback(m_Nodes, 0, 0, 0);
     ASSERT_FALSE(m_Device.m_Calls.empty());
     EXPECT_EQ(0u, m_Device.m_Calls.back().find("DrawBuffersStereoAware")) << m_Device.m_Calls.back();
 
@@ -309,7 +518,44 @@ TEST_F(LineGeometryTest, LinesOfAPassShareOneBufferAtStrideMultiples)
     std::memcpy(&first, buffer->m_Bytes.data() + lit.GetVertexByteOffset(), sizeof(first));
     EXPECT_NEAR(1.0f, first.normal[2], 1e-5f);
     EXPECT_TRUE(std::isfinite(first.position[0]));
-    ReleaseRenderNodeReferences(nodes[0]);
+    ReleaseRenderNodeReferences(m_Nodes[0]);
+}
+
+// A trail's pass: one recorded point builds 4 vertices; a point recorded while not emitting
+// gets both strip vertices at the point (a gap of zero width), emitting ones the full width.
+TEST_F(LineGeometryTest, TrailStripsHaveZeroWidthWhereTheyWereNotEmitting)
+{
+    TestTrailServices services;
+    TrailRenderer& trail = NewRenderer<TrailRenderer>("trail", Vector3f(2, 0, 0));
+    TrailRenderer& single = NewRenderer<TrailRenderer>("single", Vector3f(0, 0, 0));
+    TrailRenderer& unmoved = NewRenderer<TrailRenderer>("unmoved", Vector3f(0, 0, 0));
+    trail.SetEmitting(false);
+    trail.AddPoint(Vector3f(0, 0, 0), 0.0f);
+    trail.SetEmitting(true);
+    trail.AddPoint(Vector3f(1, 0, 0), 0.0f);
+    single.AddPoint(Vector3f(1, 0, 0), 0.0f);
+    GetRendererUpdateManager().UpdateAll(&GetRendererScene());
+
+    BaseRenderer* renderers[3] = {&trail, &single, &unmoved};
+    TrailRenderer::ScheduleGeometryJobs(renderers, 3, m_Camera);
+    EXPECT_EQ(6u, trail.GetVertexCount());
+    EXPECT_EQ(4u, single.GetVertexCount());
+    EXPECT_EQ(0u, unmoved.GetVertexCount());
+
+    EXPECT_EQ(BaseRenderer::kDropNode, unmoved.AddAsRenderNode(m_Queue, m_Args));
+    ASSERT_EQ(0u, trail.FillRenderNode(m_Nodes[0], m_Args));
+    EXPECT_EQ(0xAu, m_Nodes[0].batchingKey);
+    m_Nodes[0].executeCallback(m_Nodes, 0, 0, 0);
+    const auto* buffer = static_cast<const RecordingGfxBuffer*>(static_cast<const GeometryJobNodeData*>(m_Nodes[0].customData)->vertexChunk.buffer);
+    ASSERT_NE(nullptr, buffer);
+    LineVertex strip[6];
+    std::memcpy(strip, buffer->m_Bytes.data() + trail.GetVertexByteOffset(), sizeof(strip));
+    EXPECT_NEAR(2.0f, strip[0].position[0], 1e-5f);
+    EXPECT_NEAR(1.0f, std::fabs(strip[0].position[1] - strip[1].position[1]), 1e-5f);
+    for (int32_t i : {4, 5})
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(0.0f, strip[i].position[c], 1e-5f) << i << " " << c;
+    ReleaseRenderNodeReferences(m_Nodes[0]);
 }
 
 TEST(IntermediateRenderer, InitializeClampsTheLayerAndZeroesBoundsThatAreNotFinite)

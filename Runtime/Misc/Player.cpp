@@ -22,6 +22,7 @@
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Input/TimeManager.h"
@@ -322,6 +323,17 @@ bool PlayerInitEngineNoGraphics(const core::string& dataFolder, const core::stri
     return true;
 }
 
+namespace
+{
+double CurrentTimeOfTimeManager()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetCurTime() : 0.0;
+}
+
+const RendererPlayerServices kRendererPlayerServices = {&CurrentTimeOfTimeManager, &DestroyObjectDelayed};
+}
+
 bool InitializeEngineNoGraphics()
 {
     SetCurrentThreadAsMainThread();
@@ -342,6 +354,7 @@ bool InitializeEngineNoGraphics()
         s_Platform.createScreenManager();
     RenderBufferManager::Create();
     SetScreenSizeQuery(&ScreenSizeOfScreenManager);
+    SetRendererPlayerServices(&kRendererPlayerServices);
     types.CallInitializeClass();
     GetMessageHandler().ResolveCallbacks();
     types.CallPostInitializeClass();
@@ -559,6 +572,7 @@ void CleanupEngine()
     GetModuleRegistry().GetCleanupCallbacks().Invoke();
     RenderBufferManager::Destroy();
     SetScreenSizeQuery(nullptr);
+    SetRendererPlayerServices(nullptr);
     CleanupEngineGraphics();
     CleanupBatchDelete();
     ReleaseScreenManager();

@@ -24,9 +24,12 @@
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RendererTestSupport.h"
+#include "Runtime/Graphics/RendererPlayerServices.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -274,6 +277,17 @@ TEST_F(GfxDeviceGLESPassTest, AGrabPassBehindASecondQuadMakesItReadTheFirstQuads
 
 namespace
 {
+double s_TrailClock = 0.0;
+double TrailClock()
+{
+    return s_TrailClock;
+}
+void NoDestruction(Object*, float) {}
+const RendererPlayerServices kTrailServices = {&TrailClock, &NoDestruction};
+}
+
+namespace
+{
 class LineDrawGLESTest : public GfxDeviceGLESPassTest
 {
 protected:
@@ -303,9 +317,14 @@ protected:
         m_Objects.DestroyAll();
         GfxDeviceGLESPassTest::TearDown();
     }
+    template<typename T>
+    T& NewRenderer()
+    {
+        return m_Objects.Add<T>();
+    }
     LineRenderer& NewLine(const std::vector<Vector3f>& points, float width)
     {
-        LineRenderer* line = &m_Objects.Add<LineRenderer>();
+        LineRenderer* line = &NewRenderer<LineRenderer>();
         line->SetPositionsCount(int32_t(points.size()));
         for (size_t i = 0; i < points.size(); ++i)
             line->SetPosition(int32_t(i), points[i]);
@@ -314,10 +333,11 @@ protected:
         return *line;
     }
     // Clears to black, schedules the line's strip, fills its node and draws it with the pass.
-    std::vector<uint8_t> DrawLine(LineRenderer& line, int32_t size)
+    template<typename T>
+    std::vector<uint8_t> DrawLine(T& line, int32_t size)
     {
         BaseRenderer* renderers[1] = {&line};
-        LineRenderer::ScheduleGeometryJobs(renderers, 1, m_Camera);
+        T::ScheduleGeometryJobs(renderers, 1, m_Camera);
         RenderNode node = FillNode(line);
         m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
         m_Pass->ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
@@ -345,12 +365,15 @@ protected:
 };
 }
 
-// One device for both pictures: the interned vertex formats keep the declarations of the device
+// One device for all pictures: the interned vertex formats keep the declarations of the device
 // they first met.
 // Width 0.2 across the 16-pixel view covers the two middle rows (centres at -0.0625 and 0.0625).
 // Then a three-point stroke with round corners and caps against the stored picture (binary PPM,
 // 16 x 16, bottom row first as read back), within 1 per channel.
-TEST_F(LineDrawGLESTest, AWhiteLineCoversItsWidthAndARoundStrokeMatchesItsReferenceImage)
+// Then a trail (cameras do not render yet: its node is drawn as a camera would, with the view and
+// projection set by hand): its object moves from x -0.75 to 0.25 in two steps, and the strip of
+// width 0.2 covers the middle rows from where it started to where the object is, nothing beyond.
+TEST_F(LineDrawGLESTest, AWhiteLineARoundStrokeAndAMovingTrailDrawWhereTheyShould)
 {
     LineRenderer& straight = NewLine({Vector3f(-1, 0, 0), Vector3f(1, 0, 0)}, 0.2f);
     const std::vector<uint8_t> lineImage = DrawLine(straight, kSize);
@@ -389,6 +412,30 @@ TEST_F(LineDrawGLESTest, AWhiteLineCoversItsWidthAndARoundStrokeMatchesItsRefere
     }
     // The picture shows a stroke, not an empty target.
     EXPECT_GT(covered, 20);
+    line.SetEnabled(false);
+
+    SetRendererPlayerServices(&kTrailServices);
+    s_TrailClock = 0.0;
+    TrailRenderer& trail = NewRenderer<TrailRenderer>();
+    trail.GetWritableParameters().widthMultiplier = 0.2f;
+    Transform& transform = *trail.GetGameObject()->QueryTransform();
+    RendererUpdateManager& manager = GetRendererUpdateManager();
+    for (float x : {-0.75f, -0.25f, 0.25f})
+    {
+        transform.SetPosition(Vector3f(x, 0, 0));
+        manager.UpdateAll(nullptr);
+        s_TrailClock += 0.1;
+    }
+    EXPECT_EQ(3, trail.GetPointCount());
+    const std::vector<uint8_t> trailImage = DrawLine(trail, kSize);
+    SetRendererPlayerServices(nullptr);
+    // Pixel centres: x = (column + 0.5) / 8 - 1.
+    for (int32_t x : {2, 5, 9})
+        for (int32_t y : {7, 8})
+            EXPECT_EQ((std::vector<uint8_t>{255, 255, 255, 255}), Pixel(trailImage, x, y)) << x << " " << y;
+    for (int32_t x : {0, 11, 14})
+        EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(trailImage, x, 8)) << x;
+    EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(trailImage, 5, 10));
 }
 
 // ------------------------------------------------------------------------------------------

@@ -1,0 +1,22 @@
+#include "Runtime/Graphics/RendererPlayerServices.h"
+
+namespace
+{
+const RendererPlayerServices* s_Services = nullptr;
+}
+
+void SetRendererPlayerServices(const RendererPlayerServices* services)
+{
+    s_Services = services;
+}
+
+double GetRendererCurrentTime()
+{
+    return s_Services != nullptr ? s_Services->getCurrentTime() : 0.0;
+}
+
+void DestroyRendererObjectDelayed(Object* object, float seconds)
+{
+    if (s_Services != nullptr)
+        s_Services->destroyObjectDelayed(object, seconds);
+}

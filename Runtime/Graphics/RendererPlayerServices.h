@@ -1,0 +1,18 @@
+#pragma once
+// What renderers need of the player above them: the time manager's current time and delayed
+// destruction. The player installs the table at start-up and removes it at shutdown; tests
+// install their own clock. Without a table the time is 0 and nothing is destroyed.
+class Object;
+
+struct RendererPlayerServices
+{
+    // The time manager's current time in seconds.
+    double (*getCurrentTime)();
+    // Destroys the object once the delay in seconds has passed (a negative delay is already due).
+    void (*destroyObjectDelayed)(Object* object, float seconds);
+};
+
+// Null removes the table. The table must outlive its installation.
+void SetRendererPlayerServices(const RendererPlayerServices* services);
+double GetRendererCurrentTime();
+void DestroyRendererObjectDelayed(Object* object, float seconds);
