@@ -3,9 +3,11 @@
 // staged white texture answers with a texture made once through the asset faces' test assembly,
 // and the texel size is that of the tests' 4 x 4 textures.
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Runtime/Scripting/ScriptingObjectTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
 namespace UIGraphicNativesTest
@@ -31,7 +33,7 @@ inline Object* s_WhiteTexture = nullptr;
 inline ScriptingObjectPtr TestWhiteTexture()
 {
     if (s_WhiteTexture == nullptr)
-        s_WhiteTexture = ScriptingObjectGetCachedPtr<Object>(NewTexture(2, 2));
+        s_WhiteTexture = &ProduceObject<Texture2D>();
     return s_WhiteTexture != nullptr ? ScriptingWrapperFor(s_WhiteTexture) : nullptr;
 }
 

@@ -25,7 +25,7 @@ namespace ScriptingTests
                 GameObject go = new GameObject("image", typeof(RectTransform));
                 go.transform.SetParent(root.transform, false);
                 ((RectTransform)go.transform).sizeDelta = new Vector2(10 + i % 7, 10);
-                go.AddComponent<CanvasRenderer>();
+                // The image brings its canvas renderer.
                 s_Images.Add(go.AddComponent<RawImage>());
             }
             s_Plain = new UIVertex[kDirtyPerFrame * 4];
