@@ -137,12 +137,18 @@ namespace VuzadEngine.UI
         {
             if (!IsActive())
                 return;
-            List<UIVertex> output = ListPool<UIVertex>.Get();
-            vh.GetTriangleStream(output);
-            AppendShadowCopies(output, shadowColor, 0, output.Count, shadowOffset.x, shadowOffset.y);
+            List<UIVertex> verts = ListPool<UIVertex>.Get();
+            vh.GetTriangleStream(verts);
+            AppendCopies(verts);
             vh.Clear();
-            vh.AddTriangleStream(output);
-            ListPool<UIVertex>.Release(output);
+            vh.AddTriangleStream(verts);
+            ListPool<UIVertex>.Release(verts);
+        }
+
+        // One copy of the triangle stream, drawn first.
+        protected virtual void AppendCopies(List<UIVertex> verts)
+        {
+            AppendShadowCopies(verts, shadowColor, 0, verts.Count, shadowOffset.x, shadowOffset.y);
         }
     }
 
@@ -154,12 +160,10 @@ namespace VuzadEngine.UI
         {
         }
 
-        public override void ModifyMesh(VertexHelper vh)
+        // Four copies, in the order (+x, +y), (+x, -y), (-x, +y), (-x, -y), each pass working on the
+        // originals that the previous one moved to the end.
+        protected override void AppendCopies(List<UIVertex> verts)
         {
-            if (!IsActive())
-                return;
-            List<UIVertex> verts = ListPool<UIVertex>.Get();
-            vh.GetTriangleStream(verts);
             int n = verts.Count;
             int neededCapacity = n * 5;
             if (verts.Capacity < neededCapacity)
@@ -169,9 +173,6 @@ namespace VuzadEngine.UI
             AppendShadowCopies(verts, shadowColor, n, 2 * n, d.x, -d.y);
             AppendShadowCopies(verts, shadowColor, 2 * n, 3 * n, -d.x, d.y);
             AppendShadowCopies(verts, shadowColor, 3 * n, 4 * n, -d.x, -d.y);
-            vh.Clear();
-            vh.AddTriangleStream(verts);
-            ListPool<UIVertex>.Release(verts);
         }
     }
 
