@@ -144,6 +144,13 @@ TEST_F(UIGraphics, RectMasksClipCullAndNest)
     Call("DestroyMask");
 }
 
+// A refusing filter above turns the point away unless a canvas that overrides sorting lies
+// between (a filter on that canvas's own object still counts); a disabled graphic is never hit.
+TEST_F(UIGraphics, RaycastFiltersAreAskedUpToTheFirstSortingCanvas)
+{
+    EXPECT_EQ("False True False False", Call("RaycastFilters"));
+}
+
 // A UV rectangle of twice the texture repeats it twice per axis; the native size is the shown
 // part of the 4 x 4 texture; the same texture marks nothing, another marks vertices and material.
 TEST_F(UIGraphics, RawImagesShowTheirUVRectangle)

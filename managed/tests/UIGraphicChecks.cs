@@ -65,6 +65,15 @@ namespace ScriptingTests
         }
     }
 
+    // A raycast filter that turns every point away.
+    public class RefusingFilter : MonoBehaviour, IRaycastLocationFilter
+    {
+        public bool AcceptsRaycastAt(Vector2 screenPoint, Camera eventCamera)
+        {
+            return false;
+        }
+    }
+
     public static class UIGraphicChecks
     {
         static readonly List<Object> s_Kept = new List<Object>();
@@ -370,6 +379,27 @@ namespace ScriptingTests
         public static void DestroyMask()
         {
             Object.DestroyImmediate(s_Mask.transform.parent.gameObject);
+        }
+
+        // A refusing filter two levels up, then behind a canvas that overrides sorting, then on that
+        // canvas's own object; a disabled graphic. Answers "<refused> <behind the canvas> <on it> <disabled>".
+        public static string RaycastFilters()
+        {
+            Canvas canvas = RootCanvas();
+            GameObject top = Element("top", canvas.transform, Vector2.zero, new Vector2(100, 100));
+            GameObject middle = Element("middle", top.transform, Vector2.zero, new Vector2(100, 100));
+            QuadGraphic g = Drawn<QuadGraphic>("g", middle.transform, Vector2.zero, new Vector2(10, 10));
+            top.AddComponent<RefusingFilter>();
+            string answer = g.PassesRaycastFilters(Vector2.zero, null).ToString();
+            middle.AddComponent<Canvas>().overrideSorting = true;
+            answer += " " + g.PassesRaycastFilters(Vector2.zero, null);
+            middle.AddComponent<RefusingFilter>();
+            answer += " " + g.PassesRaycastFilters(Vector2.zero, null);
+            Object.DestroyImmediate(middle.GetComponent<RefusingFilter>());
+            g.enabled = false;
+            answer += " " + g.PassesRaycastFilters(Vector2.zero, null);
+            Object.DestroyImmediate(canvas.gameObject);
+            return answer;
         }
 
         // "<uvs of uvRect (0, 0, 2, 2)>|<native size at uvRect (0, 0, 0.5, 1)>|<same texture: dirt> <another>"
