@@ -10,6 +10,7 @@
 #include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/MeshNativesTestSupport.h"
+#include "Runtime/Scripting/UIGraphicNativesTestSupport.h"
 
 namespace
 {
@@ -41,6 +42,8 @@ protected:
     {
         m_PreviousServices = GetScriptComponentServices();
         SetScriptComponentServices(&GetMonoScriptComponentServices());
+        // Enabled graphics fetch the white texture.
+        UIGraphicNativesTest::RegisterTextureRows();
     }
     void TearDown() override
     {

@@ -53,24 +53,56 @@ namespace VuzadEngine.UI
     // The one rectangle that clips a graphic below a chain of rectangular masks.
     public static class Clipping
     {
+        // Indexed rectangles, read without boxing by the intersection below.
+        interface IRectSource
+        {
+            int Count { get; }
+            Rect RectAt(int i);
+        }
+
+        struct PlainRects : IRectSource
+        {
+            public List<Rect> m_Rects;
+            public int Count { get { return m_Rects.Count; } }
+            public Rect RectAt(int i) { return m_Rects[i]; }
+        }
+
+        struct MaskRects : IRectSource
+        {
+            public List<RectMask2D> m_Masks;
+            public int Count { get { return m_Masks.Count; } }
+            public Rect RectAt(int i) { return m_Masks[i].canvasRect; }
+        }
+
         // The intersection of the masks' canvas rectangles; valid only when it has a positive width
         // and height, otherwise the zero rectangle. Rectangles that only touch along an edge do not
         // intersect.
         public static Rect FindCullAndClipWorldRect(List<Rect> canvasRects, out bool validRect)
         {
-            if (canvasRects.Count == 0)
+            return Intersect(new PlainRects { m_Rects = canvasRects }, out validRect);
+        }
+
+        // The same over the canvas rectangles of the masks, each asked once.
+        public static Rect FindCullAndClipWorldRect(List<RectMask2D> rectMaskParents, out bool validRect)
+        {
+            return Intersect(new MaskRects { m_Masks = rectMaskParents }, out validRect);
+        }
+
+        static Rect Intersect<T>(T rects, out bool validRect) where T : struct, IRectSource
+        {
+            if (rects.Count == 0)
             {
                 validRect = false;
                 return new Rect();
             }
-            Rect first = canvasRects[0];
+            Rect first = rects.RectAt(0);
             float xMin = first.xMin;
             float yMin = first.yMin;
             float xMax = first.xMax;
             float yMax = first.yMax;
-            for (int i = 1; i < canvasRects.Count; ++i)
+            for (int i = 1; i < rects.Count; ++i)
             {
-                Rect c = canvasRects[i];
+                Rect c = rects.RectAt(i);
                 xMin = System.Math.Max(xMin, c.xMin);
                 yMin = System.Math.Max(yMin, c.yMin);
                 xMax = System.Math.Min(xMax, c.xMax);

@@ -1,0 +1,59 @@
+// A frame of 1,000 raw images on one canvas of which 100 were marked dirty: each dirty image
+// fills the shared vertex helper, goes through its mesh modifiers and hands the mesh to its canvas
+// renderer; against writing the same four vertices per image into a plain array. The managed
+// bytes allocated over 100 frames after a warm-up are reported as the counter "bytes".
+#include <benchmark/benchmark.h>
+#include "Modules/UI/UIModule.h"
+#include "Runtime/Scripting/UIGraphicNativesTestSupport.h"
+#include "bench/BenchMain.h"
+#include "bench/EngineBenchRuntime.h"
+#include "bench/ManagedBenchLoops.h"
+
+namespace
+{
+constexpr int32_t kFramesPerLoop = 1;
+
+ScriptingMethodPtr LoopMethod(const char* name)
+{
+    return BenchLoopMethod("UIGraphicBenchLoops", name);
+}
+
+void GraphicRebuild(benchmark::State& state)
+{
+    RunBenchLoop(state, LoopMethod("GraphicFrames"), {}, kFramesPerLoop);
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr bytes = ScriptingInvocation(LoopMethod("AllocatedAfterWarmUp")).Invoke(&exception);
+    if (bytes != nullptr)
+        state.counters["bytes"] = double(*static_cast<int64_t*>(ScriptingObjectUnbox(bytes)));
+}
+
+void PlainVertexArray(benchmark::State& state)
+{
+    RunBenchLoop(state, LoopMethod("PlainFrames"), {}, kFramesPerLoop);
+}
+
+bool SetUp()
+{
+    RegisterUILibrary();
+    if (!StartBenchmarkEngineAndManagedRuntime())
+        return false;
+    UIGraphicNativesTest::RegisterTextureRows();
+    ScriptingMethodPtr setUp = LoopMethod("SetUp");
+    if (setUp == nullptr || LoopMethod("GraphicFrames") == nullptr || LoopMethod("PlainFrames") == nullptr ||
+        LoopMethod("AllocatedAfterWarmUp") == nullptr)
+        return false;
+    ScriptingInvocation invocation(setUp);
+    invocation.AddInt(1000);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    return exception == nullptr;
+}
+}
+
+BENCHMARK(GraphicRebuild);
+BENCHMARK(PlainVertexArray);
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv, &SetUp, "The managed runtime or the raw images could not be set up.");
+}
