@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/RenderTargetActions.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -118,6 +119,7 @@ int main(int argc, char** argv)
     return RunBenchmarks(argc, argv, [] {
         ExecuteStaticInitializations();
         RegisterEngineLibraries();
+        RegisterGfxDeviceClasses();
         RegisterAllClasses();
         InitializeBenchEngineTypes();
         InitializeJobSystem();
