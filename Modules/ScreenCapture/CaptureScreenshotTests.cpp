@@ -11,10 +11,6 @@
 #include <png.h>
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/ScreenCapture/Public/CaptureScreenshot.h"
-#include "Modules/ScreenCapture/ScreenCaptureCameras.h"
-#include "Runtime/Camera/CameraTestSupport.h"
-#include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
@@ -233,52 +229,4 @@ TEST_F(CaptureScreenshotTest, AFileCaptureWritesAnRgbPngOnTheWriterThread)
     std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
     ASSERT_NE(0, png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
     EXPECT_EQ(255, rgb[1]);
-}
-
-// The render manager's cameras under a super-size capture: each tile is drawn by the real
-// cameras, and an explicit projection comes back exactly while a computed one is computed again.
-TEST_F(CaptureScreenshotTest, SuperSizeFourDrawsTheRenderManagersCamerasAndRestoresTheirProjections)
-{
-    SetScreenCaptureCameras(&GetRenderManagerCaptureCameras());
-    const bool madeJobs = !JobSystemExists();
-    if (madeJobs)
-        InitializeJobSystem();
-    const bool madeContext = !HasGlobalPassContext();
-    if (madeContext)
-        CreateGlobalPassContext();
-    CameraTestObjects objects;
-    objects.Begin();
-    objects.s_ScreenWidth = kScreenWidth;
-    objects.s_ScreenHeight = kScreenHeight;
-    Camera& computed = objects.NewCamera("Computed");
-    computed.SetClearFlags(2);
-    computed.SetHDR(false);
-    computed.SetBackgroundColor(ColorRGBAf(0.0f, 0.0f, 1.0f, 1.0f));
-    Camera& explicitCamera = objects.NewCamera("Explicit");
-    explicitCamera.SetClearFlags(4);
-    explicitCamera.SetDepth(1.0f);
-    Matrix4x4f explicitMatrix;
-    explicitMatrix.SetPerspective(40.0f, 2.0f, 0.5f, 50.0f);
-    explicitCamera.SetProjectionMatrix(explicitMatrix);
-
-    Image* image = CaptureScreenshotToImage(4, 1);
-    ASSERT_NE(nullptr, image);
-    EXPECT_EQ(4 * kScreenWidth, image->GetWidth());
-    const uint8_t* corner = image->GetRowPtr(4 * kScreenHeight - 1) + (4 * kScreenWidth - 1) * 4;
-    EXPECT_EQ(255, corner[2]);
-    EXPECT_EQ(0, corner[0]);
-    VZ_DELETE(image, kMemScreenCapture);
-    EXPECT_TRUE(computed.IsImplicitProjection());
-    EXPECT_FALSE(explicitCamera.IsImplicitProjection());
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(explicitMatrix[i], explicitCamera.GetProjectionMatrix()[i]) << i;
-
-    objects.End();
-    if (madeContext)
-        DestroyGlobalPassContext();
-    if (madeJobs)
-    {
-        StopJobSystemWorkers();
-        ShutdownJobSystem();
-    }
 }

@@ -143,6 +143,24 @@ TEST_F(CameraStackTest, MotionVectorsWithoutDepthAddDepthWithAWarning)
     EXPECT_EQ(2u, camera.GetDepthTextureMode());
 }
 
+TEST_F(CameraStackTest, OnlyAnActiveCameraWithMotionVectorsAsksToKeepThePreviousViewProjection)
+{
+    Camera& camera = NewCamera();
+    RenderManager& manager = GetRenderManager();
+    EXPECT_FALSE(manager.AnyCameraWantsMotionVectors());
+    camera.SetDepthTextureMode(5);
+    EXPECT_TRUE(manager.AnyCameraWantsMotionVectors());
+    camera.SetEnabled(false);
+    EXPECT_FALSE(manager.AnyCameraWantsMotionVectors());
+    camera.SetEnabled(true);
+    Matrix4x4f current;
+    current.SetScale(Vector3f(2.0f, 3.0f, 4.0f));
+    camera.SetCurrentViewProjection(current);
+    manager.StorePreviousViewProjection();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(current[i], camera.GetPreviousViewProjection()[i]) << i;
+}
+
 TEST_F(CameraStackTest, DestroyingATargetTextureClearsTheTargetAndComplainsOnlyForEnabledCameras)
 {
     Camera& enabled = NewCamera("Enabled");

@@ -340,6 +340,19 @@ TEST_F(CullSceneTest, VisibleNodesAreMarkedAndWillRenderObjectIsSent)
     EXPECT_EQ(m_Renderers[1].get(), m_Cull.m_WillRenderObjectRenderers[0]);
 }
 
+TEST_F(CullSceneTest, ACullOfOneSceneLeavesTheNodesOfAnotherSceneAlone)
+{
+    RendererScene other(kMemRenderer);
+    TestRenderer outsider(kRendererMesh, 0, &other);
+    outsider.Enter();
+    Build(4);
+    CullScene(m_Cull);
+    EXPECT_EQ(0, other.GetVisibility(0));
+    EXPECT_TRUE(outsider.m_Events.empty());
+    EXPECT_EQ(RendererScene::kVisibleThisFrame | RendererScene::kBecameVisibleSent, m_Scene.GetVisibility(3));
+    outsider.Leave();
+}
+
 TEST_F(CullSceneTest, ARendererDisabledByWillRenderObjectStaysListedAndIsNotPrepared)
 {
     Build(3);

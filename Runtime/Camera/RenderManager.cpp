@@ -129,6 +129,25 @@ void RenderManager::RefreshCameraSetup()
     }
 }
 
+bool RenderManager::AnyCameraWantsMotionVectors() const
+{
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    ResolveCameras(m_ScreenCameras, cameras);
+    ResolveCameras(m_TextureCameras, cameras);
+    return std::any_of(cameras.begin(), cameras.end(), [](const Camera* camera) {
+        return camera->IsActiveAndEnabled() && (camera->GetDepthTextureMode() & 4u) != 0;
+    });
+}
+
+void RenderManager::StorePreviousViewProjection()
+{
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    ResolveCameras(m_ScreenCameras, cameras);
+    ResolveCameras(m_TextureCameras, cameras);
+    for (Camera* camera : cameras)
+        camera->UpdatePreviousViewProjection();
+}
+
 void RenderManager::ApplyPendingChanges()
 {
     CameraList removals(kMemTempAlloc), additions(kMemTempAlloc);

@@ -30,6 +30,10 @@ public:
     // are applied at the end.
     void RenderOffscreenCameras();
     void RenderCameras(int32_t displayIndex);
+    // Whether an active and enabled camera of either list has motion vectors in its depth mode.
+    bool AnyCameraWantsMotionVectors() const;
+    // Every listed camera's current view-projection becomes its previous one.
+    void StorePreviousViewProjection();
     // The frame's inverse time step, for the cameras' velocities.
     void SetInverseDeltaTime(float inverseDeltaTime) { m_InverseDeltaTime = inverseDeltaTime; }
     // Removals, then additions, of the pending lists.

@@ -215,7 +215,11 @@ void RendererScene::NotifyVisible(const CullingOutput& visible)
 
 void RendererScene::NotifyVisibleCallback(void* self, const CullingOutput* visible, const RendererCullData* lists)
 {
-    static_cast<RendererScene*>(self)->NotifyVisible(*visible);
+    // Every scene hears every cull; only a cull of its own nodes marks them.
+    RendererScene& scene = *static_cast<RendererScene*>(self);
+    if (lists != nullptr && lists[kNodeListDynamic].nodes != scene.GetDynamicNodes())
+        return;
+    scene.NotifyVisible(*visible);
 }
 
 void RendererScene::EndFrameVisibility()

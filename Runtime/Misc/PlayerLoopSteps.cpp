@@ -92,6 +92,9 @@ void Nothing() {}
 
 void PlayerUpdateTime()
 {
+    // Cameras with motion vectors keep last frame's view-projection.
+    if (RenderManager* cameras = GetRenderManagerPtr(); cameras != nullptr && cameras->AnyCameraWantsMotionVectors())
+        cameras->StorePreviousViewProjection();
     if (TimeManager* time = GetTimeManagerPtr())
         time->Update();
 }
