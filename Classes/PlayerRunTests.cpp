@@ -6,7 +6,6 @@
 #include <chrono>
 #include <thread>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -73,11 +72,6 @@ namespace
 // ---- The program on whole data folders --------------------------------------------------------
 
 // A bundle folder with an empty "Data" folder, removed again afterwards.
-struct TemporaryBundle : PlayerTestFolder
-{
-    TemporaryBundle() { mkdir(data().c_str(), 0700); }
-    std::string data() const { return path.string() + "/Data"; }
-};
 
 TEST(PlayerProgram, RunsTheBuiltContentAndExitsWithZero)
 {
@@ -466,17 +460,11 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
     EXPECT_EQ(firstErrorLoading, secondErrorLoading);
 }
 
-// A bundle whose data the data builder made from a fixture content folder of the player tests.
-struct FixtureBundle : TemporaryBundle
+// A scene whose one camera clears to blue: once the scene runs, every dumped frame is blue.
+TEST(PlayerProgram, ASceneCameraClearingToBlueDumpsBlueFrames)
 {
-    explicit FixtureBundle(const char* content)
-    {
-        const std::string command = "'" VZ_DATA_BUILDER_PROGRAM "' --content '" VZ_PLAYER_FIXTURES "/" + std::string(content) + "' --output '" +
-                                    data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
-        built = std::system(command.c_str()) == 0;
-    }
-    bool built = false;
-};
+    ExpectBlueCameraFrames("");
+}
 
 // Touches from the host script reach a behaviour through Input, frame by frame: the down as
 // Began without movement, quiet frames as Stationary, the move with its delta, the up as Ended;

@@ -2,6 +2,7 @@
 // Helpers of the tests that run the built player as a process of its own: the run, temporary
 // folders and files, and the frames a run dumps.
 #include <png.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cstdlib>
@@ -72,3 +73,42 @@ struct DumpedFrame
     std::vector<uint8_t> pixels;
     explicit DumpedFrame(const std::filesystem::path& file) { pixels = ReadPNG(file.string(), width, height); }
 };
+
+// A folder of its own with the Data folder a player bundle has.
+struct TemporaryBundle : PlayerTestFolder
+{
+    TemporaryBundle() { mkdir(data().c_str(), 0700); }
+    std::string data() const { return path.string() + "/Data"; }
+};
+
+// A bundle whose data the data builder made from a fixture content folder of the player tests.
+struct FixtureBundle : TemporaryBundle
+{
+    explicit FixtureBundle(const char* content)
+    {
+        const std::string command = "'" VZ_DATA_BUILDER_PROGRAM "' --content '" VZ_PLAYER_FIXTURES "/" + std::string(content) + "' --output '" +
+                                    data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
+        built = std::system(command.c_str()) == 0;
+    }
+    bool built = false;
+};
+
+// The last frame dumped by a run of the "BlueCamera" fixture (one camera clearing to blue) with
+// the host options is blue in every pixel.
+inline void ExpectBlueCameraFrames(const std::string& hostOptions)
+{
+    const FixtureBundle bundle("BlueCamera");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder dumps;
+    const TestProcessRun run = RunPlayerProcess(hostOptions + " --host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() +
+                                                "' --host-dump=" + dumps.path.string());
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+    ASSERT_FALSE(frames.empty());
+    const DumpedFrame last(dumps.path / frames.back());
+    ASSERT_FALSE(last.pixels.empty());
+    size_t blue = 0;
+    for (size_t i = 0; i + 3 < last.pixels.size(); i += 4)
+        blue += last.pixels[i] == 0 && last.pixels[i + 1] == 0 && last.pixels[i + 2] == 255 ? 1 : 0;
+    EXPECT_EQ(last.pixels.size() / 4, blue) << frames.back();
+}

@@ -90,3 +90,8 @@ TEST(PlayerWindow, AWindowHostWithoutItsWindowEndsWithOneAndALine)
         EXPECT_EQ(0u, run.output.find(c.line)) << c.environment << " " << c.arguments << ": " << run.output;
     }
 }
+
+TEST(PlayerWindow, ASceneCameraClearingToBlueDumpsBlueFrames)
+{
+    ExpectBlueCameraFrames("--host=sdl");
+}

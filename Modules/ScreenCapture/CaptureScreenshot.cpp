@@ -1,4 +1,5 @@
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
+#include "Modules/ScreenCapture/ScreenCaptureCameras.h"
 #include <cmath>
 #include <cstring>
 #include "Modules/ImageConversion/ImageConversion.h"
@@ -286,6 +287,7 @@ void InitializeScreenCaptureModule()
     s_Initialized = true;
     s_Implementation = VZ_NEW(CaptureScreenshotImplementation, kMemScreenCapture)();
     SetICaptureScreenshot(s_Implementation);
+    SetScreenCaptureCameras(&GetRenderManagerCaptureCameras());
     GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("PostLateUpdate/UpdateCaptureScreenshot")] = &UpdateCaptureScreenshot;
 }
 
@@ -295,6 +297,7 @@ void CleanupScreenCaptureModule()
         return;
     s_Initialized = false;
     SetICaptureScreenshot(nullptr);
+    SetScreenCaptureCameras(nullptr);
     VZ_DELETE(s_Implementation, kMemScreenCapture);
     s_Implementation = nullptr;
     WaitForScreenshotWriter();

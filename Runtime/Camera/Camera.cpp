@@ -4,6 +4,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
 #include "Runtime/Camera/CameraScripting.h"
+#include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderUtilities.h"
@@ -34,6 +35,18 @@ constexpr float kMaxFieldOfView = 179.0f;
 float ClampFieldOfView(float value)
 {
     return std::min(std::max(value, kMinFieldOfView), kMaxFieldOfView);
+}
+
+// The camera that is rendering now, for the render targets and temporary textures.
+bool QueryRenderingCamera(CurrentCameraState& state)
+{
+    const RenderManager* manager = GetRenderManagerPtr();
+    const Camera* camera = manager != nullptr ? manager->GetCurrentCamera() : nullptr;
+    if (camera == nullptr || !camera->IsRendering())
+        return false;
+    state.pixelRect = camera->GetPixelRect();
+    state.normalizedViewport = camera->GetNormalizedViewportRect();
+    return true;
 }
 
 Matrix4x4f Multiply(const Matrix4x4f& lhs, const Matrix4x4f& rhs)
@@ -146,6 +159,8 @@ void Camera::RegisterClass(const ClassRegistration& row)
 
 void Camera::InitializeClass()
 {
+    SetRenderTextureDestroyedCallback(&Camera::CheckReleasedTargetTexture);
+    SetCurrentCameraQuery(&QueryRenderingCamera);
     RegisterFieldRename("Camera", "is ortho graphic", "orthographic");
     RegisterCameraAnimationBinding();
     InstallCameraScripting();
@@ -153,6 +168,8 @@ void Camera::InitializeClass()
 
 void Camera::CleanupClass()
 {
+    SetRenderTextureDestroyedCallback(nullptr);
+    SetCurrentCameraQuery(nullptr);
     RemoveCameraScripting();
     CleanupCameraAnimationBinding();
 }

@@ -17,8 +17,41 @@
 #include "Runtime/Utilities/BitField.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class Camera;
+class CullResults;
+class GfxDevice;
+class Material;
+class Plane;
 class RenderTexture;
 class Shader;
+class ShaderPassContext;
+class SharedRenderData;
+
+// What a camera's set-up reads: its matrices, position and stereo separation.
+struct CameraRenderingParams
+{
+    Matrix4x4f worldToCamera;
+    Matrix4x4f projection;
+    Vector3f position;
+    float stereoSeparation;
+};
+
+// Flags of the render entry points.
+enum CameraRenderFlags : uint32_t
+{
+    kCameraRenderExplicit = 0x1,     // render even when the component is disabled
+    kCameraRenderSetViewport = 0x4,  // the set-up sets the viewport
+    kCameraRenderKeepState = 0x10,   // no save and restore around a script-driven render
+    kCameraRenderReplacement = 0x40, // no pre- and post-render messages, no GUI layer
+    kCameraRenderStereoMask = 0x302,
+};
+
+// Draws a culled camera: the render loop. The default clears the camera's target and draws its
+// skybox through the installed loop (below) or, without one, itself.
+typedef void (*CameraPerformRenderFunction)(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& context, uint32_t flags);
+// The render loop that draws a camera's prepared nodes; none until one is installed.
+void SetCameraRenderLoop(CameraPerformRenderFunction loop);
+CameraPerformRenderFunction GetCameraRenderLoop();
 
 // Eye arguments of the conversions: 0 left, 1 right, 2 both eyes or no stereo.
 enum CameraEye : int32_t
@@ -125,7 +158,8 @@ class Camera : public Behaviour
     float GetDepth() const { return m_Depth; }
     void SetDepth(float depth);
     uint32_t GetDepthTextureMode() const { return m_DepthTextureMode; }
-    void SetDepthTextureMode(uint32_t mode) { m_DepthTextureMode = mode; }
+    // Motion vectors (4) without depth (1) add depth, with a warning.
+    void SetDepthTextureMode(uint32_t mode);
     int32_t GetRenderingPath() const { return m_RenderingPath; }
     int32_t GetCameraType() const { return m_CameraType; }
     void SetCameraType(int32_t type) { m_CameraType = type; }
@@ -144,6 +178,15 @@ class Camera : public Behaviour
     // Velocity from the move since the last update, times the inverse frame time.
     void UpdateVelocity(float inverseDeltaTime);
     bool IsRendering() const { return m_IsRendering; }
+    bool IsCulling() const { return m_IsCulling; }
+    bool GetHDR() const { return m_HDR; }
+    void SetHDR(bool hdr) { m_HDR = hdr; }
+    bool GetAllowMSAA() const { return m_AllowMSAA; }
+    void SetAllowMSAA(bool allow) { m_AllowMSAA = allow; }
+    bool GetAllowDynamicResolution() const { return m_AllowDynamicResolution; }
+    bool GetForceIntoRT() const { return m_ForceIntoRT; }
+    void SetForceIntoRT(bool force) { m_ForceIntoRT = force; }
+    bool IsActiveAndEnabled() const;
 
     // Viewport and target.
     Rectf GetNormalizedViewportRect() const { return m_NormalizedViewPortRect; }
@@ -161,6 +204,41 @@ class Camera : public Behaviour
     void SetTargetBuffers(RenderTexture* texture, int32_t count, const RenderSurfaceHandle* colors, RenderSurfaceHandle depth,
                           RenderTexture* const* owners);
     bool IsValidToRender() const;
+    RenderSurfaceHandle GetTargetColorBuffer(int32_t index) const { return m_TargetColorBuffers[index]; }
+    RenderSurfaceHandle GetTargetDepthBuffer() const { return m_TargetDepthBuffer; }
+    RenderTexture* GetTargetBufferOwner(int32_t index) const { return m_TargetBufferOwners[index]; }
+    // The texture the camera draws into during its render.
+    RenderTexture* GetCurrentTargetTexture() const { return m_CurrentTargetTexture; }
+    void SetCurrentTargetTexture(RenderTexture* texture) { m_CurrentTargetTexture = texture; }
+
+    // Culling and rendering (CameraRender.cpp).
+    // The per-frame cull: lights and probes, occlusion when the camera asks for it.
+    void Cull(CullResults& results);
+    void CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallbacks);
+    void Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, uint32_t flags,
+                CameraPerformRenderFunction perform);
+    // A render outside the frame's walk (the script-callable render).
+    void StandaloneRender(uint32_t flags, Shader* replacement, const char* replacementTag, CameraPerformRenderFunction perform);
+    static void DefaultPerformRenderFunction(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& context, uint32_t flags);
+    CameraRenderingParams ExtractCameraRenderingParams() const;
+    void SetupRender(ShaderPassContext& context, const CameraRenderingParams& params, uint32_t flags);
+    // Activates the target and sets the device viewport; true when drawing into the back buffer.
+    bool ApplyViewport();
+    bool ActivateTarget();
+    Rectf GetRenderTargetRect() const;
+    void SetCameraShaderProps(ShaderPassContext& context, const CameraRenderingParams& params);
+    // Clears the target by the clear flags; called by the render loops.
+    void Clear(bool colorOnly);
+    // The skybox component's material on the game object, else the render settings'.
+    Material* GetSkyboxMaterial() const;
+    void RenderSkybox();
+    // The effective rendering path: forward (1) where deferred cannot be had.
+    int32_t CalculateRenderingPath() const;
+    // Left, right, bottom, top, near, far; the far plane's offset minus the far distance.
+    float CalculateFrustumPlanes(Plane planes[6]) const;
+    static uint32_t GetDefaultTargetColorFormat(bool allowHDR, bool restrictOnType8, bool skipLowPrecision);
+    // A destroyed render texture stops being any camera's target texture.
+    static void CheckReleasedTargetTexture(RenderTexture& texture);
 
     // Matrices.
     Matrix4x4f GetWorldToCameraMatrix() const;
@@ -232,7 +310,8 @@ class Camera : public Behaviour
 
 private:
     friend class CameraTestAccess;
-    bool IsActiveAndEnabled() const;
+    void PrepareCullingParameters(uint32_t cullFlags, CullResults& results) const;
+    void DoRender(CullResults& results, SharedRenderData& data, ShaderPassContext& context, uint32_t flags, CameraPerformRenderFunction perform);
     void MarkProjectionsDirty();
     void CopyTransparencySortSettings();
     void BuildProjection(Matrix4x4f& out) const;
@@ -313,6 +392,10 @@ private:
     bool m_IsCulling;
     ImageFilters m_ImageFilters;
 };
+
+// Clears the rounded rectangle of the active target: kind 4 nothing, kind 3 (and kind 1 with a
+// skybox) depth and stencil, any other kind everything; the colour-only switch keeps the colour bit.
+void ClearCameraTarget(GfxDevice& device, uint32_t kind, const ColorRGBAf& color, bool hasSkybox, bool colorOnly, const Rectf& rect);
 
 template<typename TransferFunction>
 void Camera::Transfer(TransferFunction& transfer)

@@ -227,3 +227,9 @@ ScriptingObjectPtr CameraRaycastHelper_RaycastTry_Injected(ScriptingObjectPtr ca
 {
     return Raycast<&Camera::RaycastTry>(cam, ray, distance, layerMask);
 }
+
+void Camera_Render(ScriptingObjectPtr self)
+{
+    if (Camera* camera = SelfOrRaise<Camera>(self))
+        camera->StandaloneRender(kCameraRenderSetViewport, nullptr, nullptr, &Camera::DefaultPerformRenderFunction);
+}

@@ -5,6 +5,7 @@
 #include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
+#include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -26,16 +27,6 @@ public:
 
 namespace
 {
-int32_t s_ScreenWidth = 100;
-int32_t s_ScreenHeight = 50;
-
-bool TestScreenSize(int32_t& width, int32_t& height)
-{
-    width = s_ScreenWidth;
-    height = s_ScreenHeight;
-    return true;
-}
-
 testing::AssertionResult MatricesNear(const Matrix4x4f& expected, const Matrix4x4f& actual, float tolerance = 1e-6f)
 {
     for (int i = 0; i < 16; ++i)
@@ -52,78 +43,7 @@ testing::AssertionResult PointsNear(const Vector3f& expected, const Vector3f& ac
     return testing::AssertionSuccess();
 }
 
-// Cameras on game objects of their own, against a 100 x 50 screen; the fixture destroys what it
-// made.
-class CameraTest : public testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        s_ScreenWidth = 100;
-        s_ScreenHeight = 50;
-        SetScreenSizeQuery(&TestScreenSize);
-    }
-    void TearDown() override
-    {
-        // As destroying a game object does: it leaves its managers first.
-        for (GameObject* gameObject : m_GameObjects)
-            if (gameObject->IsSelfActive())
-                gameObject->Deactivate(0);
-        for (GameObject* gameObject : m_GameObjects)
-        {
-            std::vector<Vuzad::Component*> components;
-            for (const ComponentPair& pair : gameObject->GetComponentPairs())
-                components.push_back(pair.component);
-            for (Vuzad::Component* component : components)
-                DestroySingleObject(component);
-            DestroySingleObject(gameObject);
-        }
-        for (Object* object : m_Objects)
-            DestroySingleObject(object);
-        SetScreenSizeQuery(nullptr);
-    }
-    template<typename T>
-    T& Produce()
-    {
-        return *static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-    }
-    template<typename T>
-    T& AddComponent(GameObject& gameObject)
-    {
-        T& component = Produce<T>();
-        gameObject.AddComponentInternal(component);
-        return component;
-    }
-    GameObject& NewGameObject(const char* name)
-    {
-        GameObject& gameObject = Produce<GameObject>();
-        gameObject.SetName(name);
-        m_GameObjects.push_back(&gameObject);
-        AddComponent<Transform>(gameObject);
-        return gameObject;
-    }
-    static Transform& TransformOf(GameObject& gameObject) { return *gameObject.QueryTransform(); }
-    Camera& NewCamera(const char* name = "Camera")
-    {
-        GameObject& gameObject = NewGameObject(name);
-        Camera& camera = AddComponent<Camera>(gameObject);
-        camera.Reset();
-        gameObject.Activate();
-        return camera;
-    }
-    RenderTexture& NewTexture(int32_t width, int32_t height)
-    {
-        RenderTexture& texture = Produce<RenderTexture>();
-        texture.SetWidth(width);
-        texture.SetHeight(height);
-        m_Objects.push_back(&texture);
-        return texture;
-    }
-    static std::vector<InstanceID> Ids(const RenderManager::CameraList& list) { return std::vector<InstanceID>(list.begin(), list.end()); }
-
-    std::vector<GameObject*> m_GameObjects;
-    std::vector<Object*> m_Objects;
-};
+using CameraTest = CameraTestBase;
 
 TEST_F(CameraTest, PixelRectClipsToTheTargetAndFollowsTheScreenSize)
 {
@@ -136,12 +56,12 @@ TEST_F(CameraTest, PixelRectClipsToTheTargetAndFollowsTheScreenSize)
     EXPECT_EQ(Rectf(0.1f, 0.1f, 0.5f, 0.5f), camera.GetNormalizedViewportRect());
 
     // A render-size change refreshes the aspect of the cameras that follow their rectangle.
-    s_ScreenWidth = 50;
-    s_ScreenHeight = 100;
+    CameraTestBase::s_ScreenWidth = 50;
+    CameraTestBase::s_ScreenHeight = 100;
     GetRenderManager().RefreshCameraSetup();
     EXPECT_FLOAT_EQ(0.5f, camera.GetAspect());
 
-    s_ScreenWidth = 0;
+    CameraTestBase::s_ScreenWidth = 0;
     camera.SetPixelRect(Rectf(10.0f, 5.0f, 50.0f, 25.0f));
     EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), camera.GetNormalizedViewportRect());
     camera.ResetAspect();

@@ -93,6 +93,8 @@ public:
     int32_t m_ExtraLightCount = 0;
 
     CullingParameters m_CullingParameters;
+    // The fixed node sources the camera culls; the parameters point at them.
+    RendererCullData m_NodeSources[kFixedNodeListCount];
     LightCullingCamera m_LightCamera;
     uint32_t m_Flags = 0;
     bool m_PerObjectLightCulling = true;

@@ -1,11 +1,21 @@
 #include "Runtime/Camera/RenderManager.h"
 #include <algorithm>
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
+#include "Runtime/Profiler/ProfilerCategory.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
 {
 RuntimeStatic<RenderManager> s_RenderManager(kMemRenderer, 16, "Camera", "RenderManager");
+ProfilerMarker s_CameraRenderMarker(kProfilerCategoryRender, "Camera.Render");
 
 void Erase(RenderManager::CameraList& list, InstanceID id)
 {
@@ -117,4 +127,96 @@ void RenderManager::RefreshCameraSetup()
             if (camera->IsAspectImplicit())
                 camera->ResetAspect();
     }
+}
+
+bool RenderManager::AnyCameraWantsMotionVectors() const
+{
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    ResolveCameras(m_ScreenCameras, cameras);
+    ResolveCameras(m_TextureCameras, cameras);
+    return std::any_of(cameras.begin(), cameras.end(), [](const Camera* camera) {
+        return camera->IsActiveAndEnabled() && (camera->GetDepthTextureMode() & 4u) != 0;
+    });
+}
+
+void RenderManager::StorePreviousViewProjection()
+{
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    ResolveCameras(m_ScreenCameras, cameras);
+    ResolveCameras(m_TextureCameras, cameras);
+    for (Camera* camera : cameras)
+        camera->UpdatePreviousViewProjection();
+}
+
+void RenderManager::ApplyPendingChanges()
+{
+    CameraList removals(kMemTempAlloc), additions(kMemTempAlloc);
+    removals.swap(m_PendingRemovals);
+    for (InstanceID id : removals)
+        if (Camera* camera = ResolveCamera(id))
+            RemoveCamera(*camera);
+    additions.swap(m_PendingAdds);
+    for (InstanceID id : additions)
+        if (Camera* camera = ResolveCamera(id))
+            AddCamera(*camera);
+}
+
+void RenderManager::RenderOffscreenCameras()
+{
+    RenderCameraList(m_TextureCameras, false, 0);
+}
+
+void RenderManager::RenderCameras(int32_t displayIndex)
+{
+    RenderCameraList(m_ScreenCameras, true, displayIndex);
+}
+
+void RenderManager::RenderCameraList(const CameraList& list, bool screen, int32_t displayIndex)
+{
+    m_InsideRenderLoop = true;
+    dynamic_array<CameraStack> stacks(kMemTempAlloc);
+    // Without a device or the global pass context nothing can be drawn.
+    if (GetGfxDevice() != nullptr && HasGlobalPassContext())
+        BuildCameraStacks(list, stacks);
+    RendererScene& scene = GetRendererScene();
+    for (size_t i = 0; i < stacks.size(); ++i)
+    {
+        CameraStackState state;
+        m_CurrentStack = &state;
+        state.SetupFromStack(stacks[i], i == 0);
+        for (InstanceID id : stacks[i].cameras)
+        {
+            Camera* camera = ResolveCamera(id);
+            if (!screen && camera != nullptr)
+                state.SetCurrentCamera(camera);
+            // Only display 0 exists on this platform.
+            if (camera == nullptr || !camera->IsActiveAndEnabled() || (screen && displayIndex != 0))
+                continue;
+            s_CameraRenderMarker.BeginSample();
+            GfxDevice& device = *GetGfxDevice();
+            device.PushDebugGroup(s_CameraRenderMarker);
+            scene.BeginCameraRender();
+            state.SetCurrentCamera(camera);
+            m_CurrentCameraID = id;
+            {
+                CullResults results;
+                if (camera->IsActiveAndEnabled())
+                    camera->Cull(results);
+                if (camera->IsActiveAndEnabled())
+                {
+                    camera->UpdateVelocity(m_InverseDeltaTime);
+                    camera->Render(results, GetGlobalPassContext(), nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+                }
+            }
+            GetIntermediateRendererManager().ClearCamera(id, 0);
+            scene.EndCameraRender();
+            device.PopDebugGroup();
+            s_CameraRenderMarker.EndSample();
+        }
+        state.EndStereo();
+        state.ReleaseTextures();
+        m_CurrentStack = nullptr;
+    }
+    m_InsideRenderLoop = false;
+    ApplyPendingChanges();
 }

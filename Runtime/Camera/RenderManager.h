@@ -25,6 +25,20 @@ public:
     void AddCamera(Camera& camera);
     void RemoveCamera(Camera& camera);
 
+    // The frame's camera rendering: the texture cameras once, then the screen cameras of one
+    // display (only display 0 has cameras), stack by stack in depth order. Changes made meanwhile
+    // are applied at the end.
+    void RenderOffscreenCameras();
+    void RenderCameras(int32_t displayIndex);
+    // Whether an active and enabled camera of either list has motion vectors in its depth mode.
+    bool AnyCameraWantsMotionVectors() const;
+    // Every listed camera's current view-projection becomes its previous one.
+    void StorePreviousViewProjection();
+    // The frame's inverse time step, for the cameras' velocities.
+    void SetInverseDeltaTime(float inverseDeltaTime) { m_InverseDeltaTime = inverseDeltaTime; }
+    // Removals, then additions, of the pending lists.
+    void ApplyPendingChanges();
+
     const CameraList& GetScreenCameras() const { return m_ScreenCameras; }
     const CameraList& GetTextureCameras() const { return m_TextureCameras; }
     const CameraList& GetPendingAdds() const { return m_PendingAdds; }
@@ -47,6 +61,8 @@ public:
     ManagerListLinks& GetOnRenderObjectList() { return m_OnRenderObjectList; }
 
 private:
+    // Renders the stacks of a list; screen lists are tested against the display.
+    void RenderCameraList(const CameraList& list, bool screen, int32_t displayIndex);
     static void InsertByDepth(CameraList& list, Camera& camera);
 
     CameraList m_ScreenCameras;
@@ -56,6 +72,7 @@ private:
     bool m_InsideRenderLoop;
     InstanceID m_CurrentCameraID;
     CameraStackState* m_CurrentStack;
+    float m_InverseDeltaTime = 0.0f;
     ManagerListLinks m_OnRenderObjectList;
 };
 

@@ -232,8 +232,20 @@ void RenderTexture::RegisterClass(const ClassRegistration& row)
     RegisterClassType(MakeObjectClassRegistration<RenderTexture>(row, false));
 }
 
+namespace
+{
+RenderTextureDestroyedCallback s_DestroyedCallback = nullptr;
+}
+
+void SetRenderTextureDestroyedCallback(RenderTextureDestroyedCallback callback)
+{
+    s_DestroyedCallback = callback;
+}
+
 void RenderTexture::Teardown()
 {
+    if (s_DestroyedCallback != nullptr)
+        s_DestroyedCallback(*this);
     Release();
     if (m_Linked)
     {

@@ -225,6 +225,11 @@ void UpdateRenderTextureMap(RenderSurfaceBase* surface, RenderTexture* texture);
 void RemoveFromRenderTextureMap(RenderSurfaceBase* surface);
 RenderTexture* QueryRenderTextureMap(RenderSurfaceBase* surface);
 
+// Told when a render texture is destroyed, before its surfaces go: the cameras drop it as their
+// target. The camera code installs it.
+typedef void (*RenderTextureDestroyedCallback)(RenderTexture& texture);
+void SetRenderTextureDestroyedCallback(RenderTextureDestroyedCallback callback);
+
 // The screen size a back buffer without a rendering camera takes as its viewport; the player
 // installs the screen manager's, otherwise the back buffer's own size serves.
 typedef bool (*ScreenSizeQuery)(int32_t& width, int32_t& height);

@@ -2,6 +2,7 @@
 
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -91,6 +92,9 @@ void Nothing() {}
 
 void PlayerUpdateTime()
 {
+    // Cameras with motion vectors keep last frame's view-projection.
+    if (RenderManager* cameras = GetRenderManagerPtr(); cameras != nullptr && cameras->AnyCameraWantsMotionVectors())
+        cameras->StorePreviousViewProjection();
     if (TimeManager* time = GetTimeManagerPtr())
         time->Update();
 }
@@ -338,11 +342,17 @@ void PlayerRender(bool present)
         }
     }
     device.SetSRGBWrite(GetActiveColorSpace() == kLinearColorSpace);
+    // The cameras that draw into textures go first, then those of the main display.
+    RenderManager& cameras = GetRenderManager();
+    if (TimeManager* time = GetTimeManagerPtr())
+        cameras.SetInverseDeltaTime(time->GetInvDeltaTime());
+    cameras.RenderOffscreenCameras();
     RenderTexture::SetActive(nullptr);
     if (!device.IsInsideFrame())
         device.BeginFrame();
     // Only the main display (index 0) is drawn.
     device.SetActiveDisplay(0);
+    cameras.RenderCameras(0);
     InvokeDisplayOverlayHook(0);
     FinishDisplay(device, 0);
     SyncGraphicsJobsAtPoint(kGfxJobsSyncEndOfFrame);
