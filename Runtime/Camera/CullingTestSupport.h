@@ -20,7 +20,7 @@ constexpr RendererType kPlainRendererType = kRendererSkinnedMesh;
 class TestRenderer : public BaseRenderer
 {
 public:
-    explicit TestRenderer(RendererType type = kRendererMesh, uint32_t layer = 0, RendererScene* scene = nullptr)
+    explicit TestRenderer(RendererType type = kPlainRendererType, uint32_t layer = 0, RendererScene* scene = nullptr)
         : BaseRenderer(type)
         , m_Layer(layer)
         , m_Scene(scene)

@@ -281,7 +281,7 @@ TEST_F(RendererSceneTest, ACullOfAnotherScenesNodesMarksNothing)
 {
     Make().Enter();
     RendererScene other(kMemRenderer);
-    TestRenderer foreign(kRendererMesh, 0, &other);
+    TestRenderer foreign(culling_test::kPlainRendererType, 0, &other);
     foreign.Enter();
     int32_t visibleIndex = 0;
     IndexList lists[2] = {IndexList(nullptr, 0, 0), IndexList(&visibleIndex, 1, 1)};

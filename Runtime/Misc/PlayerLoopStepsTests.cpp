@@ -308,7 +308,7 @@ TEST_F(PlayerLoopStepsTest, DelayedCallsRunInTheStepsOfTheirModes)
 TEST_F(PlayerLoopStepsTest, RendererSceneStepsRunOverTheRendererScene)
 {
     RendererScene& scene = GetRendererScene();
-    culling_test::TestRenderer renderer(kRendererMesh, 0, &scene);
+    culling_test::TestRenderer renderer(culling_test::kPlainRendererType, 0, &scene);
     renderer.Enter();
     int32_t visible[1] = {renderer.m_Handle};
     IndexList lists[2] = {IndexList(nullptr, 0, 0), IndexList(visible, 1, 1)};

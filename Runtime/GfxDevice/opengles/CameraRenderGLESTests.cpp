@@ -234,7 +234,7 @@ TEST_F(CameraRenderGLESTest, AScriptRenderDuringTheFramesCullRefusesOnlyTheInner
 {
     Camera& camera = ClearingCamera("Culler", ColorRGBAf(0, 0, 1, 1));
     TransformOf(*camera.GetGameObject()).SetPosition(Vector3f(0, 0, -10));
-    culling_test::TestRenderer renderer(kRendererMesh, 0, &GetRendererScene());
+    culling_test::TestRenderer renderer(culling_test::kPlainRendererType, 0, &GetRendererScene());
     renderer.Enter();
     ASSERT_GE(renderer.m_Handle, 0);
     GetRendererScene().GetBounds()[renderer.m_Handle] = AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1));
