@@ -155,6 +155,7 @@ vz_fuzz_target(Modules/JSONSerialize/Public/fuzz/JSONOutsideTextFuzzer.cc VuzadO
 if(VZ_FUZZ_BUILD)
   vz_use_rapidjson(JSONOutsideTextFuzz PRIVATE)
 endif()
+vz_fuzz_target(Modules/TextRendering/fuzz/RichTextFuzzer.cc VuzadCore READER Modules/TextRendering/RichTextTags.cpp)
 vz_fuzz_target(Modules/TextRendering/fuzz/FontDataFuzzer.cc VuzadCore
   READER Modules/TextRendering/Public/FreeTypeGlyph.cpp Modules/TextRendering/Public/FreeTypeMemory.cpp)
 if(VZ_FUZZ_BUILD)
