@@ -27,14 +27,6 @@ void SwapPixelBytes(uint32_t format, uint8_t* bytes, size_t size)
             std::swap(bytes[i + 1], bytes[i + 2]);
         }
 }
-
-template<typename TransferFunction>
-bool StreamIsSwapped(TransferFunction& transfer)
-{
-    if constexpr (requires { transfer.ConvertEndianess(); })
-        return transfer.ConvertEndianess();
-    return false;
-}
 }
 
 template<typename TransferFunction>
@@ -127,7 +119,7 @@ void Texture2D::Transfer(TransferFunction& transfer)
         if (count > 0 && static_cast<size_t>(count) > bytes.size())
             bytes.resize_uninitialized(static_cast<size_t>(count), true);
         transfer.TransferTypelessDataData(count, bytes.data());
-        if (StreamIsSwapped(transfer))
+        if (TransferConvertsEndianess(transfer))
             SwapPixelBytes(static_cast<uint32_t>(format), bytes.data(), static_cast<size_t>(count));
     }
     else

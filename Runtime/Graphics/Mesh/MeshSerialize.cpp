@@ -15,14 +15,6 @@ namespace
 {
 constexpr int32_t kMeshVersion = 10;
 
-template<typename TransferFunction>
-bool StreamIsSwapped(TransferFunction& transfer)
-{
-    if constexpr (requires { transfer.ConvertEndianess(); })
-        return transfer.ConvertEndianess();
-    return false;
-}
-
 // The geometry of a compressed mesh travels in "m_CompressedMesh" (not built: every mesh is
 // written with its geometry in the plain fields, and the compressed record empty).
 struct PackedBitVector
@@ -188,7 +180,7 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(shared.m_IndexBuffer, "m_IndexBuffer");
     transfer.Align();
     if constexpr (kReading)
-        if (StreamIsSwapped(transfer))
+        if (TransferConvertsEndianess(transfer))
             SwapIndexBytes();
 
     std::vector<BoneWeights4> skin;

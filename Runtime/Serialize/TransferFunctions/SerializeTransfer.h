@@ -72,3 +72,12 @@
     {                                                                                                                                                \
         transfer.TransferObject(*this);                                                                                                              \
     }
+
+// Whether the transfer reads a stream of the other byte order (only readers that swap say so).
+template<typename TransferFunction>
+bool TransferConvertsEndianess(TransferFunction& transfer)
+{
+    if constexpr (requires { transfer.ConvertEndianess(); })
+        return transfer.ConvertEndianess();
+    return false;
+}
