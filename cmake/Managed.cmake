@@ -102,12 +102,19 @@ vz_managed_assembly(ContentScripts.dll SOURCES Content/Scripts
 # The mail library: plain C# on the class library (System.dll), no engine assembly.
 vz_managed_assembly(VuzadMail.dll SOURCES app/plugins/mail)
 # Its test program runs under the mono launcher; it starts its own SMTP servers on 127.0.0.1.
-vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests REFERENCES VuzadMail.dll FLAGS -target:exe)
+vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests managed/testing REFERENCES VuzadMail.dll FLAGS -target:exe)
 # The managed half of MailWriterBench.
 vz_managed_assembly(VuzadMailBench.dll SOURCES bench/managed REFERENCES VuzadMail.dll)
 find_program(VZ_MONO mono REQUIRED)
 add_test(NAME VuzadMailTests
   COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadMailTests.exe ${PROJECT_SOURCE_DIR}/app/plugins/mail/tests)
+
+# The PDF writer stand-in: plain C# on the class library. Its test program checks the files with
+# qpdf and renders them with pdftoppm; its JPEG fixtures come from cjpeg.
+vz_managed_assembly(VuzadPdfWriter.dll SOURCES Platform/PdfWriter)
+vz_managed_assembly(VuzadPdfWriterTests.exe SOURCES Platform/PdfWriter/tests managed/testing REFERENCES VuzadPdfWriter.dll FLAGS -target:exe)
+add_test(NAME VuzadPdfWriterTests
+  COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadPdfWriterTests.exe ${PROJECT_SOURCE_DIR}/Platform/PdfWriter/tests)
 
 get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
 add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
