@@ -88,7 +88,7 @@ TEST(PlayerStandIns, TheDocumentPickerExportsAndCallsBackOnceThroughThePluginQue
 // camera's orthographic size and an image's alpha (its colour kept) with the default ease; the
 // sequence's first callback runs in the first frame the tweens step, with its joined tween, and
 // each completion runs once in the frame that reaches it. The tween of an object destroyed
-// meanwhile is dropped without a word.
+// meanwhile is dropped without a word, and a scene load on the way stops nothing.
 TEST(PlayerStandIns, TheTweenKitStepsWithTheFrameTime)
 {
     const FixtureBundle bundle("TweenKit");
@@ -107,7 +107,7 @@ TEST(PlayerStandIns, TheTweenKitStepsWithTheFrameTime)
         float delta, y, scale, size, alpha, red, x;
     };
     std::vector<Values> values;
-    int sequenceStart = -1, sequenceEnd = -1, moveDone = -1;
+    int sequenceStart = -1, sequenceEnd = -1, moveDone = -1, loading = -1, loaded = -1;
     size_t callbacks = 0;
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);)
@@ -118,10 +118,14 @@ TEST(PlayerStandIns, TheTweenKitStepsWithTheFrameTime)
         callbacks += std::sscanf(line.c_str(), "sequence callback in frame %d", &sequenceStart) == 1;
         callbacks += std::sscanf(line.c_str(), "sequence end in frame %d", &sequenceEnd) == 1;
         callbacks += std::sscanf(line.c_str(), "move done in frame %d", &moveDone) == 1;
+        std::sscanf(line.c_str(), "loading the next scene in frame %d", &loading);
+        std::sscanf(line.c_str(), "scene After in frame %d", &loaded);
     }
     ASSERT_GT(values.size(), 30u) << run.output;
     EXPECT_EQ(3u, callbacks) << run.output;
     EXPECT_EQ(values.front().frame, sequenceStart);
+    EXPECT_LT(loading, loaded) << run.output;
+    EXPECT_LT(loaded, moveDone) << "the next scene runs while the tweens do";
 
     float elapsed = 0.0f, highest = 0.0f;
     int moveDue = -1, sequenceDue = -1;
