@@ -1,6 +1,5 @@
 #include "Runtime/Camera/Lighting/LightAnimationBinding.h"
 #include <cmath>
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Lighting/Light.h"
 
@@ -95,22 +94,12 @@ LightPropertyBinding::LightPropertyBinding()
 
 void InitializeLightAnimationBinding()
 {
-    IAnimation* animation = GetIAnimation();
-    if (animation == nullptr || s_Binding != nullptr)
-        return;
-    s_Binding = VZ_NEW(LightPropertyBinding, kMemAnimation)();
-    animation->RegisterAnimationBinding(Light::GetClassTypeStatic(), kLightAnimationBindingKind, s_Binding);
+    RegisterClassAnimationBinding(s_Binding, Light::GetClassTypeStatic(), kLightAnimationBindingKind);
 }
 
 void CleanupLightAnimationBinding()
 {
-    if (s_Binding == nullptr)
-        return;
-    // The module must not keep a binding that is gone.
-    if (IAnimation* animation = GetIAnimation())
-        animation->RegisterAnimationBinding(Light::GetClassTypeStatic(), kLightAnimationBindingKind, nullptr);
-    VZ_DELETE(s_Binding, kMemAnimation);
-    s_Binding = nullptr;
+    CleanupClassAnimationBinding(s_Binding, Light::GetClassTypeStatic(), kLightAnimationBindingKind);
 }
 
 LightPropertyBinding* GetLightAnimationBinding()

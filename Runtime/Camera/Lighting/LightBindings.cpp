@@ -5,20 +5,10 @@
 
 namespace
 {
-// A value of the receiving light; the type's zero after raising for a missing one.
 template<typename T, T (Light::*Getter)() const>
-T Read(ScriptingObjectPtr self)
-{
-    Light* light = SelfOrRaise<Light>(self);
-    return light != nullptr ? (light->*Getter)() : T();
-}
-
+constexpr auto Read = &ReadSelf<Light, T, Getter>;
 template<void (Light::*Setter)(float)>
-void Write(ScriptingObjectPtr self, float value)
-{
-    if (Light* light = SelfOrRaise<Light>(self))
-        (light->*Setter)(value);
-}
+constexpr auto Write = &WriteSelf<Light, float, Setter>;
 }
 
 int32_t Light_get_type(ScriptingObjectPtr self)

@@ -10,8 +10,14 @@
 class Light;
 
 // A light's link into the manager's circular list; both links are null while it is not listed.
+// An element that goes away while linked unlinks itself, so the list never holds freed memory.
 struct ListElement : ManagerListLinks
 {
+    ListElement() = default;
+    ~ListElement() { Unlink(); }
+    ListElement(const ListElement&) = delete;
+    ListElement& operator=(const ListElement&) = delete;
+
     bool IsInList() const { return prev != nullptr; }
     void Unlink();
     // Links the element in front of position (at the end of the list whose head position is).
