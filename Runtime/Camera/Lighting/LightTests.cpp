@@ -14,6 +14,7 @@
 #include "Runtime/Camera/Lighting/LightCullingSource.h"
 #include "Runtime/Camera/Lighting/LightUtil.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
@@ -678,6 +679,32 @@ TEST_F(LightTest, LightRecordsSortByKeysThenByDistance)
     EXPECT_EQ(2, records[1].lightIndex);
     EXPECT_EQ(1, records[2].lightIndex);
     EXPECT_EQ(0, records[3].lightIndex);
+}
+
+TEST_F(LightTest, LightPassScissorsPerEyeAndForBothEyes)
+{
+    RecordingGfxDevice device;
+    const Rectf rects[2] = {Rectf(0.25f, 0.5f, 0.5f, 0.25f), Rectf(0.5f, 0.0f, 0.25f, 0.25f)};
+    SetLightScissorRect(rects, true, Rectf(10, 20, 100, 40), true, 200, 40, device);
+    EXPECT_EQ((RectInt{35, 40, 50, 10}), device.m_Scissor);
+    SetLightScissorRect(rects, false, Rectf(10, 20, 100, 40), false, 200, 40, device);
+    EXPECT_EQ((RectInt{25, 20, 50, 10}), device.m_Scissor);
+    SetScissorEnabled(false, RectInt{}, device);
+    EXPECT_FALSE(device.m_ScissorEnabled);
+    SetScissorEnabled(true, RectInt{1, 2, 3, 4}, device);
+    EXPECT_EQ((RectInt{1, 2, 3, 4}), device.m_Scissor);
+
+    // Double-wide: the union for both eyes, the right one moved by half the target.
+    device.SetSinglePassStereo(1);
+    ASSERT_EQ(1, device.GetState().stereoMode);
+    SetLightScissorRect(rects, false, Rectf(0, 0, 100, 40), false, 200, 40, device);
+    EXPECT_EQ((RectInt{25, 0, 50, 30}), device.GetStereoExtension().GetEyeScissorRect(0));
+    EXPECT_EQ((RectInt{125, 0, 50, 30}), device.GetStereoExtension().GetEyeScissorRect(1));
+    // An empty rectangle takes no part in the union.
+    const Rectf oneEmpty[2] = {Rectf(0.5f, 0.5f, 0.0f, 0.5f), Rectf(0.5f, 0.0f, 0.25f, 0.25f)};
+    SetLightScissorRect(oneEmpty, false, Rectf(0, 0, 100, 40), false, 200, 40, device);
+    EXPECT_EQ((RectInt{50, 0, 25, 10}), device.GetStereoExtension().GetEyeScissorRect(0));
+    device.SetSinglePassStereo(0);
 }
 
 TEST_F(LightTest, CullingSeesTheListedLights)

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightShaderConstants.h"
+#include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Camera/Lighting/SharedLightData.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
@@ -14,6 +16,34 @@ const char kLightUtilSource[] = "./Runtime/Camera/LightUtil.cpp";
 float QuadraticAttenuation(float range)
 {
     return 25.0f / (range * range);
+}
+
+RectInt ToPixelRect(const Rectf& normalized, const Rectf& viewport, bool offsetByViewport)
+{
+    Rectf pixels(
+        normalized.x * viewport.width, normalized.y * viewport.height, normalized.width * viewport.width, normalized.height * viewport.height);
+    if (offsetByViewport)
+    {
+        pixels.x += viewport.x;
+        pixels.y += viewport.y;
+    }
+    return RoundToPixelRect(pixels);
+}
+
+bool IsEmpty(const RectInt& rect)
+{
+    return rect.width < 1 || rect.height < 1;
+}
+
+RectInt Union(const RectInt& a, const RectInt& b)
+{
+    if (IsEmpty(a))
+        return b;
+    if (IsEmpty(b))
+        return a;
+    const int32_t x = std::min(a.x, b.x);
+    const int32_t y = std::min(a.y, b.y);
+    return RectInt{x, y, std::max(a.x + a.width, b.x + b.width) - x, std::max(a.y + a.height, b.y + b.height) - y};
 }
 
 bool RealtimeAreaLights()
@@ -61,6 +91,31 @@ void SetupLightRenderConstants(const SharedLightData& light, LightRenderConstant
         constants.color.b = LinearToGammaSpace(constants.color.b);
     }
     constants.range = light.GetRange();
+}
+
+void SetLightScissorRect(const Rectf rects[2], bool usePerEye, const Rectf& viewport, bool offsetByViewport, int32_t targetWidth,
+                         int32_t targetHeight, GfxDevice& device)
+{
+    const int32_t stereoMode = device.GetState().stereoMode;
+    if (stereoMode == 0)
+    {
+        const int32_t eye = usePerEye && device.GetStereoExtension().GetCurrentEye() == 1 ? 1 : 0;
+        device.SetScissorRect(ToPixelRect(rects[eye], viewport, offsetByViewport));
+        return;
+    }
+    const RectInt both = Union(ToPixelRect(rects[0], viewport, offsetByViewport), ToPixelRect(rects[1], viewport, offsetByViewport));
+    RectInt right = both;
+    if (stereoMode == 1)
+        right.x += std::max(targetWidth, 1) / 2;
+    device.SetStereoEyeScissorRects(both, right);
+}
+
+void SetScissorEnabled(bool enabled, const RectInt& rect, GfxDevice& device)
+{
+    if (enabled)
+        device.SetScissorRect(rect);
+    else
+        device.DisableScissor();
 }
 
 int32_t GetLightBakeState(const SharedLightData& light)

@@ -3,10 +3,13 @@
 // only copy them), its bake state for the shadow-mask keywords, and the ordering of per-object
 // light records.
 #include <cstdint>
+#include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Color.h"
+#include "Runtime/Math/Rect.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Math/Vector4.h"
 
+class GfxDevice;
 class SharedLightData;
 
 struct LightRenderConstants
@@ -26,6 +29,16 @@ void SetupLightRenderConstants(const SharedLightData& light, LightRenderConstant
 
 // 2 for baked lights (disc lights always), 1 for mixed subtractive ones, else 0.
 int32_t GetLightBakeState(const SharedLightData& light);
+
+// The scissor of a per-pixel light pass from the light's normalized screen rectangles (one per
+// eye) in pixels of the viewport (offset by its origin when asked). Without single-pass stereo:
+// the current eye's rectangle when asked per eye, else the first. With it: the union of the two
+// (an empty one ignored) for both eyes, the right eye's moved by half the target width in
+// double-wide mode.
+void SetLightScissorRect(const Rectf rects[2], bool usePerEye, const Rectf& viewport, bool offsetByViewport, int32_t targetWidth,
+                         int32_t targetHeight, GfxDevice& device);
+// Enabled: the device's scissor set to the rectangle; else the scissor switched off.
+void SetScissorEnabled(bool enabled, const RectInt& rect, GfxDevice& device);
 
 // A light of an object's light list: the light's index, a float and an integer sort key.
 struct LightSortRecord
