@@ -1,8 +1,8 @@
 #pragma once
 // Natives for managed UI event code in tests and benchmarks: the main display's rendering and
 // system sizes (which the engine platform answers in the player), the ordering of a canvas's
-// renderers, which gives graphics their depths outside the canvases' frame, and the overlay render
-// mode, which scripts cannot set.
+// renderers, which gives graphics their depths outside the canvases' frame, and the render mode
+// with its camera, which scripts cannot set.
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -48,10 +48,12 @@ inline void UpdateCanvasOrder(ScriptingObjectPtr canvas)
     }
 }
 
-// Writes one render mode through the canvas's transfer function, leaving every other field.
+// Writes the render mode and the camera through the canvas's transfer function, leaving every
+// other field.
 struct RenderModeTransfer
 {
     int32_t mode;
+    InstanceID camera;
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
     int32_t GetFlags() const { return 0; }
@@ -62,18 +64,26 @@ struct RenderModeTransfer
     void Transfer(T& value, const char* name, int32_t = 0)
     {
         if constexpr (std::is_same_v<T, int32_t>)
+        {
             if (std::strcmp(name, "m_RenderMode") == 0)
                 value = mode;
+        }
+        else if constexpr (std::is_same_v<T, PPtr<Camera>>)
+        {
+            if (std::strcmp(name, "m_Camera") == 0)
+                value = PPtr<Camera>(camera);
+        }
     }
 };
 
-inline void MakeOverlay(ScriptingObjectPtr canvas)
+inline void SetRenderMode(ScriptingObjectPtr canvas, int32_t mode, ScriptingObjectPtr camera)
 {
-    if (UI::Canvas* native = ScriptingObjectGetCachedPtr<UI::Canvas>(canvas))
-    {
-        RenderModeTransfer transfer{UI::Canvas::kScreenSpaceOverlay};
-        native->Transfer(transfer);
-    }
+    UI::Canvas* native = ScriptingObjectGetCachedPtr<UI::Canvas>(canvas);
+    Object* cameraObject = camera != nullptr ? ScriptingObjectGetCachedPtr<Object>(camera) : nullptr;
+    if (native == nullptr)
+        return;
+    RenderModeTransfer transfer{mode, cameraObject != nullptr ? cameraObject->GetInstanceID() : kInstanceIDNone};
+    native->Transfer(transfer);
 }
 
 // The runtime binds a call once per process: registered on first use, for every later user.
@@ -83,7 +93,7 @@ inline void RegisterEventNatives()
         ScriptingRegisterInternalCall("VuzadEngine.Display::GetRenderingExtImpl", reinterpret_cast<const void*>(&RenderingSize));
         ScriptingRegisterInternalCall("VuzadEngine.Display::GetSystemExtImpl", reinterpret_cast<const void*>(&SystemSize));
         ScriptingRegisterInternalCall("ScriptingTests.UIEventRaycastChecks::UpdateCanvasOrder", reinterpret_cast<const void*>(&UpdateCanvasOrder));
-        ScriptingRegisterInternalCall("ScriptingTests.UIEventRaycastChecks::MakeOverlay", reinterpret_cast<const void*>(&MakeOverlay));
+        ScriptingRegisterInternalCall("ScriptingTests.UIEventRaycastChecks::SetRenderMode", reinterpret_cast<const void*>(&SetRenderMode));
         return true;
     }();
     (void)registered;

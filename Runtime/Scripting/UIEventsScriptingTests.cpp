@@ -8,6 +8,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Input/InputManager.h"
+#include "Modules/UI/CanvasRenderServices.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Misc/ScreenManager.h"
@@ -26,6 +27,27 @@ class FixedScreen : public ScreenManager
 public:
     int32_t GetWidth() const override { return 640; }
     int32_t GetHeight() const override { return 480; }
+};
+
+// Canvases resolve their cameras by instance ID and cast the real cameras' rays.
+class RealCameraServices : public UI::CanvasRenderServices
+{
+public:
+    RealCameraServices() { UI::SetCanvasRenderServices(this); }
+    ~RealCameraServices() override { UI::SetCanvasRenderServices(nullptr); }
+    ::Camera* ResolveCamera(InstanceID id) override { return dynamic_cast<::Camera*>(FindRegisteredObject(id)); }
+    Transform* GetCameraTransform(::Camera& camera) override { return camera.GetGameObject()->QueryTransform(); }
+    bool IsCameraActiveAndEnabled(::Camera&) override { return true; }
+    int32_t GetCameraTargetDisplay(::Camera&) override { return 0; }
+    Rectf GetCameraPixelRect(::Camera& camera) override { return camera.GetPixelRect(); }
+    Vector2f GetFrustumSizeAtDistance(::Camera&, float) override { return Vector2f(1.0f, 1.0f); }
+    Vector3f GetViewOffsetAtUnitDistance(::Camera&) override { return Vector3f(0.0f, 0.0f, 1.0f); }
+    Ray ScreenPointToRay(::Camera& camera, const Vector2f& point) override { return camera.ScreenPointToRay(point); }
+    void GetCameras(CameraList, dynamic_array<::Camera*>& out) override { out.clear(); }
+    void AddIntermediateRenderer(::Camera*, BaseRenderer*, uint32_t, const AABB&) override {}
+    int32_t GetDisplayCount() override { return 1; }
+    Vector2f GetDisplaySize(int32_t) override { return Vector2f(640.0f, 480.0f); }
+    bool IsVRDeviceActive() override { return false; }
 };
 
 size_t Count(const ScopedLogCapture& log, const std::string& text)
@@ -300,4 +322,17 @@ TEST_F(UIEvents, EventsOfAnotherDisplayAreIgnoredByTheCanvas)
     EXPECT_EQ("", Call("UIEventRaycastChecks", "DisplayHits", {canvas}));
     GetTestCameras().relativeDisplay = 0;
     EXPECT_EQ("shown:0:0", Call("UIEventRaycastChecks", "DisplayHits", {canvas}));
+}
+
+// On a camera canvas hits lie at their distance along the ray; a 3D collider nearer than the
+// graphic hides it, a farther one does not; with both kinds the 2D hit's distance is the limit;
+// a graphic turned away from the camera counts only once reversed graphics are allowed.
+TEST_F(UIEvents, CameraCanvasHitsStopAtTheNearestBlockingCollider)
+{
+    RealCameraServices services;
+    Call("UIEventRaycastChecks", "UseStandIns", {}, true);
+    ::Camera& camera = MakeCamera("camera", 0.0f);
+    // The ray starts on the near plane, 0.3 in front of the camera.
+    EXPECT_EQ("True ScreenSpaceCamera front:0:9.7 (0.0, 0.0, 10.0)|''|'front:0:9.7'|''|'front:0:9.7'|away:0:9.7 front:1:9.7",
+              Call("UIEventRaycastChecks", "CameraHits", {Wrap(camera)}));
 }

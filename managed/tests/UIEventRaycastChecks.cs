@@ -103,7 +103,7 @@ namespace ScriptingTests
         internal static extern void UpdateCanvasOrder(Canvas canvas);
 
         [MethodImpl(MethodImplOptions.InternalCall)]
-        static extern void MakeOverlay(Canvas canvas);
+        static extern void SetRenderMode(Canvas canvas, RenderMode mode, Camera camera);
 
         static readonly List<RaycastResult> s_Results = new List<RaycastResult>();
         static GameObject s_Root;
@@ -216,7 +216,7 @@ namespace ScriptingTests
             GameObject root = UIEventChecks.Keep(UIGraphicChecks.Element(name, null, Vector2.zero, new Vector2(1000, 1000)));
             ((RectTransform)root.transform).pivot = new Vector2(0.5f, 0.5f);
             Canvas canvas = root.AddComponent<Canvas>();
-            MakeOverlay(canvas);
+            SetRenderMode(canvas, RenderMode.ScreenSpaceOverlay, null);
             root.AddComponent<GraphicRaycaster>();
             return canvas;
         }
@@ -267,6 +267,41 @@ namespace ScriptingTests
             Object.DestroyImmediate(second.gameObject);
             Object.DestroyImmediate(s_Root);
             return answer;
+        }
+
+        // With the 3D and 2D stand-ins' hits at those distances (none for a negative one).
+        static string Blocked(GraphicRaycaster raycaster, Vector2 point, float distance3D, float distance2D)
+        {
+            Physics3DStandIn.Physics.s_Hits = new[] { new Hit3D { m_Distance = distance3D } };
+            Physics2DStandIn.Physics2D.s_Hits = distance2D < 0 ? new Hit2D[0] : new[] { new Hit2D { m_Distance = distance2D } };
+            string answer = "'" + Raycast(raycaster, point) + "'";
+            Physics3DStandIn.Physics.s_Hits = new Hit3D[0];
+            Physics2DStandIn.Physics2D.s_Hits = new Hit2D[0];
+            return answer;
+        }
+
+        // A camera canvas 10 in front of the camera, one graphic over the screen's centre and one
+        // turned away: "<camera, hits, hit point>|<3D nearer>|<3D farther>|<2D nearer after a
+        // farther 3D>|<2D farther after a nearer 3D>|<turned away allowed>"
+        public static string CameraHits(Camera camera)
+        {
+            Canvas canvas = OverlayCanvas("camera canvas");
+            SetRenderMode(canvas, RenderMode.ScreenSpaceCamera, camera);
+            canvas.transform.position = new Vector3(0, 0, 10);
+            Drawn("front", canvas.transform, new Vector2(-5, -5), new Vector2(10, 10));
+            Drawn("away", canvas.transform, new Vector2(5, -5), new Vector2(10, 10)).transform.localRotation = Quaternion.Euler(0, 180, 0);
+            UpdateCanvasOrder(canvas);
+            GraphicRaycaster raycaster = canvas.GetComponent<GraphicRaycaster>();
+            Vector2 centre = new Vector2(320, 240);
+            string answer = (raycaster.eventCamera == camera) + " " + canvas.renderMode + " " + Raycast(raycaster, centre);
+            answer += " " + s_Results[0].worldPosition;
+            raycaster.blockingObjects = GraphicRaycaster.BlockingObjects.Colliders3D;
+            answer += "|" + Blocked(raycaster, centre, 5, -1) + "|" + Blocked(raycaster, centre, 20, -1);
+            raycaster.blockingObjects = GraphicRaycaster.BlockingObjects.AllColliders;
+            answer += "|" + Blocked(raycaster, centre, 20, 5) + "|" + Blocked(raycaster, centre, 5, 20);
+            raycaster.blockingObjects = GraphicRaycaster.BlockingObjects.None;
+            raycaster.ignoreReversedGraphics = false;
+            return answer + "|" + Raycast(raycaster, centre);
         }
 
         // The overlay canvas's hits for an event at (10, 10), which the display answer may tag
