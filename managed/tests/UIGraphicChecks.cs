@@ -108,7 +108,7 @@ namespace ScriptingTests
             Object.DestroyImmediate(canvas.gameObject);
         }
 
-        static GameObject Element(string name, Transform parent, Vector2 position, Vector2 size)
+        internal static GameObject Element(string name, Transform parent, Vector2 position, Vector2 size)
         {
             GameObject go = new GameObject(name, typeof(RectTransform));
             RectTransform rect = (RectTransform)go.transform;
@@ -121,7 +121,7 @@ namespace ScriptingTests
             return go;
         }
 
-        static T Drawn<T>(string name, Transform parent, Vector2 position, Vector2 size) where T : Component
+        internal static T Drawn<T>(string name, Transform parent, Vector2 position, Vector2 size) where T : Component
         {
             GameObject go = Element(name, parent, position, size);
             go.AddComponent<CanvasRenderer>();
