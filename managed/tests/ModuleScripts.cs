@@ -64,9 +64,27 @@ namespace ScriptingTests
             LifeLog.Add("OnRenderImage " + Describe(source) + " " + Describe(destination));
         }
 
-        static string Describe(RenderTexture texture)
+        internal static string Describe(RenderTexture texture)
         {
             return texture == null ? "null" : texture.GetType().Name;
+        }
+    }
+
+    // Image filters of both stages over the camera's render textures.
+    public class OpaqueStageEffectScript : MonoBehaviour
+    {
+        [ImageEffectOpaque]
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            LifeLog.Add("opaque " + RenderTextureEffectScript.Describe(source) + " " + RenderTextureEffectScript.Describe(destination));
+        }
+    }
+
+    public class FinalStageEffectScript : MonoBehaviour
+    {
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            LifeLog.Add("final " + RenderTextureEffectScript.Describe(source) + " " + RenderTextureEffectScript.Describe(destination));
         }
     }
 

@@ -9,6 +9,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -33,6 +35,8 @@
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/PassApplication.h"
@@ -517,4 +521,122 @@ TEST_F(MeshDrawGLESTest, ATwoSubMeshQuadWithTwoMaterialsOfDifferentColoursFillsI
     for (int32_t y = 0; y < kSize; ++y)
         for (int32_t x = 0; x < kSize; ++x)
             ASSERT_EQ(x < kSize / 2 ? red : green, Pixel(image, x, y)) << x << "," << y;
+}
+
+// ------------------------------------------------------------------------------------------
+// A camera renders mesh-renderer quads through the render loop, with the UI pass (no depth test,
+// alpha blending) as a shader of its own. The camera sits at the origin looking down +z; quads
+// cover the whole view at z 2 and z 8.
+
+namespace
+{
+bool WholeTarget(int32_t& width, int32_t& height)
+{
+    width = height = kSize;
+    return true;
+}
+
+class RenderLoopGLESTest : public MeshDrawGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshDrawGLESTest::SetUp();
+        SetScreenSizeQuery(&WholeTarget);
+        m_Mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+        const Vector3f positions[4] = {Vector3f(-20, -20, 0), Vector3f(20, -20, 0), Vector3f(20, 20, 0), Vector3f(-20, 20, 0)};
+        const std::vector<Vector3f> normals(4, Vector3f(0, 0, -1));
+        const std::vector<ColorRGBA32> colours(4, ColorRGBA32(255, 255, 255, 255));
+        const std::vector<float> uvs(8, 0.0f);
+        m_Mesh->SetVertices(positions, 4);
+        m_Mesh->SetNormals(normals.data(), 4);
+        m_Mesh->SetColors32(colours.data(), 4);
+        m_Mesh->SetUv(0, uvs.data(), 2, 4);
+        // A second set of coordinates makes the layout its own among the interned vertex formats.
+        m_Mesh->SetUv(1, uvs.data(), 2, 4);
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(m_Mesh->SetIndices(indices, 6, 0, kPrimitiveTopologyTriangles, true, 0));
+
+        m_Shader = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        // As loading leaves them: the vertex channels the UI program reads.
+        for (ShaderSubProgram* variant : m_Pass->GetProgram(kShaderStageVertex)->GetSubPrograms())
+            variant->m_UsedVertexChannels = 0x19;
+        ShaderPass* pass = new ShaderPass(*m_Pass);
+        pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+        subShader->AddPass(pass);
+        impl->subShaders.push_back(subShader);
+        ShaderDefaultTextureDescription white;
+        white.defaultTextureName = FastPropertyName("white").index;
+        impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
+        impl->defaultProperties.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
+        m_Shader->SetShaderImpl(impl);
+        impl->PostLoad(m_Shader);
+        m_Camera = &m_Objects.Add<Camera>("camera");
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    }
+    void TearDown() override
+    {
+        for (Material* material : m_Materials)
+            DestroySingleObject(material);
+        m_Objects.DestroyAll();
+        DestroySingleObject(m_Shader);
+        SetScreenSizeQuery(nullptr);
+        MeshDrawGLESTest::TearDown();
+    }
+    void AddQuad(float z, const ColorRGBAf& color, int32_t queue)
+    {
+        Material* material = Material::CreateMaterial(m_Shader, 0);
+        material->SetColor(FastPropertyName("_Color"), color);
+        material->SetCustomRenderQueue(queue);
+        m_Materials.push_back(material);
+        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("quad", Vector3f(0, 0, z));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material->GetInstanceID(), 0);
+        renderer.SetSharedMesh(m_Mesh->GetInstanceID());
+        renderer.UpdateTransformInfo();
+        m_Renderers.push_back(&renderer);
+    }
+    // The camera's render of the quads' nodes (in the order added); the centre pixel read back.
+    std::vector<uint8_t> RenderCamera()
+    {
+        CullResults results;
+        results.m_Culled = true;
+        SharedRenderData& data = results.GetSharedRenderData();
+        for (MeshRenderer* renderer : m_Renderers)
+        {
+            RenderNode& node = data.nodes.AppendNode();
+            const RenderNodeAddArgs args = {0, uint32_t(data.nodes.GetCount() - 1), &m_Allocator, nullptr};
+            EXPECT_NE(BaseRenderer::kDropNode, renderer->FillRenderNode(node, args));
+        }
+        m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        data.nodes.Clear(false);
+        return Pixel(image, kSize / 2, kSize / 2);
+    }
+
+    Shader* m_Shader = nullptr;
+    Camera* m_Camera = nullptr;
+    std::vector<Material*> m_Materials;
+    std::vector<MeshRenderer*> m_Renderers;
+};
+}
+
+// Without a depth test the quad drawn last covers the other. Opaque quads draw front to back, so
+// the far red one ends on top although the near green one comes second in the node list.
+// Transparent quads draw back to front: the near green one comes first in the list, yet the far
+// red one is drawn first and the near one covers it. One device for both renders: the interned
+// vertex format keeps the declaration of the device it first met.
+TEST_F(RenderLoopGLESTest, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront)
+{
+    AddQuad(8.0f, ColorRGBAf(1, 0, 0, 1), 2000);
+    AddQuad(2.0f, ColorRGBAf(0, 1, 0, 1), 2000);
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), RenderCamera());
+    for (Material* material : m_Materials)
+        material->SetCustomRenderQueue(3000);
+    std::swap(m_Renderers[0], m_Renderers[1]);
+    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), RenderCamera());
 }
