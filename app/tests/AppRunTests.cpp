@@ -178,3 +178,28 @@ TEST(AppStartup, EscapeQuitsWhileTheBootSceneIsLoadedAndNotAfterwards)
     EXPECT_NE(std::string::npos, alive) << late.output;
     EXPECT_LT(splash, alive) << late.output;
 }
+
+// The loaders' chain: the switcher opens the next scene at once, the delayed loader its named
+// scene half a second later, the asynchronous loader the menu at once; a delayed loader without a
+// name leaves the menu in place.
+TEST(AppStartup, TheSceneLoadersOpenTheirScenesAtOnceOrAfterTheirDelay)
+{
+    const AppFixtureBundle bundle("Loaders");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=6.0 quit\n");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const auto after = [&](const char* scene) {
+        const std::string line = std::string("app-note loaded ") + scene + " after ";
+        const size_t at = run.output.find(line);
+        return at != std::string::npos ? std::atof(run.output.c_str() + at + line.size()) : -1.0;
+    };
+    const double splash = after("Splash"), shelf = after("Shelf"), menu = after("Menu");
+    EXPECT_GT(splash, 0.0) << run.output;
+    EXPECT_LT(splash, 0.2) << run.output;
+    // The probe sees a scene a frame or two (1/30 s each) after it starts.
+    EXPECT_GE(shelf - splash, 0.5 - 2.0 / 30.0) << run.output;
+    EXPECT_LT(shelf - splash, 0.5 + 3.0 / 30.0) << run.output;
+    EXPECT_GT(menu, shelf) << run.output;
+    EXPECT_LT(menu - shelf, 0.2) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note stayed in Menu\n")) << run.output;
+}
