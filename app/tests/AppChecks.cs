@@ -24,7 +24,7 @@ namespace PictureBookTests
                 ScalerChecks.SameSizeNearestIsTheIdentity, ScalerChecks.BilinearStartsAtTheFirstSourcePixel,
                 ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.RefusedSizesAndNarrowSources,
                 ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
-                CaptureNamesAreChecked, SharedStateHoldsItsFixedValues,
+                CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
             };
             foreach (Func<string> check in checks)
             {
@@ -73,6 +73,16 @@ namespace PictureBookTests
             }
             return First(Expect(ImageFileUtility.Mask("") == "" && ImageFileUtility.Mask("a1b") == "***", "masking is wrong"),
                          Expect(ImageFileUtility.MatchesPattern("code 123456") && !ImageFileUtility.MatchesPattern("12345"), "the pattern is wrong"));
+        }
+
+        // A file that is not there gives no sprite and leaves the last one as it was.
+        static string MissingImageFilesGiveNoSprite()
+        {
+            string missing = Application.persistentDataPath + "/no-such-picture";
+            Sprite before = ImageFileUtility.lastSprite;
+            bool none = ImageFileUtility.LoadReducedSprite(missing) == null && ImageFileUtility.LoadFullSprite(missing) == null &&
+                        ImageFileUtility.LoadThumbnailSprite(missing) == null;
+            return Expect(none && (object)ImageFileUtility.lastSprite == (object)before, "a missing file gave a sprite");
         }
 
         // The book names' prefix is 24 characters; the keys are distinct.

@@ -94,6 +94,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "ImageTextOperations",
                   "CaptureNamesAreChecked",
                   "SharedStateHoldsItsFixedValues",
+                  "MissingImageFilesGiveNoSprite",
                   "DripsOverASecond"},
                  run.output);
     for (const char* line : {"The preference entry is corrupt: t.short\n",
