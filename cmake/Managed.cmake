@@ -95,9 +95,15 @@ vz_managed_assembly(DataBuilderFaults.dll SOURCES managed/tests/DataBuilder/Faul
 vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
-# The scripts of the project's own content.
-vz_managed_assembly(ContentScripts.dll SOURCES Content/Scripts
+# The keeper of the player tests' demo content.
+vz_managed_assembly(PlayerDemoFixture.dll SOURCES managed/tests/Player/Demo
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
+
+# The app's scripts, and the test behaviours its player tests run on fixture scenes.
+vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll)
+vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
+  REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll)
 
 # The mail library: plain C# on the class library (System.dll), no engine assembly.
 vz_managed_assembly(VuzadMail.dll SOURCES app/plugins/mail)
@@ -105,6 +111,8 @@ vz_managed_assembly(VuzadMail.dll SOURCES app/plugins/mail)
 vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests managed/testing REFERENCES VuzadMail.dll FLAGS -target:exe)
 # The managed half of MailWriterBench.
 vz_managed_assembly(VuzadMailBench.dll SOURCES bench/managed REFERENCES VuzadMail.dll)
+# The managed loops of AppScriptsBench.
+vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)
 find_program(VZ_MONO mono REQUIRED)
 add_test(NAME VuzadMailTests
   COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadMailTests.exe ${PROJECT_SOURCE_DIR}/app/plugins/mail/tests)
@@ -157,3 +165,4 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assembl
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TimeBindingsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies MailWriterBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies JsonUtilityBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies AppScriptsBench)
