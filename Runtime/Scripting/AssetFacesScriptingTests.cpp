@@ -17,6 +17,7 @@
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceTestSupport.h"
+#include "Runtime/Scripting/AssetNativesTestSupport.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/FormatQueryTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
@@ -206,6 +207,8 @@ ScriptingObjectPtr TestGetTemporary(const int32_t* desc)
     return nullptr;
 }
 
+} // namespace
+
 void RegisterAssetNatives()
 {
     static const bool registered = [] {
@@ -243,6 +246,9 @@ void RegisterAssetNatives()
     }();
     (void)registered;
 }
+
+namespace
+{
 
 // A static method of the faces' test assembly; a raised exception fails the test.
 ScriptingObjectPtr CallFaces(const char* method, std::initializer_list<ScriptingObjectPtr> arguments = {})
