@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include <iterator>
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraBindings.h"
@@ -56,6 +57,7 @@ const ClassBinding kRendererClasses[] = {
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
+    {"Sprite", &Sprite::RegisterClass},
     {"RenderTexture", &RenderTexture::RegisterClass},
     {"LowerResBlitTexture", &LowerResBlitTexture::RegisterClass},
 };
