@@ -118,10 +118,17 @@ void SpriteRenderData::GenerateFullRectMesh(const Rectf& rect, const Vector2f& o
     SetDirty();
 }
 
-Vector2f SpriteRenderData::MapPositionToUV(float x, float y, const Texture2D& source) const
+Vector2f SpriteRenderData::MapPositionToUV(float x, float y, const Texture2D& source, const Vector2f& pivot, const Rectf& rect) const
 {
     const float width = float(source.GetDataWidth()), height = float(source.GetDataHeight());
-    return Vector2f((x * uvTransform.x + uvTransform.y) / width, (y * uvTransform.z + uvTransform.w) / height);
+    Vector2f uv((x * uvTransform.x + uvTransform.y) / width, (y * uvTransform.z + uvTransform.w) / height);
+    const uint32_t rotation = GetPackingRotation();
+    // Mirrors inside the covered part: left and bottom edges in texture pixels, plus its size.
+    if ((rotation & 1) != 0)
+        uv.x = (2 * (uvTransform.y - rect.width * pivot.x + textureRectOffset.x) + textureRect.width) / width - uv.x;
+    if ((rotation & 2) != 0)
+        uv.y = (2 * (uvTransform.w - rect.height * pivot.y + textureRectOffset.y) + textureRect.height) / height - uv.y;
+    return Vector2f(uv.x * downscaleMultiplier, uv.y * downscaleMultiplier);
 }
 
 void SpriteRenderData::RefreshUVs(bool force, const Vector2f& pivot, const Rectf& rect)
@@ -133,26 +140,16 @@ void SpriteRenderData::RefreshUVs(bool force, const Vector2f& pivot, const Rectf
         return;
     settingsRaw &= ~kSpriteSkipUVGeneration;
     SharedMeshData* mesh = AcquireWritableMeshData();
-    const uint32_t rotation = GetPackingRotation();
     const VertexData& vertices = mesh->m_VertexData;
-    if (rotation <= 3 && vertices.GetChannelPointer(kVertexAttrPosition, 0) != nullptr &&
+    // Rotations past 3 write no UVs.
+    if (GetPackingRotation() <= 3 && vertices.GetChannelPointer(kVertexAttrPosition, 0) != nullptr &&
         vertices.GetChannelPointer(kVertexAttrTexCoord0, 0) != nullptr)
     {
-        const float width = float(source->GetDataWidth()), height = float(source->GetDataHeight());
-        const float left = uvTransform.y - rect.width * pivot.x + textureRectOffset.x;
-        const float bottom = uvTransform.w - rect.height * pivot.y + textureRectOffset.y;
-        const float mirrorU = (2 * left + textureRect.width) / width;
-        const float mirrorV = (2 * bottom + textureRect.height) / height;
         for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
         {
             Vector3f position;
             std::memcpy(&position, vertices.GetChannelPointer(kVertexAttrPosition, i), sizeof(position));
-            Vector2f uv = MapPositionToUV(position.x, position.y, *source);
-            if ((rotation & 1) != 0)
-                uv.x = mirrorU - uv.x;
-            if ((rotation & 2) != 0)
-                uv.y = mirrorV - uv.y;
-            uv = Vector2f(uv.x * downscaleMultiplier, uv.y * downscaleMultiplier);
+            const Vector2f uv = MapPositionToUV(position.x, position.y, *source, pivot, rect);
             std::memcpy(vertices.GetChannelPointer(kVertexAttrTexCoord0, i), &uv, sizeof(uv));
         }
     }

@@ -77,8 +77,9 @@ public:
     void GenerateFullRectMesh(const Rectf& rect, const Vector2f& offset, float pixelsPerUnit);
     // UVs from the vertex positions and uvTransform over the texture's data size.
     void RefreshUVs(bool force, const Vector2f& pivot, const Rectf& rect);
-    // The UV that the mapping gives a position (no packing rotation).
-    Vector2f MapPositionToUV(float x, float y, const Texture2D& texture) const;
+    // The UV that the mapping gives a local position: uvTransform over the texture's data size,
+    // the packing rotation inside the covered part (0-3) and the downscale.
+    Vector2f MapPositionToUV(float x, float y, const Texture2D& texture, const Vector2f& pivot, const Rectf& rect) const;
     void UpdateGPUBuffers();
     Texture2D* LookupTexture() const;
 

@@ -4,7 +4,7 @@
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/Graphics/Mesh/MeshTransfer.h"
-#include "Runtime/Graphics/Texture2DTestSupport.h"
+#include "Runtime/2D/Common/SpriteTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 
@@ -14,41 +14,6 @@ using serialize_test::WriteBytes;
 
 namespace
 {
-class SpriteTest : public Texture2DCPUTest
-{
-protected:
-    void TearDown() override
-    {
-        for (Sprite* sprite : m_Sprites)
-            DestroySingleObject(sprite);
-        Texture2DCPUTest::TearDown();
-    }
-    // A full-rectangle sprite over rect of the texture with the pivot, as run-time creation makes it.
-    Sprite& MakeSprite(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, float pixelsPerUnit = 100.0f)
-    {
-        Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated);
-        m_Sprites.push_back(sprite);
-        sprite->m_Rect = rect;
-        sprite->m_Pivot = pivot;
-        sprite->m_PixelsToUnits = pixelsPerUnit;
-        sprite->m_Offset = Vector2f(rect.width * (pivot.x - 0.5f), rect.height * (pivot.y - 0.5f));
-        SpriteRenderData& rd = sprite->GetRenderData();
-        rd.texture = texture;
-        rd.textureRect = rect;
-        rd.GenerateFullRectMesh(rect, sprite->m_Offset, pixelsPerUnit);
-        return *sprite;
-    }
-    static std::vector<Vector2f> UVs(const SharedMeshData& mesh)
-    {
-        std::vector<Vector2f> uvs(mesh.m_VertexData.GetVertexCount());
-        for (size_t i = 0; i < uvs.size(); ++i)
-            std::memcpy(&uvs[i], mesh.m_VertexData.GetChannelPointer(kVertexAttrTexCoord0, uint32_t(i)), sizeof(Vector2f));
-        return uvs;
-    }
-
-    std::vector<Sprite*> m_Sprites;
-};
-
 void ExpectBox(const AABB& box, float minX, float maxX, float minY, float maxY)
 {
     EXPECT_FLOAT_EQ(minX, box.m_Center.x - box.m_Extent.x);
