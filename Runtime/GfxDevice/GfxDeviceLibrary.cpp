@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include <iterator>
 #include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraBindings.h"
@@ -52,6 +53,7 @@ const ClassBinding kRendererClasses[] = {
     {"LineRenderer", &LineRenderer::RegisterClass},
     {"MeshRenderer", &MeshRenderer::RegisterClass},
     {"TrailRenderer", &TrailRenderer::RegisterClass},
+    {"SpriteRenderer", &SpriteRenderer::RegisterClass},
 };
 
 const ClassBinding kTextureClasses[] = {
