@@ -115,6 +115,7 @@ void AddGfxDeviceInternalCallBindings()
     AddRenderTextureBindings();
     AddMeshBindings();
     AddRendererBindings();
+    AddSpriteBindings();
     AddImageConversionBindings();
     AddCameraBindings();
 }
