@@ -13,10 +13,29 @@
 #include "Runtime/Graphics/RendererTestSupport.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 
 namespace
 {
 int32_t s_TilingMessages = 0;
+
+// Records the "_Flip" and "_RendererColor" values of every copied sheet too.
+class SheetRecordingDevice : public ObservingGfxDevice
+{
+public:
+    void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
+    {
+        ObservingGfxDevice::SetShaderPropertiesCopied(sheet);
+        for (const char* name : {"_Flip", "_RendererColor"})
+        {
+            const int32_t index = sheet.FindPropertyIndex(FastPropertyName(name).index, kShaderPropertyVector);
+            if (index >= 0)
+                m_Vectors.push_back(sheet.GetVectorByIndex(index));
+        }
+    }
+    std::vector<Vector4f> m_Vectors;
+};
 
 class SpriteRendererTest : public SpriteTest
 {
@@ -75,7 +94,7 @@ protected:
         return count;
     }
 
-    ObservingGfxDevice m_Observer;
+    SheetRecordingDevice m_Observer;
     renderer_test::RendererObjects m_Objects;
     RenderNodeQueue m_Queue{kMemRenderer};
     PageBumpAllocator m_Allocator;
@@ -247,7 +266,10 @@ TEST_F(SpriteRendererTest, AFlippedSpriteInABatchIsMirroredInItsVertices)
     Node(flipped);
     const uint32_t indices[2] = {0, 1};
     m_Observer.m_Calls.clear();
-    ASSERT_EQ(1, DrawSpriteBatchJobs(m_Nodes.data(), indices, 2, 0, 2).draws);
+    // The run's callback applies the shader values once: no flip and a white renderer colour.
+    m_Nodes[0].batchedExecuteCallback(m_Nodes.data(), indices, 2, 0);
+    EXPECT_EQ((std::vector<Vector4f>{Vector4f(1, 1, 0, 0), Vector4f(1, 1, 1, 1)}), m_Observer.m_Vectors);
+    EXPECT_EQ(1u, CountCalls("DrawBuffersStereoAware"));
     // The vertex ring holds the plain quad (x 0 .. 1) then the mirrored one (x 4 .. 5).
     GfxBuffer* ring = nullptr;
     for (GfxBuffer* buffer : m_Observer.m_LiveBuffers)
