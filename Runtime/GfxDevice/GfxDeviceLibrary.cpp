@@ -1,5 +1,7 @@
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include <iterator>
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraBindings.h"
@@ -54,11 +56,13 @@ const ClassBinding kRendererClasses[] = {
     {"LineRenderer", &LineRenderer::RegisterClass},
     {"MeshRenderer", &MeshRenderer::RegisterClass},
     {"TrailRenderer", &TrailRenderer::RegisterClass},
+    {"SpriteRenderer", &SpriteRenderer::RegisterClass},
 };
 
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
+    {"Sprite", &Sprite::RegisterClass},
     {"RenderTexture", &RenderTexture::RegisterClass},
     {"LowerResBlitTexture", &LowerResBlitTexture::RegisterClass},
 };
@@ -114,6 +118,7 @@ void AddGfxDeviceInternalCallBindings()
     AddRenderTextureBindings();
     AddMeshBindings();
     AddRendererBindings();
+    AddSpriteBindings();
     AddImageConversionBindings();
     AddCameraBindings();
     AddLightBindings();
