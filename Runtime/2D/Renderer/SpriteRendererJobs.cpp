@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Allocator/BatchAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
@@ -375,13 +377,18 @@ void DrawSpriteNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channe
     vbo->DrawChunk(params);
 }
 
-void DrawSpriteNodeRun(const RenderNode* nodes, const uint32_t* nodeIndices, int32_t count, uint32_t channelMask)
+void DrawSpriteNodeRun(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask)
 {
     GfxDevice* device = GetGfxDevice();
-    if (device == nullptr || count <= 0)
+    if (device == nullptr || batch.count <= 0)
         return;
+    // The batch's entries carry the node index in their first word; the run drawer takes a plain list.
+    thread_local std::vector<uint32_t> nodeIndices;
+    nodeIndices.resize(size_t(batch.count));
+    for (int32_t i = 0; i < batch.count; ++i)
+        nodeIndices[size_t(i)] = batch.entries[i].words[0];
     ApplyNodeProperties(*device, nodes[nodeIndices[0]], 0);
-    DrawSpriteBatchJobs(nodes, nodeIndices, count, channelMask, GetJobWorkerCount());
+    DrawSpriteBatchJobs(nodes, nodeIndices.data(), batch.count, channelMask, GetJobWorkerCount());
 }
 
 SpriteBatchStats DrawSpriteBatchJobs(const RenderNode* nodes, const uint32_t* nodeIndices, int32_t count, uint32_t channelMask, int32_t workerCount)

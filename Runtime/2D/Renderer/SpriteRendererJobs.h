@@ -30,7 +30,7 @@ constexpr uint32_t kSpriteBatchSpritesPerJob = 64;
 constexpr uint32_t kSpriteBatchMaxJobs = 88;
 
 void DrawSpriteNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);
-void DrawSpriteNodeRun(const RenderNode* nodes, const uint32_t* nodeIndices, int32_t count, uint32_t channelMask);
+void DrawSpriteNodeRun(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask);
 void ReleaseSpriteNodeData(RenderNode* nodes, uint32_t nodeIndex);
 // What a run of nodes became.
 struct SpriteBatchStats

@@ -9,6 +9,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/RendererTestSupport.h"
 #include "Runtime/Graphics/TransientGeometry.h"
@@ -264,10 +265,14 @@ TEST_F(SpriteRendererTest, AFlippedSpriteInABatchIsMirroredInItsVertices)
     flipped.GetGameObject()->QueryTransform()->SetPosition(Vector3f(5, 0, 0));
     Node(plain);
     Node(flipped);
-    const uint32_t indices[2] = {0, 1};
+    InstancedBatchEntry entries[2] = {};
+    entries[1].words[0] = 1;
+    RenderNodeBatch batch = {};
+    batch.entries = entries;
+    batch.count = 2;
     m_Observer.m_Calls.clear();
     // The run's callback applies the shader values once: no flip and a white renderer colour.
-    m_Nodes[0].batchedExecuteCallback(m_Nodes.data(), indices, 2, 0);
+    m_Nodes[0].batchedExecuteCallback(m_Nodes.data(), batch, 0);
     EXPECT_EQ((std::vector<Vector4f>{Vector4f(1, 1, 0, 0), Vector4f(1, 1, 1, 1)}), m_Observer.m_Vectors);
     EXPECT_EQ(1u, CountCalls("DrawBuffersStereoAware"));
     // The vertex ring holds the plain quad (x 0 .. 1) then the mirrored one (x 4 .. 5).
