@@ -108,7 +108,7 @@ namespace ScriptingTests
             Object.DestroyImmediate(canvas.gameObject);
         }
 
-        static GameObject Element(string name, Transform parent, Vector2 position, Vector2 size)
+        internal static GameObject Element(string name, Transform parent, Vector2 position, Vector2 size)
         {
             GameObject go = new GameObject(name, typeof(RectTransform));
             RectTransform rect = (RectTransform)go.transform;
@@ -121,21 +121,21 @@ namespace ScriptingTests
             return go;
         }
 
-        static T Drawn<T>(string name, Transform parent, Vector2 position, Vector2 size) where T : Component
+        internal static T Drawn<T>(string name, Transform parent, Vector2 position, Vector2 size) where T : Component
         {
             GameObject go = Element(name, parent, position, size);
             go.AddComponent<CanvasRenderer>();
             return go.AddComponent<T>();
         }
 
-        static Canvas RootCanvas()
+        internal static Canvas RootCanvas()
         {
             GameObject root = Element("Canvas", null, Vector2.zero, new Vector2(1000, 1000));
             ((RectTransform)root.transform).pivot = new Vector2(0.5f, 0.5f);
             return root.AddComponent<Canvas>();
         }
 
-        static void Frame()
+        internal static void Frame()
         {
             Canvas.UpdateCanvasesNow();
         }
