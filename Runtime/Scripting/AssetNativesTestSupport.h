@@ -7,6 +7,7 @@
 // run the engine's bodies; on other stand-in textures they answer a flag and record the sample.
 #include <map>
 #include <string>
+#include <vector>
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -48,6 +49,10 @@ struct SpriteRecord
     Vector4f padding = Vector4f(0, 0, 0, 0);
     // Whether a sprite atlas answers that it can bind the sprite.
     bool boundByAtlas = false;
+    // The sprite's own mesh: positions in units, texture coordinates and triangles.
+    std::vector<Vector2f> vertices;
+    std::vector<Vector2f> uv;
+    std::vector<uint16_t> triangles;
 };
 
 inline std::map<InstanceID, SpriteRecord>& Sprites()
@@ -161,6 +166,30 @@ inline void GetPadding(ScriptingObjectPtr self, Vector4f* ret)
     *ret = RecordOf(self).padding;
 }
 
+template<typename T>
+inline ScriptingArrayPtr NewArray(ScriptingClassPtr elementClass, const std::vector<T>& values)
+{
+    ScriptingArrayPtr array = ScriptingArrayNew(elementClass, int32_t(sizeof(T)), int32_t(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        *static_cast<T*>(ScriptingArrayElementAddress(array, int32_t(i), int32_t(sizeof(T)))) = values[i];
+    return array;
+}
+
+inline ScriptingArrayPtr GetVertices(ScriptingObjectPtr self)
+{
+    return NewArray(EngineClass("Vector2"), RecordOf(self).vertices);
+}
+
+inline ScriptingArrayPtr GetUV(ScriptingObjectPtr self)
+{
+    return NewArray(EngineClass("Vector2"), RecordOf(self).uv);
+}
+
+inline ScriptingArrayPtr GetTriangles(ScriptingObjectPtr self)
+{
+    return NewArray(ScriptingGetCorlibClass("System", "UInt16"), RecordOf(self).triangles);
+}
+
 inline bool CanBindTo(ScriptingObjectPtr, ScriptingObjectPtr sprite)
 {
     return sprite != nullptr && RecordOf(sprite).boundByAtlas;
@@ -201,6 +230,9 @@ inline void RegisterAssetNatives()
             {"VuzadEngine.Sprite::GetOuterUVs_Injected", reinterpret_cast<const void*>(&GetOuterUVs)},
             {"VuzadEngine.Sprite::GetInnerUVs_Injected", reinterpret_cast<const void*>(&GetInnerUVs)},
             {"VuzadEngine.Sprite::GetPadding_Injected", reinterpret_cast<const void*>(&GetPadding)},
+            {"VuzadEngine.Sprite::get_vertices", reinterpret_cast<const void*>(&GetVertices)},
+            {"VuzadEngine.Sprite::get_uv", reinterpret_cast<const void*>(&GetUV)},
+            {"VuzadEngine.Sprite::get_triangles", reinterpret_cast<const void*>(&GetTriangles)},
             {"VuzadEngine.U2D.SpriteAtlas::CanBindTo", reinterpret_cast<const void*>(&CanBindTo)},
             {"VuzadEngine.Texture2D::get_isReadable", reinterpret_cast<const void*>(&TextureReadable)},
             {"VuzadEngine.Texture2D::GetPixelBilinearImpl_Injected", reinterpret_cast<const void*>(&TextureBilinear)},

@@ -179,6 +179,14 @@ TEST_F(UIImages, AlphaHitTestsSampleTheSpriteOrLogAndAccept)
         EXPECT_NE(0, entry.instanceID) << entry.message;
 }
 
+// A sliced image maps its left border one to one and stretches the rest of the sprite over the
+// rect: 3 units in is still transparent for the simple image and already opaque for the sliced one.
+TEST_F(UIImages, SlicedAlphaHitTestsMapTheBorders)
+{
+    ScriptingObjectPtr bordered = Sprite(4, 4, NewTexture(4, true), Vector4f(2, 0, 0, 0));
+    EXPECT_EQ("FF FT", Call("AlphaHitsSliced", {bordered}));
+}
+
 // Sliced: the borders at 100 pixels per unit on a reference of 100; simple: the rect; the native
 // size is the sprite's. A new reference marks the sliced image's vertices and layout on the
 // hierarchy message, not the simple one's (both mark their material, as every maskable graphic
@@ -235,12 +243,30 @@ TEST_F(UIImages, TooManyTilesAreDrawnLargerWithAnErrorPerRebuild)
 }
 
 // From the right a quarter; a clockwise half from the bottom-left corner fills the two left
-// quarters whole; a radial 90 below 0.001 draws nothing and counter-clockwise above 0.999 the
-// whole quad.
+// quarters whole, and a radial 180 half the left half; a radial 90 below 0.001 draws nothing and
+// counter-clockwise above 0.999 the whole quad.
 TEST_F(UIImages, FilledMeshesCutLinearlyAndRadially)
 {
     ScriptingObjectPtr square = Sprite(100, 100, NewTexture());
-    EXPECT_EQ("4: 75,0/100,100 0.75,0/1,1|8: 0,0/50,50 0,0/0.5,0.5 0,50/50,100 0,0.5/0.5,1|0:|4: 0,0/100,100 0,0/1,1", Call("Filled", {square}));
+    EXPECT_EQ("4: 75,0/100,100 0.75,0/1,1|8: 0,0/50,50 0,0/0.5,0.5 0,50/50,100 0,0.5/0.5,1|4: 0,0/50,100 0,0/0.5,1|0:|4: 0,0/100,100 0,0/1,1",
+              Call("Filled", {square}));
+}
+
+// The sprite's triangle, one unit wide about its pivot, scaled from its bounds to the rect; a sliced
+// image draws its slices whatever the mesh flag says.
+TEST_F(UIImages, SimpleImagesCanDrawTheSpritesOwnMesh)
+{
+    SpriteRecord record;
+    record.rect = Rectf(0, 0, 100, 50);
+    record.pivot = Vector2f(50, 25);
+    record.bounds = AABB(Vector3f(0, 0, 0), Vector3f(0.5f, 0.25f, 0));
+    record.texture = NewTexture();
+    record.vertices = {Vector2f(-0.5f, -0.25f), Vector2f(-0.5f, 0.25f), Vector2f(0.5f, 0.25f)};
+    record.uv = {Vector2f(0, 0), Vector2f(0, 1), Vector2f(1, 1)};
+    record.triangles = {0, 1, 2};
+    ScriptingObjectPtr polygon = Sprite(record);
+    ScriptingObjectPtr sliced = Sprite(64, 64, NewTexture(), Vector4f(10, 8, 12, 6));
+    EXPECT_EQ("3: -100,-50/0,0 -100,50/0,1 100,50/1,1|36", Call("SpriteMesh", {polygon, sliced}));
 }
 
 TEST_F(UIImages, PreservedAspectShrinksTheRectAroundThePivot)

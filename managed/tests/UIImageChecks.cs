@@ -183,6 +183,33 @@ namespace ScriptingTests
             return answer;
         }
 
+        // A sprite of a transparent left half whose left border is that half, at threshold 0.5:
+        // "<simple> <sliced>" at 1 and 3 units into a 40-unit rect.
+        public static string AlphaHitsSliced(Sprite bordered)
+        {
+            TestImage image = Image("hits", new Vector2(40, 40), bordered);
+            image.alphaHitTestMinimumThreshold = 0.5f;
+            string answer = Hits(image, 0.025f, 0.075f);
+            image.imageType = ImageGraphic.ImageType.Sliced;
+            return answer + " " + Hits(image, 0.025f, 0.075f);
+        }
+
+        // "<the sprite's own mesh in a centred 200 x 100 rect>|<sliced: the mesh is not used>"
+        public static string SpriteMesh(Sprite polygon, Sprite sliced)
+        {
+            TestImage image = Probed("mesh", new Vector2(200, 100), polygon, ImageGraphic.ImageType.Simple);
+            image.rectTransform.pivot = new Vector2(0.5f, 0.5f);
+            image.useSpriteMesh = true;
+            QuadList(image);
+            string answer = MeshProbe.s_Vertices.Count + ":";
+            foreach (UIVertex v in MeshProbe.s_Vertices)
+                answer += " " + V(v.position) + "/" + V(v.uv0);
+            image.sprite = sliced;
+            image.imageType = ImageGraphic.ImageType.Sliced;
+            QuadList(image);
+            return answer + "|" + MeshProbe.s_Vertices.Count;
+        }
+
         // "<sliced preferred width, height>|<simple>|<native size>|<after the reference changes: sliced, simple>"
         public static string Sizes(Sprite sliced)
         {
@@ -272,7 +299,8 @@ namespace ScriptingTests
         }
 
         // The drawn quads of fills over a 100 x 100 rect: "<horizontal from the right, a quarter>|
-        // <radial 360, half, clockwise>|<radial 90, 0.0005>|<radial 90, 0.9995 counter-clockwise>".
+        // <radial 360, half, clockwise>|<radial 180, half>|<radial 90, 0.0005>|<radial 90, 0.9995
+        // counter-clockwise>".
         public static string Filled(Sprite square)
         {
             TestImage image = Probed("filled", new Vector2(100, 100), square, ImageGraphic.ImageType.Filled);
@@ -282,6 +310,8 @@ namespace ScriptingTests
             string answer = Quads(image);
             image.fillMethod = ImageGraphic.FillMethod.Radial360;
             image.fillAmount = 0.5f;
+            answer += "|" + Quads(image);
+            image.fillMethod = ImageGraphic.FillMethod.Radial180;
             answer += "|" + Quads(image);
             image.fillMethod = ImageGraphic.FillMethod.Radial90;
             image.fillAmount = 0.0005f;

@@ -423,17 +423,19 @@ namespace VuzadEngine.UI
             get { return 0; }
         }
 
-        // Sliced and tiled images want their borders; the others the whole sprite.
+        // Sliced and tiled images want their borders; the others the whole sprite (axis 0 is x).
+        float PreferredSize(int axis)
+        {
+            if (activeSprite == null)
+                return 0;
+            if (imageType == ImageType.Sliced || imageType == ImageType.Tiled)
+                return SpriteUtility.GetMinSize(activeSprite)[axis] / pixelsPerUnit;
+            return activeSprite.rect.size[axis] / pixelsPerUnit;
+        }
+
         public virtual float preferredWidth
         {
-            get
-            {
-                if (activeSprite == null)
-                    return 0;
-                if (imageType == ImageType.Sliced || imageType == ImageType.Tiled)
-                    return SpriteUtility.GetMinSize(activeSprite).x / pixelsPerUnit;
-                return activeSprite.rect.size.x / pixelsPerUnit;
-            }
+            get { return PreferredSize(0); }
         }
 
         public virtual float flexibleWidth
@@ -448,14 +450,7 @@ namespace VuzadEngine.UI
 
         public virtual float preferredHeight
         {
-            get
-            {
-                if (activeSprite == null)
-                    return 0;
-                if (imageType == ImageType.Sliced || imageType == ImageType.Tiled)
-                    return SpriteUtility.GetMinSize(activeSprite).y / pixelsPerUnit;
-                return activeSprite.rect.size.y / pixelsPerUnit;
-            }
+            get { return PreferredSize(1); }
         }
 
         public virtual float flexibleHeight
