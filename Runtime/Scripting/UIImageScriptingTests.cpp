@@ -156,13 +156,25 @@ protected:
 
 // A first sprite marks layout, vertices and material; the same one again nothing; one of the same
 // size and texture only the vertices. Fill amounts clamp, a new fill method starts at origin 0,
-// the obsolete event threshold is the complement and the multiplier has a floor.
+// the obsolete event threshold is the complement, a stored origin the method lacks loads as 0 and
+// the multiplier has a floor.
 TEST_F(UIImages, SpriteSwapsMarkOnlyWhatChangesAndSettersClamp)
 {
     const InstanceID texture = NewTexture();
     ScriptingObjectPtr first = Sprite(64, 64, texture);
     ScriptingObjectPtr same = Sprite(64, 64, texture);
-    EXPECT_EQ("lvm|---|-v-|1 0|0|0.7|0.01", Call("Setters", {first, same}));
+    EXPECT_EQ("lvm|---|-v-|1 0|0|0.7 0|0.01", Call("Setters", {first, same}));
+}
+
+// A sprite whose alpha lives in a texture of its own draws with the shared split material; without
+// a sprite the image draws the default material and the white texture.
+TEST_F(UIImages, AlphaSplitSpritesDrawWithTheSplitMaterial)
+{
+    SpriteRecord record;
+    record.rect = Rectf(0, 0, 8, 8);
+    record.texture = NewTexture();
+    record.alphaTexture = NewTexture();
+    EXPECT_EQ("True ETC1 Supported UI Material|True|True True", Call("Materials", {Sprite(record)}));
 }
 
 // Threshold 0 takes every point without reading the unreadable texture, above 1 none; at 0.5 the

@@ -122,7 +122,8 @@ namespace ScriptingTests
             Object.DestroyImmediate(s_Canvas.gameObject);
         }
 
-        // "<first sprite>|<same again>|<same size and texture>|<fill amounts>|<origin after a method change>|<thresholds>|<multiplier>"
+        // "<first sprite>|<same again>|<same size and texture>|<fill amounts>|<origin after a method
+        // change>|<thresholds> <a horizontal origin 3 after loading>|<multiplier>"
         public static string Setters(Sprite first, Sprite sameSizeAndTexture)
         {
             TestImage image = Image("image", new Vector2(10, 10), null);
@@ -146,6 +147,9 @@ namespace ScriptingTests
             image.eventAlphaThreshold = 0.3f;
 #pragma warning restore 618
             answer += "|" + F(image.alphaHitTestMinimumThreshold);
+            image.fillOrigin = 3;
+            image.OnAfterDeserialize();
+            answer += " " + image.fillOrigin;
             image.pixelsPerUnitMultiplier = 0;
             answer += "|" + F(image.pixelsPerUnitMultiplier);
             return answer;
@@ -208,6 +212,18 @@ namespace ScriptingTests
             image.imageType = ImageGraphic.ImageType.Sliced;
             QuadList(image);
             return answer + "|" + MeshProbe.s_Vertices.Count;
+        }
+
+        // "<alpha split: the shared split material, its name>|<its texture>|<no sprite: the default
+        // material, the white texture>"
+        public static string Materials(Sprite split)
+        {
+            TestImage image = Image("split", new Vector2(10, 10), split);
+            string answer = (image.material == ImageGraphic.etc1DefaultMaterial) + " " + image.material.name;
+            answer += "|" + (image.mainTexture == split.texture);
+            image.sprite = null;
+            answer += "|" + (image.material == image.defaultMaterial) + " " + (image.mainTexture == Graphic.sharedWhiteTexture);
+            return answer;
         }
 
         // "<sliced preferred width, height>|<simple>|<native size>|<after the reference changes: sliced, simple>"
