@@ -241,6 +241,15 @@ TEST_F(UIImages, TiledMeshesRepeatTheTextureOrLayQuads)
     EXPECT_EQ("4: 0,0/100,50 0,0/3.125,1.5625|8 0,0/32,32 0,0/1,1 96,32/100,50 0,0/0.125,0.5625", Call("Tiled", {repeating, packed}));
 }
 
+// 16-pixel inner tiles between 8-pixel borders: without the centre, the side pieces of two rows,
+// the top and bottom pieces of three columns and the corners; the second row ends at the top
+// border in position and texture.
+TEST_F(UIImages, TiledBordersRunAlongTheSidesAndEndAtTheCorners)
+{
+    ScriptingObjectPtr bordered = Sprite(32, 32, NewTexture(), Vector4f(8, 8, 8, 8));
+    EXPECT_EQ("14 0,24/8,36 0,0.25/0.25,0.625 56,36/64,44 0.75,0.75/1,1", Call("TiledBorders", {bordered}));
+}
+
 // 200 x 400 one-pixel tiles would need 320,000 vertices: 180 x 90 larger tiles, one error per rebuild.
 TEST_F(UIImages, TooManyTilesAreDrawnLargerWithAnErrorPerRebuild)
 {

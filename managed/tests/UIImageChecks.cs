@@ -304,6 +304,16 @@ namespace ScriptingTests
             return answer + "|" + grid.Count + " " + grid[0] + " " + grid[grid.Count - 1];
         }
 
+        // A bordered sprite tiled without its centre over 64 x 44: "<quads> <the second row's left
+        // piece, cut at the top border> <the last corner>".
+        public static string TiledBorders(Sprite bordered)
+        {
+            TestImage image = Probed("borders", new Vector2(64, 44), bordered, ImageGraphic.ImageType.Tiled);
+            image.fillCenter = false;
+            List<string> quads = QuadList(image);
+            return quads.Count + " " + quads[2] + " " + quads[quads.Count - 1];
+        }
+
         // A packed one-pixel sprite over 200 x 400: "<vertices> <tiles>", rebuilt twice.
         public static string TooManyTiles(Sprite pixel)
         {
