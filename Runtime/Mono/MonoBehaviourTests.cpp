@@ -992,6 +992,14 @@ MessageIdentifier kModuleCollision2D("OnModuleCollision2D", MessageIdentifier::k
 class MonoBehaviourModulesTest : public MonoBehaviourTest
 {
 protected:
+    // The wrappers the engine hands scripts (game objects, render textures) need the engine
+    // classes mapped, whatever ran before.
+    static void SetUpTestSuite()
+    {
+        MonoBehaviourTest::SetUpTestSuite();
+        GetMonoManager().RebuildClassIDToScriptingClass();
+    }
+
     // An active game object with an enabled behaviour running the script; the registration
     // calls are taken.
     MonoBehaviour& Running(const char* className)
