@@ -992,6 +992,14 @@ MessageIdentifier kModuleCollision2D("OnModuleCollision2D", MessageIdentifier::k
 class MonoBehaviourModulesTest : public MonoBehaviourTest
 {
 protected:
+    // The wrappers the engine hands scripts (game objects, render textures) need the engine
+    // classes mapped, whatever ran before.
+    static void SetUpTestSuite()
+    {
+        MonoBehaviourTest::SetUpTestSuite();
+        GetMonoManager().RebuildClassIDToScriptingClass();
+    }
+
     // An active game object with an enabled behaviour running the script; the registration
     // calls are taken.
     MonoBehaviour& Running(const char* className)
@@ -1162,6 +1170,7 @@ TEST_F(MonoBehaviourModulesTest, ScriptImageFiltersRunAroundTheTransparentStageO
         ScriptingExceptionPtr exception = nullptr;
         RenderTexture& target =
             *ScriptingObjectGetCachedPtr<RenderTexture>(ScriptingInvocation(TestMethod("RenderTextureFaces", "NewRenderTexture")).Invoke(&exception));
+        target.SetName("target");
         camera.SetTargetTexture(&target);
 
         renderloop_test::TestShader shader({{""}}, 3000);
@@ -1180,11 +1189,11 @@ TEST_F(MonoBehaviourModulesTest, ScriptImageFiltersRunAroundTheTransparentStageO
             CullResults cull;
             RenderCameraWithRenderLoop(camera, cull, *data, passContext, 0);
         };
-        // The opaque stage reads the camera's texture. Its destination is a native temporary,
-        // which this test's runtime has no managed class for: the script sees null there.
+        // The opaque stage reads the camera's texture and writes a temporary, which the final
+        // stage reads after the transparent geometry and writes back into the camera's texture.
         render();
-        EXPECT_EQ("opaque RenderTexture null", atDraw);
-        EXPECT_EQ(0u, TakeLog().rfind("final ", 0));
+        EXPECT_EQ("opaque target TempBuffer 1 16x16", atDraw);
+        EXPECT_EQ("final TempBuffer 1 16x16 target", TakeLog());
         opaque.SetEnabled(false);
         final.SetEnabled(false);
         atDraw.clear();

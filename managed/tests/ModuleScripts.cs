@@ -76,7 +76,13 @@ namespace ScriptingTests
         [ImageEffectOpaque]
         void OnRenderImage(RenderTexture source, RenderTexture destination)
         {
-            LifeLog.Add("opaque " + RenderTextureEffectScript.Describe(source) + " " + RenderTextureEffectScript.Describe(destination));
+            LifeLog.Add("opaque " + Named(source) + " " + Named(destination));
+        }
+
+        // The texture's name, so that the test sees which texture each stage got.
+        internal static string Named(RenderTexture texture)
+        {
+            return texture == null ? "null" : texture.name;
         }
     }
 
@@ -84,7 +90,7 @@ namespace ScriptingTests
     {
         void OnRenderImage(RenderTexture source, RenderTexture destination)
         {
-            LifeLog.Add("final " + RenderTextureEffectScript.Describe(source) + " " + RenderTextureEffectScript.Describe(destination));
+            LifeLog.Add("final " + OpaqueStageEffectScript.Named(source) + " " + OpaqueStageEffectScript.Named(destination));
         }
     }
 

@@ -10,6 +10,8 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -17,6 +19,29 @@ using namespace renderloop_test;
 
 namespace
 {
+// What the image filters of one render saw: source and destination per call, and whether the
+// transparent node had been drawn by then.
+struct FilterCall
+{
+    Object* source;
+    Object* destination;
+    bool afterTransparent;
+};
+std::vector<FilterCall> s_FilterCalls;
+bool s_TransparentDrawn = false;
+void RecordFilter(Object*, Object* source, Object* destination)
+{
+    s_FilterCalls.push_back({source, destination, s_TransparentDrawn});
+}
+void RecordFinalFilter(Object* behaviour, Object* source, Object* destination)
+{
+    RecordFilter(behaviour, source, destination);
+}
+void MarkTransparentDrawn(const RenderNode*, uint32_t, uint32_t, int32_t)
+{
+    s_TransparentDrawn = true;
+}
+
 void FlipSRGBAndRecord(const RenderNode* nodes, uint32_t node, uint32_t channels, int32_t subset)
 {
     GetGfxDevice()->SetSRGBWrite(!GetGfxDevice()->GetSRGBWrite());
@@ -254,4 +279,50 @@ TEST_F(RenderLoopTest, CullingParametersCarryTheCamerasViewLayersAndShadowFlags)
     EXPECT_FALSE(GetCameraCullingParameters(*m_Camera, false, untouched));
     EXPECT_EQ(-1.0f, untouched.occlusionThreshold);
     EXPECT_EQ(99, untouched.occlusionMaxDepth);
+}
+
+// A camera rendering into a texture: the opaque-stage filter reads that texture before the
+// transparent geometry and writes a temporary, which the transparent stage draws into; the final
+// filter reads the temporary after it and writes the camera's texture.
+TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTextureBackToIt)
+{
+    RenderBufferManager::Create();
+    const uint32_t savedCaps = GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm];
+    GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = ~0u;
+    RenderTexture& target = NewTexture(16, 16);
+    m_Camera->SetTargetTexture(&target);
+    m_Camera->SetCurrentTargetTexture(&target);
+    ImageFilter opaque;
+    opaque.behaviour = m_Camera;
+    opaque.render = &RecordFilter;
+    opaque.stage = ImageFilter::kStageOpaque;
+    ImageFilter final = opaque;
+    final.render = &RecordFinalFilter;
+    final.stage = ImageFilter::kStageDefault;
+    m_Camera->GetImageFilters().AddImageFilter(opaque);
+    m_Camera->GetImageFilters().AddImageFilter(final);
+    TestShader shader({{""}}, 3000);
+    auto material = MakeMaterial(shader.Get(), 1);
+    AddNode({{material.get(), -1}}).executeCallback = &MarkTransparentDrawn;
+    s_FilterCalls.clear();
+    s_TransparentDrawn = false;
+
+    CullResults cull;
+    RenderCameraWithRenderLoop(*m_Camera, cull, *m_Data, m_Context, 0);
+    ASSERT_EQ(2u, s_FilterCalls.size());
+    EXPECT_EQ(&target, s_FilterCalls[0].source);
+    EXPECT_NE(nullptr, s_FilterCalls[0].destination);
+    EXPECT_NE(&target, s_FilterCalls[0].destination);
+    EXPECT_FALSE(s_FilterCalls[0].afterTransparent);
+    EXPECT_EQ(s_FilterCalls[0].destination, s_FilterCalls[1].source);
+    EXPECT_EQ(&target, s_FilterCalls[1].destination);
+    EXPECT_TRUE(s_FilterCalls[1].afterTransparent);
+    EXPECT_EQ(&target, m_Camera->GetCurrentTargetTexture());
+
+    m_Camera->GetImageFilters().RemoveImageFilter(m_Camera, &RecordFilter);
+    m_Camera->GetImageFilters().RemoveImageFilter(m_Camera, &RecordFinalFilter);
+    m_Camera->SetTargetTexture(nullptr);
+    GetRenderBufferManager().ReleaseAll();
+    RenderBufferManager::Destroy();
+    GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = savedCaps;
 }

@@ -553,8 +553,6 @@ protected:
         m_Mesh->SetNormals(normals.data(), 4);
         m_Mesh->SetColors32(colours.data(), 4);
         m_Mesh->SetUv(0, uvs.data(), 2, 4);
-        // A second set of coordinates makes the layout its own among the interned vertex formats.
-        m_Mesh->SetUv(1, uvs.data(), 2, 4);
         const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
         ASSERT_TRUE(m_Mesh->SetIndices(indices, 6, 0, kPrimitiveTopologyTriangles, true, 0));
 
@@ -628,18 +626,26 @@ protected:
 
 // Without a depth test the quad drawn last covers the other. Opaque quads draw front to back, so
 // the far red one ends on top although the near green one comes second in the node list.
-// Transparent quads draw back to front: the near green one comes first in the list, yet the far
-// red one is drawn first and the near one covers it. One device for both renders: the interned
-// vertex format keeps the declaration of the device it first met.
-TEST_F(RenderLoopGLESTest, OpaqueQuadsDrawFrontToBackAndTransparentOnesBackToFront)
+TEST_F(RenderLoopGLESTest, OpaqueQuadsDrawFrontToBack)
 {
     AddQuad(8.0f, ColorRGBAf(1, 0, 0, 1), 2000);
     AddQuad(2.0f, ColorRGBAf(0, 1, 0, 1), 2000);
     EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), RenderCamera());
-    for (Material* material : m_Materials)
-        material->SetCustomRenderQueue(3000);
-    std::swap(m_Renderers[0], m_Renderers[1]);
-    EXPECT_EQ((std::vector<uint8_t>{0, 255, 0, 255}), RenderCamera());
+}
+
+// Transparent quads at alpha 0.5 blend back to front over the opaque black clear: the near green
+// one comes first in the node list, yet the far red one is drawn first. Red gives (0.5, 0, 0) with
+// alpha 0.5 * 0.5 + 1 * 0.5 = 0.75; green over it (0.25, 0.5, 0) with alpha 0.625. Front to back
+// would leave (0.5, 0.25, 0).
+TEST_F(RenderLoopGLESTest, TransparentQuadsBlendBackToFront)
+{
+    AddQuad(2.0f, ColorRGBAf(0, 1, 0, 0.5f), 3000);
+    AddQuad(8.0f, ColorRGBAf(1, 0, 0, 0.5f), 3000);
+    const std::vector<uint8_t> pixel = RenderCamera();
+    const int expected[4] = {64, 128, 0, 159};
+    ASSERT_EQ(4u, pixel.size());
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(expected[c], pixel[c], 1) << "channel " << c;
 }
 
 // ------------------------------------------------------------------------------------------
