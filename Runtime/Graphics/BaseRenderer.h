@@ -14,12 +14,14 @@
 
 class BaseRenderer;
 class GfxDevice;
+class InstancingProps;
 class Material;
 class PageBumpAllocator;
 class RenderNodeQueue;
 class ShaderPropertySheet;
 class SharedMaterialData;
 struct LightProbeContext;
+union InstancedBatchEntry;
 
 // The 6-bit kind in the low bits of every renderer's flags word; it selects the per-type
 // render-node callbacks and names the kind's transform-change system.
@@ -130,10 +132,21 @@ struct RenderNodeCustomProps
 };
 
 struct RenderNode;
+// What the draw step hands a kind's batch callback: the pending entries, each starting with the
+// node index and the sub-mesh index (in an instanced batch each is followed by its per-instance
+// values), whether they may be batched dynamically, and the pass's instancing layout (null when
+// the batch is not drawn instanced).
+struct RenderNodeBatch
+{
+    const InstancedBatchEntry* entries = nullptr;
+    int32_t count = 0;
+    bool dynamicBatching = false;
+    InstancingProps* instancing = nullptr;
+};
 // Draws one sub-set of the node (nodes, node index, wanted vertex channels, sub-set index).
 typedef void (*RenderNodeExecuteCallback)(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);
-// Draws several compatible nodes at once.
-typedef void (*RenderNodeBatchedExecuteCallback)(const RenderNode* nodes, const uint32_t* nodeIndices, int32_t count, uint32_t channelMask);
+// Draws several compatible nodes at once (nodes, the batch, wanted vertex channels).
+typedef void (*RenderNodeBatchedExecuteCallback)(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask);
 // Releases what the node's customData references.
 typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, uint32_t nodeIndex);
 

@@ -3,6 +3,7 @@
 // CPU copies of meshes that are not readable dropped, and the buffers collected for a draw.
 #include <cmath>
 #include <cstring>
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -171,6 +172,9 @@ void Mesh::CreateMesh()
         }
     }
     device->ReleaseSharedMeshData(held);
+    // Dynamic batching reads 16-bit indices and packed single-stream vertices, never skins.
+    m_SharedData->m_BatchableVertexLayout = IsBatchableVertexLayout(vertexData);
+    m_SharedData->m_BatchingBlocked = HasBoneWeights() || GetIndexFormat() == kIndexFormat32;
     m_DirtyFlags &= static_cast<uint8_t>(~(kVertexDataDirty | kIndexDataDirty));
     ReleaseSkinCacheBuffers();
 }
