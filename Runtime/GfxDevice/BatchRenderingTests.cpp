@@ -234,15 +234,22 @@ public:
         m_Events.push_back("Draw");
         m_Topology = range.topology;
         m_Stride = strides[0];
-        m_Layout = static_cast<RecordingVertexDeclaration*>(declaration)->m_Layout;
-        const std::vector<uint8_t>& indexBytes = static_cast<RecordingGfxBuffer*>(indexBuffer)->m_Bytes;
-        m_Indices.assign(range.indexCount, 0);
-        std::memcpy(m_Indices.data(), indexBytes.data() + range.firstIndexByte, 2 * size_t(range.indexCount));
-        const std::vector<uint8_t>& vertexBytes = static_cast<RecordingGfxBuffer*>(vertexBuffers[0])->m_Bytes;
-        const uint8_t* first = vertexBytes.data() + size_t(range.baseVertex) * m_Stride;
-        m_Vertices.assign(first, first + size_t(range.vertexCount) * m_Stride);
         m_VertexCount = range.vertexCount;
-        m_RangeCount = count;
+        m_Ranges.clear();
+        for (int32_t i = 0; i < count; ++i)
+            m_Ranges.push_back(std::to_string(ranges[i].firstIndexByte) + ":" + std::to_string(ranges[i].indexCount));
+        for (const std::unique_ptr<RecordingVertexDeclaration>& own : m_Declarations)
+            if (own.get() == declaration)
+                m_Layout = own->m_Layout;
+        // The bytes the range reads, where the buffers hold them.
+        const std::vector<uint8_t>& indexBytes = static_cast<RecordingGfxBuffer*>(indexBuffer)->m_Bytes;
+        const std::vector<uint8_t>& vertexBytes = static_cast<RecordingGfxBuffer*>(vertexBuffers[0])->m_Bytes;
+        const size_t vertexStart = size_t(range.baseVertex) * m_Stride, vertexSize = size_t(range.vertexCount) * m_Stride;
+        m_Indices.assign(range.indexCount, 0);
+        if (range.firstIndexByte + 2 * size_t(range.indexCount) <= indexBytes.size())
+            std::memcpy(m_Indices.data(), indexBytes.data() + range.firstIndexByte, 2 * size_t(range.indexCount));
+        if (vertexStart + vertexSize <= vertexBytes.size())
+            m_Vertices.assign(vertexBytes.begin() + long(vertexStart), vertexBytes.begin() + long(vertexStart + vertexSize));
     }
     template<typename T>
     T VertexValue(uint32_t vertex, uint32_t offset) const
@@ -255,9 +262,9 @@ public:
     std::vector<std::string> m_Events;
     std::vector<uint16_t> m_Indices;
     std::vector<uint8_t> m_Vertices;
+    std::vector<std::string> m_Ranges;
     VertexChannelsInfo m_Layout;
     uint32_t m_Topology = 0, m_Stride = 0, m_VertexCount = 0;
-    int32_t m_RangeCount = 0;
 };
 
 std::vector<std::string>* s_Events = nullptr;
@@ -499,5 +506,67 @@ TEST_F(NodeBatchTest, AnInstancedPassDrawsEachGeometryOnceInstanced)
             draws.push_back(event);
     EXPECT_EQ((std::vector<std::string>{"Instanced(2, 3)", "Instanced(1, 6)"}), draws);
     SetInstancingLimits(0, 0, 0xFFFFFFFFu);
+}
+
+// Statically batched nodes of one combined mesh under one matrix draw once: sub-meshes whose
+// index ranges follow each other merge into one range, a gap starts a second range in the same
+// draw. A node of another combined mesh draws on its own.
+TEST_F(NodeBatchTest, StaticNodesOfOneCombinedMeshDrawOnceWithMergedRanges)
+{
+    std::vector<uint16_t> indices(12);
+    for (uint16_t i = 0; i < 12; ++i)
+        indices[i] = i;
+    TestMesh& combined = NewMesh(12, indices, 0);
+    combined.data->m_SubMeshes.clear();
+    for (uint32_t firstByte : {0u, 6u, 18u})
+    {
+        SubMesh subMesh;
+        subMesh.firstByte = firstByte;
+        subMesh.indexCount = 3;
+        subMesh.firstVertex = firstByte / 2;
+        subMesh.vertexCount = 3;
+        combined.data->m_SubMeshes.push_back(subMesh);
+    }
+    // A layout of its own among the interned formats.
+    VertexChannelsInfo layout;
+    layout.channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+    layout.channels[kVertexAttrTexCoord0 + 5] = {0, 12, kChannelFormatFloat, 1};
+    combined.record.format = GetMeshVertexFormatManager().GetOrCreateFormat(layout);
+    GfxBufferDesc indexDesc;
+    indexDesc.size = 24;
+    combined.record.streams.indexBuffer = m_Device.CreateBuffer(indexDesc);
+    for (uint16_t k = 0; k < 4; ++k)
+    {
+        AddNode(combined, 3.0f);
+        m_Nodes.back().staticBatchFirstSubMesh = uint16_t(k % 3);
+        m_Nodes.back().staticBatchSubMeshCount = 1;
+        m_Nodes.back().geometryBatchID = k < 3 ? 7 : 8;
+        m_Entries.back().words[1] = k % 3;
+    }
+    Render(0x1);
+    EXPECT_EQ((std::vector<std::string>{"World(3, 0)", "Draw", "World(3, 0)", "Draw"}), m_Device.m_Events);
+    EXPECT_EQ((std::vector<std::string>{"0:3"}), m_Device.m_Ranges) << "the last draw: the other mesh's node";
+    m_Nodes.pop_back();
+    m_Entries.pop_back();
+    m_Device.m_Events.clear();
+    Render(0x1);
+    EXPECT_EQ((std::vector<std::string>{"World(3, 0)", "Draw"}), m_Device.m_Events);
+    EXPECT_EQ((std::vector<std::string>{"0:6", "18:3"}), m_Device.m_Ranges);
+}
+
+// A mesh whose sub-mesh reaches past its index data adds nothing to the batch it is in.
+TEST_F(NodeBatchTest, ASubMeshOutsideItsIndexDataAddsNothingToTheBatch)
+{
+    TestMesh& cube = NewMesh(24, CubeIndices(), 0);
+    TestMesh& broken = NewMesh(24, CubeIndices(), 0);
+    broken.data->m_SubMeshes[0].firstByte = 2;
+    AddNode(cube, 10.0f);
+    AddNode(broken, 20.0f);
+    AddNode(cube, 30.0f);
+    Render(0x1);
+    ASSERT_EQ((std::vector<std::string>{"World(0, 0)", "Draw"}), m_Device.m_Events);
+    ASSERT_EQ(72u, m_Device.m_Indices.size());
+    EXPECT_EQ(48u, m_Device.m_VertexCount);
+    EXPECT_FLOAT_EQ(30.0f, m_Device.VertexValue<float>(24, 0));
 }
 }

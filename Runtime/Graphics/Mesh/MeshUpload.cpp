@@ -98,6 +98,9 @@ void Mesh::CreateMesh()
         Clear(true);
         return;
     }
+    // Dynamic batching reads packed single-stream vertices and 16-bit indices, and never skins.
+    m_SharedData->m_BatchableVertexLayout = IsBatchableVertexLayout(GetVertexData());
+    m_SharedData->m_BatchingBlocked = HasBoneWeights() || GetIndexFormat() == kIndexFormat32;
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
@@ -172,9 +175,6 @@ void Mesh::CreateMesh()
         }
     }
     device->ReleaseSharedMeshData(held);
-    // Dynamic batching reads 16-bit indices and packed single-stream vertices, never skins.
-    m_SharedData->m_BatchableVertexLayout = IsBatchableVertexLayout(vertexData);
-    m_SharedData->m_BatchingBlocked = HasBoneWeights() || GetIndexFormat() == kIndexFormat32;
     m_DirtyFlags &= static_cast<uint8_t>(~(kVertexDataDirty | kIndexDataDirty));
     ReleaseSkinCacheBuffers();
 }
