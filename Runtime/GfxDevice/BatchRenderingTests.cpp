@@ -176,14 +176,21 @@ TEST(BatchRendering, StaticBatchRangesMergeWhereTheyTouch)
 
 namespace
 {
-TEST(BatchRendering, BatchedVerticesMoveNormalsAndTangentsByTheRotationOnly)
+// A quarter turn about z: x becomes y.
+Matrix4x4f QuarterTurnAboutZ()
 {
-    // A quarter turn about z, then a move along x: (1, 0, 0) turns into (0, 1, 0).
     Matrix4x4f matrix = kMatrix4x4Identity;
     matrix[0] = 0.0f;
     matrix[1] = 1.0f;
     matrix[4] = -1.0f;
     matrix[5] = 0.0f;
+    return matrix;
+}
+
+TEST(BatchRendering, BatchedVerticesMoveNormalsAndTangentsByTheRotationOnly)
+{
+    // A quarter turn about z, then a move along x: (1, 0, 0) turns into (0, 1, 0).
+    Matrix4x4f matrix = QuarterTurnAboutZ();
     matrix[12] = 5.0f;
     // Position, normal, tangent (w kept) and a colour word.
     float vertex[11] = {1, 0, 0, 1, 0, 0, 1, 0, 0, -1, 0};
@@ -275,7 +282,8 @@ void DrawAloneForTest(const RenderNode*, uint32_t nodeIndex, uint32_t channels, 
 }
 
 // A mesh with positions (x = vertex number, y = 1) and, when asked, a first texture coordinate
-// (u = vertex number); one sub-mesh of the given indices and topology.
+// (u = vertex number), or with position, normal (0, 0, 1) and tangent (1, 0, 0, 1); one sub-mesh
+// of the given indices and topology.
 struct TestMesh
 {
     SharedMeshData* data = nullptr;
@@ -306,21 +314,32 @@ protected:
         StopJobSystemWorkers();
         ShutdownJobSystem();
     }
-    TestMesh& NewMesh(uint32_t vertexCount, const std::vector<uint16_t>& indices, int32_t topology, bool texCoord = false)
+    enum Extra
+    {
+        kPositionOnly,
+        kTexCoord,
+        kNormalAndTangent,
+    };
+    TestMesh& NewMesh(uint32_t vertexCount, const std::vector<uint16_t>& indices, int32_t topology, Extra extra = kPositionOnly)
     {
         TestMesh* mesh = new TestMesh;
         m_Meshes.push_back(mesh);
         mesh->data = SharedMeshData::Create(kMemTempAlloc);
-        std::vector<ChannelInfo> channels(texCoord ? 5 : 1);
+        std::vector<ChannelInfo> channels(extra == kTexCoord ? 5 : extra == kNormalAndTangent ? 3 : 1);
         channels[0] = Channel(0, 0, kChannelFormatFloat, 3);
-        if (texCoord)
+        if (extra == kTexCoord)
             channels[4] = Channel(0, 12, kChannelFormatFloat, 2);
+        if (extra == kNormalAndTangent)
+        {
+            channels[1] = Channel(0, 12, kChannelFormatFloat, 3);
+            channels[2] = Channel(0, 24, kChannelFormatFloat, 4);
+        }
         VertexData& vertexData = mesh->data->m_VertexData;
         vertexData.SetStoredChannels(channels.data(), int32_t(channels.size()), 3, vertexCount);
         vertexData.AllocateBuffer();
         for (uint32_t v = 0; v < vertexCount; ++v)
         {
-            const float values[5] = {float(v), 1.0f, 0.0f, float(v), 0.5f};
+            const float values[10] = {float(v), 1.0f, 0.0f, extra == kTexCoord ? float(v) : 0.0f, extra == kTexCoord ? 0.5f : 0.0f, 1, 1, 0, 0, 1};
             std::memcpy(vertexData.GetDataPtr() + size_t(v) * vertexData.GetStream(0).stride, values, vertexData.GetStream(0).stride);
         }
         mesh->data->m_IndexBuffer.resize_uninitialized(indices.size() * 2);
@@ -379,7 +398,7 @@ std::vector<uint16_t> CubeIndices()
 // between the position and the copied coordinates.
 TEST_F(NodeBatchTest, TwoSmallCubesFormOneDynamicBatch)
 {
-    TestMesh& cube = NewMesh(24, CubeIndices(), 0, true);
+    TestMesh& cube = NewMesh(24, CubeIndices(), 0, kTexCoord);
     AddNode(cube, 10.0f);
     AddNode(cube, 20.0f);
     Render(0x19);
@@ -568,5 +587,45 @@ TEST_F(NodeBatchTest, ASubMeshOutsideItsIndexDataAddsNothingToTheBatch)
     ASSERT_EQ(72u, m_Device.m_Indices.size());
     EXPECT_EQ(48u, m_Device.m_VertexCount);
     EXPECT_FLOAT_EQ(30.0f, m_Device.VertexValue<float>(24, 0));
+}
+
+// Normals and tangents turn with the node: a tangent behind a normal the pass does not want is
+// read past it, and a wanted normal the mesh lacks is generated along the turned z axis.
+TEST_F(NodeBatchTest, TangentsTurnWithTheNodeAndMissingNormalsAreGenerated)
+{
+    const Matrix4x4f turn = QuarterTurnAboutZ();
+    const struct
+    {
+        Extra extra;
+        uint32_t channels;
+        uint32_t stride;
+        uint32_t tangentOffset;
+    } cases[] = {
+        {kNormalAndTangent, 0x5, 28, 12}, // the source normal skipped
+        {kPositionOnly, 0x7, 40, 24},     // normal and tangent generated
+    };
+    for (const auto& c : cases)
+    {
+        m_Nodes.clear();
+        m_Entries.clear();
+        m_Device.m_Events.clear();
+        TestMesh& mesh = NewMesh(3, {0, 1, 2}, 0, c.extra);
+        AddNode(mesh, 0.0f);
+        AddNode(mesh, 0.0f);
+        for (RenderNode& node : m_Nodes)
+            node.worldMatrix = turn;
+        Render(c.channels);
+        ASSERT_EQ((std::vector<std::string>{"World(0, 0)", "Draw"}), m_Device.m_Events) << c.channels;
+        ASSERT_EQ(c.stride, m_Device.m_Stride);
+        EXPECT_EQ(c.tangentOffset, m_Device.m_Layout.channels[kVertexAttrTangent].offset);
+        for (uint32_t k = 0; k < 4; ++k)
+            EXPECT_FLOAT_EQ((std::vector<float>{0, 1, 0, 1})[k], m_Device.VertexValue<float>(4, c.tangentOffset + 4 * k)) << c.channels << " " << k;
+        // Position (1, 1, 0) of vertex 1 turned to (-1, 1, 0).
+        EXPECT_FLOAT_EQ(-1.0f, m_Device.VertexValue<float>(4, 0));
+        if ((c.channels & 2) != 0)
+        {
+            EXPECT_FLOAT_EQ(1.0f, m_Device.VertexValue<float>(4, 20)) << "generated normal (0, 0, 1)";
+        }
+    }
 }
 }
