@@ -205,7 +205,7 @@ void RenderNodes(benchmark::State& state, bool dynamicBatching)
     SetGfxDevice(&device);
     {
         NodeScene scene(device);
-        RenderNodeBatch batch;
+        RenderNodeBatch batch{};
         batch.entries = scene.entries.data();
         batch.count = int32_t(kMeshes);
         batch.dynamicBatching = dynamicBatching;

@@ -167,8 +167,9 @@ void RenderInstanced(GfxDevice& device, const RenderNode* nodes, const RenderNod
     MeshInstancedNodes instanced(nodes);
     InstancedMeshArgument argument{nodes, wanted};
     dynamic_array<JobFence> fences(kMemTempAlloc);
-    InstancingBatcher::RenderNodes(
-        device, *batch.instancing, instanced, batch.entries, uint32_t(batch.count), &argument, &PrepareInstancedMeshNode, fences);
+    // The layout is the draw step's own; the batcher fills its buffers chunk by chunk.
+    InstancingProps& props = const_cast<InstancingProps&>(*batch.instancing);
+    InstancingBatcher::RenderNodes(device, props, instanced, batch.entries, uint32_t(batch.count), &argument, &PrepareInstancedMeshNode, fences);
     CompleteJobFences(fences.data(), int32_t(fences.size()));
 }
 

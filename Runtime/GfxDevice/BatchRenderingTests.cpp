@@ -369,7 +369,7 @@ protected:
     }
     void Render(uint32_t channels, bool dynamicBatching = true)
     {
-        RenderNodeBatch batch;
+        RenderNodeBatch batch{};
         batch.entries = m_Entries.data();
         batch.count = int32_t(m_Entries.size());
         batch.dynamicBatching = dynamicBatching;
@@ -514,7 +514,7 @@ TEST_F(NodeBatchTest, AnInstancedPassDrawsEachGeometryOnceInstanced)
     AddNode(large, 2.0f);
     m_Nodes[0].geometryBatchID = m_Nodes[1].geometryBatchID = 1;
     m_Nodes[2].geometryBatchID = 2;
-    RenderNodeBatch batch;
+    RenderNodeBatch batch{};
     batch.entries = m_Entries.data();
     batch.count = 3;
     batch.instancing = &props;

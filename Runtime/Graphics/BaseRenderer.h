@@ -14,14 +14,12 @@
 
 class BaseRenderer;
 class GfxDevice;
-class InstancingProps;
 class Material;
 class PageBumpAllocator;
 class RenderNodeQueue;
 class ShaderPropertySheet;
 class SharedMaterialData;
 struct LightProbeContext;
-union InstancedBatchEntry;
 
 // The 6-bit kind in the low bits of every renderer's flags word; it selects the per-type
 // render-node callbacks and names the kind's transform-change system.
@@ -132,16 +130,26 @@ struct RenderNodeCustomProps
 };
 
 struct RenderNode;
-// What the draw step hands a kind's batch callback: the pending entries, each starting with the
-// node index and the sub-mesh index (in an instanced batch each is followed by its per-instance
-// values), whether they may be batched dynamically, and the pass's instancing layout (null when
-// the batch is not drawn instanced).
+class InstancingProps;
+union InstancedBatchEntry;
+// A run of compatible nodes the draw step hands to their kind's batch callback.
 struct RenderNodeBatch
 {
-    const InstancedBatchEntry* entries = nullptr;
-    int32_t count = 0;
-    bool dynamicBatching = false;
-    InstancingProps* instancing = nullptr;
+    // Dynamic batching allowed: enabled and the object has one pass.
+    bool dynamicBatching;
+    bool singlePass;
+    // The loop's per-batch value (null from the forward loop).
+    const void* perBatchValue;
+    // The draw step's pass-through state flag.
+    bool passThrough;
+    // SH travel per instance without probe occlusion per instance.
+    bool perInstanceSH;
+    // The pass's instancing layout; null when the batch is not instanced.
+    const InstancingProps* instancing;
+    // Per node: its index and sub-mesh (two words more unread); in an instanced batch each is
+    // followed by the built-in vectors it carries.
+    const InstancedBatchEntry* entries;
+    int32_t count;
 };
 // Draws one sub-set of the node (nodes, node index, wanted vertex channels, sub-set index).
 typedef void (*RenderNodeExecuteCallback)(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);

@@ -1,6 +1,5 @@
 #include "Runtime/Graphics/DrawUtil.h"
 
-#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -112,7 +111,7 @@ void DrawGeometryJobNodesBatched(const RenderNode* nodes, const RenderNodeBatch&
     const GeometryJobNodeData* first = nullptr;
     for (int32_t i = 0; i < count; ++i)
     {
-        const RenderNode& node = nodes[GetBatchEntryNode(batch.entries[i])];
+        const RenderNode& node = nodes[batch.entries[i].words[0]];
         const GeometryJobNodeData* data = static_cast<const GeometryJobNodeData*>(node.customData);
         ApplyRenderNodeCustomProps(*device, node, 0);
         if (data == nullptr || data->vertexCount == 0)

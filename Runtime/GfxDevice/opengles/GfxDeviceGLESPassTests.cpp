@@ -2,8 +2,7 @@
 // GLSL texts of Content/Shaders): a full-target quad reads back its texels times _Color, the
 // built-in "white" where the texture is unset, only the clip rectangle with the clip keyword; a
 // grab pass hands the drawn target to the next quad; textures copied on the device read back
-// through the same draw; line and mesh renderers drawn through their render nodes, mesh nodes
-// batched; and the immediate mesh draws.
+// through the same draw; and line and mesh renderers drawn through their render nodes.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
@@ -471,57 +470,6 @@ protected:
 };
 }
 
-// The quad spans x -1.5 .. 0.5 over two rows of vertices (normals make its layout its own among
-// the interned vertex formats); sub-mesh 0 is its left half as triangles, sub-mesh 1 its right
-// half as one quad, drawn through its triangle-list copy. Under a transform at x 0.5 the red and
-// green materials fill the left and right halves of the target.
-TEST_F(MeshDrawGLESTest, ATwoSubMeshQuadWithTwoMaterialsOfDifferentColoursFillsItsTwoHalves)
-{
-    m_Mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
-    const Vector3f positions[6] = {
-        Vector3f(-1.5f, -1, 0), Vector3f(-0.5f, -1, 0), Vector3f(0.5f, -1, 0), Vector3f(-1.5f, 1, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0)};
-    const std::vector<Vector3f> normals(6, Vector3f(0, 0, 1));
-    const std::vector<ColorRGBA32> colours(6, ColorRGBA32(255, 255, 255, 255));
-    const std::vector<float> uvs(12, 0.0f);
-    m_Mesh->SetVertices(positions, 6);
-    m_Mesh->SetNormals(normals.data(), 6);
-    m_Mesh->SetColors32(colours.data(), 6);
-    m_Mesh->SetUv(0, uvs.data(), 2, 6);
-    m_Mesh->SetSubMeshCount(2, false);
-    const uint32_t left[6] = {0, 1, 4, 0, 4, 3};
-    const uint32_t right[4] = {1, 2, 5, 4};
-    ASSERT_TRUE(m_Mesh->SetIndices(left, 6, 0, kPrimitiveTopologyTriangles, true, 0));
-    ASSERT_TRUE(m_Mesh->SetIndices(right, 4, 1, kPrimitiveTopologyQuads, true, 0));
-
-    MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("quad", Vector3f(0.5f, 0, 0));
-    renderer.SetMaterialCount(2);
-    renderer.SetSharedMesh(m_Mesh->GetInstanceID());
-    renderer.UpdateTransformInfo();
-
-    RenderNode node = FillNode(renderer);
-    ASSERT_NE(nullptr, node.executeCallback);
-    ShaderPropertySheet materials[2];
-    SetUpMaterial(materials[0], 1.0f, 0.0f, 0.0f);
-    SetUpMaterial(materials[1], 0.0f, 1.0f, 0.0f);
-    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-    m_Device->SetWorldMatrix(node.worldMatrix);
-    // Position, colour and the first texture coordinates: what the UI program reads.
-    constexpr uint32_t kChannels = 0x19;
-    for (int32_t subset = 0; subset < 2; ++subset)
-    {
-        m_Pass->ApplyPass(0, materials[subset], m_Context, nullptr, nullptr, nullptr, nullptr);
-        node.executeCallback(&node, 0, kChannels, subset);
-    }
-    node.cleanupCallback(&node, 0);
-    ReleaseRenderNodeReferences(node);
-    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
-    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
-    const std::vector<uint8_t> red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
-    for (int32_t y = 0; y < kSize; ++y)
-        for (int32_t x = 0; x < kSize; ++x)
-            ASSERT_EQ(x < kSize / 2 ? red : green, Pixel(image, x, y)) << x << "," << y;
-}
-
 // The cubes below: 24 vertices and 36 indices each, half-size 0.25, coloured per mesh, with a
 // second texture-coordinate set of three components that makes their layout their own among the
 // interned vertex formats.
@@ -609,7 +557,7 @@ protected:
     }
     void DrawBatched(std::vector<RenderNode>& nodes, const std::vector<InstancedBatchEntry>& entries, bool dynamicBatching)
     {
-        RenderNodeBatch batch;
+        RenderNodeBatch batch{};
         batch.entries = entries.data();
         batch.count = int32_t(entries.size());
         batch.dynamicBatching = dynamicBatching;
@@ -714,4 +662,55 @@ TEST_F(MeshBatchGLESTest, BatchedCubesAndAStaticPairReadBackAsDrawnApartAndImmed
     const std::vector<uint8_t> last = Read();
     EXPECT_EQ(kBlack, Pixel(last, kLeft, kRow));
     EXPECT_EQ(kGreen, Pixel(last, kRight, kRow));
+}
+
+// The quad spans x -1.5 .. 0.5 over two rows of vertices (normals make its layout its own among
+// the interned vertex formats); sub-mesh 0 is its left half as triangles, sub-mesh 1 its right
+// half as one quad, drawn through its triangle-list copy. Under a transform at x 0.5 the red and
+// green materials fill the left and right halves of the target.
+TEST_F(MeshDrawGLESTest, ATwoSubMeshQuadWithTwoMaterialsOfDifferentColoursFillsItsTwoHalves)
+{
+    m_Mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    const Vector3f positions[6] = {
+        Vector3f(-1.5f, -1, 0), Vector3f(-0.5f, -1, 0), Vector3f(0.5f, -1, 0), Vector3f(-1.5f, 1, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0)};
+    const std::vector<Vector3f> normals(6, Vector3f(0, 0, 1));
+    const std::vector<ColorRGBA32> colours(6, ColorRGBA32(255, 255, 255, 255));
+    const std::vector<float> uvs(12, 0.0f);
+    m_Mesh->SetVertices(positions, 6);
+    m_Mesh->SetNormals(normals.data(), 6);
+    m_Mesh->SetColors32(colours.data(), 6);
+    m_Mesh->SetUv(0, uvs.data(), 2, 6);
+    m_Mesh->SetSubMeshCount(2, false);
+    const uint32_t left[6] = {0, 1, 4, 0, 4, 3};
+    const uint32_t right[4] = {1, 2, 5, 4};
+    ASSERT_TRUE(m_Mesh->SetIndices(left, 6, 0, kPrimitiveTopologyTriangles, true, 0));
+    ASSERT_TRUE(m_Mesh->SetIndices(right, 4, 1, kPrimitiveTopologyQuads, true, 0));
+
+    MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("quad", Vector3f(0.5f, 0, 0));
+    renderer.SetMaterialCount(2);
+    renderer.SetSharedMesh(m_Mesh->GetInstanceID());
+    renderer.UpdateTransformInfo();
+
+    RenderNode node = FillNode(renderer);
+    ASSERT_NE(nullptr, node.executeCallback);
+    ShaderPropertySheet materials[2];
+    SetUpMaterial(materials[0], 1.0f, 0.0f, 0.0f);
+    SetUpMaterial(materials[1], 0.0f, 1.0f, 0.0f);
+    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    m_Device->SetWorldMatrix(node.worldMatrix);
+    // Position, colour and the first texture coordinates: what the UI program reads.
+    constexpr uint32_t kChannels = 0x19;
+    for (int32_t subset = 0; subset < 2; ++subset)
+    {
+        m_Pass->ApplyPass(0, materials[subset], m_Context, nullptr, nullptr, nullptr, nullptr);
+        node.executeCallback(&node, 0, kChannels, subset);
+    }
+    node.cleanupCallback(&node, 0);
+    ReleaseRenderNodeReferences(node);
+    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+    const std::vector<uint8_t> red = {255, 0, 0, 255}, green = {0, 255, 0, 255};
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            ASSERT_EQ(x < kSize / 2 ? red : green, Pixel(image, x, y)) << x << "," << y;
 }
