@@ -1,35 +1,34 @@
 #pragma once
-// The shared pieces of batching mesh render nodes: the test that marks a vertex layout fit for
-// dynamic batching, the per-sub-mesh limits of dynamic batching, the index copy that joins
-// meshes (and strips) into one 16-bit index range, the quad-to-triangle conversion, and the one
-// draw of a run of statically batched nodes whose index ranges are merged where they touch.
+// Batching of mesh render nodes: a list of nodes that share one material pass becomes as few
+// draws as possible. The whole list goes to the instancing batcher when the pass is instanced;
+// otherwise runs of statically batched nodes of one combined mesh draw as one draw of merged
+// index ranges, and runs of small meshes are transformed on job threads into one transient vertex
+// and index buffer drawn once under the identity matrix; every other node draws alone through its
+// own callback. Also here: the test that marks a vertex layout fit for dynamic batching, the
+// per-sub-mesh limits, the index copy that joins meshes (and strips) into one 16-bit range, and
+// the quad-to-triangle conversion.
 #include <cstdint>
 #include "Runtime/Math/Matrix4x4.h"
 
 class GfxDevice;
-class GfxBuffer;
 class SharedMeshData;
 class VertexData;
 class VertexDeclaration;
+struct ChannelInfo;
+struct InstancedGeometry;
+class InstancedRenderNodes;
+struct MeshDrawStreams;
 struct RenderNode;
+struct RenderNodeBatch;
 struct SubMesh;
+union InstancedBatchEntry;
 
-// One entry of a node list: the render node and its material slot.
-struct BatchNodeEntry
-{
-    uint32_t nodeIndex;
-    uint32_t materialSlot;
-};
+// The node and sub-mesh index an entry of a node list starts with.
+uint32_t GetBatchEntryNode(const InstancedBatchEntry& entry);
+uint32_t GetBatchEntrySubMesh(const InstancedBatchEntry& entry);
 
-// The combined mesh's buffers a static batch draws from.
-struct BatchVertexStreams
-{
-    GfxBuffer* indexBuffer = nullptr;
-    uint32_t indexStride = 2;
-    GfxBuffer* buffers[4] = {};
-    uint32_t strides[4] = {};
-    int32_t count = 0;
-};
+// The mesh renderer's batch callback: draws every node of the batch exactly once.
+void RenderMeshNodesBatched(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t wantedChannels);
 
 // Position, normal and tangent (where present) are 32-bit floats of 3, 3 and 4 components packed
 // from offset 0 of stream 0; colour and texture coordinates follow packed in stream 0 with a
@@ -54,8 +53,37 @@ uint32_t ConvertQuadsToTriangles(const uint16_t* quads, uint32_t indexCount, uin
 // rotation part; the other channels stay as they are.
 void TransformBatchedVerticesInPlace(uint8_t* vertices, const Matrix4x4f& matrix, uint32_t vertexCount, uint32_t stride, uint32_t channelMask);
 
+// The source layout of one batched mesh, packed: bits 0-31 the byte offset of the first copied
+// channel in the vertex data, 32-39 the bytes of copied channels per vertex, 40-47 the stride of
+// their stream, 48-55 the stride of stream 0.
+uint64_t PackBatchSourceLayout(uint32_t copiedOffset, uint32_t copiedBytes, uint32_t copiedStride, uint32_t stride0);
+
+// Writes vertexCount transformed vertices of one mesh from firstVertex on (TransformVerticesStrided
+// with the unpacked layout, the option flags and an all-ones colour).
+void TransformBatchVertices(uint8_t* destination, const Matrix4x4f& matrix, const uint8_t* vertexData, uint32_t firstVertex, uint32_t vertexCount,
+                            uint64_t sourceLayout, uint32_t flags);
+
 // One draw for a run of statically batched nodes of one combined mesh, under the given world
-// matrix: consecutive index ranges of the same topology merge, a gap starts another range.
+// matrix: each entry's sub-mesh (clamped), consecutive index ranges of the same topology merged,
+// a gap starting another range.
 void DrawStaticBatchRanges(GfxDevice& device, const Matrix4x4f& worldMatrix, const SubMesh* subMeshes, uint32_t subMeshCount,
-                           const BatchVertexStreams& streams, const RenderNode* nodes, const BatchNodeEntry* entries, int32_t count,
-                           VertexDeclaration* declaration);
+                           const MeshDrawStreams& streams, const InstancedBatchEntry* entries, int32_t count, VertexDeclaration* declaration);
+
+// Builds, schedules and draws the dynamic batches of a run of nodes whose meshes share the wanted
+// channels they have (wantedPresent), the formats of the first mesh's channels and the topology.
+void DynamicBatchNodes(GfxDevice& device, const RenderNode* nodes, const InstancedBatchEntry* entries, int32_t count, uint32_t wantedChannels,
+                       uint32_t wantedPresent, const ChannelInfo* firstFormats, uint32_t topology);
+
+// The geometry job of one dynamic batch: jobData is the chunk block DynamicBatchNodes planned.
+void DynamicBatchGeometryJob(void* jobData, unsigned jobIndex);
+// Frees a chunk block once its jobs ran.
+void FreeDynamicBatchJobData(void* jobData);
+
+// The instancing batcher's set-up of a node's geometry: its mesh prepared for the wanted
+// channels on the current device (argument: an InstancedMeshArgument).
+struct InstancedMeshArgument
+{
+    const RenderNode* nodes;
+    uint32_t channels;
+};
+bool PrepareInstancedMeshNode(const InstancedRenderNodes& nodes, uint32_t node, void* argument, uint32_t subMesh, InstancedGeometry& out);

@@ -7,6 +7,16 @@
 #include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+// A batch entry of a node and a sub-mesh, its other words zero.
+inline InstancedBatchEntry MakeBatchEntry(uint32_t node, uint32_t subMesh)
+{
+    InstancedBatchEntry entry;
+    std::memset(&entry, 0, sizeof(entry));
+    entry.words[0] = node;
+    entry.words[1] = subMesh;
+    return entry;
+}
+
 struct TestRenderNode
 {
     Matrix4x4f world;
@@ -54,13 +64,9 @@ public:
     // One entry per instance: node i with sub-mesh subMeshes[i] (0 when not given).
     std::vector<InstancedBatchEntry> Entries(const std::vector<uint32_t>& subMeshes = {}) const
     {
-        std::vector<InstancedBatchEntry> entries(nodes.size());
+        std::vector<InstancedBatchEntry> entries;
         for (size_t i = 0; i < nodes.size(); ++i)
-        {
-            std::memset(&entries[i], 0, sizeof(InstancedBatchEntry));
-            entries[i].words[0] = uint32_t(i);
-            entries[i].words[1] = i < subMeshes.size() ? subMeshes[i] : 0;
-        }
+            entries.push_back(MakeBatchEntry(uint32_t(i), i < subMeshes.size() ? subMeshes[i] : 0));
         return entries;
     }
 };

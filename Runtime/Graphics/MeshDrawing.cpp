@@ -9,6 +9,22 @@
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 
+namespace
+{
+constexpr int32_t kHullStage = 4;
+constexpr int32_t kDomainStage = 5;
+
+// One indexed draw of the prepared range; nothing for an empty one.
+void DrawPrepared(GfxDevice& device, const MeshDrawSetup& setup)
+{
+    if (setup.range.indexCount == 0 || setup.streams.indexBuffer == nullptr)
+        return;
+    const MeshDrawStreams& streams = setup.streams;
+    device.DrawBuffersStereoAware(
+        streams.indexBuffer, streams.indexStride, streams.vertexBuffers, streams.strides, streams.count, &setup.range, 1, setup.declaration);
+}
+}
+
 DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool stripsAsList)
 {
     DrawBuffersRange range;
@@ -25,6 +41,11 @@ DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool stripsAsList)
         range.indexCount = subMesh.triangleListIndexCount;
     }
     return range;
+}
+
+DrawBuffersRange GetSubMeshDrawRangeForDevice(const SubMesh& subMesh, const GfxDevice& device)
+{
+    return GetSubMeshDrawRange(subMesh, device.IsShaderActive(kHullStage) || device.IsShaderActive(kDomainStage));
 }
 
 bool HasPendingMeshUpload(const Mesh& mesh)
@@ -50,20 +71,38 @@ void FillMeshRenderNodeData(Mesh& mesh, Mesh* additional, MeshRenderNodeData& re
     record.additionalFormat = additional != nullptr ? additional->GetVertexFormat() : nullptr;
 }
 
+void BindMeshDrawStreams(const DrawBufferList& buffers, GfxDevice& device, uint32_t wanted, uint32_t available, uint32_t vertexCount,
+                         MeshDrawStreams& out)
+{
+    out.indexBuffer = buffers.indexBuffer;
+    out.indexStride = buffers.indexBuffer != nullptr ? buffers.indexBuffer->GetStride() : 2;
+    out.count = 0;
+    for (int32_t i = 0; i < buffers.vertexBufferCount; ++i)
+    {
+        out.vertexBuffers[out.count] = buffers.vertexBuffers[i];
+        out.strides[out.count++] = buffers.vertexBuffers[i]->GetStride();
+    }
+    if (out.count == 0 || out.count >= DrawBufferList::kMaxVertexBuffers || !NeedsDefaultStream(wanted, available))
+        return;
+    if (GfxBuffer* defaults = device.GetDefaultVertexBuffer(0, vertexCount))
+    {
+        out.vertexBuffers[out.count] = defaults;
+        out.strides[out.count++] = defaults->GetStride();
+    }
+}
+
 int32_t PrepareMeshForDraw(const MeshRenderNodeData& data, GfxDevice& device, int32_t subMesh, uint32_t channels, MeshDrawSetup& setup)
 {
     const dynamic_array<SubMesh>& subMeshes = data.meshData->m_SubMeshes;
-    const DrawBufferList& streams = data.streams;
-    if (subMeshes.empty() || streams.vertexBufferCount == 0 || data.format == nullptr)
+    if (subMeshes.empty() || data.streams.vertexBufferCount == 0 || data.format == nullptr)
         return 0;
     const int32_t index = std::clamp(subMesh, 0, int32_t(subMeshes.size()) - 1);
-    setup.range = GetSubMeshDrawRange(subMeshes[size_t(index)], GetGraphicsCaps().hasNativeQuad);
-    setup.indexBuffer = streams.indexBuffer;
-    setup.indexStride = streams.indexBuffer != nullptr ? streams.indexBuffer->GetStride() : 2;
-    setup.streamCount = streams.vertexBufferCount;
-    for (int32_t i = 0; i < streams.vertexBufferCount; ++i)
-        setup.strides[i] = streams.vertexBuffers[i]->GetStride();
+    setup.range = GetSubMeshDrawRangeForDevice(subMeshes[size_t(index)], device);
     const uint32_t wanted = channels != 0 ? channels : data.format->GetChannelMask();
+    uint32_t available = data.format->GetChannelMask();
+    if (data.additionalFormat != nullptr)
+        available |= data.additionalFormat->GetChannelMask();
+    BindMeshDrawStreams(data.streams, device, wanted, available, data.meshData->m_VertexData.GetVertexCount(), setup.streams);
     setup.declaration = data.format->GetVertexDeclaration(device, wanted, data.additionalFormat);
     return setup.declaration != nullptr ? 1 : 0;
 }
@@ -77,10 +116,7 @@ void DrawMeshRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t ch
     if (device == nullptr || data == nullptr || PrepareMeshForDraw(*data, *device, subsetIndex, channelMask, setup) == 0)
         return;
     ApplyRenderNodeCustomProps(*device, node, subsetIndex);
-    if (setup.range.indexCount == 0 || setup.indexBuffer == nullptr)
-        return;
-    device->DrawBuffersStereoAware(
-        setup.indexBuffer, setup.indexStride, data->streams.vertexBuffers, setup.strides, setup.streamCount, &setup.range, 1, setup.declaration);
+    DrawPrepared(*device, setup);
 }
 
 void CleanupMeshRenderNode(RenderNode* nodes, uint32_t nodeIndex)
@@ -94,4 +130,39 @@ void CleanupMeshRenderNode(RenderNode* nodes, uint32_t nodeIndex)
         data->additionalData->Release();
     data->meshData = nullptr;
     data->additionalData = nullptr;
+}
+
+void DrawMeshSubset(uint32_t channels, Mesh& mesh, int32_t subMesh, Mesh* additionalStreams)
+{
+    GfxDevice* device = GetGfxDevice();
+    DrawBufferList buffers;
+    if (device == nullptr || !mesh.CollectVertexStreams(buffers, additionalStreams) || buffers.vertexBufferCount == 0)
+        return;
+    const MeshVertexFormat* format = mesh.GetVertexFormat();
+    const MeshVertexFormat* extra = additionalStreams != nullptr ? additionalStreams->GetVertexFormat() : nullptr;
+    if (format == nullptr || mesh.GetSubMeshCount() == 0)
+        return;
+    MeshDrawSetup setup;
+    const int32_t index = std::clamp(subMesh, 0, mesh.GetSubMeshCount() - 1);
+    setup.range = GetSubMeshDrawRange(mesh.GetSubMesh(index), GetGraphicsCaps().hasNativeQuad);
+    const uint32_t available = format->GetChannelMask() | (extra != nullptr ? extra->GetChannelMask() : 0u);
+    BindMeshDrawStreams(buffers, *device, channels, available, mesh.GetVertexCount(), setup.streams);
+    setup.declaration = format->GetVertexDeclaration(*device, channels, extra);
+    if (setup.declaration != nullptr)
+        DrawPrepared(*device, setup);
+}
+
+void DrawMeshNow(uint32_t channels, Mesh& mesh, int32_t subMesh, const Matrix4x4f& matrix, uint32_t transformType)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const Matrix4x4f saved = device->GetWorldMatrix();
+    device->SetWorldMatrixAndType(matrix, transformType);
+    if (subMesh >= 0)
+        DrawMeshSubset(channels, mesh, subMesh, nullptr);
+    else
+        for (int32_t i = 0; i < mesh.GetSubMeshCount(); ++i)
+            DrawMeshSubset(channels, mesh, i, nullptr);
+    device->SetWorldMatrix(saved);
 }

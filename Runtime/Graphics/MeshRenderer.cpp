@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/MeshDrawing.h"
@@ -317,5 +318,6 @@ void MeshRenderer::FillMeshNode(RenderNode& node, PageBumpAllocator& allocator, 
     FillMeshRenderNodeData(*m_CachedMesh, additional, *record);
     node.customData = record;
     node.executeCallback = &DrawMeshRenderNode;
+    node.batchedExecuteCallback = &RenderMeshNodesBatched;
     node.cleanupCallback = &CleanupMeshRenderNode;
 }

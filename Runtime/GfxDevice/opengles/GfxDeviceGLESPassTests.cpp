@@ -17,12 +17,14 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/InstancingTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/MeshDrawing.h"
 #include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -471,6 +473,200 @@ protected:
 
     Mesh* m_Mesh = nullptr;
 };
+}
+
+// The cubes below: 24 vertices and 36 indices each, half-size 0.25, coloured per mesh, with a
+// second texture-coordinate set of three components that makes their layout their own among the
+// interned vertex formats.
+namespace
+{
+struct CubeGeometry
+{
+    std::vector<Vector3f> positions;
+    std::vector<ColorRGBA32> colours;
+    std::vector<uint32_t> indices;
+};
+
+void AppendCube(CubeGeometry& cube, float centreX, ColorRGBA32 colour)
+{
+    const uint32_t first = uint32_t(cube.positions.size());
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        const int32_t axis = face / 2, u = (axis + 1) % 3, v = (axis + 2) % 3;
+        for (const auto& [a, b] : {std::pair{-1.0f, -1.0f}, std::pair{1.0f, -1.0f}, std::pair{1.0f, 1.0f}, std::pair{-1.0f, 1.0f}})
+        {
+            float corner[3];
+            corner[axis] = face % 2 != 0 ? 0.25f : -0.25f;
+            corner[u] = 0.25f * a;
+            corner[v] = 0.25f * b;
+            cube.positions.push_back(Vector3f(corner[0] + centreX, corner[1], corner[2]));
+            cube.colours.push_back(colour);
+        }
+        const uint32_t base = first + uint32_t(face) * 4;
+        for (uint32_t corner : {0u, 1u, 2u, 0u, 2u, 3u})
+            cube.indices.push_back(base + corner);
+    }
+}
+
+// One sub-mesh per cube.
+Mesh* NewCubeMesh(const CubeGeometry& cube)
+{
+    Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    const uint32_t count = uint32_t(cube.positions.size());
+    const std::vector<float> uv0(2 * size_t(count), 0.0f), uv1(3 * size_t(count), 0.0f);
+    mesh->SetVertices(cube.positions.data(), count);
+    mesh->SetColors32(cube.colours.data(), count);
+    mesh->SetUv(0, uv0.data(), 2, count);
+    mesh->SetUv(1, uv1.data(), 3, count);
+    const int32_t subMeshes = int32_t(cube.indices.size() / 36);
+    mesh->SetSubMeshCount(subMeshes, false);
+    for (int32_t k = 0; k < subMeshes; ++k)
+        EXPECT_TRUE(mesh->SetIndices(cube.indices.data() + 36 * k, 36, k, kPrimitiveTopologyTriangles, true, 0));
+    return mesh;
+}
+
+class MeshBatchGLESTest : public MeshDrawGLESTest
+{
+protected:
+    void TearDown() override
+    {
+        for (Mesh* mesh : m_Cubes)
+            DestroySingleObject(mesh);
+        MeshDrawGLESTest::TearDown();
+    }
+    Mesh* Cube(float centreX, ColorRGBA32 colour)
+    {
+        CubeGeometry geometry;
+        AppendCube(geometry, centreX, colour);
+        m_Cubes.push_back(NewCubeMesh(geometry));
+        return m_Cubes.back();
+    }
+    MeshRenderer& Renderer(Mesh& mesh, const Vector3f& position)
+    {
+        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("cube", position);
+        renderer.SetSharedMesh(mesh.GetInstanceID());
+        renderer.UpdateTransformInfo();
+        return renderer;
+    }
+    // Clears to black and applies the white material's pass.
+    void Begin()
+    {
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        m_Pass->ApplyPass(0, m_White, m_Context, nullptr, nullptr, nullptr, nullptr);
+    }
+    std::vector<uint8_t> Read()
+    {
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        return image;
+    }
+    void DrawBatched(std::vector<RenderNode>& nodes, const std::vector<InstancedBatchEntry>& entries, bool dynamicBatching)
+    {
+        RenderNodeBatch batch{};
+        batch.entries = entries.data();
+        batch.count = int32_t(entries.size());
+        batch.dynamicBatching = dynamicBatching;
+        ASSERT_NE(nullptr, nodes[0].batchedExecuteCallback);
+        nodes[0].batchedExecuteCallback(nodes.data(), batch, kChannels);
+    }
+    void DrawApart(std::vector<RenderNode>& nodes, const std::vector<InstancedBatchEntry>& entries)
+    {
+        for (const InstancedBatchEntry& entry : entries)
+        {
+            const RenderNode& node = nodes[entry.words[0]];
+            m_Device->SetWorldMatrixAndType(node.worldMatrix, node.transformType);
+            node.executeCallback(nodes.data(), entry.words[0], kChannels, int32_t(entry.words[1]));
+        }
+    }
+    static void Release(std::vector<RenderNode>& nodes)
+    {
+        for (uint32_t i = 0; i < nodes.size(); ++i)
+        {
+            nodes[i].cleanupCallback(nodes.data(), i);
+            ReleaseRenderNodeReferences(nodes[i]);
+        }
+    }
+
+    // Position, colour and the first texture coordinates: what the UI program reads.
+    static constexpr uint32_t kChannels = 0x19;
+    ShaderPropertySheet m_White;
+    std::vector<Mesh*> m_Cubes;
+};
+
+const std::vector<uint8_t> kRed = {255, 0, 0, 255}, kGreen = {0, 255, 0, 255}, kBlack = {0, 0, 0, 255};
+// Pixel columns of x = -0.5, 0 and 0.5 in the 16-pixel view of -1 .. 1, on the middle row.
+constexpr int32_t kLeft = 4, kMiddle = 8, kRight = 12, kRow = 8;
+}
+
+// Two cubes with one material drawn through the batch callback make one dynamic batch (one
+// geometry job) and read back exactly as the two drawn alone: red at x -0.5, green at 0.5. A
+// combined mesh holding both as two sub-meshes, statically batched under the identity, reads back
+// the same drawn as one range as its two nodes drawn apart. The immediate draw of the red cube
+// under a move of 1 puts it at 0.5 and gives the device its world matrix back; the immediate
+// draw of a sub-mesh past the last of the combined mesh draws the last (green).
+TEST_F(MeshBatchGLESTest, BatchedCubesAndAStaticPairReadBackAsDrawnApartAndImmediateDrawsLandWhereTheyShould)
+{
+    SetUpMaterial(m_White, 1.0f, 1.0f, 1.0f);
+    Mesh& red = *Cube(0.0f, ColorRGBA32(255, 0, 0, 255));
+    Mesh& green = *Cube(0.0f, ColorRGBA32(0, 255, 0, 255));
+    std::vector<RenderNode> cubes = {FillNode(Renderer(red, Vector3f(-0.5f, 0, 0))), FillNode(Renderer(green, Vector3f(0.5f, 0, 0)))};
+    const std::vector<InstancedBatchEntry> entries = {MakeBatchEntry(0, 0), MakeBatchEntry(1, 0)};
+
+    Begin();
+    const uint32_t jobsBefore = GetGeometryJobTasks().GetJobCount();
+    DrawBatched(cubes, entries, true);
+    EXPECT_EQ(jobsBefore + 1, GetGeometryJobTasks().GetJobCount());
+    const std::vector<uint8_t> batched = Read();
+    Begin();
+    DrawApart(cubes, entries);
+    const std::vector<uint8_t> apart = Read();
+    EXPECT_EQ(kRed, Pixel(batched, kLeft, kRow));
+    EXPECT_EQ(kBlack, Pixel(batched, kMiddle, kRow));
+    EXPECT_EQ(kGreen, Pixel(batched, kRight, kRow));
+    EXPECT_TRUE(batched == apart);
+    Release(cubes);
+
+    CubeGeometry pair;
+    AppendCube(pair, -0.5f, ColorRGBA32(255, 0, 0, 255));
+    AppendCube(pair, 0.5f, ColorRGBA32(0, 255, 0, 255));
+    m_Cubes.push_back(NewCubeMesh(pair));
+    Mesh& combined = *m_Cubes.back();
+    std::vector<RenderNode> halves;
+    for (uint16_t k = 0; k < 2; ++k)
+    {
+        MeshRenderer& renderer = Renderer(combined, Vector3f(0, 0, 0));
+        renderer.GetRendererData().staticBatchFirstSubMesh = k;
+        renderer.GetRendererData().staticBatchSubMeshCount = 1;
+        halves.push_back(FillNode(renderer));
+        halves.back().worldMatrix = kMatrix4x4Identity;
+    }
+    const std::vector<InstancedBatchEntry> staticEntries = {MakeBatchEntry(0, 0), MakeBatchEntry(1, 1)};
+    Begin();
+    DrawBatched(halves, staticEntries, true);
+    const std::vector<uint8_t> oneRange = Read();
+    Begin();
+    DrawApart(halves, staticEntries);
+    EXPECT_EQ(kRed, Pixel(oneRange, kLeft, kRow));
+    EXPECT_EQ(kGreen, Pixel(oneRange, kRight, kRow));
+    EXPECT_TRUE(oneRange == Read());
+    Release(halves);
+
+    Begin();
+    Matrix4x4f before, move;
+    before.SetTranslate(Vector3f(0.0f, 0.25f, 0.0f));
+    move.SetTranslate(Vector3f(0.5f, 0.0f, 0.0f));
+    m_Device->SetWorldMatrix(before);
+    DrawMeshNow(kChannels, red, -1, move, 0);
+    EXPECT_EQ(0, std::memcmp(&before, &m_Device->GetWorldMatrix(), sizeof(Matrix4x4f)));
+    const std::vector<uint8_t> immediate = Read();
+    EXPECT_EQ(kBlack, Pixel(immediate, kLeft, kRow));
+    EXPECT_EQ(kRed, Pixel(immediate, kRight, kRow));
+    Begin();
+    m_Device->SetWorldMatrix(kMatrix4x4Identity);
+    DrawMeshSubset(kChannels, combined, 7, nullptr);
+    const std::vector<uint8_t> last = Read();
+    EXPECT_EQ(kBlack, Pixel(last, kLeft, kRow));
+    EXPECT_EQ(kGreen, Pixel(last, kRight, kRow));
 }
 
 // The quad spans x -1.5 .. 0.5 over two rows of vertices (normals make its layout its own among

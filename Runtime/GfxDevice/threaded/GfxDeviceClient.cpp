@@ -1055,6 +1055,14 @@ void GfxDeviceClient::SetComputeBufferData(GfxBuffer* buffer, const void* data, 
         m_RealDevice->SetComputeBufferData(buffer, data, size, destinationOffset);
 }
 
+void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
+{
+    if (m_Recording)
+        Record(kGfxCmd_ReleaseSharedMeshData, {data});
+    else
+        m_RealDevice->ReleaseSharedMeshData(data);
+}
+
 void GfxDeviceClient::UpdateSkinPoseBuffer(GfxBuffer* buffer, GfxSkinPoseData* poseData)
 {
     if (m_Recording)

@@ -377,6 +377,7 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
         {kGfxCmd_SetComputeBufferData, [](GfxDeviceClient& c) { c.SetComputeBufferData(nullptr, bytes, sizeof(bytes), 0); }},
         {kGfxCmd_CopyBuffer, [](GfxDeviceClient& c) { c.CopyBuffer(nullptr, nullptr); }},
         {kGfxCmd_UpdateSkinPoseBuffer, [](GfxDeviceClient& c) { c.UpdateSkinPoseBuffer(nullptr, nullptr); }},
+        {kGfxCmd_ReleaseSharedMeshData, [](GfxDeviceClient& c) { c.ReleaseSharedMeshData(nullptr); }},
         {kGfxCmd_ImmediateBegin, [](GfxDeviceClient& c) { c.ImmediateBegin(0, 0); }},
         {kGfxCmd_ImmediateVertex, [](GfxDeviceClient& c) { c.ImmediateVertex(1, 2, 3); }},
         {kGfxCmd_ImmediateEnd, [](GfxDeviceClient& c) { c.ImmediateEnd(); }},

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -586,6 +587,37 @@ TEST_F(MeshTest, ByteSwappedSixteenBitIndicesReadInTheEngineOrder)
     Mesh& mesh = NewMesh();
     serialize_test::ReadObjectTolerantly(form, mesh, kTransferSwapEndianess);
     EXPECT_EQ((std::vector<uint32_t>{1, 2}), Indices(mesh, 0));
+}
+
+// The upload marks what dynamic batching may read: packed single-stream vertices with 16-bit
+// indices batch; 32-bit indices and skinned vertices never do.
+TEST_F(MeshTest, TheUploadMarksSixteenBitUnskinnedMeshesBatchableAndBlocksTheOthers)
+{
+    const auto flags = [](Mesh& mesh) {
+        mesh.CreateMesh();
+        SharedMeshData* data = mesh.AcquireSharedMeshData();
+        const std::pair<bool, bool> result{data->m_BatchableVertexLayout, data->m_BatchingBlocked};
+        data->Release();
+        return result;
+    };
+    Mesh& plain = NewMeshWith(3, {0, 1, 2});
+    EXPECT_EQ(std::make_pair(true, false), flags(plain));
+
+    OldMesh old;
+    old.subMeshes.resize(1);
+    old.subMeshes[0].indexCount = 3;
+    old.indexFormat = kIndexFormat32;
+    old.indexBuffer = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
+    old.vertices = {Vector3f(0, 0, 0), Vector3f(1, 0, 0), Vector3f(0, 1, 0)};
+    Mesh& wide = NewMesh();
+    serialize_test::ReadObjectTolerantly(serialize_test::Store(old), wide);
+    ASSERT_EQ(int32_t(kIndexFormat32), wide.GetIndexFormat());
+    EXPECT_TRUE(flags(wide).second);
+
+    Mesh& skinned = NewMeshWith(3, {0, 1, 2});
+    const BoneWeights4 weights[3] = {};
+    skinned.SetBoneWeightsRaw(weights, 3);
+    EXPECT_TRUE(flags(skinned).second);
 }
 
 TEST_F(MeshTest, StoredRecordsHaveTheirBinarySizesAndVersionOneStripsTheirTopology)

@@ -3,6 +3,7 @@
 // CPU copies of meshes that are not readable dropped, and the buffers collected for a draw.
 #include <cmath>
 #include <cstring>
+#include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
@@ -97,6 +98,9 @@ void Mesh::CreateMesh()
         Clear(true);
         return;
     }
+    // Dynamic batching reads packed single-stream vertices and 16-bit indices, and never skins.
+    m_SharedData->m_BatchableVertexLayout = IsBatchableVertexLayout(GetVertexData());
+    m_SharedData->m_BatchingBlocked = HasBoneWeights() || GetIndexFormat() == kIndexFormat32;
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
