@@ -911,7 +911,7 @@ protected:
     std::vector<Sprite*> m_Sprites;
 };
 
-const std::vector<uint8_t> kRed = {255, 0, 0, 255}, kWhite = {255, 255, 255, 255}, kBlack = {0, 0, 0, 255}, kGreen = {0, 255, 0, 255};
+const std::vector<uint8_t> kWhite = {255, 255, 255, 255};
 }
 
 // A 4 x 4 checker of red and white texels covers the 4 x 4 pixels around the centre, texel for
