@@ -111,6 +111,11 @@ TEST_F(UILayout, GroupSettersRequestARelayoutOnlyForAChangedValue)
               Call("SettersRequestRelayoutOnChange"));
 }
 
+TEST_F(UILayout, AGroupLaysOutAgainWhenItsChildrenChange)
+{
+    EXPECT_EQ("300@0|150@0 150@150|300@0", Call("ChildrenChanged"));
+}
+
 TEST_F(UILayout, AspectRatioFittersFitCoverOrFollowOneSide)
 {
     EXPECT_EQ("200x100|400x200|150x300|0x0", Call("AspectRatios"));

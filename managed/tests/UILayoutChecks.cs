@@ -216,6 +216,27 @@ namespace ScriptingTests
             return text.ToString().TrimEnd();
         }
 
+        // A child added to or removed from a group is placed by the next frame's pass:
+        // "<one child>|<two>|<one again>"
+        public static string ChildrenChanged()
+        {
+            RectTransform row = Rect("row", null, 300, 50);
+            row.gameObject.AddComponent<HorizontalLayoutGroup>();
+            Rect("a", row, 10, 10);
+            Canvas.UpdateCanvasesNow();
+            string answer = Widths(row);
+            RectTransform added = Rect("b", row, 10, 10);
+            Canvas.UpdateCanvasesNow();
+            answer += "|" + Widths(row);
+            added.SetParent(null, false);
+            Object.DestroyImmediate(added.gameObject);
+            ((RectTransform)row.GetChild(0)).sizeDelta = new Vector2(1, 1);
+            Canvas.UpdateCanvasesNow();
+            answer += "|" + Widths(row);
+            Object.DestroyImmediate(row.gameObject);
+            return answer;
+        }
+
         static string Size(RectTransform rect)
         {
             return rect.rect.width + "x" + rect.rect.height;
