@@ -1,13 +1,10 @@
-using VuzadEngine.EventSystems;
-
 namespace VuzadEngine.UI
 {
     // Keeps its own rect at a width-to-height ratio: one side from the other, or fitting into or
     // covering the parent. It acts at once when enabled, changed or resized, not in the layout
     // rebuild.
     [AddComponentMenu("Layout/Aspect Ratio Fitter")]
-    [RequireComponent(typeof(RectTransform))]
-    public class AspectRatioFitter : UIBehaviour, ISelfLayoutDriver
+    public class AspectRatioFitter : SelfSizingFitter
     {
         public enum AspectMode
         {
@@ -21,8 +18,6 @@ namespace VuzadEngine.UI
         [SerializeField] protected AspectMode m_AspectMode = AspectMode.None;
         [SerializeField] protected float m_AspectRatio = 1;
 
-        [System.NonSerialized] RectTransform m_Rect;
-
         protected AspectRatioFitter()
         {
         }
@@ -30,52 +25,25 @@ namespace VuzadEngine.UI
         public AspectMode aspectMode
         {
             get { return m_AspectMode; }
-            set { if (PropertyChange.SetValue(ref m_AspectMode, value)) UpdateRect(); }
+            set { SetAndRefit(ref m_AspectMode, value); }
         }
 
         // Width divided by height.
         public float aspectRatio
         {
             get { return m_AspectRatio; }
-            set { if (PropertyChange.SetValue(ref m_AspectRatio, value)) UpdateRect(); }
+            set { SetAndRefit(ref m_AspectRatio, value); }
         }
 
-        RectTransform rectTransform
-        {
-            get
-            {
-                if (ReferenceEquals(m_Rect, null))
-                    m_Rect = GetComponent<RectTransform>();
-                return m_Rect;
-            }
-        }
-
-        protected override void OnEnable()
-        {
-            base.OnEnable();
-            UpdateRect();
-        }
-
-        protected override void OnDisable()
-        {
-            LayoutRebuilder.RequestLayoutRebuild(rectTransform);
-            base.OnDisable();
-        }
-
-        protected override void OnRectTransformDimensionsChange()
-        {
-            UpdateRect();
-        }
-
-        public virtual void DriveHorizontal()
+        public override void DriveHorizontal()
         {
         }
 
-        public virtual void DriveVertical()
+        public override void DriveVertical()
         {
         }
 
-        void UpdateRect()
+        protected override void Refit()
         {
             if (!IsActive())
                 return;

@@ -1,12 +1,9 @@
-using VuzadEngine.EventSystems;
-
 namespace VuzadEngine.UI
 {
     // Sizes its own rect to the min or preferred size the layout reports for it, inside the
     // layout rebuilds it asks for.
     [AddComponentMenu("Layout/Content Size Fitter")]
-    [RequireComponent(typeof(RectTransform))]
-    public class ContentSizeFitter : UIBehaviour, ISelfLayoutDriver
+    public class ContentSizeFitter : SelfSizingFitter
     {
         public enum FitMode
         {
@@ -18,8 +15,6 @@ namespace VuzadEngine.UI
         [SerializeField] protected FitMode m_HorizontalFit = FitMode.Unconstrained;
         [SerializeField] protected FitMode m_VerticalFit = FitMode.Unconstrained;
 
-        [System.NonSerialized] RectTransform m_Rect;
-
         protected ContentSizeFitter()
         {
         }
@@ -27,48 +22,21 @@ namespace VuzadEngine.UI
         public FitMode horizontalFit
         {
             get { return m_HorizontalFit; }
-            set { if (PropertyChange.SetValue(ref m_HorizontalFit, value)) SetDirty(); }
+            set { SetAndRefit(ref m_HorizontalFit, value); }
         }
 
         public FitMode verticalFit
         {
             get { return m_VerticalFit; }
-            set { if (PropertyChange.SetValue(ref m_VerticalFit, value)) SetDirty(); }
+            set { SetAndRefit(ref m_VerticalFit, value); }
         }
 
-        RectTransform rectTransform
-        {
-            get
-            {
-                if (ReferenceEquals(m_Rect, null))
-                    m_Rect = GetComponent<RectTransform>();
-                return m_Rect;
-            }
-        }
-
-        protected override void OnEnable()
-        {
-            base.OnEnable();
-            SetDirty();
-        }
-
-        protected override void OnDisable()
-        {
-            LayoutRebuilder.RequestLayoutRebuild(rectTransform);
-            base.OnDisable();
-        }
-
-        protected override void OnRectTransformDimensionsChange()
-        {
-            SetDirty();
-        }
-
-        public virtual void DriveHorizontal()
+        public override void DriveHorizontal()
         {
             FitAlongAxis(0);
         }
 
-        public virtual void DriveVertical()
+        public override void DriveVertical()
         {
             FitAlongAxis(1);
         }
@@ -82,7 +50,8 @@ namespace VuzadEngine.UI
             rectTransform.SetSizeWithCurrentAnchors(axis, size);
         }
 
-        protected void SetDirty()
+        // Marks the rect's layout for rebuild, while active.
+        protected override void Refit()
         {
             if (!IsActive())
                 return;
