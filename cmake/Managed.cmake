@@ -71,8 +71,10 @@ vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core manage
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll)
 # The legacy input module: the mouse-event sender its player-loop step calls.
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
+# The safe-area fitters of canvases and cameras.
+vz_managed_assembly(VuzadSafeArea.dll SOURCES app/plugins/safearea REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UIModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadSafeArea.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
              VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll FLAGS -unsafe)
 # The callers of the texture, sprite, renderer, render-texture, image-conversion and JSON faces, and
 # of graphics on a canvas and camera scripts over the engine's own classes, apart from the test
@@ -165,6 +167,7 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assembl
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies UIGraphicBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies UIEventsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies UIImageBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies UILayoutBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TimeBindingsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies MailWriterBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies JsonUtilityBench)

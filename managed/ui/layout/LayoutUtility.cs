@@ -22,7 +22,7 @@ namespace VuzadEngine.UI
         // Never below the min size of the same axis.
         public static float PreferredSizeOf(RectTransform rect, int axis)
         {
-            return Mathf.Max(MinSizeOf(rect, axis), ResolveLayoutProperty(rect, axis == 0 ? s_PreferredWidth : s_PreferredHeight, 0.0f));
+            return System.Math.Max(MinSizeOf(rect, axis), ResolveLayoutProperty(rect, axis == 0 ? s_PreferredWidth : s_PreferredHeight, 0.0f));
         }
 
         public static float FlexibleSizeOf(RectTransform rect, int axis)
