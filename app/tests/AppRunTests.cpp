@@ -313,6 +313,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "StoredPagesTakeTheBottomLeftBlock",
                   "PagePairsFollowTheirMarkers",
                   "PngsOverTheCapAreRefusedBeforeDecoding",
+                  "ASecondBridgeKeepsTheSharedOne",
                   "SixPagesExportAndComeBack",
                   "SevenPagesReplaceTheEarlierExports",
                   "AWideSheetExports",

@@ -62,6 +62,7 @@ namespace PictureBookTests
             yield return null;
             Report("PagePairsFollowTheirMarkers", PagePairsFollowTheirMarkers());
             Report("PngsOverTheCapAreRefusedBeforeDecoding", PngsOverTheCapAreRefusedBeforeDecoding());
+            Report("ASecondBridgeKeepsTheSharedOne", ASecondBridgeKeepsTheSharedOne());
             // The store measures the real page area again for the exports.
             m_Store.pageScale = 1.0f;
             m_Store.MeasurePageArea();
@@ -233,6 +234,13 @@ namespace PictureBookTests
             bool overCap = PngHeader.LoadWithin(new Texture2D(3, 3), png, 23);
             return First(Expect(!hugeLoaded && untouched, "the huge header was decoded"), Expect(!cutLoaded, "a cut PNG loaded"),
                          Expect(wholeLoaded && whole.width == 6 && whole.height == 4, "a whole PNG did not load"), Expect(!overCap, "24 pixels passed a cap of 23"));
+        }
+
+        static string ASecondBridgeKeepsTheSharedOne()
+        {
+            FilePickerBridge shared = FilePickerBridge.Instance;
+            FilePickerBridge second = new GameObject("SecondBridge").AddComponent<FilePickerBridge>();
+            return Expect(shared != null && FilePickerBridge.Instance == shared && second != shared, "the second bridge replaced the shared one");
         }
 
         static bool SameColour(Color32 a, Color32 b)
