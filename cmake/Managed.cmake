@@ -136,7 +136,7 @@ vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/
              VuzadEngine.UI.dll VuzadPdfWriter.dll VuzadDocumentPicker.dll)
 vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
   REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.UI.dll
-             VuzadEngine.UIModule.dll VuzadDocumentPicker.dll)
+             VuzadEngine.UIModule.dll VuzadEngine.JSONSerializeModule.dll VuzadDocumentPicker.dll)
 
 # The managed loops of AppScriptsBench.
 vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)

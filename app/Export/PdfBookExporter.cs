@@ -3,7 +3,6 @@ using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
-using System.Text;
 using VuzadEngine;
 using VuzadPdf;
 using Object = VuzadEngine.Object;
@@ -189,12 +188,11 @@ namespace PictureBook
             List<string> pageTexts = new List<string>();
             for (int i = 0; i < count; ++i)
             {
-                PageRecord record = new PageRecord { pageNumber = m_Pages[i].mark, picture = Convert.ToBase64String(ImageConversion.EncodeToPNG(m_Pages[i].picture)) };
-                pageTexts.Add(JsonUtility.ToJson(record));
+                pageTexts.Add(BookRecord.PageText(m_Pages[i]));
                 yield return new WaitForSeconds(0.1f);
             }
             BookRecord book = new BookRecord { pageCount = count, pages = pageTexts.ToArray() };
-            ImageFileUtility.WriteFileReplacing(BackupPath(), Encoding.UTF8.GetBytes(JsonUtility.ToJson(book)));
+            book.WriteFile(BackupPath());
             m_BackupWritten = true;
             yield return new WaitForSeconds(0.15f);
 

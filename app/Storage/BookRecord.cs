@@ -1,4 +1,6 @@
 using System;
+using System.Text;
+using VuzadEngine;
 
 namespace PictureBook
 {
@@ -8,6 +10,19 @@ namespace PictureBook
     {
         public int pageCount;
         public string[] pages;
+
+        // The JSON text of a slot's page record, its picture as padded Base64 PNG.
+        public static string PageText(PageSlot slot)
+        {
+            PageRecord record = new PageRecord { pageNumber = slot.mark, picture = Convert.ToBase64String(ImageConversion.EncodeToPNG(slot.picture)) };
+            return JsonUtility.ToJson(record);
+        }
+
+        // Written through a temporary file, so that a failed write leaves an earlier file whole.
+        public void WriteFile(string path)
+        {
+            ImageFileUtility.WriteFileReplacing(path, Encoding.UTF8.GetBytes(JsonUtility.ToJson(this)));
+        }
     }
 
     // A stored page: the slot's mark when saved and its picture as Base64 PNG text.

@@ -319,7 +319,9 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AWideSheetExports",
                   "AnOverlappingHandOffIsRefused",
                   "AFinishedHandOffShowsExportDone",
-                  "AnUnwritablePdfIsNotHandedOn"},
+                  "AnUnwritablePdfIsNotHandedOn",
+                  "AFirstSaveWritesBookZero",
+                  "TheRingGoesBackToOneAfterItsMaximum"},
                  run.output);
     // Three exports and the first of the two overlapping hand-offs were answered, once each.
     size_t answered = 0;

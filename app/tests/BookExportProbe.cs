@@ -117,7 +117,42 @@ namespace PictureBookTests
             yield return WaitForExport();
             Report("AnUnwritablePdfIsNotHandedOn", First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
                                                         Expect(Directory.GetFiles(folder, PdfBookExporter.OldExportPattern).Length == 0, "a PDF was left")));
+
+            // The first save of a new book with no next number writes book 0; with next 48 of 48
+            // it writes book 48 and the ring goes back to 1.
+            m_Pages.pageCount = 3;
+            BookController.Instance.SaveBook();
+            yield return new WaitForSeconds(1.0f);
+            Report("AFirstSaveWritesBookZero", SavedBook(0, 3, 1));
+            PlayerPrefs.SetInt(SharedAppState.NextBookKey, 48);
+            PlayerPrefs.SetInt(SharedAppState.MaxBooksKey, 48);
+            BookController.Instance.SaveBook();
+            yield return new WaitForSeconds(1.0f);
+            Report("TheRingGoesBackToOneAfterItsMaximum", SavedBook(48, 3, 1));
             Note("books done");
+        }
+
+        // The book file of the number holds count page records with padded Base64 PNG pictures,
+        // its flag is set and the next number is `next`.
+        static string SavedBook(int number, int count, int next)
+        {
+            string name = BookController.BookName(number);
+            string path = BookController.Instance.BookPath(name);
+            if (!File.Exists(path))
+                return "no file " + path;
+            BookRecord book = JsonUtility.FromJson<BookRecord>(File.ReadAllText(path));
+            if (book == null || book.pageCount != count || book.pages == null || book.pages.Length != count)
+                return "the book record is wrong";
+            foreach (string text in book.pages)
+            {
+                PageRecord page = JsonUtility.FromJson<PageRecord>(text);
+                int width, height;
+                if (page.picture.Length % 4 != 0 || !PngHeader.TryReadSize(Convert.FromBase64String(page.picture), out width, out height))
+                    return "a page picture is no padded Base64 PNG";
+            }
+            return First(Expect(PrefsStore.GetBool(name + BookController.FlagSuffix), "the flag is not set"),
+                         Expect(PlayerPrefs.GetInt(SharedAppState.NextBookKey, -5) == next, "next is " + PlayerPrefs.GetInt(SharedAppState.NextBookKey, -5)),
+                         Expect(!PageEditorScreen.Instance.saveOverlay.activeSelf && BookController.Instance.pageSlots.Count == 0, "the save did not end"));
         }
 
         IEnumerator WaitForExport()
