@@ -148,7 +148,7 @@ namespace PictureBook
 
         IEnumerator ExportRoutine()
         {
-            IEnumerator steps = Guarded(ExportSteps(), kExportFailedText);
+            IEnumerator steps = GuardedSteps.Run(ExportSteps(), kExportFailedText);
             while (steps.MoveNext())
                 yield return steps.Current;
             // Until the backup is written no picture has been touched.
@@ -237,7 +237,7 @@ namespace PictureBook
             yield return new WaitForSeconds(0.25f);
             yield return new WaitForEndOfFrame();
 
-            IEnumerator pdf = Guarded(WritePdf(), kPdfFailedText);
+            IEnumerator pdf = GuardedSteps.Run(WritePdf(), kPdfFailedText);
             while (pdf.MoveNext())
                 yield return pdf.Current;
             // A file that could not be written whole is not handed on.
@@ -293,7 +293,7 @@ namespace PictureBook
             m_FinishedSheets.Clear();
             if (reload)
             {
-                IEnumerator steps = Guarded(ReloadPictures(), kRestoreFailedText);
+                IEnumerator steps = GuardedSteps.Run(ReloadPictures(), kRestoreFailedText);
                 while (steps.MoveNext())
                     yield return steps.Current;
             }
@@ -327,50 +327,17 @@ namespace PictureBook
                 PageRecord record = JsonUtility.FromJson<PageRecord>(book.pages[i]);
                 PageSlot slot = pages[i];
                 slot.mark = i;
-                byte[] png = Convert.FromBase64String(record.picture);
                 Texture2D picture = new Texture2D(store.storedPageWidth, store.storedPageHeight);
                 picture.hideFlags = kPictureHideFlags;
                 picture.filterMode = FilterMode.Point;
-                if (!PngHeader.LoadWithin(picture, png, PageImageStore.PictureSizeCap))
-                {
+                if (!record.LoadPictureInto(picture, PageImageStore.PictureSizeCap))
                     Debug.LogError(kPictureRefusedText + (i + 1));
-                    FillWhite(picture);
-                }
                 picture.Apply();
                 // A picture on the last sheet was scaled, not destroyed.
                 if (slot.picture != null)
                     Object.Destroy(slot.picture);
                 slot.picture = picture;
                 yield return new WaitForSeconds(0.1f);
-            }
-        }
-
-        static void FillWhite(Texture2D picture)
-        {
-            Color32[] white = new Color32[picture.width * picture.height];
-            for (int i = 0; i < white.Length; ++i)
-                white[i] = new Color32(255, 255, 255, 255);
-            picture.SetPixels32(white, 0);
-        }
-
-        // The steps' waits, until they end or fail; a failure is logged and ends them.
-        static IEnumerator Guarded(IEnumerator steps, string failureText)
-        {
-            while (true)
-            {
-                bool more;
-                try
-                {
-                    more = steps.MoveNext();
-                }
-                catch (Exception failure)
-                {
-                    Debug.LogError(failureText + failure.GetType().Name + ": " + failure.Message);
-                    more = false;
-                }
-                if (!more)
-                    yield break;
-                yield return steps.Current;
             }
         }
 

@@ -31,5 +31,29 @@ namespace PictureBook
     {
         public int pageNumber;
         public string picture;
+
+        // Loads the picture into the texture. One that is no Base64 PNG within the size cap, or
+        // that does not decode, leaves the texture white at the size it had; false then.
+        public bool LoadPictureInto(Texture2D texture, long maxPixels)
+        {
+            int width = texture.width, height = texture.height;
+            byte[] png;
+            try
+            {
+                png = Convert.FromBase64String(picture ?? "");
+            }
+            catch (FormatException)
+            {
+                png = null;
+            }
+            if (png != null && PngHeader.LoadWithin(texture, png, maxPixels))
+                return true;
+            texture.Resize(width, height);
+            Color32[] white = new Color32[width * height];
+            for (int i = 0; i < white.Length; ++i)
+                white[i] = new Color32(255, 255, 255, 255);
+            texture.SetPixels32(white, 0);
+            return false;
+        }
     }
 }

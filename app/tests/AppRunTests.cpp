@@ -321,7 +321,9 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AFinishedHandOffShowsExportDone",
                   "AnUnwritablePdfIsNotHandedOn",
                   "AFirstSaveWritesBookZero",
-                  "TheRingGoesBackToOneAfterItsMaximum"},
+                  "TheRingGoesBackToOneAfterItsMaximum",
+                  "ATenPageBookLoadsThePageLimit",
+                  "BadBooksLeaveBlankPagesAndHideTheOverlay"},
                  run.output);
     // Three exports and the first of the two overlapping hand-offs were answered, once each.
     size_t answered = 0;
@@ -331,7 +333,10 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     for (const char* line : {"app-note first hand-off Granted\n",
                              "app-note second hand-off Denied\n",
                              "A PDF export is already running.\n",
-                             "The PDF file could not be written: "})
+                             "The PDF file could not be written: ",
+                             "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
+                             "The book could not be loaded: ",
+                             "A page of the book could not be read and stays blank: page 1\n"})
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 
     const std::string checks = bundle.path.string() + "/Documents/Checks/";

@@ -129,6 +129,37 @@ namespace PictureBookTests
             BookController.Instance.SaveBook();
             yield return new WaitForSeconds(1.0f);
             Report("TheRingGoesBackToOneAfterItsMaximum", SavedBook(48, 3, 1));
+
+            // A saved book of ten pages loads the page limit's eight.
+            BookRecord ten = new BookRecord { pageCount = 10, pages = new string[10] };
+            for (int i = 0; i < 10; ++i)
+                ten.pages[i] = BookRecord.PageText(new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[i % 8])));
+            ten.WriteFile(BookController.Instance.BookPath(BookController.BookName(5)));
+            yield return LoadBook(BookController.BookName(5));
+            Report("ATenPageBookLoadsThePageLimit", First(Expect(m_Pages.pageCount == 8 && BookController.Instance.currentBookNumber == 5, "page count " + m_Pages.pageCount),
+                                                           Restored(8)));
+
+            // Files that do not hold a book, a page that is no Base64 PNG and names that are no
+            // saved book's: logged, the loading overlay hidden; the bad page is blank.
+            string good = JsonUtility.ToJson(ten);
+            ten.pages[0] = JsonUtility.ToJson(new PageRecord { pageNumber = 1, picture = "@@not base64@@" });
+            string[][] cases = {
+                new[] { "6", "{not json" }, new[] { "7", "" }, new[] { "8", good.Substring(0, good.Length / 2) }, new[] { "9", JsonUtility.ToJson(ten) },
+                new[] { "77", null }, new[] { "x1", null }, new[] { "../5", null },
+            };
+            string failure = "";
+            foreach (string[] bad in cases)
+            {
+                string name = SharedAppState.BookNamePrefix + bad[0];
+                if (bad[1] != null)
+                    File.WriteAllText(BookController.Instance.BookPath(name), bad[1]);
+                yield return LoadBook(name);
+                failure = First(failure, Expect(!PageEditorScreen.Instance.loadingOverlay.activeSelf, "the overlay stays after " + bad[0]));
+            }
+            Color32 blank = m_Pages.GetPage(1).picture.GetPixels32()[0];
+            Report("BadBooksLeaveBlankPagesAndHideTheOverlay",
+                   First(failure, Expect(SameColour(blank, new Color32(255, 255, 255, 255)), "the bad page is " + blank),
+                         Expect(SameColour(m_Pages.GetPage(2).picture.GetPixels32()[0], PageColours[1]), "the page after the bad one did not load")));
             Note("books done");
         }
 
@@ -153,6 +184,14 @@ namespace PictureBookTests
             return First(Expect(PrefsStore.GetBool(name + BookController.FlagSuffix), "the flag is not set"),
                          Expect(PlayerPrefs.GetInt(SharedAppState.NextBookKey, -5) == next, "next is " + PlayerPrefs.GetInt(SharedAppState.NextBookKey, -5)),
                          Expect(!PageEditorScreen.Instance.saveOverlay.activeSelf && BookController.Instance.pageSlots.Count == 0, "the save did not end"));
+        }
+
+        IEnumerator LoadBook(string name)
+        {
+            PlayerPrefs.SetString(SharedAppState.CurrentBookKey, name);
+            PageEditorScreen.Instance.loadingOverlay.SetActive(true);
+            BookController.Instance.LoadSavedBook();
+            yield return new WaitForSeconds(1.5f);
         }
 
         IEnumerator WaitForExport()
@@ -184,7 +223,8 @@ namespace PictureBookTests
             PageEditorScreen screen = PageEditorScreen.Instance;
             return First(Expect(PagePreviewManager.Instance.currentPage == 1 && m_Pages.mainView.texture == pages[0].picture, "page 1 is not shown"),
                          Expect(m_Pages.interactionInput.enabled, "the input is off"),
-                         Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && !screen.progressSliderObject.activeSelf, "an overlay stays"));
+                         Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && !screen.loadingOverlay.activeSelf && !screen.progressSliderObject.activeSelf,
+                                "an overlay stays"));
         }
 
         // The one PDF of the export folder, copied for the test program.
