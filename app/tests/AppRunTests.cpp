@@ -323,6 +323,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AFirstSaveWritesBookZero",
                   "TheRingGoesBackToOneAfterItsMaximum",
                   "ATenPageBookLoadsThePageLimit",
+                  "SavingALoadedBookRewritesIt",
                   "BadBooksLeaveBlankPagesAndHideTheOverlay"},
                  run.output);
     // Three exports and the first of the two overlapping hand-offs were answered, once each.

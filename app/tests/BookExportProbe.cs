@@ -139,6 +139,12 @@ namespace PictureBookTests
             Report("ATenPageBookLoadsThePageLimit", First(Expect(m_Pages.pageCount == 8 && BookController.Instance.currentBookNumber == 5, "page count " + m_Pages.pageCount),
                                                            Restored(8)));
 
+            // Saving the loaded book rewrites it and leaves the next number.
+            m_Pages.pageCount = 3;
+            BookController.Instance.SaveBook();
+            yield return new WaitForSeconds(1.0f);
+            Report("SavingALoadedBookRewritesIt", SavedBook(5, 3, 1));
+
             // Files that do not hold a book, a page that is no Base64 PNG and names that are no
             // saved book's: logged, the loading overlay hidden; the bad page is blank.
             string good = JsonUtility.ToJson(ten);
