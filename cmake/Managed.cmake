@@ -103,20 +103,12 @@ vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
 vz_managed_assembly(PlayerDemoFixture.dll SOURCES managed/tests/Player/Demo
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
-# The app's scripts, and the test behaviours its player tests run on fixture scenes.
-vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll)
-vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
-  REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll)
-
 # The mail library: plain C# on the class library (System.dll), no engine assembly.
 vz_managed_assembly(VuzadMail.dll SOURCES app/plugins/mail)
 # Its test program runs under the mono launcher; it starts its own SMTP servers on 127.0.0.1.
 vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests managed/testing REFERENCES VuzadMail.dll FLAGS -target:exe)
 # The managed half of MailWriterBench.
 vz_managed_assembly(VuzadMailBench.dll SOURCES bench/managed REFERENCES VuzadMail.dll)
-# The managed loops of AppScriptsBench.
-vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)
 find_program(VZ_MONO mono REQUIRED)
 add_test(NAME VuzadMailTests
   COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadMailTests.exe ${PROJECT_SOURCE_DIR}/app/plugins/mail/tests)
@@ -141,6 +133,17 @@ vz_managed_assembly(VuzadPdfWriter.dll SOURCES Platform/PdfWriter)
 vz_managed_assembly(VuzadPdfWriterTests.exe SOURCES Platform/PdfWriter/tests managed/testing REFERENCES VuzadPdfWriter.dll FLAGS -target:exe)
 add_test(NAME VuzadPdfWriterTests
   COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadPdfWriterTests.exe ${PROJECT_SOURCE_DIR}/Platform/PdfWriter/tests)
+
+# The app's scripts, and the test behaviours its player tests run on fixture scenes.
+vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images app/Pages app/Export
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
+             VuzadEngine.UI.dll VuzadPdfWriter.dll VuzadDocumentPicker.dll)
+vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
+  REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.UI.dll
+             VuzadEngine.UIModule.dll VuzadEngine.JSONSerializeModule.dll VuzadDocumentPicker.dll)
+
+# The managed loops of AppScriptsBench.
+vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
 get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
 add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})

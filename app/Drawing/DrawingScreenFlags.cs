@@ -18,20 +18,4 @@ namespace PictureBook
                 Instance = null;
         }
     }
-
-    // The page list's single instance and its playback flag, which the drawing board reads: no
-    // drawing while the book plays. The page list itself comes with the page previews.
-    public class PageThumbnailList : MonoBehaviour
-    {
-        public static PageThumbnailList Instance;
-        public bool isPlaying;
-
-        void Awake() { Instance = this; }
-
-        void OnDestroy()
-        {
-            if (Instance == this)
-                Instance = null;
-        }
-    }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -203,4 +204,165 @@ TEST(AppStartup, TheSceneLoadersOpenTheirScenesAtOnceOrAfterTheirDelay)
     EXPECT_GT(menu, shelf) << run.output;
     EXPECT_LT(menu - shelf, 0.2) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note stayed in Menu\n")) << run.output;
+}
+
+namespace
+{
+// One page of a PDF rendered at 72 dots per inch (one pixel per point), as RGB rows from the top.
+struct RenderedPage
+{
+    int width = 0;
+    int height = 0;
+    std::string rgb;
+
+    // The colour at (x, y) from the top-left, within `tolerance` per channel.
+    bool Near(int x, int y, const int (&colour)[3], int tolerance = 40) const
+    {
+        const size_t at = (size_t(y) * width + x) * 3;
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(uint8_t(rgb[at + c])) - colour[c]) > tolerance)
+                return false;
+        return true;
+    }
+};
+
+RenderedPage RenderPdfPage(const std::string& pdf, int page)
+{
+    RenderedPage rendered;
+    const std::string prefix = pdf + "-" + std::to_string(page);
+    const std::string command =
+        "pdftoppm -r 72 -singlefile -f " + std::to_string(page) + " -l " + std::to_string(page) + " '" + pdf + "' '" + prefix + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return rendered;
+    std::ifstream file(prefix + ".ppm", std::ios::binary);
+    std::string magic;
+    int maximum = 0;
+    file >> magic >> rendered.width >> rendered.height >> maximum;
+    file.get();
+    rendered.rgb.resize(size_t(rendered.width) * rendered.height * 3);
+    file.read(&rendered.rgb[0], std::streamsize(rendered.rgb.size()));
+    if (magic != "P6" || !file)
+        rendered = RenderedPage{};
+    return rendered;
+}
+
+std::string CommandOutput(const std::string& command)
+{
+    std::string output;
+    if (FILE* pipe = popen(command.c_str(), "r"))
+    {
+        char buffer[256];
+        while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+            output += buffer;
+        pclose(pipe);
+    }
+    return output;
+}
+
+// The page colours of the probe, page 1 first, and its sheets' grey background.
+constexpr int kPageColours[7][3] = {{220, 30, 30}, {30, 200, 30}, {30, 30, 220}, {230, 230, 20}, {220, 30, 220}, {20, 220, 220}, {20, 20, 20}};
+constexpr int kBackground[3] = {128, 128, 128};
+constexpr int kWhite[3] = {255, 255, 255};
+
+// A sheet's layout as the probe set it (10-pixel margins and spacings, two columns, three
+// rows), placed at the page's top-left margin of 36 points and scaled by `scale`.
+struct SheetLayout
+{
+    int width, height;
+    float scale;
+    int CellWidth() const { return (width - 30) / 2; }
+    int CellHeight() const { return (height - 40) / 3; }
+    // The centre of cell `index` (left to right, top row first) on the rendered page.
+    std::pair<int, int> CellCentre(int index) const
+    {
+        const int column = index % 2, row = index / 2;
+        const float x = 10 + column * (10 + CellWidth()) + CellWidth() / 2.0f;
+        const float top = 10 + row * (10 + CellHeight()) + CellHeight() / 2.0f;
+        return {int(36 + x * scale), int(36 + top * scale)};
+    }
+};
+
+// The cells hold the pages first..first+count-1 in order and the rest of the six show the
+// background.
+void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first, int count, const std::string& what)
+{
+    for (int cell = 0; cell < 6; ++cell)
+    {
+        const auto [x, y] = layout.CellCentre(cell);
+        const int(&colour)[3] = cell < count ? kPageColours[first + cell] : kBackground;
+        EXPECT_TRUE(page.Near(x, y, colour)) << what << " cell " << cell;
+    }
+}
+} // namespace
+
+// The page image store's measuring, copies and page pairs, and the PDF export: six pages make one
+// A4 page with a full grid, seven two with page 7 alone at the top-left of the second, a
+// portrait sheet is 700 points high and a wide one 540 points wide; earlier exports are gone,
+// every export hands its file over once and gives back the full-size pages, page 1 and the
+// input; an overlapping hand-off is refused without an answer; a PDF that cannot be created is
+// not handed over and the pages still come back.
+TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
+{
+    const AppFixtureBundle bundle("Books");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=60 quit\n", 2400);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"CornersRoundHalvesToEven",
+                  "StoredPagesTakeTheBottomLeftBlock",
+                  "PagePairsFollowTheirMarkers",
+                  "PngsOverTheCapAreRefusedBeforeDecoding",
+                  "ASecondBridgeKeepsTheSharedOne",
+                  "SixPagesExportAndComeBack",
+                  "SevenPagesReplaceTheEarlierExports",
+                  "AWideSheetExports",
+                  "AnOverlappingHandOffIsRefused",
+                  "AFinishedHandOffShowsExportDone",
+                  "AnUnwritablePdfIsNotHandedOn",
+                  "AFirstSaveWritesBookZero",
+                  "TheRingGoesBackToOneAfterItsMaximum",
+                  "ATenPageBookLoadsThePageLimit",
+                  "SavingALoadedBookRewritesIt",
+                  "BadBooksLeaveBlankPagesAndHideTheOverlay"},
+                 run.output);
+    // Three exports and the first of the two overlapping hand-offs were answered, once each.
+    size_t answered = 0;
+    for (size_t at = run.output.find("File exported: True\n"); at != std::string::npos; at = run.output.find("File exported: True\n", at + 1))
+        ++answered;
+    EXPECT_EQ(4u, answered) << run.output;
+    for (const char* line : {"app-note first hand-off Granted\n",
+                             "app-note second hand-off Denied\n",
+                             "A PDF export is already running.\n",
+                             "The PDF file could not be written: ",
+                             "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
+                             "The book could not be loaded: ",
+                             "A page of the book could not be read and stays blank: page 1\n"})
+        EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
+
+    const std::string checks = bundle.path.string() + "/Documents/Checks/";
+    const SheetLayout portrait{120, 180, 700.0f / 180.0f}, wide{180, 120, 540.0f / 180.0f};
+    for (const auto& [name, pages] : {std::pair<const char*, int>{"six.pdf", 1}, {"seven.pdf", 2}, {"wide.pdf", 1}})
+    {
+        const std::string pdf = checks + name;
+        EXPECT_EQ(0, std::system(("qpdf --check '" + pdf + "' > /dev/null 2>&1").c_str())) << name;
+        EXPECT_EQ(std::to_string(pages) + "\n", CommandOutput("qpdf --show-npages '" + pdf + "' 2>/dev/null")) << name;
+    }
+    const RenderedPage six = RenderPdfPage(checks + "six.pdf", 1);
+    ASSERT_EQ(595, six.width);
+    ASSERT_EQ(842, six.height);
+    ExpectCells(six, portrait, 0, 6, "six pages");
+    // 700 points high from the top margin.
+    EXPECT_TRUE(six.Near(40, 36 + 698, kBackground));
+    EXPECT_TRUE(six.Near(40, 36 + 702, kWhite));
+
+    ExpectCells(RenderPdfPage(checks + "seven.pdf", 1), portrait, 0, 6, "seven pages, first");
+    ExpectCells(RenderPdfPage(checks + "seven.pdf", 2), portrait, 6, 1, "seven pages, second");
+
+    const RenderedPage one = RenderPdfPage(checks + "wide.pdf", 1);
+    ASSERT_EQ(595, one.width);
+    ExpectCells(one, wide, 0, 1, "one page on a wide sheet");
+    // 540 points wide from the left margin.
+    EXPECT_TRUE(one.Near(36 + 538, 40, kBackground));
+    EXPECT_TRUE(one.Near(36 + 542, 40, kWhite));
 }

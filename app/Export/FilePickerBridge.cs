@@ -1,0 +1,55 @@
+using System;
+using VuzadDocumentPicker;
+using VuzadEngine;
+using Object = VuzadEngine.Object;
+
+namespace PictureBook
+{
+    // Hands a finished file to the system's document picker and, once the picker reports the
+    // file exported, shows the capture's export-done object. Lives for the whole run.
+    public class FilePickerBridge : MonoBehaviour
+    {
+        public const string ExportExtension = "pdf";
+        const string kFileTypeText = "File export type: ";
+        const string kPermissionText = "File export permission: ";
+        const string kExportedText = "File exported: ";
+
+        public static FilePickerBridge Instance;
+
+        public string fileType;
+        static Action<bool> s_Completion;
+
+        // The first bridge is the shared one; every bridge survives scene loads.
+        void Awake()
+        {
+            if (!Instance)
+                Instance = this;
+            Object.DontDestroyOnLoad(gameObject);
+        }
+
+        void Start()
+        {
+            fileType = DocumentPicker.ExtensionToFileType(ExportExtension);
+            Debug.Log(kFileTypeText + fileType);
+        }
+
+        // While the picker is still open from an earlier export, this one returns at once and is
+        // never called back.
+        public Permission ExportFile(string path)
+        {
+            if (s_Completion == null)
+                s_Completion = OnExportFinished;
+            Permission permission = DocumentPicker.ExportFile(path, s_Completion);
+            Debug.Log(kPermissionText + permission);
+            return permission;
+        }
+
+        static void OnExportFinished(bool success)
+        {
+            if (!success)
+                return;
+            Debug.Log(kExportedText + success);
+            PageSnapshotCapture.Instance.ShowExportDone();
+        }
+    }
+}

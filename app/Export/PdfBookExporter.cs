@@ -1,0 +1,354 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using VuzadEngine;
+using VuzadPdf;
+using Object = VuzadEngine.Object;
+using PdfImage = VuzadPdf.Image;
+
+namespace PictureBook
+{
+    // Exports the book being edited as an A4 PDF: the page pictures are backed up as a book
+    // record, scaled into the cells of sheets of two columns and three rows on a background
+    // picture, each sheet becomes one JPEG on its own PDF page, the file goes to the document
+    // picker, and the pictures are reloaded from the backup. One coroutine with fixed waits, so
+    // that the overlays are drawn; one export at a time, and whatever happens the pictures and
+    // the screen's input are given back.
+    public class PdfBookExporter : MonoBehaviour
+    {
+        public const string BackgroundPath = "Export/SheetBackground";
+        public const string ExportFolderName = "PdfBooks";
+        public const string FilePrefix = "PictureBook_";
+        public const string DateFormat = "yyyyMMdd_HHmmss";
+        public const string FileSuffix = ".pdf";
+        public const string OldExportPattern = FilePrefix + "*" + FileSuffix;
+        public const string BackupFileName = "PdfExportBackup.json";
+        const int kJpegQuality = 35;
+        // A sheet taller than wide ends this high in the PDF, any other this wide (points).
+        const float kPortraitHeight = 700.0f;
+        const float kLandscapeWidth = 540.0f;
+        const float kMargin = 36.0f;
+        // The hide flags of reloaded pictures: kept out of the scene and of saving.
+        const HideFlags kPictureHideFlags = (HideFlags)61;
+        const string kNoBackgroundText = "The PDF sheet background is missing: ";
+        const string kCreatingFolderText = "Creating the PDF export folder: ";
+        const string kBusyText = "A PDF export is already running.";
+        const string kNothingToExportText = "The book cannot be exported: pages ";
+        const string kExportFailedText = "The PDF export failed: ";
+        const string kPdfFailedText = "The PDF file could not be written: ";
+        const string kRestoreFailedText = "The pages could not be restored from the export backup: ";
+        const string kPictureRefusedText = "A page picture of the export backup is refused: page ";
+
+        public static PdfBookExporter Instance;
+
+        public int horizontalMargin;
+        public int horizontalSpacing;
+        public int verticalMargin;
+        public int verticalSpacing;
+        public int rows = 3;
+        public int columns = 2;
+        public Texture2D background;
+        public int cellWidth;
+        public int cellHeight;
+        public List<int> columnPositions = new List<int>();
+        public List<int> rowPositions = new List<int>();
+        public string exportFolder;
+        public string fileName;
+        public string filePath = "";
+        Color32[] m_BackgroundPixels;
+        Texture2D m_CurrentSheet;
+        readonly List<Texture2D> m_FinishedSheets = new List<Texture2D>();
+        List<PageSlot> m_Pages;
+        bool m_Busy;
+        bool m_BackupWritten;
+        bool m_PdfWritten;
+
+        public PdfBookExporter()
+        {
+            fileName = NewFileName();
+        }
+
+        // From the start of an export (or restore) until its pictures and input are back.
+        public bool IsBusy
+        {
+            get { return m_Busy; }
+        }
+
+        void Awake()
+        {
+            Instance = this;
+        }
+
+        void Start()
+        {
+            PrepareLayout();
+        }
+
+        void OnDestroy()
+        {
+            if (Instance == this)
+                Instance = null;
+        }
+
+        // Without the background there is no layout, and exports are refused.
+        public void PrepareLayout()
+        {
+            background = Resources.Load(BackgroundPath) as Texture2D;
+            if (background == null)
+            {
+                Debug.LogError(kNoBackgroundText + BackgroundPath);
+                return;
+            }
+            ComputeLayout();
+        }
+
+        // The cells and their positions in the background's pixels (texture rows count upwards,
+        // so the first row position is the top row's bottom edge), and the export folder.
+        public void ComputeLayout()
+        {
+            cellWidth = (background.width - 2 * horizontalMargin - horizontalSpacing * (columns - 1)) / columns;
+            cellHeight = (background.height - 2 * verticalMargin - verticalSpacing * (rows - 1)) / rows;
+            columnPositions = new List<int> { horizontalMargin, horizontalMargin + horizontalSpacing + cellWidth };
+            rowPositions = new List<int> { verticalMargin + 2 * (verticalSpacing + cellHeight), verticalMargin + verticalSpacing + cellHeight, verticalMargin };
+            exportFolder = Path.Combine(Application.persistentDataPath, ExportFolderName);
+        }
+
+        public void ExportBook()
+        {
+            GC.Collect();
+            BeginExport();
+        }
+
+        public void BeginExport()
+        {
+            if (m_Busy)
+            {
+                Debug.LogWarning(kBusyText);
+                return;
+            }
+            m_Busy = true;
+            m_BackupWritten = false;
+            m_PdfWritten = false;
+            StartCoroutine(ExportRoutine());
+        }
+
+        // Reloads the pages from the last backup.
+        public void RestorePages()
+        {
+            if (m_Busy)
+            {
+                Debug.LogWarning(kBusyText);
+                return;
+            }
+            m_Busy = true;
+            StartCoroutine(RestoreRoutine(true));
+        }
+
+        IEnumerator ExportRoutine()
+        {
+            IEnumerator steps = GuardedSteps.Run(ExportSteps(), kExportFailedText);
+            while (steps.MoveNext())
+                yield return steps.Current;
+            // Until the backup is written no picture has been touched.
+            IEnumerator restore = RestoreRoutine(m_BackupWritten);
+            while (restore.MoveNext())
+                yield return restore.Current;
+        }
+
+        IEnumerator ExportSteps()
+        {
+            PageEditorScreen.Instance.busyOverlay.SetActive(true);
+            PageThumbnailList list = PageThumbnailList.Instance;
+            list.SetInputEnabled(false);
+            fileName = NewFileName();
+            if (!Directory.Exists(exportFolder))
+            {
+                Debug.Log(kCreatingFolderText + exportFolder);
+                Directory.CreateDirectory(exportFolder);
+            }
+            filePath = Path.Combine(exportFolder, fileName);
+            foreach (string earlier in Directory.GetFiles(exportFolder, OldExportPattern))
+                File.Delete(earlier);
+
+            PagePreviewManager.Instance.StoreCurrentPage();
+            yield return new WaitForSeconds(0.25f);
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            screen.saveOverlay.SetActive(true);
+            screen.progressSliderObject.SetActive(true);
+            m_Pages = list.GetPagesInOrder();
+            int count = list.pageCount;
+            if (count < 1 || count > m_Pages.Count || cellWidth <= 0 || cellHeight <= 0)
+            {
+                Debug.LogError(kNothingToExportText + count + " of " + m_Pages.Count + ", cells " + cellWidth + " x " + cellHeight);
+                yield break;
+            }
+
+            List<string> pageTexts = new List<string>();
+            for (int i = 0; i < count; ++i)
+            {
+                pageTexts.Add(BookRecord.PageText(m_Pages[i]));
+                yield return new WaitForSeconds(0.1f);
+            }
+            BookRecord book = new BookRecord { pageCount = count, pages = pageTexts.ToArray() };
+            book.WriteFile(BackupPath());
+            m_BackupWritten = true;
+            yield return new WaitForSeconds(0.15f);
+
+            yield return new WaitForEndOfFrame();
+            list.mainView.texture = PageImageStore.Instance.blankPage;
+            m_BackgroundPixels = background.GetPixels32();
+            int next = 1;
+            while (next != -1)
+            {
+                if (m_CurrentSheet != null)
+                    Object.Destroy(m_CurrentSheet);
+                m_CurrentSheet = NewSheetTexture();
+                m_CurrentSheet.SetPixels32(m_BackgroundPixels, 0);
+                m_CurrentSheet.Apply();
+                yield return new WaitForSeconds(0.1f);
+                for (int row = 0; row < rowPositions.Count && next != -1; ++row)
+                {
+                    for (int column = 0; column < columnPositions.Count && next != -1; ++column)
+                    {
+                        Texture2D picture = m_Pages[next - 1].picture;
+                        if (!ThreadedTextureScaler.ScaleBilinear(picture, cellWidth, cellHeight))
+                            yield break;
+                        yield return new WaitForSeconds(0.1f);
+                        m_CurrentSheet.SetPixels32(columnPositions[column], rowPositions[row], cellWidth, cellHeight, picture.GetPixels32(), 0);
+                        ++next;
+                        yield return new WaitForSeconds(0.1f);
+                        if (next > count)
+                            next = -1;
+                    }
+                }
+                m_CurrentSheet.Apply();
+                yield return new WaitForSeconds(0.25f);
+                // The pictures placed so far are not needed until the backup brings them back.
+                if (next != -1)
+                    for (int placed = 1; placed < next; ++placed)
+                        if (m_Pages[placed - 1].picture != null)
+                            Object.Destroy(m_Pages[placed - 1].picture);
+                Texture2D kept = NewSheetTexture();
+                ImageConversion.LoadImage(kept, ImageConversion.EncodeToJPG(m_CurrentSheet, kJpegQuality));
+                m_FinishedSheets.Add(kept);
+            }
+            yield return new WaitForSeconds(0.25f);
+            yield return new WaitForEndOfFrame();
+
+            IEnumerator pdf = GuardedSteps.Run(WritePdf(), kPdfFailedText);
+            while (pdf.MoveNext())
+                yield return pdf.Current;
+            // A file that could not be written whole is not handed on.
+            if (!m_PdfWritten)
+            {
+                if (File.Exists(filePath))
+                    File.Delete(filePath);
+                yield break;
+            }
+            FilePickerBridge.Instance.ExportFile(filePath);
+            yield return new WaitForSeconds(0.15f);
+        }
+
+        Texture2D NewSheetTexture()
+        {
+            return new Texture2D(background.width, background.height, TextureFormat.RGBA32, false);
+        }
+
+        // One finished sheet per PDF page, from the top-left corner inside the margins. The file
+        // is created anew, so nothing of an earlier file of the same name stays behind it.
+        IEnumerator WritePdf()
+        {
+            Document document = new Document(PageSize.A4, kMargin, kMargin, kMargin, kMargin);
+            using (FileStream stream = new FileStream(filePath, FileMode.Create, FileAccess.ReadWrite, FileShare.ReadWrite))
+            {
+                PdfWriter.GetInstance(document, stream);
+                document.Open();
+                foreach (Texture2D sheet in m_FinishedSheets)
+                {
+                    document.NewPage();
+                    PdfImage image = PdfImage.GetInstance(ImageConversion.EncodeToJPG(sheet, kJpegQuality));
+                    if (image.Height > image.Width)
+                        image.ScalePercent(kPortraitHeight / image.Height * 100.0f);
+                    else
+                        image.ScalePercent(kLandscapeWidth / image.Width * 100.0f);
+                    image.Border = VuzadPdf.Rectangle.Box;
+                    image.BorderColor = BaseColor.Black;
+                    image.BorderWidth = 0.0f;
+                    document.Add(image);
+                    yield return new WaitForSeconds(0.1f);
+                }
+                document.Close();
+            }
+            m_PdfWritten = true;
+        }
+
+        // Frees the sheets, reloads the pictures from the backup when asked, then shows page 1,
+        // hides the overlays and gives the input back, whatever the reload met.
+        IEnumerator RestoreRoutine(bool reload)
+        {
+            foreach (Texture2D sheet in m_FinishedSheets)
+                Object.Destroy(sheet);
+            m_FinishedSheets.Clear();
+            if (reload)
+            {
+                IEnumerator steps = GuardedSteps.Run(ReloadPictures(), kRestoreFailedText);
+                while (steps.MoveNext())
+                    yield return steps.Current;
+            }
+            m_Busy = false;
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            try
+            {
+                PagePreviewManager.Instance.ShowPage(1);
+            }
+            finally
+            {
+                screen.progressSliderObject.SetActive(false);
+                screen.saveOverlay.SetActive(false);
+                screen.busyOverlay.SetActive(false);
+                PageThumbnailList.Instance.SetInputEnabled(true);
+            }
+        }
+
+        // A picture that is not a PNG within the size cap, or that does not decode, comes back
+        // white.
+        IEnumerator ReloadPictures()
+        {
+            List<PageSlot> pages = PageThumbnailList.Instance.GetPagesInOrder();
+            BookRecord book = JsonUtility.FromJson<BookRecord>(File.ReadAllText(BackupPath()));
+            if (book == null || book.pages == null)
+                throw new InvalidDataException("the backup holds no book record");
+            int count = Math.Min(book.pageCount, Math.Min(book.pages.Length, pages.Count));
+            PageImageStore store = PageImageStore.Instance;
+            for (int i = 0; i < count; ++i)
+            {
+                PageRecord record = JsonUtility.FromJson<PageRecord>(book.pages[i]);
+                PageSlot slot = pages[i];
+                slot.mark = i;
+                Texture2D picture = new Texture2D(store.storedPageWidth, store.storedPageHeight);
+                picture.hideFlags = kPictureHideFlags;
+                picture.filterMode = FilterMode.Point;
+                if (!record.LoadPictureInto(picture, PageImageStore.PictureSizeCap))
+                    Debug.LogError(kPictureRefusedText + (i + 1));
+                picture.Apply();
+                // A picture on the last sheet was scaled, not destroyed.
+                if (slot.picture != null)
+                    Object.Destroy(slot.picture);
+                slot.picture = picture;
+                yield return new WaitForSeconds(0.1f);
+            }
+        }
+
+        static string NewFileName()
+        {
+            return FilePrefix + DateTime.Now.ToString(DateFormat, CultureInfo.InvariantCulture) + FileSuffix;
+        }
+
+        static string BackupPath()
+        {
+            return Path.Combine(Application.persistentDataPath, BackupFileName);
+        }
+    }
+}

@@ -1,0 +1,189 @@
+using System;
+using System.Collections;
+using System.IO;
+using VuzadEngine;
+using VuzadEngine.UI;
+using Object = VuzadEngine.Object;
+
+namespace PictureBook
+{
+    // Turns what was drawn into page pictures: measures once where the page area lies on the
+    // screen, keeps a white blank page of that size, captures the page area's screen pixels at the
+    // end of a frame and copies a capture (or the blank page) into a page slot, and shows two
+    // pages side by side.
+    public class PageImageStore : MonoBehaviour
+    {
+        // The page-pair layouts: the first shows (a, b), the second (b, a).
+        public const string FirstLayoutMarker = "PairForward";
+        public const string SecondLayoutMarker = "PairBackward";
+        public const string PictureFileName = "PagePicture.png";
+        // Stored pictures larger than this many screens are refused before decoding.
+        const int kPictureCapInScreens = 4;
+
+        public static PageImageStore Instance;
+
+        public RawImage firstView;
+        public RawImage secondView;
+        public GameObject markerObject;
+        public RectTransform pageArea;
+        public float pageScale = 1.0f;
+        [NonSerialized] public Vector3[] corners = new Vector3[4];
+        public int leftX;
+        public int bottomY;
+        public int rightX;
+        public int topY;
+        public int width;
+        public int height;
+        public int storedPageWidth;
+        public int storedPageHeight;
+        public Texture2D capturedPicture;
+        public Texture2D blankPage;
+
+        // The most pixels a stored page picture may have.
+        public static long PictureSizeCap
+        {
+            get { return (long)kPictureCapInScreens * Screen.width * Screen.height; }
+        }
+
+        void Awake()
+        {
+            Instance = this;
+            StartCoroutine(MeasureRoutine());
+        }
+
+        void OnDestroy()
+        {
+            if (Instance == this)
+                Instance = null;
+        }
+
+        IEnumerator MeasureRoutine()
+        {
+            MeasurePageArea();
+            yield return null;
+        }
+
+        // The page area's screen rectangle (corners to the nearest pixel, halves to even), the
+        // stored page size and a capture texture of the area's size.
+        public void MeasurePageArea()
+        {
+            pageArea.GetWorldCorners(corners);
+            Camera camera = Camera.main;
+            Vector3 bottomLeft = camera.WorldToScreenPoint(corners[0]);
+            Vector3 topRight = camera.WorldToScreenPoint(corners[2]);
+            leftX = Mathf.RoundToInt(bottomLeft.x);
+            bottomY = Mathf.RoundToInt(bottomLeft.y);
+            rightX = Mathf.RoundToInt(topRight.x);
+            topY = Mathf.RoundToInt(topRight.y);
+            width = rightX - leftX;
+            height = topY - bottomY;
+            storedPageWidth = Mathf.RoundToInt(pageScale * width);
+            storedPageHeight = Mathf.RoundToInt(pageScale * height);
+            capturedPicture = new Texture2D(width, height);
+        }
+
+        public void PrepareBlankPage()
+        {
+            StartCoroutine(BlankPageRoutine());
+        }
+
+        IEnumerator BlankPageRoutine()
+        {
+            yield return new WaitForEndOfFrame();
+            blankPage = new Texture2D(width, height);
+            Color[] white = new Color[width * height];
+            for (int i = 0; i < white.Length; ++i)
+                white[i] = Color.white;
+            blankPage.SetPixels(white);
+            blankPage.Apply();
+            yield return new WaitForSeconds(0.05f);
+            PagePreviewManager.Instance.ResetToFirstPage();
+        }
+
+        // A new capture stops one still running.
+        public void CapturePage(int number)
+        {
+            StopAllCoroutines();
+            StartCoroutine(CaptureRoutine(number));
+        }
+
+        IEnumerator CaptureRoutine(int number)
+        {
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            screen.busyOverlay.SetActive(true);
+            Object.Destroy(capturedPicture);
+            capturedPicture = new Texture2D(width, height);
+            screen.saveOverlay.SetActive(false);
+            screen.loadingOverlay.SetActive(false);
+            GameObject pagesOverlay = PageThumbnailList.Instance.overlayObject;
+            pagesOverlay.SetActive(false);
+            yield return new WaitForEndOfFrame();
+            capturedPicture.ReadPixels(new Rect(leftX, bottomY, width, height), 0, 0);
+            pagesOverlay.SetActive(true);
+            capturedPicture.Apply();
+            StorePage(number, capturedPicture);
+        }
+
+        // The stored-size block at the picture's bottom-left corner goes into the page's slot,
+        // when something was drawn; the slot picture is first brought to the stored size.
+        public void StorePage(int number, Texture2D picture)
+        {
+            if (HasDrawing())
+            {
+                PageThumbnailList pages = PageThumbnailList.Instance;
+                PageSlot slot = pages.GetPage(number);
+                Color[] block = picture.GetPixels(0, 0, storedPageWidth, storedPageHeight);
+                if (slot.picture.width != storedPageWidth)
+                    ThreadedTextureScaler.ScaleNearest(slot.picture, storedPageWidth, storedPageHeight);
+                slot.picture.SetPixels(block);
+                slot.picture.Apply();
+                pages.SetPage(number, slot);
+            }
+            if (!DrawingDemonstration.Instance.isRunning)
+                PageEditorScreen.Instance.busyOverlay.SetActive(false);
+            DrawingBoard.Instance.ClearPage();
+        }
+
+        // At least one stroke or stamp lies under the board's content parent.
+        static bool HasDrawing()
+        {
+            return DrawingBoard.Instance.contentParent.GetComponentsInChildren<Transform>(false).Length > 1;
+        }
+
+        public void ClearPage(int number)
+        {
+            PageThumbnailList pages = PageThumbnailList.Instance;
+            PageSlot slot = pages.GetPage(number);
+            slot.picture.SetPixels(blankPage.GetPixels(0, 0, storedPageWidth, storedPageHeight));
+            slot.picture.Apply();
+            pages.SetPage(number, slot);
+            PageEditorScreen.Instance.busyOverlay.SetActive(false);
+            pages.SetInputEnabled(true);
+            DrawingBoard.Instance.ClearPage();
+        }
+
+        // A layout holding both markers ends in the second arrangement; one holding neither
+        // changes nothing.
+        public void ShowPagePair(int first, int second, string layout)
+        {
+            if (layout.Contains(FirstLayoutMarker))
+                ShowPair(first, second);
+            if (layout.Contains(SecondLayoutMarker))
+                ShowPair(second, first);
+        }
+
+        void ShowPair(int left, int right)
+        {
+            PageThumbnailList pages = PageThumbnailList.Instance;
+            firstView.texture = pages.GetPage(left).picture;
+            secondView.texture = pages.GetPage(right).picture;
+        }
+
+        public IEnumerator SavePicture(Texture2D picture)
+        {
+            yield return new WaitForSeconds(0.5f);
+            byte[] png = ImageConversion.EncodeToPNG(picture);
+            ImageFileUtility.WriteFileReplacing(Path.Combine(Application.persistentDataPath, PictureFileName), png);
+        }
+    }
+}

@@ -1,0 +1,198 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using System.IO;
+using VuzadEngine;
+using Object = VuzadEngine.Object;
+
+namespace PictureBook
+{
+    // Saves the book being edited as one JSON file of page records in the books folder, numbered
+    // in a ring of book numbers, marks each saved number in the preference store, and loads a
+    // saved book back into the page slots.
+    public class BookController : MonoBehaviour
+    {
+        public const string BookExtension = ".json";
+        public const string FlagSuffix = "_Saved";
+        public const string PictureNamePrefix = "Page ";
+        const string kWriteFailedText = "The book could not be written: ";
+        const string kOpeningText = "Opening the book ";
+        const string kBadNameText = "The book to open is not a saved book's name: ";
+        const string kLoadFailedText = "The book could not be loaded: ";
+        const string kPageFailedText = "A page of the book could not be read and stays blank: page ";
+
+        public static BookController Instance;
+
+        [System.NonSerialized] public List<PageSlot> pageSlots = new List<PageSlot>();
+        public int nextBookNumber;
+        // -1 for a new book.
+        public int currentBookNumber = -1;
+        public string booksFolder;
+
+        void Awake()
+        {
+            Instance = this;
+            booksFolder = Application.persistentDataPath;
+        }
+
+        void OnDestroy()
+        {
+            if (Instance == this)
+                Instance = null;
+        }
+
+        // The name of a saved book: the fixed prefix and its number in decimal.
+        public static string BookName(int number)
+        {
+            return SharedAppState.BookNamePrefix + number.ToString(CultureInfo.InvariantCulture);
+        }
+
+        // The number of a saved book's name: the prefix and decimal digits only.
+        public static bool TryParseBookName(string bookName, out int number)
+        {
+            number = 0;
+            string prefix = SharedAppState.BookNamePrefix;
+            if (bookName == null || !bookName.StartsWith(prefix, StringComparison.Ordinal) || bookName.Length == prefix.Length)
+                return false;
+            for (int i = prefix.Length; i < bookName.Length; ++i)
+                if (bookName[i] < '0' || bookName[i] > '9')
+                    return false;
+            return int.TryParse(bookName.Substring(prefix.Length), NumberStyles.None, CultureInfo.InvariantCulture, out number);
+        }
+
+        public string BookPath(string bookName)
+        {
+            return Path.Combine(booksFolder, bookName + BookExtension);
+        }
+
+        public void SaveBook()
+        {
+            StopAllCoroutines();
+            StartCoroutine(SaveRoutine());
+        }
+
+        // A new book takes the next number of the ring (0 while none is stored), and the ring
+        // moves on: to 1 after the maximum. Saving the same new book again takes a further number.
+        IEnumerator SaveRoutine()
+        {
+            if (!Directory.Exists(booksFolder))
+                Directory.CreateDirectory(booksFolder);
+            yield return new WaitForSeconds(0.25f);
+            PageThumbnailList list = PageThumbnailList.Instance;
+            pageSlots = list.GetPagesInOrder();
+            int count = list.pageCount;
+            List<string> texts = new List<string>(count);
+            for (int i = 0; i < count; ++i)
+                texts.Add(BookRecord.PageText(pageSlots[i]));
+            BookRecord book = new BookRecord { pageCount = count, pages = texts.ToArray() };
+            bool isNew = currentBookNumber == -1;
+            if (isNew)
+                nextBookNumber = PlayerPrefs.GetInt(SharedAppState.NextBookKey, 0);
+            int number = isNew ? nextBookNumber : currentBookNumber;
+            string bookName = BookName(number);
+            string path = BookPath(bookName);
+            try
+            {
+                book.WriteFile(path);
+            }
+            catch (IOException failure)
+            {
+                // Nothing is marked saved, and the screen is given back.
+                Debug.LogError(kWriteFailedText + path + ": " + failure.Message);
+                StartCoroutine(AfterSaveRoutine());
+                yield break;
+            }
+            StartCoroutine(AfterSaveRoutine());
+            PrefsStore.SetBool(bookName + FlagSuffix, true);
+            if (isNew)
+            {
+                nextBookNumber = PlayerPrefs.GetInt(SharedAppState.MaxBooksKey, 0) < number + 1 ? 1 : number + 1;
+                PlayerPrefs.SetInt(SharedAppState.NextBookKey, nextBookNumber);
+            }
+            PagePreviewManager.Instance.ShowPage(PagePreviewManager.Instance.currentPage);
+            pageSlots.Clear();
+        }
+
+        public void LoadSavedBook()
+        {
+            StopAllCoroutines();
+            StartCoroutine(LoadSavedRoutine());
+        }
+
+        // Whatever the file holds, the loading overlay goes at the end.
+        IEnumerator LoadSavedRoutine()
+        {
+            IEnumerator steps = GuardedSteps.Run(LoadSavedSteps(), kLoadFailedText);
+            while (steps.MoveNext())
+                yield return steps.Current;
+            pageSlots.Clear();
+            PageEditorScreen.Instance.loadingOverlay.SetActive(false);
+        }
+
+        // The file is named from the parsed number, never from the entry's text. A page that
+        // cannot be read stays blank; at most the page limit of pages is loaded.
+        IEnumerator LoadSavedSteps()
+        {
+            string entry = PlayerPrefs.GetString(SharedAppState.CurrentBookKey, "");
+            Debug.Log(kOpeningText + entry);
+            int number;
+            if (!TryParseBookName(entry, out number))
+            {
+                Debug.LogError(kBadNameText + entry);
+                yield break;
+            }
+            currentBookNumber = number;
+            PageThumbnailList list = PageThumbnailList.Instance;
+            pageSlots = list.GetPagesInOrder();
+            string path = BookPath(BookName(number));
+            BookRecord book = JsonUtility.FromJson<BookRecord>(File.ReadAllText(path));
+            if (book == null || book.pages == null)
+            {
+                Debug.LogError(kLoadFailedText + "no book record in " + path);
+                yield break;
+            }
+            int count = Math.Min(Math.Min(book.pageCount, book.pages.Length), Math.Min(list.pageLimit, pageSlots.Count));
+            PageImageStore store = PageImageStore.Instance;
+            for (int i = 0; i < count; ++i)
+            {
+                PageSlot slot = pageSlots[i];
+                slot.mark = i;
+                Texture2D picture = new Texture2D(store.storedPageWidth, store.storedPageHeight);
+                if (!ParsePage(book.pages[i]).LoadPictureInto(picture, PageImageStore.PictureSizeCap))
+                    Debug.LogError(kPageFailedText + (i + 1));
+                picture.Apply();
+                picture.name = PictureNamePrefix + (i + 1).ToString(CultureInfo.InvariantCulture);
+                yield return new WaitForSeconds(0.1f);
+                if (slot.picture != null)
+                    Object.Destroy(slot.picture);
+                slot.picture = picture;
+            }
+            PagePreviewManager.Instance.ShowPage(1);
+            list.pageCount = Math.Max(1, count);
+        }
+
+        // A page text that is no page record gives one without a picture.
+        static PageRecord ParsePage(string text)
+        {
+            try
+            {
+                return JsonUtility.FromJson<PageRecord>(text) ?? new PageRecord();
+            }
+            catch (ArgumentException)
+            {
+                return new PageRecord();
+            }
+        }
+
+        IEnumerator AfterSaveRoutine()
+        {
+            yield return new WaitForSeconds(0.5f);
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            screen.saveOverlay.SetActive(false);
+            screen.busyOverlay.SetActive(false);
+            if (PageThumbnailList.Instance != null)
+                PageThumbnailList.Instance.SetInputEnabled(true);
+        }
+    }
+}

@@ -1,0 +1,59 @@
+using System;
+using System.Text;
+using VuzadEngine;
+
+namespace PictureBook
+{
+    // A stored book: its page count and, per page in order, the JSON text of its page record.
+    [Serializable]
+    public class BookRecord
+    {
+        public int pageCount;
+        public string[] pages;
+
+        // The JSON text of a slot's page record, its picture as padded Base64 PNG.
+        public static string PageText(PageSlot slot)
+        {
+            PageRecord record = new PageRecord { pageNumber = slot.mark, picture = Convert.ToBase64String(ImageConversion.EncodeToPNG(slot.picture)) };
+            return JsonUtility.ToJson(record);
+        }
+
+        // Written through a temporary file, so that a failed write leaves an earlier file whole.
+        public void WriteFile(string path)
+        {
+            ImageFileUtility.WriteFileReplacing(path, Encoding.UTF8.GetBytes(JsonUtility.ToJson(this)));
+        }
+    }
+
+    // A stored page: the slot's mark when saved and its picture as Base64 PNG text.
+    [Serializable]
+    public class PageRecord
+    {
+        public int pageNumber;
+        public string picture;
+
+        // Loads the picture into the texture. One that is no Base64 PNG within the size cap, or
+        // that does not decode, leaves the texture white at the size it had; false then.
+        public bool LoadPictureInto(Texture2D texture, long maxPixels)
+        {
+            int width = texture.width, height = texture.height;
+            byte[] png;
+            try
+            {
+                png = Convert.FromBase64String(picture ?? "");
+            }
+            catch (FormatException)
+            {
+                png = null;
+            }
+            if (png != null && PngHeader.LoadWithin(texture, png, maxPixels))
+                return true;
+            texture.Resize(width, height);
+            Color32[] white = new Color32[width * height];
+            for (int i = 0; i < white.Length; ++i)
+                white[i] = new Color32(255, 255, 255, 255);
+            texture.SetPixels32(white, 0);
+            return false;
+        }
+    }
+}

@@ -1,0 +1,350 @@
+using System;
+using System.Collections;
+using System.Collections.Generic;
+using System.IO;
+using VuzadEngine;
+using VuzadEngine.UI;
+using PictureBook;
+using static PictureBookTests.CheckReport;
+using Object = VuzadEngine.Object;
+
+namespace PictureBookTests
+{
+    // Stands for the input component of the page list's interaction object.
+    public class PageInputSwitch : MonoBehaviour
+    {
+    }
+
+    // Runs the page image store and the PDF export in the books scene: the store's measuring,
+    // copying and page pairs, then exports of six, seven and one page, an overlapping hand-off
+    // and an export whose PDF cannot be written. The PDFs are copied into "Checks" of the data
+    // folder for the test program to read.
+    public class BookExportProbe : MonoBehaviour
+    {
+        // The colour of page k (1-based) at index k - 1.
+        public static readonly Color32[] PageColours = {
+            new Color32(220, 30, 30, 255), new Color32(30, 200, 30, 255), new Color32(30, 30, 220, 255), new Color32(230, 230, 20, 255),
+            new Color32(220, 30, 220, 255), new Color32(20, 220, 220, 255), new Color32(20, 20, 20, 255), new Color32(250, 140, 10, 255),
+        };
+        const int kPictureWidth = 60;
+        const int kPictureHeight = 80;
+
+        public GameObject exportDone;
+        PdfBookExporter m_Exporter;
+        PageThumbnailList m_Pages;
+        PageImageStore m_Store;
+        string m_Checks;
+
+        void Start()
+        {
+            StartCoroutine(Run());
+        }
+
+        IEnumerator Run()
+        {
+            yield return null;
+            m_Exporter = PdfBookExporter.Instance;
+            m_Pages = PageThumbnailList.Instance;
+            m_Store = PageImageStore.Instance;
+            m_Checks = Path.Combine(Application.persistentDataPath, "Checks");
+            Directory.CreateDirectory(m_Checks);
+            m_Pages.mainView = NewView("MainView");
+            m_Pages.sideView = NewView("SideView");
+            m_Store.firstView = NewView("FirstView");
+            m_Store.secondView = NewView("SecondView");
+            for (int k = 1; k <= m_Pages.pageLimit; ++k)
+                m_Pages.SetPage(k, new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[k - 1])));
+            m_Store.PrepareBlankPage();
+            yield return new WaitForSeconds(0.2f);
+
+            Report("CornersRoundHalvesToEven", CornersRoundHalvesToEven());
+            Report("StoredPagesTakeTheBottomLeftBlock", StoredPagesTakeTheBottomLeftBlock());
+            yield return null;
+            Report("PagePairsFollowTheirMarkers", PagePairsFollowTheirMarkers());
+            Report("PngsOverTheCapAreRefusedBeforeDecoding", PngsOverTheCapAreRefusedBeforeDecoding());
+            Report("ASecondBridgeKeepsTheSharedOne", ASecondBridgeKeepsTheSharedOne());
+            // The store measures the real page area again for the exports.
+            m_Store.pageScale = 1.0f;
+            m_Store.MeasurePageArea();
+            for (int k = 1; k <= m_Pages.pageLimit; ++k)
+                m_Pages.SetPage(k, new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[k - 1])));
+
+            m_Exporter.background = SolidPicture(120, 180, new Color32(128, 128, 128, 255));
+            m_Exporter.ComputeLayout();
+            m_Pages.pageCount = 6;
+            m_Exporter.ExportBook();
+            bool started = m_Exporter.IsBusy;
+            m_Exporter.BeginExport();
+            yield return WaitForExport();
+            Report("SixPagesExportAndComeBack", First(Expect(started, "the export did not start"), Restored(6), CopyExport("six.pdf")));
+
+            exportDone.SetActive(false);
+            string folder = m_Exporter.exportFolder;
+            File.WriteAllText(Path.Combine(folder, PdfBookExporter.FilePrefix + "19990101_000000" + PdfBookExporter.FileSuffix), "old");
+            File.WriteAllText(Path.Combine(folder, "keep.txt"), "kept");
+            File.WriteAllText(Path.Combine(folder, "Other.pdf"), "kept");
+            m_Pages.pageCount = 7;
+            m_Exporter.ExportBook();
+            yield return WaitForExport();
+            Report("SevenPagesReplaceTheEarlierExports",
+                   First(Restored(7), CopyExport("seven.pdf"),
+                         Expect(File.Exists(Path.Combine(folder, "keep.txt")) && File.Exists(Path.Combine(folder, "Other.pdf")), "other files went")));
+
+            exportDone.SetActive(false);
+            m_Exporter.background = SolidPicture(180, 120, new Color32(128, 128, 128, 255));
+            m_Exporter.ComputeLayout();
+            m_Pages.pageCount = 1;
+            m_Exporter.ExportBook();
+            yield return WaitForExport();
+            Report("AWideSheetExports", First(Restored(1), CopyExport("wide.pdf")));
+
+            // Two hand-offs in one frame: the second is refused at once and never called back.
+            exportDone.SetActive(false);
+            string copy = Path.Combine(m_Checks, "six.pdf");
+            Note("first hand-off " + FilePickerBridge.Instance.ExportFile(copy));
+            Note("second hand-off " + FilePickerBridge.Instance.ExportFile(copy));
+            Report("AnOverlappingHandOffIsRefused", Expect(!exportDone.activeSelf, "export done shown before the picker answered"));
+            yield return null;
+            yield return null;
+            Report("AFinishedHandOffShowsExportDone", Expect(exportDone.activeSelf, "export done not shown"));
+
+            // A PDF that cannot be created: no hand-off, the pages still come back.
+            exportDone.SetActive(false);
+            m_Pages.pageCount = 3;
+            m_Exporter.ExportBook();
+            string blocked = m_Exporter.filePath;
+            Directory.CreateDirectory(blocked);
+            yield return WaitForExport();
+            Report("AnUnwritablePdfIsNotHandedOn", First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
+                                                        Expect(Directory.GetFiles(folder, PdfBookExporter.OldExportPattern).Length == 0, "a PDF was left")));
+
+            // The first save of a new book with no next number writes book 0; with next 48 of 48
+            // it writes book 48 and the ring goes back to 1.
+            m_Pages.pageCount = 3;
+            BookController.Instance.SaveBook();
+            yield return new WaitForSeconds(1.0f);
+            Report("AFirstSaveWritesBookZero", SavedBook(0, 3, 1));
+            PlayerPrefs.SetInt(SharedAppState.NextBookKey, 48);
+            PlayerPrefs.SetInt(SharedAppState.MaxBooksKey, 48);
+            BookController.Instance.SaveBook();
+            yield return new WaitForSeconds(1.0f);
+            Report("TheRingGoesBackToOneAfterItsMaximum", SavedBook(48, 3, 1));
+
+            // A saved book of ten pages loads the page limit's eight.
+            BookRecord ten = new BookRecord { pageCount = 10, pages = new string[10] };
+            for (int i = 0; i < 10; ++i)
+                ten.pages[i] = BookRecord.PageText(new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[i % 8])));
+            ten.WriteFile(BookController.Instance.BookPath(BookController.BookName(5)));
+            yield return LoadBook(BookController.BookName(5));
+            Report("ATenPageBookLoadsThePageLimit", First(Expect(m_Pages.pageCount == 8 && BookController.Instance.currentBookNumber == 5, "page count " + m_Pages.pageCount),
+                                                           Restored(8)));
+
+            // Saving the loaded book rewrites it and leaves the next number.
+            m_Pages.pageCount = 3;
+            BookController.Instance.SaveBook();
+            yield return new WaitForSeconds(1.0f);
+            Report("SavingALoadedBookRewritesIt", SavedBook(5, 3, 1));
+
+            // Files that do not hold a book, a page that is no Base64 PNG and names that are no
+            // saved book's: logged, the loading overlay hidden; the bad page is blank.
+            string good = JsonUtility.ToJson(ten);
+            ten.pages[0] = JsonUtility.ToJson(new PageRecord { pageNumber = 1, picture = "@@not base64@@" });
+            string[][] cases = {
+                new[] { "6", "{not json" }, new[] { "7", "" }, new[] { "8", good.Substring(0, good.Length / 2) }, new[] { "9", JsonUtility.ToJson(ten) },
+                new[] { "77", null }, new[] { "x1", null }, new[] { "../5", null },
+            };
+            string failure = "";
+            foreach (string[] bad in cases)
+            {
+                string name = SharedAppState.BookNamePrefix + bad[0];
+                if (bad[1] != null)
+                    File.WriteAllText(BookController.Instance.BookPath(name), bad[1]);
+                yield return LoadBook(name);
+                failure = First(failure, Expect(!PageEditorScreen.Instance.loadingOverlay.activeSelf, "the overlay stays after " + bad[0]));
+            }
+            Color32 blank = m_Pages.GetPage(1).picture.GetPixels32()[0];
+            Report("BadBooksLeaveBlankPagesAndHideTheOverlay",
+                   First(failure, Expect(SameColour(blank, new Color32(255, 255, 255, 255)), "the bad page is " + blank),
+                         Expect(SameColour(m_Pages.GetPage(2).picture.GetPixels32()[0], PageColours[1]), "the page after the bad one did not load")));
+            Note("books done");
+        }
+
+        // The book file of the number holds count page records with padded Base64 PNG pictures,
+        // its flag is set and the next number is `next`.
+        static string SavedBook(int number, int count, int next)
+        {
+            string name = BookController.BookName(number);
+            string path = BookController.Instance.BookPath(name);
+            if (!File.Exists(path))
+                return "no file " + path;
+            BookRecord book = JsonUtility.FromJson<BookRecord>(File.ReadAllText(path));
+            if (book == null || book.pageCount != count || book.pages == null || book.pages.Length != count)
+                return "the book record is wrong";
+            foreach (string text in book.pages)
+            {
+                PageRecord page = JsonUtility.FromJson<PageRecord>(text);
+                int width, height;
+                if (page.picture.Length % 4 != 0 || !PngHeader.TryReadSize(Convert.FromBase64String(page.picture), out width, out height))
+                    return "a page picture is no padded Base64 PNG";
+            }
+            return First(Expect(PrefsStore.GetBool(name + BookController.FlagSuffix), "the flag is not set"),
+                         Expect(PlayerPrefs.GetInt(SharedAppState.NextBookKey, -5) == next, "next is " + PlayerPrefs.GetInt(SharedAppState.NextBookKey, -5)),
+                         Expect(!PageEditorScreen.Instance.saveOverlay.activeSelf && BookController.Instance.pageSlots.Count == 0, "the save did not end"));
+        }
+
+        IEnumerator LoadBook(string name)
+        {
+            PlayerPrefs.SetString(SharedAppState.CurrentBookKey, name);
+            PageEditorScreen.Instance.loadingOverlay.SetActive(true);
+            BookController.Instance.LoadSavedBook();
+            yield return new WaitForSeconds(1.5f);
+        }
+
+        IEnumerator WaitForExport()
+        {
+            float start = Time.time;
+            while (m_Exporter.IsBusy && Time.time - start < 20.0f)
+                yield return null;
+            // The hand-off's answer and the capture of page 1 come a frame or two later.
+            for (int i = 0; i < 3; ++i)
+                yield return null;
+        }
+
+        // The first count pages at full size with their colours and marks by position, page 1
+        // shown, the overlays hidden and the input on.
+        string Restored(int count)
+        {
+            if (m_Exporter.IsBusy)
+                return "the export did not end";
+            List<PageSlot> pages = m_Pages.GetPagesInOrder();
+            for (int i = 0; i < count; ++i)
+            {
+                Texture2D picture = pages[i].picture;
+                if (picture == null || picture.width != kPictureWidth || picture.height != kPictureHeight)
+                    return "page " + (i + 1) + " is not back at full size";
+                Color32 centre = picture.GetPixels32()[kPictureHeight / 2 * kPictureWidth + kPictureWidth / 2];
+                if (!SameColour(centre, PageColours[i]) || pages[i].mark != i)
+                    return "page " + (i + 1) + " came back as " + centre + " with mark " + pages[i].mark;
+            }
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            return First(Expect(PagePreviewManager.Instance.currentPage == 1 && m_Pages.mainView.texture == pages[0].picture, "page 1 is not shown"),
+                         Expect(m_Pages.interactionInput.enabled, "the input is off"),
+                         Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && !screen.loadingOverlay.activeSelf && !screen.progressSliderObject.activeSelf,
+                                "an overlay stays"));
+        }
+
+        // The one PDF of the export folder, copied for the test program.
+        string CopyExport(string name)
+        {
+            string[] pdfs = Directory.GetFiles(m_Exporter.exportFolder, PdfBookExporter.OldExportPattern);
+            if (pdfs.Length != 1)
+                return pdfs.Length + " PDFs in the export folder";
+            File.Copy(pdfs[0], Path.Combine(m_Checks, name), true);
+            return Expect(exportDone.activeSelf, "export done not shown");
+        }
+
+        string CornersRoundHalvesToEven()
+        {
+            Camera camera = Camera.main;
+            RectTransform area = m_Store.pageArea;
+            Vector3 low = camera.ScreenToWorldPoint(new Vector3(10.5f, 10.5f, 10.0f));
+            Vector3 high = camera.ScreenToWorldPoint(new Vector3(20.5f, 30.5f, 10.0f));
+            area.sizeDelta = new Vector2(high.x - low.x, high.y - low.y);
+            area.position = new Vector3((low.x + high.x) * 0.5f, (low.y + high.y) * 0.5f, 0.0f);
+            m_Store.MeasurePageArea();
+            Vector3 corner = camera.WorldToScreenPoint(m_Store.corners[0]);
+            return Expect(m_Store.leftX == 10 && m_Store.rightX == 20 && m_Store.width == 10 && m_Store.bottomY == 10 && m_Store.topY == 30,
+                          "measured " + m_Store.leftX + " " + m_Store.bottomY + " " + m_Store.rightX + " " + m_Store.topY + " from corner " + Text(corner));
+        }
+
+        // With page scale 1 a capture is copied whole; with 0.5 only its bottom-left quarter.
+        string StoredPagesTakeTheBottomLeftBlock()
+        {
+            string failure = "";
+            foreach (float scale in new[] { 1.0f, 0.5f })
+            {
+                m_Store.pageScale = scale;
+                m_Store.MeasurePageArea();
+                int w = m_Store.width, h = m_Store.height;
+                Color32 inside = new Color32(200, 0, 0, 255), outside = new Color32(0, 0, 200, 255);
+                Texture2D capture = new Texture2D(w, h);
+                Color32[] pixels = new Color32[w * h];
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        pixels[y * w + x] = x < m_Store.storedPageWidth && y < m_Store.storedPageHeight ? inside : outside;
+                capture.SetPixels32(pixels, 0);
+                capture.Apply();
+                new GameObject("Stroke").transform.SetParent(DrawingBoard.Instance.contentParent, false);
+                m_Store.StorePage(2, capture);
+                Texture2D picture = m_Pages.GetPage(2).picture;
+                bool allInside = picture.width == m_Store.storedPageWidth && picture.height == m_Store.storedPageHeight;
+                foreach (Color32 pixel in picture.GetPixels32())
+                    allInside &= SameColour(pixel, inside);
+                failure = First(failure, Expect(allInside, "scale " + Text(scale) + " stored " + picture.width + " x " + picture.height + " not all inside"));
+            }
+            return failure;
+        }
+
+        string PagePairsFollowTheirMarkers()
+        {
+            m_Store.ShowPagePair(2, 5, "x" + PageImageStore.FirstLayoutMarker);
+            bool forward = m_Store.firstView.texture == m_Pages.GetPage(2).picture && m_Store.secondView.texture == m_Pages.GetPage(5).picture;
+            m_Store.ShowPagePair(2, 5, PageImageStore.FirstLayoutMarker + PageImageStore.SecondLayoutMarker);
+            bool both = m_Store.firstView.texture == m_Pages.GetPage(5).picture && m_Store.secondView.texture == m_Pages.GetPage(2).picture;
+            m_Store.ShowPagePair(3, 4, "neither");
+            bool neither = m_Store.firstView.texture == m_Pages.GetPage(5).picture;
+            return First(Expect(forward, "the first marker"), Expect(both, "both markers"), Expect(neither, "no marker"));
+        }
+
+        // A header stating a huge picture is refused without decoding (the texture keeps its
+        // size); a cut PNG is refused; a whole one loads.
+        static string PngsOverTheCapAreRefusedBeforeDecoding()
+        {
+            byte[] png = ImageConversion.EncodeToPNG(SolidPicture(6, 4, new Color32(1, 2, 3, 255)));
+            byte[] huge = (byte[])png.Clone();
+            huge[17] = 0x10;
+            huge[21] = 0x10;
+            Texture2D target = new Texture2D(3, 3);
+            bool hugeLoaded = PngHeader.LoadWithin(target, huge, PageImageStore.PictureSizeCap);
+            bool untouched = target.width == 3 && target.height == 3;
+            byte[] cut = new byte[png.Length / 2];
+            Array.Copy(png, cut, cut.Length);
+            bool cutLoaded = PngHeader.LoadWithin(new Texture2D(3, 3), cut, PageImageStore.PictureSizeCap);
+            Texture2D whole = new Texture2D(3, 3);
+            bool wholeLoaded = PngHeader.LoadWithin(whole, png, PageImageStore.PictureSizeCap);
+            bool overCap = PngHeader.LoadWithin(new Texture2D(3, 3), png, 23);
+            return First(Expect(!hugeLoaded && untouched, "the huge header was decoded"), Expect(!cutLoaded, "a cut PNG loaded"),
+                         Expect(wholeLoaded && whole.width == 6 && whole.height == 4, "a whole PNG did not load"), Expect(!overCap, "24 pixels passed a cap of 23"));
+        }
+
+        static string ASecondBridgeKeepsTheSharedOne()
+        {
+            FilePickerBridge shared = FilePickerBridge.Instance;
+            FilePickerBridge second = new GameObject("SecondBridge").AddComponent<FilePickerBridge>();
+            return Expect(shared != null && FilePickerBridge.Instance == shared && second != shared, "the second bridge replaced the shared one");
+        }
+
+        static bool SameColour(Color32 a, Color32 b)
+        {
+            return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+        }
+
+        static Texture2D SolidPicture(int width, int height, Color32 colour)
+        {
+            Texture2D picture = new Texture2D(width, height);
+            Color32[] pixels = new Color32[width * height];
+            for (int i = 0; i < pixels.Length; ++i)
+                pixels[i] = colour;
+            picture.SetPixels32(pixels, 0);
+            picture.Apply();
+            return picture;
+        }
+
+        static RawImage NewView(string name)
+        {
+            GameObject view = new GameObject(name);
+            view.AddComponent<RectTransform>();
+            return view.AddComponent<RawImage>();
+        }
+    }
+}
