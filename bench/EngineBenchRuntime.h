@@ -7,11 +7,11 @@
 #include "bench/BenchEngineTypes.h"
 #include "bench/ManagedBenchRuntime.h"
 
-inline bool StartBenchmarkEngineAndManagedRuntime()
+inline bool StartBenchmarkEngineAndManagedRuntime(std::initializer_list<const char*> moreAssemblies = {})
 {
     ExecuteStaticInitializations();
     RegisterEngineLibraries();
     RegisterAllClasses();
     InitializeBenchEngineTypes();
-    return StartBenchmarkManagedRuntime();
+    return StartBenchmarkManagedRuntime(moreAssemblies);
 }

@@ -9,31 +9,12 @@
 #include <vector>
 #include "Runtime/BaseClasses/EditorExtension.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Misc/BuiltinResourceStandIn.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
 #include "Runtime/Serialize/SerializeTestSupport.h"
 #include "Runtime/Serialize/SerializedFileTestSupport.h"
 #include "Runtime/Serialize/SerializedFileWriter.h"
-
-template<ClassID kClassID, typename Base>
-class BuiltinResourceStandIn : public Base
-{
-    VZ_DECLARE_OBJECT_CLASS(BuiltinResourceStandIn, Base)
-
-    explicit BuiltinResourceStandIn(MemLabelId label)
-        : Base(label)
-    {
-    }
-};
-
-template<ClassID kClassID, typename Base>
-ClassType BuiltinResourceStandIn<kClassID, Base>::s_ClassType;
-
-template<ClassID kClassID, typename Base>
-void BuiltinResourceStandIn<kClassID, Base>::RegisterClass(const ClassRegistration& row)
-{
-    RegisterClassType(MakeObjectClassRegistration<BuiltinResourceStandIn>(row, false));
-}
 
 typedef BuiltinResourceStandIn<27, EditorExtension> StandInTexture;
 typedef BuiltinResourceStandIn<28, StandInTexture> StandInTexture2D;

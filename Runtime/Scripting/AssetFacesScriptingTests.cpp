@@ -17,6 +17,7 @@
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceTestSupport.h"
+#include "Runtime/Scripting/AssetNativesTestSupport.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/FormatQueryTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
@@ -35,7 +36,6 @@ std::string Joined(const Values&... values)
 }
 
 bool s_CreateAnswer = true;
-bool s_Readable = true;
 std::vector<InstanceID> s_Textures;
 
 // A creation binds the wrapper to a stand-in texture, as the engine would bind its new texture.
@@ -71,16 +71,11 @@ int32_t TestDataSize(ScriptingObjectPtr)
     return 4;
 }
 
-bool TestReadable(ScriptingObjectPtr)
-{
-    return s_Readable;
-}
-
 void TestApply(ScriptingObjectPtr, bool updateMipmaps, bool makeNoLongerReadable)
 {
     RecordCall("apply " + Joined(updateMipmaps, makeNoLongerReadable));
     if (makeNoLongerReadable)
-        s_Readable = false;
+        AssetNativesTest::s_StandInReadable = false;
 }
 
 bool TestResize(ScriptingObjectPtr, int32_t width, int32_t height)
@@ -92,11 +87,6 @@ bool TestResize(ScriptingObjectPtr, int32_t width, int32_t height)
 void TestReadPixels(ScriptingObjectPtr, Rectf*, int32_t, int32_t, bool)
 {
     RecordCall("read");
-}
-
-void TestBilinear(ScriptingObjectPtr, int32_t, float, float, ColorRGBAf*)
-{
-    RecordCall("bilinear");
 }
 
 void TestSetPixels(ScriptingObjectPtr, int32_t x, int32_t y, int32_t w, int32_t h, ScriptingArrayPtr colors, int32_t mip, int32_t frame)
@@ -116,9 +106,6 @@ ScriptingArrayPtr TestGetPixels(ScriptingObjectPtr, int32_t x, int32_t y, int32_
     return ScriptingArrayNew(GetScriptingClassByName("VuzadEngine.CoreModule.dll", "VuzadEngine", "Color"), sizeof(ColorRGBAf), 0);
 }
 
-int32_t s_Packed = 0;
-int32_t s_PackingMode = 0;
-
 ScriptingObjectPtr TestCreateSprite(ScriptingObjectPtr, Rectf* rect, Vector2f* pivot, float pixelsPerUnit, uint32_t extrude, int32_t meshType,
                                     Vector4f* border, bool physics)
 {
@@ -137,27 +124,6 @@ ScriptingObjectPtr TestCreateSprite(ScriptingObjectPtr, Rectf* rect, Vector2f* p
                                   border->w,
                                   physics));
     return ScriptingObjectNew(GetScriptingClassByName("VuzadEngine.CoreModule.dll", "VuzadEngine", "Sprite"));
-}
-
-int32_t TestPacked(ScriptingObjectPtr)
-{
-    return s_Packed;
-}
-
-int32_t TestPackingMode(ScriptingObjectPtr)
-{
-    return s_PackingMode;
-}
-
-void TestTextureRect(ScriptingObjectPtr, Rectf* ret)
-{
-    RecordCall("texture rect");
-    *ret = Rectf(1, 2, 3, 4);
-}
-
-void TestBorder(ScriptingObjectPtr, Vector4f* ret)
-{
-    *ret = Vector4f(10, 20, 30, 40);
 }
 
 int32_t s_Order = 0;
@@ -215,19 +181,13 @@ void RegisterAssetNatives()
             {"VuzadEngine.Texture3D::Internal_CreateImpl", reinterpret_cast<const void*>(&TestCreate3D)},
             {"VuzadEngine.Texture::GetDataWidth", reinterpret_cast<const void*>(&TestDataSize)},
             {"VuzadEngine.Texture::GetDataHeight", reinterpret_cast<const void*>(&TestDataSize)},
-            {"VuzadEngine.Texture2D::get_isReadable", reinterpret_cast<const void*>(&TestReadable)},
             {"VuzadEngine.Texture2D::ApplyImpl", reinterpret_cast<const void*>(&TestApply)},
             {"VuzadEngine.Texture2D::ResizeImpl", reinterpret_cast<const void*>(&TestResize)},
             {"VuzadEngine.Texture2D::ReadPixelsImpl_Injected", reinterpret_cast<const void*>(&TestReadPixels)},
-            {"VuzadEngine.Texture2D::GetPixelBilinearImpl_Injected", reinterpret_cast<const void*>(&TestBilinear)},
             {"VuzadEngine.Texture2D::SetPixelsImpl", reinterpret_cast<const void*>(&TestSetPixels)},
             {"VuzadEngine.Texture2D::SetAllPixels32", reinterpret_cast<const void*>(&TestSetPixels32)},
             {"VuzadEngine.Texture2D::GetPixels", reinterpret_cast<const void*>(&TestGetPixels)},
             {"VuzadEngine.Sprite::CreateSprite_Injected", reinterpret_cast<const void*>(&TestCreateSprite)},
-            {"VuzadEngine.Sprite::GetPacked", reinterpret_cast<const void*>(&TestPacked)},
-            {"VuzadEngine.Sprite::GetPackingMode", reinterpret_cast<const void*>(&TestPackingMode)},
-            {"VuzadEngine.Sprite::GetTextureRect_Injected", reinterpret_cast<const void*>(&TestTextureRect)},
-            {"VuzadEngine.Sprite::get_border_Injected", reinterpret_cast<const void*>(&TestBorder)},
             {"VuzadEngine.Renderer::set_sortingOrder", reinterpret_cast<const void*>(&TestSetOrder)},
             {"VuzadEngine.Renderer::get_sortingOrder", reinterpret_cast<const void*>(&TestGetOrder)},
             {"VuzadEngine.SpriteRenderer::set_color_Injected", reinterpret_cast<const void*>(&TestSetColor)},
@@ -238,6 +198,8 @@ void RegisterAssetNatives()
         };
         for (const auto& [name, function] : kNatives)
             ScriptingRegisterRawInternalCall(name, function);
+        AssetNativesTest::RegisterAssetNatives();
+        AssetNativesTest::s_Record = &RecordCall;
         RegisterTestFormatQueries();
         return true;
     }();
@@ -291,7 +253,11 @@ protected:
     {
         RecordedCalls().clear();
         s_CreateAnswer = true;
-        s_Readable = true;
+        AssetNativesTest::s_StandInReadable = true;
+        // The sprites the creation stand-in makes have no native object.
+        AssetNativesTest::SpriteRecord& sprites = AssetNativesTest::Unbound();
+        sprites.border = Vector4f(10, 20, 30, 40);
+        sprites.textureRect = Rectf(1, 2, 3, 4);
         // The linear colour space tells sRGB and linear formats apart.
         SetActiveColorSpaceQuery([] { return kLinearColorSpace; });
     }
@@ -416,8 +382,8 @@ TEST_F(AssetFaces, PackedSpritesAndTheMinimumSize)
     } cases[] = {{1, 0, "0,0,0,0 packed True", ""}, {1, 1, "1,2,3,4 packed True", "texture rect"}, {0, 0, "1,2,3,4 packed False", "texture rect"}};
     for (const auto& c : cases)
     {
-        s_Packed = c.packed;
-        s_PackingMode = c.mode;
+        AssetNativesTest::Unbound().packed = c.packed;
+        AssetNativesTest::Unbound().packingMode = c.mode;
         TakeCalls();
         const std::string answer = FacesText("SpriteRectangles", {texture});
         EXPECT_EQ(std::string(c.rect) + " min 40,60 NullReferenceException|Object reference not set to an instance of an object", answer);

@@ -362,7 +362,7 @@ constexpr ScriptingClassRow kCoreRows[] = {
     {kCore_TrackedReference, kLookupClass, "VuzadEngine", "TrackedReference", nullptr},
     {kCore_Transform, kLookupClassOrError, "VuzadEngine", "Transform", nullptr},
     {kCore_SpriteAtlasManager_RequestAtlas, kLookupMethodOrError, "VuzadEngine.U2D", "SpriteAtlasManager", "RequestAtlas", kRowProvidedLater},
-    {kCore_SpriteAtlasManager_PostRegisteredAtlas, kLookupMethodOrError, "VuzadEngine.U2D", "SpriteAtlasManager", "PostRegisteredAtlas", kRowProvidedLater},
+    {kCore_SpriteAtlasManager_PostRegisteredAtlas, kLookupMethodOrError, "VuzadEngine.U2D", "SpriteAtlasManager", "PostRegisteredAtlas"},
     {kCore_UnhandledExceptionHandler_RegisterUECatcher, kLookupMethodOrError, "VuzadEngine", "UnhandledExceptionHandler", "RegisterUECatcher"},
     {kCore_VuzadException, kLookupClassOrError, "VuzadEngine", "VuzadException", nullptr},
     {kCore_VuzadSynchronizationContext_ExecutePendingTasks, kLookupMethodOrError, "VuzadEngine", "VuzadSynchronizationContext", "ExecutePendingTasks"},

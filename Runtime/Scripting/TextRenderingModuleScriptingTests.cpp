@@ -6,6 +6,7 @@
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Modules/TextRendering/TextRenderingModule.h"
 #include "Runtime/Mono/MonoManager.h"
+#include "Runtime/Scripting/GlyphSheetTestSupport.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -38,25 +39,7 @@ protected:
     static void SetUpTestSuite() { GetMonoManager().RebuildClassIDToScriptingClass(); }
     void SetUp() override
     {
-        // Not dynamic: size 10; letters advance 10 with an 8 x 10 quad, the space 5.
-        m_Font = VZ_NEW(Font, kMemFont)(kMemFont);
-        m_Font->AllocateAndRegisterInstanceID();
-        m_Font->Reset();
-        m_Font->SetFontSize(10);
-        m_Font->SetName("Sheet");
-        m_Font->SetLineSpacing(12.0f);
-        TextRendering::FontImpl& impl = m_Font->GetImpl();
-        impl.m_Ascent = 8.0f;
-        impl.m_Descent = -2.0f;
-        for (int32_t c = 32; c < 127; ++c)
-        {
-            TextRendering::CharacterInfo info;
-            info.index = c;
-            info.vert = Rectf(0.0f, 8.0f, 8.0f, -10.0f);
-            info.advance = c == ' ' ? 5.0f : 10.0f;
-            impl.m_CharacterRects.push_back(info);
-        }
-        impl.BuildCharacterSet();
+        m_Font = NewGlyphSheetFont(10);
         m_Wrapper = ScriptingWrapperFor(m_Font);
         ASSERT_NE(nullptr, m_Wrapper);
     }

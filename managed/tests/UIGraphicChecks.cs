@@ -128,14 +128,14 @@ namespace ScriptingTests
             return go.AddComponent<T>();
         }
 
-        static Canvas RootCanvas()
+        internal static Canvas RootCanvas()
         {
             GameObject root = Element("Canvas", null, Vector2.zero, new Vector2(1000, 1000));
             ((RectTransform)root.transform).pivot = new Vector2(0.5f, 0.5f);
             return root.AddComponent<Canvas>();
         }
 
-        static void Frame()
+        internal static void Frame()
         {
             Canvas.UpdateCanvasesNow();
         }

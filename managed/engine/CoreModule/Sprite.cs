@@ -203,5 +203,15 @@ namespace VuzadEngine.U2D
     // Hands sprite atlases that are bound late to the engine.
     public partial class SpriteAtlasManager
     {
+        // Raised with each atlas the engine registers.
+        public static event Action<SpriteAtlas> atlasRegistered;
+
+        // Called by the engine after it registered an atlas.
+        internal static void PostRegisteredAtlas(SpriteAtlas spriteAtlas)
+        {
+            Action<SpriteAtlas> handlers = atlasRegistered;
+            if (handlers != null)
+                handlers(spriteAtlas);
+        }
     }
 }

@@ -17,6 +17,20 @@ namespace VuzadEngine
         LowerRight = 8
     }
 
+    // What a line too long for its rectangle does.
+    public enum HorizontalWrapMode
+    {
+        Wrap = 0,
+        Overflow = 1
+    }
+
+    // What lines below the rectangle's bottom do.
+    public enum VerticalWrapMode
+    {
+        Truncate = 0,
+        Overflow = 1
+    }
+
     [Flags]
     public enum TextGenerationError
     {
