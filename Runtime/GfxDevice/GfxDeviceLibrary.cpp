@@ -3,6 +3,8 @@
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraBindings.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightBindings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -39,6 +41,7 @@ const ClassBinding kSettingsClasses[] = {
 
 const ClassBinding kCameraClasses[] = {
     {"Camera", &Camera::RegisterClass},
+    {"Light", &Light::RegisterClass},
 };
 
 const ClassBinding kMeshClasses[] = {
@@ -113,6 +116,7 @@ void AddGfxDeviceInternalCallBindings()
     AddRendererBindings();
     AddImageConversionBindings();
     AddCameraBindings();
+    AddLightBindings();
 }
 
 void RegisterGfxDeviceLibrary()
