@@ -12,6 +12,7 @@
 #include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Scripting/AssetNativesTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
+#include "Runtime/Scripting/UIEventNativesTestSupport.h"
 
 namespace
 {
@@ -30,16 +31,10 @@ void Advance(float seconds)
 }
 
 // Writes a canvas group's two switches through its transfer function, leaving the alpha.
-struct GroupTransfer
+struct GroupTransfer : UIEventNativesTest::FieldWritingTransfer
 {
     bool interactable;
     bool ignoreParentGroups;
-    bool IsReading() const { return true; }
-    bool IsWriting() const { return false; }
-    int32_t GetFlags() const { return 0; }
-    void SetVersion(int32_t) {}
-    bool IsVersionAtMost(int32_t) const { return false; }
-    void Align() {}
     template<typename T>
     void Transfer(T& value, const char* name, int32_t = 0)
     {
@@ -57,7 +52,7 @@ void SetGroup(ScriptingObjectPtr group, int32_t interactable, int32_t ignorePare
 {
     if (UI::CanvasGroup* native = ScriptingObjectGetCachedPtr<UI::CanvasGroup>(group))
     {
-        GroupTransfer transfer{interactable != 0, ignoreParentGroups != 0};
+        GroupTransfer transfer{{}, interactable != 0, ignoreParentGroups != 0};
         native->Transfer(transfer);
     }
 }

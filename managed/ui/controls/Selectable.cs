@@ -98,64 +98,37 @@ namespace VuzadEngine.UI
         public Navigation navigation
         {
             get { return m_Navigation; }
-            set
-            {
-                if (!m_Navigation.Equals(value))
-                {
-                    m_Navigation = value;
-                    OnPropertyChanged();
-                }
-            }
+            set { SetAndRefresh(PropertyChange.SetValue(ref m_Navigation, value)); }
         }
 
         public SelectableTransition transition
         {
             get { return m_Transition; }
-            set
-            {
-                if (PropertyChange.SetValue(ref m_Transition, value))
-                    OnPropertyChanged();
-            }
+            set { SetAndRefresh(PropertyChange.SetValue(ref m_Transition, value)); }
         }
 
         public ColorBlock colors
         {
             get { return m_Colors; }
-            set
-            {
-                if (PropertyChange.SetValue(ref m_Colors, value))
-                    OnPropertyChanged();
-            }
+            set { SetAndRefresh(PropertyChange.SetValue(ref m_Colors, value)); }
         }
 
         public SpriteState spriteState
         {
             get { return m_SpriteState; }
-            set
-            {
-                if (PropertyChange.SetValue(ref m_SpriteState, value))
-                    OnPropertyChanged();
-            }
+            set { SetAndRefresh(PropertyChange.SetValue(ref m_SpriteState, value)); }
         }
 
         public AnimationTriggers animationTriggers
         {
             get { return m_AnimationTriggers; }
-            set
-            {
-                if (PropertyChange.SetReference(ref m_AnimationTriggers, value))
-                    OnPropertyChanged();
-            }
+            set { SetAndRefresh(PropertyChange.SetReference(ref m_AnimationTriggers, value)); }
         }
 
         public Graphic targetGraphic
         {
             get { return m_TargetGraphic; }
-            set
-            {
-                if (PropertyChange.SetReference(ref m_TargetGraphic, value))
-                    OnPropertyChanged();
-            }
+            set { SetAndRefresh(PropertyChange.SetReference(ref m_TargetGraphic, value)); }
         }
 
         // Turning it off while selected also clears the selection.
@@ -257,6 +230,12 @@ namespace VuzadEngine.UI
         {
             base.OnTransformParentChanged();
             OnCanvasGroupChanged();
+        }
+
+        void SetAndRefresh(bool changed)
+        {
+            if (changed)
+                OnPropertyChanged();
         }
 
         protected void OnPropertyChanged()
