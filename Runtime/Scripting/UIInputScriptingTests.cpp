@@ -159,9 +159,10 @@ TEST_F(UIInput, TheTouchModuleFakesATouchFromTheMouseAndEndsDragsOnFocusLoss)
     EXPECT_EQ("|a.enter a.down / a.up a.click1 a.exit|a.end", Call("UIInputChecks", "FakeTouches"));
 }
 
+// A callback that removes the entries ends the walk over them without an error.
 TEST_F(UIInput, TriggerEntriesRunInListOrderAndAnEmptyTriggerStopsTheWalk)
 {
-    EXPECT_EQ("True 0 PointerClick|child |entry0 entry1", Call("UIInputChecks", "Trigger"));
+    EXPECT_EQ("True 0 PointerClick|child |entry0 entry1 |entry0 clear 0", Call("UIInputChecks", "Trigger"));
 }
 
 TEST_F(UIInput, ColourBlocksCompareWithinTheColourToleranceAndDestroyedSpritesAsNone)

@@ -496,6 +496,14 @@ namespace ScriptingTests
             down.callback.AddListener(data => sb.Append("down "));
             trigger.triggers.Add(down);
             ExecuteEvents.Execute(child, new PointerEventData(null), ExecuteEvents.pointerClickHandler);
+            // A callback that empties the list ends the walk there without an error.
+            trigger.triggers[0].callback.AddListener(data => {
+                sb.Append("clear ");
+                trigger.triggers.Clear();
+            });
+            sb.Append('|');
+            trigger.OnPointerClick(new PointerEventData(null));
+            sb.Append(trigger.triggers.Count);
             return sb.ToString().Trim();
         }
     }
