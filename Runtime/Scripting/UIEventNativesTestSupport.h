@@ -48,18 +48,23 @@ inline void UpdateCanvasOrder(ScriptingObjectPtr canvas)
     }
 }
 
-// Writes the render mode and the camera through the canvas's transfer function, leaving every
-// other field.
-struct RenderModeTransfer
+// The reading side of a transfer function that a test runs over a component to write chosen
+// fields; the derived transfer's Transfer writes them and leaves every other field.
+struct FieldWritingTransfer
 {
-    int32_t mode;
-    InstanceID camera;
     bool IsReading() const { return true; }
     bool IsWriting() const { return false; }
     int32_t GetFlags() const { return 0; }
     void SetVersion(int32_t) {}
     bool IsVersionAtMost(int32_t) const { return false; }
     void Align() {}
+};
+
+// Writes the render mode and the camera through the canvas's transfer function.
+struct RenderModeTransfer : FieldWritingTransfer
+{
+    int32_t mode;
+    InstanceID camera;
     template<typename T>
     void Transfer(T& value, const char* name, int32_t = 0)
     {
@@ -82,7 +87,7 @@ inline void SetRenderMode(ScriptingObjectPtr canvas, int32_t mode, ScriptingObje
     Object* cameraObject = camera != nullptr ? ScriptingObjectGetCachedPtr<Object>(camera) : nullptr;
     if (native == nullptr)
         return;
-    RenderModeTransfer transfer{mode, cameraObject != nullptr ? cameraObject->GetInstanceID() : kInstanceIDNone};
+    RenderModeTransfer transfer{{}, mode, cameraObject != nullptr ? cameraObject->GetInstanceID() : kInstanceIDNone};
     native->Transfer(transfer);
 }
 
