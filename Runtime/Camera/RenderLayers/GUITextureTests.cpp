@@ -57,3 +57,26 @@ TEST_F(GUITextureSnapTest, ARectSnapsItsCornersApartAndAZeroPixelSizeLeavesItAsG
         EXPECT_EQ(40.515f, SnapGUIPoint(Vector2f(40.515f, 3.3f)).x);
     }
 }
+
+TEST(GUITextureShaderValues, RadiiAreClampedToHalfTheShorterSideAndZeroBorderWidthsFillTheRect)
+{
+    const struct
+    {
+        Vector4f borders;
+        Vector4f radii;
+        Vector4f clampedRadii;
+        Vector4f clampedBorders;
+    } cases[] = {
+        {{0, 0, 0, 0}, {2, 3, 4, 5}, {2, 3, 4, 5}, {20, 10, 20, 10}},
+        {{0, 0, 0, 0}, {6, -1, 5, 100}, {5, 0, 5, 5}, {20, 10, 20, 10}},
+        {{1, 30, -2, 9}, {0, 2, 4, 5}, {0, 2, 4, 5}, {1, 8, 0, 5}},
+    };
+    for (const auto& c : cases)
+    {
+        const GUITextureShaderValues values = ComputeGUITextureShaderValues(Rectf(3, 4, 20, 10), c.borders, c.radii);
+        EXPECT_EQ(Vector4f(3, 4, 20, 10), values.rect);
+        EXPECT_EQ(c.clampedRadii, values.cornerRadii) << c.radii.x << " " << c.radii.w;
+        EXPECT_EQ(c.clampedBorders, values.borderWidths) << c.borders.x << " " << c.borders.y;
+    }
+    EXPECT_EQ(Vector4f(3, 4, 0, 0), ComputeGUITextureShaderValues(Rectf(3, 4, -2, -1), Vector4f(0, 0, 0, 0), Vector4f(1, 1, 1, 1)).rect);
+}
