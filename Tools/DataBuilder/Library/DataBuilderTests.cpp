@@ -1541,9 +1541,7 @@ protected:
         SetGfxDevice(m_Device);
         const BuilderRun build = Build(VZ_CONTENT_FOLDER, m_Dir / "Data");
         ASSERT_EQ(0, build.exitCode) << build.output;
-        for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
-            if (std::string(shader->GetMessageName()) == "UI/Default")
-                m_Shader = shader;
+        m_Shader = ContentShader("UI/Default");
         ASSERT_NE(nullptr, m_Shader);
         if (!HasGlobalPassContext())
             CreateGlobalPassContext();
@@ -1604,6 +1602,14 @@ protected:
         EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, pixels.data(), kFormatRGBA8_UNorm));
         return pixels;
     }
+    // The built content's extra shader of that name, or null.
+    Shader* ContentShader(const char* name) const
+    {
+        for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
+            if (std::string(shader->GetMessageName()) == name)
+                return shader;
+        return nullptr;
+    }
     static std::vector<uint8_t> Pixel(const std::vector<uint8_t>& image, int32_t x, int32_t y)
     {
         const uint8_t* pixel = image.data() + (size_t(y) * kSize + x) * 4;
@@ -1655,10 +1661,7 @@ TEST_F(UIShaderDrawTest, ATexturedQuadReadsItsTexelsTimesTheColour)
 // there and nothing around it.
 TEST_F(UIShaderDrawTest, AGUITextureReadsBackWhereItWasDrawn)
 {
-    Shader* gui = nullptr;
-    for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
-        if (std::string(shader->GetMessageName()) == "Hidden/Internal-GUITexture")
-            gui = shader;
+    Shader* gui = ContentShader("Hidden/Internal-GUITexture");
     ASSERT_NE(nullptr, gui);
     SetDynamicVBOFactory(&CreateTransientDynamicVBO);
     Material* material = Material::CreateMaterial(gui, 0);
@@ -1694,10 +1697,7 @@ TEST_F(UIShaderDrawTest, AGUITextureReadsBackWhereItWasDrawn)
 // its size texel for texel.
 TEST_F(UIShaderDrawTest, TheBlitQuadCopiesATextureIntoARenderTextureTexelForTexel)
 {
-    Shader* blit = nullptr;
-    for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
-        if (std::string(shader->GetMessageName()) == "Hidden/BlitCopy")
-            blit = shader;
+    Shader* blit = ContentShader("Hidden/BlitCopy");
     ASSERT_NE(nullptr, blit);
     SetDynamicVBOFactory(&CreateTransientDynamicVBO);
     ResolveStaticVertexFormats();
