@@ -482,6 +482,50 @@ TEST(PlayerProgram, ASceneCameraClearingToBlueDumpsBlueFrames)
     ExpectBlueCameraFrames("");
 }
 
+// How much redder and greener than the background colour a dumped frame is, summed over its
+// pixels (a camera clearing to blue adds nothing).
+double LightAbove(const DumpedFrame& frame, const uint8_t background[2])
+{
+    double light = 0.0;
+    for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
+        for (size_t c = 0; c < 2; ++c)
+            light += std::max(0, int(frame.pixels[i + c]) - int(background[c]));
+    return light;
+}
+
+// The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the
+// fixture lists one logo of 0.5 s without a picture, which is shown for 2 s with the engine logo
+// underneath, on black. Either way the engine logo fades in and out over 0.8 s: 0.4 s from either
+// end it is about half as bright as in the middle, and from 2 s on it is gone. Frames are 1/30 s
+// apart on the virtual clock; the fixture's scene then clears to blue.
+TEST(PlayerProgram, TheSplashShowsTheEngineLogoForTwoSecondsFadingInAndOut)
+{
+    const FixtureBundle fixture("Splash");
+    ASSERT_TRUE(fixture.built);
+    const struct
+    {
+        std::string bundle;
+        uint8_t background[2];
+    } cases[] = {{"", {35, 31}}, {" --host-bundle='" + fixture.path.string() + "'", {0, 0}}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.bundle);
+        const PlayerTestFolder dumps;
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=70" + c.bundle + " --host-dump=" + dumps.path.string());
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+        ASSERT_GE(frames.size(), 70u);
+        const auto light = [&](size_t frame) { return LightAbove(DumpedFrame(dumps.path / frames[frame]), c.background); };
+        const double full = light(30);
+        ASSERT_GT(full, 0.0);
+        EXPECT_NEAR(0.5, light(12) / full, 0.08);
+        EXPECT_NEAR(0.5, light(48) / full, 0.08);
+        // The built content's logo zooms slowly; the fixture's is static.
+        EXPECT_NEAR(1.0, light(36) / full, 0.05);
+        EXPECT_EQ(0.0, light(62));
+    }
+}
+
 // Touches from the host script reach a behaviour through Input, frame by frame: the down as
 // Began without movement, quiet frames as Stationary, the move with its delta, the up as Ended;
 // positions are screen pixels with y from the bottom.

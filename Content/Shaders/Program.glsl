@@ -44,6 +44,9 @@ void main()
 {
 #if defined(TEXTURED)
     SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0;
+#elif defined(GUI_TEXTURE)
+    // GUI colours come halved: the texture times twice the vertex colour.
+    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * 2.0;
 #elif defined(UI)
     mediump vec4 color = (texture(_MainTex, vs_TEXCOORD0) + _TextureSampleAdd) * vs_COLOR0;
 #ifdef VUZAD_UI_CLIP_RECT

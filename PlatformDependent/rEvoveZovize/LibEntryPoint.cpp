@@ -110,6 +110,7 @@ void InstallPlatformServices()
     static const PlayerPlatformServices services = {
         &InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger, &KeyboardHide};
     SetPlayerPlatformServices(&services);
+    SetSplashScreenOverlay(&SplashScreenFrame);
     static const QualitySettingsServices quality = {&GetPreferenceInt, &ReapplyScreenResolution};
     SetQualitySettingsServices(&quality);
     TextRendering::SetPlatformFallbackFontNamesFunction(&ShellCJKFallbackFonts);
@@ -439,6 +440,7 @@ void EngineShutdown()
     PlayerCleanup(true);
     DestroyGfxDevice();
     SetPlayerPlatformServices(nullptr);
+    SetSplashScreenOverlay(nullptr);
     SetQualitySettingsServices(nullptr);
     ClearShellPlatformEvents();
     EngineRuntimeShutdown();

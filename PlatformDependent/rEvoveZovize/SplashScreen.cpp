@@ -1,13 +1,40 @@
-// The splash screen's state machine: logos one after another (each at least 2 s), then the fade.
+// The splash screen: its state machine (logos one after another, each at least 2 s, then the
+// fade) and its drawing with the GUI-texture material (background) and the sprite material (logos).
 #include "PlatformDependent/rEvoveZovize/SplashScreen.h"
 #include <algorithm>
+#include "Runtime/BaseClasses/PPtr.h"
+#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/RenderTargetActions.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/ColorSpaceConversion.h"
+#include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/SplashScreenLogos.h"
+#include "Runtime/Profiler/ProfilerCategory.h"
+#include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Profiler/TimeHelper.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
 {
 constexpr double kMinimumLogoSeconds = 2.0;
 constexpr double kFadeOutSeconds = 0.5;
+constexpr double kLogoFadeSeconds = 0.8;
+constexpr uint32_t kSplashHideFlags = 61;
+const char* const kEngineLogoName = "VuzadSplash-cube.png";
+
+ProfilerMarker s_RenderMarker(kProfilerCategoryRender, "SplashScreenRender");
+ProfilerMarker s_BackgroundMarker(kProfilerCategoryRender, "SplashScreenRenderBackground");
+ProfilerMarker s_ForegroundMarker(kProfilerCategoryRender, "SplashScreenRenderForeground");
 
 struct SplashState
 {
@@ -15,28 +42,262 @@ struct SplashState
     bool paused = false;
     double pauseStart = 0.0;
     double stateStart = 0.0;
+    double splashStart = 0.0;
     double stateDuration = 0.0;
-    size_t logoIndex = 0;
+    uint32_t logoIndex = 0;
+    float backgroundZoom = 0.0f;
+    float logoZoom = 0.0f;
+    double totalLogoTime = kMinimumLogoSeconds;
+    bool engineLogoUnderneath = false;
+    PPtr<Texture2D> engineLogo;
+    // Created once, kept while the engine keeps its objects.
+    PPtr<Material> background;
+    PPtr<Material> foreground;
 };
 SplashState s_Splash;
 
-// The logo at index becomes current: false beyond the list.
-bool SetCurrentLogo(const PlayerSettingsSplashScreen& settings, size_t index)
+// Logo number index becomes current with its duration; false past the last.
+bool SetCurrentLogo(const PlayerSettingsSplashScreen& settings, uint32_t index)
 {
-    if (index >= settings.m_SplashScreenLogos.size())
+    if (!SelectSplashLogo(settings, index))
         return false;
-    s_Splash.stateDuration = std::max(double(settings.m_SplashScreenLogos[index].duration), kMinimumLogoSeconds);
+    s_Splash.stateDuration = GetSplashLogoState().currentDuration;
+    return true;
+}
+
+Material* CreateSplashMaterial(const char* shaderName, const char* materialName)
+{
+    ScriptMapper* mapper = GetScriptMapper();
+    Shader* shader = mapper != nullptr ? mapper->FindShader(shaderName) : nullptr;
+    if (shader == nullptr)
+    {
+        VZ_REPORT(kModeError, "Could not find splash screen shader: '%s'", shaderName);
+        shader = Shader::GetErrorShader();
+    }
+    Material* material = Material::CreateMaterial(shader, kSplashHideFlags);
+    material->SetName(materialName);
+    return material;
+}
+
+// The engine logo from the built-in resources and, once, the two materials; false without the logo.
+bool LoadSplashResources()
+{
+    BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr();
+    Object* logo = resources != nullptr ? resources->GetResource(&Texture2D::GetClassTypeStatic(), kEngineLogoName) : nullptr;
+    s_Splash.engineLogo = logo != nullptr ? static_cast<Texture2D*>(logo) : nullptr;
+    if (logo == nullptr)
+        return false;
+    if (s_Splash.background.Get() == nullptr)
+        s_Splash.background = CreateSplashMaterial("Hidden/Internal-GUITexture", "SplashScreen-Background");
+    if (s_Splash.foreground.Get() == nullptr)
+        s_Splash.foreground = CreateSplashMaterial("Sprites/Default", "SplashScreen-Foreground");
     return true;
 }
 
 void BeginSplashScreen(const PlayerSettingsSplashScreen& settings, double now)
 {
     s_Splash.state = 1;
+    switch (int32_t(settings.m_SplashScreenAnimation))
+    {
+        case 1: s_Splash.backgroundZoom = 0.2f, s_Splash.logoZoom = 0.6f; break;
+        case 2:
+            s_Splash.backgroundZoom = settings.m_SplashScreenBackgroundAnimationZoom, s_Splash.logoZoom = settings.m_SplashScreenLogoAnimationZoom;
+            break;
+        default: s_Splash.backgroundZoom = 0.0f, s_Splash.logoZoom = 0.0f; break;
+    }
+    SplashLogoState& logos = GetSplashLogoState();
+    logos.engineLogo = LoadSplashResources() ? s_Splash.engineLogo.GetInstanceID() : kInstanceIDNone;
+    double total = 0.0;
+    bool engineLogoListed = false;
+    for (const SplashScreenLogo& entry : settings.m_SplashScreenLogos)
+    {
+        total += std::max(double(entry.duration), kMinimumLogoSeconds);
+        engineLogoListed |= logos.engineLogo != kInstanceIDNone && entry.logo.GetInstanceID() == logos.engineLogo;
+    }
+    s_Splash.totalLogoTime = std::max(total, kMinimumLogoSeconds);
+    s_Splash.engineLogoUnderneath = settings.GetShowVuzadSplashLogo() && !engineLogoListed;
     s_Splash.logoIndex = 0;
-    // No logo: the engine logo alone, or only the background, for the minimum time.
     if (!SetCurrentLogo(settings, 0))
+    {
+        // No logo: the engine logo alone, or only the background, for the minimum time.
         s_Splash.stateDuration = kMinimumLogoSeconds;
+        if (settings.GetShowVuzadSplashLogo())
+        {
+            s_Splash.engineLogoUnderneath = false;
+            SelectEngineSplashLogo(settings, nullptr);
+            s_Splash.stateDuration = logos.currentDuration;
+        }
+    }
     s_Splash.stateStart = now;
+    s_Splash.splashStart = now;
+}
+
+float Smoothstep01(float f)
+{
+    return f * f * (3.0f - 2.0f * f);
+}
+
+ColorRGBAf ToActiveColorSpace(ColorRGBAf color)
+{
+    if (GetActiveColorSpace() == kLinearColorSpace)
+        color = ColorRGBAf{GammaToLinearSpace(color.r), GammaToLinearSpace(color.g), GammaToLinearSpace(color.b), color.a};
+    return color;
+}
+
+// The background colour with the contrast overlay: darker under light logos (style 1), lighter
+// under dark ones (style 0).
+ColorRGBAf BackgroundColor(const PlayerSettingsSplashScreen& settings)
+{
+    const ColorRGBAf c = settings.m_SplashScreenBackgroundColor;
+    const float opacity = settings.GetSplashScreenOverlayOpacity();
+    const int32_t style = int32_t(settings.m_SplashScreenLogoStyle);
+    if (opacity > 0.0f && style == 1)
+    {
+        const float m = std::max({c.r, c.g, c.b});
+        if (m > 0.5f)
+        {
+            const float k = (1.0f - 0.5f / m) * opacity;
+            return ColorRGBAf{c.r * (1.0f - k), c.g * (1.0f - k), c.b * (1.0f - k), 1.0f};
+        }
+    }
+    else if (opacity > 0.0f && style == 0)
+    {
+        const float m = std::min({c.r, c.g, c.b});
+        if (m < 0.5f)
+        {
+            const float k = (1.0f - 0.5f / (1.0f - m)) * opacity;
+            return ColorRGBAf{k + c.r * (1.0f - k), k + c.g * (1.0f - k), k + c.b * (1.0f - k), 1.0f};
+        }
+    }
+    return ColorRGBAf{c.r, c.g, c.b, 1.0f};
+}
+
+// One textured quad through the device's immediate mode with pass 0 of the material.
+void DrawQuad(GfxDevice& device, Material& material, const Rectf& rect, const ColorRGBAf& color, const Rectf& uv)
+{
+    const int32_t channels = material.SetPass(0, GetGlobalPassContext(), -1, 0);
+    if (channels < 0)
+        return;
+    const float corners[4][4] = {{rect.x, rect.y, uv.x, uv.y},
+                                 {rect.x + rect.width, rect.y, uv.x + uv.width, uv.y},
+                                 {rect.x + rect.width, rect.y + rect.height, uv.x + uv.width, uv.y + uv.height},
+                                 {rect.x, rect.y + rect.height, uv.x, uv.y + uv.height}};
+    device.ImmediateBegin(kPrimitiveQuads, uint32_t(channels));
+    for (const auto& corner : corners)
+    {
+        device.ImmediateColor(color.r, color.g, color.b, color.a);
+        device.ImmediateTexCoordAll(corner[2], corner[3], 0.0f);
+        device.ImmediateVertex(corner[0], corner[1], 0.0f);
+    }
+    device.ImmediateEnd();
+}
+
+// The background material's shader doubles its vertex colour, so the quad carries half of it.
+void DrawSplashBackgroundQuad(GfxDevice& device, const Rectf& rect, Texture2D* texture, const ColorRGBAf& color, const Rectf& uv)
+{
+    Material* material = s_Splash.background;
+    if (material == nullptr || texture == nullptr)
+        return;
+    material->SetTexture(FastPropertyName("_MainTex"), PPtr<Texture>(texture));
+    DrawQuad(device, *material, rect, ColorRGBAf{color.r * 0.5f, color.g * 0.5f, color.b * 0.5f, color.a * 0.5f}, uv);
+}
+
+// A logo inside the rect with its fades over [start, end], its slow zoom and its aspect kept.
+void DrawSplashLogo(GfxDevice& device, const Rectf& rect, Texture2D* logo, bool zoom, bool alignToLowerEdge, ColorRGBAf color, float scale,
+                    double now, double start, double end)
+{
+    Material* material = s_Splash.foreground;
+    if (material == nullptr || logo == nullptr)
+        return;
+    color.a = float(std::clamp(std::min(end - now, now - start) / kLogoFadeSeconds, 0.0, 1.0));
+    if (color.a <= 0.0f)
+        return;
+    const float factor = scale * (zoom ? float(1.0 / ((end - now) * s_Splash.logoZoom * 0.05 + 1.0)) : 1.0f);
+    float width = rect.width * factor;
+    float height = rect.height * factor;
+    const float aspect = logo->GetDataHeight() > 0 ? float(logo->GetDataWidth()) / float(logo->GetDataHeight()) : 1.0f;
+    const float boxHeight = height;
+    if (width > height * aspect)
+        width = height * aspect;
+    else
+        height = width / aspect;
+    const float x = rect.x + (rect.width - width) * 0.5f;
+    const float y = alignToLowerEdge ? rect.y + (boxHeight - height) * 0.5f : rect.y + (rect.height - height) * 0.5f;
+    material->SetTexture(FastPropertyName("_MainTex"), PPtr<Texture>(logo));
+    material->SetColor(FastPropertyName("_Color"), color);
+    DrawQuad(device, *material, Rectf(x, y, width, height), ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+}
+
+void DrawBackground(GfxDevice& device, const PlayerSettingsSplashScreen& settings, float screenWidth, float screenHeight, double now)
+{
+    const bool portrait = screenWidth < screenHeight && settings.m_SplashScreenBackgroundPortrait.Get() != nullptr;
+    Texture2D* image = portrait ? settings.m_SplashScreenBackgroundPortrait.Get() : settings.m_SplashScreenBackgroundLandscape.Get();
+    ColorRGBAf color = image != nullptr ? ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f} : ToActiveColorSpace(BackgroundColor(settings));
+    if (s_Splash.state == 2 && !s_Splash.paused)
+        color.a *= 1.0f - Smoothstep01(std::clamp(float(std::min(now - s_Splash.stateStart, 0.5)) * 2.0f, 0.0f, 1.0f));
+    const Rectf screen(0.0f, 0.0f, screenWidth, screenHeight);
+    if (image == nullptr)
+    {
+        DrawSplashBackgroundQuad(device, screen, BuiltinTextures::GetWhiteTexture(), color, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+        return;
+    }
+    // The image's part cropped to the screen's aspect, centred, then zoomed about its centre.
+    Rectf uv = portrait ? settings.GetSplashScreenBackgroundPortraitUvs() : settings.GetSplashScreenBackgroundLandscapeUvs();
+    const float aspect = portrait ? settings.GetSplashScreenBackgroundPortraitAspect() : settings.GetSplashScreenBackgroundLandscapeAspect();
+    const float centreX = uv.x + uv.width * 0.5f;
+    const float centreY = uv.y + uv.height * 0.5f;
+    if (screenWidth / screenHeight > aspect)
+        uv.height *= aspect * screenHeight / screenWidth;
+    else
+        uv.width *= screenWidth / (aspect * screenHeight);
+    const double z = s_Splash.backgroundZoom * 0.05;
+    const double total = s_Splash.totalLogoTime;
+    const float zoom = float((z * (total - (now - s_Splash.splashStart)) + 1.0) / (z * total + 1.0));
+    uv.width *= zoom;
+    uv.height *= zoom;
+    uv.x = centreX - uv.width * 0.5f;
+    uv.y = centreY - uv.height * 0.5f;
+    DrawSplashBackgroundQuad(device, screen, image, color, uv);
+}
+
+void DrawForeground(GfxDevice& device, const PlayerSettingsSplashScreen& settings, float width, float height, double now)
+{
+    const float shorter = std::min(width, height);
+    const Rectf area((width - shorter) * 0.25f, (height - shorter) * 0.25f, (shorter + width) * 0.5f, (shorter + height) * 0.5f);
+    const SplashLogoState& logos = GetSplashLogoState();
+    Texture2D* current = PPtr<Texture2D>(logos.currentLogo).Get();
+    const double logoEnd = s_Splash.stateStart + s_Splash.stateDuration;
+    if (s_Splash.engineLogoUnderneath)
+    {
+        DrawSplashLogo(device,
+                       Rectf(area.x, height * 0.5f, area.width, height * 0.5f),
+                       current,
+                       true,
+                       true,
+                       logos.currentColor,
+                       0.8f,
+                       now,
+                       s_Splash.stateStart,
+                       logoEnd);
+        const ColorRGBAf style =
+            int32_t(settings.m_SplashScreenLogoStyle) == 0 ? ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f} : ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f};
+        const Rectf below(area.x, area.y + 0.15f * area.height + (0.25f * area.height - 0.21f * shorter) * 0.5f, area.width, 0.21f * shorter);
+        DrawSplashLogo(
+            device, below, s_Splash.engineLogo, false, false, style, 1.0f, now, s_Splash.splashStart, s_Splash.splashStart + s_Splash.totalLogoTime);
+    }
+    else if (current != nullptr && logos.currentLogo == logos.engineLogo)
+        DrawSplashLogo(device,
+                       Rectf(area.x, area.y + (area.height - 0.21f * shorter) * 0.5f, area.width, 0.21f * shorter),
+                       current,
+                       true,
+                       false,
+                       logos.currentColor,
+                       1.0f,
+                       now,
+                       s_Splash.stateStart,
+                       logoEnd);
+    else
+        DrawSplashLogo(device, area, current, true, false, logos.currentColor, 0.8f, now, s_Splash.stateStart, logoEnd);
 }
 }
 
@@ -107,4 +368,71 @@ int32_t GetSplashScreenState()
 void ResetSplashScreen()
 {
     s_Splash = SplashState();
+    GetSplashLogoState() = SplashLogoState();
+}
+
+void SplashScreenFrame()
+{
+    if (SplashScreenFinished())
+        EndSplashScreen();
+    else
+        DrawSplashScreen(s_Splash.state < 2);
+}
+
+void DrawSplashScreen(bool clearFirst)
+{
+    PlayerSettings* player = GetPlayerSettings();
+    GfxDevice* gfx = GetGfxDevice();
+    if (AdvanceSplashScreen(player != nullptr ? &player->GetSplashScreen() : nullptr, GetTimeSinceStartup()) || gfx == nullptr)
+        return;
+    GfxDevice& device = *gfx;
+    if (!device.IsValidState())
+    {
+        device.HandleInvalidState();
+        return;
+    }
+    const PlayerSettingsSplashScreen& settings = player->GetSplashScreen();
+    const double now = GetTimeSinceStartup();
+    s_RenderMarker.BeginSample();
+    const bool openedFrame = !device.IsInsideFrame();
+    if (openedFrame)
+        device.BeginFrame();
+    if (clearFirst)
+        ClearCurrentViewport(
+            device, kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ToActiveColorSpace(settings.m_SplashScreenBackgroundColor), 0, 1.0f);
+    ScreenManager* screenManager = GetScreenManagerPtr();
+    const Rectf screen = screenManager != nullptr ? screenManager->GetDisplayRect(0) : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
+    if (screen.width > 0.0f && screen.height > 0.0f)
+    {
+        DeviceMVPMatricesState saved(device);
+        SetViewportFromRect(device, screen);
+        LoadPixelOrthoMatrix(screen, device, true);
+        device.SetWorldMatrix(kMatrix4x4Identity);
+        device.PushDebugGroup(s_BackgroundMarker);
+        s_BackgroundMarker.BeginSample();
+        DrawBackground(device, settings, screen.width, screen.height, now);
+        s_BackgroundMarker.EndSample();
+        device.PopDebugGroup();
+        if (s_Splash.state == 1)
+        {
+            device.PushDebugGroup(s_ForegroundMarker);
+            s_ForegroundMarker.BeginSample();
+            DrawForeground(device, settings, screen.width, screen.height, now);
+            s_ForegroundMarker.EndSample();
+            device.PopDebugGroup();
+        }
+    }
+    if (openedFrame)
+        device.EndFrame();
+    s_RenderMarker.EndSample();
+}
+
+void EndSplashScreen()
+{
+    if (s_Splash.engineLogo.Get() == nullptr)
+        return;
+    if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr())
+        resources->UnloadResource(&Texture2D::GetClassTypeStatic(), kEngineLogoName);
+    s_Splash.engineLogo = PPtr<Texture2D>();
+    GetSplashLogoState().engineLogo = kInstanceIDNone;
 }

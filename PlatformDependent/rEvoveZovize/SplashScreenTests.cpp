@@ -12,6 +12,7 @@ struct SplashSettings
     PlayerSettingsSplashScreen splash{nullptr, kMemDefault};
     SplashSettings(bool show, std::vector<float> durations)
     {
+        splash.Reset();
         splash.m_ShowVuzadSplashScreen = show;
         for (float duration : durations)
         {

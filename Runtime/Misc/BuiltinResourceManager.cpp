@@ -209,6 +209,11 @@ BuiltinResourceManager& GetBuiltinResourceManager()
     return *s_BuiltinResourceManager;
 }
 
+BuiltinResourceManager* GetBuiltinResourceManagerPtr()
+{
+    return s_BuiltinResourceManager;
+}
+
 void InitializeBuiltinResources()
 {
     GetBuiltinResourceManager().InitializeResources();

@@ -87,6 +87,8 @@ private:
 
 // The singleton; never null between start-up and shutdown.
 BuiltinResourceManager& GetBuiltinResourceManager();
+// The same, null before start-up and after shutdown.
+BuiltinResourceManager* GetBuiltinResourceManagerPtr();
 void InitializeBuiltinResources();
 
 // The script-callable lookup: "Invalid path" (ArgumentException) for an empty path; the

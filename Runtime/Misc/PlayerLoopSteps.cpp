@@ -36,6 +36,7 @@ namespace
 constexpr int32_t kTemporaryRenderTextureMaxAge = 15;
 ProfilerMarker s_EndOfFrameMarker(kProfilerCategoryRender, "PlayerEndOfFrame");
 PlayerLoopStepFunction s_RenderManagerBatchModeUpdate = nullptr;
+PlayerLoopStepFunction s_SplashScreenOverlay = nullptr;
 
 PlayerLoopCallbacks& Callbacks()
 {
@@ -328,6 +329,11 @@ void SetRenderManagerBatchModeUpdate(void (*update)())
     s_RenderManagerBatchModeUpdate = update;
 }
 
+void SetSplashScreenOverlay(void (*overlay)())
+{
+    s_SplashScreenOverlay = overlay;
+}
+
 void PlayerRender(bool present)
 {
     if (GetGfxDevice() == nullptr)
@@ -355,6 +361,8 @@ void PlayerRender(bool present)
     cameras.RenderCameras(0);
     InvokeDisplayOverlayHook(0);
     FinishDisplay(device, 0);
+    if (s_SplashScreenOverlay != nullptr)
+        s_SplashScreenOverlay();
     SyncGraphicsJobsAtPoint(kGfxJobsSyncEndOfFrame);
     SetPresentPending(true);
     if (present)

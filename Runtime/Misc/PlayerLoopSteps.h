@@ -11,6 +11,9 @@ void InstallPlayerLoopCallbacks();
 // step when the process was started with "batchmode"; installed by the camera module, null
 // (nothing to update) until then.
 void SetRenderManagerBatchModeUpdate(void (*update)());
+// The splash screen's overlay, drawn over the main display after its cameras and GUI by the render
+// step; installed by the shell, null (nothing drawn) until then.
+void SetSplashScreenOverlay(void (*overlay)());
 
 // Draws every display; with present also ends the device frame and presents it.
 void PlayerRender(bool present);

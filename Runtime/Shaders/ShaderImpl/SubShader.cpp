@@ -1,6 +1,8 @@
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include <algorithm>
 #include <cstring>
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 
 ShaderSubProgram::ShaderSubProgram(const char* shaderName, int32_t programType, const std::vector<uint8_t>& code, const ShaderKeywordSet& keywords,
@@ -28,7 +30,9 @@ GpuProgram* ShaderSubProgram::CreateGpuProgramNow()
     m_GpuProgramCreated = true;
     GpuProgramCreateOutput output;
     output.shaderName = m_ShaderName.c_str();
-    m_GpuProgram = CreateGpuProgram(m_ProgramType, m_Code, output);
+    // Through the device, so that a threaded client creates it on the thread that owns the context.
+    GfxDevice* device = GetGfxDevice();
+    m_GpuProgram = device != nullptr ? device->CreateGpuProgram(m_ProgramType, m_Code, output) : CreateGpuProgram(m_ProgramType, m_Code, output);
     if (output.GetParameters() != nullptr)
     {
         delete m_ReflectedParameters;

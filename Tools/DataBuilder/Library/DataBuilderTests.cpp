@@ -24,6 +24,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -1659,9 +1660,7 @@ protected:
         SetGfxDevice(m_Device);
         const BuilderRun build = Build(VZ_CONTENT_FOLDER, m_Dir / "Data");
         ASSERT_EQ(0, build.exitCode) << build.output;
-        for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
-            if (std::string(shader->GetMessageName()) == "UI/Default")
-                m_Shader = shader;
+        m_Shader = ContentShader("UI/Default");
         ASSERT_NE(nullptr, m_Shader);
         if (!HasGlobalPassContext())
             CreateGlobalPassContext();
@@ -1722,6 +1721,14 @@ protected:
         EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, pixels.data(), kFormatRGBA8_UNorm));
         return pixels;
     }
+    // The built content's extra shader of that name, or null.
+    Shader* ContentShader(const char* name) const
+    {
+        for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
+            if (std::string(shader->GetMessageName()) == name)
+                return shader;
+        return nullptr;
+    }
     static std::vector<uint8_t> Pixel(const std::vector<uint8_t>& image, int32_t x, int32_t y)
     {
         const uint8_t* pixel = image.data() + (size_t(y) * kSize + x) * 4;
@@ -1768,14 +1775,48 @@ TEST_F(UIShaderDrawTest, ATexturedQuadReadsItsTexelsTimesTheColour)
     DestroySingleObject(texture);
 }
 
+// A GUI texture drawn unsnapped (pixel size 0) with the content's "Hidden/Internal-GUITexture"
+// into GUI pixels (4, 2) to (12, 8) of the target, y down: its texel at twice the halved colour
+// there and nothing around it.
+TEST_F(UIShaderDrawTest, AGUITextureReadsBackWhereItWasDrawn)
+{
+    Shader* gui = ContentShader("Hidden/Internal-GUITexture");
+    ASSERT_NE(nullptr, gui);
+    SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+    Material* material = Material::CreateMaterial(gui, 0);
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    ASSERT_TRUE(texture->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1));
+    const ColorRGBA32 texel{255, 0, 255, 255};
+    ASSERT_TRUE(texture->SetPixels32(&texel, 1, 0));
+    texture->Apply(false, false);
+    m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    Matrix4x4f guiPixels = kMatrix4x4Identity;
+    guiPixels.SetOrtho(0.0f, float(kSize), float(kSize), 0.0f, -1.0f, 100.0f);
+    // The view set after the projection brings the device's view-projection up to date.
+    m_Device->SetProjectionMatrix(guiPixels);
+    m_Device->SetViewMatrix(kMatrix4x4Identity);
+    SetGUITexturePixelSize(0.0f, 0.0f);
+    DrawGUITextureSimple(Rectf(4.0f, 2.0f, 8.0f, 6.0f), texture, ColorRGBA32{128, 128, 128, 128}, material, -1);
+    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+    // Target rows count from the bottom: GUI rows 2 to 8 are rows 8 to 14.
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            const bool inside = x >= 4 && x < 12 && y >= 8 && y < 14;
+            EXPECT_EQ(inside ? (std::vector<uint8_t>{255, 0, 255, 255}) : (std::vector<uint8_t>{0, 0, 0, 255}), Pixel(image, x, y)) << x << "," << y;
+        }
+    DestroySingleObject(texture);
+    DestroySingleObject(material);
+    ReleaseTransientResources(*m_Device);
+    SetDynamicVBOFactory(nullptr);
+}
+
 // The blit quad with the content's "Hidden/BlitCopy" copies a texture into a render texture of
 // its size texel for texel.
 TEST_F(UIShaderDrawTest, TheBlitQuadCopiesATextureIntoARenderTextureTexelForTexel)
 {
-    Shader* blit = nullptr;
-    for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(m_Dir / "Data/Resources/vuzad_builtin_extra", pathID); ++pathID)
-        if (std::string(shader->GetMessageName()) == "Hidden/BlitCopy")
-            blit = shader;
+    Shader* blit = ContentShader("Hidden/BlitCopy");
     ASSERT_NE(nullptr, blit);
     SetDynamicVBOFactory(&CreateTransientDynamicVBO);
     ResolveStaticVertexFormats();
