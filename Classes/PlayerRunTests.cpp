@@ -60,6 +60,14 @@
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Modules/ScreenCapture/CaptureScreenshot.h"
+#include "Modules/UI/CanvasRenderer.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/Image.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Export/Scripting/GameObjectExport.h"
+#include "Runtime/Misc/GameObjectUtility.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
@@ -974,6 +982,70 @@ std::string AssetFacesAnswer(const char* method, std::initializer_list<Scripting
     return ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(answer)).c_str();
 }
 
+// While alive, the device samples RGBA32 textures: started without a rendering API it samples no
+// format.
+class ScopedSampledRGBA32
+{
+public:
+    ScopedSampledRGBA32()
+        : m_Saved(GetGraphicsCaps())
+    {
+        GetGraphicsCaps().formatCaps[GetGraphicsFormat(kTexFormatRGBA32, false, kGammaColorSpace)] |= 1u << kFormatUsageBitSample;
+    }
+    ~ScopedSampledRGBA32() { GetGraphicsCaps() = m_Saved; }
+
+private:
+    const GraphicsCaps m_Saved;
+};
+
+// A static method without arguments of the assembly's class; a raised exception fails the test.
+ScriptingObjectPtr AssetFacesCall(const char* className, const char* method)
+{
+    ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", className);
+    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, 0) : nullptr;
+    EXPECT_NE(nullptr, found) << method;
+    if (found == nullptr)
+        return nullptr;
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingObjectPtr answer = ScriptingInvocation(found).Invoke(&exception);
+    EXPECT_EQ(nullptr, exception) << method;
+    return exception == nullptr ? answer : nullptr;
+}
+
+std::string AnswerText(ScriptingObjectPtr answer)
+{
+    return answer != nullptr ? ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(answer)).c_str() : "<null>";
+}
+
+// The canvas renderer's own mesh: "<count>:" and each vertex as "x,y" with "/u,v" of its first
+// UVs, or "/r,g,b,a" of its colours.
+std::string CanvasMeshText(ScriptingObjectPtr wrapper, bool colours)
+{
+    const UI::CanvasRenderer* renderer = wrapper != nullptr ? ScriptingObjectGetCachedPtr<UI::CanvasRenderer>(wrapper) : nullptr;
+    const SharedMeshData* mesh = renderer != nullptr ? renderer->GetMeshSnapshot() : nullptr;
+    if (mesh == nullptr)
+        return "<no mesh>";
+    const VertexData& vertices = mesh->m_VertexData;
+    const int32_t channel = colours ? kVertexAttrColor : kVertexAttrTexCoord0;
+    if (vertices.GetChannel(kVertexAttrPosition).format != kChannelFormatFloat ||
+        vertices.GetChannel(channel).format != (colours ? kChannelFormatUNorm8 : kChannelFormatFloat))
+        return "<other channel formats>";
+    std::ostringstream text;
+    text << vertices.GetVertexCount() << ':';
+    for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
+    {
+        const float* position = reinterpret_cast<const float*>(vertices.GetChannelPointer(kVertexAttrPosition, i));
+        // Plus zero: the pixel adjustment may leave a negative zero.
+        text << ' ' << position[0] + 0.0f << ',' << position[1] + 0.0f << '/';
+        const uint8_t* value = vertices.GetChannelPointer(channel, i);
+        if (colours)
+            text << int(value[0]) << ',' << int(value[1]) << ',' << int(value[2]) << ',' << int(value[3]);
+        else
+            text << reinterpret_cast<const float*>(value)[0] << ',' << reinterpret_cast<const float*>(value)[1];
+    }
+    return text.str();
+}
+
 ScriptingObjectPtr NewScriptTexture(int width, int height)
 {
     ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", "AssetFaces");
@@ -991,10 +1063,7 @@ ScriptingObjectPtr NewScriptTexture(int width, int height)
 // be encoded.
 TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
 {
-    // The device started without a rendering API samples no format: RGBA32 is made to.
-    GraphicsCaps& caps = GetGraphicsCaps();
-    const GraphicsCaps saved = caps;
-    caps.formatCaps[GetGraphicsFormat(kTexFormatRGBA32, false, kGammaColorSpace)] |= 1u << kFormatUsageBitSample;
+    ScopedSampledRGBA32 sampled;
     ScriptingObjectPtr pixels = NewScriptTexture(4, 4);
     Texture2D* texture = ScriptingObjectGetCachedPtr<Texture2D>(pixels);
     ASSERT_NE(nullptr, texture);
@@ -1011,12 +1080,27 @@ TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
     ASSERT_NE(nullptr, encoded);
     encoded->SetName("page");
     const std::string encodings = AssetFacesAnswer("Encodings", {picture});
-    EXPECT_EQ(0u, encodings.find("same differs same True 8x8\n")) << encodings;
-    EXPECT_NE(std::string::npos, encodings.find("Exception")) << encodings;
+    EXPECT_EQ(0u, encodings.find("same differs same True 8x8\nArgumentException(")) << encodings;
     EXPECT_NE(std::string::npos, encodings.find("page")) << encodings;
     DestroyObjectNow(texture);
     DestroyObjectNow(encoded);
-    caps = saved;
+}
+
+// A script on an engine renderer: the order 40000 reads -25536; the first read of its material
+// makes one copy of the shared one, named as its instance, the second read answers that copy, and
+// a tint given to the copy leaves the shared material's as it was.
+TEST(PlayerRun, ScriptsOnAnEngineRendererKeepTheOrderIn16BitsAndCopyTheMaterialOnce)
+{
+    EXPECT_EQ("-25536 True True 1 brush (Instance)|brush 1,1,1,1 1,0,0,1", AnswerText(AssetFacesCall("AssetFaces", "RealRenderer")));
+}
+
+// The engine's index and channel writes told of more elements than their arrays hold raise
+// ArgumentException and copy nothing.
+TEST(PlayerRun, TheEnginesMeshWritesRefuseCountsAboveTheirArraysLength)
+{
+    EXPECT_EQ("ArgumentException|The count 6 is outside the array's 3 elements.\n"
+              "ArgumentException|The count 3 is outside the array's 2 elements.\n0 0",
+              AnswerText(AssetFacesCall("AssetFaces", "OversizedMeshWrites")));
 }
 
 // The names of this process's threads.
@@ -1094,6 +1178,146 @@ TEST(PlayerRun, GraphicsStartsHeadlessOnTheShellsOpenGLES3InEveryThreadingModeAn
     RemoveShellGraphicsServices();
     SetVuzadSelectedRenderingAPI(0);
     GetBootConfig().Clear();
+}
+
+namespace
+{
+// The shell's OpenGL ES 3 device, direct and headless, for one test, optionally with the screen
+// rendering at a size of the test's; the start tells the scripts, whose journal is taken.
+class HeadlessGraphics
+{
+public:
+    explicit HeadlessGraphics(int32_t width = 0, int32_t height = 0)
+        : m_Width(GetScreenManagerIPhone()->GetWidth())
+        , m_Height(GetScreenManagerIPhone()->GetHeight())
+    {
+        if (width > 0)
+            GetScreenManagerIPhone()->SetRenderSize(width, height);
+        SetVuzadSelectedRenderingAPI(3);
+        InstallShellGraphicsServices();
+        InstallShellContextHooks();
+        const char* argument = "-force-gfx-direct";
+        GetBootConfig().Clear();
+        GetBootConfig().InitFromCommandLine(&argument, 1);
+        m_Started = InitializeGfxDevice() != nullptr && PlayerInitEngineGraphics();
+        TakeJournal();
+    }
+    ~HeadlessGraphics()
+    {
+        DestroyGfxDevice();
+        ClearPlayerLoopGfxHooks();
+        ReleaseMainGraphicsContext();
+        RemoveShellGraphicsServices();
+        SetVuzadSelectedRenderingAPI(0);
+        GetBootConfig().Clear();
+        GetScreenManagerIPhone()->SetRenderSize(m_Width, m_Height);
+    }
+    bool Started() const { return m_Started; }
+
+private:
+    const int32_t m_Width;
+    const int32_t m_Height;
+    bool m_Started = false;
+};
+
+// The texture whose mip bias the capture's renders record.
+Texture2D* s_BiasedTexture = nullptr;
+std::vector<float> s_SeenBiases;
+
+void RecordMipBias(Camera&, CullResults&, SharedRenderData&, ShaderPassContext&, uint32_t)
+{
+    s_SeenBiases.push_back(s_BiasedTexture->GetSettings().m_MipBias);
+}
+
+Camera& NewCamera(const char* name)
+{
+    GameObject& gameObject = CreateGameObjectNamed(name);
+    return *static_cast<Camera*>(AddComponentByName(gameObject, "Camera"));
+}
+} // namespace
+
+// Graphics on a canvas over the engine's textures and meshes: the raw image's canvas renderer
+// holds its quad showing the texture twice per axis; a shadow puts 6 offset, half-transparent
+// black vertices before the quad's 6 opaque white ones; a 300 x 200 texture shown from its left
+// half has the native size 150 x 200.
+TEST(PlayerRun, GraphicsOnACanvasReachTheirCanvasRenderersOwnMeshes)
+{
+    HeadlessGraphics graphics;
+    ASSERT_TRUE(graphics.Started());
+    AssetFacesCall("CanvasGraphics", "Build");
+    EXPECT_EQ("4: 0,0/0,0 0,10/0,2 10,10/2,2 10,0/2,0", CanvasMeshText(AssetFacesCall("CanvasGraphics", "ImageRenderer"), false));
+    EXPECT_EQ("12: 1,-1/0,0,0,127 1,9/0,0,0,127 11,9/0,0,0,127 11,9/0,0,0,127 11,-1/0,0,0,127 1,-1/0,0,0,127 "
+              "0,0/255,255,255,255 0,10/255,255,255,255 10,10/255,255,255,255 10,10/255,255,255,255 10,0/255,255,255,255 0,0/255,255,255,255",
+              CanvasMeshText(AssetFacesCall("CanvasGraphics", "QuadRenderer"), true));
+    EXPECT_EQ("150,200", AnswerText(AssetFacesCall("CanvasGraphics", "NativeSize")));
+    AssetFacesCall("CanvasGraphics", "Destroy");
+}
+
+// In the per-frame rendering, a script rendering its camera from that camera's "OnPreRender" is
+// refused with the error and the frame's render finishes; one emptying the viewport there gets
+// the "no longer valid" error, and the next frame, with the viewport restored, renders.
+TEST(PlayerRun, ScriptsRenderingTheirCameraFromItsPreRenderAreRefused)
+{
+    HeadlessGraphics graphics;
+    ASSERT_TRUE(graphics.Started());
+    const auto call = [](const char* method) { return AnswerText(AssetFacesCall("CameraEntries", method)); };
+    call("Build");
+    {
+        TestConsoleCapture console;
+        call("RenderAgainInPreRender");
+        GetRenderManager().RenderCameras(0);
+        EXPECT_EQ("1", call("Finished"));
+        EXPECT_EQ(1, Occurrences(console.GetText(), "Attempting to render from camera 'probe camera' that is currently being used to render."))
+            << console.GetText();
+    }
+    {
+        TestConsoleCapture console;
+        call("EmptyViewportInPreRender");
+        GetRenderManager().RenderCameras(0);
+        EXPECT_EQ("0", call("Finished"));
+        call("RestoreViewport");
+        GetRenderManager().RenderCameras(0);
+        EXPECT_EQ("1", call("Finished"));
+        EXPECT_EQ(
+            1, Occurrences(console.GetText(), "After executing OnPreRender callback, Camera 'probe camera' is no longer valid to use for rendering."))
+            << console.GetText();
+    }
+    call("Destroy");
+}
+
+// Super size 4 over the engine's cameras: each of the 16 tiles renders every camera with the
+// textures' mip bias lowered by 3, restored afterwards; an explicit projection is kept exactly and
+// a computed one is computed again.
+TEST(PlayerRun, ASuperSizeCaptureLowersTheMipBiasAndKeepsTheCamerasProjections)
+{
+    HeadlessGraphics graphics(100, 50);
+    ASSERT_TRUE(graphics.Started());
+    ScriptingObjectPtr wrapper = NewScriptTexture(4, 4);
+    s_BiasedTexture = ScriptingObjectGetCachedPtr<Texture2D>(wrapper);
+    ASSERT_NE(nullptr, s_BiasedTexture);
+    Camera& computed = NewCamera("computed");
+    Camera& given = NewCamera("given");
+    Matrix4x4f explicitMatrix = given.GetProjectionMatrix();
+    explicitMatrix.Get(0, 0) *= 0.5f;
+    given.SetProjectionMatrix(explicitMatrix);
+    const CameraPerformRenderFunction loop = GetCameraRenderLoop();
+    SetCameraRenderLoop(&RecordMipBias);
+    s_SeenBiases.clear();
+    Image* image = CaptureScreenshotToImage(4, 1);
+    SetCameraRenderLoop(loop);
+    ASSERT_NE(nullptr, image);
+    EXPECT_EQ(400, image->GetWidth());
+    EXPECT_EQ(200, image->GetHeight());
+    VZ_DELETE(image, kMemScreenCapture);
+    EXPECT_EQ(std::vector<float>(32, -3.0f), s_SeenBiases);
+    EXPECT_EQ(0.0f, s_BiasedTexture->GetSettings().m_MipBias);
+    EXPECT_TRUE(computed.IsImplicitProjection());
+    EXPECT_FALSE(given.IsImplicitProjection());
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(explicitMatrix[i], given.GetProjectionMatrix()[i]) << i;
+    DestroyObjectNow(computed.GetGameObject());
+    DestroyObjectNow(given.GetGameObject());
+    DestroyObjectNow(s_BiasedTexture);
 }
 
 TEST(PlayerRun, TheFirstSceneLoadsAsynchronouslyUnderPreloadingAndRenderFrames)

@@ -74,10 +74,12 @@ vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/Inp
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
              VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll FLAGS -unsafe)
-# The callers of the texture, sprite, renderer, render-texture, image-conversion and JSON faces, apart
-# from the test assembly whose stand-in texture classes would hide the engine's.
+# The callers of the texture, sprite, renderer, render-texture, image-conversion and JSON faces, and
+# of graphics on a canvas and camera scripts over the engine's own classes, apart from the test
+# assembly whose stand-in texture classes would hide the engine's.
 vz_managed_assembly(AssetFaceTests.dll SOURCES managed/tests/AssetFaces
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll)
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
+             VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
 # A stand-in of the immediate-mode GUI module's assembly under its file name, outside the managed

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 #include "Modules/UI/CanvasBatchIntermediateRenderer.h"
+#include "Modules/UI/EngineCanvasServices.h"
 #include "Modules/UI/RectTransformUtility.h"
 #include "Modules/UI/UITestSupport.h"
 #include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
@@ -447,6 +451,40 @@ TEST_F(CanvasPipelineTest, ABatchRendererDrawsEachSubBatchInItsOwnMarker)
     node.cleanupCallback(&node, 0);
     ReleaseRenderNodeReferences(node);
     pages.ReleaseAll();
+}
+
+// Over the engine's cameras: a camera canvas in front of its camera at its plane distance; its
+// batch joins that camera's intermediate renderers only, a world canvas's batch those of every
+// display camera.
+TEST_F(CanvasPipelineTest, TheEnginesCamerasTakeTheBatchesOfTheirCanvases)
+{
+    CameraCanvasRenderServices engine;
+    SetCanvasRenderServices(&engine);
+    CameraTestObjects cameras;
+    cameras.Begin();
+    Camera& own = cameras.NewCamera("Own");
+    Camera& other = cameras.NewCamera("Other");
+    CameraTestObjects::TransformOf(*own.GetGameObject()).SetPosition(Vector3f(1.0f, 2.0f, 3.0f));
+    Canvas& cameraCanvas = NewCanvas("CameraCanvas", Canvas::kScreenSpaceCamera);
+    SetCanvasFields(cameraCanvas, {{"m_Camera/m_FileID", double(own.GetInstanceID())}, {"m_PlaneDistance", 100.0}});
+    Canvas& worldCanvas = NewCanvas("WorldCanvas", Canvas::kWorldSpace);
+    Material& material = NewMaterial();
+    FillBatches(cameraCanvas, material, {{NewSheet(0.0f)}});
+    FillBatches(worldCanvas, material, {{NewSheet(0.0f)}});
+
+    Manager().UpdateScreenSpaceCameraCanvases();
+    const Vector3f placed = cameraCanvas.GetGameObject()->QueryTransform()->GetPosition();
+    EXPECT_EQ((std::vector<float>{1.0f, 2.0f, 103.0f}), (std::vector<float>{placed.x, placed.y, placed.z}));
+    Manager().EmitGeometryForCameras(CanvasManager::kEmitDisplayCameras, 0);
+    IntermediateRendererManager& lists = GetIntermediateRendererManager();
+    ASSERT_NE(nullptr, lists.Find(own.GetInstanceID()));
+    ASSERT_NE(nullptr, lists.Find(other.GetInstanceID()));
+    EXPECT_EQ(2, lists.Find(own.GetInstanceID())->GetCount());
+    EXPECT_EQ(1, lists.Find(other.GetInstanceID())->GetCount());
+    lists.ClearCamera(own.GetInstanceID(), 0);
+    lists.ClearCamera(other.GetInstanceID(), 0);
+    SetCanvasRenderServices(&m_Render);
+    cameras.End();
 }
 
 TEST_F(CanvasPipelineTest, NoNodeForADestroyedMaterialAndADyingCanvasReleasesItsRenderersAtOnce)

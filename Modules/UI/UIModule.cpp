@@ -4,6 +4,7 @@
 #include "Modules/UI/CanvasAssetServices.h"
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasRenderer.h"
+#include "Modules/UI/EngineCanvasServices.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
@@ -92,10 +93,26 @@ const ComponentRequirementList& GetUIComponentRequirements()
     return s_UIRequirementList;
 }
 
+namespace
+{
+// The module's start and end: its flag, and the canvas services over the engine's subsystems.
+void InitializeUIModule(void* flag)
+{
+    ModuleSetInitializedFlag(flag);
+    UI::InstallEngineCanvasServices();
+}
+
+void CleanupUIModule(void* flag)
+{
+    UI::RemoveEngineCanvasServices();
+    ModuleClearInitializedFlag(flag);
+}
+}
+
 void RegisterModule_UI()
 {
     GetModuleRegistry().RegisterModule(
-        GetUIComponentRequirements(), &ModuleEarlyNothing, &ModuleSetInitializedFlag, &ModuleClearInitializedFlag, &s_UIModuleInitialized);
+        GetUIComponentRequirements(), &ModuleEarlyNothing, &InitializeUIModule, &CleanupUIModule, &s_UIModuleInitialized);
 }
 
 bool IsUIModuleInitialized()

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/TextureBindings.h"
 #include <algorithm>
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -54,6 +55,12 @@ bool Texture2D_Internal_CreateImpl(ScriptingObjectPtr mono, int32_t w, int32_t h
     }
     AttachScriptingWrapper(texture, mono);
     return true;
+}
+
+// The engine's built-in white texture; null before graphics have started.
+ScriptingObjectPtr Texture2D_get_whiteTexture()
+{
+    return ScriptingWrapperFor(BuiltinTextures::GetWhiteTexture());
 }
 
 bool Texture2D_ResizeImpl(ScriptingObjectPtr self, int32_t width, int32_t height)

@@ -10,6 +10,10 @@
 class ScopedTestPlayerManagers
 {
 public:
+    // A real-time source for the fresh time manager that the test moves by hand.
+    static inline double s_ClockNow = 0.0;
+    static double Clock() { return s_ClockNow; }
+
     ScopedTestPlayerManagers()
         : m_PreviousTime(GetManagerFromTable(kTimeManagerSlot))
         , m_PreviousDelayed(GetManagerFromTable(kDelayedCallManagerSlot))

@@ -186,34 +186,25 @@ TEST_F(ManagedFaces, EveryCallOnADestroyedRectTransformRaises)
                                        "pivot="});
 }
 
-namespace
-{
-double s_Now = 0.0;
-double TestClock()
-{
-    return s_Now;
-}
-}
-
 // Past 65536 s a 32-bit float steps by 1/128 s: readings 1 ms apart stay on that grid and every
 // change is at least one step.
 TEST_F(ManagedFaces, ClocksAreRoundedFromSixtyFourBits)
 {
     TimeManager& time = m_Managers.GetTime();
     time.SetMaximumAllowedTimestep(100000.0f);
-    s_Now = 0.0;
-    time.SetRealTimeSource(&TestClock);
+    ScopedTestPlayerManagers::s_ClockNow = 0.0;
+    time.SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
     time.ResetTime(true);
     time.Update();
-    s_Now += 0.25;
+    ScopedTestPlayerManagers::s_ClockNow += 0.25;
     time.Update();
-    s_Now += 65536.0;
+    ScopedTestPlayerManagers::s_ClockNow += 65536.0;
     time.Update();
     float previous[3] = {0.0f, 0.0f, 0.0f};
     int32_t changes = 0;
     for (int32_t frame = 0; frame < 40; ++frame)
     {
-        s_Now += 0.001;
+        ScopedTestPlayerManagers::s_ClockNow += 0.001;
         time.Update();
         const double expected[3] = {time.GetCurTime(), time.GetActiveClock().unscaledTime, time.GetRealtimeSinceStartup()};
         std::istringstream readings(Call("Clocks"));

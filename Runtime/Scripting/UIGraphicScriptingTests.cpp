@@ -5,8 +5,11 @@
 #include <string>
 #include <gtest/gtest.h>
 #include "Modules/UI/CanvasRenderer.h"
+#include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Mono/MonoScriptComponentServices.h"
+#include "Runtime/Scripting/AssetNativesTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/UIGraphicNativesTestSupport.h"
 #include "Runtime/Shaders/Material.h"
@@ -33,6 +36,8 @@ protected:
         m_PreviousServices = GetScriptComponentServices();
         SetScriptComponentServices(&GetMonoScriptComponentServices());
         UIGraphicNativesTest::RegisterTextureRows();
+        // The raw-image checks make their textures through the asset faces' stand-ins.
+        RegisterAssetNatives();
         // The shared work mesh is made on the first rebuild, which fails once over the test
         // binary's stand-in mesh calls.
         ScopedLogCapture quiet;
@@ -93,6 +98,28 @@ TEST_F(UIGraphics, TheLifeCycleFollowsTheCanvasAndCullingDefersTheWork)
 TEST_F(UIGraphics, AnAlphaFadeKeepsTheColourAndAFadeToTheCurrentColourChangesNothing)
 {
     EXPECT_EQ("0.25,0.5,0.75,0.5 1,1,1,1|0.25,0.5,0.75,0.5", Call("Fades"));
+}
+
+// A running fade moves the colour with the frames that tick its coroutine; a fade to the colour
+// shown then stops it and starts none: later frames leave that colour.
+TEST_F(UIGraphics, AFadeToTheShownColourStopsARunningFade)
+{
+    TimeManager& time = m_Managers.GetTime();
+    time.SetRealTimeSource(&ScopedTestPlayerManagers::Clock);
+    time.ResetTime(true);
+    time.Update();
+    const auto frame = [&] {
+        ScopedTestPlayerManagers::s_ClockNow += 0.25;
+        time.Update();
+        m_Managers.GetDelayed().Update(DelayedCallManager::kDelayedDynamicFrameRate);
+    };
+    const std::string begun = Call("BeginFade");
+    frame();
+    const std::string shown = Call("FadeToShownColor");
+    EXPECT_NE(begun, shown) << "the fade runs with the frames";
+    frame();
+    frame();
+    EXPECT_EQ(shown, Call("EndFade"));
 }
 
 // Under one mask: stencil 1, equal, read 1, write 0, all channels, one copy for two graphics; an

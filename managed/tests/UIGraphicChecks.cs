@@ -267,6 +267,33 @@ namespace ScriptingTests
             return answer;
         }
 
+        static TestGraphic s_Fading;
+
+        // A fade from white to black over a second of unscaled time, begun; answers the colour.
+        public static string BeginFade()
+        {
+            Canvas canvas = RootCanvas();
+            s_Fading = Drawn<TestGraphic>("fading", canvas.transform, Vector2.zero, new Vector2(10, 10));
+            s_Fading.canvasRenderer.SetColor(Color.white);
+            s_Fading.FadeToColor(Color.black, 1, true, true);
+            return C(s_Fading.canvasRenderer.GetColor());
+        }
+
+        // A fade to the colour the renderer shows now; answers that colour.
+        public static string FadeToShownColor()
+        {
+            Color shown = s_Fading.canvasRenderer.GetColor();
+            s_Fading.FadeToColor(shown, 1, true, true);
+            return C(shown);
+        }
+
+        public static string EndFade()
+        {
+            string answer = C(s_Fading.canvasRenderer.GetColor());
+            Object.DestroyImmediate(s_Fading.transform.parent.gameObject);
+            return answer;
+        }
+
         static string Stencil(Material m)
         {
             if (m == null)

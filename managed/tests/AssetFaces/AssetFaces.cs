@@ -1,5 +1,6 @@
 using System;
 using System.Globalization;
+using System.Reflection;
 using VuzadEngine;
 using VuzadEngine.Experimental.Rendering;
 
@@ -7,8 +8,8 @@ namespace AssetFaceTests
 {
     // Managed callers of the texture, sprite, renderer, render-texture and JSON faces. The scripting
     // tests run them over natives registered under the calls' names and read what those recorded;
-    // the player's run calls the texture and image-conversion callers on real textures. Each
-    // answers text the native test compares.
+    // the player's run calls the texture, image-conversion, renderer and mesh callers on the
+    // engine's own objects. Each answers text the native test compares.
     public static class AssetFaces
     {
         static string Outcome(Func<string> call)
@@ -244,6 +245,69 @@ namespace AssetFaceTests
             texture.Apply(false, true);
             return answer + " " + garbage + " " + size + "\n" +
                    Outcome(() => ImageConversion.EncodeToPNG(texture).Length.ToString());
+        }
+
+        static string C(Color c)
+        {
+            return F(c.r) + "," + F(c.g) + "," + F(c.b) + "," + F(c.a);
+        }
+
+        // On an engine renderer with a brush material: the order written as 40000 reads back in
+        // 16 bits; the first read of material makes one copy, the second answers that copy again,
+        // and a tint given to the copy leaves the shared material's as it was.
+        public static string RealRenderer()
+        {
+            GameObject go = new GameObject("renderer");
+            MeshRenderer renderer = go.AddComponent<MeshRenderer>();
+            Material shared = new Material(Shader.Find("Vuzad/BrushStroke"));
+            shared.name = "brush";
+            renderer.material = shared;
+            renderer.sortingOrder = 40000;
+            int before = VuzadEngine.Object.FindObjectsOfType<Material>().Length;
+            Material first = renderer.material;
+            Material second = renderer.material;
+            int copies = VuzadEngine.Object.FindObjectsOfType<Material>().Length - before;
+            first.SetColor("_Color", Color.red);
+            string answer = renderer.sortingOrder + " " + ReferenceEquals(first, second) + " " + (first != shared) + " " + copies + " " + first.name + "|" +
+                            shared.name + " " + C(shared.GetColor("_Color")) + " " + C(first.GetColor("_Color"));
+            VuzadEngine.Object.DestroyImmediate(go);
+            VuzadEngine.Object.DestroyImmediate(first);
+            VuzadEngine.Object.DestroyImmediate(shared);
+            return answer;
+        }
+
+        // The exception a call raised, as "<type>|<message>", or "none".
+        static string Raised(Action call)
+        {
+            try
+            {
+                call();
+                return "none";
+            }
+            catch (TargetInvocationException wrapped)
+            {
+                return wrapped.InnerException.GetType().Name + "|" + OneLine(wrapped.InnerException.Message);
+            }
+        }
+
+        // The engine's index and channel writes told of more elements than their arrays hold,
+        // as the managed face never calls them: each raises ArgumentException and the mesh takes
+        // no vertices and no indices.
+        public static string OversizedMeshWrites()
+        {
+            Mesh mesh = new Mesh();
+            const BindingFlags kPrivate = BindingFlags.NonPublic | BindingFlags.Instance;
+            MethodInfo indices = typeof(Mesh).GetMethod("SetIndicesImpl", kPrivate);
+            MethodInfo channel = typeof(Mesh).GetMethod("SetArrayForChannelImpl", kPrivate);
+            ParameterInfo[] channelParameters = channel.GetParameters();
+            object position = Enum.ToObject(channelParameters[0].ParameterType, 0);
+            object floats = Enum.ToObject(channelParameters[1].ParameterType, 0);
+            object triangles = Enum.ToObject(indices.GetParameters()[1].ParameterType, 0);
+            string answer = Raised(() => indices.Invoke(mesh, new object[] {0, triangles, new int[] {0, 1, 2}, 6, true, 0})) + "\n" +
+                            Raised(() => channel.Invoke(mesh, new object[] {position, floats, 3, new Vector3[2], 3})) + "\n" + mesh.vertices.Length +
+                            " " + mesh.GetIndices(0).Length;
+            VuzadEngine.Object.DestroyImmediate(mesh);
+            return answer;
         }
     }
 }
