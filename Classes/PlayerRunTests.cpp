@@ -1017,31 +1017,33 @@ std::string AnswerText(ScriptingObjectPtr answer)
     return answer != nullptr ? ScriptingStringToCoreString(reinterpret_cast<ScriptingStringPtr>(answer)).c_str() : "<null>";
 }
 
-// The canvas renderer's own mesh: "<count>:" and each vertex as "x,y" with "/u,v" of its first
-// UVs, or "/r,g,b,a" of its colours.
-std::string CanvasMeshText(ScriptingObjectPtr wrapper, bool colours)
+// The canvas renderer's own mesh: "<count>:" and every step-th vertex from the first as "x,y",
+// with "/r,g,b,a" of its colours or "/u,v" of a UV channel when a channel is given.
+std::string CanvasMeshText(ScriptingObjectPtr wrapper, int32_t channel = -1, uint32_t step = 1)
 {
     const UI::CanvasRenderer* renderer = wrapper != nullptr ? ScriptingObjectGetCachedPtr<UI::CanvasRenderer>(wrapper) : nullptr;
     const SharedMeshData* mesh = renderer != nullptr ? renderer->GetMeshSnapshot() : nullptr;
     if (mesh == nullptr)
         return "<no mesh>";
     const VertexData& vertices = mesh->m_VertexData;
-    const int32_t channel = colours ? kVertexAttrColor : kVertexAttrTexCoord0;
+    const bool colours = channel == kVertexAttrColor;
     if (vertices.GetChannel(kVertexAttrPosition).format != kChannelFormatFloat ||
-        vertices.GetChannel(channel).format != (colours ? kChannelFormatUNorm8 : kChannelFormatFloat))
+        (channel >= 0 && vertices.GetChannel(channel).format != (colours ? kChannelFormatUNorm8 : kChannelFormatFloat)))
         return "<other channel formats>";
     std::ostringstream text;
     text << vertices.GetVertexCount() << ':';
-    for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
+    for (uint32_t i = 0; i < vertices.GetVertexCount(); i += step)
     {
         const float* position = reinterpret_cast<const float*>(vertices.GetChannelPointer(kVertexAttrPosition, i));
-        // Plus zero: the pixel adjustment may leave a negative zero.
-        text << ' ' << position[0] + 0.0f << ',' << position[1] + 0.0f << '/';
+        // Plus zero: the pixel adjustment may leave negative zeros.
+        text << ' ' << position[0] + 0.0f << ',' << position[1] + 0.0f;
+        if (channel < 0)
+            continue;
         const uint8_t* value = vertices.GetChannelPointer(channel, i);
         if (colours)
-            text << int(value[0]) << ',' << int(value[1]) << ',' << int(value[2]) << ',' << int(value[3]);
+            text << '/' << int(value[0]) << ',' << int(value[1]) << ',' << int(value[2]) << ',' << int(value[3]);
         else
-            text << reinterpret_cast<const float*>(value)[0] << ',' << reinterpret_cast<const float*>(value)[1];
+            text << '/' << reinterpret_cast<const float*>(value)[0] + 0.0f << ',' << reinterpret_cast<const float*>(value)[1] + 0.0f;
     }
     return text.str();
 }
@@ -1236,19 +1238,24 @@ Camera& NewCamera(const char* name)
 }
 } // namespace
 
-// Graphics on a canvas over the engine's textures and meshes: the raw image's canvas renderer
-// holds its quad showing the texture twice per axis; a shadow puts 6 offset, half-transparent
-// black vertices before the quad's 6 opaque white ones; a 300 x 200 texture shown from its left
-// half has the native size 150 x 200.
+// Graphics on a canvas over the engine's textures and meshes, read from their canvas renderers'
+// own meshes: the raw image's quad shows the texture twice per axis; a shadow puts 6 offset,
+// half-transparent black vertices before the quad's 6 opaque white ones; an outline gives 30
+// vertices. A 300 x 200 texture shown from its left half has the native size 150 x 200.
 TEST(PlayerRun, GraphicsOnACanvasReachTheirCanvasRenderersOwnMeshes)
 {
     HeadlessGraphics graphics;
     ASSERT_TRUE(graphics.Started());
     AssetFacesCall("CanvasGraphics", "Build");
-    EXPECT_EQ("4: 0,0/0,0 0,10/0,2 10,10/2,2 10,0/2,0", CanvasMeshText(AssetFacesCall("CanvasGraphics", "ImageRenderer"), false));
+    EXPECT_EQ("4: 0,0/0,0 0,10/0,2 10,10/2,2 10,0/2,0", CanvasMeshText(AssetFacesCall("CanvasGraphics", "ImageRenderer"), kVertexAttrTexCoord0));
     EXPECT_EQ("12: 1,-1/0,0,0,127 1,9/0,0,0,127 11,9/0,0,0,127 11,9/0,0,0,127 11,-1/0,0,0,127 1,-1/0,0,0,127 "
               "0,0/255,255,255,255 0,10/255,255,255,255 10,10/255,255,255,255 10,10/255,255,255,255 10,0/255,255,255,255 0,0/255,255,255,255",
-              CanvasMeshText(AssetFacesCall("CanvasGraphics", "QuadRenderer"), true));
+              CanvasMeshText(AssetFacesCall("CanvasGraphics", "QuadRenderer"), kVertexAttrColor));
+    // The outline's four copies in the order (+x, +y), (+x, -y), (-x, +y), (-x, -y), then the quad.
+    EXPECT_EQ("30: 2,3 2,-3 -2,3 -2,-3 0,0", CanvasMeshText(AssetFacesCall("CanvasGraphics", "OutlinedRenderer"), -1, 6));
+    // A disabled position-as-UV1 still writes the positions into the second UVs.
+    EXPECT_EQ("4: 0,0/0,0 0,10/0,10 10,10/10,10 10,0/10,0",
+              CanvasMeshText(AssetFacesCall("CanvasGraphics", "SecondUVRenderer"), kVertexAttrTexCoord0 + 1));
     EXPECT_EQ("150,200", AnswerText(AssetFacesCall("CanvasGraphics", "NativeSize")));
     AssetFacesCall("CanvasGraphics", "Destroy");
 }

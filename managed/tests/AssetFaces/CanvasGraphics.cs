@@ -21,6 +21,8 @@ namespace AssetFaceTests
         static Texture2D s_Texture;
         static RawImage s_Image;
         static PlainQuad s_Quad;
+        static PlainQuad s_Outlined;
+        static PlainQuad s_SecondUV;
 
         static T Drawn<T>(string name) where T : Component
         {
@@ -35,8 +37,9 @@ namespace AssetFaceTests
             return go.AddComponent<T>();
         }
 
-        // A 10 x 10 raw image showing a 300 x 200 texture twice per axis and a 10 x 10 quad with
-        // a shadow, after one canvas update.
+        // A 10 x 10 raw image showing a 300 x 200 texture twice per axis, and 10 x 10 quads with a
+        // shadow, with an outline at (2, 3) and with a disabled position-as-UV1, after one canvas
+        // update.
         public static void Build()
         {
             s_Canvas = new GameObject("Canvas", typeof(RectTransform));
@@ -47,6 +50,10 @@ namespace AssetFaceTests
             s_Image.uvRect = new Rect(0, 0, 2, 2);
             s_Quad = Drawn<PlainQuad>("quad");
             s_Quad.gameObject.AddComponent<Shadow>();
+            s_Outlined = Drawn<PlainQuad>("outlined");
+            s_Outlined.gameObject.AddComponent<Outline>().shadowOffset = new Vector2(2, 3);
+            s_SecondUV = Drawn<PlainQuad>("second uv");
+            s_SecondUV.gameObject.AddComponent<PositionAsUV1>().enabled = false;
             Canvas.UpdateCanvasesNow();
         }
 
@@ -58,6 +65,16 @@ namespace AssetFaceTests
         public static Object QuadRenderer()
         {
             return s_Quad.canvasRenderer;
+        }
+
+        public static Object OutlinedRenderer()
+        {
+            return s_Outlined.canvasRenderer;
+        }
+
+        public static Object SecondUVRenderer()
+        {
+            return s_SecondUV.canvasRenderer;
         }
 
         // The raw image's native size while it shows the left half of its texture.
