@@ -37,7 +37,7 @@ protected:
         SetScriptComponentServices(&GetMonoScriptComponentServices());
         UIGraphicNativesTest::RegisterTextureRows();
         // The raw-image checks make their textures through the asset faces' stand-ins.
-        RegisterAssetNatives();
+        AssetNativesTest::RegisterAssetNatives();
         // The shared work mesh is made on the first rebuild, which fails once over the test
         // binary's stand-in mesh calls.
         ScopedLogCapture quiet;
