@@ -1,7 +1,9 @@
-// The player on the built Content/ folder, in a process of its own: the program itself on good
-// and broken data folders, then the whole start-up, first scene, frames, a scene change, pause,
-// focus, a refused quit and the shutdown, in this order, with a test clock. The tests run in
-// declaration order and share the one engine start of this process.
+// The player on the demo content of its tests (two scenes and a keeper that changes between
+// them, built beside the program as its own bundle), in a process of its own: the program itself
+// on good and broken data folders and on the app's built content, then the whole start-up, first
+// scene, frames, a scene change, pause, focus, a refused quit and the shutdown, in this order,
+// with a test clock. The tests run in declaration order and share the one engine start of this
+// process.
 #include <dirent.h>
 #include <chrono>
 #include <thread>
@@ -84,6 +86,12 @@ namespace
 {
 // ---- The program on whole data folders --------------------------------------------------------
 
+// The player on the demo bundle; a later --host-bundle among the arguments wins.
+TestProcessRun RunDemoProcess(const std::string& arguments, const std::string& environment = "", const std::string& errorFile = "")
+{
+    return RunPlayerProcess("--host-bundle='" VZ_DEMO_BUNDLE "' " + arguments, environment, errorFile);
+}
+
 // A bundle folder with an empty "Data" folder, removed again afterwards.
 
 TEST(PlayerProgram, RunsTheBuiltContentAndExitsWithZero)
@@ -98,7 +106,7 @@ TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)
     TemporaryBundle bundle;
     // The managed folder of the built data, so that the runtime starts.
     std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/Managed' '" + bundle.data() + "/'").c_str());
-    const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.path.string() + "'");
+    const TestProcessRun run = RunDemoProcess("--host-bundle='" + bundle.path.string() + "'");
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("No GlobalGameManagers file was found at " + bundle.data() + ", quitting player!\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("   engine initialization failed\n")) << run.output;
@@ -109,7 +117,7 @@ TEST(PlayerProgram, AManagersFileWithoutPlayerSettingsFailsWithIndexZero)
     TemporaryBundle bundle;
     std::system(("cp -r '" + std::string(GetBundlePath()) + "/Data/Managed' '" + bundle.data() + "/'").c_str());
     std::system(("cp '" + std::string(GetBundlePath()) + "/Data/globalgamemanagers.assets' '" + bundle.data() + "/globalgamemanagers'").c_str());
-    const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.path.string() + "'");
+    const TestProcessRun run = RunDemoProcess("--host-bundle='" + bundle.path.string() + "'");
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos,
               run.output.find("PlayerInitEngineNoGraphics settings: Failed to load PlayerSettings (internal index #0).\r\nMost likely data "
@@ -134,7 +142,7 @@ TEST(PlayerProgram, AnEmptyOrTruncatedResourcesFileIsReportedAtTheStart)
         std::filesystem::resize_file(resources, empty ? 0 : size / 2, error);
         ASSERT_FALSE(error);
 
-        const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.path.string() + "' --host-clock=virtual --host-frames=3");
+        const TestProcessRun run = RunDemoProcess("--host-bundle='" + bundle.path.string() + "' --host-clock=virtual --host-frames=3");
         EXPECT_EQ(0, run.exitCode) << run.output;
         // The serialized-file reader's error, as for a scene file that cannot be read.
         const std::string report = "Unknown error occurred while loading '" + resources.string() + "'.\n \n(Filename: ";
@@ -194,7 +202,7 @@ int Occurrences(const std::string& text, const std::string& piece)
 
 TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminatesAfterItsFrames)
 {
-    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=3");
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=3");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ("",
               MissingInOrder(run.output,
@@ -216,7 +224,7 @@ TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminat
     // Without a debugger the console is mirrored into the log, where that is another file.
     const PlayerTestFolder folder;
     const std::string errors = (folder.path / "errors.txt").string();
-    const TestProcessRun separate = RunPlayerProcess("--host-clock=virtual --host-frames=3", "", errors);
+    const TestProcessRun separate = RunDemoProcess("--host-clock=virtual --host-frames=3", "", errors);
     std::ifstream errorFile(errors);
     const std::string errorOutput{std::istreambuf_iterator<char>(errorFile), {}};
     EXPECT_EQ(1, Occurrences(separate.output, bootLine)) << separate.output;
@@ -251,10 +259,10 @@ TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
     ASSERT_FALSE(script.empty());
     // Two runs with the render thread, whose pace must change nothing, and one without it.
     const std::string options = "--host-clock=virtual --host-frames=4 --host-script=" + script + " --host-dump=";
-    const TestProcessRun run = RunPlayerProcess(options + first.data());
+    const TestProcessRun run = RunDemoProcess(options + first.data());
     ASSERT_EQ(0, run.exitCode) << run.output;
-    ASSERT_EQ(0, RunPlayerProcess(options + second.data()).exitCode);
-    ASSERT_EQ(0, RunPlayerProcess("-force-gfx-direct " + options + direct.data()).exitCode);
+    ASSERT_EQ(0, RunDemoProcess(options + second.data()).exitCode);
+    ASSERT_EQ(0, RunDemoProcess("-force-gfx-direct " + options + direct.data()).exitCode);
     const auto frames = FolderFiles(first.data());
     // One dump per presented frame: at least the four frames of the display link.
     EXPECT_GE(frames.size(), 4u);
@@ -287,7 +295,7 @@ TEST(PlayerProgram, StartedInBatchModeTheLoopsFramesPresentNothing)
     {
         const TemporaryBundle dumps;
         const TestProcessRun run =
-            RunPlayerProcess("-batchmode --host-clock=virtual --host-frames=" + std::to_string(frames[i]) + " --host-dump=" + dumps.data());
+            RunDemoProcess("-batchmode --host-clock=virtual --host-frames=" + std::to_string(frames[i]) + " --host-dump=" + dumps.data());
         ASSERT_EQ(0, run.exitCode) << run.output;
         EXPECT_NE(std::string::npos, run.output.find("OnLevelWasLoaded 1\n")) << run.output;
         presented[i] = FolderFiles(dumps.data()).size();
@@ -311,7 +319,7 @@ TEST(PlayerProgram, AHostScriptThatCannotRunEndsWithOneAndNamesItsFault)
     };
     for (const auto& c : cases)
     {
-        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=3 --host-script='" + c.path + "'");
+        const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=3 --host-script='" + c.path + "'");
         EXPECT_EQ(1, run.exitCode) << c.path << run.output;
         EXPECT_NE(std::string::npos, run.output.find("host script ")) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
@@ -321,7 +329,7 @@ TEST(PlayerProgram, AHostScriptThatCannotRunEndsWithOneAndNamesItsFault)
 
 TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
 {
-    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --help");
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --help");
     EXPECT_EQ(0, run.exitCode) << run.output;
     for (const char* item : {"--host=",
                              "--host-bundle=",
@@ -377,13 +385,13 @@ TEST(PlayerProgram, AFrameLimitThatEndsTheRunBeforeTheScriptSaysSo)
 {
     const PlayerTestFolder folder;
     const std::string script = folder.Write("late.txt", "t=100 background\n@5000 quit\n");
-    const TestProcessRun cut = RunPlayerProcess("--host-clock=virtual --host-frames=3 --host-script=" + script);
+    const TestProcessRun cut = RunDemoProcess("--host-clock=virtual --host-frames=3 --host-script=" + script);
     EXPECT_EQ(0, cut.exitCode) << cut.output;
     EXPECT_NE(std::string::npos, cut.output.find("host: the frame limit (--host-frames=3) ends the run before 2 host-script lines ran\n"))
         << cut.output;
     // A script that has run to its end: not a word.
     const std::string early = folder.Write("early.txt", "@1 memory-warning\n");
-    const TestProcessRun whole = RunPlayerProcess("--host-clock=virtual --host-frames=3 --host-script=" + early);
+    const TestProcessRun whole = RunDemoProcess("--host-clock=virtual --host-frames=3 --host-script=" + early);
     EXPECT_EQ(0, whole.exitCode) << whole.output;
     EXPECT_EQ(std::string::npos, whole.output.find("host: the frame limit")) << whole.output;
 }
@@ -404,7 +412,7 @@ TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheSta
     };
     for (const auto& c : cases)
     {
-        const TestProcessRun run = RunPlayerProcess(c.option);
+        const TestProcessRun run = RunDemoProcess(c.option);
         EXPECT_EQ(1, run.exitCode) << c.option << run.output;
         EXPECT_EQ(c.message, run.output) << c.option;
     }
@@ -413,7 +421,7 @@ TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheSta
 TEST(PlayerProgram, WithoutTheManagedFolderTheRuntimeStartFailsWithOne)
 {
     TemporaryBundle bundle;
-    const TestProcessRun run = RunPlayerProcess("--host-bundle='" + bundle.path.string() + "'");
+    const TestProcessRun run = RunDemoProcess("--host-bundle='" + bundle.path.string() + "'");
     EXPECT_EQ(1, run.exitCode) << run.output;
     // The missing folder is named first.
     const std::string missing = "The managed assemblies' folder " + bundle.data() + "/Managed was not found\n   VA2RUD initialization failed\n";
@@ -424,7 +432,7 @@ TEST(PlayerProgram, WithoutTheManagedFolderTheRuntimeStartFailsWithOne)
 TEST(PlayerProgram, AGraphicsDeviceThatCannotStartEndsWithOne)
 {
     // Without the GL drivers no context can be made: no rendering API, so no device.
-    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual", "LIBGL_DRIVERS_PATH=/nonexistent");
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual", "LIBGL_DRIVERS_PATH=/nonexistent");
     EXPECT_EQ(1, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("   gfx device intialization failed\n")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("-> applicationWillTerminate()")) << run.output;
@@ -443,7 +451,7 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
     // Each stream is kept on its own: how two streams interleave in one pipe is the system's choice.
     const auto run = [&](const char* errorName, std::string& errorOutput) {
         const std::string errors = (folder.path / errorName).string();
-        const TestProcessRun result = RunPlayerProcess(arguments, "", errors);
+        const TestProcessRun result = RunDemoProcess(arguments, "", errors);
         std::ifstream errorFile(errors);
         errorOutput.assign(std::istreambuf_iterator<char>(errorFile), {});
         return result;
@@ -489,7 +497,7 @@ TEST(PlayerProgram, ScriptedTouchesReachABehaviourFrameByFrame)
     const std::string script =
         bundle.Write("touches.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-move 1 110 210\nt=3.4 touch-up 1 110 210\nt=3.6 quit\n");
     const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+        RunDemoProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
 
     float width = 0, height = 0;
@@ -549,8 +557,8 @@ TEST(PlayerProgram, ScriptsSeeTheHostDeviceProfile)
     const std::string script = bundle.Write("quit.txt", "t=4.0 quit\n");
     const DeviceProfile* profile = FindDeviceProfile("iPhone8,4");
     ASSERT_NE(nullptr, profile);
-    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-device=iPhone8,4 --host-bundle='" +
-                                                bundle.path.string() + "' --host-script=" + script);
+    const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=400 --host-device=iPhone8,4 --host-bundle='" +
+                                              bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     const std::string expected = std::string("device iPhone8,4|") + DeviceSystemName() + " " + profile->systemVersion + "\n";
     EXPECT_NE(std::string::npos, run.output.find(expected)) << run.output;
@@ -569,7 +577,7 @@ TEST(PlayerProgram, ScriptedSensorsAndKeysReachABehaviour)
                                             "t=4.4 key 5 numpad\nt=4.6 key up\nt=5.0 key k\nt=5.5 text \"hi\"\nt=5.6 key a\n"
                                             "t=5.7 keyboard-done\nt=6.0 quit\n");
     const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+        RunDemoProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("accel -0.2 0.1 -0.9\n")) << run.output;
     std::vector<int> downs;
@@ -621,18 +629,29 @@ std::vector<std::string> UnexpectedReports(const std::string& output)
     return unexpected;
 }
 
-// The default run of ./run.sh on the built data: the scene change, one trip to the background
-// and back, the preferences the keeper's script stored on disk, the quit. The console (standard
-// output) has each script line once; standard error mirrors it.
-TEST(PlayerProgram, TheDefaultRunChangesScenePausesOnceKeepsItsPreferencesAndQuits)
+// A run of the host script as ./run.sh runs it (1000 virtual frames), with a home of its own and
+// standard error apart: the run and what it wrote there. bundle is a host option or "".
+struct HostScriptRun
+{
+    TestProcessRun run;
+    std::string errors;
+};
+HostScriptRun RunHostScript(const std::string& bundle, const char* script, const PlayerTestFolder& home)
+{
+    const std::string errors = (home.path / "errors.txt").string();
+    const TestProcessRun run = RunPlayerProcess(
+        bundle + " --host-clock=virtual --host-frames=1000 --host-script='" + script + "' --host-home='" + home.path.string() + "'", "", errors);
+    std::ifstream errorFile(errors);
+    return {run, std::string(std::istreambuf_iterator<char>(errorFile), {})};
+}
+
+// The demo's run (what ./run.sh ran before the app had scenes of its own): the scene change, one
+// trip to the background and back, the preferences the keeper's script stored on disk, the quit.
+// The console (standard output) has each script line once; standard error mirrors it.
+TEST(PlayerProgram, TheDemoRunChangesScenePausesOnceKeepsItsPreferencesAndQuits)
 {
     const PlayerTestFolder home;
-    const std::string errors = (home.path / "errors.txt").string();
-    // As run.sh runs it without arguments.
-    const std::string defaultRun = "--host-clock=virtual --host-frames=1000 --host-script='" VZ_DEFAULT_RUN_SCRIPT "'";
-    const TestProcessRun run = RunPlayerProcess(defaultRun + " --host-home='" + home.path.string() + "'", "", errors);
-    std::ifstream errorFile(errors);
-    const std::string errorOutput{std::istreambuf_iterator<char>(errorFile), {}};
+    const auto [run, errorOutput] = RunHostScript("--host-bundle='" VZ_DEMO_BUNDLE "'", VZ_DEMO_RUN_SCRIPT, home);
     ASSERT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ("",
               MissingInOrder(run.output,
@@ -661,6 +680,28 @@ TEST(PlayerProgram, TheDefaultRunChangesScenePausesOnceKeepsItsPreferencesAndQui
     EXPECT_EQ(1, pauses->GetIntValue());
 }
 
+// The default run of ./run.sh on the app's built content: the start-up scene opens its next scene
+// two seconds in (the single-mode load unloads the start-up scene's files), one trip to the
+// background and back, the quit; nothing is reported but the engine's own start-up lines.
+TEST(PlayerProgram, TheDefaultRunOpensTheAppsNextScenePausesOnceAndQuitsWithoutErrors)
+{
+    const PlayerTestFolder home;
+    // As run.sh runs it without arguments.
+    const auto [run, errorOutput] = RunHostScript("", VZ_DEFAULT_RUN_SCRIPT, home);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ("",
+              MissingInOrder(run.output,
+                             {"-> applicationDidBecomeActive()\n",
+                              " Unused Serialized files (Serialized files now loaded: 0)\n",
+                              "-> applicationWillResignActive()\n",
+                              "-> applicationDidEnterBackground()\n",
+                              "-> applicationWillEnterForeground()\n",
+                              "-> applicationWillTerminate()\n"}))
+        << run.output;
+    EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(run.output));
+    EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(errorOutput));
+}
+
 TEST(PlayerProgram, TheDebuggerVariableHoldsTheStartInTheDialogUntilOkIsPressed)
 {
     const PlayerTestFolder folder;
@@ -670,8 +711,8 @@ TEST(PlayerProgram, TheDebuggerVariableHoldsTheStartInTheDialogUntilOkIsPressed)
     ASSERT_FALSE(none.empty());
     // The timeout kills the process: a termination signal would let the application terminate.
     const auto run = [](const std::string& script, const char* seconds) {
-        return RunPlayerProcess("--host-clock=virtual --host-frames=2 --host-script=" + script,
-                                std::string("VUZAD_GIVE_CHANCE_TO_ATTACH_DEBUGGER=1 timeout -s KILL ") + seconds);
+        return RunDemoProcess("--host-clock=virtual --host-frames=2 --host-script=" + script,
+                              std::string("VUZAD_GIVE_CHANCE_TO_ATTACH_DEBUGGER=1 timeout -s KILL ") + seconds);
     };
     // Pressed, the run ends by itself; the long timeout only guards against a hang.
     const TestProcessRun pressed = run(press, "120");
@@ -752,7 +793,7 @@ ScriptingClassPtr ManagedClass(const char* assembly, const char* nameSpace, cons
 
 std::string ContentAssembly()
 {
-    return std::string(GetBundlePath()) + "/Data/Managed/ContentScripts.dll";
+    return std::string(GetBundlePath()) + "/Data/Managed/PlayerDemoFixture.dll";
 }
 
 // What a static managed method without arguments returns as text.
@@ -1687,6 +1728,10 @@ TEST(PlayerRun, TheCleanupQuitsDestroysEverythingAndStopsTheThreads)
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
+    // The engine of this process runs on the demo bundle.
+    static const char* hostArguments[] = {"player", "--host-bundle=" VZ_DEMO_BUNDLE, nullptr};
+    int hostCount = 2;
+    HostConsumeOptions(hostCount, hostArguments);
     // The preference store of this process and of the programs it runs goes to a home of its own.
     char home[] = "/tmp/playerhomeXXXXXX";
     if (mkdtemp(home) == nullptr)

@@ -9,17 +9,18 @@ set(VZ_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(VZ_BINDINGS_DIR ${VZ_GENERATED_DIR}/Runtime/Scripting/Bindings)
 # The libraries that implement internal calls, by their name without "Vuzad".
 set(VZ_BINDING_LIBRARIES Scripting GfxDevice JSONSerialize Player UI TextRendering EnginePlatform)
-# The engine assemblies that declare externs; each gets its file, VZ_BINDINGS_CS for the core module
-# and VZ_BINDINGS_CS_<Module> ("InternalCalls.<Module>.gen.cs") for the others.
+# The assemblies that declare externs (the engine's and the plug-in stand-ins' managed halves); each
+# gets its file, VZ_BINDINGS_CS for the core module and VZ_BINDINGS_CS_<Module>
+# ("InternalCalls.<Module>.gen.cs", without a "VuzadEngine." prefix) for the others.
 set(VZ_BINDING_ASSEMBLIES VuzadEngine.CoreModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll VuzadEngine.UIModule.dll
-    VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.TextRenderingModule.dll)
+    VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.TextRenderingModule.dll VuzadDocumentPicker.dll)
 set(VZ_BINDINGS_CS ${VZ_BINDINGS_DIR}/InternalCalls.gen.cs)
 set(VZ_BINDINGS_MANIFEST ${VZ_BINDINGS_DIR}/InternalCalls.manifest)
 
 set(vz_binding_outputs ${VZ_BINDINGS_DIR}/InternalCallList.gen.inc ${VZ_BINDINGS_DIR}/InternalCallIndex.gen.h ${VZ_BINDINGS_DIR}/InternalCallValueTypes.gen.cpp
     ${VZ_BINDINGS_CS} ${VZ_BINDINGS_MANIFEST})
 foreach(assembly ${VZ_BINDING_ASSEMBLIES})
-  string(REGEX REPLACE "^VuzadEngine\\.(.*)\\.dll$" "\\1" stem ${assembly})
+  string(REGEX REPLACE "^(VuzadEngine\\.)?(.*)\\.dll$" "\\2" stem ${assembly})
   if(NOT assembly STREQUAL "VuzadEngine.CoreModule.dll")
     set(VZ_BINDINGS_CS_${stem} ${VZ_BINDINGS_DIR}/InternalCalls.${stem}.gen.cs)
     list(APPEND vz_binding_outputs ${VZ_BINDINGS_CS_${stem}})

@@ -67,7 +67,7 @@ vz_managed_assembly(VuzadEngine.ImageConversionModule.dll SOURCES managed/engine
 vz_managed_assembly(VuzadEngine.JSONSerializeModule.dll SOURCES managed/engine/JSONSerializeModule
   GENERATED ${VZ_BINDINGS_CS_JSONSerializeModule} REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
-vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout
+vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout managed/ui/events
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll)
 # The legacy input module: the mouse-event sender its player-loop step calls.
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
@@ -97,19 +97,48 @@ vz_managed_assembly(DataBuilderFaults.dll SOURCES managed/tests/DataBuilder/Faul
 vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
 
-# The scripts of the project's own content.
-vz_managed_assembly(ContentScripts.dll SOURCES Content/Scripts
+# The keeper of the player tests' demo content.
+vz_managed_assembly(PlayerDemoFixture.dll SOURCES managed/tests/Player/Demo
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
+
+# The app's scripts, and the test behaviours its player tests run on fixture scenes.
+vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll)
+vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
+  REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll)
 
 # The mail library: plain C# on the class library (System.dll), no engine assembly.
 vz_managed_assembly(VuzadMail.dll SOURCES app/plugins/mail)
 # Its test program runs under the mono launcher; it starts its own SMTP servers on 127.0.0.1.
-vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests REFERENCES VuzadMail.dll FLAGS -target:exe)
+vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests managed/testing REFERENCES VuzadMail.dll FLAGS -target:exe)
 # The managed half of MailWriterBench.
 vz_managed_assembly(VuzadMailBench.dll SOURCES bench/managed REFERENCES VuzadMail.dll)
+# The managed loops of AppScriptsBench.
+vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)
 find_program(VZ_MONO mono REQUIRED)
 add_test(NAME VuzadMailTests
   COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadMailTests.exe ${PROJECT_SOURCE_DIR}/app/plugins/mail/tests)
+
+# The document picker's managed half, with its externs (bodies in the engine platform library),
+# and the script of the player tests' fixture that exports through it.
+vz_managed_assembly(VuzadDocumentPicker.dll SOURCES Platform/DocumentPicker/Managed GENERATED ${VZ_BINDINGS_CS_VuzadDocumentPicker}
+  REFERENCES VuzadEngine.CoreModule.dll)
+vz_managed_assembly(DocumentPickerFixture.dll SOURCES Platform/DocumentPicker/Managed/fixture
+  REFERENCES VuzadEngine.CoreModule.dll VuzadDocumentPicker.dll)
+# The tween kit stand-in; its test program steps the kit's clock on plain values under the mono
+# launcher, and the player tests' fixture script runs it in the player.
+vz_managed_assembly(VuzadTweenKit.dll SOURCES Platform/TweenKit REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll)
+vz_managed_assembly(VuzadTweenKitTests.exe SOURCES Platform/TweenKit/tests managed/testing
+  REFERENCES VuzadTweenKit.dll VuzadEngine.CoreModule.dll FLAGS -target:exe)
+add_test(NAME VuzadTweenKitTests COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadTweenKitTests.exe ${PROJECT_SOURCE_DIR}/Platform/TweenKit/tests)
+vz_managed_assembly(TweenKitFixture.dll SOURCES Platform/TweenKit/fixture
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadTweenKit.dll)
+# The PDF writer stand-in: plain C# on the class library. Its test program checks the files with
+# qpdf and renders them with pdftoppm; its JPEG fixtures come from cjpeg.
+vz_managed_assembly(VuzadPdfWriter.dll SOURCES Platform/PdfWriter)
+vz_managed_assembly(VuzadPdfWriterTests.exe SOURCES Platform/PdfWriter/tests managed/testing REFERENCES VuzadPdfWriter.dll FLAGS -target:exe)
+add_test(NAME VuzadPdfWriterTests
+  COMMAND ${VZ_MONO} --debug ${VZ_MANAGED_DIR}/VuzadPdfWriterTests.exe ${PROJECT_SOURCE_DIR}/Platform/PdfWriter/tests)
 
 get_property(vz_managed_outputs GLOBAL PROPERTY VZ_MANAGED_OUTPUTS)
 add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
@@ -134,7 +163,9 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assembl
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies ManagedCoreBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies UIRegistryBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies UIGraphicBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies UIEventsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies UIImageBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies TimeBindingsBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies MailWriterBench)
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies JsonUtilityBench)
+cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL vz_use_managed_assemblies AppScriptsBench)

@@ -8,6 +8,7 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libmono-2.0-dev mono-mcs mono-runtime
   python3-aiosmtpd
+  qpdf poppler-utils libjpeg-turbo-progs
   libxxhash-dev liblz4-dev liblzma-dev zlib1g-dev uuid-dev clang clang-format libclang-rt-14-dev
   rapidjson-dev libplist-dev attr
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libpng-dev libstb-dev libjpeg62-turbo-dev libtinyexr-dev

@@ -93,9 +93,7 @@ bool PlistParse(const void* data, size_t size, PlistValue& out);
 bool PlistReadFile(const char* path, PlistValue& out);
 // The value as XML property-list text; false for a value of type none (also inside).
 bool PlistToXml(const PlistValue& value, std::string& out);
-// Writes the value as an XML property list so that a crash leaves the old file or the new one,
-// never a part: a temporary file beside it, written, flushed to disk, renamed over the path, and
-// the folder flushed. Missing folders on the way are created.
+// Writes the value as an XML property list, atomically (WriteFileBytesAtomic).
 bool PlistWriteFileAtomic(const char* path, const PlistValue& value);
 
 // ---- Bundles and sandbox ----------------------------------------------------------------------
@@ -245,6 +243,10 @@ int ReadTracerPid(const char* statusPath);
 
 // The whole content of a file into out; false (out unchanged) when it cannot be read.
 bool ReadFileBytes(const char* path, std::string& out);
+// Writes the bytes so that a crash leaves the old file or the new one, never a part: a temporary
+// file beside it, written, flushed to disk, renamed over the path, and the folder flushed. Missing
+// folders on the way are created.
+bool WriteFileBytesAtomic(const char* path, const void* data, size_t size);
 
 // The backup-exclusion attribute ("com.apple.MobileBackup", stored as "user.com.apple.MobileBackup"
 // since Linux takes only user attributes): set to the one byte 1, or removed. False when the call

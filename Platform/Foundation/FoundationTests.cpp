@@ -11,30 +11,10 @@
 #include <unistd.h>
 #include <vector>
 #include "Platform/Foundation/Foundation.h"
+#include "Platform/Foundation/FoundationTestSupport.h"
 
 namespace
 {
-// A temporary folder, removed with everything in it afterwards.
-struct TemporaryFolder
-{
-    std::string path;
-    TemporaryFolder()
-    {
-        char pattern[] = "/tmp/foundationXXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TemporaryFolder() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string Write(const std::string& name, const std::string& text) const
-    {
-        const std::string file = path + "/" + name;
-        std::system(("mkdir -p \"$(dirname '" + file + "')\"").c_str());
-        FILE* out = std::fopen(file.c_str(), "wb");
-        std::fwrite(text.data(), 1, text.size(), out);
-        std::fclose(out);
-        return file;
-    }
-};
-
 std::string PlistText(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n" + body + "\n</plist>\n";

@@ -509,16 +509,15 @@ bool PlistToXml(const PlistValue& value, std::string& out)
     return true;
 }
 
-bool PlistWriteFileAtomic(const char* path, const PlistValue& value)
+bool WriteFileBytesAtomic(const char* path, const void* data, size_t size)
 {
-    std::string text;
-    if (path == nullptr || path[0] == 0 || !PlistToXml(value, text) || !MakeParentFolders(path))
+    if (path == nullptr || path[0] == 0 || !MakeParentFolders(path))
         return false;
     std::string temporary = std::string(path) + ".XXXXXX";
     const int file = mkostemp(temporary.data(), O_CLOEXEC);
     if (file < 0)
         return false;
-    bool written = WriteAll(file, text.data(), text.size()) && fchmod(file, 0644) == 0 && fsync(file) == 0;
+    bool written = WriteAll(file, static_cast<const char*>(data), size) && fchmod(file, 0644) == 0 && fsync(file) == 0;
     written = close(file) == 0 && written;
     if (!written || rename(temporary.c_str(), path) != 0)
     {
@@ -526,4 +525,10 @@ bool PlistWriteFileAtomic(const char* path, const PlistValue& value)
         return false;
     }
     return SyncFolderOf(path);
+}
+
+bool PlistWriteFileAtomic(const char* path, const PlistValue& value)
+{
+    std::string text;
+    return path != nullptr && PlistToXml(value, text) && WriteFileBytesAtomic(path, text.data(), text.size());
 }

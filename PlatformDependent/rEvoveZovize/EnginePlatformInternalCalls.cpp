@@ -2,6 +2,7 @@
 // opening of URLs, the displays' sizes and the display under the pointer.
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "PlatformDependent/rEvoveZovize/DisplayManager.h"
+#include "PlatformDependent/rEvoveZovize/DocumentPickerBindings.h"
 #include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "PlatformDependent/rEvoveZovize/PlatformInformation.h"
@@ -164,4 +165,5 @@ void RegisterEnginePlatformInternalCalls()
 {
     AddEnginePlatformBindings();
     AddPlatformInformationBindings();
+    RegisterDocumentPicker();
 }

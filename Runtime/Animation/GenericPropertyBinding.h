@@ -3,7 +3,9 @@
 // through a getter and a setter on the bound object. Properties are looked up by attribute name;
 // a bound curve carries the index of its property.
 #include <cstdint>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Animation/IAnimation.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 
 class GenericPropertyBindingT
 {
@@ -71,3 +73,27 @@ public:
 protected:
     GenericPropertyBindingT m_Properties;
 };
+
+// A class's binding as the animation module knows it: created (animation label) and handed to the
+// module under the kind when a module is present and the binding does not exist yet. The clean-up
+// takes it back from the module, which must not keep a binding that is gone, and frees it.
+template<typename Binding>
+void RegisterClassAnimationBinding(Binding*& binding, const ClassType& type, int32_t kind)
+{
+    IAnimation* animation = GetIAnimation();
+    if (animation == nullptr || binding != nullptr)
+        return;
+    binding = VZ_NEW(Binding, kMemAnimation)();
+    animation->RegisterAnimationBinding(type, kind, binding);
+}
+
+template<typename Binding>
+void CleanupClassAnimationBinding(Binding*& binding, const ClassType& type, int32_t kind)
+{
+    if (binding == nullptr)
+        return;
+    if (IAnimation* animation = GetIAnimation())
+        animation->RegisterAnimationBinding(type, kind, nullptr);
+    VZ_DELETE(binding, kMemAnimation);
+    binding = nullptr;
+}

@@ -38,7 +38,7 @@ void DestroyComponentForTest(Vuzad::Component& component)
 
 FakeScriptServices::~FakeScriptServices()
 {
-    SetScriptComponentServices(nullptr);
+    SetScriptComponentServices(m_Replaced);
     for (auto& entry : scripts)
         DestroySingleObject(entry.second.asset);
 }

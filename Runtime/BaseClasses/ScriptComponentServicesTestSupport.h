@@ -61,7 +61,12 @@ void DestroyComponentForTest(Vuzad::Component& component);
 class FakeScriptServices : public ScriptComponentServices
 {
 public:
-    FakeScriptServices() { SetScriptComponentServices(this); }
+    // Installed for its lifetime; the services it replaced are put back.
+    FakeScriptServices()
+        : m_Replaced(GetScriptComponentServices())
+    {
+        SetScriptComponentServices(this);
+    }
     ~FakeScriptServices() override;
 
     // A script asset named after the class, with the validity code; the class may be null.
@@ -101,4 +106,7 @@ public:
     // "asset <class>" or "class <class>" for every script given to a component.
     std::vector<std::string> assignments;
     bool destroyOnSetScript = false;
+
+private:
+    ScriptComponentServices* m_Replaced;
 };

@@ -1,3 +1,4 @@
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/Camera.h"
 #include <algorithm>
 #include <cmath>
@@ -144,10 +145,19 @@ Camera::Camera(MemLabelId label)
     m_TransparencySortMode = 0;
     m_TransparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
     CopyTransparencySortSettings();
+    m_RenderLoop = CreateRenderLoop(*this);
     s_AllCameras->push_back(this);
 }
 
-Camera::~Camera() = default;
+Camera::~Camera()
+{
+    DestroyRenderLoop(m_RenderLoop);
+}
+
+void Camera::SetLayerCullDistances(const float distances[32])
+{
+    std::copy(distances, distances + 32, m_LayerCullDistances);
+}
 
 void Camera::RegisterClass(const ClassRegistration& row)
 {

@@ -26,6 +26,7 @@ class RenderTexture;
 class Shader;
 class ShaderPassContext;
 class SharedRenderData;
+struct RenderLoop;
 
 // What a camera's set-up reads: its matrices, position and stereo separation.
 struct CameraRenderingParams
@@ -46,10 +47,10 @@ enum CameraRenderFlags : uint32_t
     kCameraRenderStereoMask = 0x302,
 };
 
-// Draws a culled camera: the render loop. The default clears the camera's target and draws its
-// skybox through the installed loop (below) or, without one, itself.
+// Draws a culled camera: the render loop. The default draws through the installed loop (below)
+// or, without one, through the built-in render loop.
 typedef void (*CameraPerformRenderFunction)(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& context, uint32_t flags);
-// The render loop that draws a camera's prepared nodes; none until one is installed.
+// A render loop that replaces the built-in one (tests); none until one is installed.
 void SetCameraRenderLoop(CameraPerformRenderFunction loop);
 CameraPerformRenderFunction GetCameraRenderLoop();
 
@@ -301,6 +302,16 @@ class Camera : public Behaviour
 
     // The image effects of script components on the camera's game object.
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
+    // The camera's render loop (created with the camera).
+    RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    // Transparency sorting: 0 default, 1 perspective, 2 orthographic, 3 along the axis.
+    int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
+    const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
+    // Per-layer cull distances (0: the far plane), measured along the view or as spheres.
+    const float* GetLayerCullDistances() const { return m_LayerCullDistances; }
+    void SetLayerCullDistances(const float distances[32]);
+    bool GetLayerCullSpherical() const { return m_LayerCullSpherical; }
+    void SetLayerCullSpherical(bool spherical) { m_LayerCullSpherical = spherical; }
 
     // Every constructed camera; the count of the render manager's lists and their cameras.
     static const dynamic_array<Camera*>& GetAllCamerasArray();
@@ -391,6 +402,7 @@ private:
     bool m_IsRenderingFromScript;
     bool m_IsCulling;
     ImageFilters m_ImageFilters;
+    RenderLoop* m_RenderLoop;
 };
 
 // Clears the rounded rectangle of the active target: kind 4 nothing, kind 3 (and kind 1 with a

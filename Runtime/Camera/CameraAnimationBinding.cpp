@@ -1,5 +1,4 @@
 #include "Runtime/Camera/CameraAnimationBinding.h"
-#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Camera/Camera.h"
 
@@ -42,22 +41,12 @@ CameraPropertyBinding::CameraPropertyBinding()
 
 void RegisterCameraAnimationBinding()
 {
-    IAnimation* animation = GetIAnimation();
-    if (animation == nullptr || s_Binding != nullptr)
-        return;
-    s_Binding = VZ_NEW(CameraPropertyBinding, kMemAnimation)();
-    animation->RegisterAnimationBinding(Camera::GetClassTypeStatic(), kCameraAnimationBindingKind, s_Binding);
+    RegisterClassAnimationBinding(s_Binding, Camera::GetClassTypeStatic(), kCameraAnimationBindingKind);
 }
 
 void CleanupCameraAnimationBinding()
 {
-    if (s_Binding == nullptr)
-        return;
-    // The module must not keep a binding that is gone.
-    if (IAnimation* animation = GetIAnimation())
-        animation->RegisterAnimationBinding(Camera::GetClassTypeStatic(), kCameraAnimationBindingKind, nullptr);
-    VZ_DELETE(s_Binding, kMemAnimation);
-    s_Binding = nullptr;
+    CleanupClassAnimationBinding(s_Binding, Camera::GetClassTypeStatic(), kCameraAnimationBindingKind);
 }
 
 CameraPropertyBinding* GetCameraAnimationBinding()

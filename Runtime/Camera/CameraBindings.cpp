@@ -9,20 +9,10 @@
 
 namespace
 {
-// A value of the receiving camera; the type's zero after raising for a missing one.
 template<typename T, T (Camera::*Getter)() const>
-T Read(ScriptingObjectPtr self)
-{
-    Camera* camera = SelfOrRaise<Camera>(self);
-    return camera != nullptr ? (camera->*Getter)() : T();
-}
-
+constexpr auto Read = &ReadSelf<Camera, T, Getter>;
 template<void (Camera::*Setter)(float)>
-void Write(ScriptingObjectPtr self, float value)
-{
-    if (Camera* camera = SelfOrRaise<Camera>(self))
-        (camera->*Setter)(value);
-}
+constexpr auto Write = &WriteSelf<Camera, float, Setter>;
 }
 
 int32_t Camera_GetAllCamerasCount()

@@ -7,6 +7,7 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderUtilities.h"
@@ -302,8 +303,7 @@ void Camera::DefaultPerformRenderFunction(Camera& camera, CullResults& cull, Sha
         s_RenderLoop(camera, cull, data, context, flags);
         return;
     }
-    camera.Clear(false);
-    camera.RenderSkybox();
+    RenderCameraWithRenderLoop(camera, cull, data, context, flags);
 }
 
 void Camera::StandaloneRender(uint32_t flags, Shader* replacement, const char* replacementTag, CameraPerformRenderFunction perform)

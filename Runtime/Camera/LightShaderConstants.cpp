@@ -251,10 +251,16 @@ void SetLightmapDecodeValues(const Vector4f& staticDecode, const Vector4f& realt
 
 LightBakeMode GetLightBakeMode(const LightShaderData& light, bool realtimeAreaLights)
 {
-    int32_t bakeType = light.bakingOutput.isBaked ? light.bakingOutput.lightmapBakeType : 4;
-    if ((light.type == LightShaderData::kRectangle && !realtimeAreaLights) || light.type == LightShaderData::kDisc)
+    const LightShaderData::BakingOutput& baking = light.bakingOutput;
+    return GetLightBakeMode(light.type, baking.isBaked, baking.lightmapBakeType, baking.mixedLightingMode, realtimeAreaLights);
+}
+
+LightBakeMode GetLightBakeMode(int32_t lightType, bool isBaked, int32_t lightmapBakeType, int32_t mixedLightingMode, bool realtimeAreaLights)
+{
+    int32_t bakeType = isBaked ? lightmapBakeType : 4;
+    if ((lightType == LightShaderData::kRectangle && !realtimeAreaLights) || lightType == LightShaderData::kDisc)
         bakeType = 2;
-    return LightBakeMode{light.bakingOutput.mixedLightingMode, bakeType};
+    return LightBakeMode{mixedLightingMode, bakeType};
 }
 
 void SetOcclusionMaskSelectorAndKeywords(bool mixingAllowed, const LightShaderData& light, bool realtimeAreaLights, ShaderPassContext& context)

@@ -130,6 +130,7 @@ struct LightBakeMode
     bool IsMixedShadowmask() const { return bakeType == 1 && mixedLightingMode == 2; }
 };
 LightBakeMode GetLightBakeMode(const LightShaderData& light, bool realtimeAreaLights);
+LightBakeMode GetLightBakeMode(int32_t lightType, bool isBaked, int32_t lightmapBakeType, int32_t mixedLightingMode, bool realtimeAreaLights);
 void SetOcclusionMaskSelectorAndKeywords(bool mixingAllowed, const LightShaderData& light, bool realtimeAreaLights, ShaderPassContext& context);
 // The occlusion selector and keywords, then the shadow mask, wanted when the renderer has a
 // static lightmap and the light is mixed with a shadow mask.

@@ -107,6 +107,12 @@ RenderNodeQueue::RenderNodeQueue(MemLabelId label)
 {
 }
 
+RenderNode& RenderNodeQueue::AppendNode()
+{
+    m_Nodes.resize_uninitialized(size_t(m_Count + 1));
+    return m_Nodes[m_Count++];
+}
+
 void RenderNodeQueue::Clear(bool keepMemory)
 {
     for (int32_t i = 0; i < m_Count; ++i)

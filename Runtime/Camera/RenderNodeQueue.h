@@ -37,6 +37,8 @@ public:
     bool RegisterCleanup(uint32_t rendererType, CleanupFunction function, void* data);
 
     int32_t GetCount() const { return m_Count; }
+    // A node at the end, filled by the caller; Clear treats it as a prepared one.
+    RenderNode& AppendNode();
     RenderNode* GetNodes() { return m_Nodes.data(); }
     const RenderNode* GetNodes() const { return m_Nodes.data(); }
     RenderNode& GetNode(int32_t index) { return m_Nodes[index]; }

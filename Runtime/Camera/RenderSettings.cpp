@@ -1,4 +1,5 @@
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/Lighting/Light.h"
 #include <type_traits>
 #include <algorithm>
 #include <cmath>
@@ -271,6 +272,11 @@ void RenderSettings::ApplySettings()
         SetGlobalTexture(*context, kHaloFalloff, halo != nullptr ? halo : BuiltinTextures::GetHaloTexture());
     }
     UpdateIndirectSpecularColor();
+    if (LightManager* lights = GetLightManagerPtr())
+        lights->ForEachLight([](Light& light) {
+            light.SetupHalo();
+            light.SetupFlare();
+        });
 }
 
 Texture2D* RenderSettings::GetSpotCookie() const

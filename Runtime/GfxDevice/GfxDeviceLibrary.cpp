@@ -1,8 +1,12 @@
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include <iterator>
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraBindings.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/Lighting/LightBindings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -39,6 +43,7 @@ const ClassBinding kSettingsClasses[] = {
 
 const ClassBinding kCameraClasses[] = {
     {"Camera", &Camera::RegisterClass},
+    {"Light", &Light::RegisterClass},
 };
 
 const ClassBinding kMeshClasses[] = {
@@ -51,11 +56,13 @@ const ClassBinding kRendererClasses[] = {
     {"LineRenderer", &LineRenderer::RegisterClass},
     {"MeshRenderer", &MeshRenderer::RegisterClass},
     {"TrailRenderer", &TrailRenderer::RegisterClass},
+    {"SpriteRenderer", &SpriteRenderer::RegisterClass},
 };
 
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
+    {"Sprite", &Sprite::RegisterClass},
     {"RenderTexture", &RenderTexture::RegisterClass},
     {"LowerResBlitTexture", &LowerResBlitTexture::RegisterClass},
 };
@@ -111,8 +118,10 @@ void AddGfxDeviceInternalCallBindings()
     AddRenderTextureBindings();
     AddMeshBindings();
     AddRendererBindings();
+    AddSpriteBindings();
     AddImageConversionBindings();
     AddCameraBindings();
+    AddLightBindings();
 }
 
 void RegisterGfxDeviceLibrary()

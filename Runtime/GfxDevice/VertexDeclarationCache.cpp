@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 
 namespace
 {
@@ -32,7 +33,12 @@ VertexDeclarationCache::VertexDeclarationCache(int32_t threadingMode)
 {
 }
 
-VertexDeclarationCache::~VertexDeclarationCache() = default;
+// The declarations go with the table: the interned mesh formats must not hand them out again to
+// a device made later.
+VertexDeclarationCache::~VertexDeclarationCache()
+{
+    ForgetMeshVertexDeclarations();
+}
 
 VertexDeclaration* VertexDeclarationCache::GetVertexDeclaration(const VertexChannelsInfo& layout)
 {

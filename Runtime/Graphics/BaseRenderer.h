@@ -130,10 +130,31 @@ struct RenderNodeCustomProps
 };
 
 struct RenderNode;
+class InstancingProps;
+union InstancedBatchEntry;
+// A run of compatible nodes the draw step hands to their kind's batch callback.
+struct RenderNodeBatch
+{
+    // Dynamic batching allowed: enabled and the object has one pass.
+    bool dynamicBatching;
+    bool singlePass;
+    // The loop's per-batch value (null from the forward loop).
+    const void* perBatchValue;
+    // The draw step's pass-through state flag.
+    bool passThrough;
+    // SH travel per instance without probe occlusion per instance.
+    bool perInstanceSH;
+    // The pass's instancing layout; null when the batch is not instanced.
+    const InstancingProps* instancing;
+    // Per node: its index and sub-mesh (two words more unread); in an instanced batch each is
+    // followed by the built-in vectors it carries.
+    const InstancedBatchEntry* entries;
+    int32_t count;
+};
 // Draws one sub-set of the node (nodes, node index, wanted vertex channels, sub-set index).
 typedef void (*RenderNodeExecuteCallback)(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);
-// Draws several compatible nodes at once.
-typedef void (*RenderNodeBatchedExecuteCallback)(const RenderNode* nodes, const uint32_t* nodeIndices, int32_t count, uint32_t channelMask);
+// Draws several compatible nodes at once (nodes, the batch, wanted vertex channels).
+typedef void (*RenderNodeBatchedExecuteCallback)(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask);
 // Releases what the node's customData references.
 typedef void (*RenderNodeCleanupCallback)(RenderNode* nodes, uint32_t nodeIndex);
 

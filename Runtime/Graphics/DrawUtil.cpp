@@ -3,6 +3,7 @@
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/InstancingProps.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
@@ -98,9 +99,10 @@ void DrawGeometryJobNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t c
         device->DrawBuffersStereoAware(nullptr, 0, &buffer, &stride, 1, &range, 1, declaration);
 }
 
-void DrawGeometryJobNodesBatched(const RenderNode* nodes, const uint32_t* nodeIndices, int32_t count, uint32_t channelMask)
+void DrawGeometryJobNodesBatched(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask)
 {
     GfxDevice* device = GetGfxDevice();
+    const int32_t count = batch.count;
     if (device == nullptr || count <= 0)
         return;
     device->SetWorldMatrix(kMatrix4x4Identity);
@@ -109,7 +111,7 @@ void DrawGeometryJobNodesBatched(const RenderNode* nodes, const uint32_t* nodeIn
     const GeometryJobNodeData* first = nullptr;
     for (int32_t i = 0; i < count; ++i)
     {
-        const RenderNode& node = nodes[nodeIndices[i]];
+        const RenderNode& node = nodes[batch.entries[i].words[0]];
         const GeometryJobNodeData* data = static_cast<const GeometryJobNodeData*>(node.customData);
         ApplyRenderNodeCustomProps(*device, node, 0);
         if (data == nullptr || data->vertexCount == 0)

@@ -8,6 +8,7 @@
 class GfxDevice;
 class GfxBuffer;
 struct RenderNode;
+struct RenderNodeBatch;
 
 // What a line or trail node draws: the job that writes its vertices, the buffer, the byte offset
 // of its first vertex there, whether the vertices carry normals and tangents, and their count.
@@ -32,4 +33,4 @@ void DrawProceduralIndexed(GfxDevice& device, uint32_t topology, GfxBuffer* inde
 // The node draw callbacks of geometry-job nodes: the world matrix identity, the node's custom
 // properties, then the strip after its job finished.
 void DrawGeometryJobNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);
-void DrawGeometryJobNodesBatched(const RenderNode* nodes, const uint32_t* nodeIndices, int32_t count, uint32_t channelMask);
+void DrawGeometryJobNodesBatched(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask);

@@ -138,6 +138,12 @@ VertexDeclaration* MeshVertexFormat::GetVertexDeclaration(GfxDevice& device, uin
     return declaration;
 }
 
+void MeshVertexFormat::ForgetDeclarations()
+{
+    for (std::atomic<VertexDeclaration*>& slot : m_Declarations)
+        slot.store(nullptr, std::memory_order_release);
+}
+
 bool MeshVertexFormatManager::KeyLess::operator()(const VertexChannelsInfo& a, const VertexChannelsInfo& b) const
 {
     uint64_t x[7], y[7];
@@ -170,9 +176,21 @@ MeshVertexFormat* MeshVertexFormatManager::GetOrCreateFormat(const VertexChannel
     return format;
 }
 
+void MeshVertexFormatManager::ForgetDeclarations()
+{
+    for (auto& entry : m_Formats)
+        entry.second->ForgetDeclarations();
+}
+
 MeshVertexFormatManager& GetMeshVertexFormatManager()
 {
     return *s_MeshVertexFormatManager;
+}
+
+void ForgetMeshVertexDeclarations()
+{
+    if (MeshVertexFormatManager* manager = s_MeshVertexFormatManager.GetIfCreated())
+        manager->ForgetDeclarations();
 }
 
 VertexDeclaration* BuildDeclarationFromChannels(const VertexChannelsInfo& channels, GfxDevice& device, uint32_t mask, int32_t firstDefaultStream,

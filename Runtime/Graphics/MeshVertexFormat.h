@@ -33,6 +33,8 @@ public:
     // The declaration layout of channelSet: present channels, aliased texture coordinates and
     // default-stream channels.
     VertexChannelsInfo BuildDeclarationChannels(uint32_t channelSet, const MeshVertexFormat* extraFormat) const;
+    // Drops the cached declarations: they belong to the device that made them.
+    void ForgetDeclarations();
 
 private:
     VertexChannelsInfo m_Channels;
@@ -48,6 +50,7 @@ public:
     explicit MeshVertexFormatManager(MemLabelId label);
     ~MeshVertexFormatManager();
     MeshVertexFormat* GetOrCreateFormat(const VertexChannelsInfo& channels);
+    void ForgetDeclarations();
 
 private:
     struct KeyLess
@@ -58,6 +61,8 @@ private:
     MemLabelId m_Label;
 };
 MeshVertexFormatManager& GetMeshVertexFormatManager();
+// Called when a device goes: every interned format forgets the declarations the device made.
+void ForgetMeshVertexDeclarations();
 
 // A declaration for an explicit channel table; missing channels come from default streams
 // numbered from firstDefaultStream (normal and tangent from the float stream with floatNormals).

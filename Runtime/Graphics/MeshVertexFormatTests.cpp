@@ -2,6 +2,7 @@
 #include <memory>
 #include <vector>
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/VertexDeclarationCache.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -70,6 +71,31 @@ TEST(MeshVertexFormat, WantedMasksWithOneCacheIndexShareTheDeclaration)
     EXPECT_EQ(first, format.GetVertexDeclaration(device, 0x1B));
     EXPECT_EQ(calls, device.m_Calls.size());
     EXPECT_NE(first, format.GetVertexDeclaration(device, 0x19));
+}
+
+// A backend's declaration table going takes its declarations along: an interned format asks the
+// next device for its own instead of handing out the gone one.
+TEST(MeshVertexFormat, InternedFormatsForgetTheDeclarationsOfAGoneDevice)
+{
+    struct Table : VertexDeclarationCache
+    {
+        Table()
+            : VertexDeclarationCache(0)
+        {
+        }
+        VertexDeclaration* CreateVertexDeclaration(const VertexChannelsInfo&) override { return nullptr; }
+        void DestroyVertexDeclaration(VertexDeclaration*) override {}
+    };
+    MeshVertexFormat* format = GetMeshVertexFormatManager().GetOrCreateFormat(Layout(0x1001));
+    ObservingGfxDevice first;
+    EXPECT_EQ(first.m_Declarations.back().get(), format->GetVertexDeclaration(first, 0x1001));
+    {
+        Table table;
+    }
+    ObservingGfxDevice next;
+    VertexDeclaration* declaration = format->GetVertexDeclaration(next, 0x1001);
+    ASSERT_EQ(1u, next.m_Declarations.size());
+    EXPECT_EQ(next.m_Declarations.back().get(), declaration);
 }
 
 TEST(MeshVertexFormat, DefaultStreamNeedFollowsTheAliasing)

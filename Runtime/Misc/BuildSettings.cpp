@@ -1,3 +1,4 @@
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Misc/BuildSettings.h"
 #include <algorithm>
 #include <cstdlib>
@@ -173,6 +174,9 @@ void BuildSettings::SortRuntimeClassHashes()
 void BuildSettings::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
+    RenderLoopBuildSettings renderLoop;
+    renderLoop.enableDynamicBatching = enableDynamicBatching;
+    SetRenderLoopBuildSettings(renderLoop);
     m_LevelNames.resize_initialized(scenes.size());
     for (size_t i = 0; i < scenes.size(); ++i)
         m_LevelNames[i] = FormatToString("level%d", static_cast<int>(i));

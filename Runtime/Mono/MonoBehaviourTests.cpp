@@ -23,7 +23,15 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraScripting.h"
+#include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilters.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GameCode/CloneObject.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -984,6 +992,14 @@ MessageIdentifier kModuleCollision2D("OnModuleCollision2D", MessageIdentifier::k
 class MonoBehaviourModulesTest : public MonoBehaviourTest
 {
 protected:
+    // The wrappers the engine hands scripts (game objects, render textures) need the engine
+    // classes mapped, whatever ran before.
+    static void SetUpTestSuite()
+    {
+        MonoBehaviourTest::SetUpTestSuite();
+        GetMonoManager().RebuildClassIDToScriptingClass();
+    }
+
     // An active game object with an enabled behaviour running the script; the registration
     // calls are taken.
     MonoBehaviour& Running(const char* className)
@@ -1115,6 +1131,87 @@ TEST_F(MonoBehaviourModulesTest, OnRenderImageOverRenderTexturesMakesTheScriptAn
     for (Object* texture : textures)
         DestroyObjectNow(texture);
     SetGfxDevice(nullptr);
+}
+
+namespace
+{
+// Run by the transparent node's draw: what the test wants to know at that moment.
+std::function<void()> s_AtTransparentDraw;
+void TransparentDraw(const RenderNode*, uint32_t, uint32_t, int32_t)
+{
+    if (s_AtTransparentDraw)
+        s_AtTransparentDraw();
+}
+} // namespace
+
+// A camera render through the render loop: the opaque-stage script filter runs once, before the
+// transparent geometry, the plain one once after it, both with render textures; disabled scripts
+// run no more.
+TEST_F(MonoBehaviourModulesTest, ScriptImageFiltersRunAroundTheTransparentStageOfEachRender)
+{
+    InstallCameraScripting();
+    RegisterTestFormatQueries();
+    OwnTextureIDsDevice device;
+    {
+        renderloop_test::DeviceScope scope(device);
+        RenderBufferManager::Create();
+        // The filters' temporaries are like the camera's 8-bit target: the device renders to it.
+        const uint32_t savedCaps = GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm];
+        GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = ~0u;
+        GameObject& gameObject = NewGameObject();
+        Camera& camera =
+            *static_cast<Camera*>(Object::Produce(nullptr, &Camera::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        camera.Reset();
+        gameObject.AddComponentInternal(camera);
+        MonoBehaviour& opaque = AddScript(gameObject, Script("OpaqueStageEffectScript"));
+        MonoBehaviour& final = AddScript(gameObject, Script("FinalStageEffectScript"));
+        gameObject.Activate();
+        TakeLog();
+        ScriptingExceptionPtr exception = nullptr;
+        RenderTexture& target =
+            *ScriptingObjectGetCachedPtr<RenderTexture>(ScriptingInvocation(TestMethod("RenderTextureFaces", "NewRenderTexture")).Invoke(&exception));
+        target.SetName("target");
+        camera.SetTargetTexture(&target);
+
+        renderloop_test::TestShader shader({{""}}, 3000);
+        auto material = renderloop_test::MakeMaterial(shader.Get(), 1);
+        RenderNodeMaterial slot = {material.get(), -1};
+        SharedRenderData* data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
+        material->AddRef();
+        RenderNode& node = data->nodes.AppendNode();
+        node = renderloop_test::MakeNode(&slot, 1, Vector3f(0, 0, 5));
+        node.executeCallback = &TransparentDraw;
+        std::string atDraw;
+        s_AtTransparentDraw = [&] { atDraw += TakeLog(); };
+        ShaderPassContext passContext;
+        auto render = [&] {
+            camera.SetCurrentTargetTexture(&target);
+            CullResults cull;
+            RenderCameraWithRenderLoop(camera, cull, *data, passContext, 0);
+        };
+        // The opaque stage reads the camera's texture and writes a temporary, which the final
+        // stage reads after the transparent geometry and writes back into the camera's texture.
+        render();
+        EXPECT_EQ("opaque target TempBuffer 1 16x16", atDraw);
+        EXPECT_EQ("final TempBuffer 1 16x16 target", TakeLog());
+        opaque.SetEnabled(false);
+        final.SetEnabled(false);
+        atDraw.clear();
+        render();
+        EXPECT_EQ("", atDraw);
+        EXPECT_EQ("", TakeLog());
+
+        s_AtTransparentDraw = nullptr;
+        data->nodes.Clear(false);
+        data->Release();
+        camera.SetTargetTexture(nullptr);
+        DestroyObjectNow(&gameObject);
+        DestroyObjectNow(&target);
+        GetRenderBufferManager().ReleaseAll();
+        RenderBufferManager::Destroy();
+        GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = savedCaps;
+    }
+    RemoveCameraScripting();
 }
 
 TEST_F(MonoBehaviourModulesTest, RenderObjectCallsReachEnabledBehavioursOnTheRenderManagersList)

@@ -172,6 +172,8 @@ ScriptingObjectPtr TestGetTemporary(const int32_t* desc)
     return nullptr;
 }
 
+} // namespace
+
 void RegisterAssetNatives()
 {
     static const bool registered = [] {
@@ -205,6 +207,9 @@ void RegisterAssetNatives()
     }();
     (void)registered;
 }
+
+namespace
+{
 
 // A static method of the faces' test assembly; a raised exception fails the test.
 ScriptingObjectPtr CallFaces(const char* method, std::initializer_list<ScriptingObjectPtr> arguments = {})

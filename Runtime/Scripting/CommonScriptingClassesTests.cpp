@@ -271,6 +271,7 @@ TEST(CommonScriptingClasses, BuildersRegisterOnceAndRunAroundTheTable)
 // managed code declares are all found, and the rows provided later are silent.
 TEST(CommonScriptingClasses, ScriptingStartWithTheEngineAssembliesReportsOnlyTableMisses)
 {
+    ForgetFirstUseModuleTables();
     ScopedLogCapture capture;
     GetMonoManager().AwakeFromLoad(kAwakeFromLoadDefault);
     const std::vector<std::string> expected =

@@ -148,12 +148,13 @@ TEST_F(CoreFaces, GameObjectsMadeWithTypesAddThemInOrder)
 }
 
 // The typed forms: no match is an empty typed array; a null source is refused before any clone;
-// the typed copy of an object array keeps its nulls and its order.
+// the typed copy of an object array keeps its nulls and its order; the typed JSON read of empty
+// text is null.
 TEST_F(CoreFaces, TypedObjectServicesAnswerTypedResults)
 {
     GameObject& first = MakeGameObject("first");
     GameObject& second = MakeGameObject("second");
-    EXPECT_EQ("AbsentScript[] 0 / System.ArgumentException|The object to instantiate is null. / GameObject[] 3 True True True",
+    EXPECT_EQ("AbsentScript[] 0 / System.ArgumentException|The object to instantiate is null. / GameObject[] 3 True True True / True",
               AnswerText(InvokeCaller("ObjectGenerics", "Typed", {Wrap(first), Wrap(second)})));
 }
 

@@ -332,6 +332,7 @@ TEST(CoreScriptingClasses, TheBootOptionLogsEachRowProvidedLaterOnce)
     {
         // No table exists, as at the first scripting start of a process.
         GetCommonScriptingClasses().Clear();
+        ForgetFirstUseModuleTables();
         ScopedLogCapture capture;
         GetMonoManager().AwakeFromLoad(kAwakeFromLoadDefault);
         EXPECT_EQ(expected, tableEntries(capture));

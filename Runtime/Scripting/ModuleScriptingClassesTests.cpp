@@ -7,6 +7,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
 #include "Runtime/Scripting/ModuleScriptingInvokers.h"
+#include "Runtime/Scripting/ScriptingClassTableTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -124,11 +125,5 @@ TEST(ModuleScriptingInvokers, TheFirstCallBuildsTheTableAndLaterCallsLookNothing
     EXPECT_EQ(std::vector<std::string>(), ErrorsOf([] { InvokeScriptingClearManagedInstances(); }));
 
     // Later scripting starts of this process run without these tables again.
-    for (auto [build, release] :
-         {std::pair{&BuildIMGUIScriptingClasses, &ReleaseIMGUIScriptingClasses}, std::pair{&BuildXRScriptingClasses, &ReleaseXRScriptingClasses}})
-    {
-        release();
-        GetScriptingClassesBuilders().Unregister(build);
-        GetScriptingClassesCleanups().Unregister(release);
-    }
+    ForgetFirstUseModuleTables();
 }

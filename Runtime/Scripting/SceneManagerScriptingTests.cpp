@@ -35,6 +35,8 @@ std::string HandleText(const VuzadScene* scene)
 
 TEST(SceneManagerScripting, NotificationsReachTheirManagedReceivers)
 {
+    // A fresh scene manager: no earlier test's scene is active.
+    CleanupSceneManager();
     InitializeSceneManager();
     const SceneNotificationMethods methods = {TestMethod("SceneNotifications", "Internal_SceneLoaded"),
                                               TestMethod("SceneNotifications", "Internal_SceneUnloaded"),
@@ -126,6 +128,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(nullptr, s_EngineLoad);
+        // A fresh scene manager: no earlier test's scenes are in the list.
+        CleanupSceneManager();
         InitializeSceneManager();
         m_First = Scenes().CreateEmptySceneAndActivate();
         m_Last = Scenes().CreateEmptySceneAndActivate();

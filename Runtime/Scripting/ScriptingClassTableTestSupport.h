@@ -1,9 +1,11 @@
 #pragma once
 // What the class-table tests compare builds with: the core table's rows and the log entries a
-// build makes for the rows it left empty.
+// build makes for the rows it left empty; and the forgetting of module tables built on first use.
 #include <string>
 #include <vector>
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Scripting/ModuleScriptingClasses.h"
 
 inline std::vector<ScriptingClassRow> CoreScriptingClassRows()
 {
@@ -29,4 +31,19 @@ inline std::vector<std::string> ExpectedLookupMisses(void* const* slots, const s
                                row.className);
     }
     return expected;
+}
+
+// Releases the module tables that are built on first use (immediate-mode GUI, XR, legacy input) and
+// takes their builders and clean-ups off the scripting start: the next starts of the process run
+// without them, whichever earlier test built them.
+inline void ForgetFirstUseModuleTables()
+{
+    for (auto [build, release] : {std::pair{&BuildIMGUIScriptingClasses, &ReleaseIMGUIScriptingClasses},
+                                  std::pair{&BuildXRScriptingClasses, &ReleaseXRScriptingClasses},
+                                  std::pair{&BuildInputLegacyScriptingClasses, &ReleaseInputLegacyScriptingClasses}})
+    {
+        release();
+        GetScriptingClassesBuilders().Unregister(build);
+        GetScriptingClassesCleanups().Unregister(release);
+    }
 }

@@ -11,6 +11,7 @@
 #include "Runtime/Mono/MonoScriptComponentServices.h"
 #include "Runtime/Scripting/AssetNativesTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
+#include "Runtime/Scripting/MeshNativesTestSupport.h"
 #include "Runtime/Scripting/UIGraphicNativesTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -36,8 +37,10 @@ protected:
         m_PreviousServices = GetScriptComponentServices();
         SetScriptComponentServices(&GetMonoScriptComponentServices());
         UIGraphicNativesTest::RegisterTextureRows();
-        // The raw-image checks make their textures through the asset faces' stand-ins.
-        AssetNativesTest::RegisterAssetNatives();
+        // The raw-image checks make their textures through the asset faces' stand-ins, and the
+        // graphics their meshes through the mesh stand-ins.
+        RegisterAssetNatives();
+        MeshNativesTest::RegisterMeshNatives();
         // The shared work mesh is made on the first rebuild, which fails once over the test
         // binary's stand-in mesh calls.
         ScopedLogCapture quiet;

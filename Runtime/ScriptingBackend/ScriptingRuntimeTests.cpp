@@ -115,6 +115,19 @@ public:
 };
 
 testing::Environment* const s_Environment = testing::AddGlobalTestEnvironment(new ScriptingRuntimeEnvironment);
+
+// The object model's environment may number the classes after this one started the runtime: once
+// every environment is set up, the manager's table of managed classes is built again over them, so
+// that no test depends on an earlier one rebuilding it.
+class ClassTableAfterEnvironments : public testing::EmptyTestEventListener
+{
+    void OnEnvironmentsSetUpEnd(const testing::UnitTest&) override
+    {
+        if (s_Manager != nullptr)
+            s_Manager->RebuildClassIDToScriptingClass();
+    }
+};
+[[maybe_unused]] const bool s_ClassTableListener = (testing::UnitTest::GetInstance()->listeners().Append(new ClassTableAfterEnvironments), true);
 }
 
 const StartupResolution& GetStartupResolution()
@@ -166,7 +179,7 @@ TEST(ScriptingRuntime, HooksSeeEveryEngineInternalCallInOrder)
 {
     size_t count = 0;
     const InternalCallRegistration* calls = GetInternalCallRegistrations(count);
-    ASSERT_EQ(663u, count);
+    ASSERT_EQ(665u, count);
     const std::vector<std::string>& hooked = HookedNames();
     // The early test registration came first, then the engine's list, then the test calls.
     ASSERT_GE(hooked.size(), count + 1);

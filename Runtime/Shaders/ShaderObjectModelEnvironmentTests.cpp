@@ -8,11 +8,15 @@
 #include "Runtime/BaseClasses/ObjectModelLibrary.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
 namespace
 {
+constexpr int32_t kTextureBesideStandInsID = 1999110001;
+
 class ShaderObjectModelEnvironment : public testing::Environment
 {
 public:
@@ -24,9 +28,16 @@ public:
         RegisterShaderClasses();
         RegisterSettingsClasses();
         RegisterMeshClasses();
-        // An executable that stands in for the texture classes keeps its stand-ins.
+        // An executable that stands in for the texture classes keeps its stand-ins; the render
+        // textures cameras and image filters hand on are real there too, over the engine's
+        // texture class under an id beside the stand-ins'.
         if (FindClassTypeByClassID(27) == nullptr)
             RegisterTextureClasses();
+        else
+        {
+            Texture::RegisterClass({"Core", "Texture", kTextureBesideStandInsID, ""});
+            RenderTexture::RegisterClass(*FindClassRegistration("RenderTexture"));
+        }
         RegisterCameraClasses();
         RegisterRendererClasses();
         RegisterAllClasses();

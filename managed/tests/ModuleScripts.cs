@@ -64,9 +64,33 @@ namespace ScriptingTests
             LifeLog.Add("OnRenderImage " + Describe(source) + " " + Describe(destination));
         }
 
-        static string Describe(RenderTexture texture)
+        internal static string Describe(RenderTexture texture)
         {
             return texture == null ? "null" : texture.GetType().Name;
+        }
+    }
+
+    // Image filters of both stages over the camera's render textures.
+    public class OpaqueStageEffectScript : MonoBehaviour
+    {
+        [ImageEffectOpaque]
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            LifeLog.Add("opaque " + Named(source) + " " + Named(destination));
+        }
+
+        // The texture's name, so that the test sees which texture each stage got.
+        internal static string Named(RenderTexture texture)
+        {
+            return texture == null ? "null" : texture.name;
+        }
+    }
+
+    public class FinalStageEffectScript : MonoBehaviour
+    {
+        void OnRenderImage(RenderTexture source, RenderTexture destination)
+        {
+            LifeLog.Add("final " + OpaqueStageEffectScript.Named(source) + " " + OpaqueStageEffectScript.Named(destination));
         }
     }
 

@@ -19,7 +19,7 @@ namespace ScriptingTests
             }
         }
 
-        // "<found array type and length> / <typed clone of null> / <converted elements>"
+        // "<found array type and length> / <typed clone of null> / <converted elements> / <typed read of empty JSON is null>"
         public static string Typed(VuzadEngine.Object first, VuzadEngine.Object second)
         {
             AbsentScript[] none = VuzadEngine.Object.FindObjectsOfType<AbsentScript>();
@@ -28,7 +28,7 @@ namespace ScriptingTests
             GameObject[] converted = Resources.ConvertObjects<GameObject>(new VuzadEngine.Object[] { first, null, second });
             string order = converted.GetType().Name + " " + converted.Length + " " + ReferenceEquals(converted[0], first) + " " + (converted[1] == null) + " " +
                            ReferenceEquals(converted[2], second);
-            return found + " / " + nullClone + " / " + order;
+            return found + " / " + nullClone + " / " + order + " / " + (JsonUtility.FromJson<JsonDefaults>("") == null);
         }
 
         public static GameObject LoadGameObject(string path)

@@ -39,7 +39,7 @@ namespace ScriptingTests
     public static class ExecutionChecks
     {
         static readonly EventFunction<ITestEventHandler> s_Function = (handler, data) => handler.OnTestEvent(data);
-        static readonly BaseEventData s_Data = new BaseEventData();
+        static readonly BaseEventData s_Data = new BaseEventData(null);
 
         static string Name(GameObject go)
         {

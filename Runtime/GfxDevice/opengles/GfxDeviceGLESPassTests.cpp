@@ -2,13 +2,16 @@
 // GLSL texts of Content/Shaders): a full-target quad reads back its texels times _Color, the
 // built-in "white" where the texture is unset, only the clip rectangle with the clip keyword; a
 // grab pass hands the drawn target to the next quad; textures copied on the device read back
-// through the same draw; and line and mesh renderers drawn through their render nodes.
+// through the same draw; and line, mesh and sprite renderers drawn through their render nodes.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -33,6 +36,8 @@
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/PassApplication.h"
@@ -517,4 +522,270 @@ TEST_F(MeshDrawGLESTest, ATwoSubMeshQuadWithTwoMaterialsOfDifferentColoursFillsI
     for (int32_t y = 0; y < kSize; ++y)
         for (int32_t x = 0; x < kSize; ++x)
             ASSERT_EQ(x < kSize / 2 ? red : green, Pixel(image, x, y)) << x << "," << y;
+}
+
+// ------------------------------------------------------------------------------------------
+// A camera renders mesh-renderer quads through the render loop, with the UI pass (no depth test,
+// alpha blending) as a shader of its own. The camera sits at the origin looking down +z; quads
+// cover the whole view at z 2 and z 8.
+
+namespace
+{
+bool WholeTarget(int32_t& width, int32_t& height)
+{
+    width = height = kSize;
+    return true;
+}
+
+class RenderLoopGLESTest : public MeshDrawGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        MeshDrawGLESTest::SetUp();
+        SetScreenSizeQuery(&WholeTarget);
+        m_Mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+        const Vector3f positions[4] = {Vector3f(-20, -20, 0), Vector3f(20, -20, 0), Vector3f(20, 20, 0), Vector3f(-20, 20, 0)};
+        const std::vector<Vector3f> normals(4, Vector3f(0, 0, -1));
+        const std::vector<ColorRGBA32> colours(4, ColorRGBA32(255, 255, 255, 255));
+        const std::vector<float> uvs(8, 0.0f);
+        m_Mesh->SetVertices(positions, 4);
+        m_Mesh->SetNormals(normals.data(), 4);
+        m_Mesh->SetColors32(colours.data(), 4);
+        m_Mesh->SetUv(0, uvs.data(), 2, 4);
+        const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_TRUE(m_Mesh->SetIndices(indices, 6, 0, kPrimitiveTopologyTriangles, true, 0));
+
+        m_Shader = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        // As loading leaves them: the vertex channels the UI program reads.
+        for (ShaderSubProgram* variant : m_Pass->GetProgram(kShaderStageVertex)->GetSubPrograms())
+            variant->m_UsedVertexChannels = 0x19;
+        ShaderPass* pass = new ShaderPass(*m_Pass);
+        pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+        subShader->AddPass(pass);
+        impl->subShaders.push_back(subShader);
+        ShaderDefaultTextureDescription white;
+        white.defaultTextureName = FastPropertyName("white").index;
+        impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
+        impl->defaultProperties.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
+        m_Shader->SetShaderImpl(impl);
+        impl->PostLoad(m_Shader);
+        m_Camera = &m_Objects.Add<Camera>("camera");
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
+    }
+    void TearDown() override
+    {
+        for (Material* material : m_Materials)
+            DestroySingleObject(material);
+        m_Objects.DestroyAll();
+        DestroySingleObject(m_Shader);
+        SetScreenSizeQuery(nullptr);
+        MeshDrawGLESTest::TearDown();
+    }
+    void AddQuad(float z, const ColorRGBAf& color, int32_t queue)
+    {
+        Material* material = Material::CreateMaterial(m_Shader, 0);
+        material->SetColor(FastPropertyName("_Color"), color);
+        material->SetCustomRenderQueue(queue);
+        m_Materials.push_back(material);
+        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("quad", Vector3f(0, 0, z));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(material->GetInstanceID(), 0);
+        renderer.SetSharedMesh(m_Mesh->GetInstanceID());
+        renderer.UpdateTransformInfo();
+        m_Renderers.push_back(&renderer);
+    }
+    // The camera's render of the quads' nodes (in the order added); the centre pixel read back.
+    std::vector<uint8_t> RenderCamera()
+    {
+        CullResults results;
+        results.m_Culled = true;
+        SharedRenderData& data = results.GetSharedRenderData();
+        for (MeshRenderer* renderer : m_Renderers)
+        {
+            RenderNode& node = data.nodes.AppendNode();
+            const RenderNodeAddArgs args = {0, uint32_t(data.nodes.GetCount() - 1), &m_Allocator, nullptr};
+            EXPECT_NE(BaseRenderer::kDropNode, renderer->FillRenderNode(node, args));
+        }
+        m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        data.nodes.Clear(false);
+        return Pixel(image, kSize / 2, kSize / 2);
+    }
+
+    Shader* m_Shader = nullptr;
+    Camera* m_Camera = nullptr;
+    std::vector<Material*> m_Materials;
+    std::vector<MeshRenderer*> m_Renderers;
+};
+}
+
+// Without a depth test the quad drawn last covers the other. Opaque quads draw front to back, so
+// the far red one ends on top although the near green one comes second in the node list.
+TEST_F(RenderLoopGLESTest, OpaqueQuadsDrawFrontToBack)
+{
+    AddQuad(8.0f, ColorRGBAf(1, 0, 0, 1), 2000);
+    AddQuad(2.0f, ColorRGBAf(0, 1, 0, 1), 2000);
+    EXPECT_EQ((std::vector<uint8_t>{255, 0, 0, 255}), RenderCamera());
+}
+
+// Transparent quads at alpha 0.5 blend back to front over the opaque black clear: the near green
+// one comes first in the node list, yet the far red one is drawn first. Red gives (0.5, 0, 0) with
+// alpha 0.5 * 0.5 + 1 * 0.5 = 0.75; green over it (0.25, 0.5, 0) with alpha 0.625. Front to back
+// would leave (0.5, 0.25, 0).
+TEST_F(RenderLoopGLESTest, TransparentQuadsBlendBackToFront)
+{
+    AddQuad(2.0f, ColorRGBAf(0, 1, 0, 0.5f), 3000);
+    AddQuad(8.0f, ColorRGBAf(1, 0, 0, 0.5f), 3000);
+    const std::vector<uint8_t> pixel = RenderCamera();
+    const int expected[4] = {64, 128, 0, 159};
+    ASSERT_EQ(4u, pixel.size());
+    for (int c = 0; c < 4; ++c)
+        EXPECT_NEAR(expected[c], pixel[c], 1) << "channel " << c;
+}
+
+// ------------------------------------------------------------------------------------------
+// Sprite renderers drawn through their render nodes as a render loop does: the node's matrix on
+// the device, the pass, then the node's draw callback. The projection shows 100 pixels per unit,
+// so a sprite at 100 pixels per unit covers exactly its texels.
+
+namespace
+{
+class SpriteDrawGLESTest : public LineDrawGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        LineDrawGLESTest::SetUp();
+        // Lone sprites draw from the device's dynamic buffer, as the player sets it up.
+        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+        Matrix4x4f projection;
+        const float half = float(kSize) / 200.0f;
+        projection.SetOrtho(-half, half, -half, half, 0.3f, 1000.0f);
+        m_Device->SetProjectionMatrix(projection);
+        m_Device->SetViewMatrix(m_Camera.worldToCamera);
+    }
+    void TearDown() override
+    {
+        m_Objects.DestroyAll();
+        for (Sprite* sprite : m_Sprites)
+            DestroySingleObject(sprite);
+        LineDrawGLESTest::TearDown();
+        SetDynamicVBOFactory(nullptr);
+    }
+    // A sprite over the whole texture, pivot at its centre, 100 pixels per unit.
+    Sprite& NewSprite(Texture2D* texture, int32_t size, const Vector4f& border = Vector4f(0, 0, 0, 0))
+    {
+        Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated);
+        m_Sprites.push_back(sprite);
+        sprite->m_Rect = Rectf(0, 0, float(size), float(size));
+        sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+        sprite->m_Border = border;
+        SpriteRenderData& rd = sprite->GetRenderData();
+        rd.texture = texture;
+        rd.textureRect = sprite->m_Rect;
+        rd.GenerateFullRectMesh(sprite->m_Rect, Vector2f(0, 0), 100.0f);
+        return *sprite;
+    }
+    // Clears to black and draws the renderer's node with the pass; the pixels.
+    std::vector<uint8_t> DrawSprite(SpriteRenderer& renderer)
+    {
+        renderer.UpdateTransformInfo();
+        RenderNode node;
+        std::memset(static_cast<void*>(&node), 0, sizeof(node));
+        const RenderNodeAddArgs args = {0, 0, &m_Allocator, nullptr};
+        EXPECT_TRUE(renderer.PrepareRenderData(false));
+        EXPECT_EQ(0u, renderer.FillRenderNode(node, args, true));
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        m_Device->SetWorldMatrix(node.worldMatrix);
+        m_Pass->ApplyPass(0, m_Material, m_Context, nullptr, nullptr, nullptr, nullptr);
+        if (node.executeCallback != nullptr)
+            node.executeCallback(&node, 0, 0x19, 0);
+        node.cleanupCallback(&node, 0);
+        ReleaseRenderNodeReferences(node);
+        std::vector<uint8_t> pixels(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, pixels.data(), kFormatRGBA8_UNorm));
+        return pixels;
+    }
+
+    std::vector<Sprite*> m_Sprites;
+};
+
+const std::vector<uint8_t> kRed = {255, 0, 0, 255}, kWhite = {255, 255, 255, 255}, kBlack = {0, 0, 0, 255}, kGreen = {0, 255, 0, 255};
+}
+
+// A 4 x 4 checker of red and white texels covers the 4 x 4 pixels around the centre, texel for
+// texel; the colour tints every vertex; a flip in x mirrors the checker.
+TEST_F(SpriteDrawGLESTest, ACheckerSpriteDrawsItsTexelsTintedAndFlipped)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            texels.insert(texels.end(), ((x + y) % 2) == 0 ? kRed.begin() : kWhite.begin(), ((x + y) % 2) == 0 ? kRed.end() : kWhite.end());
+    Sprite& sprite = NewSprite(MakeTexture(4, texels), 4);
+    SpriteRenderer& renderer = m_Objects.Add<SpriteRenderer>("checker");
+    renderer.SetSprite(sprite.GetInstanceID());
+    const std::vector<uint8_t> image = DrawSprite(renderer);
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            const bool inside = x >= 6 && x < 10 && y >= 6 && y < 10;
+            const std::vector<uint8_t>& expected = !inside ? kBlack : ((x - 6 + y - 6) % 2 == 0 ? kRed : kWhite);
+            ASSERT_EQ(expected, Pixel(image, x, y)) << x << "," << y;
+        }
+
+    renderer.SetColor(ColorRGBAf{1.0f, 0.6f, 1.0f, 1.0f});
+    renderer.SetFlipX(true);
+    const std::vector<uint8_t> flipped = DrawSprite(renderer);
+    EXPECT_EQ((std::vector<uint8_t>{255, 153, 255, 255}), Pixel(flipped, 6, 6));
+    EXPECT_EQ(kRed, Pixel(flipped, 7, 6));
+    EXPECT_EQ(kRed, Pixel(flipped, 6, 7));
+    EXPECT_EQ(kBlack, Pixel(flipped, 5, 6));
+}
+
+// A red-bordered 4 x 4 sprite (one-texel border, white and green centre columns) sliced over
+// 8 x 8 pixels keeps its one-pixel border and stretches its centre; tiled over 12 x 4 pixels its
+// centre columns repeat between the border columns.
+TEST_F(SpriteDrawGLESTest, SlicedAndTiledSpritesShowTheirBorderAndTiles)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+        {
+            const std::vector<uint8_t>& texel = (x == 0 || x == 3 || y == 0 || y == 3) ? kRed : (x == 1 ? kWhite : kGreen);
+            texels.insert(texels.end(), texel.begin(), texel.end());
+        }
+    Sprite& sprite = NewSprite(MakeTexture(4, texels), 4, Vector4f(1, 1, 1, 1));
+    SpriteRenderer& renderer = m_Objects.Add<SpriteRenderer>("frame");
+    renderer.SetSprite(sprite.GetInstanceID());
+    renderer.SetDrawMode(kSpriteDrawModeSliced);
+    renderer.SetSize(Vector2f(0.08f, 0.08f));
+    renderer.RegenerateTiledMesh();
+    const std::vector<uint8_t> sliced = DrawSprite(renderer);
+    for (int32_t i = 4; i < 12; ++i)
+    {
+        EXPECT_EQ(kRed, Pixel(sliced, i, 4)) << i;
+        EXPECT_EQ(kRed, Pixel(sliced, 4, i)) << i;
+        EXPECT_EQ(kRed, Pixel(sliced, 11, i)) << i;
+    }
+    EXPECT_EQ(kWhite, Pixel(sliced, 5, 8));
+    EXPECT_EQ(kGreen, Pixel(sliced, 10, 8));
+    EXPECT_EQ(kBlack, Pixel(sliced, 3, 8));
+    EXPECT_EQ(kBlack, Pixel(sliced, 12, 8));
+
+    renderer.SetDrawMode(kSpriteDrawModeTiled);
+    renderer.SetSize(Vector2f(0.12f, 0.04f));
+    renderer.RegenerateTiledMesh();
+    const std::vector<uint8_t> tiled = DrawSprite(renderer);
+    // Columns 2 .. 13, rows 6 .. 9: red, then white and green five times, then red.
+    EXPECT_EQ(kRed, Pixel(tiled, 2, 7));
+    for (int32_t x = 3; x < 13; ++x)
+        EXPECT_EQ((x - 3) % 2 == 0 ? kWhite : kGreen, Pixel(tiled, x, 7)) << x;
+    EXPECT_EQ(kRed, Pixel(tiled, 13, 7));
+    EXPECT_EQ(kRed, Pixel(tiled, 8, 6));
+    EXPECT_EQ(kBlack, Pixel(tiled, 8, 10));
 }

@@ -23,6 +23,22 @@ T* SelfOrRaise(ScriptingObjectPtr self)
     return native;
 }
 
+// A value of the receiving object through its getter; the type's zero after raising for a missing
+// receiver. Writing goes through the setter unless the receiver is missing.
+template<typename C, typename T, T (C::*Getter)() const>
+T ReadSelf(ScriptingObjectPtr self)
+{
+    C* native = SelfOrRaise<C>(self);
+    return native != nullptr ? (native->*Getter)() : T();
+}
+
+template<typename C, typename V, void (C::*Setter)(V)>
+void WriteSelf(ScriptingObjectPtr self, V value)
+{
+    if (C* native = SelfOrRaise<C>(self))
+        (native->*Setter)(value);
+}
+
 // The native object of a pointer-backed managed object (its first field, m_Ptr), or null after
 // raising ArgumentNullException "_vuzad_self" for a null reference or a zero pointer.
 template<typename T>

@@ -104,7 +104,8 @@ std::string LookupNameOf(ScriptingMethodPtr method)
     return name + ")";
 }
 
-// The engine assemblies that declare externs, as the table names them.
+// The assemblies that declare externs, as the table names them (the engine's, and the document
+// picker's managed half).
 const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.dll",
                                          "VuzadEngine.AnimationModule.dll",
@@ -112,7 +113,8 @@ const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.UIModule.dll",
                                          "VuzadEngine.ImageConversionModule.dll",
                                          "VuzadEngine.JSONSerializeModule.dll",
-                                         "VuzadEngine.TextRenderingModule.dll"};
+                                         "VuzadEngine.TextRenderingModule.dll",
+                                         "VuzadDocumentPicker.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.
 std::map<std::string, ScriptingMethodPtr> EngineExterns(std::map<std::string, std::string>* assemblies = nullptr)
@@ -200,7 +202,7 @@ TEST(InternalCallTable, ExternsAndRowsPairByLookupName)
         EXPECT_TRUE(rows.emplace(call.lookup, &call).second) << call.lookup;
         shortNames.insert(ShortName(call.lookup));
     }
-    ASSERT_EQ(663u, rows.size());
+    ASSERT_EQ(665u, rows.size());
     for (const auto& [lookup, method] : externs)
     {
         const auto row = rows.find(lookup);

@@ -16,6 +16,8 @@
 #include "Modules/UI/CanvasGroup.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/File/AsyncReadManagerThreaded.h"
@@ -296,6 +298,22 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
                                                      "sharedassets0.assets",
                                                      "sharedassets1.assets",
                                                      "vuzad default resources"};
+    // The app's five scenes, each with its assets file (the app has no resources yet).
+    const std::vector<std::string> kContentFiles = {"Managed",
+                                                    "Resources",
+                                                    "globalgamemanagers",
+                                                    "globalgamemanagers.assets",
+                                                    "level0",
+                                                    "level1",
+                                                    "level2",
+                                                    "level3",
+                                                    "level4",
+                                                    "sharedassets0.assets",
+                                                    "sharedassets1.assets",
+                                                    "sharedassets2.assets",
+                                                    "sharedassets3.assets",
+                                                    "sharedassets4.assets",
+                                                    "vuzad default resources"};
     const struct
     {
         std::string content;
@@ -308,7 +326,7 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
         {kFixture, true, {"data.vuzad3d"}},
         {kScriptedFixture, false, kScriptedFiles},
         {kScriptedFixture, true, {"Managed", "data.vuzad3d"}},
-        {repositoryContent, false, kScriptedFiles},
+        {repositoryContent, false, kContentFiles},
         {repositoryContent, true, {"Managed", "data.vuzad3d"}},
     };
     int index = 0;
@@ -759,7 +777,7 @@ const char kLoadFolderVariable[] = "VZ_BUILT_DATA";
 const char kLoadArchiveVariable[] = "VZ_BUILT_DATA_PACKED";
 const char kLoadContentVariable[] = "VZ_BUILT_DATA_CONTENT";
 const char kFixtureAssembly[] = "DataBuilderFixture.dll";
-const char kContentAssembly[] = "ContentScripts.dll";
+const char kContentAssembly[] = "PlayerDemoFixture.dll";
 
 std::string ThisProgram()
 {
@@ -1271,7 +1289,7 @@ TEST(DataBuilder, ScriptedContentLoadsAwakensAndRunsInAProcessOfItsOwnLooseAndFr
     {
         std::string content;
         const char* kind;
-    } sets[] = {{kScriptedFixture, "fixture"}, {VZ_CONTENT_FOLDER, "content"}};
+    } sets[] = {{kScriptedFixture, "fixture"}, {VZ_DEMO_CONTENT_FOLDER, "demo"}};
     for (const auto& set : sets)
         for (const bool archive : {false, true})
         {
@@ -1281,6 +1299,107 @@ TEST(DataBuilder, ScriptedContentLoadsAwakensAndRunsInAProcessOfItsOwnLooseAndFr
             ASSERT_EQ(0, build.exitCode) << build.output;
             ExpectLoadProcessPasses(output, archive, set.kind);
         }
+}
+
+namespace
+{
+// What the app-scene process is given: the data folder built from Content/.
+const char kAppDataVariable[] = "VZ_BUILT_APP_DATA";
+constexpr int kAppSceneCount = 5;
+
+// A reference an app scene must hold: the scene's index, the object, the script on it, the field.
+struct RequiredReference
+{
+    int level;
+    const char* object;
+    const char* script;
+    const char* field;
+};
+const RequiredReference kRequiredReferences[] = {
+    {0, "App", "PageSnapshotCapture", "anchorTransform"},
+    {0, "App", "PageSnapshotCapture", "exportDoneObject"},
+};
+
+// The script of that class on the named object among the objects, or null.
+MonoBehaviour* ScriptOn(const std::vector<Object*>& objects, const char* object, const char* script)
+{
+    for (Object* candidate : objects)
+        if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(candidate))
+        {
+            ScriptingClassPtr klass = behaviour->GetScriptReference().GetScriptClass();
+            if (klass != nullptr && behaviour->GetGameObject() != nullptr && std::strcmp(behaviour->GetGameObject()->GetName(), object) == 0 &&
+                std::strcmp(ScriptingClassGetName(klass), script) == 0)
+                return behaviour;
+        }
+    return nullptr;
+}
+} // namespace
+
+// In a process of its own: every scene of the app's built content loads headless; each script
+// component finds its class, each scene has one main camera and it is orthographic (the drawing
+// board converts the pointer through it), the required references are set, and the fixed step
+// is 0.02 s. Loading logs nothing.
+TEST(BuiltAppDataProcess, EveryAppSceneLoadsWithItsScriptsCameraAndReferences)
+{
+    const char* folderVariable = getenv(kAppDataVariable);
+    if (folderVariable == nullptr)
+        GTEST_SKIP() << "run in a process of its own by the app-scene test";
+    const std::string folder = folderVariable;
+    GetLogSystem().GetListeners().Register(RecordLogEntry);
+    const std::string managed = folder + "/Managed";
+    const char* arguments[] = {""};
+    ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, arguments));
+    ExecutionOrderManager::Create();
+    const core::string previousDirectory = VirtualFileSystem::SetCurrentDirectory(folder.c_str());
+    ASSERT_EQ("", std::string(LoadGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", -1).c_str()));
+    EXPECT_EQ(0.02f, GetTimeManager().GetFixedDeltaTime());
+    for (int level = 0; level < kAppSceneCount; ++level)
+    {
+        const std::string scene = "level" + std::to_string(level);
+        SCOPED_TRACE(scene);
+        ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(("sharedassets" + std::to_string(level) + ".assets").c_str())));
+        ASSERT_EQ(0, GetPersistentManager()->LoadFileCompletely(core::string(scene.c_str())));
+        const std::vector<Object*> objects = LoadedObjects(scene);
+        int mainCameras = 0;
+        for (Object* object : objects)
+        {
+            if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(object))
+            {
+                EXPECT_NE(nullptr, behaviour->GetScriptReference().GetScriptClass()) << behaviour->GetName();
+            }
+            Camera* camera = dynamic_cast<Camera*>(object);
+            if (camera != nullptr && camera->GetGameObject() != nullptr && camera->GetGameObject()->GetTag() == kMainCameraTag)
+            {
+                ++mainCameras;
+                EXPECT_TRUE(camera->GetOrthographic());
+            }
+        }
+        EXPECT_EQ(1, mainCameras);
+        for (const RequiredReference& required : kRequiredReferences)
+            if (required.level == level)
+            {
+                MonoBehaviour* behaviour = ScriptOn(objects, required.object, required.script);
+                ASSERT_NE(nullptr, behaviour) << required.object << " " << required.script;
+                EXPECT_NE(nullptr, ReferencedObject(*behaviour, required.field)) << required.object << "." << required.field;
+            }
+    }
+    for (const std::string& message : LoggedMessages())
+        ADD_FAILURE() << message;
+    VirtualFileSystem::SetCurrentDirectory(previousDirectory.c_str());
+    GetLogSystem().GetListeners().Unregister(RecordLogEntry);
+}
+
+TEST(DataBuilder, TheAppsScenesLoadHeadlessWithEveryRequiredReferenceSet)
+{
+    vfs_test::TempDirectory dir;
+    const std::string output = dir / "Data";
+    const BuilderRun build = Build(VZ_CONTENT_FOLDER, output);
+    ASSERT_EQ(0, build.exitCode) << build.output;
+    const BuilderRun load =
+        RunTestProcess(std::string(kAppDataVariable) + "='" + output + "' '" + ThisProgram() + "' --gtest_filter=BuiltAppDataProcess.* 2>&1");
+    EXPECT_EQ(0, load.exitCode) << load.output;
+    EXPECT_NE(std::string::npos, load.output.find("[  PASSED  ] 1 test.")) << load.output;
+    EXPECT_EQ(std::string::npos, load.output.find("SKIPPED")) << load.output;
 }
 
 TEST(DataBuilder, ScriptErrorsNameTheFileTheObjectAndTheField)

@@ -3,6 +3,7 @@ using System.IO;
 using System.Linq;
 using System.Net.Mime;
 using System.Text;
+using VuzadTesting;
 
 namespace VuzadMail.Tests
 {

@@ -8,6 +8,7 @@ using System.Net.Sockets;
 using System.Text;
 using System.Text.RegularExpressions;
 using System.Threading;
+using VuzadTesting;
 
 namespace VuzadMail.Tests
 {

@@ -3,7 +3,9 @@ using System.Collections.Generic;
 using System.Linq;
 using System.Reflection;
 
-namespace VuzadMail.Tests
+// The test programs of the plain managed libraries (run under the mono launcher): a [Test] mark,
+// the checks and the runner that calls every marked method of the program.
+namespace VuzadTesting
 {
     // Marks a static test method: it passes when it returns, and fails on any exception.
     [AttributeUsage(AttributeTargets.Method)]
@@ -57,23 +59,24 @@ namespace VuzadMail.Tests
         }
     }
 
-    // Runs every [Test] method of this assembly whose "Class.Method" name contains the filter text.
-    // Usage: VuzadMailTests.exe SCRIPTS_DIR [FILTER]
+    // Runs every [Test] method of the program whose "Class.Method" name contains the filter text.
+    // Usage: <program>.exe SCRIPTS_DIR [FILTER]; prepare runs first, stop after the last test.
     static class TestRunner
     {
         public static string ScriptsFolder { get; private set; }
 
-        static int Main(string[] arguments)
+        public static int Run(string[] arguments, Action prepare, Action stop)
         {
+            Assembly program = Assembly.GetCallingAssembly();
             if (arguments.Length < 1)
             {
-                Console.Error.WriteLine("usage: VuzadMailTests.exe SCRIPTS_DIR [FILTER]");
+                Console.Error.WriteLine("usage: {0}.exe SCRIPTS_DIR [FILTER]", program.GetName().Name);
                 return 2;
             }
             ScriptsFolder = arguments[0];
-            TestFixtures.Prepare();
+            prepare();
             string filter = arguments.Length > 1 ? arguments[1] : "";
-            var tests = typeof(TestRunner).Assembly.GetTypes()
+            var tests = program.GetTypes()
                             .SelectMany(t => t.GetMethods(BindingFlags.Static | BindingFlags.Public | BindingFlags.NonPublic))
                             .Where(m => m.GetCustomAttributes(typeof(TestAttribute), false).Length > 0)
                             .Select(m => new {Name = m.DeclaringType.Name + "." + m.Name, Method = m})
@@ -100,7 +103,7 @@ namespace VuzadMail.Tests
             }
             finally
             {
-                TestFixtures.StopAll();
+                stop();
             }
             Console.WriteLine("{0} passed, {1} failed", passed, failed.Count);
             return failed.Count == 0 && tests.Count > 0 ? 0 : 1;

@@ -1,0 +1,317 @@
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include <algorithm>
+#include <cmath>
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/ImageFilterSet.h"
+#include "Runtime/Camera/RenderLoops/BatchRenderer.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Profiler/ProfilerCategory.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Transform/Transform.h"
+
+namespace
+{
+ProfilerMarker s_OpaqueMarker(kProfilerCategoryRender, "Render.OpaqueGeometry");
+ProfilerMarker s_TransparentMarker(kProfilerCategoryRender, "Render.TransparentGeometry");
+RenderLoopBuildSettings s_BuildSettings;
+
+constexpr int32_t kKeywordStereoCubemapRender = 31;
+constexpr uint32_t kShadowsOnlyFlags = 3u << 6;
+constexpr uint32_t kNoSortingGroup = 0xFFFFF000u;
+
+// The node's custom-property word of a material slot.
+uint32_t CustomPropertyWord(const RenderNode& node, int32_t slot)
+{
+    if ((node.customPropsInfo & 1) == 0)
+        return node.customPropsInfo;
+    return slot < node.materialCount ? static_cast<const RenderNodeCustomProps*>(node.customProps)[slot].hashInfo : 0u;
+}
+
+void AppendObjects(RenderLoopContext& context, const RenderNode& node, uint32_t nodeIndex)
+{
+    float viewDepth = 0.0f;
+    const float sortDistance = CalculateSortDistance(context, node.worldAABB.GetCenter(), 0.0f, viewDepth);
+    for (int32_t slot = 0; slot < node.materialCount; ++slot)
+    {
+        const RenderNodeMaterial& entry = node.materials[slot];
+        SharedMaterialData* material = entry.sharedData;
+        Shader* shader = material != nullptr ? material->shader : nullptr;
+        const ShaderImpl* impl = shader != nullptr ? shader->GetShaderImpl() : nullptr;
+        if (impl == nullptr)
+            continue;
+        const int32_t queue = entry.customRenderQueue >= 0 ? entry.customRenderQueue : impl->renderQueue;
+        const bool instanced = IsMaterialInstanced(*material);
+        int32_t subSlot = slot;
+        if (node.staticBatchSubMeshCount != 0)
+            subSlot = std::min<int32_t>(slot, node.staticBatchSubMeshCount - 1);
+        RenderObjectData object;
+        object.shader = shader;
+        object.material = material;
+        object.materialKey = ((uint32_t(material->material) & 0xFFFu) << 20) | (instanced ? 0u : (CustomPropertyWord(node, slot) >> 1) & 0xFFFFFu);
+        object.nodeIndex = nodeIndex;
+        object.renderQueue = uint16_t(queue);
+        object.subMeshIndex = uint16_t(node.staticBatchFirstSubMesh + subSlot);
+        object.subShaderIndex = -1;
+        object.materialSlot = uint16_t(slot << 1);
+        object.rendererPriority = node.rendererPriority;
+        object.sortDistance = sortDistance;
+        object.viewDistance = -viewDepth;
+        object.instancingKey = instanced ? ((node.geometryBatchID & 0xFFFFu) << 16) | object.subMeshIndex : 0u;
+        object.sortingValue = int32_t(node.sortingKey);
+        object.sortingGroup = node.sortingGroup;
+        (queue < kFirstTransparentQueue ? context.opaqueObjects : context.transparentObjects).push_back(object);
+    }
+}
+
+void RestoreCameraMatrices(const Camera& camera)
+{
+    GfxDevice& device = *GetGfxDevice();
+    device.SetProjectionMatrix(camera.GetProjectionMatrix());
+    device.SetViewMatrix(camera.GetWorldToCameraMatrix());
+}
+
+// Runs the filters of one stage from the camera's current target; each filter's destination is a
+// temporary like its source, the final list's last one the stack's final target. The target the
+// last filter drew is returned; temporaries the chain no longer reads go back to the pool, and
+// owned is the temporary the result is (or null).
+RenderTexture* RunImageFilters(Camera& camera, const dynamic_array<ImageFilter>& filters, bool opaqueOnly, RenderTexture*& owned)
+{
+    RenderBufferManager* manager = GetRenderBufferManagerPtr();
+    RenderTexture* source = camera.GetCurrentTargetTexture();
+    bool sourceIsTemporary = owned != nullptr && source == owned;
+    for (size_t i = 0; i < filters.size(); ++i)
+    {
+        const bool last = i + 1 == filters.size();
+        RenderTexture* destination = nullptr;
+        bool destinationIsTemporary = false;
+        if (last && !opaqueOnly)
+        {
+            CameraStackState* stack = GetRenderManager().GetCurrentStack();
+            destination = stack != nullptr ? stack->GetFinalTarget() : camera.GetTargetTexture();
+        }
+        else if (manager != nullptr && source != nullptr)
+        {
+            RenderTextureDesc desc = source->GetRenderTextureDesc();
+            destination = manager->GetTextures().GetTempBuffer(desc);
+            destinationIsTemporary = destination != nullptr;
+        }
+        const ImageFilter& filter = filters[i];
+        if (filter.render != nullptr)
+            filter.render(filter.behaviour, source, destination);
+        if (sourceIsTemporary)
+            manager->GetTextures().ReleaseTempBuffer(source);
+        source = destination;
+        sourceIsTemporary = destinationIsTemporary;
+    }
+    owned = sourceIsTemporary ? source : nullptr;
+    return source;
+}
+
+void ReleaseFilterTemporary(RenderLoop& loop)
+{
+    if (loop.filterTemporary != nullptr)
+        if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
+            manager->GetTextures().ReleaseTempBuffer(loop.filterTemporary);
+    loop.filterTemporary = nullptr;
+}
+}
+
+GpuDebugGroupScope::GpuDebugGroupScope(GfxDevice& device, ProfilerMarker& marker)
+    : m_Device(device)
+    , m_Marker(marker)
+{
+    m_Marker.BeginSample();
+    m_Device.PushDebugGroup(m_Marker);
+}
+
+GpuDebugGroupScope::~GpuDebugGroupScope()
+{
+    m_Device.PopDebugGroup();
+    m_Marker.EndSample();
+}
+
+ImageFilters& RenderLoop::GetImageFilters()
+{
+    return camera->GetImageFilters();
+}
+
+RenderLoop* CreateRenderLoop(Camera& camera)
+{
+    RenderLoop* loop = VZ_NEW(RenderLoop, kMemRenderer)();
+    loop->camera = &camera;
+    return loop;
+}
+
+void DestroyRenderLoop(RenderLoop* loop)
+{
+    if (loop != nullptr)
+        VZ_DELETE(loop, kMemRenderer);
+}
+
+RenderLoopContext::RenderLoopContext(Camera& cameraIn, SharedRenderData& data, ShaderPassContext& pass)
+    : label(kMemTempJobAlloc)
+    , camera(&cameraIn)
+    , passContext(&pass)
+    , worldToCamera(kMatrix4x4Identity)
+    , pixelRect(0.0f, 0.0f, 0.0f, 0.0f)
+    , renderData(&data)
+    , nodeQueue(&data.nodes)
+    , opaqueObjects(kMemTempJobAlloc)
+    , transparentObjects(kMemTempJobAlloc)
+{
+    data.AddRef();
+}
+
+RenderLoopContext::~RenderLoopContext()
+{
+    renderData->Release();
+}
+
+void RenderLoopContext::Release()
+{
+    if (refCount.fetch_sub(1) == 1)
+        VZ_DELETE(this, kMemTempJobAlloc);
+}
+
+RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRenderData& renderData, ShaderPassContext& passContext, RenderLoop& loop)
+{
+    RenderLoopContext* context = VZ_NEW(RenderLoopContext, kMemTempJobAlloc)(camera, renderData, passContext);
+    loop.context = context;
+    context->slot = &loop.context;
+    return context;
+}
+
+void ReleaseRenderLoopContext(RenderLoop& loop)
+{
+    if (loop.context == nullptr)
+        return;
+    RenderLoopContext* context = loop.context;
+    loop.context = nullptr;
+    context->slot = nullptr;
+    context->Release();
+}
+
+void SetupSortData(RenderLoopContext& context, bool replacementShader)
+{
+    const Camera& camera = *context.camera;
+    context.worldToCamera = camera.GetWorldToCameraMatrix();
+    context.cameraPosition = camera.GetPosition();
+    context.pixelRect = camera.GetPixelRect(true);
+    context.cameraType = camera.GetCameraType();
+    context.replacementShader = replacementShader;
+    context.sortAxis = camera.GetTransparencySortAxis();
+    context.sortMode = camera.GetTransparencySortMode();
+    if (context.sortMode == kTransparencySortDefault)
+        context.sortMode = camera.GetOrthographic() ? kTransparencySortOrthographic : kTransparencySortPerspective;
+}
+
+float CalculateSortDistance(const RenderLoopContext& context, const Vector3f& point, float fudge, float& viewDepth)
+{
+    const Matrix4x4f& m = context.worldToCamera;
+    viewDepth = m.Get(2, 0) * point.x + m.Get(2, 1) * point.y + m.Get(2, 2) * point.z + m.Get(2, 3);
+    switch (context.sortMode)
+    {
+        case kTransparencySortOrthographic: return viewDepth - fudge;
+        case kTransparencySortCustomAxis: return -(Dot(context.sortAxis, point) + fudge);
+        default:
+        {
+            const Vector3f d = point - context.cameraPosition;
+            const float squared = Dot(d, d);
+            if (fudge == 0.0f)
+                return -squared;
+            const float h = std::sqrt(squared) + fudge;
+            return -(h * h * (h > 0.0f ? 1.0f : (h < 0.0f ? -1.0f : 0.0f)));
+        }
+    }
+}
+
+void BuildRenderObjectLists(RenderLoopContext& context)
+{
+    context.opaqueObjects.clear();
+    context.transparentObjects.clear();
+    const RenderNodeQueue& queue = *context.nodeQueue;
+    for (int32_t i = 0; i < queue.GetCount(); ++i)
+    {
+        const RenderNode& node = queue.GetNode(i);
+        // A node that only casts shadows draws nothing here.
+        if ((node.flags & kShadowsOnlyFlags) == kShadowsOnlyFlags)
+            continue;
+        AppendObjects(context, node, uint32_t(i));
+    }
+}
+
+void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
+{
+    RenderLoopContext& context = *loop.context;
+    GfxDevice& device = *GetGfxDevice();
+    context.frameStamp = uint32_t(GetRendererUpdateManager().GetFrame());
+    const bool savedSRGBWrite = device.GetSRGBWrite();
+    SetupSortData(context, false);
+    BuildRenderObjectLists(context);
+    Camera& camera = *context.camera;
+    {
+        GpuDebugGroupScope scope(device, s_OpaqueMarker);
+        // Every path draws its opaque list forward here; path 0 with the vertex-lit subshaders.
+        DoForwardShaderRenderLoop(context, context.opaqueObjects, true, false, true, 0, renderingPath == 0);
+    }
+    camera.RenderSkybox();
+    RenderImageFilters(loop, true);
+    if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
+        manager->GetTextures().SetCameraStereoMode(0);
+    RestoreCameraMatrices(camera);
+    {
+        GpuDebugGroupScope scope(device, s_TransparentMarker);
+        DoForwardShaderRenderLoop(context, context.transparentObjects, false, false, false, 0, renderingPath == 0);
+    }
+    RestoreCameraMatrices(camera);
+    device.SetSRGBWrite(savedSRGBWrite);
+}
+
+void RenderImageFilters(RenderLoop& loop, bool opaqueOnly)
+{
+    Camera& camera = *loop.camera;
+    const ImageFilters& filters = camera.GetImageFilters();
+    const dynamic_array<ImageFilter>& list = opaqueOnly ? filters.GetAfterOpaqueFilters() : filters.GetFinalFilters();
+    if (list.empty())
+        return;
+    ShaderPassContext* passContext = loop.context != nullptr ? loop.context->passContext : nullptr;
+    const bool stereoCubemap = passContext != nullptr && passContext->keywords.IsEnabled(kKeywordStereoCubemapRender);
+    if (passContext != nullptr)
+        passContext->keywords.Disable(kKeywordStereoCubemapRender);
+    camera.SetCurrentTargetTexture(RunImageFilters(camera, list, opaqueOnly, loop.filterTemporary));
+    camera.ApplyViewport();
+    if (stereoCubemap)
+        passContext->keywords.Enable(kKeywordStereoCubemapRender);
+}
+
+void RenderCameraWithRenderLoop(Camera& camera, CullResults&, SharedRenderData& data, ShaderPassContext& passContext, uint32_t)
+{
+    RenderLoop& loop = camera.GetRenderLoop();
+    CreateRenderLoopContext(camera, data, passContext, loop);
+    DoRenderLoop(loop, camera.CalculateRenderingPath());
+    RenderImageFilters(loop, false);
+    ReleaseFilterTemporary(loop);
+    ReleaseRenderLoopContext(loop);
+}
+
+void SetRenderLoopBuildSettings(const RenderLoopBuildSettings& settings)
+{
+    s_BuildSettings = settings;
+}
+
+const RenderLoopBuildSettings& GetRenderLoopBuildSettings()
+{
+    return s_BuildSettings;
+}

@@ -1,0 +1,328 @@
+// One camera render through the loop on the recording device: which nodes reach the opaque and
+// transparent lists with which keys, the stages' debug groups balanced, the sRGB-write state
+// kept, pass application only on state change, the vertex-lit and deferred paths drawing
+// forward, and the camera's culling parameters.
+#include <gtest/gtest.h>
+#include <list>
+#include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderLoops/CameraCullingParameters.h"
+#include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+using namespace renderloop_test;
+
+namespace
+{
+// What the image filters of one render saw: source and destination per call, and whether the
+// transparent node had been drawn by then.
+struct FilterCall
+{
+    Object* source;
+    Object* destination;
+    bool afterTransparent;
+};
+std::vector<FilterCall> s_FilterCalls;
+bool s_TransparentDrawn = false;
+void RecordFilter(Object*, Object* source, Object* destination)
+{
+    s_FilterCalls.push_back({source, destination, s_TransparentDrawn});
+}
+void RecordFinalFilter(Object* behaviour, Object* source, Object* destination)
+{
+    RecordFilter(behaviour, source, destination);
+}
+void MarkTransparentDrawn(const RenderNode*, uint32_t, uint32_t, int32_t)
+{
+    s_TransparentDrawn = true;
+}
+
+void FlipSRGBAndRecord(const RenderNode* nodes, uint32_t node, uint32_t channels, int32_t subset)
+{
+    GetGfxDevice()->SetSRGBWrite(!GetGfxDevice()->GetSRGBWrite());
+    RecordDraw(nodes, node, channels, subset);
+}
+
+class RenderLoopTest : public CameraTestBase
+{
+protected:
+    void SetUp() override
+    {
+        CameraTestBase::SetUp();
+        if (!JobSystemExists())
+            InitializeJobSystem();
+        Received().clear();
+        m_Data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
+        m_Camera = &NewCamera();
+    }
+    void TearDown() override
+    {
+        m_Data->nodes.Clear(false);
+        m_Data->Release();
+        CameraTestBase::TearDown();
+    }
+    // A node at z 5 in front of the camera (which looks down +z from the origin) with a copy of
+    // the slots, each holding a reference as a prepared node does.
+    RenderNode& AddNode(const std::vector<RenderNodeMaterial>& slots, float z = 5.0f)
+    {
+        std::vector<RenderNodeMaterial>& kept = m_Slots.emplace_back(slots);
+        for (RenderNodeMaterial& slot : kept)
+            slot.sharedData->AddRef();
+        RenderNode& node = m_Data->nodes.AppendNode();
+        node = MakeNode(kept.data(), int32_t(kept.size()), Vector3f(0, 0, z));
+        return node;
+    }
+    void Render(int32_t path = 1)
+    {
+        RenderLoop& loop = m_Camera->GetRenderLoop();
+        CreateRenderLoopContext(*m_Camera, *m_Data, m_Context, loop);
+        DoRenderLoop(loop, path);
+        ReleaseRenderLoopContext(loop);
+    }
+
+    Device m_Device;
+    DeviceScope m_Scope{m_Device};
+    ShaderPassContext m_Context;
+    SharedRenderData* m_Data = nullptr;
+    Camera* m_Camera = nullptr;
+    std::list<std::vector<RenderNodeMaterial>> m_Slots;
+};
+}
+
+TEST_F(RenderLoopTest, NodesReachTheOpaqueOrTransparentListWithTheirSubMeshesAndKeys)
+{
+    TestShader shader({{""}});
+    auto material = MakeMaterial(shader.Get(), 0x1ABC);
+    std::vector<RenderNodeMaterial> opaque = {{material.get(), 2500}};
+    std::vector<RenderNodeMaterial> transparent = {{material.get(), 2501}};
+    std::vector<RenderNodeMaterial> three = {{material.get(), -1}, {material.get(), -1}, {material.get(), -1}};
+    std::vector<RenderNodeMaterial> shadowsOnly = {{material.get(), -1}};
+    AddNode(opaque).customPropsInfo = 0x7u << 1;
+    AddNode(transparent);
+    RenderNode& batched = AddNode(three);
+    batched.staticBatchFirstSubMesh = 4;
+    batched.staticBatchSubMeshCount = 2;
+    AddNode(shadowsOnly).flags = 3u << 6;
+
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderLoopContext& context = *CreateRenderLoopContext(*m_Camera, *m_Data, m_Context, loop);
+    SetupSortData(context, false);
+    BuildRenderObjectLists(context);
+    ASSERT_EQ(4u, context.opaqueObjects.size()) << "queue 2500 and the three slots; the shadows-only node is in neither list";
+    ASSERT_EQ(1u, context.transparentObjects.size());
+    EXPECT_EQ(1u, context.transparentObjects[0].nodeIndex);
+    EXPECT_EQ(2501, context.transparentObjects[0].renderQueue);
+    EXPECT_EQ(2500, context.opaqueObjects[0].renderQueue);
+    // The material's low 12 instance-ID bits above the node's sheet word bits 1-20.
+    EXPECT_EQ((0xABCu << 20) | 0x7u, context.opaqueObjects[0].materialKey);
+    std::vector<uint32_t> subMeshes;
+    for (size_t i = 1; i < 4; ++i)
+        subMeshes.push_back(context.opaqueObjects[i].subMeshIndex);
+    EXPECT_EQ((std::vector<uint32_t>{4, 5, 5}), subMeshes);
+    EXPECT_EQ(2u << 1, context.opaqueObjects[3].materialSlot);
+    // Perspective: the negated squared distance; the view depth is the distance along the view.
+    EXPECT_FLOAT_EQ(-25.0f, context.opaqueObjects[0].sortDistance);
+    ReleaseRenderLoopContext(loop);
+}
+
+TEST_F(RenderLoopTest, AnOrthographicCameraSortsByViewDepthMinusFudge)
+{
+    m_Camera->SetOrthographic(true);
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderLoopContext& context = *CreateRenderLoopContext(*m_Camera, *m_Data, m_Context, loop);
+    SetupSortData(context, false);
+    EXPECT_EQ(kTransparencySortOrthographic, context.sortMode);
+    float depth = 0.0f;
+    const float distance = CalculateSortDistance(context, Vector3f(3, 0, 5), 0.5f, depth);
+    EXPECT_FLOAT_EQ(depth - 0.5f, distance);
+    ReleaseRenderLoopContext(loop);
+}
+
+TEST_F(RenderLoopTest, StagesOpenAndCloseTheirDebugGroupsAndKeepTheSRGBWriteState)
+{
+    TestShader shader({{""}});
+    auto material = MakeMaterial(shader.Get(), 3);
+    std::vector<RenderNodeMaterial> opaque = {{material.get(), -1}};
+    std::vector<RenderNodeMaterial> transparent = {{material.get(), 3000}};
+    AddNode(opaque).executeCallback = &FlipSRGBAndRecord;
+    AddNode(transparent);
+    m_Device.SetSRGBWrite(true);
+    m_Device.m_Calls.clear();
+    Render();
+    EXPECT_TRUE(m_Device.GetSRGBWrite());
+    EXPECT_EQ((std::vector<std::string>{"draw 0 sub 0 ch 9", "draw 1 sub 0 ch 9"}), Received());
+    std::vector<std::string> groups;
+    int32_t depth = 0;
+    for (const std::string& call : m_Device.m_Calls)
+    {
+        if (call.rfind("PushDebugGroup", 0) == 0)
+        {
+            groups.push_back(call);
+            ++depth;
+        }
+        else if (call == "PopDebugGroup()")
+        {
+            ASSERT_GT(depth, 0);
+            --depth;
+        }
+    }
+    EXPECT_EQ(0, depth);
+    EXPECT_EQ((std::vector<std::string>{"PushDebugGroup(Render.OpaqueGeometry)",
+                                        "PushDebugGroup(RenderForwardOpaque.Render)",
+                                        "PushDebugGroup(Clear)",
+                                        "PushDebugGroup(RenderForward.RenderLoopJob)",
+                                        "PushDebugGroup(Render.TransparentGeometry)",
+                                        "PushDebugGroup(RenderForwardAlpha.Render)",
+                                        "PushDebugGroup(RenderForward.RenderLoopJob)"}),
+              groups);
+}
+
+TEST_F(RenderLoopTest, APassIsAppliedAgainOnlyWhenTheStateKeyChanges)
+{
+    TestShader shader({{""}});
+    auto first = MakeMaterial(shader.Get(), 1);
+    auto second = MakeMaterial(shader.Get(), 2);
+    std::vector<RenderNodeMaterial> a = {{first.get(), -1}};
+    std::vector<RenderNodeMaterial> b = {{second.get(), -1}};
+    for (float z : {3.0f, 4.0f, 5.0f})
+        AddNode(a, z);
+    AddNode(b, 6.0f);
+    m_Device.m_Calls.clear();
+    Render();
+    EXPECT_EQ(2u, m_Device.Calls("SetShaders").size());
+    EXPECT_EQ((std::vector<std::string>{"batch 0,1,2", "draw 3 sub 0 ch 9"}), Received());
+}
+
+TEST_F(RenderLoopTest, VertexLitAndDeferredPathsDrawForward)
+{
+    // Subshader 0 draws forward, subshader 1 vertex lit; a shader with only a deferred pass draws
+    // in no forward path.
+    TestShader shader({{"FORWARDBASE"}, {"VERTEX"}});
+    TestShader deferred({{"DEFERRED"}});
+    auto material = MakeMaterial(shader.Get(), 1);
+    auto deferredMaterial = MakeMaterial(deferred.Get(), 2);
+    std::vector<RenderNodeMaterial> slots = {{material.get(), -1}};
+    std::vector<RenderNodeMaterial> deferredSlots = {{deferredMaterial.get(), -1}};
+    AddNode(slots);
+    AddNode(deferredSlots);
+    RenderLoop& loop = m_Camera->GetRenderLoop();
+    RenderLoopContext& context = *CreateRenderLoopContext(*m_Camera, *m_Data, m_Context, loop);
+    SetupSortData(context, false);
+    BuildRenderObjectLists(context);
+    for (bool vertexLit : {false, true})
+    {
+        dynamic_array<RenderObjectData> objects(context.opaqueObjects, kMemTempAlloc);
+        dynamic_array<ForwardDrawItem> items(kMemTempAlloc);
+        dynamic_array<ObjectLightData> lights(kMemTempAlloc);
+        bool grab = false;
+        BuildForwardDrawItems(context, objects, vertexLit, items, lights, grab);
+        ASSERT_EQ(1u, items.size()) << vertexLit;
+        EXPECT_EQ(&shader.Pass(0, vertexLit ? 1 : 0), items[0].pass) << vertexLit;
+        EXPECT_EQ(vertexLit ? 1 : 0, objects[0].subShaderIndex);
+    }
+    ReleaseRenderLoopContext(loop);
+
+    m_Camera->SetOrthographic(true);
+    for (int32_t path : {0, 3})
+    {
+        Received().clear();
+        Render(path);
+        EXPECT_EQ((std::vector<std::string>{"draw 0 sub 0 ch 9"}), Received()) << path;
+    }
+}
+
+TEST_F(RenderLoopTest, CullingParametersCarryTheCamerasViewLayersAndShadowFlags)
+{
+    float distances[32] = {};
+    distances[3] = 20.0f;
+    m_Camera->SetLayerCullDistances(distances);
+    m_Camera->SetLayerCullSpherical(true);
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, false, parameters));
+    EXPECT_EQ(-1.0f, parameters.occlusionThreshold);
+    EXPECT_EQ(6, parameters.occlusionMaxDepth);
+    EXPECT_EQ(ScriptableCullingParameters::kFlagAlways, parameters.flags) << "no quality settings: shadows are not culled";
+    EXPECT_EQ(20.0f, parameters.layerCullDistances[3]);
+    EXPECT_EQ(1, parameters.layerCullSpherical);
+    EXPECT_EQ(Vector3f(0, 0, 1), parameters.viewDirection);
+    EXPECT_NEAR(m_Camera->GetNear(), parameters.projectionNear, 1e-3f);
+    EXPECT_NEAR(m_Camera->GetFar(), parameters.projectionFar, 1e-1f);
+    EXPECT_TRUE(Matrix4x4f::ApproximatelyEqual(parameters.viewProjection, parameters.cullingViewProjection, 1e-6f));
+    EXPECT_EQ(m_Camera->GetFar(), parameters.shadowDistance);
+
+    // An oblique near plane: the culling view-projection is rebuilt from the camera's settings.
+    Matrix4x4f oblique = m_Camera->GetProjectionMatrix();
+    oblique.Get(2, 0) = 0.3f;
+    m_Camera->SetProjectionMatrix(oblique);
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, false, parameters));
+    EXPECT_TRUE(parameters.obliqueProjection);
+    EXPECT_FALSE(Matrix4x4f::ApproximatelyEqual(parameters.viewProjection, parameters.cullingViewProjection, 1e-4f));
+    m_Camera->ResetProjectionMatrix();
+
+    // A view squashed to nothing along its depth: no view direction.
+    Matrix4x4f squashed = m_Camera->GetWorldToCameraMatrix();
+    squashed.Scale(Vector3f(1, 1, 0));
+    m_Camera->SetWorldToCameraMatrix(squashed);
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, false, parameters));
+    EXPECT_EQ(Vector3f(0, 0, 0), parameters.viewDirection);
+    m_Camera->ResetWorldToCameraMatrix();
+
+    // A camera that cannot render writes only the first field.
+    m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 0));
+    ScriptableCullingParameters untouched;
+    untouched.occlusionMaxDepth = 99;
+    EXPECT_FALSE(GetCameraCullingParameters(*m_Camera, false, untouched));
+    EXPECT_EQ(-1.0f, untouched.occlusionThreshold);
+    EXPECT_EQ(99, untouched.occlusionMaxDepth);
+}
+
+// A camera rendering into a texture: the opaque-stage filter reads that texture before the
+// transparent geometry and writes a temporary, which the transparent stage draws into; the final
+// filter reads the temporary after it and writes the camera's texture.
+TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTextureBackToIt)
+{
+    RenderBufferManager::Create();
+    const uint32_t savedCaps = GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm];
+    GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = ~0u;
+    RenderTexture& target = NewTexture(16, 16);
+    m_Camera->SetTargetTexture(&target);
+    m_Camera->SetCurrentTargetTexture(&target);
+    ImageFilter opaque;
+    opaque.behaviour = m_Camera;
+    opaque.render = &RecordFilter;
+    opaque.stage = ImageFilter::kStageOpaque;
+    ImageFilter final = opaque;
+    final.render = &RecordFinalFilter;
+    final.stage = ImageFilter::kStageDefault;
+    m_Camera->GetImageFilters().AddImageFilter(opaque);
+    m_Camera->GetImageFilters().AddImageFilter(final);
+    TestShader shader({{""}}, 3000);
+    auto material = MakeMaterial(shader.Get(), 1);
+    AddNode({{material.get(), -1}}).executeCallback = &MarkTransparentDrawn;
+    s_FilterCalls.clear();
+    s_TransparentDrawn = false;
+
+    CullResults cull;
+    RenderCameraWithRenderLoop(*m_Camera, cull, *m_Data, m_Context, 0);
+    ASSERT_EQ(2u, s_FilterCalls.size());
+    EXPECT_EQ(&target, s_FilterCalls[0].source);
+    EXPECT_NE(nullptr, s_FilterCalls[0].destination);
+    EXPECT_NE(&target, s_FilterCalls[0].destination);
+    EXPECT_FALSE(s_FilterCalls[0].afterTransparent);
+    EXPECT_EQ(s_FilterCalls[0].destination, s_FilterCalls[1].source);
+    EXPECT_EQ(&target, s_FilterCalls[1].destination);
+    EXPECT_TRUE(s_FilterCalls[1].afterTransparent);
+    EXPECT_EQ(&target, m_Camera->GetCurrentTargetTexture());
+
+    m_Camera->GetImageFilters().RemoveImageFilter(m_Camera, &RecordFilter);
+    m_Camera->GetImageFilters().RemoveImageFilter(m_Camera, &RecordFinalFilter);
+    m_Camera->SetTargetTexture(nullptr);
+    GetRenderBufferManager().ReleaseAll();
+    RenderBufferManager::Destroy();
+    GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = savedCaps;
+}

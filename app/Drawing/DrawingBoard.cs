@@ -1,0 +1,241 @@
+using System.Collections.Generic;
+using VuzadEngine;
+
+namespace PictureBook
+{
+    // The drawing surface of a page: each frame it reads the pointer and, by the current tool,
+    // draws a brush stroke while the pointer is held or places one stamp per press. Strokes and
+    // stamps are children of one content transform and share one rising sorting order.
+    public class DrawingBoard : MonoBehaviour
+    {
+        // A tool is a brush when its name contains one of these, the stamp tool when its name is
+        // the stamp keyword.
+        public static readonly string[] BrushKeywords = { "Pencil", "Brush", "Crayon", "Paint" };
+        public const string StampKeyword = "Stamp";
+        public const string StrokeName = "Stroke";
+        public const string StampName = "StampMark";
+        public const string NoSelectionMessage = "No palette item is selected.";
+        public const string NoToolMessage = "No tool is selected.";
+
+        public static DrawingBoard Instance;
+
+        public Behaviour interactionSwitch;
+        public int strokeCount;
+        public GameObject strokePrefab;
+        public GameObject dripPrefab;
+        public GameObject stampPrefab;
+        public BrushStrokeDrawer currentStroke;
+        public Vector3 lastWorldPoint;
+        public Transform contentParent;
+        public Transform paletteContainer;
+        public bool inputEnabled;
+        public bool pointerHeld;
+        public Vector3 itemScale = Vector3.one;
+        public Vector3 reducedItemScale;
+        public Sprite selectedSprite;
+        public ToolButton currentTool;
+        public ToolButton[] allTools;
+        public ChildTintSetter selectedItem;
+        public ChildTintSetter defaultItem;
+        public BrushSizeItem widthItem;
+        public int orderCounter;
+        public ChildTintSetter previousItem;
+        public GameObject overlay;
+
+        void Awake()
+        {
+            RegisterInstance();
+        }
+
+        void Start()
+        {
+            Initialise();
+        }
+
+        void Update()
+        {
+            PollInput();
+        }
+
+        void OnDestroy()
+        {
+            UnregisterInstance();
+        }
+
+        public void RegisterInstance()
+        {
+            Instance = this;
+        }
+
+        public void UnregisterInstance()
+        {
+            Instance = null;
+        }
+
+        public void Initialise()
+        {
+            allTools = Object.FindObjectsOfType<ToolButton>();
+            reducedItemScale = new Vector3(itemScale.x / 1.2f, itemScale.y / 1.2f, itemScale.z / 1.2f);
+            inputEnabled = false;
+            pointerHeld = false;
+            strokeCount = 0;
+            orderCounter = 0;
+        }
+
+        // Input is skipped while disabled, without a tool, with a second finger down and while
+        // the book plays back.
+        public void PollInput()
+        {
+            if (!inputEnabled || currentTool == null || Input.touchCount > 1)
+                return;
+            PageThumbnailList pages = PageThumbnailList.Instance;
+            if (pages != null && pages.isPlaying)
+                return;
+            string tool = currentTool.name;
+            if (IsBrushName(tool))
+                HandleBrushInput();
+            else if (tool == StampKeyword)
+                HandleStampInput();
+        }
+
+        static bool IsBrushName(string name)
+        {
+            foreach (string keyword in BrushKeywords)
+                if (name.Contains(keyword))
+                    return true;
+            return false;
+        }
+
+        // The press frame starts a stroke and adds its first point; the release frame adds none.
+        public void HandleBrushInput()
+        {
+            if (Input.GetMouseButtonDown(0))
+            {
+                StartStroke();
+                currentStroke.drips = currentTool.dripFlag;
+                if (selectedItem != null)
+                    currentStroke.SetColor(selectedItem.color);
+                if (widthItem != null)
+                    currentStroke.SetWidth(widthItem.width, widthItem.width);
+            }
+            else if (Input.GetMouseButtonUp(0))
+            {
+                currentStroke = null;
+            }
+            if (currentStroke != null)
+            {
+                Vector3 point = PointerWorldPoint();
+                currentStroke.AddPoint(point.x, point.y);
+            }
+        }
+
+        // One stamp per press, tilted by a whole number of degrees from -15 to 14.
+        public void HandleStampInput()
+        {
+            if (!Input.GetMouseButtonDown(0))
+                return;
+            Vector3 point = PointerWorldPoint();
+            GameObject stamp = Object.Instantiate(stampPrefab, point, Quaternion.identity);
+            stamp.name = StampName;
+            stamp.transform.SetParent(contentParent, true);
+            int angle = Random.Range(-15, 15);
+            stamp.transform.rotation = Quaternion.Euler(0.0f, 0.0f, angle);
+            ++orderCounter;
+            SpriteRenderer sprite = stamp.GetComponent<SpriteRenderer>();
+            if (selectedItem != null && sprite != null)
+                sprite.sortingOrder = orderCounter;
+        }
+
+        // The pointer through the main camera, with z 0, kept as the last world point.
+        Vector3 PointerWorldPoint()
+        {
+            Vector3 screen = Input.mousePosition;
+            Vector3 world = Camera.main.ScreenToWorldPoint(new Vector3(screen.x, screen.y, 0.0f));
+            lastWorldPoint = new Vector3(world.x, world.y, 0.0f);
+            return lastWorldPoint;
+        }
+
+        // A new stroke of the template under the content parent, above everything drawn so far,
+        // with the current tool's material.
+        void StartStroke()
+        {
+            GameObject stroke = Object.Instantiate(strokePrefab, Vector3.zero, Quaternion.identity);
+            stroke.transform.SetParent(contentParent, true);
+            stroke.name = StrokeName;
+            currentStroke = stroke.GetComponent<BrushStrokeDrawer>();
+            ++strokeCount;
+            ++orderCounter;
+            currentStroke.SetSortingOrder(orderCounter);
+            currentStroke.SetMaterial(currentTool.strokeMaterial);
+        }
+
+        public static void HideItems(ToolButton tool)
+        {
+            SetItemsActive(tool, false);
+        }
+
+        public static void ShowItems(ToolButton tool)
+        {
+            SetItemsActive(tool, true);
+        }
+
+        static void SetItemsActive(ToolButton tool, bool active)
+        {
+            if (tool == null)
+                return;
+            foreach (Transform item in tool.items)
+                if (item != null)
+                    item.gameObject.SetActive(active);
+        }
+
+        public void WarnIfNoSelection()
+        {
+            if (selectedItem == null)
+                Debug.Log(NoSelectionMessage);
+        }
+
+        // The page's strokes and stamps go at the end of the frame; the next one is drawn at
+        // sorting order 1 again.
+        public void ClearPage()
+        {
+            if (contentParent == null)
+                return;
+            foreach (Transform child in contentParent)
+                Object.Destroy(child.gameObject);
+            strokeCount = 0;
+            orderCounter = 0;
+        }
+
+        public void RememberSelection()
+        {
+            previousItem = selectedItem;
+        }
+
+        public void ShowOverlay()
+        {
+            overlay.SetActive(true);
+        }
+
+        // A stroke drawn again from stored points (their z ignored), then given its colour and
+        // widths; it stays the current stroke until the next release.
+        public void RecreateStroke(List<Vector3> points, float r, float g, float b, float a, float startWidth, float endWidth)
+        {
+            StartStroke();
+            foreach (Vector3 point in points)
+                currentStroke.AddPoint(point.x, point.y);
+            currentStroke.SetColor(new Color(r, g, b, a));
+            currentStroke.SetWidth(startWidth, endWidth);
+        }
+
+        // A drip drawn again from its first to its last point, under the board, at the current
+        // sorting order, with widths and rates drawn afresh around the given width.
+        public void RecreateDrip(List<Vector3> points, float r, float g, float b, float a, float width)
+        {
+            GameObject clone = Object.Instantiate(dripPrefab, Vector3.zero, Quaternion.identity);
+            clone.name = BrushStrokeDrawer.DripName;
+            clone.transform.SetParent(transform, true);
+            PaintDrip drip = clone.GetComponent<PaintDrip>();
+            drip.BeginFrom(currentTool.strokeMaterial, new Color(r, g, b, a), orderCounter, width, points[0], points[points.Count - 1]);
+        }
+    }
+}

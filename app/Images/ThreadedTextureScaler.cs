@@ -1,0 +1,179 @@
+using System;
+using System.Threading;
+using VuzadEngine;
+
+namespace PictureBook
+{
+    // Output rows [start, end) of one share of a scale.
+    public class RowRange
+    {
+        public int start;
+        public int end;
+
+        public RowRange(int start, int end)
+        {
+            this.start = start;
+            this.end = end;
+        }
+    }
+
+    // Resizes a readable texture in place on the CPU, nearest or bilinear, one share of the
+    // output rows per processor: the shares but the last run on threads of their own, the last on
+    // the calling thread, which then waits for the others. Not reentrant: one scale at a time.
+    public static class ThreadedTextureScaler
+    {
+        const string kRefusedSizeText = "A texture cannot be scaled to a size of zero or less: ";
+        const string kFailedText = "Scaling the texture failed: ";
+
+        static Color[] s_Source;
+        static Color[] s_Destination;
+        static int s_SourceWidth;
+        static int s_DestinationWidth;
+        static float s_RatioX;
+        static float s_RatioY;
+        static int s_Finished;
+        static Exception s_Failure;
+
+        public static bool ScaleNearest(Texture2D texture, int newWidth, int newHeight)
+        {
+            return ScaleWithThreads(texture, newWidth, newHeight, false);
+        }
+
+        public static bool ScaleBilinear(Texture2D texture, int newWidth, int newHeight)
+        {
+            return ScaleWithThreads(texture, newWidth, newHeight, true);
+        }
+
+        public static bool ScaleWithThreads(Texture2D texture, int newWidth, int newHeight, bool bilinear)
+        {
+            return ScaleWithThreads(texture, newWidth, newHeight, bilinear, SystemInfo.processorCount);
+        }
+
+        // With at most `processors` shares. A size of zero or less is refused, and a failing
+        // share fails the call with the texture left as it was.
+        public static bool ScaleWithThreads(Texture2D texture, int newWidth, int newHeight, bool bilinear, int processors)
+        {
+            Color[] scaled = ScalePixels(texture.GetPixels(0), texture.width, texture.height, newWidth, newHeight, bilinear, processors);
+            if (scaled == null)
+                return false;
+            texture.Resize(newWidth, newHeight);
+            texture.SetPixels(scaled);
+            texture.Apply();
+            return true;
+        }
+
+        // The pixels of a source of sourceWidth x sourceHeight scaled to newWidth x newHeight, or
+        // null (reported) for a size of zero or less or a failing share. A source under 2 pixels
+        // wide or high is scaled nearest: bilinear needs a right and an upper neighbour.
+        public static Color[] ScalePixels(Color[] source, int sourceWidth, int sourceHeight, int newWidth, int newHeight, bool bilinear, int processors)
+        {
+            if (newWidth <= 0 || newHeight <= 0)
+            {
+                Debug.LogError(kRefusedSizeText + newWidth + " x " + newHeight);
+                return null;
+            }
+            s_Source = source;
+            s_Destination = new Color[newWidth * newHeight];
+            s_SourceWidth = sourceWidth;
+            s_DestinationWidth = newWidth;
+            if (sourceWidth < 2 || sourceHeight < 2)
+                bilinear = false;
+            if (bilinear)
+            {
+                s_RatioX = 1.0f / ((float)newWidth / (sourceWidth - 1));
+                s_RatioY = 1.0f / ((float)newHeight / (sourceHeight - 1));
+            }
+            else
+            {
+                s_RatioX = (float)sourceWidth / newWidth;
+                s_RatioY = (float)sourceHeight / newHeight;
+            }
+            int workers = Math.Min(processors, newHeight);
+            Exception failure = bilinear ? RunRanges(newHeight, workers, BilinearRows) : RunRanges(newHeight, workers, NearestRows);
+            Color[] scaled = s_Destination;
+            s_Source = null;
+            s_Destination = null;
+            if (failure == null)
+                return scaled;
+            Debug.LogError(kFailedText + failure.Message);
+            return null;
+        }
+
+        // Runs body over the rows [0, rows) in `workers` shares of rows / workers each, the last
+        // share (with the remainder) on the calling thread, and returns once every share is done:
+        // the first share's exception, or null. A share is counted done even when it throws.
+        public static Exception RunRanges(int rows, int workers, Action<RowRange> body)
+        {
+            s_Finished = 0;
+            s_Failure = null;
+            if (workers < 2)
+            {
+                RunRange(body, new RowRange(0, rows));
+                return s_Failure;
+            }
+            int slice = rows / workers;
+            for (int i = 0; i < workers - 1; ++i)
+            {
+                RowRange range = new RowRange(slice * i, slice * (i + 1));
+                new Thread(() => RunRange(body, range)).Start();
+            }
+            RunRange(body, new RowRange(slice * (workers - 1), rows));
+            while (Volatile.Read(ref s_Finished) < workers)
+                Thread.Sleep(1);
+            return Volatile.Read(ref s_Failure);
+        }
+
+        static void RunRange(Action<RowRange> body, RowRange range)
+        {
+            try
+            {
+                body(range);
+            }
+            catch (Exception failure)
+            {
+                Interlocked.CompareExchange(ref s_Failure, failure, null);
+            }
+            finally
+            {
+                Interlocked.Increment(ref s_Finished);
+            }
+        }
+
+        public static void NearestRows(RowRange range)
+        {
+            int width = s_DestinationWidth;
+            for (int y = range.start; y < range.end && width > 0; ++y)
+            {
+                float rowStart = (int)(s_RatioY * y) * s_SourceWidth;
+                for (int x = 0; x < width; ++x)
+                    s_Destination[y * width + x] = s_Source[(int)(s_RatioX * x + rowStart)];
+            }
+        }
+
+        public static void BilinearRows(RowRange range)
+        {
+            int width = s_DestinationWidth;
+            for (int y = range.start; y < range.end && width > 0; ++y)
+            {
+                float yFloor = (float)Math.Floor(s_RatioY * y);
+                int lower = (int)yFloor * s_SourceWidth;
+                int upper = ((int)yFloor + 1) * s_SourceWidth;
+                float yFraction = s_RatioY * y - yFloor;
+                for (int x = 0; x < width; ++x)
+                {
+                    float xFloor = (float)Math.Floor(s_RatioX * x);
+                    float xFraction = s_RatioX * x - xFloor;
+                    int column = (int)xFloor;
+                    Color low = LerpColorUnclamped(s_Source[lower + column], s_Source[lower + column + 1], xFraction);
+                    Color high = LerpColorUnclamped(s_Source[upper + column], s_Source[upper + column + 1], xFraction);
+                    s_Destination[y * width + x] = LerpColorUnclamped(low, high, yFraction);
+                }
+            }
+        }
+
+        public static Color LerpColorUnclamped(Color a, Color b, float t)
+        {
+            return new Color(a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t);
+        }
+    }
+}

@@ -1,0 +1,154 @@
+using System;
+using Object = VuzadEngine.Object;
+using System.Collections;
+using System.Collections.Generic;
+using System.IO;
+using VuzadEngine;
+using PictureBook;
+using static PictureBookTests.CheckReport;
+
+namespace PictureBookTests
+{
+    // Runs the app's checks in the checks scene: the ones that need no frames at its start, then
+    // the strokes over a second of frames, then quits.
+    public class AppChecks : MonoBehaviour
+    {
+        public GameObject strokeTemplate;
+
+        void Start()
+        {
+            Func<string>[] checks = {
+                BezierChecks.FitsAndSlidingSamples, BezierChecks.HandlesFollowTheirNeighbours, BezierChecks.FixedAndAdaptiveSamples,
+                BezierChecks.ThinningFitsBackwardsAndKeepsShortInput, PrefsChecks.FloatRecords, PrefsChecks.IntegerEntries,
+                PrefsChecks.BoolRecords, PrefsChecks.StringRecords, PrefsChecks.FallbacksAndCorruptEntries,
+                ScalerChecks.SameSizeNearestIsTheIdentity, ScalerChecks.BilinearStartsAtTheFirstSourcePixel,
+                ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.RefusedSizesAndNarrowSources,
+                ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
+                CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
+            };
+            foreach (Func<string> check in checks)
+            {
+                string failure;
+                try
+                {
+                    failure = check();
+                }
+                catch (Exception thrown)
+                {
+                    failure = thrown.GetType().Name + ": " + thrown.Message;
+                }
+                Report(check.Method.Name, failure);
+            }
+            StartCoroutine(DripsOverASecond());
+        }
+
+        BrushStrokeDrawer NewStroke()
+        {
+            GameObject stroke = Object.Instantiate(strokeTemplate, Vector3.zero, Quaternion.identity);
+            return stroke.GetComponent<BrushStrokeDrawer>();
+        }
+
+        // The first two points always; later ones at exactly the minimum distance, not closer.
+        string StrokePointsAreKeptByDistance()
+        {
+            BrushStrokeDrawer stroke = NewStroke();
+            stroke.AddPoint(0.0f, 0.0f);
+            stroke.AddPoint(0.0f, 0.0f);
+            stroke.AddPoint(0.05f, 0.0f, 9.0f);
+            stroke.AddPoint(0.099f, 0.0f);
+            stroke.AddPoint(0.1f, 0.0f);
+            string kept = Joined(stroke.points);
+            List<Vector3> expected = new List<Vector3> { Vector3.zero, Vector3.zero, new Vector3(0.05f, 0.0f, 0.0f), new Vector3(0.1f, 0.0f, 0.0f) };
+            Object.Destroy(stroke.gameObject);
+            return Expect(Same(stroke.points, expected), "the stroke kept " + kept);
+        }
+
+        static string ImageTextOperations()
+        {
+            for (int i = 0; i < 2000; ++i)
+            {
+                int digits = ImageFileUtility.RandomSixDigits();
+                if (digits < 100000 || digits > 999998)
+                    return "six digits gave " + digits;
+            }
+            return First(Expect(ImageFileUtility.Mask("") == "" && ImageFileUtility.Mask("a1b") == "***", "masking is wrong"),
+                         Expect(ImageFileUtility.MatchesPattern("code 123456") && !ImageFileUtility.MatchesPattern("12345"), "the pattern is wrong"));
+        }
+
+        // A file that is not there gives no sprite and leaves the last one as it was.
+        static string MissingImageFilesGiveNoSprite()
+        {
+            string missing = Application.persistentDataPath + "/no-such-picture";
+            Sprite before = ImageFileUtility.lastSprite;
+            bool none = ImageFileUtility.LoadReducedSprite(missing) == null && ImageFileUtility.LoadFullSprite(missing) == null &&
+                        ImageFileUtility.LoadThumbnailSprite(missing) == null;
+            return Expect(none && (object)ImageFileUtility.lastSprite == (object)before, "a missing file gave a sprite");
+        }
+
+        // The book names' prefix is 24 characters; the keys are distinct.
+        static string SharedStateHoldsItsFixedValues()
+        {
+            string[] keys = { SharedAppState.BookSourceKey, SharedAppState.CurrentBookKey, SharedAppState.NextBookKey, SharedAppState.MaxBooksKey,
+                              SharedAppState.NewBookCountKey, SharedAppState.ShelfHintCountKey, SharedAppState.ShelfVisitedKey };
+            HashSet<string> distinct = new HashSet<string>(keys);
+            return First(Expect(SharedAppState.BookNamePrefix.Length == 24, "the prefix has " + SharedAppState.BookNamePrefix.Length + " characters"),
+                         Expect(distinct.Count == keys.Length && !distinct.Contains(""), "the keys are not distinct"),
+                         Expect(SharedAppState.ShelfHintLimit == 2 && !SharedAppState.ReturnFromEditor, "the shared values are not 2 and false"));
+        }
+
+        // Names that would leave the capture folder, or hold no name at all, are refused.
+        static string CaptureNamesAreChecked()
+        {
+            foreach (string name in new string[] { "page_1", "Book-2", "a" })
+                if (!PageSnapshotCapture.IsSafeCaptureName(name))
+                    return name + " is refused";
+            foreach (string name in new string[] { null, "", "../page", "a/b", "a\\b", "page.jpg", "page 1", "a\0", new string('x', 65) })
+                if (PageSnapshotCapture.IsSafeCaptureName(name))
+                    return "'" + name + "' is taken";
+            string path = PageSnapshotCapture.CapturePath("page");
+            return Expect(Path.GetDirectoryName(path) == Application.persistentDataPath, "a capture goes to " + path);
+        }
+
+        // A stroke with drips drawn for a second: at most one drip every 0.25 s, the first no
+        // earlier than 0.25 s after the stroke began, each falling 0.2 to 1.3 with widths and
+        // rates in their ranges, its tip moving in x and y only.
+        IEnumerator DripsOverASecond()
+        {
+            BrushStrokeDrawer stroke = NewStroke();
+            stroke.drips = true;
+            stroke.pointZ = 0.5f;
+            float begun = Time.time;
+            List<float> spawns = new List<float>();
+            int drips = 0;
+            for (int frame = 0; Time.time - begun < 1.0f; ++frame)
+            {
+                stroke.AddPoint(frame * 0.1f, 0.0f);
+                int now = stroke.GetComponentsInChildren<PaintDrip>().Length;
+                if (now > drips)
+                    spawns.Add(Time.time - begun);
+                drips = now;
+                yield return null;
+            }
+            yield return null;
+            string failure = First(Expect(spawns.Count >= 1 && spawns.Count <= 4, spawns.Count + " drips in a second"),
+                                   Expect(spawns.Count == 0 || spawns[0] >= 0.25f, "the first drip came at " + (spawns.Count > 0 ? spawns[0] : 0)));
+            for (int i = 1; i < spawns.Count && failure == ""; ++i)
+                failure = Expect(spawns[i] - spawns[i - 1] >= 0.25f, "drips " + (spawns[i] - spawns[i - 1]) + " s apart");
+            foreach (PaintDrip drip in stroke.GetComponentsInChildren<PaintDrip>())
+            {
+                float width = stroke.startWidth;
+                float fall = drip.start.y - drip.target.y;
+                failure = First(failure,
+                                Expect(fall >= 0.2f && fall <= 1.3f && drip.target.x == drip.start.x, "a drip falls " + fall),
+                                Expect(drip.startWidth >= width * 0.2f && drip.startWidth <= width * 0.7f, "a drip is " + drip.startWidth + " wide"),
+                                Expect(drip.targetEndWidth >= width * 0.1f && drip.targetEndWidth <= width * 0.4f, "a drip thins to " + drip.targetEndWidth),
+                                Expect(drip.growRate == drip.widthRate && drip.growRate >= 0.1f && drip.growRate <= 6.0f, "a drip's rate is " + drip.growRate),
+                                Expect(drip.growing && drip.tip.z == 0.5f && drip.tip.x == drip.start.x && drip.tip.y < drip.start.y,
+                                       "a drip's tip is at " + Text(drip.tip)));
+            }
+            Report("DripsOverASecond", failure);
+            Note("checks done");
+            Application.Quit();
+        }
+    }
+}

@@ -1,0 +1,121 @@
+using System;
+using System.Threading;
+using VuzadEngine;
+using PictureBook;
+using static PictureBookTests.CheckReport;
+
+namespace PictureBookTests
+{
+    // The threaded scaler on the engine's own textures, and its sharing of rows among threads.
+    public static class ScalerChecks
+    {
+        // A texture whose pixels all differ, in steps of 1/255 so that they survive 8 bits.
+        static Texture2D Pattern(int width, int height)
+        {
+            Texture2D texture = new Texture2D(width, height);
+            Color[] pixels = new Color[width * height];
+            for (int i = 0; i < pixels.Length; ++i)
+                pixels[i] = new Color((i * 7 % 256) / 255.0f, (i * 13 % 256) / 255.0f, (i * 29 % 256) / 255.0f, 1.0f);
+            texture.SetPixels(pixels);
+            texture.Apply();
+            return texture;
+        }
+
+        static string Bytes(Texture2D texture)
+        {
+            Color32[] pixels = texture.GetPixels32();
+            byte[] bytes = new byte[pixels.Length * 4];
+            for (int i = 0; i < pixels.Length; ++i)
+            {
+                bytes[i * 4] = pixels[i].r;
+                bytes[i * 4 + 1] = pixels[i].g;
+                bytes[i * 4 + 2] = pixels[i].b;
+                bytes[i * 4 + 3] = pixels[i].a;
+            }
+            return texture.width + "x" + texture.height + ":" + Convert.ToBase64String(bytes);
+        }
+
+        public static string SameSizeNearestIsTheIdentity()
+        {
+            Texture2D texture = Pattern(5, 3);
+            string before = Bytes(texture);
+            bool scaled = ThreadedTextureScaler.ScaleNearest(texture, 5, 3);
+            return Expect(scaled && Bytes(texture) == before, "scaling 5 x 3 to 5 x 3 changed the pixels");
+        }
+
+        public static string BilinearStartsAtTheFirstSourcePixel()
+        {
+            Texture2D texture = Pattern(6, 4);
+            Color32 first = texture.GetPixels32()[0];
+            bool scaled = ThreadedTextureScaler.ScaleBilinear(texture, 3, 7);
+            Color32 now = texture.GetPixels32()[0];
+            return Expect(scaled && texture.width == 3 && texture.height == 7 && now.r == first.r && now.g == first.g && now.b == first.b,
+                          "the first pixel of a bilinear scale is " + now.r + "," + now.g + "," + now.b);
+        }
+
+        // One worker and several (more than the rows, and a height that is no multiple of them)
+        // give the same bytes.
+        public static string WorkerCountsGiveIdenticalBytes()
+        {
+            foreach (bool bilinear in new bool[] { false, true })
+            {
+                string reference = null;
+                foreach (int processors in new int[] { 1, 2, 4, 16 })
+                {
+                    Texture2D texture = Pattern(17, 13);
+                    if (!ThreadedTextureScaler.ScaleWithThreads(texture, 9, 11, bilinear, processors))
+                        return processors + " processors failed";
+                    string bytes = Bytes(texture);
+                    if (reference == null)
+                        reference = bytes;
+                    else if (bytes != reference)
+                        return (bilinear ? "bilinear" : "nearest") + " with " + processors + " processors differs from one";
+                }
+            }
+            return "";
+        }
+
+        // Sizes of zero or less are refused with the texture untouched; a source one pixel wide
+        // scales bilinear as nearest.
+        public static string RefusedSizesAndNarrowSources()
+        {
+            Texture2D texture = Pattern(4, 4);
+            string before = Bytes(texture);
+            if (ThreadedTextureScaler.ScaleNearest(texture, 0, 4) || ThreadedTextureScaler.ScaleBilinear(texture, 4, -1) || Bytes(texture) != before)
+                return "a size of zero or less was scaled";
+            Texture2D narrow = Pattern(1, 4);
+            Texture2D nearest = Pattern(1, 4);
+            bool scaled = ThreadedTextureScaler.ScaleBilinear(narrow, 3, 8) && ThreadedTextureScaler.ScaleNearest(nearest, 3, 8);
+            return Expect(scaled && Bytes(narrow) == Bytes(nearest), "a source one pixel wide does not scale as nearest");
+        }
+
+        // Every row once in one share per worker (the calling thread's takes the remainder); a
+        // share that throws, on a thread or on the caller, fails the run without hanging it.
+        public static string SharesCoverEveryRowAndFailuresEndTheWait()
+        {
+            foreach (int[] c in new int[][] { new int[] { 3, 8 }, new int[] { 10, 4 }, new int[] { 1, 4 }, new int[] { 7, 1 } })
+            {
+                int rows = c[0], workers = Math.Min(c[1], c[0]);
+                int[] seen = new int[rows];
+                int shares = 0;
+                Exception failure = ThreadedTextureScaler.RunRanges(rows, workers, range => {
+                    Interlocked.Increment(ref shares);
+                    for (int y = range.start; y < range.end; ++y)
+                        Interlocked.Increment(ref seen[y]);
+                });
+                if (failure != null || shares != workers || Joined(seen) != Joined(new int[rows]).Replace('0', '1'))
+                    return rows + " rows on " + workers + " workers: shares " + shares + ", rows seen " + Joined(seen);
+            }
+            foreach (int thrower in new int[] { 0, 9 })
+            {
+                Exception failure = ThreadedTextureScaler.RunRanges(12, 4, range => {
+                    if (range.start == thrower)
+                        throw new InvalidOperationException("share " + range.start);
+                });
+                if (failure == null || failure.Message != "share " + thrower)
+                    return "the throwing share from row " + thrower + " gave " + (failure == null ? "no failure" : failure.Message);
+            }
+            return "";
+        }
+    }
+}
