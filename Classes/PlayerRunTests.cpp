@@ -14,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,7 +62,10 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
+#include "Modules/TextRendering/Public/DynamicFontFreeType.h"
+#include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/UI/CanvasRenderer.h"
@@ -1083,16 +1088,20 @@ private:
     const GraphicsCaps m_Saved;
 };
 
-// A static method without arguments of the assembly's class; a raised exception fails the test.
-ScriptingObjectPtr AssetFacesCall(const char* className, const char* method)
+// A static method of the assembly's class, given object arguments; a raised exception fails the
+// test.
+ScriptingObjectPtr AssetFacesCall(const char* className, const char* method, std::initializer_list<ScriptingObjectPtr> arguments = {})
 {
     ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", className);
-    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, 0) : nullptr;
+    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
     EXPECT_NE(nullptr, found) << method;
     if (found == nullptr)
         return nullptr;
+    ScriptingInvocation invocation(found);
+    for (ScriptingObjectPtr argument : arguments)
+        invocation.AddObject(argument);
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingObjectPtr answer = ScriptingInvocation(found).Invoke(&exception);
+    ScriptingObjectPtr answer = invocation.Invoke(&exception);
     EXPECT_EQ(nullptr, exception) << method;
     return exception == nullptr ? answer : nullptr;
 }
@@ -1343,6 +1352,37 @@ TEST(PlayerRun, GraphicsOnACanvasReachTheirCanvasRenderersOwnMeshes)
               CanvasMeshText(AssetFacesCall("CanvasGraphics", "SecondUVRenderer"), kVertexAttrTexCoord0 + 1));
     EXPECT_EQ("150,200", AnswerText(AssetFacesCall("CanvasGraphics", "NativeSize")));
     AssetFacesCall("CanvasGraphics", "Destroy");
+}
+
+// A dynamic Liberation Sans font over an engine texture packs real glyphs: a label on a canvas at
+// scale factor 2 lays out at 2 pixels per unit and its preferred width is the generator's width
+// (not zero) halved.
+TEST(PlayerRun, ADynamicFontsLabelFollowsTheCanvasScale)
+{
+    HeadlessGraphics graphics;
+    ASSERT_TRUE(graphics.Started());
+    TextRendering::Font* font = VZ_NEW(TextRendering::Font, kMemFont)(kMemFont);
+    font->AllocateAndRegisterInstanceID();
+    font->Reset();
+    font->SetFontSize(16);
+    font->SetName("Liberation Sans");
+    std::ifstream stream(VZ_LIBERATION_FONTS "/LiberationSans-Regular.ttf", std::ios::binary);
+    font->GetImpl().m_FontData.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(font->GetImpl().m_FontData.empty());
+    font->GetImpl().m_ConvertCase = TextRendering::FontImpl::kDynamicFont;
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    font->SetTexture(texture);
+    TextRendering::SetupDynamicFont(*font);
+    AssetFacesCall("CanvasGraphics", "Build");
+    std::istringstream answer(AnswerText(AssetFacesCall("CanvasGraphics", "ScaledLabel", {ScriptingWrapperFor(font)})));
+    float pixelsPerUnit = 0.0f, generatorWidth = 0.0f, preferredWidth = 0.0f;
+    answer >> pixelsPerUnit >> generatorWidth >> preferredWidth;
+    EXPECT_EQ(2.0f, pixelsPerUnit);
+    EXPECT_GT(generatorWidth, 0.0f);
+    EXPECT_EQ(generatorWidth / 2, preferredWidth);
+    AssetFacesCall("CanvasGraphics", "Destroy");
+    DestroyObjectNow(font);
+    DestroyObjectNow(texture);
 }
 
 // In the per-frame rendering, a script rendering its camera from that camera's "OnPreRender" is

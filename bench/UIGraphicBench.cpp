@@ -3,8 +3,13 @@
 // renderer; against writing the same four vertices per image into a plain array. The managed
 // bytes allocated over 100 frames after a warm-up are reported as the counter "bytes".
 #include <benchmark/benchmark.h>
+#include "Modules/UI/CanvasRenderer.h"
+#include "Modules/UI/EngineCanvasServices.h"
 #include "Modules/UI/UIModule.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Scripting/UIGraphicNativesTestSupport.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "bench/BenchMain.h"
 #include "bench/EngineBenchRuntime.h"
 #include "bench/ManagedBenchLoops.h"
@@ -12,6 +17,10 @@
 namespace
 {
 constexpr int32_t kFramesPerLoop = 1;
+
+// The engine's texture and mesh classes, registered by the static initialisation pass, before the
+// classes are numbered.
+StaticInitCleanupRegistration s_Classes([](void*) { RegisterGfxDeviceClasses(); }, nullptr, 1);
 
 ScriptingMethodPtr LoopMethod(const char* name)
 {
@@ -35,9 +44,15 @@ void PlainVertexArray(benchmark::State& state)
 bool SetUp()
 {
     RegisterUILibrary();
-    if (!StartBenchmarkEngineAndManagedRuntime())
+    // The engine's mesh and texture calls, bound as the player binds them (the shared work mesh).
+    AddGfxDeviceInternalCallBindings();
+    // The UI module's classes are found as components by their type (the images' canvas renderers).
+    if (!StartBenchmarkEngineAndManagedRuntime({"VuzadEngine.UIModule.dll"}))
         return false;
     UIGraphicNativesTest::RegisterTextureRows();
+    // The canvas renderers take their meshes through the services the UI module installs at its
+    // initialisation.
+    UI::InstallEngineCanvasServices();
     ScriptingMethodPtr setUp = LoopMethod("SetUp");
     if (setUp == nullptr || LoopMethod("GraphicFrames") == nullptr || LoopMethod("PlainFrames") == nullptr ||
         LoopMethod("AllocatedAfterWarmUp") == nullptr)
@@ -45,8 +60,12 @@ bool SetUp()
     ScriptingInvocation invocation(setUp);
     invocation.AddInt(1000);
     ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    return exception == nullptr;
+    ScriptingObjectPtr renderer = invocation.Invoke(&exception);
+    // The rebuild is timed only when it reached the canvas renderers: the first holds its quad.
+    const UI::CanvasRenderer* native =
+        exception == nullptr && renderer != nullptr ? ScriptingObjectGetCachedPtr<UI::CanvasRenderer>(renderer) : nullptr;
+    const SharedMeshData* mesh = native != nullptr ? native->GetMeshSnapshot() : nullptr;
+    return mesh != nullptr && mesh->m_VertexData.GetVertexCount() == 4;
 }
 }
 

@@ -16,7 +16,8 @@ namespace ScriptingTests
         static UIVertex[] s_Plain;
         static int s_Next;
 
-        public static void SetUp(int count)
+        // The first image's canvas renderer, for the caller to check what reached it.
+        public static CanvasRenderer SetUp(int count)
         {
             GameObject root = new GameObject("Canvas", typeof(RectTransform));
             root.AddComponent<Canvas>();
@@ -30,6 +31,7 @@ namespace ScriptingTests
             }
             s_Plain = new UIVertex[kDirtyPerFrame * 4];
             Canvas.UpdateCanvasesNow();
+            return s_Images[0].canvasRenderer;
         }
 
         public static int GraphicFrames(int frames)

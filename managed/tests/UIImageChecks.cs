@@ -444,17 +444,15 @@ namespace ScriptingTests
             return same + " " + snapped + " " + (offset != Vector2.zero);
         }
 
-        // With a dynamic font at scale factor 2: "<pixels per unit> <preferred width = generator's / 2>
-        // <vertices and indices of the label>".
+        // With a dynamic font at scale factor 2: "<pixels per unit> <vertices and indices of the
+        // label>".
         public static string DynamicText(Font font)
         {
             s_Canvas.scaleFactor = 2;
             TestText text = UIGraphicChecks.Drawn<TestText>("label", s_Canvas.transform, Vector2.zero, new Vector2(400, 40));
             text.font = font;
             text.text = "Hello";
-            float generatorWidth = text.cachedTextGeneratorForLayout.GetPreferredWidth(text.text, text.GetGenerationSettings(Vector2.zero));
-            string answer = F(text.pixelsPerUnit) + " " + (text.preferredWidth == generatorWidth / 2);
-            answer += " " + Populated(text, "Hello");
+            string answer = F(text.pixelsPerUnit) + " " + Populated(text, "Hello");
             s_Canvas.scaleFactor = 1;
             return answer;
         }

@@ -86,6 +86,19 @@ namespace AssetFaceTests
             return size.x.ToString(CultureInfo.InvariantCulture) + "," + size.y.ToString(CultureInfo.InvariantCulture);
         }
 
+        // A "Hello" label in the font on the canvas at scale factor 2: "<pixels per unit>
+        // <generator's preferred width> <label's preferred width>".
+        public static string ScaledLabel(Font font)
+        {
+            s_Canvas.GetComponent<Canvas>().scaleFactor = 2;
+            Text text = Drawn<Text>("label");
+            text.font = font;
+            text.text = "Hello";
+            float generatorWidth = text.cachedTextGeneratorForLayout.GetPreferredWidth(text.text, text.GetGenerationSettings(Vector2.zero));
+            return text.pixelsPerUnit.ToString(CultureInfo.InvariantCulture) + " " + generatorWidth.ToString("R", CultureInfo.InvariantCulture) + " " +
+                   text.preferredWidth.ToString("R", CultureInfo.InvariantCulture);
+        }
+
         public static void Destroy()
         {
             Object.DestroyImmediate(s_Canvas);
