@@ -498,6 +498,15 @@ double LightAbove(const DumpedFrame& frame, const uint8_t background[2])
     return light;
 }
 
+// How many pixels of a dumped frame have exactly the given RGBA colour.
+size_t CountPixelsOf(const DumpedFrame& frame, const uint8_t* rgba)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
+        count += std::equal(rgba, rgba + 4, frame.pixels.begin() + std::ptrdiff_t(i)) ? 1 : 0;
+    return count;
+}
+
 // The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the
 // fixture lists one logo of 0.5 s without a picture, which is shown for 2 s with the engine logo
 // underneath, on black. Either way the engine logo fades in and out over 0.8 s: 0.4 s from either
@@ -527,7 +536,10 @@ TEST(PlayerProgram, TheSplashShowsTheEngineLogoForTwoSecondsFadingInAndOut)
         EXPECT_NEAR(0.5, light(48) / full, 0.08);
         // The built content's logo zooms slowly; the fixture's is static.
         EXPECT_NEAR(1.0, light(36) / full, 0.05);
-        EXPECT_EQ(0.0, light(62));
+        // From 2 s on the scene's camera clear alone fills the frame: one colour everywhere.
+        const DumpedFrame after(dumps.path / frames[62]);
+        ASSERT_GE(after.pixels.size(), 4u);
+        EXPECT_EQ(after.pixels.size() / 4, CountPixelsOf(after, &after.pixels[0]));
     }
 }
 
