@@ -1,5 +1,6 @@
 using System.Collections.Generic;
 using VuzadEngine;
+using VuzadEngine.UI;
 
 namespace PictureBook
 {
@@ -16,8 +17,11 @@ namespace PictureBook
         public const string StampName = "StampMark";
         public const string NoSelectionMessage = "No palette item is selected.";
         public const string NoToolMessage = "No tool is selected.";
+        public const string NoPaletteMessage = "The drawing board has no palette container.";
 
         public static DrawingBoard Instance;
+        // The receiver of palette-item clicks: the palette controller installs itself here.
+        public static IPaletteItemHandler paletteHandler;
 
         public Behaviour interactionSwitch;
         public int strokeCount;
@@ -167,6 +171,89 @@ namespace PictureBook
             ++orderCounter;
             currentStroke.SetSortingOrder(orderCounter);
             currentStroke.SetMaterial(currentTool.strokeMaterial);
+        }
+
+        // Clones every tool's items into the emptied palette container, tilted by the tool's item
+        // angle; only the current tool's clones are shown. The tools' lists then name the clones,
+        // so building again clones those and leaves no duplicates once the old ones are gone.
+        public void BuildPalette()
+        {
+            if (paletteContainer == null)
+            {
+                Debug.Log(NoPaletteMessage);
+                return;
+            }
+            foreach (Transform child in paletteContainer)
+                Object.Destroy(child.gameObject);
+            foreach (ToolButton tool in allTools)
+            {
+                for (int i = 0; i < tool.items.Count; ++i)
+                {
+                    Transform entry = tool.items[i];
+                    if (entry == null || entry.GetComponent<ChildTintSetter>() == null)
+                        continue;
+                    GameObject clone = Object.Instantiate(entry.gameObject, Vector3.zero, Quaternion.identity);
+                    clone.name = entry.name;
+                    clone.transform.SetParent(paletteContainer);
+                    clone.transform.localScale = Vector3.one;
+                    clone.transform.rotation = Quaternion.Euler(0.0f, 0.0f, tool.itemAngle);
+                    Button button = clone.GetComponent<Button>();
+                    if (button != null)
+                    {
+                        ChildTintSetter item = clone.GetComponent<ChildTintSetter>();
+                        button.onClick.AddListener(() => PaletteItemClick(item));
+                    }
+                    clone.SetActive(false);
+                    if (currentTool != null)
+                    {
+                        SetSwitchable(clone, currentTool.itemFlag);
+                        if (tool.GetInstanceID() == currentTool.GetInstanceID())
+                            clone.SetActive(true);
+                    }
+                    tool.items[i] = clone.transform;
+                }
+            }
+        }
+
+        static void PaletteItemClick(ChildTintSetter item)
+        {
+            if (paletteHandler != null)
+                paletteHandler.SelectItem(item);
+        }
+
+        // Shows the current tool's items in the palette's grid, with the tool's cell size and
+        // spacing; hiding the other tools' items is the caller's business.
+        public void ShowToolItems()
+        {
+            if (currentTool == null)
+            {
+                Debug.Log(NoToolMessage);
+                return;
+            }
+            if (paletteContainer == null)
+                return;
+            GridLayoutGroup grid = paletteContainer.GetComponent<GridLayoutGroup>();
+            if (grid != null)
+            {
+                grid.cellSize = currentTool.cellSize;
+                grid.spacing = currentTool.spacing;
+            }
+            foreach (Transform item in currentTool.items)
+            {
+                if (item == null || item.GetComponent<ChildTintSetter>() == null)
+                    continue;
+                item.gameObject.SetActive(true);
+                SetSwitchable(item.gameObject, currentTool.itemFlag);
+            }
+            WarnIfNoSelection();
+        }
+
+        // The palette item's behaviour whose enabled state follows the tool's item flag: its outline.
+        static void SetSwitchable(GameObject item, bool enabled)
+        {
+            Outline outline = item.GetComponent<Outline>();
+            if (outline != null)
+                outline.enabled = enabled;
         }
 
         public static void HideItems(ToolButton tool)

@@ -9,6 +9,12 @@ namespace PictureBook
         public Color color;
     }
 
+    // Takes a clicked palette item and makes it the drawing board's selected item.
+    public interface IPaletteItemHandler
+    {
+        void SelectItem(ChildTintSetter item);
+    }
+
     // A brush size of the palette: its width is both widths of new strokes.
     public class BrushSizeItem : MonoBehaviour
     {

@@ -132,6 +132,22 @@ TEST(AppScripts, TheDrawingBoardStampsDrawsAndClearsThroughTouches)
         run.output);
 }
 
+// The palette of two tools built twice, a clicked item and the other tool's items shown; the
+// missing container, the missing tool and the missing selection are logged.
+TEST(AppScripts, ThePaletteIsBuiltWithoutDuplicatesAndShowsTheCurrentToolsItems)
+{
+    const AppFixtureBundle bundle("Palette");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=10 quit\n");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note palette done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"BuildingThePaletteTwiceLeavesNoDuplicates", "APaletteItemClickReachesTheHandlerOnce", "ShowingAToolsItemsSetsTheGridAndShowsThem"},
+                 run.output);
+    for (const char* line : {"The drawing board has no palette container.\n", "No palette item is selected.\n", "No tool is selected.\n"})
+        EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
+}
+
 // The start-up scene: 60 frames a second, the next scene after two seconds, the preferences
 // wiped, a capture saved and an unsafe name refused; in the next scene its copies of the
 // persistent object and of the capture go after their first frame.
