@@ -604,6 +604,20 @@ TEST(PlayerProgram, ScriptedTouchesReachABehaviourFrameByFrame)
     EXPECT_EQ(0.0f, ended.dy);
 }
 
+// A scripted tap on a button that fills an overlay canvas of a built scene runs the button's
+// click listener once.
+TEST(PlayerProgram, AScriptedTapClicksASceneButtonOnce)
+{
+    const FixtureBundle bundle("UITap");
+    ASSERT_TRUE(bundle.built);
+    const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
+    const TestProcessRun run =
+        RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("clicked 1\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("clicked 2")) << run.output;
+}
+
 // A script's device model and operating system are those of the host's device profile: the
 // model named by "--host-device" and the system's name with the profile's version.
 TEST(PlayerProgram, ScriptsSeeTheHostDeviceProfile)

@@ -98,6 +98,9 @@ vz_managed_assembly(DataBuilderFaults.dll SOURCES managed/tests/DataBuilder/Faul
 # The behaviour of the player tests' touch fixture content.
 vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
+# The listener of the player tests' tapped button.
+vz_managed_assembly(PlayerUIFixture.dll SOURCES managed/tests/PlayerUI
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll)
 
 # The keeper of the player tests' demo content.
 vz_managed_assembly(PlayerDemoFixture.dll SOURCES managed/tests/Player/Demo

@@ -277,6 +277,20 @@ TEST_F(CanvasPipelineTest, AnOrderRebuildRecordsRenderersAndOnlyTheNestedCanvase
     EXPECT_EQ(0, list.flags & UIRendererRecordList::kRebuildOrder);
 }
 
+// A renderer read with its scene wakes without naming a canvas; the order rebuild still finds it
+// under its nearest canvas and gives it a record and a depth.
+TEST_F(CanvasPipelineTest, AnOrderRebuildTakesInARendererThatNamedNoCanvas)
+{
+    Canvas& root = NewCanvas("Root", Canvas::kScreenSpaceOverlay);
+    CanvasRenderer& loaded = AddRenderer(NewUIObject("Loaded", root.GetGameObject()));
+    loaded.SetCanvas(nullptr);
+    root.MarkDirty();
+    root.UpdateRendererOrder();
+    EXPECT_EQ(1u, root.GetRecordList().GetRecordCount());
+    EXPECT_TRUE(loaded.GetMainHandle().IsAttached());
+    EXPECT_EQ(0, loaded.GetAbsoluteDepth());
+}
+
 // ------------------------------------------------------------------------------------------
 // The manager
 

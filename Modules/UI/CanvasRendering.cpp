@@ -13,6 +13,7 @@
 #include "Modules/UI/UIModule.h"
 #include "Modules/UI/UIJobs.h"
 #include "Runtime/BaseClasses/BaseObject.h"
+#include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -340,7 +341,8 @@ void Canvas::CollectRenderers(Transform& transform, int32_t& counter)
     bool belongs = false;
     if (renderer != nullptr && gameObject->IsActive())
     {
-        Canvas* nearest = renderer->GetCanvas();
+        // The nearest canvas at or above the renderer: a renderer read from a file has named none yet.
+        Canvas* nearest = static_cast<Canvas*>(FindComponentInParents(*gameObject, Canvas::GetClassTypeStatic()));
         if (nearest == this)
         {
             renderer->AddToCanvas(this, false);
