@@ -51,13 +51,7 @@ namespace PictureBookTests
             m_Store = PageImageStore.Instance;
             m_Checks = Path.Combine(Application.persistentDataPath, "Checks");
             Directory.CreateDirectory(m_Checks);
-            m_Pages.mainView = NewView("MainView");
-            m_Pages.sideView = NewView("SideView");
-            m_Store.firstView = NewView("FirstView");
-            m_Store.secondView = NewView("SecondView");
-            PagePreviewManager.Instance.pageLabel = NewLabel("PageLabel");
-            m_Store.firstLabel = NewLabel("FirstLabel");
-            m_Store.secondLabel = NewLabel("SecondLabel");
+            GiveThePagesTheirViews();
             for (int k = 1; k <= m_Pages.pageLimit; ++k)
                 m_Pages.SetPage(k, new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[k - 1])));
             m_Store.PrepareBlankPage();
@@ -349,7 +343,19 @@ namespace PictureBookTests
             return picture;
         }
 
-        internal static Text NewLabel(string name)
+        // The views and labels of the page list, the preview manager and the store.
+        internal static void GiveThePagesTheirViews()
+        {
+            PageThumbnailList.Instance.mainView = NewView("MainView");
+            PageThumbnailList.Instance.sideView = NewView("SideView");
+            PageImageStore.Instance.firstView = NewView("FirstView");
+            PageImageStore.Instance.secondView = NewView("SecondView");
+            PagePreviewManager.Instance.pageLabel = NewLabel("PageLabel");
+            PageImageStore.Instance.firstLabel = NewLabel("FirstLabel");
+            PageImageStore.Instance.secondLabel = NewLabel("SecondLabel");
+        }
+
+        static Text NewLabel(string name)
         {
             GameObject label = new GameObject(name);
             label.AddComponent<RectTransform>();
