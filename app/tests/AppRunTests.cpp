@@ -348,6 +348,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "ClearingAllPagesLeavesOneWhitePage",
                   "AFlipBookShowsEachPageFor84MillisecondsThenLeaves",
                   "ThePlaybackLoopWrapsUntilStopped",
+                  "PlayingOnceShowsEveryPageThenStops",
                   "SampleBooksScaleWidePagesDown",
                   "APictureIsSavedUnderTheNextBookNumber"},
                  run.output);

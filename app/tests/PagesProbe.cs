@@ -119,13 +119,14 @@ namespace PictureBookTests
                           "after the turn to " + expected + ": page " + m_Preview.currentPage + " of " + m_Pages.pageCount);
         }
 
-        // Pages 1 to 5 in use are painted white in place and marked cleared, page 6 keeps its
-        // picture, one page stays and page 1 is current; the board's drawing goes.
+        // Pages 1 to 5 in use are painted white in place and marked cleared; the current page 6
+        // is blanked with the board's drawing but keeps its mark; page 7 keeps its picture; one
+        // page stays and page 1 is current.
         IEnumerator ClearingAllPages()
         {
             ColourPages();
             m_Pages.pageCount = 5;
-            m_Preview.ShowPage(3);
+            m_Preview.ShowPage(6);
             yield return new WaitForSeconds(0.1f);
             List<Texture2D> before = new List<Texture2D>();
             for (int number = 1; number <= 6; ++number)
@@ -142,10 +143,11 @@ namespace PictureBookTests
                 failure = First(failure, Expect(slot.mark == -1 && slot.picture == before[number - 1] && AllOf(slot.picture, new Color32(255, 255, 255, 255)),
                                                 "page " + number + " mark " + slot.mark));
             }
-            PageSlot sixth = m_Pages.GetPage(6);
+            PageSlot sixth = m_Pages.GetPage(6), seventh = m_Pages.GetPage(7);
             Report("ClearingAllPagesLeavesOneWhitePage",
                    First(failure, Expect(loading && !PageEditorScreen.Instance.loadingOverlay.activeSelf, "the loading overlay"),
-                         Expect(sixth.mark == 1 && AllOf(sixth.picture, BookExportProbe.PageColours[5]), "page 6 changed"),
+                         Expect(sixth.mark == 1 && AllOf(sixth.picture, new Color32(255, 255, 255, 255)), "the current page was not blanked alone"),
+                         Expect(seventh.mark == 1 && AllOf(seventh.picture, BookExportProbe.PageColours[6]), "page 7 changed"),
                          Expect(m_Pages.pageCount == 1 && m_Preview.currentPage == 1 && m_Pages.mainView.texture == m_Store.blankPage, "page count " + m_Pages.pageCount),
                          Expect(DrawingBoard.Instance.contentParent.childCount == 0 && DrawingBoard.Instance.orderCounter == 0, "the drawing stays")));
         }
@@ -185,6 +187,7 @@ namespace PictureBookTests
 
         // The loop wraps from the last page to page 1 until stopped, with the first playback
         // object shown and the input off; stopping shows the page on screen and gives all back.
+        // Played once, the pages run through once and the playback stops by itself.
         IEnumerator PlaybackLoop()
         {
             m_Pages.pageCount = 3;
@@ -208,9 +211,26 @@ namespace PictureBookTests
                            !playbackObjects[0].activeSelf && m_Pages.sideView.gameObject.activeSelf && !PageEditorScreen.Instance.busyOverlay.activeSelf &&
                            m_Pages.interactionInput.enabled;
             yield return new WaitForSeconds(0.2f);
+            bool stayed = m_Preview.currentPage == onScreen;
+
+            // Played once: after a second pages 1 to 3, then half a second later the stop.
+            m_Pages.mainView.texture = m_Store.blankPage;
+            m_Shown.Clear();
+            m_Watched = () => m_Pages.mainView.texture;
+            m_Pages.PlayOnce();
+            yield return new WaitForSeconds(1.0f + 3 * 0.1f + 0.3f);
+            m_Watched = null;
+            string once = "";
+            foreach (KeyValuePair<float, Texture> shown in m_Shown)
+                for (int number = 1; number <= 3; ++number)
+                    if (shown.Value == m_Pages.GetPage(number).picture)
+                        once += number;
+            bool playing = m_Pages.isPlaying;
+            yield return new WaitForSeconds(0.4f);
+            bool ended = !m_Pages.isPlaying && m_Pages.sideView.gameObject.activeSelf && m_Preview.currentPage == 3;
             Report("ThePlaybackLoopWrapsUntilStopped", First(Expect(order.StartsWith("1231231"), "the loop showed " + order), Expect(during, "the screen during the loop"),
-                                                             Expect(stopped, "after the stop"),
-                                                             Expect(m_Preview.currentPage == onScreen, "the loop went on after the stop")));
+                                                             Expect(stopped, "after the stop"), Expect(stayed, "the loop went on after the stop")));
+            Report("PlayingOnceShowsEveryPageThenStops", First(Expect(once == "123", "played once " + once), Expect(playing && ended, "the playback did not end by itself")));
         }
 
         // A sample page wider than the stored page is scaled down to it, a narrower one kept; a
