@@ -67,8 +67,8 @@ std::string BuildBundle()
         return "";
     text.replace(at, probe.size(), "PictureBookTests.BookBenchProbe");
     std::ofstream(scene) << text;
-    const std::string build = "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + bundle + "/Data' --assemblies '" VZ_MANAGED_DIR
-                              "' > /dev/null 2>&1";
+    const std::string build =
+        "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + bundle + "/Data' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
     return std::system(build.c_str()) == 0 ? bundle : "";
 }
 
@@ -83,8 +83,8 @@ void SaveAndExportTwelvePages(benchmark::State& state)
     std::ofstream(bundle + "/script.txt") << "t=25 quit\n";
     for (auto _ : state)
     {
-        const std::string output = Run("LIBGL_ALWAYS_SOFTWARE=1 '" VZ_PLAYER_PROGRAM "' --host-frames=100000 --host-bundle='" + bundle + "' --host-home='" + bundle +
-                                       "' --host-script='" + bundle + "/script.txt' 2>&1");
+        const std::string output = Run("LIBGL_ALWAYS_SOFTWARE=1 '" VZ_PLAYER_PROGRAM "' --host-frames=100000 --host-bundle='" + bundle +
+                                       "' --host-home='" + bundle + "' --host-script='" + bundle + "/script.txt' 2>&1");
         const double longest = Measured(output, "save-longest-frame-ms"), wall = Measured(output, "export-wall-s");
         if (longest < 0.0 || wall < 0.0 || output.find("app-note bench export-handed-off True") == std::string::npos)
         {
