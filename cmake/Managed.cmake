@@ -140,7 +140,7 @@ add_test(NAME VuzadPdfWriterTests
 # The app's scripts, and the test behaviours its player tests run on fixture scenes.
 vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images app/Pages app/Export
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
-             VuzadEngine.UI.dll VuzadPdfWriter.dll VuzadDocumentPicker.dll)
+             VuzadEngine.AnimationModule.dll VuzadEngine.UI.dll VuzadPdfWriter.dll VuzadDocumentPicker.dll)
 vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
   REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.UI.dll
              VuzadEngine.UIModule.dll VuzadEngine.JSONSerializeModule.dll VuzadDocumentPicker.dll)

@@ -293,6 +293,17 @@ namespace PictureBook
             orderCounter = 0;
         }
 
+        // As ClearPage, and the current page's picture becomes blank again.
+        public void ClearPageAndPicture()
+        {
+            if (contentParent != null)
+                foreach (Transform child in contentParent)
+                    Object.Destroy(child.gameObject);
+            PageImageStore.Instance.ClearPage(PagePreviewManager.Instance.currentPage);
+            strokeCount = 0;
+            orderCounter = 0;
+        }
+
         public void RememberSelection()
         {
             previousItem = selectedItem;
