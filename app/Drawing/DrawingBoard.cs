@@ -296,9 +296,7 @@ namespace PictureBook
         // As ClearPage, and the current page's picture becomes blank again.
         public void ClearPageAndPicture()
         {
-            if (contentParent != null)
-                foreach (Transform child in contentParent)
-                    Object.Destroy(child.gameObject);
+            ClearPage();
             PageImageStore.Instance.ClearPage(PagePreviewManager.Instance.currentPage);
             strokeCount = 0;
             orderCounter = 0;
