@@ -244,7 +244,7 @@ namespace VuzadEngine.UI
             }
         }
 
-        void BuildCaretQuad(VertexHelper builder, Vector2 snap)
+        protected void BuildCaretQuad(VertexHelper builder, Vector2 snap)
         {
             if (!m_CaretVisible)
                 return;
@@ -294,7 +294,7 @@ namespace VuzadEngine.UI
             }
         }
 
-        void BuildSelectionQuads(VertexHelper builder, Vector2 snap)
+        protected void BuildSelectionQuads(VertexHelper builder, Vector2 snap)
         {
             int start = System.Math.Max(0, anchorPosition - m_DrawStart);
             int end = System.Math.Max(0, focusPosition - m_DrawStart);
