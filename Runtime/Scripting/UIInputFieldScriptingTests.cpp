@@ -223,10 +223,7 @@ protected:
         ManagedCallerTest::TearDown();
         SetScriptComponentServices(m_PreviousServices);
     }
-    std::string Call(const char* method)
-    {
-        return AnswerText(InvokeCaller("UIInputFieldChecks", method, {ScriptingWrapperFor(m_Font)}));
-    }
+    std::string Call(const char* method) { return AnswerText(InvokeCaller("UIInputFieldChecks", method, {ScriptingWrapperFor(m_Font)})); }
 
     TextRendering::Font* m_Font = nullptr;
     RecordingGfxDevice m_Device;
