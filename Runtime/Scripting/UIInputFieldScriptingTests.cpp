@@ -299,3 +299,10 @@ TEST_F(UIInputField, TheOnScreenKeyboardsTextFlowsBackThroughTheRules)
 {
     EXPECT_EQ("123 123|abcd abcd|e:ab False ab|v:new v:old e:old True False|a\\nb", Call("Keyboard"));
 }
+
+// The caret blinks with a period of 1 / 0.85 s, on for its first half; at rate 0 it stays on. On a
+// touch platform without hideMobileInput no caret object is made; with it, one is.
+TEST_F(UIInputField, TheCaretBlinksAndIsDrawnOnlyWhereTheFieldShowsIt)
+{
+    EXPECT_EQ("100110|1111|101", Call("Caret"));
+}

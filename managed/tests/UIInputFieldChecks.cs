@@ -17,6 +17,8 @@ namespace ScriptingTests
         public string raw { get { return m_CaretIndex + " " + m_SelectIndex; } }
         public string ends { get { return selectionAnchorPosition + " " + selectionFocusPosition; } }
 
+        public bool caretVisible { get { return m_CaretVisible; } }
+
         public void Tick() { LateUpdate(); }
 
         public char Check(string value, int pos, char ch) { return ValidateChar(value, pos, ch); }
@@ -442,6 +444,43 @@ namespace ScriptingTests
             ProbeField lines = Field(font, 200, 30, InputField.LineType.MultiLineNewline);
             lines.text = "a\nb\nc\nd\ne\nf\ng\nh";
             return answer + AutoScroll(lines, new Vector2(10, -40), 0.06f, 6);
+        }
+
+        // "<caret shown per frame of 0.3 s at rate 0.85>|<at rate 0>|<caret objects: desktop,
+        // touch platform without and with hideMobileInput>"
+        public static string Caret(Font font)
+        {
+            ProbeField blinking = Field(font, 200, 20);
+            blinking.text = "ab";
+            Activate(blinking);
+            string answer = "";
+            for (int i = 0; i < 6; i++)
+            {
+                Frame(0.3f);
+                answer += blinking.caretVisible ? "1" : "0";
+            }
+            blinking.caretBlinkRate = 0;
+            answer += "|";
+            for (int i = 0; i < 4; i++)
+            {
+                Frame(0.3f);
+                answer += blinking.caretVisible ? "1" : "0";
+            }
+            answer += "|";
+            int[] platforms = { 13, 8, 8 };
+            bool[] hideMobileInput = { false, false, true };
+            for (int i = 0; i < platforms.Length; i++)
+            {
+                ProbeField field = Field(font, 200, 20);
+                field.hideMobileInput = hideMobileInput[i];
+                SetPlatform(platforms[i]);
+                Activate(field);
+                UIGraphicChecks.Frame();
+                answer += field.transform.Find("field Input Caret") != null ? "1" : "0";
+                field.DeactivateEditing();
+            }
+            SetPlatform(13);
+            return answer;
         }
 
         static ProbeField KeyboardField(Font font, InputField.ContentType content, InputField.LineType line, string value)
