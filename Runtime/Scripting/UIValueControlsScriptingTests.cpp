@@ -69,8 +69,9 @@ protected:
     }
     std::string Call(const char* method, std::initializer_list<const char*> strings = {})
     {
-        return AnswerText(InvokeCaller("UIValueControlChecks", method, {}, strings));
+        return AnswerText(InvokeCaller(m_Checks, method, {}, strings));
     }
+    const char* m_Checks = "UIValueControlChecks";
     // After a close begun following a frame of 0.03 s: the blocker is gone, the alpha falls
     // over 0.15 s, opening does nothing until the list is released at 0.15 s (opening then makes
     // a new list beside the old one, which the engine destroys at its next pass).
@@ -230,4 +231,106 @@ TEST_F(UIValueControls, ABrokenTemplateLogsAnErrorOnTheTemplateAndOpensNothing)
         EXPECT_EQ(answer.substr(std::string("none False ").size()), std::to_string(log.GetEntries()[0].instanceID)) << fault;
         EXPECT_NE(std::string::npos, log.GetEntries()[0].message.find("template is not valid")) << fault;
     }
+}
+
+namespace
+{
+class UIScrollRects : public UIValueControls
+{
+protected:
+    void SetUp() override
+    {
+        UIValueControls::SetUp();
+        m_Checks = "UIScrollRectChecks";
+    }
+    // Frames of the given length, each with its LateUpdate; answers the last.
+    std::string Ticks(int frames, double seconds)
+    {
+        std::string last;
+        for (int i = 0; i < frames; ++i)
+        {
+            Frame(seconds);
+            last = Call("Tick");
+        }
+        return last;
+    }
+};
+}
+
+// Content 100 tall in a 200 view: both positions read 0 at rest and 1 once moved down, never a
+// division by zero; its box is grown to 200 downwards from its top pivot.
+TEST_F(UIScrollRects, ContentSmallerThanTheViewReadsZeroOrOne)
+{
+    Call("Make", {"Elastic", "100"});
+    EXPECT_EQ("0 0 200 0|0 1", Call("Fitting"));
+}
+
+// Dragged 100 down from the top edge of 400-tall content in a 200 view, the content shows
+// (1 − 1/(0.55·100/200 + 1))·200 = 43.137 of over-stretch; the frames after the release pull it
+// back without passing the edge.
+TEST_F(UIScrollRects, AnElasticOverStretchIsARubberBandAndSpringsBackInLateUpdate)
+{
+    Call("Make", {"Elastic", "400"});
+    EXPECT_EQ("-43.137", Call("Drag", {"-100"}));
+    float y = -43.137f;
+    for (int i = 0; i < 30; ++i)
+    {
+        const float previous = y;
+        y = std::stof(Ticks(1, 0.05));
+        EXPECT_GE(y, previous) << "frame " << i;
+        EXPECT_LE(y, 0.0f) << "frame " << i;
+        if (y > -0.002f)
+            break;
+    }
+    EXPECT_NEAR(0.0f, y, 0.002f) << "rests within the view's tolerance of the edge";
+}
+
+// Clamped content stops at both edges under drags, the wheel and inertia (whose velocity keeps
+// decaying while the content is held at the edge).
+TEST_F(UIScrollRects, ClampedContentNeverPassesAnEdge)
+{
+    Call("Make", {"Clamped", "400"});
+    EXPECT_EQ("0", Call("Drag", {"-100"}));
+    EXPECT_EQ("0", Call("Wheel", {"30"}));
+    EXPECT_EQ("200", Call("Drag", {"300"}));
+    EXPECT_EQ("200", Call("Wheel", {"-30"}));
+    Call("SetVelocity", {"1000"});
+    EXPECT_EQ(0u, Ticks(1, 0.1).rfind("200 ", 0));
+    Call("SetVelocity", {"-5000"});
+    for (int i = 0; i < 5; ++i)
+    {
+        const std::string moved = Ticks(1, 0.1);
+        EXPECT_GE(std::stof(moved), 0.0f) << moved;
+    }
+    EXPECT_EQ(0u, Ticks(1, 0.1).rfind("0 ", 0));
+}
+
+// Unrestricted, released at 100 units/s: 13.5 left after ten frames of 0.1 s; 1.2 units/s falls
+// below 1 in the next 0.1 s and stops.
+TEST_F(UIScrollRects, DecelerationLeavesItsRateAfterOneSecondAndStopsBelowOneUnitASecond)
+{
+    Call("Make", {"Unrestricted", "400"});
+    Call("SetVelocity", {"100"});
+    const std::string moved = Ticks(10, 0.1);
+    EXPECT_EQ("13.5", moved.substr(moved.find(' ') + 1)) << moved;
+    Call("SetVelocity", {"1.2"});
+    const std::string stopped = Ticks(1, 0.1);
+    EXPECT_EQ("0", stopped.substr(stopped.find(' ') + 1)) << stopped;
+}
+
+// A vertical bar 20 wide with spacing 5: content that does not fit narrows the view by 25 and
+// shows the bar; content that fits gives the view its full width and hides the bar.
+TEST_F(UIScrollRects, AnExpandingBarTakesRoomOnlyWhenTheContentDoesNotFit)
+{
+    Call("MakeWithBar", {"400"});
+    EXPECT_EQ("175 -25 True 0.5", Call("View"));
+    Call("MakeWithBar", {"100"});
+    EXPECT_EQ("200 0 False 1", Call("View"));
+}
+
+// Writing the position it reads keeps the velocity; writing another one stops that axis.
+TEST_F(UIScrollRects, WritingTheCurrentNormalizedPositionKeepsTheVelocity)
+{
+    Call("Make", {"Elastic", "400"});
+    EXPECT_EQ("50 0|0 200", Call("WriteNormalized"));
 }
