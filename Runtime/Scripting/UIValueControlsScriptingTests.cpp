@@ -121,10 +121,11 @@ TEST_F(UIValueControls, ACheckShowsAtOnceWithoutTransitionAndFadesOverATenthOfAS
 // off, one event each; switching the first on without notification turns the third off
 // silently; all off leaves switching off disallowed; another group's toggle is refused; a toggle
 // moved to the other group leaves the first's list, joins the other's and stays on when a member
-// of its old group is switched on.
+// of its old group is switched on; a toggle that is on switches the other member off when it is
+// enabled again.
 TEST_F(UIValueControls, AGroupKeepsOneToggleOnAndSwitchesTheOthersOff)
 {
-    EXPECT_EQ("010 t1=True|001 t1=False t2=True|100 |000 False t0=False|ArgumentException|t0t1 st2 011 t2=True t1=True", Call("Groups"));
+    EXPECT_EQ("010 t1=True|001 t1=False t2=True|100 |000 False t0=False|ArgumentException|t0t1 st2 011 t2=True t1=True|011 t0=False", Call("Groups"));
 }
 
 // Defaults 0–1, 0, LeftToRight, step 0.1; whole numbers 2.5 → 2 and 3.5 → 4 with step 1; a

@@ -208,6 +208,13 @@ namespace ScriptingTests
             sb.Append(group.Members()).Append(' ').Append(other.Members()).Append(' ');
             t[2].isOn = true;
             t[1].isOn = true;
+            sb.Append(States(t)).Append(' ').Append(Take()).Append('|');
+
+            // A toggle that is on, enabled in a group where another is on, switches that one off.
+            t[1].gameObject.SetActive(false);
+            t[0].isOn = true;
+            Take();
+            t[1].gameObject.SetActive(true);
             sb.Append(States(t)).Append(' ').Append(Take());
             return sb.ToString();
         }

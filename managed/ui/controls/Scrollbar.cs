@@ -85,12 +85,12 @@ namespace VuzadEngine.UI
                     val = Mathf.Round(val * (m_NumberOfSteps - 1)) / (m_NumberOfSteps - 1);
                 return val;
             }
-            set { Set(value); }
+            set { SetValue(value); }
         }
 
         public virtual void SetValueWithoutNotify(float input)
         {
-            Set(input, false);
+            SetValue(input, false);
         }
 
         public float size
@@ -110,7 +110,7 @@ namespace VuzadEngine.UI
             {
                 if (PropertyChange.SetValue(ref m_NumberOfSteps, value))
                 {
-                    Set(m_Value);
+                    SetValue(m_Value);
                     UpdateVisuals();
                 }
             }
@@ -153,13 +153,8 @@ namespace VuzadEngine.UI
         {
             base.OnEnable();
             UpdateCachedReferences();
-            Set(m_Value, false);
+            SetValue(m_Value, false);
             UpdateVisuals();
-        }
-
-        protected override void OnDisable()
-        {
-            base.OnDisable();
         }
 
         void UpdateCachedReferences()
@@ -172,7 +167,7 @@ namespace VuzadEngine.UI
 
         // Not clamped. The previous raw value is compared with the new stepped one, so a raw value
         // between steps followed by any value of the same step still counts as a change.
-        void Set(float input, bool sendCallback = true)
+        void SetValue(float input, bool sendCallback = true)
         {
             float currentValue = m_Value;
             m_Value = input;
@@ -238,16 +233,16 @@ namespace VuzadEngine.UI
             switch (m_Direction)
             {
                 case ScrollbarDirection.LeftToRight:
-                    Set(Mathf.Clamp01(handleCorner.x / remainingSize));
+                    SetValue(Mathf.Clamp01(handleCorner.x / remainingSize));
                     break;
                 case ScrollbarDirection.RightToLeft:
-                    Set(Mathf.Clamp01(1f - (handleCorner.x / remainingSize)));
+                    SetValue(Mathf.Clamp01(1f - (handleCorner.x / remainingSize)));
                     break;
                 case ScrollbarDirection.BottomToTop:
-                    Set(Mathf.Clamp01(handleCorner.y / remainingSize));
+                    SetValue(Mathf.Clamp01(handleCorner.y / remainingSize));
                     break;
                 case ScrollbarDirection.TopToBottom:
-                    Set(Mathf.Clamp01(1f - (handleCorner.y / remainingSize)));
+                    SetValue(Mathf.Clamp01(1f - (handleCorner.y / remainingSize)));
                     break;
             }
         }
@@ -332,25 +327,25 @@ namespace VuzadEngine.UI
             {
                 case MoveDirection.Left:
                     if (axis == Axis.Horizontal && FindSelectableLeft() == null)
-                        Set(Mathf.Clamp01(reverseValue ? value + stepSize : value - stepSize));
+                        SetValue(Mathf.Clamp01(reverseValue ? value + stepSize : value - stepSize));
                     else
                         base.OnMove(eventData);
                     break;
                 case MoveDirection.Right:
                     if (axis == Axis.Horizontal && FindSelectableRight() == null)
-                        Set(Mathf.Clamp01(reverseValue ? value - stepSize : value + stepSize));
+                        SetValue(Mathf.Clamp01(reverseValue ? value - stepSize : value + stepSize));
                     else
                         base.OnMove(eventData);
                     break;
                 case MoveDirection.Up:
                     if (axis == Axis.Vertical && FindSelectableUp() == null)
-                        Set(Mathf.Clamp01(reverseValue ? value - stepSize : value + stepSize));
+                        SetValue(Mathf.Clamp01(reverseValue ? value - stepSize : value + stepSize));
                     else
                         base.OnMove(eventData);
                     break;
                 case MoveDirection.Down:
                     if (axis == Axis.Vertical && FindSelectableDown() == null)
-                        Set(Mathf.Clamp01(reverseValue ? value + stepSize : value - stepSize));
+                        SetValue(Mathf.Clamp01(reverseValue ? value + stepSize : value - stepSize));
                     else
                         base.OnMove(eventData);
                     break;

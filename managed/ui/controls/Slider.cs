@@ -195,11 +195,6 @@ namespace VuzadEngine.UI
             UpdateVisuals();
         }
 
-        protected override void OnDisable()
-        {
-            base.OnDisable();
-        }
-
         // An animation may have written the value or the rects directly: the value is clamped
         // again and a change of the shown fraction is announced.
         protected override void OnDidApplyAnimationProperties()
