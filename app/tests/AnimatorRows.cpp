@@ -1,9 +1,10 @@
-// Recording animator rows for the app's player tests. The animator component's calls are staged
-// in the engine (no animator exists yet), so this library is preloaded into the player: as the
-// scripting runtime registers its raw internal calls, it puts its own functions under the
-// animator's names. They print one line per call ("animator-row OBJECT WHAT"), OBJECT being the
-// animator's identity hash (RuntimeHelpers.GetHashCode on the managed side), and keep the
-// controller each animator was given so that reading it answers it.
+// Recording rows for the app's player tests. The animator component's calls are staged in the
+// engine (no animator exists yet), so this library is preloaded into the player: as the scripting
+// runtime registers its raw internal calls, it puts its own functions under the animator's names.
+// They print one line per call ("animator-row OBJECT WHAT"), OBJECT being the object's identity
+// hash (RuntimeHelpers.GetHashCode on the managed side), and keep the controller each animator
+// was given so that reading it answers it. A line's position count is printed the same way
+// ("line-row OBJECT positions N") before the engine's own setter runs.
 #include <dlfcn.h>
 #include <cstdint>
 #include <cstdio>
@@ -85,8 +86,22 @@ MonoObject* GetController(MonoObject* self)
     return found != Controllers().end() && found->second != 0 ? target(found->second) : nullptr;
 }
 
-const void* Replacement(const char* name)
+using SetCount = void (*)(MonoObject*, int32_t);
+SetCount s_EnginePositionCount = nullptr;
+
+void SetPositionCount(MonoObject* self, int32_t count)
 {
+    std::fprintf(stderr, "line-row %u positions %d\n", Identity(self), count);
+    s_EnginePositionCount(self, count);
+}
+
+const void* Replacement(const char* name, const void* engine)
+{
+    if (std::strcmp(name, "VuzadEngine.LineRenderer::set_positionCount") == 0)
+    {
+        s_EnginePositionCount = reinterpret_cast<SetCount>(engine);
+        return reinterpret_cast<const void*>(&SetPositionCount);
+    }
     static const std::pair<const char*, const void*> kRows[] = {
         {"VuzadEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&SetBool)},
         {"VuzadEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&SetTrigger)},
@@ -101,9 +116,12 @@ const void* Replacement(const char* name)
 }
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) void mono_dangerous_add_raw_internal_call(const char* name, const void* function)
+// The runtime's own registration, which the player calls for every raw internal call.
+extern "C" __attribute__((visibility("default"))) void mono_dangerous_add_raw_internal_call(const char* name, const void* function);
+
+void mono_dangerous_add_raw_internal_call(const char* name, const void* function)
 {
     static const AddRawCall add = reinterpret_cast<AddRawCall>(dlsym(RTLD_NEXT, "mono_dangerous_add_raw_internal_call"));
-    const void* recording = Replacement(name);
+    const void* recording = Replacement(name, function);
     add(name, recording != nullptr ? recording : function);
 }
