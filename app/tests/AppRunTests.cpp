@@ -176,13 +176,18 @@ std::string NoteWord(const std::string& output, const std::string& note, const s
 } // namespace
 
 // The drawing screen's tool pops, the director's reveal, the drawing menu's animators, the
-// palette's choices, the character and the hand's demonstration in one scene; the animator calls
-// reach the preloaded recording rows (the engine's animator is staged).
+// palette's choices, the character and the hand's demonstration in one scene, and beside them a
+// finger that drags, carries and stamps; the animator calls reach the preloaded recording rows
+// (the engine's animator is staged).
 TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
 {
     const AppFixtureBundle bundle("Menus");
     ASSERT_TRUE(bundle.built);
-    const TestProcessRun run = RunApp(bundle, "t=40 quit\n", 1500, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    const TestProcessRun run = RunApp(bundle,
+                                      "t=3.0 touch-down 1 300 300\nt=3.1 touch-move 1 340 320\nt=3.2 touch-move 1 380 360\n"
+                                      "t=3.3 touch-up 1 380 360\nt=40 quit\n",
+                                      1500,
+                                      "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note menus done\n")) << run.output;
     ExpectPassed(Checks(run.output),
@@ -200,7 +205,10 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
                   "AHandWithinElevenPixelsNeitherMovesNorWaits",
                   "DemoStrokesTakeOnePointPerWaypoint",
                   "APressShrinksTheHandForATenth",
-                  "TheEndBringsBackTheDefaultItemAndPopsTheTool"},
+                  "TheEndBringsBackTheDefaultItemAndPopsTheTool",
+                  "AGrabbedObjectKeepsItsOffsetFromThePointer",
+                  "CarryingKeepsTheObjectFlatAndDroppingRestoresTheColour",
+                  "AStampTakesTheSelectedItemsPicture"},
                  run.output);
     // Open, then the choice's close: the other animator's flag ends false, the own one's opening
     // flag false and its closing trigger set.
