@@ -285,8 +285,8 @@ namespace PictureBookTests
                                 "it went back to " + Text(body.position) + " scaled " + Text(body.localScale))));
         }
 
-        // The hand starts next to its first waypoint; it draws a stroke through three
-        // waypoints, presses the tool and the colour and ends with the default selection.
+        // The hand starts next to its first waypoint and goes on to a second; it draws a stroke
+        // through three more, presses the tool and the colour and ends with the default selection.
         IEnumerable Demonstration()
         {
             Transform hand = demo.handObject.transform;
@@ -296,9 +296,10 @@ namespace PictureBookTests
             board.currentTool = brush;
             Vector3 before = hand.position;
             demo.StartDemo();
-            // Nothing waited at the first waypoint: the hand already took its first step towards
-            // the second one.
-            bool noWait = !Near(hand.position, before, 1e-6f) && Vector3.Distance(hand.position, second) < Vector3.Distance(before, second);
+            // Nothing waited at the first waypoint, level with the hand: it already took its first
+            // step down towards the second one.
+            Vector3 firstStep = hand.position;
+            bool noWait = firstStep.y < before.y - 1e-4f && Vector3.Distance(firstStep, second) < Vector3.Distance(before, second);
             BrushStrokeDrawer stroke = null;
             // The stroke goes with the page when the end captures it; its points stay here.
             List<Vector3> points = null;
@@ -324,10 +325,10 @@ namespace PictureBookTests
             Vector3[] expected = new Vector3[3];
             for (int i = 0; i < 3; ++i)
             {
-                Vector3 waypoint = demo.waypointRoot.transform.GetChild(1 + i).position;
+                Vector3 waypoint = demo.waypointRoot.transform.GetChild(2 + i).position;
                 expected[i] = new Vector3(waypoint.x, waypoint.y, 0);
             }
-            Report("AHandWithinElevenPixelsNeitherMovesNorWaits", Expect(noWait, "the hand moved from " + Text(before) + " to " + Text(hand.position)));
+            Report("AHandWithinElevenPixelsNeitherMovesNorWaits", Expect(noWait, "the hand's first step went from " + Text(before) + " to " + Text(firstStep)));
             Report("DemoStrokesTakeOnePointPerWaypoint",
                    Expect(points != null && points.Count == 3 && Near(points[0], expected[0], 1e-3f) && Near(points[1], expected[1], 1e-3f) &&
                               Near(points[2], expected[2], 1e-3f),
