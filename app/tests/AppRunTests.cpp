@@ -208,7 +208,9 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
                   "TheEndBringsBackTheDefaultItemAndPopsTheTool",
                   "AGrabbedObjectKeepsItsOffsetFromThePointer",
                   "CarryingKeepsTheObjectFlatAndDroppingRestoresTheColour",
-                  "AStampTakesTheSelectedItemsPicture"},
+                  "AStampTakesTheSelectedItemsPicture",
+                  "TheDripFlagDecidesTheStrokesDrips",
+                  "StoppingDuringAWaitHidesTheHandAndRestoresTheDefaults"},
                  run.output);
     // Open, then the choice's close: the other animator's flag ends false, the own one's opening
     // flag false and its closing trigger set.

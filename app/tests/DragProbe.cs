@@ -14,6 +14,8 @@ namespace PictureBookTests
         public DraggableItem draggable;
         public DrawingBoard board;
         public ChildTintSetter stampItem;
+        public ToolButton drippingTool;
+        public ToolButton dryTool;
 
         Vector3 m_Offset;
         bool m_Held;
@@ -47,6 +49,7 @@ namespace PictureBookTests
                                 "carrying shows " + draggable.graphic.color);
                 draggable.carried.SetActive(true);
                 PlaceStamp();
+                DrawStrokes();
                 m_Held = true;
             }
             else if (m_Held && Input.GetMouseButton(0))
@@ -71,6 +74,21 @@ namespace PictureBookTests
                              Expect(draggable.graphic.color == m_Created && !PageImageStore.Instance.markerObject.activeSelf,
                                     "the drop restored " + draggable.graphic.color + " instead of " + m_Created)));
             }
+        }
+
+        // On the press frame, one stroke under each tool: the tool's drip flag decides the drips.
+        void DrawStrokes()
+        {
+            ToolButton current = board.currentTool;
+            board.currentTool = drippingTool;
+            board.HandleBrushInput();
+            bool dripping = board.currentStroke.drips;
+            board.currentTool = dryTool;
+            board.HandleBrushInput();
+            bool dry = !board.currentStroke.drips;
+            board.currentTool = current;
+            board.currentStroke = null;
+            Report("TheDripFlagDecidesTheStrokesDrips", Expect(dripping && dry, "drips under the dripping tool " + dripping + ", under the dry one " + !dry));
         }
 
         // A stamp takes the picture of the selected item's image.

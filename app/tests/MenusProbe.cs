@@ -347,6 +347,22 @@ namespace PictureBookTests
                          Expect(demo.demoButton.interactable && demo.demoButton.enabled && demo.demoButton.transition == SelectableTransition.Animation,
                                 "the start control did not come back"),
                          Expect(board.interactionSwitch.enabled && pages.interactionInput.enabled, "input was not switched back on")));
+
+            // Once more, stopped a third of a second in, during one of its waits: it does not go on.
+            board.selectedItem = Item(brush, 1);
+            demo.StartDemo();
+            start = Time.time;
+            while (Time.time - start < 0.3f)
+                yield return null;
+            demo.StopDemo();
+            Vector3 stoppedAt = hand.position;
+            start = Time.time;
+            while (Time.time - start < 0.5f)
+                yield return null;
+            Report("StoppingDuringAWaitHidesTheHandAndRestoresTheDefaults",
+                   First(Expect(!hand.gameObject.activeSelf && !demo.demoRunning && Near(hand.position, stoppedAt), "the hand is still shown or moving"),
+                         Expect(demo.demoButton.interactable && demo.demoButton.transition == SelectableTransition.Animation, "the start control did not come back"),
+                         Expect(board.selectedItem == board.defaultItem, "the default item is not selected")));
         }
     }
 }
