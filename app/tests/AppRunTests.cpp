@@ -193,6 +193,7 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
     ExpectPassed(Checks(run.output),
                  {"ASelectedToolPopsAndADeselectedOneSettles",
                   "RevealFromPointHidesAtOnceAndGrowsAfterATenth",
+                  "GrowingInPlaceAndShrinkingIntoAPointEndAsTheirSequencesSay",
                   "TheDrawingMenuOpensAndClosesThroughItsAnimators",
                   "TheOwnItemFlagSelectsTheToolsItemAndTheDripFlagDoesNot",
                   "TheThirdItemSetsTheIconOfEveryToolThatFollowsThePalette",

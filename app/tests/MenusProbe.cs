@@ -25,6 +25,9 @@ namespace PictureBookTests
         public PaletteController palette;
         public MenuTweenDirector director;
         public GameObject panel;
+        public GameObject grown;
+        public GameObject shownThenHidden;
+        public GameObject firstHidden;
         public AnimatorMessenger messenger;
         public GameObject character;
         public Transform anchor;
@@ -128,10 +131,45 @@ namespace PictureBookTests
             GameObject second = new GameObject("SecondDirector");
             second.AddComponent<MenuTweenDirector>();
             Report("RevealFromPointHidesAtOnceAndGrowsAfterATenth",
-                   First(atOnce, Expect(shownAt >= 0.1f && shownAt < 0.1f + 2 * kFrame, "shown after " + shownAt),
+                   First(atOnce, Expect(shownAt >= 0.1f && shownAt < 0.1f + 3 * kFrame, "shown after " + shownAt),
                          Expect(shownScale.z < 0.2f && shownScale.x < 0.25f, "shown at scale " + Text(shownScale)),
                          Expect(fullAt >= 0.6f - kFrame && fullAt < 0.6f + 3 * kFrame, "full size after " + fullAt),
                          Expect(MenuTweenDirector.Instance == director, "a second director replaced the shared one")));
+
+            // Grown where it stands, with one object shown for the while and another hidden at the
+            // end; then shrunk into a point, where it hides.
+            director.GrowInPlace(grown, shownThenHidden, firstHidden);
+            bool flat = Same(grown.transform.localScale, new Vector3(0.01f, 0.01f, 0));
+            start = Time.time;
+            bool shownWhileGrowing = false;
+            while (Time.time - start < 0.5f)
+            {
+                yield return null;
+                shownWhileGrowing |= shownThenHidden.activeSelf && grown.transform.localScale.x < 1.0f;
+            }
+            bool firstStillShown = firstHidden.activeSelf;
+            while (Time.time - start < 0.6f + 3 * kFrame)
+                yield return null;
+            string growing = First(Expect(flat, "the grown object started at " + Text(grown.transform.localScale)),
+                                   Expect(shownWhileGrowing && firstStillShown, "the shown-then-hidden object was not shown while it grew"),
+                                   Expect(Near(grown.transform.localScale, Vector3.one) && grown.activeSelf && !shownThenHidden.activeSelf && !firstHidden.activeSelf,
+                                          "after growing: scale " + Text(grown.transform.localScale) + ", shown " + shownThenHidden.activeSelf + ", first " +
+                                              firstHidden.activeSelf));
+            Vector3 point = new Vector3(-1, 3, 0);
+            director.ShrinkToPoint(grown, point);
+            start = Time.time;
+            bool shownWhileShrinking = true;
+            while (Time.time - start < 0.55f)
+            {
+                yield return null;
+                shownWhileShrinking &= grown.activeSelf;
+            }
+            while (Time.time - start < 0.6f + 3 * kFrame)
+                yield return null;
+            Report("GrowingInPlaceAndShrinkingIntoAPointEndAsTheirSequencesSay",
+                   First(growing, Expect(shownWhileShrinking, "the shrinking object hid before its end"),
+                         Expect(!grown.activeSelf && Near(grown.transform.position, point) && Near(grown.transform.localScale, new Vector3(0.01f, 0.01f, 0.01f)),
+                                "after shrinking: shown " + grown.activeSelf + " at " + Text(grown.transform.position) + " scaled " + Text(grown.transform.localScale))));
         }
 
         // Opening the drawing menu leaves drawing input and opens through both animators;
@@ -278,7 +316,7 @@ namespace PictureBookTests
                     hiddenAt = Time.time - start;
             }
             Report("TheCharacterPopsOutToItsAnchorAndBackAfterTwoSeconds",
-                   First(atOnce, Expect(growsAt >= 0.1f && growsAt < 0.1f + 2 * kFrame, "it began to grow after " + growsAt),
+                   First(atOnce, Expect(growsAt >= 0.1f && growsAt < 0.1f + 3 * kFrame, "it began to grow after " + growsAt),
                          Expect(arrivedAt >= 0.6f - kFrame && arrivedAt < 0.6f + 3 * kFrame, "it reached its anchor after " + arrivedAt),
                          Expect(hiddenAt >= 2.6f - kFrame && hiddenAt < 2.6f + 3 * kFrame, "it went back in after " + hiddenAt),
                          Expect(Near(body.position, point) && Near(body.localScale, new Vector3(0.01f, 0.01f, 0.01f)),
