@@ -142,9 +142,10 @@ TEST(AppScripts, ThePaletteIsBuiltWithoutDuplicatesAndShowsTheCurrentToolsItems)
     const TestProcessRun run = RunApp(bundle, "t=10 quit\n");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note palette done\n")) << run.output;
-    ExpectPassed(Checks(run.output),
-                 {"BuildingThePaletteTwiceLeavesNoDuplicates", "APaletteItemClickSelectsItThroughTheController", "ShowingAToolsItemsSetsTheGridAndShowsThem"},
-                 run.output);
+    ExpectPassed(
+        Checks(run.output),
+        {"BuildingThePaletteTwiceLeavesNoDuplicates", "APaletteItemClickSelectsItThroughTheController", "ShowingAToolsItemsSetsTheGridAndShowsThem"},
+        run.output);
     for (const char* line : {"The drawing board has no palette container.\n", "No palette item is selected.\n", "No tool is selected.\n"})
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 }
