@@ -87,8 +87,9 @@ vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
 # A stand-in of the immediate-mode GUI module's assembly under its file name, outside the managed
 # folder: the scripting tests list it by path when they need the module's classes.
 set(VZ_TEST_FIXTURE_MANAGED_DIR ${CMAKE_BINARY_DIR}/TestData/Managed)
+# Its event record and utility class stand in for the core module's classes of the same names.
 vz_managed_assembly(VuzadEngine.IMGUIModule.dll SOURCES managed/tests/IMGUIModule FOLDER ${VZ_TEST_FIXTURE_MANAGED_DIR}
-  REFERENCES VuzadEngine.CoreModule.dll)
+  REFERENCES VuzadEngine.CoreModule.dll FLAGS -nowarn:436)
 # The scripts of the data builder's fixture content.
 vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)

@@ -1,6 +1,7 @@
-// Script calls whose bodies live in the lower libraries, through the managed runtime with every
-// library's calls registered (the lowest test program that has both).
+// Script calls through the managed runtime with every library's calls registered (the lowest test
+// program that has both): bodies of the lower libraries and of this one.
 #include <gtest/gtest.h>
+#include "Platform/UIKit/Pasteboard.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 
@@ -22,4 +23,25 @@ TEST(RegisteredCalls, GLBeginRaisesForAnUnknownMode)
             ScriptingStringToCoreString(ScriptingInvocation(reinterpret_cast<ScriptingObjectPtr>(exception), "get_Message").InvokeString(&inner));
         EXPECT_EQ("Invalid mode for GL.Begin: " + std::to_string(mode), std::string(message.c_str())) << mode;
     }
+}
+
+// The system copy buffer is the general pasteboard's text, both ways, bytes kept.
+TEST(RegisteredCalls, TheSystemCopyBufferIsThePasteboardsText)
+{
+    ScriptingImagePtr core = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
+    ScriptingClassPtr utility = core != nullptr ? ScriptingClassFromName(core, "VuzadEngine", "GUIUtility") : nullptr;
+    ASSERT_NE(nullptr, utility);
+    UIPasteboard::General().Clear();
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingInvocation get(ScriptingClassFindMethod(utility, "get_systemCopyBuffer", 0));
+    EXPECT_EQ("", std::string(ScriptingStringToCoreString(get.InvokeString(&exception)).c_str()));
+    ScriptingInvocation set(ScriptingClassFindMethod(utility, "set_systemCopyBuffer", 1));
+    set.AddString("caf\xc3\xa9 1");
+    set.Invoke(&exception);
+    ASSERT_EQ(nullptr, exception);
+    EXPECT_EQ(std::optional<std::string>("caf\xc3\xa9 1"), UIPasteboard::General().GetString());
+    UIPasteboard::General().SetString("pasted");
+    EXPECT_EQ("pasted", std::string(ScriptingStringToCoreString(get.InvokeString(&exception)).c_str()));
+    EXPECT_EQ(nullptr, exception);
+    UIPasteboard::General().Clear();
 }

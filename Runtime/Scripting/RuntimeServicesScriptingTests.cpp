@@ -20,6 +20,7 @@
 #include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/FormatQueryTestSupport.h"
+#include "Runtime/Scripting/KeyboardNativesTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 
 namespace
@@ -146,8 +147,9 @@ struct KeyboardArguments
     int32_t characterLimit;
 };
 
-void* TestKeyboardCreate(KeyboardArguments* arguments, ScriptingStringPtr text, ScriptingStringPtr placeholder)
+void* TestKeyboardCreate(int32_t* packed, ScriptingStringPtr text, ScriptingStringPtr placeholder)
 {
+    const KeyboardArguments* arguments = reinterpret_cast<const KeyboardArguments*>(packed);
     StringArgumentMarshal textArgument(text), placeholderArgument(placeholder);
     RecordCall("open " + Joined(arguments->keyboardType,
                                 arguments->autocorrection,
@@ -229,16 +231,6 @@ void RegisterStagedNatives()
             {"VuzadEngine.Cubemap::Internal_CreateImpl", reinterpret_cast<const void*>(&TestCubemapCreate)},
             {"VuzadEngine.CubemapArray::Internal_CreateImpl", reinterpret_cast<const void*>(&TestCubemapArrayCreate)},
             {"VuzadEngine.Experimental.Rendering.BuiltinRuntimeReflectionSystem::BuiltinUpdate", reinterpret_cast<const void*>(&TestBuiltinUpdate)},
-            {"VuzadEngine.TouchScreenKeyboard::TouchScreenKeyboard_InternalConstructorHelper", reinterpret_cast<const void*>(&TestKeyboardCreate)},
-            {"VuzadEngine.TouchScreenKeyboard::Internal_Destroy", reinterpret_cast<const void*>(&TestKeyboardDestroy)},
-            {"VuzadEngine.TouchScreenKeyboard::get_text", reinterpret_cast<const void*>(&TestKeyboardText)},
-            {"VuzadEngine.TouchScreenKeyboard::get_active", reinterpret_cast<const void*>(&TestKeyboardActive)},
-            {"VuzadEngine.TouchScreenKeyboard::get_status", reinterpret_cast<const void*>(&TestKeyboardStatus)},
-            {"VuzadEngine.TouchScreenKeyboard::set_hideInput", reinterpret_cast<const void*>(&TestKeyboardHideInput)},
-            {"VuzadEngine.TouchScreenKeyboard::set_characterLimit", reinterpret_cast<const void*>(&TestKeyboardLimit)},
-            {"VuzadEngine.TouchScreenKeyboard::GetSelection", reinterpret_cast<const void*>(&TestGetSelection)},
-            {"VuzadEngine.TouchScreenKeyboard::SetSelection", reinterpret_cast<const void*>(&TestSetSelection)},
-            {"VuzadEngine.Application::get_platform", reinterpret_cast<const void*>(&TestPlatform)},
         };
         for (const auto& [name, function] : kNatives)
             ScriptingRegisterRawInternalCall(name, function);
@@ -248,9 +240,28 @@ void RegisterStagedNatives()
     (void)registered;
 }
 
+// The keyboard and platform natives are shared with other tests of the binary: installed anew
+// before each call.
+void UseKeyboardNatives()
+{
+    KeyboardNativesTest::Natives natives;
+    natives.create = &TestKeyboardCreate;
+    natives.destroy = &TestKeyboardDestroy;
+    natives.getText = &TestKeyboardText;
+    natives.getActive = &TestKeyboardActive;
+    natives.getStatus = &TestKeyboardStatus;
+    natives.setHideInput = &TestKeyboardHideInput;
+    natives.setCharacterLimit = &TestKeyboardLimit;
+    natives.getSelection = &TestGetSelection;
+    natives.setSelection = &TestSetSelection;
+    natives.platform = &TestPlatform;
+    KeyboardNativesTest::Use(natives);
+}
+
 std::string Call(const char* method)
 {
     RegisterStagedNatives();
+    UseKeyboardNatives();
     return AnswerText(InvokeCaller("RuntimeServiceCalls", method, {}));
 }
 

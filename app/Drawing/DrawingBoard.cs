@@ -296,6 +296,15 @@ namespace PictureBook
             orderCounter = 0;
         }
 
+        // As ClearPage, and the current page's picture becomes blank again.
+        public void ClearPageAndPicture()
+        {
+            ClearPage();
+            PageImageStore.Instance.ClearPage(PagePreviewManager.Instance.currentPage);
+            strokeCount = 0;
+            orderCounter = 0;
+        }
+
         public void RememberSelection()
         {
             previousItem = selectedItem;

@@ -1,17 +1,23 @@
+using System.Collections;
 using VuzadEngine;
 
 namespace PictureBook
 {
     // The page editing screen's overlays, which the pages, the store and the export show and
-    // hide: busy, loading, and saving with its progress slider's object.
+    // hide: busy, loading, and saving with its progress slider's object; the page-limit notice
+    // and the way back out of the screen.
     public class PageEditorScreen : MonoBehaviour
     {
+        // The notice animator's closing parameter.
+        public const string NoticeClosingParameter = "Close";
+
         public static PageEditorScreen Instance;
 
         public GameObject busyOverlay;
         public GameObject loadingOverlay;
         public GameObject saveOverlay;
         public GameObject progressSliderObject;
+        public GameObject pageLimitNotice;
 
         void Awake()
         {
@@ -22,6 +28,34 @@ namespace PictureBook
         {
             if (Instance == this)
                 Instance = null;
+        }
+
+        // Shown for half a second, then closed by its animator and hidden.
+        public void ShowPageLimitNotice()
+        {
+            pageLimitNotice.SetActive(true);
+            StartCoroutine(NoticeRoutine());
+        }
+
+        IEnumerator NoticeRoutine()
+        {
+            yield return new WaitForSeconds(0.5f);
+            pageLimitNotice.GetComponent<Animator>().SetBool(NoticeClosingParameter, true);
+            yield return new WaitForSeconds(0.25f);
+            pageLimitNotice.SetActive(false);
+        }
+
+        // Leaving the screen: the blank page in the main view and the unused assets unloaded.
+        public void Back()
+        {
+            StartCoroutine(BackRoutine());
+        }
+
+        IEnumerator BackRoutine()
+        {
+            PageThumbnailList.Instance.mainView.texture = PageImageStore.Instance.blankPage;
+            Resources.UnloadUnusedAssets();
+            yield return null;
         }
     }
 }

@@ -1,5 +1,6 @@
 using System;
 using System.Collections;
+using System.Globalization;
 using System.IO;
 using VuzadEngine;
 using VuzadEngine.UI;
@@ -24,6 +25,11 @@ namespace PictureBook
 
         public RawImage firstView;
         public RawImage secondView;
+        public Text firstLabel;
+        public Text secondLabel;
+        // The page frame, whose animator the page turns and the demonstration play.
+        public GameObject frameObject;
+        [NonSerialized] public Animator FrameAnimator;
         public GameObject markerObject;
         public RectTransform pageArea;
         public float pageScale = 1.0f;
@@ -59,6 +65,7 @@ namespace PictureBook
 
         IEnumerator MeasureRoutine()
         {
+            FrameAnimator = frameObject.GetComponent<Animator>();
             MeasurePageArea();
             yield return null;
         }
@@ -177,6 +184,8 @@ namespace PictureBook
             PageThumbnailList pages = PageThumbnailList.Instance;
             firstView.texture = pages.GetPage(left).picture;
             secondView.texture = pages.GetPage(right).picture;
+            firstLabel.text = left.ToString(CultureInfo.InvariantCulture);
+            secondLabel.text = right.ToString(CultureInfo.InvariantCulture);
         }
 
         public IEnumerator SavePicture(Texture2D picture)

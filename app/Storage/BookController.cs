@@ -4,6 +4,7 @@ using System.Collections.Generic;
 using System.Globalization;
 using System.IO;
 using VuzadEngine;
+using VuzadEngine.UI;
 using Object = VuzadEngine.Object;
 
 namespace PictureBook
@@ -16,14 +17,22 @@ namespace PictureBook
         public const string BookExtension = ".json";
         public const string FlagSuffix = "_Saved";
         public const string PictureNamePrefix = "Page ";
+        public const string PictureExtension = ".png";
         const string kWriteFailedText = "The book could not be written: ";
         const string kOpeningText = "Opening the book ";
         const string kBadNameText = "The book to open is not a saved book's name: ";
         const string kLoadFailedText = "The book could not be loaded: ";
         const string kPageFailedText = "A page of the book could not be read and stays blank: page ";
+        const string kSampleFailedText = "The sample book could not be loaded: ";
+        const string kNoSampleText = "There is no sample book text at ";
+        const string kPictureFailedText = "The picture could not be written: ";
+        const float kPlaybackFrameSeconds = 0.084f;
 
         public static BookController Instance;
 
+        // Shows the pages during playback through its raw image, looked up at start.
+        public GameObject playbackView;
+        [System.NonSerialized] public RawImage playbackImage;
         [System.NonSerialized] public List<PageSlot> pageSlots = new List<PageSlot>();
         public int nextBookNumber;
         // -1 for a new book.
@@ -34,6 +43,11 @@ namespace PictureBook
         {
             Instance = this;
             booksFolder = Application.persistentDataPath;
+        }
+
+        void Start()
+        {
+            playbackImage = playbackView.GetComponent<RawImage>();
         }
 
         void OnDestroy()
@@ -106,12 +120,53 @@ namespace PictureBook
             StartCoroutine(AfterSaveRoutine());
             PrefsStore.SetBool(bookName + FlagSuffix, true);
             if (isNew)
-            {
-                nextBookNumber = PlayerPrefs.GetInt(SharedAppState.MaxBooksKey, 0) < number + 1 ? 1 : number + 1;
-                PlayerPrefs.SetInt(SharedAppState.NextBookKey, nextBookNumber);
-            }
+                AdvanceNextBookNumber(number);
             PagePreviewManager.Instance.ShowPage(PagePreviewManager.Instance.currentPage);
             pageSlots.Clear();
+            StartCoroutine(PlayBook());
+        }
+
+        // The ring moves on from the number just used: to 1 after the maximum.
+        void AdvanceNextBookNumber(int used)
+        {
+            nextBookNumber = PlayerPrefs.GetInt(SharedAppState.MaxBooksKey, 0) < used + 1 ? 1 : used + 1;
+            PlayerPrefs.SetInt(SharedAppState.NextBookKey, nextBookNumber);
+        }
+
+        // The book as a flip-book in the playback view, then the editor is left.
+        public IEnumerator PlayBook()
+        {
+            for (int number = 1;; ++number)
+            {
+                if (number > PageThumbnailList.Instance.pageCount)
+                {
+                    PageEditorScreen.Instance.Back();
+                    yield break;
+                }
+                playbackImage.texture = PageThumbnailList.Instance.GetPage(number).picture;
+                yield return new WaitForSeconds(kPlaybackFrameSeconds);
+            }
+        }
+
+        // One picture as a numbered PNG file in the data folder, taking the next book number.
+        public IEnumerator SavePicture(Texture2D picture)
+        {
+            yield return new WaitForSeconds(0.5f);
+            byte[] png = ImageConversion.EncodeToPNG(picture);
+            // The routine keeps no hold on the picture while the file is written.
+            picture = null;
+            int number = nextBookNumber;
+            string path = Path.Combine(Application.persistentDataPath, BookName(number) + PictureExtension);
+            try
+            {
+                ImageFileUtility.WriteFileReplacing(path, png);
+            }
+            catch (IOException failure)
+            {
+                Debug.LogError(kPictureFailedText + path + ": " + failure.Message);
+                yield break;
+            }
+            AdvanceNextBookNumber(number);
         }
 
         public void LoadSavedBook()
@@ -152,18 +207,70 @@ namespace PictureBook
                 Debug.LogError(kLoadFailedText + "no book record in " + path);
                 yield break;
             }
+            IEnumerator pages = LoadPages(book, PageImageStore.Instance.storedPageWidth, PageImageStore.Instance.storedPageHeight, 0.1f, false);
+            while (pages.MoveNext())
+                yield return pages.Current;
+        }
+
+        public void LoadSampleBook()
+        {
+            StopAllCoroutines();
+            StartCoroutine(LoadSampleRoutine());
+        }
+
+        IEnumerator LoadSampleRoutine()
+        {
+            IEnumerator steps = GuardedSteps.Run(LoadSampleSteps(), kSampleFailedText);
+            while (steps.MoveNext())
+                yield return steps.Current;
+            pageSlots.Clear();
+            PageEditorScreen.Instance.loadingOverlay.SetActive(false);
+        }
+
+        // A sample book is a text resource named by the current-book entry; its pages wider than
+        // the stored page are scaled down to it.
+        IEnumerator LoadSampleSteps()
+        {
+            PageThumbnailList list = PageThumbnailList.Instance;
+            pageSlots = list.GetPagesInOrder();
+            string entry = PlayerPrefs.GetString(SharedAppState.CurrentBookKey, "");
+            TextAsset text = Resources.Load(entry, typeof(TextAsset)) as TextAsset;
+            if (text == null)
+            {
+                Debug.LogError(kNoSampleText + entry);
+                yield break;
+            }
+            BookRecord book = JsonUtility.FromJson<BookRecord>(text.text);
+            if (book == null || book.pages == null)
+            {
+                Debug.LogError(kSampleFailedText + "no book record in " + entry);
+                yield break;
+            }
+            IEnumerator pages = LoadPages(book, 8, 8, 0.05f, true);
+            while (pages.MoveNext())
+                yield return pages.Current;
+        }
+
+        // The book's pages into the first slots, at most the page limit and the slots there are,
+        // each slot marked with its position; a page that cannot be read stays blank. Then page 1
+        // is shown and the book has as many pages as were loaded.
+        IEnumerator LoadPages(BookRecord book, int width, int height, float wait, bool shrinkWide)
+        {
+            PageThumbnailList list = PageThumbnailList.Instance;
             int count = Math.Min(Math.Min(book.pageCount, book.pages.Length), Math.Min(list.pageLimit, pageSlots.Count));
             PageImageStore store = PageImageStore.Instance;
             for (int i = 0; i < count; ++i)
             {
                 PageSlot slot = pageSlots[i];
                 slot.mark = i;
-                Texture2D picture = new Texture2D(store.storedPageWidth, store.storedPageHeight);
+                Texture2D picture = new Texture2D(width, height);
                 if (!ParsePage(book.pages[i]).LoadPictureInto(picture, PageImageStore.PictureSizeCap))
                     Debug.LogError(kPageFailedText + (i + 1));
                 picture.Apply();
                 picture.name = PictureNamePrefix + (i + 1).ToString(CultureInfo.InvariantCulture);
-                yield return new WaitForSeconds(0.1f);
+                yield return new WaitForSeconds(wait);
+                if (shrinkWide && store.storedPageWidth < picture.width)
+                    ThreadedTextureScaler.ScaleNearest(picture, store.storedPageWidth, store.storedPageHeight);
                 if (slot.picture != null)
                     Object.Destroy(slot.picture);
                 slot.picture = picture;

@@ -406,9 +406,10 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 {
     const AppFixtureBundle bundle("Books");
     ASSERT_TRUE(bundle.built);
-    const TestProcessRun run = RunApp(bundle, "t=60 quit\n", 2400);
+    const TestProcessRun run = RunApp(bundle, "t=75 quit\n", 3000);
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note pages done\n")) << run.output;
     ExpectPassed(Checks(run.output),
                  {"CornersRoundHalvesToEven",
                   "StoredPagesTakeTheBottomLeftBlock",
@@ -425,7 +426,16 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "TheRingGoesBackToOneAfterItsMaximum",
                   "ATenPageBookLoadsThePageLimit",
                   "SavingALoadedBookRewritesIt",
-                  "BadBooksLeaveBlankPagesAndHideTheOverlay"},
+                  "BadBooksLeaveBlankPagesAndHideTheOverlay",
+                  "ANewBookGetsWhiteEightByEightPages",
+                  "NextFromTheLastPageAddsPagesUpToTheLimit",
+                  "BackFromPageOneShowsPageOneWithoutATurn",
+                  "ClearingAllPagesLeavesOneWhitePage",
+                  "AFlipBookShowsEachPageFor84MillisecondsThenLeaves",
+                  "ThePlaybackLoopWrapsUntilStopped",
+                  "PlayingOnceShowsEveryPageThenStops",
+                  "SampleBooksScaleWidePagesDown",
+                  "APictureIsSavedUnderTheNextBookNumber"},
                  run.output);
     // Three exports and the first of the two overlapping hand-offs were answered, once each.
     size_t answered = 0;
@@ -438,7 +448,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                              "The PDF file could not be written: ",
                              "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
                              "The book could not be loaded: ",
-                             "A page of the book could not be read and stays blank: page 1\n"})
+                             "A page of the book could not be read and stays blank: page 1\n",
+                             "There is no sample book text at Samples/Missing\n"})
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 
     const std::string checks = bundle.path.string() + "/Documents/Checks/";

@@ -29,6 +29,9 @@ namespace PictureBookTests
         const int kPictureWidth = 60;
         const int kPictureHeight = 80;
 
+        // Set once every check of the probe has run.
+        public static bool Finished;
+
         public GameObject exportDone;
         PdfBookExporter m_Exporter;
         PageThumbnailList m_Pages;
@@ -48,10 +51,7 @@ namespace PictureBookTests
             m_Store = PageImageStore.Instance;
             m_Checks = Path.Combine(Application.persistentDataPath, "Checks");
             Directory.CreateDirectory(m_Checks);
-            m_Pages.mainView = NewView("MainView");
-            m_Pages.sideView = NewView("SideView");
-            m_Store.firstView = NewView("FirstView");
-            m_Store.secondView = NewView("SecondView");
+            GiveThePagesTheirViews();
             for (int k = 1; k <= m_Pages.pageLimit; ++k)
                 m_Pages.SetPage(k, new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[k - 1])));
             m_Store.PrepareBlankPage();
@@ -167,6 +167,7 @@ namespace PictureBookTests
                    First(failure, Expect(SameColour(blank, new Color32(255, 255, 255, 255)), "the bad page is " + blank),
                          Expect(SameColour(m_Pages.GetPage(2).picture.GetPixels32()[0], PageColours[1]), "the page after the bad one did not load")));
             Note("books done");
+            Finished = true;
         }
 
         // The book file of the number holds count page records with padded Base64 PNG pictures,
@@ -288,9 +289,11 @@ namespace PictureBookTests
         string PagePairsFollowTheirMarkers()
         {
             m_Store.ShowPagePair(2, 5, "x" + PageImageStore.FirstLayoutMarker);
-            bool forward = m_Store.firstView.texture == m_Pages.GetPage(2).picture && m_Store.secondView.texture == m_Pages.GetPage(5).picture;
+            bool forward = m_Store.firstView.texture == m_Pages.GetPage(2).picture && m_Store.secondView.texture == m_Pages.GetPage(5).picture &&
+                           m_Store.firstLabel.text == "2" && m_Store.secondLabel.text == "5";
             m_Store.ShowPagePair(2, 5, PageImageStore.FirstLayoutMarker + PageImageStore.SecondLayoutMarker);
-            bool both = m_Store.firstView.texture == m_Pages.GetPage(5).picture && m_Store.secondView.texture == m_Pages.GetPage(2).picture;
+            bool both = m_Store.firstView.texture == m_Pages.GetPage(5).picture && m_Store.secondView.texture == m_Pages.GetPage(2).picture &&
+                        m_Store.firstLabel.text == "5" && m_Store.secondLabel.text == "2";
             m_Store.ShowPagePair(3, 4, "neither");
             bool neither = m_Store.firstView.texture == m_Pages.GetPage(5).picture;
             return First(Expect(forward, "the first marker"), Expect(both, "both markers"), Expect(neither, "no marker"));
@@ -324,12 +327,12 @@ namespace PictureBookTests
             return Expect(shared != null && FilePickerBridge.Instance == shared && second != shared, "the second bridge replaced the shared one");
         }
 
-        static bool SameColour(Color32 a, Color32 b)
+        internal static bool SameColour(Color32 a, Color32 b)
         {
             return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
         }
 
-        static Texture2D SolidPicture(int width, int height, Color32 colour)
+        internal static Texture2D SolidPicture(int width, int height, Color32 colour)
         {
             Texture2D picture = new Texture2D(width, height);
             Color32[] pixels = new Color32[width * height];
@@ -338,6 +341,25 @@ namespace PictureBookTests
             picture.SetPixels32(pixels, 0);
             picture.Apply();
             return picture;
+        }
+
+        // The views and labels of the page list, the preview manager and the store.
+        internal static void GiveThePagesTheirViews()
+        {
+            PageThumbnailList.Instance.mainView = NewView("MainView");
+            PageThumbnailList.Instance.sideView = NewView("SideView");
+            PageImageStore.Instance.firstView = NewView("FirstView");
+            PageImageStore.Instance.secondView = NewView("SecondView");
+            PagePreviewManager.Instance.pageLabel = NewLabel("PageLabel");
+            PageImageStore.Instance.firstLabel = NewLabel("FirstLabel");
+            PageImageStore.Instance.secondLabel = NewLabel("SecondLabel");
+        }
+
+        static Text NewLabel(string name)
+        {
+            GameObject label = new GameObject(name);
+            label.AddComponent<RectTransform>();
+            return label.AddComponent<Text>();
         }
 
         static RawImage NewView(string name)
