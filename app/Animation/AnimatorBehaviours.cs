@@ -84,7 +84,8 @@ namespace PictureBook
         }
     }
 
-    // Fires the start trigger on an object's animator, and dismisses its own panel.
+    // Fires the start trigger on an object's animator; clears the page and dismisses its own
+    // panel for the page editor.
     public class AnimatorTriggerOnStart : MonoBehaviour
     {
         public GameObject target;
@@ -98,6 +99,11 @@ namespace PictureBook
         {
             target.GetComponent<Animator>().SetTrigger(AnimatorParameters.Start);
             yield return new WaitForSeconds(0.5f);
+        }
+
+        public void ClearPage()
+        {
+            DrawingBoard.Instance.ClearPageAndPicture();
         }
 
         // Hides the panel and the editor's busy overlay and gives the page list its input back.

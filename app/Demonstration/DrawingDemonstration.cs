@@ -8,16 +8,23 @@ namespace PictureBook
 {
     // A scripted hand that shows a child how to draw: it glides from waypoint to waypoint (the
     // children of one object, in order), draws strokes through them with their raw points,
-    // presses the tool and colour controls and loads pages, each as its waypoint's name says;
-    // then the default selection comes back. Strokes read the running flag through Instance.
+    // presses the tool, colour, page-turn and playback controls and loads pages, each as its
+    // waypoint's name says; then the pages are cleared and the default selection comes back.
+    // Strokes read the running flag through Instance.
     public class DrawingDemonstration : MonoBehaviour
     {
         public const string StrokeStartKeyword = "StrokeStart";
         public const string StrokeEndKeyword = "StrokeEnd";
         // A page-load waypoint is named this prefix and the page's number.
         public const string PageLoadKeyword = "LoadPage";
+        // A page-jump waypoint is named this prefix and the page's number.
+        public const string PageJumpKeyword = "JumpPage";
         public const string ToolStep = "PressTool";
         public const string ColourStep = "PressColour";
+        public const string TriggeredNextPageKeyword = "TriggerNext";
+        public const string PreviousPageKeyword = "PagePrevious";
+        public const string NextPageKeyword = "PageNext";
+        public const string PlayBookStep = "PlayBook";
         // Holds the page image store's first layout marker, so the pair shows forwards.
         public const string PageStateName = "PairForwardTurn";
         public const string PressTrigger = "Press";
@@ -118,6 +125,8 @@ namespace PictureBook
         public void StopDemo()
         {
             StopAllCoroutines();
+            PageThumbnailList.Instance.StopPlayback();
+            PageThumbnailList.Instance.ClearAllPages();
             handObject.SetActive(false);
             demoRunning = false;
             EnableDemoButton();
@@ -175,10 +184,18 @@ namespace PictureBook
                     handBehaviour.enabled = true;
                     hand.localScale = handScale * 0.75f;
                     DrawingBoard.Instance.ClearPage();
-                    int page = int.Parse(step.Substring(PageLoadKeyword.Length), NumberStyles.Integer, CultureInfo.InvariantCulture);
+                    int page = PageNumber(step, PageLoadKeyword);
                     Debug.Log(page);
                     PageImageStore.Instance.ShowPagePair(page, page + 1, PageStateName);
                     pageAnimator.Play(PageStateName, -1, float.NegativeInfinity);
+                }
+                if (step.Contains(PageJumpKeyword))
+                {
+                    hand.localScale = handScale;
+                    PagePreviewManager.Instance.GoToNextPage();
+                    PagePreviewManager.Instance.ShowPage(PageNumber(step, PageJumpKeyword));
+                    yield return new WaitForSeconds(0.5f);
+                    PageThumbnailList.Instance.mainView.texture = PageImageStore.Instance.blankPage;
                 }
                 if (step == ToolStep)
                 {
@@ -196,11 +213,45 @@ namespace PictureBook
                     PaletteController.Instance.SelectItem(demoColorItem);
                     yield return new WaitForSeconds(0.5f);
                 }
+                if (step.Contains(TriggeredNextPageKeyword))
+                {
+                    yield return PressDown();
+                    PressUp();
+                    nextPageAnimator.SetTrigger(PressTrigger);
+                    PagePreviewManager.Instance.GoToNextPage();
+                    yield return new WaitForSeconds(1.0f);
+                }
+                if (step.Contains(PreviousPageKeyword))
+                {
+                    yield return PressDown();
+                    PressUp();
+                    PagePreviewManager.Instance.GoToPreviousPage();
+                    yield return new WaitForSeconds(1.0f);
+                }
+                if (step.Contains(NextPageKeyword))
+                {
+                    yield return PressDown();
+                    PressUp();
+                    PagePreviewManager.Instance.GoToNextPage();
+                    yield return new WaitForSeconds(1.0f);
+                }
+                if (step == PlayBookStep)
+                {
+                    hiddenDuringDemo.SetActive(true);
+                    hiddenAtPlay.SetActive(false);
+                    yield return PressDown();
+                    PressUp();
+                    playBookAnimator.SetTrigger(PressTrigger);
+                    PageThumbnailList.Instance.StartPlayLoop();
+                    yield return new WaitForSeconds(0.5f);
+                }
             }
             yield return new WaitForSeconds(2.0f);
             yield return PressDown();
             PressUp();
+            PageThumbnailList.Instance.StopPlayback();
             yield return new WaitForSeconds(1.0f);
+            PageThumbnailList.Instance.ClearAllPages();
             yield return new WaitForSeconds(0.25f);
             handObject.SetActive(false);
             StartCoroutine(FinishDemo());
@@ -225,6 +276,12 @@ namespace PictureBook
             PageEditorScreen.Instance.busyOverlay.SetActive(false);
             pages.SetInputEnabled(true);
             demoOverlay.SetActive(false);
+        }
+
+        // The page number after the name's prefix.
+        static int PageNumber(string step, string prefix)
+        {
+            return int.Parse(step.Substring(prefix.Length), NumberStyles.Integer, CultureInfo.InvariantCulture);
         }
 
         // A press: the hand shrinks to three quarters of its size for the tenth of a second this

@@ -13,8 +13,10 @@ namespace PictureBook
         // brings back the item chosen before it.
         public const string ExcludedToolKeyword = "Eraser";
         public const string MenuObjectName = "DrawingMenu";
+        public const string ClearMenuChoice = "MenuClear";
         public const string SecondMenuChoice = "MenuBack";
         public const string WidthChosenMessage = "A brush size was chosen.";
+        public const string ClearChoiceMessage = "The page is cleared.";
         public const string SecondChoiceMessage = "The drawing menu was closed.";
 
         public static PaletteController Instance;
@@ -109,13 +111,21 @@ namespace PictureBook
             GameObject.Find(MenuObjectName).GetComponent<AnimatorMessenger>().Open();
         }
 
-        // A choice of the drawing menu closes it and gives drawing input back.
+        // A choice of the drawing menu closes it and gives drawing input back; the clear choice
+        // first clears the page and blanks its picture.
         public void MenuChoice(GameObject chosen)
         {
             if (chosen == null)
                 return;
-            if (chosen.name == SecondMenuChoice)
+            if (chosen.name == ClearMenuChoice)
+            {
+                Debug.Log(ClearChoiceMessage);
+                DrawingBoard.Instance.ClearPageAndPicture();
+            }
+            else if (chosen.name == SecondMenuChoice)
+            {
                 Debug.Log(SecondChoiceMessage);
+            }
             chosen.GetComponent<AnimatorMessenger>().Close();
             DrawingBoard.Instance.inputEnabled = true;
         }

@@ -164,6 +164,14 @@ std::vector<std::string> Rows(const std::string& output, const std::string& kind
     return rows;
 }
 
+size_t Occurrences(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
 // The word after `label` in the note that starts with `note`.
 std::string NoteWord(const std::string& output, const std::string& note, const std::string& label)
 {
@@ -212,7 +220,8 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
                   "CarryingKeepsTheObjectFlatAndDroppingRestoresTheColour",
                   "AStampTakesTheSelectedItemsPicture",
                   "TheDripFlagDecidesTheStrokesDrips",
-                  "StoppingDuringAWaitHidesTheHandAndRestoresTheDefaults"},
+                  "StoppingDuringAWaitHidesTheHandAndRestoresTheDefaults",
+                  "TheClearChoiceClearsThePageAndBlanksItsPicture"},
                  run.output);
     // Open, then the choice's close: the other animator's flag ends false, the own one's opening
     // flag false and its closing trigger set.
@@ -230,7 +239,8 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
     EXPECT_EQ((std::vector<std::string>{"positions 1", "positions 2", "positions 3"}),
               Rows(run.output, "line-row", NoteWord(run.output, "demo stroke", "line")))
         << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("A brush size was chosen.\n")) << run.output;
+    for (const char* line : {"A brush size was chosen.\n", "The page is cleared.\n"})
+        EXPECT_EQ(1u, Occurrences(run.output, line)) << line << run.output;
 }
 
 // The start-up scene: 60 frames a second, the next scene after two seconds, the preferences

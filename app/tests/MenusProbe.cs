@@ -29,6 +29,7 @@ namespace PictureBookTests
         public GameObject shownThenHidden;
         public GameObject firstHidden;
         public AnimatorMessenger messenger;
+        public AnimatorMessenger clearChoice;
         public GameObject character;
         public Transform anchor;
         public ImageGraphic characterPicture;
@@ -330,7 +331,31 @@ namespace PictureBookTests
             Transform hand = demo.handObject.transform;
             Vector3 handScale = hand.localScale;
             Vector3 second = demo.waypointRoot.transform.GetChild(1).position;
-            pages.pages[1] = new PageSlot(0, new Texture2D(8, 8));
+            // A new book's white pages and the store's blank page.
+            pages.CreateBlankPages();
+            float ready = Time.time;
+            while (Time.time - ready < 0.5f)
+                yield return null;
+            pages.pageCount = 3;
+
+            // The drawing menu's clear choice clears the page drawn on so far and blanks its picture.
+            Texture2D firstPicture = pages.GetPage(1).picture;
+            firstPicture.SetPixels32(new Color32[firstPicture.width * firstPicture.height], 0);
+            firstPicture.Apply();
+            board.currentTool = brush;
+            board.RecreateStroke(new List<Vector3> {new Vector3(0, 0, 0), new Vector3(1, 1, 0)}, 1, 0, 0, 1, 0.1f, 0.1f);
+            board.currentStroke = null;
+            int drawn = board.contentParent.childCount;
+            clearChoice.ownAnimator = new Animator();
+            clearChoice.otherAnimator = new Animator();
+            board.inputEnabled = false;
+            palette.MenuChoice(clearChoice.gameObject);
+            yield return null;
+            Report("TheClearChoiceClearsThePageAndBlanksItsPicture",
+                   First(Expect(drawn > 0 && board.contentParent.childCount == 0 && board.orderCounter == 0 && board.strokeCount == 0,
+                                drawn + " drawn objects, " + board.contentParent.childCount + " left, order " + board.orderCounter),
+                         Expect(firstPicture.GetPixels32()[27].Equals(new Color32(255, 255, 255, 255)), "the page's picture is " + firstPicture.GetPixels32()[27]),
+                         Expect(board.inputEnabled, "the choice did not give drawing input back")));
             board.currentTool = brush;
             Vector3 before = hand.position;
             demo.StartDemo();
@@ -384,7 +409,11 @@ namespace PictureBookTests
                          Expect(!hand.gameObject.activeSelf && !demo.demoOverlay.activeSelf, "the hand or the overlay is still shown"),
                          Expect(demo.demoButton.interactable && demo.demoButton.enabled && demo.demoButton.transition == SelectableTransition.Animation,
                                 "the start control did not come back"),
-                         Expect(board.interactionSwitch.enabled && pages.interactionInput.enabled, "input was not switched back on")));
+                         Expect(board.interactionSwitch.enabled && pages.interactionInput.enabled, "input was not switched back on"),
+                         Expect(pages.pageCount == 1 && !pages.isPlaying && PagePreviewManager.Instance.currentPage == 1 && pages.GetPage(1).mark == -1 &&
+                                    pages.mainView.texture == PageImageStore.Instance.blankPage,
+                                "the pages were not cleared to one: " + pages.pageCount + " pages, page " + PagePreviewManager.Instance.currentPage + " marked " +
+                                    pages.GetPage(1).mark)));
 
             // Once more, stopped a third of a second in, during one of its waits: it does not go on.
             board.selectedItem = Item(brush, 1);
