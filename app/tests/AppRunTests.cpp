@@ -221,7 +221,8 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
                   "AStampTakesTheSelectedItemsPicture",
                   "TheDripFlagDecidesTheStrokesDrips",
                   "StoppingDuringAWaitHidesTheHandAndRestoresTheDefaults",
-                  "TheClearChoiceClearsThePageAndBlanksItsPicture"},
+                  "TheClearChoiceClearsThePageAndBlanksItsPicture",
+                  "APageWaypointShowsItsPageAndTheNext"},
                  run.output);
     // Open, then the choice's close: the other animator's flag ends false, the own one's opening
     // flag false and its closing trigger set.
@@ -234,6 +235,10 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
     const std::string character = NoteWord(run.output, "character animator", "animator");
     EXPECT_EQ((std::vector<std::string>{"controller " + NoteWord(run.output, "character animator", "controller"), "play 0 -1 -inf"}),
               Rows(run.output, "animator-row", character))
+        << run.output;
+    // A page waypoint plays the page state on the page animator from any layer.
+    EXPECT_EQ((std::vector<std::string>{"play " + NoteWord(run.output, "page animator", "state") + " -1 -inf"}),
+              Rows(run.output, "animator-row", NoteWord(run.output, "page animator", "animator")))
         << run.output;
     // The demonstration's stroke is drawn through its raw points, one more each time.
     EXPECT_EQ((std::vector<std::string>{"positions 1", "positions 2", "positions 3"}),

@@ -357,6 +357,8 @@ namespace PictureBookTests
                          Expect(firstPicture.GetPixels32()[27].Equals(new Color32(255, 255, 255, 255)), "the page's picture is " + firstPicture.GetPixels32()[27]),
                          Expect(board.inputEnabled, "the choice did not give drawing input back")));
             board.currentTool = brush;
+            demo.pageAnimator = new Animator();
+            Note("page animator " + Identity(demo.pageAnimator) + " state " + Animator.StringToHash(DrawingDemonstration.PageStateName));
             Vector3 before = hand.position;
             demo.StartDemo();
             // Nothing waited at the first waypoint, level with the hand: it already took its first
@@ -396,6 +398,11 @@ namespace PictureBookTests
                    Expect(points != null && points.Count == 3 && Near(points[0], expected[0], 1e-3f) && Near(points[1], expected[1], 1e-3f) &&
                               Near(points[2], expected[2], 1e-3f),
                           "the demonstration's stroke holds " + (points != null ? Joined(points) : "nothing")));
+            PageImageStore store = PageImageStore.Instance;
+            Report("APageWaypointShowsItsPageAndTheNext",
+                   Expect(store.firstLabel.text == "2" && store.secondLabel.text == "3" && store.firstView.texture == pages.GetPage(2).picture &&
+                              store.secondView.texture == pages.GetPage(3).picture,
+                          "the page pair shows " + store.firstLabel.text + " and " + store.secondLabel.text));
             Report("APressShrinksTheHandForATenth",
                    First(Expect(pressLength >= 0.1f - 1e-4f && pressLength < 0.1f + 2 * kFrame, "the hand was small for " + pressLength),
                          Expect(toolPressed && colourChosen, "the tool press " + toolPressed + ", the colour press " + colourChosen)));
