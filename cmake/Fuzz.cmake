@@ -41,7 +41,7 @@ endif()
 set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
 # The main build's libraries that fuzz targets link.
-set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
+set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
                    VuzadScripting VuzadGfxDevice)
 
 if(VZ_FUZZ_BUILD)
