@@ -1814,3 +1814,12 @@ int main(int argc, char** argv)
     std::system(("rm -rf '" + std::string(home) + "'").c_str());
     return result;
 }
+
+// Sprites a script creates are the engine's: a tight request too narrow to trace keeps the full
+// rectangle, a traced one has more vertices and whole triangles within its rectangle, and a full
+// rectangle around a corner pivot lies from (0, 0) to (0.32, 0.32).
+TEST(PlayerRun, ScriptsCreateTheEnginesSpritesWithFullOrTracedMeshes)
+{
+    ScopedSampledRGBA32 sampled;
+    EXPECT_EQ("4 True True True 50 4 0,0.32", AssetFacesAnswer("RealSprites", {}));
+}

@@ -72,11 +72,11 @@ GLdouble WindingOf(int rule)
 {
     switch (rule)
     {
-    case TESS_WINDING_ODD: return GLU_TESS_WINDING_ODD;
-    case TESS_WINDING_NONZERO: return GLU_TESS_WINDING_NONZERO;
-    case TESS_WINDING_POSITIVE: return GLU_TESS_WINDING_POSITIVE;
-    case TESS_WINDING_NEGATIVE: return GLU_TESS_WINDING_NEGATIVE;
-    default: return GLU_TESS_WINDING_ABS_GEQ_TWO;
+        case TESS_WINDING_ODD: return GLU_TESS_WINDING_ODD;
+        case TESS_WINDING_NONZERO: return GLU_TESS_WINDING_NONZERO;
+        case TESS_WINDING_POSITIVE: return GLU_TESS_WINDING_POSITIVE;
+        case TESS_WINDING_NEGATIVE: return GLU_TESS_WINDING_NEGATIVE;
+        default: return GLU_TESS_WINDING_ABS_GEQ_TWO;
     }
 }
 }
@@ -87,7 +87,7 @@ TESStesselator* tessNewTess(TESSalloc* alloc)
     if (glu == nullptr)
         return nullptr;
     void* storage = alloc != nullptr && alloc->memalloc != nullptr ? alloc->memalloc(alloc->userData, sizeof(TESStesselator))
-                                                                    : ::operator new(sizeof(TESStesselator), std::nothrow);
+                                                                   : ::operator new(sizeof(TESStesselator), std::nothrow);
     if (storage == nullptr)
     {
         gluDeleteTess(glu);

@@ -87,8 +87,8 @@ ScriptingObjectPtr Sprite_CreateSprite_Injected(ScriptingObjectPtr texture, Rect
 {
     Texture2D* source = ObjectArgumentMarshal<Texture2D>(texture).GetNative();
     Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated, kMemBaseObject);
-    sprite->Initialize(source, *rect, *pivot, extrude, meshType, *border, false, pixelsToUnits, -1.0f, nullptr, nullptr, generateFallbackPhysicsShape,
-                       nullptr);
+    sprite->Initialize(
+        source, *rect, *pivot, extrude, meshType, *border, false, pixelsToUnits, -1.0f, nullptr, nullptr, generateFallbackPhysicsShape, nullptr);
     sprite->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
     return ScriptingWrapperFor(sprite);
 }

@@ -30,8 +30,8 @@ protected:
     {
         Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated);
         m_Sprites.push_back(sprite);
-        sprite->Initialize(texture, rect, pivot, 0, meshType, Vector4f(0, 0, 0, 0), false, pixelsPerUnit, -1.0f, nullptr, physicsShape, fallbackShape,
-                           nullptr);
+        sprite->Initialize(
+            texture, rect, pivot, 0, meshType, Vector4f(0, 0, 0, 0), false, pixelsPerUnit, -1.0f, nullptr, physicsShape, fallbackShape, nullptr);
         return *sprite;
     }
     static uint32_t VertexCount(const Sprite& sprite) { return sprite.GetRenderData().GetMeshData().m_VertexData.GetVertexCount(); }

@@ -615,10 +615,14 @@ std::vector<Vector2f> ClipToBounds(std::vector<Vector2f> points, const OutlinePa
     const auto atY = [](float y) {
         return [y](const Vector2f& a, const Vector2f& b) { return Vector2f(a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y); };
     };
-    points = ClipSide(points, [&](const Vector2f& p) { return p.x >= path.minX; }, atX(path.minX));
-    points = ClipSide(points, [&](const Vector2f& p) { return p.x <= path.maxX; }, atX(path.maxX));
-    points = ClipSide(points, [&](const Vector2f& p) { return p.y >= path.minY; }, atY(path.minY));
-    points = ClipSide(points, [&](const Vector2f& p) { return p.y <= path.maxY; }, atY(path.maxY));
+    points = ClipSide(
+        points, [&](const Vector2f& p) { return p.x >= path.minX; }, atX(path.minX));
+    points = ClipSide(
+        points, [&](const Vector2f& p) { return p.x <= path.maxX; }, atX(path.maxX));
+    points = ClipSide(
+        points, [&](const Vector2f& p) { return p.y >= path.minY; }, atY(path.minY));
+    points = ClipSide(
+        points, [&](const Vector2f& p) { return p.y <= path.maxY; }, atY(path.maxY));
     return points;
 }
 

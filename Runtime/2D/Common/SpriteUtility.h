@@ -16,14 +16,14 @@ typedef dynamic_array<dynamic_array<Vector2f>> SpriteOutlinePaths;
 
 struct SpriteOutlineRequest
 {
-    Rectf rect{0, 0, 0, 0};          // the sprite's rectangle in texture pixels
-    Vector2f pivotOffset{0, 0};      // the pivot in pixels from the rectangle's centre
-    int32_t alphaThreshold = 0;      // a pixel is solid when its alpha is above this
-    bool holes = true;               // inner boundaries are kept
-    uint32_t extrude = 1;            // pixels of growth: 0 acts as 1, above 32 as 32
-    float pixelsPerUnit = 100.0f;    // the mesh's units
-    float detail = -1.0f;            // 0..1, negative: automatic
-    bool isPolygon = false;          // polygon sprites keep unrounded mesh vertices
+    Rectf rect{0, 0, 0, 0};       // the sprite's rectangle in texture pixels
+    Vector2f pivotOffset{0, 0};   // the pivot in pixels from the rectangle's centre
+    int32_t alphaThreshold = 0;   // a pixel is solid when its alpha is above this
+    bool holes = true;            // inner boundaries are kept
+    uint32_t extrude = 1;         // pixels of growth: 0 acts as 1, above 32 as 32
+    float pixelsPerUnit = 100.0f; // the mesh's units
+    float detail = -1.0f;         // 0..1, negative: automatic
+    bool isPolygon = false;       // polygon sprites keep unrounded mesh vertices
 };
 
 // A given non-empty outline (pixels around the rectangle's centre) is used instead of tracing;

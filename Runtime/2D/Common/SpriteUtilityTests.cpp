@@ -198,8 +198,9 @@ TEST_F(SpriteOutlineTest, TrianglesCoverTheOpaquePixelsWithIndicesInRange)
                     continue;
                 double nearest = 1e9;
                 for (size_t t = 0; t < indices.size() && nearest > 0; t += 3)
-                    nearest = std::min(nearest, DistanceToTriangle(x + 0.5, y + 0.5, &pixels[indices[t] * 2], &pixels[indices[t + 1] * 2],
-                                                                   &pixels[indices[t + 2] * 2]));
+                    nearest = std::min(
+                        nearest,
+                        DistanceToTriangle(x + 0.5, y + 0.5, &pixels[indices[t] * 2], &pixels[indices[t + 1] * 2], &pixels[indices[t + 2] * 2]));
                 if (nearest > 1.0)
                     ++uncovered;
             }
@@ -226,6 +227,8 @@ TEST_F(SpriteOutlineTest, ARectangleOutsideTheTextureOrUnreadablePixelsProduceNo
     request.rect = Rectf(0, 0, 32, 32);
     GenerateSpriteOutline(texture, request, nullptr, &traced.paths, nullptr, &traced.covered, nullptr);
     EXPECT_TRUE(traced.paths.empty());
-    EXPECT_EQ(std::vector<std::string>{"Sprite outline generation failed - could not read texture pixel data. Did you forget to make the texture readable?"},
-              Messages(capture));
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "Sprite outline generation failed - could not read texture pixel data. Did you forget to make the texture readable?"},
+        Messages(capture));
 }

@@ -20,9 +20,7 @@ void SortingGroupsUpdateStep()
         manager->Update();
 }
 
-SortingGroupManager::SortingGroupManager(MemLabelId)
-{
-}
+SortingGroupManager::SortingGroupManager(MemLabelId) {}
 
 void SortingGroupManager::UpdateRendererSortingGroup(BaseRenderer& renderer)
 {
