@@ -141,6 +141,8 @@ void MeshBoundaryPath(const uint16_t* indices, size_t indexCount, const SharedMe
             }
     path.clear();
     const VertexData& vertices = mesh.m_VertexData;
+    if (vertices.GetVertexCount() == 0 || vertices.GetChannelPointer(kVertexAttrPosition, 0) == nullptr)
+        return;
     for (const Edge& edge : boundary)
     {
         if (edge.from >= vertices.GetVertexCount())

@@ -210,3 +210,21 @@ TEST_F(SpriteAtlasTest, DestroyedAtlasesAreDroppedAfterALookupNoticedThem)
     EXPECT_FALSE(manager.IsCleanupNeeded());
     EXPECT_TRUE(manager.GetAtlasesByTag().empty());
 }
+
+// A sprite waking with tags and no atlas asks the process's manager and takes the registered
+// atlas's entry; waking with lookups off (mode 4) keeps its own placement.
+TEST_F(SpriteAtlasTest, AWakingSpriteFindsItsAtlasThroughTheManager)
+{
+    SpriteAtlas& atlas = MakeAtlas("awake test atlas");
+    atlas.GetRenderDataMap().insert({Key(9, 9), Entry(kSpritePacked)});
+    GetSpriteAtlasManager().Register(atlas.GetInstanceID());
+    Sprite& quiet = TaggedSprite("quiet", {"awake test atlas"}, Key(9, 9));
+    quiet.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    EXPECT_TRUE(quiet.m_SpriteAtlas.IsNull());
+    EXPECT_EQ(Rectf(0, 0, 8, 8), quiet.GetRenderData().textureRect);
+    Sprite& loaded = TaggedSprite("loaded", {"awake test atlas"}, Key(9, 9));
+    loaded.AwakeFromLoad(kAwakeFromLoadReadFromFile);
+    EXPECT_EQ(atlas.GetInstanceID(), loaded.m_SpriteAtlas.GetInstanceID());
+    EXPECT_EQ(Rectf(1, 2, 3, 4), loaded.GetRenderData().textureRect);
+    EXPECT_EQ(kSpritePacked, loaded.GetRenderData().settingsRaw);
+}
