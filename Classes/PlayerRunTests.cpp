@@ -1208,6 +1208,15 @@ TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
     DestroyObjectNow(encoded);
 }
 
+// Sprites a script creates are the engine's: a tight request too narrow to trace keeps the full
+// rectangle, a traced one has more vertices and whole triangles within its rectangle, and a full
+// rectangle around a corner pivot lies from (0, 0) to (0.32, 0.32).
+TEST(PlayerRun, ScriptsCreateTheEnginesSpritesWithFullOrTracedMeshes)
+{
+    ScopedSampledRGBA32 sampled;
+    EXPECT_EQ("4 True True True 50 4 0,0.32", AssetFacesAnswer("RealSprites", {}));
+}
+
 // A script on an engine renderer: the order 40000 reads -25536; the first read of its material
 // makes one copy of the shared one, named as its instance, the second read answers that copy, and
 // a tint given to the copy leaves the shared material's as it was.

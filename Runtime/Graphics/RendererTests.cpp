@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Graphics/TrailRendererParametersAnimationBinding.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -621,4 +622,70 @@ TEST(DrawUtil, ProceduralQuadsWithoutQuadSupport)
     DrawProcedural(device, kPrimitiveTriangles, 3, 2);
     EXPECT_NE(std::string::npos, console.GetText().find("Can't do instanced Graphics.DrawProcedural"));
     GetGraphicsCaps() = GraphicsCaps();
+}
+
+namespace
+{
+class RecordingTrailAnimation : public IAnimation
+{
+public:
+    void RegisterAnimationBinding(const ClassType& type, int32_t bindingKind, IAnimationBinding* binding) override
+    {
+        registrations.push_back({&type, bindingKind, binding});
+    }
+    struct Registration
+    {
+        const ClassType* type;
+        int32_t kind;
+        IAnimationBinding* binding;
+    };
+    std::vector<Registration> registrations;
+};
+}
+
+// The width binding exists only with an animation module. Animating the width while a geometry
+// job holds the trail's parameters gives the trail its own copy and leaves the job's block as it
+// was; further writes to the trail's own block copy nothing.
+TEST_F(RendererTest, AnimatingTrailWidthLeavesAGeometryJobsParametersAlone)
+{
+    UnregisterTrailRendererParametersAnimationBinding();
+    RegisterTrailRendererParametersAnimationBinding();
+    EXPECT_EQ(nullptr, GetTrailRendererParametersAnimationBinding());
+    RecordingTrailAnimation animation;
+    SetIAnimation(&animation);
+    RegisterTrailRendererParametersAnimationBinding();
+    TrailRendererParametersBinding* binding = GetTrailRendererParametersAnimationBinding();
+    ASSERT_NE(nullptr, binding);
+    ASSERT_EQ(1u, animation.registrations.size());
+    EXPECT_EQ(&TrailRenderer::GetClassTypeStatic(), animation.registrations[0].type);
+    EXPECT_EQ(30, animation.registrations[0].kind);
+    EXPECT_EQ(binding, animation.registrations[0].binding);
+
+    TrailRenderer& trail = NewRenderer<TrailRenderer>("trail", Vector3f(0, 0, 0));
+    GenericBinding generic;
+    ASSERT_TRUE(binding->GenerateBinding(core::string("m_Parameters.widthMultiplier"), false, generic));
+    BoundCurve bound;
+    ASSERT_NE(nullptr, binding->BindValue(trail, generic, bound));
+
+    // The job's reference on the block the trail shows now.
+    LineParameters* held = const_cast<LineParameters*>(&trail.GetParameters());
+    held->AddRef();
+    binding->SetFloatValue(bound, 2.5f);
+    EXPECT_NE(held, &trail.GetParameters());
+    EXPECT_EQ(1.0f, held->widthMultiplier);
+    EXPECT_EQ(1, held->GetRefCount());
+    EXPECT_EQ(2.5f, binding->GetFloatValue(bound));
+    LineParameters::Destroy(held);
+
+    const LineParameters* own = &trail.GetParameters();
+    binding->SetFloatValue(bound, 3.0f);
+    binding->SetFloatValue(bound, 3.5f);
+    EXPECT_EQ(own, &trail.GetParameters());
+    EXPECT_EQ(3.5f, trail.GetParameters().widthMultiplier);
+
+    UnregisterTrailRendererParametersAnimationBinding();
+    SetIAnimation(nullptr);
+    EXPECT_EQ(nullptr, GetTrailRendererParametersAnimationBinding());
+    ASSERT_EQ(2u, animation.registrations.size());
+    EXPECT_EQ(nullptr, animation.registrations[1].binding);
 }

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/TrailRendererParametersAnimationBinding.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -244,12 +245,14 @@ void TrailRenderer::InitializeClass()
                                                       &TrailRendererJobs::PrepareSingle,
                                                       &TrailRendererJobs::Finalize);
     GlobalCallbacks::Get().rendererTypeCallbacks[kRendererTrail].Register(&TrailRendererJobs::ScheduleCallback);
+    RegisterTrailRendererParametersAnimationBinding();
 }
 
 void TrailRenderer::CleanupClass()
 {
     GetTransformChangeDispatch().UnregisterSystem(s_AddPointSystem);
     GlobalCallbacks::Get().rendererTypeCallbacks[kRendererTrail].Unregister(&TrailRendererJobs::ScheduleCallback);
+    UnregisterTrailRendererParametersAnimationBinding();
 }
 
 template<typename TransferFunction>

@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/2D/Common/SpriteUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
 
 void ResizeSpriteVertices(SharedMeshData& mesh, uint32_t count)
@@ -206,4 +207,33 @@ void SpriteRenderData::UpdateGPUBuffers()
     }
     m_VertexFormat = GetMeshVertexFormatManager().GetOrCreateFormat(ToChannelsInfo(vertices));
     m_BuffersDirty = 0;
+}
+
+Rectf SpriteRenderData::GenerateTightMesh(Texture2D& source, const Rectf& rect, const Vector2f& offset, uint32_t extrude, bool isPolygon,
+                                          const dynamic_array<dynamic_array<Vector2f>>* outline, float pixelsPerUnit, float detail)
+{
+    SharedMeshData* mesh = AcquireWritableMeshData();
+    mesh->m_SubMeshes.clear();
+    SpriteOutlineRequest request;
+    request.rect = rect;
+    request.pivotOffset = offset;
+    request.alphaThreshold = 0;
+    request.holes = true;
+    request.extrude = extrude;
+    request.pixelsPerUnit = pixelsPerUnit;
+    request.detail = detail;
+    request.isPolygon = isPolygon;
+    Rectf covered(0, 0, rect.width, rect.height);
+    Vector4f uv = uvTransform;
+    GenerateSpriteOutline(source, request, outline, nullptr, mesh, &covered, &uv);
+    const bool triangles = !mesh->m_SubMeshes.empty() && mesh->m_SubMeshes.back().indexCount > 0;
+    if (!triangles)
+        mesh->m_SubMeshes.clear();
+    mesh->Release();
+    if (triangles)
+        uvTransform = uv;
+    else
+        GenerateFullRectMesh(rect, offset, pixelsPerUnit);
+    SetDirty();
+    return covered;
 }
