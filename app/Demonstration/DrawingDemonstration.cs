@@ -63,12 +63,6 @@ namespace PictureBook
         float m_HandSpeed;
         int m_StepIndex;
 
-        // The page store still reads the running flag under its first name.
-        public bool isRunning
-        {
-            get { return demoRunning; }
-        }
-
         public DrawingDemonstration()
         {
             stepPoints = new List<Vector3>();
