@@ -2,9 +2,58 @@
 
 #include <GL/glu.h>
 #include <array>
+#include <dlfcn.h>
 #include <deque>
 #include <new>
 #include <vector>
+
+namespace
+{
+// The utility library is opened privately at first use rather than linked: it depends on the
+// desktop GL library, whose entry points would otherwise become visible process-wide and be
+// taken for OpenGL ES ones by the renderer's entry-point lookup.
+struct GluFunctions
+{
+    decltype(&gluNewTess) newTess = nullptr;
+    decltype(&gluDeleteTess) deleteTess = nullptr;
+    decltype(&gluTessCallback) tessCallback = nullptr;
+    decltype(&gluTessProperty) tessProperty = nullptr;
+    decltype(&gluTessNormal) tessNormal = nullptr;
+    decltype(&gluTessBeginPolygon) tessBeginPolygon = nullptr;
+    decltype(&gluTessBeginContour) tessBeginContour = nullptr;
+    decltype(&gluTessVertex) tessVertex = nullptr;
+    decltype(&gluTessEndContour) tessEndContour = nullptr;
+    decltype(&gluTessEndPolygon) tessEndPolygon = nullptr;
+    bool loaded = false;
+};
+
+template<typename Function>
+bool Resolve(void* library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+GluFunctions LoadGlu()
+{
+    GluFunctions glu;
+    void* library = dlopen("libGLU.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return glu;
+    glu.loaded = Resolve(library, "gluNewTess", glu.newTess) && Resolve(library, "gluDeleteTess", glu.deleteTess) &&
+                 Resolve(library, "gluTessCallback", glu.tessCallback) && Resolve(library, "gluTessProperty", glu.tessProperty) &&
+                 Resolve(library, "gluTessNormal", glu.tessNormal) && Resolve(library, "gluTessBeginPolygon", glu.tessBeginPolygon) &&
+                 Resolve(library, "gluTessBeginContour", glu.tessBeginContour) && Resolve(library, "gluTessVertex", glu.tessVertex) &&
+                 Resolve(library, "gluTessEndContour", glu.tessEndContour) && Resolve(library, "gluTessEndPolygon", glu.tessEndPolygon);
+    return glu;
+}
+
+const GluFunctions& Glu()
+{
+    static const GluFunctions glu = LoadGlu();
+    return glu;
+}
+}
 
 struct TESStesselator
 {
@@ -83,26 +132,28 @@ GLdouble WindingOf(int rule)
 
 TESStesselator* tessNewTess(TESSalloc* alloc)
 {
-    GLUtesselator* glu = gluNewTess();
+    if (!Glu().loaded)
+        return nullptr;
+    GLUtesselator* glu = Glu().newTess();
     if (glu == nullptr)
         return nullptr;
     void* storage = alloc != nullptr && alloc->memalloc != nullptr ? alloc->memalloc(alloc->userData, sizeof(TESStesselator))
                                                                    : ::operator new(sizeof(TESStesselator), std::nothrow);
     if (storage == nullptr)
     {
-        gluDeleteTess(glu);
+        Glu().deleteTess(glu);
         return nullptr;
     }
     TESStesselator* tess = new (storage) TESStesselator;
     tess->glu = glu;
     if (alloc != nullptr)
         tess->alloc = *alloc;
-    gluTessCallback(glu, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&OnBegin));
-    gluTessCallback(glu, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&OnEdgeFlag));
-    gluTessCallback(glu, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&OnVertex));
-    gluTessCallback(glu, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&OnCombine));
-    gluTessCallback(glu, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&OnError));
-    gluTessProperty(glu, GLU_TESS_BOUNDARY_ONLY, GL_FALSE);
+    Glu().tessCallback(glu, GLU_TESS_BEGIN_DATA, reinterpret_cast<_GLUfuncptr>(&OnBegin));
+    Glu().tessCallback(glu, GLU_TESS_EDGE_FLAG_DATA, reinterpret_cast<_GLUfuncptr>(&OnEdgeFlag));
+    Glu().tessCallback(glu, GLU_TESS_VERTEX_DATA, reinterpret_cast<_GLUfuncptr>(&OnVertex));
+    Glu().tessCallback(glu, GLU_TESS_COMBINE_DATA, reinterpret_cast<_GLUfuncptr>(&OnCombine));
+    Glu().tessCallback(glu, GLU_TESS_ERROR_DATA, reinterpret_cast<_GLUfuncptr>(&OnError));
+    Glu().tessProperty(glu, GLU_TESS_BOUNDARY_ONLY, GL_FALSE);
     return tess;
 }
 
@@ -110,7 +161,7 @@ void tessDeleteTess(TESStesselator* tess)
 {
     if (tess == nullptr)
         return;
-    gluDeleteTess(tess->glu);
+    Glu().deleteTess(tess->glu);
     const TESSalloc alloc = tess->alloc;
     tess->~TESStesselator();
     if (alloc.memfree != nullptr)
@@ -145,23 +196,23 @@ int tessTesselate(TESStesselator* tess, int windingRule, int elementType, int po
     const bool offered = elementType == TESS_POLYGONS && polySize == 3 && vertexSize == 2;
     if (offered)
     {
-        gluTessProperty(tess->glu, GLU_TESS_WINDING_RULE, WindingOf(windingRule));
+        Glu().tessProperty(tess->glu, GLU_TESS_WINDING_RULE, WindingOf(windingRule));
         if (normal != nullptr)
-            gluTessNormal(tess->glu, normal[0], normal[1], normal[2]);
+            Glu().tessNormal(tess->glu, normal[0], normal[1], normal[2]);
         else
-            gluTessNormal(tess->glu, 0, 0, 0);
-        gluTessBeginPolygon(tess->glu, tess);
+            Glu().tessNormal(tess->glu, 0, 0, 0);
+        Glu().tessBeginPolygon(tess->glu, tess);
         for (const auto& [first, count] : tess->contours)
         {
-            gluTessBeginContour(tess->glu);
+            Glu().tessBeginContour(tess->glu);
             for (int i = 0; i < count; ++i)
             {
                 const size_t point = first + size_t(i);
-                gluTessVertex(tess->glu, tess->points[point].data(), PointAddress(point));
+                Glu().tessVertex(tess->glu, tess->points[point].data(), PointAddress(point));
             }
-            gluTessEndContour(tess->glu);
+            Glu().tessEndContour(tess->glu);
         }
-        gluTessEndPolygon(tess->glu);
+        Glu().tessEndPolygon(tess->glu);
     }
     tess->coordinates.clear();
     tess->contours.clear();
