@@ -333,6 +333,47 @@ TEST_F(SpriteTest, ABinaryRoundTripReproducesEveryField)
     EXPECT_TRUE(indexBytes.empty());
 }
 
+TEST_F(SpriteTest, StoredVertexDataThatDoesNotFitItsBlockIsDroppedAndTheRestStillReads)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t vertexCount;
+        bool position;
+        uint64_t dataSize;
+    };
+    for (const Case& c : {Case{"more vertices than bytes", 100, true, 4 * 12}, Case{"vertices without channels", 1u << 30, false, 0}})
+    {
+        SpriteRenderData stored(kMemSprites);
+        stored.textureRect = Rectf(1, 2, 3, 4);
+        SharedMeshData* mesh = stored.AcquireWritableMeshData();
+        VertexData claimed;
+        ChannelInfo channels[kVertexAttrCount] = {};
+        if (c.position)
+            channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+        claimed.SetStoredChannels(channels, kVertexAttrCount, 3, c.vertexCount);
+        claimed.SetDataSize(c.dataSize);
+        claimed.AllocateBuffer();
+        mesh->m_VertexData.Swap(claimed);
+        mesh->Release();
+        const std::vector<uint8_t> bytes = WriteBytes([&](BinaryWriteTransfer& t) { stored.Transfer(t); });
+
+        SpriteRenderData read(kMemSprites);
+        ScopedLogCapture log;
+        bool outOfBounds = true;
+        EXPECT_EQ(bytes.size(),
+                  ReadBytes(
+                      bytes, [&](BinaryReadTransfer& t) { read.Transfer(t); }, kNoTransferInstructionFlags, &outOfBounds))
+            << c.name;
+        EXPECT_FALSE(outOfBounds) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"The stored vertex data of a sprite does not fit its channel layout and was dropped."}, Messages(log))
+            << c.name;
+        EXPECT_EQ(0u, read.GetMeshData().m_VertexData.GetVertexCount()) << c.name;
+        EXPECT_EQ(0u, read.GetMeshData().m_VertexData.GetChannelMask()) << c.name;
+        EXPECT_EQ(Rectf(1, 2, 3, 4), read.textureRect) << c.name;
+    }
+}
+
 TEST_F(SpriteTest, IndexBytesAreFollowedByTheirAlignment)
 {
     for (const auto& [count, size] : {std::pair<size_t, size_t>{6, 16}, {3, 12}})
