@@ -11,7 +11,7 @@
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
-#include "Runtime/Testing/fuzz/StoredObjectFuzzSupport.h"
+#include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 
 namespace
 {

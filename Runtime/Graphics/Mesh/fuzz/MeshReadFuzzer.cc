@@ -7,7 +7,7 @@
 #include <vector>
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
-#include "Runtime/Testing/fuzz/StoredObjectFuzzSupport.h"
+#include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 
 namespace
 {
