@@ -11,6 +11,7 @@
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Testing/fuzz/FuzzSupport.h"
 
 namespace fuzz_support
 {
@@ -41,5 +42,17 @@ template<typename T>
 std::vector<uint8_t> WriteStored(T& object)
 {
     return serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { object.VirtualRedirectTransfer(t); });
+}
+
+// Reads the input as a stored T, hands it to walk, and checks that what was read writes and reads
+// back to the same bytes.
+template<typename T, typename Walk>
+void CheckStoredForm(const uint8_t* data, size_t size, Walk walk)
+{
+    TemporaryObject<T> object = ReadStored<T>(data, size);
+    walk(*object);
+    const std::vector<uint8_t> written = WriteStored(*object);
+    TemporaryObject<T> again = ReadStored<T>(written.data(), written.size());
+    VZ_FUZZ_CHECK(WriteStored(*again) == written);
 }
 }

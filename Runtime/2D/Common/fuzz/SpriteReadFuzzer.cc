@@ -34,10 +34,6 @@ void Walk(Sprite& sprite)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::SetUp();
-    fuzz_support::TemporaryObject<Sprite> sprite = fuzz_support::ReadStored<Sprite>(data, size);
-    Walk(*sprite);
-    const std::vector<uint8_t> written = fuzz_support::WriteStored(*sprite);
-    fuzz_support::TemporaryObject<Sprite> again = fuzz_support::ReadStored<Sprite>(written.data(), written.size());
-    VZ_FUZZ_CHECK(fuzz_support::WriteStored(*again) == written);
+    fuzz_support::CheckStoredForm<Sprite>(data, size, Walk);
     return 0;
 }

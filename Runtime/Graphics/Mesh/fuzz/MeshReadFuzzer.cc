@@ -32,10 +32,6 @@ void Walk(Mesh& mesh)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::SetUp();
-    fuzz_support::TemporaryObject<Mesh> mesh = fuzz_support::ReadStored<Mesh>(data, size);
-    Walk(*mesh);
-    const std::vector<uint8_t> written = fuzz_support::WriteStored(*mesh);
-    fuzz_support::TemporaryObject<Mesh> again = fuzz_support::ReadStored<Mesh>(written.data(), written.size());
-    VZ_FUZZ_CHECK(fuzz_support::WriteStored(*again) == written);
+    fuzz_support::CheckStoredForm<Mesh>(data, size, Walk);
     return 0;
 }
