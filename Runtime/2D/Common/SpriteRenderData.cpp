@@ -7,6 +7,12 @@
 #include "Runtime/2D/Common/SpriteUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
 
+bool SpriteChannelHoldsFloats(const VertexData& vertices, int32_t channel, uint32_t floats)
+{
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    return info.IsValid() && info.format == kChannelFormatFloat && info.GetDimension() >= floats;
+}
+
 void ResizeSpriteVertices(SharedMeshData& mesh, uint32_t count)
 {
     VertexData& vertices = mesh.m_VertexData;
@@ -143,12 +149,14 @@ void SpriteRenderData::RefreshUVs(bool force, const Vector2f& pivot, const Rectf
     SharedMeshData* mesh = AcquireWritableMeshData();
     const VertexData& vertices = mesh->m_VertexData;
     // Rotations past 3 write no UVs.
+    // Only x and y of the positions are read, and only channels of floats that hold them.
     if (GetPackingRotation() <= 3 && vertices.GetChannelPointer(kVertexAttrPosition, 0) != nullptr &&
-        vertices.GetChannelPointer(kVertexAttrTexCoord0, 0) != nullptr)
+        vertices.GetChannelPointer(kVertexAttrTexCoord0, 0) != nullptr && SpriteChannelHoldsFloats(vertices, kVertexAttrPosition, 2) &&
+        SpriteChannelHoldsFloats(vertices, kVertexAttrTexCoord0, 2))
     {
         for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
         {
-            Vector3f position;
+            Vector2f position;
             std::memcpy(&position, vertices.GetChannelPointer(kVertexAttrPosition, i), sizeof(position));
             const Vector2f uv = MapPositionToUV(position.x, position.y, *source, pivot, rect);
             std::memcpy(vertices.GetChannelPointer(kVertexAttrTexCoord0, i), &uv, sizeof(uv));

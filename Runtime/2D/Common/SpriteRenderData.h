@@ -46,6 +46,9 @@ struct SecondarySpriteTexture
 // channels, and its index bytes to 2 x indexCount.
 void ResizeSpriteVertices(SharedMeshData& mesh, uint32_t count);
 void ResizeSpriteIndices(SharedMeshData& mesh, uint32_t indexCount);
+// Whether the channel is there with elements of at least the given number of floats: a loaded
+// mesh may lay a channel out in another format or with fewer components.
+bool SpriteChannelHoldsFloats(const VertexData& vertices, int32_t channel, uint32_t floats);
 // A new block (label of source) with every array of source copied, reference count 1.
 SharedMeshData* CopySharedMeshData(const SharedMeshData& source);
 
