@@ -130,13 +130,13 @@ namespace PictureBookTests
 
         static string AllNear(Texture2D texture, Color colour, float tolerance, string what)
         {
-            for (int y = 0; y < texture.height; ++y)
-                for (int x = 0; x < texture.width; ++x)
-                {
-                    Color pixel = texture.GetPixel(x, y);
-                    if (Mathf.Abs(pixel.r - colour.r) > tolerance || Mathf.Abs(pixel.g - colour.g) > tolerance || Mathf.Abs(pixel.b - colour.b) > tolerance)
-                        return what + " has " + pixel + " at " + x + ", " + y;
-                }
+            Color32[] pixels = texture.GetPixels32();
+            for (int i = 0; i < pixels.Length; ++i)
+            {
+                Color pixel = pixels[i];
+                if (Mathf.Abs(pixel.r - colour.r) > tolerance || Mathf.Abs(pixel.g - colour.g) > tolerance || Mathf.Abs(pixel.b - colour.b) > tolerance)
+                    return what + " has " + pixels[i].r + ", " + pixels[i].g + ", " + pixels[i].b + " at " + i % texture.width + ", " + i / texture.width;
+            }
             return "";
         }
 

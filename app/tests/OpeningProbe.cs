@@ -65,8 +65,8 @@ namespace PictureBookTests
         {
             BookController books = BookController.Instance;
             DrawingDemonstration demo = DrawingDemonstration.Instance;
-            PlayerPrefs.DeleteKey(SharedAppState.BookSourceKey);
-            PlayerPrefs.DeleteKey(SharedAppState.NewBookCountKey);
+            // Neither a book source nor a new-book count is stored.
+            PlayerPrefs.DeleteAll();
             string[] sources = { null, "Elsewhere", "Elsewhere" };
             bool[] shown = { true, true, false };
             string failure = "";
