@@ -24,6 +24,9 @@ namespace PictureBookTests
             BookController books = BookController.Instance;
             PageThumbnailList pages = PageThumbnailList.Instance;
             GameObject loading = PageEditorScreen.Instance.loadingOverlay;
+            // A finished load brings back the board's default selection, which switches its
+            // interaction on.
+            Behaviour interaction = DrawingBoard.Instance.interactionSwitch;
 
             // A source that holds the saved-book marker anywhere opens the entry's book.
             BookRecord three = new BookRecord { pageCount = 3, pages = new string[3] };
@@ -35,24 +38,29 @@ namespace PictureBookTests
             books.currentBookNumber = -1;
             pages.pageCount = 1;
             loading.SetActive(true);
+            interaction.enabled = false;
             pages.CreateBlankPages();
             yield return new WaitForSeconds(1.0f);
             Color32 second = pages.GetPage(2).picture.GetPixels32()[0];
             Report("TheBlankPagesOpenTheSavedBookOfTheEntry",
                    Expect(books.currentBookNumber == kSavedNumber && pages.pageCount == 3 && BookExportProbe.SameColour(second, BookExportProbe.PageColours[1]) &&
-                              !loading.activeSelf,
-                          "book " + books.currentBookNumber + " of " + pages.pageCount + " pages, page 2 " + second + ", loading " + loading.activeSelf));
+                              !loading.activeSelf && interaction.enabled,
+                          "book " + books.currentBookNumber + " of " + pages.pageCount + " pages, page 2 " + second + ", loading " + loading.activeSelf +
+                              ", interaction " + interaction.enabled));
 
             // The sample-book marker opens the sample the entry names; the book stays a new one.
             PlayerPrefs.SetString(SharedAppState.BookSourceKey, SharedAppState.SampleBookMarker);
             PlayerPrefs.SetString(SharedAppState.CurrentBookKey, PagesProbe.SampleBookPath);
             books.currentBookNumber = -1;
             loading.SetActive(true);
+            interaction.enabled = false;
             books.OpenCurrentBook();
             yield return new WaitForSeconds(0.5f);
             Report("ASampleSourceOpensTheSampleBook",
-                   Expect(pages.pageCount == 2 && pages.GetPage(2).picture.width == 4 && books.currentBookNumber == -1 && !loading.activeSelf,
-                          "book " + books.currentBookNumber + " of " + pages.pageCount + " pages, loading " + loading.activeSelf));
+                   Expect(pages.pageCount == 2 && pages.GetPage(2).picture.width == 4 && books.currentBookNumber == -1 && !loading.activeSelf &&
+                              interaction.enabled,
+                          "book " + books.currentBookNumber + " of " + pages.pageCount + " pages, loading " + loading.activeSelf + ", interaction " +
+                              interaction.enabled));
 
             yield return NewBooks();
             Note("opening done");
