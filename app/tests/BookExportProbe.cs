@@ -84,11 +84,18 @@ namespace PictureBookTests
             File.WriteAllText(Path.Combine(folder, "keep.txt"), "kept");
             File.WriteAllText(Path.Combine(folder, "Other.pdf"), "kept");
             m_Pages.pageCount = 7;
+            // A slider left half-way starts again from 0.
+            Slider slider = PageEditorScreen.Instance.progressSlider;
+            slider.value = 0.5f;
+            List<string> steps = new List<string>();
+            slider.onValueChanged.AddListener(value => steps.Add(SliderStep(slider, value)));
             m_Exporter.ExportBook();
             yield return WaitForExport();
+            slider.onValueChanged.RemoveAllListeners();
             Report("SevenPagesReplaceTheEarlierExports",
                    First(Restored(7), CopyExport("seven.pdf"),
                          Expect(File.Exists(Path.Combine(folder, "keep.txt")) && File.Exists(Path.Combine(folder, "Other.pdf")), "other files went")));
+            Report("TheProgressSliderFollowsThePlacedPages", ProgressSteps(steps, 7));
 
             exportDone.SetActive(false);
             m_Exporter.background = SolidPicture(180, 120, new Color32(128, 128, 128, 255));
@@ -230,8 +237,27 @@ namespace PictureBookTests
             PageEditorScreen screen = PageEditorScreen.Instance;
             return First(Expect(PagePreviewManager.Instance.currentPage == 1 && m_Pages.mainView.texture == pages[0].picture, "page 1 is not shown"),
                          Expect(m_Pages.interactionInput.enabled, "the input is off"),
-                         Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && !screen.loadingOverlay.activeSelf && !screen.progressSliderObject.activeSelf,
+                         Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && !screen.loadingOverlay.activeSelf && !screen.progressSlider.gameObject.activeSelf,
                                 "an overlay stays"));
+        }
+
+        // The value, the fill's right anchor and whether the slider is shown.
+        static string SliderStep(Slider slider, float value)
+        {
+            return Text(value) + "/" + Text(slider.fillRect.anchorMax.x) + (slider.gameObject.activeSelf ? "" : " hidden");
+        }
+
+        // From 0, then after each placed page the next page's number over the count, the last
+        // step clamped to 1 (which the page before it already reached, so it changes nothing).
+        static string ProgressSteps(List<string> steps, int count)
+        {
+            List<string> expected = new List<string> { "0/0 hidden" };
+            for (int next = 2; next <= count; ++next)
+            {
+                float value = (float)next / count;
+                expected.Add(Text(value) + "/" + Text(value));
+            }
+            return Expect(string.Join(" ", steps) == string.Join(" ", expected), "the slider went " + string.Join(" ", steps) + ", not " + string.Join(" ", expected));
         }
 
         // The one PDF of the export folder, copied for the test program.
