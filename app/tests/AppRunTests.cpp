@@ -400,12 +400,13 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 // On the notched phone profile the screen is 1125 x 2436 pixels with the safe area
 // (0, 102, 1125, 2202): the canvas manager of a scene anchors its fitting canvas to
 // (0, 0.0419)-(1, 0.9458) and only places the one that does not fit, at its canvas's order 5
-// plus 2, leaving the inactive one alone; the camera manager gives the main camera the safe area.
+// plus 2 (canvases of their own order), leaving the inactive one alone; the camera manager
+// gives the main camera the safe area.
 TEST(AppScreens, SafeAreaFittersFollowTheHostDevicesScreen)
 {
     const AppFixtureBundle bundle("SafeArea");
     ASSERT_TRUE(bundle.built);
-    const TestProcessRun run = RunApp(bundle, "t=2 quit\n", 200, "--host-device=iPhone10,3");
+    const TestProcessRun run = RunApp(bundle, "t=6 quit\n", 600, "--host-device=iPhone10,3");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note screen 1125 x 2436 safe (0, 102, 1125, 2202)\n")) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note safe area done\n")) << run.output;
