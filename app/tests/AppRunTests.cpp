@@ -36,7 +36,8 @@ TestProcessRun RunApp(const AppFixtureBundle& bundle, const std::string& script,
 {
     const std::string scriptFile = bundle.Write("script.txt", script);
     return RunPlayerProcess("--host-clock=virtual --host-frames=" + std::to_string(frames) + " --host-bundle='" + bundle.path.string() +
-                            "' --host-home='" + bundle.path.string() + "' --host-script='" + scriptFile + "'" + (options.empty() ? "" : " " + options));
+                            "' --host-home='" + bundle.path.string() + "' --host-script='" + scriptFile + "'" +
+                            (options.empty() ? "" : " " + options));
 }
 
 // What each check printed: "ok" or its failure.
