@@ -67,6 +67,12 @@
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/SharedTextureData.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Camera/Camera.h"
@@ -1208,6 +1214,15 @@ TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
     DestroyObjectNow(encoded);
 }
 
+// Sprites a script creates are the engine's: a tight request too narrow to trace keeps the full
+// rectangle, a traced one has more vertices and whole triangles within its rectangle, and a full
+// rectangle around a corner pivot lies from (0, 0) to (0.32, 0.32).
+TEST(PlayerRun, ScriptsCreateTheEnginesSpritesWithFullOrTracedMeshes)
+{
+    ScopedSampledRGBA32 sampled;
+    EXPECT_EQ("4 True True True 50 4 0,0.32", AssetFacesAnswer("RealSprites", {}));
+}
+
 // A script on an engine renderer: the order 40000 reads -25536; the first read of its material
 // makes one copy of the shared one, named as its instance, the second read answers that copy, and
 // a tint given to the copy leaves the shared material's as it was.
@@ -1476,6 +1491,149 @@ TEST(PlayerRun, ASuperSizeCaptureLowersTheMipBiasAndKeepsTheCamerasProjections)
     DestroyObjectNow(computed.GetGameObject());
     DestroyObjectNow(given.GetGameObject());
     DestroyObjectNow(s_BiasedTexture);
+}
+
+namespace
+{
+// The screen of the read-back tests: 32 x 32 pixels, shown by an orthographic camera at 100 pixels
+// per unit, so that a pixel is 0.01 units and the pixel edges fall on multiples of 0.01.
+constexpr int32_t kScreenPixels = 32;
+typedef std::vector<uint8_t> Rgba;
+const Rgba kScreenBlue{0, 0, 255, 255}, kTexelRed{255, 0, 0, 255}, kTexelWhite{255, 255, 255, 255};
+
+// A camera at z -10 looking down +z, clearing to blue, 0.32 units high.
+Camera& PixelCamera()
+{
+    Camera& camera = NewCamera("pixel camera");
+    camera.SetOrthographic(true);
+    camera.SetOrthographicSize(kScreenPixels / 200.0f);
+    camera.SetClearFlags(2);
+    camera.SetBackgroundColor(ColorRGBAf(0, 0, 1, 1));
+    camera.SetHDR(false);
+    camera.GetGameObject()->QueryTransform()->SetPosition(Vector3f(0, 0, -10));
+    return camera;
+}
+
+// The end of a player frame: the renderer update step, then the frame's cameras rendered as the
+// render step renders them (those drawing into textures, then the main display's), without the
+// splash overlay this process has not closed; the screen read back, bottom row first.
+std::vector<uint8_t> RenderScreen()
+{
+    UpdateAllRenderers();
+    RenderManager& cameras = GetRenderManager();
+    cameras.RenderOffscreenCameras();
+    RenderTexture::SetActive(nullptr);
+    cameras.RenderCameras(0);
+    RenderTexture::SetActive(nullptr);
+    std::vector<uint8_t> pixels(size_t(kScreenPixels) * kScreenPixels * 4, 0xCD);
+    EXPECT_TRUE(GetGfxDevice()->ReadPixels(0, 0, kScreenPixels, kScreenPixels, pixels.data(), kFormatRGBA8_UNorm));
+    return pixels;
+}
+
+Rgba ScreenPixel(const std::vector<uint8_t>& screen, int32_t x, int32_t y)
+{
+    const size_t at = (size_t(y) * kScreenPixels + size_t(x)) * 4;
+    return Rgba(screen.begin() + ptrdiff_t(at), screen.begin() + ptrdiff_t(at + 4));
+}
+
+void CallScriptedDrawing(const char* method, std::initializer_list<float> arguments)
+{
+    ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", "ScriptedDrawing");
+    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
+    ASSERT_NE(nullptr, found) << method;
+    ScriptingInvocation invocation(found);
+    for (float argument : arguments)
+        invocation.AddFloat(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    EXPECT_EQ(nullptr, exception) << method;
+}
+} // namespace
+
+// A script gives a sprite renderer a 4 x 4 checker sprite (red where x + y is even, white
+// elsewhere; 100 pixels per unit, pivot at the centre) and the tint (1, 0.6, 1, 1). Drawn by the
+// player's render step through the camera, the 4 x 4 pixels around the centre show the texels one
+// for one, red staying red and white tinted (255, 153, 255); every other pixel is the clear colour.
+TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
+{
+    HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
+    ASSERT_TRUE(graphics.Started());
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            texels.insert(
+                texels.end(), (x + y) % 2 == 0 ? kTexelRed.begin() : kTexelWhite.begin(), (x + y) % 2 == 0 ? kTexelRed.end() : kTexelWhite.end());
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1);
+    std::memcpy(const_cast<SharedTextureData*>(texture->GetSharedTextureData())->GetImageData(0), texels.data(), texels.size());
+    texture->GetSettings().m_FilterMode = 0;
+    texture->UploadTexture();
+    texture->ApplySettings();
+    Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated);
+    sprite->SetName("checker");
+    sprite->m_Rect = Rectf(0, 0, 4, 4);
+    sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+    SpriteRenderData& data = sprite->GetRenderData();
+    data.texture = texture;
+    data.textureRect = sprite->m_Rect;
+    data.GenerateFullRectMesh(sprite->m_Rect, Vector2f(0, 0), 100.0f);
+    Camera& camera = PixelCamera();
+
+    EXPECT_EQ("checker 1,0.6,1,1", AnswerText(AssetFacesCall("ScriptedDrawing", "ShowTintedSprite", {ScriptingWrapperFor(sprite)})));
+    const std::vector<uint8_t> screen = RenderScreen();
+    const Rgba tinted{255, 153, 255, 255};
+    for (int32_t y = 0; y < kScreenPixels; ++y)
+        for (int32_t x = 0; x < kScreenPixels; ++x)
+        {
+            const bool inside = x >= 14 && x < 18 && y >= 14 && y < 18;
+            EXPECT_EQ(!inside ? kScreenBlue : (x + y) % 2 == 0 ? kTexelRed : tinted, ScreenPixel(screen, x, y)) << x << "," << y;
+        }
+    AssetFacesCall("ScriptedDrawing", "Destroy");
+    DestroyObjectNow(camera.GetGameObject());
+    DestroyObjectNow(sprite);
+    DestroyObjectNow(texture);
+}
+
+// Brush strokes through the camera. A script's two-point line of width 0.04 from x -1 to 1 at
+// y 0 covers the four middle rows (y -0.02 .. 0.02) white across the whole screen, the rows beyond
+// stay the clear colour. A trail of width 0.04 whose object a script moves from x -0.12 to 0 and
+// on to 0.12, each move followed by the player's renderer update, leaves a white strip from where
+// it started to where the object is, and nothing beyond either end.
+TEST(PlayerRun, AScriptsLineAndTrailDrawThroughTheCamera)
+{
+    HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
+    ASSERT_TRUE(graphics.Started());
+    // The brush material samples the built-in white texture, which this process's engine start
+    // (made without a device) has not created.
+    BuiltinTextures::Create();
+    Camera& camera = PixelCamera();
+    CallScriptedDrawing("DrawLine", {-1.0f, 1.0f, 0.0f, 0.04f});
+    const std::vector<uint8_t> line = RenderScreen();
+    for (int32_t x = 0; x < kScreenPixels; ++x)
+    {
+        for (int32_t y = 14; y < 18; ++y)
+            EXPECT_EQ(kTexelWhite, ScreenPixel(line, x, y)) << x << "," << y;
+        for (int32_t y : {12, 13, 18, 19})
+            EXPECT_EQ(kScreenBlue, ScreenPixel(line, x, y)) << x << "," << y;
+    }
+
+    CallScriptedDrawing("StartTrail", {-0.12f, 0.04f});
+    RenderScreen();
+    CallScriptedDrawing("MoveTo", {0.0f});
+    RenderScreen();
+    CallScriptedDrawing("MoveTo", {0.12f});
+    const std::vector<uint8_t> trail = RenderScreen();
+    // Pixel column c spans x (c - 16) / 100 .. (c - 15) / 100: the strip covers columns 4 .. 27.
+    for (int32_t x = 6; x < 26; ++x)
+        for (int32_t y = 14; y < 18; ++y)
+            EXPECT_EQ(kTexelWhite, ScreenPixel(trail, x, y)) << x << "," << y;
+    for (int32_t x : {0, 1, 2, 29, 30, 31})
+        EXPECT_EQ(kScreenBlue, ScreenPixel(trail, x, 16)) << x;
+    for (int32_t x : {8, 16, 24})
+        EXPECT_EQ(kScreenBlue, ScreenPixel(trail, x, 19)) << x;
+    AssetFacesCall("ScriptedDrawing", "Destroy");
+    DestroyObjectNow(camera.GetGameObject());
+    BuiltinTextures::Release();
 }
 
 TEST(PlayerRun, TheFirstSceneLoadsAsynchronouslyUnderPreloadingAndRenderFrames)

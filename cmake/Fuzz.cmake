@@ -41,7 +41,7 @@ endif()
 set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
 # The main build's libraries that fuzz targets link.
-set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
+set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
                    VuzadScripting VuzadGfxDevice)
 
 if(VZ_FUZZ_BUILD)
@@ -149,6 +149,10 @@ vz_fuzz_target(Runtime/Graphics/fuzz/BlockDecompressionFuzzer.cc VuzadGfxDevice
 vz_fuzz_target(Runtime/Shaders/fuzz/ShaderBlobEntryFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ShaderBlobEntry.cpp)
 vz_fuzz_target(Runtime/Graphics/Mesh/fuzz/MeshReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/Mesh/MeshSerialize.cpp Runtime/Graphics/Mesh/Mesh.cpp Runtime/Graphics/Mesh/MeshEditing.cpp Runtime/Graphics/Mesh/VertexData.cpp)
+vz_fuzz_target(Runtime/2D/SpriteAtlas/fuzz/SpriteAtlasReadFuzzer.cc VuzadGfxDevice READER Runtime/2D/SpriteAtlas/SpriteAtlas.cpp)
+vz_fuzz_target(Runtime/2D/Common/fuzz/SpriteReadFuzzer.cc VuzadGfxDevice
+  READER Runtime/2D/Common/SpriteSerialize.cpp Runtime/2D/Common/SpriteRenderData.cpp Runtime/2D/Common/SpriteDataAccess.cpp
+         Runtime/2D/Common/Sprite.cpp)
 vz_fuzz_target(Modules/ImageConversion/fuzz/ImageDecodeFuzzer.cc VuzadGfxDevice READER Modules/ImageConversion/ImageConversionCore.cpp)
 vz_fuzz_target(Modules/JSONSerialize/Public/fuzz/JSONOutsideTextFuzzer.cc VuzadObjectModel
   READER Modules/JSONSerialize/Public/JSONRead.cpp Modules/JSONSerialize/Public/JSONAllocator.cpp)

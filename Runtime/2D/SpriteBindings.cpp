@@ -1,6 +1,8 @@
 // The script-callable sprite and sprite-renderer calls, each forwarded to the native object.
 #include "Runtime/2D/Common/SpriteDataAccess.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
@@ -78,6 +80,19 @@ void Sprite_get_rect_Injected(ScriptingObjectPtr self, Rectf* ret)
         *ret = sprite->m_Rect;
 }
 
+// A new sprite over the texture, as a script creates one: awake without an atlas lookup,
+// initialised with the given values and the other options at their defaults, awake again.
+ScriptingObjectPtr Sprite_CreateSprite_Injected(ScriptingObjectPtr texture, Rectf* rect, Vector2f* pivot, float pixelsToUnits, uint32_t extrude,
+                                                int32_t meshType, Vector4f* border, bool generateFallbackPhysicsShape)
+{
+    Texture2D* source = ObjectArgumentMarshal<Texture2D>(texture).GetNative();
+    Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated, kMemBaseObject);
+    sprite->Initialize(
+        source, *rect, *pivot, extrude, meshType, *border, false, pixelsToUnits, -1.0f, nullptr, nullptr, generateFallbackPhysicsShape, nullptr);
+    sprite->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    return ScriptingWrapperFor(sprite);
+}
+
 ScriptingObjectPtr Sprite_get_associatedAlphaSplitTexture(ScriptingObjectPtr self)
 {
     const Sprite* sprite = SelfOrRaise<Sprite>(self);
@@ -127,4 +142,17 @@ ScriptingObjectPtr SpriteRenderer_get_sprite(ScriptingObjectPtr self)
 {
     const SpriteRenderer* renderer = SelfOrRaise<SpriteRenderer>(self);
     return renderer != nullptr ? ScriptingWrapperFor(renderer->GetSprite()) : nullptr;
+}
+
+bool SpriteAtlas_CanBindTo(ScriptingObjectPtr self, ScriptingObjectPtr sprite)
+{
+    const SpriteAtlas* atlas = SelfOrRaise<SpriteAtlas>(self);
+    // No sprite never reaches the lookup.
+    const Sprite* native = ObjectArgumentMarshal<Sprite>(sprite).GetNative();
+    return atlas != nullptr && native != nullptr && atlas->CanBindTo(native);
+}
+
+void SpriteAtlasManager_Register(ScriptingObjectPtr spriteAtlas)
+{
+    GetSpriteAtlasManager().Register(ScriptingObjectGetInstanceID(spriteAtlas));
 }

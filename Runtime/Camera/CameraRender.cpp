@@ -24,6 +24,7 @@
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/RenderTargetActions.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
@@ -212,6 +213,9 @@ void Camera::CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallb
     }
     m_IsCulling = true;
     PrepareCullingParameters(cullFlags, results);
+    // Renderers whose transforms changed bring their bounds, matrices and kind-specific data (a
+    // trail's recorded points) up to date before the scene's bounds are culled.
+    GetRendererUpdateManager().UpdateAll(&GetRendererScene());
     // The fixed node sources: the scene's nodes, its intermediate renderers and the camera's.
     RendererScene& scene = GetRendererScene();
     RendererCullData* lists = results.m_NodeSources;
@@ -276,6 +280,14 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
         return;
     }
     m_CurrentTargetTexture = ResolveTarget(m_TargetTexture.Get());
+    // The renderer kinds that build their geometry per camera (lines, trails) schedule it for
+    // their visible renderers from the camera's view as it is now, before their nodes are made.
+    LightCullingCamera& view = results.m_LightCamera;
+    view.worldToCamera = GetWorldToCameraMatrix();
+    view.orthographic = GetOrthographic();
+    view.nearPlane = GetNear();
+    view.shadowPass = false;
+    results.InvokeVisibleRendererCallbacks(&view);
     SharedRenderData& data = results.GetSharedRenderData();
     if (CameraStackState* stack = GetRenderManager().GetCurrentStack())
         m_CurrentTargetTexture = stack->PrepareTarget();

@@ -2,6 +2,7 @@
 #include <iterator>
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraBindings.h"
@@ -63,6 +64,7 @@ const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
     {"Sprite", &Sprite::RegisterClass},
+    {"SpriteAtlas", &SpriteAtlas::RegisterClass},
     {"RenderTexture", &RenderTexture::RegisterClass},
     {"LowerResBlitTexture", &LowerResBlitTexture::RegisterClass},
 };

@@ -1,6 +1,9 @@
 #include "Runtime/Graphics/LineParameters.h"
 
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Math/Color.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 LineParameters::LineParameters(MemLabelId owner)
     : label(owner)
@@ -21,6 +24,46 @@ LineParameters::LineParameters(const LineParameters& other)
     , shadowBias(other.shadowBias)
     , generateLightingData(other.generateLightingData)
 {
+}
+
+void LineParameters::SetOldWidths(float start, float end)
+{
+    const float larger = start >= end ? start : end;
+    widthMultiplier = larger > 1.0f ? larger : 1.0f;
+    const Keyframe keys[2] = {Keyframe(0.0f, start / widthMultiplier), Keyframe(1.0f, end / widthMultiplier)};
+    widthCurve.SetKeys(keys, keys + 2);
+    widthCurve.InvalidateCache();
+}
+
+void LineParameters::SetOldColors(const ColorRGBA32* colors, int32_t count)
+{
+    Gradient::ColorKey colorKeys[Gradient::kMaxKeys];
+    Gradient::AlphaKey alphaKeys[Gradient::kMaxKeys];
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const ColorRGBA32& c = colors[i];
+        const float time = float(i) / float(count - 1);
+        colorKeys[i] = {ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f), time};
+        alphaKeys[i] = {c.a / 255.0f, time};
+    }
+    colorGradient.SetColorKeys(colorKeys, count);
+    colorGradient.SetAlphaKeys(alphaKeys, count);
+}
+
+void LineParameters::ReadOldWidthsAndColors(SafeBinaryRead& transfer)
+{
+    float start = 1.0f, end = 1.0f;
+    transfer.Transfer(start, "startWidth");
+    const bool hadStart = transfer.LastFieldWasRead();
+    transfer.Transfer(end, "endWidth");
+    if (hadStart || transfer.LastFieldWasRead())
+        SetOldWidths(start, end);
+    ColorRGBA32 colors[2] = {ColorRGBA32(255, 255, 255, 255), ColorRGBA32(255, 255, 255, 255)};
+    transfer.Transfer(colors[0], "m_StartColor");
+    const bool hadStartColor = transfer.LastFieldWasRead();
+    transfer.Transfer(colors[1], "m_EndColor");
+    if (hadStartColor || transfer.LastFieldWasRead())
+        SetOldColors(colors, 2);
 }
 
 LineParameters* LineParameters::Create(MemLabelId label)

@@ -6,9 +6,12 @@
 // a block change under it.
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Math/AnimationCurve.h"
 #include "Runtime/Math/Gradient.h"
+
+class SafeBinaryRead;
 
 enum LineAlignment : int32_t
 {
@@ -61,6 +64,11 @@ public:
     // alpha key; the end raises both key counts to at least 2 first.
     void SetStartColor(const ColorRGBAf& color);
     void SetEndColor(const ColorRGBAf& color);
+    // The widths and colours of the oldest stored forms: the larger width above 1 (the start one
+    // on a tie) becomes the multiplier and the curve's keys at 0 and 1 the widths over it; the
+    // colours become evenly spaced colour and alpha keys from 0 to 1, each byte over 255.
+    void SetOldWidths(float start, float end);
+    void SetOldColors(const ColorRGBA32* colors, int32_t count);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -78,6 +86,9 @@ public:
 
 private:
     LineParameters(const LineParameters& other);
+    // Data of version 1 or older: start and end widths and colours in place of the curve and the
+    // gradient.
+    void ReadOldWidthsAndColors(SafeBinaryRead& transfer);
     void SetWidthKey(int32_t index, float time, float width);
 
     std::atomic<int32_t> m_RefCount{1};
@@ -97,6 +108,11 @@ void LineParameters::Transfer(TransferFunction& transfer)
     transfer.Transfer(shadowBias, "shadowBias");
     transfer.Transfer(generateLightingData, "generateLightingData");
     transfer.Align();
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
+        if (transfer.IsVersionAtMost(1))
+            ReadOldWidthsAndColors(transfer);
+    }
     if constexpr (requires { transfer.IsVersionAtMost(2); })
     {
         // Data of version 2 or older knew no shadow bias.

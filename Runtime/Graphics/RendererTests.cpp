@@ -18,6 +18,7 @@
 #include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/TrailRenderer.h"
+#include "Runtime/Graphics/TrailRendererParametersAnimationBinding.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -425,6 +426,71 @@ TEST_F(RendererTest, TheOldestTrailFormConvertsItsWidthsAndColours)
     EXPECT_FLOAT_EQ(0.75f, trail.GetParameters().GetEndWidth());
 }
 
+namespace
+{
+// A line whose parameters have their oldest stored form: two widths and two 8-bit colours.
+struct OldLineParameters
+{
+    static constexpr const char* kSerializedTypeName = "LineParameters";
+    float startWidth = 0.5f;
+    float endWidth = 2.0f;
+    ColorRGBA32 startColor = ColorRGBA32(255, 0, 0, 51);
+    ColorRGBA32 endColor = ColorRGBA32(0, 0, 255, 204);
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.SetVersion(1);
+        transfer.Transfer(startWidth, "startWidth");
+        transfer.Transfer(endWidth, "endWidth");
+        transfer.Transfer(startColor, "m_StartColor");
+        transfer.Transfer(endColor, "m_EndColor");
+    }
+};
+struct OldLineForm
+{
+    OldLineParameters parameters;
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(parameters, "m_Parameters");
+    }
+};
+}
+
+// The oldest line parameters: the larger width above 1 (the start one on a tie) becomes the
+// multiplier and the curve's two keys the widths over it, widths up to 1 keep the multiplier 1;
+// the colours become a colour and an alpha key at each end; the shadow bias is 0.
+TEST_F(RendererTest, TheOldestLineParametersConvertTheirWidthsAndColours)
+{
+    struct Case
+    {
+        float start, end, multiplier;
+    };
+    for (const Case& c : {Case{0.5f, 2.0f, 2.0f}, Case{3.0f, 3.0f, 3.0f}, Case{0.5f, 0.75f, 1.0f}})
+    {
+        OldLineForm old;
+        old.parameters.startWidth = c.start;
+        old.parameters.endWidth = c.end;
+        LineRenderer& line = NewLine("line");
+        serialize_test::ReadObjectTolerantly(serialize_test::Store(old), line);
+        const LineParameters& parameters = line.GetParameters();
+        EXPECT_EQ(c.multiplier, parameters.widthMultiplier) << c.start;
+        ASSERT_EQ(2, parameters.widthCurve.GetKeyCount()) << c.start;
+        EXPECT_EQ(0.0f, parameters.widthCurve.GetKey(0).time);
+        EXPECT_EQ(1.0f, parameters.widthCurve.GetKey(1).time);
+        EXPECT_FLOAT_EQ(c.start, parameters.GetStartWidth()) << c.start;
+        EXPECT_FLOAT_EQ(c.end, parameters.GetEndWidth()) << c.start;
+        EXPECT_EQ(0.0f, parameters.shadowBias);
+        const Gradient& gradient = parameters.colorGradient;
+        ASSERT_EQ(2, gradient.GetColorKeyCount());
+        ASSERT_EQ(2, gradient.GetAlphaKeyCount());
+        EXPECT_EQ(ColorRGBAf(1, 0, 0, 0.2f), gradient.m_Keys[0]);
+        EXPECT_EQ(ColorRGBAf(0, 0, 1, 0.8f), gradient.m_Keys[1]);
+        EXPECT_EQ(65535, gradient.m_ColorTimes[1]);
+        EXPECT_EQ(65535, gradient.m_AlphaTimes[1]);
+    }
+}
+
 // A shared point list is copied before an edit, so a job's list never changes under it.
 TEST(LinePositions, UnshareCopiesExactlyThePoints)
 {
@@ -621,4 +687,70 @@ TEST(DrawUtil, ProceduralQuadsWithoutQuadSupport)
     DrawProcedural(device, kPrimitiveTriangles, 3, 2);
     EXPECT_NE(std::string::npos, console.GetText().find("Can't do instanced Graphics.DrawProcedural"));
     GetGraphicsCaps() = GraphicsCaps();
+}
+
+namespace
+{
+class RecordingTrailAnimation : public IAnimation
+{
+public:
+    void RegisterAnimationBinding(const ClassType& type, int32_t bindingKind, IAnimationBinding* binding) override
+    {
+        registrations.push_back({&type, bindingKind, binding});
+    }
+    struct Registration
+    {
+        const ClassType* type;
+        int32_t kind;
+        IAnimationBinding* binding;
+    };
+    std::vector<Registration> registrations;
+};
+}
+
+// The width binding exists only with an animation module. Animating the width while a geometry
+// job holds the trail's parameters gives the trail its own copy and leaves the job's block as it
+// was; further writes to the trail's own block copy nothing.
+TEST_F(RendererTest, AnimatingTrailWidthLeavesAGeometryJobsParametersAlone)
+{
+    UnregisterTrailRendererParametersAnimationBinding();
+    RegisterTrailRendererParametersAnimationBinding();
+    EXPECT_EQ(nullptr, GetTrailRendererParametersAnimationBinding());
+    RecordingTrailAnimation animation;
+    SetIAnimation(&animation);
+    RegisterTrailRendererParametersAnimationBinding();
+    TrailRendererParametersBinding* binding = GetTrailRendererParametersAnimationBinding();
+    ASSERT_NE(nullptr, binding);
+    ASSERT_EQ(1u, animation.registrations.size());
+    EXPECT_EQ(&TrailRenderer::GetClassTypeStatic(), animation.registrations[0].type);
+    EXPECT_EQ(30, animation.registrations[0].kind);
+    EXPECT_EQ(binding, animation.registrations[0].binding);
+
+    TrailRenderer& trail = NewRenderer<TrailRenderer>("trail", Vector3f(0, 0, 0));
+    GenericBinding generic;
+    ASSERT_TRUE(binding->GenerateBinding(core::string("m_Parameters.widthMultiplier"), false, generic));
+    BoundCurve bound;
+    ASSERT_NE(nullptr, binding->BindValue(trail, generic, bound));
+
+    // The job's reference on the block the trail shows now.
+    LineParameters* held = const_cast<LineParameters*>(&trail.GetParameters());
+    held->AddRef();
+    binding->SetFloatValue(bound, 2.5f);
+    EXPECT_NE(held, &trail.GetParameters());
+    EXPECT_EQ(1.0f, held->widthMultiplier);
+    EXPECT_EQ(1, held->GetRefCount());
+    EXPECT_EQ(2.5f, binding->GetFloatValue(bound));
+    LineParameters::Destroy(held);
+
+    const LineParameters* own = &trail.GetParameters();
+    binding->SetFloatValue(bound, 3.0f);
+    binding->SetFloatValue(bound, 3.5f);
+    EXPECT_EQ(own, &trail.GetParameters());
+    EXPECT_EQ(3.5f, trail.GetParameters().widthMultiplier);
+
+    UnregisterTrailRendererParametersAnimationBinding();
+    SetIAnimation(nullptr);
+    EXPECT_EQ(nullptr, GetTrailRendererParametersAnimationBinding());
+    ASSERT_EQ(2u, animation.registrations.size());
+    EXPECT_EQ(nullptr, animation.registrations[1].binding);
 }

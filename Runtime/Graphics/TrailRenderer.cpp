@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/TrailRendererParametersAnimationBinding.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Transform/Transform.h"
@@ -244,12 +245,14 @@ void TrailRenderer::InitializeClass()
                                                       &TrailRendererJobs::PrepareSingle,
                                                       &TrailRendererJobs::Finalize);
     GlobalCallbacks::Get().rendererTypeCallbacks[kRendererTrail].Register(&TrailRendererJobs::ScheduleCallback);
+    RegisterTrailRendererParametersAnimationBinding();
 }
 
 void TrailRenderer::CleanupClass()
 {
     GetTransformChangeDispatch().UnregisterSystem(s_AddPointSystem);
     GlobalCallbacks::Get().rendererTypeCallbacks[kRendererTrail].Unregister(&TrailRendererJobs::ScheduleCallback);
+    UnregisterTrailRendererParametersAnimationBinding();
 }
 
 template<typename TransferFunction>
@@ -280,28 +283,11 @@ void TrailRenderer::ReadOldWidthsAndColors(SafeBinaryRead& transfer)
     const bool hadStart = transfer.LastFieldWasRead();
     transfer.Transfer(end, "m_EndWidth");
     if (hadStart || transfer.LastFieldWasRead())
-    {
-        const float larger = start >= end ? start : end;
-        const float multiplier = larger > 1.0f ? larger : 1.0f;
-        const Keyframe keys[2] = {Keyframe(0.0f, start / multiplier), Keyframe(1.0f, end / multiplier)};
-        m_Parameters->widthMultiplier = multiplier;
-        m_Parameters->widthCurve.SetKeys(keys, keys + 2);
-        m_Parameters->widthCurve.InvalidateCache();
-    }
+        m_Parameters->SetOldWidths(start, end);
     DeprecatedTrailColors old;
     transfer.Transfer(old, "m_Colors");
-    if (!transfer.LastFieldWasRead())
-        return;
-    Gradient::ColorKey colors[5];
-    Gradient::AlphaKey alphas[5];
-    for (int32_t i = 0; i < 5; ++i)
-    {
-        const ColorRGBA32& c = old.colors[i];
-        colors[i] = {ColorRGBAf(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f), 0.25f * float(i)};
-        alphas[i] = {c.a / 255.0f, 0.25f * float(i)};
-    }
-    m_Parameters->colorGradient.SetColorKeys(colors, 5);
-    m_Parameters->colorGradient.SetAlphaKeys(alphas, 5);
+    if (transfer.LastFieldWasRead())
+        m_Parameters->SetOldColors(old.colors, 5);
 }
 
 void TrailRenderer::CheckConsistency()

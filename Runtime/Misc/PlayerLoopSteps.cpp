@@ -3,6 +3,8 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/2D/Sorting/SortingGroupManager.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -282,6 +284,7 @@ const StepEntry kPlayerSteps[] = {
     {"EarlyUpdate/ResetFrameStatsAfterPresent", &ResetFrameStatsAfterPresent},
     {"EarlyUpdate/UpdatePreloading", &UpdatePreloadingStep},
     {"EarlyUpdate/RendererNotifyInvisible", &RendererNotifyInvisible},
+    {"EarlyUpdate/SpriteAtlasManagerUpdate", &SpriteAtlasManagerUpdateStep},
     {"EarlyUpdate/PlayerCleanupCachedData", &PlayerCleanupCachedData},
     {"EarlyUpdate/ScriptRunDelayedStartupFrame", &ScriptRunDelayedStartupFrame},
     {"EarlyUpdate/UpdateInputManager", &InputUpdateStep},
@@ -298,6 +301,7 @@ const StepEntry kPlayerSteps[] = {
     {"PostLateUpdate/ScriptRunDelayedDynamicFrameRate", &ScriptRunDelayedDynamicFrameRate},
     {"PostLateUpdate/PlayerUpdateCanvases", &InvokeCanvasUpdateHooks},
     {"PostLateUpdate/UpdateAllRenderers", &UpdateAllRenderers},
+    {"PostLateUpdate/SortingGroupsUpdate", &SortingGroupsUpdateStep},
     {"PostLateUpdate/PlayerEmitCanvasGeometry", &InvokeCanvasGeometryHooks},
     {"PostLateUpdate/FinishFrameRendering", &FinishFrameRendering},
     {"PostLateUpdate/BatchModeUpdate", &BatchModeUpdate},

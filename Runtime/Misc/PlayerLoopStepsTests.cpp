@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Runtime/2D/Sorting/SortingGroupManager.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -114,6 +116,8 @@ TEST_F(PlayerLoopStepsTest, PlayerStepsAreInstalledAndOthersStayEmpty)
         EXPECT_NE(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
     for (const char* name : {"Initialization/SynchronizeInputs", "EarlyUpdate/XRUpdate", "PostLateUpdate/UpdateAudio"})
         EXPECT_EQ(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
+    EXPECT_EQ(&SpriteAtlasManagerUpdateStep, callbacks.stepFunctions[FindPlayerLoopStep("EarlyUpdate/SpriteAtlasManagerUpdate")]);
+    EXPECT_EQ(&SortingGroupsUpdateStep, callbacks.stepFunctions[FindPlayerLoopStep("PostLateUpdate/SortingGroupsUpdate")]);
     EXPECT_NE(nullptr, callbacks.scriptsBeforeRender);
 }
 

@@ -361,7 +361,7 @@ constexpr ScriptingClassRow kCoreRows[] = {
     {kCore_Texture2D, kLookupClass, "VuzadEngine", "Texture2D", nullptr},
     {kCore_TrackedReference, kLookupClass, "VuzadEngine", "TrackedReference", nullptr},
     {kCore_Transform, kLookupClassOrError, "VuzadEngine", "Transform", nullptr},
-    {kCore_SpriteAtlasManager_RequestAtlas, kLookupMethodOrError, "VuzadEngine.U2D", "SpriteAtlasManager", "RequestAtlas", kRowProvidedLater},
+    {kCore_SpriteAtlasManager_RequestAtlas, kLookupMethodOrError, "VuzadEngine.U2D", "SpriteAtlasManager", "RequestAtlas"},
     {kCore_SpriteAtlasManager_PostRegisteredAtlas, kLookupMethodOrError, "VuzadEngine.U2D", "SpriteAtlasManager", "PostRegisteredAtlas"},
     {kCore_UnhandledExceptionHandler_RegisterUECatcher, kLookupMethodOrError, "VuzadEngine", "UnhandledExceptionHandler", "RegisterUECatcher"},
     {kCore_VuzadException, kLookupClassOrError, "VuzadEngine", "VuzadException", nullptr},

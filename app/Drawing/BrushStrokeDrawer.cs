@@ -107,7 +107,7 @@ namespace PictureBook
                 SpawnDrip(x, y, pointZ);
             }
             DrawingDemonstration demonstration = DrawingDemonstration.Instance;
-            bool demonstrating = demonstration != null && demonstration.isRunning;
+            bool demonstrating = demonstration != null && demonstration.demoRunning;
             if (smoothing && !demonstrating)
                 RedrawSmoothed();
             else

@@ -20,8 +20,6 @@ namespace PictureBook
         public const string NoPaletteMessage = "The drawing board has no palette container.";
 
         public static DrawingBoard Instance;
-        // The receiver of palette-item clicks: the palette controller installs itself here.
-        public static IPaletteItemHandler paletteHandler;
 
         public Behaviour interactionSwitch;
         public int strokeCount;
@@ -102,7 +100,7 @@ namespace PictureBook
                 HandleStampInput();
         }
 
-        static bool IsBrushName(string name)
+        public static bool IsBrushName(string name)
         {
             foreach (string keyword in BrushKeywords)
                 if (name.Contains(keyword))
@@ -147,7 +145,10 @@ namespace PictureBook
             ++orderCounter;
             SpriteRenderer sprite = stamp.GetComponent<SpriteRenderer>();
             if (selectedItem != null && sprite != null)
+            {
+                sprite.sprite = selectedItem.GetComponent<ImageGraphic>().sprite;
                 sprite.sortingOrder = orderCounter;
+            }
         }
 
         // The pointer through the main camera, with z 0, kept as the last world point.
@@ -215,10 +216,12 @@ namespace PictureBook
             }
         }
 
+        // A clicked item goes to the scene's palette controller, as the demonstration's choices do.
         static void PaletteItemClick(ChildTintSetter item)
         {
-            if (paletteHandler != null)
-                paletteHandler.SelectItem(item);
+            PaletteController palette = PaletteController.Instance;
+            if (palette != null)
+                palette.SelectItem(item);
         }
 
         // Shows the current tool's items in the palette's grid, with the tool's cell size and
@@ -305,6 +308,22 @@ namespace PictureBook
         public void RememberSelection()
         {
             previousItem = selectedItem;
+        }
+
+        // The default palette item highlighted and selected again (the one before it remembered),
+        // the current tool popped, interaction switched on.
+        public void RestoreDefaultSelection()
+        {
+            if (selectedItem != null)
+                selectedItem.Unhighlight();
+            previousItem = selectedItem;
+            selectedItem = defaultItem;
+            if (selectedItem != null)
+                selectedItem.Highlight();
+            if (currentTool != null)
+                currentTool.Select();
+            if (interactionSwitch != null)
+                interactionSwitch.enabled = true;
         }
 
         public void ShowOverlay()

@@ -146,7 +146,7 @@ namespace PictureBook
                 slot.picture.Apply();
                 pages.SetPage(number, slot);
             }
-            if (!DrawingDemonstration.Instance.isRunning)
+            if (!DrawingDemonstration.Instance.demoRunning)
                 PageEditorScreen.Instance.busyOverlay.SetActive(false);
             DrawingBoard.Instance.ClearPage();
         }

@@ -30,14 +30,16 @@ struct AppFixtureBundle : TemporaryBundle
     bool built = false;
 };
 
-// The player on the bundle with the virtual clock, a home of its own, the host script and any
-// further host options.
-TestProcessRun RunApp(const AppFixtureBundle& bundle, const std::string& script, int frames = 600, const std::string& options = "")
+// The player on the bundle with the virtual clock, a home of its own, the host script, the
+// process environment and any further host options.
+TestProcessRun RunApp(const AppFixtureBundle& bundle, const std::string& script, int frames = 600, const std::string& environment = "",
+                      const std::string& options = "")
 {
     const std::string scriptFile = bundle.Write("script.txt", script);
     return RunPlayerProcess("--host-clock=virtual --host-frames=" + std::to_string(frames) + " --host-bundle='" + bundle.path.string() +
-                            "' --host-home='" + bundle.path.string() + "' --host-script='" + scriptFile + "'" +
-                            (options.empty() ? "" : " " + options));
+                                "' --host-home='" + bundle.path.string() + "' --host-script='" + scriptFile + "'" +
+                                (options.empty() ? "" : " " + options),
+                            environment);
 }
 
 // What each check printed: "ok" or its failure.
@@ -143,11 +145,110 @@ TEST(AppScripts, ThePaletteIsBuiltWithoutDuplicatesAndShowsTheCurrentToolsItems)
     const TestProcessRun run = RunApp(bundle, "t=10 quit\n");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note palette done\n")) << run.output;
-    ExpectPassed(Checks(run.output),
-                 {"BuildingThePaletteTwiceLeavesNoDuplicates", "APaletteItemClickReachesTheHandlerOnce", "ShowingAToolsItemsSetsTheGridAndShowsThem"},
-                 run.output);
+    ExpectPassed(
+        Checks(run.output),
+        {"BuildingThePaletteTwiceLeavesNoDuplicates", "APaletteItemClickSelectsItThroughTheController", "ShowingAToolsItemsSetsTheGridAndShowsThem"},
+        run.output);
     for (const char* line : {"The drawing board has no palette container.\n", "No palette item is selected.\n", "No tool is selected.\n"})
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
+}
+
+namespace
+{
+// The calls the recording rows printed for one object ("KIND OBJECT WHAT" lines), in order.
+std::vector<std::string> Rows(const std::string& output, const std::string& kind, const std::string& object)
+{
+    std::vector<std::string> rows;
+    std::istringstream lines(output);
+    const std::string prefix = kind + " " + object + " ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(prefix, 0) == 0)
+            rows.push_back(line.substr(prefix.size()));
+    return rows;
+}
+
+size_t Occurrences(const std::string& output, const std::string& text)
+{
+    size_t count = 0;
+    for (size_t at = output.find(text); at != std::string::npos; at = output.find(text, at + 1))
+        ++count;
+    return count;
+}
+
+// The word after `label` in the note that starts with `note`.
+std::string NoteWord(const std::string& output, const std::string& note, const std::string& label)
+{
+    const size_t at = output.find("app-note " + note);
+    const size_t word = at == std::string::npos ? std::string::npos : output.find(" " + label + " ", at);
+    if (word == std::string::npos)
+        return "?";
+    const size_t start = word + label.size() + 2;
+    return output.substr(start, output.find_first_of(" \n", start) - start);
+}
+} // namespace
+
+// The drawing screen's tool pops, the director's reveal, the drawing menu's animators, the
+// palette's choices, the character and the hand's demonstration in one scene, and beside them a
+// finger that drags, carries and stamps; the animator calls reach the preloaded recording rows
+// (the engine's animator is staged).
+TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
+{
+    const AppFixtureBundle bundle("Menus");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle,
+                                      "t=3.0 touch-down 1 300 300\nt=3.1 touch-move 1 340 320\nt=3.2 touch-move 1 380 360\n"
+                                      "t=3.3 touch-up 1 380 360\nt=40 quit\n",
+                                      1500,
+                                      "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note menus done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"ASelectedToolPopsAndADeselectedOneSettles",
+                  "RevealFromPointHidesAtOnceAndGrowsAfterATenth",
+                  "GrowingInPlaceAndShrinkingIntoAPointEndAsTheirSequencesSay",
+                  "TheDrawingMenuOpensAndClosesThroughItsAnimators",
+                  "TheOwnItemFlagSelectsTheToolsItemAndTheDripFlagDoesNot",
+                  "TheThirdItemSetsTheIconOfEveryToolThatFollowsThePalette",
+                  "ChoosingAnItemMovesTheHighlight",
+                  "AnItemUnderTheExcludedToolChangesNothing",
+                  "AWidthUnderTheStampChangesNothing",
+                  "UnchosenBrushSizesDimToHalfAlpha",
+                  "APointerExitWhileHeldKeepsDrawingInputOn",
+                  "TheCharacterPopsOutToItsAnchorAndBackAfterTwoSeconds",
+                  "AHandWithinElevenPixelsNeitherMovesNorWaits",
+                  "DemoStrokesTakeOnePointPerWaypoint",
+                  "APressShrinksTheHandForATenth",
+                  "TheEndBringsBackTheDefaultItemAndPopsTheTool",
+                  "AGrabbedObjectKeepsItsOffsetFromThePointer",
+                  "CarryingKeepsTheObjectFlatAndDroppingRestoresTheColour",
+                  "AStampTakesTheSelectedItemsPicture",
+                  "TheDripFlagDecidesTheStrokesDrips",
+                  "StoppingDuringAWaitHidesTheHandAndRestoresTheDefaults",
+                  "TheClearChoiceClearsThePageAndBlanksItsPicture",
+                  "APageWaypointShowsItsPageAndTheNext"},
+                 run.output);
+    // Open, then the choice's close: the other animator's flag ends false, the own one's opening
+    // flag false and its closing trigger set.
+    const std::string own = NoteWord(run.output, "menu animators", "own"), other = NoteWord(run.output, "menu animators", "other");
+    EXPECT_EQ((std::vector<std::string>{"bool Closing false", "trigger Opening", "bool Opening false", "trigger Closing"}),
+              Rows(run.output, "animator-row", own))
+        << run.output;
+    EXPECT_EQ((std::vector<std::string>{"trigger Shown", "bool Shown false"}), Rows(run.output, "animator-row", other)) << run.output;
+    // The character takes the controller of its kind and plays its state from any layer.
+    const std::string character = NoteWord(run.output, "character animator", "animator");
+    EXPECT_EQ((std::vector<std::string>{"controller " + NoteWord(run.output, "character animator", "controller"), "play 0 -1 -inf"}),
+              Rows(run.output, "animator-row", character))
+        << run.output;
+    // A page waypoint plays the page state on the page animator from any layer.
+    EXPECT_EQ((std::vector<std::string>{"play " + NoteWord(run.output, "page animator", "state") + " -1 -inf"}),
+              Rows(run.output, "animator-row", NoteWord(run.output, "page animator", "animator")))
+        << run.output;
+    // The demonstration's stroke is drawn through its raw points, one more each time.
+    EXPECT_EQ((std::vector<std::string>{"positions 1", "positions 2", "positions 3"}),
+              Rows(run.output, "line-row", NoteWord(run.output, "demo stroke", "line")))
+        << run.output;
+    for (const char* line : {"A brush size was chosen.\n", "The page is cleared.\n"})
+        EXPECT_EQ(1u, Occurrences(run.output, line)) << line << run.output;
 }
 
 // The start-up scene: 60 frames a second, the next scene after two seconds, the preferences
@@ -407,7 +508,7 @@ TEST(AppScreens, SafeAreaFittersFollowTheHostDevicesScreen)
 {
     const AppFixtureBundle bundle("SafeArea");
     ASSERT_TRUE(bundle.built);
-    const TestProcessRun run = RunApp(bundle, "t=6 quit\n", 600, "--host-device=iPhone10,3");
+    const TestProcessRun run = RunApp(bundle, "t=6 quit\n", 600, "", "--host-device=iPhone10,3");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note screen 1125 x 2436 safe (0, 102, 1125, 2202)\n")) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note safe area done\n")) << run.output;

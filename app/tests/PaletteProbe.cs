@@ -1,4 +1,3 @@
-using System.Collections.Generic;
 using VuzadEngine;
 using VuzadEngine.UI;
 using PictureBook;
@@ -7,22 +6,16 @@ using static PictureBookTests.CheckReport;
 namespace PictureBookTests
 {
     // Builds the board's palette twice under the stamp tool, then, a frame later when the first
-    // build's clones are gone, checks the container, clicks a clone and shows the brush tool's
-    // items; it stands in for the palette controller as the receiver of item clicks.
-    public class PaletteProbe : MonoBehaviour, IPaletteItemHandler
+    // build's clones are gone, checks the container, clicks a clone (the scene's palette
+    // controller takes it) and shows the brush tool's items.
+    public class PaletteProbe : MonoBehaviour
     {
         public DrawingBoard board;
         public ToolButton stampTool;
         public ToolButton brushTool;
 
-        readonly List<ChildTintSetter> m_Clicked = new List<ChildTintSetter>();
         Transform m_RedTemplate;
         int m_Frame;
-
-        public void SelectItem(ChildTintSetter item)
-        {
-            m_Clicked.Add(item);
-        }
 
         // Runs after the board's start has found the tools.
         void LateUpdate()
@@ -39,7 +32,6 @@ namespace PictureBookTests
             board.paletteContainer = null;
             board.BuildPalette();
             board.paletteContainer = container;
-            DrawingBoard.paletteHandler = this;
             m_RedTemplate = stampTool.items[0];
             board.currentTool = stampTool;
             board.BuildPalette();
@@ -66,10 +58,11 @@ namespace PictureBookTests
                          Expect(stampTool.items[1].parent != container, "an entry without a palette item was cloned"),
                          Placed(red, container, "Red", 135.0f, true, false), Placed(blue, container, "Blue", 30.0f, false, false)));
 
+            board.selectedItem = null;
             red.GetComponent<Button>().onClick.Invoke();
             ChildTintSetter redItem = red.GetComponent<ChildTintSetter>();
-            Report("APaletteItemClickReachesTheHandlerOnce",
-                   Expect(m_Clicked.Count == 1 && m_Clicked[0] == redItem, m_Clicked.Count + " clicks reached the handler"));
+            Report("APaletteItemClickSelectsItThroughTheController",
+                   Expect(board.selectedItem == redItem, "the click selected " + (board.selectedItem != null ? board.selectedItem.name : "nothing")));
 
             board.currentTool = brushTool;
             board.selectedItem = null;
@@ -81,7 +74,6 @@ namespace PictureBookTests
                          Placed(blue, container, "Blue", 30.0f, true, true), Expect(red.gameObject.activeSelf, "the other tool's items were hidden")));
             board.currentTool = null;
             board.ShowToolItems();
-            DrawingBoard.paletteHandler = null;
             Note("palette done");
             Application.Quit();
         }

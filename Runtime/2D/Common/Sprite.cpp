@@ -1,6 +1,8 @@
 #include "Runtime/2D/Common/Sprite.h"
 
 #include <cmath>
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/Texture2D.h"
 
@@ -95,9 +97,24 @@ void Sprite::AwakeFromLoad(AwakeFromLoadMode mode)
         m_SpriteID = AllocateSpriteID();
 }
 
-void Sprite::ApplyAtlasData(bool)
+void Sprite::ApplyAtlasData(bool allowLookup)
 {
-    // No atlas class exists to look up or read entries from: the stored render data stays.
+    if (allowLookup && m_SpriteAtlas.GetInstanceID() == kInstanceIDNone && !m_AtlasTags.empty())
+        if (SpriteAtlas* found = GetSpriteAtlasManager().FindAtlasForSprite(GetInstanceID()))
+            m_SpriteAtlas = PPtr<SpriteAtlas>(found->GetInstanceID());
+    const SpriteAtlas* atlas = m_SpriteAtlas.Get();
+    const SpriteAtlasData* entry = atlas != nullptr ? atlas->GetAtlasData(this) : nullptr;
+    if (entry == nullptr)
+        return;
+    m_RD.texture = entry->texture;
+    m_RD.alphaTexture = entry->alphaTexture;
+    m_RD.textureRect = entry->textureRect;
+    m_RD.textureRectOffset = entry->textureRectOffset;
+    m_RD.atlasRectOffset = entry->atlasRectOffset;
+    m_RD.uvTransform = entry->uvTransform;
+    m_RD.downscaleMultiplier = entry->downscaleMultiplier;
+    m_RD.settingsRaw = entry->settingsRaw;
+    m_RD.SetDirty();
 }
 
 void Sprite::SetAtlas(InstanceID atlas)

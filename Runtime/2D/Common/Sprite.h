@@ -4,6 +4,7 @@
 // the renderers showing it, which it tells when it goes away or its render data changes.
 #include <cstdint>
 #include "Runtime/2D/Common/SpriteRenderData.h"
+#include "Runtime/2D/Common/SpriteUtility.h"
 #include "Runtime/BaseClasses/ListNode.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Geometry/AABB.h"
@@ -76,7 +77,8 @@ class Sprite : public NamedObject
     bool RefreshRenderData(bool uploadBuffers);
     bool IsRenderDataClean() const { return !m_RD.IsGeometryDirty() && !m_RD.AreBuffersDirty(); }
     void MarkRenderDataDirty() { m_RD.SetDirty(); }
-    // Binding to an atlas: atlas lookups are not available, so only the stored binding is kept.
+    // Binding to an atlas: with allowLookup and tags but no atlas, the atlas manager is asked for
+    // one; the bound atlas's entry for this sprite replaces the texture placement.
     void ApplyAtlasData(bool allowLookup);
     void SetAtlas(InstanceID atlas);
     const std::pair<GUID, int64_t>& GetRenderDataKey() const { return m_RenderDataKey; }
@@ -85,6 +87,18 @@ class Sprite : public NamedObject
     // Users: linked at the head; told in list order.
     void AddUser(SpriteUser& user);
     void NotifyRenderDataChanged();
+
+    // Run-time creation: the fields, a full-rectangle or traced tight mesh, secondary textures and
+    // the physics shape (given, traced from the pixels, or the polygon mesh's boundary). Outline
+    // and shape points are pixels around the rectangle's centre; null or empty means none.
+    enum MeshType
+    {
+        kMeshFullRect = 0,
+        kMeshTight = 1,
+    };
+    void Initialize(Texture2D* texture, const Rectf& rect, const Vector2f& pivot, uint32_t extrude, int32_t meshType, const Vector4f& border,
+                    bool isPolygon, float pixelsPerUnit, float detail, const SpriteOutlinePaths* outline, const SpriteOutlinePaths* physicsShape,
+                    bool generateFallbackPhysicsShape, const dynamic_array<SecondarySpriteTexture>* secondaryTextures);
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
@@ -107,6 +121,12 @@ private:
     List<SpriteUser> m_Users;
     uint32_t m_SpriteID = 0;
 };
+
+// The sprite's outline in local units around the pivot: the polygon mesh's boundary, or the
+// texture traced inside the rectangle (extrude below 0: the sprite's own).
+void GeneratePhysicsShape(const Sprite& sprite, int32_t alphaThreshold, bool holes, SpriteOutlinePaths& paths, int32_t extrude, float detail);
+// The boundary of a triangle mesh as one path: the edges used by one triangle only, chained.
+void MeshBoundaryPath(const uint16_t* indices, size_t indexCount, const SharedMeshData& mesh, dynamic_array<Vector2f>& path);
 
 // The run-time sprite IDs: 24-bit indices (0 reserved) with 8-bit generations, reused first.
 uint32_t AllocateSpriteID();

@@ -7,10 +7,13 @@
 
 namespace
 {
+// A channel without two floats per vertex reads as zero vectors.
 std::vector<Vector2f> ReadChannel2D(const SharedMeshData& mesh, int32_t channel)
 {
     const VertexData& vertices = mesh.m_VertexData;
     std::vector<Vector2f> result(vertices.GetVertexCount(), Vector2f(0, 0));
+    if (!SpriteChannelHoldsFloats(vertices, channel, 2))
+        return result;
     for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
         if (const uint8_t* element = vertices.GetChannelPointer(channel, i))
             std::memcpy(&result[i], element, sizeof(Vector2f));
@@ -101,6 +104,15 @@ void SetSpriteChannel(SharedMeshData& mesh, int32_t channel, const void* data)
     if ((vertices.GetChannelMask() & wanted) != wanted)
         vertices.Resize(vertices.GetVertexCount(), wanted & ~vertices.GetChannelMask(), 0, kSingleStreamOrder, kDefaultChannelFormats);
     const uint32_t size = ChannelElementSize(channel);
+    // A loaded mesh may lay a channel out smaller than the element: nothing is written past it.
+    const bool fits = channel == kVertexAttrBlendWeights ? vertices.GetChannel(kVertexAttrBlendWeights).GetSize() >= 16 &&
+                                                               vertices.GetChannel(kVertexAttrBlendIndices).GetSize() >= 16
+                                                         : vertices.GetChannel(channel).GetSize() >= size;
+    if (!fits)
+    {
+        ErrorString("Trying to write to a channel too small for its elements from Sprite");
+        return;
+    }
     const uint8_t* source = static_cast<const uint8_t*>(data);
     for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i, source += size)
     {

@@ -4,7 +4,14 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/2D/Common/SpriteUtility.h"
 #include "Runtime/Graphics/Texture2D.h"
+
+bool SpriteChannelHoldsFloats(const VertexData& vertices, int32_t channel, uint32_t floats)
+{
+    const ChannelInfo& info = vertices.GetChannel(channel);
+    return info.IsValid() && info.format == kChannelFormatFloat && info.GetDimension() >= floats;
+}
 
 void ResizeSpriteVertices(SharedMeshData& mesh, uint32_t count)
 {
@@ -142,12 +149,14 @@ void SpriteRenderData::RefreshUVs(bool force, const Vector2f& pivot, const Rectf
     SharedMeshData* mesh = AcquireWritableMeshData();
     const VertexData& vertices = mesh->m_VertexData;
     // Rotations past 3 write no UVs.
+    // Only x and y of the positions are read, and only channels of floats that hold them.
     if (GetPackingRotation() <= 3 && vertices.GetChannelPointer(kVertexAttrPosition, 0) != nullptr &&
-        vertices.GetChannelPointer(kVertexAttrTexCoord0, 0) != nullptr)
+        vertices.GetChannelPointer(kVertexAttrTexCoord0, 0) != nullptr && SpriteChannelHoldsFloats(vertices, kVertexAttrPosition, 2) &&
+        SpriteChannelHoldsFloats(vertices, kVertexAttrTexCoord0, 2))
     {
         for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
         {
-            Vector3f position;
+            Vector2f position;
             std::memcpy(&position, vertices.GetChannelPointer(kVertexAttrPosition, i), sizeof(position));
             const Vector2f uv = MapPositionToUV(position.x, position.y, *source, pivot, rect);
             std::memcpy(vertices.GetChannelPointer(kVertexAttrTexCoord0, i), &uv, sizeof(uv));
@@ -206,4 +215,33 @@ void SpriteRenderData::UpdateGPUBuffers()
     }
     m_VertexFormat = GetMeshVertexFormatManager().GetOrCreateFormat(ToChannelsInfo(vertices));
     m_BuffersDirty = 0;
+}
+
+Rectf SpriteRenderData::GenerateTightMesh(Texture2D& source, const Rectf& rect, const Vector2f& offset, uint32_t extrude, bool isPolygon,
+                                          const dynamic_array<dynamic_array<Vector2f>>* outline, float pixelsPerUnit, float detail)
+{
+    SharedMeshData* mesh = AcquireWritableMeshData();
+    mesh->m_SubMeshes.clear();
+    SpriteOutlineRequest request;
+    request.rect = rect;
+    request.pivotOffset = offset;
+    request.alphaThreshold = 0;
+    request.holes = true;
+    request.extrude = extrude;
+    request.pixelsPerUnit = pixelsPerUnit;
+    request.detail = detail;
+    request.isPolygon = isPolygon;
+    Rectf covered(0, 0, rect.width, rect.height);
+    Vector4f uv = uvTransform;
+    GenerateSpriteOutline(source, request, outline, nullptr, mesh, &covered, &uv);
+    const bool triangles = !mesh->m_SubMeshes.empty() && mesh->m_SubMeshes.back().indexCount > 0;
+    if (!triangles)
+        mesh->m_SubMeshes.clear();
+    mesh->Release();
+    if (triangles)
+        uvTransform = uv;
+    else
+        GenerateFullRectMesh(rect, offset, pixelsPerUnit);
+    SetDirty();
+    return covered;
 }

@@ -46,6 +46,9 @@ struct SecondarySpriteTexture
 // channels, and its index bytes to 2 x indexCount.
 void ResizeSpriteVertices(SharedMeshData& mesh, uint32_t count);
 void ResizeSpriteIndices(SharedMeshData& mesh, uint32_t indexCount);
+// Whether the channel is there with elements of at least the given number of floats: a loaded
+// mesh may lay a channel out in another format or with fewer components.
+bool SpriteChannelHoldsFloats(const VertexData& vertices, int32_t channel, uint32_t floats);
 // A new block (label of source) with every array of source copied, reference count 1.
 SharedMeshData* CopySharedMeshData(const SharedMeshData& source);
 
@@ -75,6 +78,10 @@ public:
 
     // Four vertices over rect around the pivot given by offset, in units of pixelsPerUnit.
     void GenerateFullRectMesh(const Rectf& rect, const Vector2f& offset, float pixelsPerUnit);
+    // The traced (or outlined) mesh of the texture inside rect; the full rectangle when it has no
+    // triangles. The rectangle the outlines cover, relative to rect's cropped corner.
+    Rectf GenerateTightMesh(Texture2D& source, const Rectf& rect, const Vector2f& offset, uint32_t extrude, bool isPolygon,
+                            const dynamic_array<dynamic_array<Vector2f>>* outline, float pixelsPerUnit, float detail);
     // UVs from the vertex positions and uvTransform over the texture's data size.
     void RefreshUVs(bool force, const Vector2f& pivot, const Rectf& rect);
     // The UV that the mapping gives a local position: uvTransform over the texture's data size,

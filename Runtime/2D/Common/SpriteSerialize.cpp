@@ -7,6 +7,7 @@
 #include "Runtime/Graphics/Mesh/MeshTransfer.h"
 #include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 VZ_IMPLEMENT_OBJECT_SERIALIZE(Sprite)
@@ -100,6 +101,13 @@ void SpriteRenderData::Transfer(TransferFunction& transfer)
             if (TransferConvertsEndianess(transfer))
                 SwapIndexBytes(mesh.m_IndexBuffer);
         transfer.Transfer(mesh.m_VertexData, "m_VertexData", kMeshFieldFlags);
+        if constexpr (TransferFunction::IsReading())
+            if (!VertexDataFitsItsBlock(mesh.m_VertexData))
+            {
+                ErrorString("The stored vertex data of a sprite does not fit its channel layout and was dropped.");
+                VertexData empty(mesh.GetMemoryLabel());
+                mesh.m_VertexData.Swap(empty);
+            }
         transfer.Transfer(mesh.m_BindPose, "m_Bindpose", kMeshFieldFlags);
         transfer.Align();
         if (StoredVersionIsAtMost(transfer, 2))

@@ -128,6 +128,46 @@ TEST_F(SpriteTest, WritingBoneWeightsAddsBothSkinChannelsAndKeepsPositionsAndUVs
     EXPECT_EQ(uvs, UVs(rd.GetMeshData()));
 }
 
+// A loaded mesh may lay its channels out smaller than the elements the data access reads and
+// writes: positions of two half floats and UVs of one float read as zero vectors, regenerating
+// the UVs writes none, and writes of positions or bone weights into channels too small for them leave every byte as it was and log.
+TEST_F(SpriteTest, ChannelsSmallerThanTheirElementsReadAsZerosAndTakeNoWrites)
+{
+    Texture2D& texture = Make(4, 4, kTexFormatRGBA32);
+    Sprite& sprite = MakeSprite(&texture, Rectf(0, 0, 4, 4), Vector2f(0.5f, 0.5f));
+    SharedMeshData* mesh = sprite.GetRenderData().AcquireWritableMeshData();
+    VertexData& vertices = mesh->m_VertexData;
+    ChannelFormatTable formats = kDefaultChannelFormats;
+    formats.entries[kVertexAttrPosition] = {kChannelFormatFloat16, 2};
+    formats.entries[kVertexAttrTexCoord0] = {kChannelFormatFloat, 1};
+    formats.entries[kVertexAttrBlendWeights] = {kChannelFormatFloat, 1};
+    const uint32_t mask = vertices.GetChannelMask();
+    vertices.Resize(4, 0, mask, kSingleStreamOrder, formats);
+    vertices.Resize(4, mask | kSkinningChannelsMask, 0, kSingleStreamOrder, formats);
+    std::memset(vertices.GetDataPtr(), 0x5A, size_t(vertices.GetDataSize()));
+    const std::vector<uint8_t> before(vertices.GetDataPtr(), vertices.GetDataPtr() + vertices.GetDataSize());
+    mesh->Release();
+
+    EXPECT_EQ(std::vector<Vector2f>(4, Vector2f(0, 0)), ReadSpriteVertices(sprite));
+    // UVs are regenerated first, which writes none into the one-float channel.
+    sprite.MarkRenderDataDirty();
+    EXPECT_EQ(std::vector<Vector2f>(4, Vector2f(0, 0)), ReadSpriteUVs(sprite));
+    mesh = sprite.GetRenderData().AcquireWritableMeshData();
+    const VertexData& read = mesh->m_VertexData;
+    EXPECT_TRUE(before == std::vector<uint8_t>(read.GetDataPtr(), read.GetDataPtr() + read.GetDataSize()));
+    const std::vector<Vector3f> positions(4, Vector3f(1, 2, 3));
+    const std::vector<BoneWeights4> weights(4, BoneWeights4{{1.0f, 0, 0, 0}, {0, 0, 0, 0}});
+    for (const auto& [channel, data] : {std::pair<int32_t, const void*>{kVertexAttrPosition, positions.data()},
+                                        std::pair<int32_t, const void*>{kVertexAttrBlendWeights, weights.data()}})
+    {
+        ScopedLogCapture log;
+        SetSpriteChannel(*mesh, channel, data);
+        EXPECT_EQ(std::vector<std::string>{"Trying to write to a channel too small for its elements from Sprite"}, Messages(log)) << channel;
+        EXPECT_TRUE(before == std::vector<uint8_t>(read.GetDataPtr(), read.GetDataPtr() + read.GetDataSize())) << channel;
+    }
+    mesh->Release();
+}
+
 // ------------------------------------------------------------------------------------------
 // The stored form
 
@@ -291,6 +331,47 @@ TEST_F(SpriteTest, ABinaryRoundTripReproducesEveryField)
     dynamic_array<uint8_t> indexBytes(kMemTempAlloc);
     ReadBytes(huge, [&](BinaryReadTransfer& t) { t.Transfer(indexBytes, "m_IndexBuffer"); });
     EXPECT_TRUE(indexBytes.empty());
+}
+
+TEST_F(SpriteTest, StoredVertexDataThatDoesNotFitItsBlockIsDroppedAndTheRestStillReads)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t vertexCount;
+        bool position;
+        uint64_t dataSize;
+    };
+    for (const Case& c : {Case{"more vertices than bytes", 100, true, 4 * 12}, Case{"vertices without channels", 1u << 30, false, 0}})
+    {
+        SpriteRenderData stored(kMemSprites);
+        stored.textureRect = Rectf(1, 2, 3, 4);
+        SharedMeshData* mesh = stored.AcquireWritableMeshData();
+        VertexData claimed;
+        ChannelInfo channels[kVertexAttrCount] = {};
+        if (c.position)
+            channels[kVertexAttrPosition] = {0, 0, kChannelFormatFloat, 3};
+        claimed.SetStoredChannels(channels, kVertexAttrCount, 3, c.vertexCount);
+        claimed.SetDataSize(c.dataSize);
+        claimed.AllocateBuffer();
+        mesh->m_VertexData.Swap(claimed);
+        mesh->Release();
+        const std::vector<uint8_t> bytes = WriteBytes([&](BinaryWriteTransfer& t) { stored.Transfer(t); });
+
+        SpriteRenderData read(kMemSprites);
+        ScopedLogCapture log;
+        bool outOfBounds = true;
+        EXPECT_EQ(bytes.size(),
+                  ReadBytes(
+                      bytes, [&](BinaryReadTransfer& t) { read.Transfer(t); }, kNoTransferInstructionFlags, &outOfBounds))
+            << c.name;
+        EXPECT_FALSE(outOfBounds) << c.name;
+        EXPECT_EQ(std::vector<std::string>{"The stored vertex data of a sprite does not fit its channel layout and was dropped."}, Messages(log))
+            << c.name;
+        EXPECT_EQ(0u, read.GetMeshData().m_VertexData.GetVertexCount()) << c.name;
+        EXPECT_EQ(0u, read.GetMeshData().m_VertexData.GetChannelMask()) << c.name;
+        EXPECT_EQ(Rectf(1, 2, 3, 4), read.textureRect) << c.name;
+    }
 }
 
 TEST_F(SpriteTest, IndexBytesAreFollowedByTheirAlignment)

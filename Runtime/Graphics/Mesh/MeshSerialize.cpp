@@ -79,30 +79,6 @@ struct LegacyChannels
     std::vector<Vector4f> tangents;
     std::vector<ColorRGBA32> colors;
 };
-
-// Whether every channel of the read vertex data lies inside its stream, every stream inside the
-// data block, and a vertex count has channels to describe it.
-bool VertexDataFitsItsBlock(const VertexData& data)
-{
-    for (int c = 0; c < kVertexAttrCount; ++c)
-    {
-        const ChannelInfo& info = data.GetChannel(c);
-        if (!info.IsValid())
-            continue;
-        const uint8_t dimension = info.GetDimension();
-        if (info.format >= kChannelFormatCount || dimension == 0 || dimension > 4 || info.stream >= kMaxVertexStreams ||
-            uint32_t(info.offset) + info.GetSize() > data.GetStream(info.stream).stride)
-            return false;
-    }
-    for (int s = 0; s < kMaxVertexStreams; ++s)
-    {
-        const VertexStreamDesc& stream = data.GetStream(s);
-        if (stream.stride != 0 && uint64_t(stream.offset) + uint64_t(stream.stride) * data.GetVertexCount() > data.GetDataSize())
-            return false;
-    }
-    // Vertices need channels and a block to live in.
-    return data.GetVertexCount() == 0 || (data.GetChannelMask() != 0 && data.GetDataPtr() != nullptr);
-}
 }
 
 void Mesh::SwapIndexBytes()

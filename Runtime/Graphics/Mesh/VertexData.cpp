@@ -582,6 +582,28 @@ bool LayoutEquals(const VertexData& a, const VertexData& b)
     return ChannelTablesEqual(a.GetChannels(), b.GetChannels()) && StreamTablesEqual(a.GetStreams(), b.GetStreams());
 }
 
+bool VertexDataFitsItsBlock(const VertexData& data)
+{
+    for (int c = 0; c < kVertexAttrCount; ++c)
+    {
+        const ChannelInfo& info = data.GetChannel(c);
+        if (!info.IsValid())
+            continue;
+        const uint8_t dimension = info.GetDimension();
+        if (info.format >= kChannelFormatCount || dimension == 0 || dimension > 4 || info.stream >= kMaxVertexStreams ||
+            uint32_t(info.offset) + info.GetSize() > data.GetStream(info.stream).stride)
+            return false;
+    }
+    for (int s = 0; s < kMaxVertexStreams; ++s)
+    {
+        const VertexStreamDesc& stream = data.GetStream(s);
+        if (stream.stride != 0 && uint64_t(stream.offset) + uint64_t(stream.stride) * data.GetVertexCount() > data.GetDataSize())
+            return false;
+    }
+    // Vertices need channels and a block to live in.
+    return data.GetVertexCount() == 0 || (data.GetChannelMask() != 0 && data.GetDataPtr() != nullptr);
+}
+
 void CopyChannels(uint32_t vertexCount, uint32_t mask, const VertexStreamDesc* sourceStreams, const ChannelInfo* sourceChannels,
                   const uint8_t* sourceData, const VertexStreamDesc* destStreams, const ChannelInfo* destChannels, uint8_t* destData)
 {

@@ -196,6 +196,10 @@ private:
 
 bool LayoutEquals(const VertexData& a, const VertexData& b);
 
+// Whether every channel of read vertex data lies inside its stream, every stream inside the data
+// block, and a vertex count has channels and a block to describe it.
+bool VertexDataFitsItsBlock(const VertexData& data);
+
 // Copies and converts the channels of mask for vertexCount vertices between two layouts.
 void CopyChannels(uint32_t vertexCount, uint32_t mask, const VertexStreamDesc* sourceStreams, const ChannelInfo* sourceChannels,
                   const uint8_t* sourceData, const VertexStreamDesc* destStreams, const ChannelInfo* destChannels, uint8_t* destData);

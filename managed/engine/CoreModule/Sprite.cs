@@ -203,8 +203,22 @@ namespace VuzadEngine.U2D
     // Hands sprite atlases that are bound late to the engine.
     public partial class SpriteAtlasManager
     {
+        // Raised with each tag the engine's sprites wait for, with the call that registers the
+        // atlas the listener loads for it.
+        public static event Action<string, Action<SpriteAtlas>> atlasRequested;
+
         // Raised with each atlas the engine registers.
         public static event Action<SpriteAtlas> atlasRegistered;
+
+        // Called by the engine for each requested tag; whether anything listened.
+        static bool RequestAtlas(string tag)
+        {
+            Action<string, Action<SpriteAtlas>> handlers = atlasRequested;
+            if (handlers == null)
+                return false;
+            handlers(tag, Register);
+            return true;
+        }
 
         // Called by the engine after it registered an atlas.
         internal static void PostRegisteredAtlas(SpriteAtlas spriteAtlas)

@@ -99,6 +99,40 @@ namespace AssetFaceTests
                    Outcome(() => Describe(Sprite.Create(texture, new Rect(0, 0, 4, 4), pivot, 0.0f))) + "\n" + DestroyedTextureSprite(texture, pivot);
         }
 
+        // Run-time sprites over the engine's own texture, opaque in a disc of radius 24 around the
+        // centre of 64 x 64: a tight request for a 31-pixel-wide rectangle keeps the full rectangle
+        // (4 vertices) and records mesh type 1; the whole texture traced gives more vertices, whole
+        // triangles inside the rectangle and the density asked for; a full rectangle stays 4.
+        // "<narrow vertices> <traced: more than 4> <whole triangles> <inside> <density> <full vertices> <full bounds>"
+        public static string RealSprites()
+        {
+            Texture2D texture = new Texture2D(64, 64);
+            Color32[] pixels = new Color32[64 * 64];
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 64; ++x)
+                {
+                    float dx = x + 0.5f - 32, dy = y + 0.5f - 32;
+                    pixels[x + y * 64] = dx * dx + dy * dy < 24 * 24 ? new Color32(255, 255, 255, 255) : new Color32(0, 0, 0, 0);
+                }
+            texture.SetPixels32(pixels, 0);
+            texture.Apply(false, false);
+            Vector2 pivot = new Vector2(0.5f, 0.5f);
+            Sprite narrow = Sprite.Create(texture, new Rect(0, 0, 31, 64), pivot, 100.0f, 0, SpriteMeshType.Tight);
+            Sprite traced = Sprite.Create(texture, new Rect(0, 0, 64, 64), pivot, 50.0f, 0, SpriteMeshType.Tight, Vector4.zero, true);
+            Sprite full = Sprite.Create(texture, new Rect(16, 16, 32, 32), new Vector2(0, 0), 100.0f, 0, SpriteMeshType.FullRect);
+            bool inside = true;
+            foreach (Vector2 v in traced.vertices)
+                inside = inside && Mathf.Abs(v.x) <= 0.64f && Mathf.Abs(v.y) <= 0.64f;
+            Bounds bounds = full.bounds;
+            string answer = narrow.vertices.Length + " " + (traced.vertices.Length > 4) + " " + (traced.triangles.Length % 3 == 0 && traced.triangles.Length > 0) +
+                            " " + inside + " " + traced.pixelsPerUnit + " " + full.vertices.Length + " " + bounds.min.x + "," + bounds.max.y;
+            VuzadEngine.Object.DestroyImmediate(narrow);
+            VuzadEngine.Object.DestroyImmediate(traced);
+            VuzadEngine.Object.DestroyImmediate(full);
+            VuzadEngine.Object.DestroyImmediate(texture);
+            return answer;
+        }
+
         // A destroyed texture counts as none.
         static string DestroyedTextureSprite(Texture2D texture, Vector2 pivot)
         {

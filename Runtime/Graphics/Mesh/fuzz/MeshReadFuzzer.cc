@@ -4,42 +4,13 @@
 // the vertex ranges and bounds, every channel converted to floats), so that geometry pointing
 // outside its own buffers is caught; and it must write and read back to the same bytes.
 #include <cstdint>
-#include <memory>
 #include <vector>
 #include "Runtime/Graphics/Mesh/Mesh.h"
-#include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
-#include "Runtime/Serialize/SerializeTestStreams.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
-#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
+#include "Runtime/Serialize/fuzz/StoredObjectFuzzSupport.h"
 
 namespace
 {
-struct MeshDeleter
-{
-    void operator()(Mesh* mesh) const { VZ_DELETE(mesh, kMemTempAlloc); }
-};
-typedef std::unique_ptr<Mesh, MeshDeleter> MeshPointer;
-
-MeshPointer Read(const uint8_t* data, size_t size)
-{
-    MeshPointer mesh(VZ_NEW(Mesh, kMemTempAlloc)(kMemTempAlloc));
-    std::unique_ptr<char[]> block(new char[size == 0 ? 1 : size]);
-    std::copy(data, data + size, block.get());
-    char* blocks[1] = {block.get()};
-    MemoryCacherReadBlocks source(blocks, size, size == 0 ? 1 : size);
-    BinaryReadTransfer transfer(kNoTransferInstructionFlags, kMemTempAlloc);
-    transfer.GetCachedReader().Open(&source, 0, size);
-    mesh->VirtualRedirectTransfer(transfer);
-    transfer.GetCachedReader().Close();
-    return mesh;
-}
-
-std::vector<uint8_t> Write(Mesh& mesh)
-{
-    return serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { mesh.VirtualRedirectTransfer(t); });
-}
-
 void Walk(Mesh& mesh)
 {
     std::vector<uint32_t> indices;
@@ -61,10 +32,6 @@ void Walk(Mesh& mesh)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::SetUp();
-    MeshPointer mesh = Read(data, size);
-    Walk(*mesh);
-    const std::vector<uint8_t> written = Write(*mesh);
-    MeshPointer again = Read(written.data(), written.size());
-    VZ_FUZZ_CHECK(Write(*again) == written);
+    fuzz_support::CheckStoredForm<Mesh>(data, size, Walk);
     return 0;
 }

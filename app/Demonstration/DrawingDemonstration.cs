@@ -1,0 +1,326 @@
+using System.Collections;
+using System.Collections.Generic;
+using System.Globalization;
+using VuzadEngine;
+using VuzadEngine.UI;
+
+namespace PictureBook
+{
+    // A scripted hand that shows a child how to draw: it glides from waypoint to waypoint (the
+    // children of one object, in order), draws strokes through them with their raw points,
+    // presses the tool, colour, page-turn and playback controls and loads pages, each as its
+    // waypoint's name says; then the pages are cleared and the default selection comes back.
+    // Strokes read the running flag through Instance.
+    public class DrawingDemonstration : MonoBehaviour
+    {
+        public const string StrokeStartKeyword = "StrokeStart";
+        public const string StrokeEndKeyword = "StrokeEnd";
+        // A page-load waypoint is named this prefix and the page's number.
+        public const string PageLoadKeyword = "LoadPage";
+        // A page-jump waypoint is named this prefix and the page's number.
+        public const string PageJumpKeyword = "JumpPage";
+        public const string ToolStep = "PressTool";
+        public const string ColourStep = "PressColour";
+        public const string TriggeredNextPageKeyword = "TriggerNext";
+        public const string PreviousPageKeyword = "PagePrevious";
+        public const string NextPageKeyword = "PageNext";
+        public const string PlayBookStep = "PlayBook";
+        // Holds the page image store's first layout marker, so the pair shows forwards.
+        public const string PageStateName = "PairForwardTurn";
+        public const string PressTrigger = "Press";
+        public const string DemoStrokeName = "DemoStroke";
+        // Screen pixels within which the hand has reached its waypoint.
+        const float kArrivalDistance = 11.0f;
+        const float kStepWait = 0.005f;
+
+        public static DrawingDemonstration Instance;
+
+        public GameObject handObject;
+        public GameObject waypointRoot;
+        public GameObject demoOverlay;
+        public GameObject demoStrokePrefab;
+        public Selectable demoButton;
+        public ChildTintSetter demoColorItem;
+        public Graphic handBehaviour;
+        public Transform hand;
+        public Vector3 handScreenPoint;
+        public Vector3 targetScreenPoint;
+        public List<Vector3> stepPoints;
+        public List<string> stepNames;
+        public Vector3 handScale;
+        public BrushStrokeDrawer demoStroke;
+        public bool strokeActive;
+        public bool demoRunning;
+        public Animator pageAnimator;
+        public Animator nextPageAnimator;
+        public Animator playBookAnimator;
+        public BrushSizeItem demoWidthItem;
+        // Hidden while the demonstration runs and shown at its play-book waypoint.
+        public GameObject hiddenDuringDemo;
+        // Hidden at the play-book waypoint.
+        public GameObject hiddenAtPlay;
+
+        float m_HandSpeed;
+        int m_StepIndex;
+
+        public DrawingDemonstration()
+        {
+            stepPoints = new List<Vector3>();
+            stepNames = new List<string>();
+        }
+
+        void Awake()
+        {
+            RegisterAndPrepare();
+        }
+
+        void OnDestroy()
+        {
+            UnregisterInstance();
+        }
+
+        public void RegisterAndPrepare()
+        {
+            Instance = this;
+            StartCoroutine(PrepareSteps());
+        }
+
+        public void UnregisterInstance()
+        {
+            Instance = null;
+        }
+
+        // The waypoints' screen positions and names, in child order.
+        public IEnumerator PrepareSteps()
+        {
+            handBehaviour = handObject.GetComponent<Graphic>();
+            hand = handObject.GetComponent<Transform>();
+            handScale = hand.localScale;
+            Camera camera = Camera.main;
+            foreach (Transform waypoint in waypointRoot.transform)
+            {
+                stepPoints.Add(camera.WorldToScreenPoint(waypoint.position));
+                stepNames.Add(waypoint.name);
+            }
+            yield return null;
+        }
+
+        public void StartDemo()
+        {
+            demoRunning = true;
+            PageEditorScreen.Instance.busyOverlay.SetActive(true);
+            PageThumbnailList.Instance.SetInputEnabled(!demoRunning);
+            handBehaviour.enabled = true;
+            StartCoroutine(PlayDemo());
+        }
+
+        // Cut short at its current wait: the hand goes, the start control and the default
+        // selection come back.
+        public void StopDemo()
+        {
+            StopAllCoroutines();
+            PageThumbnailList.Instance.StopPlayback();
+            PageThumbnailList.Instance.ClearAllPages();
+            handObject.SetActive(false);
+            demoRunning = false;
+            EnableDemoButton();
+            DrawingBoard board = DrawingBoard.Instance;
+            board.interactionSwitch.enabled = true;
+            board.RestoreDefaultSelection();
+            StartCoroutine(FinishDemo());
+        }
+
+        public IEnumerator PlayDemo()
+        {
+            hiddenDuringDemo.SetActive(false);
+            demoButton.transition = SelectableTransition.None;
+            demoButton.enabled = false;
+            demoButton.interactable = false;
+            handObject.SetActive(true);
+            demoOverlay.SetActive(true);
+            PageThumbnailList.Instance.pageCount = 1;
+            m_HandSpeed = 0.5f;
+            for (m_StepIndex = 0; m_StepIndex < stepPoints.Count; ++m_StepIndex)
+            {
+                string step = stepNames[m_StepIndex];
+                if (step.Contains(StrokeStartKeyword))
+                {
+                    BeginStroke();
+                    yield return new WaitForSeconds(0.1f);
+                }
+                if (step.Contains(StrokeEndKeyword))
+                {
+                    strokeActive = false;
+                    AddWaypointToStroke();
+                }
+                handScreenPoint = HandScreenPoint();
+                Vector3 target = stepPoints[m_StepIndex];
+                targetScreenPoint = new Vector3(target.x, target.y, 0.0f);
+                while (Vector3.Distance(targetScreenPoint, handScreenPoint) > kArrivalDistance)
+                {
+                    handScreenPoint = HandScreenPoint();
+                    Vector3 offset = (targetScreenPoint - handScreenPoint) * (m_HandSpeed * 0.005f);
+                    hand.position = hand.position + new Vector3(offset.x, offset.y, 0.0f);
+                    yield return new WaitForSeconds(kStepWait);
+                }
+                if (strokeActive)
+                {
+                    AddWaypointToStroke();
+                    yield return new WaitForSeconds(kStepWait);
+                }
+                if (step.Contains(StrokeStartKeyword))
+                    yield return new WaitForSeconds(0.25f);
+                if (step.Contains(PageLoadKeyword))
+                {
+                    handBehaviour.enabled = false;
+                    PageImageStore.Instance.CapturePage(PagePreviewManager.Instance.currentPage);
+                    yield return new WaitForSeconds(0.15f);
+                    handBehaviour.enabled = true;
+                    hand.localScale = handScale * 0.75f;
+                    DrawingBoard.Instance.ClearPage();
+                    int page = PageNumber(step, PageLoadKeyword);
+                    Debug.Log(page);
+                    PageImageStore.Instance.ShowPagePair(page, page + 1, PageStateName);
+                    pageAnimator.Play(PageStateName, -1, float.NegativeInfinity);
+                }
+                if (step.Contains(PageJumpKeyword))
+                {
+                    hand.localScale = handScale;
+                    PagePreviewManager.Instance.GoToNextPage();
+                    PagePreviewManager.Instance.ShowPage(PageNumber(step, PageJumpKeyword));
+                    yield return new WaitForSeconds(0.5f);
+                    PageThumbnailList.Instance.mainView.texture = PageImageStore.Instance.blankPage;
+                }
+                if (step == ToolStep)
+                {
+                    yield return PressDown();
+                    PressUp();
+                    DrawingBoard board = DrawingBoard.Instance;
+                    board.currentTool.Select();
+                    board.widthItem = demoWidthItem;
+                    yield return new WaitForSeconds(0.5f);
+                }
+                if (step == ColourStep)
+                {
+                    yield return PressDown();
+                    PressUp();
+                    PaletteController.Instance.SelectItem(demoColorItem);
+                    yield return new WaitForSeconds(0.5f);
+                }
+                if (step.Contains(TriggeredNextPageKeyword))
+                {
+                    yield return PressDown();
+                    PressUp();
+                    nextPageAnimator.SetTrigger(PressTrigger);
+                    PagePreviewManager.Instance.GoToNextPage();
+                    yield return new WaitForSeconds(1.0f);
+                }
+                if (step.Contains(PreviousPageKeyword))
+                {
+                    yield return PressDown();
+                    PressUp();
+                    PagePreviewManager.Instance.GoToPreviousPage();
+                    yield return new WaitForSeconds(1.0f);
+                }
+                if (step.Contains(NextPageKeyword))
+                {
+                    yield return PressDown();
+                    PressUp();
+                    PagePreviewManager.Instance.GoToNextPage();
+                    yield return new WaitForSeconds(1.0f);
+                }
+                if (step == PlayBookStep)
+                {
+                    hiddenDuringDemo.SetActive(true);
+                    hiddenAtPlay.SetActive(false);
+                    yield return PressDown();
+                    PressUp();
+                    playBookAnimator.SetTrigger(PressTrigger);
+                    PageThumbnailList.Instance.StartPlayLoop();
+                    yield return new WaitForSeconds(0.5f);
+                }
+            }
+            yield return new WaitForSeconds(2.0f);
+            yield return PressDown();
+            PressUp();
+            PageThumbnailList.Instance.StopPlayback();
+            yield return new WaitForSeconds(1.0f);
+            PageThumbnailList.Instance.ClearAllPages();
+            yield return new WaitForSeconds(0.25f);
+            handObject.SetActive(false);
+            StartCoroutine(FinishDemo());
+            demoRunning = false;
+            PageEditorScreen.Instance.busyOverlay.SetActive(false);
+            PageThumbnailList.Instance.SetInputEnabled(true);
+            EnableDemoButton();
+            DrawingBoard ending = DrawingBoard.Instance;
+            ending.interactionSwitch.enabled = true;
+            ending.RestoreDefaultSelection();
+        }
+
+        public IEnumerator FinishDemo()
+        {
+            hiddenDuringDemo.SetActive(true);
+            hiddenAtPlay.SetActive(true);
+            PageThumbnailList pages = PageThumbnailList.Instance;
+            pages.mainView.texture = PageImageStore.Instance.blankPage;
+            PageImageStore.Instance.CapturePage(1);
+            yield return new WaitForSeconds(0.1f);
+            pages.pageCount = 1;
+            PageEditorScreen.Instance.busyOverlay.SetActive(false);
+            pages.SetInputEnabled(true);
+            demoOverlay.SetActive(false);
+        }
+
+        // The page number after the name's prefix.
+        static int PageNumber(string step, string prefix)
+        {
+            return int.Parse(step.Substring(prefix.Length), NumberStyles.Integer, CultureInfo.InvariantCulture);
+        }
+
+        // A press: the hand shrinks to three quarters of its size for the tenth of a second this
+        // wait lasts, then PressUp gives it its size back.
+        WaitForSeconds PressDown()
+        {
+            hand.localScale = handScale * 0.75f;
+            return new WaitForSeconds(0.1f);
+        }
+
+        void PressUp()
+        {
+            hand.localScale = handScale;
+        }
+
+        // A stroke of the demonstration's template under the board's content, in the
+        // demonstration's colour and width.
+        void BeginStroke()
+        {
+            strokeActive = true;
+            GameObject clone = Object.Instantiate(demoStrokePrefab, Vector3.zero, Quaternion.identity);
+            clone.transform.SetParent(DrawingBoard.Instance.contentParent);
+            clone.name = DemoStrokeName;
+            demoStroke = clone.GetComponent<BrushStrokeDrawer>();
+            demoStroke.SetColor(demoColorItem.color);
+            demoStroke.SetWidth(demoWidthItem.width, demoWidthItem.width);
+        }
+
+        void AddWaypointToStroke()
+        {
+            Vector3 world = Camera.main.ScreenToWorldPoint(stepPoints[m_StepIndex]);
+            demoStroke.AddPoint(world.x, world.y);
+        }
+
+        Vector3 HandScreenPoint()
+        {
+            Vector3 screen = Camera.main.WorldToScreenPoint(hand.position);
+            return new Vector3(screen.x, screen.y, 0.0f);
+        }
+
+        void EnableDemoButton()
+        {
+            demoButton.interactable = true;
+            demoButton.transition = SelectableTransition.Animation;
+            demoButton.enabled = true;
+        }
+    }
+}

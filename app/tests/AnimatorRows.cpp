@@ -1,0 +1,127 @@
+// Recording rows for the app's player tests. The animator component's calls are staged in the
+// engine (no animator exists yet), so this library is preloaded into the player: as the scripting
+// runtime registers its raw internal calls, it puts its own functions under the animator's names.
+// They print one line per call ("animator-row OBJECT WHAT"), OBJECT being the object's identity
+// hash (RuntimeHelpers.GetHashCode on the managed side), and keep the controller each animator
+// was given so that reading it answers it. A line's position count is printed the same way
+// ("line-row OBJECT positions N") before the engine's own setter runs.
+#include <dlfcn.h>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+namespace
+{
+struct MonoObject;
+struct MonoString;
+
+using AddRawCall = void (*)(const char*, const void*);
+using ObjectHash = uint32_t (*)(MonoObject*);
+using StringToUtf8 = char* (*)(MonoString*);
+using FreeText = void (*)(void*);
+using NewHandle = uint32_t (*)(MonoObject*, int32_t);
+using HandleTarget = MonoObject* (*)(uint32_t);
+using FreeHandle = void (*)(uint32_t);
+
+template<typename Function>
+Function Runtime(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_DEFAULT, name));
+}
+
+uint32_t Identity(MonoObject* object)
+{
+    static const ObjectHash hash = Runtime<ObjectHash>("mono_object_hash");
+    return object != nullptr ? hash(object) : 0;
+}
+
+void Print(MonoObject* self, const char* what, MonoString* name, const char* rest)
+{
+    static const StringToUtf8 toUtf8 = Runtime<StringToUtf8>("mono_string_to_utf8");
+    static const FreeText release = Runtime<FreeText>("mono_free");
+    char* text = name != nullptr ? toUtf8(name) : nullptr;
+    std::fprintf(stderr, "animator-row %u %s %s%s\n", Identity(self), what, text != nullptr ? text : "", rest);
+    if (text != nullptr)
+        release(text);
+}
+
+void SetBool(MonoObject* self, MonoString* name, bool value)
+{
+    Print(self, "bool", name, value ? " true" : " false");
+}
+
+void SetTrigger(MonoObject* self, MonoString* name)
+{
+    Print(self, "trigger", name, "");
+}
+
+void Play(MonoObject* self, int32_t stateHash, int32_t layer, float time)
+{
+    std::fprintf(stderr, "animator-row %u play %d %d %g\n", Identity(self), stateHash, layer, time);
+}
+
+// The controller of each animator, held by a strong handle.
+std::map<uint32_t, uint32_t>& Controllers()
+{
+    static std::map<uint32_t, uint32_t> controllers;
+    return controllers;
+}
+
+void SetController(MonoObject* self, MonoObject* controller)
+{
+    static const NewHandle hold = Runtime<NewHandle>("mono_gchandle_new");
+    static const FreeHandle release = Runtime<FreeHandle>("mono_gchandle_free");
+    std::fprintf(stderr, "animator-row %u controller %u\n", Identity(self), Identity(controller));
+    uint32_t& handle = Controllers()[Identity(self)];
+    if (handle != 0)
+        release(handle);
+    handle = controller != nullptr ? hold(controller, 0) : 0;
+}
+
+MonoObject* GetController(MonoObject* self)
+{
+    static const HandleTarget target = Runtime<HandleTarget>("mono_gchandle_get_target");
+    const auto found = Controllers().find(Identity(self));
+    return found != Controllers().end() && found->second != 0 ? target(found->second) : nullptr;
+}
+
+using SetCount = void (*)(MonoObject*, int32_t);
+SetCount s_EnginePositionCount = nullptr;
+
+void SetPositionCount(MonoObject* self, int32_t count)
+{
+    std::fprintf(stderr, "line-row %u positions %d\n", Identity(self), count);
+    s_EnginePositionCount(self, count);
+}
+
+const void* Replacement(const char* name, const void* engine)
+{
+    if (std::strcmp(name, "VuzadEngine.LineRenderer::set_positionCount") == 0)
+    {
+        s_EnginePositionCount = reinterpret_cast<SetCount>(engine);
+        return reinterpret_cast<const void*>(&SetPositionCount);
+    }
+    static const std::pair<const char*, const void*> kRows[] = {
+        {"VuzadEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&SetBool)},
+        {"VuzadEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&SetTrigger)},
+        {"VuzadEngine.Animator::Play", reinterpret_cast<const void*>(&Play)},
+        {"VuzadEngine.Animator::set_runtimeAnimatorController", reinterpret_cast<const void*>(&SetController)},
+        {"VuzadEngine.Animator::get_runtimeAnimatorController", reinterpret_cast<const void*>(&GetController)},
+    };
+    for (const auto& [row, function] : kRows)
+        if (std::strcmp(row, name) == 0)
+            return function;
+    return nullptr;
+}
+} // namespace
+
+// The runtime's own registration, which the player calls for every raw internal call.
+extern "C" __attribute__((visibility("default"))) void mono_dangerous_add_raw_internal_call(const char* name, const void* function);
+
+void mono_dangerous_add_raw_internal_call(const char* name, const void* function)
+{
+    static const AddRawCall add = reinterpret_cast<AddRawCall>(dlsym(RTLD_NEXT, "mono_dangerous_add_raw_internal_call"));
+    const void* recording = Replacement(name, function);
+    add(name, recording != nullptr ? recording : function);
+}
