@@ -371,9 +371,11 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
 TEST(PlayerProgram, AnInterruptOrTerminationSignalTerminatesTheApplicationInOrder)
 {
     const PlayerTestFolder folder;
-    const std::string log = (folder.path / "output.txt").string();
     for (const char* signal : {"INT", "TERM"})
     {
+        // A log of its own per run: the wait below must not find the previous run's line before
+        // the new process has even started.
+        const std::string log = (folder.path / (std::string("output-") + signal + ".txt")).string();
         // Far more frames than the run needs: the signals, sent twice once the application is
         // active, end it with one termination.
         const std::string command = std::string("'" VZ_PLAYER_PROGRAM "' --host-clock=real --host-frames=100000000 > '") + log +

@@ -176,7 +176,8 @@ namespace PictureBook
             yield return new WaitForSeconds(0.25f);
             PageEditorScreen screen = PageEditorScreen.Instance;
             screen.saveOverlay.SetActive(true);
-            screen.progressSliderObject.SetActive(true);
+            screen.progressSlider.value = 0.0f;
+            screen.progressSlider.gameObject.SetActive(true);
             m_Pages = list.GetPagesInOrder();
             int count = list.pageCount;
             if (count < 1 || count > m_Pages.Count || cellWidth <= 0 || cellHeight <= 0)
@@ -218,6 +219,9 @@ namespace PictureBook
                         yield return new WaitForSeconds(0.1f);
                         m_CurrentSheet.SetPixels32(columnPositions[column], rowPositions[row], cellWidth, cellHeight, picture.GetPixels32(), 0);
                         ++next;
+                        // The next page's number over the page count; the slider clamps the
+                        // last step to its maximum.
+                        screen.progressSlider.value = (float)next / count;
                         yield return new WaitForSeconds(0.1f);
                         if (next > count)
                             next = -1;
@@ -305,7 +309,7 @@ namespace PictureBook
             }
             finally
             {
-                screen.progressSliderObject.SetActive(false);
+                screen.progressSlider.gameObject.SetActive(false);
                 screen.saveOverlay.SetActive(false);
                 screen.busyOverlay.SetActive(false);
                 PageThumbnailList.Instance.SetInputEnabled(true);

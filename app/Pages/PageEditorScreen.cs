@@ -1,11 +1,12 @@
 using System.Collections;
 using VuzadEngine;
+using VuzadEngine.UI;
 
 namespace PictureBook
 {
     // The page editing screen's overlays, which the pages, the store and the export show and
-    // hide: busy, loading, and saving with its progress slider's object; the page-limit notice
-    // and the way back out of the screen.
+    // hide: busy, loading, and saving with its progress slider; the page-limit notice and the way
+    // back out of the screen.
     public class PageEditorScreen : MonoBehaviour
     {
         // The notice animator's closing parameter.
@@ -16,7 +17,8 @@ namespace PictureBook
         public GameObject busyOverlay;
         public GameObject loadingOverlay;
         public GameObject saveOverlay;
-        public GameObject progressSliderObject;
+        // On the save overlay: the export's progress from 0 to 1.
+        public Slider progressSlider;
         public GameObject pageLimitNotice;
 
         void Awake()

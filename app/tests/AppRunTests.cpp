@@ -30,12 +30,15 @@ struct AppFixtureBundle : TemporaryBundle
     bool built = false;
 };
 
-// The player on the bundle with the virtual clock, a home of its own and the host script.
-TestProcessRun RunApp(const AppFixtureBundle& bundle, const std::string& script, int frames = 600, const std::string& environment = "")
+// The player on the bundle with the virtual clock, a home of its own, the host script, the
+// process environment and any further host options.
+TestProcessRun RunApp(const AppFixtureBundle& bundle, const std::string& script, int frames = 600, const std::string& environment = "",
+                      const std::string& options = "")
 {
     const std::string scriptFile = bundle.Write("script.txt", script);
     return RunPlayerProcess("--host-clock=virtual --host-frames=" + std::to_string(frames) + " --host-bundle='" + bundle.path.string() +
-                                "' --host-home='" + bundle.path.string() + "' --host-script='" + scriptFile + "'",
+                                "' --host-home='" + bundle.path.string() + "' --host-script='" + scriptFile + "'" +
+                                (options.empty() ? "" : " " + options),
                             environment);
 }
 
@@ -431,10 +434,10 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // A4 page with a full grid, seven two with page 7 alone at the top-left of the second, a
 // portrait sheet is 700 points high and a wide one 540 points wide; earlier exports are gone,
 // every export hands its file over once and gives back the full-size pages, page 1 and the
-// input; an overlapping hand-off is refused without an answer; a PDF that cannot be created is
-// not handed over and the pages still come back. Once the pages are ready the controller opens
-// the saved book or sample the entry asks for, or a new book, of which only the first two show
-// the drawing demonstration.
+// input, with the save overlay's progress slider stepping from 0 by page; an overlapping
+// hand-off is refused without an answer; a PDF that cannot be created is not handed over and the
+// pages still come back. Once the pages are ready the controller opens the saved book or sample
+// the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 {
     const AppFixtureBundle bundle("Books");
@@ -452,6 +455,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "ASecondBridgeKeepsTheSharedOne",
                   "SixPagesExportAndComeBack",
                   "SevenPagesReplaceTheEarlierExports",
+                  "TheProgressSliderFollowsThePlacedPages",
                   "AWideSheetExports",
                   "AnOverlappingHandOffIsRefused",
                   "AFinishedHandOffShowsExportDone",
@@ -514,4 +518,20 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     // 540 points wide from the left margin.
     EXPECT_TRUE(one.Near(36 + 538, 40, kBackground));
     EXPECT_TRUE(one.Near(36 + 542, 40, kWhite));
+}
+
+// On the notched phone profile the screen is 1125 x 2436 pixels with the safe area
+// (0, 102, 1125, 2202): the canvas manager of a scene anchors its fitting canvas to
+// (0, 0.0419)-(1, 0.9458) and only places the one that does not fit, at its canvas's order 5
+// plus 2 (canvases of their own order), leaving the inactive one alone; the camera manager
+// gives the main camera the safe area.
+TEST(AppScreens, SafeAreaFittersFollowTheHostDevicesScreen)
+{
+    const AppFixtureBundle bundle("SafeArea");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=6 quit\n", 600, "", "--host-device=iPhone10,3");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note screen 1125 x 2436 safe (0, 102, 1125, 2202)\n")) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note safe area done\n")) << run.output;
+    ExpectPassed(Checks(run.output), {"CanvasesFitTheDevicesSafeArea", "CamerasTakeTheDevicesSafeArea"}, run.output);
 }

@@ -3,6 +3,7 @@ using System.Collections;
 using System.Collections.Generic;
 using System.IO;
 using VuzadEngine;
+using VuzadEngine.Events;
 using VuzadEngine.UI;
 using PictureBook;
 using static PictureBookTests.CheckReport;
@@ -85,11 +86,19 @@ namespace PictureBookTests
             File.WriteAllText(Path.Combine(folder, "keep.txt"), "kept");
             File.WriteAllText(Path.Combine(folder, "Other.pdf"), "kept");
             m_Pages.pageCount = 7;
+            // A slider left half-way starts again from 0.
+            Slider slider = PageEditorScreen.Instance.progressSlider;
+            slider.value = 0.5f;
+            List<string> steps = new List<string>();
+            VuzadEventCallback<float> record = value => steps.Add(SliderStep(slider, value));
+            slider.onValueChanged.AddListener(record);
             m_Exporter.ExportBook();
             yield return WaitForExport();
+            slider.onValueChanged.RemoveListener(record);
             Report("SevenPagesReplaceTheEarlierExports",
                    First(Restored(7), CopyExport("seven.pdf"),
                          Expect(File.Exists(Path.Combine(folder, "keep.txt")) && File.Exists(Path.Combine(folder, "Other.pdf")), "other files went")));
+            Report("TheProgressSliderFollowsThePlacedPages", ProgressSteps(steps, 7));
 
             exportDone.SetActive(false);
             m_Exporter.background = SolidPicture(180, 120, new Color32(128, 128, 128, 255));
@@ -122,13 +131,11 @@ namespace PictureBookTests
             // The first save of a new book with no next number writes book 0; with next 48 of 48
             // it writes book 48 and the ring goes back to 1.
             m_Pages.pageCount = 3;
-            BookController.Instance.SaveBook();
-            yield return new WaitForSeconds(1.0f);
+            yield return SaveBook();
             Report("AFirstSaveWritesBookZero", SavedBook(0, 3, 1));
             PlayerPrefs.SetInt(SharedAppState.NextBookKey, 48);
             PlayerPrefs.SetInt(SharedAppState.MaxBooksKey, 48);
-            BookController.Instance.SaveBook();
-            yield return new WaitForSeconds(1.0f);
+            yield return SaveBook();
             Report("TheRingGoesBackToOneAfterItsMaximum", SavedBook(48, 3, 1));
 
             // A saved book of ten pages loads the page limit's eight.
@@ -142,8 +149,7 @@ namespace PictureBookTests
 
             // Saving the loaded book rewrites it and leaves the next number.
             m_Pages.pageCount = 3;
-            BookController.Instance.SaveBook();
-            yield return new WaitForSeconds(1.0f);
+            yield return SaveBook();
             Report("SavingALoadedBookRewritesIt", SavedBook(5, 3, 1));
 
             // Files that do not hold a book, a page that is no Base64 PNG and names that are no
@@ -201,7 +207,20 @@ namespace PictureBookTests
             }
             return First(Expect(PrefsStore.GetBool(name + BookController.FlagSuffix), "the flag is not set"),
                          Expect(PlayerPrefs.GetInt(SharedAppState.NextBookKey, -5) == next, "next is " + PlayerPrefs.GetInt(SharedAppState.NextBookKey, -5)),
-                         Expect(!PageEditorScreen.Instance.saveOverlay.activeSelf && BookController.Instance.pageSlots.Count == 0, "the save did not end"));
+                         Expect(!PageEditorScreen.Instance.saveOverlay.activeSelf && !PageEditorScreen.Instance.busyOverlay.activeSelf &&
+                                    PageThumbnailList.Instance.interactionInput.enabled && BookController.Instance.pageSlots.Count == 0,
+                                "the save did not end"));
+        }
+
+        // As the screen's save entry starts it: the busy and save overlays on, the input off.
+        IEnumerator SaveBook()
+        {
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            screen.busyOverlay.SetActive(true);
+            screen.saveOverlay.SetActive(true);
+            m_Pages.SetInputEnabled(false);
+            BookController.Instance.SaveBook();
+            yield return new WaitForSeconds(1.0f);
         }
 
         IEnumerator LoadBook(string name)
@@ -241,8 +260,27 @@ namespace PictureBookTests
             PageEditorScreen screen = PageEditorScreen.Instance;
             return First(Expect(PagePreviewManager.Instance.currentPage == 1 && m_Pages.mainView.texture == pages[0].picture, "page 1 is not shown"),
                          Expect(m_Pages.interactionInput.enabled, "the input is off"),
-                         Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && !screen.loadingOverlay.activeSelf && !screen.progressSliderObject.activeSelf,
+                         Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && !screen.loadingOverlay.activeSelf && !screen.progressSlider.gameObject.activeSelf,
                                 "an overlay stays"));
+        }
+
+        // The value, the fill's right anchor and whether the slider is shown.
+        static string SliderStep(Slider slider, float value)
+        {
+            return Text(value) + "/" + Text(slider.fillRect.anchorMax.x) + (slider.gameObject.activeSelf ? "" : " hidden");
+        }
+
+        // From 0, then after each placed page the next page's number over the count, the last
+        // step clamped to 1 (which the page before it already reached, so it changes nothing).
+        static string ProgressSteps(List<string> steps, int count)
+        {
+            List<string> expected = new List<string> { "0/0 hidden" };
+            for (int next = 2; next <= count; ++next)
+            {
+                float value = (float)next / count;
+                expected.Add(Text(value) + "/" + Text(value));
+            }
+            return Expect(string.Join(" ", steps) == string.Join(" ", expected), "the slider went " + string.Join(" ", steps) + ", not " + string.Join(" ", expected));
         }
 
         // The one PDF of the export folder, copied for the test program.

@@ -354,30 +354,22 @@ namespace VuzadEngine.UI
 
         public override Selectable FindSelectableLeft()
         {
-            if (navigation.mode == NavigationMode.Automatic && axis == Axis.Horizontal)
-                return null;
-            return base.FindSelectableLeft();
+            return AxisControl.KeepsMovesAlong(navigation, axis == Axis.Horizontal, true) ? null : base.FindSelectableLeft();
         }
 
         public override Selectable FindSelectableRight()
         {
-            if (navigation.mode == NavigationMode.Automatic && axis == Axis.Horizontal)
-                return null;
-            return base.FindSelectableRight();
+            return AxisControl.KeepsMovesAlong(navigation, axis == Axis.Horizontal, true) ? null : base.FindSelectableRight();
         }
 
         public override Selectable FindSelectableUp()
         {
-            if (navigation.mode == NavigationMode.Automatic && axis == Axis.Vertical)
-                return null;
-            return base.FindSelectableUp();
+            return AxisControl.KeepsMovesAlong(navigation, axis == Axis.Horizontal, false) ? null : base.FindSelectableUp();
         }
 
         public override Selectable FindSelectableDown()
         {
-            if (navigation.mode == NavigationMode.Automatic && axis == Axis.Vertical)
-                return null;
-            return base.FindSelectableDown();
+            return AxisControl.KeepsMovesAlong(navigation, axis == Axis.Horizontal, false) ? null : base.FindSelectableDown();
         }
 
         public virtual void OnInitializePotentialDrag(PointerEventData eventData)
@@ -390,12 +382,8 @@ namespace VuzadEngine.UI
             Axis oldAxis = axis;
             bool oldReverse = reverseValue;
             this.direction = direction;
-            if (!includeRectLayouts)
-                return;
-            if (axis != oldAxis)
-                RectTransformUtility.SwapLayoutAxes(transform as RectTransform, true, true);
-            if (reverseValue != oldReverse)
-                RectTransformUtility.MirrorLayoutOnAxis(transform as RectTransform, (int)axis, true, true);
+            if (includeRectLayouts)
+                AxisControl.TurnLayouts(transform as RectTransform, axis != oldAxis, reverseValue != oldReverse, (int)axis);
         }
     }
 }
