@@ -475,6 +475,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "SampleBooksScaleWidePagesDown",
                   "APictureIsSavedUnderTheNextBookNumber",
                   "TheBlankPagesOpenTheSavedBookOfTheEntry",
+                  "ClearingALoadedBookPaintsItsPagesWhite",
                   "ASampleSourceOpensTheSampleBook",
                   "OnlyTheFirstTwoNewBooksShowTheDemonstration"},
                  run.output);

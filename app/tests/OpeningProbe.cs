@@ -28,10 +28,16 @@ namespace PictureBookTests
             // interaction on.
             Behaviour interaction = DrawingBoard.Instance.interactionSwitch;
 
+            // The page probe's stored page size is given back; the book's pictures have that size,
+            // as captured pages do.
+            PageImageStore store = PageImageStore.Instance;
+            store.MeasurePageArea();
+
             // A source that holds the saved-book marker anywhere opens the entry's book.
             BookRecord three = new BookRecord { pageCount = 3, pages = new string[3] };
             for (int i = 0; i < 3; ++i)
-                three.pages[i] = BookRecord.PageText(new PageSlot(1, BookExportProbe.SolidPicture(20, 15, BookExportProbe.PageColours[i])));
+                three.pages[i] = BookRecord.PageText(
+                    new PageSlot(1, BookExportProbe.SolidPicture(store.storedPageWidth, store.storedPageHeight, BookExportProbe.PageColours[i])));
             three.WriteFile(books.BookPath(BookController.BookName(kSavedNumber)));
             PlayerPrefs.SetString(SharedAppState.BookSourceKey, "Open" + SharedAppState.SavedBookMarker + "Now");
             PlayerPrefs.SetString(SharedAppState.CurrentBookKey, BookController.BookName(kSavedNumber));
@@ -47,6 +53,23 @@ namespace PictureBookTests
                               !loading.activeSelf && interaction.enabled,
                           "book " + books.currentBookNumber + " of " + pages.pageCount + " pages, page 2 " + second + ", loading " + loading.activeSelf +
                               ", interaction " + interaction.enabled));
+
+            // The loaded pages (decoded from their PNG pictures) are painted white when every page
+            // is cleared.
+            pages.ClearAllPages();
+            yield return new WaitForSeconds(0.5f);
+            string cleared = "";
+            for (int number = 1; number <= 3 && cleared == ""; ++number)
+            {
+                PageSlot slot = pages.GetPage(number);
+                foreach (Color32 pixel in slot.picture.GetPixels32())
+                    if (!BookExportProbe.SameColour(pixel, new Color32(255, 255, 255, 255)) || slot.mark != -1)
+                    {
+                        cleared = "page " + number + " is " + pixel + " marked " + slot.mark;
+                        break;
+                    }
+            }
+            Report("ClearingALoadedBookPaintsItsPagesWhite", First(cleared, Expect(pages.pageCount == 1, "the book kept " + pages.pageCount + " pages")));
 
             // The sample-book marker opens the sample the entry names; the book stays a new one.
             PlayerPrefs.SetString(SharedAppState.BookSourceKey, SharedAppState.SampleBookMarker);
