@@ -105,6 +105,9 @@ namespace PictureBook
             blankPage.Apply();
             yield return new WaitForSeconds(0.05f);
             PagePreviewManager.Instance.ResetToFirstPage();
+            // A scene without a book controller has no book to open.
+            if (BookController.Instance != null)
+                BookController.Instance.OpenCurrentBook();
         }
 
         // A new capture stops one still running.

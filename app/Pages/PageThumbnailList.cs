@@ -237,12 +237,14 @@ namespace PictureBook
             mainView.texture = PageImageStore.Instance.blankPage;
         }
 
+        // Through colours rather than 32-bit colours: pictures decoded from a book's PNGs are
+        // ARGB32, into which 32-bit colours cannot be written.
         static void PaintWhite(Texture2D picture)
         {
-            Color32[] white = new Color32[picture.width * picture.height];
+            Color[] white = new Color[picture.width * picture.height];
             for (int i = 0; i < white.Length; ++i)
-                white[i] = new Color32(255, 255, 255, 255);
-            picture.SetPixels32(white, 0);
+                white[i] = Color.white;
+            picture.SetPixels(white);
             picture.Apply();
         }
 

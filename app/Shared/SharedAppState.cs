@@ -10,6 +10,12 @@ namespace PictureBook
         public static string NewBookCountKey = "PictureBook.NewBookCount";
         public static string ShelfHintCountKey = "PictureBook.ShelfHintCount";
         public static string ShelfVisitedKey = "PictureBook.ShelfVisited";
+        // What the page editor opens (under BookSourceKey): a text holding the saved-book marker
+        // opens the current saved book, one holding the sample-book marker a sample book, anything
+        // else a new book; a missing entry reads as the new-book marker.
+        public static string SavedBookMarker = "SavedBook";
+        public static string SampleBookMarker = "SampleBook";
+        public static string NewBookMarker = "NewBook";
         // The 24 characters before a saved book's number.
         public static string BookNamePrefix = "PictureBookSavedBookNum_";
         public static int ShelfHintLimit = 2;

@@ -38,6 +38,8 @@ namespace PictureBook
         // -1 for a new book.
         public int currentBookNumber = -1;
         public string booksFolder;
+        public string bookSource;
+        public int newBookCount;
 
         void Awake()
         {
@@ -78,6 +80,31 @@ namespace PictureBook
         public string BookPath(string bookName)
         {
             return Path.Combine(booksFolder, bookName + BookExtension);
+        }
+
+        // Opens what the screen before asked for: the current saved book, a sample book, or a new
+        // book, of which only the first two show the drawing demonstration.
+        public void OpenCurrentBook()
+        {
+            bookSource = PlayerPrefs.HasKey(SharedAppState.BookSourceKey) ? PlayerPrefs.GetString(SharedAppState.BookSourceKey)
+                                                                           : SharedAppState.NewBookMarker;
+            if (bookSource.Contains(SharedAppState.SavedBookMarker))
+            {
+                LoadSavedBook();
+                return;
+            }
+            if (bookSource.Contains(SharedAppState.SampleBookMarker))
+            {
+                LoadSampleBook();
+                return;
+            }
+            newBookCount = PlayerPrefs.GetInt(SharedAppState.NewBookCountKey, 0);
+            DrawingDemonstration demonstration = DrawingDemonstration.Instance;
+            if (newBookCount > 1)
+                demonstration.StopDemo();
+            else
+                demonstration.StartDemo();
+            PlayerPrefs.SetInt(SharedAppState.NewBookCountKey, newBookCount + 1);
         }
 
         public void SaveBook()
@@ -182,6 +209,7 @@ namespace PictureBook
             while (steps.MoveNext())
                 yield return steps.Current;
             pageSlots.Clear();
+            DrawingBoard.Instance.RestoreDefaultSelection();
             PageEditorScreen.Instance.loadingOverlay.SetActive(false);
         }
 
@@ -225,6 +253,7 @@ namespace PictureBook
                 yield return steps.Current;
             pageSlots.Clear();
             PageEditorScreen.Instance.loadingOverlay.SetActive(false);
+            DrawingBoard.Instance.RestoreDefaultSelection();
         }
 
         // A sample book is a text resource named by the current-book entry; its pages wider than

@@ -85,7 +85,9 @@ namespace PictureBookTests
             return Expect(none && (object)ImageFileUtility.lastSprite == (object)before, "a missing file gave a sprite");
         }
 
-        // The book names' prefix is 24 characters; the keys are distinct.
+        // The book names' prefix is 24 characters; the keys are distinct; the book-source markers
+        // are tested saved first, so the sample marker must not hold the saved one, nor the new
+        // one either.
         static string SharedStateHoldsItsFixedValues()
         {
             string[] keys = { SharedAppState.BookSourceKey, SharedAppState.CurrentBookKey, SharedAppState.NextBookKey, SharedAppState.MaxBooksKey,
@@ -93,7 +95,11 @@ namespace PictureBookTests
             HashSet<string> distinct = new HashSet<string>(keys);
             return First(Expect(SharedAppState.BookNamePrefix.Length == 24, "the prefix has " + SharedAppState.BookNamePrefix.Length + " characters"),
                          Expect(distinct.Count == keys.Length && !distinct.Contains(""), "the keys are not distinct"),
-                         Expect(SharedAppState.ShelfHintLimit == 2 && !SharedAppState.ReturnFromEditor, "the shared values are not 2 and false"));
+                         Expect(SharedAppState.ShelfHintLimit == 2 && !SharedAppState.ReturnFromEditor, "the shared values are not 2 and false"),
+                         Expect(!SharedAppState.SampleBookMarker.Contains(SharedAppState.SavedBookMarker) &&
+                                    !SharedAppState.NewBookMarker.Contains(SharedAppState.SavedBookMarker) &&
+                                    !SharedAppState.NewBookMarker.Contains(SharedAppState.SampleBookMarker),
+                                "a book-source marker holds another"));
         }
 
         // Names that would leave the capture folder, or hold no name at all, are refused.

@@ -114,6 +114,22 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 }
 
+// A camera's target becomes a sprite of the target's size holding what the camera drew, the
+// active target given back; saved JPEG files and PNG bytes become sprites of their own size and
+// pixels; a capture of the first slot alone leaves the second as it was.
+TEST(AppScripts, CamerasFilesAndBytesBecomeSpritesOfTheirOwnSize)
+{
+    const AppFixtureBundle bundle("Capture");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=10 quit\n");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note capture done\n")) << run.output;
+    ExpectPassed(
+        Checks(run.output),
+        {"ACameraRendersIntoASpriteOfItsTarget", "SavedImagesLoadAsSpritesOfTheirOwnSize", "CapturingThePairWithoutTheFlagKeepsTheSecondSlot"},
+        run.output);
+}
+
 // Three taps under the stamp tool (the first held for a while), a stroke under the brush tool
 // with a second finger down in its middle, the page cleared, one more tap.
 TEST(AppScripts, TheDrawingBoardStampsDrawsAndClearsThroughTouches)
@@ -420,7 +436,8 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // every export hands its file over once and gives back the full-size pages, page 1 and the
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
 // hand-off is refused without an answer; a PDF that cannot be created is not handed over and the
-// pages still come back.
+// pages still come back. Once the pages are ready the controller opens the saved book or sample
+// the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 {
     const AppFixtureBundle bundle("Books");
@@ -429,6 +446,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note pages done\n")) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note opening done\n")) << run.output;
     ExpectPassed(Checks(run.output),
                  {"CornersRoundHalvesToEven",
                   "StoredPagesTakeTheBottomLeftBlock",
@@ -455,7 +473,11 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "ThePlaybackLoopWrapsUntilStopped",
                   "PlayingOnceShowsEveryPageThenStops",
                   "SampleBooksScaleWidePagesDown",
-                  "APictureIsSavedUnderTheNextBookNumber"},
+                  "APictureIsSavedUnderTheNextBookNumber",
+                  "TheBlankPagesOpenTheSavedBookOfTheEntry",
+                  "ClearingALoadedBookPaintsItsPagesWhite",
+                  "ASampleSourceOpensTheSampleBook",
+                  "OnlyTheFirstTwoNewBooksShowTheDemonstration"},
                  run.output);
     // Three exports and the first of the two overlapping hand-offs were answered, once each.
     size_t answered = 0;

@@ -49,6 +49,7 @@ namespace PictureBookTests
             pages.pageLimit = PageCount;
             for (int k = 1; k <= PageCount; ++k)
                 pages.SetPage(k, new PageSlot(1, Drawing(kPageWidth, kPageHeight, k)));
+            BookExportProbe.OpenNoBook();
             store.PrepareBlankPage();
             yield return new WaitForSeconds(0.2f);
             pages.pageCount = PageCount;

@@ -55,6 +55,7 @@ namespace PictureBookTests
             GiveThePagesTheirViews();
             for (int k = 1; k <= m_Pages.pageLimit; ++k)
                 m_Pages.SetPage(k, new PageSlot(1, SolidPicture(kPictureWidth, kPictureHeight, PageColours[k - 1])));
+            OpenNoBook();
             m_Store.PrepareBlankPage();
             yield return new WaitForSeconds(0.2f);
 
@@ -175,6 +176,16 @@ namespace PictureBookTests
             Note("books done");
             Finished = true;
         }
+
+        // Points the book controller's start decision, which ends the blank-page routine, at a
+        // sample that is not there: it loads nothing and starts no demonstration.
+        public static void OpenNoBook()
+        {
+            PlayerPrefs.SetString(SharedAppState.BookSourceKey, SharedAppState.SampleBookMarker);
+            PlayerPrefs.SetString(SharedAppState.CurrentBookKey, NoSamplePath);
+        }
+
+        public const string NoSamplePath = "Samples/None";
 
         // The book file of the number holds count page records with padded Base64 PNG pictures,
         // its flag is set and the next number is `next`.

@@ -17,6 +17,8 @@ namespace PictureBookTests
     public class PagesProbe : MonoBehaviour
     {
         public const string SampleBookPath = "Samples/TwoPages";
+        // Set once every check of the probe has run.
+        public static bool Finished;
         const int kStoredWidth = 20;
         const int kStoredHeight = 15;
 
@@ -45,6 +47,7 @@ namespace PictureBookTests
             m_Preview = PagePreviewManager.Instance;
             m_Store = PageImageStore.Instance;
 
+            BookExportProbe.OpenNoBook();
             m_Pages.CreateBlankPages();
             yield return new WaitForSeconds(0.2f);
             Report("ANewBookGetsWhiteEightByEightPages", BlankPages());
@@ -94,6 +97,7 @@ namespace PictureBookTests
             yield return SampleBooks();
             yield return NumberedPicture();
             Note("pages done");
+            Finished = true;
         }
 
         string BlankPages()
