@@ -75,7 +75,11 @@ TEST(BillboardBasis, ComesFromTheViewsRowsAndTurnsAboutUp)
         {"third row (0, 0, 1)", ViewWithRows(x, y, z), Vector3f(-1, 0, 0), z, 0.5f * kPi},
         {"turned 45 degrees", ViewWithRows(x, y, Vector3f(s, 0, -s)), Vector3f(s, 0, s), Vector3f(s, 0, -s), 1.75f * kPi},
         // Looking straight up or down: the rows give the basis.
-        {"looking up", ViewWithRows(Vector3f(0.6f, 0, 0.8f), Vector3f(0, 0, 1), y), Vector3f(0.6f, 0, 0.8f), Vector3f(0.8f, 0, -0.6f), std::atan2(-0.6f, 0.8f) + 2 * kPi},
+        {"looking up",
+         ViewWithRows(Vector3f(0.6f, 0, 0.8f), Vector3f(0, 0, 1), y),
+         Vector3f(0.6f, 0, 0.8f),
+         Vector3f(0.8f, 0, -0.6f),
+         std::atan2(-0.6f, 0.8f) + 2 * kPi},
         {"looking down", ViewWithRows(x, z, Vector3f(0, -1, 0)), x, Vector3f(0, 0, -1), 1.5f * kPi},
     };
     for (const Case& c : cases)
