@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -84,7 +85,10 @@ Renderer::~Renderer()
 
 void Renderer::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<Renderer>(row, true));
+    ClassTypeRegistration registration = MakeObjectClassRegistration<Renderer>(row, true);
+    registration.initializeClass = &RegisterRendererAnimationBindings;
+    registration.cleanupClass = &UnregisterRendererAnimationBindings;
+    RegisterClassType(registration);
 }
 
 template<typename TransferFunction>
