@@ -46,15 +46,18 @@ protected:
             CreateShaderKeywordMaps();
             m_MadeMaps = true;
         }
+        m_MadeManager = BillboardBatchManager::Get() == nullptr;
         BillboardBatchManager::Create();
     }
     void TearDown() override
     {
-        BillboardBatchManager::Destroy();
+        if (m_MadeManager)
+            BillboardBatchManager::Destroy();
         if (m_MadeMaps)
             DestroyShaderKeywordMaps();
     }
     bool m_MadeMaps = false;
+    bool m_MadeManager = false;
 };
 }
 

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Graphics/RendererAnimationBinding.h"
+#include "Runtime/Graphics/BillboardGlobals.h"
 
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -83,11 +84,26 @@ Renderer::~Renderer()
         ReleaseSheet(sheet);
 }
 
+namespace
+{
+void InitializeRendererClass()
+{
+    BillboardBatchManager::Create();
+    RegisterRendererAnimationBindings();
+}
+
+void CleanupRendererClass()
+{
+    UnregisterRendererAnimationBindings();
+    BillboardBatchManager::Destroy();
+}
+}
+
 void Renderer::RegisterClass(const ClassRegistration& row)
 {
     ClassTypeRegistration registration = MakeObjectClassRegistration<Renderer>(row, true);
-    registration.initializeClass = &RegisterRendererAnimationBindings;
-    registration.cleanupClass = &UnregisterRendererAnimationBindings;
+    registration.initializeClass = &InitializeRendererClass;
+    registration.cleanupClass = &CleanupRendererClass;
     RegisterClassType(registration);
 }
 
