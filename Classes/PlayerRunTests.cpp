@@ -1753,6 +1753,52 @@ TEST(PlayerRun, ScriptsFindTheContentsShadersByName)
     EXPECT_EQ("null", ShaderLookup(""));
 }
 
+// GL.Begin refuses mode 3 with an ArgumentException; of seventeen pushes the sixteenth and
+// seventeenth are refused by each of the world, view and projection stacks, of seventeen pops the
+// last two find each stack empty, and the pops put the device's projection back after the
+// LoadOrtho.
+TEST(PlayerRun, ScriptsImmediateModeCallsRefuseBadModesAndKeepTheMatrixStackBounded)
+{
+    HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
+    ASSERT_TRUE(graphics.Started());
+    GfxDevice& device = *GetGfxDevice();
+    Matrix4x4f projection;
+    projection.SetOrtho(-2.0f, 2.0f, -1.0f, 1.0f, 0.5f, 50.0f);
+    device.SetProjectionMatrix(projection);
+    TestConsoleCapture console;
+    EXPECT_EQ("System.ArgumentException|Invalid mode for GL.Begin: 3", CallText("GraphicsFaces", "GLMatrixCalls", ""));
+    EXPECT_EQ(6, Occurrences(console.GetText(), "Matrix stack full depth reached")) << console.GetText();
+    EXPECT_EQ(6, Occurrences(console.GetText(), "Matrix stack empty")) << console.GetText();
+    for (int i = 0; i < 16; ++i)
+        EXPECT_FLOAT_EQ(projection[i], device.GetProjectionMatrix()[i]) << i;
+}
+
+// Graphics.Blit copies a script's texture into a render texture with the content's copy shader:
+// read back, every texel is the source's.
+TEST(PlayerRun, ScriptsBlitATextureIntoARenderTextureTexelForTexel)
+{
+    HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
+    ASSERT_TRUE(graphics.Started());
+    EXPECT_EQ("same", AssetFacesAnswer("BlitReadBack", {}));
+}
+
+// A render texture's depth of 24 bits selects depth format 2, 16 bits format 1, 0 none.
+TEST(PlayerRun, ARenderTexturesDepthBitsSelectItsDepthFormat)
+{
+    const std::string ids = AssetFacesAnswer("RenderTextureDepths", {});
+    std::istringstream list(ids);
+    const int32_t expected[] = {2, 1, 1, 0, 0};
+    for (int32_t format : expected)
+    {
+        std::string id;
+        ASSERT_TRUE(std::getline(list, id, ',')) << ids;
+        RenderTexture* texture = dynamic_cast<RenderTexture*>(FindRegisteredObject(InstanceID(std::stoi(id))));
+        ASSERT_NE(nullptr, texture) << id;
+        EXPECT_EQ(format, texture->GetRenderTextureDesc().depthFormat) << id;
+        DestroyObjectNow(texture);
+    }
+}
+
 // On its return the level load has queued the named scene in place of the loaded one, as the last
 // in the list, and the next frame has put it there; an unknown name logs and loads nothing.
 TEST(PlayerRun, TheApplicationsLevelLoadReplacesTheSceneByTheNextFrameAndAnUnknownNameLoadsNothing)

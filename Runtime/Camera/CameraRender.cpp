@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Graphics/BillboardGlobals.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
@@ -433,6 +435,9 @@ void Camera::SetCameraShaderProps(ShaderPassContext& context, const CameraRender
     Matrix4x4f::InvertGeneral(projection, inverseProjection);
     SetMatrix(context, "vuzad_CameraProjection", projection);
     SetMatrix(context, "vuzad_CameraInvProjection", inverseProjection);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    SetBillboardGlobals(
+        context.keywords, quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition, params.worldToCamera, params.position);
 }
 
 Material* Camera::GetSkyboxMaterial() const

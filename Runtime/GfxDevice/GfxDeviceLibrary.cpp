@@ -12,6 +12,7 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GLBindings.h"
+#include "Runtime/Graphics/GraphicsScriptBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
 #include "Runtime/Graphics/Mesh/MeshScriptBindings.h"
@@ -116,6 +117,7 @@ void AddGfxDeviceInternalCallBindings()
     AddShaderPropertyBindings();
     AddMaterialBindings();
     AddGLBindings();
+    AddGraphicsScriptBindings();
     AddTextureBindings();
     AddRenderTextureBindings();
     AddMeshBindings();

@@ -1,4 +1,5 @@
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 
 #include <cmath>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -164,11 +165,13 @@ void LineRenderer::InitializeClass()
                                                       &RendererUpdateUtility::PrepareSingle,
                                                       &RendererUpdateUtility::Finalize);
     GlobalCallbacks::Get().rendererTypeCallbacks[kRendererLine].Register(&LineRendererJobs::ScheduleCallback);
+    RegisterLineRendererAnimationBinding();
 }
 
 void LineRenderer::CleanupClass()
 {
     GlobalCallbacks::Get().rendererTypeCallbacks[kRendererLine].Unregister(&LineRendererJobs::ScheduleCallback);
+    UnregisterLineRendererAnimationBinding();
 }
 
 template<typename TransferFunction>

@@ -1,4 +1,6 @@
 #include "Runtime/Graphics/Renderer.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
+#include "Runtime/Graphics/BillboardGlobals.h"
 
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -82,9 +84,27 @@ Renderer::~Renderer()
         ReleaseSheet(sheet);
 }
 
+namespace
+{
+void InitializeRendererClass()
+{
+    BillboardBatchManager::Create();
+    RegisterRendererAnimationBindings();
+}
+
+void CleanupRendererClass()
+{
+    UnregisterRendererAnimationBindings();
+    BillboardBatchManager::Destroy();
+}
+}
+
 void Renderer::RegisterClass(const ClassRegistration& row)
 {
-    RegisterClassType(MakeObjectClassRegistration<Renderer>(row, true));
+    ClassTypeRegistration registration = MakeObjectClassRegistration<Renderer>(row, true);
+    registration.initializeClass = &InitializeRendererClass;
+    registration.cleanupClass = &CleanupRendererClass;
+    RegisterClassType(registration);
 }
 
 template<typename TransferFunction>

@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/LineBuilder.h"
 #include "Runtime/Graphics/LineRenderer.h"
+#include "Runtime/Graphics/RendererAnimationBinding.h"
 #include "Runtime/Graphics/RendererTestSupport.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RendererPlayerServices.h"
@@ -21,6 +22,9 @@
 #include "Runtime/Graphics/TrailRendererParametersAnimationBinding.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/Transform.h"
@@ -753,4 +757,211 @@ TEST_F(RendererTest, AnimatingTrailWidthLeavesAGeometryJobsParametersAlone)
     EXPECT_EQ(nullptr, GetTrailRendererParametersAnimationBinding());
     ASSERT_EQ(2u, animation.registrations.size());
     EXPECT_EQ(nullptr, animation.registrations[1].binding);
+}
+
+namespace
+{
+// The renderer's bindings registered with a recording animation module while it lives.
+class RendererBindingTest : public RendererTest
+{
+protected:
+    void SetUp() override
+    {
+        UnregisterRendererAnimationBindings();
+        SetIAnimation(&m_Animation);
+        RegisterRendererAnimationBindings();
+    }
+    void TearDown() override
+    {
+        UnregisterRendererAnimationBindings();
+        SetIAnimation(nullptr);
+        for (Material* material : m_Materials)
+            DestroySingleObject(material);
+        RendererTest::TearDown();
+    }
+    Material* NewMaterial()
+    {
+        m_Materials.push_back(Material::NewMaterialObject(kAwakeFromLoadCreatedOrInstantiated));
+        return m_Materials.back();
+    }
+    // The curve of the attribute bound to the renderer; false when no binding is generated.
+    static bool Bind(const IAnimationBinding& binding, Renderer& renderer, const char* attribute, bool pptr, BoundCurve& bound)
+    {
+        GenericBinding generic;
+        if (!binding.GenerateBinding(core::string(attribute), pptr, generic))
+            return false;
+        return binding.BindValue(renderer, generic, bound) != nullptr;
+    }
+
+    RecordingTrailAnimation m_Animation;
+    std::vector<Material*> m_Materials;
+};
+}
+
+TEST_F(RendererBindingTest, TheRenderersBindingsRegisterUnderTheirKindsOnlyWithAnAnimationModule)
+{
+    ASSERT_EQ(3u, m_Animation.registrations.size());
+    const int32_t kinds[] = {21, 22, 26};
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(&Renderer::GetClassTypeStatic(), m_Animation.registrations[i].type);
+        EXPECT_EQ(kinds[i], m_Animation.registrations[i].kind);
+    }
+    EXPECT_EQ(GetRendererAnimationBinding(), m_Animation.registrations[0].binding);
+
+    // The line renderer's width: written into the renderer's own parameters, never a block a
+    // geometry job holds.
+    UnregisterLineRendererAnimationBinding();
+    RegisterLineRendererAnimationBinding();
+    ASSERT_EQ(4u, m_Animation.registrations.size());
+    EXPECT_EQ(&LineRenderer::GetClassTypeStatic(), m_Animation.registrations[3].type);
+    EXPECT_EQ(29, m_Animation.registrations[3].kind);
+    LineRenderer& line = NewLine("line");
+    BoundCurve width;
+    ASSERT_TRUE(Bind(*GetLineRendererParametersAnimationBinding(), line, "m_Parameters.widthMultiplier", false, width));
+    LineParameters* held = const_cast<LineParameters*>(&line.GetParameters());
+    held->AddRef();
+    GetLineRendererParametersAnimationBinding()->SetFloatValue(width, 2.5f);
+    EXPECT_EQ(2.5f, line.GetParameters().widthMultiplier);
+    EXPECT_EQ(1.0f, held->widthMultiplier);
+    LineParameters::Destroy(held);
+    EXPECT_EQ(2.5f, GetLineRendererParametersAnimationBinding()->GetFloatValue(width));
+    UnregisterLineRendererAnimationBinding();
+
+    UnregisterRendererAnimationBindings();
+    SetIAnimation(nullptr);
+    RegisterRendererAnimationBindings();
+    EXPECT_EQ(nullptr, GetRendererPropertiesAnimationBinding());
+}
+
+// Receive shadows is on beyond 0.001 either way; the sorting order rounds half up.
+TEST_F(RendererBindingTest, ReceiveShadowsAndSortingOrderFollowTheirCurves)
+{
+    LineRenderer& renderer = NewLine("line");
+    const RendererPropertiesAnimationBinding& binding = *GetRendererPropertiesAnimationBinding();
+    BoundCurve shadows, order;
+    ASSERT_TRUE(Bind(binding, renderer, "m_ReceiveShadows", false, shadows));
+    ASSERT_TRUE(Bind(binding, renderer, "m_SortingOrder", false, order));
+    EXPECT_FALSE(Bind(binding, renderer, "m_SortingOrder", true, order));
+    for (const auto& [value, on] : {std::pair{0.0005f, false}, std::pair{0.002f, true}, std::pair{-0.002f, true}, std::pair{-0.0005f, false}})
+    {
+        binding.SetFloatValue(shadows, value);
+        EXPECT_EQ(on, (renderer.GetRendererData().flags & kRendererReceiveShadows) != 0) << value;
+        EXPECT_EQ(on ? 1.0f : 0.0f, binding.GetFloatValue(shadows)) << value;
+    }
+    for (const auto& [value, expected] : {std::pair{-1.5f, -1}, std::pair{2.5f, 3}, std::pair{0.49f, 0}, std::pair{-2.51f, -3}})
+    {
+        binding.SetFloatValue(order, value);
+        EXPECT_EQ(expected, renderer.GetSortingOrder()) << value;
+        EXPECT_EQ(float(expected), binding.GetFloatValue(order)) << value;
+    }
+}
+
+// Slot curves are object-reference curves of "m_Materials.Array.data[n]"; a slot past the
+// renderer's materials reads 0 and takes nothing.
+TEST_F(RendererBindingTest, MaterialSlotCurvesReadAndSetOnlyExistingSlots)
+{
+    LineRenderer& renderer = NewLine("line");
+    renderer.SetMaterialCount(2);
+    Material* first = NewMaterial();
+    Material* second = NewMaterial();
+    renderer.SetMaterial(first->GetInstanceID(), 0);
+    const RendererAnimationBinding& binding = *GetRendererAnimationBinding();
+    BoundCurve slot1, slot5;
+    ASSERT_TRUE(Bind(binding, renderer, "m_Materials.Array.data[1]", true, slot1));
+    ASSERT_TRUE(Bind(binding, renderer, "m_Materials.Array.data[5]", true, slot5));
+    BoundCurve unused;
+    for (const char* refused : {"m_Materials.Array.data[x]", "m_Materials.Array.data[]", "m_Materials.Array.data[2", "m_Materials[1]"})
+        EXPECT_FALSE(Bind(binding, renderer, refused, true, unused)) << refused;
+    EXPECT_FALSE(Bind(binding, renderer, "m_Materials.Array.data[1]", false, unused));
+
+    binding.SetPPtrValue(slot1, second->GetInstanceID());
+    EXPECT_EQ(second->GetInstanceID(), renderer.GetMaterial(1));
+    EXPECT_EQ(second->GetInstanceID(), binding.GetPPtrValue(slot1));
+    binding.SetPPtrValue(slot5, second->GetInstanceID());
+    EXPECT_EQ(2, renderer.GetMaterialCount());
+    EXPECT_EQ(first->GetInstanceID(), renderer.GetMaterial(0));
+    EXPECT_EQ(kInstanceIDNone, binding.GetPPtrValue(slot5));
+    EXPECT_EQ(0.0f, binding.GetFloatValue(slot5));
+}
+
+TEST_F(RendererBindingTest, MaterialPropertyAttributesBindAFloatOrOneComponent)
+{
+    const RendererMaterialAnimationBinding& binding = *GetRendererMaterialAnimationBinding();
+    struct Case
+    {
+        const char* attribute;
+        bool bound;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"material._Glossiness", true, kMaterialBindingFloat},
+        {"material._Color.r", true, kMaterialBindingColor},
+        {"material._Color.a", true, kMaterialBindingColor | (3u << 28)},
+        {"material._Offset.z", true, 2u << 28},
+        {"material._Offset.x", true, 0u},
+        {"material._Color.q", false, 0},
+        {"material._Color.rg", false, 0},
+        {"material._Color.", false, 0},
+        {"materials._Color", false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        GenericBinding generic;
+        EXPECT_EQ(c.bound, binding.GenerateBinding(core::string(c.attribute), false, generic)) << c.attribute;
+        if (c.bound)
+        {
+            EXPECT_EQ(c.flags, generic.attribute & ~kMaterialBindingPropertyMask) << c.attribute;
+        }
+    }
+    GenericBinding generic;
+    EXPECT_FALSE(binding.GenerateBinding(core::string("material._Glossiness"), true, generic));
+    // The low bits carry the name's hash until the curve is bound to the interned name.
+    ASSERT_TRUE(binding.GenerateBinding(core::string("material._Offset.z"), false, generic));
+    EXPECT_EQ(ShaderPropertyNameHash("_Offset"), generic.attribute & kMaterialBindingPropertyMask);
+    LineRenderer& renderer = NewLine("line");
+    BoundCurve bound;
+    ASSERT_NE(nullptr, binding.BindValue(renderer, generic, bound));
+    EXPECT_EQ(uint32_t(FastPropertyName("_Offset").index), uint32_t(bound.bindIndex) & kMaterialBindingPropertyMask);
+}
+
+// Property curves write the renderer's own sheet and leave the materials alone; reading falls back
+// to the first material that has the property.
+TEST_F(RendererBindingTest, MaterialPropertyCurvesWriteTheRenderersSheetAndReadTheMaterialsOtherwise)
+{
+    LineRenderer& renderer = NewLine("line");
+    renderer.SetMaterialCount(2);
+    Material* first = NewMaterial();
+    Material* second = NewMaterial();
+    first->SetFloat(FastPropertyName("_Other"), 1.0f);
+    second->SetFloat(FastPropertyName("_Glossiness"), 0.25f);
+    renderer.SetMaterial(first->GetInstanceID(), 0);
+    renderer.SetMaterial(second->GetInstanceID(), 1);
+    const RendererMaterialAnimationBinding& binding = *GetRendererMaterialAnimationBinding();
+    BoundCurve gloss, offsetZ, missing;
+    ASSERT_TRUE(Bind(binding, renderer, "material._Glossiness", false, gloss));
+    ASSERT_TRUE(Bind(binding, renderer, "material._Offset.z", false, offsetZ));
+    ASSERT_TRUE(Bind(binding, renderer, "material._Missing", false, missing));
+    EXPECT_EQ(0.25f, binding.GetFloatValue(gloss));
+    EXPECT_EQ(0.0f, binding.GetFloatValue(missing));
+
+    binding.SetFloatValue(gloss, 0.75f);
+    binding.SetFloatValue(offsetZ, 4.0f);
+    EXPECT_EQ(0.75f, binding.GetFloatValue(gloss));
+    EXPECT_EQ(4.0f, binding.GetFloatValue(offsetZ));
+    EXPECT_EQ(0.25f, second->GetFloat(FastPropertyName("_Glossiness")));
+    const ShaderPropertySheet* sheet = renderer.GetCustomProperties();
+    ASSERT_NE(nullptr, sheet);
+    const int32_t vector = sheet->FindPropertyIndex(FastPropertyName("_Offset").index, kShaderPropertyVector);
+    ASSERT_GE(vector, 0);
+    EXPECT_EQ(Vector4f(0, 0, 4, 0), sheet->GetVectorByIndex(vector));
+
+    // A sheet someone else holds is copied before the write.
+    ShaderPropertySheet* held = renderer.GetCustomProperties();
+    held->AddRef();
+    binding.SetFloatValue(gloss, 0.5f);
+    EXPECT_NE(held, renderer.GetCustomProperties());
+    EXPECT_EQ(0.75f, held->GetFloatByIndex(held->FindPropertyIndex(FastPropertyName("_Glossiness").index, kShaderPropertyFloat)));
+    held->Release();
+    EXPECT_EQ(0.5f, binding.GetFloatValue(gloss));
 }

@@ -162,5 +162,17 @@ namespace ScriptingTests
                 }
             });
         }
+            // GL.Begin's answer to mode 3, then seventeen pushes and seventeen pops around a
+        // LoadOrtho; the natives log the refusals.
+        public static string GLMatrixCalls(string unused)
+        {
+            string begin = Outcome(() => GL.Begin(3));
+            for (int i = 0; i < 17; ++i)
+                GL.PushMatrix();
+            GL.LoadOrtho();
+            for (int i = 0; i < 17; ++i)
+                GL.PopMatrix();
+            return begin;
+        }
     }
 }

@@ -343,5 +343,43 @@ namespace AssetFaceTests
             VuzadEngine.Object.DestroyImmediate(mesh);
             return answer;
         }
+
+        // A 4 x 4 texture blitted into a render texture and read back from it: "same", or the
+        // first texel that differs.
+        public static string BlitReadBack()
+        {
+            Texture2D source = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+            Color32[] texels = new Color32[16];
+            for (int i = 0; i < 16; ++i)
+                texels[i] = new Color32((byte)(16 * i), (byte)(255 - 16 * i), (byte)(7 * i), 255);
+            source.filterMode = FilterMode.Point;
+            source.SetPixels32(texels, 0);
+            source.Apply();
+            RenderTexture target = new RenderTexture(4, 4, 0);
+            Graphics.Blit(source, target);
+            RenderTexture previous = RenderTexture.active;
+            RenderTexture.active = target;
+            Texture2D read = new Texture2D(4, 4, TextureFormat.RGBA32, false);
+            read.ReadPixels(new Rect(0, 0, 4, 4), 0, 0);
+            RenderTexture.active = previous;
+            Color32[] got = read.GetPixels32(0);
+            for (int i = 0; i < 16; ++i)
+                if (got[i].r != texels[i].r || got[i].g != texels[i].g || got[i].b != texels[i].b || got[i].a != texels[i].a)
+                    return "texel " + i + ": " + got[i].r + "," + got[i].g + "," + got[i].b + "," + got[i].a;
+            return "same";
+        }
+
+        // The instance IDs of render textures whose depth was set to 24, 16, 1, 0 and -3 bits.
+        public static string RenderTextureDepths()
+        {
+            string ids = "";
+            foreach (string part in "24,16,1,0,-3".Split(','))
+            {
+                RenderTexture texture = new RenderTexture(4, 4, 0);
+                texture.depth = int.Parse(part, CultureInfo.InvariantCulture);
+                ids += (ids.Length == 0 ? "" : ",") + texture.GetInstanceID().ToString(CultureInfo.InvariantCulture);
+            }
+            return ids;
+        }
     }
 }

@@ -1,0 +1,282 @@
+// Blits on the OpenGL ES device, read back from llvmpipe: copies through the built-in copy
+// material, every pass or one pass of a material, the depth source's material, and the blits
+// that draw nothing.
+#include <gtest/gtest.h>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/ImageFilterBlit.h"
+#include "Runtime/GfxDevice/DynamicVBO.h"
+#include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
+#include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
+#include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RendererTestSupport.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Graphics/TransientGeometry.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ScriptMapper.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
+
+namespace
+{
+constexpr int32_t kTexels = 4;
+typedef std::vector<uint8_t> Pixel;
+
+std::string ReadContentShader(const char* name)
+{
+    std::ifstream file(std::string(VZ_CONTENT_FOLDER) + "/Shaders/" + name);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The content's copy program: the source's texel at the quad's texture coordinate.
+std::string CopyProgram()
+{
+    return ReadContentShader("Version.glsl") + ReadContentShader("Define-BLIT.glsl") + ReadContentShader("Program.glsl");
+}
+
+// A program that writes one colour wherever it draws.
+std::string FlatProgram(const char* colour)
+{
+    return std::string("#version 300 es\n#ifdef VERTEX\nuniform highp mat4 vuzad_ObjectToWorld;\nuniform highp mat4 vuzad_MatrixVP;\n"
+                       "in highp vec4 in_POSITION0;\nvoid main() { gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0); }\n"
+                       "#endif\n#ifdef FRAGMENT\nprecision mediump float;\nlayout(location = 0) out mediump vec4 SV_Target0;\n"
+                       "void main() { SV_Target0 = ") +
+           colour + "; }\n#endif\n";
+}
+
+// Blend factors of a pass: one-zero replaces, one-one adds.
+struct PassDescription
+{
+    std::string program;
+    int32_t destinationBlend;
+};
+
+class ImageFilterBlitGLESTest : public GfxDeviceGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        GfxDeviceGLESTest::SetUp();
+        SetGfxDevice(m_Device);
+        SetRealGfxDevice(m_Device);
+        SetGLESGpuProgramCreator(&CreateGlslGpuProgramGLES);
+        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+        ResolveStaticVertexFormats();
+        BuiltinTextures::Create();
+        if (!HasGlobalPassContext())
+        {
+            CreateGlobalPassContext();
+            m_MadeContext = true;
+        }
+        m_Mapper = renderer_test::Produce<ScriptMapper>();
+        SetManagerPtrInTable(kScriptMapperSlot, m_Mapper);
+        ForgetBlitMaterials();
+        m_Device->SetWorldMatrix(kMatrix4x4Identity);
+    }
+    void TearDown() override
+    {
+        RenderTexture::SetActive(nullptr);
+        ForgetBlitMaterials();
+        for (Object* object : m_Objects)
+            DestroySingleObject(object);
+        SetManagerPtrInTable(kScriptMapperSlot, nullptr);
+        DestroySingleObject(m_Mapper);
+        if (m_MadeContext)
+            DestroyGlobalPassContext();
+        BuiltinTextures::Release();
+        ReleaseTransientResources(*m_Device);
+        ClearStaticVertexFormats();
+        SetDynamicVBOFactory(nullptr);
+        SetGLESGpuProgramCreator(nullptr);
+        SetRealGfxDevice(nullptr);
+        SetGfxDevice(nullptr);
+        GfxDeviceGLESTest::TearDown();
+    }
+    template<typename T>
+    T* Keep(T* object)
+    {
+        m_Objects.push_back(object);
+        return object;
+    }
+    // A shader of the given passes under the name, listed by the script mapper.
+    Shader* AddShader(const char* name, const std::vector<PassDescription>& passes)
+    {
+        Shader* shader = Keep(renderer_test::Produce<Shader>());
+        shader->SetName(name);
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        ShaderDefaultTextureDescription white;
+        white.defaultTextureName = FastPropertyName("white").index;
+        impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
+        for (const PassDescription& description : passes)
+        {
+            ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
+            ShaderSubProgram* variant = new ShaderSubProgram(
+                name, kShaderGpuProgramGLES3, std::vector<uint8_t>(description.program.begin(), description.program.end()), ShaderKeywordSet(), {});
+            // As loading leaves them: the quad's position and first texture coordinates.
+            variant->m_UsedVertexChannels = 0x11;
+            program->AddVariant(variant);
+            ShaderPass* pass = new ShaderPass(kShaderPassNormal);
+            ShaderPassState::Blend& blend = pass->m_State.rtBlend[0];
+            blend.srcBlend.value = blend.srcBlendAlpha.value = 1;
+            blend.destBlend.value = blend.destBlendAlpha.value = float(description.destinationBlend);
+            blend.colMask.value = 15;
+            pass->m_State.zTest.value = 8;
+            pass->m_State.zWrite.value = 0;
+            pass->m_State.stencilOp.comp.value = 8;
+            pass->SetProgram(kShaderStageVertex, program);
+            program->Release();
+            pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, GetGlobalPassContext().properties);
+            subShader->AddPass(pass);
+        }
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts.push_back(int32_t(passes.size()));
+        shader->SetShaderImpl(impl);
+        impl->PostLoad(shader);
+        m_Mapper->AddShader(*shader);
+        return shader;
+    }
+    // A point-sampled 4 x 4 texture whose texel i is (16 i, 255 - 16 i, 7 i, 255).
+    Texture2D* SourceTexture()
+    {
+        Texture2D* texture = Keep(Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated));
+        EXPECT_TRUE(texture->InitTexture(kTexels, kTexels, kTexFormatRGBA32, 0, 1, 1));
+        std::vector<ColorRGBA32> texels;
+        for (int32_t i = 0; i < kTexels * kTexels; ++i)
+            texels.push_back(ColorRGBA32(uint8_t(16 * i), uint8_t(255 - 16 * i), uint8_t(7 * i), 255));
+        EXPECT_TRUE(texture->SetPixels32(texels.data(), int32_t(texels.size()), 0));
+        texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        return texture;
+    }
+    static Pixel Texel(int32_t i) { return Pixel{uint8_t(16 * i), uint8_t(255 - 16 * i), uint8_t(7 * i), 255}; }
+    RenderTexture* Target(uint32_t colorFormat = 8)
+    {
+        RenderTexture* target = Keep(RenderTexture::NewRenderTexture());
+        target->SetWidth(kTexels);
+        target->SetHeight(kTexels);
+        target->SetColorFormat(colorFormat);
+        EXPECT_TRUE(target->Create());
+        return target;
+    }
+    // The target cleared to the colour.
+    void Clear(RenderTexture* target, uint8_t r, uint8_t g, uint8_t b)
+    {
+        RenderTexture::SetActive(target);
+        m_Device->Clear(kGfxClearColor, ColorRGBAf{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}, 1.0f, 0);
+    }
+    std::vector<Pixel> Read(RenderTexture* target)
+    {
+        RenderTexture::SetActive(target);
+        std::vector<uint8_t> bytes(size_t(kTexels) * kTexels * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kTexels, kTexels, bytes.data(), kFormatRGBA8_UNorm));
+        std::vector<Pixel> pixels;
+        for (size_t i = 0; i < bytes.size(); i += 4)
+            pixels.push_back(Pixel(bytes.begin() + i, bytes.begin() + i + 4));
+        return pixels;
+    }
+    uint64_t DrawCalls() const { return m_Device->GetFrameStats().counters.drawCalls; }
+
+    ScriptMapper* m_Mapper = nullptr;
+    std::vector<Object*> m_Objects;
+    bool m_MadeContext = false;
+};
+}
+
+// The built-in copy material copies the texture texel for texel; a texture blitted to itself and
+// a missing copy shader draw nothing.
+TEST_F(ImageFilterBlitGLESTest, ABlitCopiesATextureIntoARenderTextureAndABlitOntoItselfDoesNothing)
+{
+    Texture2D* source = SourceTexture();
+    RenderTexture* target = Target();
+    {
+        // Without the copy shader the blit is refused until the shader exists.
+        ScopedLogCapture log;
+        ImageFilterBlit::Blit(GetGlobalPassContext(), source, target, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+        ASSERT_EQ(1u, log.GetEntries().size());
+        EXPECT_EQ("Unable to blit. Shader is not yet initialized!", log.GetEntries()[0].message);
+    }
+    AddShader("Hidden/BlitCopy", {{CopyProgram(), 0}});
+    Clear(target, 0, 0, 0);
+
+    ImageFilterBlit::Blit(GetGlobalPassContext(), source, target, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+    const std::vector<Pixel> copied = Read(target);
+    for (int32_t i = 0; i < kTexels * kTexels; ++i)
+        EXPECT_EQ(Texel(i), copied[size_t(i)]) << i;
+    EXPECT_EQ(GetBlitMaterial(kBlitMaterialCopy), GetBlitMaterial(kBlitMaterialCopy));
+
+    const uint64_t before = DrawCalls();
+    ImageFilterBlit::Blit(GetGlobalPassContext(), target, target, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+    EXPECT_EQ(before, DrawCalls());
+    EXPECT_EQ(copied, Read(target));
+}
+
+// Pass -1 draws both passes (the copy, then the same texels added), one pass draws that pass,
+// and a pass equal to the count is reported and draws nothing.
+TEST_F(ImageFilterBlitGLESTest, PassMinusOneDrawsEveryPassAndAPassEqualToTheCountIsRefused)
+{
+    Texture2D* source = SourceTexture();
+    RenderTexture* target = Target();
+    Shader* shader = AddShader("Test/TwoPasses", {{CopyProgram(), 0}, {CopyProgram(), 1}});
+    Material* material = Keep(Material::CreateMaterial(shader, 61));
+    material->SetName("Two passes");
+    auto blit = [&](int32_t pass) {
+        ImageFilterBlit::BlitWithMaterial(
+            GetGlobalPassContext(), source, target, 0, *material, pass, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+    };
+    auto doubled = [](int32_t i) {
+        const Pixel texel = Texel(i);
+        return Pixel{uint8_t(std::min(2 * texel[0], 255)), uint8_t(std::min(2 * texel[1], 255)), uint8_t(std::min(2 * texel[2], 255)), 255};
+    };
+
+    Clear(target, 0, 0, 0);
+    blit(-1);
+    std::vector<Pixel> pixels = Read(target);
+    for (int32_t i = 0; i < kTexels * kTexels; ++i)
+        EXPECT_EQ(doubled(i), pixels[size_t(i)]) << i;
+
+    Clear(target, 0, 0, 0);
+    blit(0);
+    pixels = Read(target);
+    for (int32_t i = 0; i < kTexels * kTexels; ++i)
+        EXPECT_EQ(Texel(i), pixels[size_t(i)]) << i;
+
+    for (int32_t pass : {2, -2})
+    {
+        Clear(target, 10, 20, 30);
+        ScopedLogCapture log;
+        const uint64_t before = DrawCalls();
+        blit(pass);
+        EXPECT_EQ(before, DrawCalls()) << pass;
+        ASSERT_EQ(1u, log.GetEntries().size()) << pass;
+        EXPECT_EQ("Invalid pass number (" + std::to_string(pass) + ") for Graphics.Blit (Material \"Two passes\" with 2 passes)",
+                  log.GetEntries()[0].message);
+        EXPECT_EQ((Pixel{10, 20, 30, 255}), Read(target)[5]) << pass;
+    }
+}
+
+// A depth render texture is blitted with "Hidden/BlitCopyDepth", any other source with the copy.
+TEST_F(ImageFilterBlitGLESTest, ADepthSourceTakesTheDepthCopyMaterial)
+{
+    AddShader("Hidden/BlitCopy", {{FlatProgram("vec4(1.0, 0.0, 0.0, 1.0)"), 0}});
+    AddShader("Hidden/BlitCopyDepth", {{FlatProgram("vec4(0.0, 1.0, 0.0, 1.0)"), 0}});
+    RenderTexture* depth = Target(92);
+    RenderTexture* colour = Target();
+    RenderTexture* target = Target();
+    ImageFilterBlit::Blit(GetGlobalPassContext(), depth, target, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+    EXPECT_EQ((Pixel{0, 255, 0, 255}), Read(target)[5]);
+    ImageFilterBlit::Blit(GetGlobalPassContext(), colour, target, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+    EXPECT_EQ((Pixel{255, 0, 0, 255}), Read(target)[5]);
+}
