@@ -76,6 +76,8 @@
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -1554,6 +1556,7 @@ void CallScriptedDrawing(const char* method, std::initializer_list<float> argume
 // elsewhere; 100 pixels per unit, pivot at the centre) and the tint (1, 0.6, 1, 1). Drawn by the
 // player's render step through the camera, the 4 x 4 pixels around the centre show the texels one
 // for one, red staying red and white tinted (255, 153, 255); every other pixel is the clear colour.
+// So it does with the data's default sprite material, which a renderer added by a script takes.
 TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
 {
     HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
@@ -1579,16 +1582,26 @@ TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
     data.GenerateFullRectMesh(sprite->m_Rect, Vector2f(0, 0), 100.0f);
     Camera& camera = PixelCamera();
 
-    EXPECT_EQ("checker 1,0.6,1,1", AnswerText(AssetFacesCall("ScriptedDrawing", "ShowTintedSprite", {ScriptingWrapperFor(sprite)})));
-    const std::vector<uint8_t> screen = RenderScreen();
-    const Rgba tinted{255, 153, 255, 255};
-    for (int32_t y = 0; y < kScreenPixels; ++y)
-        for (int32_t x = 0; x < kScreenPixels; ++x)
-        {
-            const bool inside = x >= 14 && x < 18 && y >= 14 && y < 18;
-            EXPECT_EQ(!inside ? kScreenBlue : (x + y) % 2 == 0 ? kTexelRed : tinted, ScreenPixel(screen, x, y)) << x << "," << y;
-        }
-    AssetFacesCall("ScriptedDrawing", "Destroy");
+    // The data's default sprite material, which a sprite renderer is added with.
+    const Material* defaultMaterial = PPtr<Material>(GetGraphicsSettings().GetDefaultSpriteMaterial(0)).Get();
+    ASSERT_NE(nullptr, defaultMaterial);
+    EXPECT_STREQ("Sprites-Default", defaultMaterial->GetName());
+    ASSERT_NE(nullptr, defaultMaterial->GetShader());
+    EXPECT_STREQ("Sprites/Default", defaultMaterial->GetShader()->GetName());
+    // With a material of the script's own, then with the one the renderer was added with.
+    for (const char* script : {"ShowTintedSprite", "ShowTintedSpriteWithTheAddedMaterial"})
+    {
+        EXPECT_EQ("checker 1,0.6,1,1", AnswerText(AssetFacesCall("ScriptedDrawing", script, {ScriptingWrapperFor(sprite)}))) << script;
+        const std::vector<uint8_t> screen = RenderScreen();
+        const Rgba tinted{255, 153, 255, 255};
+        for (int32_t y = 0; y < kScreenPixels; ++y)
+            for (int32_t x = 0; x < kScreenPixels; ++x)
+            {
+                const bool inside = x >= 14 && x < 18 && y >= 14 && y < 18;
+                EXPECT_EQ(!inside ? kScreenBlue : (x + y) % 2 == 0 ? kTexelRed : tinted, ScreenPixel(screen, x, y)) << script << " " << x << "," << y;
+            }
+        AssetFacesCall("ScriptedDrawing", "Destroy");
+    }
     DestroyObjectNow(camera.GetGameObject());
     DestroyObjectNow(sprite);
     DestroyObjectNow(texture);

@@ -264,6 +264,12 @@ void SpriteRenderer::ResetDefaults()
     m_SpriteSortPoint = kSpriteSortPointCenter;
 }
 
+void SpriteRenderer::PostReset()
+{
+    Super::PostReset();
+    ResetDefaults();
+}
+
 void SpriteRenderer::SetSprite(InstanceID sprite)
 {
     if (sprite == m_Sprite.GetInstanceID())

@@ -12,12 +12,14 @@ namespace AssetFaceTests
         static Material s_Material;
 
         // A renderer of the type on a new object at the origin, drawn with a new material of the
-        // named content shader.
+        // named content shader, or with the material the renderer was added with when null.
         static T NewRenderer<T>(string name, string shader) where T : Renderer
         {
             Destroy();
             s_Drawn = new GameObject(name);
             T renderer = s_Drawn.AddComponent<T>();
+            if (shader == null)
+                return renderer;
             s_Material = new Material(Shader.Find(shader));
             renderer.material = s_Material;
             return renderer;
@@ -27,7 +29,17 @@ namespace AssetFaceTests
         // back from the renderer, as "<sprite name> r,g,b,a".
         public static string ShowTintedSprite(Sprite sprite)
         {
-            SpriteRenderer renderer = NewRenderer<SpriteRenderer>("scripted sprite", "Sprites/Default");
+            return ShowTinted(NewRenderer<SpriteRenderer>("scripted sprite", "Sprites/Default"), sprite);
+        }
+
+        // The same with the material the sprite renderer was added with.
+        public static string ShowTintedSpriteWithTheAddedMaterial(Sprite sprite)
+        {
+            return ShowTinted(NewRenderer<SpriteRenderer>("scripted sprite", null), sprite);
+        }
+
+        static string ShowTinted(SpriteRenderer renderer, Sprite sprite)
+        {
             renderer.sprite = sprite;
             renderer.color = new Color(1.0f, 0.6f, 1.0f, 1.0f);
             Color c = renderer.color;
