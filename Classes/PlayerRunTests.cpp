@@ -1538,6 +1538,32 @@ Rgba ScreenPixel(const std::vector<uint8_t>& screen, int32_t x, int32_t y)
     return Rgba(screen.begin() + ptrdiff_t(at), screen.begin() + ptrdiff_t(at + 4));
 }
 
+// A 4 x 4 checker sprite (red where x + y is even, white elsewhere; 100 pixels per unit, pivot at
+// the centre, sampled nearest) over a texture of its own.
+Sprite* CheckerSprite()
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            texels.insert(
+                texels.end(), (x + y) % 2 == 0 ? kTexelRed.begin() : kTexelWhite.begin(), (x + y) % 2 == 0 ? kTexelRed.end() : kTexelWhite.end());
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1);
+    std::memcpy(const_cast<SharedTextureData*>(texture->GetSharedTextureData())->GetImageData(0), texels.data(), texels.size());
+    texture->GetSettings().m_FilterMode = 0;
+    texture->UploadTexture();
+    texture->ApplySettings();
+    Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated);
+    sprite->SetName("checker");
+    sprite->m_Rect = Rectf(0, 0, 4, 4);
+    sprite->m_Pivot = Vector2f(0.5f, 0.5f);
+    SpriteRenderData& data = sprite->GetRenderData();
+    data.texture = texture;
+    data.textureRect = sprite->m_Rect;
+    data.GenerateFullRectMesh(sprite->m_Rect, Vector2f(0, 0), 100.0f);
+    return sprite;
+}
+
 void CallScriptedDrawing(const char* method, std::initializer_list<float> arguments)
 {
     ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", "ScriptedDrawing");
@@ -1561,25 +1587,8 @@ TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
 {
     HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
     ASSERT_TRUE(graphics.Started());
-    std::vector<uint8_t> texels;
-    for (int32_t y = 0; y < 4; ++y)
-        for (int32_t x = 0; x < 4; ++x)
-            texels.insert(
-                texels.end(), (x + y) % 2 == 0 ? kTexelRed.begin() : kTexelWhite.begin(), (x + y) % 2 == 0 ? kTexelRed.end() : kTexelWhite.end());
-    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
-    texture->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1);
-    std::memcpy(const_cast<SharedTextureData*>(texture->GetSharedTextureData())->GetImageData(0), texels.data(), texels.size());
-    texture->GetSettings().m_FilterMode = 0;
-    texture->UploadTexture();
-    texture->ApplySettings();
-    Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated);
-    sprite->SetName("checker");
-    sprite->m_Rect = Rectf(0, 0, 4, 4);
-    sprite->m_Pivot = Vector2f(0.5f, 0.5f);
-    SpriteRenderData& data = sprite->GetRenderData();
-    data.texture = texture;
-    data.textureRect = sprite->m_Rect;
-    data.GenerateFullRectMesh(sprite->m_Rect, Vector2f(0, 0), 100.0f);
+    Sprite* sprite = CheckerSprite();
+    Texture2D* texture = sprite->GetRenderData().texture;
     Camera& camera = PixelCamera();
 
     // The data's default sprite material, which a sprite renderer is added with.

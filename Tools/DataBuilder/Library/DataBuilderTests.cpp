@@ -300,7 +300,8 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
                                                      "sharedassets0.assets",
                                                      "sharedassets1.assets",
                                                      "vuzad default resources"};
-    // The app's five scenes, each with its assets file (the app has no resources yet).
+    // The app's five scenes, each with its assets file, and the resources file that holds the
+    // default sprite material.
     const std::vector<std::string> kContentFiles = {"Managed",
                                                     "Resources",
                                                     "globalgamemanagers",
@@ -310,6 +311,7 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
                                                     "level2",
                                                     "level3",
                                                     "level4",
+                                                    "resources.assets",
                                                     "sharedassets0.assets",
                                                     "sharedassets1.assets",
                                                     "sharedassets2.assets",
