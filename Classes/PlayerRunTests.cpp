@@ -76,6 +76,8 @@
 #include "Modules/ScreenCapture/CaptureScreenshot.h"
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Shaders/Material.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -1538,28 +1540,10 @@ Rgba ScreenPixel(const std::vector<uint8_t>& screen, int32_t x, int32_t y)
     return Rgba(screen.begin() + ptrdiff_t(at), screen.begin() + ptrdiff_t(at + 4));
 }
 
-void CallScriptedDrawing(const char* method, std::initializer_list<float> arguments)
+// A 4 x 4 checker sprite (red where x + y is even, white elsewhere; 100 pixels per unit, pivot at
+// the centre, sampled nearest) over a texture of its own.
+Sprite* CheckerSprite()
 {
-    ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", "ScriptedDrawing");
-    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
-    ASSERT_NE(nullptr, found) << method;
-    ScriptingInvocation invocation(found);
-    for (float argument : arguments)
-        invocation.AddFloat(argument);
-    ScriptingExceptionPtr exception = nullptr;
-    invocation.Invoke(&exception);
-    EXPECT_EQ(nullptr, exception) << method;
-}
-} // namespace
-
-// A script gives a sprite renderer a 4 x 4 checker sprite (red where x + y is even, white
-// elsewhere; 100 pixels per unit, pivot at the centre) and the tint (1, 0.6, 1, 1). Drawn by the
-// player's render step through the camera, the 4 x 4 pixels around the centre show the texels one
-// for one, red staying red and white tinted (255, 153, 255); every other pixel is the clear colour.
-TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
-{
-    HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
-    ASSERT_TRUE(graphics.Started());
     std::vector<uint8_t> texels;
     for (int32_t y = 0; y < 4; ++y)
         for (int32_t x = 0; x < 4; ++x)
@@ -1579,17 +1563,100 @@ TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
     data.texture = texture;
     data.textureRect = sprite->m_Rect;
     data.GenerateFullRectMesh(sprite->m_Rect, Vector2f(0, 0), 100.0f);
+    return sprite;
+}
+
+void CallScriptedDrawing(const char* method, std::initializer_list<float> arguments)
+{
+    ScriptingClassPtr klass = ManagedClass(VZ_MANAGED_DIR "/AssetFaceTests.dll", "AssetFaceTests", "ScriptedDrawing");
+    ScriptingMethodPtr found = klass != nullptr ? ScriptingClassFindMethod(klass, method, int(arguments.size())) : nullptr;
+    ASSERT_NE(nullptr, found) << method;
+    ScriptingInvocation invocation(found);
+    for (float argument : arguments)
+        invocation.AddFloat(argument);
+    ScriptingExceptionPtr exception = nullptr;
+    invocation.Invoke(&exception);
+    EXPECT_EQ(nullptr, exception) << method;
+}
+} // namespace
+
+// A script gives a sprite renderer a 4 x 4 checker sprite (red where x + y is even, white
+// elsewhere; 100 pixels per unit, pivot at the centre) and the tint (1, 0.6, 1, 1). Drawn by the
+// player's render step through the camera, the 4 x 4 pixels around the centre show the texels one
+// for one, red staying red and white tinted (255, 153, 255); every other pixel is the clear colour.
+// So it does with the data's default sprite material, which a renderer added by a script takes.
+// The script messages of a sprite's renderer are checked on the same graphics device (a device
+// started again in this process draws nothing with a shader an earlier one drew with).
+TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
+{
+    HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
+    ASSERT_TRUE(graphics.Started());
+    Sprite* sprite = CheckerSprite();
+    Texture2D* texture = sprite->GetRenderData().texture;
     Camera& camera = PixelCamera();
 
-    EXPECT_EQ("checker 1,0.6,1,1", AnswerText(AssetFacesCall("ScriptedDrawing", "ShowTintedSprite", {ScriptingWrapperFor(sprite)})));
-    const std::vector<uint8_t> screen = RenderScreen();
+    // The data's default sprite material, which a sprite renderer is added with.
+    const Material* defaultMaterial = PPtr<Material>(GetGraphicsSettings().GetDefaultSpriteMaterial(0)).Get();
+    ASSERT_NE(nullptr, defaultMaterial);
+    EXPECT_STREQ("Sprites-Default", defaultMaterial->GetName());
+    ASSERT_NE(nullptr, defaultMaterial->GetShader());
+    EXPECT_STREQ("Sprites/Default", defaultMaterial->GetShader()->GetName());
     const Rgba tinted{255, 153, 255, 255};
+    // With a material of the script's own, then with the one the renderer was added with.
+    for (const char* script : {"ShowTintedSprite", "ShowTintedSpriteWithTheAddedMaterial"})
+    {
+        EXPECT_EQ("checker 1,0.6,1,1", AnswerText(AssetFacesCall("ScriptedDrawing", script, {ScriptingWrapperFor(sprite)}))) << script;
+        const std::vector<uint8_t> screen = RenderScreen();
+        for (int32_t y = 0; y < kScreenPixels; ++y)
+            for (int32_t x = 0; x < kScreenPixels; ++x)
+            {
+                const bool inside = x >= 14 && x < 18 && y >= 14 && y < 18;
+                EXPECT_EQ(!inside ? kScreenBlue : (x + y) % 2 == 0 ? kTexelRed : tinted, ScreenPixel(screen, x, y)) << script << " " << x << "," << y;
+            }
+        AssetFacesCall("ScriptedDrawing", "Destroy");
+    }
+
+    // A script component of the sprite's game object hears "OnWillRenderObject" once per render of
+    // the visible sprite, and its move there (to x 0.08) shows in that render, 8 pixels right. Its
+    // visibility messages follow the player's frames, each running the early step that ends the
+    // previous frame's visibility before rendering: visible in the first frame that shows it;
+    // moved out of view, invisible at the next frame's step; visible again back in view; disabling
+    // the renderer sends "OnBecameInvisible" at once.
+    const int32_t step = FindPlayerLoopStep("EarlyUpdate/RendererNotifyInvisible");
+    ASSERT_GE(step, 0);
+    ASSERT_TRUE(IsPlayerRendering());
+    const auto frame = [step]() {
+        GetPlayerLoopCallbacks().stepFunctions[step]();
+        return RenderScreen();
+    };
+    const auto messages = []() { return AnswerText(AssetFacesCall("ScriptedDrawing", "RenderMessages")); };
+    AssetFacesCall("ScriptedDrawing", "ShowTintedSprite", {ScriptingWrapperFor(sprite)});
+    CallScriptedDrawing("WatchRenderMessages", {0.08f});
+    const std::vector<uint8_t> moved = frame();
     for (int32_t y = 0; y < kScreenPixels; ++y)
         for (int32_t x = 0; x < kScreenPixels; ++x)
         {
-            const bool inside = x >= 14 && x < 18 && y >= 14 && y < 18;
-            EXPECT_EQ(!inside ? kScreenBlue : (x + y) % 2 == 0 ? kTexelRed : tinted, ScreenPixel(screen, x, y)) << x << "," << y;
+            const bool inside = x >= 22 && x < 26 && y >= 14 && y < 18;
+            EXPECT_EQ(!inside ? kScreenBlue : (x + y) % 2 == 0 ? kTexelRed : tinted, ScreenPixel(moved, x, y)) << "moved " << x << "," << y;
         }
+    EXPECT_EQ("1 visible;", messages());
+    frame();
+    EXPECT_EQ("1 ", messages());
+    CallScriptedDrawing("MoveTo", {10.0f});
+    frame();
+    EXPECT_EQ("0 ", messages());
+    frame();
+    EXPECT_EQ("0 invisible;", messages());
+    frame();
+    EXPECT_EQ("0 ", messages());
+    CallScriptedDrawing("MoveTo", {0.0f});
+    frame();
+    EXPECT_EQ("1 visible;", messages());
+    AssetFacesCall("ScriptedDrawing", "DisableRenderer");
+    EXPECT_EQ("0 invisible;", messages());
+    frame();
+    frame();
+    EXPECT_EQ("0 ", messages());
     AssetFacesCall("ScriptedDrawing", "Destroy");
     DestroyObjectNow(camera.GetGameObject());
     DestroyObjectNow(sprite);

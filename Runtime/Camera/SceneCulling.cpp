@@ -7,6 +7,7 @@
 #include "Runtime/Camera/SceneNodeCulling.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/JobRanges.h"
 
@@ -201,5 +202,7 @@ void CullScene(CullResults& cull)
     GlobalCallbacks::afterSceneCulling.Invoke(&cull.m_SceneCullOutput, parameters.nodeLists);
     CompleteJobFence(cull.m_CallbackPassFence);
     SendWillRenderObject(cull);
+    // Renderers the message handlers moved or changed draw as they are now, not a frame late.
+    GetRendererUpdateManager().UpdateAll(cull.m_RendererScene != nullptr ? cull.m_RendererScene : &GetRendererScene());
     cull.m_Culled = true;
 }

@@ -17,9 +17,18 @@ VZ_IMPLEMENT_OBJECT_SERIALIZE(Renderer)
 
 MessageIdentifier kOnBecameVisible("OnBecameVisible", MessageIdentifier::kSendToScripts);
 MessageIdentifier kOnBecameInvisible("OnBecameInvisible", MessageIdentifier::kSendToScripts);
+MessageIdentifier kOnWillRenderObject("OnWillRenderObject", MessageIdentifier::kSendToScripts | MessageIdentifier::kDontSendToDisabled |
+                                                                MessageIdentifier::kHasSupportedMessageBit);
 
 namespace
 {
+// The node asks for "OnWillRenderObject" when the game object's components handle it.
+void SetWillRenderObjectBit(SceneNode& node, uint32_t supportedMessages)
+{
+    const bool wanted = (supportedMessages & kOnWillRenderObject.GetSupportedMessageMask()) != 0;
+    node.flags = wanted ? node.flags | SceneNode::kWillRenderObject : node.flags & ~SceneNode::kWillRenderObject;
+}
+
 // Motion vectors 1, reflection probes 1, light probes 1 on top of the base defaults.
 constexpr uint32_t kRendererComponentFlags =
     (1u << kRendererMotionVectorsShift) | (1u << kRendererReflectionProbeUsageShift) | (1u << kRendererLightProbeUsageShift);
@@ -223,6 +232,21 @@ void Renderer::WriteSceneNodeWords()
     node.dynamicOccludee = (m_RendererData.flags & kRendererDynamicOccludee) != 0 ? 1 : 0;
     node.lodMask = 0;
     node.flags &= ~SceneNode::kLODGroupMask;
+    const GameObject* gameObject = GetGameObject();
+    SetWillRenderObjectBit(node, gameObject != nullptr ? gameObject->GetSupportedMessages() : 0);
+}
+
+void Renderer::SupportedMessagesDidChange(uint32_t mask)
+{
+    Super::SupportedMessagesDidChange(mask);
+    if (m_SceneHandle >= 0)
+        SetWillRenderObjectBit(GetRendererScene().GetNodes()[m_SceneHandle], mask);
+}
+
+void Renderer::SendWillRenderObject()
+{
+    MessageData data;
+    SendMessage(kOnWillRenderObject, data);
 }
 
 void Renderer::AddToScene()

@@ -15,6 +15,8 @@ class Material;
 class Transform;
 
 extern MessageIdentifier kOnBecameVisible;
+// Sent to the game object of a renderer a camera is about to render, when its components handle it.
+extern MessageIdentifier kOnWillRenderObject;
 extern MessageIdentifier kOnBecameInvisible;
 
 class Renderer : public Vuzad::Component, public BaseRenderer
@@ -49,6 +51,9 @@ class Renderer : public Vuzad::Component, public BaseRenderer
     void SetSceneHandle(int32_t handle) override { m_SceneHandle = handle; }
     void BecameVisible() override;
     void BecameInvisible() override;
+    void SendWillRenderObject() override;
+    // Refreshes the scene node's "OnWillRenderObject" bit.
+    void SupportedMessagesDidChange(uint32_t mask) override;
     void RefreshSceneRegistration(bool activating) override;
 
     virtual void SetMaterial(InstanceID material, int32_t index);

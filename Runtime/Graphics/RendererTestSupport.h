@@ -2,11 +2,29 @@
 // Renderer components as the renderer tests make them: each on an active game object of its own
 // with a transform, reset and awoken as creation does; and their removal with the game objects.
 #include <vector>
+#include "Runtime/Animation/IAnimation.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Transform/Transform.h"
 
 namespace renderer_test
 {
+// An animation module that keeps every binding registration it is given.
+class RecordingAnimation : public IAnimation
+{
+public:
+    void RegisterAnimationBinding(const ClassType& type, int32_t bindingKind, IAnimationBinding* binding) override
+    {
+        registrations.push_back({&type, bindingKind, binding});
+    }
+    struct Registration
+    {
+        const ClassType* type;
+        int32_t kind;
+        IAnimationBinding* binding;
+    };
+    std::vector<Registration> registrations;
+};
+
 template<typename T>
 T* Produce()
 {

@@ -693,25 +693,6 @@ TEST(DrawUtil, ProceduralQuadsWithoutQuadSupport)
     GetGraphicsCaps() = GraphicsCaps();
 }
 
-namespace
-{
-class RecordingTrailAnimation : public IAnimation
-{
-public:
-    void RegisterAnimationBinding(const ClassType& type, int32_t bindingKind, IAnimationBinding* binding) override
-    {
-        registrations.push_back({&type, bindingKind, binding});
-    }
-    struct Registration
-    {
-        const ClassType* type;
-        int32_t kind;
-        IAnimationBinding* binding;
-    };
-    std::vector<Registration> registrations;
-};
-}
-
 // The width binding exists only with an animation module. Animating the width while a geometry
 // job holds the trail's parameters gives the trail its own copy and leaves the job's block as it
 // was; further writes to the trail's own block copy nothing.
@@ -720,7 +701,7 @@ TEST_F(RendererTest, AnimatingTrailWidthLeavesAGeometryJobsParametersAlone)
     UnregisterTrailRendererParametersAnimationBinding();
     RegisterTrailRendererParametersAnimationBinding();
     EXPECT_EQ(nullptr, GetTrailRendererParametersAnimationBinding());
-    RecordingTrailAnimation animation;
+    renderer_test::RecordingAnimation animation;
     SetIAnimation(&animation);
     RegisterTrailRendererParametersAnimationBinding();
     TrailRendererParametersBinding* binding = GetTrailRendererParametersAnimationBinding();

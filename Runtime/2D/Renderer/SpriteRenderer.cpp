@@ -1,4 +1,5 @@
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRendererAnimationBinding.h"
 
 #include <cmath>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -151,6 +152,7 @@ void SpriteRenderer::InitializeClass()
                                                       &RendererUpdateUtility::Finalize);
     GlobalCallbacks::Get().engineGraphicsInitialized.Register(&CreateMaskStencilStates);
     GetGfxDeviceCleanupCallbacks().Register(&ReleaseDeviceResources);
+    RegisterSpriteRendererAnimationBinding();
     RegisterSpriteRenderNodeCallbacks();
 }
 
@@ -159,6 +161,7 @@ void SpriteRenderer::CleanupClass()
     GlobalCallbacks::Get().engineGraphicsInitialized.Unregister(&CreateMaskStencilStates);
     GetGfxDeviceCleanupCallbacks().Unregister(&ReleaseDeviceResources);
     ReleaseDeviceResources();
+    UnregisterSpriteRendererAnimationBinding();
 }
 
 const DeviceStencilState* SpriteRenderer::GetMaskStencilState(int32_t interaction)
@@ -259,6 +262,12 @@ void SpriteRenderer::ResetDefaults()
     m_FlipX = m_FlipY = false;
     m_MaskInteraction = kSpriteMaskInteractionNone;
     m_SpriteSortPoint = kSpriteSortPointCenter;
+}
+
+void SpriteRenderer::PostReset()
+{
+    Super::PostReset();
+    ResetDefaults();
 }
 
 void SpriteRenderer::SetSprite(InstanceID sprite)

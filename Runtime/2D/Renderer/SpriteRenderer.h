@@ -65,6 +65,9 @@ class SpriteRenderer : public Renderer, public SpriteUser
     // Reset with one material slot of the default sprite material, simple draw mode keeping the
     // apparent size, the sprite's size, white, no flips, no mask, centre sort point.
     void ResetDefaults();
+    // A renderer added to a game object (by a script or the engine) takes its defaults after the
+    // reset, so it draws with the default sprite material.
+    void PostReset() override;
     uint32_t AddAsRenderNode(RenderNodeQueue& queue, const RenderNodeAddArgs& args) override;
     // The node of a prepared renderer (queue path: sort point and a warning for unusable meshes;
     // direct path: cleared lightmap data); args.nodeIndex, or kDropNode.

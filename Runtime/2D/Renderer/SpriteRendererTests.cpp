@@ -4,8 +4,10 @@
 #include <vector>
 #include "Runtime/2D/Common/SpriteTestSupport.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
+#include "Runtime/2D/Renderer/SpriteRendererAnimationBinding.h"
 #include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
@@ -131,6 +133,69 @@ TEST_F(SpriteRendererTest, TheFirstSpriteSetsTheSizeAndBoundsFollowTheDrawMode)
     second.m_Pivot = Vector2f(0, 0);
     renderer.SetFlipX(true);
     ExpectSpan(renderer.GetLocalAABB(kSpriteDrawModeSliced), -2, 0, 0, 1);
+}
+
+// The sprite binding exists only with an animation module, under kind 23 for the sprite renderer.
+// Only the object-reference curve "m_Sprite" binds; writing it shows the sprite as the script
+// setter does (the first sprite sets the size), float curves read 0 and change nothing.
+TEST_F(SpriteRendererTest, ClipsAnimateTheSpriteThroughTheObjectReferenceCurveOnly)
+{
+    UnregisterSpriteRendererAnimationBinding();
+    RegisterSpriteRendererAnimationBinding();
+    EXPECT_EQ(nullptr, GetSpriteRendererAnimationBinding());
+    renderer_test::RecordingAnimation animation;
+    SetIAnimation(&animation);
+    RegisterSpriteRendererAnimationBinding();
+    SpriteRendererAnimationBinding* binding = GetSpriteRendererAnimationBinding();
+    ASSERT_NE(nullptr, binding);
+    ASSERT_EQ(1u, animation.registrations.size());
+    EXPECT_EQ(&SpriteRenderer::GetClassTypeStatic(), animation.registrations[0].type);
+    EXPECT_EQ(23, animation.registrations[0].kind);
+    EXPECT_EQ(binding, animation.registrations[0].binding);
+
+    const struct
+    {
+        const char* attribute;
+        bool pptrCurve;
+        bool bound;
+    } cases[] = {{"m_Sprite", true, true}, {"m_Sprite", false, false}, {"m_Color", true, false}, {"m_Sprite.x", true, false}, {"", true, false}};
+    for (const auto& c : cases)
+    {
+        GenericBinding generic;
+        generic.attribute = 7;
+        EXPECT_EQ(c.bound, binding->GenerateBinding(core::string(c.attribute), c.pptrCurve, generic)) << c.attribute << " " << c.pptrCurve;
+        EXPECT_EQ(c.bound ? 0u : 7u, generic.attribute) << c.attribute;
+    }
+
+    SpriteRenderer& renderer = NewRenderer();
+    GenericBinding generic;
+    generic.isPPtrCurve = true;
+    ASSERT_TRUE(binding->GenerateBinding(core::string("m_Sprite"), true, generic));
+    BoundCurve bound;
+    EXPECT_EQ(&Sprite::GetClassTypeStatic(), binding->BindValue(renderer, generic, bound));
+    EXPECT_EQ(&renderer, bound.targetObject);
+    EXPECT_EQ(kInstanceIDNone, binding->GetPPtrValue(bound));
+    Sprite& first = Quad();
+    binding->SetPPtrValue(bound, first.GetInstanceID());
+    EXPECT_EQ(&first, renderer.GetSprite());
+    EXPECT_EQ(first.GetInstanceID(), binding->GetPPtrValue(bound));
+    EXPECT_EQ(Vector2f(1, 0.5f), renderer.GetSize());
+    ExpectSpan(renderer.GetRendererData().localAABB, -0.5f, 0.5f, -0.25f, 0.25f);
+    Sprite& second = MakeSprite(&Make(4, 4, kTexFormatRGBA32), Rectf(0, 0, 300, 300), Vector2f(0.5f, 0.5f));
+    binding->SetPPtrValue(bound, second.GetInstanceID());
+    EXPECT_EQ(second.GetInstanceID(), renderer.GetSpriteInstanceID());
+    EXPECT_EQ(Vector2f(1, 0.5f), renderer.GetSize());
+    binding->SetFloatValue(bound, 3.0f);
+    EXPECT_EQ(0.0f, binding->GetFloatValue(bound));
+    EXPECT_EQ(second.GetInstanceID(), renderer.GetSpriteInstanceID());
+    binding->SetPPtrValue(bound, kInstanceIDNone);
+    EXPECT_EQ(nullptr, renderer.GetSprite());
+
+    UnregisterSpriteRendererAnimationBinding();
+    SetIAnimation(nullptr);
+    EXPECT_EQ(nullptr, GetSpriteRendererAnimationBinding());
+    ASSERT_EQ(2u, animation.registrations.size());
+    EXPECT_EQ(nullptr, animation.registrations[1].binding);
 }
 
 TEST_F(SpriteRendererTest, ResettingASlicedRendererGoesSimpleAndKeepsTheApparentSize)

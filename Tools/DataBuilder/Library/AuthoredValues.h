@@ -11,7 +11,8 @@
 //     out are zero, empty or null;
 //   - "bool" takes true or false, the integer types an integer in their range (or true or false
 //     for integers holding a boolean), "float" and "double" any number;
-//   - an object reference ("PPtr<Class>") takes the id of an authored object, or null;
+//   - an object reference ("PPtr<Class>") takes the id of an authored object of the same file, or
+//     null; a shader reference may instead name one of the content's shaders by its shader name;
 //   - SerializeReference fields keep their defaults, and so does the registry of the objects they
 //     hold (the last part of a script object's stream): their authored values are handed back,
 //     for the caller to set the objects in memory.

@@ -220,15 +220,24 @@ public:
 
     bool Resolve(const char* id, const char* referenceType, InstanceID& out, core::string& reason) override
     {
+        const ClassType* expected = ReferencedClass(referenceType);
         const ContentObject* target = m_ResolvingIn->FindObject(id);
         const auto planned = target != nullptr ? m_PlannedByContent.find(target) : m_PlannedByContent.end();
         if (planned == m_PlannedByContent.end())
         {
-            reason = FormatToString("no object of %s has the id '%s'", m_ResolvingIn->GetPath().c_str(), id);
+            // A shader field names one of the content's shaders by its shader name.
+            const PlannedObject* shader = expected == &Shader::GetClassTypeStatic() ? FindContentShader(id) : nullptr;
+            if (shader != nullptr)
+            {
+                out = shader->id;
+                return true;
+            }
+            reason = expected == &Shader::GetClassTypeStatic()
+                         ? FormatToString("no object of %s has the id '%s' and no content shader has that name", m_ResolvingIn->GetPath().c_str(), id)
+                         : FormatToString("no object of %s has the id '%s'", m_ResolvingIn->GetPath().c_str(), id);
             return false;
         }
         const PlannedObject& object = m_Objects[planned->second];
-        const ClassType* expected = ReferencedClass(referenceType);
         if (expected != nullptr && !object.type->IsDerivedFrom(*expected))
         {
             reason = FormatToString("'%s' is a %s, which a %s field cannot hold", id, object.type->className, referenceType);
@@ -253,6 +262,24 @@ public:
 
 private:
     core::string ContentPath(const char* relative) const { return m_Options.contentFolder + "/" + relative; }
+
+    // The planned content shader whose description names it so ("m_ParsedForm.m_Name"), or null.
+    const PlannedObject* FindContentShader(const char* name) const
+    {
+        for (const PlannedObject& planned : m_Objects)
+        {
+            const rapidjson::Value* fields = planned.shader != nullptr ? planned.shader->fields : nullptr;
+            if (fields == nullptr || !fields->IsObject())
+                continue;
+            const auto form = fields->FindMember("m_ParsedForm");
+            if (form == fields->MemberEnd() || !form->value.IsObject())
+                continue;
+            const auto shaderName = form->value.FindMember("m_Name");
+            if (shaderName != form->value.MemberEnd() && shaderName->value.IsString() && strcmp(shaderName->value.GetString(), name) == 0)
+                return &planned;
+        }
+        return nullptr;
+    }
 
     // A planned object of a content object whose class the registry can produce.
     bool Plan(const ContentFile& file, const ContentObject& content, int64_t pathID, PlannedFile& into)

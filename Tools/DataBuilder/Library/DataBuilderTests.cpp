@@ -17,6 +17,7 @@
 #include "Modules/UI/CanvasRenderer.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
+#include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PreloadData.h"
@@ -299,7 +300,8 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
                                                      "sharedassets0.assets",
                                                      "sharedassets1.assets",
                                                      "vuzad default resources"};
-    // The app's five scenes, each with its assets file (the app has no resources yet).
+    // The app's five scenes, each with its assets file, and the resources file that holds the
+    // default sprite material.
     const std::vector<std::string> kContentFiles = {"Managed",
                                                     "Resources",
                                                     "globalgamemanagers",
@@ -309,6 +311,7 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
                                                     "level2",
                                                     "level3",
                                                     "level4",
+                                                    "resources.assets",
                                                     "sharedassets0.assets",
                                                     "sharedassets1.assets",
                                                     "sharedassets2.assets",
@@ -521,7 +524,14 @@ TEST(DataBuilder, AuthoredMaterialsLoadWithTheirValuesKeywordsAndTags)
              "disabledShaderPasses": ["SHADOWCASTER"],
              "m_SavedProperties": {"m_Floats": [{"first": "_Glossiness", "second": 0.5}],
                                    "m_Colors": [{"first": "_Color", "second": {"r": 1, "g": 0.5, "b": 0.25, "a": 1}}],
-                                   "m_TexEnvs": [{"first": "_MainTex", "second": {"m_Scale": {"x": 2, "y": 3}, "m_Offset": {"x": 0.5, "y": 0}}}]}}}]})")));
+                                   "m_TexEnvs": [{"first": "_MainTex", "second": {"m_Scale": {"x": 2, "y": 3}, "m_Offset": {"x": 0.5, "y": 0}}}]}}},
+            {"path": "Materials/Ink", "class": "Material", "fields": {"m_Name": "Ink", "m_Shader": "Test/Ink"}}]})")));
+    // The ink material's shader field names a content shader by its shader name.
+    mkdir((dir / "Content/Shaders").c_str(), 0755);
+    ASSERT_TRUE(
+        vfs_test::WriteWholeFile(dir / "Content/Shaders/Ink.json",
+                                 std::string(R"({"shader": {"m_ParsedForm": {"m_Name": "Test/Ink"}}, "variants": [{"glsl": "Program.glsl"}]})")));
+    ASSERT_TRUE(vfs_test::WriteWholeFile(dir / "Content/Shaders/Program.glsl", std::string("void main() {}\n")));
     const BuilderRun run = Build(dir / "Content", dir / "Data");
     ASSERT_EQ(0, run.exitCode) << run.output;
 
@@ -543,6 +553,11 @@ TEST(DataBuilder, AuthoredMaterialsLoadWithTheirValuesKeywordsAndTags)
     EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{GetShaderTagID("RenderType"), GetShaderTagID("Opaque")}}), data->tags);
     EXPECT_EQ((std::vector<int32_t>{GetShaderTagID("ShadowCaster")}), std::vector<int32_t>(data->disabledPasses.begin(), data->disabledPasses.end()));
     data->Release();
+    Material* ink = Loaded<Material>(assets, 2);
+    ASSERT_NE(nullptr, ink);
+    EXPECT_EQ(GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string("resources/vuzad_builtin_extra"), 1), ink->GetShaderInstanceID());
+    EXPECT_NE(kInstanceIDNone, ink->GetShaderInstanceID());
+    DestroySingleObject(ink);
     DestroySingleObject(paper);
     GetPersistentManager()->UnloadStream(core::string(assets.c_str()), true);
     ForceCloseFile(core::string(assets.c_str()));
@@ -716,6 +731,16 @@ TEST(DataBuilder, BadShaderDescriptionsAreNamed)
         {R"({"objects": [{"class": "ScriptMapper"}]})",
          "{" + named + ", " + variants + "}",
          "field 'class': this manager is the builder's: it lists the content's shaders"},
+        {R"({"resources": [{"id": "M", "class": "Material", "fields": {"m_Shader": "Test/Other"}}]})",
+         "{" + named + ", " + variants + "}",
+         "Settings.json: object 'M' of class Material, field 'm_Shader': no object of "},
+        {R"({"resources": [{"id": "M", "class": "Material", "fields": {"m_Shader": "Test/Other"}}]})",
+         "{" + named + ", " + variants + "}",
+         "has the id 'Test/Other' and no content shader has that name"},
+        // Only shader fields take a shader's name.
+        {R"({"resources": [{"id": "M", "class": "Material", "fields": {"m_SavedProperties": {"m_TexEnvs": [{"first": "_MainTex", "second": {"m_Texture": "Test/Bad"}}]}}}]})",
+         "{" + named + ", " + variants + "}",
+         "Settings.json has the id 'Test/Bad'\n"},
     };
     for (const auto& c : cases)
     {
@@ -1354,6 +1379,11 @@ TEST(BuiltAppDataProcess, EveryAppSceneLoadsWithItsScriptsCameraAndReferences)
     const core::string previousDirectory = VirtualFileSystem::SetCurrentDirectory(folder.c_str());
     ASSERT_EQ("", std::string(LoadGlobalManagers("globalgamemanagers", "globalgamemanagers.assets", -1).c_str()));
     EXPECT_EQ(0.02f, GetTimeManager().GetFixedDeltaTime());
+    // The default material of sprite renderers added at run time, with a shader (the player's
+    // sprite check draws with it).
+    const Material* spriteMaterial = PPtr<Material>(GetGraphicsSettings().GetDefaultSpriteMaterial(0)).Get();
+    ASSERT_NE(nullptr, spriteMaterial);
+    EXPECT_NE(kInstanceIDNone, spriteMaterial->GetShaderInstanceID());
     for (int level = 0; level < kAppSceneCount; ++level)
     {
         const std::string scene = "level" + std::to_string(level);
@@ -1367,6 +1397,13 @@ TEST(BuiltAppDataProcess, EveryAppSceneLoadsWithItsScriptsCameraAndReferences)
             if (MonoBehaviour* behaviour = dynamic_cast<MonoBehaviour*>(object))
             {
                 EXPECT_NE(nullptr, behaviour->GetScriptReference().GetScriptClass()) << behaviour->GetName();
+            }
+            // Sprite renderers draw: each has a material with a shader.
+            if (SpriteRenderer* sprite = dynamic_cast<SpriteRenderer*>(object))
+            {
+                const Material* material = PPtr<Material>(sprite->GetMaterial(0)).Get();
+                ASSERT_NE(nullptr, material) << sprite->GetName();
+                EXPECT_NE(kInstanceIDNone, material->GetShaderInstanceID()) << sprite->GetName();
             }
             Camera* camera = dynamic_cast<Camera*>(object);
             if (camera != nullptr && camera->GetGameObject() != nullptr && camera->GetGameObject()->GetTag() == kMainCameraTag)

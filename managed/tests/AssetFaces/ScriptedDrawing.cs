@@ -3,6 +3,31 @@ using VuzadEngine;
 
 namespace AssetFaceTests
 {
+    // A script that moves its game object to (x, 0, 0) when a camera is about to render it, and
+    // writes down the visibility messages its game object's renderer sends.
+    public class RenderMessageProbe : MonoBehaviour
+    {
+        public float x;
+        public int willRenderCalls;
+        public string seen = "";
+
+        void OnWillRenderObject()
+        {
+            willRenderCalls++;
+            transform.position = new Vector3(x, 0, 0);
+        }
+
+        void OnBecameVisible()
+        {
+            seen += "visible;";
+        }
+
+        void OnBecameInvisible()
+        {
+            seen += "invisible;";
+        }
+    }
+
     // Scripts that put renderers in front of the engine's cameras in the player's run, which reads
     // back what the cameras drew: a sprite renderer given its sprite and tint, a line through points
     // set one by one, and a trail left behind a moving object.
@@ -12,12 +37,14 @@ namespace AssetFaceTests
         static Material s_Material;
 
         // A renderer of the type on a new object at the origin, drawn with a new material of the
-        // named content shader.
+        // named content shader, or with the material the renderer was added with when null.
         static T NewRenderer<T>(string name, string shader) where T : Renderer
         {
             Destroy();
             s_Drawn = new GameObject(name);
             T renderer = s_Drawn.AddComponent<T>();
+            if (shader == null)
+                return renderer;
             s_Material = new Material(Shader.Find(shader));
             renderer.material = s_Material;
             return renderer;
@@ -27,7 +54,17 @@ namespace AssetFaceTests
         // back from the renderer, as "<sprite name> r,g,b,a".
         public static string ShowTintedSprite(Sprite sprite)
         {
-            SpriteRenderer renderer = NewRenderer<SpriteRenderer>("scripted sprite", "Sprites/Default");
+            return ShowTinted(NewRenderer<SpriteRenderer>("scripted sprite", "Sprites/Default"), sprite);
+        }
+
+        // The same with the material the sprite renderer was added with.
+        public static string ShowTintedSpriteWithTheAddedMaterial(Sprite sprite)
+        {
+            return ShowTinted(NewRenderer<SpriteRenderer>("scripted sprite", null), sprite);
+        }
+
+        static string ShowTinted(SpriteRenderer renderer, Sprite sprite)
+        {
             renderer.sprite = sprite;
             renderer.color = new Color(1.0f, 0.6f, 1.0f, 1.0f);
             Color c = renderer.color;
@@ -54,6 +91,27 @@ namespace AssetFaceTests
             trail.startWidth = width;
             trail.endWidth = width;
             s_Drawn.transform.position = new Vector3(x, 0, 0);
+        }
+
+        // A render-message probe on the drawn object, moving it to (x, 0, 0).
+        public static void WatchRenderMessages(float x)
+        {
+            s_Drawn.AddComponent<RenderMessageProbe>().x = x;
+        }
+
+        // "<OnWillRenderObject calls> <visibility messages>" since the last call.
+        public static string RenderMessages()
+        {
+            RenderMessageProbe probe = s_Drawn.GetComponent<RenderMessageProbe>();
+            string messages = probe.willRenderCalls.ToString() + " " + probe.seen;
+            probe.willRenderCalls = 0;
+            probe.seen = "";
+            return messages;
+        }
+
+        public static void DisableRenderer()
+        {
+            s_Drawn.GetComponent<Renderer>().enabled = false;
         }
 
         public static void MoveTo(float x)
