@@ -774,7 +774,7 @@ protected:
         return binding.BindValue(renderer, generic, bound) != nullptr;
     }
 
-    RecordingTrailAnimation m_Animation;
+    renderer_test::RecordingAnimation m_Animation;
     std::vector<Material*> m_Materials;
 };
 }

@@ -1,4 +1,7 @@
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
+
+#include <mutex>
+#include <set>
 #include "Runtime/GfxDevice/FrameTimingManager.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/ContextLevelGLES.h"
@@ -24,9 +27,27 @@ GfxDeviceRenderer RendererForLevel(int32_t level, GfxDeviceRenderer current)
 }
 }
 
+namespace
+{
+std::mutex s_LiveSerialsLock;
+uint64_t s_LastSerial = 0;
+std::set<uint64_t> s_LiveSerials;
+}
+
+bool GfxDeviceGLES::IsLive(uint64_t serial)
+{
+    std::lock_guard<std::mutex> lock(s_LiveSerialsLock);
+    return s_LiveSerials.count(serial) != 0;
+}
+
 GfxDeviceGLES::GfxDeviceGLES()
     : m_VertexDeclarations(GetActiveGfxThreadingMode())
 {
+    {
+        std::lock_guard<std::mutex> lock(s_LiveSerialsLock);
+        m_Serial = ++s_LastSerial;
+        s_LiveSerials.insert(m_Serial);
+    }
     m_DeviceState.api = &m_Api;
     // This backend records no frame timings: the interface's answers are all it gives.
     SetFrameTimingManager(VZ_NEW(FrameTimingManager, GetMemoryLabel())());
@@ -94,6 +115,10 @@ bool GfxDeviceGLES::Init(int32_t level)
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    {
+        std::lock_guard<std::mutex> lock(s_LiveSerialsLock);
+        s_LiveSerials.erase(m_Serial);
+    }
     const bool started = m_ContextMap != nullptr && m_Api.IsCacheValid();
     if (started)
     {

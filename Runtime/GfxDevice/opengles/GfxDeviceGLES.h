@@ -281,6 +281,10 @@ public:
     FrameBufferGLES* GetFrameBuffer() const { return CurrentFrameBuffer(); }
 
     ApiGLES& GetApi() { return m_Api; }
+    // A number no other device of this process has had; objects made by a device keep it to tell
+    // whether that device (and so the names in its contexts) still lives when they go.
+    uint64_t GetSerial() const { return m_Serial; }
+    static bool IsLive(uint64_t serial);
     DeviceStateGLES& GetDeviceState() { return m_DeviceState; }
     ContextMapGLES* GetContextMap() const { return m_ContextMap.get(); }
     ConstantBufferSetGLES& GetConstantBuffers() { return m_ConstantBuffers; }
@@ -328,6 +332,7 @@ private:
     void ForgetCounterBuffer();
 
     ApiGLES m_Api;
+    uint64_t m_Serial = 0;
     DeviceStateGLES m_DeviceState;
     std::unique_ptr<ContextMapGLES> m_ContextMap;
     ConstantBufferSetGLES m_ConstantBuffers;

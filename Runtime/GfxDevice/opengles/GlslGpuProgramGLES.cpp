@@ -180,6 +180,7 @@ uint32_t ReadWord(const uint8_t*& cursor)
 
 GlslGpuProgramGLES::GlslGpuProgramGLES(GfxDeviceGLES& device, const char* source, size_t length, GpuProgramCreateOutput& output)
     : m_Device(device)
+    , m_DeviceSerial(device.GetSerial())
 {
     m_ProgramKind = kProgramKind;
     m_NotSupported = true;
@@ -237,8 +238,11 @@ GlslGpuProgramGLES::~GlslGpuProgramGLES()
 
 void GlslGpuProgramGLES::DeleteVariants()
 {
-    for (Variant& variant : m_Variants)
-        m_Device.GetApi().DeleteProgram(variant.program);
+    // A program that outlives its device (a shader kept past the device's destruction) only
+    // forgets its names: they went with the device's contexts, and the device is gone.
+    if (GfxDeviceGLES::IsLive(m_DeviceSerial))
+        for (Variant& variant : m_Variants)
+            m_Device.GetApi().DeleteProgram(variant.program);
     m_Variants.clear();
     m_CurrentVariant = 0;
 }

@@ -121,6 +121,7 @@ private:
     void DeleteVariants();
 
     GfxDeviceGLES& m_Device;
+    uint64_t m_DeviceSerial;
     std::vector<Variant> m_Variants;
     uint32_t m_CurrentVariant = 0;
     // Working stage texts (patched for instancing) and the unpatched ones kept for variants.

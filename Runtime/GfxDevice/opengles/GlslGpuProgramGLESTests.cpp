@@ -664,3 +664,29 @@ TEST_F(GlslGpuProgramGLESTest, ReflectionGathersStructArraysOfUniformBlocks)
     EXPECT_EQ(16, lights.m_Members[1].m_Offset);
     EXPECT_NE(std::string::npos, built.console.find("GLSL: struct parameter 'a[0].b[0].c' has nested arrays. Ignoring.")) << built.console;
 }
+
+// A program kept past its device's destruction (a shader that outlives the device) leaves the GL
+// alone when it goes: its device and that device's contexts are gone. The tests' context outlives
+// the device, so a name that is still a program shows that nothing reached into the dead device.
+TEST_F(GlslGpuProgramGLESTest, AProgramThatOutlivesItsDeviceTouchesNeitherTheDeviceNorTheGL)
+{
+    Built built = Build(kPlainProgram);
+    ASSERT_TRUE(built.program->IsSupported()) << built.console;
+    const GLuint name = built.program->GetCurrentGLProgram();
+    ASSERT_NE(0u, name);
+    const auto isProgram = reinterpret_cast<PFNGLISPROGRAMPROC>(LoadGLEntryPoint("glIsProgram"));
+    ASSERT_NE(nullptr, isProgram);
+    m_Device->Destroy();
+    m_Device = nullptr;
+    built.program.reset();
+    EXPECT_EQ(GL_TRUE, isProgram(name));
+
+    // A program of a live device still deletes its names.
+    m_Device = Create(kGfxRendererOpenGLES3x);
+    ASSERT_NE(nullptr, m_Device);
+    Built live = Build(kPlainProgram);
+    const GLuint liveName = live.program->GetCurrentGLProgram();
+    live.program.reset();
+    EXPECT_EQ(GL_FALSE, isProgram(liveName));
+    Api().glDeleteProgram(name);
+}
