@@ -16,7 +16,8 @@ class Object;
 // installs it. Without it no upload is in flight.
 struct AsyncUploadHooks
 {
-    // The object's upload still in flight: its handle, and a non-zero ticket; 0 when none.
+    // The object's upload still in flight: its handle, and a non-zero ticket; 0 when none. Null
+    // while no object kind starts uploads of its own.
     uint64_t (*getUploadTicket)(Object& object, void*& handle);
     // Finished once the handle's current ticket differs from the one given.
     bool (*isUploadFinished)(void* handle, uint64_t ticket);

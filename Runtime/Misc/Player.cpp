@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
@@ -35,6 +36,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/LoadOperation.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
@@ -418,6 +420,19 @@ InstanceID FindBuiltinTextureID(const char* name)
 }
 }
 
+namespace
+{
+bool IsAsyncUploadFinished(void* request, uint64_t ticket)
+{
+    AsyncUploadHandle handle;
+    handle.request = static_cast<AsyncUploadRequest*>(request);
+    handle.sequence = static_cast<uint32_t>(ticket);
+    return GetAsyncUploadManager().IsRequestDone(handle);
+}
+
+const AsyncUploadHooks kAsyncUploadHooks = {nullptr, &IsAsyncUploadFinished, &ApplyAsyncUploadQualitySettings};
+}
+
 bool InitializeEngineGraphics()
 {
     if (s_GraphicsInitialized)
@@ -433,6 +448,7 @@ bool InitializeEngineGraphics()
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         settings->SelectPlatformShaderDefines();
     SetShaderTimeSource(&ShaderTimes);
+    SetAsyncUploadHooks(&kAsyncUploadHooks);
     s_GraphicsInitialized = true;
     if (GfxDevice* device = GetGfxDevice())
     {
@@ -585,6 +601,7 @@ void CleanupEngineGraphics()
     GetBuiltinResourceManager().DestroyAllResources();
     BuiltinTextures::Release();
     SetShaderTimeSource(nullptr);
+    SetAsyncUploadHooks(nullptr);
     Shader::UnloadDefaultResources();
     Shader::SetBuiltinShaderLookup(nullptr);
     RenderSettings::SetBuiltinTextureLookup(nullptr);
