@@ -97,7 +97,7 @@ void TimeSliceAwakeFromLoadQueue::SortObject(void* queue, Object& object)
     static const AwakeQueueClasses kClasses;
     TimeSliceAwakeFromLoadQueue& awakeQueue = *static_cast<TimeSliceAwakeFromLoadQueue*>(queue);
     const bool uploads = IsOf(object, kClasses.texture) || IsOf(object, kClasses.mesh);
-    if (uploads && s_AsyncUploadHooks != nullptr && s_AsyncUploadHooks->getUploadTicket != nullptr)
+    if (uploads && s_AsyncUploadHooks != nullptr)
     {
         void* handle = nullptr;
         const uint64_t ticket = s_AsyncUploadHooks->getUploadTicket(object, handle);

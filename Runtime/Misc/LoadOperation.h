@@ -12,12 +12,11 @@
 
 class Object;
 
-// What loading needs of the asynchronous GPU upload of textures and meshes; the upload manager
-// installs it. Without it no upload is in flight.
+// What loading needs of the asynchronous GPU upload of textures and meshes; the player installs
+// it over the asynchronous upload manager. Without it no upload is in flight.
 struct AsyncUploadHooks
 {
-    // The object's upload still in flight: its handle, and a non-zero ticket; 0 when none. Null
-    // while no object kind starts uploads of its own.
+    // The object's upload still in flight: its handle, and a non-zero ticket; 0 when none.
     uint64_t (*getUploadTicket)(Object& object, void*& handle);
     // Finished once the handle's current ticket differs from the one given.
     bool (*isUploadFinished)(void* handle, uint64_t ticket);

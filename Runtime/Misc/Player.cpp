@@ -20,6 +20,7 @@
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -422,6 +423,16 @@ InstanceID FindBuiltinTextureID(const char* name)
 
 namespace
 {
+// A streamed mesh's upload in flight (textures start none of their own yet).
+uint64_t GetAsyncUploadTicket(Object& object, void*& request)
+{
+    if (!object.Is<Mesh>())
+        return 0;
+    const AsyncUploadHandle handle = static_cast<Mesh&>(object).GetPendingUploadInfo();
+    request = handle.request;
+    return handle.IsValid() ? handle.sequence : 0;
+}
+
 bool IsAsyncUploadFinished(void* request, uint64_t ticket)
 {
     AsyncUploadHandle handle;
@@ -430,7 +441,7 @@ bool IsAsyncUploadFinished(void* request, uint64_t ticket)
     return GetAsyncUploadManager().IsRequestDone(handle);
 }
 
-const AsyncUploadHooks kAsyncUploadHooks = {nullptr, &IsAsyncUploadFinished, &ApplyAsyncUploadQualitySettings};
+const AsyncUploadHooks kAsyncUploadHooks = {&GetAsyncUploadTicket, &IsAsyncUploadFinished, &ApplyAsyncUploadQualitySettings};
 }
 
 bool InitializeEngineGraphics()

@@ -3,10 +3,11 @@
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 
-ConcurrentFreeList::ConcurrentFreeList(size_t recordSize, int32_t count, MemLabelId label, InitializeFunc initialize)
+ConcurrentFreeList::ConcurrentFreeList(size_t recordSize, int32_t count, MemLabelId label, InitializeFunc initialize, DestroyFunc destroy)
     : m_RecordSize(recordSize < sizeof(AtomicNode*) ? sizeof(AtomicNode*) : recordSize)
     , m_Label(label)
     , m_Initialize(initialize)
+    , m_Destroy(destroy)
 {
     for (int32_t i = 0; i < count; ++i)
         if (void* record = NewRecord())
@@ -19,6 +20,8 @@ ConcurrentFreeList::~ConcurrentFreeList()
     while (node != nullptr)
     {
         AtomicNode* next = AtomicNodeNext(node);
+        if (m_Destroy != nullptr)
+            m_Destroy(node);
         FreeRecord(node, m_Label);
         node = next;
     }

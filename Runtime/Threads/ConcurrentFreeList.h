@@ -9,10 +9,12 @@
 class ConcurrentFreeList
 {
 public:
-    // Called on every freshly allocated record (zero-filled before), e.g. to construct it.
+    // Called on every freshly allocated record (zero-filled before), e.g. to construct it, and on
+    // every record the list frees, e.g. to destroy it.
     typedef void (*InitializeFunc)(void* record);
+    typedef void (*DestroyFunc)(void* record);
 
-    ConcurrentFreeList(size_t recordSize, int32_t count, MemLabelId label, InitializeFunc initialize = nullptr);
+    ConcurrentFreeList(size_t recordSize, int32_t count, MemLabelId label, InitializeFunc initialize = nullptr, DestroyFunc destroy = nullptr);
     // Frees every record on the list; taken records are their holders' to give back first.
     ~ConcurrentFreeList();
     ConcurrentFreeList(const ConcurrentFreeList&) = delete;
@@ -32,4 +34,5 @@ private:
     size_t m_RecordSize;
     MemLabelId m_Label;
     InitializeFunc m_Initialize;
+    DestroyFunc m_Destroy;
 };
