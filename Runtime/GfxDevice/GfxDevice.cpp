@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/SRPBatch.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -917,12 +918,23 @@ bool GfxDevice::SetActiveDisplay(int32_t)
 
 // Asynchronous uploads, threads and jobs.
 
-void GfxDevice::ExecuteAsyncUploads(int32_t, void*)
+// frameData is the quality level's buffer settings (an AsyncUploadBufferSettings), or null to keep
+// the settings the manager holds.
+void GfxDevice::ExecuteAsyncUploads(int32_t timeSliceMilliseconds, void* frameData)
 {
-    // The asynchronous upload manager comes with the textures; without it nothing is queued.
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    const AsyncUploadBufferSettings settings =
+        frameData != nullptr ? *static_cast<const AsyncUploadBufferSettings*>(frameData) : manager.GetStoredSettings();
+    manager.TimeSlicedUpdate(*this, timeSliceMilliseconds, settings);
 }
 
-void GfxDevice::WaitForAsyncUpload(int32_t, void*) {}
+void GfxDevice::WaitForAsyncUpload(const AsyncUploadHandle& handle, void* frameData)
+{
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    const AsyncUploadBufferSettings settings =
+        frameData != nullptr ? *static_cast<const AsyncUploadBufferSettings*>(frameData) : manager.GetStoredSettings();
+    manager.WaitForRequest(*this, handle, settings);
+}
 
 void GfxDevice::OnOwnerThreadChanged(uint64_t) {}
 

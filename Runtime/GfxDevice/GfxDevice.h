@@ -20,6 +20,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+struct AsyncUploadHandle;
 class DrawImmediate;
 class FrameTimingManager;
 class GfxDevice;
@@ -535,7 +536,7 @@ public:
 
     // Asynchronous uploads, state records, threads and jobs.
     virtual void ExecuteAsyncUploads(int32_t timeSliceMilliseconds, void* frameData);
-    virtual void WaitForAsyncUpload(int32_t uploadCommand, void* frameData);
+    virtual void WaitForAsyncUpload(const AsyncUploadHandle& handle, void* frameData);
     virtual void SaveState(GfxDeviceState& out) const;
     virtual void RestoreState(const GfxDeviceState& state);
     virtual void CopyStateFrom(const GfxDevice& other);
