@@ -1,3 +1,4 @@
+using System;
 using System.Collections;
 using VuzadEngine;
 using VuzadEngine.UI;
@@ -20,10 +21,13 @@ namespace PictureBook
         // On the save overlay: the export's progress from 0 to 1.
         public Slider progressSlider;
         public GameObject pageLimitNotice;
+        // The notice's animator, looked up when the screen wakes up.
+        [NonSerialized] public Animator NoticeAnimator;
 
         void Awake()
         {
             Instance = this;
+            NoticeAnimator = pageLimitNotice.GetComponent<Animator>();
         }
 
         void OnDestroy()
@@ -36,15 +40,7 @@ namespace PictureBook
         public void ShowPageLimitNotice()
         {
             pageLimitNotice.SetActive(true);
-            StartCoroutine(NoticeRoutine());
-        }
-
-        IEnumerator NoticeRoutine()
-        {
-            yield return new WaitForSeconds(0.5f);
-            pageLimitNotice.GetComponent<Animator>().SetBool(NoticeClosingParameter, true);
-            yield return new WaitForSeconds(0.25f);
-            pageLimitNotice.SetActive(false);
+            StartCoroutine(OptionalAnimator.CloseNotice(pageLimitNotice, NoticeAnimator, NoticeClosingParameter, "the page-limit notice"));
         }
 
         // Leaving the screen: the blank page in the main view and the unused assets unloaded.
