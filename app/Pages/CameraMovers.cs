@@ -22,6 +22,8 @@ namespace PictureBook
         // The orthographic size while zoomed.
         public float zoomSize;
         public float savedSize;
+        // Set by the first zoom-in: before it there is no size or place to go back to.
+        bool m_Saved;
 
         public void RememberAnchor()
         {
@@ -43,17 +45,23 @@ namespace PictureBook
             Transform playback = list.playbackObjects[0].transform;
             returnPosition = playback.position;
             savedSize = zoomCamera.orthographicSize;
+            m_Saved = true;
             Tweens.OrthoSize(zoomCamera, zoomSize, kZoomInSeconds);
             playback.position = anchorPosition;
             list.playbackObjects[1].SetActive(true);
             zoomed = true;
         }
 
+        // Without an earlier zoom-in the camera and the playback object stay where they are,
+        // rather than going to a size of zero and the origin.
         protected void ZoomBack()
         {
             PageThumbnailList list = PageThumbnailList.Instance;
-            Tweens.OrthoSize(zoomCamera, savedSize, kZoomOutSeconds);
-            list.playbackObjects[0].transform.position = returnPosition;
+            if (m_Saved)
+            {
+                Tweens.OrthoSize(zoomCamera, savedSize, kZoomOutSeconds);
+                list.playbackObjects[0].transform.position = returnPosition;
+            }
             list.playbackObjects[1].SetActive(false);
         }
     }

@@ -486,6 +486,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "ASampleSourceOpensTheSampleBook",
                   "OnlyTheFirstTwoNewBooksShowTheDemonstration",
                   "ThePlayButtonShowsThePlaybackOnlyWhenRefreshed",
+                  "AZoomOutBeforeAnyZoomInLeavesTheCamera",
                   "TheCameraButtonZoomsInForASecondAndOutInATenth",
                   "TheScenesZoomPlaysTheBookOnceASecondLaterAndZoomsOut",
                   "AViewTurnsTowardsTheMainCamera"},

@@ -40,6 +40,7 @@ namespace PictureBookTests
             m_Playback = m_Pages.playbackObjects[0].transform;
             m_Rest = m_Playback.position;
             PlayButton();
+            yield return ZoomOutFirst();
             yield return CameraButton();
             yield return SceneZoom();
             FacingTheCamera();
@@ -73,6 +74,20 @@ namespace PictureBookTests
             playButton.Refresh();
             failure = First(failure, Expect(image.sprite == playButton.idleSprite, "a refresh did not show the idle sprite"));
             Report("ThePlayButtonShowsThePlaybackOnlyWhenRefreshed", failure);
+        }
+
+        // A zoom-out before any zoom-in (the page list's played-once book ends with one) leaves
+        // the camera's size and the playback object's place alone.
+        IEnumerator ZoomOutFirst()
+        {
+            float before = m_Camera.orthographicSize;
+            CameraZoomController.Instance.ZoomOut();
+            SceneCameraMover.Instance.ZoomOut();
+            yield return new WaitForSeconds(0.1f + 2 * kFrame);
+            Report("AZoomOutBeforeAnyZoomInLeavesTheCamera",
+                   Expect(m_Camera.orthographicSize == before && before > 0.0f && Near(m_Playback.position, m_Rest) && Near(m_Rest, new Vector3(1, 2, 0)) && afterZoom.activeSelf && !CameraZoomController.Instance.zoomed,
+                          "the size went from " + Text(before) + " to " + Text(m_Camera.orthographicSize) + ", the playback to " + Text(m_Playback.position)));
+            afterZoom.SetActive(false);
         }
 
         // The camera button: page 1 shown, the input off and the busy overlay up, the playback
