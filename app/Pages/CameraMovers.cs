@@ -82,8 +82,7 @@ namespace PictureBook
         void Awake()
         {
             Instance = this;
-            if (notice != null)
-                NoticeAnimator = notice.GetComponent<Animator>();
+            NoticeAnimator = notice.GetComponent<Animator>();
         }
 
         void OnDestroy()
