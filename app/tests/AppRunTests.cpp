@@ -441,7 +441,8 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // pages still come back. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
-// animator; the camera zooms onto the playback and back; the play button follows the playback.
+// animator; the camera zooms onto the playback and back, also when the editor is closed; the
+// play button follows the playback.
 TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 {
     const AppFixtureBundle bundle("Books");
@@ -489,6 +490,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AZoomOutBeforeAnyZoomInLeavesTheCamera",
                   "TheCameraButtonZoomsInForASecondAndOutInATenth",
                   "TheScenesZoomPlaysTheBookOnceASecondLaterAndZoomsOut",
+                  "ClosingStopsThePlaybackZoomsOutAndClosesTheOptions",
                   "AViewTurnsTowardsTheMainCamera"},
                  run.output);
     EXPECT_NE(std::string::npos, run.output.find("app-note zoom done\n")) << run.output;

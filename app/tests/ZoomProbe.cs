@@ -43,6 +43,7 @@ namespace PictureBookTests
             yield return ZoomOutFirst();
             yield return CameraButton();
             yield return SceneZoom();
+            yield return ClosingTheEditor();
             FacingTheCamera();
             Note("zoom done");
         }
@@ -170,6 +171,36 @@ namespace PictureBookTests
             zoom.ReceiveMessage("from the page list");
             failure = First(failure, Expect(!afterZoom.activeSelf, "the message left the after-zoom object"));
             Report("TheScenesZoomPlaysTheBookOnceASecondLaterAndZoomsOut", failure);
+        }
+
+        // With nothing on, close only makes the screen ready; with the options open during a zoomed
+        // playback it stops the playback, zooms out and closes the options.
+        IEnumerator ClosingTheEditor()
+        {
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            CameraZoomController zoom = CameraZoomController.Instance;
+            float before = m_Camera.orthographicSize;
+            PagePreviewManager.Instance.ShowPage(1);
+            m_Pages.shownPage = 3;
+            screen.ready = false;
+            yield return null;
+            screen.Close();
+            string failure = Expect(screen.ready && PagePreviewManager.Instance.currentPage == 1 && !afterZoom.activeSelf, "closing with nothing on changed the page or the zoom");
+
+            zoom.ZoomIn();
+            yield return new WaitForSeconds(1.2f);
+            screen.OpenOptions();
+            bool opened = screen.optionsOpen && screen.optionPanel.activeSelf && screen.sidePanel.activeSelf && !screen.extraPanel.activeSelf && !screen.togglePanel.activeSelf;
+            yield return null;
+            bool seen = screen.playingSeen && screen.zoomedSeen;
+            screen.ready = false;
+            screen.Close();
+            failure = First(failure, Expect(opened && seen, "the options opened " + opened + ", the playback and zoom seen " + seen),
+                            Expect(!m_Pages.isPlaying && !zoom.zoomed && afterZoom.activeSelf && screen.ready, "the close left the playback or the zoom on"),
+                            Expect(!screen.optionsOpen && !screen.optionPanel.activeSelf && !screen.sidePanel.activeSelf && screen.extraPanel.activeSelf, "the options stayed open"));
+            yield return new WaitForSeconds(0.1f + 2 * kFrame);
+            failure = First(failure, Expect(Mathf.Abs(m_Camera.orthographicSize - before) < 1e-4f && Near(m_Playback.position, m_Rest), "the size came back to " + Text(m_Camera.orthographicSize)));
+            Report("ClosingStopsThePlaybackZoomsOutAndClosesTheOptions", failure);
         }
 
         // Turned towards the main camera, a view looks along the line from itself to the camera.
