@@ -8,6 +8,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureCopy.h"
@@ -229,5 +231,57 @@ TEST_F(TextureCopyTest, RenderTexturesAreCreatedFirstAndDepthCopiesOnlyWholeSubr
 
     for (RenderTexture* each : made)
         DestroySingleObject(each);
+    GetGraphicsCaps() = saved;
+}
+
+// A conversion is refused, with nothing created and no device work, on a device that cannot copy
+// render textures into textures, into a render texture, for a format the device cannot render to
+// and for the copies' own object and element faults.
+TEST_F(TextureCopyTest, ConversionsThatCannotRunFailBeforeCreatingAnything)
+{
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxRenderTextureSize = 2048;
+    caps.formatCaps[8] |= (1u << kFormatUsageRender) | 1u;
+    RenderBufferManager::Create();
+    RenderTexture* renderTexture = RenderTexture::NewRenderTexture();
+    renderTexture->SetWidth(8);
+    renderTexture->SetHeight(8);
+    renderTexture->SetColorFormat(8);
+    Texture2D& source = Make(8);
+    Texture2D& compressed = Make(8, kDXT5);
+    const std::string compressedFormat = std::to_string(GetTextureGraphicsFormat(compressed));
+    struct Case
+    {
+        uint32_t copySupport;
+        Texture* source;
+        int32_t sourceElement;
+        Texture* destination;
+        std::string message;
+    } cases[] = {
+        {15, &source, 0, &compressed, "Graphics.ConvertTexture is not supported on the target device."},
+        {31, &source, 0, renderTexture, "Graphics.ConvertTexture called with a RenderTexture destination.  Please use Graphics.Blit instead."},
+        {31, nullptr, 0, &compressed, "Graphics.CopyTexture called with null source texture"},
+        {31, &source, 1, &compressed, "Graphics.CopyTexture called with invalid source element index (got 1, have 1 elements/layers)"},
+        {31,
+         &source,
+         0,
+         &compressed,
+         "Unsupported destination format in Graphics.ConvertTexture (" + compressedFormat +
+             "). This is likely because the device does not support this format as a rendertarget format."},
+    };
+    for (const Case& c : cases)
+    {
+        caps.copyTextureSupport = c.copySupport;
+        const size_t calls = m_Device.m_Calls.size();
+        ScopedLogCapture capture;
+        EXPECT_FALSE(ConvertTexture(c.source, c.sourceElement, c.destination, 0)) << c.message;
+        EXPECT_EQ(std::vector<std::string>{c.message}, Errors(capture));
+        EXPECT_EQ(calls, m_Device.m_Calls.size()) << c.message;
+        EXPECT_EQ(0, GetRenderBufferManager().GetTextures().GetCreatedCount()) << c.message;
+    }
+    EXPECT_FALSE(renderTexture->IsCreated());
+    DestroySingleObject(renderTexture);
+    RenderBufferManager::Destroy();
     GetGraphicsCaps() = saved;
 }
