@@ -211,6 +211,18 @@ void* GfxDevice::BeginTransientBufferWrite(GfxBuffer* buffer)
     return BeginBufferWrite(buffer, 0, 0);
 }
 
+GfxBufferUpdateHandle* GfxDevice::CreateBufferUpdateHandle(GfxBuffer*)
+{
+    return nullptr;
+}
+
+void* GfxDevice::BeginBufferUpdate(GfxBufferUpdateHandle*, uint32_t)
+{
+    return nullptr;
+}
+
+void GfxDevice::DestroyBufferUpdateHandle(GfxBufferUpdateHandle*) {}
+
 void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int32_t rangeCount, uint32_t firstByte, uint32_t endByte)
 {
     const uint32_t size = endByte > firstByte ? endByte - firstByte : 0;

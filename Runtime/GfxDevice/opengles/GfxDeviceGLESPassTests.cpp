@@ -303,6 +303,8 @@ protected:
         GfxDeviceGLESPassTest::SetUp();
         InitializeJobSystem();
         ResolveStaticVertexFormats();
+        // The strips' frame geometry buffers are its temporaries.
+        RenderBufferManager::Create();
         m_Allocator.Initialize(m_Queue.GetPageAllocator());
         m_Camera.worldToCamera.SetTranslate(Vector3f(0, 0, -10));
         m_Camera.orthographic = true;
@@ -318,6 +320,8 @@ protected:
     {
         GetGeometryJobTasks().EndAllGeometryJobs(*m_Device);
         ReleaseTransientResources(*m_Device);
+        GetRenderBufferManager().ReleaseAll();
+        RenderBufferManager::Destroy();
         ClearStaticVertexFormats();
         StopJobSystemWorkers();
         ShutdownJobSystem();
