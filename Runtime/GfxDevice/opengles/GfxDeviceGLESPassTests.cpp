@@ -4,6 +4,7 @@
 // grab pass hands the drawn target to the next quad; textures copied on the device read back
 // through the same draw; and line, mesh and sprite renderers drawn through their render nodes.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -14,7 +15,10 @@
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/InstancingTestSupport.h"
@@ -37,6 +41,7 @@
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -778,6 +783,11 @@ protected:
             DestroySingleObject(material);
         m_Objects.DestroyAll();
         DestroySingleObject(m_Shader);
+        for (Shader* shader : m_Shaders)
+            DestroySingleObject(shader);
+        for (Mesh* mesh : m_Cubes)
+            DestroySingleObject(mesh);
+        ReleaseSkyboxResources(*m_Device);
         SetScreenSizeQuery(nullptr);
         MeshDrawGLESTest::TearDown();
     }
@@ -795,7 +805,8 @@ protected:
         m_Renderers.push_back(&renderer);
     }
     // The camera's render of the quads' nodes (in the order added); the centre pixel read back.
-    std::vector<uint8_t> RenderCamera()
+    std::vector<uint8_t> RenderCamera() { return Pixel(RenderImage(), kSize / 2, kSize / 2); }
+    std::vector<uint8_t> RenderImage()
     {
         CullResults results;
         results.m_Culled = true;
@@ -806,18 +817,45 @@ protected:
             const RenderNodeAddArgs args = {0, uint32_t(data.nodes.GetCount() - 1), &m_Allocator, nullptr};
             EXPECT_NE(BaseRenderer::kDropNode, renderer->FillRenderNode(node, args));
         }
+        if (m_ProjectorsAdded)
+            AddProjectorNodes(data.nodes, m_Allocator);
+        m_ExtraNodes = data.nodes.GetExtraCount();
         m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
         std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
         EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
         data.nodes.Clear(false);
-        return Pixel(image, kSize / 2, kSize / 2);
+        return image;
     }
 
     Shader* m_Shader = nullptr;
     Camera* m_Camera = nullptr;
     std::vector<Material*> m_Materials;
+    std::vector<Shader*> m_Shaders;
+    std::vector<Mesh*> m_Cubes;
     std::vector<MeshRenderer*> m_Renderers;
+    bool m_ProjectorsAdded = false;
+    int32_t m_ExtraNodes = 0;
 };
+
+// A skybox program: positions only, one colour per pass (FACE_COLOUR, defined before it).
+const char* const kSkyboxProgram = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = FACE_COLOUR;
+}
+#endif
+)";
 }
 
 // Without a depth test the quad drawn last covers the other. Opaque quads draw front to back, so
@@ -842,6 +880,161 @@ TEST_F(RenderLoopGLESTest, TransparentQuadsBlendBackToFront)
     ASSERT_EQ(4u, pixel.size());
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(expected[c], pixel[c], 1) << "channel " << c;
+}
+
+// Cubes of one material in the camera's view draw as one dynamic batch: one device draw and one
+// pass for the three of them, reading back as their three colours. A second material on the
+// middle cube breaks the run: each change of material applies its pass once and draws once, so
+// draws and passes stay equal, one more of each than before, and the middle cube reads back blue.
+TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaksIt)
+{
+    const ColorRGBA32 colours[3] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(255, 255, 255, 255)};
+    Material* white = Material::CreateMaterial(m_Shader, 0);
+    Material* blue = Material::CreateMaterial(m_Shader, 0);
+    blue->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 0, 1, 1));
+    m_Materials.push_back(white);
+    m_Materials.push_back(blue);
+    std::vector<MeshRenderer*> cubes;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        CubeGeometry geometry;
+        AppendCube(geometry, 0.0f, colours[i]);
+        m_Cubes.push_back(NewCubeMesh(geometry));
+        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("cube", Vector3f(float(i - 1), 0, 4));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(white->GetInstanceID(), 0);
+        renderer.SetSharedMesh(m_Cubes.back()->GetInstanceID());
+        renderer.UpdateTransformInfo();
+        m_Renderers.push_back(&renderer);
+        cubes.push_back(&renderer);
+    }
+    // Columns of x -1, 0 and 1 at depth 4 under the 60-degree view of 16 pixels.
+    const int32_t columns[3] = {4, 8, 11};
+    struct Run
+    {
+        uint32_t draws;
+        uint32_t passes;
+    };
+    std::vector<Run> runs;
+    for (bool split : {false, true})
+    {
+        cubes[1]->SetMaterial((split ? blue : white)->GetInstanceID(), 0);
+        m_Device->ResetFrameStats();
+        const std::vector<uint8_t> image = RenderImage();
+        const GfxDeviceStats::Counters& counters = m_Device->GetFrameStats().counters;
+        runs.push_back({counters.drawCalls, counters.setPassCalls});
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const std::vector<uint8_t> expected =
+                split && i == 1 ? std::vector<uint8_t>{0, 0, 255, 255} : std::vector<uint8_t>{colours[i].r, colours[i].g, colours[i].b, 255};
+            EXPECT_EQ(expected, Pixel(image, columns[i], kSize / 2)) << "split " << split << " cube " << i;
+        }
+    }
+    EXPECT_EQ(runs[0].draws, runs[0].passes);
+    EXPECT_EQ(runs[1].draws, runs[1].passes);
+    EXPECT_EQ(runs[0].draws + 1, runs[1].draws);
+    EXPECT_EQ(1u, runs[0].draws);
+}
+
+// A projector registered at a render queue draws its material (green, opaque) over the quads its
+// frustum touches, between the camera's opaque objects by queue: a red quad at queue 1000 and a
+// half-transparent blue one at queue 2000, both at z 2 (no depth test: the later draw blends over
+// the earlier). Blue over green reads (0, 128, 128), blue over red (128, 0, 128); green last reads
+// green. A projector at queue 3000 is drawn by the transparent pass, which has no objects; one at
+// 1500 is not drawn again there. A projector that reaches no quad (far plane 1) adds no node.
+TEST_F(RenderLoopGLESTest, ProjectorNodesDrawBetweenTheObjectsOfTheirQueue)
+{
+    AddQuad(2.0f, ColorRGBAf(1, 0, 0, 1), 1000);
+    AddQuad(2.0f, ColorRGBAf(0, 0, 1, 0.5f), 2000);
+    Material* green = Material::CreateMaterial(m_Shader, 0);
+    green->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
+    m_Materials.push_back(green);
+    struct Case
+    {
+        uint32_t queue;
+        float farPlane;
+        std::vector<int> pixel;
+    };
+    const std::vector<Case> cases = {
+        {500, 100.0f, {128, 0, 128}},
+        {1500, 100.0f, {0, 128, 128}},
+        {2000, 100.0f, {0, 128, 128}},
+        {2001, 100.0f, {0, 255, 0}},
+        {3000, 100.0f, {0, 255, 0}},
+        {1500, 1.0f, {128, 0, 128}},
+    };
+    for (const Case& c : cases)
+    {
+        Projector projector;
+        projector.SetMaterial(green->GetInstanceID());
+        projector.SetFarClipPlane(c.farPlane);
+        GetRenderManager().AddProjector(c.queue, projector);
+        m_ProjectorsAdded = true;
+        const std::vector<uint8_t> pixel = RenderCamera();
+        GetRenderManager().RemoveProjector(projector);
+        EXPECT_EQ(c.farPlane > 1.0f ? 1 : 0, m_ExtraNodes) << c.queue;
+        ASSERT_EQ(4u, pixel.size());
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(c.pixel[size_t(channel)], pixel[size_t(channel)], 1)
+                << "queue " << c.queue << " far " << c.farPlane << " channel " << channel;
+    }
+}
+
+// A six-pass skybox shader whose pass i paints a colour of its own: a camera looking along each
+// axis sees, in the middle of the view, the face that pass draws (+z, -z, +y, -y, +x, -x), so each
+// pass drew its own six vertices. With five or seven passes every pass covers the whole cube and
+// the last one drawn shows in every direction.
+TEST_F(RenderLoopGLESTest, ASixPassSkyboxDrawsEachPassOnItsOwnFace)
+{
+    const float kColours[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+    const Vector3f kDirections[6] = {
+        Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(-1, 0, 0)};
+    for (int32_t passCount : {6, 5, 7})
+    {
+        Shader& shader = *renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        for (int32_t p = 0; p < passCount; ++p)
+        {
+            char colour[96];
+            std::snprintf(
+                colour, sizeof(colour), "#define FACE_COLOUR vec4(%.1f, %.1f, %.1f, 1.0)\n", kColours[p][0], kColours[p][1], kColours[p][2]);
+            const std::string text = ReadContentShader("Version.glsl") + colour + kSkyboxProgram;
+            ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
+            ShaderSubProgram* variant =
+                new ShaderSubProgram("Test/Skybox", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
+            variant->m_UsedVertexChannels = 0x1;
+            program->AddVariant(variant);
+            ShaderPass* pass = new ShaderPass(*m_Pass);
+            pass->SetProgram(kShaderStageVertex, program);
+            program->Release();
+            pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+            subShader->AddPass(pass);
+        }
+        impl->subShaders.push_back(subShader);
+        shader.SetShaderImpl(impl);
+        impl->PostLoad(&shader);
+        Material* material = Material::CreateMaterial(&shader, 0);
+        m_Materials.push_back(material);
+        Transform& transform = *m_Camera->GetGameObject()->QueryTransform();
+        for (int32_t face = 0; face < 6; ++face)
+        {
+            Quaternionf rotation;
+            const Vector3f up = face == 2 || face == 3 ? Vector3f(0, 0, 1) : Vector3f(0, 1, 0);
+            ASSERT_TRUE(LookRotationToQuaternion(kDirections[face], up, rotation));
+            transform.SetRotation(rotation);
+            m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+            m_Device->SetViewMatrix(m_Camera->GetWorldToCameraMatrix());
+            DrawSkybox(*material, *m_Camera);
+            std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+            ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+            const int32_t shown = passCount == 6 ? face : passCount - 1;
+            const std::vector<uint8_t> expected = {
+                uint8_t(kColours[shown][0] * 255), uint8_t(kColours[shown][1] * 255), uint8_t(kColours[shown][2] * 255), 255};
+            EXPECT_EQ(expected, Pixel(image, kSize / 2, kSize / 2)) << passCount << " passes, face " << face;
+        }
+        m_Shaders.push_back(&shader);
+    }
 }
 
 // ------------------------------------------------------------------------------------------
