@@ -368,7 +368,8 @@ void WaitBatchRendererGroupCulling(BatchGroupCullResult& result)
 void RegisterInstancedMeshRenderNodes()
 {
     if (s_RendererPool == nullptr)
-        s_RendererPool = VZ_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, false, "InstancedMeshRenderer", int(sizeof(InstancedMeshRenderer)), kPoolBubbleSize);
+        s_RendererPool =
+            VZ_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, false, "InstancedMeshRenderer", int(sizeof(InstancedMeshRenderer)), kPoolBubbleSize);
     s_ObjectToWorldArray = FastPropertyName("vuzad_ObjectToWorldArray");
     s_PreviousMatrixArray = FastPropertyName("vuzad_PreviousMatrixArray");
     RegisterRenderNodeCallbacks(

@@ -119,7 +119,10 @@ void DrawSkybox(Material& material, Camera& camera)
         world.Get(0, 3) = position.x;
         world.Get(1, 3) = position.y;
         world.Get(2, 3) = position.z;
+        // The view-projection is made when the view is set: the projection goes first.
+        const Matrix4x4f view = device.GetViewMatrix();
         device.SetProjectionMatrix(InfiniteProjection(camera, camera.GetNear() * 0.01f));
+        device.SetViewMatrix(view);
         device.SetWorldMatrix(world);
         ShaderPassContext& context = GetGlobalPassContext();
         VertexDeclaration* declaration = format->GetVertexDeclaration(device, 0x1);

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
@@ -767,6 +768,7 @@ protected:
         pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
         subShader->AddPass(pass);
         impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {1};
         ShaderDefaultTextureDescription white;
         white.defaultTextureName = FastPropertyName("white").index;
         impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
@@ -806,6 +808,17 @@ protected:
     }
     // The camera's render of the quads' nodes (in the order added); the centre pixel read back.
     std::vector<uint8_t> RenderCamera() { return Pixel(RenderImage(), kSize / 2, kSize / 2); }
+    // The camera's own cull and render of the scene's renderers; the image read back.
+    std::vector<uint8_t> CullAndRender()
+    {
+        CullResults results;
+        m_Camera->CustomCull(0, results, false);
+        EXPECT_TRUE(results.m_Culled);
+        m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        return image;
+    }
     std::vector<uint8_t> RenderImage()
     {
         CullResults results;
@@ -885,15 +898,16 @@ TEST_F(RenderLoopGLESTest, TransparentQuadsBlendBackToFront)
 // Cubes of one material in the camera's view draw as one dynamic batch: one device draw and one
 // pass for the three of them, reading back as their three colours. A second material on the
 // middle cube breaks the run: each change of material applies its pass once and draws once, so
-// draws and passes stay equal, one more of each than before, and the middle cube reads back blue.
+// draws and passes stay equal, one more of each than before, and the middle cube reads back at
+// half its green.
 TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaksIt)
 {
     const ColorRGBA32 colours[3] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(255, 255, 255, 255)};
     Material* white = Material::CreateMaterial(m_Shader, 0);
-    Material* blue = Material::CreateMaterial(m_Shader, 0);
-    blue->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 0, 1, 1));
+    Material* half = Material::CreateMaterial(m_Shader, 0);
+    half->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
     m_Materials.push_back(white);
-    m_Materials.push_back(blue);
+    m_Materials.push_back(half);
     std::vector<MeshRenderer*> cubes;
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -905,7 +919,6 @@ TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaks
         renderer.SetMaterial(white->GetInstanceID(), 0);
         renderer.SetSharedMesh(m_Cubes.back()->GetInstanceID());
         renderer.UpdateTransformInfo();
-        m_Renderers.push_back(&renderer);
         cubes.push_back(&renderer);
     }
     // Columns of x -1, 0 and 1 at depth 4 under the 60-degree view of 16 pixels.
@@ -918,15 +931,15 @@ TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaks
     std::vector<Run> runs;
     for (bool split : {false, true})
     {
-        cubes[1]->SetMaterial((split ? blue : white)->GetInstanceID(), 0);
+        cubes[1]->SetMaterial((split ? half : white)->GetInstanceID(), 0);
         m_Device->ResetFrameStats();
-        const std::vector<uint8_t> image = RenderImage();
+        const std::vector<uint8_t> image = CullAndRender();
         const GfxDeviceStats::Counters& counters = m_Device->GetFrameStats().counters;
         runs.push_back({counters.drawCalls, counters.setPassCalls});
         for (int32_t i = 0; i < 3; ++i)
         {
             const std::vector<uint8_t> expected =
-                split && i == 1 ? std::vector<uint8_t>{0, 0, 255, 255} : std::vector<uint8_t>{colours[i].r, colours[i].g, colours[i].b, 255};
+                split && i == 1 ? std::vector<uint8_t>{0, 128, 0, 255} : std::vector<uint8_t>{colours[i].r, colours[i].g, colours[i].b, 255};
             EXPECT_EQ(expected, Pixel(image, columns[i], kSize / 2)) << "split " << split << " cube " << i;
         }
     }
@@ -934,6 +947,53 @@ TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaks
     EXPECT_EQ(runs[1].draws, runs[1].passes);
     EXPECT_EQ(runs[0].draws + 1, runs[1].draws);
     EXPECT_EQ(1u, runs[0].draws);
+}
+
+// A batch renderer group's batch of three cube instances at x -1, 0 and 1 (depth 4), culled by the
+// camera: its callback finds the outer two visible, and only they read back (green); the middle
+// column stays black. A second batch whose instance the callback leaves invisible draws nothing.
+namespace
+{
+JobFence SeeOuterInstancesOfTheFirstBatch(BatchRendererGroup& group, BatchGroupCullContext& context, const BatchCullingLODParameters&)
+{
+    for (int32_t b = 0; b < context.batchVisibilityCount; ++b)
+        context.batchVisibility[b].visibleCount = 0;
+    context.batchVisibility[0].visibleCount = 2;
+    context.visibleIndices[context.batchVisibility[0].offset] = 2;
+    context.visibleIndices[context.batchVisibility[0].offset + 1] = 0;
+    return JobFence();
+}
+}
+
+TEST_F(RenderLoopGLESTest, ABatchRendererGroupDrawsTheInstancesItsCallbackFindsVisible)
+{
+    CubeGeometry geometry;
+    AppendCube(geometry, 0.0f, ColorRGBA32(255, 255, 255, 255));
+    m_Cubes.push_back(NewCubeMesh(geometry));
+    Material* green = Material::CreateMaterial(m_Shader, 0);
+    green->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
+    m_Materials.push_back(green);
+    BatchRendererGroup group(&SeeOuterInstancesOfTheFirstBatch);
+    const AABB row(Vector3f(0, 0, 4), Vector3f(1.5f, 0.5f, 0.5f));
+    const int32_t batch = group.AddBatch(*m_Cubes.back(), 0, green->GetInstanceID(), 0, row, 3);
+    const int32_t hidden = group.AddBatch(*m_Cubes.back(), 0, green->GetInstanceID(), 0, row, 1);
+    Matrix4x4f matrices[3];
+    for (int32_t i = 0; i < 3; ++i)
+        matrices[i].SetTranslate(Vector3f(float(i - 1), 0, 4));
+    group.SetInstanceMatrices(batch, matrices, 3);
+    group.SetInstanceMatrices(hidden, matrices + 1, 1);
+
+    CullResults results;
+    m_Camera->CustomCull(0, results, false);
+    ASSERT_TRUE(results.m_Culled);
+    EXPECT_EQ(kFixedNodeListCount + 1, results.m_CullingParameters.nodeListCount);
+    m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+    EXPECT_EQ(1, results.GetSharedRenderData().nodes.GetCount());
+    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+    EXPECT_EQ(kGreen, Pixel(image, 4, kSize / 2));
+    EXPECT_EQ(kBlack, Pixel(image, 8, kSize / 2));
+    EXPECT_EQ(kGreen, Pixel(image, 11, kSize / 2));
 }
 
 // A projector registered at a render queue draws its material (green, opaque) over the quads its
@@ -987,6 +1047,10 @@ TEST_F(RenderLoopGLESTest, ProjectorNodesDrawBetweenTheObjectsOfTheirQueue)
 TEST_F(RenderLoopGLESTest, ASixPassSkyboxDrawsEachPassOnItsOwnFace)
 {
     const float kColours[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+    // The player's pass context, which the skybox draws with.
+    const bool ownContext = !HasGlobalPassContext();
+    if (ownContext)
+        CreateGlobalPassContext();
     const Vector3f kDirections[6] = {
         Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(-1, 0, 0)};
     for (int32_t passCount : {6, 5, 7})
@@ -1012,6 +1076,7 @@ TEST_F(RenderLoopGLESTest, ASixPassSkyboxDrawsEachPassOnItsOwnFace)
             subShader->AddPass(pass);
         }
         impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {passCount};
         shader.SetShaderImpl(impl);
         impl->PostLoad(&shader);
         Material* material = Material::CreateMaterial(&shader, 0);
@@ -1035,6 +1100,8 @@ TEST_F(RenderLoopGLESTest, ASixPassSkyboxDrawsEachPassOnItsOwnFace)
         }
         m_Shaders.push_back(&shader);
     }
+    if (ownContext)
+        DestroyGlobalPassContext();
 }
 
 // ------------------------------------------------------------------------------------------
