@@ -22,6 +22,7 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/InstancingTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -50,6 +51,7 @@
 #include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -947,6 +949,160 @@ TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaks
     EXPECT_EQ(runs[1].draws, runs[1].passes);
     EXPECT_EQ(runs[0].draws + 1, runs[1].draws);
     EXPECT_EQ(1u, runs[0].draws);
+}
+
+namespace
+{
+// An instancing variant of the UI pass: the world matrix of each instance from the "VuzadInstancing"
+// buffer; it drops blue, so that what it drew reads back yellow where the plain variant draws white.
+const char* const kInstancedProgram = R"(#ifndef VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE
+#define VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE 2
+#endif
+#ifdef VERTEX
+struct InstanceData
+{
+    highp mat4 vuzad_ObjectToWorldArray;
+};
+layout(std140) uniform VuzadInstancing
+{
+    InstanceData vuzad_Instances[VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE];
+};
+uniform highp float vuzad_BaseInstanceID;
+uniform highp mat4 vuzad_MatrixVP;
+uniform mediump vec4 _Color;
+in highp vec4 in_POSITION0;
+in mediump vec4 in_COLOR0;
+out mediump vec4 vs_COLOR0;
+void main()
+{
+    highp mat4 world = vuzad_Instances[gl_InstanceID + int(vuzad_BaseInstanceID)].vuzad_ObjectToWorldArray;
+    gl_Position = vuzad_MatrixVP * (world * in_POSITION0);
+    vs_COLOR0 = in_COLOR0 * _Color * vec4(1.0, 1.0, 0.0, 1.0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in mediump vec4 vs_COLOR0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vs_COLOR0;
+}
+#endif
+)";
+
+// The render-loop fixture with a shader whose one pass has the UI program and its instancing
+// variant, a white material of it with instancing variants on, and a white cube mesh.
+class InstancedRenderLoopGLESTest : public RenderLoopGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopGLESTest::SetUp();
+        InitializeInstancingSupport(GetGraphicsCaps(), kGfxRendererOpenGLES3x);
+        ShaderProgram* program = new ShaderProgram(2, kShaderStageVertex, 0);
+        const std::string plain = ReadContentShader("Version.glsl") + ReadContentShader("Define-UI.glsl") + ReadContentShader("Program.glsl");
+        const std::string instanced = ReadContentShader("Version.glsl") + kInstancedProgram;
+        ShaderKeywordSet instancing;
+        instancing.Enable(kKeywordInstancingOn);
+        for (const auto& [text, keywords] : {std::pair{plain, ShaderKeywordSet()}, std::pair{instanced, instancing}})
+        {
+            ShaderSubProgram* variant =
+                new ShaderSubProgram("Test/Instanced", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), keywords, {});
+            variant->m_UsedVertexChannels = 0x19;
+            program->AddVariant(variant);
+        }
+        m_Instanced = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        ShaderPass* pass = new ShaderPass(*m_Pass);
+        pass->SetProgram(kShaderStageVertex, program);
+        program->Release();
+        pass->m_HasInstancingVariant = true;
+        ShaderDefaultTextureDescription white;
+        white.defaultTextureName = FastPropertyName("white").index;
+        impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
+        impl->defaultProperties.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
+        pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+        subShader->AddPass(pass);
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {1};
+        m_Instanced->SetShaderImpl(impl);
+        impl->PostLoad(m_Instanced);
+        m_Shaders.push_back(m_Instanced);
+        m_Material = Material::CreateMaterial(m_Instanced, 0);
+        m_Materials.push_back(m_Material);
+        // As loading a material with instancing variants enabled leaves it.
+        SharedMaterialData* shared = m_Material->AcquireSharedMaterialData();
+        shared->flags |= SharedMaterialData::kInstancingVariants;
+        shared->Release();
+        CubeGeometry geometry;
+        AppendCube(geometry, 0.0f, ColorRGBA32(255, 255, 255, 255));
+        m_Cubes.push_back(NewCubeMesh(geometry));
+    }
+    void TearDown() override
+    {
+        RenderLoopGLESTest::TearDown();
+        SetInstancingLimits(0, 0, 0xFFFFFFFFu);
+    }
+
+    Shader* m_Instanced = nullptr;
+    Material* m_Material = nullptr;
+};
+
+const std::vector<uint8_t> kYellow = {255, 255, 0, 255};
+}
+
+// Three renderers of one cube mesh with the instanced material at x -1, 0 and 1 (depth 4) draw in
+// one instanced device draw after one pass, each at its own matrix.
+TEST_F(InstancedRenderLoopGLESTest, EqualStateMeshRenderersDrawAsOneInstancedDraw)
+{
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("cube", Vector3f(float(i - 1), 0, 4));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(m_Material->GetInstanceID(), 0);
+        renderer.SetSharedMesh(m_Cubes.back()->GetInstanceID());
+        renderer.UpdateTransformInfo();
+    }
+    m_Device->ResetFrameStats();
+    const std::vector<uint8_t> image = CullAndRender();
+    EXPECT_EQ(1u, m_Device->GetFrameStats().counters.drawCalls);
+    EXPECT_EQ(1u, m_Device->GetFrameStats().counters.setPassCalls);
+    for (int32_t column : {4, 8, 11})
+        EXPECT_EQ(kYellow, Pixel(image, column, kSize / 2)) << column;
+    for (int32_t column : {1, 6, 14})
+        EXPECT_EQ(kBlack, Pixel(image, column, kSize / 2)) << column;
+}
+
+// A batch renderer group's node drawn instanced: the callback's visible instances (the outer two of
+// three) in one device draw.
+namespace
+{
+JobFence SeeOuterInstances(BatchRendererGroup&, BatchGroupCullContext& context, const BatchCullingLODParameters&)
+{
+    BatchVisibility& record = context.batchVisibility[0];
+    record.visibleCount = 2;
+    context.visibleIndices[record.offset] = 2;
+    context.visibleIndices[record.offset + 1] = 0;
+    return JobFence();
+}
+}
+
+TEST_F(InstancedRenderLoopGLESTest, ABatchRendererGroupsVisibleInstancesDrawAsOneInstancedDraw)
+{
+    BatchRendererGroup group(&SeeOuterInstances);
+    const int32_t batch = group.AddBatch(*m_Cubes.back(), 0, m_Material->GetInstanceID(), 0, AABB(Vector3f(0, 0, 4), Vector3f(1.5f, 0.5f, 0.5f)), 3);
+    Matrix4x4f matrices[3];
+    for (int32_t i = 0; i < 3; ++i)
+        matrices[i].SetTranslate(Vector3f(float(i - 1), 0, 4));
+    group.SetInstanceMatrices(batch, matrices, 3);
+    m_Device->ResetFrameStats();
+    const std::vector<uint8_t> image = CullAndRender();
+    EXPECT_EQ(1u, m_Device->GetFrameStats().counters.drawCalls);
+    EXPECT_EQ(kYellow, Pixel(image, 4, kSize / 2));
+    EXPECT_EQ(kBlack, Pixel(image, 8, kSize / 2));
+    EXPECT_EQ(kYellow, Pixel(image, 11, kSize / 2));
 }
 
 // A batch renderer group's batch of three cube instances at x -1, 0 and 1 (depth 4), culled by the
