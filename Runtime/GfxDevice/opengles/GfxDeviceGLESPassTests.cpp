@@ -864,6 +864,8 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision mediump float;
+uniform mediump vec4 _WorldSpaceLightPos0;
+uniform mediump vec4 _LightColor0;
 layout(location = 0) out mediump vec4 SV_Target0;
 void main()
 {
@@ -1202,23 +1204,34 @@ TEST_F(RenderLoopGLESTest, ProjectorNodesDrawBetweenTheObjectsOfTheirQueue)
 // the last one drawn shows in every direction.
 TEST_F(RenderLoopGLESTest, ASixPassSkyboxDrawsEachPassOnItsOwnFace)
 {
-    const float kColours[7][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
+    const std::vector<std::vector<uint8_t>> kColours = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}, {255, 255, 255, 255}};
     // The player's pass context, which the skybox draws with.
     const bool ownContext = !HasGlobalPassContext();
     if (ownContext)
         CreateGlobalPassContext();
     const Vector3f kDirections[6] = {
         Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(-1, 0, 0)};
-    for (int32_t passCount : {6, 5, 7})
+    // Passes by colour; a pass of kLightPass shows the sun values the skybox sets: without a sun,
+    // the direction (0, 0, -1) in red and no light (half green).
+    const int32_t kLightPass = -1;
+    const std::vector<std::vector<int32_t>> cases = {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5, 6}, {kLightPass}};
+    for (const std::vector<int32_t>& passes : cases)
     {
+        const int32_t passCount = int32_t(passes.size());
         Shader& shader = *renderer_test::Produce<Shader>();
         ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
         SubShader* subShader = new SubShader();
-        for (int32_t p = 0; p < passCount; ++p)
+        for (int32_t colourIndex : passes)
         {
-            char colour[96];
-            std::snprintf(
-                colour, sizeof(colour), "#define FACE_COLOUR vec4(%.1f, %.1f, %.1f, 1.0)\n", kColours[p][0], kColours[p][1], kColours[p][2]);
+            char colour[128];
+            if (colourIndex == kLightPass)
+                std::snprintf(colour, sizeof(colour), "#define FACE_COLOUR vec4(-_WorldSpaceLightPos0.z, _LightColor0.g + 0.5, 0.0, 1.0)\n");
+            else
+            {
+                const std::vector<uint8_t>& c = kColours[size_t(colourIndex)];
+                std::snprintf(colour, sizeof(colour), "#define FACE_COLOUR vec4(%d.0, %d.0, %d.0, 1.0)\n", c[0] / 255, c[1] / 255, c[2] / 255);
+            }
             const std::string text = ReadContentShader("Version.glsl") + colour + kSkyboxProgram;
             ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
             ShaderSubProgram* variant =
@@ -1235,6 +1248,7 @@ TEST_F(RenderLoopGLESTest, ASixPassSkyboxDrawsEachPassOnItsOwnFace)
         impl->subShaderPassCounts = {passCount};
         shader.SetShaderImpl(impl);
         impl->PostLoad(&shader);
+        m_Shaders.push_back(&shader);
         Material* material = Material::CreateMaterial(&shader, 0);
         m_Materials.push_back(material);
         Transform& transform = *m_Camera->GetGameObject()->QueryTransform();
@@ -1249,12 +1263,12 @@ TEST_F(RenderLoopGLESTest, ASixPassSkyboxDrawsEachPassOnItsOwnFace)
             DrawSkybox(*material, *m_Camera);
             std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
             ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
-            const int32_t shown = passCount == 6 ? face : passCount - 1;
-            const std::vector<uint8_t> expected = {
-                uint8_t(kColours[shown][0] * 255), uint8_t(kColours[shown][1] * 255), uint8_t(kColours[shown][2] * 255), 255};
-            EXPECT_EQ(expected, Pixel(image, kSize / 2, kSize / 2)) << passCount << " passes, face " << face;
+            const int32_t shown = passes[size_t(passCount == 6 ? face : passCount - 1)];
+            const std::vector<uint8_t> expected = shown == kLightPass ? std::vector<uint8_t>{255, 128, 0, 255} : kColours[size_t(shown)];
+            const std::vector<uint8_t> pixel = Pixel(image, kSize / 2, kSize / 2);
+            for (size_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(int(expected[c]), int(pixel[c]), 1) << passCount << " passes, face " << face << ", channel " << c;
         }
-        m_Shaders.push_back(&shader);
     }
     if (ownContext)
         DestroyGlobalPassContext();
