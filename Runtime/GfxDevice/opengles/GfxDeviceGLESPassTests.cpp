@@ -810,12 +810,16 @@ protected:
     }
     // The camera's render of the quads' nodes (in the order added); the centre pixel read back.
     std::vector<uint8_t> RenderCamera() { return Pixel(RenderImage(), kSize / 2, kSize / 2); }
-    // The camera's own cull and render of the scene's renderers; the image read back.
+    // The camera's own cull and render of the scene's renderers; the image read back. The cull
+    // reads one node list per batch renderer group after the fixed ones, and culls groups only
+    // when there are some.
     std::vector<uint8_t> CullAndRender()
     {
         CullResults results;
         m_Camera->CustomCull(0, results, false);
         EXPECT_TRUE(results.m_Culled);
+        EXPECT_EQ(kFixedNodeListCount + BatchRendererGroupCount(), results.m_CullingParameters.nodeListCount);
+        EXPECT_EQ(BatchRendererGroupCount() == 0, results.m_BatchGroupCullResult == nullptr);
         m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
         std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
         EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
