@@ -91,13 +91,19 @@ void DrawInstancedMeshNode(const RenderNode* nodes, uint32_t index, uint32_t cha
 }
 
 // Instanced: one draw per node of its visible instances, their matrices gathered into a block of
-// their own. Without an instancing layout each node draws instance by instance.
+// their own; the batch's entries are walked in the layout's steps (a node's entry, then the
+// built-in values it carries). The per-instance built-ins other than the matrices keep the
+// layout's defaults. Without an instancing layout each node draws instance by instance.
 void DrawInstancedMeshNodesBatched(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channels)
 {
     GfxDevice* device = GetGfxDevice();
     if (device == nullptr)
         return;
-    for (int32_t i = 0; i < batch.count; ++i)
+    uint32_t step = 1, shOffset = 0, occlusionOffset = 0, lightmapOffset = 0;
+    if (batch.instancing != nullptr &&
+        batch.instancing->GetEntriesPerInstance(uint32_t(batch.count), step, shOffset, occlusionOffset, lightmapOffset) == 0)
+        return;
+    for (int32_t i = 0; i < batch.count; i += int32_t(std::max(step, 1u)))
     {
         const uint32_t index = batch.entries[i].words[0];
         const int32_t subset = int32_t(batch.entries[i].words[1]);

@@ -959,8 +959,9 @@ TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaks
 
 namespace
 {
-// An instancing variant of the UI pass: the world matrix of each instance from the "VuzadInstancing"
-// buffer; it drops blue, so that what it drew reads back yellow where the plain variant draws white.
+// An instancing variant of the UI pass: the world matrix and the probe values of each instance
+// from the "VuzadInstancing" buffer; it drops blue, so that what it drew reads back yellow where
+// the plain variant draws white.
 const char* const kInstancedProgram = R"(#ifndef VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE
 #define VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE 2
 #endif
@@ -968,6 +969,13 @@ const char* const kInstancedProgram = R"(#ifndef VUZAD_RUNTIME_INSTANCING_ARRAY_
 struct InstanceData
 {
     highp mat4 vuzad_ObjectToWorldArray;
+    highp vec4 vuzad_SHArArray;
+    highp vec4 vuzad_SHAgArray;
+    highp vec4 vuzad_SHAbArray;
+    highp vec4 vuzad_SHBrArray;
+    highp vec4 vuzad_SHBgArray;
+    highp vec4 vuzad_SHBbArray;
+    highp vec4 vuzad_SHCArray;
 };
 layout(std140) uniform VuzadInstancing
 {
@@ -981,9 +989,12 @@ in mediump vec4 in_COLOR0;
 out mediump vec4 vs_COLOR0;
 void main()
 {
-    highp mat4 world = vuzad_Instances[gl_InstanceID + int(vuzad_BaseInstanceID)].vuzad_ObjectToWorldArray;
-    gl_Position = vuzad_MatrixVP * (world * in_POSITION0);
-    vs_COLOR0 = in_COLOR0 * _Color * vec4(1.0, 1.0, 0.0, 1.0);
+    InstanceData data = vuzad_Instances[gl_InstanceID + int(vuzad_BaseInstanceID)];
+    gl_Position = vuzad_MatrixVP * (data.vuzad_ObjectToWorldArray * in_POSITION0);
+    // The probe values travel per instance (unused but for their presence).
+    highp float probes = data.vuzad_SHArArray.x + data.vuzad_SHAgArray.x + data.vuzad_SHAbArray.x + data.vuzad_SHBrArray.x + data.vuzad_SHBgArray.x + data.vuzad_SHBbArray.x +
+                         data.vuzad_SHCArray.x;
+    vs_COLOR0 = in_COLOR0 * _Color * vec4(1.0, 1.0, 0.0, 1.0) + vec4(step(1.0e9, probes));
 }
 #endif
 #ifdef FRAGMENT
@@ -1081,34 +1092,41 @@ TEST_F(InstancedRenderLoopGLESTest, EqualStateMeshRenderersDrawAsOneInstancedDra
         EXPECT_EQ(kBlack, Pixel(image, column, kSize / 2)) << column;
 }
 
-// A batch renderer group's node drawn instanced: the callback's visible instances (the outer two of
-// three) in one device draw.
+// A batch renderer group's nodes drawn instanced: the callback's visible instances of the first
+// batch (the outer two of three) in one device draw, the one instance of the second (in the middle)
+// in another. Each node's batch entry carries the probe values after it, which the walk steps over.
 namespace
 {
-JobFence SeeOuterInstances(BatchRendererGroup&, BatchGroupCullContext& context, const BatchCullingLODParameters&)
+JobFence SeeOuterInstancesAndTheSecondBatch(BatchRendererGroup&, BatchGroupCullContext& context, const BatchCullingLODParameters&)
 {
-    BatchVisibility& record = context.batchVisibility[0];
-    record.visibleCount = 2;
-    context.visibleIndices[record.offset] = 2;
-    context.visibleIndices[record.offset + 1] = 0;
+    BatchVisibility& first = context.batchVisibility[0];
+    first.visibleCount = 2;
+    context.visibleIndices[first.offset] = 2;
+    context.visibleIndices[first.offset + 1] = 0;
+    BatchVisibility& second = context.batchVisibility[1];
+    second.visibleCount = 1;
+    context.visibleIndices[second.offset] = 0;
     return JobFence();
 }
 }
 
-TEST_F(InstancedRenderLoopGLESTest, ABatchRendererGroupsVisibleInstancesDrawAsOneInstancedDraw)
+TEST_F(InstancedRenderLoopGLESTest, ABatchRendererGroupsVisibleInstancesDrawAsOneInstancedDrawPerNode)
 {
-    BatchRendererGroup group(&SeeOuterInstances);
-    const int32_t batch = group.AddBatch(*m_Cubes.back(), 0, m_Material->GetInstanceID(), 0, AABB(Vector3f(0, 0, 4), Vector3f(1.5f, 0.5f, 0.5f)), 3);
+    BatchRendererGroup group(&SeeOuterInstancesAndTheSecondBatch);
+    const AABB row(Vector3f(0, 0, 4), Vector3f(1.5f, 0.5f, 0.5f));
+    const int32_t outer = group.AddBatch(*m_Cubes.back(), 0, m_Material->GetInstanceID(), 0, row, 3);
+    const int32_t middle = group.AddBatch(*m_Cubes.back(), 0, m_Material->GetInstanceID(), 0, row, 1);
     Matrix4x4f matrices[3];
     for (int32_t i = 0; i < 3; ++i)
         matrices[i].SetTranslate(Vector3f(float(i - 1), 0, 4));
-    group.SetInstanceMatrices(batch, matrices, 3);
+    group.SetInstanceMatrices(outer, matrices, 3);
+    group.SetInstanceMatrices(middle, matrices + 1, 1);
     m_Device->ResetFrameStats();
     const std::vector<uint8_t> image = CullAndRender();
-    EXPECT_EQ(1u, m_Device->GetFrameStats().counters.drawCalls);
-    EXPECT_EQ(kYellow, Pixel(image, 4, kSize / 2));
-    EXPECT_EQ(kBlack, Pixel(image, 8, kSize / 2));
-    EXPECT_EQ(kYellow, Pixel(image, 11, kSize / 2));
+    EXPECT_EQ(2u, m_Device->GetFrameStats().counters.drawCalls);
+    for (int32_t column : {4, 8, 11})
+        EXPECT_EQ(kYellow, Pixel(image, column, kSize / 2)) << column;
+    EXPECT_EQ(kBlack, Pixel(image, 6, kSize / 2));
 }
 
 // A batch renderer group's batch of three cube instances at x -1, 0 and 1 (depth 4), culled by the
