@@ -110,8 +110,13 @@ SharedRenderData& CullResults::GetSharedRenderData()
         const RenderNode* nodes = shared.nodes.GetNodes();
         const int32_t count = shared.nodes.GetCount();
         ComputePerObjectLightNeeds(setup, nodes, count, shared.m_PerObjectLightNeeds);
-        CullPerObjectLights(nodes, count, shared.m_PerObjectLightNeeds.data(), shared.activeLights, shared.m_PerObjectLights,
-                            shared.m_PerObjectLightFence, JobFence());
+        CullPerObjectLights(nodes,
+                            count,
+                            shared.m_PerObjectLightNeeds.data(),
+                            shared.activeLights,
+                            shared.m_PerObjectLights,
+                            shared.m_PerObjectLightFence,
+                            JobFence());
     }
     return shared;
 }

@@ -221,7 +221,11 @@ void GroupActiveLights(CullResults& cull, const CullResults::LightCullingData& d
             if (candidate.light->type != kind.type)
                 return;
             const float r = candidate.sphere.m_Radius;
-            active.Add(kind.offScreen, *candidate.light, Luminance(*candidate.light) * fade, candidate.sphere, AABB(candidate.sphere.m_Center, Vector3f(r, r, r)));
+            active.Add(kind.offScreen,
+                       *candidate.light,
+                       Luminance(*candidate.light) * fade,
+                       candidate.sphere,
+                       AABB(candidate.sphere.m_Center, Vector3f(r, r, r)));
         };
         for (int32_t index : cull.m_OffscreenLightIndices)
             add(index, 1.0f);

@@ -146,8 +146,8 @@ int32_t DealCullingGroupSpheres(const int32_t* sphereCounts, int32_t groupCount,
     return job + 1;
 }
 
-void ComputeCullingGroupBands(const Vector4f* spheres, int32_t count, const Vector4f& reference, const Vector4f* thresholds,
-                              int32_t bandCount, uint8_t* states)
+void ComputeCullingGroupBands(const Vector4f* spheres, int32_t count, const Vector4f& reference, const Vector4f* thresholds, int32_t bandCount,
+                              uint8_t* states)
 {
     const __m128 rx = _mm_set1_ps(reference.x), ry = _mm_set1_ps(reference.y), rz = _mm_set1_ps(reference.z);
     int32_t i = 0;

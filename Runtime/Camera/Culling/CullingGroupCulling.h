@@ -35,8 +35,8 @@ int32_t DealCullingGroupSpheres(const int32_t* sphereCounts, int32_t groupCount,
 
 // band = the number of thresholds t with (distance to the reference)² − radius² > t; four spheres
 // per step, the rest one by one with the same arithmetic.
-void ComputeCullingGroupBands(const Vector4f* spheres, int32_t count, const Vector4f& reference, const Vector4f* thresholds,
-                              int32_t bandCount, uint8_t* states);
+void ComputeCullingGroupBands(const Vector4f* spheres, int32_t count, const Vector4f& reference, const Vector4f* thresholds, int32_t bandCount,
+                              uint8_t* states);
 // Sets bit 7 of each state for a sphere inside every plane and clears it otherwise.
 void CullSpheresAgainstPlanes(const Vector4f* spheres, int32_t count, const Plane* planes, int32_t planeCount, uint8_t* states);
 

@@ -92,12 +92,12 @@ TEST(CullingGroupBands, AValueEqualToAThresholdStaysInTheLowerBand)
         Vector4f sphere;
         uint8_t band;
     } kCases[] = {
-        {{3, 0, 0, 0}, 0},   // 9: equal to the first threshold
+        {{3, 0, 0, 0}, 0}, // 9: equal to the first threshold
         {{3.01f, 0, 0, 0}, 1},
-        {{4, 0, 0, 0}, 1},   // 16: equal to the second
-        {{5, 0, 0, 0}, 2},   // 25
-        {{5, 0, 0, 3}, 1},   // 25 − 9
-        {{1, 2, 2, 0}, 0},   // 9 from the other axes
+        {{4, 0, 0, 0}, 1}, // 16: equal to the second
+        {{5, 0, 0, 0}, 2}, // 25
+        {{5, 0, 0, 3}, 1}, // 25 − 9
+        {{1, 2, 2, 0}, 0}, // 9 from the other axes
         {{0, 0, -6, 0}, 2},
     };
     const Vector4f reference(0, 0, 0, 0);

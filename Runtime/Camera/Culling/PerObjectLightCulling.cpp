@@ -100,7 +100,8 @@ void CullNodeLights(const LightJobData& data, const RenderNode& node, dynamic_ar
                 case ActiveLights::kDirectional: touches = true; break;
                 case ActiveLights::kSpot:
                 case ActiveLights::kOffscreenSpot:
-                    touches = IntersectAABBAABB(active.bounds, node.worldAABB) && IntersectAABBPlanes(node.worldAABB, data.spotPlanes[index].planes, 6);
+                    touches =
+                        IntersectAABBAABB(active.bounds, node.worldAABB) && IntersectAABBPlanes(node.worldAABB, data.spotPlanes[index].planes, 6);
                     break;
                 default: touches = RangeSphereTouchesNode(active.rangeSphere, node); break;
             }

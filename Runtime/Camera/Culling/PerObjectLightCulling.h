@@ -49,8 +49,8 @@ struct PerObjectLightLists
 struct PerObjectLightSetup
 {
     int32_t renderingPath = 1;
-    int32_t capsLevel = 7;        // the graphics capability level
-    bool mainLightMixed = false;  // the main directional light's bake mode is mixed
+    int32_t capsLevel = 7;       // the graphics capability level
+    bool mainLightMixed = false; // the main directional light's bake mode is mixed
 };
 
 // One bit per node: on rendering paths 0 and 1 every node; on the deferred paths 2 and 3 the nodes
