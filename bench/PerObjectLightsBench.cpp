@@ -30,7 +30,7 @@ constexpr int32_t kNodeCount = 10000;
 struct Scene
 {
     std::vector<RenderNode> nodes;
-    ActiveLights lights{kMemTempAlloc};
+    ActiveLights lights{kMemDefault};
 };
 
 Matrix4x4f Translation(const Vector3f& p)
@@ -146,7 +146,7 @@ void BM_PerObjectLights_Jobs(benchmark::State& state)
 {
     const Scene& scene = GetScene();
     StartJobs(int(state.range(0)));
-    PerObjectLightLists lists(kMemTempAlloc);
+    PerObjectLightLists lists(kMemDefault);
     for (auto _ : state)
     {
         RunEnginePass(scene, lists);
@@ -174,7 +174,7 @@ bool CheckSameResult()
 {
     const Scene& scene = GetScene();
     StartJobs(2);
-    PerObjectLightLists lists(kMemTempAlloc);
+    PerObjectLightLists lists(kMemDefault);
     RunEnginePass(scene, lists);
     StopJobs();
     std::vector<std::vector<LightIndexEntry>> plain;

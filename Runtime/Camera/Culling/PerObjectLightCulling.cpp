@@ -23,8 +23,8 @@ struct SpotPlanes
 
 struct LightJobData : PerObjectListJobs<LightIndexEntry>
 {
-    LightJobData(int32_t nodeCount, int32_t lightCount)
-        : PerObjectListJobs<LightIndexEntry>(nodeCount, lightCount, kLightPairsPerJob, kLightsReservedPerNode)
+    LightJobData(int32_t totalNodes, int32_t totalLights)
+        : PerObjectListJobs<LightIndexEntry>(totalNodes, totalLights, kLightPairsPerJob, kLightsReservedPerNode)
         , spotPlanes(kMemTempJobAlloc)
     {
     }

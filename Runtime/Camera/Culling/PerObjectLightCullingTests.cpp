@@ -65,7 +65,7 @@ protected:
         return text;
     }
 
-    PerObjectLightLists m_Lists{kMemTempAlloc};
+    PerObjectLightLists m_Lists{kMemDefault};
 };
 }
 

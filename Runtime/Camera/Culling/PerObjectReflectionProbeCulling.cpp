@@ -11,8 +11,8 @@ constexpr int32_t kProbesReservedPerNode = 2;
 
 struct ProbeJobData : PerObjectListJobs<int32_t>
 {
-    ProbeJobData(int32_t nodeCount, int32_t probeCount)
-        : PerObjectListJobs<int32_t>(nodeCount, probeCount, kProbePairsPerJob, kProbesReservedPerNode)
+    ProbeJobData(int32_t totalNodes, int32_t totalProbes)
+        : PerObjectListJobs<int32_t>(totalNodes, totalProbes, kProbePairsPerJob, kProbesReservedPerNode)
     {
     }
 
