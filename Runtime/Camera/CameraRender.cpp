@@ -8,6 +8,7 @@
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
+#include "Runtime/Camera/Culling/CullingGroupManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -231,6 +232,8 @@ void Camera::CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallb
     }
     m_IsCulling = true;
     PrepareCullingParameters(cullFlags, results);
+    if (CullingGroupManager* groups = GetCullingGroupManager())
+        groups->CullAndSendEvents(results.m_CullingParameters, GetInstanceID(), results.m_CullDependency);
     // Renderers whose transforms changed bring their bounds, matrices and kind-specific data (a
     // trail's recorded points) up to date before the scene's bounds are culled.
     GetRendererUpdateManager().UpdateAll(&GetRendererScene());

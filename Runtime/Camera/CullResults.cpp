@@ -8,8 +8,22 @@ SharedRenderData::SharedRenderData(MemLabelId label)
     : nodes(label)
     , secondNodes(label)
     , visibleLights(label)
+    , activeLights(label)
+    , m_PerObjectLights(label)
+    , m_PerObjectLightNeeds(label)
     , m_Label(label)
 {
+}
+
+SharedRenderData::~SharedRenderData()
+{
+    CompleteJobFence(m_PerObjectLightFence);
+}
+
+const PerObjectLightLists& SharedRenderData::GetPerObjectLights()
+{
+    CompleteJobFence(m_PerObjectLightFence);
+    return m_PerObjectLights;
 }
 
 void SharedRenderData::Release()
@@ -87,8 +101,28 @@ SharedRenderData& CullResults::GetSharedRenderData()
     m_SharedRenderData = new (VZ_MALLOC_ALIGNED(kMemCulling, sizeof(SharedRenderData), alignof(SharedRenderData))) SharedRenderData(kMemCulling);
     PrepareRenderNodes(*this, 3, m_SharedRenderData->nodes);
     CompleteJobFence(m_LightsDoneFence);
-    m_SharedRenderData->visibleLights = m_VisibleLights;
-    return *m_SharedRenderData;
+    SharedRenderData& shared = *m_SharedRenderData;
+    shared.visibleLights = m_VisibleLights;
+    if (m_PerObjectLightCulling)
+    {
+        shared.activeLights.lights = m_ActiveLights.lights;
+        std::copy(std::begin(m_ActiveLights.sectionSizes), std::end(m_ActiveLights.sectionSizes), shared.activeLights.sectionSizes);
+        shared.activeLights.mainLightIndex = m_ActiveLights.mainLightIndex;
+        PerObjectLightSetup setup;
+        setup.renderingPath = m_LightCamera.renderingPath;
+        setup.mainLightMixed = m_ActiveLights.mainLightIndex >= 0 && m_ActiveLights.lights[m_ActiveLights.mainLightIndex].light.bakeType == 1;
+        const RenderNode* nodes = shared.nodes.GetNodes();
+        const int32_t count = shared.nodes.GetCount();
+        ComputePerObjectLightNeeds(setup, nodes, count, shared.m_PerObjectLightNeeds);
+        CullPerObjectLights(nodes,
+                            count,
+                            shared.m_PerObjectLightNeeds.data(),
+                            shared.activeLights,
+                            shared.m_PerObjectLights,
+                            shared.m_PerObjectLightFence,
+                            JobFence());
+    }
+    return shared;
 }
 
 void CullResults::InvokeVisibleRendererCallbacks(const void* context)

@@ -5,6 +5,7 @@
 // that may still write into it, so it may go early.
 #include <atomic>
 #include <cstdint>
+#include "Runtime/Camera/Culling/PerObjectLightCulling.h"
 #include "Runtime/Camera/CullingParameters.h"
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -30,9 +31,18 @@ public:
     RenderNodeQueue nodes;
     RenderNodeQueue secondNodes;
     dynamic_array<VisibleLight> visibleLights;
+    // The lights the per-object lists index, and the lists of the first queue's nodes.
+    ActiveLights activeLights;
+    // Waits for the per-object passes first.
+    const PerObjectLightLists& GetPerObjectLights();
 
 private:
-    ~SharedRenderData() = default;
+    friend class CullResults;
+    ~SharedRenderData();
+
+    PerObjectLightLists m_PerObjectLights;
+    dynamic_array<uint8_t> m_PerObjectLightNeeds;
+    JobFence m_PerObjectLightFence;
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount{1};
@@ -92,6 +102,8 @@ public:
     dynamic_array<int32_t> m_OffscreenLightIndices;
     // Lights the extra-light providers added.
     int32_t m_ExtraLightCount = 0;
+    // What the per-object light lists index: filled by the light-culling finishing job.
+    ActiveLights m_ActiveLights{kMemCulling};
 
     CullingParameters m_CullingParameters;
     // The node sources the camera culls (the parameters point at them): the six fixed ones, then

@@ -472,6 +472,22 @@ TEST_F(LightCullingTest, OfTwoEqualDirectionalLightsTheFirstListedIsMain)
     EXPECT_EQ(0, FindBrightestDirectionalLight(s_Lights.data(), int32_t(s_Lights.size()), false, ~0ull));
 }
 
+// The per-object lists read the lights in seven sections: directional (main first), the spot,
+// point and area lights on screen, then those off screen; a fading light counts at its fade.
+TEST_F(LightCullingTest, ActiveLightsComeInSectionsOnScreenFirst)
+{
+    Cull({PointLight(Vector3f(13, 0, 0), 2), DirectionalLight(1.0f), PointLight(Vector3f(0, 0, 0), 2), DirectionalLight(2.0f)});
+    const ActiveLights& active = m_Cull.m_ActiveLights;
+    EXPECT_EQ((std::vector<int32_t>{2, 0, 1, 0, 0, 1, 0}), std::vector<int32_t>(std::begin(active.sectionSizes), std::end(active.sectionSizes)));
+    ASSERT_EQ(4u, active.lights.size());
+    EXPECT_EQ(0, active.mainLightIndex);
+    EXPECT_FLOAT_EQ(2.0f, active.lights[0].brightness);
+    EXPECT_FLOAT_EQ(1.0f, active.lights[1].brightness);
+    EXPECT_EQ(Vector3f(0, 0, 0), active.lights[2].rangeSphere.m_Center);
+    EXPECT_EQ(Vector3f(13, 0, 0), active.lights[3].rangeSphere.m_Center);
+    EXPECT_FLOAT_EQ(0.5f, active.lights[3].brightness);
+}
+
 TEST_F(LightCullingTest, BakedLightsNeverTakePart)
 {
     CullingLight baked = DirectionalLight(100.0f);

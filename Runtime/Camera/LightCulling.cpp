@@ -188,6 +188,52 @@ void CombineLightRanges(void* userData)
     }
 }
 
+// The visible lights in their order (directional, then spot, point and area records), then per
+// kind the lights off screen: visible without a screen rect at full brightness, then the fading
+// ones at their fade.
+void GroupActiveLights(CullResults& cull, const CullResults::LightCullingData& data)
+{
+    ActiveLights& active = cull.m_ActiveLights;
+    active.Clear();
+    for (const VisibleLight& record : cull.m_VisibleLights)
+        if (record.light.type == CullingLight::kDirectional)
+        {
+            if (record.isMainLight)
+                active.mainLightIndex = int32_t(active.lights.size());
+            active.Add(ActiveLights::kDirectional, record.light, record.luminance, Sphere(record.light.GetPosition(), 0.0f), record.bounds);
+        }
+    const struct
+    {
+        int32_t type;
+        ActiveLights::Section onScreen;
+        ActiveLights::Section offScreen;
+    } kKinds[] = {{CullingLight::kSpot, ActiveLights::kSpot, ActiveLights::kOffscreenSpot},
+                  {CullingLight::kPoint, ActiveLights::kPoint, ActiveLights::kOffscreenPoint},
+                  {CullingLight::kArea, ActiveLights::kArea, ActiveLights::kOffscreenArea}};
+    for (const auto& kind : kKinds)
+        for (const VisibleLight& record : cull.m_VisibleLights)
+            if (record.light.type == kind.type)
+                active.Add(kind.onScreen, record.light, record.luminance, GetLightBoundingSphere(record.light), record.bounds);
+    for (const auto& kind : kKinds)
+    {
+        const auto add = [&](int32_t index, float fade) {
+            const CullResults::LightCullingData::Candidate& candidate = data.candidates[index];
+            if (candidate.light->type != kind.type)
+                return;
+            const float r = candidate.sphere.m_Radius;
+            active.Add(kind.offScreen,
+                       *candidate.light,
+                       Luminance(*candidate.light) * fade,
+                       candidate.sphere,
+                       AABB(candidate.sphere.m_Center, Vector3f(r, r, r)));
+        };
+        for (int32_t index : cull.m_OffscreenLightIndices)
+            add(index, 1.0f);
+        for (size_t i = 0; i < cull.m_FadeLightIndices.size(); ++i)
+            add(cull.m_FadeLightIndices[i], cull.m_FadeLightValues[i]);
+    }
+}
+
 int32_t InvokeExtraLights(CullResults& cull, CullResults::LightCullingData& data, int32_t kind)
 {
     int32_t added = 0;
@@ -224,6 +270,7 @@ void FinishLightCulling(void* userData)
             cull.m_ExtraLightCount += InvokeExtraLights(cull, *data, kind);
     }
     cull.m_VisibleLightCount = int32_t(cull.m_VisibleLights.size());
+    GroupActiveLights(cull, *data);
     const int32_t indexCount = int32_t(cull.m_LightShadowFlags.size()) + cull.m_ExtraLightCount;
     cull.m_LightIndices.resize_uninitialized(size_t(indexCount));
     for (int32_t i = 0; i < indexCount; ++i)
@@ -231,6 +278,23 @@ void FinishLightCulling(void* userData)
     cull.m_LightCulling = nullptr;
     VZ_DELETE(data, kMemTempJobAlloc);
 }
+}
+
+void ActiveLights::Clear()
+{
+    lights.clear();
+    std::fill(std::begin(sectionSizes), std::end(sectionSizes), 0);
+    mainLightIndex = -1;
+}
+
+void ActiveLights::Add(Section section, const CullingLight& light, float brightness, const Sphere& rangeSphere, const AABB& bounds)
+{
+    ActiveLight& entry = lights.emplace_back();
+    entry.light = light;
+    entry.brightness = brightness;
+    entry.rangeSphere = rangeSphere;
+    entry.bounds = bounds;
+    ++sectionSizes[section];
 }
 
 void SetCullingLightsQuery(CullingLightsQuery query)
@@ -389,6 +453,7 @@ void ScheduleLightCulling(CullResults& cull)
     GetCullingLights(lights, count);
     cull.m_VisibleLights.clear();
     cull.m_VisibleLightCount = 0;
+    cull.m_ActiveLights.Clear();
     if (count == 0 && GlobalCallbacks::extraLights.GetCount() == 0)
         return;
 

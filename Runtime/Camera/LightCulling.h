@@ -10,6 +10,7 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Math/Rect.h"
 #include "Runtime/Serialize/InstanceID.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 class CullResults;
 
@@ -35,6 +36,8 @@ struct CullingLight
     uint32_t cullingMask = 0xFFFFFFFFu;
     uint64_t sceneMask = ~0ull; // the light's game object's scene culling mask
     bool bakedOnly = false;     // the bake flag: baked lights never take part
+    bool baked = false;         // its light is in the lightmaps: lightmapped renderers do not list it
+    int32_t bakeType = 4;       // 1 mixed, 2 baked, 4 realtime
     int32_t renderMode = 0;     // 2 never becomes the main light
     bool hasShadows = false;
     float shadowStrength = 1.0f;
@@ -102,6 +105,47 @@ struct VisibleLight
     bool castsShadows = false;
     int32_t shadowedLightIndex = -1;
     bool isMainLight = false;
+};
+
+// One light that may light a camera's visible renderers, as the per-object light lists read it.
+struct ActiveLight
+{
+    CullingLight light;
+    float brightness = 0.0f; // the luminance; for a fading light times its fade
+    Sphere rangeSphere{Vector3f(0, 0, 0), 0.0f};
+    AABB bounds = AABB::zero;
+};
+
+// A camera's active lights in seven consecutive sections: the directional lights (the main one
+// first), the spot, point and area lights on screen (as the visible-light records), then the spot,
+// point and area lights off screen: those visible without a screen rect, then those fading just
+// outside the view.
+struct ActiveLights
+{
+    enum Section : int32_t
+    {
+        kDirectional = 0,
+        kSpot,
+        kPoint,
+        kArea,
+        kOffscreenSpot,
+        kOffscreenPoint,
+        kOffscreenArea,
+        kSectionCount
+    };
+
+    explicit ActiveLights(MemLabelId label)
+        : lights(label)
+    {
+    }
+
+    dynamic_array<ActiveLight> lights;
+    int32_t sectionSizes[kSectionCount] = {};
+    int32_t mainLightIndex = -1;
+
+    void Clear();
+    // Appends a light to the last section (sections are filled in order).
+    void Add(Section section, const CullingLight& light, float brightness, const Sphere& rangeSphere, const AABB& bounds);
 };
 
 // The visible part of the sphere on screen per eye (0..1 in both axes, bit e set) from its box

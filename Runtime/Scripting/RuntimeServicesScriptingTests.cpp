@@ -11,6 +11,9 @@
 #include "Runtime/Allocator/BaseAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
+#include "Runtime/Camera/Culling/CullingGroupManager.h"
+#include "Runtime/Camera/CullingParameters.h"
+#include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Vector2.h"
@@ -407,20 +410,69 @@ TEST(CullingGroups, EventsReachTheHandlerReadAgainBeforeEachEvent)
     EXPECT_EQ(0u, Raised(nullGroup).rfind("NullReferenceException", 0));
 }
 
-// A group collected while it still holds its native group reports it once; a disposed one (zero
-// pointer) reports nothing.
+// A camera's cull delivers a group's two passes to its managed handler.
+TEST(CullingGroups, ACullDeliversBothPassesToTheManagedHandler)
+{
+    const bool started = !JobSystemExists();
+    if (started)
+        InitializeJobSystem();
+    InvokeCaller("RuntimeServiceCalls", "TakeLog", {});
+    ScriptingInvocation make(TestMethod("RuntimeServiceCalls", "NewCullingGroup"));
+    make.AddIntPtr(nullptr);
+    make.AddInt(1);
+    ScriptingObjectPtr managed = Invoke(make);
+    CullingGroup* native = VZ_NEW(CullingGroup, kMemCulling)();
+    native->SetManagedObject(managed);
+    Vector4f spheres[3] = {{0, 0, 0, 1}, {0, 0, 50, 1}, {0, 0, 2, 1}};
+    native->SetBoundingSpheres(spheres, 3);
+    native->SetTargetCamera(77);
+    CullingParameters parameters;
+    parameters.cullingPlanes[0] = Plane(Vector3f(0, 0, -1), 10.0f); // z up to 10
+    parameters.cullingPlaneCount = 1;
+    GetCullingGroupManager()->CullAndSendEvents(parameters, 77, JobFence());
+    spheres[0] = Vector4f(0, 0, 20, 1);
+    GetCullingGroupManager()->CullAndSendEvents(parameters, 77, JobFence());
+    EXPECT_EQ("first 0:-0>v0 second 2:-0>v0 second 0:v0>-0", AnswerText(InvokeCaller("RuntimeServiceCalls", "TakeLog", {})));
+    VZ_DELETE(native, kMemCulling);
+    if (started)
+    {
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+    }
+}
+
+// A group collected while it still holds its native group reports it once and leaves the native
+// group's destruction to the main thread; a disposed one (zero pointer) reports nothing.
 TEST(CullingGroups, AnUndisposedGroupIsReportedByItsFinalizer)
 {
-    int native = 0;
+    const bool started = !JobSystemExists();
+    if (started)
+        InitializeJobSystem();
+    CullingGroup* native = VZ_NEW(CullingGroup, kMemCulling)();
+    const auto registered = [native] {
+        const CullingGroupManager& manager = *GetCullingGroupManager();
+        for (int32_t i = 0; i < manager.GetCount(); ++i)
+            if (manager.GetGroup(i) == native)
+                return true;
+        return false;
+    };
     ScopedLogCapture capture;
     ScriptingInvocation abandon(TestMethod("RuntimeServiceCalls", "AbandonCullingGroups"));
-    abandon.AddIntPtr(&native);
+    abandon.AddIntPtr(native);
     Invoke(abandon);
     size_t reports = 0;
     for (const CapturedLogEntry& entry : capture.GetEntries())
         if (entry.message.rfind("Culling group was not disposed.", 0) == 0)
             ++reports;
     EXPECT_EQ(1u, reports);
+    EXPECT_TRUE(registered());
+    GetBackgroundJobQueue()->ExecuteMainThreadJobs();
+    EXPECT_FALSE(registered());
+    if (started)
+    {
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+    }
 }
 
 namespace

@@ -22,6 +22,8 @@ void FillCullingLight(const Light& light, CullingLight& record)
     record.areaRange = data.m_AreaRange;
     record.cullingMask = data.m_CullingMask.m_Bits;
     record.bakedOnly = GetLightBakeState(data) == 2;
+    record.baked = data.m_BakingOutput.isBaked;
+    record.bakeType = data.m_BakingOutput.lightmapBakeMode.lightmapBakeType;
     record.renderMode = data.m_RenderMode;
     record.hasShadows = data.m_Shadows.m_Type != 0;
     record.shadowStrength = data.m_Shadows.m_Strength;

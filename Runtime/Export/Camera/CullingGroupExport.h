@@ -1,8 +1,9 @@
 #pragma once
 // The finalizer path of a managed CullingGroup that was never disposed.
 
-// Logs that the group was not disposed. The native culling group and its destruction belong to
-// the culling subsystem, which has no culling group yet, so nothing is freed here.
+// Logs that the group was not disposed and, for a native group, hands its destruction to the
+// main thread: the collector's finalizer thread must not touch the culling-group manager, which
+// only the main thread changes. Without a job system to queue to, the group is destroyed at once.
 void CullingGroupFinalizerFailure(void* group);
 
 namespace CullingGroup_Bindings

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/Culling/CullingGroupCulling.h"
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Allocator/MemoryManager.h"
 
 namespace
 {
@@ -118,6 +120,33 @@ TEST_F(CameraRenderGLESTest, ACameraClearingToBlueFillsTheBackBuffer)
         for (int32_t x = 0; x < kSize; x += kSize / 4)
             EXPECT_EQ(kBlue, ReadBackBuffer(x, y)) << x << "," << y;
     EXPECT_EQ(kBlue, ReadBackBuffer(kSize - 1, kSize - 1));
+}
+
+// Each camera's cull culls the culling groups first: the group of the rendered camera hears of
+// the sphere in front of it, a group of another camera hears nothing.
+TEST_F(CameraRenderGLESTest, ACameraCullSendsItsCullingGroupsEvents)
+{
+    static std::vector<std::string> delivered;
+    delivered.clear();
+    SetCullingGroupEventSink([](CullingGroup& group, const CullingGroupEvent* events, int32_t count) {
+        std::string text = std::to_string(group.GetTargetCamera() == kInstanceIDNone ? -1 : 1) + ":";
+        for (int32_t i = 0; i < count; ++i)
+            text += " " + std::to_string(events[i].index) + "=" + std::to_string(events[i].currentState);
+        delivered.push_back(text);
+    });
+    Camera& camera = ClearingCamera("Grouped", ColorRGBAf(0, 0, 1, 1));
+    Vector4f spheres[2] = {{0, 0, 5, 0.5f}, {0, 0, -5, 0.5f}};
+    CullingGroup* mine = VZ_NEW(CullingGroup, kMemCulling)();
+    mine->SetBoundingSpheres(spheres, 2);
+    mine->SetTargetCamera(camera.GetInstanceID());
+    CullingGroup* other = VZ_NEW(CullingGroup, kMemCulling)();
+    other->SetBoundingSpheres(spheres, 2);
+    RenderFrame();
+    EXPECT_EQ((std::vector<std::string>{"1: 0=128", "1:"}), delivered);
+    EXPECT_EQ(0, other->GetState(0));
+    VZ_DELETE(mine, kMemCulling);
+    VZ_DELETE(other, kMemCulling);
+    SetCullingGroupEventSink(nullptr);
 }
 
 TEST_F(CameraRenderGLESTest, ASecondCameraWithTheRightHalfViewportChangesOnlyThatHalf)
