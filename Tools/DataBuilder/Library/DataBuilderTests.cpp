@@ -1589,7 +1589,7 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
         shaders.push_back(Loaded<Shader>(output + "/vuzad default resources", row));
     for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(output + "/Resources/vuzad_builtin_extra", pathID); ++pathID)
         shaders.push_back(shader);
-    EXPECT_EQ(11u, shaders.size());
+    EXPECT_EQ(12u, shaders.size());
     const ScriptMapper* mapper = Loaded<ScriptMapper>(output + "/globalgamemanagers", kScriptMapperSlot + 1);
     ASSERT_NE(nullptr, mapper);
     std::set<std::string> listed;
@@ -1843,6 +1843,54 @@ TEST_F(UIShaderDrawTest, AGUITextureReadsBackWhereItWasDrawn)
             const bool inside = x >= 4 && x < 12 && y >= 8 && y < 14;
             EXPECT_EQ(inside ? (std::vector<uint8_t>{255, 0, 255, 255}) : (std::vector<uint8_t>{0, 0, 0, 255}), Pixel(image, x, y)) << x << "," << y;
         }
+    DestroySingleObject(texture);
+    DestroySingleObject(material);
+    ReleaseTransientResources(*m_Device);
+    SetDynamicVBOFactory(nullptr);
+}
+
+// The content's "Hidden/Internal-GUIRoundedRect" under a GUI texture draw of a 12 x 12 rect at
+// (2, 2): radii far above half the side are clamped to 6, a circle; border widths leave the inside
+// past them empty.
+TEST_F(UIShaderDrawTest, ARoundedRectClampsItsRadiiAndKeepsOnlyItsBorders)
+{
+    Shader* rounded = ContentShader("Hidden/Internal-GUIRoundedRect");
+    ASSERT_NE(nullptr, rounded);
+    SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+    Material* material = Material::CreateMaterial(rounded, 0);
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    ASSERT_TRUE(texture->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1));
+    const ColorRGBA32 texel{255, 0, 255, 255};
+    ASSERT_TRUE(texture->SetPixels32(&texel, 1, 0));
+    texture->Apply(false, false);
+    Matrix4x4f guiPixels = kMatrix4x4Identity;
+    guiPixels.SetOrtho(0.0f, float(kSize), float(kSize), 0.0f, -1.0f, 100.0f);
+    m_Device->SetProjectionMatrix(guiPixels);
+    m_Device->SetViewMatrix(kMatrix4x4Identity);
+    SetGUITexturePixelSize(0.0f, 0.0f);
+    const std::vector<uint8_t> black{0, 0, 0, 255}, drawn{255, 0, 255, 255};
+    const struct
+    {
+        Vector4f borders;
+        Vector4f radii;
+        std::vector<std::pair<int32_t, int32_t>> inside, outside; // GUI pixels, y down
+    } cases[] = {
+        {{0, 0, 0, 0}, {100, 100, 100, 100}, {{8, 2}, {2, 8}, {8, 8}, {13, 8}, {5, 4}}, {{2, 2}, {13, 2}, {13, 13}, {2, 13}, {3, 3}, {0, 8}}},
+        {{3, 3, 3, 3}, {0, 0, 0, 0}, {{2, 2}, {13, 13}, {4, 8}, {8, 11}}, {{5, 5}, {8, 8}, {10, 10}, {1, 8}}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        DrawGUITexture(Rectf(2.0f, 2.0f, 12.0f, 12.0f), texture, Rectf(0.0f, 0.0f, 1.0f, 1.0f), 0, 0, 0, 0, ColorRGBA32{128, 128, 128, 128}, c.borders,
+                       c.radii, material, -1);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        // Target rows count from the bottom.
+        for (const auto& [x, y] : c.inside)
+            EXPECT_EQ(drawn, Pixel(image, x, kSize - 1 - y)) << c.radii.x << " " << x << "," << y;
+        for (const auto& [x, y] : c.outside)
+            EXPECT_EQ(black, Pixel(image, x, kSize - 1 - y)) << c.radii.x << " " << x << "," << y;
+    }
     DestroySingleObject(texture);
     DestroySingleObject(material);
     ReleaseTransientResources(*m_Device);
