@@ -95,7 +95,9 @@ TEST_F(GUILayerTest, AHitFindsTheGreatestZInsideTheViewportAndEqualZKeepsTheSmal
     GUILayerTestElement& second = NewElement("second", Rectf(0, 0, 100, 50), 1.0f);
     GUILayerTestElement& top = NewElement("top", Rectf(40, 20, 10, 10), 3.0f);
     NewElement("ignored", Rectf(0, 0, 100, 50), 9.0f, 2);
-    ASSERT_LT(first.GetInstanceID(), second.GetInstanceID());
+    // Objects made at run time count their IDs down: which one is smaller is asked, not assumed.
+    GUILayerTestElement& smaller = first.GetInstanceID() < second.GetInstanceID() ? first : second;
+    GUILayerTestElement& larger = &smaller == &first ? second : first;
     // Elements join the registry when the layer next renders.
     EXPECT_EQ(nullptr, GUILayer::HitTest(*m_Layer, Vector2f(10, 10)));
     Render();
@@ -104,18 +106,18 @@ TEST_F(GUILayerTest, AHitFindsTheGreatestZInsideTheViewportAndEqualZKeepsTheSmal
         Vector2f position;
         GUIElement* hit;
     } cases[] = {
-        {{10, 10}, &first},
+        {{10, 10}, &smaller},
         {{45, 25}, &top},
-        {{50, 30}, &first}, // the right and top edges of a rect are outside it
-        {{0, 0}, &first},
-        {{99.9f, 49.9f}, &first},
+        {{50, 30}, &smaller}, // the right and top edges of a rect are outside it
+        {{0, 0}, &smaller},
+        {{99.9f, 49.9f}, &smaller},
         {{100, 10}, nullptr}, // viewport x of exactly 1
         {{10, 50}, nullptr},  // viewport y of exactly 1
         {{-0.1f, 10}, nullptr},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.hit, GUILayer::HitTest(*m_Layer, c.position)) << c.position.x << "," << c.position.y;
-    first.SetEnabled(false);
+    smaller.SetEnabled(false);
     Render();
-    EXPECT_EQ(&second, GUILayer::HitTest(*m_Layer, Vector2f(10, 10)));
+    EXPECT_EQ(&larger, GUILayer::HitTest(*m_Layer, Vector2f(10, 10)));
 }

@@ -1935,9 +1935,12 @@ protected:
         if (HasFatalFailure())
             return;
         HostSetClockKind(HostClockKind::kVirtual);
+        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
         ResolveStaticVertexFormats();
+        // The records stay for the suite; each test's logo loads from its own build.
         GetPersistentManager()->SetPathRemap("library/vuzad default resources", core::string((m_Dir / "Data/vuzad default resources").c_str()));
-        InitializeBuiltinResources();
+        if (GetBuiltinResourceManager().GetResourceCount() == 0)
+            InitializeBuiltinResources();
         m_Mapper = &Produced<ScriptMapper>();
         for (const char* name : {"Hidden/Internal-GUITexture", "Sprites/Default"})
         {
@@ -1959,17 +1962,25 @@ protected:
         SetScreenManager(&m_Screen);
         ResetSplashScreen();
     }
+    static void TearDownTestSuite()
+    {
+        GetBuiltinResourceManager().DestroyAllResources();
+        GetPersistentManager()->UnloadStream(core::string(BuiltinResourceManager::kResourcePath), true);
+    }
     void TearDown() override
     {
+        EndSplashScreen();
         ResetSplashScreen();
         SetScreenManager(nullptr);
         SetManagerPtrInTable(kPlayerSettingsSlot, nullptr);
         SetManagerPtrInTable(kScriptMapperSlot, nullptr);
         for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
             DestroySingleObject(*it);
-        if (BuiltinResourceManager* resources = GetBuiltinResourceManagerPtr())
-            resources->DestroyAllResources();
         GetPersistentManager()->UnloadStream(core::string(BuiltinResourceManager::kResourcePath), true);
+        ForceCloseFile(core::string((m_Dir / "Data/vuzad default resources").c_str()));
+        GetPersistentManager()->SetPathRemap("library/vuzad default resources", "");
+        ReleaseTransientResources(*m_Device);
+        SetDynamicVBOFactory(nullptr);
         HostSetClockKind(HostClockKind::kReal);
         UIShaderDrawTest::TearDown();
     }
@@ -2037,7 +2048,8 @@ protected:
 }
 
 // A sprite logo of 0.5 s is drawn from its own mesh for 2 s, fading in and out over 0.8 s: 0.4 s
-// from either end it is half as bright as in the middle, and it is gone once the fade-out starts.
+// from either end it is half as bright as in the middle, and once the fade-out starts the
+// background covers it.
 TEST_F(SplashScreenDrawTest, ASpriteLogoOfHalfASecondShowsForTwoSecondsFadingInAndOut)
 {
     AddLogo(&RedSprite(), 0.5f);
@@ -2056,6 +2068,7 @@ TEST_F(SplashScreenDrawTest, ASpriteLogoOfHalfASecondShowsForTwoSecondsFadingInA
     }
     ResetSplashScreen();
     HostSetClockKind(HostClockKind::kVirtual);
+    FrameAt(0.0, 0, 0);
     // Outside the logo's box only the background shows.
     for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{8, 2}, {8, 13}, {0, 8}, {15, 8}})
         EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), FrameAt(1.0, x, y)) << x << "," << y;
