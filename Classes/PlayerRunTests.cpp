@@ -1462,6 +1462,15 @@ TEST(PlayerRun, ScriptsRenderingTheirCameraFromItsPreRenderAreRefused)
     call("Destroy");
 }
 
+// A script's GUI layer on its camera hit-tests through the engine: nothing without elements, and
+// a destroyed layer raises.
+TEST(PlayerRun, AScriptsGUILayerHitTestsThroughTheEngine)
+{
+    HeadlessGraphics graphics;
+    ASSERT_TRUE(graphics.Started());
+    EXPECT_EQ("none none NullReferenceException", AnswerText(AssetFacesCall("CameraEntries", "GUILayerHits")));
+}
+
 // Super size 4 over the engine's cameras: each of the 16 tiles renders every camera with the
 // textures' mip bias lowered by 3, restored afterwards; an explicit projection is kept exactly and
 // a computed one is computed again.

@@ -46,10 +46,39 @@ in mediump vec4 vs_COLOR0;
 in highp vec2 vs_TEXCOORD0;
 in highp vec4 vs_POSITION;
 layout(location = 0) out mediump vec4 SV_Target0;
+#ifdef GUI_ROUNDED_RECT
+// The rectangle (x, y, width, height; GUI coordinates, y down), its corner radii (top-left,
+// top-right, bottom-right, bottom-left) and border widths (left, top, right, bottom).
+uniform highp vec4 _Rect;
+uniform highp vec4 _CornerRadiuses;
+uniform highp vec4 _BorderWidths;
+// 1 inside the box [lo, hi] with its corners rounded by the radii, else 0.
+mediump float InsideRoundedBox(highp vec2 p, highp vec2 lo, highp vec2 hi, highp vec4 radii)
+{
+    if (p.x < lo.x || p.y < lo.y || p.x > hi.x || p.y > hi.y)
+        return 0.0;
+    highp float r = p.x < (lo.x + hi.x) * 0.5 ? (p.y < (lo.y + hi.y) * 0.5 ? radii.x : radii.w)
+                                              : (p.y < (lo.y + hi.y) * 0.5 ? radii.y : radii.z);
+    highp vec2 centre = clamp(p, lo + vec2(r), hi - vec2(r));
+    return length(p - centre) <= r ? 1.0 : 0.0;
+}
+#endif
 void main()
 {
 #if defined(TEXTURED)
     SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0;
+#elif defined(GUI_ROUNDED_RECT)
+    // The rounded rectangle less its inside past the borders; the inner corners keep what is left
+    // of the radii.
+    highp vec2 lo = _Rect.xy;
+    highp vec2 hi = _Rect.xy + _Rect.zw;
+    highp vec4 b = _BorderWidths;
+    highp vec4 innerRadii = max(_CornerRadiuses - vec4(max(b.x, b.y), max(b.z, b.y), max(b.z, b.w), max(b.x, b.w)), 0.0);
+    highp vec2 innerLo = lo + b.xy;
+    highp vec2 innerHi = hi - b.zw;
+    mediump float inner = innerLo.x < innerHi.x && innerLo.y < innerHi.y ? InsideRoundedBox(vs_POSITION.xy, innerLo, innerHi, innerRadii) : 0.0;
+    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * 2.0;
+    SV_Target0.a *= InsideRoundedBox(vs_POSITION.xy, lo, hi, _CornerRadiuses) * (1.0 - inner);
 #elif defined(GUI_TEXTURE)
     // GUI colours come halved: the texture times twice the vertex colour.
     SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * 2.0;

@@ -2,12 +2,17 @@
 // fade) and its drawing with the GUI-texture material (background) and the sprite material (logos).
 #include "PlatformDependent/rEvoveZovize/SplashScreen.h"
 #include <algorithm>
+#include <cfloat>
+#include <cstring>
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/Renderer/SpriteRendererJobs.h"
 #include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Graphics/RenderTargetActions.h"
+#include "Runtime/Graphics/MeshDrawing.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
@@ -202,12 +207,74 @@ void DrawSplashBackgroundQuad(GfxDevice& device, const Rectf& rect, Texture2D* t
     DrawQuad(device, *material, rect, ColorRGBAf{color.r * 0.5f, color.g * 0.5f, color.b * 0.5f, color.a * 0.5f}, uv);
 }
 
-// A logo inside the rect with its fades over [start, end], its slow zoom and its aspect kept.
-void DrawSplashLogo(GfxDevice& device, const Rectf& rect, Texture2D* logo, bool zoom, bool alignToLowerEdge, ColorRGBAf color, float scale,
-                    double now, double start, double end)
+// The x-y bounds of the sprite mesh's positions; false without positions.
+bool SpriteMeshBounds(const SharedMeshData& mesh, Vector2f& lo, Vector2f& hi)
+{
+    const VertexData& vertices = mesh.m_VertexData;
+    if (vertices.GetVertexCount() == 0 || !SpriteChannelHoldsFloats(vertices, kVertexAttrPosition, 2))
+        return false;
+    lo = Vector2f(FLT_MAX, FLT_MAX);
+    hi = Vector2f(-FLT_MAX, -FLT_MAX);
+    for (uint32_t i = 0; i < vertices.GetVertexCount(); ++i)
+    {
+        float position[2];
+        std::memcpy(position, vertices.GetChannelPointer(kVertexAttrPosition, i), sizeof(position));
+        lo = Vector2f(std::min(lo.x, position[0]), std::min(lo.y, position[1]));
+        hi = Vector2f(std::max(hi.x, position[0]), std::max(hi.y, position[1]));
+    }
+    return hi.x > lo.x && hi.y > lo.y;
+}
+
+// The sprite's own mesh through its GPU buffers, under a pixel projection that maps the mesh's
+// bounds [lo, hi] onto the rect of the screen.
+void DrawSplashSprite(GfxDevice& device, Material& material, Sprite& sprite, const Vector2f& lo, const Vector2f& hi, const Rectf& rect,
+                      const Rectf& screen)
+{
+    const int32_t channels = material.SetPass(0, GetGlobalPassContext(), -1, 0);
+    if (channels < 0)
+        return;
+    const float unitsPerPixelX = (hi.x - lo.x) / rect.width;
+    const float unitsPerPixelY = (hi.y - lo.y) / rect.height;
+    const float left = lo.x - (rect.x - screen.x) * unitsPerPixelX;
+    const float bottom = lo.y - (rect.y - screen.y) * unitsPerPixelY;
+    LoadPixelOrthoMatrix(Rectf(left, bottom, screen.width * unitsPerPixelX, screen.height * unitsPerPixelY), device, true);
+    const SpriteRenderData& data = sprite.GetRenderData();
+    DrawBufferList buffers;
+    data.GetBuffers().GetStreams(buffers);
+    MeshDrawSetup setup;
+    if (SetupSpriteGPUDraw(device, data.GetMeshData(), data.GetVertexFormat(), uint32_t(channels), buffers, setup) != 0 &&
+        setup.range.indexCount != 0)
+        device.DrawBuffersStereoAware(setup.streams.indexBuffer,
+                                      setup.streams.indexStride,
+                                      setup.streams.vertexBuffers,
+                                      setup.streams.strides,
+                                      setup.streams.count,
+                                      &setup.range,
+                                      1,
+                                      setup.declaration);
+    LoadPixelOrthoMatrix(screen, device, true);
+}
+
+// A logo (the engine logo's texture or a sprite) inside the rect with its fades over
+// [start, end], its slow zoom and its aspect kept.
+void DrawSplashLogo(GfxDevice& device, const Rectf& screen, const Rectf& rect, Object* logo, bool zoom, bool alignToLowerEdge, ColorRGBAf color,
+                    float scale, double now, double start, double end)
 {
     Material* material = s_Splash.foreground;
     if (material == nullptr || logo == nullptr)
+        return;
+    Sprite* sprite = logo->Is<Sprite>() ? static_cast<Sprite*>(logo) : nullptr;
+    Texture2D* texture = logo->Is<Texture2D>() ? static_cast<Texture2D*>(logo) : nullptr;
+    Vector2f lo(0.0f, 0.0f), hi(1.0f, 1.0f);
+    if (sprite != nullptr)
+    {
+        if (!sprite->RefreshRenderData(true) || !SpriteMeshBounds(sprite->GetRenderData().GetMeshData(), lo, hi))
+            return;
+        texture = sprite->GetRenderData().LookupTexture();
+    }
+    else if (texture != nullptr && texture->GetDataHeight() > 0)
+        hi = Vector2f(float(texture->GetDataWidth()) / float(texture->GetDataHeight()), 1.0f);
+    if (texture == nullptr)
         return;
     color.a = float(std::clamp(std::min(end - now, now - start) / kLogoFadeSeconds, 0.0, 1.0));
     if (color.a <= 0.0f)
@@ -215,7 +282,8 @@ void DrawSplashLogo(GfxDevice& device, const Rectf& rect, Texture2D* logo, bool 
     const float factor = scale * (zoom ? float(1.0 / ((end - now) * s_Splash.logoZoom * 0.05 + 1.0)) : 1.0f);
     float width = rect.width * factor;
     float height = rect.height * factor;
-    const float aspect = logo->GetDataHeight() > 0 ? float(logo->GetDataWidth()) / float(logo->GetDataHeight()) : 1.0f;
+    const float aspect = (hi.x - lo.x) / (hi.y - lo.y);
+    // The logo is letter-boxed inside the size box, whose lower edge may sit on the rect's.
     const float boxHeight = height;
     if (width > height * aspect)
         width = height * aspect;
@@ -223,9 +291,12 @@ void DrawSplashLogo(GfxDevice& device, const Rectf& rect, Texture2D* logo, bool 
         height = width / aspect;
     const float x = rect.x + (rect.width - width) * 0.5f;
     const float y = alignToLowerEdge ? rect.y + (boxHeight - height) * 0.5f : rect.y + (rect.height - height) * 0.5f;
-    material->SetTexture(FastPropertyName("_MainTex"), PPtr<Texture>(logo));
+    material->SetTexture(FastPropertyName("_MainTex"), PPtr<Texture>(texture));
     material->SetColor(FastPropertyName("_Color"), color);
-    DrawQuad(device, *material, Rectf(x, y, width, height), ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
+    if (sprite != nullptr)
+        DrawSplashSprite(device, *material, *sprite, lo, hi, Rectf(x, y, width, height), screen);
+    else
+        DrawQuad(device, *material, Rectf(x, y, width, height), ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f}, Rectf(0.0f, 0.0f, 1.0f, 1.0f));
 }
 
 void DrawBackground(GfxDevice& device, const PlayerSettingsSplashScreen& settings, float screenWidth, float screenHeight, double now)
@@ -260,16 +331,19 @@ void DrawBackground(GfxDevice& device, const PlayerSettingsSplashScreen& setting
     DrawSplashBackgroundQuad(device, screen, image, color, uv);
 }
 
-void DrawForeground(GfxDevice& device, const PlayerSettingsSplashScreen& settings, float width, float height, double now)
+void DrawForeground(GfxDevice& device, const PlayerSettingsSplashScreen& settings, const Rectf& screen, double now)
 {
+    const float width = screen.width;
+    const float height = screen.height;
     const float shorter = std::min(width, height);
     const Rectf area((width - shorter) * 0.25f, (height - shorter) * 0.25f, (shorter + width) * 0.5f, (shorter + height) * 0.5f);
     const SplashLogoState& logos = GetSplashLogoState();
-    Texture2D* current = PPtr<Texture2D>(logos.currentLogo).Get();
+    Object* current = PPtr<Object>(logos.currentLogo).Get();
     const double logoEnd = s_Splash.stateStart + s_Splash.stateDuration;
     if (s_Splash.engineLogoUnderneath)
     {
         DrawSplashLogo(device,
+                       screen,
                        Rectf(area.x, height * 0.5f, area.width, height * 0.5f),
                        current,
                        true,
@@ -282,11 +356,21 @@ void DrawForeground(GfxDevice& device, const PlayerSettingsSplashScreen& setting
         const ColorRGBAf style =
             int32_t(settings.m_SplashScreenLogoStyle) == 0 ? ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f} : ColorRGBAf{1.0f, 1.0f, 1.0f, 1.0f};
         const Rectf below(area.x, area.y + 0.15f * area.height + (0.25f * area.height - 0.21f * shorter) * 0.5f, area.width, 0.21f * shorter);
-        DrawSplashLogo(
-            device, below, s_Splash.engineLogo, false, false, style, 1.0f, now, s_Splash.splashStart, s_Splash.splashStart + s_Splash.totalLogoTime);
+        DrawSplashLogo(device,
+                       screen,
+                       below,
+                       s_Splash.engineLogo,
+                       false,
+                       false,
+                       style,
+                       1.0f,
+                       now,
+                       s_Splash.splashStart,
+                       s_Splash.splashStart + s_Splash.totalLogoTime);
     }
     else if (current != nullptr && logos.currentLogo == logos.engineLogo)
         DrawSplashLogo(device,
+                       screen,
                        Rectf(area.x, area.y + (area.height - 0.21f * shorter) * 0.5f, area.width, 0.21f * shorter),
                        current,
                        true,
@@ -297,7 +381,7 @@ void DrawForeground(GfxDevice& device, const PlayerSettingsSplashScreen& setting
                        s_Splash.stateStart,
                        logoEnd);
     else
-        DrawSplashLogo(device, area, current, true, false, logos.currentColor, 0.8f, now, s_Splash.stateStart, logoEnd);
+        DrawSplashLogo(device, screen, area, current, true, false, logos.currentColor, 0.8f, now, s_Splash.stateStart, logoEnd);
 }
 }
 
@@ -417,7 +501,7 @@ void DrawSplashScreen(bool clearFirst)
         {
             device.PushDebugGroup(s_ForegroundMarker);
             s_ForegroundMarker.BeginSample();
-            DrawForeground(device, settings, screen.width, screen.height, now);
+            DrawForeground(device, settings, screen, now);
             s_ForegroundMarker.EndSample();
             device.PopDebugGroup();
         }

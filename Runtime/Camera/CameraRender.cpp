@@ -12,6 +12,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderUtilities.h"
@@ -49,6 +50,7 @@ namespace
 ProfilerMarker s_DrawingMarker(kProfilerCategoryRender, "Drawing");
 ProfilerMarker s_ClearMarker(kProfilerCategoryRender, "Clear");
 ProfilerMarker s_CustomRenderMarker(kProfilerCategoryRender, "Camera.CustomRender");
+ProfilerMarker s_GUILayerMarker(kProfilerCategoryRender, "Camera.GUILayer");
 CameraPerformRenderFunction s_RenderLoop = nullptr;
 
 constexpr uint32_t kHideFlagRendering = 64;
@@ -327,6 +329,21 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     if (!m_StereoToTarget)
         m_CurrentTargetTexture = ResolveTarget(m_TargetTexture.Get());
     m_IsRendering = false;
+    if (((flags & kCameraRenderExplicit) != 0 || GetEnabled()) && (flags & kCameraRenderReplacement) == 0)
+        RenderGUILayer(context, flags);
+}
+
+void Camera::RenderGUILayer(ShaderPassContext& context, uint32_t)
+{
+    GUILayer* layer = m_GameObject != nullptr ? m_GameObject->QueryComponent<GUILayer>() : nullptr;
+    if (layer == nullptr || !layer->GetEnabled())
+        return;
+    GfxDevice& device = *GetGfxDevice();
+    s_GUILayerMarker.BeginSample();
+    device.PushDebugGroup(s_GUILayerMarker);
+    layer->RenderGUILayer(GetCullingMask(), context, GetPixelRect(true));
+    device.PopDebugGroup();
+    s_GUILayerMarker.EndSample();
 }
 
 void Camera::DoRender(CullResults& results, SharedRenderData& data, ShaderPassContext& context, uint32_t flags, CameraPerformRenderFunction perform)

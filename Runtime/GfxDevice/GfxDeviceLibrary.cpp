@@ -10,6 +10,8 @@
 #include "Runtime/Camera/Lighting/LightBindings.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
+#include "Runtime/Camera/RenderLayers/GUILayerBindings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GLBindings.h"
 #include "Runtime/Graphics/GraphicsScriptBindings.h"
@@ -46,6 +48,8 @@ const ClassBinding kSettingsClasses[] = {
 const ClassBinding kCameraClasses[] = {
     {"Camera", &Camera::RegisterClass},
     {"Light", &Light::RegisterClass},
+    {"GUIElement", &GUIElement::RegisterClass},
+    {"GUILayer", &GUILayer::RegisterClass},
 };
 
 const ClassBinding kMeshClasses[] = {
@@ -125,6 +129,7 @@ void AddGfxDeviceInternalCallBindings()
     AddSpriteBindings();
     AddImageConversionBindings();
     AddCameraBindings();
+    AddGUILayerBindings();
     AddLightBindings();
 }
 

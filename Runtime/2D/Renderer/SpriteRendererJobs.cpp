@@ -13,7 +13,10 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/InstancingProps.h"
+#include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Graphics/Mesh/TransformVertices.h"
+#include "Runtime/Graphics/MeshDrawing.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Internal/JobQueue.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -475,4 +478,18 @@ SpriteBatchStats DrawSpriteBatchJobs(const RenderNode* nodes, const uint32_t* no
         ++stats.draws;
     }
     return stats;
+}
+
+int32_t SetupSpriteGPUDraw(GfxDevice& device, const SharedMeshData& mesh, const MeshVertexFormat* format, uint32_t channels,
+                           const DrawBufferList& buffers, MeshDrawSetup& setup)
+{
+    const uint32_t vertexCount = mesh.m_VertexData.GetVertexCount();
+    if (format == nullptr || vertexCount == 0 || buffers.indexBuffer == nullptr || mesh.m_SubMeshes.empty())
+        return 0;
+    BindMeshDrawStreams(buffers, device, channels, format->GetChannelMask(), vertexCount, setup.streams);
+    if (setup.streams.count == 0)
+        return 0;
+    setup.declaration = format->GetVertexDeclaration(device, channels);
+    setup.range = GetSubMeshDrawRange(mesh.m_SubMeshes[0], false);
+    return setup.declaration != nullptr ? 1 : 0;
 }

@@ -7,8 +7,11 @@
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Math/Color.h"
 
+class GfxDevice;
 class SharedMeshData;
 class MeshVertexFormat;
+struct DrawBufferList;
+struct MeshDrawSetup;
 
 // The per-node record, from the frame's pages.
 struct SpriteNodeData
@@ -32,6 +35,12 @@ constexpr uint32_t kSpriteBatchMaxJobs = 88;
 void DrawSpriteNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex);
 void DrawSpriteNodeRun(const RenderNode* nodes, const RenderNodeBatch& batch, uint32_t channelMask);
 void ReleaseSpriteNodeData(RenderNode* nodes, uint32_t nodeIndex);
+// A sprite mesh's own GPU buffers for one draw: bound for the wanted channels (with the device's
+// default stream for channels the mesh lacks), the declaration, and the range of the first
+// sub-mesh with quads as their triangles. 1 when the format exists, the mesh has vertices and an
+// index buffer exists and some buffer remains bound; else 0.
+int32_t SetupSpriteGPUDraw(GfxDevice& device, const SharedMeshData& mesh, const MeshVertexFormat* format, uint32_t channels,
+                           const DrawBufferList& buffers, MeshDrawSetup& setup);
 // What a run of nodes became.
 struct SpriteBatchStats
 {

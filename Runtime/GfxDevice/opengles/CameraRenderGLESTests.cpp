@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/Culling/CullingGroupCulling.h"
 #include "Runtime/Camera/CullingTestSupport.h"
+#include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
@@ -15,7 +17,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
-#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
@@ -111,6 +113,62 @@ protected:
     bool m_MadeBuffers = false;
 };
 } // namespace
+
+// A GUI element that paints the lower-left quarter of its camera's rect red.
+class CameraRenderTestGUIElement : public GUIElement
+{
+    VZ_DECLARE_OBJECT_CLASS(CameraRenderTestGUIElement, GUIElement)
+    explicit CameraRenderTestGUIElement(MemLabelId label)
+        : GUIElement(label)
+    {
+    }
+    Rectf GetScreenRect(const Rectf& cameraRect) override { return cameraRect; }
+    void RenderGUIElement(const Rectf& cameraRect, ShaderPassContext&) override
+    {
+        GfxDevice& device = *GetGfxDevice();
+        device.SetScissorRect(RectInt{int32_t(cameraRect.x), int32_t(cameraRect.y), int32_t(cameraRect.width) / 2, int32_t(cameraRect.height) / 2});
+        device.Clear(kGfxClearColor, ColorRGBAf(1, 0, 0, 1), 1.0f, 0);
+        device.DisableScissor();
+    }
+};
+
+VZ_DEFINE_OBJECT_CLASS(CameraRenderTestGUIElement)
+
+void CameraRenderTestGUIElement::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<CameraRenderTestGUIElement>(row, false));
+}
+
+namespace
+{
+void RegisterCameraRenderTestClasses(void*)
+{
+    CameraRenderTestGUIElement::RegisterClass({"GLESTests", "CameraRenderTestGUIElement", 1998013102, ""});
+}
+StaticInitCleanupRegistration s_CameraRenderTestClassRegistration(&RegisterCameraRenderTestClasses, nullptr, 1);
+}
+
+// A camera with an enabled GUI layer draws its elements over its image, in its pixel rect; with
+// the layer disabled only the clear shows.
+TEST_F(CameraRenderGLESTest, ACamerasGUILayerDrawsItsElementsOverTheImage)
+{
+    Camera& camera = ClearingCamera("Blue", ColorRGBAf(0, 0, 1, 1));
+    camera.SetNormalizedViewportRect(Rectf(0.5f, 0.0f, 0.5f, 1.0f));
+    GUILayer& layer = AddComponent<GUILayer>(*camera.GetGameObject());
+    GameObject& element = NewGameObject("Element");
+    AddComponent<CameraRenderTestGUIElement>(element);
+    element.Activate();
+    RenderFrame();
+    const int32_t half = kSize / 2;
+    EXPECT_EQ(kRed, ReadBackBuffer(half, 0));
+    EXPECT_EQ(kRed, ReadBackBuffer(half + half / 2 - 1, half - 1));
+    EXPECT_EQ(kBlue, ReadBackBuffer(half + half / 2, 0));
+    EXPECT_EQ(kBlue, ReadBackBuffer(half, half));
+    EXPECT_EQ((Pixel{255, 255, 255, 255}), ReadBackBuffer(half - 1, 0));
+    layer.SetEnabled(false);
+    RenderFrame();
+    EXPECT_EQ(kBlue, ReadBackBuffer(half, 0));
+}
 
 TEST_F(CameraRenderGLESTest, ACameraClearingToBlueFillsTheBackBuffer)
 {

@@ -49,6 +49,10 @@
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerSettings.h"
+#include "Runtime/Misc/ScreenManager.h"
+#include "PlatformDependent/rEvoveZovize/SplashScreen.h"
+#include "Platform/Host/Host.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
@@ -1589,7 +1593,7 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
         shaders.push_back(Loaded<Shader>(output + "/vuzad default resources", row));
     for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(output + "/Resources/vuzad_builtin_extra", pathID); ++pathID)
         shaders.push_back(shader);
-    EXPECT_EQ(11u, shaders.size());
+    EXPECT_EQ(12u, shaders.size());
     const ScriptMapper* mapper = Loaded<ScriptMapper>(output + "/globalgamemanagers", kScriptMapperSlot + 1);
     ASSERT_NE(nullptr, mapper);
     std::set<std::string> listed;
@@ -1847,6 +1851,274 @@ TEST_F(UIShaderDrawTest, AGUITextureReadsBackWhereItWasDrawn)
     DestroySingleObject(material);
     ReleaseTransientResources(*m_Device);
     SetDynamicVBOFactory(nullptr);
+}
+
+// The content's "Hidden/Internal-GUIRoundedRect" under a GUI texture draw of a 12 x 12 rect at
+// (2, 2): radii far above half the side are clamped to 6, a circle; border widths leave the inside
+// past them empty.
+TEST_F(UIShaderDrawTest, ARoundedRectClampsItsRadiiAndKeepsOnlyItsBorders)
+{
+    Shader* rounded = ContentShader("Hidden/Internal-GUIRoundedRect");
+    ASSERT_NE(nullptr, rounded);
+    SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+    Material* material = Material::CreateMaterial(rounded, 0);
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    ASSERT_TRUE(texture->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1));
+    const ColorRGBA32 texel{255, 0, 255, 255};
+    ASSERT_TRUE(texture->SetPixels32(&texel, 1, 0));
+    texture->Apply(false, false);
+    Matrix4x4f guiPixels = kMatrix4x4Identity;
+    guiPixels.SetOrtho(0.0f, float(kSize), float(kSize), 0.0f, -1.0f, 100.0f);
+    m_Device->SetProjectionMatrix(guiPixels);
+    m_Device->SetViewMatrix(kMatrix4x4Identity);
+    SetGUITexturePixelSize(0.0f, 0.0f);
+    const std::vector<uint8_t> black{0, 0, 0, 255}, drawn{255, 0, 255, 255};
+    const struct
+    {
+        Vector4f borders;
+        Vector4f radii;
+        std::vector<std::pair<int32_t, int32_t>> inside, outside; // GUI pixels, y down
+    } cases[] = {
+        {{0, 0, 0, 0}, {100, 100, 100, 100}, {{8, 2}, {2, 8}, {8, 8}, {13, 8}, {5, 4}}, {{2, 2}, {13, 2}, {13, 13}, {2, 13}, {3, 3}, {0, 8}}},
+        {{3, 3, 3, 3}, {0, 0, 0, 0}, {{2, 2}, {13, 13}, {4, 8}, {8, 11}}, {{5, 5}, {8, 8}, {10, 10}, {1, 8}}},
+    };
+    for (const auto& c : cases)
+    {
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        DrawGUITexture(Rectf(2.0f, 2.0f, 12.0f, 12.0f),
+                       texture,
+                       Rectf(0.0f, 0.0f, 1.0f, 1.0f),
+                       0,
+                       0,
+                       0,
+                       0,
+                       ColorRGBA32{128, 128, 128, 128},
+                       c.borders,
+                       c.radii,
+                       material,
+                       -1);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        // Target rows count from the bottom.
+        for (const auto& [x, y] : c.inside)
+            EXPECT_EQ(drawn, Pixel(image, x, kSize - 1 - y)) << c.radii.x << " " << x << "," << y;
+        for (const auto& [x, y] : c.outside)
+            EXPECT_EQ(black, Pixel(image, x, kSize - 1 - y)) << c.radii.x << " " << x << "," << y;
+    }
+    DestroySingleObject(texture);
+    DestroySingleObject(material);
+    ReleaseTransientResources(*m_Device);
+    SetDynamicVBOFactory(nullptr);
+}
+
+namespace
+{
+// A screen of a given size in pixels.
+class SplashTestScreen : public ScreenManager
+{
+public:
+    int32_t GetWidth() const override { return width; }
+    int32_t GetHeight() const override { return height; }
+    int32_t width = 16;
+    int32_t height = 16;
+};
+
+// The splash screen drawn over the OpenGL ES device on the virtual clock, with the built
+// content's engine logo and shaders, player settings of its own (a black background, light
+// logos, no animation) and a screen of its own.
+class SplashScreenDrawTest : public UIShaderDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        UIShaderDrawTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        HostSetClockKind(HostClockKind::kVirtual);
+        SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+        ResolveStaticVertexFormats();
+        // The records stay for the suite; each test's logo loads from its own build.
+        GetPersistentManager()->SetPathRemap("library/vuzad default resources", core::string((m_Dir / "Data/vuzad default resources").c_str()));
+        if (GetBuiltinResourceManager().GetResourceCount() == 0)
+            InitializeBuiltinResources();
+        m_Mapper = &Produced<ScriptMapper>();
+        for (const char* name : {"Hidden/Internal-GUITexture", "Sprites/Default"})
+        {
+            Shader* shader = ContentShader(name);
+            ASSERT_NE(nullptr, shader) << name;
+            m_Mapper->AddShader(*shader);
+        }
+        SetManagerPtrInTable(kScriptMapperSlot, m_Mapper);
+        m_Settings = &Produced<PlayerSettings>();
+        m_Settings->Reset();
+        PlayerSettingsSplashScreen& splash = m_Settings->GetSplashScreen();
+        splash.m_ShowVuzadSplashScreen = true;
+        splash.m_ShowVuzadSplashLogo = false;
+        splash.m_SplashScreenAnimation = static_cast<SplashScreenAnimation>(0);
+        splash.m_SplashScreenLogoStyle = static_cast<SplashScreenLogoStyle>(1);
+        splash.m_SplashScreenOverlayOpacity = 0.0f;
+        splash.m_SplashScreenBackgroundColor = ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f};
+        SetManagerPtrInTable(kPlayerSettingsSlot, m_Settings);
+        SetScreenManager(&m_Screen);
+        ResetSplashScreen();
+    }
+    static void TearDownTestSuite()
+    {
+        GetBuiltinResourceManager().DestroyAllResources();
+        GetPersistentManager()->UnloadStream(core::string(BuiltinResourceManager::kResourcePath), true);
+    }
+    void TearDown() override
+    {
+        EndSplashScreen();
+        ResetSplashScreen();
+        SetScreenManager(nullptr);
+        SetManagerPtrInTable(kPlayerSettingsSlot, nullptr);
+        SetManagerPtrInTable(kScriptMapperSlot, nullptr);
+        for (auto it = m_Made.rbegin(); it != m_Made.rend(); ++it)
+            DestroySingleObject(*it);
+        GetPersistentManager()->UnloadStream(core::string(BuiltinResourceManager::kResourcePath), true);
+        ForceCloseFile(core::string((m_Dir / "Data/vuzad default resources").c_str()));
+        GetPersistentManager()->SetPathRemap("library/vuzad default resources", "");
+        ReleaseTransientResources(*m_Device);
+        SetDynamicVBOFactory(nullptr);
+        HostSetClockKind(HostClockKind::kReal);
+        UIShaderDrawTest::TearDown();
+    }
+    template<typename T>
+    T& Produced()
+    {
+        T* object = static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+        m_Made.push_back(object);
+        return *object;
+    }
+    Texture2D& OneColourTexture(int32_t width, int32_t height, ColorRGBA32 colour)
+    {
+        Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+        m_Made.push_back(texture);
+        EXPECT_TRUE(texture->InitTexture(width, height, kTexFormatRGBA32, 0, 1, 1));
+        const std::vector<ColorRGBA32> texels(size_t(width * height), colour);
+        EXPECT_TRUE(texture->SetPixels32(texels.data(), int32_t(texels.size()), 0));
+        texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        return *texture;
+    }
+    // A full-rect sprite over a whole texture of one colour, twice as wide as high.
+    Sprite& RedSprite()
+    {
+        Texture2D& texture = OneColourTexture(8, 4, ColorRGBA32{255, 0, 0, 255});
+        Sprite* sprite = Sprite::NewSprite(kAwakeFromLoadCreatedOrInstantiated);
+        m_Made.push_back(sprite);
+        sprite->Initialize(&texture,
+                           Rectf(0, 0, 8, 4),
+                           Vector2f(0.5f, 0.5f),
+                           0,
+                           Sprite::kMeshFullRect,
+                           Vector4f(0, 0, 0, 0),
+                           false,
+                           100.0f,
+                           0.0f,
+                           nullptr,
+                           nullptr,
+                           false,
+                           nullptr);
+        return *sprite;
+    }
+    void AddLogo(Object* logo, float duration)
+    {
+        SplashScreenLogo entry;
+        entry.logo = PPtr<Sprite>(logo != nullptr ? logo->GetInstanceID() : kInstanceIDNone);
+        entry.duration = duration;
+        m_Settings->GetSplashScreen().m_SplashScreenLogos.push_back(entry);
+    }
+    // One splash frame at the time; the pixel at (x, y) of the target, rows from the bottom.
+    std::vector<uint8_t> FrameAt(double seconds, int32_t x, int32_t y)
+    {
+        HostClockAdvanceTo(seconds);
+        SplashScreenFrame();
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        return Pixel(image, x, y);
+    }
+
+    SplashTestScreen m_Screen;
+    ScriptMapper* m_Mapper = nullptr;
+    PlayerSettings* m_Settings = nullptr;
+    std::vector<Object*> m_Made;
+};
+}
+
+// A sprite logo of 0.5 s is drawn from its own mesh for 2 s, fading in and out over 0.8 s: 0.4 s
+// from either end it is half as bright as in the middle, and once the fade-out starts the
+// background covers it.
+TEST_F(SplashScreenDrawTest, ASpriteLogoOfHalfASecondShowsForTwoSecondsFadingInAndOut)
+{
+    AddLogo(&RedSprite(), 0.5f);
+    // The logo fills 0.8 of the 16-pixel square, centred, twice as wide as high: x 1.6 to 14.4,
+    // y 4.8 to 11.2.
+    const struct
+    {
+        double seconds;
+        int32_t red;
+    } frames[] = {{0.0, 0}, {0.4, 128}, {1.0, 255}, {1.6, 128}, {1.9, 32}, {2.05, 0}};
+    for (const auto& f : frames)
+    {
+        const std::vector<uint8_t> centre = FrameAt(f.seconds, 8, 8);
+        EXPECT_NEAR(f.red, centre[0], 3) << f.seconds;
+        EXPECT_EQ(0, centre[1]) << f.seconds;
+    }
+    ResetSplashScreen();
+    HostSetClockKind(HostClockKind::kVirtual);
+    FrameAt(0.0, 0, 0);
+    // Outside the logo's box only the background shows.
+    for (const auto& [x, y] : std::vector<std::pair<int32_t, int32_t>>{{8, 2}, {8, 13}, {0, 8}, {15, 8}})
+        EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), FrameAt(1.0, x, y)) << x << "," << y;
+    EXPECT_EQ(255, FrameAt(1.0, 2, 5)[0]);
+}
+
+// Pausing for 10 s in the middle of a 3 s logo resumes it where it stopped: after the pause it
+// is at full strength for the second it had left before its fade, then fades out.
+TEST_F(SplashScreenDrawTest, ATenSecondPauseResumesTheLogoWhereItStopped)
+{
+    AddLogo(&RedSprite(), 3.0f);
+    FrameAt(0.0, 8, 8);
+    EXPECT_EQ(255, FrameAt(1.0, 8, 8)[0]);
+    PauseSplashScreenClock(true);
+    HostClockAdvanceTo(11.0);
+    PauseSplashScreenClock(false);
+    EXPECT_EQ(255, FrameAt(11.5, 8, 8)[0]);
+    EXPECT_NEAR(128, FrameAt(12.6, 8, 8)[0], 3);
+    EXPECT_EQ(0, FrameAt(13.05, 8, 8)[0]);
+    EXPECT_EQ(2, GetSplashScreenState());
+}
+
+// A portrait screen shows the portrait background when there is one; a landscape screen, or a
+// portrait one without it, the landscape background.
+TEST_F(SplashScreenDrawTest, APortraitScreenUsesThePortraitBackground)
+{
+    Texture2D& landscape = OneColourTexture(2, 1, ColorRGBA32{0, 255, 0, 255});
+    Texture2D& portrait = OneColourTexture(1, 2, ColorRGBA32{0, 0, 255, 255});
+    PlayerSettingsSplashScreen& splash = m_Settings->GetSplashScreen();
+    splash.m_SplashScreenBackgroundLandscape = &landscape;
+    const struct
+    {
+        int32_t width, height;
+        bool withPortrait;
+        std::vector<uint8_t> colour;
+    } cases[] = {
+        {8, 16, true, {0, 0, 255, 255}},
+        {16, 8, true, {0, 255, 0, 255}},
+        {8, 16, false, {0, 255, 0, 255}},
+    };
+    for (const auto& c : cases)
+    {
+        ResetSplashScreen();
+        HostSetClockKind(HostClockKind::kVirtual);
+        m_Screen.width = c.width;
+        m_Screen.height = c.height;
+        splash.m_SplashScreenBackgroundPortrait = c.withPortrait ? &portrait : nullptr;
+        FrameAt(0.0, 0, 0);
+        EXPECT_EQ(c.colour, FrameAt(1.0, c.width / 2, c.height / 2)) << c.width << "x" << c.height;
+    }
 }
 
 // The blit quad with the content's "Hidden/BlitCopy" copies a texture into a render texture of

@@ -68,5 +68,29 @@ namespace AssetFaceTests
         {
             Object.DestroyImmediate(s_Probe.gameObject);
         }
+
+        // A camera's GUI layer without elements: the hit tests inside and outside the viewport,
+        // then the hit test of the destroyed layer.
+        public static string GUILayerHits()
+        {
+            GameObject go = new GameObject("gui camera");
+            go.AddComponent<Camera>();
+            GUILayer layer = go.AddComponent<GUILayer>();
+            string inside = layer.HitTest(new Vector3(10, 10, 0)) == null ? "none" : "hit";
+            string outside = layer.HitTest(new Vector2(-5, 10)) == null ? "none" : "hit";
+            Object.DestroyImmediate(layer);
+            string destroyed;
+            try
+            {
+                layer.HitTest(new Vector2(10, 10));
+                destroyed = "no exception";
+            }
+            catch (System.NullReferenceException)
+            {
+                destroyed = "NullReferenceException";
+            }
+            Object.DestroyImmediate(go);
+            return inside + " " + outside + " " + destroyed;
+        }
     }
 }

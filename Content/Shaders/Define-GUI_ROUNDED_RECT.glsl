@@ -1,0 +1,1 @@
+#define GUI_ROUNDED_RECT
