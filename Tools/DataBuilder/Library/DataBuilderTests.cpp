@@ -24,6 +24,7 @@
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderUtilities.h"
@@ -724,6 +725,9 @@ TEST(DataBuilder, BadShaderDescriptionsAreNamed)
         {settings,
          "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "look": 1}]})",
          "field 'variants[0]': \"look\" is not a part of a variant"},
+        {settings,
+         "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "programType": "GLES3"}]})",
+         "field 'variants[0].programType': a program type is a non-negative integer"},
         {settings, "{" + named + R"(, "variants": []})", "field 'variants': a shader has an array of one or more variants"},
         {settings, "{" + named + ", " + variants + R"(, "look": 1})", "field 'look': is not a part of a shader description"},
         {settings, R"({"shader": {"m_Colour": 1}, )" + variants + "}", "Shaders/Bad.json: field 'm_Colour': is not a field of Shader"},
