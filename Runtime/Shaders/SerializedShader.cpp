@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
 #include "Runtime/Utilities/Word.h"
@@ -189,12 +190,12 @@ void SerializedSubProgram::AddSampler(uint32_t sampler, int32_t bindPoint)
     parameter.bindPoint = bindPoint;
 }
 
-bool ParserBindChannels::Bind(int32_t source, int32_t target, bool validate, std::vector<core::string>* errors)
+bool ParserBindChannels::Bind(int32_t source, int32_t target, bool validate, ShaderErrors* errors)
 {
     if (validate && !IsValidChannelBinding(source, target))
     {
         if (errors != nullptr)
-            errors->push_back(FormatToString("Invalid channel binding (%d to %d)", source, target));
+            errors->AddError(FormatToString("Invalid channel binding (%d to %d)", source, target).c_str(), 0, false);
         return false;
     }
     if (target != -1)

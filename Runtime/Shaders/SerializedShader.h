@@ -95,6 +95,8 @@ struct ShaderBindChannel
     void Transfer(TransferFunction& transfer);
 };
 
+class ShaderErrors;
+
 struct ParserBindChannels
 {
     static constexpr const char* kSerializedTypeName = "ParserBindChannels";
@@ -103,8 +105,9 @@ struct ParserBindChannels
 
     // Adds a binding (a pair with the same target takes the new source) and sets the source's bit
     // of the source map; with validate, a pair the vertex layout cannot feed is refused with
-    // "Invalid channel binding (%d to %d)" in the shader's error list (errors, when given).
-    bool Bind(int32_t source, int32_t target, bool validate, std::vector<core::string>* errors);
+    // "Invalid channel binding (%d to %d)" in the shader's error list (errors, when given; as an
+    // error of no particular platform).
+    bool Bind(int32_t source, int32_t target, bool validate, ShaderErrors* errors);
     // The sources of the bindings with a target.
     uint32_t GetSourceMask() const;
     template<typename TransferFunction>

@@ -18,6 +18,7 @@
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderBlobEntry.h"
 #include "Runtime/Shaders/ShaderConstruction.h"
+#include "Runtime/Shaders/ShaderErrors.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderTags.h"
@@ -585,9 +586,12 @@ TEST(ShaderParameterLists, NamesWithADotGoToTheStructOfTheCurrentBuffer)
 TEST(ShaderParameterLists, ChannelBindingsAreValidatedOnRequest)
 {
     ParserBindChannels channels;
-    std::vector<core::string> errors;
+    ShaderErrors errors;
     EXPECT_FALSE(channels.Bind(3, 4, true, &errors));
-    EXPECT_EQ(std::vector<core::string>{"Invalid channel binding (3 to 4)"}, errors);
+    ASSERT_EQ(1u, errors.GetErrors().size());
+    EXPECT_EQ("Invalid channel binding (3 to 4)", errors.GetErrors().begin()->message);
+    EXPECT_EQ(-1, errors.GetErrors().begin()->line);
+    EXPECT_FALSE(errors.GetErrors().begin()->warning);
     EXPECT_TRUE(channels.m_Channels.empty());
     EXPECT_EQ(0u, channels.m_SourceMap);
     EXPECT_TRUE(channels.Bind(3, 4, false, &errors));
@@ -598,7 +602,38 @@ TEST(ShaderParameterLists, ChannelBindingsAreValidatedOnRequest)
     EXPECT_EQ(6, channels.m_Channels[1].source);
     EXPECT_EQ((1u << 3) | (1u << 5) | (1u << 6) | (1u << 9), channels.m_SourceMap);
     EXPECT_EQ((1u << 3) | (1u << 6), channels.GetSourceMask());
-    EXPECT_EQ(1u, errors.size());
+    EXPECT_EQ(1u, errors.GetErrors().size());
+}
+
+// Errors come before warnings, then by file, platform, line and message; a record equal in those
+// five is held once, whatever its details.
+TEST(ShaderErrorList, RecordsAreOrderedAndHeldOnce)
+{
+    ShaderErrors errors;
+    errors.AddError("b", 9, true);
+    errors.AddError("z", 14, false);
+    errors.AddError("a", 9, false);
+    errors.AddError("y", 5, false);
+    ShaderErrors::Error located;
+    located.message = "a";
+    located.file = "Program.glsl";
+    located.line = 3;
+    located.platform = 5;
+    EXPECT_TRUE(errors.Add(located));
+    located.messageDetails = "other details";
+    located.programError = true;
+    EXPECT_FALSE(errors.Add(located));
+    errors.AddError("a", 9, false);
+    EXPECT_TRUE(errors.HasErrors());
+    std::vector<std::string> order;
+    for (const ShaderErrors::Error& error : errors.GetErrors())
+        order.push_back(std::string(error.file.c_str()) + ":" + std::to_string(error.platform) + ":" + error.message.c_str() +
+                        (error.warning ? "!" : ""));
+    EXPECT_EQ((std::vector<std::string>{":5:y", ":9:a", ":14:z", "Program.glsl:5:a", ":9:b!"}), order);
+
+    ShaderErrors warnings;
+    warnings.AddError("w", 0, true);
+    EXPECT_FALSE(warnings.HasErrors());
 }
 
 TEST(ShaderPassNames, LightModesByTagValue)

@@ -324,6 +324,22 @@ void Shader::AwakeFromLoad(AwakeFromLoadMode mode)
     PostLoad();
 }
 
+void Shader::DidReloadFromFile()
+{
+    Super::DidReloadFromFile();
+    PrepareForReload();
+}
+
+void Shader::PrepareForReload()
+{
+    if (m_Impl == nullptr || m_OwnsImpl)
+        return;
+    m_Impl = nullptr;
+    m_ShadowCasterPass = nullptr;
+    m_ShadowCasterPassIndex = 0;
+    m_NeedsParse = true;
+}
+
 void Shader::Parse()
 {
     m_NeedsParse = false;
@@ -341,11 +357,11 @@ void Shader::Parse()
     }
     ReleaseParsedForm();
     m_ProgramBlob.clear();
+    SetShaderImpl(impl);
+    // Without a form of its own the shader has nothing to analyse: its per-material data is emptied.
+    AnalyzePerMaterialConstants();
     if (impl != nullptr)
-    {
-        SetShaderImpl(impl);
         return;
-    }
     PrintConsoleMessage("WARNING: Shader ");
     const core::string line = Format("Unsupported: '%s' - Setting to default shader.\n", GetName());
     PrintConsoleMessage(line.c_str());

@@ -110,6 +110,27 @@ uint32_t FindShaderPlatformIndex(const std::vector<uint32_t>& platforms);
 bool DecompressShaderPlatformBlock(IDecompressor& decompressor, const std::vector<uint8_t>& blob, std::vector<uint8_t>& programBlob,
                                    uint32_t decompressedLength, uint32_t compressedLength, uint32_t offset);
 
+// One member of the per-material constant buffer ("VuzadPerMaterial") as the shader's programs
+// declare it: kind 0 float, 1 vector, 2 matrix; value type as the program's parameter has it.
+struct ShaderPerMaterialMember
+{
+    int32_t name;
+    int32_t kind;
+    int32_t offset;
+    int32_t elementCount;
+    int32_t byteSize;
+    int32_t valueType;
+};
+
+// A texture property the programs read as a material texture: its name and dimension.
+struct ShaderPerMaterialTexture
+{
+    int32_t name = -1;
+    int32_t dimension = 0;
+};
+
+inline constexpr int kShaderPerMaterialTextureCapacity = 64;
+
 class Shader : public NamedObject
 {
     VZ_DECLARE_OBJECT_CLASS(Shader, NamedObject)
@@ -145,6 +166,11 @@ class Shader : public NamedObject
 
     // Builds the runtime form when flagged or when there is none, then post-loads it.
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
+    // After the fields were read from a file (on loading and on a reload): PrepareForReload.
+    void DidReloadFromFile() override;
+    // A shader on the error shader's shared form drops it and is flagged, so that the following
+    // awakening parses what was read.
+    void PrepareForReload();
     // Builds the runtime form from the stored tree and drops the tree and the program block; a
     // shader none of whose subshaders can run warns "Unsupported: '%s' - Setting to default
     // shader." and runs on the error shader's form.
@@ -189,6 +215,19 @@ class Shader : public NamedObject
     // without subshaders takes the error shader's form. Empties the list.
     static void RecheckScheduled();
 
+    // Finds out whether the materials of each subshader can be drawn with the per-material
+    // constant-buffer path: the members of the programs' "VuzadPerMaterial" buffers (one size for
+    // all), the material textures and built-in per-object textures they read, the "VuzadPerDraw"
+    // layout of each subshader and the instanced blocks; fills the variants' bindings and gives
+    // each subshader a compatibility code (0 when it can). Runs on every parse.
+    void AnalyzePerMaterialConstants();
+    const std::vector<ShaderPerMaterialMember>& GetPerMaterialLayout() const { return m_PerMaterialLayout; }
+    int32_t GetPerMaterialBufferSize() const { return m_PerMaterialBufferSize; }
+    int32_t GetPerMaterialTextureCount() const { return m_PerMaterialTextureCount; }
+    const ShaderPerMaterialTexture& GetPerMaterialTexture(int32_t index) const { return m_PerMaterialTextures[index]; }
+    uint32_t GetInstancingFlags() const { return m_InstancingFlags; }
+    bool IsPerMaterialCompatible() const { return m_PerMaterialCompatible; }
+
     // Hash of the values the render state reads: for each state property the 32-bit value in the
     // material's sheet, else the global sheet, else 0; xxHash32 with the device caches' seed.
     uint32_t ComputeStateValueHash(const ShaderPropertySheet& material, const ShaderPropertySheet& global) const;
@@ -216,6 +255,12 @@ private:
     std::vector<PPtr<Shader>> m_Dependencies;
     bool m_ShaderIsBaked = false;
     ShaderPlatformBlocks* m_BlocksToWrite = nullptr;
+    ShaderPerMaterialTexture m_PerMaterialTextures[kShaderPerMaterialTextureCapacity];
+    int32_t m_PerMaterialTextureCount = 0;
+    std::vector<ShaderPerMaterialMember> m_PerMaterialLayout;
+    int32_t m_PerMaterialBufferSize = -1;
+    uint32_t m_InstancingFlags = 0;
+    bool m_PerMaterialCompatible = false;
 };
 
 // Applies one pass of a shader: makes its programs and render state current for the keyword set

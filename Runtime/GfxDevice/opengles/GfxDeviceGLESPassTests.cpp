@@ -228,6 +228,37 @@ TEST_F(GfxDeviceGLESPassTest, TheClipKeywordDrawsOnlyInsideTheClipRectangle)
         EXPECT_EQ((std::vector<uint8_t>{0, 0, 0, 255}), Pixel(clipped, outside.first, outside.second));
 }
 
+// Applying the pass leaves on the device the program of the variant the keywords chose and the
+// pass's four cached states.
+TEST_F(GfxDeviceGLESPassTest, TheDeviceHoldsTheChosenVariantsProgramAndThePassStates)
+{
+    for (bool clip : {false, true})
+    {
+        SCOPED_TRACE(clip);
+        if (clip)
+            m_Context.keywords.Enable(kClipKeyword);
+        ShaderSubProgram* chosen[ShaderPass::kStageSlots] = {};
+        m_Pass->ApplyPass(0, m_Material, m_Context, nullptr, nullptr, chosen, nullptr);
+        ShaderSubProgram* variant = m_Program->GetSubPrograms()[clip ? 1 : 0];
+        EXPECT_EQ(variant, chosen[kShaderStageVertex]);
+        ASSERT_NE(nullptr, variant->GetGpuProgram());
+        EXPECT_EQ(variant->GetGpuProgram(), m_Device->GetCurrentProgram());
+        EXPECT_NE(m_Program->GetSubPrograms()[clip ? 0 : 1]->GetGpuProgram(), m_Device->GetCurrentProgram());
+
+        const ShaderDeviceStates states = m_Pass->GetDeviceStates(*m_Device, 0, m_Material, m_Context.properties);
+        const DeviceStateGLES& current = m_Device->GetDeviceState();
+        EXPECT_EQ(states.blend, current.currentBlendState);
+        EXPECT_EQ(states.depth, current.currentDepthState);
+        EXPECT_EQ(states.raster, current.currentRasterState);
+        EXPECT_EQ(states.stencil, current.currentStencilState);
+        ASSERT_NE(nullptr, current.currentBlendState);
+        EXPECT_EQ(5, current.currentBlendState->desc.targets[0].srcColor);
+        EXPECT_EQ(10, current.currentBlendState->desc.targets[0].dstColor);
+        EXPECT_EQ(8, current.currentDepthState->desc.depthFunc);
+        EXPECT_EQ(0, current.currentRasterState->desc.cullMode);
+    }
+}
+
 TEST_F(GfxDeviceGLESPassTest, CopiedTexturesReadBackThroughADraw)
 {
     Texture2D* source = MakeTexture(2, kFourTexels);

@@ -288,6 +288,7 @@ SubShader* SubShader::Clone() const
     clone->m_PassTypeTable = m_PassTypeTable;
     clone->m_CastsShadows = m_CastsShadows;
     clone->m_ShadowCasterPass = m_ShadowCasterPass;
+    clone->m_PerMaterialCompatibility = m_PerMaterialCompatibility;
     clone->m_FromFallback = true;
     return clone;
 }

@@ -2,6 +2,8 @@
 // selection when a variant cannot be created on the device.
 #include <gtest/gtest.h>
 #include <cstring>
+#define XXH_INLINE_ALL
+#include <xxhash.h>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
@@ -119,6 +121,17 @@ TEST(ShaderVariants, ScoresPreferSharedKeywordsAndPunishExtraOnes)
     EXPECT_FALSE(hasFailed);
     // Answered from the cache the second time.
     EXPECT_EQ(program->FindVariant(requested, failed, hasFailed, status), best);
+}
+
+// The cache key is one 32-bit xxHash (seed 0x8F37154B) of the set's five words, the last word
+// included.
+TEST(ShaderVariants, TheCacheHashesAllFortyBytesOfTheSet)
+{
+    static_assert(sizeof(ShaderKeywordSet::m_Words) == 40, "a keyword set is 40 bytes");
+    const ShaderKeywordSet first = Set({kA, 300});
+    EXPECT_EQ(ShaderKeywordSetHash()(first), size_t(XXH32(first.m_Words, 40, 0x8F37154Bu)));
+    EXPECT_NE(ShaderKeywordSetHash()(first), ShaderKeywordSetHash()(Set({kA, 301})));
+    EXPECT_NE(ShaderKeywordSetHash()(first), ShaderKeywordSetHash()(Set({kA, 319})));
 }
 
 TEST(ShaderVariants, TiesGoToTheEarlierVariantAndAnUnusedStageGivesNothing)

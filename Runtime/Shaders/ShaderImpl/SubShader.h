@@ -9,6 +9,7 @@
 #include <vector>
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
+#include "Runtime/Shaders/BuiltinPerRenderer.h"
 #include "Runtime/Shaders/ShaderImpl/ShaderState.h"
 #include "Runtime/Shaders/ShaderKeywordSet.h"
 #include "Runtime/Threads/ReadWriteSpinLock.h"
@@ -48,6 +49,40 @@ struct ShaderPassState
     int32_t gpuProgramID = -1;
 };
 
+// The layout flags of an instanced constant buffer: for "VuzadInstancing_PerDraw0", 1
+// "vuzad_ObjectToWorldArray" at 0, 2 "vuzad_WorldToObjectArray" at 64, 4
+// "vuzad_PreviousMatrixArray" at 128, 8 "vuzad_PreviousMatrixIArray" at 192 and 0x80000000 for
+// any other member; 0 for other buffers.
+uint32_t GetInstancingBufferLayoutFlags(const GpuProgramParameters::ConstantBuffer& buffer);
+
+// How one variant binds what the per-material constant-buffer path fills itself: the built-in
+// per-object textures (lightmaps, probes, reflection cubes, shadow mask), the material's
+// textures, the per-material and per-draw constant buffers and the instanced matrix block.
+struct ShaderSubProgramBindings
+{
+    static constexpr int kBuiltinTextureSlots = 8;
+    struct Texture
+    {
+        int32_t bindIndex = -1;
+        int32_t sampler = -1;
+    };
+    struct MaterialTexture
+    {
+        // Position in the shader's per-material texture list.
+        int32_t shaderIndex;
+        int32_t bindIndex;
+        int32_t sampler;
+    };
+    Texture builtinTextures[kBuiltinTextureSlots];
+    int32_t builtinTextureCount = 0;
+    std::vector<MaterialTexture> materialTextures;
+    int32_t perMaterialBuffer = -1;
+    int32_t perDrawBuffer = -1;
+    // The instanced block's layout flags and bind index.
+    uint32_t instancingFlags = 0;
+    int32_t instancingBuffer = -1;
+};
+
 // One compiled variant; its GPU program is made on first use.
 class ShaderSubProgram
 {
@@ -73,6 +108,8 @@ public:
 
     int32_t m_UsedVertexChannels = -1;
     uint8_t m_VertexAttributes[kVertexAttributeTableSize];
+    // Filled by the shader's per-material constant-buffer analysis.
+    ShaderSubProgramBindings m_Bindings;
 
 private:
     core::string m_ShaderName;
@@ -292,6 +329,12 @@ public:
     bool m_CastsShadows = true;
     int32_t m_ShadowCasterPass = -1;
     int32_t m_Queue = -1;
+    // 0 when the subshader's materials can be drawn through the per-material constant-buffer path,
+    // else the reason code of the first obstacle and the name it concerns; the per-draw layout
+    // its variants share (reset unless the code is 0).
+    int32_t m_PerMaterialCompatibility = 1;
+    core::string m_PerMaterialOffendingName;
+    PerDrawLayoutRecord m_PerDrawLayout;
 
 private:
     std::vector<ShaderPass*> m_Passes;

@@ -24,6 +24,7 @@
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
 #include "Runtime/Camera/RenderLayers/GUITexture.h"
 #include "Runtime/Camera/RenderUtilities.h"
@@ -728,6 +729,9 @@ TEST(DataBuilder, BadShaderDescriptionsAreNamed)
         {settings,
          "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "look": 1}]})",
          "field 'variants[0]': \"look\" is not a part of a variant"},
+        {settings,
+         "{" + named + R"(, "variants": [{"glsl": "Program.glsl", "programType": "GLES3"}]})",
+         "field 'variants[0].programType': a program type is a non-negative integer"},
         {settings, "{" + named + R"(, "variants": []})", "field 'variants': a shader has an array of one or more variants"},
         {settings, "{" + named + ", " + variants + R"(, "look": 1})", "field 'look': is not a part of a shader description"},
         {settings, R"({"shader": {"m_Colour": 1}, )" + variants + "}", "Shaders/Bad.json: field 'm_Colour': is not a field of Shader"},
@@ -1699,7 +1703,7 @@ protected:
         ASSERT_NE(nullptr, m_Device);
         SetRealGfxDevice(m_Device);
         SetGfxDevice(m_Device);
-        const BuilderRun build = Build(VZ_CONTENT_FOLDER, m_Dir / "Data");
+        const BuilderRun build = Build(m_Content, m_Dir / "Data");
         ASSERT_EQ(0, build.exitCode) << build.output;
         m_Shader = ContentShader("UI/Default");
         ASSERT_NE(nullptr, m_Shader);
@@ -1734,10 +1738,11 @@ protected:
         TestContextHooks::Remove();
     }
     // Clears to black, applies the material's pass and draws the quad; the pixels read back.
-    std::vector<uint8_t> Draw()
+    std::vector<uint8_t> Draw() { return Draw(*m_Material); }
+    std::vector<uint8_t> Draw(Material& material)
     {
         m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-        EXPECT_NE(-1, m_Material->SetPass(0, GetGlobalPassContext(), -1, 0));
+        EXPECT_NE(-1, material.SetPass(0, GetGlobalPassContext(), -1, 0));
         const Vertex quad[6] = {{-1, -1, 0, 1, 1, 1, 1, 0, 0},
                                 {1, -1, 0, 1, 1, 1, 1, 1, 0},
                                 {1, 1, 0, 1, 1, 1, 1, 1, 1},
@@ -1777,12 +1782,86 @@ protected:
     }
 
     vfs_test::TempDirectory m_Dir;
+    // The content folder the data is built from.
+    std::string m_Content = VZ_CONTENT_FOLDER;
     GfxDeviceGLES* m_Device = nullptr;
     Shader* m_Shader = nullptr;
     Material* m_Material = nullptr;
     GfxBuffer* m_Buffer = nullptr;
     VertexDeclaration* m_Declaration = nullptr;
 };
+}
+
+namespace
+{
+// The content with the fixture's shader whose only variant is another platform's program; the
+// error shader is found in the built data the way the player finds it, when it is first asked for.
+class UnsupportedShaderDrawTest : public UIShaderDrawTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Content = m_Dir / "Content";
+        const BuilderRun copy =
+            RunTestProcess("cp -r '" VZ_CONTENT_FOLDER "' '" + m_Content + "' && cp '" VZ_DATA_BUILDER_FIXTURES "/UnsupportedShader/Shaders/'* '" +
+                           m_Content + "/Shaders/' 2>&1");
+        ASSERT_EQ(0, copy.exitCode) << copy.output;
+        s_BuiltinResources = m_Dir / "Data/vuzad default resources";
+        Shader::SetBuiltinShaderLookup(&FindErrorShader);
+        UIShaderDrawTest::SetUp();
+    }
+    void TearDown() override
+    {
+        UIShaderDrawTest::TearDown();
+        Shader::SetBuiltinShaderLookup(nullptr);
+        Shader::UnloadDefaultResources();
+    }
+    static Shader* FindErrorShader(const char* path)
+    {
+        // Row 17 of the built-in resources.
+        return std::string(path) == "Internal-ErrorShader.shader" ? Loaded<Shader>(s_BuiltinResources, 17) : nullptr;
+    }
+
+    static inline std::string s_BuiltinResources;
+    TestConsoleCapture m_Console;
+};
+}
+
+// The shader's only subshader cannot run on the device: loading it warns once that it is set to
+// the default shader, it runs on the error shader's form, and its material draws magenta with the
+// error shader's program and states.
+TEST_F(UnsupportedShaderDrawTest, AShaderWhoseOnlyVariantCannotRunWarnsOnceAndDrawsWithTheErrorShader)
+{
+    // The player looks the error shader up once at start-up.
+    Shader* error = Shader::GetErrorShader();
+    ASSERT_NE(nullptr, error);
+    EXPECT_STREQ("Hidden/InternalErrorShader", error->GetMessageName());
+    Shader* shader = ContentShader("Hidden/Test/UnsupportedProgramType");
+    ASSERT_NE(nullptr, shader);
+    const std::string text = m_Console.GetText();
+    const std::string warning = "WARNING: Shader Unsupported: 'Hidden/Test/UnsupportedProgramType' - Setting to default shader.\n";
+    const size_t first = text.find(warning);
+    EXPECT_NE(std::string::npos, first) << text;
+    EXPECT_EQ(std::string::npos, text.find(warning, first + 1)) << text;
+    EXPECT_EQ(std::string::npos, text.find("Setting to default shader", text.find(warning) + warning.size())) << text;
+    EXPECT_FALSE(shader->IsSupported());
+    EXPECT_TRUE(error->IsSupported());
+    EXPECT_EQ(error->GetShaderImpl(), shader->GetShaderImpl());
+    EXPECT_EQ(nullptr, shader->GetParsedForm());
+
+    Material* material = Material::CreateMaterial(shader, 0);
+    const std::vector<uint8_t> pixels = Draw(*material);
+    for (int32_t y : {0, 8, 15})
+        for (int32_t x : {0, 8, 15})
+            EXPECT_EQ((std::vector<uint8_t>{255, 0, 255, 255}), Pixel(pixels, x, y)) << x << "," << y;
+    ShaderPass& errorPass = error->GetShaderImpl()->subShaders[0]->GetPass(0);
+    ShaderSubProgram* vertex = errorPass.GetProgram(kShaderStageVertex)->GetSubPrograms()[0];
+    EXPECT_EQ(vertex->GetGpuProgram(), m_Device->GetCurrentProgram());
+    const DeviceDepthState* depth = m_Device->GetDeviceState().currentDepthState;
+    ASSERT_NE(nullptr, depth);
+    // The error shader tests depth with LessEqual (4); the unusable shader's own pass says Always.
+    EXPECT_EQ(4, depth->desc.depthFunc);
+    DestroySingleObject(material);
 }
 
 // Without a texture the quad samples the built-in "white" the shader names as the texture's

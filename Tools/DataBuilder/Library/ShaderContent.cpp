@@ -22,6 +22,7 @@ const char kBuiltinKey[] = "builtin";
 const char kVariantsKey[] = "variants";
 const char kKeywordsKey[] = "keywords";
 const char kGlslKey[] = "glsl";
+const char kProgramTypeKey[] = "programType";
 // Position, colour and texture coordinate 0, bound to the inputs of the same channel.
 const std::vector<ShaderBlobChannel> kChannels = {{0, 0}, {3, 3}, {4, 4}};
 constexpr int kVertexStage = 1;
@@ -39,11 +40,12 @@ bool ReadVariant(const ShaderContent& content, const core::string& folder, const
     const core::string field = FormatToString("%s[%u]", kVariantsKey, index);
     if (!entry.IsObject())
     {
-        content.ReportError(field.c_str(), "a variant is an object with \"keywords\" and \"glsl\"");
+        content.ReportError(field.c_str(), "a variant is an object with \"keywords\", \"glsl\" and optional \"programType\"");
         return false;
     }
     for (auto member = entry.MemberBegin(); member != entry.MemberEnd(); ++member)
-        if (std::strcmp(member->name.GetString(), kKeywordsKey) != 0 && std::strcmp(member->name.GetString(), kGlslKey) != 0)
+        if (std::strcmp(member->name.GetString(), kKeywordsKey) != 0 && std::strcmp(member->name.GetString(), kGlslKey) != 0 &&
+            std::strcmp(member->name.GetString(), kProgramTypeKey) != 0)
         {
             content.ReportError(field.c_str(), FormatToString("\"%s\" is not a part of a variant", member->name.GetString()).c_str());
             return false;
@@ -61,6 +63,16 @@ bool ReadVariant(const ShaderContent& content, const core::string& folder, const
         }
         for (rapidjson::SizeType k = 0; k < keywords->value.Size(); ++k)
             variant.keywords.emplace_back(keywords->value[k].GetString());
+    }
+    const auto programType = entry.FindMember(kProgramTypeKey);
+    if (programType != entry.MemberEnd())
+    {
+        if (!programType->value.IsInt() || programType->value.GetInt() < 0)
+        {
+            content.ReportError((field + "." + kProgramTypeKey).c_str(), "a program type is a non-negative integer");
+            return false;
+        }
+        variant.programType = programType->value.GetInt();
     }
     const auto glsl = entry.FindMember(kGlslKey);
     const rapidjson::Value* files = glsl != entry.MemberEnd() ? &glsl->value : nullptr;
@@ -202,14 +214,14 @@ void BuildShaderPrograms(Shader& shader, const ShaderContent& content, ShaderPla
             {
                 SerializedSubProgram record;
                 record.m_BlobIndex = uint32_t(entries.size());
-                record.m_GpuProgramType = kShaderGpuProgramGLES3;
+                record.m_GpuProgramType = variant.programType;
                 for (const ShaderBlobChannel& channel : kChannels)
                     record.m_Channels.Bind(int32_t(channel.source), int32_t(channel.target), true, nullptr);
                 for (const core::string& keyword : variant.keywords)
                     if (const int32_t bit = space.global->Create(keyword.c_str()); bit >= 0)
                         record.m_KeywordSet.Enable(bit);
                 entries.push_back(
-                    WriteSubProgramEntry(kShaderGpuProgramGLES3, variant.keywords, {}, variant.text.data(), variant.text.size(), kChannels));
+                    WriteSubProgramEntry(uint32_t(variant.programType), variant.keywords, {}, variant.text.data(), variant.text.size(), kChannels));
                 for (int stage : {kVertexStage, kFragmentStage})
                     pass.m_Programs[stage].m_SubPrograms.push_back(record);
             }

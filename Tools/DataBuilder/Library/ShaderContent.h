@@ -6,8 +6,9 @@
 //   "builtin": optional local identifier of the built-in resource row the shader is;
 //   "variants": the compiled variants of every normal pass, each {"keywords": [names], "glsl":
 //             the GLSL ES 3.00 text's file beside the description, or the files it is joined
-//             from in order; its stages in "#ifdef VERTEX" and "#ifdef FRAGMENT" blocks}.
-// The builder stores each variant as one program-block entry (the GLSL ES 3.00 program type, the
+//             from in order; its stages in "#ifdef VERTEX" and "#ifdef FRAGMENT" blocks;
+//             optional "programType": the GPU program type stored instead of GLSL ES 3.00's}.
+// The builder stores each variant as one program-block entry (its program type, the
 // text, channel bindings position 0, colour 3 and texture coordinate 0 at 4, no parameters: the
 // device reflects them) used by the pass's vertex and fragment programs, in one LZ4 block for the
 // OpenGL ES 3 platform.
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/GfxDevice/GpuProgram.h"
 
 class Shader;
 struct ShaderPlatformBlocks;
@@ -31,6 +33,7 @@ struct ShaderContent
     {
         std::vector<core::string> keywords;
         std::string text;
+        int32_t programType = kShaderGpuProgramGLES3;
     };
 
     core::string path;
