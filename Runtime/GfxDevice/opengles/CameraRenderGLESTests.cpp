@@ -1,6 +1,6 @@
 // Cameras rendered by the render manager on the OpenGL ES device, read back from llvmpipe: clears
 // of the back buffer and of target textures, the order of the frame's cameras, and the refusals
-// of the render entry points.
+// of the render entry points; a camera rendered into the faces of a cubemap.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -9,9 +9,11 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -254,4 +256,153 @@ TEST_F(CameraRenderGLESTest, AScriptRenderDuringTheFramesCullRefusesOnlyTheInner
     EXPECT_EQ(1, calls);
     EXPECT_EQ(kBlue, ReadBackBuffer(0, 0));
     renderer.Leave();
+}
+
+namespace
+{
+// The view a face is rendered with, seen from the camera as it starts rendering: its forward axis
+// picks the clear colour (+X red, -X green, +Y blue, -Y yellow, +Z magenta, -Z cyan).
+struct FaceView
+{
+    float fieldOfView;
+    float aspect;
+};
+std::vector<FaceView> s_FaceViews;
+const Pixel kDirectionColours[6] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {255, 0, 255, 255}, {0, 255, 255, 255}};
+
+void ClearAlongTheViewDirection(Camera& camera)
+{
+    s_FaceViews.push_back({camera.GetFieldOfView(), camera.GetAspect()});
+    const Matrix4x4f view = camera.GetWorldToCameraMatrix();
+    const float forward[3] = {-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2)};
+    for (int32_t axis = 0; axis < 3; ++axis)
+        if (forward[axis] > 0.5f || forward[axis] < -0.5f)
+        {
+            const Pixel& colour = kDirectionColours[axis * 2 + (forward[axis] < 0 ? 1 : 0)];
+            camera.SetBackgroundColor(ColorRGBAf(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f));
+        }
+}
+
+class CameraCubemapGLESTest : public CameraRenderGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraRenderGLESTest::SetUp();
+        s_FaceViews.clear();
+        s_OnStart = &ClearAlongTheViewDirection;
+    }
+    Cubemap& NewCubemap(int32_t side)
+    {
+        Cubemap& cube = Produce<Cubemap>();
+        m_Objects.push_back(&cube);
+        EXPECT_TRUE(cube.InitTexture(side, side, kFormatRGBA8_UNorm, 0, 1));
+        return cube;
+    }
+    Camera& FaceCamera()
+    {
+        Camera& camera = ClearingCamera("Probe", ColorRGBAf(1, 1, 1, 1));
+        camera.SetFieldOfView(60.0f);
+        return camera;
+    }
+};
+} // namespace
+
+TEST_F(CameraCubemapGLESTest, SixFacesRenderSquareAtNinetyDegreesAlongTheirAxesIntoACubemap)
+{
+    Camera& camera = FaceCamera();
+    TransformOf(*camera.GetGameObject()).SetPosition(Vector3f(3, -2, 5));
+    Cubemap& cube = NewCubemap(8);
+    ASSERT_TRUE(camera.RenderToCubemap(&cube, 63));
+    ASSERT_EQ(6u, s_FaceViews.size());
+    for (const FaceView& view : s_FaceViews)
+    {
+        EXPECT_EQ(90.0f, view.fieldOfView);
+        EXPECT_EQ(1.0f, view.aspect);
+    }
+    const SharedTextureData* data = cube.GetSharedTextureData();
+    ASSERT_NE(nullptr, data);
+    for (int32_t face = 0; face < 6; ++face)
+        for (int32_t texel : {0, 27, 63})
+        {
+            const uint8_t* bytes = data->GetImageData(face) + texel * 4;
+            EXPECT_EQ(kDirectionColours[face], Pixel(bytes, bytes + 4)) << face << " " << texel;
+        }
+    EXPECT_TRUE(cube.IsUploaded());
+    EXPECT_EQ(60.0f, camera.GetFieldOfView());
+    EXPECT_TRUE(camera.IsAspectImplicit());
+    EXPECT_FALSE(camera.HasTargetTexture());
+
+    // Twice the face size, downsampled into each face.
+    s_FaceViews.clear();
+    Cubemap& second = NewCubemap(4);
+    ASSERT_TRUE(camera.RenderToCubemap(&second, 1 << 3, nullptr, nullptr, 2));
+    ASSERT_EQ(1u, s_FaceViews.size());
+    const uint8_t* bytes = second.GetSharedTextureData()->GetImageData(3);
+    EXPECT_EQ(kDirectionColours[3], Pixel(bytes, bytes + 4));
+}
+
+TEST_F(CameraCubemapGLESTest, EachFaceOfACubeRenderTextureReadsItsDirectionsColour)
+{
+    Camera& camera = FaceCamera();
+    RenderTexture& target = NewTexture(8, 8);
+    target.SetDimension(4);
+    target.SetDepthFormat(0);
+    ASSERT_TRUE(target.Create());
+    ASSERT_TRUE(camera.RenderToCubemap(&target, 63));
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(&target, 0, face, 0, 0);
+        EXPECT_EQ(kDirectionColours[face], Read(4, 4)) << face;
+    }
+}
+
+TEST_F(CameraCubemapGLESTest, AnEmptyMaskStillUsesATemporaryAndRestoresTheCamera)
+{
+    Camera& camera = FaceCamera();
+    camera.SetAspect(2.0f);
+    RenderTexture& own = NewTexture(16, 16);
+    camera.SetTargetTexture(&own);
+    Cubemap& cube = NewCubemap(4);
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    const int32_t created = pool.GetCreatedCount();
+    ASSERT_TRUE(camera.RenderToCubemap(&cube, 0));
+    EXPECT_TRUE(s_FaceViews.empty());
+    EXPECT_EQ(created + 1, pool.GetCreatedCount());
+    // The temporary went back to the pool: asking again reuses it.
+    RenderTexture* again = pool.GetTempBufferBySize(4, 4, 2, RenderTextureDesc().colorFormat, 0, 1, 0);
+    EXPECT_EQ(created + 1, pool.GetCreatedCount());
+    pool.ReleaseTempBuffer(again);
+    EXPECT_EQ(60.0f, camera.GetFieldOfView());
+    EXPECT_EQ(2.0f, camera.GetAspect());
+    EXPECT_FALSE(camera.IsAspectImplicit());
+    EXPECT_EQ(&own, camera.GetTargetTexture());
+}
+
+TEST_F(CameraCubemapGLESTest, TargetsThatCannotTakeTheFacesAreRefused)
+{
+    Camera& camera = FaceCamera();
+    Cubemap& unreadable = NewCubemap(4);
+    unreadable.SetIsReadable(false);
+    RenderTexture& flat = NewTexture(8, 8);
+    struct Case
+    {
+        Texture* target;
+        std::string message;
+    };
+    const Case cases[] = {
+        {&unreadable, "Unable to render to cubemap for camera with name 'Probe'. Make sure it's marked as 'Readable'."},
+        {&flat, "Render texture must be a cubemap for camera with name 'Probe'"},
+        {nullptr, "A valid cubemap texture or render texture must be provided for camera with name 'Probe'."},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture capture;
+        EXPECT_FALSE(camera.RenderToCubemap(c.target, 63)) << c.message;
+        ASSERT_EQ(1u, capture.GetEntries().size()) << c.message;
+        EXPECT_EQ(c.message, capture.GetEntries()[0].message);
+        EXPECT_EQ(camera.GetInstanceID(), capture.GetEntries()[0].instanceID);
+    }
+    EXPECT_TRUE(s_FaceViews.empty());
+    EXPECT_FALSE(unreadable.IsUploaded());
 }
