@@ -21,6 +21,7 @@ constexpr uint32_t kMipChainFlag = 0x1;
 constexpr uint32_t kYUVFormat = 141;
 constexpr uint8_t kVolumeFill = 0xCD;
 constexpr uint8_t kArrayFill = 0xFF;
+constexpr int32_t kMaxStoredSize = 1 << 16;
 
 int32_t FloorLog2(int32_t value)
 {
@@ -166,7 +167,7 @@ bool TextureElementBase::AllocateForRead(uint64_t dataSize, uint64_t extra)
 
 bool TextureElementBase::ExtractImage(ImageReference& image, int32_t) const
 {
-    if (m_Data == nullptr)
+    if (!HoldsItsLayout())
         return false;
     const ImageReference element(m_Width, m_Height, int32_t(ComputeRowBytes(m_Width, m_Format)), ::GetTextureFormat(m_Format), m_Data);
     image.BlitImage(element);
@@ -175,7 +176,7 @@ bool TextureElementBase::ExtractImage(ImageReference& image, int32_t) const
 
 void TextureElementBase::RebuildMipMaps(const char* compressedMessage)
 {
-    if (m_MipCount == 1 || m_Data == nullptr)
+    if (m_MipCount == 1 || m_Data == nullptr || !HoldsItsLayout())
         return;
     if (IsCompressedFormat(m_Format))
     {
@@ -199,18 +200,28 @@ void TextureElementBase::Apply(bool updateMipmaps)
     Upload();
 }
 
+bool TextureElementBase::HoldsItsLayout() const
+{
+    if (m_Data == nullptr || !IsValidGraphicsFormat(m_Format) || m_Width < 1 || m_Height < 1 || m_Depth < 1 || m_MipCount < 1)
+        return false;
+    // Bounds far above any device's, within which the size sums cannot overflow.
+    if (m_Width > kMaxStoredSize || m_Height > kMaxStoredSize || m_Depth > kMaxStoredSize)
+        return false;
+    const bool volume = GetDimension() == 3;
+    const int32_t largest = volume ? std::max({m_Width, m_Height, m_Depth}) : std::max(m_Width, m_Height);
+    if (m_MipCount > FloorLog2(largest) + 1)
+        return false;
+    if (volume)
+        return ComputeBlockMipChainSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount) <= m_DataSize;
+    const uint64_t unit = ComputeBlockMipChainSize(m_Width, m_Height, 1, m_Format, m_MipCount);
+    return unit <= m_UnitSize && m_UnitSize * uint64_t(GetElementCount()) <= m_DataSize;
+}
+
 void TextureElementBase::Upload()
 {
     if (!DeviceSupportsKind() || m_Data == nullptr || (GetDimension() != 3 && m_UnitSize == 0))
         return;
-    // A stored layout the buffer cannot hold (damaged data) is never handed to the device, which
-    // would read past the buffer.
-    const bool volume = GetDimension() == 3;
-    const uint64_t needed = volume ? ComputeBlockMipChainSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount)
-                                   : ComputeBlockMipChainSize(m_Width, m_Height, 1, m_Format, m_MipCount) * uint64_t(GetElementCount());
-    const int32_t largest = volume ? std::max({m_Width, m_Height, m_Depth}) : std::max(m_Width, m_Height);
-    if (!IsValidGraphicsFormat(m_Format) || m_Width < 1 || m_Height < 1 || m_Depth < 1 || m_MipCount < 1 ||
-        m_MipCount > FloorLog2(largest) + 1 || needed > m_DataSize || (!volume && m_UnitSize * uint64_t(GetElementCount()) > m_DataSize))
+    if (!HoldsItsLayout())
     {
         ErrorStringObject("Texture data does not hold its size and format", GetInstanceID());
         return;
@@ -297,6 +308,8 @@ bool Texture3D::ReadMipLevel(ImageReference* target, int32_t mip) const
         ErrorStringObject("Invalid mip level", GetInstanceID());
         return false;
     }
+    if (!HoldsItsLayout())
+        return false;
     const int32_t width = std::max(1, m_Width >> mip);
     const int32_t height = std::max(1, m_Height >> mip);
     const int32_t depth = std::max(1, m_Depth >> mip);

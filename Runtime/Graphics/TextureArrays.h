@@ -65,6 +65,9 @@ protected:
     virtual void SendToDevice(GfxDevice& device, uint32_t deviceFormat) const = 0;
     virtual void RebuildMipMaps() = 0;
     void Upload();
+    // Whether the buffer holds every element and level its sizes, format and mip count describe
+    // (stored data may be damaged); nothing reads or sends pixels otherwise.
+    bool HoldsItsLayout() const;
     // The stored fields after the base fields, by the kind's field names.
     template<typename TransferFunction>
     void TransferElementFields(TransferFunction& transfer, int32_t version, bool volume, bool cubeArray);

@@ -73,8 +73,9 @@ void TextureElementBase::TransferElementFields(TransferFunction& transfer, int32
     uint32_t dataSize = static_cast<uint32_t>(m_DataSize);
     transfer.Transfer(dataSize, "m_DataSize");
     const uint64_t extra = volume && IsValidGraphicsFormat(m_Format) ? GetBlockSize(m_Format) : 0;
+    // The old pixels and device texture go; the new buffer is sized once the stored bytes are seen.
     if constexpr (TransferFunction::IsReading())
-        AllocateForRead(dataSize, extra);
+        AllocateForRead(0, 0);
 
     transfer.Transfer(m_TextureSettings, "m_TextureSettings");
     transfer.Transfer(m_IsReadable, "m_IsReadable");
@@ -85,12 +86,19 @@ void TextureElementBase::TransferElementFields(TransferFunction& transfer, int32
         int32_t count = transfer.TransferTypelessData(0, "image data");
         if (count < 0)
             count = 0;
-        // More bytes than the header describes are kept rather than written past the buffer.
-        if (static_cast<uint64_t>(count) > m_DataSize)
-            AllocateForRead(static_cast<uint64_t>(count), extra);
-        transfer.TransferTypelessDataData(count, m_Data);
+        // The buffer holds the bytes that are there: a size field claiming more than the stored
+        // pixels (damaged data) shrinks to them; without stored pixels (they stream from a resource
+        // file) the size is kept and no buffer is made.
+        m_DataSize = dataSize;
+        if (count > 0 && AllocateForRead(static_cast<uint64_t>(count), extra))
+        {
+            transfer.TransferTypelessDataData(count, m_Data);
+            m_DataSize = std::min<uint64_t>(dataSize, static_cast<uint64_t>(count));
+        }
+        else
+            transfer.TransferTypelessDataData(count, nullptr);
         const int64_t divisor = volume ? 0 : cubeArray ? int64_t(m_Depth) * 6 : int64_t(m_Depth);
-        m_UnitSize = divisor > 0 && dataSize > 0 ? dataSize / static_cast<uint64_t>(divisor) : 0;
+        m_UnitSize = divisor > 0 && m_DataSize > 0 ? m_DataSize / static_cast<uint64_t>(divisor) : 0;
         m_TexelSize = Vector2f(m_Width > 0 ? 1.0f / float(m_Width) : 1.0f, m_Height > 0 ? 1.0f / float(m_Height) : 1.0f);
     }
     else

@@ -21,7 +21,8 @@ namespace
 constexpr uint32_t kRGBA8 = 8;
 constexpr uint32_t kRGBA8SRGB = 4;
 constexpr uint32_t kR8 = 5;
-constexpr uint32_t kDXT1 = 59;
+// The graphics format of the DXT1 texture format.
+const uint32_t kDXT1 = GetGraphicsFormat(10, false, kGammaColorSpace);
 
 // Records each upload of the cube, volume and array kinds with its arguments.
 class ElementRecordingDevice : public RecordingGfxDevice
@@ -209,9 +210,11 @@ TEST_F(TextureArraysTest, CubemapMipRebuildingRegeneratesEveryFaceAndRefusesComp
 
     Cubemap& single = Make<Cubemap>();
     ASSERT_TRUE(single.InitTexture(4, 4, kRGBA8, 0, 1));
-    ScopedLogCapture quiet;
-    single.RebuildMipMap();
-    EXPECT_TRUE(Messages(quiet).empty());
+    {
+        ScopedLogCapture quiet;
+        single.RebuildMipMap();
+        EXPECT_TRUE(Messages(quiet).empty());
+    }
 
     Cubemap& compressed = Make<Cubemap>();
     ASSERT_TRUE(compressed.InitTexture(8, 8, kDXT1, 1, -1));
@@ -264,7 +267,7 @@ TEST_F(TextureArraysTest, VolumeCreationChecksRunInOrderWithTheirMessages)
         {33, 32, 32, kRGBA8, 0, 1, ""},
         {33, 32, 32, kRGBA8, 1, 1, "NPOT Texture3D is not supported (33x32x32)"},
         {4, 4, 4, 151, 0, 2, "Invalid texture format (151) for Texture3D"},
-        {4, 4, 4, kDXT1, 0, 2, "Texture3D does not support compressed formats (format 59)"},
+        {4, 4, 4, kDXT1, 0, 2, "Texture3D does not support compressed formats (format " + std::to_string(kDXT1) + ")"},
         {2049, 4, 4, kRGBA8, 0, 2, "Texture3D has out of range width / height / depth (2049x4x4, max allowed 2048)"},
         {4, 4, 0, kRGBA8, 0, 2, "Texture3D has out of range width / height / depth (4x4x0, max allowed 2048)"},
         {2048, 2048, 2048, kRGBA8, 0, 2, "Texture3D (2048x2048x2048) is too large, currently up to 2GB is allowed"},
@@ -315,11 +318,13 @@ TEST_F(TextureArraysTest, ArrayCreationChecksSupportSizesAndSliceLimits)
     }
 
     GetGraphicsCaps().has2DArrayTexture = GetGraphicsCaps().hasCubeArrayTexture = false;
-    ScopedLogCapture capture;
-    EXPECT_FALSE(Make<Texture2DArray>().InitTexture(4, 4, 1, kRGBA8, 0, 1));
-    EXPECT_FALSE(Make<CubemapArray>().InitTexture(4, 4, 1, kRGBA8, 0, 1));
-    EXPECT_EQ((Strings{"Texture2DArray is not supported on this platform/GPU", "TextureCubeArray is not supported on this platform/GPU"}),
-              Messages(capture));
+    {
+        ScopedLogCapture capture;
+        EXPECT_FALSE(Make<Texture2DArray>().InitTexture(4, 4, 1, kRGBA8, 0, 1));
+        EXPECT_FALSE(Make<CubemapArray>().InitTexture(4, 4, 1, kRGBA8, 0, 1));
+        EXPECT_EQ((Strings{"Texture2DArray is not supported on this platform/GPU", "TextureCubeArray is not supported on this platform/GPU"}),
+                  Messages(capture));
+    }
     GetGraphicsCaps().has2DArrayTexture = true;
 
     // Only the Metal device refuses the YUV format.
@@ -415,10 +420,12 @@ TEST_F(TextureArraysTest, UploadsSendTheLayoutAndAnUnreadableTextureKeepsNoPixel
 
     volume.SetIsReadable(false);
     volume.Apply(false);
-    ScopedLogCapture capture;
-    Image target(2, 4, kTexFormatRGBA32);
-    EXPECT_FALSE(volume.ReadMipLevel(&target, 0));
-    EXPECT_EQ(Strings{"Texture has no data"}, Messages(capture));
+    {
+        ScopedLogCapture capture;
+        Image target(2, 4, kTexFormatRGBA32);
+        EXPECT_FALSE(volume.ReadMipLevel(&target, 0));
+        EXPECT_EQ(Strings{"Texture has no data"}, Messages(capture));
+    }
 
     // Without the device feature nothing is sent and nothing is said.
     GetGraphicsCaps().has3DTexture = false;
@@ -440,11 +447,11 @@ TEST_F(TextureArraysTest, ReadMipLevelStacksTheSlicesOfOneLevel)
     for (int32_t i = 0; i < 8; ++i)
         texels[i] = uint8_t(10 + i);
     texels[8] = 99;
-    Image level0(2, 4, kTexFormatR8);
+    Image level0(2, 4, ::GetTextureFormat(kR8));
     ASSERT_TRUE(volume.ReadMipLevel(&level0, 0));
     for (int32_t i = 0; i < 8; ++i)
         EXPECT_EQ(10 + i, level0.GetImageData()[i]) << i;
-    Image level1(1, 1, kTexFormatR8);
+    Image level1(1, 1, ::GetTextureFormat(kR8));
     ASSERT_TRUE(volume.ReadMipLevel(&level1, 1));
     EXPECT_EQ(99, level1.GetImageData()[0]);
 
@@ -483,7 +490,9 @@ TEST_F(TextureArraysTest, StoredFormsRoundTripAndTakeTheColourSpaceTwin)
             ASSERT_EQ(sources[i]->GetDataSize(), copies[i]->GetDataSize()) << i;
             EXPECT_EQ(0, std::memcmp(sources[i]->GetPixelData(), copies[i]->GetPixelData(), size_t(sources[i]->GetDataSize()))) << i;
             if (space == kLinearColorSpace)
+            {
                 EXPECT_EQ(form.bytes, serialize_test::StoreObject(*copies[i]).bytes) << i;
+            }
         }
         EXPECT_EQ(space == kLinearColorSpace ? kRGBA8SRGB : kRGBA8, copies[0]->GetFormat());
         EXPECT_EQ(kRGBA8, copies[1]->GetFormat());
@@ -502,7 +511,7 @@ TEST_F(TextureArraysTest, DamagedStoredSizesAreNeverHandedToTheDevice)
     ASSERT_EQ(2, copy.GetDepth());
     std::vector<uint8_t> bytes = form.bytes;
     const int32_t two = 2;
-    const int32_t many = 400;
+    const int32_t many = 3;
     bool patched = false;
     for (size_t i = 0; i + 12 <= bytes.size() && !patched; i += 4)
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/CameraCubemapTestSupport.h"
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -260,37 +261,14 @@ TEST_F(CameraRenderGLESTest, AScriptRenderDuringTheFramesCullRefusesOnlyTheInner
 
 namespace
 {
-// The view a face is rendered with, seen from the camera as it starts rendering: its forward axis
-// picks the clear colour (+X red, -X green, +Y blue, -Y yellow, +Z magenta, -Z cyan).
-struct FaceView
-{
-    float fieldOfView;
-    float aspect;
-};
-std::vector<FaceView> s_FaceViews;
-const Pixel kDirectionColours[6] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {255, 0, 255, 255}, {0, 255, 255, 255}};
-
-void ClearAlongTheViewDirection(Camera& camera)
-{
-    s_FaceViews.push_back({camera.GetFieldOfView(), camera.GetAspect()});
-    const Matrix4x4f view = camera.GetWorldToCameraMatrix();
-    const float forward[3] = {-view.Get(2, 0), -view.Get(2, 1), -view.Get(2, 2)};
-    for (int32_t axis = 0; axis < 3; ++axis)
-        if (forward[axis] > 0.5f || forward[axis] < -0.5f)
-        {
-            const Pixel& colour = kDirectionColours[axis * 2 + (forward[axis] < 0 ? 1 : 0)];
-            camera.SetBackgroundColor(ColorRGBAf(colour[0] / 255.0f, colour[1] / 255.0f, colour[2] / 255.0f, 1.0f));
-        }
-}
-
 class CameraCubemapGLESTest : public CameraRenderGLESTest
 {
 protected:
     void SetUp() override
     {
         CameraRenderGLESTest::SetUp();
-        s_FaceViews.clear();
-        s_OnStart = &ClearAlongTheViewDirection;
+        cubemap_test::FaceViews().clear();
+        s_OnStart = [](Camera& camera) { cubemap_test::ClearAlongTheViewDirection(&camera); };
     }
     Cubemap& NewCubemap(int32_t side)
     {
@@ -314,8 +292,8 @@ TEST_F(CameraCubemapGLESTest, SixFacesRenderSquareAtNinetyDegreesAlongTheirAxesI
     TransformOf(*camera.GetGameObject()).SetPosition(Vector3f(3, -2, 5));
     Cubemap& cube = NewCubemap(8);
     ASSERT_TRUE(camera.RenderToCubemap(&cube, 63));
-    ASSERT_EQ(6u, s_FaceViews.size());
-    for (const FaceView& view : s_FaceViews)
+    ASSERT_EQ(6u, cubemap_test::FaceViews().size());
+    for (const cubemap_test::FaceView& view : cubemap_test::FaceViews())
     {
         EXPECT_EQ(90.0f, view.fieldOfView);
         EXPECT_EQ(1.0f, view.aspect);
@@ -326,35 +304,12 @@ TEST_F(CameraCubemapGLESTest, SixFacesRenderSquareAtNinetyDegreesAlongTheirAxesI
         for (int32_t texel : {0, 27, 63})
         {
             const uint8_t* bytes = data->GetImageData(face) + texel * 4;
-            EXPECT_EQ(kDirectionColours[face], Pixel(bytes, bytes + 4)) << face << " " << texel;
+            EXPECT_EQ(cubemap_test::DirectionColour(face), Pixel(bytes, bytes + 4)) << face << " " << texel;
         }
     EXPECT_TRUE(cube.IsUploaded());
     EXPECT_EQ(60.0f, camera.GetFieldOfView());
     EXPECT_TRUE(camera.IsAspectImplicit());
     EXPECT_FALSE(camera.HasTargetTexture());
-
-    // Twice the face size, downsampled into each face.
-    s_FaceViews.clear();
-    Cubemap& second = NewCubemap(4);
-    ASSERT_TRUE(camera.RenderToCubemap(&second, 1 << 3, nullptr, nullptr, 2));
-    ASSERT_EQ(1u, s_FaceViews.size());
-    const uint8_t* bytes = second.GetSharedTextureData()->GetImageData(3);
-    EXPECT_EQ(kDirectionColours[3], Pixel(bytes, bytes + 4));
-}
-
-TEST_F(CameraCubemapGLESTest, EachFaceOfACubeRenderTextureReadsItsDirectionsColour)
-{
-    Camera& camera = FaceCamera();
-    RenderTexture& target = NewTexture(8, 8);
-    target.SetDimension(4);
-    target.SetDepthFormat(0);
-    ASSERT_TRUE(target.Create());
-    ASSERT_TRUE(camera.RenderToCubemap(&target, 63));
-    for (int32_t face = 0; face < 6; ++face)
-    {
-        RenderTexture::SetActive(&target, 0, face, 0, 0);
-        EXPECT_EQ(kDirectionColours[face], Read(4, 4)) << face;
-    }
 }
 
 TEST_F(CameraCubemapGLESTest, AnEmptyMaskStillUsesATemporaryAndRestoresTheCamera)
@@ -367,7 +322,7 @@ TEST_F(CameraCubemapGLESTest, AnEmptyMaskStillUsesATemporaryAndRestoresTheCamera
     RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
     const int32_t created = pool.GetCreatedCount();
     ASSERT_TRUE(camera.RenderToCubemap(&cube, 0));
-    EXPECT_TRUE(s_FaceViews.empty());
+    EXPECT_TRUE(cubemap_test::FaceViews().empty());
     EXPECT_EQ(created + 1, pool.GetCreatedCount());
     // The temporary went back to the pool: asking again reuses it.
     RenderTexture* again = pool.GetTempBufferBySize(4, 4, 2, RenderTextureDesc().colorFormat, 0, 1, 0);
@@ -403,6 +358,6 @@ TEST_F(CameraCubemapGLESTest, TargetsThatCannotTakeTheFacesAreRefused)
         EXPECT_EQ(c.message, capture.GetEntries()[0].message);
         EXPECT_EQ(camera.GetInstanceID(), capture.GetEntries()[0].instanceID);
     }
-    EXPECT_TRUE(s_FaceViews.empty());
+    EXPECT_TRUE(cubemap_test::FaceViews().empty());
     EXPECT_FALSE(unreadable.IsUploaded());
 }

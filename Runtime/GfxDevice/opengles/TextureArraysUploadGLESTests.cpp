@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
