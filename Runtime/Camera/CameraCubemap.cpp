@@ -71,8 +71,7 @@ void ReadFace(Cubemap& cube, int32_t face, RenderTexture& source, int32_t size)
 }
 }
 
-bool Camera::RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunction cull, void* cullData, int32_t supersampling,
-                             int32_t stereoEye)
+bool Camera::RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunction cull, void* cullData, int32_t supersampling, int32_t stereoEye)
 {
     GfxDevice* devicePointer = GetGfxDevice();
     if (devicePointer == nullptr || !HasGlobalPassContext())
@@ -126,8 +125,7 @@ bool Camera::RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunct
     {
         if (cubeTexture->GetDimension() != 4)
         {
-            VZ_REPORT_OBJECT(
-                kModeError, GetInstanceID(), "Render texture must be a cubemap for camera with name '%s'", GameObjectNameOf(*this));
+            VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Render texture must be a cubemap for camera with name '%s'", GameObjectNameOf(*this));
             return false;
         }
         colorFormat = cubeTexture->GetUsableColorFormat();

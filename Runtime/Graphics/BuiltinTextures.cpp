@@ -325,10 +325,10 @@ struct BuiltinBinding
     int32_t dimension;
 };
 constexpr BuiltinBinding kBindings[24] = {
-    {kWhite, 2},          {kBlack, 2},         {kRed, 2},       {kGrey, 2},       {kGrey, 2},       {kLinearGrey, 2},
-    {kLinearGrey, 2},     {kGrayscaleRamp, 2}, {kGrayscaleRamp, 2}, {kNormalMap, 2}, {kBlackCube, 4}, {kBlack, 2},
-    {kBlack, 2},          {kBlack, 2},         {kWhite, 2},     {kBlack, 2},      {kBlack, 2},      {kBlack, 2},
-    {kDitherMask, 2},     {kDitherMask3D, 3},  {kDitherMask2D, 2}, {kRandomRotation, 2}, {kNHxRoughness, 2}, {kBlackCube, 4},
+    {kWhite, 2},      {kBlack, 2},         {kRed, 2},           {kGrey, 2},           {kGrey, 2},         {kLinearGrey, 2},
+    {kLinearGrey, 2}, {kGrayscaleRamp, 2}, {kGrayscaleRamp, 2}, {kNormalMap, 2},      {kBlackCube, 4},    {kBlack, 2},
+    {kBlack, 2},      {kBlack, 2},         {kWhite, 2},         {kBlack, 2},          {kBlack, 2},        {kBlack, 2},
+    {kDitherMask, 2}, {kDitherMask3D, 3},  {kDitherMask2D, 2},  {kRandomRotation, 2}, {kNHxRoughness, 2}, {kBlackCube, 4},
 };
 
 Texture*& Other(State& state, int32_t index)

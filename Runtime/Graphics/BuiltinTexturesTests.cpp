@@ -79,8 +79,8 @@ TEST_F(BuiltinKindsTest, EveryDimensionHasItsDefaultAndTheCubeAndVolumeNamesBind
         int32_t dimension;
         const char* name;
     };
-    for (const Expected& e : {Expected{3, "VuzadDefault3D"}, Expected{4, "VuzadDefaultCube"}, Expected{5, "VuzadDefault2DArray"},
-                              Expected{6, "VuzadDefaultCubeArray"}})
+    for (const Expected& e :
+         {Expected{3, "VuzadDefault3D"}, Expected{4, "VuzadDefaultCube"}, Expected{5, "VuzadDefault2DArray"}, Expected{6, "VuzadDefaultCubeArray"}})
     {
         Texture* texture = Default(e.dimension);
         ASSERT_NE(nullptr, texture) << e.name;

@@ -53,8 +53,7 @@ bool Cubemap::InitTexture(int32_t width, int32_t height, uint32_t graphicsFormat
     }
     const int32_t previousColorSpace = m_ColorSpace;
     m_ColorSpace = IsSRGBFormat(graphicsFormat) ? 1 : 0;
-    if (!Texture2D::InitTexture(
-            width, width, static_cast<int32_t>(::GetTextureFormat(graphicsFormat)), flags, kFaceCount, mipCount, nativeTexture))
+    if (!Texture2D::InitTexture(width, width, static_cast<int32_t>(::GetTextureFormat(graphicsFormat)), flags, kFaceCount, mipCount, nativeTexture))
     {
         m_ColorSpace = previousColorSpace;
         return false;

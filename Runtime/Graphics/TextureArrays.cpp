@@ -269,24 +269,13 @@ bool Texture3D::InitTexture(int32_t width, int32_t height, int32_t depth, uint32
     }
     if (width < 1 || height < 1 || depth < 1 || width > kMaxSize || height > kMaxSize || depth > kMaxSize)
     {
-        VZ_REPORT_OBJECT(kModeError,
-                         id,
-                         "Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)",
-                         width,
-                         height,
-                         depth,
-                         kMaxSize);
+        VZ_REPORT_OBJECT(
+            kModeError, id, "Texture3D has out of range width / height / depth (%dx%dx%d, max allowed %d)", width, height, depth, kMaxSize);
         return false;
     }
     int32_t levels = 1;
     uint64_t dataSize = 0, unitSize = 0;
-    if (!ComputeSizes(width,
-                      height,
-                      depth,
-                      format,
-                      flags,
-                      mipCount,
-                      true, levels, dataSize, unitSize))
+    if (!ComputeSizes(width, height, depth, format, flags, mipCount, true, levels, dataSize, unitSize))
     {
         VZ_REPORT_OBJECT(kModeError, id, "Texture3D (%dx%dx%d) is too large, currently up to 2GB is allowed", width, height, depth);
         return false;
@@ -383,13 +372,7 @@ bool Texture2DArray::InitTexture(int32_t width, int32_t height, int32_t depth, u
     }
     int32_t levels = 1;
     uint64_t dataSize = 0, unitSize = 0;
-    if (!ComputeSizes(width,
-                      height,
-                      depth,
-                      format,
-                      flags,
-                      mipCount,
-                      false, levels, dataSize, unitSize))
+    if (!ComputeSizes(width, height, depth, format, flags, mipCount, false, levels, dataSize, unitSize))
     {
         ErrorStringObject("Texture2DArray is too large; only support up to 2GB sizes", id);
         return false;
@@ -457,13 +440,7 @@ bool CubemapArray::InitTexture(int32_t width, int32_t height, int32_t count, uin
     }
     int32_t levels = 1;
     uint64_t dataSize = 0, faceSize = 0;
-    if (!ComputeSizes(width,
-                      width,
-                      count * 6,
-                      format,
-                      flags,
-                      mipCount,
-                      false, levels, dataSize, faceSize))
+    if (!ComputeSizes(width, width, count * 6, format, flags, mipCount, false, levels, dataSize, faceSize))
     {
         ErrorStringObject("TextureCubeArray is too large; only support up to 2GB sizes", id);
         return false;

@@ -36,9 +36,8 @@ bool IsReadable(ScriptingObjectPtr self)
 
 bool Cubemap_Internal_CreateImpl(ScriptingObjectPtr mono, int32_t ext, int32_t mipCount, int32_t format, int32_t flags, void* nativeTex)
 {
-    return CreateScriptTexture<Cubemap>(mono, [&](Cubemap& texture) {
-        return texture.InitTexture(ext, ext, uint32_t(format), uint32_t(flags), mipCount, nativeTex);
-    });
+    return CreateScriptTexture<Cubemap>(
+        mono, [&](Cubemap& texture) { return texture.InitTexture(ext, ext, uint32_t(format), uint32_t(flags), mipCount, nativeTex); });
 }
 
 bool Cubemap_get_isReadable(ScriptingObjectPtr self)
@@ -48,9 +47,8 @@ bool Cubemap_get_isReadable(ScriptingObjectPtr self)
 
 bool CubemapArray_Internal_CreateImpl(ScriptingObjectPtr mono, int32_t ext, int32_t count, int32_t mipCount, int32_t format, int32_t flags)
 {
-    return CreateScriptTexture<CubemapArray>(mono, [&](CubemapArray& texture) {
-        return texture.InitTexture(ext, ext, count, uint32_t(format), uint32_t(flags), mipCount);
-    });
+    return CreateScriptTexture<CubemapArray>(
+        mono, [&](CubemapArray& texture) { return texture.InitTexture(ext, ext, count, uint32_t(format), uint32_t(flags), mipCount); });
 }
 
 bool CubemapArray_get_isReadable(ScriptingObjectPtr self)

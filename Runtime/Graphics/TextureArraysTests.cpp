@@ -54,13 +54,21 @@ public:
     void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t height, int32_t count,
                               uint32_t format, int32_t mips, uint32_t) override
     {
-        m_Uploads.push_back({"array", texture.m_ID, elementSize, width, height, count, format, mips, std::vector<uint8_t>(data, data + elementSize * count)});
+        m_Uploads.push_back(
+            {"array", texture.m_ID, elementSize, width, height, count, format, mips, std::vector<uint8_t>(data, data + elementSize * count)});
     }
     void UploadTextureCubeArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t edge, int32_t count, uint32_t format,
                                 int32_t mips, uint32_t) override
     {
-        m_Uploads.push_back(
-            {"cubearray", texture.m_ID, elementSize, edge, count, count * 6, format, mips, std::vector<uint8_t>(data, data + elementSize * count * 6)});
+        m_Uploads.push_back({"cubearray",
+                             texture.m_ID,
+                             elementSize,
+                             edge,
+                             count,
+                             count * 6,
+                             format,
+                             mips,
+                             std::vector<uint8_t>(data, data + elementSize * count * 6)});
     }
     std::vector<Upload> m_Uploads;
     uint32_t m_LastID = 5000;
