@@ -11,6 +11,7 @@
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/TextureArrays.h"
+#include "Runtime/Graphics/TextureArraysTestSupport.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
@@ -89,20 +90,14 @@ protected:
     }
     void TearDown() override
     {
-        for (InstanceID id : m_Objects)
-            if (Object* object = FindRegisteredObject(id))
-                DestroySingleObject(object);
+        DestroyTestTextures(m_Objects);
         SetGfxDevice(nullptr);
         GetGraphicsCaps() = m_SavedCaps;
     }
     template<typename T>
     T& Make()
     {
-        T* texture = VZ_NEW(T, kMemBaseObject)(kMemBaseObject);
-        texture->AllocateAndRegisterInstanceID();
-        texture->Reset();
-        m_Objects.push_back(texture->GetInstanceID());
-        return *texture;
+        return MakeTestTexture<T>(m_Objects);
     }
     static std::vector<std::string> Messages(const ScopedLogCapture& capture)
     {

@@ -10,6 +10,7 @@
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/TextureArrays.h"
+#include "Runtime/Graphics/TextureArraysTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -26,20 +27,14 @@ protected:
     }
     void TearDown() override
     {
-        for (InstanceID id : m_Objects)
-            if (Object* object = FindRegisteredObject(id))
-                DestroySingleObject(object);
+        DestroyTestTextures(m_Objects);
         SetGfxDevice(nullptr);
         GLESTextureDrawTest::TearDown();
     }
     template<typename T>
     T& Make()
     {
-        T* texture = VZ_NEW(T, kMemBaseObject)(kMemBaseObject);
-        texture->AllocateAndRegisterInstanceID();
-        texture->Reset();
-        m_Objects.push_back(texture->GetInstanceID());
-        return *texture;
+        return MakeTestTexture<T>(m_Objects);
     }
     // One level of one face or layer of the device texture, read through a framebuffer.
     Pixels ReadLayer(TextureID texture, int32_t layer, int32_t level, int32_t side)
