@@ -560,3 +560,48 @@ TEST_F(TextureArraysTest, AScriptCreationThatFailsLeavesNoTextureBehind)
         EXPECT_EQ(nullptr, FindRegisteredObject(id)) << c.kind;
     }
 }
+
+// Older volume data: a bool "m_MipMap" where the mip count is (version 1) and a texture format
+// where the graphics format is, translated through the sRGB column for sRGB data.
+TEST_F(TextureArraysTest, VersionOneVolumeDataTakesItsMipFlagAndTextureFormat)
+{
+    SetActiveColorSpaceQuery([] { return kLinearColorSpace; });
+    struct Case
+    {
+        bool mipMap;
+        int32_t colorSpace;
+        int32_t mips;
+    };
+    for (const Case& c : {Case{true, 0, 4}, Case{false, 1, 1}})
+    {
+        Texture3D& source = Make<Texture3D>();
+        ASSERT_TRUE(source.InitTexture(8, 4, 2, kRGBA8, 1, -1));
+        serialize_test::StoredForm form = serialize_test::StoreObject(source);
+        const TypeTreeIterator mips = serialize_test::Find(form.tree, {"m_MipCount"});
+        ASSERT_FALSE(mips.IsNull());
+        mips.SetFieldName("m_MipMap");
+        mips.SetTypeName("bool");
+        const_cast<TypeTreeNode&>(mips.GetNode()).m_ByteSize = 1;
+        const_cast<TypeTreeNode&>(form.tree.Root().GetNode()).m_Version = 1;
+        // After the empty name and the fallback fields: colour space, format, three sizes, mips.
+        const size_t colorSpaceAt = 12, formatAt = 16, mipsAt = 32;
+        int32_t stored[6];
+        std::memcpy(stored, form.bytes.data() + colorSpaceAt, sizeof(stored));
+        ASSERT_EQ((std::vector<int32_t>{0, int32_t(kRGBA8), 8, 4, 2, 4}), std::vector<int32_t>(stored, stored + 6));
+        const int32_t textureFormat = kTexFormatBGRA32;
+        const uint32_t translated = GetGraphicsFormat(kTexFormatBGRA32, c.colorSpace == 1, kLinearColorSpace);
+        ASSERT_NE(translated, c.colorSpace == 1 ? GetSRGBFormat(kTexFormatBGRA32) : GetLinearFormat(kTexFormatBGRA32));
+        std::memcpy(form.bytes.data() + colorSpaceAt, &c.colorSpace, 4);
+        std::memcpy(form.bytes.data() + formatAt, &textureFormat, 4);
+        const uint8_t flag[4] = {uint8_t(c.mipMap ? 1 : 0), 0, 0, 0};
+        std::memcpy(form.bytes.data() + mipsAt, flag, 4);
+        Texture3D& copy = Make<Texture3D>();
+        serialize_test::ReadObjectTolerantly(form, copy);
+        EXPECT_EQ(c.mips, copy.GetMipmapCount()) << c.mipMap;
+        EXPECT_EQ(translated, copy.GetFormat()) << c.mipMap;
+        EXPECT_EQ(c.colorSpace == 1, IsSRGBFormat(copy.GetFormat()));
+        EXPECT_EQ(2, copy.GetGLDepth());
+        EXPECT_EQ(source.GetDataSize(), copy.GetDataSize());
+    }
+    SetActiveColorSpaceQuery(nullptr);
+}
