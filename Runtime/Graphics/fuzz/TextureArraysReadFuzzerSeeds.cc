@@ -1,8 +1,7 @@
-// Writes the seed corpus of the cubemap, volume and array readers' fuzz target: one stored
-// texture of each kind with a mip chain, behind the byte that picks its kind.
+// Writes the seed corpus of the volume and array readers' fuzz target: one stored texture of each
+// kind with a mip chain, behind the byte that picks its kind.
 #include <string>
 #include <vector>
-#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Serialize/SerializeTestStreams.h"
 #include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
@@ -31,10 +30,8 @@ int main(int argc, char** argv)
     array.InitTexture(4, 4, 3, kRGBA8, 1, -1);
     CubemapArray cubes(kMemTempAlloc);
     cubes.InitTexture(2, 2, 1, kRGBA8, 1, -1);
-    Cubemap cube(kMemTempAlloc);
-    cube.InitTexture(4, 4, kRGBA8, 1, -1);
     const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
-        {"volume", Stored(0, volume)}, {"array", Stored(1, array)}, {"cubearray", Stored(2, cubes)}, {"cube", Stored(3, cube)}};
+        {"volume", Stored(0, volume)}, {"array", Stored(1, array)}, {"cubearray", Stored(2, cubes)}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;
