@@ -1,6 +1,7 @@
 // The built-in cubemaps, volume textures and texture arrays: their contents, the default record
 // of each dimension and the property names bound to them, with and without device support.
 #include <gtest/gtest.h>
+#include <set>
 #include <vector>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
@@ -15,12 +16,14 @@
 
 namespace
 {
+constexpr uint32_t kFirstID = 7000;
+
 class IDRecordingDevice : public RecordingGfxDevice
 {
 public:
     TextureID CreateTextureID() override { return TextureID(++m_LastID); }
     void FreeTextureID(TextureID) override {}
-    uint32_t m_LastID = 7000;
+    uint32_t m_LastID = kFirstID;
 };
 
 class BuiltinKindsTest : public testing::Test
@@ -35,6 +38,14 @@ protected:
     void TearDown() override
     {
         BuiltinTextures::Release();
+        // The released textures stay with the registry: those made here go, so that no later
+        // test meets them in the texture table.
+        std::set<Texture*> made;
+        for (uint32_t id = kFirstID + 1; id <= m_Device.m_LastID; ++id)
+            if (Texture* texture = Texture::FindTextureWithID(TextureID(id)))
+                made.insert(texture);
+        for (Texture* texture : made)
+            DestroySingleObject(texture);
         SetActiveColorSpaceQuery(nullptr);
         SetGfxDevice(nullptr);
         GetGraphicsCaps() = m_SavedCaps;
