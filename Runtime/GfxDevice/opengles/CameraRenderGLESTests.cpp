@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -340,6 +341,11 @@ TEST_F(CameraCubemapGLESTest, TargetsThatCannotTakeTheFacesAreRefused)
     Cubemap& unreadable = NewCubemap(4);
     unreadable.SetIsReadable(false);
     RenderTexture& flat = NewTexture(8, 8);
+    // A block-compressed cube cannot take read-back pixels.
+    Cubemap& compressed = Produce<Cubemap>();
+    m_Objects.push_back(&compressed);
+    const uint32_t dxt1 = GetGraphicsFormat(10, false, kGammaColorSpace);
+    ASSERT_TRUE(compressed.InitTexture(4, 4, dxt1, 0, 1));
     struct Case
     {
         Texture* target;
@@ -347,6 +353,9 @@ TEST_F(CameraCubemapGLESTest, TargetsThatCannotTakeTheFacesAreRefused)
     };
     const Case cases[] = {
         {&unreadable, "Unable to render to cubemap for camera with name 'Probe'. Make sure it's marked as 'Readable'."},
+        {&compressed,
+         "Camera (Probe): Unsupported texture format for ReadPixels (" + std::string(GetFormatString(dxt1).c_str()) +
+             ", 10). Use SystemInfo.IsFormatSupported(format, FormatUsage.ReadPixels) to check supported formats"},
         {&flat, "Render texture must be a cubemap for camera with name 'Probe'"},
         {nullptr, "A valid cubemap texture or render texture must be provided for camera with name 'Probe'."},
     };
