@@ -6,6 +6,8 @@
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/ImageFilterBlit.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/Cubemap.h"
@@ -18,7 +20,9 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Transform/Transform.h"
 
 namespace
 {
@@ -61,6 +65,13 @@ void ReportNoTemporary(const Camera& camera)
                      camera.GetInstanceID(),
                      "Error while rendering to cubemap for camera with name '%s'. Failed to get temporary render texture.",
                      GameObjectNameOf(camera));
+}
+
+void SetStereoEyeIndex(int32_t eye)
+{
+    int32_t index = 0;
+    if (FindBuiltinVector("vuzad_StereoEyeIndex", index))
+        SetBuiltinVector(index, Vector4f(float(eye), 0.0f, 0.0f, 0.0f));
 }
 
 // Reads the active target's square into the cubemap's face.
@@ -190,13 +201,25 @@ bool Camera::RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunct
         if (GetStereoEnabled())
             m_CameraType = 1;
 
+        // An eye's faces turn with the camera; otherwise they are aligned with the world axes.
+        const bool eyeRender = stereoEye == 0 || stereoEye == 1;
+        ShaderGlobalKeywordMap* keywords = eyeRender ? GetShaderGlobalKeywordMap() : nullptr;
+        const int32_t stereoKeyword = keywords != nullptr ? keywords->Create("STEREO_CUBEMAP_RENDER_ON") : -1;
         Matrix4x4f baseView;
         baseView.SetTranslate(-position);
+        if (stereoKeyword >= 0)
+            if (Transform* transform = m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr)
+                baseView = transform->GetWorldToLocalMatrixNoScale();
         for (int32_t face = 0; face < 6; ++face)
         {
             if ((faceMask & (1 << face)) == 0)
                 continue;
             SetCurrentTargetTexture(temporary);
+            if (stereoKeyword >= 0)
+            {
+                GetGlobalPassContext().keywords.Enable(stereoKeyword);
+                SetStereoEyeIndex(stereoEye);
+            }
             Matrix4x4f view = FaceRotation(face);
             view.MultiplyInPlace(baseView);
             SetWorldToCameraMatrix(view);
@@ -208,6 +231,8 @@ bool Camera::RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunct
             Render(results, GetGlobalPassContext(), nullptr, kFaceRenderFlags, &Camera::DefaultPerformRenderFunction);
             GetIntermediateRendererManager().ClearCamera(GetInstanceID(), 0);
             temporary->DiscardContents(false, true);
+            if (stereoKeyword >= 0)
+                GetGlobalPassContext().keywords.Disable(stereoKeyword);
 
             if (cube != nullptr && factor < 2)
                 ReadFace(*cube, face, *temporary, faceSize);
@@ -252,6 +277,5 @@ bool Camera::RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunct
     }
     if (beganFrame)
         device.EndFrame();
-    (void)stereoEye;
     return true;
 }

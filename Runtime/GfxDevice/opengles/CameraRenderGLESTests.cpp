@@ -9,13 +9,17 @@
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -369,4 +373,40 @@ TEST_F(CameraCubemapGLESTest, TargetsThatCannotTakeTheFacesAreRefused)
     }
     EXPECT_TRUE(cubemap_test::FaceViews().empty());
     EXPECT_FALSE(unreadable.IsUploaded());
+}
+
+// For an eye, the faces turn with the camera, under the stereo cube keyword and the eye's index.
+TEST_F(CameraCubemapGLESTest, AnEyesFacesTurnWithTheCameraUnderTheStereoKeyword)
+{
+    Camera& camera = FaceCamera();
+    // A quarter turn about Y: the camera looks along +X.
+    TransformOf(*camera.GetGameObject()).SetRotation(EulerToQuaternion(Vector3f(0.0f, 1.5707964f, 0.0f)));
+    const int32_t keyword = GetShaderGlobalKeywordMap()->Create("STEREO_CUBEMAP_RENDER_ON");
+    int32_t eyeIndex = 0;
+    ASSERT_TRUE(FindBuiltinVector("vuzad_StereoEyeIndex", eyeIndex));
+    std::vector<std::pair<bool, float>> seen;
+    s_OnStart = [&](Camera& rendered) {
+        cubemap_test::ClearAlongTheViewDirection(&rendered);
+        seen.push_back({GetGlobalPassContext().keywords.IsEnabled(keyword), GetBuiltinVector(eyeIndex).x});
+    };
+    struct Case
+    {
+        int32_t eye;
+        int32_t colour; // the direction colour face +Z shows
+    };
+    for (const Case& c : {Case{1, 0}, Case{2, 4}})
+    {
+        seen.clear();
+        Cubemap& cube = NewCubemap(4);
+        ASSERT_TRUE(camera.RenderToCubemap(&cube, 1 << 4, nullptr, nullptr, 1, c.eye));
+        const uint8_t* bytes = cube.GetSharedTextureData()->GetImageData(4);
+        EXPECT_EQ(cubemap_test::DirectionColour(c.colour), Pixel(bytes, bytes + 4)) << c.eye;
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(c.eye != 2, seen[0].first) << c.eye;
+        if (c.eye != 2)
+        {
+            EXPECT_EQ(float(c.eye), seen[0].second);
+        }
+        EXPECT_FALSE(GetGlobalPassContext().keywords.IsEnabled(keyword));
+    }
 }
