@@ -31,7 +31,13 @@ void main()
 #endif
 #ifdef FRAGMENT
 precision mediump float;
+#ifdef CONVERT_CUBE
+uniform highp samplerCube _MainTex;
+// The cube face the target receives, 0 to 5: +x, -x, +y, -y, +z, -z.
+uniform highp float _faceIndex;
+#else
 uniform highp sampler2D _MainTex;
+#endif
 // Added to the texture's value: (1, 1, 1, 0) for alpha-only textures on a canvas.
 uniform mediump vec4 _TextureSampleAdd;
 // The clip rectangle in the object's space: (min x, min y, max x, max y).
@@ -59,6 +65,23 @@ void main()
     SV_Target0 = vec4(vs_COLOR0.rgb, vs_COLOR0.a * texture(_MainTex, vs_TEXCOORD0).a);
 #elif defined(BLIT)
     SV_Target0 = texture(_MainTex, vs_TEXCOORD0);
+#elif defined(CONVERT_CUBE)
+    // The face's texel at this coordinate, as a direction from the cube's centre.
+    highp vec2 st = vs_TEXCOORD0 * 2.0 - 1.0;
+    highp vec3 direction;
+    if (_faceIndex < 0.5)
+        direction = vec3(1.0, -st.y, -st.x);
+    else if (_faceIndex < 1.5)
+        direction = vec3(-1.0, -st.y, st.x);
+    else if (_faceIndex < 2.5)
+        direction = vec3(st.x, 1.0, st.y);
+    else if (_faceIndex < 3.5)
+        direction = vec3(st.x, -1.0, -st.y);
+    else if (_faceIndex < 4.5)
+        direction = vec3(st.x, -st.y, 1.0);
+    else
+        direction = vec3(-st.x, -st.y, -1.0);
+    SV_Target0 = texture(_MainTex, direction);
 #elif defined(BLIT_DEPTH)
     gl_FragDepth = texture(_MainTex, vs_TEXCOORD0).r;
     SV_Target0 = vec4(0.0);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Graphics/BillboardGlobals.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
@@ -192,6 +193,21 @@ void Camera::Cull(CullResults& results)
                true);
 }
 
+namespace
+{
+// What the batch renderer groups' culling callbacks learn of the camera.
+BatchCullingLODParameters BatchLODParametersOf(const Camera& camera)
+{
+    BatchCullingLODParameters parameters;
+    parameters.isOrthographic = camera.GetOrthographic() ? 1 : 0;
+    parameters.cameraPosition = camera.GetPosition();
+    parameters.fieldOfView = camera.GetFieldOfView();
+    parameters.orthoSize = camera.GetOrthographicSize();
+    parameters.cameraPixelHeight = int32_t(camera.GetPixelRect().height);
+    return parameters;
+}
+}
+
 void Camera::CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallbacks)
 {
     if (m_IsCulling)
@@ -220,15 +236,25 @@ void Camera::CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallb
     GetRendererUpdateManager().UpdateAll(&GetRendererScene());
     // The fixed node sources: the scene's nodes, its intermediate renderers and the camera's.
     RendererScene& scene = GetRendererScene();
-    RendererCullData* lists = results.m_NodeSources;
-    std::fill(lists, lists + kFixedNodeListCount, RendererCullData());
+    const int32_t groupCount = BatchRendererGroupCount();
+    const int32_t listCount = kFixedNodeListCount + groupCount;
+    results.m_NodeSources.resize_initialized(size_t(listCount), RendererCullData());
+    RendererCullData* lists = results.m_NodeSources.data();
+    std::fill(lists, lists + listCount, RendererCullData());
     lists[kNodeListDynamic] = {scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount()};
     lists[kNodeListSceneIntermediate] = scene.GetSceneIntermediateRenderers().GetCullData();
     if (const IntermediateRendererList* own = GetIntermediateRendererManager().Find(GetInstanceID()))
         lists[kNodeListCameraIntermediate] = own->GetCullData();
+    // One list per batch renderer group, each culled first by its group's own callback.
+    for (int32_t group = 0; group < groupCount; ++group)
+        lists[kFixedNodeListCount + group] = GetBatchRendererGroup(group)->GetCullData();
     results.m_CullingParameters.nodeLists = lists;
-    results.m_CullingParameters.nodeListCount = kFixedNodeListCount;
-    results.AllocateSceneOutput(lists, kFixedNodeListCount);
+    results.m_CullingParameters.nodeListCount = listCount;
+    results.AllocateSceneOutput(lists, listCount);
+    if (results.m_BatchGroupCullResult != nullptr)
+        results.m_BatchGroupCullResult->Release();
+    results.m_BatchGroupCullResult = CullBatchRendererGroups(
+        results.m_CullingParameters.cullingPlaneCount, results.m_CullingParameters.cullingPlanes, BatchLODParametersOf(*this));
     CullScene(results);
     results.m_Culled = true;
     m_IsCulling = false;

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/CullResults.h"
 #include <algorithm>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 
 SharedRenderData::SharedRenderData(MemLabelId label)
@@ -28,6 +29,7 @@ CullResults::CullResults()
     , m_FadeLightIndices(kMemCulling)
     , m_FadeLightValues(kMemCulling)
     , m_OffscreenLightIndices(kMemCulling)
+    , m_NodeSources(kMemCulling)
     , m_LightIndices(kMemCulling)
     , m_VisibleLists(kMemCulling)
     , m_VisibleIndexStorage(kMemCulling)
@@ -41,6 +43,8 @@ CullResults::~CullResults()
     CompleteAllFences();
     if (m_SharedRenderData != nullptr)
         m_SharedRenderData->Release();
+    if (m_BatchGroupCullResult != nullptr)
+        m_BatchGroupCullResult->Release();
 }
 
 void CullResults::CompleteAllFences()

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class BaseRenderer;
+class BatchGroupCullResult;
 class RendererScene;
 
 // What the render loops draw a cull from: its prepared nodes and a copy of its visible lights,
@@ -93,8 +94,11 @@ public:
     int32_t m_ExtraLightCount = 0;
 
     CullingParameters m_CullingParameters;
-    // The fixed node sources the camera culls; the parameters point at them.
-    RendererCullData m_NodeSources[kFixedNodeListCount];
+    // The node sources the camera culls (the parameters point at them): the six fixed ones, then
+    // one per batch renderer group.
+    dynamic_array<RendererCullData> m_NodeSources;
+    // The batch renderer groups' cull (null without groups); released with the results.
+    BatchGroupCullResult* m_BatchGroupCullResult = nullptr;
     LightCullingCamera m_LightCamera;
     uint32_t m_Flags = 0;
     bool m_PerObjectLightCulling = true;

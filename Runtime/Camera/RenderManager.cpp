@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderManager.h"
 #include <algorithm>
+#include <iterator>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
@@ -55,6 +56,12 @@ RenderManager::~RenderManager()
     // Behaviours still linked must not point at the list head.
     while (m_OnRenderObjectList.next != &m_OnRenderObjectList)
         static_cast<ManagerListNode*>(m_OnRenderObjectList.next)->Unlink();
+}
+
+void RenderManager::RemoveProjector(Projector& projector)
+{
+    for (ProjectorMap::iterator it = m_Projectors.begin(); it != m_Projectors.end();)
+        it = it->second == &projector ? m_Projectors.erase(it) : std::next(it);
 }
 
 void RenderManager::AddCamera(Camera& camera)

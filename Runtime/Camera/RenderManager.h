@@ -5,12 +5,14 @@
 // pending lists. Also the current camera, and the list of behaviours with "OnRenderObject".
 // Main thread.
 #include <cstdint>
+#include <map>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
 class CameraStackState;
+class Projector;
 
 class RenderManager
 {
@@ -60,6 +62,13 @@ public:
 
     ManagerListLinks& GetOnRenderObjectList() { return m_OnRenderObjectList; }
 
+    // The projectors whose nodes render-node preparation appends, ordered by key (the render queue
+    // each draws at); their owners add and remove them.
+    typedef std::multimap<uint32_t, Projector*> ProjectorMap;
+    void AddProjector(uint32_t key, Projector& projector) { m_Projectors.emplace(key, &projector); }
+    void RemoveProjector(Projector& projector);
+    const ProjectorMap& GetProjectors() const { return m_Projectors; }
+
 private:
     // Renders the stacks of a list; screen lists are tested against the display.
     void RenderCameraList(const CameraList& list, bool screen, int32_t displayIndex);
@@ -74,6 +83,7 @@ private:
     CameraStackState* m_CurrentStack;
     float m_InverseDeltaTime = 0.0f;
     ManagerListLinks m_OnRenderObjectList;
+    ProjectorMap m_Projectors;
 };
 
 // Created on first use, destroyed by the engine's static clean-up.

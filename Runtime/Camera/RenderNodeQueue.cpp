@@ -3,6 +3,7 @@
 #include <cstring>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 
 namespace
@@ -113,9 +114,15 @@ RenderNode& RenderNodeQueue::AppendNode()
     return m_Nodes[m_Count++];
 }
 
+void RenderNodeQueue::SetExtraCount(int32_t count)
+{
+    m_ExtraCount = count;
+    m_Nodes.resize_uninitialized(size_t(m_Count + m_ExtraCount));
+}
+
 void RenderNodeQueue::Clear(bool keepMemory)
 {
-    for (int32_t i = 0; i < m_Count; ++i)
+    for (int32_t i = 0; i < m_Count + m_ExtraCount; ++i)
     {
         RenderNode& node = m_Nodes[i];
         if (node.cleanupCallback != nullptr)
@@ -227,6 +234,7 @@ bool PrepareRenderNodes(CullResults& cull, uint32_t flags, RenderNodeQueue& queu
     context->startCount = startCount;
     context->flags = flags;
     context->lightProbes.data = GetSceneLightProbeData();
+    context->batchGroups = cull.m_BatchGroupCullResult;
     queue.m_Nodes.resize_uninitialized(size_t(startCount + visibleCount + queue.m_ExtraCount));
 
     context->jobCount = visibleCount > 0 ? SplitWorkIntoJobRanges(context->ranges, visibleCount, RenderNodeQueuePrepareContext::kNodesPerJob) : 0;
@@ -271,9 +279,11 @@ bool PrepareRenderNodes(CullResults& cull, uint32_t flags, RenderNodeQueue& queu
                 AddConsecutiveNodesOnMainThread(main);
         }
     queue.m_Count = main.writePosition;
-    // Terrain node providers and projectors would append here; this system has neither.
-    queue.m_ExtraCount = 0;
-    queue.m_Nodes.resize_uninitialized(size_t(queue.m_Count + queue.m_ExtraCount));
+    // Terrain node providers would append here; this system has none.
+    if ((flags & 1) != 0)
+        AddProjectorNodes(queue, main.allocator);
+    else
+        queue.SetExtraCount(0);
     for (uint32_t type = 0; type < kRendererTypeCount; ++type)
         if (s_TypeCallbacks[type].end != nullptr)
             s_TypeCallbacks[type].end(*context, context->typeData[type]);

@@ -12,6 +12,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class BatchGroupCullResult;
 class CullResults;
 struct RenderNodeQueuePrepareContext;
 
@@ -37,6 +38,10 @@ public:
     bool RegisterCleanup(uint32_t rendererType, CleanupFunction function, void* data);
 
     int32_t GetCount() const { return m_Count; }
+    // The nodes after the prepared ones (the projector nodes, sorted by their queue).
+    int32_t GetExtraCount() const { return m_ExtraCount; }
+    // Sizes the array to the prepared count plus count extra nodes, which the caller fills.
+    void SetExtraCount(int32_t count);
     // A node at the end, filled by the caller; Clear treats it as a prepared one.
     RenderNode& AppendNode();
     RenderNode* GetNodes() { return m_Nodes.data(); }
@@ -110,6 +115,8 @@ struct RenderNodeQueuePrepareContext
     uint32_t flags = 0;
     LightProbeContext lightProbes;
     void* typeData[kRendererTypeCount] = {};
+    // The batch renderer groups' cull of the cull results, or null.
+    BatchGroupCullResult* batchGroups = nullptr;
     dynamic_array<JobFence> dependencies{kMemTempJobAlloc};
 
     // Leaves the node at the read position to the main thread.
@@ -136,8 +143,9 @@ void RegisterRenderNodeCallbacks(uint32_t rendererType, RenderNodePrepareFunctio
 // Empties the table (start-up and shutdown).
 void ClearRenderNodeCallbacks();
 
-// Prepares the visible nodes of the cull into the queue. Flags: bit 0 adds projector nodes, bit 1
-// hands the lighting context to terrain node providers. True when nodes were added.
+// Prepares the visible nodes of the cull into the queue. Flags: bit 0 appends the render manager's
+// projector nodes as the extra nodes, bit 1 hands the lighting context to terrain node providers.
+// True when nodes were added.
 bool PrepareRenderNodes(CullResults& cull, uint32_t flags, RenderNodeQueue& queue);
 
 // The scene's light probes that render nodes sample; null: none.

@@ -1,5 +1,7 @@
 #include "Runtime/Camera/Skybox.h"
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -8,6 +10,7 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -60,6 +63,26 @@ SubShader* ActiveSubShader(const Material& material)
     if (impl == nullptr || impl->activeSubShader < 0 || size_t(impl->activeSubShader) >= impl->subShaders.size())
         return nullptr;
     return impl->subShaders[size_t(impl->activeSubShader)];
+}
+
+// The sun of the render settings for the skybox passes: the direction towards it and its colour;
+// without a sun the direction (0, 0, -1) and no light.
+void SetSkyboxLight(ShaderPassContext& context)
+{
+    static const FastPropertyName kLightPosition("_WorldSpaceLightPos0"), kLightColor("_LightColor0");
+    const RenderSettings* settings = GetRenderSettingsPtr();
+    const Light* sun = settings != nullptr ? settings->m_Sun.Get() : nullptr;
+    Vector4f direction(0.0f, 0.0f, -1.0f, 0.0f);
+    Vector4f colour(0.0f, 0.0f, 0.0f, 0.0f);
+    if (sun != nullptr)
+    {
+        const SharedLightData& light = sun->GetSharedLightData();
+        const Vector3f forward = light.GetWorldForward();
+        direction = Vector4f(-forward.x, -forward.y, -forward.z, 0.0f);
+        colour = Vector4f(light.m_FinalColor.r, light.m_FinalColor.g, light.m_FinalColor.b, light.m_FinalColor.a);
+    }
+    context.properties.SetVector(kLightPosition.index, direction, 0);
+    context.properties.SetVector(kLightColor.index, colour, 0);
 }
 
 // The camera's projection with the near plane pulled in and the far plane at infinity.
@@ -119,9 +142,13 @@ void DrawSkybox(Material& material, Camera& camera)
         world.Get(0, 3) = position.x;
         world.Get(1, 3) = position.y;
         world.Get(2, 3) = position.z;
+        // The view-projection is made when the view is set: the projection goes first.
+        const Matrix4x4f view = device.GetViewMatrix();
         device.SetProjectionMatrix(InfiniteProjection(camera, camera.GetNear() * 0.01f));
+        device.SetViewMatrix(view);
         device.SetWorldMatrix(world);
         ShaderPassContext& context = GetGlobalPassContext();
+        SetSkyboxLight(context);
         VertexDeclaration* declaration = format->GetVertexDeclaration(device, 0x1);
         const uint32_t stride = 12;
         for (int32_t i = 0; i < drawCount; ++i)

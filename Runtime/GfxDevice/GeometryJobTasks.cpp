@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Threads/CurrentThread.h"
 
@@ -101,6 +102,8 @@ void FinishGeometryJobFrame(GfxDevice& device)
         vbo->EndFrame();
     GeometryJobTasks& tasks = GetGeometryJobTasks();
     tasks.EndAllGeometryJobs(device);
+    // The jobs have written them: this frame's whole geometry buffers go back.
+    ReleaseFrameGeometryBuffers();
     device.ExecuteFrameCallbacks();
     tasks.PutFence(device);
 }

@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxResourceIDMap.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/SRPBatch.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
@@ -209,6 +210,18 @@ void* GfxDevice::BeginTransientBufferWrite(GfxBuffer* buffer)
 {
     return BeginBufferWrite(buffer, 0, 0);
 }
+
+GfxBufferUpdateHandle* GfxDevice::CreateBufferUpdateHandle(GfxBuffer*)
+{
+    return nullptr;
+}
+
+void* GfxDevice::BeginBufferUpdate(GfxBufferUpdateHandle*, uint32_t)
+{
+    return nullptr;
+}
+
+void GfxDevice::DestroyBufferUpdateHandle(GfxBufferUpdateHandle*) {}
 
 void GfxDevice::UpdateBufferRanges(GfxBuffer* buffer, const GfxBufferRange* ranges, int32_t rangeCount, uint32_t firstByte, uint32_t endByte)
 {
@@ -917,12 +930,23 @@ bool GfxDevice::SetActiveDisplay(int32_t)
 
 // Asynchronous uploads, threads and jobs.
 
-void GfxDevice::ExecuteAsyncUploads(int32_t, void*)
+// frameData is the quality level's buffer settings (an AsyncUploadBufferSettings), or null to keep
+// the settings the manager holds.
+void GfxDevice::ExecuteAsyncUploads(int32_t timeSliceMilliseconds, void* frameData)
 {
-    // The asynchronous upload manager comes with the textures; without it nothing is queued.
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    const AsyncUploadBufferSettings settings =
+        frameData != nullptr ? *static_cast<const AsyncUploadBufferSettings*>(frameData) : manager.GetStoredSettings();
+    manager.TimeSlicedUpdate(*this, timeSliceMilliseconds, settings);
 }
 
-void GfxDevice::WaitForAsyncUpload(int32_t, void*) {}
+void GfxDevice::WaitForAsyncUpload(const AsyncUploadHandle& handle, void* frameData)
+{
+    AsyncUploadManager& manager = GetAsyncUploadManager();
+    const AsyncUploadBufferSettings settings =
+        frameData != nullptr ? *static_cast<const AsyncUploadBufferSettings*>(frameData) : manager.GetStoredSettings();
+    manager.WaitForRequest(*this, handle, settings);
+}
 
 void GfxDevice::OnOwnerThreadChanged(uint64_t) {}
 

@@ -20,9 +20,11 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+struct AsyncUploadHandle;
 class DrawImmediate;
 class FrameTimingManager;
 class GfxDevice;
+struct GfxBufferUpdateHandle;
 struct GpuProgramCreateOutput;
 
 // The frame statistics the device counts.
@@ -279,6 +281,11 @@ public:
     virtual void* BeginBufferWrite(GfxBuffer* buffer, uint32_t offset, uint32_t size) = 0;
     virtual void EndBufferWrite(GfxBuffer* buffer, uint32_t bytesWritten) = 0;
     virtual void DeleteBuffer(GfxBuffer* buffer) = 0;
+    // Update handles: a device whose dynamic buffers the CPU writes in place gives one per buffer,
+    // and an update through it maps the buffer's first bytes. The base device gives none.
+    virtual GfxBufferUpdateHandle* CreateBufferUpdateHandle(GfxBuffer* buffer);
+    virtual void* BeginBufferUpdate(GfxBufferUpdateHandle* handle, uint32_t bytes);
+    virtual void DestroyBufferUpdateHandle(GfxBufferUpdateHandle* handle);
 
     // Draws and geometry jobs.
     virtual void DrawSRPBatch(const GfxSRPBatch& batch);
@@ -535,7 +542,7 @@ public:
 
     // Asynchronous uploads, state records, threads and jobs.
     virtual void ExecuteAsyncUploads(int32_t timeSliceMilliseconds, void* frameData);
-    virtual void WaitForAsyncUpload(int32_t uploadCommand, void* frameData);
+    virtual void WaitForAsyncUpload(const AsyncUploadHandle& handle, void* frameData);
     virtual void SaveState(GfxDeviceState& out) const;
     virtual void RestoreState(const GfxDeviceState& state);
     virtual void CopyStateFrom(const GfxDevice& other);

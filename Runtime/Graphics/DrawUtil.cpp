@@ -28,6 +28,28 @@ bool RefuseInstancing(uint32_t instanceCount)
     return false;
 }
 
+// The checks of indirect draws; true when the draw may go ahead.
+bool AcceptIndirect(uint32_t topology, const GfxBuffer* arguments)
+{
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    if (!caps.hasInstancing || !caps.hasIndirectDraw)
+    {
+        ErrorString("Can't do indirect Graphics.DrawProcedural");
+        return false;
+    }
+    if (arguments == nullptr)
+    {
+        ErrorString("Graphics.DrawProceduralIndirect with invalid buffer");
+        return false;
+    }
+    if (topology == kPrimitiveQuads && !caps.hasNativeQuad)
+    {
+        ErrorString("DrawProceduralIndirect can't draw quads if platform does not support quad topology");
+        return false;
+    }
+    return true;
+}
+
 // The job that writes the node's vertices is finished, then its range is described.
 DrawBuffersRange PrepareNodeRange(GfxDevice& device, const GeometryJobNodeData& data)
 {
@@ -80,6 +102,18 @@ void DrawProceduralIndexed(GfxDevice& device, uint32_t topology, GfxBuffer* inde
     if (RefuseInstancing(instanceCount))
         return;
     device.DrawProceduralIndexed(indexBuffer, topology, indexCount, instanceCount);
+}
+
+void DrawProceduralIndirect(GfxDevice& device, uint32_t topology, GfxBuffer* arguments, uint32_t offset)
+{
+    if (AcceptIndirect(topology, arguments))
+        device.DrawProceduralIndirect(topology, arguments, offset);
+}
+
+void DrawProceduralIndexedIndirect(GfxDevice& device, uint32_t topology, GfxBuffer* indexBuffer, GfxBuffer* arguments, uint32_t offset)
+{
+    if (AcceptIndirect(topology, arguments))
+        device.DrawProceduralIndexedIndirect(indexBuffer, topology, arguments, offset);
 }
 
 void DrawGeometryJobNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex)

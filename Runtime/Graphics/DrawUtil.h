@@ -29,6 +29,11 @@ inline uint32_t GeometryJobVertexStride(bool lightingData)
 
 void DrawProcedural(GfxDevice& device, uint32_t topology, uint32_t vertexCount, uint32_t instanceCount);
 void DrawProceduralIndexed(GfxDevice& device, uint32_t topology, GfxBuffer* indexBuffer, uint32_t indexCount, uint32_t instanceCount);
+// Draws whose vertex, index and instance counts the GPU reads from the arguments buffer at the
+// byte offset; refused (logged) without instancing and indirect draws, without an arguments buffer
+// and for quads on a device that cannot draw them.
+void DrawProceduralIndirect(GfxDevice& device, uint32_t topology, GfxBuffer* arguments, uint32_t offset);
+void DrawProceduralIndexedIndirect(GfxDevice& device, uint32_t topology, GfxBuffer* indexBuffer, GfxBuffer* arguments, uint32_t offset);
 
 // The node draw callbacks of geometry-job nodes: the world matrix identity, the node's custom
 // properties, then the strip after its job finished.

@@ -1,5 +1,7 @@
 #include "Runtime/Graphics/GPUFence.h"
 
+#include <new>
+#include <type_traits>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
@@ -18,14 +20,17 @@ GPUFence* AsFence(AtomicNode* node)
     return reinterpret_cast<GPUFence*>(node);
 }
 
-GPUFence* NewRecord(MemLabelId label)
+// Fence records are trivially destructible: the pools free them as plain memory.
+static_assert(std::is_trivially_destructible<GPUFence>::value, "fence records are freed without a destructor");
+
+void ConstructRecord(void* record)
 {
-    return VZ_NEW(GPUFence, label)();
+    new (record) GPUFence();
 }
 
 void FreeRecord(GPUFence* fence, MemLabelId label)
 {
-    VZ_DELETE(fence, label);
+    ConcurrentFreeList::FreeRecord(fence, label);
 }
 
 void FreeChain(AtomicNode* node, MemLabelId label)
@@ -37,31 +42,6 @@ void FreeChain(AtomicNode* node, MemLabelId label)
         node = next;
     }
 }
-}
-
-ConcurrentFreeList::ConcurrentFreeList(int32_t count, MemLabelId label)
-    : m_Label(label)
-{
-    for (int32_t i = 0; i < count; ++i)
-        if (GPUFence* fence = NewRecord(label))
-            Push(fence);
-}
-
-ConcurrentFreeList::~ConcurrentFreeList()
-{
-    FreeChain(m_Free.PopAll(), m_Label);
-}
-
-GPUFence* ConcurrentFreeList::Pop()
-{
-    if (AtomicNode* node = m_Free.Pop())
-        return AsFence(node);
-    return NewRecord(m_Label);
-}
-
-void ConcurrentFreeList::Push(GPUFence* fence)
-{
-    m_Free.Push(AsNode(fence));
 }
 
 void GPUFence::Release(GPUFence* fence)
@@ -82,7 +62,7 @@ GPUFenceManager::GPUFenceManager(GfxDevice& device)
     : m_Device(device)
 {
     for (ConcurrentFreeList*& pool : m_Pools)
-        pool = VZ_NEW(ConcurrentFreeList, kMemGfxDevice)(kRecordsPerPool, kMemGfxDevice);
+        pool = VZ_NEW(ConcurrentFreeList, kMemGfxDevice)(sizeof(GPUFence), kRecordsPerPool, kMemGfxDevice, &ConstructRecord);
 }
 
 GPUFenceManager::~GPUFenceManager()
@@ -115,7 +95,7 @@ GPUFence* GPUFenceManager::Acquire(int32_t pool)
 {
     if (pool < 0 || pool >= kPoolCount)
         return nullptr;
-    GPUFence* fence = m_Pools[pool]->Pop();
+    GPUFence* fence = static_cast<GPUFence*>(m_Pools[pool]->Take());
     if (fence == nullptr)
         return nullptr;
     if (fence->pool == kUnassignedPool)
@@ -128,7 +108,7 @@ GPUFence* GPUFenceManager::Acquire(int32_t pool)
 void GPUFenceManager::ReturnToPool(GPUFence* fence)
 {
     if (fence->pool >= 0 && fence->pool < kPoolCount)
-        m_Pools[fence->pool]->Push(fence);
+        m_Pools[fence->pool]->Return(fence);
     else
         FreeRecord(fence, kMemGfxDevice);
 }

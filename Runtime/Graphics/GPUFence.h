@@ -5,6 +5,7 @@
 #include <cstdint>
 #include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Threads/AtomicQueue.h"
+#include "Runtime/Threads/ConcurrentFreeList.h"
 
 class GfxDevice;
 
@@ -23,24 +24,6 @@ struct alignas(16) GPUFence
 
     // Drops one reference; the last destroys the device fence and returns the record to its pool.
     static void Release(GPUFence* fence);
-};
-
-// A pool of fence records: popping from an empty pool allocates a fresh record under its label.
-class ConcurrentFreeList
-{
-public:
-    ConcurrentFreeList(int32_t count, MemLabelId label);
-    // Frees every record on the list.
-    ~ConcurrentFreeList();
-    ConcurrentFreeList(const ConcurrentFreeList&) = delete;
-    ConcurrentFreeList& operator=(const ConcurrentFreeList&) = delete;
-
-    GPUFence* Pop();
-    void Push(GPUFence* fence);
-
-private:
-    AtomicStack m_Free;
-    MemLabelId m_Label;
 };
 
 // One per graphics device: two pools of 32 records and two pending lists, one of them current.

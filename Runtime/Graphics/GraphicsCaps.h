@@ -90,6 +90,8 @@ struct GraphicsCaps
     // Instanced draws, the largest constant buffer a program may read, and the most instances one
     // draw may take (all bits set: no limit), as the backend reports them.
     bool hasInstancing = false;
+    // Draws whose arguments come from a GPU buffer.
+    bool hasIndirectDraw = false;
     int32_t maxConstantBufferSize = 0;
     uint32_t maxInstancesPerDraw = 0xFFFFFFFFu;
 

@@ -360,6 +360,8 @@ GfxBuffer* RenderBufferManager::Buffers::GetTempGfxBuffer(uint64_t size, uint32_
     desc.size = uint32_t(size);
     desc.stride = stride;
     desc.usage = target;
+    // Buffers without compute use are written by the CPU (mapped) frame after frame.
+    desc.mode = (target & kComputeTargets) == 0 ? kGfxBufferModeDynamic : kGfxBufferModeImmutable;
     desc.computeBufferID = (target & kComputeTargets) != 0 ? device->CreateBufferID() : 0;
     GfxBuffer* buffer = device->CreateBuffer(desc);
     if (buffer != nullptr)

@@ -454,6 +454,9 @@ TEST_F(RenderTextureTest, PooledBuffersForComputeTargetsCarryAComputeBufferID)
     ASSERT_NE(nullptr, vertices);
     EXPECT_NE(0, compute->GetDesc().computeBufferID);
     EXPECT_EQ(0, vertices->GetDesc().computeBufferID);
+    // Only buffers without compute use are mapped and rewritten.
+    EXPECT_EQ(uint32_t(kGfxBufferModeImmutable), compute->GetDesc().mode);
+    EXPECT_EQ(uint32_t(kGfxBufferModeDynamic), vertices->GetDesc().mode);
     manager.ReleaseTempGfxBuffer(compute);
     EXPECT_EQ(compute, manager.GetTempGfxBuffer(256, 0x10, 16));
     manager.ReleaseTempGfxBuffer(compute);

@@ -17,6 +17,7 @@
 #include "Runtime/Graphics/RendererTestSupport.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RendererPlayerServices.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/TrailRendererParametersAnimationBinding.h"
@@ -42,6 +43,11 @@ public:
     void DrawProceduralIndexed(GfxBuffer* indexBuffer, uint32_t topology, uint32_t indexCount, uint32_t instanceCount) override
     {
         Log("DrawProceduralIndexed", topology, indexCount, instanceCount);
+    }
+    void DrawProceduralIndirect(uint32_t topology, GfxBuffer*, uint32_t offset) override { Log("DrawProceduralIndirect", topology, offset); }
+    void DrawProceduralIndexedIndirect(GfxBuffer*, uint32_t topology, GfxBuffer*, uint32_t offset) override
+    {
+        Log("DrawProceduralIndexedIndirect", topology, offset);
     }
 };
 
@@ -511,8 +517,8 @@ TEST(LinePositions, UnshareCopiesExactlyThePoints)
 }
 
 // A pass over two lines: fewer than two points is skipped and adds no node; a 24-byte line and a
-// 52-byte line share one buffer, the second starting at the next multiple of 52; the jobs write
-// the strips there and the nodes draw those ranges.
+// 52-byte line share one frame geometry buffer, the second starting at the next multiple of 52;
+// the jobs write the strips there and the nodes draw those ranges.
 class LineGeometryTest : public RendererTest
 {
 protected:
@@ -524,6 +530,7 @@ protected:
         ResolveStaticVertexFormats();
         SetGfxDevice(&m_Device);
         SetRealGfxDevice(&m_Device);
+        RenderBufferManager::Create();
         m_Camera.worldToCamera.SetTranslate(Vector3f(0, 0, -5));
         m_Allocator.Initialize(m_Queue.GetPageAllocator());
         std::memset(static_cast<void*>(m_Nodes), 0, sizeof(m_Nodes));
@@ -532,6 +539,8 @@ protected:
     {
         GetGeometryJobTasks().EndAllGeometryJobs(m_Device);
         ReleaseTransientResources(m_Device);
+        GetRenderBufferManager().ReleaseAll();
+        RenderBufferManager::Destroy();
         SetGfxDevice(nullptr);
         SetRealGfxDevice(nullptr);
         ClearStaticVertexFormats();
@@ -584,6 +593,7 @@ TEST_F(LineGeometryTest, LinesOfAPassShareOneBufferAtStrideMultiples)
     // The lit strip sits at its offset in the buffer, in world space, with unit normals along z.
     const auto* buffer = static_cast<const RecordingGfxBuffer*>(static_cast<const GeometryJobNodeData*>(node.customData)->vertexChunk.buffer);
     ASSERT_NE(nullptr, buffer);
+    EXPECT_EQ(65536u, buffer->GetSize());
     LineVertexLit first;
     std::memcpy(&first, buffer->m_Bytes.data() + lit.GetVertexByteOffset(), sizeof(first));
     EXPECT_NEAR(1.0f, first.normal[2], 1e-5f);
@@ -690,6 +700,59 @@ TEST(DrawUtil, ProceduralQuadsWithoutQuadSupport)
     GetGraphicsCaps().hasInstancing = false;
     DrawProcedural(device, kPrimitiveTriangles, 3, 2);
     EXPECT_NE(std::string::npos, console.GetText().find("Can't do instanced Graphics.DrawProcedural"));
+    GetGraphicsCaps() = GraphicsCaps();
+}
+
+// Indirect procedural draws need instancing and indirect draws, an arguments buffer, and quad
+// topology for quads; each refusal is logged and draws nothing.
+TEST(DrawUtil, IndirectProceduralDrawsAreCheckedBeforeTheyDraw)
+{
+    ProceduralDevice device;
+    GfxBufferDesc desc;
+    desc.size = 16;
+    GfxBuffer* arguments = device.CreateBuffer(desc);
+    const struct
+    {
+        bool instancing, indirect, quads;
+        uint32_t topology;
+        bool withArguments;
+        const char* error;
+    } cases[] = {
+        {false, true, false, kPrimitiveTriangles, true, "Can't do indirect Graphics.DrawProcedural"},
+        {true, false, false, kPrimitiveTriangles, true, "Can't do indirect Graphics.DrawProcedural"},
+        {true, true, false, kPrimitiveTriangles, false, "Graphics.DrawProceduralIndirect with invalid buffer"},
+        {true, true, false, kPrimitiveQuads, true, "DrawProceduralIndirect can't draw quads if platform does not support quad topology"},
+        {true, true, true, kPrimitiveQuads, true, nullptr},
+        {true, true, false, kPrimitiveTriangles, true, nullptr},
+    };
+    for (const auto& c : cases)
+        for (bool indexed : {false, true})
+        {
+            GetGraphicsCaps() = GraphicsCaps();
+            GetGraphicsCaps().hasInstancing = c.instancing;
+            GetGraphicsCaps().hasIndirectDraw = c.indirect;
+            GetGraphicsCaps().hasNativeQuad = c.quads;
+            device.m_Calls.clear();
+            TestConsoleCapture console;
+            GfxBuffer* args = c.withArguments ? arguments : nullptr;
+            if (indexed)
+                DrawProceduralIndexedIndirect(device, c.topology, arguments, args, 8);
+            else
+                DrawProceduralIndirect(device, c.topology, args, 8);
+            const std::string draw =
+                std::string(indexed ? "DrawProceduralIndexedIndirect(" : "DrawProceduralIndirect(") + std::to_string(c.topology) + ", 8)";
+            if (c.error != nullptr)
+            {
+                EXPECT_TRUE(device.m_Calls.empty()) << c.error;
+                EXPECT_NE(std::string::npos, console.GetText().find(c.error)) << c.error;
+            }
+            else
+            {
+                EXPECT_EQ(std::vector<std::string>{draw}, device.m_Calls);
+                EXPECT_TRUE(console.GetText().empty()) << console.GetText();
+            }
+        }
+    device.DeleteBuffer(arguments);
     GetGraphicsCaps() = GraphicsCaps();
 }
 

@@ -4,16 +4,28 @@
 #include <cstring>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Camera/ImageFilterBlit.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpace.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
 {
+constexpr int32_t kDimension2D = 2;
+constexpr int32_t kDimensionCube = 4;
+constexpr int32_t kDimensionCubeArray = 6;
+// Copy-support bit: render textures copy into textures.
+constexpr uint32_t kCopyRenderTextureToTexture = 16;
+
 int32_t ElementCount(const Texture& texture)
 {
     return texture.GetDimension() == 4 ? 6 : 1;
@@ -374,5 +386,108 @@ bool CopyTexture(Texture* source, int32_t sourceElement, int32_t sourceMip, int3
                                destinationMip,
                                destinationX,
                                destinationY);
+    return true;
+}
+
+namespace
+{
+// Draws the source element into the temporary target; false (logged) for a pair of kinds that
+// cannot be converted.
+bool DrawConversion(Texture& source, int32_t sourceElement, const Texture& destination, RenderTexture& target)
+{
+    ShaderPassContext& passContext = GetGlobalPassContext();
+    const Vector2f scale(1.0f, 1.0f), offset(0.0f, 0.0f);
+    if (source.GetDimension() == kDimension2D)
+    {
+        ImageFilterBlit::Blit(passContext, &source, &target, -1, 0, scale, offset, kBlitSetRenderTarget);
+        return true;
+    }
+    if (source.GetDimension() != kDimensionCube)
+        return true;
+    const int32_t destinationDimension = destination.GetDimension();
+    if (destinationDimension != kDimensionCube && destinationDimension != kDimensionCubeArray)
+    {
+        VZ_REPORT_OBJECT(kModeError,
+                         source.GetInstanceID(),
+                         "Graphics.ConvertTexture called with unsupported source and destination texture types (src=%i dst=%i)",
+                         source.GetDimension(),
+                         destinationDimension);
+        return false;
+    }
+    Material* material = GetConvertTextureMaterial(&source);
+    if (material == nullptr)
+        return true;
+    static const int32_t s_FaceIndex = FastPropertyName("_faceIndex").index;
+    const int32_t first = destinationDimension == kDimensionCube ? 0 : sourceElement;
+    const int32_t last = destinationDimension == kDimensionCube ? 5 : sourceElement;
+    for (int32_t face = first; face <= last; ++face)
+    {
+        passContext.properties.SetFloat(s_FaceIndex, 0, float(face));
+        ImageFilterBlit::BlitWithMaterial(passContext, &source, &target, 0, *material, 0, kBlitSetRenderTarget, face, scale, offset);
+    }
+    return true;
+}
+}
+
+bool ConvertTexture(Texture* source, int32_t sourceElement, Texture* destination, int32_t destinationElement)
+{
+    if ((GetGraphicsCaps().copyTextureSupport & kCopyRenderTextureToTexture) == 0)
+    {
+        ErrorString("Graphics.ConvertTexture is not supported on the target device.");
+        return false;
+    }
+    if (dynamic_cast<RenderTexture*>(destination) != nullptr)
+    {
+        VZ_REPORT_OBJECT(kModeError,
+                         source != nullptr ? source->GetInstanceID() : InstanceID(),
+                         "Graphics.ConvertTexture called with a RenderTexture destination.  Please use Graphics.Blit instead.");
+        return false;
+    }
+    if (!ValidateObjects(source, destination) || !ValidateElement(*source, sourceElement, 0, *destination, destinationElement, 0))
+        return false;
+    const uint32_t format = GetTextureGraphicsFormat(*destination);
+    if (!GetGraphicsCaps().IsFormatSupported(format, kFormatUsageRender, 0))
+    {
+        VZ_REPORT_OBJECT(kModeError,
+                         source->GetInstanceID(),
+                         "Unsupported destination format in Graphics.ConvertTexture (%i). This is likely because the device does not support this "
+                         "format as a rendertarget format.",
+                         int(format));
+        return false;
+    }
+    const bool cube = source->GetDimension() == kDimensionCube &&
+                      (destination->GetDimension() == kDimensionCube || destination->GetDimension() == kDimensionCubeArray);
+    const bool mips = destination->HasMipMap();
+    uint32_t flags = RenderBufferManager::kTempNoGenerateMips;
+    if (cube)
+        flags |= RenderBufferManager::kTempCube;
+    if (mips)
+        flags |= RenderBufferManager::kTempMipMap;
+    RenderBufferManager* manager = GetRenderBufferManagerPtr();
+    if (manager == nullptr)
+        return false;
+    RenderBufferManager::Textures& temporaries = manager->GetTextures();
+    RenderTexture* target = temporaries.GetTempBufferBySize(destination->GetGLWidth(), destination->GetGLHeight(), 0, format, flags, 1, 0);
+    if (target == nullptr)
+        return false;
+    GfxDevice& device = Device();
+    const bool sRGBWrite = device.GetSRGBWrite();
+    device.SetSRGBWrite(IsSRGBFormat(format));
+    const bool drawn = DrawConversion(*source, sourceElement, *destination, *target);
+    device.SetSRGBWrite(sRGBWrite);
+    if (!drawn)
+    {
+        temporaries.ReleaseTempBuffer(target);
+        return false;
+    }
+    if (mips)
+    {
+        target->GenerateMips();
+        for (int32_t mip = 0; mip < target->GetMipmapCount(); ++mip)
+            device.CopyTextureElement(target->GetTextureID(), sourceElement, mip, destination->GetTextureID(), destinationElement, mip);
+    }
+    else
+        device.CopyTextureElement(target->GetTextureID(), sourceElement, 0, destination->GetTextureID(), destinationElement, 0);
+    temporaries.ReleaseTempBuffer(target);
     return true;
 }

@@ -4,8 +4,8 @@
 // the GPU; where both textures keep readable CPU pixels those are updated too, so later pixel
 // reads agree. Every failure is logged (named after the script-facing "Graphics.CopyTexture") and
 // answers false. Render textures without surfaces are created first; a depth render texture is
-// copied only as whole subresources. Of the texture kinds 2D textures and render textures exist
-// so far; conversion through a drawn temporary target waits for the blit.
+// copied only as whole subresources. A conversion draws one element into a temporary render
+// target of the destination's format and copies the result into the destination on the device.
 #include <cstdint>
 
 class Texture;
@@ -15,6 +15,10 @@ bool CopyTexture(Texture* source, int32_t sourceElement, Texture* destination, i
 bool CopyTexture(Texture* source, int32_t sourceElement, int32_t sourceMip, Texture* destination, int32_t destinationElement, int32_t destinationMip);
 bool CopyTexture(Texture* source, int32_t sourceElement, int32_t sourceMip, int32_t sourceX, int32_t sourceY, int32_t width, int32_t height,
                  Texture* destination, int32_t destinationElement, int32_t destinationMip, int32_t destinationX, int32_t destinationY);
+// Converts one element into a texture of another format (and size): a 2D source is blitted, a
+// cube source drawn face by face with "Hidden/ConvertTexture"; a render-texture destination is
+// refused before anything is created. Messages name "Graphics.ConvertTexture".
+bool ConvertTexture(Texture* source, int32_t sourceElement, Texture* destination, int32_t destinationElement);
 
 // The GraphicsFormat of a texture (0 for kinds without one).
 uint32_t GetTextureGraphicsFormat(const Texture& texture);

@@ -8,11 +8,14 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 
 namespace
 {
@@ -229,5 +232,133 @@ TEST_F(TextureCopyTest, RenderTexturesAreCreatedFirstAndDepthCopiesOnlyWholeSubr
 
     for (RenderTexture* each : made)
         DestroySingleObject(each);
+    GetGraphicsCaps() = saved;
+}
+
+// A conversion is refused, with nothing created and no device work, on a device that cannot copy
+// render textures into textures, into a render texture, for a format the device cannot render to
+// and for the copies' own object and element faults.
+TEST_F(TextureCopyTest, ConversionsThatCannotRunFailBeforeCreatingAnything)
+{
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxRenderTextureSize = 2048;
+    caps.formatCaps[8] |= (1u << kFormatUsageRender) | 1u;
+    RenderBufferManager::Create();
+    RenderTexture* renderTexture = RenderTexture::NewRenderTexture();
+    renderTexture->SetWidth(8);
+    renderTexture->SetHeight(8);
+    renderTexture->SetColorFormat(8);
+    Texture2D& source = Make(8);
+    Texture2D& compressed = Make(8, kDXT5);
+    const std::string compressedFormat = std::to_string(GetTextureGraphicsFormat(compressed));
+    struct Case
+    {
+        uint32_t copySupport;
+        Texture* source;
+        int32_t sourceElement;
+        Texture* destination;
+        std::string message;
+    } cases[] = {
+        {15, &source, 0, &compressed, "Graphics.ConvertTexture is not supported on the target device."},
+        {31, &source, 0, renderTexture, "Graphics.ConvertTexture called with a RenderTexture destination.  Please use Graphics.Blit instead."},
+        {31, nullptr, 0, &compressed, "Graphics.CopyTexture called with null source texture"},
+        {31, &source, 1, &compressed, "Graphics.CopyTexture called with invalid source element index (got 1, have 1 elements/layers)"},
+        {31,
+         &source,
+         0,
+         &compressed,
+         "Unsupported destination format in Graphics.ConvertTexture (" + compressedFormat +
+             "). This is likely because the device does not support this format as a rendertarget format."},
+    };
+    for (const Case& c : cases)
+    {
+        caps.copyTextureSupport = c.copySupport;
+        const size_t calls = m_Device.m_Calls.size();
+        ScopedLogCapture capture;
+        EXPECT_FALSE(ConvertTexture(c.source, c.sourceElement, c.destination, 0)) << c.message;
+        EXPECT_EQ(std::vector<std::string>{c.message}, Errors(capture));
+        EXPECT_EQ(calls, m_Device.m_Calls.size()) << c.message;
+        EXPECT_EQ(0, GetRenderBufferManager().GetTextures().GetCreatedCount()) << c.message;
+    }
+    EXPECT_FALSE(renderTexture->IsCreated());
+    DestroySingleObject(renderTexture);
+    RenderBufferManager::Destroy();
+    GetGraphicsCaps() = saved;
+}
+
+namespace
+{
+// A texture of the 2D family standing for another kind (a cube: 4, a cube array: 6).
+class KindedTexture2D : public Texture2D
+{
+public:
+    explicit KindedTexture2D(MemLabelId label)
+        : Texture2D(label)
+    {
+    }
+    void SetKind(int32_t dimension) { m_TextureDimension = dimension; }
+};
+}
+
+// A cube source converts into a cube array through a cube target whose face of the source
+// element is copied into the destination element; into a 2D texture it is refused once the
+// target exists, which goes back to the pool with the sRGB-write state put back.
+TEST_F(TextureCopyTest, CubeSourcesConvertOnlyIntoCubeKinds)
+{
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.maxRenderTextureSize = 2048;
+    caps.copyTextureSupport = 31;
+    caps.formatCaps[8] |= (1u << kFormatUsageRender) | 1u;
+    RenderBufferManager::Create();
+    const bool madeContext = !HasGlobalPassContext();
+    if (madeContext)
+        CreateGlobalPassContext();
+    auto make = [&](int32_t kind) -> Texture2D& {
+        KindedTexture2D* texture = VZ_NEW(KindedTexture2D, kMemBaseObject)(kMemBaseObject);
+        texture->AllocateAndRegisterInstanceID();
+        texture->InitTexture(8, 8, kTexFormatRGBA32, 0, 1, 1);
+        texture->SetKind(kind);
+        m_Textures.push_back(texture);
+        return *texture;
+    };
+    Texture2D& cube = make(4);
+    Texture2D& cubeArray = make(6);
+    Texture2D& flat = Make(8);
+    // The device calls of a kind, without their names.
+    auto calls = [this](const std::string& name) {
+        std::vector<std::string> found;
+        for (const std::string& call : m_Device.m_Calls)
+            if (call.rfind(name + "(", 0) == 0)
+                found.push_back(call.substr(name.size()));
+        return found;
+    };
+    m_Device.SetSRGBWrite(true);
+    m_Device.m_Calls.clear();
+    {
+        ScopedLogCapture capture;
+        EXPECT_FALSE(ConvertTexture(&cube, 2, &flat, 0));
+        EXPECT_EQ(std::vector<std::string>{"Graphics.ConvertTexture called with unsupported source and destination texture types (src=4 dst=2)"},
+                  Errors(capture));
+    }
+    EXPECT_EQ((std::vector<std::string>{"(false)", "(true)"}), calls("SetSRGBWrite"));
+    EXPECT_TRUE(calls("CopyTextureElement").empty());
+    EXPECT_EQ(1, GetRenderBufferManager().GetTextures().GetCreatedCount());
+
+    // Without the conversion shader nothing is drawn, but the face is still copied.
+    ScopedLogCapture capture;
+    m_Device.m_Calls.clear();
+    EXPECT_TRUE(ConvertTexture(&cube, 3, &cubeArray, 0));
+    EXPECT_EQ(std::vector<std::string>{"Unable to blit. Shader is not yet initialized!"}, Errors(capture));
+    std::vector<std::string> copies;
+    for (const std::string& call : calls("CopyTextureElement"))
+        copies.push_back(call.substr(call.find(", ")));
+    EXPECT_EQ(std::vector<std::string>{", 3, 0, " + std::to_string(cubeArray.GetTextureID().m_ID) + ", 0, 0)"}, copies);
+    EXPECT_EQ(2, GetRenderBufferManager().GetTextures().GetCreatedCount());
+    if (madeContext)
+        DestroyGlobalPassContext();
+    GetRenderBufferManager().ReleaseAll();
+    RenderBufferManager::Destroy();
     GetGraphicsCaps() = saved;
 }

@@ -4,7 +4,9 @@
 #include <atomic>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 
 namespace
 {
@@ -12,6 +14,8 @@ constexpr uint64_t kMinVertexRing = 1024 * 1024;
 constexpr uint64_t kMinIndexRing = 128 * 1024;
 constexpr uint64_t kVertexRingGranule = 64 * 1024;
 constexpr uint64_t kIndexRingGranule = 2 * 1024;
+constexpr uint64_t kVertexGeometryGranule = 64 * 1024;
+constexpr uint64_t kIndexGeometryGranule = 2 * 1024;
 
 // One thread's rings: index 0 vertices, 1 indices. Every record is also on one global stack so
 // that the rings of all threads can be released.
@@ -64,6 +68,83 @@ GfxBuffer* CreateRing(GfxDevice& device, uint32_t kind, uint64_t bytes, uint32_t
     return buffer;
 }
 
+bool IsRestartingRenderer(int32_t renderer)
+{
+    return renderer == 13 || renderer == kGfxRendererMetal || renderer == 18 || renderer == 21 || renderer == 22 || renderer == 23;
+}
+
+// The whole buffers of this frame and the free pooled ones per kind (0 vertices, 1 indices); the
+// pools belong to the device that made them. Used from the thread that owns the device.
+struct FrameGeometryBuffers
+{
+    dynamic_array<GeometryBufferRef> frame{kMemGfxDevice};
+    dynamic_array<GeometryBufferRef> pools[2] = {dynamic_array<GeometryBufferRef>{kMemGfxDevice}, dynamic_array<GeometryBufferRef>{kMemGfxDevice}};
+    GfxDevice* poolDevice = nullptr;
+};
+
+FrameGeometryBuffers& FrameBuffers()
+{
+    // Never destroyed: buffers may be released during the engine's clean-up.
+    static FrameGeometryBuffers* s_Buffers = new FrameGeometryBuffers();
+    return *s_Buffers;
+}
+
+// The pooled buffers are destroyed with their update handles.
+void DestroyGeometryPools(FrameGeometryBuffers& buffers)
+{
+    for (dynamic_array<GeometryBufferRef>& pool : buffers.pools)
+    {
+        for (GeometryBufferRef& pooled : pool)
+        {
+            buffers.poolDevice->DestroyBufferUpdateHandle(pooled.handle);
+            buffers.poolDevice->DeleteBuffer(pooled.buffer);
+        }
+        pool.free_storage();
+    }
+    buffers.poolDevice = nullptr;
+}
+
+// The last free buffer of the kind's pool that holds the bytes (the pool keeps buffers of several
+// sizes), else a new dynamic buffer with an update handle; then mapped through its handle. A
+// device that gives no handle leaves the reference without a buffer.
+void TakePooledGeometryBuffer(GfxDevice& device, GeometryBufferRef& ref, uint64_t bytes)
+{
+    FrameGeometryBuffers& buffers = FrameBuffers();
+    if (buffers.poolDevice != &device)
+    {
+        DestroyGeometryPools(buffers);
+        buffers.poolDevice = &device;
+    }
+    dynamic_array<GeometryBufferRef>& pool = buffers.pools[RingIndex(ref.kind)];
+    for (size_t i = pool.size(); i-- > 0;)
+        if (pool[i].buffer->GetSize() >= bytes)
+        {
+            ref.buffer = pool[i].buffer;
+            ref.handle = pool[i].handle;
+            pool.erase(pool.begin() + i);
+            break;
+        }
+    if (ref.buffer == nullptr)
+    {
+        GfxBufferDesc desc;
+        desc.size = static_cast<uint32_t>(bytes);
+        desc.usage = ref.kind == kGeometryBufferVertex ? kGfxBufferTargetVertex : kGfxBufferTargetIndex;
+        desc.mode = kGfxBufferModeDynamic;
+        ref.buffer = device.CreateBuffer(desc);
+        if (ref.buffer == nullptr)
+            return;
+        device.InitializeBuffer(ref.buffer, nullptr, 0);
+        ref.handle = device.CreateBufferUpdateHandle(ref.buffer);
+        if (ref.handle == nullptr)
+        {
+            device.DeleteBuffer(ref.buffer);
+            ref.buffer = nullptr;
+            return;
+        }
+    }
+    ref.mapped = device.BeginBufferUpdate(ref.handle, static_cast<uint32_t>(bytes));
+}
+
 void ReleaseRing(TransientThreadRings& record, int i)
 {
     if (record.rings[i].buffer != nullptr)
@@ -85,8 +166,7 @@ TransientRingPolicy DecideTransientRingPolicy(const GfxDevice& device)
     if (s_Policy.compare_exchange_strong(expected, kTransientRingSubAllocate, std::memory_order_acq_rel))
     {
         const int32_t renderer = device.GetRenderer();
-        const bool restarting =
-            renderer == 13 || renderer == kGfxRendererMetal || renderer == 18 || renderer == 21 || renderer == 22 || renderer == 23;
+        const bool restarting = IsRestartingRenderer(renderer);
         const bool gl = renderer == kGfxRendererOpenGLES20 || renderer == kGfxRendererOpenGLES3x || renderer == kGfxRendererOpenGLCore;
         if (restarting || (gl && !GetGraphicsCaps().gles.hasBufferRangeMapping))
             s_Policy.store(kTransientRingRestartAtZero, std::memory_order_release);
@@ -190,8 +270,53 @@ void ReleaseAllTransientRings(GfxDevice& device)
     PushRecords(first, last);
 }
 
+bool UsesPooledGeometryBuffers(const GfxDevice& device)
+{
+    return IsRestartingRenderer(device.GetRenderer());
+}
+
+GeometryBufferRef AllocateGeometryBuffer(GfxDevice& device, uint32_t kind, uint64_t bytes)
+{
+    const bool vertex = kind == kGeometryBufferVertex;
+    const uint64_t granule = vertex ? kVertexGeometryGranule : kIndexGeometryGranule;
+    const uint64_t size = std::max<uint64_t>((bytes + granule - 1) / granule * granule, granule);
+    GeometryBufferRef ref;
+    ref.persistent = true;
+    ref.kind = vertex ? kGeometryBufferVertex : kGeometryBufferIndex;
+    if (UsesPooledGeometryBuffers(device))
+        TakePooledGeometryBuffer(device, ref, size);
+    else if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
+        ref.buffer = manager->GetTempGfxBuffer(size, vertex ? kGfxBufferTargetVertex : kGfxBufferTargetIndex, 0);
+    if (ref.buffer == nullptr)
+        return GeometryBufferRef();
+    FrameBuffers().frame.push_back(ref);
+    return ref;
+}
+
+void ReleaseFrameGeometryBuffers()
+{
+    FrameGeometryBuffers& buffers = FrameBuffers();
+    RenderBufferManager* manager = GetRenderBufferManagerPtr();
+    for (GeometryBufferRef& ref : buffers.frame)
+    {
+        ref.mapped = nullptr;
+        if (ref.handle != nullptr)
+            buffers.pools[RingIndex(ref.kind)].push_back(ref);
+        else if (manager != nullptr)
+            manager->ReleaseTempGfxBuffer(ref.buffer);
+        else if (GfxDevice* device = GetGfxDevice())
+            device->DeleteBuffer(ref.buffer); // the manager that made it is gone
+    }
+    buffers.frame.clear();
+}
+
 void ReleaseTransientResources(GfxDevice& device)
 {
+    ReleaseFrameGeometryBuffers();
+    FrameGeometryBuffers& buffers = FrameBuffers();
+    buffers.frame.free_storage();
+    if (buffers.poolDevice == &device)
+        DestroyGeometryPools(buffers);
     ReleaseAllTransientRings(device);
     s_Policy.store(kTransientRingUndecided, std::memory_order_release);
 }

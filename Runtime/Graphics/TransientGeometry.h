@@ -1,13 +1,15 @@
 #pragma once
 // Geometry built anew every frame, written straight into GPU-visible memory: per thread one
-// vertex ring and one index ring from which callers reserve space, and the device's dynamic
-// vertex buffer, which takes its chunks from these rings and turns quads into indexed triangles.
+// vertex ring and one index ring from which callers reserve space, the device's dynamic vertex
+// buffer, which takes its chunks from these rings and turns quads into indexed triangles, and
+// whole buffers handed out for one frame.
 #include <cstdint>
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class GfxDevice;
 class GfxBuffer;
+struct GfxBufferUpdateHandle;
 
 // Buffer kinds: 1 vertex data, 2 index data (every other kind counts as index data).
 enum GeometryBufferKind : uint32_t
@@ -17,12 +19,15 @@ enum GeometryBufferKind : uint32_t
     kGeometryBufferIndex = 2,
 };
 
-// A buffer handed out by the rings: persistent false means the calling thread's ring of the kind.
+// A buffer handed out here: persistent false means the calling thread's ring of the kind, true a
+// whole buffer. Pooled whole buffers carry the device's update handle and the memory it mapped.
 struct GeometryBufferRef
 {
     GfxBuffer* buffer = nullptr;
     bool persistent = false;
     uint32_t kind = kGeometryBufferNone;
+    GfxBufferUpdateHandle* handle = nullptr;
+    void* mapped = nullptr;
 };
 
 // Ring policy: decided once on the first ring creation.
@@ -49,7 +54,16 @@ uint64_t GetTransientOffset(const GeometryBufferRef& ref);
 // Releases the device's rings of every thread; the records stay and make new rings on the next
 // reservation.
 void ReleaseAllTransientRings(GfxDevice& device);
-// Device clean-up: its rings go and the policy is decided anew by the next device.
+// Whole buffers for one frame: at least the bytes, rounded up to 64 KiB for vertices and 2 KiB
+// otherwise. Devices that write buffers in place take them from per-kind pools of buffers with
+// update handles (mapped at once); the others from the render buffer manager's temporaries. A
+// reference of kind 0 when no buffer could be had. Valid until ReleaseFrameGeometryBuffers.
+GeometryBufferRef AllocateGeometryBuffer(GfxDevice& device, uint32_t kind, uint64_t bytes);
+bool UsesPooledGeometryBuffers(const GfxDevice& device);
+// The frame's end: this frame's buffers go back to their pools or to the render buffer manager.
+void ReleaseFrameGeometryBuffers();
+// Device clean-up: the frame's buffers are released and the pools of the device destroyed; its
+// rings go and the policy is decided anew by the next device.
 void ReleaseTransientResources(GfxDevice& device);
 
 // The device's dynamic vertex buffer over the transient rings.

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
+#include <set>
 #include <vector>
+#include "Runtime/GfxDevice/GeometryJobTasks.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 
 namespace
@@ -23,6 +27,29 @@ public:
         RecordingGfxDevice::DrawBuffersStereoAware(indexBuffer, indexStride, vertexBuffers, strides, streamCount, ranges, rangeCount, declaration);
     }
     std::vector<Draw> m_Draws;
+};
+
+// A device that writes its buffers in place: one update handle per buffer, an update maps the
+// buffer's bytes.
+class InPlaceWritingDevice : public RecordingGfxDevice
+{
+public:
+    GfxBufferUpdateHandle* CreateBufferUpdateHandle(GfxBuffer* buffer) override
+    {
+        ++m_LiveHandles;
+        return reinterpret_cast<GfxBufferUpdateHandle*>(buffer);
+    }
+    void* BeginBufferUpdate(GfxBufferUpdateHandle* handle, uint32_t bytes) override
+    {
+        Log("BeginBufferUpdate", bytes);
+        return reinterpret_cast<RecordingGfxBuffer*>(handle)->m_Bytes.data();
+    }
+    void DestroyBufferUpdateHandle(GfxBufferUpdateHandle* handle) override
+    {
+        if (handle != nullptr)
+            --m_LiveHandles;
+    }
+    int32_t m_LiveHandles = 0;
 };
 
 class TransientGeometryTest : public testing::Test
@@ -158,4 +185,87 @@ TEST_F(TransientGeometryTest, IndexedChunksDrawOnceAtTheirRingOffsets)
     EXPECT_EQ(6u, range.firstIndexByte);
     EXPECT_EQ(6u, range.indexCount);
     EXPECT_EQ(4u, range.vertexCount);
+}
+
+// Devices that do not write in place take frame buffers from the render buffer manager, rounded up
+// per kind, each request its own buffer; the frame's end gives them back there, so the next frame
+// gets the same buffers again. Without a manager there is no buffer.
+TEST_F(TransientGeometryTest, FrameGeometryBuffersComeFromTheTemporariesAndGoBackAtTheFramesEnd)
+{
+    EXPECT_EQ(kGeometryBufferNone, AllocateGeometryBuffer(m_Device, kGeometryBufferVertex, 10).kind);
+    SetGfxDevice(&m_Device);
+    RenderBufferManager::Create();
+    EXPECT_FALSE(UsesPooledGeometryBuffers(m_Device));
+    const struct
+    {
+        uint32_t kind;
+        uint64_t bytes;
+        uint32_t expectedKind;
+        uint32_t expectedSize;
+    } cases[] = {{kGeometryBufferVertex, 10, kGeometryBufferVertex, 65536},
+                 {kGeometryBufferVertex, 65537, kGeometryBufferVertex, 131072},
+                 {kGeometryBufferIndex, 3000, kGeometryBufferIndex, 4096},
+                 {7, 2048, kGeometryBufferIndex, 2048},
+                 {kGeometryBufferVertex, 10, kGeometryBufferVertex, 65536}};
+    std::set<GfxBuffer*> first;
+    for (const auto& c : cases)
+    {
+        const GeometryBufferRef ref = AllocateGeometryBuffer(m_Device, c.kind, c.bytes);
+        ASSERT_NE(nullptr, ref.buffer) << c.bytes;
+        EXPECT_TRUE(ref.persistent);
+        EXPECT_EQ(c.expectedKind, ref.kind) << c.bytes;
+        EXPECT_EQ(c.expectedSize, ref.buffer->GetSize()) << c.bytes;
+        EXPECT_EQ(nullptr, ref.handle);
+        EXPECT_EQ(c.expectedKind == kGeometryBufferVertex ? uint32_t(kGfxBufferTargetVertex) : uint32_t(kGfxBufferTargetIndex),
+                  ref.buffer->GetDesc().usage);
+        EXPECT_TRUE(first.insert(ref.buffer).second) << "a buffer handed out twice in one frame";
+    }
+    FinishGeometryJobFrame(m_Device);
+    std::set<GfxBuffer*> second;
+    for (const auto& c : cases)
+        second.insert(AllocateGeometryBuffer(m_Device, c.kind, c.bytes).buffer);
+    EXPECT_EQ(first, second);
+    ReleaseTransientResources(m_Device);
+    GetRenderBufferManager().ReleaseAll();
+    RenderBufferManager::Destroy();
+    SetGfxDevice(nullptr);
+    EXPECT_TRUE(m_Device.m_LiveBuffers.empty());
+}
+
+// Devices that write in place keep pools of buffers with update handles, mapped when handed out.
+// A pooled buffer too small for the request is passed over; clean-up destroys buffers and handles.
+TEST_F(TransientGeometryTest, InPlaceWritingDevicesPoolTheirFrameGeometryBuffers)
+{
+    InPlaceWritingDevice metal;
+    metal.SetRenderer(kGfxRendererMetal);
+    EXPECT_TRUE(UsesPooledGeometryBuffers(metal));
+    const GeometryBufferRef a = AllocateGeometryBuffer(metal, kGeometryBufferVertex, 100);
+    const GeometryBufferRef b = AllocateGeometryBuffer(metal, kGeometryBufferVertex, 100);
+    ASSERT_NE(nullptr, a.buffer);
+    ASSERT_NE(nullptr, b.buffer);
+    EXPECT_NE(a.buffer, b.buffer);
+    EXPECT_EQ(65536u, a.buffer->GetSize());
+    EXPECT_EQ(uint32_t(kGfxBufferModeDynamic), a.buffer->GetDesc().mode);
+    EXPECT_NE(nullptr, a.handle);
+    EXPECT_EQ(static_cast<RecordingGfxBuffer*>(a.buffer)->m_Bytes.data(), a.mapped);
+    EXPECT_EQ("BeginBufferUpdate(65536)", metal.m_Calls.back());
+    ReleaseFrameGeometryBuffers();
+
+    EXPECT_EQ(b.buffer, AllocateGeometryBuffer(metal, kGeometryBufferVertex, 100).buffer);
+    const GeometryBufferRef large = AllocateGeometryBuffer(metal, kGeometryBufferVertex, 200 * 1024);
+    EXPECT_EQ(262144u, large.buffer->GetSize());
+    EXPECT_NE(a.buffer, large.buffer);
+    const GeometryBufferRef indices = AllocateGeometryBuffer(metal, kGeometryBufferIndex, 100);
+    EXPECT_EQ(2048u, indices.buffer->GetSize());
+    EXPECT_EQ(4, metal.m_LiveHandles);
+    ReleaseTransientResources(metal);
+    EXPECT_TRUE(metal.m_LiveBuffers.empty());
+    EXPECT_EQ(0, metal.m_LiveHandles);
+
+    // A device of that kind without update handles gives no buffer.
+    RecordingGfxDevice plain;
+    plain.SetRenderer(kGfxRendererMetal);
+    EXPECT_EQ(kGeometryBufferNone, AllocateGeometryBuffer(plain, kGeometryBufferVertex, 100).kind);
+    EXPECT_TRUE(plain.m_LiveBuffers.empty());
+    ReleaseTransientResources(plain);
 }

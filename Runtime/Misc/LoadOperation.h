@@ -12,8 +12,8 @@
 
 class Object;
 
-// What loading needs of the asynchronous GPU upload of textures and meshes; the upload manager
-// installs it. Without it no upload is in flight.
+// What loading needs of the asynchronous GPU upload of textures and meshes; the player installs
+// it over the asynchronous upload manager. Without it no upload is in flight.
 struct AsyncUploadHooks
 {
     // The object's upload still in flight: its handle, and a non-zero ticket; 0 when none.

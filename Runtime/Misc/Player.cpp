@@ -18,7 +18,9 @@
 #include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -35,6 +37,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Misc/LoadOperation.h"
 #include "Runtime/Misc/ModuleRegistry.h"
 #include "Runtime/Misc/PlayerLoop.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
@@ -418,6 +421,29 @@ InstanceID FindBuiltinTextureID(const char* name)
 }
 }
 
+namespace
+{
+// A streamed mesh's upload in flight (textures start none of their own yet).
+uint64_t GetAsyncUploadTicket(Object& object, void*& request)
+{
+    if (!object.Is<Mesh>())
+        return 0;
+    const AsyncUploadHandle handle = static_cast<Mesh&>(object).GetPendingUploadInfo();
+    request = handle.request;
+    return handle.IsValid() ? handle.sequence : 0;
+}
+
+bool IsAsyncUploadFinished(void* request, uint64_t ticket)
+{
+    AsyncUploadHandle handle;
+    handle.request = static_cast<AsyncUploadRequest*>(request);
+    handle.sequence = static_cast<uint32_t>(ticket);
+    return GetAsyncUploadManager().IsRequestDone(handle);
+}
+
+const AsyncUploadHooks kAsyncUploadHooks = {&GetAsyncUploadTicket, &IsAsyncUploadFinished, &ApplyAsyncUploadQualitySettings};
+}
+
 bool InitializeEngineGraphics()
 {
     if (s_GraphicsInitialized)
@@ -433,6 +459,7 @@ bool InitializeEngineGraphics()
     if (GraphicsSettings* settings = GetGraphicsSettingsPtr())
         settings->SelectPlatformShaderDefines();
     SetShaderTimeSource(&ShaderTimes);
+    SetAsyncUploadHooks(&kAsyncUploadHooks);
     s_GraphicsInitialized = true;
     if (GfxDevice* device = GetGfxDevice())
     {
@@ -585,6 +612,7 @@ void CleanupEngineGraphics()
     GetBuiltinResourceManager().DestroyAllResources();
     BuiltinTextures::Release();
     SetShaderTimeSource(nullptr);
+    SetAsyncUploadHooks(nullptr);
     Shader::UnloadDefaultResources();
     Shader::SetBuiltinShaderLookup(nullptr);
     RenderSettings::SetBuiltinTextureLookup(nullptr);

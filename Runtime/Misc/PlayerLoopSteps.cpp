@@ -9,6 +9,7 @@
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Input/GUIEventManager.h"
@@ -276,6 +277,7 @@ struct StepEntry
 
 const StepEntry kPlayerSteps[] = {
     {"Initialization/PlayerUpdateTime", &PlayerUpdateTime},
+    {"Initialization/AsyncUploadTimeSlicedUpdate", &ApplyAsyncUploadQualitySettings},
     {"EarlyUpdate/GpuTimestamp", &Nothing},
     {"EarlyUpdate/ExecuteMainThreadJobs", &ExecuteMainThreadJobs},
     {"EarlyUpdate/ProcessMouseInWindow", &ProcessMouseInWindow},

@@ -237,6 +237,7 @@ namespace PictureBook
                     PressUp();
                     playBookAnimator.SetTrigger(PressTrigger);
                     PageThumbnailList.Instance.StartPlayLoop();
+                    ToggleSpriteButton.Instance.Refresh();
                     yield return new WaitForSeconds(0.5f);
                 }
             }
@@ -244,6 +245,7 @@ namespace PictureBook
             yield return PressDown();
             PressUp();
             PageThumbnailList.Instance.StopPlayback();
+            ToggleSpriteButton.Instance.Refresh();
             yield return new WaitForSeconds(1.0f);
             PageThumbnailList.Instance.ClearAllPages();
             yield return new WaitForSeconds(0.25f);

@@ -80,5 +80,22 @@ namespace PictureBook
             graphic.color = rememberedColor;
             PageImageStore.Instance.markerObject.SetActive(false);
         }
+
+        // The drawn page: the drawing board's content and the page it is drawn on.
+        public void ShowPageContent()
+        {
+            SetPageContentShown(true);
+        }
+
+        public void HidePageContent()
+        {
+            SetPageContentShown(false);
+        }
+
+        static void SetPageContentShown(bool shown)
+        {
+            DrawingBoard.Instance.contentParent.gameObject.SetActive(shown);
+            PagePreviewManager.Instance.pageObject.SetActive(shown);
+        }
     }
 }

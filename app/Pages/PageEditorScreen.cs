@@ -1,3 +1,4 @@
+using System;
 using System.Collections;
 using VuzadEngine;
 using VuzadEngine.UI;
@@ -5,8 +6,8 @@ using VuzadEngine.UI;
 namespace PictureBook
 {
     // The page editing screen's overlays, which the pages, the store and the export show and
-    // hide: busy, loading, and saving with its progress slider; the page-limit notice and the way
-    // back out of the screen.
+    // hide: busy, loading, and saving with its progress slider; the page-limit notice, the option
+    // panel, the close control and the way back out of the screen.
     public class PageEditorScreen : MonoBehaviour
     {
         // The notice animator's closing parameter.
@@ -20,10 +21,60 @@ namespace PictureBook
         // On the save overlay: the export's progress from 0 to 1.
         public Slider progressSlider;
         public GameObject pageLimitNotice;
+        // The notice's animator, looked up when the screen wakes up.
+        [NonSerialized] public Animator NoticeAnimator;
+        public GameObject optionPanel;
+        public GameObject togglePanel;
+        public GameObject extraPanel;
+        public GameObject sidePanel;
+        public bool ready = true;
+        // Copied every frame from the page list's playback and the camera zoom.
+        public bool playingSeen;
+        public bool zoomedSeen;
+        public bool optionsOpen;
 
         void Awake()
         {
             Instance = this;
+            NoticeAnimator = pageLimitNotice.GetComponent<Animator>();
+        }
+
+        void Update()
+        {
+            playingSeen = PageThumbnailList.Instance.isPlaying;
+            zoomedSeen = CameraZoomController.Instance.zoomed;
+        }
+
+        // Stops the playback and the zoom and closes the options, whichever is on.
+        public void Close()
+        {
+            if (playingSeen || zoomedSeen || optionsOpen)
+                PageThumbnailList.Instance.StopPlayback();
+            if (zoomedSeen)
+                CameraZoomController.Instance.ZoomOut();
+            if (optionsOpen)
+                CloseOptions();
+            ready = true;
+        }
+
+        public void OpenOptions()
+        {
+            if (!ready)
+                return;
+            togglePanel.SetActive(false);
+            busyOverlay.SetActive(true);
+            sidePanel.SetActive(true);
+            optionPanel.SetActive(!optionPanel.activeSelf);
+            optionsOpen = true;
+            extraPanel.SetActive(false);
+        }
+
+        public void CloseOptions()
+        {
+            extraPanel.SetActive(true);
+            optionPanel.SetActive(false);
+            optionsOpen = false;
+            sidePanel.SetActive(false);
         }
 
         void OnDestroy()
@@ -36,15 +87,7 @@ namespace PictureBook
         public void ShowPageLimitNotice()
         {
             pageLimitNotice.SetActive(true);
-            StartCoroutine(NoticeRoutine());
-        }
-
-        IEnumerator NoticeRoutine()
-        {
-            yield return new WaitForSeconds(0.5f);
-            pageLimitNotice.GetComponent<Animator>().SetBool(NoticeClosingParameter, true);
-            yield return new WaitForSeconds(0.25f);
-            pageLimitNotice.SetActive(false);
+            StartCoroutine(OptionalAnimator.CloseNotice(pageLimitNotice, NoticeAnimator, NoticeClosingParameter, "the page-limit notice"));
         }
 
         // Leaving the screen: the blank page in the main view and the unused assets unloaded.

@@ -13,6 +13,7 @@ namespace PictureBook
         // The frame animator's triggers of a forward and a backward turn.
         public const string ForwardTrigger = "TurnForward";
         public const string BackwardTrigger = "TurnBackward";
+        const string kFrameText = "the page frame's turn";
 
         public static PagePreviewManager Instance;
 
@@ -22,6 +23,8 @@ namespace PictureBook
         public Selectable nextPageButton;
         // While a page turn runs; further turns are ignored.
         public bool isBusy;
+        // The page as it is drawn on, shown and hidden with the drawing while an item is dragged.
+        public GameObject pageObject;
 
         void Awake()
         {
@@ -115,7 +118,7 @@ namespace PictureBook
             {
                 PageImageStore store = PageImageStore.Instance;
                 store.ShowPagePair(currentPage, currentPage + 1, PageImageStore.FirstLayoutMarker);
-                store.FrameAnimator.SetTrigger(ForwardTrigger);
+                OptionalAnimator.SetTrigger(store.FrameAnimator, ForwardTrigger, kFrameText);
                 yield return new WaitForSeconds(0.25f);
                 ShowPage(currentPage + 1);
             }
@@ -139,7 +142,7 @@ namespace PictureBook
             {
                 PageImageStore store = PageImageStore.Instance;
                 store.ShowPagePair(currentPage, currentPage - 1, PageImageStore.SecondLayoutMarker);
-                store.FrameAnimator.SetTrigger(BackwardTrigger);
+                OptionalAnimator.SetTrigger(store.FrameAnimator, BackwardTrigger, kFrameText);
                 yield return new WaitForSeconds(0.25f);
                 ShowPage(currentPage - 1);
             }

@@ -207,6 +207,7 @@ namespace PictureBook
                 yield return new WaitForSeconds(kFrameSeconds);
             }
             yield return new WaitForSeconds(0.5f);
+            CameraZoomController.Instance.ZoomOut();
             StopPlayback();
         }
 

@@ -235,8 +235,10 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
                   "DemoStrokesTakeOnePointPerWaypoint",
                   "APressShrinksTheHandForATenth",
                   "TheEndBringsBackTheDefaultItemAndPopsTheTool",
+                  "TheDemonstrationsPlaybackShowsOnThePlayButton",
                   "AGrabbedObjectKeepsItsOffsetFromThePointer",
                   "CarryingKeepsTheObjectFlatAndDroppingRestoresTheColour",
+                  "ThePageContentIsHiddenWhileDraggingAndShownAfter",
                   "AStampTakesTheSelectedItemsPicture",
                   "TheDripFlagDecidesTheStrokesDrips",
                   "StoppingDuringAWaitHidesTheHandAndRestoresTheDefaults",
@@ -438,11 +440,14 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // hand-off is refused without an answer; a PDF that cannot be created is not handed over and the
 // pages still come back. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
+// Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
+// animator; the camera zooms onto the playback and back, also when the editor is closed; the
+// play button follows the playback.
 TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 {
     const AppFixtureBundle bundle("Books");
     ASSERT_TRUE(bundle.built);
-    const TestProcessRun run = RunApp(bundle, "t=75 quit\n", 3000);
+    const TestProcessRun run = RunApp(bundle, "t=90 quit\n", 3000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note pages done\n")) << run.output;
@@ -468,6 +473,9 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "ANewBookGetsWhiteEightByEightPages",
                   "NextFromTheLastPageAddsPagesUpToTheLimit",
                   "BackFromPageOneShowsPageOneWithoutATurn",
+                  "ThePageLimitNoticeClosesThroughItsAnimator",
+                  "WithoutAFrameAnimatorThePagesStillTurn",
+                  "NextAndPreviousTurnBetweenPagesThroughThePagePair",
                   "ClearingAllPagesLeavesOneWhitePage",
                   "AFlipBookShowsEachPageFor84MillisecondsThenLeaves",
                   "ThePlaybackLoopWrapsUntilStopped",
@@ -477,8 +485,22 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "TheBlankPagesOpenTheSavedBookOfTheEntry",
                   "ClearingALoadedBookPaintsItsPagesWhite",
                   "ASampleSourceOpensTheSampleBook",
-                  "OnlyTheFirstTwoNewBooksShowTheDemonstration"},
+                  "OnlyTheFirstTwoNewBooksShowTheDemonstration",
+                  "ThePlayButtonShowsThePlaybackOnlyWhenRefreshed",
+                  "AZoomOutBeforeAnyZoomInLeavesTheCamera",
+                  "TheCameraButtonZoomsInForASecondAndOutInATenth",
+                  "TheScenesZoomPlaysTheBookOnceASecondLaterAndZoomsOut",
+                  "ClosingStopsThePlaybackZoomsOutAndClosesTheOptions",
+                  "AViewTurnsTowardsTheMainCamera"},
                  run.output);
+    EXPECT_NE(std::string::npos, run.output.find("app-note zoom done\n")) << run.output;
+    // The turns fire the frame's triggers once each; the notices set their closing flags.
+    EXPECT_EQ((std::vector<std::string>{"trigger TurnForward", "trigger TurnBackward"}),
+              Rows(run.output, "animator-row", NoteWord(run.output, "frame animator", "animator")))
+        << run.output;
+    for (const char* notice : {"notice animator", "camera notice animator"})
+        EXPECT_EQ((std::vector<std::string>{"bool Close true"}), Rows(run.output, "animator-row", NoteWord(run.output, notice, "animator")))
+            << notice << run.output;
     // Three exports and the first of the two overlapping hand-offs were answered, once each.
     size_t answered = 0;
     for (size_t at = run.output.find("File exported: True\n"); at != std::string::npos; at = run.output.find("File exported: True\n", at + 1))
@@ -491,7 +513,11 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                              "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
                              "The book could not be loaded: ",
                              "A page of the book could not be read and stays blank: page 1\n",
-                             "There is no sample book text at Samples/Missing\n"})
+                             "There is no sample book text at Samples/Missing\n",
+                             "No animator to animate; going on without it: the page frame's turn\n",
+                             "Zoomed in onto the pages' playback.\n",
+                             "Zoomed out of the pages' playback.\n",
+                             "Camera zoom message: from the page list\n"})
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 
     const std::string checks = bundle.path.string() + "/Documents/Checks/";

@@ -23,6 +23,15 @@ namespace PictureBookTests
         string m_Carry = "nothing was carried";
         string m_Fade = "";
         Color m_Created;
+        // Stays set when no frame of the drag held the content hidden.
+        string m_Hidden = "the drag had no held frame";
+        bool m_HeldFrame;
+
+        // Whether the drawing board's content and the page preview manager's page are both shown (or both hidden).
+        static bool PageContentIs(bool shown)
+        {
+            return DrawingBoard.Instance.contentParent.gameObject.activeSelf == shown && PagePreviewManager.Instance.pageObject.activeSelf == shown;
+        }
 
         static Vector3 PointerWorld(float depth)
         {
@@ -48,6 +57,7 @@ namespace PictureBookTests
                 m_Fade = Expect(draggable.graphic.color == new Color(1, 1, 1, 0) && PageImageStore.Instance.markerObject.activeSelf,
                                 "carrying shows " + draggable.graphic.color);
                 draggable.carried.SetActive(true);
+                draggable.HidePageContent();
                 PlaceStamp();
                 DrawStrokes();
                 m_Held = true;
@@ -59,6 +69,8 @@ namespace PictureBookTests
                 m_Follow = Expect(Vector3.Distance(offset, m_Offset) < 1e-3f && m_Offset.sqrMagnitude > 0.01f,
                                   "the grab offset " + Text(m_Offset) + " became " + Text(offset));
                 draggable.FollowPointer();
+                m_Hidden = First(m_HeldFrame ? m_Hidden : "", Expect(PageContentIs(false), "the page content is shown while dragging"));
+                m_HeldFrame = true;
                 Transform carried = draggable.carried.transform;
                 Vector3 under = PointerWorld(0.0f);
                 m_Carry = Expect(carried.localPosition.z == 0.0f && Mathf.Abs(carried.position.x - under.x) < 1e-3f && Mathf.Abs(carried.position.y - under.y) < 1e-3f,
@@ -68,6 +80,8 @@ namespace PictureBookTests
             {
                 m_Held = false;
                 draggable.Drop();
+                draggable.ShowPageContent();
+                Report("ThePageContentIsHiddenWhileDraggingAndShownAfter", First(m_Hidden, Expect(PageContentIs(true), "the page content did not come back")));
                 Report("AGrabbedObjectKeepsItsOffsetFromThePointer", m_Follow);
                 Report("CarryingKeepsTheObjectFlatAndDroppingRestoresTheColour",
                        First(m_Carry, m_Fade, Expect(!draggable.carried.activeSelf && draggable.carriedComponent == draggable.carried.transform, "the drop kept the object"),

@@ -358,6 +358,12 @@ namespace PictureBookTests
                          Expect(board.inputEnabled, "the choice did not give drawing input back")));
             board.currentTool = brush;
             demo.pageAnimator = new Animator();
+            demo.playBookAnimator = new Animator();
+            // The play button shows what the demonstration's playback does only when refreshed.
+            ToggleSpriteButton play = ToggleSpriteButton.Instance;
+            ImageGraphic playImage = (ImageGraphic)play.button.targetGraphic;
+            playImage.sprite = null;
+            bool playingShown = false;
             Note("page animator " + Identity(demo.pageAnimator) + " state " + Animator.StringToHash(DrawingDemonstration.PageStateName));
             Vector3 before = hand.position;
             demo.StartDemo();
@@ -385,6 +391,7 @@ namespace PictureBookTests
                     pressLength = Time.time - shrunkAt;
                 toolPressed |= !toolButton.interactable && board.widthItem == large;
                 colourChosen |= board.selectedItem == demo.demoColorItem;
+                playingShown |= pages.isPlaying && playImage.sprite == play.playingSprite;
                 yield return null;
             }
             Vector3[] expected = new Vector3[3];
@@ -409,6 +416,8 @@ namespace PictureBookTests
             float ended = Time.time;
             while (Time.time - ended < 0.2f)
                 yield return null;
+            Report("TheDemonstrationsPlaybackShowsOnThePlayButton",
+                   Expect(playingShown && playImage.sprite == play.idleSprite, "the play button showed the playback " + playingShown + " and ends on " + playImage.sprite));
             Report("TheEndBringsBackTheDefaultItemAndPopsTheTool",
                    First(Expect(board.selectedItem == board.defaultItem && Lit(board.defaultItem, Color.white) && board.previousItem == demo.demoColorItem,
                                 "the default item is not selected and highlighted again"),

@@ -11,6 +11,8 @@ namespace PictureBookTests
     public class OpeningProbe : MonoBehaviour
     {
         const int kSavedNumber = 11;
+        // Set once every check of the probe has run.
+        public static bool Finished;
 
         void Start()
         {
@@ -87,6 +89,7 @@ namespace PictureBookTests
 
             yield return NewBooks();
             Note("opening done");
+            Finished = true;
         }
 
         // No entry, then a text with neither marker, three times: the first two new books start

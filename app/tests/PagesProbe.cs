@@ -2,6 +2,7 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.IO;
+using System.Runtime.CompilerServices;
 using VuzadEngine;
 using VuzadEngine.UI;
 using PictureBook;
@@ -74,12 +75,17 @@ namespace PictureBookTests
                 failure = First(failure, AddedPage(expected));
             }
             bool noticeBefore = notice.activeSelf;
+            PageEditorScreen.Instance.NoticeAnimator = new Animator();
+            Note("notice animator " + Identity(PageEditorScreen.Instance.NoticeAnimator));
             m_Preview.GoToNextPage();
             yield return new WaitForSeconds(0.4f);
             Report("NextFromTheLastPageAddsPagesUpToTheLimit",
                    First(failure, Expect(!noticeBefore && notice.activeSelf, "the page-limit notice is not shown"),
                          Expect(m_Pages.pageCount == m_Pages.pageLimit && m_Preview.currentPage == m_Pages.pageLimit && !m_Preview.isBusy,
                                 "at the limit: page " + m_Preview.currentPage + " of " + m_Pages.pageCount)));
+            // Half a second after it came its animator closes it, a quarter later it goes.
+            yield return new WaitForSeconds(0.8f);
+            Report("ThePageLimitNoticeClosesThroughItsAnimator", Expect(!notice.activeSelf, "the notice is still shown"));
             notice.SetActive(false);
 
             m_Preview.ShowPage(1);
@@ -91,6 +97,7 @@ namespace PictureBookTests
                               !m_Preview.isBusy && boardSwitch.enabled && !m_Preview.previousPageButton.interactable && m_Preview.pageLabel.text == "1",
                           "page " + m_Preview.currentPage + ", busy " + m_Preview.isBusy + ", previous " + m_Preview.previousPageButton.interactable));
 
+            yield return PageTurns();
             yield return ClearingAllPages();
             yield return FlipBook();
             yield return PlaybackLoop();
@@ -121,6 +128,79 @@ namespace PictureBookTests
                               m_Pages.mainView.texture == m_Store.blankPage && m_Pages.sideView.texture == m_Pages.GetPage(expected - 1).picture &&
                               !m_Preview.isBusy && boardSwitch.enabled,
                           "after the turn to " + expected + ": page " + m_Preview.currentPage + " of " + m_Pages.pageCount);
+        }
+
+        static uint Identity(object target)
+        {
+            return (uint)RuntimeHelpers.GetHashCode(target);
+        }
+
+        // Between two pages of a three-page book: the pair of the current and the next (or
+        // previous) page is shown, the frame's trigger fires and a quarter of a second later the
+        // other page is current. Without a frame animator (the store found none on the frame)
+        // the pages still turn.
+        IEnumerator PageTurns()
+        {
+            ColourPages();
+            m_Pages.pageCount = 3;
+            m_Preview.ShowPage(1);
+            yield return new WaitForSeconds(0.1f);
+            string unanimated = "";
+            m_Preview.GoToNextPage();
+            yield return new WaitForSeconds(0.7f);
+            unanimated = First(unanimated, Turned(2), Expect(ReferenceEquals(m_Store.FrameAnimator, null), "the frame has an animator"));
+            m_Preview.GoToPreviousPage();
+            yield return new WaitForSeconds(0.7f);
+            unanimated = First(unanimated, Turned(1));
+            Report("WithoutAFrameAnimatorThePagesStillTurn", unanimated);
+
+            m_Store.FrameAnimator = new Animator();
+            Note("frame animator " + Identity(m_Store.FrameAnimator));
+            string forward = "";
+            yield return Turn(true, 1, 2, result => forward = result);
+            string backward = "";
+            yield return Turn(false, 2, 1, result => backward = result);
+            Report("NextAndPreviousTurnBetweenPagesThroughThePagePair", First(forward, backward));
+            m_Store.FrameAnimator = null;
+        }
+
+        // One turn from page `from` to page `to`: the pair shows `from` and `to` in the layout of
+        // the turn's direction, then `to` becomes current 0.25 s later.
+        IEnumerator Turn(bool next, int from, int to, Action<string> result)
+        {
+            m_Store.firstLabel.text = "";
+            m_Store.secondLabel.text = "";
+            // The backward layout shows the pair the other way round.
+            int first = next ? from : to, second = next ? to : from;
+            float paired = -1.0f, landed = -1.0f, start = Time.time;
+            if (next)
+                m_Preview.GoToNextPage();
+            else
+                m_Preview.GoToPreviousPage();
+            while (Time.time - start < 1.0f && landed < 0.0f)
+            {
+                yield return null;
+                if (paired < 0.0f && m_Store.firstLabel.text == first.ToString() && m_Store.secondLabel.text == second.ToString() &&
+                    m_Store.firstView.texture == m_Pages.GetPage(first).picture && m_Store.secondView.texture == m_Pages.GetPage(second).picture)
+                    paired = Time.time;
+                if (m_Preview.currentPage == to)
+                    landed = Time.time;
+            }
+            yield return new WaitForSeconds(0.1f);
+            string what = (next ? "next" : "previous") + " from " + from;
+            result(First(Expect(paired >= 0.0f, what + ": the pair " + m_Store.firstLabel.text + ", " + m_Store.secondLabel.text + " was shown"),
+                         Expect(landed - paired >= 0.25f - 1e-4f && landed - paired < 0.25f + 2.0f / 30.0f, what + ": landed " + Text(landed - paired) + " s after the pair"),
+                         Turned(to)));
+        }
+
+        // The turn ended on page `page` of a book of three, shown with the page before it (page 1
+        // beside itself).
+        string Turned(int page)
+        {
+            return Expect(m_Preview.currentPage == page && m_Preview.pageLabel.text == page.ToString() && m_Pages.pageCount == 3 &&
+                              m_Pages.mainView.texture == m_Pages.GetPage(page).picture && m_Pages.sideView.texture == m_Pages.GetPage(Mathf.Max(page - 1, 1)).picture &&
+                              !m_Preview.isBusy && boardSwitch.enabled,
+                          "the turn ended on page " + m_Preview.currentPage + " of " + m_Pages.pageCount + ", busy " + m_Preview.isBusy);
         }
 
         // Pages 1 to 5 in use are painted white in place and marked cleared; the current page 6

@@ -1,6 +1,7 @@
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include <algorithm>
 #include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/Projector.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderLoops/BatchRenderer.h"
 #include "Runtime/Camera/RenderLoops/ForwardLights.h"
@@ -105,8 +106,30 @@ bool IsLightModeDisabled(const SharedMaterialData& material, uint32_t lightMode)
     return std::find(material.disabledPasses.begin(), material.disabledPasses.end(), tag) != material.disabledPasses.end();
 }
 
+// What a chunk knows of the projector nodes it interleaves: the first one it may draw, the queue
+// it starts at, the queue range of the pass and whether it is the last chunk.
+struct ChunkProjectors
+{
+    int32_t first;
+    int32_t startQueue;
+    int32_t minQueue;
+    int32_t maxQueue;
+    bool last;
+};
+
+// The projector nodes up to the queue (inclusive) with instancing off and the SH cache reset.
+int32_t DrawProjectors(const RenderNodeQueue& queue, int32_t index, int32_t minQueue, int32_t upToQueue, ShaderPassContext& context, SHSetter* sh)
+{
+    if (index >= queue.GetCount() + queue.GetExtraCount())
+        return index;
+    SetInstancingKeyword(context, 0);
+    if (sh != nullptr)
+        sh->Reset();
+    return DrawProjectorNodesUpTo(queue, index, minQueue, upToQueue, context);
+}
+
 // The per-chunk draw: the batcher and setters of its own over a copy of the pass context.
-void RenderChunk(const ForwardShaderRenderLoop& loop, const ForwardDrawItem* first, const ForwardDrawItem* last)
+void RenderChunk(const ForwardShaderRenderLoop& loop, const ForwardDrawItem* first, const ForwardDrawItem* last, const ChunkProjectors& projectors)
 {
     GfxDevice& device = *GetGfxDevice();
     GpuDebugGroupScope scope(device, s_JobMarker);
@@ -128,9 +151,26 @@ void RenderChunk(const ForwardShaderRenderLoop& loop, const ForwardDrawItem* fir
     ForwardStateKey current;
     const ObjectLightData* currentLights = nullptr;
     bool previousWasAdd = false;
+    // Projector nodes below the chunk's starting queue were drawn before it (or by another pass).
+    int32_t projector = std::max(projectors.first, queue.GetCount());
+    int32_t lastQueue = projectors.startQueue;
+    const int32_t projectorEnd = queue.GetCount() + queue.GetExtraCount();
+    while (projector < projectorEnd && int32_t(queue.GetNode(projector).layer) < projectors.startQueue)
+        ++projector;
     for (const ForwardDrawItem* item = first; item != last; ++item)
     {
         const RenderObjectData& object = loop.objects[item->objectIndex];
+        if (int32_t(object.renderQueue) > lastQueue)
+        {
+            lastQueue = object.renderQueue;
+            if (projector < projectorEnd)
+            {
+                batcher.Flush();
+                projector = DrawProjectors(queue, projector, projectors.minQueue, lastQueue, passContext, &sh);
+                current = ForwardStateKey();
+                currentLights = nullptr;
+            }
+        }
         const ObjectLightData& objectLights = loop.lights[item->objectIndex];
         const RenderNode& node = queue.GetNode(int32_t(object.nodeIndex));
         const uint32_t lightMode = item->GetLightMode();
@@ -193,22 +233,63 @@ void RenderChunk(const ForwardShaderRenderLoop& loop, const ForwardDrawItem* fir
     batcher.Flush();
     SetInstancingKeyword(passContext, 0);
     device.SetWorldMatrixAndType(kMatrix4x4Identity, 0);
+    if (projectors.last)
+        DrawProjectors(queue, projector, projectors.minQueue, projectors.maxQueue - 1, passContext, &sh);
 }
 
-void ExecuteJobs(ForwardShaderRenderLoop& loop, const JobFence& sortFence)
+// The first projector node and the queue each chunk starts at, walking the sorted items: past a
+// queue step every projector node up to the new queue belongs to the chunks before.
+void AssignProjectorQueues(const ForwardShaderRenderLoop& loop, int32_t perJob, int32_t minQueue, dynamic_array<ChunkProjectors>& chunks)
+{
+    const RenderNodeQueue& queue = *loop.context.nodeQueue;
+    const int32_t end = queue.GetCount() + queue.GetExtraCount();
+    int32_t projector = queue.GetCount();
+    int32_t current = minQueue;
+    for (int32_t i = 0; i < int32_t(loop.items.size()); ++i)
+    {
+        const int32_t itemQueue = loop.objects[loop.items[i].objectIndex].renderQueue;
+        if (i % perJob == 0)
+        {
+            chunks[size_t(i / perJob)].first = projector;
+            chunks[size_t(i / perJob)].startQueue = current;
+        }
+        if (itemQueue > current)
+        {
+            current = itemQueue;
+            while (projector < end && int32_t(queue.GetNode(projector).layer) <= current)
+                ++projector;
+        }
+    }
+}
+
+void ExecuteJobs(ForwardShaderRenderLoop& loop, const JobFence& sortFence, bool opaque, ShaderPassContext& passContext)
 {
     const int32_t count = int32_t(loop.items.size());
+    const int32_t minQueue = opaque ? 0 : kFirstTransparentQueue;
+    const int32_t maxQueue = opaque ? kFirstTransparentQueue : kLastTransparentQueue;
+    const RenderNodeQueue& queue = *loop.context.nodeQueue;
     if (count == 0)
+    {
+        // Nothing to interleave with: the pass's projector nodes still draw.
+        DrawProjectors(queue, queue.GetCount(), minQueue, maxQueue - 1, passContext, nullptr);
         return;
+    }
     GfxDevice& device = *GetGfxDevice();
     const int32_t jobs = loop.grabPass ? 1 : std::max(1, device.GetParallelRenderJobCount(count));
     const int32_t perJob = std::max(std::max(kMinItemsPerJob, device.GetMinRenderNodesPerJob()), count / jobs + 1);
+    const int32_t chunkCount = (count + perJob - 1) / perJob;
+    dynamic_array<ChunkProjectors> chunks(kMemTempJobAlloc);
+    chunks.resize_initialized(size_t(chunkCount), ChunkProjectors{queue.GetCount(), minQueue, minQueue, maxQueue, false});
+    chunks[size_t(chunkCount - 1)].last = true;
     // This device runs render jobs in order on the calling thread, after the sort.
     WaitForJobFence(sortFence);
-    for (int32_t start = 0; start < count; start += perJob)
+    if (chunkCount > 1 && queue.GetExtraCount() > 0)
+        AssignProjectorQueues(loop, perJob, minQueue, chunks);
+    for (int32_t chunk = 0; chunk < chunkCount; ++chunk)
     {
+        const int32_t start = chunk * perJob;
         loop.context.Retain();
-        RenderChunk(loop, loop.items.data() + start, loop.items.data() + std::min(count, start + perJob));
+        RenderChunk(loop, loop.items.data() + start, loop.items.data() + std::min(count, start + perJob), chunks[size_t(chunk)]);
         loop.context.Release();
     }
 }
@@ -302,7 +383,7 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
             context.camera->Clear(false);
         loop.dynamicBatching = GetRenderLoopBuildSettings().enableDynamicBatching && !noDynamicBatching;
         loop.instancing = context.cameraType != 4;
-        ExecuteJobs(loop, sortFence);
+        ExecuteJobs(loop, sortFence, opaque, *context.passContext);
         device.SetViewMatrix(context.worldToCamera);
     }
     WaitForJobFence(sortFence);

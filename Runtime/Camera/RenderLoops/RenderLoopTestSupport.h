@@ -28,6 +28,9 @@ public:
     Device() { SetTakesPreparedShaderParameters(true); }
     void PushDebugGroup(const ProfilerMarker& marker) override { Log("PushDebugGroup", std::string(marker.GetName())); }
     void PopDebugGroup() override { Log("PopDebugGroup"); }
+    // The render jobs the loops split their draws into.
+    int32_t GetParallelRenderJobCount(int32_t) const override { return m_RenderJobs; }
+    int32_t m_RenderJobs = 1;
     void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const*, const uint8_t* const*) override
     {
         Log("SetShaders", int(programs[kShaderStageVertex] != nullptr));
@@ -92,6 +95,8 @@ public:
             for (const char* mode : lightModes)
                 subShader->AddPass(NewPass(mode));
             impl->subShaders.push_back(subShader);
+            // As loading leaves them.
+            impl->subShaderPassCounts.push_back(subShader->GetPassCount());
         }
         m_Shader->SetShaderImpl(impl);
         impl->PostLoad(m_Shader);

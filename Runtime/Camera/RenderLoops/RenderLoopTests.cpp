@@ -6,6 +6,8 @@
 #include <list>
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderLoops/CameraCullingParameters.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
@@ -325,4 +327,57 @@ TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTex
     GetRenderBufferManager().ReleaseAll();
     RenderBufferManager::Destroy();
     GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = savedCaps;
+}
+
+// Projector nodes interleave by queue across two render jobs: 150 objects of queue 1000 and 150 of
+// queue 2000 split into chunks of 151 items, so the second chunk starts inside queue 2000. The
+// projector of queue 1500 draws once, before the first object of queue 2000; that of 2200 after
+// the last opaque object; that of 3000 in the transparent pass, which has no objects. Each
+// projects onto node 7 only (the one node on layer 1), so its draws read "draw 7".
+TEST_F(RenderLoopTest, ProjectorNodesInterleaveByQueueAcrossRenderJobs)
+{
+    TestShader early({{""}}, 1000);
+    TestShader late({{""}}, 2000);
+    auto earlyMaterial = MakeMaterial(early.Get(), 1);
+    auto lateMaterial = MakeMaterial(late.Get(), 2);
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        RenderNode& node = AddNode({{(i < 150 ? earlyMaterial : lateMaterial).get(), -1}}, 2.0f + float(i) * 0.01f);
+        node.layer = i == 7 ? 1 : 0;
+    }
+    Material* projected = Material::CreateMaterial(early.Get(), 0);
+    std::vector<Projector> projectors(3);
+    const uint32_t queues[3] = {1500, 2200, 3000};
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        projectors[size_t(i)].SetMaterial(projected->GetInstanceID());
+        projectors[size_t(i)].SetIgnoreLayers(~2u);
+        GetRenderManager().AddProjector(queues[i], projectors[size_t(i)]);
+    }
+    PageBumpAllocator allocator;
+    allocator.Initialize(m_Data->nodes.GetPageAllocator());
+    AddProjectorNodes(m_Data->nodes, allocator);
+    for (Projector& projector : projectors)
+        GetRenderManager().RemoveProjector(projector);
+    EXPECT_EQ(3, m_Data->nodes.GetExtraCount());
+    m_Device.m_RenderJobs = 2;
+    Render();
+    m_Device.m_RenderJobs = 1;
+    DestroySingleObject(projected);
+
+    // Each call as A (objects of queue 1000), B (of queue 2000) or P (a projector's draw), runs
+    // of one letter kept once.
+    std::string sequence;
+    for (const std::string& call : Received())
+    {
+        char kind = 'P';
+        if (call.rfind("batch", 0) == 0 || call.rfind("draw 7 ", 0) != 0)
+        {
+            const size_t digits = call.find_first_of("0123456789");
+            kind = std::stoi(call.substr(digits)) < 150 ? 'A' : 'B';
+        }
+        if (sequence.empty() || sequence.back() != kind || kind == 'P')
+            sequence += kind;
+    }
+    EXPECT_EQ("APBPP", sequence);
 }

@@ -308,6 +308,8 @@ private:
     void BindDrawVertexInput(GfxBuffer* const* vertexBuffers, const uint32_t* strides, int32_t streamCount, VertexDeclaration* declaration,
                              int32_t baseVertex);
     void CountDraw(uint32_t topology, uint32_t count, uint32_t instances, bool firstRange);
+    // The GPU reads an indirect draw's counts: it counts as one draw of one vertex.
+    void CountIndirectDraw();
     void DrainPluginErrors(const char* file, int32_t line);
 
     GLESTexture* PrepareTextureUpload(TextureID texture, GLenum target);

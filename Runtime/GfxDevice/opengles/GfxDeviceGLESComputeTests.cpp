@@ -421,6 +421,7 @@ TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThrea
     auto& bindBase = CountGLCalls<struct ThreadedBindBaseTag>(m_Device->GetApi().glBindBufferBase);
     auto& indirect = CountGLCalls<struct ThreadedIndirectTag>(m_Device->GetApi().glDrawArraysIndirect);
     auto& dispatches = CountGLCalls<struct ThreadedDispatchTag>(m_Device->GetApi().glDispatchComputeIndirect);
+    const GfxDeviceStats::Counters before = m_Device->GetFrameStats().counters;
     GfxDeviceClient* client = StartThreadedClientGLES(m_Device);
     PrepareStates(*client);
     int32_t ids[1] = {0};
@@ -467,6 +468,9 @@ TEST_F(ComputeGLESTest, BuffersNamedByIDAndConstantBuffersReplayOnTheRenderThrea
 
     EXPECT_EQ(1u, indirect.Count());
     EXPECT_EQ(1u, dispatches.Count());
+    // The GPU reads the indirect draw's counts: one draw of one vertex.
+    EXPECT_EQ(before.drawCalls + 1, m_Device->GetFrameStats().counters.drawCalls);
+    EXPECT_EQ(before.vertices + 1, m_Device->GetFrameStats().counters.vertices);
     std::vector<std::pair<GLenum, GLuint>> bound;
     for (const auto& call : bindBase.s_Calls)
         bound.emplace_back(std::get<0>(call), std::get<1>(call));

@@ -178,6 +178,15 @@ void GfxDeviceGLES::CountDraw(uint32_t topology, uint32_t count, uint32_t instan
         ++counters.batches;
 }
 
+void GfxDeviceGLES::CountIndirectDraw()
+{
+    GfxDeviceStats::Counters& counters = MutableFrameStats().counters;
+    ++counters.drawCalls;
+    ++counters.batches;
+    ++counters.triangles;
+    ++counters.vertices;
+}
+
 // ---- Draws -------------------------------------------------------------------------------------
 
 void GfxDeviceGLES::DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
@@ -270,6 +279,7 @@ void GfxDeviceGLES::DrawProceduralIndirect(uint32_t topology, GfxBuffer* argumen
     PrepareIndirectArguments(*AsBuffer(arguments));
     BeforeDrawCall();
     m_Api.DrawArraysIndirect(GfxPrimitiveType(topology), AsBuffer(arguments)->GetGLName(), offset);
+    CountIndirectDraw();
     RecordUse(arguments);
     AfterDrawCall();
 }
@@ -282,6 +292,7 @@ void GfxDeviceGLES::DrawProceduralIndexedIndirect(GfxBuffer* indexBuffer, uint32
     BeforeDrawCall();
     m_Api.BindElementArrayBuffer(AsBuffer(indexBuffer)->GetGLName());
     m_Api.DrawElementsIndirect(GfxPrimitiveType(topology), AsBuffer(arguments)->GetGLName(), offset, IndexSize(indexBuffer, 0));
+    CountIndirectDraw();
     RecordUse(indexBuffer);
     RecordUse(arguments);
     AfterDrawCall();

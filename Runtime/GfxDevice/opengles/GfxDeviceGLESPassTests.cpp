@@ -4,19 +4,25 @@
 // grab pass hands the drawn target to the next quad; textures copied on the device read back
 // through the same draw; and line, mesh and sprite renderers drawn through their render nodes.
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+#include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/2D/Renderer/SpriteRenderer.h"
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Camera/LightCulling.h"
+#include "Runtime/Camera/Projector.h"
+#include "Runtime/Camera/RenderManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/GeometryJobTasks.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/GfxDevice/InstancingTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -37,6 +43,7 @@
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
@@ -44,6 +51,7 @@
 #include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -303,6 +311,8 @@ protected:
         GfxDeviceGLESPassTest::SetUp();
         InitializeJobSystem();
         ResolveStaticVertexFormats();
+        // The strips' frame geometry buffers are its temporaries.
+        RenderBufferManager::Create();
         m_Allocator.Initialize(m_Queue.GetPageAllocator());
         m_Camera.worldToCamera.SetTranslate(Vector3f(0, 0, -10));
         m_Camera.orthographic = true;
@@ -318,6 +328,8 @@ protected:
     {
         GetGeometryJobTasks().EndAllGeometryJobs(*m_Device);
         ReleaseTransientResources(*m_Device);
+        GetRenderBufferManager().ReleaseAll();
+        RenderBufferManager::Destroy();
         ClearStaticVertexFormats();
         StopJobSystemWorkers();
         ShutdownJobSystem();
@@ -762,6 +774,7 @@ protected:
         pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
         subShader->AddPass(pass);
         impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {1};
         ShaderDefaultTextureDescription white;
         white.defaultTextureName = FastPropertyName("white").index;
         impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
@@ -778,6 +791,11 @@ protected:
             DestroySingleObject(material);
         m_Objects.DestroyAll();
         DestroySingleObject(m_Shader);
+        for (Shader* shader : m_Shaders)
+            DestroySingleObject(shader);
+        for (Mesh* mesh : m_Cubes)
+            DestroySingleObject(mesh);
+        ReleaseSkyboxResources(*m_Device);
         SetScreenSizeQuery(nullptr);
         MeshDrawGLESTest::TearDown();
     }
@@ -795,7 +813,23 @@ protected:
         m_Renderers.push_back(&renderer);
     }
     // The camera's render of the quads' nodes (in the order added); the centre pixel read back.
-    std::vector<uint8_t> RenderCamera()
+    std::vector<uint8_t> RenderCamera() { return Pixel(RenderImage(), kSize / 2, kSize / 2); }
+    // The camera's own cull and render of the scene's renderers; the image read back. The cull
+    // reads one node list per batch renderer group after the fixed ones, and culls groups only
+    // when there are some.
+    std::vector<uint8_t> CullAndRender()
+    {
+        CullResults results;
+        m_Camera->CustomCull(0, results, false);
+        EXPECT_TRUE(results.m_Culled);
+        EXPECT_EQ(kFixedNodeListCount + BatchRendererGroupCount(), results.m_CullingParameters.nodeListCount);
+        EXPECT_EQ(BatchRendererGroupCount() == 0, results.m_BatchGroupCullResult == nullptr);
+        m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        return image;
+    }
+    std::vector<uint8_t> RenderImage()
     {
         CullResults results;
         results.m_Culled = true;
@@ -806,18 +840,47 @@ protected:
             const RenderNodeAddArgs args = {0, uint32_t(data.nodes.GetCount() - 1), &m_Allocator, nullptr};
             EXPECT_NE(BaseRenderer::kDropNode, renderer->FillRenderNode(node, args));
         }
+        if (m_ProjectorsAdded)
+            AddProjectorNodes(data.nodes, m_Allocator);
+        m_ExtraNodes = data.nodes.GetExtraCount();
         m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
         std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
         EXPECT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
         data.nodes.Clear(false);
-        return Pixel(image, kSize / 2, kSize / 2);
+        return image;
     }
 
     Shader* m_Shader = nullptr;
     Camera* m_Camera = nullptr;
     std::vector<Material*> m_Materials;
+    std::vector<Shader*> m_Shaders;
+    std::vector<Mesh*> m_Cubes;
     std::vector<MeshRenderer*> m_Renderers;
+    bool m_ProjectorsAdded = false;
+    int32_t m_ExtraNodes = 0;
 };
+
+// A skybox program: positions only, one colour per pass (FACE_COLOUR, defined before it).
+const char* const kSkyboxProgram = R"(#ifdef VERTEX
+uniform highp mat4 vuzad_ObjectToWorld;
+uniform highp mat4 vuzad_MatrixVP;
+in highp vec4 in_POSITION0;
+void main()
+{
+    gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * in_POSITION0);
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+uniform mediump vec4 _WorldSpaceLightPos0;
+uniform mediump vec4 _LightColor0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = FACE_COLOUR;
+}
+#endif
+)";
 }
 
 // Without a depth test the quad drawn last covers the other. Opaque quads draw front to back, so
@@ -842,6 +905,399 @@ TEST_F(RenderLoopGLESTest, TransparentQuadsBlendBackToFront)
     ASSERT_EQ(4u, pixel.size());
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(expected[c], pixel[c], 1) << "channel " << c;
+}
+
+// Cubes of one material in the camera's view draw as one dynamic batch: one device draw and one
+// pass for the three of them, reading back as their three colours. A second material on the
+// middle cube breaks the run: each change of material applies its pass once and draws once, so
+// draws and passes stay equal, one more of each than before, and the middle cube reads back at
+// half its green.
+TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaksIt)
+{
+    const ColorRGBA32 colours[3] = {ColorRGBA32(255, 0, 0, 255), ColorRGBA32(0, 255, 0, 255), ColorRGBA32(255, 255, 255, 255)};
+    Material* white = Material::CreateMaterial(m_Shader, 0);
+    Material* half = Material::CreateMaterial(m_Shader, 0);
+    half->SetColor(FastPropertyName("_Color"), ColorRGBAf(0.5f, 0.5f, 0.5f, 1));
+    m_Materials.push_back(white);
+    m_Materials.push_back(half);
+    std::vector<MeshRenderer*> cubes;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        CubeGeometry geometry;
+        AppendCube(geometry, 0.0f, colours[i]);
+        m_Cubes.push_back(NewCubeMesh(geometry));
+        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("cube", Vector3f(float(i - 1), 0, 4));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(white->GetInstanceID(), 0);
+        renderer.SetSharedMesh(m_Cubes.back()->GetInstanceID());
+        renderer.UpdateTransformInfo();
+        cubes.push_back(&renderer);
+    }
+    // Columns of x -1, 0 and 1 at depth 4 under the 60-degree view of 16 pixels.
+    const int32_t columns[3] = {4, 8, 11};
+    struct Run
+    {
+        uint32_t draws;
+        uint32_t passes;
+    };
+    std::vector<Run> runs;
+    for (bool split : {false, true})
+    {
+        cubes[1]->SetMaterial((split ? half : white)->GetInstanceID(), 0);
+        m_Device->ResetFrameStats();
+        const std::vector<uint8_t> image = CullAndRender();
+        const GfxDeviceStats::Counters& counters = m_Device->GetFrameStats().counters;
+        runs.push_back({counters.drawCalls, counters.setPassCalls});
+        for (int32_t i = 0; i < 3; ++i)
+        {
+            const std::vector<uint8_t> expected =
+                split && i == 1 ? std::vector<uint8_t>{0, 128, 0, 255} : std::vector<uint8_t>{colours[i].r, colours[i].g, colours[i].b, 255};
+            EXPECT_EQ(expected, Pixel(image, columns[i], kSize / 2)) << "split " << split << " cube " << i;
+        }
+    }
+    EXPECT_EQ(runs[0].draws, runs[0].passes);
+    EXPECT_EQ(runs[1].draws, runs[1].passes);
+    EXPECT_EQ(runs[0].draws + 1, runs[1].draws);
+    EXPECT_EQ(1u, runs[0].draws);
+}
+
+namespace
+{
+// An instancing variant of the UI pass: the world matrix and the probe values of each instance
+// from the "VuzadInstancing" buffer; it drops blue, so that what it drew reads back yellow where
+// the plain variant draws white.
+const char* const kInstancedProgram = R"(#ifndef VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE
+#define VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE 2
+#endif
+#ifdef VERTEX
+struct InstanceData
+{
+    highp mat4 vuzad_ObjectToWorldArray;
+    highp vec4 vuzad_SHArArray;
+    highp vec4 vuzad_SHAgArray;
+    highp vec4 vuzad_SHAbArray;
+    highp vec4 vuzad_SHBrArray;
+    highp vec4 vuzad_SHBgArray;
+    highp vec4 vuzad_SHBbArray;
+    highp vec4 vuzad_SHCArray;
+};
+layout(std140) uniform VuzadInstancing
+{
+    InstanceData vuzad_Instances[VUZAD_RUNTIME_INSTANCING_ARRAY_SIZE];
+};
+uniform highp float vuzad_BaseInstanceID;
+uniform highp mat4 vuzad_MatrixVP;
+uniform mediump vec4 _Color;
+in highp vec4 in_POSITION0;
+in mediump vec4 in_COLOR0;
+out mediump vec4 vs_COLOR0;
+void main()
+{
+    InstanceData data = vuzad_Instances[gl_InstanceID + int(vuzad_BaseInstanceID)];
+    gl_Position = vuzad_MatrixVP * (data.vuzad_ObjectToWorldArray * in_POSITION0);
+    // The probe values travel per instance (unused but for their presence).
+    highp float probes = data.vuzad_SHArArray.x + data.vuzad_SHAgArray.x + data.vuzad_SHAbArray.x + data.vuzad_SHBrArray.x + data.vuzad_SHBgArray.x + data.vuzad_SHBbArray.x +
+                         data.vuzad_SHCArray.x;
+    vs_COLOR0 = in_COLOR0 * _Color * vec4(1.0, 1.0, 0.0, 1.0) + vec4(step(1.0e9, probes));
+}
+#endif
+#ifdef FRAGMENT
+precision mediump float;
+in mediump vec4 vs_COLOR0;
+layout(location = 0) out mediump vec4 SV_Target0;
+void main()
+{
+    SV_Target0 = vs_COLOR0;
+}
+#endif
+)";
+
+// The render-loop fixture with a shader whose one pass has the UI program and its instancing
+// variant, a white material of it with instancing variants on, and a white cube mesh.
+class InstancedRenderLoopGLESTest : public RenderLoopGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        RenderLoopGLESTest::SetUp();
+        InitializeInstancingSupport(GetGraphicsCaps(), kGfxRendererOpenGLES3x);
+        ShaderProgram* program = new ShaderProgram(2, kShaderStageVertex, 0);
+        const std::string plain = ReadContentShader("Version.glsl") + ReadContentShader("Define-UI.glsl") + ReadContentShader("Program.glsl");
+        const std::string instanced = ReadContentShader("Version.glsl") + kInstancedProgram;
+        ShaderKeywordSet instancing;
+        instancing.Enable(kKeywordInstancingOn);
+        for (const auto& [text, keywords] : {std::pair{plain, ShaderKeywordSet()}, std::pair{instanced, instancing}})
+        {
+            ShaderSubProgram* variant =
+                new ShaderSubProgram("Test/Instanced", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), keywords, {});
+            variant->m_UsedVertexChannels = 0x19;
+            program->AddVariant(variant);
+        }
+        m_Instanced = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        ShaderPass* pass = new ShaderPass(*m_Pass);
+        pass->SetProgram(kShaderStageVertex, program);
+        program->Release();
+        pass->m_HasInstancingVariant = true;
+        ShaderDefaultTextureDescription white;
+        white.defaultTextureName = FastPropertyName("white").index;
+        impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
+        impl->defaultProperties.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
+        pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+        subShader->AddPass(pass);
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {1};
+        m_Instanced->SetShaderImpl(impl);
+        impl->PostLoad(m_Instanced);
+        m_Shaders.push_back(m_Instanced);
+        m_Material = Material::CreateMaterial(m_Instanced, 0);
+        m_Materials.push_back(m_Material);
+        // As loading a material with instancing variants enabled leaves it.
+        SharedMaterialData* shared = m_Material->AcquireSharedMaterialData();
+        shared->flags |= SharedMaterialData::kInstancingVariants;
+        shared->Release();
+        CubeGeometry geometry;
+        AppendCube(geometry, 0.0f, ColorRGBA32(255, 255, 255, 255));
+        m_Cubes.push_back(NewCubeMesh(geometry));
+    }
+    void TearDown() override
+    {
+        RenderLoopGLESTest::TearDown();
+        SetInstancingLimits(0, 0, 0xFFFFFFFFu);
+    }
+
+    Shader* m_Instanced = nullptr;
+    Material* m_Material = nullptr;
+};
+
+const std::vector<uint8_t> kYellow = {255, 255, 0, 255};
+}
+
+// Three renderers of one cube mesh with the instanced material at x -1, 0 and 1 (depth 4) draw in
+// one instanced device draw after one pass, each at its own matrix.
+TEST_F(InstancedRenderLoopGLESTest, EqualStateMeshRenderersDrawAsOneInstancedDraw)
+{
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("cube", Vector3f(float(i - 1), 0, 4));
+        renderer.SetMaterialCount(1);
+        renderer.SetMaterial(m_Material->GetInstanceID(), 0);
+        renderer.SetSharedMesh(m_Cubes.back()->GetInstanceID());
+        renderer.UpdateTransformInfo();
+    }
+    m_Device->ResetFrameStats();
+    const std::vector<uint8_t> image = CullAndRender();
+    EXPECT_EQ(1u, m_Device->GetFrameStats().counters.drawCalls);
+    EXPECT_EQ(1u, m_Device->GetFrameStats().counters.setPassCalls);
+    for (int32_t column : {4, 8, 11})
+        EXPECT_EQ(kYellow, Pixel(image, column, kSize / 2)) << column;
+    for (int32_t column : {1, 6, 14})
+        EXPECT_EQ(kBlack, Pixel(image, column, kSize / 2)) << column;
+}
+
+// A batch renderer group's nodes drawn instanced: the callback's visible instances of the first
+// batch (the outer two of three) in one device draw, the one instance of the second (in the middle)
+// in another. Each node's batch entry carries the probe values after it, which the walk steps over.
+namespace
+{
+JobFence SeeOuterInstancesAndTheSecondBatch(BatchRendererGroup&, BatchGroupCullContext& context, const BatchCullingLODParameters&)
+{
+    BatchVisibility& first = context.batchVisibility[0];
+    first.visibleCount = 2;
+    context.visibleIndices[first.offset] = 2;
+    context.visibleIndices[first.offset + 1] = 0;
+    BatchVisibility& second = context.batchVisibility[1];
+    second.visibleCount = 1;
+    context.visibleIndices[second.offset] = 0;
+    return JobFence();
+}
+}
+
+TEST_F(InstancedRenderLoopGLESTest, ABatchRendererGroupsVisibleInstancesDrawAsOneInstancedDrawPerNode)
+{
+    BatchRendererGroup group(&SeeOuterInstancesAndTheSecondBatch);
+    const AABB row(Vector3f(0, 0, 4), Vector3f(1.5f, 0.5f, 0.5f));
+    const int32_t outer = group.AddBatch(*m_Cubes.back(), 0, m_Material->GetInstanceID(), 0, row, 3);
+    const int32_t middle = group.AddBatch(*m_Cubes.back(), 0, m_Material->GetInstanceID(), 0, row, 1);
+    Matrix4x4f matrices[3];
+    for (int32_t i = 0; i < 3; ++i)
+        matrices[i].SetTranslate(Vector3f(float(i - 1), 0, 4));
+    group.SetInstanceMatrices(outer, matrices, 3);
+    group.SetInstanceMatrices(middle, matrices + 1, 1);
+    m_Device->ResetFrameStats();
+    const std::vector<uint8_t> image = CullAndRender();
+    EXPECT_EQ(2u, m_Device->GetFrameStats().counters.drawCalls);
+    for (int32_t column : {4, 8, 11})
+        EXPECT_EQ(kYellow, Pixel(image, column, kSize / 2)) << column;
+    EXPECT_EQ(kBlack, Pixel(image, 6, kSize / 2));
+}
+
+// A batch renderer group's batch of three cube instances at x -1, 0 and 1 (depth 4), culled by the
+// camera: its callback finds the outer two visible, and only they read back (green); the middle
+// column stays black. A second batch whose instance the callback leaves invisible draws nothing.
+namespace
+{
+JobFence SeeOuterInstancesOfTheFirstBatch(BatchRendererGroup& group, BatchGroupCullContext& context, const BatchCullingLODParameters&)
+{
+    for (int32_t b = 0; b < context.batchVisibilityCount; ++b)
+        context.batchVisibility[b].visibleCount = 0;
+    context.batchVisibility[0].visibleCount = 2;
+    context.visibleIndices[context.batchVisibility[0].offset] = 2;
+    context.visibleIndices[context.batchVisibility[0].offset + 1] = 0;
+    return JobFence();
+}
+}
+
+TEST_F(RenderLoopGLESTest, ABatchRendererGroupDrawsTheInstancesItsCallbackFindsVisible)
+{
+    CubeGeometry geometry;
+    AppendCube(geometry, 0.0f, ColorRGBA32(255, 255, 255, 255));
+    m_Cubes.push_back(NewCubeMesh(geometry));
+    Material* green = Material::CreateMaterial(m_Shader, 0);
+    green->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
+    m_Materials.push_back(green);
+    BatchRendererGroup group(&SeeOuterInstancesOfTheFirstBatch);
+    const AABB row(Vector3f(0, 0, 4), Vector3f(1.5f, 0.5f, 0.5f));
+    const int32_t batch = group.AddBatch(*m_Cubes.back(), 0, green->GetInstanceID(), 0, row, 3);
+    const int32_t hidden = group.AddBatch(*m_Cubes.back(), 0, green->GetInstanceID(), 0, row, 1);
+    Matrix4x4f matrices[3];
+    for (int32_t i = 0; i < 3; ++i)
+        matrices[i].SetTranslate(Vector3f(float(i - 1), 0, 4));
+    group.SetInstanceMatrices(batch, matrices, 3);
+    group.SetInstanceMatrices(hidden, matrices + 1, 1);
+
+    CullResults results;
+    m_Camera->CustomCull(0, results, false);
+    ASSERT_TRUE(results.m_Culled);
+    EXPECT_EQ(kFixedNodeListCount + 1, results.m_CullingParameters.nodeListCount);
+    m_Camera->Render(results, m_Context, nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
+    EXPECT_EQ(1, results.GetSharedRenderData().nodes.GetCount());
+    std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+    ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+    EXPECT_EQ(kGreen, Pixel(image, 4, kSize / 2));
+    EXPECT_EQ(kBlack, Pixel(image, 8, kSize / 2));
+    EXPECT_EQ(kGreen, Pixel(image, 11, kSize / 2));
+}
+
+// A projector registered at a render queue draws its material (green, opaque) over the quads its
+// frustum touches, between the camera's opaque objects by queue: a red quad at queue 1000 and a
+// half-transparent blue one at queue 2000, both at z 2 (no depth test: the later draw blends over
+// the earlier). Blue over green reads (0, 128, 128), blue over red (128, 0, 128); green last reads
+// green. A projector at queue 3000 is drawn by the transparent pass, which has no objects; one at
+// 1500 is not drawn again there. A projector that reaches no quad (far plane 1) adds no node.
+TEST_F(RenderLoopGLESTest, ProjectorNodesDrawBetweenTheObjectsOfTheirQueue)
+{
+    AddQuad(2.0f, ColorRGBAf(1, 0, 0, 1), 1000);
+    AddQuad(2.0f, ColorRGBAf(0, 0, 1, 0.5f), 2000);
+    Material* green = Material::CreateMaterial(m_Shader, 0);
+    green->SetColor(FastPropertyName("_Color"), ColorRGBAf(0, 1, 0, 1));
+    m_Materials.push_back(green);
+    struct Case
+    {
+        uint32_t queue;
+        float farPlane;
+        std::vector<int> pixel;
+    };
+    const std::vector<Case> cases = {
+        {500, 100.0f, {128, 0, 128}},
+        {1500, 100.0f, {0, 128, 128}},
+        {2000, 100.0f, {0, 128, 128}},
+        {2001, 100.0f, {0, 255, 0}},
+        {3000, 100.0f, {0, 255, 0}},
+        {1500, 1.0f, {128, 0, 128}},
+    };
+    for (const Case& c : cases)
+    {
+        Projector projector;
+        projector.SetMaterial(green->GetInstanceID());
+        projector.SetFarClipPlane(c.farPlane);
+        GetRenderManager().AddProjector(c.queue, projector);
+        m_ProjectorsAdded = true;
+        const std::vector<uint8_t> pixel = RenderCamera();
+        GetRenderManager().RemoveProjector(projector);
+        EXPECT_EQ(c.farPlane > 1.0f ? 1 : 0, m_ExtraNodes) << c.queue;
+        ASSERT_EQ(4u, pixel.size());
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(c.pixel[size_t(channel)], pixel[size_t(channel)], 1)
+                << "queue " << c.queue << " far " << c.farPlane << " channel " << channel;
+    }
+}
+
+// A six-pass skybox shader whose pass i paints a colour of its own: a camera looking along each
+// axis sees, in the middle of the view, the face that pass draws (+z, -z, +y, -y, +x, -x), so each
+// pass drew its own six vertices. With five or seven passes every pass covers the whole cube and
+// the last one drawn shows in every direction.
+TEST_F(RenderLoopGLESTest, ASixPassSkyboxDrawsEachPassOnItsOwnFace)
+{
+    const std::vector<std::vector<uint8_t>> kColours = {
+        {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 0, 255}, {0, 255, 255, 255}, {255, 0, 255, 255}, {255, 255, 255, 255}};
+    // The player's pass context, which the skybox draws with.
+    const bool ownContext = !HasGlobalPassContext();
+    if (ownContext)
+        CreateGlobalPassContext();
+    const Vector3f kDirections[6] = {
+        Vector3f(0, 0, 1), Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(0, -1, 0), Vector3f(1, 0, 0), Vector3f(-1, 0, 0)};
+    // Passes by colour; a pass of kLightPass shows the sun values the skybox sets: without a sun,
+    // the direction (0, 0, -1) in red and no light (half green).
+    const int32_t kLightPass = -1;
+    const std::vector<std::vector<int32_t>> cases = {{0, 1, 2, 3, 4, 5}, {0, 1, 2, 3, 4}, {0, 1, 2, 3, 4, 5, 6}, {kLightPass}};
+    for (const std::vector<int32_t>& passes : cases)
+    {
+        const int32_t passCount = int32_t(passes.size());
+        Shader& shader = *renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        for (int32_t colourIndex : passes)
+        {
+            char colour[128];
+            if (colourIndex == kLightPass)
+                std::snprintf(colour, sizeof(colour), "#define FACE_COLOUR vec4(-_WorldSpaceLightPos0.z, _LightColor0.g + 0.5, 0.0, 1.0)\n");
+            else
+            {
+                const std::vector<uint8_t>& c = kColours[size_t(colourIndex)];
+                std::snprintf(colour, sizeof(colour), "#define FACE_COLOUR vec4(%d.0, %d.0, %d.0, 1.0)\n", c[0] / 255, c[1] / 255, c[2] / 255);
+            }
+            const std::string text = ReadContentShader("Version.glsl") + colour + kSkyboxProgram;
+            ShaderProgram* program = new ShaderProgram(1, kShaderStageVertex, 0);
+            ShaderSubProgram* variant =
+                new ShaderSubProgram("Test/Skybox", kShaderGpuProgramGLES3, std::vector<uint8_t>(text.begin(), text.end()), ShaderKeywordSet(), {});
+            variant->m_UsedVertexChannels = 0x1;
+            program->AddVariant(variant);
+            ShaderPass* pass = new ShaderPass(*m_Pass);
+            pass->SetProgram(kShaderStageVertex, program);
+            program->Release();
+            pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+            subShader->AddPass(pass);
+        }
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {passCount};
+        shader.SetShaderImpl(impl);
+        impl->PostLoad(&shader);
+        m_Shaders.push_back(&shader);
+        Material* material = Material::CreateMaterial(&shader, 0);
+        m_Materials.push_back(material);
+        Transform& transform = *m_Camera->GetGameObject()->QueryTransform();
+        for (int32_t face = 0; face < 6; ++face)
+        {
+            Quaternionf rotation;
+            const Vector3f up = face == 2 || face == 3 ? Vector3f(0, 0, 1) : Vector3f(0, 1, 0);
+            ASSERT_TRUE(LookRotationToQuaternion(kDirections[face], up, rotation));
+            transform.SetRotation(rotation);
+            m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+            m_Device->SetViewMatrix(m_Camera->GetWorldToCameraMatrix());
+            DrawSkybox(*material, *m_Camera);
+            std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+            ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+            const int32_t shown = passes[size_t(passCount == 6 ? face : passCount - 1)];
+            const std::vector<uint8_t> expected = shown == kLightPass ? std::vector<uint8_t>{255, 128, 0, 255} : kColours[size_t(shown)];
+            const std::vector<uint8_t> pixel = Pixel(image, kSize / 2, kSize / 2);
+            for (size_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(int(expected[c]), int(pixel[c]), 1) << passCount << " passes, face " << face << ", channel " << c;
+        }
+    }
+    if (ownContext)
+        DestroyGlobalPassContext();
 }
 
 // ------------------------------------------------------------------------------------------

@@ -93,6 +93,7 @@ void InitFeatures(const Detection& d)
         caps.shaderCaps &= ~0x8000u;
 
     gles.hasIndirectDraw = d.Levels(kGfxLevelES31, kGfxLevelES32) || d.Levels(kGfxLevelCore40, kGfxLevelCore45) || d.Ext(kGLExt_ARB_draw_indirect);
+    caps.hasIndirectDraw = gles.hasIndirectDraw;
     gles.hasDrawBaseVertex = d.Levels(kGfxLevelES32, kGfxLevelCore45) || d.Ext(kGLExt_EXT_draw_elements_base_vertex) ||
                              d.Ext(kGLExt_OES_draw_elements_base_vertex) || d.Ext(kGLExt_ARB_draw_elements_base_vertex);
     gles.uploadBufferTarget = d.Levels(kGfxLevelES3, kGfxLevelCore45) || d.Ext(kGLExt_ARB_copy_buffer) ? 2 : 1;

@@ -1,6 +1,7 @@
 // Blits on the OpenGL ES device, read back from llvmpipe: copies through the built-in copy
-// material, every pass or one pass of a material, the depth source's material, and the blits
-// that draw nothing.
+// material, every pass or one pass of a material, the depth source's material, the blits that
+// draw nothing, texture conversions drawn through the blit, and camera renders reaching cube
+// faces through it.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
@@ -22,6 +23,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RendererTestSupport.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -168,11 +170,11 @@ protected:
         return texture;
     }
     static Pixel Texel(int32_t i) { return Pixel{uint8_t(16 * i), uint8_t(255 - 16 * i), uint8_t(7 * i), 255}; }
-    RenderTexture* Target(uint32_t colorFormat = 8)
+    RenderTexture* Target(uint32_t colorFormat = 8, int32_t size = kTexels)
     {
         RenderTexture* target = Keep(RenderTexture::NewRenderTexture());
-        target->SetWidth(kTexels);
-        target->SetHeight(kTexels);
+        target->SetWidth(size);
+        target->SetHeight(size);
         target->SetColorFormat(colorFormat);
         EXPECT_TRUE(target->Create());
         return target;
@@ -183,11 +185,11 @@ protected:
         RenderTexture::SetActive(target);
         m_Device->Clear(kGfxClearColor, ColorRGBAf{r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}, 1.0f, 0);
     }
-    std::vector<Pixel> Read(RenderTexture* target)
+    std::vector<Pixel> Read(RenderTexture* target, int32_t size = kTexels)
     {
         RenderTexture::SetActive(target);
-        std::vector<uint8_t> bytes(size_t(kTexels) * kTexels * 4, 0xCD);
-        EXPECT_TRUE(m_Device->ReadPixels(0, 0, kTexels, kTexels, bytes.data(), kFormatRGBA8_UNorm));
+        std::vector<uint8_t> bytes(size_t(size) * size * 4, 0xCD);
+        EXPECT_TRUE(m_Device->ReadPixels(0, 0, size, size, bytes.data(), kFormatRGBA8_UNorm));
         std::vector<Pixel> pixels;
         for (size_t i = 0; i < bytes.size(); i += 4)
             pixels.push_back(Pixel(bytes.begin() + i, bytes.begin() + i + 4));
@@ -285,6 +287,73 @@ TEST_F(ImageFilterBlitGLESTest, ADepthSourceTakesTheDepthCopyMaterial)
     EXPECT_EQ((Pixel{0, 255, 0, 255}), Read(target)[5]);
     ImageFilterBlit::Blit(GetGlobalPassContext(), colour, target, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
     EXPECT_EQ((Pixel{255, 0, 0, 255}), Read(target)[5]);
+}
+
+namespace
+{
+// The temporaries' manager for one test.
+struct ScopedRenderBufferManager
+{
+    ScopedRenderBufferManager() { RenderBufferManager::Create(); }
+    ~ScopedRenderBufferManager()
+    {
+        GetRenderBufferManager().ReleaseAll();
+        RenderBufferManager::Destroy();
+    }
+};
+}
+
+// A conversion draws the texture into a temporary target of the destination's format and size and
+// copies it into the destination: an RGBA32 texture read back from an R8 texture of its size, and
+// from an RGBA32 texture of twice its size whose mip chain is made from the drawn target. The
+// device's sRGB-write state is as it was.
+TEST_F(ImageFilterBlitGLESTest, ConvertTextureDrawsIntoTheDestinationsFormatAndSize)
+{
+    constexpr int32_t kR8 = 63;
+    ScopedRenderBufferManager temporaries;
+    AddShader("Hidden/BlitCopy", {{CopyProgram(), 0}});
+    auto destination = [&](int32_t size, int32_t format, bool mips) {
+        Texture2D* texture = Keep(Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated));
+        EXPECT_TRUE(texture->InitTexture(size, size, format, mips ? uint32_t(Texture2D::kMipChain) : 0u, 1, mips ? -1 : 1));
+        SharedTextureData* data = const_cast<SharedTextureData*>(texture->GetSharedTextureData());
+        std::memset(data->GetImageData(0), 0x5A, size_t(data->GetImageSize()));
+        texture->SetFilterMode(0);
+        texture->Apply(false, false);
+        return texture;
+    };
+    // A texture's device pixels: blitted into a render texture of its size and read.
+    auto readBack = [&](Texture* texture, int32_t size) {
+        RenderTexture* target = Target(8, size);
+        Clear(target, 0, 0, 0);
+        ImageFilterBlit::Blit(GetGlobalPassContext(), texture, target, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+        return Read(target, size);
+    };
+    Texture2D* source = SourceTexture();
+    Texture2D* red = destination(kTexels, kR8, false);
+    Texture2D* larger = destination(2 * kTexels, kTexFormatRGBA32, true);
+    const bool sRGBWrite = m_Device->GetSRGBWrite();
+    {
+        ScopedLogCapture log;
+        EXPECT_TRUE(ConvertTexture(source, 0, red, 0));
+        EXPECT_TRUE(ConvertTexture(source, 0, larger, 0));
+        EXPECT_TRUE(log.GetEntries().empty()) << log.GetEntries()[0].message;
+    }
+    EXPECT_EQ(sRGBWrite, m_Device->GetSRGBWrite());
+
+    const std::vector<Pixel> reds = readBack(red, kTexels);
+    for (int32_t i = 0; i < kTexels * kTexels; ++i)
+        EXPECT_EQ((Pixel{Texel(i)[0], 0, 0, 255}), reds[size_t(i)]) << i;
+    const int32_t wide = 2 * kTexels;
+    const std::vector<Pixel> scaled = readBack(larger, wide);
+    for (int32_t y = 0; y < wide; ++y)
+        for (int32_t x = 0; x < wide; ++x)
+            EXPECT_EQ(Texel(y / 2 * kTexels + x / 2), scaled[size_t(y * wide + x)]) << x << ", " << y;
+    // Mip 1 averages blocks of four equal texels: the source again.
+    RenderTexture* mip = Target(8, kTexels);
+    ASSERT_TRUE(CopyTexture(larger, 0, 1, mip, 0, 0));
+    const std::vector<Pixel> halved = Read(mip);
+    for (int32_t i = 0; i < kTexels * kTexels; ++i)
+        EXPECT_EQ(Texel(i), halved[size_t(i)]) << i;
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDynamicVBO.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -1032,6 +1033,34 @@ void GfxDeviceClient::BindDefaultFrameBuffer()
         Record(kGfxCmd_BindDefaultFrameBuffer, {0});
     else
         m_RealDevice->BindDefaultFrameBuffer();
+}
+
+// Uploads run on the thread that owns the real device: the settings are handed to the manager now
+// and the render thread runs the slice with them.
+void GfxDeviceClient::ExecuteAsyncUploads(int32_t timeSliceMilliseconds, void* frameData)
+{
+    if (!m_Recording)
+    {
+        m_RealDevice->ExecuteAsyncUploads(timeSliceMilliseconds, frameData);
+        return;
+    }
+    if (frameData != nullptr)
+        GetAsyncUploadManager().StoreSettings(*static_cast<const AsyncUploadBufferSettings*>(frameData));
+    Record(kGfxCmd_ExecuteAsyncUploads, {timeSliceMilliseconds, nullptr});
+}
+
+// Returns once the render thread has finished the request.
+void GfxDeviceClient::WaitForAsyncUpload(const AsyncUploadHandle& handle, void* frameData)
+{
+    if (!m_Recording)
+    {
+        m_RealDevice->WaitForAsyncUpload(handle, frameData);
+        return;
+    }
+    if (frameData != nullptr)
+        GetAsyncUploadManager().StoreSettings(*static_cast<const AsyncUploadBufferSettings*>(frameData));
+    Record(kGfxCmd_WaitForAsyncUpload, {reinterpret_cast<uintptr_t>(handle.request), uint64_t(handle.sequence), nullptr});
+    SubmitAndWait();
 }
 
 void GfxDeviceClient::SetSinglePassStereo(int32_t mode)

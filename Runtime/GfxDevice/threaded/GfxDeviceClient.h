@@ -171,6 +171,8 @@ public:
     void DrawProceduralIndirect(uint32_t topology, GfxBuffer* arguments, uint32_t offset) override;
     void SetStereoTarget(int32_t eye) override;
     void BindDefaultFrameBuffer() override;
+    void ExecuteAsyncUploads(int32_t timeSliceMilliseconds, void* frameData) override;
+    void WaitForAsyncUpload(const AsyncUploadHandle& handle, void* frameData) override;
     void SetSinglePassStereo(int32_t mode) override;
 
     // Compute buffers.

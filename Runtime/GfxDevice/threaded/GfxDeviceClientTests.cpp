@@ -370,6 +370,7 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
         {kGfxCmd_UnregisterNativeTexture, [](GfxDeviceClient& c) { c.UnregisterNativeTexture(TextureID(2)); }},
         {kGfxCmd_SetTextureName, [](GfxDeviceClient& c) { c.SetTextureName(TextureID(2), "sky"); }},
         {kGfxCmd_DrawProcedural, [](GfxDeviceClient& c) { c.DrawProcedural(0, 3, 1); }},
+        {kGfxCmd_ExecuteAsyncUploads, [](GfxDeviceClient& c) { c.ExecuteAsyncUploads(3, nullptr); }},
         {kGfxCmd_DrawProceduralIndirect, [](GfxDeviceClient& c) { c.DrawProceduralIndirect(0, nullptr, 0); }},
         {kGfxCmd_SetStereoTarget, [](GfxDeviceClient& c) { c.SetStereoTarget(1); }},
         {kGfxCmd_BindDefaultFrameBuffer, [](GfxDeviceClient& c) { c.BindDefaultFrameBuffer(); }},

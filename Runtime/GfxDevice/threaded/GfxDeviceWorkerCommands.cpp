@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Threads/Clocks.h"
@@ -490,6 +491,16 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_DrawProceduralIndexed: device.DrawProceduralIndexed(c.P<GfxBuffer>(1), c.U32(0), c.U32(2), c.U32(3)); break;
         case kGfxCmd_SetStereoTarget: device.SetStereoTarget(c.I(0)); break;
         case kGfxCmd_BindDefaultFrameBuffer: device.BindDefaultFrameBuffer(); break;
+        case kGfxCmd_ExecuteAsyncUploads: device.ExecuteAsyncUploads(c.I(0), nullptr); break;
+        case kGfxCmd_WaitForAsyncUpload:
+        {
+            AsyncUploadHandle handle;
+            handle.request = c.P<AsyncUploadRequest>(0);
+            handle.sequence = c.U32(1);
+            device.WaitForAsyncUpload(handle, nullptr);
+            SignalCommandDone();
+            break;
+        }
         case kGfxCmd_SetSinglePassStereo: device.SetSinglePassStereo(c.I(0)); break;
         case kGfxCmd_ImmediateVertex: device.ImmediateVertex(c.F(0), c.F(1), c.F(2)); break;
         case kGfxCmd_ImmediateNormal: device.ImmediateNormal(c.F(0), c.F(1), c.F(2)); break;

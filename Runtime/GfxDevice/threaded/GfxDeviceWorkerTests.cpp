@@ -18,6 +18,7 @@
 #include "Runtime/GfxDevice/threaded/ClientResources.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
@@ -1317,4 +1318,36 @@ TEST_F(ThreadedClientTest, ATransientReservationIsMadeInTheRecordingThreadsRingI
                                         "DrawBuffersStereoAware(null, 0, buffer 1048576/12, 0:0:4)",
                                         "FinishRendering()"}),
               direct);
+}
+
+// Uploads run on the thread that owns the real device: the render thread of a threaded client.
+// Waiting for a request returns once the render thread has finished it.
+TEST_F(ThreadedClientTest, AsyncUploadsRunOnTheRenderThread)
+{
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    struct Seen
+    {
+        std::atomic<uint64_t> thread{0};
+        std::atomic<int32_t> uploads{0};
+    };
+    static Seen seen;
+    seen.thread = 0;
+    seen.uploads = 0;
+    AsyncUploadCallbacks callbacks;
+    callbacks.upload = [](GfxDevice&, const AsyncUploadDataView&) {
+        seen.thread = GetCurrentGfxThread();
+        // Asked again once, so that the first slice cannot finish it.
+        return seen.uploads.fetch_add(1) == 0 ? int32_t(kAsyncUploadAgainNextSlice) : int32_t(kAsyncUploadDone);
+    };
+    AsyncUploadBufferSettings settings;
+    settings.sizeMB = 3;
+    client.ExecuteAsyncUploads(0, &settings);
+    EXPECT_EQ(3, GetAsyncUploadManager().GetBufferSizeMB()) << "handed over before the render thread runs the slice";
+    const AsyncUploadHandle handle = GetAsyncUploadManager().QueueUploadRequest(nullptr, 0, 0, 0, callbacks);
+    client.ExecuteAsyncUploads(100, nullptr);
+    client.WaitForAsyncUpload(handle, nullptr);
+    EXPECT_TRUE(GetAsyncUploadManager().IsRequestDone(handle));
+    EXPECT_EQ(2, seen.uploads.load());
+    EXPECT_NE(0u, seen.thread.load());
+    EXPECT_NE(GetCurrentGfxThread(), seen.thread.load());
 }

@@ -25,30 +25,22 @@ void PlaceVertices(DynamicGeometryJobElement& output, GeometryJobNodeData& geome
 void Schedule(GfxDevice& device, void* block, uint32_t count, uint64_t bytes, GeometryJobElementFunc build, GeometryJobFunc free,
               GeometryJobNodeData* const* records)
 {
-    // Its start is a multiple of both vertex sizes.
-    constexpr uint32_t kCommonStride = 24 * 13;
-    const uint32_t units = uint32_t((bytes + kCommonStride - 1) / kCommonStride);
-    uint64_t start = 0;
-    GfxBuffer* buffer = ReserveTransientSpace(device, kGeometryBufferVertex, units, kCommonStride, start);
+    // One frame buffer for the pass; its start is a multiple of both vertex sizes.
+    const GeometryBufferRef ref = AllocateGeometryBuffer(device, kGeometryBufferVertex, bytes);
     DynamicVBOGeometryJobData job;
     job.jobIndex = GetGeometryJobTasks().AllocateJobIndex();
     job.elementFunc = build;
     job.combineFunc = free;
     job.jobData = block;
     job.elementCount = count;
-    job.vertexChunk.buffer = buffer;
-    job.vertexChunk.bufferOffset = uint32_t(start);
-    GeometryBufferRef ref;
-    ref.buffer = buffer;
-    ref.persistent = true;
-    ref.kind = kGeometryBufferVertex;
+    job.vertexChunk.buffer = ref.buffer;
+    job.vertexChunk.bufferOffset = 0;
     for (uint32_t i = 0; i < count; ++i)
     {
         GeometryJobNodeData& record = *records[i];
         record.geometryJobIndex = job.jobIndex;
         record.vertexChunk = ref;
-        record.vertexByteOffset += uint32_t(start);
-        if (buffer == nullptr)
+        if (ref.buffer == nullptr)
             record.vertexCount = 0;
     }
     device.ScheduleDynamicVBOGeometryJob(job);

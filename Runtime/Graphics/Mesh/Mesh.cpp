@@ -115,6 +115,12 @@ Mesh::Mesh(MemLabelId label)
 
 Mesh::~Mesh()
 {
+    // A streamed upload still in flight finishes before its buffers are released.
+    if (m_AsyncUpload != nullptr)
+    {
+        FinishAsyncUpload();
+        ReleaseGPUBuffers();
+    }
     // Teardown released the block; a mesh destroyed without it still gives its reference back.
     if (m_SharedData != nullptr)
         m_SharedData->Release();
@@ -241,6 +247,7 @@ void Mesh::UnshareMeshData()
 
 void Mesh::Teardown()
 {
+    FinishAsyncUpload();
     NotifyObjectUsers(kDidModifyMeshDelete);
     while (List<Object>::Node* node = m_ObjectUsers.first())
         node->RemoveFromList();

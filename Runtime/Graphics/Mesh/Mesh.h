@@ -11,6 +11,7 @@
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Core/Containers/ConstantString.h"
 #include "Runtime/Geometry/AABB.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/Mesh/MeshBuffers.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
 #include "Runtime/Math/Color.h"
@@ -21,6 +22,7 @@
 #include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 
 class MeshVertexFormat;
+struct MeshUploadRequest;
 class Mesh;
 
 enum MeshTopology : int32_t
@@ -140,6 +142,8 @@ class Mesh : public NamedObject
     static Mesh* NewMesh(AwakeFromLoadMode mode, MemLabelId label = kMemBaseObject);
 
     void Teardown() override;
+    // The post-read hook: a streamed mesh starts reading its vertex bytes.
+    void CheckConsistency() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     // The bytes of the GPU buffers.
     size_t GetExtraMemorySize() const override;
@@ -254,6 +258,15 @@ class Mesh : public NamedObject
     // The index buffer and vertex streams of a draw, with an additional-streams mesh's appended.
     bool CollectVertexStreams(DrawBufferList& streams, Mesh* additionalStreams);
 
+    // Streamed meshes (MeshUpload.cpp): the resource range of the vertex bytes; the request is
+    // started after reading and finished by AwakeFromLoad.
+    const StreamingInfo& GetStreamData() const { return m_StreamData; }
+    void SetStreamData(const StreamingInfo& info) { m_StreamData = info; }
+    void FillUploadRequest(MeshUploadRequest& request);
+    void FinishAsyncUpload();
+    // The pending request's manager handle (record and sequence); (null, 0) without one.
+    AsyncUploadHandle GetPendingUploadInfo() const;
+
     // Sub-mesh ranges read from data checked against the index buffer (MeshSerialize.cpp).
     void ValidateSubMeshRanges();
     // Byte-swaps every index of the index buffer.
@@ -296,6 +309,7 @@ private:
     List<Object> m_ObjectUsers;
     List<MeshListener> m_MeshListeners;
     StreamingInfo m_StreamData;
+    MeshUploadRequest* m_AsyncUpload = nullptr;
     float m_MeshMetrics[2] = {1.0f, 1.0f};
 };
 

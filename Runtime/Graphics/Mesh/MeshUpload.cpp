@@ -8,6 +8,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Mesh/MeshUploadRequest.h"
 #include "Runtime/Graphics/MeshDrawing.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -259,10 +260,86 @@ bool Mesh::CollectVertexStreams(DrawBufferList& streams, Mesh* additionalStreams
     return true;
 }
 
+void Mesh::CheckConsistency()
+{
+    Super::CheckConsistency();
+    // Meshes read whole have nothing to start here (collision cooking needs a 3D physics module).
+    if (m_StreamData.path.empty() || m_AsyncUpload != nullptr)
+        return;
+    MeshUploadRequest* request = MeshUploadRequest::Acquire();
+    if (request == nullptr)
+        return;
+    m_AsyncUpload = request;
+    FillUploadRequest(*request);
+    // A streamed mesh keeps no vertex bytes: only the layout the device reads.
+    UnshareMeshData();
+    m_SharedData->m_VertexData.FreeBuffer();
+    request->targetLayout.CopyLayout(m_SharedData->m_VertexData);
+    MeshUploadRequest::Start(request);
+}
+
+void Mesh::FillUploadRequest(MeshUploadRequest& request)
+{
+    request.path = m_StreamData.path;
+    request.offset = m_StreamData.offset;
+    request.size = m_StreamData.size;
+    const VertexData& stored = GetVertexData();
+    stored.CopyLayout(request.sourceLayout);
+    stored.CopyLayout(request.targetLayout);
+    VertexFormatCaps caps;
+    ChannelFormatTable formats = stored.GetChannelFormats();
+    uint32_t changed = 0;
+    if (GetDeviceVertexFormatCaps(caps))
+        AdjustFormatsForDevice(caps, stored, formats, changed);
+    if (changed != 0)
+        request.targetLayout.BuildLayout(stored.GetVertexCount(), changed, 0, GetStreamLayoutForChannels(stored.GetChannelMask()), formats);
+    request.vertexCount = stored.GetVertexCount();
+    request.channelMask = stored.GetChannelMask();
+    request.indexStride = GetIndexSize();
+    request.indexCount = static_cast<uint32_t>(GetIndexBuffer().size() / request.indexStride);
+    request.releaseIndices = !m_KeepIndices;
+    if (request.releaseIndices)
+    {
+        // The request takes the index bytes over and frees them once uploaded.
+        UnshareMeshData();
+        request.releasedIndices.swap(m_SharedData->m_IndexBuffer);
+        request.indexData = request.releasedIndices.data();
+    }
+    else
+        request.indexData = GetIndexBuffer().data();
+    request.name = GetName();
+    request.mesh = this;
+}
+
+void Mesh::FinishAsyncUpload()
+{
+    MeshUploadRequest* request = m_AsyncUpload;
+    if (request == nullptr)
+        return;
+    if (MeshUploadRequest::Wait(request) == MeshUploadRequest::kReady)
+    {
+        m_VertexFormat = GetMeshVertexFormatManager().GetOrCreateFormat(ToChannelsInfo(GetVertexData()));
+        m_MeshBuffers.Adopt(request->indexBuffer, request->vertexBuffers);
+        m_DirtyFlags &= ~(kVertexDataDirty | kIndexDataDirty);
+    }
+    else
+        VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Failed loading async data for mesh");
+    MeshUploadRequest::Release(request);
+    m_AsyncUpload = nullptr;
+}
+
+AsyncUploadHandle Mesh::GetPendingUploadInfo() const
+{
+    return m_AsyncUpload != nullptr ? m_AsyncUpload->handle : AsyncUploadHandle();
+}
+
 void Mesh::AwakeFromLoad(AwakeFromLoadMode mode)
 {
     Super::AwakeFromLoad(mode);
-    UploadMeshData(false);
+    if (!m_StreamData.path.empty())
+        FinishAsyncUpload();
+    else
+        UploadMeshData(false);
     if (m_MeshID == 0)
         m_MeshID = MeshIDGenerator::Allocate();
 }
