@@ -146,6 +146,8 @@ vz_fuzz_target(Runtime/Utilities/fuzz/UnicodeConversionFuzzer.cc VuzadCore READE
 vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting READER Runtime/Scripting/ScriptingStackTrace.cpp)
 vz_fuzz_target(Runtime/Graphics/fuzz/BlockDecompressionFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/TextureDecompression.cpp Runtime/Graphics/PVRTCDecompression.cpp)
+vz_fuzz_target(Runtime/Graphics/fuzz/TextureArraysReadFuzzer.cc VuzadGfxDevice
+  READER Runtime/Graphics/TextureArraysSerialize.cpp Runtime/Graphics/TextureArrays.cpp)
 vz_fuzz_target(Runtime/Shaders/fuzz/ShaderBlobEntryFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ShaderBlobEntry.cpp)
 vz_fuzz_target(Runtime/Graphics/Mesh/fuzz/MeshReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/Mesh/MeshSerialize.cpp Runtime/Graphics/Mesh/Mesh.cpp Runtime/Graphics/Mesh/MeshEditing.cpp Runtime/Graphics/Mesh/VertexData.cpp)

@@ -17,6 +17,7 @@
 #include "Runtime/Utilities/BitField.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
+class AABB;
 class Camera;
 class CullResults;
 class GfxDevice;
@@ -26,7 +27,10 @@ class RenderTexture;
 class Shader;
 class ShaderPassContext;
 class SharedRenderData;
+class Texture;
+struct IndexList;
 struct RenderLoop;
+struct SceneNode;
 
 // What a camera's set-up reads: its matrices, position and stereo separation.
 struct CameraRenderingParams
@@ -220,6 +224,12 @@ class Camera : public Behaviour
                 CameraPerformRenderFunction perform);
     // A render outside the frame's walk (the script-callable render).
     void StandaloneRender(uint32_t flags, Shader* replacement, const char* replacementTag, CameraPerformRenderFunction perform);
+    // Renders the faces of the mask (bit i for face i: +X, -X, +Y, -Y, +Z, -Z) into a readable
+    // cubemap or a cube render texture, at supersampling times the face size, each face through a
+    // cull with the optional culling callback (CameraCubemap.cpp). The camera is restored after.
+    typedef void (*CubemapCullFunction)(const AABB* bounds, const SceneNode* nodes, IndexList& visible, void* userData);
+    bool RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunction cull = nullptr, void* cullData = nullptr, int32_t supersampling = 1,
+                         int32_t stereoEye = 2);
     static void DefaultPerformRenderFunction(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& context, uint32_t flags);
     CameraRenderingParams ExtractCameraRenderingParams() const;
     void SetupRender(ShaderPassContext& context, const CameraRenderingParams& params, uint32_t flags);

@@ -14,6 +14,7 @@
 #include "Runtime/Camera/RenderLayers/GUILayerBindings.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GLBindings.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsScriptBindings.h"
 #include "Runtime/Graphics/GraphicsFormatBindings.h"
 #include "Runtime/Graphics/Mesh/MeshFilter.h"
@@ -22,6 +23,7 @@
 #include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Graphics/TextureBindings.h"
 #include "Runtime/Graphics/TrailRenderer.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
@@ -68,6 +70,10 @@ const ClassBinding kRendererClasses[] = {
 const ClassBinding kTextureClasses[] = {
     {"Texture", &Texture::RegisterClass},
     {"Texture2D", &Texture2D::RegisterClass},
+    {"Cubemap", &Cubemap::RegisterClass},
+    {"Texture3D", &Texture3D::RegisterClass},
+    {"Texture2DArray", &Texture2DArray::RegisterClass},
+    {"CubemapArray", &CubemapArray::RegisterClass},
     {"Sprite", &Sprite::RegisterClass},
     {"SpriteAtlas", &SpriteAtlas::RegisterClass},
     {"RenderTexture", &RenderTexture::RegisterClass},

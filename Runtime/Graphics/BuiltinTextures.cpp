@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/ImageReference.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -44,14 +46,27 @@ enum BuiltinTexture2D
     kBuiltinTexture2DCount,
 };
 
+// The textures of the other dimensions.
+enum BuiltinTextureOther
+{
+    kBlackCube = int32_t(kBuiltinTexture2DCount),
+    kDefaultCube,
+    kDefault3D,
+    kDefault2DArray,
+    kDefaultCubeArray,
+    kDitherMask3D,
+    kBuiltinTextureCount,
+};
+
 struct State
 {
     bool exist = false;
     // The name the default records go by.
     int32_t recordName = -1;
     Texture2D* textures[kBuiltinTexture2DCount] = {};
-    // Default texture per dimension: only 2D has a class of its own yet.
-    Texture2D* defaults[kDimensionCount] = {};
+    Texture* others[int32_t(kBuiltinTextureCount) - int32_t(kBuiltinTexture2DCount)] = {};
+    // Default texture per dimension.
+    Texture* defaults[kDimensionCount] = {};
     ShaderTextureProperty records[kDimensionCount];
     ShaderTextureProperty secondVariant2D;
     ShaderTextureProperty secondVariant2DArray;
@@ -181,12 +196,17 @@ void DitherMaskTexel(Texture2D&, uint8_t* texel, int32_t x, int32_t y, int32_t, 
 
 // Mask k sits in rows 4k to 4k + 3; masks 0 to 7 set the texels below their threshold, masks 8 to
 // 15 are their inverses in reverse order.
-void DitherMask2DTexel(Texture2D&, uint8_t* texel, int32_t x, int32_t y, int32_t, int32_t)
+uint8_t DitherMask2DValue(int32_t x, int32_t y)
 {
     const int32_t mask = y / 4;
     const int32_t i = mask < 8 ? mask : 15 - mask;
     const bool set = kDitherThresholds[(y % 4) * 4 + x] < i;
-    texel[0] = (set != (mask >= 8)) ? 255 : 0;
+    return (set != (mask >= 8)) ? 255 : 0;
+}
+
+void DitherMask2DTexel(Texture2D&, uint8_t* texel, int32_t x, int32_t y, int32_t, int32_t)
+{
+    texel[0] = DitherMask2DValue(x, y);
 }
 
 Texture2D* MakeTexture(const char* name, int32_t width, int32_t height, uint32_t format, BuiltinTexelCallback callback, bool withMipChain,
@@ -234,7 +254,62 @@ uint32_t ChooseSingleChannelFormat()
     return GetGraphicsCaps().IsFormatSupported(kFormatR16, 0, 0) ? kFormatR16 : kFormatR8;
 }
 
-ShaderTextureProperty Record(Texture2D* texture, int32_t dimension)
+// A hidden, named cubemap of 1 x 1 faces all of one value, clamped and uploaded.
+Cubemap* MakeCube(const char* name, uint32_t format, uint8_t value)
+{
+    Cubemap* cube = VZ_NEW(Cubemap, kMemBaseObject)(kMemBaseObject);
+    cube->AllocateAndRegisterInstanceID();
+    cube->Reset();
+    cube->SetHideFlags(kDirectHideFlags);
+    cube->InitTexture(1, 1, format, 0, 1);
+    cube->SetName(name);
+    for (int32_t face = 0; face < Cubemap::kFaceCount; ++face)
+    {
+        ImageReference image;
+        if (cube->GetWritableImageReference(image, face, 0))
+            std::memset(image.GetImageData(), value, ComputeRowBytes(1, format));
+    }
+    GLTextureSettings& settings = cube->GetSettings();
+    settings.m_WrapU = settings.m_WrapV = settings.m_WrapW = 1;
+    cube->UploadTexture();
+    return cube;
+}
+
+// A hidden, named volume or array texture whose pixels the filler writes, uploaded with its
+// default sampler; null when the device lacks the kind.
+template<typename T>
+T* MakeElementTexture(const char* name, bool supported, int32_t width, int32_t height, int32_t depth, uint32_t format, void (*fill)(T&))
+{
+    if (!supported)
+        return nullptr;
+    T* texture = VZ_NEW(T, kMemBaseObject)(kMemBaseObject);
+    texture->AllocateAndRegisterInstanceID();
+    texture->Reset();
+    texture->SetHideFlags(kDirectHideFlags);
+    texture->InitTexture(width, height, depth, format, 0, 1);
+    texture->SetName(name);
+    if (texture->GetWritablePixelData() != nullptr)
+        fill(*texture);
+    texture->Apply(false);
+    return texture;
+}
+
+template<typename T>
+void FillMidGrey(T& texture)
+{
+    std::memset(texture.GetWritablePixelData(), 128, size_t(texture.GetDataSize()));
+}
+
+// The sixteen 2D masks, one per slice.
+void FillDitherMask3D(Texture3D& texture)
+{
+    uint8_t* texel = texture.GetWritablePixelData();
+    for (int32_t y = 0; y < 64; ++y)
+        for (int32_t x = 0; x < 4; ++x)
+            *texel++ = DitherMask2DValue(x, y);
+}
+
+ShaderTextureProperty Record(Texture* texture, int32_t dimension)
 {
     ShaderTextureProperty record;
     record.textureID = texture != nullptr ? int32_t(texture->GetTextureID().m_ID) : 0;
@@ -250,11 +325,23 @@ struct BuiltinBinding
     int32_t dimension;
 };
 constexpr BuiltinBinding kBindings[24] = {
-    {kWhite, 2},          {kBlack, 2},         {kRed, 2},       {kGrey, 2},  {kGrey, 2},       {kLinearGrey, 2}, {kLinearGrey, 2},
-    {kGrayscaleRamp, 2},  {kGrayscaleRamp, 2}, {kNormalMap, 2}, {-1, 4},     {kBlack, 2},      {kBlack, 2},      {kBlack, 2},
-    {kWhite, 2},          {kBlack, 2},         {kBlack, 2},     {kBlack, 2}, {kDitherMask, 2}, {-1, 3},          {kDitherMask2D, 2},
-    {kRandomRotation, 2}, {kNHxRoughness, 2},  {-1, 4},
+    {kWhite, 2},      {kBlack, 2},         {kRed, 2},           {kGrey, 2},           {kGrey, 2},         {kLinearGrey, 2},
+    {kLinearGrey, 2}, {kGrayscaleRamp, 2}, {kGrayscaleRamp, 2}, {kNormalMap, 2},      {kBlackCube, 4},    {kBlack, 2},
+    {kBlack, 2},      {kBlack, 2},         {kWhite, 2},         {kBlack, 2},          {kBlack, 2},        {kBlack, 2},
+    {kDitherMask, 2}, {kDitherMask3D, 3},  {kDitherMask2D, 2},  {kRandomRotation, 2}, {kNHxRoughness, 2}, {kBlackCube, 4},
 };
+
+Texture*& Other(State& state, int32_t index)
+{
+    return state.others[index - kBuiltinTexture2DCount];
+}
+
+Texture* FindBuiltin(const State& state, int32_t index)
+{
+    if (index < kBuiltinTexture2DCount)
+        return state.textures[index];
+    return state.others[index - kBuiltinTexture2DCount];
+}
 }
 
 Texture2D* CreateBuiltinTexture(const char* name, int32_t width, int32_t height, uint32_t graphicsFormat, BuiltinTexelCallback callback,
@@ -288,8 +375,21 @@ void BuiltinTextures::Create()
     t[kAttenuation] = CreateBuiltinTexture("VuzadAttenuation", 1024, 1, s_AttenuationFormat, AttenuationTexel, false);
     Clamp(t[kAttenuation]);
 
+    Other(state, kBlackCube) = MakeCube("VuzadBlackCube", color, 0);
     t[kDefault2D] = CreateBuiltinTexture("VuzadDefault2D", 16, 16, color, SolidTexel<128, 128, 128, 128>, false);
     state.defaults[2] = t[kDefault2D];
+
+    const GraphicsCaps& caps = GetGraphicsCaps();
+    Other(state, kDefault3D) = MakeElementTexture<Texture3D>("VuzadDefault3D", caps.has3DTexture, 1, 1, 1, color, FillMidGrey<Texture3D>);
+    Other(state, kDefault2DArray) =
+        MakeElementTexture<Texture2DArray>("VuzadDefault2DArray", caps.has2DArrayTexture, 1, 1, 1, color, FillMidGrey<Texture2DArray>);
+    Other(state, kDefaultCubeArray) =
+        MakeElementTexture<CubemapArray>("VuzadDefaultCubeArray", caps.hasCubeArrayTexture, 1, 1, 1, color, FillMidGrey<CubemapArray>);
+    Other(state, kDefaultCube) = MakeCube("VuzadDefaultCube", color, 128);
+    state.defaults[3] = Other(state, kDefault3D);
+    state.defaults[4] = Other(state, kDefaultCube);
+    state.defaults[5] = Other(state, kDefault2DArray);
+    state.defaults[6] = Other(state, kDefaultCubeArray);
 
     state.recordName = FastPropertyName("default TexEnvs").index;
     for (int32_t dimension = 0; dimension < kDimensionCount; ++dimension)
@@ -301,6 +401,7 @@ void BuiltinTextures::Create()
     PointFilter(t[kDitherMask]);
     t[kDitherMask2D] = MakeTexture("VuzadDitherMask2D", 4, 64, kFormatA8, DitherMask2DTexel, false, kDirectHideFlags);
     PointFilter(t[kDitherMask2D]);
+    Other(state, kDitherMask3D) = MakeElementTexture<Texture3D>("VuzadDitherMask3D", caps.has3DTexture, 4, 4, 16, kFormatA8, FillDitherMask3D);
 
     s_RoughnessFormat = ChooseSingleChannelFormat();
     t[kNHxRoughness] = CreateBuiltinTexture("VuzadNHxRoughness", 256, 64, s_RoughnessFormat, NHxRoughnessTexel, false);
@@ -310,7 +411,7 @@ void BuiltinTextures::Create()
 
     for (int32_t i = 0; i < 24; ++i)
     {
-        const Texture2D* texture = kBindings[i].texture >= 0 ? t[kBindings[i].texture] : nullptr;
+        const Texture* texture = FindBuiltin(state, kBindings[i].texture);
         SetBuiltinTexture(i, texture != nullptr ? texture->GetTextureID() : TextureID(), kBindings[i].dimension);
     }
 }
@@ -352,11 +453,22 @@ TextureID BuiltinTextures::GetBlackTextureID()
     return GetState().textures[kBlack]->GetTextureID();
 }
 
+Cubemap* BuiltinTextures::GetBlackCubeTexture()
+{
+    return static_cast<Cubemap*>(Other(GetState(), kBlackCube));
+}
+
+TextureID BuiltinTextures::GetBlackCubeTextureID()
+{
+    VZ_ASSERT(GetState().exist, "the built-in textures exist");
+    return GetBlackCubeTexture()->GetTextureID();
+}
+
 TextureID BuiltinTextures::GetDefaultTextureID(int32_t dimension)
 {
     if (dimension < 0 || dimension >= kDimensionCount)
         return TextureID();
-    const Texture2D* texture = GetState().defaults[dimension];
+    const Texture* texture = GetState().defaults[dimension];
     return texture != nullptr ? texture->GetTextureID() : TextureID();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The small textures the engine builds in code when graphics start (solid colours, a flat normal
 // map, grey ramps, a halo, the light attenuation lookup, a specular lookup, random rotations,
-// dither masks and the default 2D texture), the default texture records per texture dimension,
-// and the binding of the built-in texture property names ("white", "bump", ...) to them on the
-// device. Cubemaps, 3D textures and texture arrays have no classes yet: their defaults stay empty.
+// dither masks and a default texture per dimension), the default texture records per texture
+// dimension, and the binding of the built-in texture property names ("white", "bump", ...) to them
+// on the device. A device without volume textures or texture arrays has no default of that kind.
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 
+class Cubemap;
 class Texture2D;
 
 // Called for every texel of a built-in texture in row order: the texture, the texel's bytes, its
@@ -33,7 +34,9 @@ public:
     static Texture2D* GetBlackTexture();
     static Texture2D* GetAttenuationTexture();
     static Texture2D* GetHaloTexture();
+    static Cubemap* GetBlackCubeTexture();
     static TextureID GetBlackTextureID();
+    static TextureID GetBlackCubeTextureID();
     // The dimension's default texture, 0 when there is none (dimension 1 answers the 2D default).
     static TextureID GetDefaultTextureID(int32_t dimension);
     // The dimension's default record; the second variant is the extra 2D-array record for

@@ -131,3 +131,10 @@ void Texture2D::Transfer(TransferFunction& transfer)
     transfer.Align();
     transfer.TransferStreamingInfo("m_StreamData", m_StreamData);
 }
+
+// Classes built on the 2D texture walk its fields first.
+template void Texture2D::Transfer(BinaryWriteTransfer&);
+template void Texture2D::Transfer(BinaryReadTransfer&);
+template void Texture2D::Transfer(ReferenceRemapTransfer&);
+template void Texture2D::Transfer(TypeTreeGenerator&);
+template void Texture2D::Transfer(SafeBinaryRead&);

@@ -1,20 +1,28 @@
 // Cameras rendered by the render manager on the OpenGL ES device, read back from llvmpipe: clears
 // of the back buffer and of target textures, the order of the frame's cameras, and the refusals
-// of the render entry points.
+// of the render entry points; a camera rendered into the faces of a cubemap.
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Camera/CameraCubemapTestSupport.h"
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/Culling/CullingGroupCulling.h"
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
+#include "Runtime/GfxDevice/BuiltinShaderValues.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/Quaternion.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
@@ -341,4 +349,151 @@ TEST_F(CameraRenderGLESTest, AScriptRenderDuringTheFramesCullRefusesOnlyTheInner
     EXPECT_EQ(1, calls);
     EXPECT_EQ(kBlue, ReadBackBuffer(0, 0));
     renderer.Leave();
+}
+
+namespace
+{
+class CameraCubemapGLESTest : public CameraRenderGLESTest
+{
+protected:
+    void SetUp() override
+    {
+        CameraRenderGLESTest::SetUp();
+        cubemap_test::FaceViews().clear();
+        s_OnStart = [](Camera& camera) { cubemap_test::ClearAlongTheViewDirection(&camera); };
+    }
+    Cubemap& NewCubemap(int32_t side)
+    {
+        Cubemap& cube = Produce<Cubemap>();
+        m_Objects.push_back(&cube);
+        EXPECT_TRUE(cube.InitTexture(side, side, kFormatRGBA8_UNorm, 0, 1));
+        return cube;
+    }
+    Camera& FaceCamera()
+    {
+        Camera& camera = ClearingCamera("Probe", ColorRGBAf(1, 1, 1, 1));
+        camera.SetFieldOfView(60.0f);
+        return camera;
+    }
+};
+} // namespace
+
+TEST_F(CameraCubemapGLESTest, SixFacesRenderSquareAtNinetyDegreesAlongTheirAxesIntoACubemap)
+{
+    Camera& camera = FaceCamera();
+    TransformOf(*camera.GetGameObject()).SetPosition(Vector3f(3, -2, 5));
+    Cubemap& cube = NewCubemap(8);
+    ASSERT_TRUE(camera.RenderToCubemap(&cube, 63));
+    ASSERT_EQ(6u, cubemap_test::FaceViews().size());
+    for (const cubemap_test::FaceView& view : cubemap_test::FaceViews())
+    {
+        EXPECT_EQ(90.0f, view.fieldOfView);
+        EXPECT_EQ(1.0f, view.aspect);
+    }
+    const SharedTextureData* data = cube.GetSharedTextureData();
+    ASSERT_NE(nullptr, data);
+    for (int32_t face = 0; face < 6; ++face)
+        for (int32_t texel : {0, 27, 63})
+        {
+            const uint8_t* bytes = data->GetImageData(face) + texel * 4;
+            EXPECT_EQ(cubemap_test::DirectionColour(face), Pixel(bytes, bytes + 4)) << face << " " << texel;
+        }
+    EXPECT_TRUE(cube.IsUploaded());
+    EXPECT_EQ(60.0f, camera.GetFieldOfView());
+    EXPECT_TRUE(camera.IsAspectImplicit());
+    EXPECT_FALSE(camera.HasTargetTexture());
+}
+
+TEST_F(CameraCubemapGLESTest, AnEmptyMaskStillUsesATemporaryAndRestoresTheCamera)
+{
+    Camera& camera = FaceCamera();
+    camera.SetAspect(2.0f);
+    RenderTexture& own = NewTexture(16, 16);
+    camera.SetTargetTexture(&own);
+    Cubemap& cube = NewCubemap(4);
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    const int32_t created = pool.GetCreatedCount();
+    ASSERT_TRUE(camera.RenderToCubemap(&cube, 0));
+    EXPECT_TRUE(cubemap_test::FaceViews().empty());
+    EXPECT_EQ(created + 1, pool.GetCreatedCount());
+    // The temporary went back to the pool: asking again reuses it.
+    RenderTexture* again = pool.GetTempBufferBySize(4, 4, 2, RenderTextureDesc().colorFormat, 0, 1, 0);
+    EXPECT_EQ(created + 1, pool.GetCreatedCount());
+    pool.ReleaseTempBuffer(again);
+    EXPECT_EQ(60.0f, camera.GetFieldOfView());
+    EXPECT_EQ(2.0f, camera.GetAspect());
+    EXPECT_FALSE(camera.IsAspectImplicit());
+    EXPECT_EQ(&own, camera.GetTargetTexture());
+}
+
+TEST_F(CameraCubemapGLESTest, TargetsThatCannotTakeTheFacesAreRefused)
+{
+    Camera& camera = FaceCamera();
+    Cubemap& unreadable = NewCubemap(4);
+    unreadable.SetIsReadable(false);
+    RenderTexture& flat = NewTexture(8, 8);
+    // A block-compressed cube cannot take read-back pixels.
+    Cubemap& compressed = Produce<Cubemap>();
+    m_Objects.push_back(&compressed);
+    const uint32_t dxt1 = GetGraphicsFormat(10, false, kGammaColorSpace);
+    ASSERT_TRUE(compressed.InitTexture(4, 4, dxt1, 0, 1));
+    struct Case
+    {
+        Texture* target;
+        std::string message;
+    };
+    const Case cases[] = {
+        {&unreadable, "Unable to render to cubemap for camera with name 'Probe'. Make sure it's marked as 'Readable'."},
+        {&compressed,
+         "Camera (Probe): Unsupported texture format for ReadPixels (" + std::string(GetFormatString(dxt1).c_str()) +
+             ", 10). Use SystemInfo.IsFormatSupported(format, FormatUsage.ReadPixels) to check supported formats"},
+        {&flat, "Render texture must be a cubemap for camera with name 'Probe'"},
+        {nullptr, "A valid cubemap texture or render texture must be provided for camera with name 'Probe'."},
+    };
+    for (const Case& c : cases)
+    {
+        ScopedLogCapture capture;
+        EXPECT_FALSE(camera.RenderToCubemap(c.target, 63)) << c.message;
+        ASSERT_EQ(1u, capture.GetEntries().size()) << c.message;
+        EXPECT_EQ(c.message, capture.GetEntries()[0].message);
+        EXPECT_EQ(camera.GetInstanceID(), capture.GetEntries()[0].instanceID);
+    }
+    EXPECT_TRUE(cubemap_test::FaceViews().empty());
+    EXPECT_FALSE(unreadable.IsUploaded());
+}
+
+// For an eye, the faces turn with the camera, under the stereo cube keyword and the eye's index.
+TEST_F(CameraCubemapGLESTest, AnEyesFacesTurnWithTheCameraUnderTheStereoKeyword)
+{
+    Camera& camera = FaceCamera();
+    // A quarter turn about Y: the camera looks along +X.
+    TransformOf(*camera.GetGameObject()).SetRotation(EulerToQuaternion(Vector3f(0.0f, 1.5707964f, 0.0f)));
+    const int32_t keyword = GetShaderGlobalKeywordMap()->Create("STEREO_CUBEMAP_RENDER_ON");
+    int32_t eyeIndex = 0;
+    ASSERT_TRUE(FindBuiltinVector("vuzad_StereoEyeIndex", eyeIndex));
+    std::vector<std::pair<bool, float>> seen;
+    s_OnStart = [&](Camera& rendered) {
+        cubemap_test::ClearAlongTheViewDirection(&rendered);
+        seen.push_back({GetGlobalPassContext().keywords.IsEnabled(keyword), GetBuiltinVector(eyeIndex).x});
+    };
+    struct Case
+    {
+        int32_t eye;
+        int32_t colour; // the direction colour face +Z shows
+    };
+    for (const Case& c : {Case{1, 0}, Case{2, 4}})
+    {
+        seen.clear();
+        Cubemap& cube = NewCubemap(4);
+        ASSERT_TRUE(camera.RenderToCubemap(&cube, 1 << 4, nullptr, nullptr, 1, c.eye));
+        const uint8_t* bytes = cube.GetSharedTextureData()->GetImageData(4);
+        EXPECT_EQ(cubemap_test::DirectionColour(c.colour), Pixel(bytes, bytes + 4)) << c.eye;
+        ASSERT_EQ(1u, seen.size());
+        EXPECT_EQ(c.eye != 2, seen[0].first) << c.eye;
+        if (c.eye != 2)
+        {
+            EXPECT_EQ(float(c.eye), seen[0].second);
+        }
+        EXPECT_FALSE(GetGlobalPassContext().keywords.IsEnabled(keyword));
+    }
 }

@@ -1,6 +1,7 @@
 // Blits on the OpenGL ES device, read back from llvmpipe: copies through the built-in copy
 // material, every pass or one pass of a material, the depth source's material, the blits that
-// draw nothing, and texture conversions drawn through the blit.
+// draw nothing, texture conversions drawn through the blit, and camera renders reaching cube
+// faces through it.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <fstream>
@@ -8,11 +9,15 @@
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/CameraCubemapTestSupport.h"
+#include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Camera/ImageFilterBlit.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -21,6 +26,7 @@
 #include "Runtime/Graphics/TextureCopy.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Graphics/TransientGeometry.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ScriptMapper.h"
@@ -348,4 +354,90 @@ TEST_F(ImageFilterBlitGLESTest, ConvertTextureDrawsIntoTheDestinationsFormatAndS
     const std::vector<Pixel> halved = Read(mip);
     for (int32_t i = 0; i < kTexels * kTexels; ++i)
         EXPECT_EQ(Texel(i), halved[size_t(i)]) << i;
+}
+
+namespace
+{
+// A camera rendered into cube faces whose pixels reach them through the built-in copy blit.
+class CubeFaceBlitGLESTest : public ImageFilterBlitGLESTest, public CameraTestObjects
+{
+protected:
+    void SetUp() override
+    {
+        ImageFilterBlitGLESTest::SetUp();
+        InitializeJobSystem();
+        Begin();
+        if (GetRenderBufferManagerPtr() == nullptr)
+        {
+            RenderBufferManager::Create();
+            m_MadeBuffers = true;
+        }
+        AddShader("Hidden/BlitCopy", {{CopyProgram(), 0}});
+        cubemap_test::FaceViews().clear();
+        GlobalCallbacks::Get().member47.Register(&cubemap_test::ClearAlongTheViewDirection);
+    }
+    void TearDown() override
+    {
+        GlobalCallbacks::Get().member47.Unregister(&cubemap_test::ClearAlongTheViewDirection);
+        RenderTexture::SetActive(nullptr);
+        End();
+        if (m_MadeBuffers)
+            RenderBufferManager::Destroy();
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+        ImageFilterBlitGLESTest::TearDown();
+    }
+    Camera& FaceCamera()
+    {
+        Camera& camera = NewCamera("Probe");
+        camera.SetClearFlags(2);
+        camera.SetHDR(false);
+        return camera;
+    }
+    bool m_MadeBuffers = false;
+};
+} // namespace
+
+// Each face of a cube render texture receives its own direction's render.
+TEST_F(CubeFaceBlitGLESTest, EachFaceOfACubeRenderTextureReadsItsDirectionsColour)
+{
+    Camera& camera = FaceCamera();
+    RenderTexture& target = NewTexture(kTexels, kTexels);
+    target.SetDimension(4);
+    target.SetDepthFormat(0);
+    ASSERT_TRUE(target.Create());
+    ASSERT_TRUE(camera.RenderToCubemap(&target, 63));
+    ASSERT_EQ(6u, cubemap_test::FaceViews().size());
+    for (int32_t face = 0; face < 6; ++face)
+    {
+        RenderTexture::SetActive(&target, 0, face, 0, 0);
+        std::vector<uint8_t> texel(4, 0xCD);
+        ASSERT_TRUE(m_Device->ReadPixels(1, 2, 1, 1, texel.data(), kFormatRGBA8_UNorm));
+        EXPECT_EQ(cubemap_test::DirectionColour(face), texel) << face;
+    }
+}
+
+// With supersampling 2 a face renders at twice its size and is blitted down before the read-back.
+TEST_F(CubeFaceBlitGLESTest, ASupersampledFaceIsDownsampledIntoTheCubemap)
+{
+    Camera& camera = FaceCamera();
+    Cubemap& cube = Produce<Cubemap>();
+    CameraTestObjects::m_Objects.push_back(&cube);
+    ASSERT_TRUE(cube.InitTexture(kTexels, kTexels, kFormatRGBA8_UNorm, 0, 1));
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    ASSERT_TRUE(camera.RenderToCubemap(&cube, 1 << 3, nullptr, nullptr, 2));
+    ASSERT_EQ(1u, cubemap_test::FaceViews().size());
+    // The large temporary was made at twice the face size.
+    const int32_t created = pool.GetCreatedCount();
+    RenderTexture* large = pool.GetTempBufferBySize(2 * kTexels, 2 * kTexels, 2, RenderTextureDesc().colorFormat, 0, 1, 0);
+    EXPECT_EQ(created, pool.GetCreatedCount());
+    pool.ReleaseTempBuffer(large);
+    for (int32_t texel : {0, 5, 15})
+    {
+        const uint8_t* bytes = cube.GetSharedTextureData()->GetImageData(3) + texel * 4;
+        EXPECT_EQ(cubemap_test::DirectionColour(3), Pixel(bytes, bytes + 4)) << texel;
+    }
+    // The other faces were not written.
+    const uint8_t* untouched = cube.GetSharedTextureData()->GetImageData(0);
+    EXPECT_EQ(0xCD, untouched[0]);
 }

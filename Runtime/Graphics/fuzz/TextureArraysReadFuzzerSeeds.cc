@@ -1,0 +1,39 @@
+// Writes the seed corpus of the volume and array readers' fuzz target: one stored texture of each
+// kind with a mip chain, behind the byte that picks its kind.
+#include <string>
+#include <vector>
+#include "Runtime/Graphics/TextureArrays.h"
+#include "Runtime/Serialize/SerializeTestStreams.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryWriteTransfer.h"
+#include "Runtime/Testing/fuzz/FuzzSupport.h"
+
+namespace
+{
+constexpr uint32_t kRGBA8 = 8;
+
+template<typename T>
+std::vector<uint8_t> Stored(uint8_t kind, T& texture)
+{
+    std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { texture.VirtualRedirectTransfer(t); });
+    bytes.insert(bytes.begin(), kind);
+    return bytes;
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return 1;
+    Texture3D volume(kMemTempAlloc);
+    volume.InitTexture(4, 2, 2, kRGBA8, 1, -1);
+    Texture2DArray array(kMemTempAlloc);
+    array.InitTexture(4, 4, 3, kRGBA8, 1, -1);
+    CubemapArray cubes(kMemTempAlloc);
+    cubes.InitTexture(2, 2, 1, kRGBA8, 1, -1);
+    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
+        {"volume", Stored(0, volume)}, {"array", Stored(1, array)}, {"cubearray", Stored(2, cubes)}};
+    for (const auto& [name, bytes] : seeds)
+        if (!fuzz_support::WriteSeed(argv[1], name, bytes))
+            return 1;
+    return 0;
+}
