@@ -1,9 +1,11 @@
 // The stored form of a 2D texture, written and read by one transfer description, and what
 // reading does to the texture.
+#include <cstdint>
 #include <utility>
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureDataSize.h"
 #include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 
 VZ_IMPLEMENT_OBJECT_SERIALIZE(Texture2D)
@@ -87,6 +89,13 @@ void Texture2D::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
     {
         format = static_cast<int32_t>(GetCanonicalASTCTextureFormat(static_cast<uint32_t>(format)));
+        // A damaged header must not size the pixel store: negative or overflowing sizes read as empty.
+        if (imageSize < 0 || imageCount < 0 ||
+            static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) > static_cast<uint64_t>(INT32_MAX))
+        {
+            ErrorStringObject("Texture data does not hold its size and format", GetInstanceID());
+            imageSize = imageCount = 0;
+        }
         m_Width = width;
         m_Height = height;
         m_TextureFormat = format;

@@ -452,6 +452,30 @@ TEST_F(TextureTest, SerializationRoundTripsAndNormalisesFormatAndColourSpace)
     EXPECT_EQ(49, astc.GetStoredTextureFormat());
 }
 
+TEST_F(TextureTest, ADamagedImageSizeReadsAsAnEmptyStoreAndSaysSo)
+{
+    Texture2D& source = Make();
+    ASSERT_TRUE(source.InitTexture(2, 2, 4, 0, 1, 1));
+    const std::vector<uint8_t> stored = WriteTexture(source);
+    // The complete image size follows the empty name, the fallback fields and the two sizes.
+    const size_t sizeOffset = 4 + 4 + 4 + 8;
+    int32_t storedSize = 0;
+    std::memcpy(&storedSize, stored.data() + sizeOffset, 4);
+    ASSERT_EQ(16, storedSize);
+    for (const int32_t damaged : {-1, INT32_MIN})
+    {
+        std::vector<uint8_t> bytes = stored;
+        std::memcpy(bytes.data() + sizeOffset, &damaged, 4);
+        Texture2D& copy = Make();
+        ScopedLogCapture capture;
+        serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+        ASSERT_EQ(1u, capture.GetEntries().size()) << damaged;
+        EXPECT_EQ("Texture data does not hold its size and format", capture.GetEntries()[0].message);
+        EXPECT_EQ(0, copy.GetImageCount());
+        EXPECT_EQ(0, copy.GetSharedTextureData()->GetImageSize());
+    }
+}
+
 TEST_F(TextureTest, ATextureWithoutPixelsWritesAnEmptyImage)
 {
     Texture2D& texture = Make();
