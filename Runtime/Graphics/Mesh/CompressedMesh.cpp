@@ -221,7 +221,8 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionPreset& preset)
     dynamic_array<Vector3f> converted(kMemTempAlloc);
     const Mesh::ChannelIterator positions = mesh.GetVertexBegin();
     if (positions.address != nullptr)
-        m_Vertices.PackFloats(reinterpret_cast<const float*>(positions.address), 3, int32_t(positions.stride), int32_t(vertexCount), preset.vertexBits, false);
+        m_Vertices.PackFloats(
+            reinterpret_cast<const float*>(positions.address), 3, int32_t(positions.stride), int32_t(vertexCount), preset.vertexBits, false);
     else
     {
         converted.resize_initialized(vertexCount, Vector3f(0.0f, 0.0f, 0.0f));
@@ -405,9 +406,10 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
     valid = valid && (!hasTangents || (m_Tangents.m_NumItems == n2 && m_TangentSigns.m_NumItems == n2));
     valid = valid && (!hasColors || m_FloatColors.m_NumItems == uint64_t(n) * 4);
     valid = valid && m_Vertices.IsConsistent() && m_UV.IsConsistent() && m_Normals.IsConsistent() && m_NormalSigns.IsConsistent() &&
-        m_Tangents.IsConsistent() && m_TangentSigns.IsConsistent() && m_FloatColors.IsConsistent() && m_Weights.IsConsistent() &&
-        m_BoneIndices.IsConsistent() && m_Triangles.IsConsistent();
-    valid = valid && (m_Vertices.m_BitSize != 0 || n <= kMaxUniformItems) && (m_Triangles.m_BitSize != 0 || m_Triangles.m_NumItems <= kMaxUniformItems);
+            m_Tangents.IsConsistent() && m_TangentSigns.IsConsistent() && m_FloatColors.IsConsistent() && m_Weights.IsConsistent() &&
+            m_BoneIndices.IsConsistent() && m_Triangles.IsConsistent();
+    valid =
+        valid && (m_Vertices.m_BitSize != 0 || n <= kMaxUniformItems) && (m_Triangles.m_BitSize != 0 || m_Triangles.m_NumItems <= kMaxUniformItems);
 
     // Texture-coordinate channels and their components, taken from the one list in order.
     uint32_t uvComponents[8] = {};

@@ -744,8 +744,7 @@ void VisitInfluences(int32_t form, const void* data, uint32_t vertexCount, Funct
             continue;
         }
         const float* weights = form == 2 ? static_cast<const BoneWeights2*>(data)[v].weight : static_cast<const BoneWeights4*>(data)[v].weight;
-        const int32_t* bones =
-            form == 2 ? static_cast<const BoneWeights2*>(data)[v].boneIndex : static_cast<const BoneWeights4*>(data)[v].boneIndex;
+        const int32_t* bones = form == 2 ? static_cast<const BoneWeights2*>(data)[v].boneIndex : static_cast<const BoneWeights4*>(data)[v].boneIndex;
         for (int32_t slot = 0; slot < form; ++slot)
             if (!influence(v, bones[slot], weights[slot]))
                 return;
@@ -760,8 +759,8 @@ int32_t Mesh::GetMaxBoneIndex()
     SharedMeshData& shared = *m_SharedData;
     const uint32_t vertexCount = GetVertexCount();
     const int32_t form = shared.m_VariableBoneCountWeights.empty()
-        ? BoneWeightFormForDimension(GetVertexData().GetChannel(kVertexAttrBlendIndices).GetDimension())
-        : 255;
+                             ? BoneWeightFormForDimension(GetVertexData().GetChannel(kVertexAttrBlendIndices).GetDimension())
+                             : 255;
     if (form == 0)
         return -1;
     int32_t result = 0;
@@ -809,8 +808,8 @@ void Mesh::BuildBoneVertexLists(std::vector<dynamic_array<uint32_t>>& lists)
     const uint32_t vertexCount = GetVertexCount();
     const size_t bindPoseCount = GetBindPoses().size();
     const int32_t form = shared.m_VariableBoneCountWeights.empty()
-        ? BoneWeightFormForDimension(GetVertexData().GetChannel(kVertexAttrBlendIndices).GetDimension())
-        : 255;
+                             ? BoneWeightFormForDimension(GetVertexData().GetChannel(kVertexAttrBlendIndices).GetDimension())
+                             : 255;
     lists.clear();
     if (form == 255)
         VariableBoneCountWeights::GetVerticesPerBone(shared.m_VariableBoneCountWeights, lists, vertexCount);
