@@ -228,7 +228,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionPreset& preset)
         converted.resize_initialized(vertexCount, Vector3f(0.0f, 0.0f, 0.0f));
         if (has(kVertexAttrPosition))
             mesh.GetVertices(converted.data());
-        m_Vertices.PackFloats(&converted.data()->x, 3, sizeof(Vector3f), int32_t(vertexCount), preset.vertexBits, false);
+        m_Vertices.PackFloats(reinterpret_cast<const float*>(converted.data()), 3, sizeof(Vector3f), int32_t(vertexCount), preset.vertexBits, false);
     }
 
     const dynamic_array<uint8_t>& indexBuffer = mesh.GetIndexBuffer();
@@ -260,7 +260,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionPreset& preset)
     {
         normals.resize_uninitialized(vertexCount);
         mesh.GetNormals(normals.data());
-        m_Normals.PackFloats(&normals.data()->x, 2, sizeof(Vector3f), int32_t(vertexCount), preset.normalBits, false);
+        m_Normals.PackFloats(reinterpret_cast<const float*>(normals.data()), 2, sizeof(Vector3f), int32_t(vertexCount), preset.normalBits, false);
         dynamic_array<uint32_t> signs(vertexCount, kMemTempAlloc);
         for (uint32_t v = 0; v < vertexCount; ++v)
             signs[v] = normals[v].z > 0.0f ? 1 : 0;
@@ -271,7 +271,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionPreset& preset)
     {
         dynamic_array<Vector4f> tangents(vertexCount, kMemTempAlloc);
         mesh.ExtractChannel(kVertexAttrTangent, {kChannelFormatFloat, 4}, tangents.data());
-        m_Tangents.PackFloats(&tangents.data()->x, 2, sizeof(Vector4f), int32_t(vertexCount), preset.normalBits, false);
+        m_Tangents.PackFloats(reinterpret_cast<const float*>(tangents.data()), 2, sizeof(Vector4f), int32_t(vertexCount), preset.normalBits, false);
         dynamic_array<uint32_t> signs(size_t(vertexCount) * 2, kMemTempAlloc);
         for (uint32_t v = 0; v < vertexCount; ++v)
         {
@@ -285,7 +285,7 @@ void CompressedMesh::Compress(Mesh& mesh, const MeshCompressionPreset& preset)
     {
         dynamic_array<ColorRGBAf> colors(vertexCount, kMemTempAlloc);
         mesh.GetColors(colors.data());
-        m_FloatColors.PackFloats(&colors.data()->r, 4, sizeof(ColorRGBAf), int32_t(vertexCount), preset.colorBits, false);
+        m_FloatColors.PackFloats(reinterpret_cast<const float*>(colors.data()), 4, sizeof(ColorRGBAf), int32_t(vertexCount), preset.colorBits, false);
     }
 
     // Weights in 31sts: up to three stored per vertex while they sum to at most 30, the last one
@@ -333,7 +333,8 @@ namespace
 bool DecodeBoneWeights(const PackedIntVector& weights, const PackedIntVector& bones, uint32_t vertexCount, dynamic_array<BoneWeights4>& out)
 {
     out.resize_uninitialized(vertexCount);
-    std::memset(out.data(), 0, out.size() * sizeof(BoneWeights4));
+    if (vertexCount != 0)
+        std::memset(out.data(), 0, out.size() * sizeof(BoneWeights4));
     uint32_t vertex = 0, slot = 0, nextBone = 0;
     uint64_t total = 0;
     for (uint32_t i = 0; i < weights.m_NumItems && vertex < vertexCount; ++i)

@@ -64,10 +64,8 @@ protected:
     std::vector<InstanceID> m_Created;
 };
 
-const std::vector<BoneWeights4> kWeights = {{{0.5f, 0.5f, 0, 0}, {1, 2, 0, 0}},
-                                            {{1, 0, 0, 0}, {3, 0, 0, 0}},
-                                            {{0.4f, 0.3f, 0.2f, 0.1f}, {4, 5, 6, 7}},
-                                            {{0.25f, 0.75f, 0, 0}, {7, 1, 0, 0}}};
+const std::vector<BoneWeights4> kWeights = {
+    {{0.5f, 0.5f, 0, 0}, {1, 2, 0, 0}}, {{1, 0, 0, 0}, {3, 0, 0, 0}}, {{0.4f, 0.3f, 0.2f, 0.1f}, {4, 5, 6, 7}}, {{0.25f, 0.75f, 0, 0}, {7, 1, 0, 0}}};
 }
 
 TEST(PackedVector, FloatsQuantiseOverTheirRangeWithTheRequestedBits)

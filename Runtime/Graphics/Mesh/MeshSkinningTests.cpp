@@ -168,8 +168,8 @@ TEST_F(MeshSkinningTest, VariableCountWeightsConvertFromTheFirstEntriesAndListTh
 
     // Offsets that leave the array, run backwards or point into the offsets give no entries.
     for (const std::vector<uint32_t>& broken : {std::vector<uint32_t>{4, 5, 5, 90, Entry(1, 3)},
-                                                 std::vector<uint32_t>{4, 5, 3, 5, Entry(1, 3)},
-                                                 std::vector<uint32_t>{0, 5, 5, 5, Entry(1, 3)}})
+                                                std::vector<uint32_t>{4, 5, 3, 5, Entry(1, 3)},
+                                                std::vector<uint32_t>{0, 5, 5, 5, Entry(1, 3)}})
     {
         dynamic_array<uint32_t> data(kMemTempAlloc);
         data.assign(broken.data(), broken.data() + broken.size());

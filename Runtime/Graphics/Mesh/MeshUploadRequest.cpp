@@ -129,8 +129,13 @@ int32_t OnUpload(GfxDevice& device, const AsyncUploadDataView& view)
         const VertexStreamDesc& stream = request->targetLayout.GetStream(i);
         if (stream.channelMask == 0 || request->vertexCount == 0)
             continue;
-        request->vertexBuffers[i] = CreateFilledBuffer(
-            device, request->vertexCount * stream.stride, stream.stride, kGfxBufferTargetVertex, request->usage, converted + stream.offset, request->name.c_str());
+        request->vertexBuffers[i] = CreateFilledBuffer(device,
+                                                       request->vertexCount * stream.stride,
+                                                       stream.stride,
+                                                       kGfxBufferTargetVertex,
+                                                       request->usage,
+                                                       converted + stream.offset,
+                                                       request->name.c_str());
     }
     if (request->indexCount != 0)
         request->indexBuffer = CreateFilledBuffer(device,
