@@ -359,3 +359,70 @@ TEST_F(CompressedMeshTest, ACompressedMeshTravelsInItsCompressedRecordAndReadsBa
     EXPECT_EQ(12u, copied.indexBuffer.size());
     EXPECT_EQ(4u, copied.vertexData.GetVertexCount());
 }
+
+namespace
+{
+std::vector<std::string> ChildNames(TypeTreeIterator node)
+{
+    std::vector<std::string> names;
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        names.push_back(std::string(child.Name()) + ":" + child.Type());
+    return names;
+}
+
+TypeTreeIterator Child(TypeTreeIterator node, const std::string& name)
+{
+    for (TypeTreeIterator child = node.Children(); !child.IsNull(); child = child.Next())
+        if (name == child.Name())
+            return child;
+    return TypeTreeIterator();
+}
+}
+
+TEST_F(CompressedMeshTest, TheStoredRecordsNameTheirVectorsAndTheVariableWeightsArray)
+{
+    const serialize_test::StoredForm form = serialize_test::StoreObject(NewSkinnedQuad({}));
+    const TypeTreeIterator compressed = Child(form.tree.Root(), "m_CompressedMesh");
+    ASSERT_FALSE(compressed.IsNull());
+    EXPECT_STREQ("CompressedMesh", compressed.Type());
+    EXPECT_EQ((std::vector<std::string>{"m_Vertices:PackedBitVector",
+                                        "m_UV:PackedBitVector",
+                                        "m_Normals:PackedBitVector",
+                                        "m_Tangents:PackedBitVector",
+                                        "m_Weights:PackedBitVector",
+                                        "m_NormalSigns:PackedBitVector",
+                                        "m_TangentSigns:PackedBitVector",
+                                        "m_FloatColors:PackedBitVector",
+                                        "m_BoneIndices:PackedBitVector",
+                                        "m_Triangles:PackedBitVector",
+                                        "m_UVInfo:unsigned int"}),
+              ChildNames(compressed));
+    EXPECT_EQ((std::vector<std::string>{"m_NumItems:unsigned int", "m_Range:float", "m_Start:float", "m_Data:vector", "m_BitSize:UInt8"}),
+              ChildNames(Child(compressed, "m_Vertices")));
+    EXPECT_EQ((std::vector<std::string>{"m_NumItems:unsigned int", "m_Data:vector", "m_BitSize:UInt8"}), ChildNames(Child(compressed, "m_Weights")));
+    const TypeTreeIterator variable = Child(form.tree.Root(), "m_VariableBoneCountWeights");
+    ASSERT_FALSE(variable.IsNull());
+    EXPECT_STREQ("VariableBoneCountWeights", variable.Type());
+    EXPECT_EQ(std::vector<std::string>{"m_Data:vector"}, ChildNames(variable));
+}
+
+TEST_F(CompressedMeshTest, TheTolerantReaderTakesIndexFormatsAboveThirtyTwoBitsAsSixteen)
+{
+    Mesh& source = NewSkinnedQuad({});
+    source.SetMeshCompression(2);
+    SharedMeshData* shared = source.AcquireSharedMeshData();
+    shared->m_IndexFormat = 2;
+    shared->Release();
+    ScopedLogCapture capture;
+    const serialize_test::StoredForm form = serialize_test::StoreObject(source);
+    EXPECT_EQ(std::vector<std::string>{"Unknown mesh index format 2\n"}, Messages(capture));
+
+    Mesh& tolerant = NewMesh();
+    serialize_test::ReadObjectTolerantly(form, tolerant);
+    EXPECT_EQ(kIndexFormat16, tolerant.GetIndexFormat());
+    EXPECT_EQ(4u, tolerant.GetVertexCount());
+    Mesh& binary = NewMesh();
+    serialize_test::ReadBytes(form.bytes, [&](BinaryReadTransfer& t) { binary.VirtualRedirectTransfer(t); });
+    EXPECT_EQ(2, binary.GetIndexFormat());
+    EXPECT_EQ(4u, binary.GetVertexCount());
+}

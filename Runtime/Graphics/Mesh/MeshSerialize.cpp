@@ -90,7 +90,11 @@ void Mesh::Transfer(TransferFunction& transfer)
     UnshareMeshData();
     constexpr bool kReading = TransferFunction::IsReading();
     if constexpr (kReading)
+    {
         ClearSkinCaches();
+        // The block is private; a four-bone cache of the weights read over would outlive them.
+        m_SharedData->m_BoneWeights4.free_storage();
+    }
     if constexpr (TransferFunction::IsWriting())
         UpdateBonesAABB();
 

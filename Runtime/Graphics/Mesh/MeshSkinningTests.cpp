@@ -241,22 +241,55 @@ TEST_F(MeshSkinningTest, BlendShapesWidenTheBoneBoxesOnTheStackAndInTemporaryMem
     }
 }
 
-TEST_F(MeshSkinningTest, ABoneIndexOutsideTheBindPosesIsReportedWhenWrittenAndLeavesNoBoxes)
+TEST_F(MeshSkinningTest, WrittenMeshesCarryUpToDateBoxesAndABoneIndexOutsideTheBindPosesFreesThem)
 {
     Mesh& mesh = NewMesh(kThreePoints, std::vector<BoneWeights4>(3, BoneWeights4{{1, 0, 0, 0}, {2, 0, 0, 0}}));
-    SetBindPoses(mesh, {{0, 0, 0}, {0, 0, 0}});
-    ScopedLogCapture capture;
-    const serialize_test::StoredForm form = serialize_test::StoreObject(mesh);
-    EXPECT_EQ(std::vector<std::string>{"Bone index is not within the number of bones."}, Messages(capture));
-    EXPECT_EQ(mesh.GetInstanceID(), capture.GetEntries()[0].instanceID);
-    EXPECT_TRUE(mesh.GetBonesAABB().empty());
-
-    // With a third bind pose the written mesh carries the boxes, and they read back.
     SetBindPoses(mesh, {{0, 0, 0}, {0, 0, 0}, {0, 1, 0}});
-    const serialize_test::StoredForm fixed = serialize_test::StoreObject(mesh);
     Mesh& read = NewMesh({});
-    serialize_test::ReadObjectTolerantly(fixed, read);
+    serialize_test::ReadObjectTolerantly(serialize_test::StoreObject(mesh), read);
     ASSERT_EQ(3u, read.GetBonesAABB().size());
     EXPECT_EQ(Vector3f(5, 6, 5), read.GetBonesAABB()[2].m_Max);
     EXPECT_EQ(2, read.GetMaxBoneIndex());
+
+    // Moved positions drop the boxes, and the next write rebuilds them.
+    const std::vector<Vector3f> moved = {{0, 0, 0}, {1, 2, 3}, {9, 9, 9}};
+    mesh.SetVertices(moved.data(), 3);
+    EXPECT_TRUE(mesh.GetBonesAABB().empty());
+    serialize_test::StoreObject(mesh);
+    ASSERT_EQ(3u, mesh.GetBonesAABB().size());
+    EXPECT_EQ(Vector3f(9, 10, 9), mesh.GetBonesAABB()[2].m_Max);
+
+    // Two bind poses for bone index 2.
+    SetBindPoses(mesh, {{0, 0, 0}, {0, 0, 0}});
+    ScopedLogCapture capture;
+    serialize_test::StoreObject(mesh);
+    EXPECT_EQ(std::vector<std::string>{"Bone index is not within the number of bones."}, Messages(capture));
+    EXPECT_EQ(mesh.GetInstanceID(), capture.GetEntries()[0].instanceID);
+    EXPECT_TRUE(mesh.GetBonesAABB().empty());
+}
+
+TEST_F(MeshSkinningTest, NewWeightsAndReadWeightsReplaceAConvertedFourBoneCache)
+{
+    // Blend indices alone are converted into the four-bone cache.
+    const auto indicesOnly = [&](int32_t bone) -> Mesh& {
+        Mesh& mesh = NewMesh(kThreePoints);
+        mesh.AddChannels(1u << kVertexAttrBlendIndices);
+        for (uint32_t v = 0; v < 3; ++v)
+            reinterpret_cast<int32_t*>(Shared(mesh).m_VertexData.GetChannelPointer(kVertexAttrBlendIndices, v))[0] = bone;
+        return mesh;
+    };
+    const auto firstBone = [&](Mesh& mesh) {
+        size_t size = 0;
+        return static_cast<const BoneWeights4*>(Shared(mesh).GetBoneWeights(4, size))[0].boneIndex[0];
+    };
+    Mesh& mesh = indicesOnly(3);
+    EXPECT_EQ(3, firstBone(mesh));
+    const std::vector<BoneWeights4> replaced(3, BoneWeights4{{1, 0, 0, 0}, {8, 0, 0, 0}});
+    mesh.SetBoneWeightsRaw(replaced.data(), 3);
+    EXPECT_EQ(8, firstBone(mesh));
+
+    Mesh& target = indicesOnly(5);
+    EXPECT_EQ(5, firstBone(target));
+    serialize_test::ReadObjectTolerantly(serialize_test::StoreObject(indicesOnly(6)), target);
+    EXPECT_EQ(6, firstBone(target));
 }

@@ -39,14 +39,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz_support::SetUp();
     fuzz_support::TemporaryObject<Mesh> mesh = fuzz_support::ReadStored<Mesh>(data, size);
-    if (mesh->GetMeshCompression() == 0)
-    {
-        fuzz_support::CheckStoredForm<Mesh>(data, size, Walk);
-        return 0;
-    }
     Walk(*mesh);
     const std::vector<uint8_t> written = fuzz_support::WriteStored(*mesh);
     fuzz_support::TemporaryObject<Mesh> again = fuzz_support::ReadStored<Mesh>(written.data(), written.size());
+    if (mesh->GetMeshCompression() == 0)
+    {
+        VZ_FUZZ_CHECK(fuzz_support::WriteStored(*again) == written);
+        return 0;
+    }
     VZ_FUZZ_CHECK(again->GetVertexCount() == mesh->GetVertexCount());
     VZ_FUZZ_CHECK(again->GetIndexBuffer().size() == mesh->GetIndexBuffer().size());
     VZ_FUZZ_CHECK(std::equal(again->GetIndexBuffer().begin(), again->GetIndexBuffer().end(), mesh->GetIndexBuffer().begin()));
