@@ -438,6 +438,8 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         return false;
     }
 
+    // Writes go to a private block even where a size stays the same.
+    mesh.UnshareMeshData();
     const int32_t indexFormat = mesh.GetIndexFormat();
     if (indexFormat == kIndexFormat16 || indexFormat == kIndexFormat32)
     {

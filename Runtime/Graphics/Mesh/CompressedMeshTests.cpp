@@ -307,6 +307,22 @@ TEST_F(CompressedMeshTest, AnUnknownIndexFormatSkipsTheTrianglesOnly)
     EXPECT_EQ(4u, target.GetVertexCount());
 }
 
+TEST_F(CompressedMeshTest, DecodingUnderARenderReferenceLeavesTheHeldBlockIntact)
+{
+    CompressedMesh compressed;
+    compressed.Compress(NewSkinnedQuad({}), GetMeshCompressionPreset(1));
+    Mesh& target = NewSkinnedQuad({});
+    const uint32_t reversed[6] = {3, 2, 1, 3, 1, 0};
+    target.SetIndices(reversed, 6, 0, kPrimitiveTopologyTriangles, false, 0);
+    SharedMeshData* held = target.AcquireSharedMeshData();
+    ASSERT_TRUE(compressed.Decompress(target));
+    const uint16_t* heldIndices = reinterpret_cast<const uint16_t*>(held->m_IndexBuffer.data());
+    EXPECT_EQ((std::vector<uint16_t>{3, 2, 1, 3, 1, 0}), std::vector<uint16_t>(heldIndices, heldIndices + 6));
+    const uint16_t* indices = reinterpret_cast<const uint16_t*>(target.GetIndexBuffer().data());
+    EXPECT_EQ((std::vector<uint16_t>{0, 1, 2, 0, 2, 3}), std::vector<uint16_t>(indices, indices + 6));
+    held->Release();
+}
+
 namespace
 {
 // The plain geometry fields of a stored mesh.
