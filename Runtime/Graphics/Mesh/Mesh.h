@@ -21,6 +21,7 @@
 #include "Runtime/Serialize/StreamingInfo.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
 
+class CompressedMesh;
 class MeshVertexFormat;
 struct MeshUploadRequest;
 class Mesh;
@@ -164,6 +165,9 @@ class Mesh : public NamedObject
     bool GetKeepVertices() const { return m_KeepVertices; }
     void SetKeepVertices(bool keep) { m_KeepVertices = keep; }
     bool GetKeepIndices() const { return m_KeepIndices; }
+    // 0 off, 1 low, 2 medium, 3 high: the quantisation of the stored form.
+    uint8_t GetMeshCompression() const { return m_MeshCompression; }
+    void SetMeshCompression(uint8_t compression) { m_MeshCompression = compression; }
     void SetKeepIndices(bool keep) { m_KeepIndices = keep; }
     uint8_t GetDirtyFlags() const { return m_DirtyFlags; }
     const AABB& GetBounds() const { return m_LocalAABB; }
@@ -248,6 +252,15 @@ class Mesh : public NamedObject
     int32_t GetBonesPerVertex() const;
     bool HasBoneWeights() const;
     void ClearSkinCaches();
+    // The largest bone index of any vertex (cached): -1 without blend indices, -2 when a negative
+    // index was found.
+    int32_t GetMaxBoneIndex();
+    // Per-bone boxes in bind-pose space, rebuilt when their count differs from the bind poses'.
+    void UpdateBonesAABB();
+    // One list per bind pose of the vertices the bone influences with a positive weight.
+    void BuildBoneVertexLists(std::vector<dynamic_array<uint32_t>>& lists);
+    void ComputeBonesAABB(const std::vector<dynamic_array<uint32_t>>& lists);
+    const dynamic_array<MinMaxAABB>& GetBonesAABB() const { return m_BonesAABB; }
 
     // Upload (MeshUpload.cpp).
     void CreateMesh();
@@ -276,6 +289,9 @@ class Mesh : public NamedObject
     void Transfer(TransferFunction& transfer);
 
 private:
+    // The decoder writes the index buffer and channels it has checked.
+    friend class CompressedMesh;
+
     void ReportOutOfBounds(const char* channelName) const;
     bool CheckChannelLength(uint32_t count, const char* channelName) const;
     // Stores count elements of format x dimension for the channel (removes it for null or empty).

@@ -672,7 +672,11 @@ void Mesh::RecalculateSubMeshBoundsAndNotify(int32_t subMeshIndex)
 
 void Mesh::SetBoneWeightsRaw(const BoneWeights4* weights, uint32_t vertexCount)
 {
+    UnshareMeshData();
     AddChannels(kSkinningChannelsMask);
+    // The block is private; a four-bone cache of the old weights would outlive them.
+    m_SharedData->m_BoneWeights4.free_storage();
+    m_MaxBoneIndex = -1;
     const VertexData& data = GetVertexData();
     if (data.GetDataPtr() == nullptr || weights == nullptr)
         return;
@@ -704,4 +708,203 @@ void Mesh::ClearSkinCaches()
     m_SharedData->m_BoneWeights2.free_storage();
     m_MaxBoneIndex = -1;
     ReleaseSkinCacheBuffers();
+}
+
+namespace
+{
+Vector3f MinOf(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+}
+
+Vector3f MaxOf(const Vector3f& a, const Vector3f& b)
+{
+    return Vector3f(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+}
+
+// The form of bone weights the blend-index dimension selects: 1, 2 or 4 bones, 0 without blend
+// indices, 255 for the variable-count array.
+int32_t BoneWeightFormForDimension(uint8_t dimension)
+{
+    if (dimension <= 2)
+        return dimension;
+    return dimension <= 4 ? 4 : 255;
+}
+
+// Calls influence(vertex, bone, weight) for every slot of the fixed-count form.
+template<typename Function>
+void VisitInfluences(int32_t form, const void* data, uint32_t vertexCount, Function influence)
+{
+    for (uint32_t v = 0; v < vertexCount; ++v)
+    {
+        if (form == 1)
+        {
+            if (!influence(v, static_cast<const int32_t*>(data)[v], 1.0f))
+                return;
+            continue;
+        }
+        const float* weights = form == 2 ? static_cast<const BoneWeights2*>(data)[v].weight : static_cast<const BoneWeights4*>(data)[v].weight;
+        const int32_t* bones = form == 2 ? static_cast<const BoneWeights2*>(data)[v].boneIndex : static_cast<const BoneWeights4*>(data)[v].boneIndex;
+        for (int32_t slot = 0; slot < form; ++slot)
+            if (!influence(v, bones[slot], weights[slot]))
+                return;
+    }
+}
+}
+
+int32_t Mesh::GetMaxBoneIndex()
+{
+    if (m_MaxBoneIndex != -1)
+        return m_MaxBoneIndex;
+    SharedMeshData& shared = *m_SharedData;
+    const uint32_t vertexCount = GetVertexCount();
+    const int32_t form = shared.m_VariableBoneCountWeights.empty()
+                             ? BoneWeightFormForDimension(GetVertexData().GetChannel(kVertexAttrBlendIndices).GetDimension())
+                             : 255;
+    if (form == 0)
+        return -1;
+    int32_t result = 0;
+    if (form == 255)
+        result = VariableBoneCountWeights::GetMaxBoneIndex(shared.m_VariableBoneCountWeights, vertexCount);
+    else
+    {
+        size_t byteSize = 0;
+        const void* data = shared.GetBoneWeights(form, byteSize);
+        if (data != nullptr)
+            VisitInfluences(form, data, vertexCount, [&](uint32_t, int32_t bone, float) {
+                if (bone < 0)
+                {
+                    result = -2;
+                    return false;
+                }
+                result = std::max(result, bone);
+                return true;
+            });
+    }
+    m_MaxBoneIndex = result;
+    return result;
+}
+
+void Mesh::UpdateBonesAABB()
+{
+    const size_t bindPoseCount = GetBindPoses().size();
+    if (m_BonesAABB.size() == bindPoseCount)
+        return;
+    const int32_t maxBone = GetMaxBoneIndex();
+    if (maxBone < 0 || size_t(maxBone) >= bindPoseCount)
+    {
+        ErrorStringObject("Bone index is not within the number of bones.", GetInstanceID());
+        m_BonesAABB.free_storage();
+        return;
+    }
+    std::vector<dynamic_array<uint32_t>> lists;
+    BuildBoneVertexLists(lists);
+    ComputeBonesAABB(lists);
+}
+
+void Mesh::BuildBoneVertexLists(std::vector<dynamic_array<uint32_t>>& lists)
+{
+    SharedMeshData& shared = *m_SharedData;
+    const uint32_t vertexCount = GetVertexCount();
+    const size_t bindPoseCount = GetBindPoses().size();
+    const int32_t form = shared.m_VariableBoneCountWeights.empty()
+                             ? BoneWeightFormForDimension(GetVertexData().GetChannel(kVertexAttrBlendIndices).GetDimension())
+                             : 255;
+    lists.clear();
+    if (form == 255)
+        VariableBoneCountWeights::GetVerticesPerBone(shared.m_VariableBoneCountWeights, lists, vertexCount);
+    while (lists.size() < bindPoseCount)
+        lists.emplace_back(kMemTempAlloc);
+    size_t byteSize = 0;
+    const void* data = form == 1 || form == 2 || form == 4 ? shared.GetBoneWeights(form, byteSize) : nullptr;
+    if (data == nullptr)
+        return;
+
+    dynamic_array<uint32_t> counts(kMemTempAlloc);
+    VisitInfluences(form, data, vertexCount, [&](uint32_t, int32_t bone, float weight) {
+        if (weight > 0.0f && bone >= 0)
+        {
+            if (size_t(bone) >= counts.size())
+                counts.resize_initialized(size_t(bone) + 1, 0u);
+            ++counts[size_t(bone)];
+        }
+        return true;
+    });
+    for (size_t bone = 0; bone < counts.size() && bone < lists.size(); ++bone)
+        lists[bone].reserve(counts[bone]);
+    VisitInfluences(form, data, vertexCount, [&](uint32_t vertex, int32_t bone, float weight) {
+        if (weight > 0.0f && bone >= 0 && size_t(bone) < lists.size())
+            lists[size_t(bone)].push_back(vertex);
+        return true;
+    });
+}
+
+void Mesh::ComputeBonesAABB(const std::vector<dynamic_array<uint32_t>>& lists)
+{
+    const dynamic_array<Matrix4x4f>& bindPoses = GetBindPoses();
+    const uint32_t vertexCount = GetVertexCount();
+    m_BonesAABB.resize_initialized(bindPoses.size(), MinMaxAABB(), true);
+    for (MinMaxAABB& box : m_BonesAABB)
+        box = MinMaxAABB();
+
+    // Positions read in place when stored as floats, else converted once.
+    const ChannelIterator begin = GetVertexBegin();
+    dynamic_array<Vector3f> converted(kMemTempAlloc);
+    const uint8_t* positions = begin.address;
+    uint32_t stride = begin.stride;
+    if (positions == nullptr && vertexCount != 0 && (GetChannelMask() & kPositionMask) != 0)
+    {
+        converted.resize_uninitialized(vertexCount);
+        GetVertices(converted.data());
+        positions = reinterpret_cast<const uint8_t*>(converted.data());
+        stride = sizeof(Vector3f);
+    }
+    if (positions == nullptr)
+        return;
+    const auto position = [&](uint32_t v) {
+        Vector3f p;
+        std::memcpy(&p, positions + size_t(v) * stride, sizeof(p));
+        return p;
+    };
+
+    const dynamic_array<BlendShapeVertex>& shapeVertices = m_Shapes.vertices;
+    if (shapeVertices.empty())
+    {
+        for (size_t bone = 0; bone < bindPoses.size() && bone < lists.size(); ++bone)
+            for (uint32_t v : lists[bone])
+                if (v < vertexCount)
+                    m_BonesAABB[bone].Encapsulate(bindPoses[bone].MultiplyPoint3(position(v)));
+        return;
+    }
+
+    // Low and high corners of every vertex over all blend-shape frames; small meshes keep both
+    // copies on the stack.
+    constexpr uint32_t kStackVertices = 1999 / sizeof(Vector3f);
+    Vector3f stackCorners[2][kStackVertices];
+    dynamic_array<Vector3f> heapCorners(kMemTempAlloc);
+    Vector3f* low = stackCorners[0];
+    Vector3f* high = stackCorners[1];
+    if (vertexCount > kStackVertices)
+    {
+        heapCorners.resize_uninitialized(size_t(vertexCount) * 2);
+        low = heapCorners.data();
+        high = heapCorners.data() + vertexCount;
+    }
+    for (uint32_t v = 0; v < vertexCount; ++v)
+        low[v] = high[v] = position(v);
+    for (const BlendShapeVertex& shape : shapeVertices)
+    {
+        if (shape.index >= vertexCount)
+            continue;
+        const Vector3f moved = position(shape.index) + shape.vertex;
+        low[shape.index] = MinOf(low[shape.index], moved);
+        high[shape.index] = MaxOf(high[shape.index], moved);
+    }
+    for (size_t bone = 0; bone < bindPoses.size() && bone < lists.size(); ++bone)
+        for (uint32_t v : lists[bone])
+            if (v < vertexCount)
+            {
+                m_BonesAABB[bone].Encapsulate(bindPoses[bone].MultiplyPoint3(low[v]));
+                m_BonesAABB[bone].Encapsulate(bindPoses[bone].MultiplyPoint3(high[v]));
+            }
 }

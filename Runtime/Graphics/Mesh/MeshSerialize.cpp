@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 #include <vector>
+#include "Runtime/Graphics/Mesh/CompressedMesh.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshTransfer.h"
 #include "Runtime/Graphics/Mesh/VertexDataTransfer.h"
@@ -15,59 +16,16 @@ namespace
 {
 constexpr int32_t kMeshVersion = 10;
 
-// The geometry of a compressed mesh travels in "m_CompressedMesh" (not built: every mesh is
-// written with its geometry in the plain fields, and the compressed record empty).
-struct PackedBitVector
+// The variable-count bone weights are stored as a record of one array, "m_Data".
+struct StoredVariableBoneCountWeights
 {
-    static constexpr const char* kSerializedTypeName = "PackedBitVector";
-    explicit PackedBitVector(bool ranged)
-        : m_Ranged(ranged)
-    {
-    }
-    uint32_t m_NumItems = 0;
-    float m_Range = 0.0f;
-    float m_Start = 0.0f;
-    std::vector<uint8_t> m_Data;
-    uint8_t m_BitSize = 0;
-    bool m_Ranged;
+    static constexpr const char* kSerializedTypeName = "VariableBoneCountWeights";
+    dynamic_array<uint32_t>& m_Data;
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
-        transfer.Transfer(m_NumItems, "m_NumItems");
-        if (m_Ranged)
-        {
-            transfer.Transfer(m_Range, "m_Range");
-            transfer.Transfer(m_Start, "m_Start");
-        }
         transfer.Transfer(m_Data, "m_Data");
-        transfer.Align();
-        transfer.Transfer(m_BitSize, "m_BitSize");
-        transfer.Align();
-    }
-};
-
-struct CompressedMeshRecord
-{
-    static constexpr const char* kSerializedTypeName = "CompressedMesh";
-    PackedBitVector m_Vertices{true}, m_UV{true}, m_Normals{true}, m_Tangents{true}, m_Weights{false}, m_NormalSigns{false}, m_TangentSigns{false},
-        m_FloatColors{true}, m_BoneIndices{false}, m_Triangles{false};
-    uint32_t m_UVInfo = 0;
-
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(m_Vertices, "m_Vertices");
-        transfer.Transfer(m_UV, "m_UV");
-        transfer.Transfer(m_Normals, "m_Normals");
-        transfer.Transfer(m_Tangents, "m_Tangents");
-        transfer.Transfer(m_Weights, "m_Weights");
-        transfer.Transfer(m_NormalSigns, "m_NormalSigns");
-        transfer.Transfer(m_TangentSigns, "m_TangentSigns");
-        transfer.Transfer(m_FloatColors, "m_FloatColors");
-        transfer.Transfer(m_BoneIndices, "m_BoneIndices");
-        transfer.Transfer(m_Triangles, "m_Triangles");
-        transfer.Transfer(m_UVInfo, "m_UVInfo");
     }
 };
 
@@ -132,7 +90,13 @@ void Mesh::Transfer(TransferFunction& transfer)
     UnshareMeshData();
     constexpr bool kReading = TransferFunction::IsReading();
     if constexpr (kReading)
+    {
         ClearSkinCaches();
+        // The block is private; a four-bone cache of the weights read over would outlive them.
+        m_SharedData->m_BoneWeights4.free_storage();
+    }
+    if constexpr (TransferFunction::IsWriting())
+        UpdateBonesAABB();
 
     SharedMeshData& shared = *m_SharedData;
     transfer.Transfer(shared.m_SubMeshes, "m_SubMeshes");
@@ -145,39 +109,64 @@ void Mesh::Transfer(TransferFunction& transfer)
     transfer.Transfer(m_RootBoneNameHash, "m_RootBoneNameHash");
     transfer.Transfer(m_BonesAABB, "m_BonesAABB");
     transfer.Align();
-    transfer.Transfer(shared.m_VariableBoneCountWeights, "m_VariableBoneCountWeights");
+    StoredVariableBoneCountWeights variableWeights{shared.m_VariableBoneCountWeights};
+    transfer.Transfer(variableWeights, "m_VariableBoneCountWeights");
     transfer.Align();
     transfer.Transfer(m_MeshCompression, "m_MeshCompression");
     transfer.Transfer(m_IsReadable, "m_IsReadable");
     transfer.Transfer(m_KeepVertices, "m_KeepVertices");
     transfer.Transfer(m_KeepIndices, "m_KeepIndices");
     transfer.Align();
+    // A compressed mesh carries its geometry in "m_CompressedMesh" (the in-memory copy, which is
+    // also what the JSON writer uses, keeps it plain): the plain fields are written empty, and
+    // read into temporaries that are dropped.
+    const bool compressed = m_MeshCompression != 0 && (transfer.GetFlags() & kTransferInMemoryObjectCopy) == 0;
     transfer.Transfer(shared.m_IndexFormat, "m_IndexFormat");
-    transfer.Transfer(shared.m_IndexBuffer, "m_IndexBuffer");
-    transfer.Align();
-    if constexpr (kReading)
-        if (TransferConvertsEndianess(transfer))
-            SwapIndexBytes();
-
     std::vector<BoneWeights4> skin;
-    if (StoredVersionIsAtMost(transfer, 8))
-        transfer.Transfer(skin, "m_Skin");
     LegacyChannels legacy;
-    if (StoredVersionIsAtMost(transfer, 5))
+    if (compressed)
     {
-        transfer.Transfer(legacy.vertices, "m_Vertices");
-        transfer.Transfer(legacy.uv, "m_UV");
-        transfer.Transfer(legacy.uv1, "m_UV1");
-        transfer.Transfer(legacy.tangents, "m_Tangents");
-        transfer.Transfer(legacy.normals, "m_Normals");
-        transfer.Transfer(legacy.colors, "m_Colors");
+        dynamic_array<uint8_t> indices(kMemTempAlloc);
+        transfer.Transfer(indices, "m_IndexBuffer");
+        transfer.Align();
+        if (StoredVersionIsAtMost(transfer, 8))
+            transfer.Transfer(skin, "m_Skin");
+        skin.clear();
+        VertexData vertices(kMemTempAlloc);
+        transfer.Transfer(vertices, "m_VertexData");
+        transfer.Align();
     }
     else
-        transfer.Transfer(shared.m_VertexData, "m_VertexData");
-    transfer.Align();
+    {
+        transfer.Transfer(shared.m_IndexBuffer, "m_IndexBuffer");
+        transfer.Align();
+        if constexpr (kReading)
+            if (TransferConvertsEndianess(transfer))
+                SwapIndexBytes();
+        if (StoredVersionIsAtMost(transfer, 8))
+            transfer.Transfer(skin, "m_Skin");
+        if (StoredVersionIsAtMost(transfer, 5))
+        {
+            transfer.Transfer(legacy.vertices, "m_Vertices");
+            transfer.Transfer(legacy.uv, "m_UV");
+            transfer.Transfer(legacy.uv1, "m_UV1");
+            transfer.Transfer(legacy.tangents, "m_Tangents");
+            transfer.Transfer(legacy.normals, "m_Normals");
+            transfer.Transfer(legacy.colors, "m_Colors");
+        }
+        else
+            transfer.Transfer(shared.m_VertexData, "m_VertexData");
+        transfer.Align();
+    }
 
-    CompressedMeshRecord compressed;
-    transfer.Transfer(compressed, "m_CompressedMesh");
+    CompressedMesh compressedMesh;
+    if constexpr (TransferFunction::IsWriting())
+        if (compressed)
+            compressedMesh.Compress(*this, GetMeshCompressionPreset(m_MeshCompression));
+    transfer.Transfer(compressedMesh, "m_CompressedMesh");
+    bool compressedMeshRead = kReading;
+    if constexpr (requires { transfer.LastFieldWasRead(); })
+        compressedMeshRead = transfer.LastFieldWasRead();
     transfer.Transfer(m_LocalAABB, "m_LocalAABB");
     transfer.Transfer(m_MeshUsageFlags, "m_MeshUsageFlags");
     // Pre-cooked collision meshes belong to 3D physics; none is written, and read ones are dropped.
@@ -214,6 +203,13 @@ void Mesh::Transfer(TransferFunction& transfer)
             copy(kVertexAttrColor, {kChannelFormatUNorm8, 4}, legacy.colors);
             copy(kVertexAttrTexCoord0, {kChannelFormatFloat, 2}, legacy.uv);
             copy(kVertexAttrTexCoord0 + 1, {kChannelFormatFloat, 2}, legacy.uv1);
+        }
+        if (compressed && compressedMeshRead)
+        {
+            // Older data could hold index formats above 32-bit; they are read as 16-bit.
+            if (StoredVersionIsAtMost(transfer, 10) && shared.m_IndexFormat >= 2)
+                shared.m_IndexFormat = kIndexFormat16;
+            compressedMesh.Decompress(*this);
         }
         if (!VertexDataFitsItsBlock(shared.m_VertexData))
         {

@@ -4,7 +4,9 @@
 // references, and the holder that drops the last one destroys the block and frees it with its
 // label.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Graphics/Mesh/VertexData.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -33,6 +35,23 @@ struct SubMesh
     void Transfer(TransferFunction& transfer);
 };
 
+// Bone influences of meshes with any number of bones per vertex, kept as one UInt32 array:
+// vertexCount + 1 entry offsets (vertex v's entries run from offset[v] to offset[v + 1]), then the
+// entries, each the weight as an unsigned 16-bit value in the high half and the bone index in the
+// low half. Offsets that leave the entry area give the vertex no entries.
+struct VariableBoneCountWeights
+{
+    static uint32_t GetEntryWeight(uint32_t entry) { return entry >> 16; }
+    static uint32_t GetEntryBone(uint32_t entry) { return entry & 0xFFFF; }
+    // The entries of vertex v, or false (begin = end) when its offsets leave the entry area.
+    static bool GetVertexEntries(const dynamic_array<uint32_t>& data, uint32_t vertexCount, uint32_t vertex, uint32_t& begin, uint32_t& end);
+    // The largest bone index of any entry; 0 without entries.
+    static int32_t GetMaxBoneIndex(const dynamic_array<uint32_t>& data, uint32_t vertexCount);
+    // One list per bone index up to the largest, each holding (in vertex order) every vertex with
+    // an entry on that bone.
+    static void GetVerticesPerBone(const dynamic_array<uint32_t>& data, std::vector<dynamic_array<uint32_t>>& lists, uint32_t vertexCount);
+};
+
 class SharedMeshData
 {
 public:
@@ -49,6 +68,12 @@ public:
     void Release();
     int32_t GetRefCount() const { return m_RefCount.load(std::memory_order_relaxed); }
     MemLabelId GetMemoryLabel() const { return m_Label; }
+
+    // The bone weights in the form of bonesPerVertex (1: Int32 indices, 2: BoneWeights2, 4:
+    // BoneWeights4, 255: the variable-count array as stored) and its byte size; null without bone
+    // weights. The stream itself is returned when it already is the form; otherwise a cache is
+    // filled on first request (without a lock).
+    const void* GetBoneWeights(int32_t bonesPerVertex, size_t& byteSize);
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount;

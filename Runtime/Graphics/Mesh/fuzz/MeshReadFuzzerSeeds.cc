@@ -1,5 +1,6 @@
 // Writes the seed corpus of the mesh reader's fuzz target: stored meshes with one and several
-// sub-meshes of every topology, 16- and 32-bit indices, several channels and bone weights.
+// sub-meshes of every topology, 16- and 32-bit indices, several channels and bone weights, plain
+// and in the compressed form.
 #include <string>
 #include <vector>
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -9,7 +10,7 @@
 
 namespace
 {
-std::vector<uint8_t> Stored(bool skinned, bool colours)
+std::vector<uint8_t> Stored(bool skinned, bool colours, uint8_t compression = 0)
 {
     Mesh mesh(kMemTempAlloc);
     std::vector<Vector3f> positions;
@@ -26,6 +27,16 @@ std::vector<uint8_t> Stored(bool skinned, bool colours)
         const std::vector<BoneWeights4> weights(6, BoneWeights4{{1, 0, 0, 0}, {0, 0, 0, 0}});
         mesh.SetBoneWeightsRaw(weights.data(), 6);
     }
+    if (compression != 0)
+    {
+        const std::vector<Vector3f> normals(6, Vector3f(0.0f, 0.6f, -0.8f));
+        mesh.SetNormals(normals.data(), 6);
+        const std::vector<Vector4f> tangents(6, Vector4f(1.0f, 0.0f, 0.0f, -1.0f));
+        mesh.SetTangents(tangents.data(), 6);
+        const float uv[12] = {0, 0, 1, 0, 1, 1, 0, 1, 0.5f, 0.5f, 2, 3};
+        mesh.SetUv(0, uv, 2, 6);
+        mesh.SetMeshCompression(compression);
+    }
     mesh.SetSubMeshCount(4, false);
     const uint32_t triangles[3] = {0, 1, 2}, quad[4] = {0, 1, 2, 3}, strip[6] = {0, 1, 2, 2, 3, 4}, lines[2] = {4, 5};
     mesh.SetIndices(triangles, 3, 0, kPrimitiveTopologyTriangles, true, 0);
@@ -40,8 +51,11 @@ int main(int argc, char** argv)
 {
     if (argc < 2)
         return 1;
-    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
-        {"plain", Stored(false, false)}, {"colours", Stored(false, true)}, {"skinned", Stored(true, true)}};
+    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {{"plain", Stored(false, false)},
+                                                                  {"colours", Stored(false, true)},
+                                                                  {"skinned", Stored(true, true)},
+                                                                  {"compressed", Stored(false, true, 1)},
+                                                                  {"compressed-skinned", Stored(true, true, 3)}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;
