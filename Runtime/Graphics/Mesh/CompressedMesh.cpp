@@ -530,3 +530,151 @@ bool CompressedMesh::Decompress(Mesh& mesh) const
         mesh.SetBoneWeightsRaw(skin.data(), n);
     return true;
 }
+
+void PackedQuatVector::PackQuats(const Quaternionf* quaternions, uint32_t count)
+{
+    m_NumItems = count;
+    m_Data.clear();
+    m_Data.resize_initialized(size_t(count) * 4, uint8_t(0));
+    uint64_t bitPos = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float v[4] = {quaternions[i].x, quaternions[i].y, quaternions[i].z, quaternions[i].w};
+        // x wins a tie with y; z and w must be strictly larger than every component before them.
+        uint32_t largest = std::fabs(v[1]) > std::fabs(v[0]) ? 1 : 0;
+        if (std::fabs(v[2]) > std::max(std::fabs(v[0]), std::fabs(v[1])))
+            largest = 2;
+        if (std::fabs(v[3]) > std::max(std::max(std::fabs(v[0]), std::fabs(v[1])), std::fabs(v[2])))
+            largest = 3;
+        const uint32_t flags = largest | (v[largest] < 0.0f ? 4u : 0u);
+        WriteBits(m_Data.data(), m_Data.size(), bitPos, flags, 3);
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            if (k == largest)
+                continue;
+            const uint32_t bits = k == (largest + 1) % 4 ? 9 : 10;
+            const float unit = std::clamp((v[k] + 1.0f) / 2.0f, 0.0f, 1.0f);
+            WriteBits(m_Data.data(), m_Data.size(), bitPos, uint32_t(unit * float(MaxQuantum(bits))), bits);
+        }
+    }
+}
+
+void PackedQuatVector::UnpackQuats(Quaternionf* out) const
+{
+    uint64_t bitPos = 0;
+    for (uint32_t i = 0; i < m_NumItems; ++i)
+    {
+        const uint32_t flags = ReadBits(m_Data.data(), m_Data.size(), bitPos, 3);
+        const uint32_t largest = flags & 3;
+        float v[4] = {};
+        double squares = 0.0;
+        for (uint32_t k = 0; k < 4; ++k)
+        {
+            if (k == largest)
+                continue;
+            const uint32_t bits = k == (largest + 1) % 4 ? 9 : 10;
+            const double stored = ReadBits(m_Data.data(), m_Data.size(), bitPos, bits);
+            v[k] = float(stored / (double(MaxQuantum(bits)) / 2.0) - 1.0);
+            squares += double(v[k]) * double(v[k]);
+        }
+        // Damaged bits can make the three exceed a unit length; the largest is then 0, not NaN.
+        v[largest] = float(std::sqrt(std::max(0.0, 1.0 - squares)));
+        if ((flags & 4) != 0)
+            v[largest] = -v[largest];
+        out[i] = Quaternionf(v[0], v[1], v[2], v[3]);
+    }
+}
+
+void CompressedAnimationCurve::CompressQuatCurve(CompressedAnimationCurve& compressed, const RotationCurve& curve)
+{
+    const AnimationCurveTpl<Quaternionf>::KeyArray& keys = curve.curve.GetKeys();
+    const uint32_t count = uint32_t(keys.size());
+
+    // Times as hundredths of a second from the earliest key (never later than 0), as differences.
+    float earliest = 0.0f;
+    for (uint32_t i = 0; i < count; ++i)
+        earliest = std::min(earliest, keys[i].time);
+    dynamic_array<uint32_t> times(kMemTempAlloc);
+    times.resize_uninitialized(count);
+    uint32_t previous = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const uint32_t q = uint32_t((keys[i].time - earliest) * 100.0f);
+        times[i] = q - previous;
+        previous = q;
+    }
+    compressed.m_Times.PackInts(times.data(), count);
+
+    dynamic_array<Quaternionf> values(kMemTempAlloc);
+    values.resize_uninitialized(count);
+    for (uint32_t i = 0; i < count; ++i)
+        values[i] = keys[i].value;
+    compressed.m_Values.PackQuats(values.data(), count);
+
+    // All in-slopes, then all out-slopes; the out half is dropped when it repeats the in half.
+    dynamic_array<float> slopes(kMemTempAlloc);
+    slopes.resize_uninitialized(size_t(count) * 8);
+    bool sameSlopes = true;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const Quaternionf& in = keys[i].inSlope;
+        const Quaternionf& out = keys[i].outSlope;
+        const float inValues[4] = {in.x, in.y, in.z, in.w};
+        const float outValues[4] = {out.x, out.y, out.z, out.w};
+        for (uint32_t c = 0; c < 4; ++c)
+        {
+            slopes[i * 4 + c] = inValues[c];
+            slopes[size_t(count) * 4 + i * 4 + c] = outValues[c];
+            sameSlopes = sameSlopes && inValues[c] == outValues[c];
+        }
+    }
+    compressed.m_Slopes.PackFloats(slopes.data(), 1, 4, int32_t(sameSlopes ? count * 4 : count * 8), 6, false);
+
+    compressed.m_PreInfinity = curve.curve.GetPreInfinity();
+    compressed.m_PostInfinity = curve.curve.GetPostInfinity();
+    compressed.m_Path = curve.path;
+}
+
+void CompressedAnimationCurve::DecompressQuatCurve(const CompressedAnimationCurve& compressed, RotationCurve& curve)
+{
+    const uint32_t count = compressed.m_Times.m_NumItems;
+    dynamic_array<uint32_t> times(kMemTempAlloc);
+    times.resize_uninitialized(count);
+    compressed.m_Times.UnpackInts(times.data());
+
+    const uint32_t valueCount = compressed.m_Values.m_NumItems;
+    dynamic_array<Quaternionf> values(kMemTempAlloc);
+    values.resize_uninitialized(valueCount);
+    compressed.m_Values.UnpackQuats(values.data());
+
+    const uint32_t slopeCount = compressed.m_Slopes.m_NumItems;
+    dynamic_array<float> slopes(kMemTempAlloc);
+    slopes.resize_initialized(slopeCount, 0.0f);
+    compressed.m_Slopes.UnpackFloats(slopes.data(), 1, 4, 0, -1);
+    const bool separateOutSlopes = uint64_t(slopeCount) == uint64_t(valueCount) * 8;
+    const auto slope = [&](uint64_t first) {
+        float c[4] = {};
+        for (uint64_t k = 0; k < 4; ++k)
+            c[k] = first + k < slopeCount ? slopes[size_t(first + k)] : 0.0f;
+        return Quaternionf(c[0], c[1], c[2], c[3]);
+    };
+
+    AnimationCurveTpl<Quaternionf>::KeyArray keys(kMemTempAlloc);
+    keys.resize_initialized(count);
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        QuaternionKeyframe& key = keys[i];
+        sum += times[i];
+        key.time = float(double(sum) * 0.01);
+        key.value = i < valueCount ? values[i] : Quaternionf(0.0f, 0.0f, 0.0f, 0.0f);
+        key.inSlope = slope(uint64_t(i) * 4);
+        key.outSlope = separateOutSlopes ? slope(uint64_t(valueCount) * 4 + uint64_t(i) * 4) : key.inSlope;
+        key.weightedMode = kKeyframeWeightedNone;
+        key.inWeight = key.outWeight = Quaternionf(kKeyframeDefaultWeight, kKeyframeDefaultWeight, kKeyframeDefaultWeight, kKeyframeDefaultWeight);
+    }
+    curve.curve.SetKeys(keys.begin(), keys.end());
+    curve.curve.SetPreInfinity(compressed.m_PreInfinity);
+    curve.curve.SetPostInfinity(compressed.m_PostInfinity);
+    curve.path = compressed.m_Path;
+}

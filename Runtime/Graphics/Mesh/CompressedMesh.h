@@ -1,8 +1,12 @@
 #pragma once
 // The quantised stored form of a mesh: positions, texture coordinates, normals, tangents,
 // colours, bone weights and indices as bit-packed vectors (bits packed least significant first;
-// item i of a vector of b bits starts at bit i x b of its data).
+// item i of a vector of b bits starts at bit i x b of its data). Rotation curves of animation
+// clips use the same vectors for their compressed form.
 #include <cstdint>
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Math/AnimationCurve.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Mesh;
@@ -79,6 +83,66 @@ struct PackedIntVector
         transfer.Align();
         transfer.Transfer(m_BitSize, "m_BitSize");
         transfer.Align();
+    }
+};
+
+// Unit quaternions in 32 bits each: 3 flag bits (the index of the largest component, and
+// whether it is negative), then the other three components in x, y, z, w order, 9 bits for the
+// one following the largest and 10 bits for the others. The largest is rebuilt on unpacking.
+struct PackedQuatVector
+{
+    static constexpr const char* kSerializedTypeName = "PackedBitVector";
+
+    uint32_t m_NumItems = 0;
+    dynamic_array<uint8_t> m_Data;
+
+    void PackQuats(const Quaternionf* quaternions, uint32_t count);
+    // numItems quaternions; items past the stored bytes read as zero bits.
+    void UnpackQuats(Quaternionf* out) const;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_NumItems, "m_NumItems");
+        transfer.Transfer(m_Data, "m_Data");
+        transfer.Align();
+    }
+};
+
+// A rotation curve of an animation clip: the path it animates and its keys.
+struct RotationCurve
+{
+    core::string path;
+    QuaternionCurve curve;
+};
+
+// A rotation curve in compressed form: key times in hundredths of a second as differences,
+// values as packed quaternions, slopes in 6 bits (in-slopes only when every out-slope equals its
+// in-slope). Weights and weighted modes are not kept.
+struct CompressedAnimationCurve
+{
+    static constexpr const char* kSerializedTypeName = "CompressedAnimationCurve";
+
+    core::string m_Path;
+    PackedIntVector m_Times;
+    PackedQuatVector m_Values;
+    PackedFloatVector m_Slopes;
+    int32_t m_PreInfinity = 0;
+    int32_t m_PostInfinity = 0;
+
+    static void CompressQuatCurve(CompressedAnimationCurve& compressed, const RotationCurve& curve);
+    // Keys beyond the stored values or slopes get zero values or slopes.
+    static void DecompressQuatCurve(const CompressedAnimationCurve& compressed, RotationCurve& curve);
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(m_Path, "m_Path");
+        transfer.Transfer(m_Times, "m_Times");
+        transfer.Transfer(m_Values, "m_Values");
+        transfer.Transfer(m_Slopes, "m_Slopes");
+        transfer.Transfer(m_PreInfinity, "m_PreInfinity");
+        transfer.Transfer(m_PostInfinity, "m_PostInfinity");
     }
 };
 

@@ -2,6 +2,7 @@
 // refusal of inconsistent data, and compressed meshes through the stored form.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <string>
@@ -441,4 +442,149 @@ TEST_F(CompressedMeshTest, TheTolerantReaderTakesIndexFormatsAboveThirtyTwoBitsA
     serialize_test::ReadBytes(form.bytes, [&](BinaryReadTransfer& t) { binary.VirtualRedirectTransfer(t); });
     EXPECT_EQ(2, binary.GetIndexFormat());
     EXPECT_EQ(4u, binary.GetVertexCount());
+}
+
+TEST(PackedQuatVector, FlagsNameTheLargestComponentAndTheOthersTakeNineOrTenBits)
+{
+    struct Case
+    {
+        Quaternionf q;
+        uint32_t flags;
+    };
+    // x wins a tie with y; z and w must be strictly larger than what comes before them.
+    const Case cases[] = {
+        {Quaternionf(0.5f, 0.5f, 0.5f, 0.5f), 0},
+        {Quaternionf(0.6f, 0.8f, 0.0f, 0.0f), 1},
+        {Quaternionf(0.0f, 0.0f, -1.0f, 0.0f), 6},
+        {Quaternionf(0.1f, -0.1f, 0.1f, -0.985f), 7},
+    };
+    for (const Case& c : cases)
+    {
+        PackedQuatVector packed;
+        packed.PackQuats(&c.q, 1);
+        ASSERT_EQ(4u, packed.m_Data.size());
+        uint32_t word = 0;
+        std::memcpy(&word, packed.m_Data.data(), 4);
+        EXPECT_EQ(c.flags, word & 7) << c.q.x << " " << c.q.y << " " << c.q.z << " " << c.q.w;
+    }
+    // Largest x: y (the one after it) in 9 bits, then z and w in 10 bits each.
+    PackedQuatVector packed;
+    packed.PackQuats(&cases[0].q, 1);
+    uint32_t word = 0;
+    std::memcpy(&word, packed.m_Data.data(), 4);
+    EXPECT_EQ(0u | (383u << 3) | (767u << 12) | (767u << 22), word);
+}
+
+TEST(PackedQuatVector, UnitQuaternionsComeBackWithinAStepAndKeepTheLargestsSign)
+{
+    std::vector<Quaternionf> quaternions;
+    for (int i = 0; i < 64; ++i)
+    {
+        const float a = 0.37f * float(i);
+        Quaternionf q(std::sin(a), std::cos(a * 1.7f), std::sin(a * 0.3f) - 0.5f, std::cos(a * 2.9f));
+        const float length = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+        quaternions.push_back(Quaternionf(q.x / length, q.y / length, q.z / length, q.w / length));
+    }
+    PackedQuatVector packed;
+    packed.PackQuats(quaternions.data(), uint32_t(quaternions.size()));
+    EXPECT_EQ(quaternions.size() * 4, packed.m_Data.size());
+    std::vector<Quaternionf> back(quaternions.size());
+    packed.UnpackQuats(back.data());
+    for (size_t i = 0; i < back.size(); ++i)
+    {
+        EXPECT_NEAR(quaternions[i].x, back[i].x, 0.01f) << i;
+        EXPECT_NEAR(quaternions[i].y, back[i].y, 0.01f) << i;
+        EXPECT_NEAR(quaternions[i].z, back[i].z, 0.01f) << i;
+        EXPECT_NEAR(quaternions[i].w, back[i].w, 0.01f) << i;
+    }
+}
+
+namespace
+{
+RotationCurve MakeRotationCurve(bool brokenTangents)
+{
+    RotationCurve curve;
+    curve.path = "Arm/Hand";
+    const float times[3] = {0.0f, 0.5f, 1.25f};
+    for (int i = 0; i < 3; ++i)
+    {
+        QuaternionKeyframe key(times[i], Quaternionf(0.0f, std::sin(0.3f * float(i)), 0.0f, std::cos(0.3f * float(i))));
+        key.inSlope = Quaternionf(0.1f * float(i), -0.2f, 0.3f, 0.0f);
+        key.outSlope = brokenTangents && i == 1 ? Quaternionf(-0.4f, 0.0f, 0.2f, 0.1f) : key.inSlope;
+        key.weightedMode = kKeyframeWeightedBoth;
+        key.inWeight = key.outWeight = Quaternionf(0.5f, 0.5f, 0.5f, 0.5f);
+        curve.curve.AddKey(key);
+    }
+    curve.curve.SetPreInfinity(kCurveWrapRepeat);
+    curve.curve.SetPostInfinity(kCurveWrapPingPong);
+    return curve;
+}
+
+void ExpectNear(const Quaternionf& expected, const Quaternionf& actual, float tolerance)
+{
+    EXPECT_NEAR(expected.x, actual.x, tolerance);
+    EXPECT_NEAR(expected.y, actual.y, tolerance);
+    EXPECT_NEAR(expected.z, actual.z, tolerance);
+    EXPECT_NEAR(expected.w, actual.w, tolerance);
+}
+}
+
+TEST(CompressedAnimationCurve, RotationCurvesKeepTimesValuesSlopesAndWrapModesButNotWeights)
+{
+    for (const bool broken : {false, true})
+    {
+        const RotationCurve source = MakeRotationCurve(broken);
+        CompressedAnimationCurve compressed;
+        CompressedAnimationCurve::CompressQuatCurve(compressed, source);
+        EXPECT_EQ((std::vector<uint32_t>{0, 50, 75}), Unpacked(compressed.m_Times));
+        // Out-slopes are stored only when some key's differ from its in-slopes.
+        EXPECT_EQ(broken ? 24u : 12u, compressed.m_Slopes.m_NumItems);
+        EXPECT_EQ(6, compressed.m_Slopes.m_BitSize);
+
+        RotationCurve back;
+        CompressedAnimationCurve::DecompressQuatCurve(compressed, back);
+        EXPECT_EQ("Arm/Hand", back.path);
+        EXPECT_EQ(kCurveWrapRepeat, back.curve.GetPreInfinity());
+        EXPECT_EQ(kCurveWrapPingPong, back.curve.GetPostInfinity());
+        ASSERT_EQ(3, back.curve.GetKeyCount());
+        const float slopeStep = 0.7f / 63.0f;
+        for (int i = 0; i < 3; ++i)
+        {
+            const QuaternionKeyframe& expected = source.curve.GetKey(i);
+            const QuaternionKeyframe& key = back.curve.GetKey(i);
+            EXPECT_FLOAT_EQ(expected.time, key.time);
+            ExpectNear(expected.value, key.value, 0.01f);
+            ExpectNear(expected.inSlope, key.inSlope, slopeStep);
+            ExpectNear(expected.outSlope, key.outSlope, slopeStep);
+            EXPECT_EQ(kKeyframeWeightedNone, key.weightedMode);
+            ExpectNear(
+                Quaternionf(kKeyframeDefaultWeight, kKeyframeDefaultWeight, kKeyframeDefaultWeight, kKeyframeDefaultWeight), key.inWeight, 0.0f);
+            ExpectNear(key.inWeight, key.outWeight, 0.0f);
+        }
+    }
+}
+
+TEST(CompressedAnimationCurve, TheStoredRecordNamesItsFieldsAndReadsBack)
+{
+    CompressedAnimationCurve compressed;
+    CompressedAnimationCurve::CompressQuatCurve(compressed, MakeRotationCurve(true));
+    serialize_test::StoredForm form = serialize_test::Store(compressed);
+    EXPECT_STREQ("CompressedAnimationCurve", form.tree.Root().Type());
+    EXPECT_EQ((std::vector<std::string>{"m_Path:string",
+                                        "m_Times:PackedBitVector",
+                                        "m_Values:PackedBitVector",
+                                        "m_Slopes:PackedBitVector",
+                                        "m_PreInfinity:int",
+                                        "m_PostInfinity:int"}),
+              ChildNames(form.tree.Root()));
+    EXPECT_EQ((std::vector<std::string>{"m_NumItems:unsigned int", "m_Data:vector"}), ChildNames(Child(form.tree.Root(), "m_Values")));
+
+    CompressedAnimationCurve read;
+    serialize_test::ReadTolerantly(form, read);
+    RotationCurve expected;
+    RotationCurve actual;
+    CompressedAnimationCurve::DecompressQuatCurve(compressed, expected);
+    CompressedAnimationCurve::DecompressQuatCurve(read, actual);
+    EXPECT_TRUE(expected.curve == actual.curve);
+    EXPECT_EQ(expected.path, actual.path);
 }
