@@ -490,7 +490,7 @@ TEST_F(CanvasPipelineTest, TheEnginesCamerasTakeTheBatchesOfTheirCanvases)
     const Vector3f placed = cameraCanvas.GetGameObject()->QueryTransform()->GetPosition();
     EXPECT_EQ((std::vector<float>{1.0f, 2.0f, 103.0f}), (std::vector<float>{placed.x, placed.y, placed.z}));
     Manager().EmitGeometryForCameras(CanvasManager::kEmitDisplayCameras, 0);
-    IntermediateRendererManager& lists = GetIntermediateRendererManager();
+    IntermediateRendererManager& lists = *GetIntermediateRendererManager();
     ASSERT_NE(nullptr, lists.Find(own.GetInstanceID()));
     ASSERT_NE(nullptr, lists.Find(other.GetInstanceID()));
     EXPECT_EQ(2, lists.Find(own.GetInstanceID())->GetCount());

@@ -114,7 +114,7 @@ void CameraCanvasRenderServices::GetCameras(CameraList list, dynamic_array<Camer
 
 void CameraCanvasRenderServices::AddIntermediateRenderer(Camera* camera, BaseRenderer* renderer, uint32_t layer, const AABB& bounds)
 {
-    IntermediateRendererList& list = camera != nullptr ? GetIntermediateRendererManager().GetOrCreate(camera->GetInstanceID())
+    IntermediateRendererList& list = camera != nullptr ? GetIntermediateRendererManager()->GetOrCreate(camera->GetInstanceID())
                                                        : GetRendererScene().GetSceneIntermediateRenderers();
     list.Add(renderer, layer, bounds);
 }

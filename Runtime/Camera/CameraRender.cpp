@@ -248,7 +248,7 @@ void Camera::CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallb
     std::fill(lists, lists + listCount, RendererCullData());
     lists[kNodeListDynamic] = {scene.GetDynamicBounds(), scene.GetDynamicNodes(), scene.GetDynamicNodeCount()};
     lists[kNodeListSceneIntermediate] = scene.GetSceneIntermediateRenderers().GetCullData();
-    if (const IntermediateRendererList* own = GetIntermediateRendererManager().Find(GetInstanceID()))
+    if (const IntermediateRendererList* own = GetIntermediateRendererManager()->Find(GetInstanceID()))
         lists[kNodeListCameraIntermediate] = own->GetCullData();
     // One list per batch renderer group, each culled first by its group's own callback.
     for (int32_t group = 0; group < groupCount; ++group)
@@ -387,7 +387,7 @@ void Camera::StandaloneRender(uint32_t flags, Shader* replacement, const char* r
             CullResults results;
             CustomCull(CullResults::kCullLights | CullResults::kCullReflectionProbes | kCullFlagCameraEntry, results, true);
             Render(results, GetGlobalPassContext(), nullptr, flags | (replacement != nullptr ? 0x41u : 0x1u), perform);
-            GetIntermediateRendererManager().ClearCamera(GetInstanceID(), 0);
+            GetIntermediateRendererManager()->ClearCamera(GetInstanceID(), 0);
         }
         if (beganFrame)
             device.EndFrame();

@@ -215,7 +215,7 @@ void RenderManager::RenderCameraList(const CameraList& list, bool screen, int32_
                     camera->Render(results, GetGlobalPassContext(), nullptr, kCameraRenderSetViewport, &Camera::DefaultPerformRenderFunction);
                 }
             }
-            GetIntermediateRendererManager().ClearCamera(id, 0);
+            GetIntermediateRendererManager()->ClearCamera(id, 0);
             scene.EndCameraRender();
             device.PopDebugGroup();
             s_CameraRenderMarker.EndSample();

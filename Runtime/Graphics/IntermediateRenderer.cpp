@@ -4,10 +4,17 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Utilities/IDGenerator.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 namespace
 {
+// The allocator of manager indices lives one entry earlier than the manager, so it exists for the
+// manager's whole life.
+RuntimeStatic<IDGenerator> s_ManagerIndices(kMemRenderer, 16, nullptr, nullptr, true, -1);
+IntermediateRendererManager* s_Manager = nullptr;
+constexpr const char* kManagerUnit = "Runtime/Graphics/IntermediateRendererManager";
+
 constexpr float kScaleTolerance = 1e-5f;
 // Bits 6-12: shadow casting, receive shadows, motion vectors and visible.
 constexpr uint32_t kInitializedFlagBits = 0x1FC0;
@@ -91,6 +98,7 @@ uint32_t IntermediateRenderer::AddAsRenderNode(RenderNodeQueue& queue, const Ren
 
 IntermediateRendererManager::IntermediateRendererManager(MemLabelId label)
     : m_Label(label)
+    , m_Index(s_ManagerIndices->AllocateIndex())
     , m_Lists(label)
 {
 }
@@ -99,6 +107,8 @@ IntermediateRendererManager::~IntermediateRendererManager()
 {
     for (auto& entry : m_Lists)
         VZ_DELETE(entry.second, m_Label);
+    if (IDGenerator* indices = s_ManagerIndices.GetIfCreated())
+        indices->Free(m_Index);
 }
 
 IntermediateRendererList& IntermediateRendererManager::GetOrCreate(InstanceID camera)
@@ -138,12 +148,29 @@ void IntermediateRendererManager::RemoveCamera(InstanceID camera)
     m_Lists.erase(found);
 }
 
-namespace
+IntermediateRendererManager* GetIntermediateRendererManager()
 {
-RuntimeStatic<IntermediateRendererManager> s_Manager(kMemRenderer, 16, "Graphics", "IntermediateRendererManager");
+    return s_Manager;
 }
 
-IntermediateRendererManager& GetIntermediateRendererManager()
+void InitializeIntermediateRendererManager()
 {
-    return *s_Manager;
+    if (s_Manager != nullptr)
+        return;
+    void* memory = NewWithLabel(sizeof(IntermediateRendererManager), kMemRenderer, 16, kManagerUnit, __LINE__);
+    s_Manager = new (memory) IntermediateRendererManager(kMemRenderer);
+}
+
+void CleanupIntermediateRendererManager()
+{
+    VZ_DELETE(s_Manager, kMemRenderer);
+    s_Manager = nullptr;
+    if (IDGenerator* indices = s_ManagerIndices.GetIfCreated())
+        indices->Reset();
+}
+
+namespace
+{
+StaticInitCleanupRegistration s_ManagerRegistration([](void*) { InitializeIntermediateRendererManager(); },
+                                                    [](void*) { CleanupIntermediateRendererManager(); }, 0);
 }

@@ -35,10 +35,13 @@ protected:
 // The scale class of a matrix within 1e-5: 0 unit axes, 1 uniform, 2 otherwise.
 uint32_t ClassifyMatrixScale(const Matrix4x4f& matrix);
 
+// One per process (GetIntermediateRendererManager); each manager takes an index from the
+// process's index allocator while it lives.
 class IntermediateRendererManager
 {
 public:
     explicit IntermediateRendererManager(MemLabelId label);
+    // Destroys every camera list it still holds and gives its index back.
     ~IntermediateRendererManager();
     IntermediateRendererManager(const IntermediateRendererManager&) = delete;
     IntermediateRendererManager& operator=(const IntermediateRendererManager&) = delete;
@@ -51,9 +54,19 @@ public:
     void ClearAll();
     void RemoveCamera(InstanceID camera);
 
+    uint32_t GetIndex() const { return m_Index; }
+
 private:
     MemLabelId m_Label;
+    uint32_t m_Index;
     hash_map<InstanceID, IntermediateRendererList*> m_Lists;
 };
 
-IntermediateRendererManager& GetIntermediateRendererManager();
+// The process's manager: it exists from the start-up initialisation to the shutdown clean-up of
+// the static init list (entry order 0, after its index allocator at order -1), and is none
+// outside that span. Callers in between use it untested.
+IntermediateRendererManager* GetIntermediateRendererManager();
+// The start-up and shutdown entries: create the manager under "Renderer" (when there is none);
+// destroy it, free it, answer none from then on and reset the index allocator.
+void InitializeIntermediateRendererManager();
+void CleanupIntermediateRendererManager();

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <vector>
+#include <unistd.h>
 #include "Runtime/Camera/LightCulling.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -29,6 +30,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
@@ -684,6 +686,58 @@ TEST(IntermediateRenderer, CameraListsRefuseAdditionsAfterCullingAndClearFromAnI
     EXPECT_EQ(1, list.GetCount());
     manager.RemoveCamera(3);
     EXPECT_EQ(nullptr, manager.Find(3));
+}
+
+TEST(IntermediateRendererManager, IndicesOfDestroyedManagersAreReusedLastFreedFirst)
+{
+    const uint32_t process = GetIntermediateRendererManager()->GetIndex();
+    uint32_t firstIndex = 0, secondIndex = 0;
+    {
+        IntermediateRendererManager first(kMemRenderer);
+        IntermediateRendererManager second(kMemRenderer);
+        firstIndex = first.GetIndex();
+        secondIndex = second.GetIndex();
+        EXPECT_NE(process, firstIndex);
+        EXPECT_NE(process, secondIndex);
+        EXPECT_NE(firstIndex, secondIndex);
+    }
+    // second went first, so first's index is at the head of the free list.
+    IntermediateRendererManager again(kMemRenderer);
+    EXPECT_EQ(firstIndex, again.GetIndex());
+    IntermediateRendererManager next(kMemRenderer);
+    EXPECT_EQ(secondIndex, next.GetIndex());
+}
+
+namespace
+{
+bool s_TrackedRendererDestroyed = false;
+
+struct TrackedIntermediateRenderer : IntermediateRenderer
+{
+    ~TrackedIntermediateRenderer() override { s_TrackedRendererDestroyed = true; }
+};
+}
+
+// The process-wide passes run in a child process so that the test binary's services stay untouched.
+TEST(IntermediateRendererManagerDeathTest, LivesFromTheInitialisationToTheCleanupPass)
+{
+    EXPECT_EXIT(
+        {
+            IntermediateRendererManager* manager = GetIntermediateRendererManager();
+            bool ok = manager != nullptr;
+            if (ok)
+                ok = manager->GetOrCreate(9).Add(*VZ_NEW(TrackedIntermediateRenderer, kMemRenderer)());
+            ExecuteStaticCleanups();
+            // The lists still held went with the manager, and there is no manager until start-up.
+            ok = ok && s_TrackedRendererDestroyed && GetIntermediateRendererManager() == nullptr;
+            ExecuteStaticInitializations();
+            manager = GetIntermediateRendererManager();
+            // A fresh manager from a fresh allocator: no lists, the first index again.
+            ok = ok && manager != nullptr && manager->Find(9) == nullptr && manager->GetIndex() == 1u;
+            _exit(ok ? 0 : 1);
+        },
+        testing::ExitedWithCode(0),
+        "");
 }
 
 TEST(DrawUtil, ProceduralQuadsWithoutQuadSupport)

@@ -1,20 +1,35 @@
 #include "Runtime/Utilities/IDGenerator.h"
 
+namespace
+{
+constexpr uint32_t kReservedSlot = 0x00FFFFFF;
+}
+
 IDGenerator::IDGenerator(MemLabelId label)
     : m_Slots(label)
     , m_FreeHead(1)
 {
-    m_Slots.push_back(0x00FFFFFF);
+    m_Slots.push_back(kReservedSlot);
 }
 
 IDGenerator::~IDGenerator()
 {
+    Reset();
+}
+
+void IDGenerator::Reset()
+{
     m_Slots.free_storage();
-    m_FreeHead = 0xFFFFFFFF;
+    m_FreeHead = kResetHead;
 }
 
 uint32_t IDGenerator::Allocate()
 {
+    if (m_FreeHead == kResetHead)
+    {
+        m_Slots.push_back(kReservedSlot);
+        m_FreeHead = 1;
+    }
     const uint32_t index = m_FreeHead;
     if (index == m_Slots.size())
         m_Slots.push_back((index + 1) & kIndexMask);
@@ -27,6 +42,8 @@ uint32_t IDGenerator::Allocate()
 
 void IDGenerator::Free(uint32_t index)
 {
+    if (index >= m_Slots.size())
+        return;
     m_Slots[index] = (m_Slots[index] & ~kIndexMask) | m_FreeHead;
     m_FreeHead = index;
 }

@@ -18,11 +18,16 @@ public:
     // (generation << 24) | index.
     uint32_t Allocate();
     uint32_t AllocateIndex() { return Allocate() & kIndexMask; }
-    // Takes a plain index (not a handle); the slot keeps its generation.
+    // Takes a plain index (not a handle); the slot keeps its generation. An index the generator
+    // does not hold (handed out before a reset) is ignored.
     void Free(uint32_t index);
+    // Frees the slots; the first free index becomes 0xFFFFFFFF. A reset generator holds no
+    // memory and starts afresh (slot 0 reserved, indices from 1) on its next Allocate.
+    void Reset();
 
 private:
     // A used slot holds (generation << 24) | its index; a free one (generation << 24) | the next free index.
     dynamic_array<uint32_t> m_Slots;
     uint32_t m_FreeHead;
+    static constexpr uint32_t kResetHead = 0xFFFFFFFF;
 };

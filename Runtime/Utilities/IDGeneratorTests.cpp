@@ -32,3 +32,18 @@ TEST(IDGenerator, GenerationWrapsAfter256Uses)
     EXPECT_EQ(0u, id >> 24);
     EXPECT_EQ(0x01000001u, generator.Allocate());
 }
+
+TEST(IDGenerator, AResetGeneratorForgetsItsIndicesAndStartsAfresh)
+{
+    IDGenerator generator(kMemRenderer);
+    generator.Allocate();
+    generator.Allocate();
+    generator.Free(1);
+    generator.Reset();
+    // Indices from before the reset are not taken back.
+    generator.Free(2);
+    // Slot 1 again, with its first generation: nothing of the old slots is left.
+    EXPECT_EQ(0x01000001u, generator.Allocate());
+    EXPECT_EQ(0x01000002u, generator.Allocate());
+    EXPECT_EQ(3u, generator.AllocateIndex());
+}
