@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -200,6 +201,10 @@ void Camera::Teardown()
         *found = all.back();
         all.pop_back();
     }
+    // Cameras left to the process's end may outlive the manager of immediate draws.
+    if (GetInstanceID() != kInstanceIDNone)
+        if (IntermediateRendererManager* manager = GetIntermediateRendererManager())
+            manager->RemoveCamera(GetInstanceID());
     Super::Teardown();
 }
 
@@ -320,6 +325,8 @@ void Camera::ResetMotionVectorMatrices()
 
 void Camera::RemoveFromManager()
 {
+    if (IntermediateRendererManager* manager = GetIntermediateRendererManager())
+        manager->ClearCamera(GetInstanceID(), 0);
     GetRenderManager().RemoveCamera(*this);
 }
 

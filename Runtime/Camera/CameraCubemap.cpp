@@ -229,7 +229,7 @@ bool Camera::RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunct
             results.m_CullingParameters.customCullUserData = cullData;
             Cull(results);
             Render(results, GetGlobalPassContext(), nullptr, kFaceRenderFlags, &Camera::DefaultPerformRenderFunction);
-            GetIntermediateRendererManager().ClearCamera(GetInstanceID(), 0);
+            GetIntermediateRendererManager()->ClearCamera(GetInstanceID(), 0);
             temporary->DiscardContents(false, true);
             if (stereoKeyword >= 0)
                 GetGlobalPassContext().keywords.Disable(stereoKeyword);

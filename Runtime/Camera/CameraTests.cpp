@@ -6,7 +6,9 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/Serialize/TypeTreeTestSupport.h"
@@ -331,4 +333,23 @@ TEST_F(CameraTest, AnimatedFieldOfViewOfAPhysicalCameraIsDerived)
     EXPECT_EQ(24.0f, camera.GetFocalLength());
     EXPECT_FLOAT_EQ(derived, binding.GetFloatValue(fovCurve));
 }
+}
+
+TEST_F(CameraTest, ADisabledCameraDropsItsImmediateDrawsAndADestroyedOneItsList)
+{
+    IntermediateRendererManager& manager = *GetIntermediateRendererManager();
+    const auto addDraw = [&](Camera& camera) {
+        manager.GetOrCreate(camera.GetInstanceID()).Add(VZ_NEW(culling_test::TestRenderer, kMemRenderer)(kRendererIntermediate), 0, AABB::zero);
+    };
+    Camera& camera = NewCamera();
+    addDraw(camera);
+    camera.SetEnabled(false);
+    ASSERT_NE(nullptr, manager.Find(camera.GetInstanceID()));
+    EXPECT_EQ(0, manager.Find(camera.GetInstanceID())->GetCount());
+
+    Camera& loose = Produce<Camera>();
+    const InstanceID looseID = loose.GetInstanceID();
+    addDraw(loose);
+    DestroySingleObject(&loose);
+    EXPECT_EQ(nullptr, manager.Find(looseID));
 }

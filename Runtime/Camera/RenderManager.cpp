@@ -155,6 +155,12 @@ void RenderManager::StorePreviousViewProjection()
         camera->UpdatePreviousViewProjection();
 }
 
+void RenderManager::ClearAllIntermediateRenderers()
+{
+    GetIntermediateRendererManager()->ClearAll();
+    SyncGraphicsJobsAtPoint(0);
+}
+
 void RenderManager::ApplyPendingChanges()
 {
     CameraList removals(kMemTempAlloc), additions(kMemTempAlloc);

@@ -36,6 +36,8 @@ public:
     bool AnyCameraWantsMotionVectors() const;
     // Every listed camera's current view-projection becomes its previous one.
     void StorePreviousViewProjection();
+    // Every camera's immediate draws are dropped, then the graphics jobs are synchronised (point 0).
+    static void ClearAllIntermediateRenderers();
     // The frame's inverse time step, for the cameras' velocities.
     void SetInverseDeltaTime(float inverseDeltaTime) { m_InverseDeltaTime = inverseDeltaTime; }
     // Removals, then additions, of the pending lists.

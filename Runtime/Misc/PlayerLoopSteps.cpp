@@ -281,6 +281,7 @@ const StepEntry kPlayerSteps[] = {
     {"EarlyUpdate/GpuTimestamp", &Nothing},
     {"EarlyUpdate/ExecuteMainThreadJobs", &ExecuteMainThreadJobs},
     {"EarlyUpdate/ProcessMouseInWindow", &ProcessMouseInWindow},
+    {"EarlyUpdate/ClearIntermediateRenderers", &RenderManager::ClearAllIntermediateRenderers},
     {"EarlyUpdate/ClearLines", &Nothing},
     {"EarlyUpdate/PresentBeforeUpdate", &PresentBeforeUpdate},
     {"EarlyUpdate/ResetFrameStatsAfterPresent", &ResetFrameStatsAfterPresent},

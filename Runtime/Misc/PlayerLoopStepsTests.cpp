@@ -8,6 +8,7 @@
 #include "Runtime/Camera/CullingTestSupport.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerLoopSteps.h"
@@ -112,6 +113,7 @@ TEST_F(PlayerLoopStepsTest, PlayerStepsAreInstalledAndOthersStayEmpty)
                              "PostLateUpdate/ProcessWebSendMessages",
                              "PostLateUpdate/TriggerEndOfFrameCallbacks",
                              "EarlyUpdate/RendererNotifyInvisible",
+                             "EarlyUpdate/ClearIntermediateRenderers",
                              "PostLateUpdate/ClearImmediateRenderers"})
         EXPECT_NE(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
     for (const char* name : {"Initialization/SynchronizeInputs", "EarlyUpdate/XRUpdate", "PostLateUpdate/UpdateAudio"})
@@ -333,6 +335,13 @@ TEST_F(PlayerLoopStepsTest, RendererSceneStepsRunOverTheRendererScene)
     scene.GetSceneIntermediateRenderers().Add(VZ_NEW(culling_test::TestRenderer, kMemRenderer)(kRendererIntermediate), 0, AABB::zero);
     GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("PostLateUpdate/ClearImmediateRenderers")]();
     EXPECT_EQ(0, scene.GetSceneIntermediateRenderers().GetCount());
+
+    // The cameras' immediate draws go at the start of the next frame.
+    IntermediateRendererList& cameraList = GetIntermediateRendererManager()->GetOrCreate(12345);
+    cameraList.Add(VZ_NEW(culling_test::TestRenderer, kMemRenderer)(kRendererIntermediate), 0, AABB::zero);
+    GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep("EarlyUpdate/ClearIntermediateRenderers")]();
+    EXPECT_EQ(0, cameraList.GetCount());
+    GetIntermediateRendererManager()->RemoveCamera(12345);
 }
 
 class StepScreen : public ScreenManager
