@@ -176,6 +176,7 @@ TEST_F(RenderLoopTest, StagesOpenAndCloseTheirDebugGroupsAndKeepTheSRGBWriteStat
                                         "PushDebugGroup(RenderForwardOpaque.Render)",
                                         "PushDebugGroup(Clear)",
                                         "PushDebugGroup(RenderForward.RenderLoopJob)",
+                                        "PushDebugGroup(Camera.ImageEffects)",
                                         "PushDebugGroup(Render.TransparentGeometry)",
                                         "PushDebugGroup(RenderForwardAlpha.Render)",
                                         "PushDebugGroup(RenderForward.RenderLoopJob)"}),
@@ -281,9 +282,9 @@ TEST_F(RenderLoopTest, CullingParametersCarryTheCamerasViewLayersAndShadowFlags)
     EXPECT_EQ(99, untouched.occlusionMaxDepth);
 }
 
-// A camera rendering into a texture: the opaque-stage filter reads that texture before the
-// transparent geometry and writes a temporary, which the transparent stage draws into; the final
-// filter reads the temporary after it and writes the camera's texture.
+// A camera rendering into a texture: each stage works on that texture in place. The opaque-stage
+// filter reads it before the transparent geometry and writes a temporary of the chain, the final
+// filter likewise after it; the camera's texture is its target afterwards.
 TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTextureBackToIt)
 {
     RenderBufferManager::Create();
@@ -310,12 +311,14 @@ TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTex
     CullResults cull;
     RenderCameraWithRenderLoop(*m_Camera, cull, *m_Data, m_Context, 0);
     ASSERT_EQ(2u, s_FilterCalls.size());
-    EXPECT_EQ(&target, s_FilterCalls[0].source);
-    EXPECT_NE(nullptr, s_FilterCalls[0].destination);
-    EXPECT_NE(&target, s_FilterCalls[0].destination);
+    for (const FilterCall& call : s_FilterCalls)
+    {
+        EXPECT_EQ(&target, call.source);
+        ASSERT_NE(nullptr, call.destination);
+        EXPECT_NE(&target, call.destination);
+        EXPECT_STREQ("ImageEffects Temp", call.destination->GetName());
+    }
     EXPECT_FALSE(s_FilterCalls[0].afterTransparent);
-    EXPECT_EQ(s_FilterCalls[0].destination, s_FilterCalls[1].source);
-    EXPECT_EQ(&target, s_FilterCalls[1].destination);
     EXPECT_TRUE(s_FilterCalls[1].afterTransparent);
     EXPECT_EQ(&target, m_Camera->GetCurrentTargetTexture());
 
