@@ -198,8 +198,8 @@ void ImageFilters::RenderEffectList(ShaderPassContext& passContext, RenderTextur
     if (inPlace)
     {
         if (destination != nullptr)
-            output = GetImageEffectTempFromDesc(
-                WithoutDynamicScale(destination->GetRenderTextureDesc(), last.stage == ImageFilter::kStageAfterScale), hdr);
+            output = GetImageEffectTempFromDesc(WithoutDynamicScale(destination->GetRenderTextureDesc(), last.stage == ImageFilter::kStageAfterScale),
+                                                hdr);
         else
             output = GetImageEffectTemp(hdr, false);
     }
