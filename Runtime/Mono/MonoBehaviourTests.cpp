@@ -1155,9 +1155,12 @@ TEST_F(MonoBehaviourModulesTest, ScriptImageFiltersRunAroundTheTransparentStageO
     {
         renderloop_test::DeviceScope scope(device);
         RenderBufferManager::Create();
-        // The filters' temporaries are like the camera's 8-bit target: the device renders to it.
+        // The filters' temporaries are 8-bit like the camera's target: the device renders to it.
         const uint32_t savedCaps = GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm];
         GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = ~0u;
+        // The chain's temporaries take the device's default colour format.
+        const int32_t savedDefault = GetGraphicsCaps().defaultFormats[kDefaultFormatLDR];
+        GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = int32_t(kFormatRGBA8_UNorm);
         GameObject& gameObject = NewGameObject();
         Camera& camera =
             *static_cast<Camera*>(Object::Produce(nullptr, &Camera::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
@@ -1211,6 +1214,7 @@ TEST_F(MonoBehaviourModulesTest, ScriptImageFiltersRunAroundTheTransparentStageO
         GetRenderBufferManager().ReleaseAll();
         RenderBufferManager::Destroy();
         GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = savedCaps;
+        GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = savedDefault;
     }
     RemoveCameraScripting();
 }

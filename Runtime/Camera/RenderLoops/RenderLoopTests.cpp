@@ -13,6 +13,7 @@
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 using namespace renderloop_test;
@@ -284,12 +285,16 @@ TEST_F(RenderLoopTest, CullingParametersCarryTheCamerasViewLayersAndShadowFlags)
 
 // A camera rendering into a texture: each stage works on that texture in place. The opaque-stage
 // filter reads it before the transparent geometry and writes a temporary of the chain, the final
-// filter likewise after it; the camera's texture is its target afterwards.
+// filter likewise after it, each temporary then copied back; the camera's texture is its target
+// afterwards.
 TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTextureBackToIt)
 {
     RenderBufferManager::Create();
     const uint32_t savedCaps = GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm];
     GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = ~0u;
+    // The chain's temporaries take the device's default colour format.
+    const int32_t savedDefault = GetGraphicsCaps().defaultFormats[kDefaultFormatLDR];
+    GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = int32_t(kFormatRGBA8_UNorm);
     RenderTexture& target = NewTexture(16, 16);
     m_Camera->SetTargetTexture(&target);
     m_Camera->SetCurrentTargetTexture(&target);
@@ -309,7 +314,16 @@ TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTex
     s_TransparentDrawn = false;
 
     CullResults cull;
-    RenderCameraWithRenderLoop(*m_Camera, cull, *m_Data, m_Context, 0);
+    {
+        // Each stage copies its temporary back into the camera's texture: here, without the copy
+        // shader, each copy is refused.
+        ScopedLogCapture log;
+        RenderCameraWithRenderLoop(*m_Camera, cull, *m_Data, m_Context, 0);
+        std::vector<std::string> messages;
+        for (const CapturedLogEntry& entry : log.GetEntries())
+            messages.push_back(entry.message);
+        EXPECT_EQ(std::vector<std::string>(2, "Unable to blit. Shader is not yet initialized!"), messages);
+    }
     ASSERT_EQ(2u, s_FilterCalls.size());
     for (const FilterCall& call : s_FilterCalls)
     {
@@ -328,4 +342,5 @@ TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTex
     GetRenderBufferManager().ReleaseAll();
     RenderBufferManager::Destroy();
     GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = savedCaps;
+    GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = savedDefault;
 }
