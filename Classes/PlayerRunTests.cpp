@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <initializer_list>
 #include <iterator>
 #include <sstream>
@@ -495,6 +496,56 @@ TEST(PlayerProgram, AScriptedLifeCycleRunsInOrderAndTwoVirtualClockRunsPrintTheS
 TEST(PlayerProgram, ASceneCameraClearingToBlueDumpsBlueFrames)
 {
     ExpectBlueCameraFrames("");
+}
+
+// The pixels of the last frame a run of the fixture dumps (the scene runs from about frame 60 on),
+// each as "r,g,b,a" with how often it occurs.
+std::map<std::string, size_t> LastFramePixels(const char* fixture, const std::string& options = "")
+{
+    std::map<std::string, size_t> counts;
+    const FixtureBundle bundle(fixture);
+    EXPECT_TRUE(bundle.built) << fixture;
+    const PlayerTestFolder dumps;
+    const TestProcessRun run = RunPlayerProcess(options + " --host-clock=virtual --host-frames=80 --host-bundle='" + bundle.path.string() +
+                                                "' --host-dump=" + dumps.path.string());
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+    if (frames.empty())
+        return counts;
+    const DumpedFrame last(dumps.path / frames.back());
+    for (size_t i = 0; i + 3 < last.pixels.size(); i += 4)
+        ++counts[std::to_string(last.pixels[i]) + "," + std::to_string(last.pixels[i + 1]) + "," + std::to_string(last.pixels[i + 2]) + "," +
+                 std::to_string(last.pixels[i + 3])];
+    return counts;
+}
+
+std::string PixelCounts(const std::map<std::string, size_t>& counts)
+{
+    std::string text = counts.empty() ? "no frame" : "";
+    for (const auto& entry : counts)
+        text += entry.first + " x" + std::to_string(entry.second) + "; ";
+    return text;
+}
+
+// A camera clearing to (51, 102, 153) with two script image effects, in component order a tint
+// (red kept, green halved, blue dropped) then an invert, each reading its source back and
+// blitting its changed texels: every pixel of the screen is (204, 204, 255); the other order
+// would give (204, 76, 0). On the direct device: through the threaded one a script texture's
+// new texels do not reach the blit that follows their upload.
+TEST(PlayerProgram, ACamerasScriptImageEffectsRunInComponentOrder)
+{
+    const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", "-force-gfx-direct");
+    ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
+    EXPECT_EQ("204,204,255,255", pixels.begin()->first);
+}
+
+// An overlay canvas covered by one image of (40, 160, 220): drawn by the player's frame through
+// the content's UI shader, every pixel of the screen is that colour.
+TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
+{
+    const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas");
+    ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
+    EXPECT_EQ("40,160,220,255", pixels.begin()->first);
 }
 
 // How much redder and greener than the background colour a dumped frame is, summed over its

@@ -1145,8 +1145,8 @@ void TransparentDraw(const RenderNode*, uint32_t, uint32_t, int32_t)
 } // namespace
 
 // A camera render through the render loop: the opaque-stage script filter runs once, before the
-// transparent geometry, the plain one once after it, both with render textures; disabled scripts
-// run no more.
+// transparent geometry, the plain one once after it, both with render textures (the camera's
+// texture in, a temporary out); disabled scripts run no more.
 TEST_F(MonoBehaviourModulesTest, ScriptImageFiltersRunAroundTheTransparentStageOfEachRender)
 {
     InstallCameraScripting();
@@ -1155,9 +1155,12 @@ TEST_F(MonoBehaviourModulesTest, ScriptImageFiltersRunAroundTheTransparentStageO
     {
         renderloop_test::DeviceScope scope(device);
         RenderBufferManager::Create();
-        // The filters' temporaries are like the camera's 8-bit target: the device renders to it.
+        // The filters' temporaries are 8-bit like the camera's target: the device renders to it.
         const uint32_t savedCaps = GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm];
         GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = ~0u;
+        // The chain's temporaries take the device's default colour format.
+        const int32_t savedDefault = GetGraphicsCaps().defaultFormats[kDefaultFormatLDR];
+        GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = int32_t(kFormatRGBA8_UNorm);
         GameObject& gameObject = NewGameObject();
         Camera& camera =
             *static_cast<Camera*>(Object::Produce(nullptr, &Camera::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
@@ -1189,11 +1192,12 @@ TEST_F(MonoBehaviourModulesTest, ScriptImageFiltersRunAroundTheTransparentStageO
             CullResults cull;
             RenderCameraWithRenderLoop(camera, cull, *data, passContext, 0);
         };
-        // The opaque stage reads the camera's texture and writes a temporary, which the final
-        // stage reads after the transparent geometry and writes back into the camera's texture.
+        // Each stage works in place on the camera's texture: it reads that texture and writes a
+        // temporary of the chain, which is copied back; the final stage runs after the
+        // transparent geometry.
         render();
-        EXPECT_EQ("opaque target TempBuffer 1 16x16", atDraw);
-        EXPECT_EQ("final TempBuffer 1 16x16 target", TakeLog());
+        EXPECT_EQ("opaque target ImageEffects Temp", atDraw);
+        EXPECT_EQ("final target ImageEffects Temp", TakeLog());
         opaque.SetEnabled(false);
         final.SetEnabled(false);
         atDraw.clear();
@@ -1210,6 +1214,7 @@ TEST_F(MonoBehaviourModulesTest, ScriptImageFiltersRunAroundTheTransparentStageO
         GetRenderBufferManager().ReleaseAll();
         RenderBufferManager::Destroy();
         GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = savedCaps;
+        GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = savedDefault;
     }
     RemoveCameraScripting();
 }

@@ -150,6 +150,21 @@ TEST_F(UIModuleScripting, RendererCallsReachTheRendererAndADestroyedOneRaisesFir
     EXPECT_EQ(2, renderer.GetMaterialCount());
 }
 
+// Records split field by field into lists resized to their count, the index list made 0, 1, 2;
+// gathered back by index into a target resized to the index count; an index past the streams
+// raises and leaves the target as it was.
+TEST_F(UIModuleScripting, VertexStreamsSplitAndGatherRecordsByIndex)
+{
+    ScriptingExceptionPtr exception = nullptr;
+    ScriptingStringPtr answer = ScriptingInvocation(TestMethod("UICanvasCalls", "Streams")).InvokeString(&exception);
+    ASSERT_EQ(nullptr, exception);
+    ASSERT_NE(nullptr, answer);
+    EXPECT_EQ("0 30 40 50 60 70 80 90,1 31 41 51 61 71 81 91,2 32 42 52 62 72 82 92 (3 3 3 3)|0,1,2|"
+              "2 32 42 52 62 72 82 92,0 30 40 50 60 70 80 90,2 32 42 52 62 72 82 92|"
+              "System.ArgumentException|Index 3 at position 1 is outside the 3 vertices of the streams. 3",
+              std::string(ScriptingStringToCoreString(answer).c_str()));
+}
+
 TEST_F(UIModuleScripting, TheCanvasUpdateRaisesTheScriptsFrameEventOnce)
 {
     ScriptingExceptionPtr exception = nullptr;

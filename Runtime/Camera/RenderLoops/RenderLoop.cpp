@@ -81,51 +81,6 @@ void RestoreCameraMatrices(const Camera& camera)
     device.SetProjectionMatrix(camera.GetProjectionMatrix());
     device.SetViewMatrix(camera.GetWorldToCameraMatrix());
 }
-
-// Runs the filters of one stage from the camera's current target; each filter's destination is a
-// temporary like its source, the final list's last one the stack's final target. The target the
-// last filter drew is returned; temporaries the chain no longer reads go back to the pool, and
-// owned is the temporary the result is (or null).
-RenderTexture* RunImageFilters(Camera& camera, const dynamic_array<ImageFilter>& filters, bool opaqueOnly, RenderTexture*& owned)
-{
-    RenderBufferManager* manager = GetRenderBufferManagerPtr();
-    RenderTexture* source = camera.GetCurrentTargetTexture();
-    bool sourceIsTemporary = owned != nullptr && source == owned;
-    for (size_t i = 0; i < filters.size(); ++i)
-    {
-        const bool last = i + 1 == filters.size();
-        RenderTexture* destination = nullptr;
-        bool destinationIsTemporary = false;
-        if (last && !opaqueOnly)
-        {
-            CameraStackState* stack = GetRenderManager().GetCurrentStack();
-            destination = stack != nullptr ? stack->GetFinalTarget() : camera.GetTargetTexture();
-        }
-        else if (manager != nullptr && source != nullptr)
-        {
-            RenderTextureDesc desc = source->GetRenderTextureDesc();
-            destination = manager->GetTextures().GetTempBuffer(desc);
-            destinationIsTemporary = destination != nullptr;
-        }
-        const ImageFilter& filter = filters[i];
-        if (filter.render != nullptr)
-            filter.render(filter.behaviour, source, destination);
-        if (sourceIsTemporary)
-            manager->GetTextures().ReleaseTempBuffer(source);
-        source = destination;
-        sourceIsTemporary = destinationIsTemporary;
-    }
-    owned = sourceIsTemporary ? source : nullptr;
-    return source;
-}
-
-void ReleaseFilterTemporary(RenderLoop& loop)
-{
-    if (loop.filterTemporary != nullptr)
-        if (RenderBufferManager* manager = GetRenderBufferManagerPtr())
-            manager->GetTextures().ReleaseTempBuffer(loop.filterTemporary);
-    loop.filterTemporary = nullptr;
-}
 }
 
 GpuDebugGroupScope::GpuDebugGroupScope(GfxDevice& device, ProfilerMarker& marker)
@@ -281,19 +236,17 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath)
 
 void RenderImageFilters(RenderLoop& loop, bool opaqueOnly)
 {
-    Camera& camera = *loop.camera;
-    const ImageFilters& filters = camera.GetImageFilters();
-    const dynamic_array<ImageFilter>& list = opaqueOnly ? filters.GetAfterOpaqueFilters() : filters.GetFinalFilters();
-    if (list.empty())
+    if (loop.context == nullptr)
         return;
-    ShaderPassContext* passContext = loop.context != nullptr ? loop.context->passContext : nullptr;
-    const bool stereoCubemap = passContext != nullptr && passContext->keywords.IsEnabled(kKeywordStereoCubemapRender);
-    if (passContext != nullptr)
-        passContext->keywords.Disable(kKeywordStereoCubemapRender);
-    camera.SetCurrentTargetTexture(RunImageFilters(camera, list, opaqueOnly, loop.filterTemporary));
+    Camera& camera = *loop.camera;
+    ShaderPassContext& passContext = *loop.context->passContext;
+    const bool stereoCubemap = passContext.keywords.IsEnabled(kKeywordStereoCubemapRender);
+    passContext.keywords.Disable(kKeywordStereoCubemapRender);
+    const ImageFilters& filters = camera.GetImageFilters();
+    camera.SetCurrentTargetTexture(opaqueOnly ? filters.DoRenderAfterOpaque(camera, passContext) : filters.DoRenderFinal(camera, passContext));
     camera.ApplyViewport();
     if (stereoCubemap)
-        passContext->keywords.Enable(kKeywordStereoCubemapRender);
+        passContext.keywords.Enable(kKeywordStereoCubemapRender);
 }
 
 void RenderCameraWithRenderLoop(Camera& camera, CullResults&, SharedRenderData& data, ShaderPassContext& passContext, uint32_t)
@@ -302,7 +255,6 @@ void RenderCameraWithRenderLoop(Camera& camera, CullResults&, SharedRenderData& 
     CreateRenderLoopContext(camera, data, passContext, loop);
     DoRenderLoop(loop, camera.CalculateRenderingPath());
     RenderImageFilters(loop, false);
-    ReleaseFilterTemporary(loop);
     ReleaseRenderLoopContext(loop);
 }
 

@@ -44,8 +44,6 @@ struct RenderLoop
 {
     Camera* camera = nullptr;
     RenderLoopContext* context = nullptr;
-    // The temporary the opaque-stage filters left as the camera's target, until the render ends.
-    RenderTexture* filterTemporary = nullptr;
 
     ImageFilters& GetImageFilters();
 };
@@ -94,7 +92,8 @@ struct RenderLoopContext
 RenderLoopContext* CreateRenderLoopContext(Camera& camera, SharedRenderData& renderData, ShaderPassContext& passContext, RenderLoop& loop);
 // Rendering path: 0 vertex lit, 1 forward, 2 legacy deferred lighting, 3 deferred shading.
 void DoRenderLoop(RenderLoop& loop, int32_t renderingPath);
-// Runs the opaque-stage filters, or the final ones; the target they leave is the camera's.
+// Runs the camera's after-opaque image effects, or its final ones (which also bring the stack's
+// intermediate into its target); the texture that holds the image afterwards is the camera's.
 void RenderImageFilters(RenderLoop& loop, bool opaqueOnly);
 void ReleaseRenderLoopContext(RenderLoop& loop);
 

@@ -15,6 +15,7 @@
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
 using namespace renderloop_test;
@@ -178,6 +179,7 @@ TEST_F(RenderLoopTest, StagesOpenAndCloseTheirDebugGroupsAndKeepTheSRGBWriteStat
                                         "PushDebugGroup(RenderForwardOpaque.Render)",
                                         "PushDebugGroup(Clear)",
                                         "PushDebugGroup(RenderForward.RenderLoopJob)",
+                                        "PushDebugGroup(Camera.ImageEffects)",
                                         "PushDebugGroup(Render.TransparentGeometry)",
                                         "PushDebugGroup(RenderForwardAlpha.Render)",
                                         "PushDebugGroup(RenderForward.RenderLoopJob)"}),
@@ -283,14 +285,18 @@ TEST_F(RenderLoopTest, CullingParametersCarryTheCamerasViewLayersAndShadowFlags)
     EXPECT_EQ(99, untouched.occlusionMaxDepth);
 }
 
-// A camera rendering into a texture: the opaque-stage filter reads that texture before the
-// transparent geometry and writes a temporary, which the transparent stage draws into; the final
-// filter reads the temporary after it and writes the camera's texture.
+// A camera rendering into a texture: each stage works on that texture in place. The opaque-stage
+// filter reads it before the transparent geometry and writes a temporary of the chain, the final
+// filter likewise after it, each temporary then copied back; the camera's texture is its target
+// afterwards.
 TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTextureBackToIt)
 {
     RenderBufferManager::Create();
     const uint32_t savedCaps = GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm];
     GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = ~0u;
+    // The chain's temporaries take the device's default colour format.
+    const int32_t savedDefault = GetGraphicsCaps().defaultFormats[kDefaultFormatLDR];
+    GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = int32_t(kFormatRGBA8_UNorm);
     RenderTexture& target = NewTexture(16, 16);
     m_Camera->SetTargetTexture(&target);
     m_Camera->SetCurrentTargetTexture(&target);
@@ -310,14 +316,25 @@ TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTex
     s_TransparentDrawn = false;
 
     CullResults cull;
-    RenderCameraWithRenderLoop(*m_Camera, cull, *m_Data, m_Context, 0);
+    {
+        // Each stage copies its temporary back into the camera's texture: here, without the copy
+        // shader, each copy is refused.
+        ScopedLogCapture log;
+        RenderCameraWithRenderLoop(*m_Camera, cull, *m_Data, m_Context, 0);
+        std::vector<std::string> messages;
+        for (const CapturedLogEntry& entry : log.GetEntries())
+            messages.push_back(entry.message);
+        EXPECT_EQ(std::vector<std::string>(2, "Unable to blit. Shader is not yet initialized!"), messages);
+    }
     ASSERT_EQ(2u, s_FilterCalls.size());
-    EXPECT_EQ(&target, s_FilterCalls[0].source);
-    EXPECT_NE(nullptr, s_FilterCalls[0].destination);
-    EXPECT_NE(&target, s_FilterCalls[0].destination);
+    for (const FilterCall& call : s_FilterCalls)
+    {
+        EXPECT_EQ(&target, call.source);
+        ASSERT_NE(nullptr, call.destination);
+        EXPECT_NE(&target, call.destination);
+        EXPECT_STREQ("ImageEffects Temp", call.destination->GetName());
+    }
     EXPECT_FALSE(s_FilterCalls[0].afterTransparent);
-    EXPECT_EQ(s_FilterCalls[0].destination, s_FilterCalls[1].source);
-    EXPECT_EQ(&target, s_FilterCalls[1].destination);
     EXPECT_TRUE(s_FilterCalls[1].afterTransparent);
     EXPECT_EQ(&target, m_Camera->GetCurrentTargetTexture());
 
@@ -327,6 +344,7 @@ TEST_F(RenderLoopTest, ImageFiltersRunAroundTheTransparentStageFromTheCamerasTex
     GetRenderBufferManager().ReleaseAll();
     RenderBufferManager::Destroy();
     GetGraphicsCaps().formatCaps[kFormatRGBA8_UNorm] = savedCaps;
+    GetGraphicsCaps().defaultFormats[kDefaultFormatLDR] = savedDefault;
 }
 
 // Projector nodes interleave by queue across two render jobs: 150 objects of queue 1000 and 150 of

@@ -1,9 +1,11 @@
 // Blits on the OpenGL ES device, read back from llvmpipe: copies through the built-in copy
 // material, every pass or one pass of a material, the depth source's material, the blits that
-// draw nothing, texture conversions drawn through the blit, and camera renders reaching cube
-// faces through it.
+// draw nothing, texture conversions drawn through the blit, camera renders reaching cube
+// faces through it, and the image-effect chain over render textures.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,6 +15,8 @@
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Camera/ImageFilterBlit.h"
+#include "Runtime/Camera/ImageFilterSet.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/GfxDevice/DynamicVBO.h"
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -52,6 +56,18 @@ std::string ReadContentShader(const char* name)
 std::string CopyProgram()
 {
     return ReadContentShader("Version.glsl") + ReadContentShader("Define-BLIT.glsl") + ReadContentShader("Program.glsl");
+}
+
+// The copy program with the sampled texel's expression replaced.
+std::string EffectProgram(const char* expression)
+{
+    std::string program = CopyProgram();
+    const std::string copy = "SV_Target0 = texture(_MainTex, vs_TEXCOORD0);";
+    const size_t at = program.find(copy);
+    EXPECT_NE(std::string::npos, at);
+    if (at != std::string::npos)
+        program.replace(at, copy.size(), std::string("SV_Target0 = ") + expression + ";");
+    return program;
 }
 
 // A program that writes one colour wherever it draws.
@@ -440,4 +456,138 @@ TEST_F(CubeFaceBlitGLESTest, ASupersampledFaceIsDownsampledIntoTheCubemap)
     // The other faces were not written.
     const uint8_t* untouched = cube.GetSharedTextureData()->GetImageData(0);
     EXPECT_EQ(0xCD, untouched[0]);
+}
+
+namespace
+{
+// The effects' materials and what each call got: the effect's name, its source and destination.
+Material* s_TintMaterial = nullptr;
+Material* s_InvertMaterial = nullptr;
+struct EffectCall
+{
+    std::string effect;
+    RenderTexture* source;
+    RenderTexture* destination;
+};
+std::vector<EffectCall> s_EffectCalls;
+
+void RunEffect(const char* name, Material* material, Object* source, Object* destination)
+{
+    RenderTexture* from = static_cast<RenderTexture*>(source);
+    RenderTexture* to = static_cast<RenderTexture*>(destination);
+    s_EffectCalls.push_back({name, from, to});
+    ImageFilterBlit::BlitWithMaterial(GetGlobalPassContext(), from, to, 0, *material, -1, kBlitSetRenderTarget, -1, Vector2f(1, 1), Vector2f(0, 0));
+}
+void TintEffect(Object*, Object* source, Object* destination)
+{
+    RunEffect("tint", s_TintMaterial, source, destination);
+}
+void InvertEffect(Object*, Object* source, Object* destination)
+{
+    RunEffect("invert", s_InvertMaterial, source, destination);
+}
+
+Pixel Tinted(const Pixel& p)
+{
+    return Pixel{p[0], uint8_t(p[1] / 2), 0, 255};
+}
+Pixel Inverted(const Pixel& p)
+{
+    return Pixel{uint8_t(255 - p[0]), uint8_t(255 - p[1]), uint8_t(255 - p[2]), 255};
+}
+// One channel off by one: the half of an odd value rounds either way.
+bool Near(const Pixel& a, const Pixel& b)
+{
+    for (size_t c = 0; c < a.size(); ++c)
+        if (std::abs(int32_t(a[c]) - int32_t(b[c])) > 1)
+            return false;
+    return true;
+}
+}
+
+// The chain over render textures, read back: effects in list order (tint then invert is not
+// invert then tint), each but the last into a pooled "ImageEffects Temp", the last into the
+// destination; one effect onto its own source renders into one temporary that is copied back;
+// without effects the source is copied over.
+TEST_F(ImageFilterBlitGLESTest, TheEffectChainRunsInOrderThroughTemporariesAndCopiesAnInPlaceResultBack)
+{
+    RenderBufferManager::Create();
+    AddShader("Hidden/BlitCopy", {{CopyProgram(), 0}});
+    s_TintMaterial = Keep(
+        Material::CreateMaterial(AddShader("Test/Tint", {{EffectProgram("texture(_MainTex, vs_TEXCOORD0) * vec4(1.0, 0.5, 0.0, 1.0)"), 0}}), 61));
+    s_InvertMaterial =
+        Keep(Material::CreateMaterial(AddShader("Test/Invert", {{EffectProgram("vec4(1.0 - texture(_MainTex, vs_TEXCOORD0).rgb, 1.0)"), 0}}), 61));
+    ImageFilter tint;
+    tint.render = &TintEffect;
+    ImageFilter invert;
+    invert.render = &InvertEffect;
+    Texture2D* picture = SourceTexture();
+    RenderTexture* source = Target();
+    RenderTexture* destination = Target();
+
+    struct Case
+    {
+        std::vector<ImageFilter> effects;
+        bool inPlace;
+        std::string order;
+        std::function<Pixel(const Pixel&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {{tint, invert}, false, "tint,invert", [](const Pixel& p) { return Inverted(Tinted(p)); }},
+        {{invert, tint}, false, "invert,tint", [](const Pixel& p) { return Tinted(Inverted(p)); }},
+        {{tint}, true, "tint", [](const Pixel& p) { return Tinted(p); }},
+        {{invert, tint}, true, "invert,tint", [](const Pixel& p) { return Tinted(Inverted(p)); }},
+        {{}, false, "", [](const Pixel& p) { return p; }},
+    };
+    for (const Case& c : cases)
+    {
+        ImageFilterBlit::Blit(GetGlobalPassContext(), picture, source, -1, 0, Vector2f(1, 1), Vector2f(0, 0), kBlitSetRenderTarget);
+        Clear(destination, 9, 9, 9);
+        RenderTexture* to = c.inPlace ? source : destination;
+        dynamic_array<ImageFilter> list(kMemTempAlloc);
+        for (const ImageFilter& effect : c.effects)
+            list.push_back(effect);
+        s_EffectCalls.clear();
+        ImageFilters::RenderEffectList(GetGlobalPassContext(), source, to, list);
+
+        std::string order;
+        for (const EffectCall& call : s_EffectCalls)
+            order += (order.empty() ? "" : ",") + call.effect;
+        EXPECT_EQ(c.order, order);
+        ASSERT_EQ(c.effects.size(), s_EffectCalls.size()) << c.order;
+        for (size_t i = 0; i < s_EffectCalls.size(); ++i)
+        {
+            const EffectCall& call = s_EffectCalls[i];
+            EXPECT_EQ(i == 0 ? source : s_EffectCalls[i - 1].destination, call.source) << c.order << " " << i;
+            // Onto its own source only a lone effect reads the destination: its output is copied back.
+            const bool intoTemporary = i + 1 < s_EffectCalls.size() || (c.inPlace && s_EffectCalls.size() == 1);
+            if (intoTemporary)
+            {
+                ASSERT_NE(nullptr, call.destination) << c.order << " " << i;
+                EXPECT_NE(to, call.destination) << c.order << " " << i;
+                EXPECT_STREQ("ImageEffects Temp", call.destination->GetName()) << c.order << " " << i;
+            }
+            else
+                EXPECT_EQ(to, call.destination) << c.order << " " << i;
+        }
+        // Every temporary went back to the pool.
+        for (const EffectCall& call : s_EffectCalls)
+        {
+            if (call.destination != to)
+            {
+                EXPECT_LT(0, GetRenderBufferManager().GetTextures().CountFree(call.destination->GetRenderTextureDesc())) << c.order;
+            }
+        }
+        const std::vector<Pixel> pixels = Read(to);
+        for (int32_t i = 0; i < kTexels * kTexels; ++i)
+        {
+            EXPECT_TRUE(Near(c.expected(Texel(i)), pixels[size_t(i)])) << c.order << " texel " << i << ": " << int(pixels[size_t(i)][0]) << ","
+                                                                       << int(pixels[size_t(i)][1]) << "," << int(pixels[size_t(i)][2]);
+        }
+    }
+    s_EffectCalls.clear();
+    s_TintMaterial = s_InvertMaterial = nullptr;
+    RenderTexture::SetActive(nullptr);
+    GetRenderBufferManager().ReleaseAll();
+    RenderBufferManager::Destroy();
 }
