@@ -2,6 +2,7 @@
 #include "Modules/UI/Canvas.h"
 #include "Modules/UI/CanvasRenderServices.h"
 #include "Modules/UI/UIStructs.h"
+#include <new>
 #include "Runtime/Allocator/PageAllocator.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
@@ -11,9 +12,15 @@
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/MemoryPool.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
+MemoryPool* s_Pool = nullptr;
+StaticInitCleanupRegistration s_PoolRegistration([](void*) { UI::CanvasBatchIntermediateRenderer::CreatePool(); },
+                                                 [](void*) { UI::CanvasBatchIntermediateRenderer::DestroyPool(); }, 0);
+
 ProfilerMarker s_RenderSubBatchMarker(kProfilerCategoryRender, "Canvas.RenderSubBatch", kProfilerMarkerFlagCounter);
 
 constexpr const char* kClipKeyword = "VUZAD_UI_CLIP_RECT";
@@ -67,6 +74,30 @@ void CanvasBatchRendererLink::Unlink()
 
 CanvasBatchIntermediateRenderer::CanvasBatchIntermediateRenderer() = default;
 
+void CanvasBatchIntermediateRenderer::CreatePool()
+{
+    if (s_Pool == nullptr)
+        s_Pool = VZ_NEW(MemoryPool, kMemPoolAlloc)(
+            kMemPoolAlloc, true, "CanvasBatchIntermediateRenderer", int(sizeof(CanvasBatchIntermediateRenderer)), 64 * 1024, 16);
+}
+
+void CanvasBatchIntermediateRenderer::DestroyPool()
+{
+    VZ_DELETE(s_Pool, kMemPoolAlloc);
+    s_Pool = nullptr;
+}
+
+MemoryPool* CanvasBatchIntermediateRenderer::GetPool()
+{
+    return s_Pool;
+}
+
+void CanvasBatchIntermediateRenderer::DeleteSelf(MemLabelId)
+{
+    this->~CanvasBatchIntermediateRenderer();
+    s_Pool->Deallocate(this);
+}
+
 CanvasBatchIntermediateRenderer::~CanvasBatchIntermediateRenderer()
 {
     Unlink();
@@ -78,9 +109,12 @@ CanvasBatchIntermediateRenderer* CanvasBatchIntermediateRenderer::Create(Canvas*
                                                                          InstanceID material, uint32_t layer, Camera* camera, bool clips)
 {
     CanvasRenderServices* services = GetCanvasRenderServices();
-    if (services == nullptr)
+    if (services == nullptr || s_Pool == nullptr)
         return nullptr;
-    CanvasBatchIntermediateRenderer* renderer = VZ_NEW(CanvasBatchIntermediateRenderer, kMemRenderer)();
+    void* block = s_Pool->Allocate();
+    if (block == nullptr)
+        return nullptr;
+    CanvasBatchIntermediateRenderer* renderer = new (block) CanvasBatchIntermediateRenderer();
     if (canvas != nullptr)
         renderer->LinkInto(*canvas);
     renderer->m_Order = order;

@@ -12,6 +12,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 
 class Camera;
+class MemoryPool;
 
 namespace UI
 {
@@ -57,6 +58,14 @@ public:
                                                    const Matrix4x4f& localToWorld, uint16_t order, const AABB& bounds, InstanceID material,
                                                    uint32_t layer, Camera* camera, bool clips);
     ~CanvasBatchIntermediateRenderer() override;
+    // The block goes back to the pool.
+    void DeleteSelf(MemLabelId label) override;
+
+    // The pool every canvas batch renderer comes from: label "PoolAlloc", one renderer a block,
+    // 64 KB allocations. Made by the static initialisation and destroyed at shutdown.
+    static void CreatePool();
+    static void DestroyPool();
+    static MemoryPool* GetPool();
 
     // Takes one more reference on the sheet.
     void AddSubBatch(const DrawBuffersRange& range, ShaderPropertySheet* properties);

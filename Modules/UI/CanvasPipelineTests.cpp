@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Modules/UI/CanvasBatchIntermediateRenderer.h"
+#include "Runtime/Utilities/MemoryPool.h"
 #include "Modules/UI/EngineCanvasServices.h"
 #include "Modules/UI/RectTransformUtility.h"
 #include "Modules/UI/UITestSupport.h"
@@ -532,6 +533,25 @@ TEST_F(CanvasPipelineTest, NoNodeForADestroyedMaterialAndADyingCanvasReleasesIts
     EXPECT_EQ(nullptr, renderer.GetGeometryBuffers());
     EXPECT_EQ(nullptr, renderer.GetOwner());
     pages.ReleaseAll();
+}
+
+TEST_F(CanvasPipelineTest, BatchRenderersComeFromTheirPoolAndGoBackToIt)
+{
+    MemoryPool* pool = CanvasBatchIntermediateRenderer::GetPool();
+    ASSERT_NE(nullptr, pool);
+    EXPECT_LE(int(sizeof(CanvasBatchIntermediateRenderer)), pool->GetBlockSize());
+    EXPECT_EQ(64 * 1024, pool->GetBubbleSize());
+    Canvas& canvas = NewCanvas("World", Canvas::kWorldSpace);
+    FillBatches(canvas, NewMaterial(), {{NewSheet(0.0f)}});
+    uint16_t counter = 0;
+    canvas.EmitGeometryForCamera(nullptr, counter, false);
+    ASSERT_EQ(1u, m_Render.emitted.size());
+    BaseRenderer* renderer = m_Render.emitted[0].renderer;
+    m_Render.ClearRenderers();
+    // The freed renderer's block heads the pool's free list.
+    void* block = pool->Allocate();
+    EXPECT_EQ(static_cast<void*>(renderer), block);
+    pool->Deallocate(block);
 }
 
 TEST_F(CanvasPipelineTest, ACanvasWithoutGeometryEmitsNoBatchRenderer)

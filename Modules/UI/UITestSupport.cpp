@@ -117,7 +117,7 @@ TestCanvasRenderServices::~TestCanvasRenderServices()
 void TestCanvasRenderServices::ClearRenderers()
 {
     for (Emitted& entry : emitted)
-        VZ_DELETE(entry.renderer, kMemRenderer);
+        entry.renderer->DeleteSelf(kMemRenderer);
     emitted.clear();
 }
 

@@ -49,7 +49,7 @@ void IntermediateRendererList::Clear(int32_t first)
     if (first < 0 || size_t(first) >= m_Nodes.size())
         return;
     for (size_t i = size_t(first); i < m_Nodes.size(); ++i)
-        VZ_DELETE(m_Nodes[i].renderer, m_Label);
+        m_Nodes[i].renderer->DeleteSelf(m_Label);
     m_Nodes.resize_uninitialized(size_t(first));
     m_Bounds.resize_uninitialized(size_t(first));
 }

@@ -98,6 +98,12 @@ BaseRenderer::~BaseRenderer()
     SetCustomProperties(nullptr);
 }
 
+void BaseRenderer::DeleteSelf(MemLabelId label)
+{
+    BaseRenderer* self = this;
+    VZ_DELETE(self, label);
+}
+
 void BaseRenderer::SetCustomProperties(ShaderPropertySheet* sheet)
 {
     if (sheet != nullptr)

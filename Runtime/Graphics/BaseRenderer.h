@@ -7,6 +7,7 @@
 // basic data, custom properties, lodMask and rendererInstanceID, probe data (or ClearProbeData),
 // materials, then its own customData and callbacks.
 #include <cstdint>
+#include "Runtime/Allocator/MemoryLabels.h"
 #include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -246,6 +247,9 @@ public:
     explicit BaseRenderer(RendererType type);
     // Releases the renderer's reference on its custom property sheet.
     virtual ~BaseRenderer();
+    // Destroys and frees a renderer a list of one-frame renderers owns: by default the memory
+    // came from label; renderers taken from a pool give their block back to it instead.
+    virtual void DeleteSelf(MemLabelId label);
     BaseRenderer(const BaseRenderer&) = delete;
     BaseRenderer& operator=(const BaseRenderer&) = delete;
 

@@ -1,5 +1,6 @@
 #include "Runtime/Graphics/TextureArrays.h"
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -302,6 +303,12 @@ bool Texture3D::ReadMipLevel(ImageReference* target, int32_t mip) const
     const int32_t width = std::max(1, m_Width >> mip);
     const int32_t height = std::max(1, m_Height >> mip);
     const int32_t depth = std::max(1, m_Depth >> mip);
+    // The slices are stacked into one image, whose height must be a valid image height.
+    if (int64_t(height) * depth > INT32_MAX)
+    {
+        ErrorStringObject("Texture data does not hold its size and format", GetInstanceID());
+        return false;
+    }
     const uint64_t offset = ComputeBlockMipChainSize(m_Width, m_Height, m_Depth, m_Format, mip);
     const ImageReference level(width, height * depth, int32_t(ComputeRowBytes(width, m_Format)), ::GetTextureFormat(m_Format), m_Data + offset);
     target->BlitImage(level);

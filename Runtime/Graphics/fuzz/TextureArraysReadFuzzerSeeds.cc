@@ -1,5 +1,6 @@
 // Writes the seed corpus of the volume and array readers' fuzz target: one stored texture of each
-// kind with a mip chain, behind the byte that picks its kind.
+// kind with a mip chain, behind the byte that picks its kind, and inputs that once failed.
+#include <iterator>
 #include <string>
 #include <vector>
 #include "Runtime/Graphics/TextureArrays.h"
@@ -10,6 +11,13 @@
 namespace
 {
 constexpr uint32_t kRGBA8 = 8;
+// A volume whose stacked slices of one level are taller than an image may be.
+const uint8_t kTallLevels[] = {
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x02, 0x00, 0x00, 0x00, 0x02, 0xec, 0x00, 0x00, 0x00, 0xfd, 0x00, 0x00, 0x06, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01,
+    0x00, 0x3b, 0x00, 0x4c, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x0b, 0x06, 0x00,
+    0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0xfd, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00,
+};
 
 template<typename T>
 std::vector<uint8_t> Stored(uint8_t kind, T& texture)
@@ -31,7 +39,10 @@ int main(int argc, char** argv)
     CubemapArray cubes(kMemTempAlloc);
     cubes.InitTexture(2, 2, 1, kRGBA8, 1, -1);
     const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
-        {"volume", Stored(0, volume)}, {"array", Stored(1, array)}, {"cubearray", Stored(2, cubes)}};
+        {"volume", Stored(0, volume)},
+        {"array", Stored(1, array)},
+        {"cubearray", Stored(2, cubes)},
+        {"tall-levels", std::vector<uint8_t>(std::begin(kTallLevels), std::end(kTallLevels))}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;
