@@ -255,8 +255,15 @@ TEST_F(CameraStereoTest, AStereoFrameRendersEachEyeOfTheMaskLeftFirstWithItsView
     };
     const Matrix4x4f left = FakeVRDevice::Shifted(view, m_XR.EyeOffset(0)), right = FakeVRDevice::Shifted(view, m_XR.EyeOffset(1));
     const Case cases[] = {
-        {3, 0, {left, right}, {Perspective(60, n, f), Perspective(70, n, f)}, {"Aspect 3", "SinglePass off", "BeginEye 0", "EndEye 0", "BeginEye 1", "EndEye 1"}},
-        {2, 1, {right, FakeVRDevice::Shifted(view, Vector3f(0, 1, 0))}, {Perspective(70, n, f), Perspective(30, n, f)},
+        {3,
+         0,
+         {left, right},
+         {Perspective(60, n, f), Perspective(70, n, f)},
+         {"Aspect 3", "SinglePass off", "BeginEye 0", "EndEye 0", "BeginEye 1", "EndEye 1"}},
+        {2,
+         1,
+         {right, FakeVRDevice::Shifted(view, Vector3f(0, 1, 0))},
+         {Perspective(70, n, f), Perspective(30, n, f)},
          {"Aspect 2", "SinglePass off", "BeginEye 1", "EndEye 1", "BeginEye 3", "EndEye 3"}},
     };
     for (const Case& c : cases)
@@ -304,7 +311,8 @@ TEST_F(CameraStereoTest, SinglePassCullsOnceAndPerformsOnceWithTheModesFlagAndKe
         uint32_t flag;
         int32_t keyword;
     };
-    for (const Case& c : {Case{1, kCameraRenderSinglePassStereo, 0}, Case{2, kCameraRenderStereoInstancing, 1}, Case{3, kCameraRenderStereoMultiView, 2}})
+    for (const Case& c :
+         {Case{1, kCameraRenderSinglePassStereo, 0}, Case{2, kCameraRenderStereoInstancing, 1}, Case{3, kCameraRenderStereoMultiView, 2}})
     {
         s_Draws.clear();
         m_XR.m_Calls.clear();

@@ -22,10 +22,7 @@ public:
         viewport = m_EyeViewports[eye & 1];
         return m_SuppliesViewports;
     }
-    void GetEyeViewMatrix(int32_t eye, const Matrix4x4f& cameraView, Matrix4x4f& out) const override
-    {
-        out = Shifted(cameraView, EyeOffset(eye));
-    }
+    void GetEyeViewMatrix(int32_t eye, const Matrix4x4f& cameraView, Matrix4x4f& out) const override { out = Shifted(cameraView, EyeOffset(eye)); }
     void GetEyeProjectionMatrix(int32_t eye, float nearPlane, float farPlane, Matrix4x4f& out) const override
     {
         out.SetPerspective(m_EyeFieldOfView[eye & 1], 1.0f, nearPlane, farPlane);
