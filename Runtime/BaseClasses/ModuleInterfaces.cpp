@@ -231,6 +231,11 @@ IVRDevice* GetIVRDevice()
     return s_IVRDevice;
 }
 
+void SetIVRDevice(IVRDevice* device)
+{
+    s_IVRDevice = device;
+}
+
 IDSPGraph* GetIDSPGraph()
 {
     return s_IDSPGraph;

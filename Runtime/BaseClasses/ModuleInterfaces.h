@@ -5,7 +5,9 @@
 // module's work when it is absent. Slots without a setter stay null for the whole run. Plain
 // loads and stores, not synchronised. Also the script messages of the physics, animation and
 // particle modules, defined here so that they exist before any module registers.
+#include <cstdint>
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/Math/Rect.h"
 
 class IIMGUI;
 class IPhysics;
@@ -31,8 +33,48 @@ class IAudio;
 class IPhysicsManagerExtension;
 class IEnlighten;
 class INetworking;
-class IVRDevice;
 class IDSPGraph;
+class Matrix4x4f;
+
+// The optional XR device, as cameras use it. Eyes: 0 left, 1 right; the eye notifications also
+// take 2 for both eyes at once (single-pass) and 3 onward for the further views. Views are
+// world-to-eye matrices derived from the camera's world-to-camera matrix.
+class IVRDevice
+{
+public:
+    virtual ~IVRDevice() = default;
+    // Whether the device drives a stereo display now.
+    virtual bool GetActive() const = 0;
+    // Whether stereo rendering should go on this frame.
+    virtual bool GetShouldRenderStereo() const = 0;
+    // The eye texture's size in pixels and its dimension (2 a 2D texture, 5 an array of the eyes).
+    virtual int32_t GetEyeTextureWidth() const = 0;
+    virtual int32_t GetEyeTextureHeight() const = 0;
+    virtual int32_t GetEyeTextureDimension() const = 0;
+    // The eye's viewport as a fraction of the target; false when the device supplies none.
+    virtual bool GetEyeViewport(int32_t eye, Rectf& viewport) const = 0;
+    virtual void GetEyeViewMatrix(int32_t eye, const Matrix4x4f& cameraView, Matrix4x4f& out) const = 0;
+    virtual void GetEyeProjectionMatrix(int32_t eye, float nearPlane, float farPlane, Matrix4x4f& out) const = 0;
+    // The distance between the eyes; false when the device supplies none.
+    virtual bool GetStereoSeparation(float& separation) const = 0;
+    // The aspect for the eyes of the mask (bit 0 left, bit 1 right) and a normalized viewport.
+    virtual float GetAspect(int32_t targetEyeMask, const Rectf& viewport) const = 0;
+    // 0 one render per eye, 1 single-pass, 2 instancing, 3 multi-view.
+    virtual int32_t GetStereoRenderingMode() const = 0;
+    // Told whether this camera renders its eyes in one pass.
+    virtual void SetSinglePassActive(bool active) = 0;
+    // One view and projection whose frustum holds both eyes'.
+    virtual void GetCullingMatrices(const Matrix4x4f& cameraView, float nearPlane, float farPlane, Matrix4x4f& view,
+                                    Matrix4x4f& projection) const = 0;
+    virtual void BeginEye(int32_t eye) = 0;
+    virtual void EndEye(int32_t eye) = 0;
+    // Views beyond the two eyes, each rendered like an eye.
+    virtual int32_t GetFurtherViewCount() const = 0;
+    virtual void GetFurtherView(int32_t index, const Matrix4x4f& cameraView, float nearPlane, float farPlane, Matrix4x4f& view,
+                                Matrix4x4f& projection) const = 0;
+    // The eye textures' scale against their native size.
+    virtual float GetRenderScale() const = 0;
+};
 
 IIMGUI* GetIIMGUI();
 void SetIIMGUI(IIMGUI* module);
@@ -102,8 +144,9 @@ void SetIEnlighten(IEnlighten* module);
 // Cleared explicitly at the networking module's shutdown.
 void SetINetworking(INetworking* module);
 
-// Never installed here.
+// The product has no XR device: only tests install one.
 IVRDevice* GetIVRDevice();
+void SetIVRDevice(IVRDevice* device);
 
 // The audio graph module: frees the audio-kernel memory managed code hands back.
 IDSPGraph* GetIDSPGraph();

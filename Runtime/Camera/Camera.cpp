@@ -383,8 +383,13 @@ bool Camera::IsFieldOfViewLockedByXR() const
 
 bool Camera::GetStereoEnabled() const
 {
-    // Without an XR device only a stereoscopic screen could make stereo; the screen is not one.
-    return false;
+    const IVRDevice* device = GetIVRDevice();
+    // The screen is never a stereoscopic display: only the XR device makes stereo.
+    if (device == nullptr || !device->GetActive() || m_TargetEye == 0)
+        return false;
+    if (!IsPlaying() && m_CameraType == 8)
+        return true;
+    return !HasTargetTexture() || m_StereoToTarget;
 }
 
 void Camera::SetFieldOfView(float value)
@@ -552,7 +557,11 @@ Rectf Camera::GetCameraTargetRect(bool scaled) const
     }
     const RenderSurfaceBase* first = m_TargetColorBuffers[0].object;
     // Without a dynamic-resolution scaler a scaled buffer keeps its size.
-    if (first != nullptr && (!first->backBuffer || first->textureID.m_ID != 0))
+    if (first != nullptr && !first->backBuffer)
+        return Rectf(0.0f, 0.0f, float(first->width), float(first->height));
+    if (const IVRDevice* device = GetIVRDevice(); device != nullptr && device->GetActive() && GetStereoEnabled())
+        return Rectf(0.0f, 0.0f, float(device->GetEyeTextureWidth()), float(device->GetEyeTextureHeight()));
+    if (first != nullptr && first->textureID.m_ID != 0)
         return Rectf(0.0f, 0.0f, float(first->width), float(first->height));
     int32_t width = 0, height = 0;
     QueryScreenSize(width, height);
@@ -846,13 +855,29 @@ void Camera::SetMatrixState(const MatrixState& state)
 
 Matrix4x4f Camera::GetStereoViewMatrix(int32_t eye) const
 {
+    if (m_StereoViewMode != 0)
+        return m_StereoView[eye & 1];
     // Mode 0 takes the views from the XR device; without one the camera's own view serves.
-    return m_StereoViewMode == 0 ? GetWorldToCameraMatrix() : m_StereoView[eye & 1];
+    if (const IVRDevice* device = GetIVRDevice())
+    {
+        Matrix4x4f view;
+        device->GetEyeViewMatrix(eye & 1, GetWorldToCameraMatrix(), view);
+        return view;
+    }
+    return GetWorldToCameraMatrix();
 }
 
 Matrix4x4f Camera::GetStereoProjectionMatrix(int32_t eye) const
 {
-    return m_ImplicitStereoProjection ? GetProjectionMatrix() : m_StereoProjection[eye & 1];
+    if (!m_ImplicitStereoProjection)
+        return m_StereoProjection[eye & 1];
+    if (const IVRDevice* device = GetIVRDevice())
+    {
+        Matrix4x4f projection;
+        device->GetEyeProjectionMatrix(eye & 1, m_NearClip, m_FarClip, projection);
+        return projection;
+    }
+    return GetProjectionMatrix();
 }
 
 void Camera::SetStereoViewMatrix(int32_t eye, const Matrix4x4f& matrix)

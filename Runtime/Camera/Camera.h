@@ -2,7 +2,8 @@
 // The camera component: clear settings, viewport, projection (perspective, orthographic or a
 // physical lens), the matrices derived from its transform, its render target, the conversions
 // between screen, viewport and world points, and its place in the render manager's camera lists.
-// This build has no XR device: every stereo query answers as without one. Main thread.
+// Stereo needs an XR device (GetIVRDevice); the product has none, so every stereo query answers
+// as without one there. Main thread.
 #include <cstdint>
 #include "Runtime/BaseClasses/Behaviour.h"
 #include "Runtime/BaseClasses/PPtr.h"
@@ -46,8 +47,11 @@ enum CameraRenderFlags : uint32_t
 {
     kCameraRenderExplicit = 0x1,     // render even when the component is disabled
     kCameraRenderSetViewport = 0x4,  // the set-up sets the viewport
-    kCameraRenderKeepState = 0x10,   // no save and restore around a script-driven render
+    kCameraRenderKeepState = 0x10,   // no save and restore around a script-driven render; also an eye's render
     kCameraRenderReplacement = 0x40, // no pre- and post-render messages, no GUI layer
+    kCameraRenderSinglePassStereo = 0x2,
+    kCameraRenderStereoInstancing = 0x100,
+    kCameraRenderStereoMultiView = 0x200,
     kCameraRenderStereoMask = 0x302,
 };
 
@@ -57,6 +61,8 @@ typedef void (*CameraPerformRenderFunction)(Camera& camera, CullResults& cull, S
 // A render loop that replaces the built-in one (tests); none until one is installed.
 void SetCameraRenderLoop(CameraPerformRenderFunction loop);
 CameraPerformRenderFunction GetCameraRenderLoop();
+// Renders one eye (or both, single-pass) of a stereo camera from cull results made for it.
+typedef void (*CameraPerformEyeRenderFunction)(Camera& camera, CullResults& results, uint32_t flags);
 
 // Eye arguments of the conversions: 0 left, 1 right, 2 both eyes or no stereo.
 enum CameraEye : int32_t
@@ -173,7 +179,10 @@ class Camera : public Behaviour
     int32_t GetStoredTargetDisplay() const { return m_TargetDisplay; }
     void SetTargetDisplay(int32_t display) { m_TargetDisplay = display; }
     int32_t GetTargetEye() const { return m_TargetEye; }
-    float GetStereoSeparation() const { return m_StereoSeparation; }
+    void SetTargetEye(int32_t eyes) { m_TargetEye = eyes; }
+    // The XR device's separation while stereo is on and the views are not set explicitly, when it
+    // supplies one; else the camera's own.
+    float GetStereoSeparation() const;
     float GetStereoConvergence() const { return m_StereoConvergence; }
     bool GetStereoEnabled() const;
     bool IsFieldOfViewLockedByXR() const;
@@ -218,7 +227,7 @@ class Camera : public Behaviour
 
     // Culling and rendering (CameraRender.cpp).
     // The per-frame cull: lights and probes, occlusion when the camera asks for it.
-    void Cull(CullResults& results);
+    void Cull(CullResults& results, uint32_t extraCullFlags = 0);
     void CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallbacks);
     void Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, uint32_t flags,
                 CameraPerformRenderFunction perform);
@@ -231,6 +240,25 @@ class Camera : public Behaviour
     bool RenderToCubemap(Texture* target, int32_t faceMask, CubemapCullFunction cull = nullptr, void* cullData = nullptr, int32_t supersampling = 1,
                          int32_t stereoEye = 2);
     static void DefaultPerformRenderFunction(Camera& camera, CullResults& cull, SharedRenderData& data, ShaderPassContext& context, uint32_t flags);
+
+    // Stereo (CameraStereo.cpp; needs the XR device). Culls and renders the eyes of the target eye
+    // mask, left first, each with its own view and projection, or all at once in one single-pass
+    // render; the camera's matrices, viewport and aspect are restored after.
+    void StereoRender(uint32_t flags, CameraPerformEyeRenderFunction perform);
+    // Builds the camera's rendering parameters and renders it with the default render loop.
+    static void DefaultPerformEyeRenderFunction(Camera& camera, CullResults& results, uint32_t flags);
+    // With a single-pass, instancing or multi-view flag: the device's stereo mode and its keyword,
+    // and the eyes' matrices and viewports. EndStereo leaves them.
+    void BeginStereo(uint32_t flags);
+    void EndStereo(uint32_t flags);
+    void SetupStereoEyeMatrices(bool dynamicScaling);
+    // Whether one cull from the XR device's combined culling view serves both eyes.
+    bool CanCullStereoEyesTogether() const;
+    float GetXRStereoSeparation() const;
+    bool GetXRSinglePass() const;
+    // The eye texture's dimension in single-pass stereo, else 0.
+    int32_t GetXREyeTextureDimension() const;
+    int32_t GetStereoViewMode() const { return m_StereoViewMode; }
     CameraRenderingParams ExtractCameraRenderingParams() const;
     void SetupRender(ShaderPassContext& context, const CameraRenderingParams& params, uint32_t flags);
     // Activates the target and sets the device viewport; true when drawing into the back buffer.
@@ -275,7 +303,8 @@ class Camera : public Behaviour
     void CalculateProjectionMatrix(Matrix4x4f& out, float nearPlane, float farPlane, float fieldOfView, float aspect) const;
     void GetMatrixState(MatrixState& state) const;
     void SetMatrixState(const MatrixState& state);
-    // Without an XR device the stereo matrices are the camera's own.
+    // Views in mode 0 and implicit projections come from the XR device; without one they are the
+    // camera's own.
     Matrix4x4f GetStereoViewMatrix(int32_t eye) const;
     Matrix4x4f GetStereoProjectionMatrix(int32_t eye) const;
     void SetStereoViewMatrix(int32_t eye, const Matrix4x4f& matrix);

@@ -189,9 +189,10 @@ void Camera::PrepareCullingParameters(uint32_t cullFlags, CullResults& results) 
     results.m_Flags = cullFlags;
 }
 
-void Camera::Cull(CullResults& results)
+void Camera::Cull(CullResults& results, uint32_t extraCullFlags)
 {
-    CustomCull(kCullFlagCameraEntry | CullResults::kCullLights | CullResults::kCullReflectionProbes | (m_OcclusionCulling ? kCullFlagOcclusion : 0u),
+    CustomCull(extraCullFlags | kCullFlagCameraEntry | CullResults::kCullLights | CullResults::kCullReflectionProbes |
+                   (m_OcclusionCulling ? kCullFlagOcclusion : 0u),
                results,
                true);
 }
@@ -349,10 +350,12 @@ void Camera::RenderGUILayer(ShaderPassContext& context, uint32_t)
 void Camera::DoRender(CullResults& results, SharedRenderData& data, ShaderPassContext& context, uint32_t flags, CameraPerformRenderFunction perform)
 {
     s_DrawingMarker.BeginSample();
+    BeginStereo(flags);
     if (perform != nullptr)
         perform(*this, results, data, context, flags);
     if ((flags & kCameraRenderReplacement) == 0)
         SendToGameObject(*this, kOnPostRender);
+    EndStereo(flags);
     s_DrawingMarker.EndSample();
 }
 

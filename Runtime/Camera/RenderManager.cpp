@@ -4,6 +4,7 @@
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -211,6 +212,13 @@ void RenderManager::RenderCameraList(const CameraList& list, bool screen, int32_
             scene.BeginCameraRender();
             state.SetCurrentCamera(camera);
             m_CurrentCameraID = id;
+            // A stereo camera culls and renders its eyes itself, when the XR device lets it.
+            if (screen && camera->GetStereoEnabled())
+            {
+                if (GetIVRDevice()->GetShouldRenderStereo())
+                    camera->StereoRender(kCameraRenderSetViewport, &Camera::DefaultPerformEyeRenderFunction);
+            }
+            else
             {
                 CullResults results;
                 if (camera->IsActiveAndEnabled())
