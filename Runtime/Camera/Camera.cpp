@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -193,6 +194,8 @@ void Camera::Teardown()
 {
     if (RenderTexture* texture = m_TargetTexture.Get())
         texture->Release();
+    if (LODGroupManager* lod = GetLODGroupManagerPtr())
+        lod->RemoveCamera(GetInstanceID());
     dynamic_array<Camera*>& all = *s_AllCameras;
     auto found = std::find(all.begin(), all.end(), this);
     if (found != all.end())

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/MeshRenderer.h"
@@ -16,6 +18,8 @@
 
 namespace
 {
+constexpr float kPi = 3.14159265358979323846f;
+
 // A group of the given transition heights, each level listing renderer 100 + its index.
 LODGroupDescription Group(std::initializer_list<float> heights, int32_t fadeMode = LODGroupDescription::kFadeNone, float width = 0.0f)
 {
@@ -204,6 +208,15 @@ protected:
     {
         return *m_Objects.Add<MeshRenderer>(name, position).GetGameObject()->QueryTransform();
     }
+    // As destroying one component does: off its game object, then destroyed.
+    static void RemoveAndDestroy(Vuzad::Component& component)
+    {
+        GameObject& gameObject = *component.GetGameObject();
+        for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
+            if (&gameObject.GetComponentAtIndex(i) == &component)
+                gameObject.RemoveComponentAtIndex(i);
+        DestroySingleObject(&component);
+    }
     static void ExpectNear(const Vector3f& expected, const Vector3f& actual)
     {
         EXPECT_NEAR(expected.x, actual.x, 1e-4f);
@@ -316,11 +329,7 @@ TEST_F(LODGroupTransformTest, GroupsGrowTheCamerasArraysAndTheirRenderersCarryTh
     expectNodes(1);
 
     // A renderer torn down leaves the group's list; the others stay.
-    GameObject& gameObject = *near.GetGameObject();
-    for (int32_t i = 0; i < gameObject.GetComponentCount(); ++i)
-        if (&gameObject.GetComponentAtIndex(i) == &near)
-            gameObject.RemoveComponentAtIndex(i);
-    DestroySingleObject(&near);
+    RemoveAndDestroy(near);
     ASSERT_EQ(2u, second.renderers.size());
     EXPECT_TRUE((second.renderers[0] == &far && second.renderers[1] == &both) || (second.renderers[0] == &both && second.renderers[1] == &far));
 
@@ -399,5 +408,40 @@ TEST_F(LODGroupCullTest, TheCameraCullTakesAGroupsMoveBeforeItChoosesTheLevels)
     cull(0);
 
     manager.RemoveGroup(group);
-    manager.RemoveCamera(camera.GetInstanceID());
+    // A destroyed camera's selection goes with it.
+    const int32_t cameras = manager.GetCameraCount();
+    RemoveAndDestroy(camera);
+    EXPECT_EQ(cameras - 1, manager.GetCameraCount());
+}
+
+TEST_F(LODGroupCullTest, InACrossFadeEachRendererPacksTheFadeOfTheLevelsItIsIn)
+{
+    LODGroupManager& manager = *GetLODGroupManagerPtr();
+    Camera& camera = m_Objects.Add<Camera>("camera");
+    MeshRenderer& detailed = m_Objects.Add<MeshRenderer>("detailed", Vector3f(0, 0, 1.5f));
+    MeshRenderer& coarse = m_Objects.Add<MeshRenderer>("coarse", Vector3f(0, 0, 1.5f));
+    MeshRenderer& both = m_Objects.Add<MeshRenderer>("both", Vector3f(0, 0, 1.5f));
+    // Level 0 ends at 2 with a band 2 / 3 wide; 1.5 away the scaled distance is 1.73, inside it.
+    LODGroupDescription group = Group({0.5f, 0.1f}, LODGroupDescription::kFadeCrossFade, 0.5f);
+    group.levels[0].renderers = {detailed.GetInstanceID(), both.GetInstanceID()};
+    group.levels[1].renderers = {coarse.GetInstanceID(), both.GetInstanceID()};
+    group.transform = detailed.GetGameObject()->QueryTransform();
+    const uint32_t index = manager.AddGroup(group);
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    CullResults results;
+    camera.CustomCull(0, results, false);
+    const LODDataSet& set = results.m_CullingParameters.lodDataSets[manager.GetManagerID()];
+    ASSERT_EQ(3, set.activeMasks[index]);
+    const float fade = set.fades[index];
+    EXPECT_NEAR((2.0f - 1.5f * 2.0f * std::tan(kPi / 6.0f)) / (2.0f / 3.0f), fade, 1e-4f);
+    RenderNodeQueuePrepareContext context;
+    context.lodDataSets = results.m_CullingParameters.lodDataSets;
+    context.lodDataSetCount = results.m_CullingParameters.lodDataSetCount;
+    const auto packed = [&](const Renderer& renderer) { return context.GetLODFade(GetRendererScene().GetNodes()[renderer.GetSceneHandle()]); };
+    EXPECT_EQ(0x20000u | uint32_t(fade * 65535.0f), packed(detailed));
+    EXPECT_EQ(0x30000u | uint32_t(fade * 65535.0f), packed(coarse));
+    EXPECT_EQ(0u, packed(both));
+
+    manager.RemoveGroup(group);
 }
