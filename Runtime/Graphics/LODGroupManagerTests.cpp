@@ -208,7 +208,7 @@ protected:
     {
         return *m_Objects.Add<MeshRenderer>(name, position).GetGameObject()->QueryTransform();
     }
-    // As destroying one component does: off its game object, then destroyed.
+    // As destroying one deactivated component does: off its game object, then destroyed.
     static void RemoveAndDestroy(Vuzad::Component& component)
     {
         GameObject& gameObject = *component.GetGameObject();
@@ -410,6 +410,7 @@ TEST_F(LODGroupCullTest, TheCameraCullTakesAGroupsMoveBeforeItChoosesTheLevels)
     manager.RemoveGroup(group);
     // A destroyed camera's selection goes with it.
     const int32_t cameras = manager.GetCameraCount();
+    camera.Deactivate(0);
     RemoveAndDestroy(camera);
     EXPECT_EQ(cameras - 1, manager.GetCameraCount());
 }
