@@ -101,6 +101,7 @@ public:
     // A new record at the end for the group: its index becomes the group's manager index, every
     // camera's results grow to match, the group's transform reports its moves and scalings, the
     // renderers its levels list point back at it, and the record is built from the transform.
+    // The group must stay where it is until it is removed.
     uint32_t AddGroup(LODGroupDescription& group);
     // The group's record goes (the last record takes its index) and its renderers leave it.
     void RemoveGroup(LODGroupDescription& group);
