@@ -13,6 +13,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -194,6 +195,8 @@ void Camera::Teardown()
 {
     if (RenderTexture* texture = m_TargetTexture.Get())
         texture->Release();
+    if (LODGroupManager* lod = GetLODGroupManagerPtr())
+        lod->RemoveCamera(GetInstanceID());
     dynamic_array<Camera*>& all = *s_AllCameras;
     auto found = std::find(all.begin(), all.end(), this);
     if (found != all.end())

@@ -27,13 +27,16 @@
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/RenderTargetActions.h"
 #include "Runtime/Graphics/RenderTexture.h"
+#include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
+#include "Runtime/Profiler/TimeHelper.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
@@ -210,6 +213,33 @@ BatchCullingLODParameters BatchLODParametersOf(const Camera& camera)
     parameters.cameraPixelHeight = int32_t(camera.GetPixelRect().height);
     return parameters;
 }
+
+// The camera's LOD selection of every LOD group manager, one set per manager ID (an absent
+// manager's set is empty); the groups whose transforms changed are brought up to date first.
+void PrepareLODData(const Camera& camera, CullResults& results)
+{
+    LODGroupManager* manager = GetLODGroupManagerPtr();
+    uint32_t setCount = GetLODGroupManagerCount() + 1; // manager IDs start at 1
+    if (manager != nullptr)
+        setCount = std::max(setCount, manager->GetManagerID() + 1);
+    results.m_LODDataSets.resize_initialized(setCount, LODDataSet());
+    std::fill(results.m_LODDataSets.begin(), results.m_LODDataSets.end(), LODDataSet());
+    if (manager != nullptr)
+    {
+        manager->UpdateDirtyGroups();
+        CameraLODParameters parameters;
+        parameters.orthographic = camera.GetOrthographic();
+        parameters.position = camera.GetPosition();
+        parameters.fieldOfView = camera.GetFieldOfView();
+        parameters.orthographicSize = camera.GetOrthographicSize();
+        const CameraLODResults& lod = manager->ComputeCameraLODs(camera.GetInstanceID(), parameters, GetRendererDeltaTime(), GetTimeSinceStartup());
+        results.m_LODMasks.assign(lod.masks.begin(), lod.masks.end());
+        results.m_LODFades.assign(lod.fades.begin(), lod.fades.end());
+        results.m_LODDataSets[manager->GetManagerID()] = {results.m_LODMasks.data(), results.m_LODFades.data(), int32_t(lod.masks.size())};
+    }
+    results.m_CullingParameters.lodDataSets = results.m_LODDataSets.data();
+    results.m_CullingParameters.lodDataSetCount = int32_t(setCount);
+}
 }
 
 void Camera::CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallbacks)
@@ -256,6 +286,7 @@ void Camera::CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallb
         lists[kFixedNodeListCount + group] = GetBatchRendererGroup(group)->GetCullData();
     results.m_CullingParameters.nodeLists = lists;
     results.m_CullingParameters.nodeListCount = listCount;
+    PrepareLODData(*this, results);
     results.AllocateSceneOutput(lists, listCount);
     if (results.m_BatchGroupCullResult != nullptr)
         results.m_BatchGroupCullResult->Release();

@@ -109,6 +109,11 @@ public:
     // The node sources the camera culls (the parameters point at them): the six fixed ones, then
     // one per batch renderer group.
     dynamic_array<RendererCullData> m_NodeSources;
+    // The camera's LOD selection (the parameters point at it): one set per LOD group manager ID,
+    // empty for absent managers; the masks and fades are copies of the manager's for the camera.
+    dynamic_array<LODDataSet> m_LODDataSets;
+    dynamic_array<uint8_t> m_LODMasks;
+    dynamic_array<float> m_LODFades;
     // The batch renderer groups' cull (null without groups); released with the results.
     BatchGroupCullResult* m_BatchGroupCullResult = nullptr;
     LightCullingCamera m_LightCamera;

@@ -82,11 +82,11 @@ enum CullingNodeList : int32_t
 };
 
 // The camera's LOD selection: per LOD data set, per LOD group, the mask of the active levels and
-// the packed fade value (null: no fades).
+// the fade value (null: no fades).
 struct LODDataSet
 {
     const uint8_t* activeMasks = nullptr;
-    const uint32_t* packedFades = nullptr;
+    const float* fades = nullptr;
     int32_t groupCount = 0;
 };
 

@@ -2,6 +2,7 @@
 #include <type_traits>
 #include <algorithm>
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
@@ -211,6 +212,13 @@ void QualitySettings::ApplySettings(int32_t previousIndex, bool compare)
     const QualitySetting& q = GetCurrent();
     Texture::SetAnisotropicFiltering(q.anisotropicTextures, false);
     Texture::SetMasterTextureLimit(q.textureQuality, true);
+    if (LODGroupManager* lod = GetLODGroupManagerPtr())
+    {
+        lod->SetLODBias(q.lodBias);
+        // While playing, never below the lowest level the build kept.
+        const int32_t maximumLevel = IsPlaying() ? std::max(q.maximumLODLevel, m_StrippedMaximumLODLevel) : q.maximumLODLevel;
+        lod->SetMaximumLODLevel(uint32_t(maximumLevel));
+    }
     if (!compare || previousIndex < 0 || previousIndex >= GetLevelCount())
         return;
     const QualitySetting& previous = m_QualitySettings[previousIndex];

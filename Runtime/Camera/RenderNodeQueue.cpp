@@ -4,6 +4,7 @@
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/Projector.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 
 namespace
@@ -186,7 +187,9 @@ uint32_t RenderNodeQueuePrepareContext::GetLODFade(const SceneNode& node) const
     if (group == 0 || node.lodMask == 0 || node.lodDataSet >= lodDataSetCount)
         return 0;
     const LODDataSet& set = lodDataSets[node.lodDataSet];
-    return set.packedFades != nullptr && group < uint32_t(set.groupCount) ? set.packedFades[group] : 0;
+    if (set.fades == nullptr || group >= uint32_t(set.groupCount))
+        return 0;
+    return LODGroupManager::CalculateLODFade(node.lodMask, set.activeMasks[group], set.fades[group]);
 }
 
 void RegisterRenderNodeCallbacks(uint32_t rendererType, RenderNodePrepareFunction mainThreadPrepare, RenderNodePrepareFunction jobPrepare,

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/LightShaderConstants.h"
 #include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -324,6 +325,39 @@ TEST(QualitySettings, ThePreferenceSelectsALevelInsideTheList)
     quality->SetShadowDistance(25.0f);
     EXPECT_EQ(25.0f, quality->GetCurrent().shadowDistance);
     DestroySingleObject(quality);
+}
+
+TEST(QualitySettings, ApplyingALevelSetsTheLODBiasAndAMaximumLevelNotBelowTheStrippedOne)
+{
+    LODGroupManager& lod = *GetLODGroupManagerPtr();
+    const float bias = lod.GetLODBias();
+    const uint32_t maximum = lod.GetMaximumLODLevel();
+    const int32_t textureLimit = Texture::GetMasterTextureLimit();
+    const int32_t anisotropic = Texture::GetAnisotropicFiltering();
+    QualitySettings* quality = Produce<QualitySettings>();
+    quality->m_QualitySettings.clear();
+    quality->m_QualitySettings.push_back(GetDefaultQualityLevel(1));
+    quality->m_CurrentQuality = 0;
+    const struct
+    {
+        int32_t levelMaximum, stripped;
+        uint32_t applied;
+    } kCases[] = {{0, 2, 2}, {3, 1, 3}, {1, 0, 1}};
+    ASSERT_TRUE(IsPlaying());
+    for (const auto& c : kCases)
+    {
+        quality->m_QualitySettings[0].lodBias = 0.7f + float(c.stripped);
+        quality->m_QualitySettings[0].maximumLODLevel = c.levelMaximum;
+        quality->m_StrippedMaximumLODLevel = c.stripped;
+        quality->ApplySettings(-1, false);
+        EXPECT_EQ(0.7f + float(c.stripped), lod.GetLODBias());
+        EXPECT_EQ(c.applied, lod.GetMaximumLODLevel()) << c.levelMaximum << " " << c.stripped;
+    }
+    DestroySingleObject(quality);
+    Texture::SetMasterTextureLimit(textureLimit, false);
+    Texture::SetAnisotropicFiltering(anisotropic, false);
+    lod.SetLODBias(bias);
+    lod.SetMaximumLODLevel(maximum);
 }
 
 TEST(QualitySettings, AnEmptyListLoadsOneHighLevelAndTheDefaultsRoundTrip)

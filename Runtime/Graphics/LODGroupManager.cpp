@@ -2,13 +2,58 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/Graphics/MeshRenderer.h"
+#include "Runtime/Graphics/Renderer.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformChangeDispatch.h"
+#include "Runtime/Utilities/IDGenerator.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
 constexpr float kPi = 3.14159265358979323846f;
+
+constexpr uint32_t kPositionRotationKinds = TransformChangeDispatch::kTranslation | TransformChangeDispatch::kRotation;
+constexpr uint32_t kScaleKinds = TransformChangeDispatch::kScale;
+
+// The managers' IDs; it outlives the process's manager (it is cleaned up after order 1).
+RuntimeStatic<IDGenerator> s_ManagerIDs(kMemRenderer, 16, "Rendering", "LODGroupManagerIDs");
+LODGroupManager* s_Manager = nullptr;
+int32_t s_PositionRotationSystem = -1;
+int32_t s_ScaleSystem = -1;
+
+void CreateLODGroupManager(void*)
+{
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    s_PositionRotationSystem = dispatch.RegisterSystem("kSystemLODGroupPositionRotation", kPositionRotationKinds);
+    s_ScaleSystem = dispatch.RegisterSystem("kSystemLODGroupScale", kScaleKinds);
+    s_Manager = VZ_NEW(LODGroupManager, kMemRenderer)();
+}
+
+void DestroyLODGroupManager(void*)
+{
+    VZ_DELETE(s_Manager, kMemRenderer);
+    s_Manager = nullptr;
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    dispatch.UnregisterSystem(s_PositionRotationSystem);
+    dispatch.UnregisterSystem(s_ScaleSystem);
+}
+
+StaticInitCleanupRegistration s_Registration(&CreateLODGroupManager, &DestroyLODGroupManager, 1);
+
+bool TransformAccessLess(const TransformAccess& a, const TransformAccess& b)
+{
+    return a.hierarchy != b.hierarchy ? a.hierarchy < b.hierarchy : a.index < b.index;
+}
+
+bool Contains(const dynamic_array<TransformAccess>& sorted, const TransformAccess& access)
+{
+    return std::binary_search(sorted.begin(), sorted.end(), access, &TransformAccessLess);
+}
 
 // The last level holds one mesh renderer and the group says it is a billboard.
 bool LastLevelIsBillboard(const LODGroupDescription& group)
@@ -78,8 +123,30 @@ bool StepAnimatedFade(uint32_t bit, uint32_t flags, float step, uint8_t& mask, f
 }
 }
 
+LODGroupManager* GetLODGroupManagerPtr()
+{
+    return s_Manager;
+}
+
+uint32_t GetLODGroupManagerCount()
+{
+    const IDGenerator* ids = s_ManagerIDs.GetIfCreated();
+    return ids != nullptr ? ids->GetTakenCount() : 0;
+}
+
+int32_t LODGroupManager::GetPositionRotationSystem()
+{
+    return s_PositionRotationSystem;
+}
+
+int32_t LODGroupManager::GetScaleSystem()
+{
+    return s_ScaleSystem;
+}
+
 LODGroupManager::LODGroupManager()
-    : m_LODBias(1.0f)
+    : m_ManagerID(s_ManagerIDs->AllocateIndex())
+    , m_LODBias(1.0f)
     , m_MaximumLODLevel(0)
     , m_FadeDuration(0.5f)
 {
@@ -87,15 +154,118 @@ LODGroupManager::LODGroupManager()
     m_Records.push_back(LODGroupRecord());
 }
 
-uint32_t LODGroupManager::AddGroup()
+LODGroupManager::~LODGroupManager()
 {
+    if (IDGenerator* ids = s_ManagerIDs.GetIfCreated())
+        ids->Free(m_ManagerID);
+}
+
+uint32_t LODGroupManager::AddGroup(LODGroupDescription& group)
+{
+    const uint32_t index = uint32_t(m_Records.size());
     m_Records.push_back(LODGroupRecord());
     for (CameraLODResults& results : m_Cameras)
     {
         results.masks.push_back(0);
         results.fades.push_back(0.0f);
     }
-    return uint32_t(m_Records.size() - 1);
+    group.managerIndex = index;
+    group.managerID = m_ManagerID;
+    m_Records[index].group = &group;
+    SetTransformInterest(group, true);
+    for (const LODGroupDescription::Level& level : group.levels)
+        for (InstanceID id : level.renderers)
+            if (Renderer* renderer = dynamic_cast<Renderer*>(FindRegisteredObject(id)))
+                renderer->SetLODGroup(&group);
+    UpdateGroupFromTransform(index);
+    return index;
+}
+
+void LODGroupManager::RemoveGroup(LODGroupDescription& group)
+{
+    const uint32_t index = group.managerIndex;
+    if (index == 0 || index >= m_Records.size() || m_Records[index].group != &group)
+        return;
+    const uint32_t last = uint32_t(m_Records.size() - 1);
+    m_Records[index] = m_Records[last];
+    m_Records.pop_back();
+    for (CameraLODResults& results : m_Cameras)
+    {
+        results.masks[index] = results.masks[last];
+        results.fades[index] = results.fades[last];
+        results.masks.pop_back();
+        results.fades.pop_back();
+    }
+    if (index != last)
+    {
+        // The group that took the index: its renderers' scene nodes carry the new index.
+        LODGroupDescription& moved = *const_cast<LODGroupDescription*>(m_Records[index].group);
+        moved.managerIndex = index;
+        for (Renderer* renderer : moved.renderers)
+            renderer->SetLODGroup(&moved);
+    }
+    // Another group on the same transform keeps its interest.
+    bool shared = false;
+    for (uint32_t i = 1; i < m_Records.size(); ++i)
+        shared |= m_Records[i].group->transform == group.transform;
+    if (!shared)
+        SetTransformInterest(group, false);
+    while (!group.renderers.empty())
+        group.renderers.back()->SetLODGroup(nullptr);
+    group.managerIndex = 0;
+    group.managerID = 0;
+}
+
+void LODGroupManager::SetTransformInterest(const LODGroupDescription& group, bool interested) const
+{
+    if (group.transform == nullptr)
+        return;
+    const TransformAccess access = group.transform->GetTransformAccess();
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    for (int32_t system : {s_PositionRotationSystem, s_ScaleSystem})
+        if (system >= 0)
+            dispatch.SetSystemInterested(*access.hierarchy, int32_t(access.index), system, interested);
+}
+
+void LODGroupManager::UpdateGroupFromTransform(uint32_t index)
+{
+    const LODGroupDescription& group = *m_Records[index].group;
+    if (group.transform == nullptr)
+    {
+        UpdateGroup(index, group, group.localReferencePoint, group.size);
+        return;
+    }
+    const Vector3f scale = group.transform->GetWorldScaleLossy();
+    const float largest = std::max(std::fabs(scale.x), std::max(std::fabs(scale.y), std::fabs(scale.z)));
+    UpdateGroup(index, group, group.transform->TransformPoint(group.localReferencePoint), group.size * largest);
+}
+
+void LODGroupManager::UpdateDirtyGroups()
+{
+    if (s_PositionRotationSystem < 0 || s_ScaleSystem < 0)
+        return;
+    TransformChangeDispatch& dispatch = GetTransformChangeDispatch();
+    dynamic_array<TransformAccess> moved(kMemTempAlloc);
+    dynamic_array<TransformAccess> scaled(kMemTempAlloc);
+    dispatch.GetAndClearChangedTransforms(s_PositionRotationSystem, moved);
+    dispatch.GetAndClearChangedTransforms(s_ScaleSystem, scaled);
+    if (moved.empty() && scaled.empty())
+        return;
+    std::sort(moved.begin(), moved.end(), &TransformAccessLess);
+    std::sort(scaled.begin(), scaled.end(), &TransformAccessLess);
+    for (uint32_t index = 1; index < m_Records.size(); ++index)
+    {
+        LODGroupRecord& record = m_Records[index];
+        Transform* transform = record.group->transform;
+        if (transform == nullptr)
+            continue;
+        const TransformAccess access = transform->GetTransformAccessNoSync();
+        // A scaling rebuilds the whole record, reference point included.
+        if (Contains(scaled, access))
+            UpdateGroupFromTransform(index);
+        else if (Contains(moved, access))
+            record.referencePoint = transform->TransformPoint(record.group->localReferencePoint);
+    }
 }
 
 void LODGroupManager::UpdateGroup(uint32_t index, const LODGroupDescription& group, const Vector3f& worldReferencePoint, float worldSize)

@@ -2,11 +2,15 @@
 // Levels of detail: one compact record per LOD group, and per camera which levels of each group
 // are active and how far a cross-fade between two of them has come, packed into the fade value
 // render nodes carry. Groups are described to the manager; there is no LOD group component.
-// Main thread.
+// The process has one manager (created at start-up, destroyed at shut-down); it follows the
+// moves and scalings of its groups' transforms through two transform-change systems. Main thread.
 #include <cstdint>
 #include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Utilities/dynamic_array.h"
+
+class Renderer;
+class Transform;
 
 constexpr int32_t kMaximumLODLevels = 8;
 
@@ -29,12 +33,18 @@ struct LODGroupDescription
 
     InstanceID instanceID = kInstanceIDNone;
     uint32_t managerIndex = 0;
+    // The ID of the manager holding the group (0 = none).
+    uint32_t managerID = 0;
     Vector3f localReferencePoint{0.0f, 0.0f, 0.0f};
     float size = 1.0f;
     int32_t fadeMode = kFadeNone;
     bool animateCrossFading = false;
     bool lastLODIsBillboard = false;
     dynamic_array<Level> levels;
+    // The transform whose space the reference point and size are in (none: world space).
+    Transform* transform = nullptr;
+    // The renderers of the levels that point back at the group; a renderer torn down leaves it.
+    dynamic_array<Renderer*> renderers;
 };
 
 // Fade words of a record's levels.
@@ -74,6 +84,13 @@ class LODGroupManager
 {
 public:
     LODGroupManager();
+    ~LODGroupManager();
+    LODGroupManager(const LODGroupManager&) = delete;
+    LODGroupManager& operator=(const LODGroupManager&) = delete;
+
+    // Taken from the unit's pool of manager IDs; also the LOD data set the camera's selection of
+    // this manager's groups goes into.
+    uint32_t GetManagerID() const { return m_ManagerID; }
 
     float GetLODBias() const { return m_LODBias; }
     void SetLODBias(float bias) { m_LODBias = bias; }
@@ -81,15 +98,23 @@ public:
     void SetMaximumLODLevel(uint32_t level) { m_MaximumLODLevel = level; }
     float GetFadeDuration() const { return m_FadeDuration; }
 
-    // A new record at the end (its index is the group's manager index); every camera's results
-    // grow to match.
-    uint32_t AddGroup();
+    // A new record at the end for the group: its index becomes the group's manager index, every
+    // camera's results grow to match, the group's transform reports its moves and scalings, the
+    // renderers its levels list point back at it, and the record is built from the transform.
+    // The group must stay where it is until it is removed.
+    uint32_t AddGroup(LODGroupDescription& group);
+    // The group's record goes (the last record takes its index) and its renderers leave it.
+    void RemoveGroup(LODGroupDescription& group);
     uint32_t GetGroupCount() const { return uint32_t(m_Records.size()); }
     LODGroupRecord& GetRecord(uint32_t index) { return m_Records[index]; }
 
     // Rebuilds one record; an eighth cross-fading level with renderers logs that fading it out
     // is disabled.
     void UpdateGroup(uint32_t index, const LODGroupDescription& group, const Vector3f& worldReferencePoint, float worldSize);
+
+    // Brings the records of groups whose transforms moved, turned or scaled up to date: a move
+    // or turn changes only the world reference point; a scaling rebuilds the record.
+    void UpdateDirtyGroups();
 
     // The camera's results, recomputed unless they were computed less than 1 ms before now
     // (seconds since start-up); deltaTime is the scaled frame time.
@@ -104,12 +129,24 @@ public:
     // The packed fade: the low 16 bits the node's fade, bits 16-23 its fade flags.
     static uint32_t CalculateLODFade(uint8_t rendererMask, uint8_t activeMask, float fade);
 
+    // The transform-change systems the groups' transforms report to (-1 while not registered).
+    static int32_t GetPositionRotationSystem();
+    static int32_t GetScaleSystem();
+
 private:
+    void UpdateGroupFromTransform(uint32_t index);
+    void SetTransformInterest(const LODGroupDescription& group, bool interested) const;
     void SelectLOD(const LODGroupRecord& record, uint32_t startLevel, uint32_t bit, uint8_t& mask, float& fade, float distance, float step) const;
 
+    uint32_t m_ManagerID;
     dynamic_array<LODGroupRecord> m_Records;
     float m_LODBias;
     uint32_t m_MaximumLODLevel;
     float m_FadeDuration;
     dynamic_array<CameraLODResults> m_Cameras;
 };
+
+// The process's manager; null before start-up and after shut-down.
+LODGroupManager* GetLODGroupManagerPtr();
+// How many LOD group managers exist (the manager IDs taken).
+uint32_t GetLODGroupManagerCount();

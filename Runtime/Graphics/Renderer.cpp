@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
+#include "Runtime/Graphics/LODGroupManager.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Shaders/Material.h"
@@ -231,9 +232,50 @@ void Renderer::WriteSceneNodeWords()
     node.SetShadowCastingMode(m_RendererData.GetShadowCastingMode());
     node.dynamicOccludee = (m_RendererData.flags & kRendererDynamicOccludee) != 0 ? 1 : 0;
     node.lodMask = 0;
+    node.lodDataSet = 0;
     node.flags &= ~SceneNode::kLODGroupMask;
+    if (m_LODGroup != nullptr)
+    {
+        node.lodMask = LODGroupManager::GetRendererLODMask(*m_LODGroup, GetInstanceID());
+        node.lodDataSet = uint16_t(m_LODGroup->managerID);
+        node.flags |= m_LODGroup->managerIndex & SceneNode::kLODGroupMask;
+    }
     const GameObject* gameObject = GetGameObject();
     SetWillRenderObjectBit(node, gameObject != nullptr ? gameObject->GetSupportedMessages() : 0);
+}
+
+void Renderer::SetLODGroup(LODGroupDescription* group)
+{
+    if (group != m_LODGroup)
+    {
+        LeaveLODGroupList();
+        m_LODGroup = group;
+        if (group != nullptr)
+            group->renderers.push_back(this);
+    }
+    if (IsInScene())
+        WriteSceneNodeWords();
+}
+
+void Renderer::LeaveLODGroupList()
+{
+    if (m_LODGroup == nullptr)
+        return;
+    dynamic_array<Renderer*>& list = m_LODGroup->renderers;
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i] == this)
+        {
+            list[i] = list.back();
+            list.pop_back();
+            break;
+        }
+    m_LODGroup = nullptr;
+}
+
+void Renderer::Teardown()
+{
+    LeaveLODGroupList();
+    Super::Teardown();
 }
 
 void Renderer::SupportedMessagesDidChange(uint32_t mask)
@@ -406,7 +448,7 @@ void Renderer::FlattenRendererNode(RenderNode& node, const RenderNodeAddArgs& ar
         ShaderPropertySheet* sheet = m_CustomProperties;
         FlattenCustomProps(&sheet, 1, allocator, node);
     }
-    node.lodMask = 0;
+    node.lodMask = m_LODGroup != nullptr ? LODGroupManager::GetRendererLODMask(*m_LODGroup, GetInstanceID()) : 0;
     node.rendererInstanceID = GetInstanceID();
     if (args.lightProbes != nullptr)
         FlattenProbeData(m_ProbeAnchor.GetInstanceID(), m_LightProbeHint, -1, *args.lightProbes, node);

@@ -13,6 +13,7 @@
 
 class Material;
 class Transform;
+struct LODGroupDescription;
 
 extern MessageIdentifier kOnBecameVisible;
 // Sent to the game object of a renderer a camera is about to render, when its components handle it.
@@ -35,6 +36,8 @@ class Renderer : public Vuzad::Component, public BaseRenderer
     // Abstract: only its kinds are made.
     ~Renderer() override = 0;
 
+    // Leaves the renderer list of its LOD group.
+    void Teardown() override;
     void AwakeFromLoad(AwakeFromLoadMode mode) override;
     void CheckConsistency() override;
     // One material slot and sorting 0.
@@ -84,6 +87,12 @@ class Renderer : public Vuzad::Component, public BaseRenderer
     // the root is gone: the identity transform stands in).
     Transform* GetTransformForRendering() const;
 
+    // The LOD group whose levels list the renderer (set by the LOD group manager); moving to
+    // another group leaves the old group's renderer list and joins the new one's. The scene
+    // node's LOD words follow.
+    LODGroupDescription* GetLODGroup() const { return m_LODGroup; }
+    void SetLODGroup(LODGroupDescription* group);
+
     bool IsInScene() const { return m_SceneHandle != -1; }
     int32_t GetSceneHandle() const { return m_SceneHandle; }
     int32_t GetLastTransformFrame() const { return m_LastTransformFrame; }
@@ -103,6 +112,7 @@ private:
     void AddToScene();
     void RemoveFromScene();
     void WriteSceneNodeWords();
+    void LeaveLODGroupList();
 
     dynamic_array<PPtr<Material>> m_Materials;
     int32_t m_SceneHandle = -1;
@@ -112,6 +122,7 @@ private:
     PPtr<Transform> m_ProbeAnchor;
     PPtr<Transform> m_PreviousProbeAnchor;
     PPtr<GameObject> m_LightProbeVolumeOverride;
+    LODGroupDescription* m_LODGroup = nullptr;
     bool m_Enabled = true;
     bool m_RenderingEnabled = true;
     int32_t m_LastTransformFrame = -1;

@@ -15,6 +15,11 @@ double GetRendererCurrentTime()
     return s_Services != nullptr ? s_Services->getCurrentTime() : 0.0;
 }
 
+float GetRendererDeltaTime()
+{
+    return s_Services != nullptr && s_Services->getDeltaTime != nullptr ? s_Services->getDeltaTime() : 0.0f;
+}
+
 void DestroyRendererObjectDelayed(Object* object, float seconds)
 {
     if (s_Services != nullptr)

@@ -1,6 +1,6 @@
 #pragma once
-// What renderers need of the player above them: the time manager's current time and delayed
-// destruction. The player installs the table at start-up and removes it at shutdown; tests
+// What renderers need of the player above them: the time manager's current time and frame time,
+// and delayed destruction. The player installs the table at start-up and removes it at shutdown; tests
 // install their own clock. Without a table the time is 0 and nothing is destroyed.
 class Object;
 
@@ -10,9 +10,13 @@ struct RendererPlayerServices
     double (*getCurrentTime)();
     // Destroys the object once the delay in seconds has passed (a negative delay is already due).
     void (*destroyObjectDelayed)(Object* object, float seconds);
+    // The time manager's scaled frame time in seconds.
+    float (*getDeltaTime)();
 };
 
 // Null removes the table. The table must outlive its installation.
 void SetRendererPlayerServices(const RendererPlayerServices* services);
 double GetRendererCurrentTime();
+// 0 without a table or a frame-time entry.
+float GetRendererDeltaTime();
 void DestroyRendererObjectDelayed(Object* object, float seconds);

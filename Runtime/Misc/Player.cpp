@@ -334,7 +334,13 @@ double CurrentTimeOfTimeManager()
     return time != nullptr ? time->GetCurTime() : 0.0;
 }
 
-const RendererPlayerServices kRendererPlayerServices = {&CurrentTimeOfTimeManager, &DestroyObjectDelayed};
+float DeltaTimeOfTimeManager()
+{
+    const TimeManager* time = GetTimeManagerPtr();
+    return time != nullptr ? time->GetDeltaTime() : 0.0f;
+}
+
+const RendererPlayerServices kRendererPlayerServices = {&CurrentTimeOfTimeManager, &DestroyObjectDelayed, &DeltaTimeOfTimeManager};
 }
 
 bool InitializeEngineNoGraphics()

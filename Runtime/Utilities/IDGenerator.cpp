@@ -47,3 +47,14 @@ void IDGenerator::Free(uint32_t index)
     m_Slots[index] = (m_Slots[index] & ~kIndexMask) | m_FreeHead;
     m_FreeHead = index;
 }
+
+uint32_t IDGenerator::GetTakenCount() const
+{
+    if (m_Slots.empty())
+        return 0;
+    // Every slot but the reserved one is taken unless the free list reaches it.
+    uint32_t taken = uint32_t(m_Slots.size()) - 1;
+    for (uint32_t index = m_FreeHead; index < m_Slots.size(); index = m_Slots[index] & kIndexMask)
+        --taken;
+    return taken;
+}

@@ -15,6 +15,9 @@ public:
     IDGenerator(const IDGenerator&) = delete;
     IDGenerator& operator=(const IDGenerator&) = delete;
 
+    // How many ids are handed out and not yet freed.
+    uint32_t GetTakenCount() const;
+
     // (generation << 24) | index.
     uint32_t Allocate();
     uint32_t AllocateIndex() { return Allocate() & kIndexMask; }

@@ -19,6 +19,20 @@ TEST(IDGenerator, IndicesStartAtOneAndFreedOnesComeBackWithTheNextGeneration)
     EXPECT_EQ(5u, generator.AllocateIndex());
 }
 
+TEST(IDGenerator, TheTakenCountLeavesOutFreedIds)
+{
+    IDGenerator generator(kMemRenderer);
+    EXPECT_EQ(0u, generator.GetTakenCount());
+    for (int i = 0; i < 4; ++i)
+        generator.Allocate();
+    EXPECT_EQ(4u, generator.GetTakenCount());
+    generator.Free(2);
+    generator.Free(4);
+    EXPECT_EQ(2u, generator.GetTakenCount());
+    generator.Allocate();
+    EXPECT_EQ(3u, generator.GetTakenCount());
+}
+
 TEST(IDGenerator, GenerationWrapsAfter256Uses)
 {
     IDGenerator generator(kMemRenderer);

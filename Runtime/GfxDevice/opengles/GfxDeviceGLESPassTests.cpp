@@ -329,7 +329,7 @@ double TrailClock()
     return s_TrailClock;
 }
 void NoDestruction(Object*, float) {}
-const RendererPlayerServices kTrailServices = {&TrailClock, &NoDestruction};
+const RendererPlayerServices kTrailServices = {&TrailClock, &NoDestruction, nullptr};
 }
 
 namespace
