@@ -280,7 +280,7 @@ void Camera::StereoRender(uint32_t flags, CameraPerformEyeRenderFunction perform
         }
     }
 
-    GetIntermediateRendererManager().ClearCamera(GetInstanceID(), 0);
+    GetIntermediateRendererManager()->ClearCamera(GetInstanceID(), 0);
     SetTargetTexture(nullptr);
     m_CurrentTargetTexture = RenderTexture::EnsureCreated(m_TargetTexture.Get());
     ActivateTarget();
