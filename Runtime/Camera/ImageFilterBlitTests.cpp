@@ -132,11 +132,12 @@ protected:
         m_Textures.push_back(texture);
         return texture;
     }
-    void Blit(Texture* source, RenderTexture* destination, const Vector2f& scale = Vector2f(1.0f, 1.0f), const Vector2f& offset = Vector2f(0.0f, 0.0f))
+    void Blit(Texture* source, RenderTexture* destination, const Vector2f& scale, const Vector2f& offset)
     {
         m_Device.m_Calls.clear();
         m_Device.m_Draws.clear();
-        ImageFilterBlit::BlitWithMaterial(m_Context, source, destination, 0, *m_Material, -1, kBlitSetRenderTarget | kBlitSetMainTexture, -1, scale, offset);
+        ImageFilterBlit::BlitWithMaterial(
+            m_Context, source, destination, 0, *m_Material, -1, kBlitSetRenderTarget | kBlitSetMainTexture, -1, scale, offset);
     }
     // The device in single-pass mode 3 with its keyword, both eyes active and matrices mirrored.
     void EnterMultiView()
