@@ -12,6 +12,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -426,4 +427,46 @@ TEST_F(CameraStereoTest, EyesCullTogetherWhenTheCombinedViewIsCloseEnough)
     ASSERT_EQ(4u, s_EyeRenders.size());
     for (const EyeRender& eye : s_EyeRenders)
         EXPECT_TRUE(eye.culled);
+}
+
+// The device's field of view replaces a locked camera's (type 8 outside play, or 1 while playing),
+// remembering the one it replaced; setting it is refused while locked. Loading a stereo camera
+// tells the device.
+TEST_F(CameraStereoTest, TheDeviceLocksTheFieldOfViewOfItsCamerasAndHearsOfLoadedOnes)
+{
+    ScopedFakeVRDevice installed(m_XR);
+    Camera& camera = StereoCamera();
+    camera.SetCameraType(4);
+    camera.SetFieldOfView(60.0f);
+    struct Case
+    {
+        bool enabled;
+        int32_t cameraType;
+        int32_t targetEye;
+        bool locked;
+    };
+    // Once replaced, the stored field of view is the device's.
+    const Case cases[] = {{false, 8, 3, false}, {true, 4, 3, false}, {true, 8, 0, false}, {true, 1, 3, IsPlaying()}, {true, 8, 3, true}};
+    bool replaced = false;
+    for (const Case& c : cases)
+    {
+        m_XR.m_Enabled = c.enabled;
+        camera.SetCameraType(c.cameraType);
+        camera.SetTargetEye(c.targetEye);
+        EXPECT_EQ(c.locked, camera.IsFieldOfViewLockedByXR()) << c.enabled << " " << c.cameraType << " " << c.targetEye;
+        replaced = replaced || c.locked;
+        EXPECT_EQ(replaced ? 95.0f : 60.0f, camera.GetFieldOfView()) << c.enabled << " " << c.cameraType << " " << c.targetEye;
+    }
+    EXPECT_EQ(60.0f, camera.GetFieldOfViewBeforeXR());
+    ScopedLogCapture capture;
+    camera.SetFieldOfView(30.0f);
+    ASSERT_EQ(1u, capture.GetEntries().size());
+    EXPECT_EQ("Cannot set field of view on camera with name 'Eyes' while VR is enabled.", capture.GetEntries()[0].message);
+    EXPECT_EQ(95.0f, camera.GetFieldOfView());
+
+    m_XR.m_Calls.clear();
+    camera.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    camera.SetTargetEye(0);
+    camera.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    EXPECT_EQ(std::vector<std::string>{"CameraAwake"}, m_XR.m_Calls);
 }
