@@ -52,6 +52,8 @@ public:
     virtual float GetFieldOfView() const = 0;
     // Told of a loaded camera that renders in stereo.
     virtual void OnCameraAwake(Camera& camera) = 0;
+    // Whether the device draws the skybox of stereo cameras itself.
+    virtual bool GetDrawsSkybox() const = 0;
     // Whether stereo rendering should go on this frame.
     virtual bool GetShouldRenderStereo() const = 0;
     // The eye texture's size in pixels and its dimension (2 a 2D texture, 5 an array of the eyes).
