@@ -34,6 +34,7 @@ class IPhysicsManagerExtension;
 class IEnlighten;
 class INetworking;
 class IDSPGraph;
+class Camera;
 class Matrix4x4f;
 class RenderTexture;
 
@@ -46,6 +47,14 @@ public:
     virtual ~IVRDevice() = default;
     // Whether the device drives a stereo display now.
     virtual bool GetActive() const = 0;
+    // Whether XR output is switched on.
+    virtual bool GetEnabled() const = 0;
+    // The field of view the device's eyes see, in degrees; cameras it locks take it.
+    virtual float GetFieldOfView() const = 0;
+    // Told of a loaded camera that renders in stereo.
+    virtual void OnCameraAwake(Camera& camera) = 0;
+    // Whether the device draws the skybox of stereo cameras itself.
+    virtual bool GetDrawsSkybox() const = 0;
     // Whether stereo rendering should go on this frame.
     virtual bool GetShouldRenderStereo() const = 0;
     // The eye texture's size in pixels and its dimension (2 a 2D texture, 5 an array of the eyes).

@@ -302,6 +302,8 @@ void Camera::AwakeFromLoad(AwakeFromLoadMode mode)
                 behaviour.RegisterImageEffects();
         }
     }
+    if (IVRDevice* device = GetIVRDevice(); device != nullptr && GetStereoEnabled())
+        device->OnCameraAwake(*this);
     MarkProjectionsDirty();
     if (m_ImplicitAspect)
         ResetAspect();
@@ -380,8 +382,23 @@ void Camera::SetDepth(float depth)
 
 bool Camera::IsFieldOfViewLockedByXR() const
 {
-    // No XR device in this build.
-    return false;
+    const IVRDevice* device = GetIVRDevice();
+    if (device == nullptr || !device->GetEnabled() || !GetStereoEnabled())
+        return false;
+    return m_CameraType == 8 || (m_CameraType == 1 && IsPlaying());
+}
+
+float Camera::GetFieldOfView() const
+{
+    if (!IsFieldOfViewLockedByXR())
+        return m_FieldOfView;
+    const float deviceFieldOfView = GetIVRDevice()->GetFieldOfView();
+    if (deviceFieldOfView != m_FieldOfView)
+    {
+        m_FieldOfViewBeforeXR = m_FieldOfView;
+        m_FieldOfView = deviceFieldOfView;
+    }
+    return m_FieldOfView;
 }
 
 bool Camera::GetStereoEnabled() const

@@ -135,7 +135,9 @@ class Camera : public Behaviour
     void SetOrthographicSize(float value);
     bool GetOrthographic() const { return m_Orthographic; }
     void SetOrthographic(bool value);
-    float GetFieldOfView() const { return m_FieldOfView; }
+    // The stored field of view; while the XR device locks it, the device's, which replaces it.
+    float GetFieldOfView() const;
+    float GetFieldOfViewBeforeXR() const { return m_FieldOfViewBeforeXR; }
     // Clamped to [1e-5, 179]; in physical mode the focal length follows.
     void SetFieldOfView(float value);
     float GetFocalLength() const { return m_FocalLength; }
@@ -383,7 +385,9 @@ private:
     Rectf m_NormalizedViewPortRect;
     float m_NearClip;
     float m_FarClip;
-    float m_FieldOfView;
+    // Written by GetFieldOfView while the XR device locks it.
+    mutable float m_FieldOfView;
+    mutable float m_FieldOfViewBeforeXR = 0.0f;
     bool m_Orthographic;
     float m_OrthographicSize;
     float m_Depth;

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -61,13 +62,6 @@ void SetGlobalKeyword(const char* name, bool enabled)
         GetGlobalPassContext().keywords.Enable(index);
     else
         GetGlobalPassContext().keywords.Disable(index);
-}
-
-void SetEyeMatrix(GfxDevice& device, int32_t eye, const char* name, const Matrix4x4f& matrix)
-{
-    int32_t kind = 0;
-    if (FindBuiltinMatrix(name, kind))
-        device.SetStereoMatrix(eye, kind, matrix);
 }
 
 Vector3f PositionOfView(const Matrix4x4f& view)
@@ -179,12 +173,12 @@ void Camera::SetupStereoEyeMatrices(bool dynamicScaling)
         Matrix4x4f::InvertGeneral(projection, inverseProjection);
         const Matrix4x4f worldToCamera = Multiply(flipZ, view);
         Matrix4x4f::InvertGeneral(worldToCamera, cameraToWorld);
-        SetEyeMatrix(device, eye, "glstate_matrix_projection", projection);
-        SetEyeMatrix(device, eye, "vuzad_MatrixV", view);
-        SetEyeMatrix(device, eye, "vuzad_CameraProjection", projection);
-        SetEyeMatrix(device, eye, "vuzad_CameraInvProjection", inverseProjection);
-        SetEyeMatrix(device, eye, "vuzad_WorldToCamera", worldToCamera);
-        SetEyeMatrix(device, eye, "vuzad_CameraToWorld", cameraToWorld);
+        SetStereoEyeMatrix(device, eye, "glstate_matrix_projection", projection);
+        SetStereoEyeMatrix(device, eye, "vuzad_MatrixV", view);
+        SetStereoEyeMatrix(device, eye, "vuzad_CameraProjection", projection);
+        SetStereoEyeMatrix(device, eye, "vuzad_CameraInvProjection", inverseProjection);
+        SetStereoEyeMatrix(device, eye, "vuzad_WorldToCamera", worldToCamera);
+        SetStereoEyeMatrix(device, eye, "vuzad_CameraToWorld", cameraToWorld);
 
         RectInt viewport = device.GetViewport();
         Rectf fraction;

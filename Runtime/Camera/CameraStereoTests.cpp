@@ -7,11 +7,17 @@
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CullResults.h"
 #include "Runtime/Camera/FakeVRDeviceTestSupport.h"
+#include "Runtime/Camera/Skybox.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -44,6 +50,12 @@ public:
         Log("SetStereoEyeViewport", eye, rect.x, rect.y, rect.width, rect.height);
         GfxDevice::SetStereoEyeViewport(eye, rect);
     }
+    void SetWorldMatrix(const Matrix4x4f& matrix) override
+    {
+        m_WorldScales.push_back(matrix.Get(0, 0));
+        GfxDevice::SetWorldMatrix(matrix);
+    }
+    std::vector<float> m_WorldScales;
     std::vector<std::string> StereoCalls() const
     {
         std::vector<std::string> found;
@@ -426,4 +438,112 @@ TEST_F(CameraStereoTest, EyesCullTogetherWhenTheCombinedViewIsCloseEnough)
     ASSERT_EQ(4u, s_EyeRenders.size());
     for (const EyeRender& eye : s_EyeRenders)
         EXPECT_TRUE(eye.culled);
+}
+
+// The device's field of view replaces a locked camera's (type 8 outside play, or 1 while playing),
+// remembering the one it replaced; setting it is refused while locked. Loading a stereo camera
+// tells the device.
+TEST_F(CameraStereoTest, TheDeviceLocksTheFieldOfViewOfItsCamerasAndHearsOfLoadedOnes)
+{
+    ScopedFakeVRDevice installed(m_XR);
+    Camera& camera = StereoCamera();
+    camera.SetCameraType(4);
+    camera.SetFieldOfView(60.0f);
+    struct Case
+    {
+        bool enabled;
+        int32_t cameraType;
+        int32_t targetEye;
+        bool locked;
+    };
+    // Once replaced, the stored field of view is the device's.
+    const Case cases[] = {{false, 8, 3, false}, {true, 4, 3, false}, {true, 8, 0, false}, {true, 1, 3, IsPlaying()}, {true, 8, 3, true}};
+    bool replaced = false;
+    for (const Case& c : cases)
+    {
+        m_XR.m_Enabled = c.enabled;
+        camera.SetCameraType(c.cameraType);
+        camera.SetTargetEye(c.targetEye);
+        EXPECT_EQ(c.locked, camera.IsFieldOfViewLockedByXR()) << c.enabled << " " << c.cameraType << " " << c.targetEye;
+        replaced = replaced || c.locked;
+        EXPECT_EQ(replaced ? 95.0f : 60.0f, camera.GetFieldOfView()) << c.enabled << " " << c.cameraType << " " << c.targetEye;
+    }
+    EXPECT_EQ(60.0f, camera.GetFieldOfViewBeforeXR());
+    ScopedLogCapture capture;
+    camera.SetFieldOfView(30.0f);
+    ASSERT_EQ(1u, capture.GetEntries().size());
+    EXPECT_EQ("Cannot set field of view on camera with name 'Eyes' while VR is enabled.", capture.GetEntries()[0].message);
+    EXPECT_EQ(95.0f, camera.GetFieldOfView());
+
+    m_XR.m_Calls.clear();
+    camera.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    camera.SetTargetEye(0);
+    camera.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    EXPECT_EQ(std::vector<std::string>{"CameraAwake"}, m_XR.m_Calls);
+}
+
+// The skybox of a stereo camera sits just inside the far plane unless the device draws it; else it
+// is ten times the far distance, with infinite depth rows for each eye under device stereo.
+TEST_F(CameraStereoTest, TheSkyboxOfAStereoCameraStaysInsideTheFarPlaneUnlessTheDeviceDrawsIt)
+{
+    Shader& shader = Produce<Shader>();
+    m_Objects.push_back(&shader);
+    ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+    SubShader* subShader = new SubShader();
+    ShaderPass* pass = new ShaderPass(kShaderPassNormal);
+    pass->m_LightMode = 0;
+    subShader->AddPass(pass);
+    impl->subShaders.push_back(subShader);
+    shader.SetShaderImpl(impl);
+    Material& material = Produce<Material>();
+    m_Objects.push_back(&material);
+    material.SetShader(&shader);
+    SkyboxDraw draws[16];
+    ASSERT_EQ(1, PlanSkyboxDraws(material, draws, 16));
+    ResolveStaticVertexFormats();
+    Camera& camera = StereoCamera();
+    const float far = camera.GetFar();
+    int32_t projectionKind = 0;
+    int32_t viewKind = 0;
+    ASSERT_TRUE(FindBuiltinMatrix("glstate_matrix_projection", projectionKind));
+    ASSERT_TRUE(FindBuiltinMatrix("vuzad_MatrixV", viewKind));
+    struct Case
+    {
+        bool device;
+        bool drawsSkybox;
+        int32_t deviceStereoMode;
+        float scale;
+        std::vector<std::string> stereoCalls;
+    };
+    const auto matrixCall = [](int32_t eye, int32_t kind) { return "SetStereoMatrix(" + std::to_string(eye) + ", " + std::to_string(kind) + ")"; };
+    const Case cases[] = {
+        {false, false, 0, far * 10.0f, {}},
+        {true, false, 0, far * 0.99f * 0.57735026f, {}},
+        {true, true, 0, far * 10.0f, {}},
+        {true,
+         true,
+         1,
+         far * 10.0f,
+         {matrixCall(0, projectionKind), matrixCall(0, viewKind), matrixCall(1, projectionKind), matrixCall(1, viewKind)}},
+    };
+    for (const Case& c : cases)
+    {
+        if (c.device)
+            SetIVRDevice(&m_XR);
+        m_XR.m_DrawsSkybox = c.drawsSkybox;
+        m_Device.SetSinglePassStereo(c.deviceStereoMode);
+        m_Device.m_Calls.clear();
+        m_Device.m_WorldScales.clear();
+        DrawSkybox(material, camera);
+        SetIVRDevice(nullptr);
+        m_Device.SetSinglePassStereo(0);
+        ASSERT_FALSE(m_Device.m_WorldScales.empty()) << c.device << " " << c.drawsSkybox;
+        EXPECT_FLOAT_EQ(c.scale, m_Device.m_WorldScales.front()) << c.device << " " << c.drawsSkybox << " " << c.deviceStereoMode;
+        std::vector<std::string> stereoMatrices;
+        for (const std::string& call : m_Device.StereoCalls())
+            if (call.rfind("SetStereoMatrix", 0) == 0)
+                stereoMatrices.push_back(call);
+        EXPECT_EQ(c.stereoCalls, stereoMatrices) << c.device << " " << c.drawsSkybox << " " << c.deviceStereoMode;
+    }
+    ReleaseSkyboxResources(m_Device);
 }

@@ -14,6 +14,10 @@ class FakeVRDevice : public IVRDevice
 {
 public:
     bool GetActive() const override { return m_Active; }
+    bool GetEnabled() const override { return m_Enabled; }
+    float GetFieldOfView() const override { return m_FieldOfView; }
+    void OnCameraAwake(Camera&) override { m_Calls.push_back("CameraAwake"); }
+    bool GetDrawsSkybox() const override { return m_DrawsSkybox; }
     bool GetShouldRenderStereo() const override { return m_ShouldRender; }
     int32_t GetEyeTextureWidth() const override { return m_EyeTextureWidth; }
     int32_t GetEyeTextureHeight() const override { return m_EyeTextureHeight; }
@@ -81,6 +85,9 @@ public:
     }
 
     bool m_Active = true;
+    bool m_Enabled = true;
+    float m_FieldOfView = 95.0f;
+    bool m_DrawsSkybox = false;
     bool m_ShouldRender = true;
     int32_t m_EyeTextureWidth = 64;
     int32_t m_EyeTextureHeight = 32;

@@ -1,5 +1,6 @@
 #include "Runtime/Camera/RenderUtilities.h"
 #include <cmath>
+#include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 
 namespace
@@ -150,4 +151,11 @@ DeviceViewProjMatricesState::~DeviceViewProjMatricesState()
     if (m_WithWorld)
         m_Device.SetWorldMatrix(m_World);
     UpdateDeviceFrustumPlanes(m_Device);
+}
+
+void SetStereoEyeMatrix(GfxDevice& device, int32_t eye, const char* name, const Matrix4x4f& matrix)
+{
+    int32_t kind = 0;
+    if (FindBuiltinMatrix(name, kind))
+        device.SetStereoMatrix(eye, kind, matrix);
 }

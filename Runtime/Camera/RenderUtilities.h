@@ -14,6 +14,8 @@ class GfxDevice;
 void LoadFullScreenOrthoMatrix(GfxDevice& device, float nearPlane, float farPlane);
 // Projection: orthographic over the rect, depth -1..100; view reset when asked.
 void LoadPixelOrthoMatrix(const Rectf& rect, GfxDevice& device, bool setViewToIdentity);
+// One eye's matrix of the named built-in matrix (nothing for a name that is none).
+void SetStereoEyeMatrix(GfxDevice& device, int32_t eye, const char* name, const Matrix4x4f& matrix);
 // RoundToPixelRect of the rect becomes the device viewport.
 void SetViewportFromRect(GfxDevice& device, const Rectf& rect);
 // x' = floor(x + 0.5), y' likewise; width = trunc(x + width + 0.5) - x' and height likewise, where

@@ -1,4 +1,5 @@
 #include "Runtime/Camera/Skybox.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/Lighting/Light.h"
 #include "Runtime/Camera/RenderSettings.h"
@@ -86,6 +87,16 @@ void SetSkyboxLight(ShaderPassContext& context)
 }
 
 // The camera's projection with the near plane pulled in and the far plane at infinity.
+// The projection's depth rows made infinite.
+Matrix4x4f MakeInfinite(Matrix4x4f projection, float nearPlane)
+{
+    const float e = 0.000001f;
+    projection.Get(2, 2) = e - 1.0f;
+    projection.Get(2, 3) = nearPlane * (e - 2.0f);
+    projection.Get(3, 2) = -1.0f;
+    return projection;
+}
+
 Matrix4x4f InfiniteProjection(const Camera& camera, float nearPlane)
 {
     Matrix4x4f projection;
@@ -93,11 +104,19 @@ Matrix4x4f InfiniteProjection(const Camera& camera, float nearPlane)
         projection = kMatrix4x4Identity;
     else
         camera.GetNonJitteredProjectionWithNear(projection, nearPlane);
-    const float e = 0.000001f;
-    projection.Get(2, 2) = e - 1.0f;
-    projection.Get(2, 3) = nearPlane * (e - 2.0f);
-    projection.Get(3, 2) = -1.0f;
-    return projection;
+    return MakeInfinite(projection, nearPlane);
+}
+
+// The skybox's world matrix: a uniform scale at the camera's position.
+Matrix4x4f SkyboxWorld(const Camera& camera, float scale)
+{
+    Matrix4x4f world;
+    world.SetScale(Vector3f(scale, scale, scale));
+    const Vector3f position = camera.GetPosition();
+    world.Get(0, 3) = position.x;
+    world.Get(1, 3) = position.y;
+    world.Get(2, 3) = position.z;
+    return world;
 }
 }
 
@@ -136,17 +155,35 @@ void DrawSkybox(Material& material, Camera& camera)
     {
         DeviceMVPMatricesState saved(device);
         const float far = camera.GetFar();
-        Matrix4x4f world;
-        world.SetScale(Vector3f(far * 10.0f, far * 10.0f, far * 10.0f));
-        const Vector3f position = camera.GetPosition();
-        world.Get(0, 3) = position.x;
-        world.Get(1, 3) = position.y;
-        world.Get(2, 3) = position.z;
-        // The view-projection is made when the view is set: the projection goes first.
-        const Matrix4x4f view = device.GetViewMatrix();
-        device.SetProjectionMatrix(InfiniteProjection(camera, camera.GetNear() * 0.01f));
-        device.SetViewMatrix(view);
-        device.SetWorldMatrix(world);
+        const IVRDevice* xr = GetIVRDevice();
+        if (xr != nullptr && camera.GetStereoEnabled() && !xr->GetDrawsSkybox())
+        {
+            // Inside the far plane in every direction: the eyes keep their finite projections.
+            device.SetWorldMatrix(SkyboxWorld(camera, far * 0.99f * 0.57735026f));
+        }
+        else
+        {
+            const float nearPlane = camera.GetNear() * 0.01f;
+            if (device.GetState().stereoMode == 0)
+            {
+                // The view-projection is made when the view is set: the projection goes first.
+                const Matrix4x4f view = device.GetViewMatrix();
+                device.SetProjectionMatrix(InfiniteProjection(camera, nearPlane));
+                device.SetViewMatrix(view);
+            }
+            else
+            {
+                for (int32_t eye = 0; eye < 2; ++eye)
+                {
+                    Matrix4x4f projection = kMatrix4x4Identity;
+                    if (!camera.GetOrthographic())
+                        camera.GetStereoProjectionWithNear(eye, projection, nearPlane);
+                    SetStereoEyeMatrix(device, eye, "glstate_matrix_projection", MakeInfinite(projection, nearPlane));
+                    SetStereoEyeMatrix(device, eye, "vuzad_MatrixV", camera.GetStereoViewMatrix(eye));
+                }
+            }
+            device.SetWorldMatrix(SkyboxWorld(camera, far * 10.0f));
+        }
         ShaderPassContext& context = GetGlobalPassContext();
         SetSkyboxLight(context);
         VertexDeclaration* declaration = format->GetVertexDeclaration(device, 0x1);
