@@ -36,8 +36,9 @@ class INetworking;
 class IDSPGraph;
 class Camera;
 class Matrix4x4f;
+class RenderTexture;
 
-// The optional XR device, as cameras use it. Eyes: 0 left, 1 right; the eye notifications also
+// The optional XR device, as cameras and blits use it. Eyes: 0 left, 1 right; the eye notifications also
 // take 2 for both eyes at once (single-pass) and 3 onward for the further views. Views are
 // world-to-eye matrices derived from the camera's world-to-camera matrix.
 class IVRDevice
@@ -83,6 +84,17 @@ public:
                                 Matrix4x4f& projection) const = 0;
     // The eye textures' scale against their native size.
     virtual float GetRenderScale() const = 0;
+
+    // As blits use it. The stereo rendering path: 1 is the path whose eye textures the device owns
+    // (a blit into a texture of VR usage 3 then draws both eyes).
+    virtual int32_t GetStereoRenderingPath() const = 0;
+    // The device's own texture of the eye (0 or 1); null when it has none.
+    virtual RenderTexture* GetEyeTexture(int32_t eye) const = 0;
+    // The eye's rect in its texture (fractions) for a single-pass mode (0 to 3); false when the
+    // device supplies none for that mode.
+    virtual bool GetEyeTextureRectForSinglePassMode(int32_t eye, int32_t singlePassMode, Rectf& rect) const = 0;
+    // The eye's rect the device supplies when it has none for the mode.
+    virtual Rectf GetDefaultEyeTextureRect(int32_t eye) const = 0;
 };
 
 IIMGUI* GetIIMGUI();

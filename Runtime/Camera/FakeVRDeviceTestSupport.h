@@ -2,7 +2,8 @@
 // For tests of stereo rendering: an XR device of settable answers that logs its notifications.
 // Its eyes sit half the separation left and right of the camera (x in camera space), each with a
 // projection of its own field of view; its combined culling view sits at a settable offset from
-// the camera with a wide projection. ScopedFakeVRDevice installs it for one scope.
+// the camera with a wide projection; its eye textures and eye rects for blits are settable.
+// ScopedFakeVRDevice installs it for one scope.
 #include <string>
 #include <vector>
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -60,6 +61,17 @@ public:
         projection.SetPerspective(30.0f, 1.0f, nearPlane, farPlane);
     }
     float GetRenderScale() const override { return m_RenderScale; }
+    int32_t GetStereoRenderingPath() const override { return m_RenderingPath; }
+    RenderTexture* GetEyeTexture(int32_t eye) const override { return m_EyeTextures[eye & 1]; }
+    // The eye's rect for the modes whose bit is set in m_SinglePassRectModes; none for the others.
+    bool GetEyeTextureRectForSinglePassMode(int32_t eye, int32_t singlePassMode, Rectf& rect) const override
+    {
+        if ((m_SinglePassRectModes & (1u << singlePassMode)) == 0)
+            return false;
+        rect = m_SinglePassEyeRects[eye & 1];
+        return true;
+    }
+    Rectf GetDefaultEyeTextureRect(int32_t eye) const override { return m_DefaultEyeRects[eye & 1]; }
 
     // The eye's place in camera space.
     Vector3f EyeOffset(int32_t eye) const { return Vector3f((eye & 1) == 0 ? -0.5f * m_Separation : 0.5f * m_Separation, 0.0f, 0.0f); }
@@ -90,6 +102,11 @@ public:
     Vector3f m_CullingOffset = Vector3f(0.0f, 0.0f, 0.0f);
     int32_t m_FurtherViews = 0;
     float m_RenderScale = 1.0f;
+    int32_t m_RenderingPath = 0;
+    RenderTexture* m_EyeTextures[2] = {nullptr, nullptr};
+    uint32_t m_SinglePassRectModes = 0;
+    Rectf m_SinglePassEyeRects[2] = {Rectf(0.0f, 0.0f, 0.5f, 1.0f), Rectf(0.5f, 0.0f, 0.5f, 1.0f)};
+    Rectf m_DefaultEyeRects[2] = {Rectf(0.0f, 0.0f, 1.0f, 1.0f), Rectf(0.0f, 0.0f, 1.0f, 1.0f)};
     mutable std::vector<std::string> m_Calls;
 };
 

@@ -51,7 +51,11 @@ void BlitWithMaterial(ShaderPassContext& passContext, Texture* source, RenderTex
                       int32_t pass, uint32_t flags, int32_t cubeFace, const Vector2f& scale, const Vector2f& offset);
 // Binds the destination when flag bit 0 asks for it, or the active target is multi-sampled.
 void SetBlitRenderTarget(GfxDevice& device, RenderTexture* destination, int32_t destinationSlice, uint32_t flags, int32_t cubeFace);
-// Whether the quad is drawn flipped: the source's image is stored upside down (its texel height
-// is negative). Without a VR device no eye texture exists, so that is the whole rule.
-bool BlitNeedsFlip(const Texture* source);
+// Whether the quad is drawn flipped (false without a source): the source's image is stored upside
+// down (its texel height is negative), except for the XR device's eye textures on renderers whose
+// texture origin is at the top, where the eye textures' contents markers decide.
+bool BlitNeedsFlip(const Texture* source, const RenderTexture* destination);
+// BlitNeedsFlip, also stored as the contents marker of a destination that is no eye texture (an
+// eye-texture source hands over its own marker instead).
+bool BlitUpdateFlipState(const Texture* source, RenderTexture* destination);
 }

@@ -16,6 +16,8 @@ constexpr uint32_t kRTFlagMipMap = 0x1;
 constexpr uint32_t kRTFlagGenerateMips = 0x2;
 constexpr uint32_t kRTFlagSRGB = 0x4;
 constexpr uint32_t kRTFlagNoAnisotropy = 0x8;
+// Blits read the same bit as the mark of an XR device's eye texture.
+constexpr uint32_t kRTFlagEyeTexture = 0x8;
 constexpr uint32_t kRTFlagRandomWrite = 0x10;
 constexpr uint32_t kRTFlagFromScript = 0x20;
 constexpr uint32_t kRTFlagDepthSurfaceOption = 0x40;
