@@ -3,7 +3,10 @@
 #include "Runtime/Graphics/BillboardGlobals.h"
 
 #include "Runtime/Allocator/PageAllocator.h"
+#include "Runtime/2D/Sorting/SortingGroupManager.h"
+#include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/Graphics/LODGroupManager.h"
@@ -12,6 +15,9 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
 #include "Runtime/Transform/Transform.h"
+#include "Runtime/Transform/TransformHierarchy.h"
+#include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
+#include "Runtime/Utilities/RuntimeStatic.h"
 
 VZ_DEFINE_OBJECT_CLASS(Renderer)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(Renderer)
@@ -34,6 +40,45 @@ void SetWillRenderObjectBit(SceneNode& node, uint32_t supportedMessages)
 constexpr uint32_t kRendererComponentFlags =
     (1u << kRendererMotionVectorsShift) | (1u << kRendererReflectionProbeUsageShift) | (1u << kRendererLightProbeUsageShift);
 constexpr uint32_t kActivatingBit = 8;
+
+// Per game object, how many of its renderers are in the scene: its transform is of interest to
+// the parent-hierarchy system while there is one.
+RuntimeStatic<hash_map<InstanceID, int32_t>> s_SceneRenderersPerGameObject(kMemRenderer);
+int32_t s_ParentHierarchySystem = -1;
+
+void SetParentHierarchyInterest(Transform& transform, bool interested)
+{
+    if (s_ParentHierarchySystem < 0)
+        return;
+    const TransformAccess access = transform.GetTransformAccess();
+    if (access.hierarchy != nullptr)
+        GetTransformHierarchyChangeDispatch().SetSystemInterested(*access.hierarchy, int32_t(access.index), s_ParentHierarchySystem, interested);
+}
+
+// A renderer whose parents changed leaves its sorting groups until its key is re-evaluated.
+void OnParentHierarchyChanged(const TransformAccess* transforms, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        Transform* transform = GetTransformFromAccess(transforms[i]);
+        GameObject* gameObject = transform != nullptr ? transform->GetGameObject() : nullptr;
+        if (gameObject == nullptr)
+            continue;
+        for (int32_t c = 0; c < gameObject->GetComponentCount(); ++c)
+        {
+            Vuzad::Component& component = gameObject->GetComponentAtIndex(c);
+            if (component.IsDerivedFrom(Renderer::GetClassTypeStatic()))
+                SortingGroupManager::ClearRendererSortingGroups(static_cast<Renderer&>(component));
+        }
+    }
+}
+
+void OnLayersChanged(Object* receiver, int32_t, MessageData&)
+{
+    Renderer& renderer = *static_cast<Renderer*>(receiver);
+    if (renderer.IsInScene())
+        GetRendererScene().GetNodes()[renderer.GetSceneHandle()].layer = renderer.GetLayer();
+}
 
 void ReleaseSheet(ShaderPropertySheet*& sheet)
 {
@@ -99,12 +144,17 @@ namespace
 void InitializeRendererClass()
 {
     BillboardBatchManager::Create();
+    GetMessageHandler().RegisterMessageCallback(Renderer::GetClassTypeStatic(), kLayersChanged, &OnLayersChanged, nullptr);
     RegisterRendererAnimationBindings();
+    s_ParentHierarchySystem = GetTransformHierarchyChangeDispatch().RegisterSystem(
+        "Renderer::kSystemParentHierarchy", TransformHierarchyChangeDispatch::kParentChanged, &OnParentHierarchyChanged);
 }
 
 void CleanupRendererClass()
 {
     UnregisterRendererAnimationBindings();
+    if (s_ParentHierarchySystem >= 0)
+        GetTransformHierarchyChangeDispatch().UnregisterSystem(s_ParentHierarchySystem);
     BillboardBatchManager::Destroy();
 }
 }
@@ -186,6 +236,7 @@ void Renderer::Deactivate(int32_t deactivateKind)
         RemoveFromScene();
     else
         GetRendererScene().CancelPendingAddition(*this);
+    SortingGroupManager::ClearRendererSortingGroups(*this);
 }
 
 void Renderer::SetEnabled(bool enabled)
@@ -300,7 +351,34 @@ void Renderer::AddToScene()
     WriteSceneNodeWords();
     m_LastTransformFrame = -1;
     GetRendererUpdateManager().RegisterRenderer(*this);
+    CountInScene(true);
     OnAddedToScene();
+}
+
+void Renderer::CountInScene(bool added)
+{
+    if (m_GameObject == nullptr)
+        return;
+    hash_map<InstanceID, int32_t>& counts = *s_SceneRenderersPerGameObject;
+    const InstanceID id = m_GameObject->GetInstanceID();
+    auto found = counts.find(id);
+    if (added)
+    {
+        if (found != counts.end())
+        {
+            ++found->second;
+            return;
+        }
+        counts[id] = 1;
+    }
+    else
+    {
+        if (found == counts.end() || --found->second > 0)
+            return;
+        counts.erase(found);
+    }
+    if (Transform* transform = m_GameObject->QueryTransform())
+        SetParentHierarchyInterest(*transform, added);
 }
 
 void Renderer::RemoveFromScene()
@@ -311,6 +389,7 @@ void Renderer::RemoveFromScene()
     m_SceneHandle = -1;
     if (wasVisible)
         BecameInvisible();
+    CountInScene(false);
     OnRemovedFromScene();
 }
 
@@ -395,10 +474,13 @@ void Renderer::SetSortingOrder(int16_t order)
     UpdateSortingKey(false);
 }
 
-void Renderer::UpdateSortingKey(bool)
+void Renderer::UpdateSortingKey(bool force)
 {
-    // Sorting groups are not part of this system: nothing further to re-evaluate.
     m_RendererData.sortingKey = uint32_t(int32_t(m_SortingOrder)) + uint32_t(int32_t(m_SortingLayer)) * 65536u - 0x7FFF8000u;
+    if (!force && GetSortingGroupID(0) == SortingGroupManager::kNoGroup)
+        return;
+    if (SortingGroupManager* groups = GetSortingGroupManager())
+        groups->UpdateRendererSortingGroup(*this);
 }
 
 void Renderer::ClearStaticBatchInfo()

@@ -62,6 +62,8 @@ class Renderer : public Vuzad::Component, public BaseRenderer
     virtual void SetMaterial(InstanceID material, int32_t index);
     virtual void UpdateSortingKey(bool force);
     virtual void OnAddedToScene() {}
+    // Keeps the per-game-object count of renderers in the scene.
+    void CountInScene(bool added);
     virtual void OnRemovedFromScene() {}
 
     void SetMaterialCount(int32_t count);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -128,6 +129,30 @@ TEST_F(RendererTest, ARendererDestroyedInTheSceneLeavesIt)
             gameObject.RemoveComponentAtIndex(i);
     DestroySingleObject(&line);
     EXPECT_EQ(before, GetRendererScene().GetNodeCount());
+}
+
+// While a renderer is in the scene its game object's layer reaches the scene node, and a change of
+// its parents takes it out of its sorting groups; out of the scene the parents are not watched.
+// Deactivating takes it out of its groups too.
+TEST_F(RendererTest, ARenderersNodeFollowsItsLayerAndItsSortingGroupsItsParents)
+{
+    LineRenderer& line = NewLine("line");
+    LineRenderer& other = NewLine("other");
+    line.GetGameObject()->SetLayer(5);
+    EXPECT_EQ(5u, GetRendererScene().GetNodes()[line.GetSceneHandle()].layer);
+
+    line.SetSortingGroupID(3, 0);
+    TransformOf(line).SetParent(&TransformOf(other));
+    EXPECT_EQ(SortingGroupManager::kNoGroup, line.GetSortingGroupID(0));
+
+    line.SetEnabled(false);
+    line.SetSortingGroupID(3, 0);
+    TransformOf(line).SetParent(nullptr);
+    EXPECT_EQ(3u, line.GetSortingGroupID(0));
+
+    line.SetEnabled(true);
+    line.GetGameObject()->Deactivate(0);
+    EXPECT_EQ(SortingGroupManager::kNoGroup, line.GetSortingGroupID(0));
 }
 
 // The first update after entering the scene has no previous matrix: it takes the new one. Two
