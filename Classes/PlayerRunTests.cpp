@@ -530,13 +530,16 @@ std::string PixelCounts(const std::map<std::string, size_t>& counts)
 // A camera clearing to (51, 102, 153) with two script image effects, in component order a tint
 // (red kept, green halved, blue dropped) then an invert, each reading its source back and
 // blitting its changed texels: every pixel of the screen is (204, 204, 255); the other order
-// would give (204, 76, 0). On the direct device: through the threaded one a script texture's
-// new texels do not reach the blit that follows their upload.
+// would give (204, 76, 0). So on the threaded device (the default) as on the direct one.
 TEST(PlayerProgram, ACamerasScriptImageEffectsRunInComponentOrder)
 {
-    const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", "-force-gfx-direct");
-    ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
-    EXPECT_EQ("204,204,255,255", pixels.begin()->first);
+    for (const char* options : {"", "-force-gfx-direct"})
+    {
+        SCOPED_TRACE(options[0] != '\0' ? options : "threaded device");
+        const std::map<std::string, size_t> pixels = LastFramePixels("ImageEffects", options);
+        ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
+        EXPECT_EQ("204,204,255,255", pixels.begin()->first);
+    }
 }
 
 // An overlay canvas covered by one image of (40, 160, 220): drawn by the player's frame through

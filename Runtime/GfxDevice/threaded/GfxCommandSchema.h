@@ -327,7 +327,8 @@ enum GfxCommandAfter : uint8_t
       M32(24), M32(28), M32(32), Array(5, 8, kGfxFieldAlign8), ArrayIf(6, 4, 7, kGfxFieldIfNonZero)) \
     X(10133, DynamicVBOReleaseChunk, kGfxWhenByOtherWriter, kGfxAfterSubmit, Block(88, kGfxFieldAlign8), M32(0), M32(4), M32(8), M32(12), \
       Raw(16, 72), Streamed(5, 4, 5), Streamed(4, 3, 4)) \
-    X(10134, DynamicVBODrawChunk, kGfxWhenByOtherWriter, kGfxAfterSubmit, Ptr()) \
+    /* the draw parameters travel by value: callers keep them on their stack, gone before the replay */ \
+    X(10134, DynamicVBODrawChunk, kGfxWhenByOtherWriter, kGfxAfterSubmit, Block(16, kGfxFieldAlign8), M64(0), M32(8)) \
     X(10135, DynamicVBOFrameMaintenance, kGfxWhenByOtherWriter, kGfxAfterSubmit) \
     X(10136, CallDisplayList, kGfxWhenByOtherWriter, kGfxAfterSubmit, Ptr()) \
     X(10137, EndOfList, kGfxWhenAlways, kGfxAfterNothing) \

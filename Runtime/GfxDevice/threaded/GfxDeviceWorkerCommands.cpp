@@ -464,7 +464,12 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
         case kGfxCmd_DynamicVBODrawChunk:
             // A chunk the real buffer did not grant is not drawn (its last chunk would be, again).
             if (DynamicVBO* vbo = device.IsValidState() && m_ReplayedChunk.LastGranted() ? device.GetDynamicVBO() : nullptr)
-                vbo->DrawChunk(*c.P<const DynamicVBODrawParams>(0));
+            {
+                DynamicVBODrawParams params;
+                params.declaration = c.P<VertexDeclaration>(0);
+                params.channelMask = c.U32(1);
+                vbo->DrawChunk(params);
+            }
             break;
         case kGfxCmd_DynamicVBOFrameMaintenance:
             if (DynamicVBO* vbo = device.GetDynamicVBO())

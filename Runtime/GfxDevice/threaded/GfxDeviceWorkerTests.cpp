@@ -1154,6 +1154,43 @@ TEST_F(ThreadedClientTest, AChunkTheRenderThreadCannotGetIsConsumedAndNotDrawn)
     SetDynamicVBOFactory(nullptr);
 }
 
+// Callers draw a chunk with a parameter record of their own stack: the render thread, held until
+// the caller's record has changed, still draws each chunk with the parameters of its call.
+TEST_F(ThreadedClientTest, AChunkIsDrawnWithTheParametersOfItsCallThoughTheCallersRecordChangedBefore)
+{
+    SetDynamicVBOFactory(CreateTestDynamicVBO);
+    TestDynamicVBO& real = *static_cast<TestDynamicVBO*>(m_Device.GetDynamicVBO());
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    DynamicVBO& vbo = *client.GetDynamicVBO();
+    // Stand-ins for declarations: the test buffer keeps the pointers and never follows them.
+    VertexDeclaration* const declarations[2] = {reinterpret_cast<VertexDeclaration*>(uintptr_t(0x1000)),
+                                                reinterpret_cast<VertexDeclaration*>(uintptr_t(0x2000))};
+    const uint32_t masks[2] = {0x3, 0x19};
+    s_HoldRenderThread.store(true);
+    client.ExecuteOnRenderThread(&HoldRenderThread);
+    DynamicVBODrawParams params;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        DynamicVBOChunkHandle chunk;
+        EXPECT_TRUE(vbo.GetChunk(16, 3, 0, 0, kPrimitiveTriangles, chunk));
+        Fill(chunk, 48, 0, uint8_t(i));
+        vbo.ReleaseChunk(3, 0);
+        params.declaration = declarations[i];
+        params.channelMask = masks[i];
+        vbo.DrawChunk(params);
+    }
+    params = DynamicVBODrawParams();
+    s_HoldRenderThread.store(false);
+    client.FinishRendering();
+    ASSERT_EQ(2u, real.m_DrawParams.size());
+    for (size_t i = 0; i < 2; ++i)
+    {
+        EXPECT_EQ(declarations[i], real.m_DrawParams[i].declaration) << i;
+        EXPECT_EQ(masks[i], real.m_DrawParams[i].channelMask) << i;
+    }
+    SetDynamicVBOFactory(nullptr);
+}
+
 namespace
 {
 // A geometry job that writes its vertex bytes only after a while, so that ending it must wait.

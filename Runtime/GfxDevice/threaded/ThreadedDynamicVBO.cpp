@@ -111,9 +111,10 @@ void ThreadedDynamicVBO::DrawChunk(const DynamicVBODrawParams& params)
     }
     m_Client.MarkActiveSurfacesRendered();
     // Only a chunk that was sent is drawn: the render thread's last released chunk is an older one
-    // when this one was dropped.
+    // when this one was dropped. The parameters are copied into the command: the caller's record
+    // (mostly a local) is gone by the time the render thread draws.
     if (m_Sent)
-        m_Client.Record(kGfxCmd_DynamicVBODrawChunk, {&params});
+        m_Client.Record(kGfxCmd_DynamicVBODrawChunk, {params.declaration, params.channelMask});
 }
 
 void ThreadedDynamicVBO::ReleaseBuffers()

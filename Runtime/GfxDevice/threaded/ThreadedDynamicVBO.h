@@ -18,7 +18,7 @@ public:
     bool GetChunk(uint32_t vertexStride, uint32_t vertexCount, uint32_t indexStride, uint32_t indexCount, uint32_t primitiveKind,
                   DynamicVBOChunkHandle& out) override;
     void ReleaseChunk(uint32_t verticesWritten, uint32_t indicesWritten) override;
-    // The caller keeps params unchanged until the render thread has drawn the chunk.
+    // The parameters are copied into the stream: the caller may change or drop them at once.
     void DrawChunk(const DynamicVBODrawParams& params) override;
     void ReleaseBuffers() override;
     // The real dynamic buffer's frame step, on the render thread in stream order.
