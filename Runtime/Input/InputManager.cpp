@@ -158,7 +158,15 @@ void AppendAxes(InputManager::Axes& axes, const DefaultAxis* rows, size_t count)
     }
 }
 
-constexpr uint32_t kNoAxis = 0xFFFFFFFFu;
+constexpr uint32_t kNoAxis = 0xFFFFFFFFu; // the end of a chain of axes of one name
+
+// The first count bytes (at most 8) in a word whose other bytes are zero.
+uint64_t LoadBytes(const char* bytes, size_t count)
+{
+    uint64_t value = 0;
+    std::memcpy(&value, bytes, count);
+    return value;
+}
 
 // The value of largest magnitude; a later one replaces the result only when strictly larger.
 void KeepLargest(float& result, float candidate)
@@ -471,16 +479,6 @@ void InputManager::ResetInputState()
             value = 0.0f;
     m_MouseDelta = Vector2f(0.0f, 0.0f);
     m_MouseScrollDelta = Vector2f(0.0f, 0.0f);
-}
-
-namespace
-{
-uint64_t LoadBytes(const char* bytes, size_t count)
-{
-    uint64_t value = 0;
-    std::memcpy(&value, bytes, count);
-    return value;
-}
 }
 
 // The name lookups inline the key, its hash and its comparison.
