@@ -158,14 +158,14 @@ void AppendAxes(InputManager::Axes& axes, const DefaultAxis* rows, size_t count)
     }
 }
 
-// Calls visit for every axis of that name (hash first, then the text).
-template<typename Visit>
-void ForEachAxisNamed(const InputManager::Axes& axes, const core::string& name, Visit visit)
+constexpr uint32_t kNoAxis = 0xFFFFFFFFu; // the end of a chain of axes of one name
+
+// The first count bytes (at most 8) in a word whose other bytes are zero.
+uint64_t LoadBytes(const char* bytes, size_t count)
 {
-    const uint32_t hash = HashFNV1a32(name.c_str());
-    for (const InputAxis& axis : axes)
-        if (axis.GetNameHash() == hash && axis.GetName() == name)
-            visit(axis);
+    uint64_t value = 0;
+    std::memcpy(&value, bytes, count);
+    return value;
 }
 
 // The value of largest magnitude; a later one replaces the result only when strictly larger.
@@ -235,7 +235,7 @@ void InputAxis::SetName(const char* name)
 
 void InputAxis::UpdateNameHash()
 {
-    nameHash = HashFNV1a32(m_Name.c_str());
+    m_NameHash.Set(HashFNV1a32(m_Name.c_str()));
 }
 
 void InputAxis::ApplyGravity(float dt)
@@ -335,6 +335,11 @@ void InputAxis::Update(float dt, const InputManager& input)
 InputManager::InputManager(MemLabelId label)
     : GlobalGameManager(label)
     , m_Axes(kMemInput)
+    , m_AxisIndex(kMemInput)
+    , m_NextAxisOfName(kMemInput)
+    , m_IndexedAxes(nullptr)
+    , m_IndexedAxisCount(0)
+    , m_IndexedNameChanges(UINT64_MAX)
     , m_KeysHeld(kKeyCodeCount)
     , m_KeysDownThisFrame(kKeyCodeCount)
     , m_KeysUpThisFrame(kKeyCodeCount)
@@ -476,25 +481,93 @@ void InputManager::ResetInputState()
     m_MouseScrollDelta = Vector2f(0.0f, 0.0f);
 }
 
+// The name lookups inline the key, its hash and its comparison.
+[[gnu::always_inline]] inline InputManager::AxisNameKey InputManager::MakeAxisNameKey(const core::string& name)
+{
+    const char* bytes = name.data();
+    const size_t size = name.size();
+    uint64_t head = 0;
+    uint64_t tail = 0;
+    if (size >= 8)
+    {
+        head = LoadBytes(bytes, 8);
+        tail = LoadBytes(bytes + size - 8, 8);
+    }
+    else if (size >= 4)
+    {
+        head = LoadBytes(bytes, 4);
+        tail = LoadBytes(bytes + size - 4, 4);
+    }
+    else if (size > 0)
+        head = uint64_t(uint8_t(bytes[0])) | uint64_t(uint8_t(bytes[size / 2])) << 8 | uint64_t(uint8_t(bytes[size - 1])) << 16;
+    return {head, tail, bytes, size};
+}
+
+[[gnu::always_inline]] inline uint32_t InputManager::AxisNameHasher::operator()(const AxisNameKey& key) const
+{
+    const unsigned __int128 product =
+        static_cast<unsigned __int128>(key.head ^ 0x9E3779B97F4A7C15ull) * (key.tail ^ key.size ^ 0xC2B2AE3D27D4EB4Full);
+    const uint64_t folded = static_cast<uint64_t>(product) ^ static_cast<uint64_t>(product >> 64);
+    return static_cast<uint32_t>(folded ^ (folded >> 32));
+}
+
+[[gnu::always_inline]] inline bool InputManager::AxisNameEqual::operator()(const AxisNameKey& a, const AxisNameKey& b) const
+{
+    return a.size == b.size && a.head == b.head && a.tail == b.tail && (a.size <= 16 || std::memcmp(a.data, b.data, a.size) == 0);
+}
+
+void InputManager::IndexAxisNames() const
+{
+    m_AxisIndex.clear();
+    m_NextAxisOfName.resize_uninitialized(m_Axes.size());
+    for (uint32_t i = 0; i < m_Axes.size(); ++i)
+    {
+        m_NextAxisOfName[i] = kNoAxis;
+        const std::pair<decltype(m_AxisIndex)::iterator, bool> entry = m_AxisIndex.insert({MakeAxisNameKey(m_Axes[i].GetName()), AxisChain{i, i}});
+        if (!entry.second)
+        {
+            m_NextAxisOfName[entry.first->second.last] = i;
+            entry.first->second.last = i;
+        }
+    }
+    m_IndexedAxes = m_Axes.data();
+    m_IndexedAxisCount = m_Axes.size();
+    m_IndexedNameChanges = InputAxisNameHash::GetChangeCount();
+}
+
+// Calls visit for every axis of that name, in the order of the axes. Every axis name's stored hash
+// is its FNV-1a hash, so the axes whose hash and name match the name's are those of equal name.
+template<typename Visit>
+[[gnu::always_inline]] inline void InputManager::ForEachAxisNamed(const core::string& name, Visit visit) const
+{
+    if (m_IndexedNameChanges != InputAxisNameHash::GetChangeCount() || m_IndexedAxes != m_Axes.data() || m_IndexedAxisCount != m_Axes.size())
+        [[unlikely]]
+        IndexAxisNames();
+    const auto found = m_AxisIndex.find(MakeAxisNameKey(name));
+    if (found == m_AxisIndex.end())
+        return;
+    for (uint32_t i = found->second.first; i != kNoAxis; i = m_NextAxisOfName[i])
+        visit(m_Axes[i]);
+}
+
 float InputManager::GetAxis(const core::string& name) const
 {
     float result = 0.0f;
-    ForEachAxisNamed(m_Axes, name, [&](const InputAxis& axis) { KeepLargest(result, axis.value); });
+    ForEachAxisNamed(name, [&](const InputAxis& axis) { KeepLargest(result, axis.value); });
     return result;
 }
 
 float InputManager::GetAxisRaw(const core::string& name) const
 {
     float result = 0.0f;
-    ForEachAxisNamed(
-        m_Axes, name, [&](const InputAxis& axis) { KeepLargest(result, axis.type == InputAxis::kKeyOrButton ? axis.rawValue : axis.value); });
+    ForEachAxisNamed(name, [&](const InputAxis& axis) { KeepLargest(result, axis.type == InputAxis::kKeyOrButton ? axis.rawValue : axis.value); });
     return result;
 }
 
 bool InputManager::GetButton(const core::string& name) const
 {
     bool result = false;
-    ForEachAxisNamed(m_Axes, name, [&](const InputAxis& axis) {
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
         result =
             result || GetKey(axis.positiveButton) || GetKey(axis.negativeButton) || GetKey(axis.altPositiveButton) || GetKey(axis.altNegativeButton);
     });
@@ -504,7 +577,7 @@ bool InputManager::GetButton(const core::string& name) const
 bool InputManager::GetButtonDown(const core::string& name) const
 {
     bool result = false;
-    ForEachAxisNamed(m_Axes, name, [&](const InputAxis& axis) {
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
         if (axis.type == InputAxis::kKeyOrButton)
             result = result || GetKeyDown(axis.positiveButton) || GetKeyDown(axis.negativeButton) || GetKeyDown(axis.altPositiveButton) ||
                      GetKeyDown(axis.altNegativeButton);
@@ -515,7 +588,7 @@ bool InputManager::GetButtonDown(const core::string& name) const
 bool InputManager::GetButtonUp(const core::string& name) const
 {
     bool result = false;
-    ForEachAxisNamed(m_Axes, name, [&](const InputAxis& axis) {
+    ForEachAxisNamed(name, [&](const InputAxis& axis) {
         if (axis.type == InputAxis::kKeyOrButton)
             result = result || GetKeyUp(axis.positiveButton) || GetKeyUp(axis.negativeButton) || GetKeyUp(axis.altPositiveButton) ||
                      GetKeyUp(axis.altNegativeButton);

@@ -4,11 +4,13 @@
 // frame, typed text and IME state, and the application's quit request. Platform input feeds key
 // transitions and joystick values; once per frame every axis is evaluated; scripts query axes,
 // buttons and keys by name. Main thread; allocates nothing per frame.
+#include <atomic>
 #include <boost/dynamic_bitset.hpp>
 #include <cstdint>
 #include <type_traits>
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/Core/Containers/String.h"
+#include "Runtime/Core/Containers/hash_map.h"
 #include "Runtime/Math/Vector2.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/dynamic_array.h"
@@ -33,6 +35,41 @@ KeyCode JoystickButtonToKey(int32_t joystick, int32_t button);
 
 class InputManager;
 
+// The stored hash of an axis name. Creating, copying or assigning one, and every change of a name,
+// advances a process-wide count of name changes, by which an input manager knows that its index of
+// axis names is out of date.
+class InputAxisNameHash
+{
+public:
+    InputAxisNameHash() { CountChange(); }
+    InputAxisNameHash(const InputAxisNameHash& other)
+        : m_Value(other.m_Value)
+    {
+        CountChange();
+    }
+    InputAxisNameHash& operator=(const InputAxisNameHash& other)
+    {
+        m_Value = other.m_Value;
+        CountChange();
+        return *this;
+    }
+
+    uint32_t Get() const { return m_Value; }
+    void Set(uint32_t value)
+    {
+        m_Value = value;
+        CountChange();
+    }
+
+    static uint64_t GetChangeCount() { return s_Changes.load(std::memory_order_relaxed); }
+
+private:
+    static void CountChange() { s_Changes.fetch_add(1, std::memory_order_relaxed); }
+
+    inline static std::atomic<uint64_t> s_Changes{0};
+    uint32_t m_Value = 0;
+};
+
 // One virtual axis: keys, mouse movement or a joystick axis turned into a value in -1..1.
 struct InputAxis
 {
@@ -48,10 +85,10 @@ struct InputAxis
     InputAxis();
     explicit InputAxis(const char* name);
 
+    // The name and its FNV-1a hash change together.
     const core::string& GetName() const { return m_Name; }
     void SetName(const char* name);
-    uint32_t GetNameHash() const { return nameHash; }
-    void UpdateNameHash();
+    uint32_t GetNameHash() const { return m_NameHash.Get(); }
 
     // The frame's evaluation from the input state, dt seconds after the previous one.
     void Update(float dt, const InputManager& input);
@@ -59,8 +96,11 @@ struct InputAxis
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);
 
+private:
     core::string m_Name;
-    uint32_t nameHash;
+    InputAxisNameHash m_NameHash;
+
+public:
     core::string descriptiveName;
     core::string descriptiveNegativeName;
     KeyCode positiveButton;
@@ -79,6 +119,8 @@ struct InputAxis
     bool invert;
 
 private:
+    friend class InputManager;
+    void UpdateNameHash();
     void UpdateFromKeys(float dt, const InputManager& input);
     void ApplyGravity(float dt);
 };
@@ -183,7 +225,44 @@ private:
     static bool IsMouseButton(int32_t button) { return button >= 0 && button < 7; }
     void RecomputeNameHashes();
 
+    // Name lookups go through an index of the axes by name: the first and last axis of each name,
+    // and for every axis the next one of its name, in the order of the axes. The index is rebuilt
+    // on the first lookup after the axes' storage, their count or any axis name changed (the main
+    // thread's lookups only, like the rest of the manager).
+    // A name's key holds its length and its first and last eight bytes (overlapping, or the first
+    // and last four, or single bytes, for shorter names): for names of up to 16 bytes the whole
+    // name, so that only longer ones compare their text.
+    struct AxisNameKey
+    {
+        uint64_t head;
+        uint64_t tail;
+        const char* data; // the axis's own name in the index
+        size_t size;
+    };
+    struct AxisNameHasher
+    {
+        uint32_t operator()(const AxisNameKey& key) const;
+    };
+    struct AxisNameEqual
+    {
+        bool operator()(const AxisNameKey& a, const AxisNameKey& b) const;
+    };
+    struct AxisChain
+    {
+        uint32_t first;
+        uint32_t last;
+    };
+    static AxisNameKey MakeAxisNameKey(const core::string& name);
+    template<typename Visit>
+    void ForEachAxisNamed(const core::string& name, Visit visit) const;
+    void IndexAxisNames() const;
+
     Axes m_Axes;
+    mutable hash_map<AxisNameKey, AxisChain, AxisNameHasher, AxisNameEqual> m_AxisIndex;
+    mutable dynamic_array<uint32_t> m_NextAxisOfName;
+    mutable const InputAxis* m_IndexedAxes;
+    mutable size_t m_IndexedAxisCount;
+    mutable uint64_t m_IndexedNameChanges;
     KeyBits m_KeysHeld;
     KeyBits m_KeysDownThisFrame;
     KeyBits m_KeysUpThisFrame;

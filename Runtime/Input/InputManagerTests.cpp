@@ -373,6 +373,96 @@ TEST_F(InputManagerTest, QueriesByNameTakeTheLargestMagnitudeOfTheirAxes)
     EXPECT_TRUE(log.GetEntries().empty());
 }
 
+TEST_F(InputManagerTest, QueriesTellApartNamesOfEveryLengthThatShareTheirEnds)
+{
+    // Names alike in length and in their first and last bytes, differing in one byte.
+    const char* const names[] = {"x",
+                                 "xy",
+                                 "xyx",
+                                 "xzx",
+                                 "abcd",
+                                 "abce",
+                                 "Fire1",
+                                 "Fire2",
+                                 "12345678",
+                                 "12345679",
+                                 "1234567812345678",
+                                 "1234567X12345678",
+                                 "Mouse ScrollWheel",
+                                 "Mouse ScxollWheel",
+                                 "Joystick axis 10 values",
+                                 "Joystick axis 20 values"};
+    m_Input->GetAxes().clear();
+    for (size_t i = 0; i < std::size(names); ++i)
+    {
+        m_Input->GetAxes().push_back(InputAxis(names[i]));
+        m_Input->GetAxes().back().value = float(i + 1) / 32.0f;
+    }
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_EQ(float(i + 1) / 32.0f, m_Input->GetAxis(core::string(names[i]))) << names[i];
+    const char* const absent[] = {
+        "", "y", "xx", "xyy", "abcf", "Fire3", "1234567", "123456781234567", "Mouse ScyollWheel", "Mouse ScrollWheel ", "Joystick axis 30 values"};
+    for (const char* name : absent)
+        EXPECT_EQ(0.0f, m_Input->GetAxis(core::string(name))) << name;
+}
+
+TEST_F(InputManagerTest, QueriesFollowEveryChangeOfTheAxesAfterALookup)
+{
+    const struct
+    {
+        const char* change;
+        void (*apply)(InputManager::Axes& axes);
+        float alpha, beta, gamma;
+    } cases[] = {
+        {"nothing", [](InputManager::Axes&) {}, 0.25f, 0.5f, 0.0f},
+        {"rename", [](InputManager::Axes& axes) { axes[0].SetName("Gamma"); }, 0.0f, 0.5f, 0.25f},
+        {"swap", [](InputManager::Axes& axes) { std::swap(axes[1], axes[2]); }, 0.25f, -0.5f, 0.0f},
+        {"copy", [](InputManager::Axes& axes) { axes[0] = axes[2]; }, 0.0f, -0.5f, 0.0f},
+        {"append",
+         [](InputManager::Axes& axes) {
+             axes.push_back(InputAxis("Alpha"));
+             axes.back().value = -1.0f;
+         },
+         -1.0f,
+         0.5f,
+         0.0f},
+        {"erase", [](InputManager::Axes& axes) { axes.erase(axes.begin() + 1); }, 0.25f, -0.5f, 0.0f},
+        {"refill",
+         [](InputManager::Axes& axes) {
+             axes.clear();
+             const char* const names[] = {"Gamma", "Alpha", "Beta"};
+             for (size_t i = 0; i < 3; ++i)
+             {
+                 axes.push_back(InputAxis(names[i]));
+                 axes.back().value = float(i + 1) / 8.0f;
+             }
+         },
+         0.25f,
+         0.375f,
+         0.125f},
+    };
+    for (const auto& c : cases)
+    {
+        InputManager::Axes& axes = m_Input->GetAxes();
+        axes.clear();
+        const struct
+        {
+            const char* name;
+            float value;
+        } records[] = {{"Alpha", 0.25f}, {"Beta", 0.5f}, {"Beta", -0.5f}};
+        for (const auto& record : records)
+        {
+            axes.push_back(InputAxis(record.name));
+            axes.back().value = record.value;
+        }
+        EXPECT_EQ(0.25f, m_Input->GetAxis(core::string("Alpha"))) << c.change;
+        c.apply(axes);
+        EXPECT_EQ(c.alpha, m_Input->GetAxis(core::string("Alpha"))) << c.change;
+        EXPECT_EQ(c.beta, m_Input->GetAxis(core::string("Beta"))) << c.change;
+        EXPECT_EQ(c.gamma, m_Input->GetAxis(core::string("Gamma"))) << c.change;
+    }
+}
+
 TEST_F(InputManagerTest, MouseAxesFollowTheFrameMovement)
 {
     AddProbe(InputAxis::kMouseMovement);
