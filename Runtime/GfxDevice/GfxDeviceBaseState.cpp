@@ -42,8 +42,9 @@ private:
 };
 
 // The process-wide texture-ID pool: a handle manager behind a light lock, so only a contended
-// call waits.
-class TextureIDPool
+// call waits. The lock and the handle manager sit on cache lines of their own, so that waiters
+// spinning on the lock's semaphore do not take away the line the holder is writing.
+class alignas(64) TextureIDPool
 {
 public:
     uint32_t Allocate()
@@ -58,8 +59,8 @@ public:
     }
 
 private:
-    HandleManager m_Handles;
-    LightLock m_Lock;
+    alignas(64) LightLock m_Lock;
+    alignas(64) HandleManager m_Handles;
 };
 
 TextureIDPool& GetTextureIDPool()

@@ -9,6 +9,7 @@ HandleManager::HandleManager()
     , m_ReuseDelay(0)
     , m_ReadPosition(0)
     , m_FreeHandles(kMemDynamicArray)
+    , m_HasRecords(false)
     , m_BitSets(kMemDynamicArray)
     , m_DataSets(kMemDynamicArray)
 {
@@ -17,29 +18,27 @@ HandleManager::HandleManager()
 void HandleManager::AddBitSet(dynamic_array<uint32_t>* bits, uint32_t* setCount, bool newValue)
 {
     m_BitSets.push_back(BitSet{bits, setCount, newValue});
+    m_HasRecords = true;
     ResizeBits(m_BitSets.back(), m_Capacity);
 }
 
 void HandleManager::AddDataSet(uint32_t elementSize, void** data, const void* newValue, const void* freedValue)
 {
     m_DataSets.push_back(DataSet{elementSize, data, newValue, freedValue});
+    m_HasRecords = true;
     ResizeData(m_DataSets.back(), m_Capacity);
 }
 
-uint32_t HandleManager::Allocate()
+uint32_t HandleManager::AllocateUnused()
 {
-    uint32_t handle;
-    if (m_FreeHandles.size() > size_t(m_ReuseDelay) + m_ReadPosition)
-    {
-        handle = TakeFreedHandle();
-    }
-    else
-    {
-        handle = m_NextUnused++;
-        if (handle >= m_Capacity)
-            Grow(m_Capacity == 0 ? 1 : m_Capacity * 2);
-    }
+    const uint32_t handle = m_NextUnused++;
+    if (handle >= m_Capacity)
+        Grow(m_Capacity == 0 ? 1 : m_Capacity * 2);
+    return handle;
+}
 
+void HandleManager::InitializeRecords(uint32_t handle)
+{
     for (BitSet& set : m_BitSets)
     {
         uint32_t& word = (*set.bits)[handle / 32];
@@ -57,18 +56,10 @@ uint32_t HandleManager::Allocate()
     for (DataSet& set : m_DataSets)
         if (set.newValue != nullptr)
             memcpy(static_cast<char*>(*set.data) + size_t(handle) * set.elementSize, set.newValue, set.elementSize);
-    return handle;
 }
 
-uint32_t HandleManager::TakeFreedHandle()
+uint32_t HandleManager::TakeQueuedHandle()
 {
-    if (m_ReuseDelay == 0)
-    {
-        const uint32_t handle = m_FreeHandles.back();
-        m_FreeHandles.pop_back();
-        return handle;
-    }
-
     // The oldest queued handle; the queue is moved back to the front once the consumed part
     // outweighs it.
     const uint32_t handle = m_FreeHandles[m_ReadPosition++];
@@ -82,7 +73,7 @@ uint32_t HandleManager::TakeFreedHandle()
     return handle;
 }
 
-void HandleManager::Free(uint32_t handle)
+void HandleManager::ClearRecords(uint32_t handle)
 {
     for (BitSet& set : m_BitSets)
     {
@@ -95,7 +86,6 @@ void HandleManager::Free(uint32_t handle)
     for (DataSet& set : m_DataSets)
         if (set.freedValue != nullptr)
             memcpy(static_cast<char*>(*set.data) + size_t(handle) * set.elementSize, set.freedValue, set.elementSize);
-    m_FreeHandles.push_back(handle);
 }
 
 void HandleManager::Clear()

@@ -22,8 +22,10 @@ public:
     // newValue, a freed one of freedValue (null: left as it is).
     void AddDataSet(uint32_t elementSize, void** data, const void* newValue, const void* freedValue);
 
-    uint32_t Allocate();
-    void Free(uint32_t handle);
+    // Inline: the texture-ID pool calls these under its lock, so the common case (no per-handle
+    // records, no reuse delay) is a few instructions.
+    inline uint32_t Allocate();
+    inline void Free(uint32_t handle);
     // Forgets every handle: the free array is released and numbering restarts at 0. The
     // capacity and the per-handle arrays stay.
     void Clear();
@@ -46,16 +48,45 @@ private:
         const void* freedValue;
     };
 
-    uint32_t TakeFreedHandle();
+    uint32_t TakeQueuedHandle();
+    uint32_t AllocateUnused();
+    void InitializeRecords(uint32_t handle);
+    void ClearRecords(uint32_t handle);
     void Grow(uint32_t capacity);
     static void ResizeBits(BitSet& set, uint32_t capacity);
     static void ResizeData(DataSet& set, uint32_t capacity);
 
+    // What Allocate and Free touch first, together; the record lists only when m_HasRecords.
     uint32_t m_Capacity;
     uint32_t m_NextUnused;
     uint32_t m_ReuseDelay;
     uint32_t m_ReadPosition;
     dynamic_array<uint32_t> m_FreeHandles;
+    bool m_HasRecords;
     dynamic_array<BitSet> m_BitSets;
     dynamic_array<DataSet> m_DataSets;
 };
+
+uint32_t HandleManager::Allocate()
+{
+    uint32_t handle;
+    if (m_FreeHandles.size() <= size_t(m_ReuseDelay) + m_ReadPosition)
+        handle = AllocateUnused();
+    else if (m_ReuseDelay == 0)
+    {
+        handle = m_FreeHandles.back();
+        m_FreeHandles.pop_back();
+    }
+    else
+        handle = TakeQueuedHandle();
+    if (m_HasRecords)
+        InitializeRecords(handle);
+    return handle;
+}
+
+void HandleManager::Free(uint32_t handle)
+{
+    if (m_HasRecords)
+        ClearRecords(handle);
+    m_FreeHandles.push_back(handle);
+}
