@@ -11,7 +11,7 @@ class RenderTexture;
 class Shader;
 class ShaderPassContext;
 class Texture;
-struct SharedMaterialData;
+class SharedMaterialData;
 
 // Blit flags.
 constexpr uint32_t kBlitSetRenderTarget = 1;

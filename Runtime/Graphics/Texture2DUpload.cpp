@@ -18,7 +18,8 @@ constexpr int32_t kUsageModeHDRPadded = 6;
 constexpr uint32_t kUploadFlagDefault = 1;
 constexpr uint32_t kUploadFlagReadable = 2;
 constexpr uint32_t kUploadFlagCrunch = 4;
-constexpr uint32_t kUploadFlag8 = 8;
+// Passed for creation flag kUploadFlag8 (0x20).
+constexpr uint32_t kUploadFlagFromCreation = 8;
 
 // A store at the given size in the given format, each level filled from the source.
 SharedTextureData* MakeCopy(const SharedTextureData& source, int32_t width, int32_t height, uint32_t format, int32_t mipCount, bool rawBlocks)
@@ -183,7 +184,7 @@ void Texture2D::UploadTexture()
     if (m_IsReadable)
         flags |= kUploadFlagReadable;
     if ((m_CreationFlags & kUploadFlag8) != 0)
-        flags |= kUploadFlag8;
+        flags |= kUploadFlagFromCreation;
     if ((m_CreationFlags & kCrunchData) != 0)
         flags |= kUploadFlagCrunch;
     UploadStore(*upload, m_TexID, flags, true);

@@ -260,6 +260,15 @@ TEST_F(TextureTest, UploadSendsTheTexelsAndRegistersTheID)
     EXPECT_TRUE(texture.IsUploaded());
 }
 
+TEST_F(TextureTest, CreationFlag0x20ReachesTheDeviceAsUploadFlag8)
+{
+    Texture2D& texture = Make();
+    ASSERT_TRUE(texture.InitTexture(4, 4, 4, Texture2D::kUploadFlag8, 1, 1));
+    texture.Apply(false, false);
+    ASSERT_EQ(1u, m_Device.m_Uploads.size());
+    EXPECT_EQ(1u | 2u | 8u, m_Device.m_Uploads[0].flags);
+}
+
 TEST_F(TextureTest, RestrictedNPOTUploadsAScaledCopyAndAPaddedOneUnderTheSecondID)
 {
     GetGraphicsCaps().npotLevel = 1;

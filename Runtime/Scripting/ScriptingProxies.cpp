@@ -567,14 +567,6 @@ static_assert(std::size(kRows) == kScriptingProxyCount, "326 core-unit proxies a
 constexpr char kNamePrefix[] = "::Scripting::";
 constexpr char kNameSuffix[] = "Proxy";
 
-constexpr size_t TextLength(const char* text)
-{
-    size_t length = 0;
-    while (text[length] != '\0')
-        ++length;
-    return length;
-}
-
 // Writes the row's registered name at out (when given) and answers its length without the NUL:
 // every '.' of the namespace and every '/' of the type becomes "::", the grave accent '_'.
 constexpr size_t WriteName(const ScriptingProxyRow& row, char* out)

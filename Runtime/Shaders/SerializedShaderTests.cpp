@@ -889,10 +889,11 @@ TEST_F(ScriptMapperTest, FallbackSubShadersComeAfterTheShadersOwn)
     EXPECT_TRUE(impl->subShaders[1]->m_FromFallback);
     EXPECT_EQ("Base", impl->subShaders[1]->GetPass(0).m_Name);
 
-    stored.m_FallbackName = "Test/Missing";
+    // Names are printed as they stand, a '%' in them included.
+    stored.m_FallbackName = "Test/Missing 100%d";
     ImplPtr missing(CreateShaderImpl(stored, dependencies, 0, nullptr));
     TestConsoleCapture console;
     missing->AddFallback(stored, dependencies, 0);
-    EXPECT_EQ("Shader 'Test/Own': fallback shader 'Test/Missing' not found\n", console.GetText());
+    EXPECT_EQ("Shader 'Test/Own': fallback shader 'Test/Missing 100%d' not found\n", console.GetText());
     EXPECT_EQ(1u, missing->subShaders.size());
 }

@@ -363,8 +363,7 @@ void Shader::Parse()
     if (impl != nullptr)
         return;
     PrintConsoleMessage("WARNING: Shader ");
-    const core::string line = Format("Unsupported: '%s' - Setting to default shader.\n", GetName());
-    PrintConsoleMessage(line.c_str());
+    PrintConsoleMessage("Unsupported: '%s' - Setting to default shader.\n", GetName());
     Shader* error = GetErrorShader();
     m_Impl = error != nullptr && error != this ? error->m_Impl : nullptr;
     m_OwnsImpl = false;

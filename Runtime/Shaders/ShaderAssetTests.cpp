@@ -79,7 +79,7 @@ TEST_F(ShaderAssetTest, AShaderThatCannotRunWarnsOnceAndRunsTheErrorShader)
 
     ShaderPtr shader = MakeShader();
     SerializedShader& stored = *shader->GetParsedForm();
-    stored.m_Name = "Test/Unusable";
+    stored.m_Name = "Test/Unusable 50%d"; // printed as it stands
     SerializedPass& pass = stored.m_SubShaders.emplace_back().m_Passes.emplace_back();
     pass.m_ProgramMask = (1u << kShaderStageVertex) | (1u << kShaderStageFragment);
     for (int32_t stage : {kShaderStageVertex, kShaderStageFragment})
@@ -88,14 +88,14 @@ TEST_F(ShaderAssetTest, AShaderThatCannotRunWarnsOnceAndRunsTheErrorShader)
 
     TestConsoleCapture console;
     shader->AwakeFromLoad(kAwakeFromLoadReadFromFile);
-    EXPECT_EQ(Count(console.GetText(), "Unsupported: 'Test/Unusable' - Setting to default shader.\n"), 1u) << console.GetText();
+    EXPECT_EQ(Count(console.GetText(), "Unsupported: 'Test/Unusable 50%d' - Setting to default shader.\n"), 1u) << console.GetText();
     EXPECT_EQ(shader->GetShaderImpl(), errorForm);
     EXPECT_FALSE(shader->IsSupported());
     EXPECT_TRUE(error->IsSupported());
     EXPECT_FALSE(Shader::IsNotErrorShader(shader.get()));
     EXPECT_EQ(shader->GetParsedForm(), nullptr);
     EXPECT_TRUE(shader->GetProgramBlob().empty());
-    EXPECT_STREQ(shader->GetName(), "Test/Unusable");
+    EXPECT_STREQ(shader->GetName(), "Test/Unusable 50%d");
 
     // Awakening again leaves the shared form alone.
     console.Clear();

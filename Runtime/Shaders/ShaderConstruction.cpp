@@ -498,13 +498,13 @@ void ShaderImpl::AddFallback(const SerializedShader& stored, std::vector<Instanc
     const Shader* fallback = FindUsePassShader(fallbackName.c_str(), found, flags);
     if (fallback == nullptr)
     {
-        PrintConsoleMessage(Format("Shader '%s': fallback shader '%s' not found\n", stored.m_Name.c_str(), fallbackName.c_str()).c_str());
+        PrintConsoleMessage("Shader '%s': fallback shader '%s' not found\n", stored.m_Name.c_str(), fallbackName.c_str());
         return;
     }
     const ShaderImpl* other = fallback->GetShaderImpl();
     if (other == nullptr)
     {
-        PrintConsoleMessage(Format("Shader '%s': failed to set fallback shader '%s'\n", stored.m_Name.c_str(), fallbackName.c_str()).c_str());
+        PrintConsoleMessage("Shader '%s': failed to set fallback shader '%s'\n", stored.m_Name.c_str(), fallbackName.c_str());
         return;
     }
     for (const SubShader* subShader : other->subShaders)
@@ -518,7 +518,7 @@ void ShaderImpl::ResolveDependencies(const SerializedShader& stored, std::vector
 {
     for (const auto& [from, to] : dependencies)
         if (FindUsePassShader(to.c_str(), found, flags) == nullptr)
-            PrintConsoleMessage(Format("Shader '%s': dependency '%s' shader '%s' not found\n", name.c_str(), from.c_str(), to.c_str()).c_str());
+            PrintConsoleMessage("Shader '%s': dependency '%s' shader '%s' not found\n", name.c_str(), from.c_str(), to.c_str());
     FreeRemovedSubShaders();
     for (SubShader* subShader : subShaders)
         for (ShaderPass* pass : subShader->GetPasses())

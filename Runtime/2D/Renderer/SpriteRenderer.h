@@ -11,7 +11,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Color.h"
 
-class DeviceStencilState;
+struct DeviceStencilState;
 
 enum SpriteDrawMode : int32_t
 {

@@ -104,7 +104,7 @@ private:
     bool m_NoBatching;
     const void* m_PerBatchValue = nullptr;
     const RenderNodeQueue& m_Queue;
-    void* m_UserData;
+    [[maybe_unused]] void* m_UserData;
     // The renderer kind of the pending batch.
     RenderNodeExecuteCallback m_SingleDraw = nullptr;
     RenderNodeBatchedExecuteCallback m_BatchDraw = nullptr;

@@ -29,7 +29,6 @@ RenderLoopBuildSettings s_BuildSettings;
 
 constexpr int32_t kKeywordStereoCubemapRender = 31;
 constexpr uint32_t kShadowsOnlyFlags = 3u << 6;
-constexpr uint32_t kNoSortingGroup = 0xFFFFF000u;
 
 // The node's custom-property word of a material slot.
 uint32_t CustomPropertyWord(const RenderNode& node, int32_t slot)

@@ -86,7 +86,7 @@ void PrintShaderWarning(const char* format, const char* shaderName, const char* 
     PrintConsoleMessage("WARNING: Shader ");
     char line[1024];
     std::snprintf(line, sizeof(line), format, shaderName, passName);
-    PrintConsoleMessage(line);
+    PrintConsoleMessage("%s", line);
 }
 }
 
