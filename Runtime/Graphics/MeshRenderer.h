@@ -35,6 +35,7 @@ class MeshRenderer : public Renderer
     // Used by the mesh filter: names the mesh and caches it.
     void SetSharedMesh(InstanceID mesh);
     InstanceID GetSharedMeshID() const { return m_Mesh.GetInstanceID(); }
+    InstanceID GetAdditionalVertexStreamsID() const { return m_AdditionalVertexStreams.GetInstanceID(); }
     Mesh* GetCachedMesh() const { return m_CachedMesh; }
     Mesh* GetCachedAdditionalVertexStreams() const { return m_CachedAdditionalVertexStreams; }
     // Resolves both meshes, relinks the user nodes (a replaced mesh clears the static batch

@@ -8,6 +8,8 @@
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Core/Containers/hash_map.h"
+#include "Runtime/Graphics/Mesh/MeshFilter.h"
+#include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/BatchDelete.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -182,19 +184,43 @@ private:
     {
         Object& object = *m_Table[index].object;
         const bool persistent = (m_Table[index].bits & kPersistentBit) != 0;
-        // Matched by exact class: a script component's managed side is walked on the managed heap.
+        // Matched by exact class: a script component's managed side is walked on the managed heap;
+        // mesh renderers and filters mark their few references directly, without a transfer.
         if (m_ScanManagedHeap && object.GetClassType() == &MonoBehaviour::GetClassTypeStatic())
         {
             MonoBehaviour& behaviour = static_cast<MonoBehaviour&>(object);
-            if (persistent && behaviour.GetGameObject() != nullptr)
-                MarkInstanceID(behaviour.GetGameObject()->GetInstanceID());
+            MarkGameObjectIfPersistent(behaviour, persistent);
             MarkInstanceID(behaviour.GetScriptReference().GetScript());
             if (m_Liveness != nullptr)
                 if (ScriptingObjectPtr instance = behaviour.GetInstance())
                     ScriptingLivenessFromRoot(m_Liveness, instance);
             return;
         }
+        const ClassType* type = object.GetClassType();
+        if (type == &MeshRenderer::GetClassTypeStatic())
+        {
+            MeshRenderer& renderer = static_cast<MeshRenderer&>(object);
+            MarkGameObjectIfPersistent(renderer, persistent);
+            for (const PPtr<Material>& material : renderer.GetMaterials())
+                MarkInstanceID(material.GetInstanceID());
+            MarkInstanceID(renderer.GetSharedMeshID());
+            MarkInstanceID(renderer.GetAdditionalVertexStreamsID());
+            return;
+        }
+        if (type == &MeshFilter::GetClassTypeStatic())
+        {
+            MeshFilter& filter = static_cast<MeshFilter&>(object);
+            MarkGameObjectIfPersistent(filter, persistent);
+            MarkInstanceID(filter.GetSharedMesh().GetInstanceID());
+            return;
+        }
         object.VirtualRedirectTransfer(m_Transfer);
+    }
+
+    void MarkGameObjectIfPersistent(const Vuzad::Component& component, bool persistent)
+    {
+        if (persistent && component.GetGameObject() != nullptr)
+            MarkInstanceID(component.GetGameObject()->GetInstanceID());
     }
 
     dynamic_array<CollectorEntry>& m_Table;
