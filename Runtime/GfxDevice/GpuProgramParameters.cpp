@@ -356,10 +356,16 @@ void GpuProgramParameters::Pack(const Lookup& lookup, dynamic_array<uint8_t>& ou
     {
         ShaderTextureProperty texture;
         GfxTextureBinding binding;
+        int32_t sheetOffset = -1;
         if (lookup.TwoSheets())
         {
             // A pass's values: every texture resolves, to a built-in or default texture when unset.
-            texture = ResolveShaderTextureWithDimension(lookup.local, lookup.global, parameter.m_Name, parameter.m_Dim, false).texture;
+            const ShaderTextureResolution resolved =
+                ResolveShaderTextureWithDimension(lookup.local, lookup.global, parameter.m_Name, parameter.m_Dim, false);
+            texture = resolved.texture;
+            if (resolved.source == kShaderPropertyFromMaterial || resolved.source == kShaderPropertyFromGlobal)
+                sheetOffset = (resolved.source == kShaderPropertyFromMaterial ? lookup.local : lookup.global)
+                                  ->FindPropertyOffset(parameter.m_Name, kShaderPropertyTexture);
             BindTextureChecked(texture, parameter.m_Index, parameter.m_SamplerIndex, parameter.m_MultiSampled != 0, binding);
         }
         else
@@ -369,6 +375,7 @@ void GpuProgramParameters::Pack(const Lookup& lookup, dynamic_array<uint8_t>& ou
             if (sheet == nullptr)
                 continue;
             texture = sheet->GetTextureByIndex(entry);
+            sheetOffset = int32_t(ShaderPropertyOffsetWord::Offset(sheet->GetOffsetWord(entry)));
             if (texture.textureID != 0 && (texture.multisampled != 0) != (parameter.m_MultiSampled != 0))
                 VZ_REPORT(kModeError,
                           "Texture '%s' is %smultisampled but the shader samples it as %smultisampled.",
@@ -384,8 +391,11 @@ void GpuProgramParameters::Pack(const Lookup& lookup, dynamic_array<uint8_t>& ou
         if (lookup.patches != nullptr && IsDeferredKind(texture.extra))
         {
             const int32_t name = texture.extra == 2 ? int32_t(uint32_t(parameter.m_Name) | FastPropertyName::kKindMask) : parameter.m_Name;
-            lookup.patches->push_back(GpuProgramParameterPatch{
-                lookup.patchBaseOffset + uint32_t(position + offsetof(GfxTextureBinding, texture)), name, texture.textureID, texture.extra});
+            lookup.patches->push_back(GpuProgramParameterPatch{lookup.patchBaseOffset + uint32_t(position + offsetof(GfxTextureBinding, texture)),
+                                                               name,
+                                                               texture.textureID,
+                                                               texture.extra,
+                                                               sheetOffset});
             if (texture.extra == 4 && lookup.needsResolve != nullptr)
                 *lookup.needsResolve = true;
         }
@@ -433,9 +443,10 @@ void GpuProgramParameters::Pack(const Lookup& lookup, dynamic_array<uint8_t>& ou
     writer.WordAt(boundPosition, boundCount);
 }
 
-void GpuProgramParameters::PrepareValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& output) const
+void GpuProgramParameters::PrepareValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& output,
+                                         dynamic_array<GpuProgramParameterPatch>* patches, uint32_t patchBaseOffset, bool* outNeedsResolve) const
 {
-    Pack(Lookup{&sheet, nullptr, nullptr, 0, nullptr}, output);
+    Pack(Lookup{&sheet, nullptr, patches, patchBaseOffset, outNeedsResolve}, output);
 }
 
 void GpuProgramParameters::PrepareValuesFromSheets(const ShaderPropertySheet& local, const ShaderPropertySheet& global,

@@ -58,6 +58,8 @@ struct GpuProgramParameterPatch
     // The texture ID or buffer ID packed now.
     int32_t value;
     int32_t kind;
+    // Byte offset of the value in the sheet it was taken from, -1 when no sheet held it.
+    int32_t sheetOffset;
 };
 
 class GpuProgramParameters
@@ -169,8 +171,9 @@ public:
     void CalculateBufferSize();
     uint32_t GetBufferSize() const { return m_BufferSize; }
 
-    // Appends the packed values from one sheet to output.
-    void PrepareValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& output) const;
+    // Appends the packed values from one sheet to output; patches as for PrepareValuesFromSheets.
+    void PrepareValues(const ShaderPropertySheet& sheet, dynamic_array<uint8_t>& output, dynamic_array<GpuProgramParameterPatch>* patches = nullptr,
+                       uint32_t patchBaseOffset = 0, bool* outNeedsResolve = nullptr) const;
     // The same from a local sheet with a global one as fallback. With a patch list, every texture
     // value of a deferred kind (1, 2 or 4: the extra integer its texture reports) is recorded for a
     // recorded command list to substitute on replay; kind 4 also sets outNeedsResolve.

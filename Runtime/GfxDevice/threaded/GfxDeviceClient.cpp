@@ -1,6 +1,7 @@
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 
 #include <cmath>
+#include <cstddef>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxComputeTypes.h"
 #include "Runtime/GfxDevice/GfxDeviceAvailability.h"
@@ -123,6 +124,28 @@ void GfxRecordingContext::Reset()
     contextValue = 0;
     for (dynamic_array<DisplayListPatch>& table : patches)
         table.clear();
+    std::memset(totals, 0, sizeof(totals));
+}
+
+void GfxRecordingContext::AddTexturePatches(const dynamic_array<GpuProgramParameterPatch>& marked, uint64_t valuesOffset, const uint8_t* values)
+{
+    for (const GpuProgramParameterPatch& mark : marked)
+    {
+        // The mark is at the binding's texture; a patch replaces the whole binding, whose bind and
+        // sampler indices it keeps.
+        const uint32_t bindingAt = mark.position - uint32_t(offsetof(GfxTextureBinding, texture));
+        GfxTextureBinding binding;
+        std::memcpy(&binding, values + bindingAt, sizeof(binding));
+        DisplayListPatch patch;
+        patch.offset = valuesOffset + bindingAt;
+        patch.name = mark.name;
+        patch.sheetOffset = mark.sheetOffset;
+        patch.extra[0] = binding.bindIndex;
+        patch.extra[1] = binding.samplerIndex;
+        patch.foundCount = 1;
+        patch.wantedCount = 1;
+        AddPatch(kPatchTextures, patch);
+    }
 }
 
 // Construction and the real device.
@@ -697,14 +720,19 @@ GpuProgram* GfxDeviceClient::CreateGpuProgram(int32_t programType, const dynamic
     return result;
 }
 
-void GfxDeviceClient::PackStages(GpuProgram* const* programs, const GpuProgramParameters* const* parameters)
+bool GfxDeviceClient::PackStages(GpuProgram* const* programs, const GpuProgramParameters* const* parameters)
 {
+    const bool recordingList = m_RecordingDepth > 0;
+    bool needsResolve = false;
     for (int32_t stage = 0; stage < 6; ++stage)
     {
         m_Packed[stage].clear();
+        m_StagePatches[stage].clear();
         if (programs[stage] != nullptr && parameters[stage] != nullptr)
-            parameters[stage]->PrepareValues(m_Properties, m_Packed[stage]);
+            parameters[stage]->PrepareValues(
+                m_Properties, m_Packed[stage], recordingList ? &m_StagePatches[stage] : nullptr, 0, recordingList ? &needsResolve : nullptr);
     }
+    return needsResolve;
 }
 
 void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const GpuProgramParameters* const* parameters)
@@ -716,7 +744,7 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
     for (int32_t stage = 0; stage < 6; ++stage)
         if (programs[stage] != nullptr && programs[stage]->m_ProgramKind == 6)
             context.stages[1] = context.stages[2] = 1;
-    PackStages(programs, parameters);
+    const bool needsResolve = PackStages(programs, parameters);
     if (!m_Recording)
     {
         const uint8_t* packed[6];
@@ -736,6 +764,21 @@ void GfxDeviceClient::SetShadersMainThread(GpuProgram* const* programs, const Gp
         args.push_back(GfxArg(m_Packed[stage].data()));
     }
     m_Writer.Write(kGfxCmd_SetShadersMainThread, args.data(), args.size());
+    if (m_RecordingDepth == 0)
+        return;
+    // The command ends with each present stage's size word and packed bytes (padded to 4), in
+    // stage order: walking back from its end finds where each stage's values lie in the list.
+    uint64_t end = context.stream->GetWriteOffset();
+    for (int32_t stage = 5; stage >= 0; --stage)
+    {
+        if (programs[stage] == nullptr)
+            continue;
+        const uint64_t valuesOffset = end - ((m_Packed[stage].size() + 3) & ~size_t(3));
+        context.AddTexturePatches(m_StagePatches[stage], valuesOffset, m_Packed[stage].data());
+        end = valuesOffset - 4;
+    }
+    if (needsResolve)
+        MarkTouchesResources();
 }
 
 bool GfxDeviceClient::IsShaderActive(int32_t stage) const

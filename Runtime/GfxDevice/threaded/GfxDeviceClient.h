@@ -8,6 +8,7 @@
 #include <map>
 #include <unordered_map>
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/threaded/ClientResources.h"
 #include "Runtime/GfxDevice/threaded/GfxCommandStream.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceWorker.h"
@@ -24,10 +25,20 @@ struct GfxRecordingContext
     bool stageInfoSet = false;
     uint8_t stages[6] = {};
     int32_t contextValue = 0;
-    // The places of shader values a display list takes at call time, per DisplayListPatchKind.
+    // The places of shader values a display list takes at call time, per DisplayListPatchKind,
+    // and the elements all patches of each table want.
     dynamic_array<DisplayListPatch> patches[kPatchKindCount];
+    uint64_t totals[kPatchKindCount] = {};
 
     void Reset();
+    void AddPatch(int32_t kind, const DisplayListPatch& patch)
+    {
+        patches[kind].push_back(patch);
+        totals[kind] += patch.wantedCount;
+    }
+    // The textures one stage's packing marked, as patches of the recorded bytes: values are the
+    // packed bytes, which the stream holds from valuesOffset on.
+    void AddTexturePatches(const dynamic_array<GpuProgramParameterPatch>& marked, uint64_t valuesOffset, const uint8_t* values);
 };
 
 class GfxDeviceClient : public GfxDevice
@@ -360,7 +371,9 @@ private:
     void CheckTargetDimensions() const;
     void MarkActiveSurfacesRendered();
     int32_t TargetSize(bool width) const;
-    void PackStages(GpuProgram* const* programs, const GpuProgramParameters* const* parameters);
+    // Packs each stage from the last copied sheet; while a display list is recorded it also marks
+    // the textures to patch (m_StagePatches) and answers whether one asks for a resolve.
+    bool PackStages(GpuProgram* const* programs, const GpuProgramParameters* const* parameters);
 
     GfxDevice* m_RealDevice = nullptr;
     bool m_Threaded;
@@ -400,6 +413,7 @@ private:
     ShaderPropertySheet m_Properties{kMemGfxDevice};
     dynamic_array<uint8_t> m_Scratch{kMemGfxDevice};
     dynamic_array<uint8_t> m_Packed[6];
+    dynamic_array<GpuProgramParameterPatch> m_StagePatches[6];
 };
 
 // Time the main thread spent waiting for room in a client's ring since the last

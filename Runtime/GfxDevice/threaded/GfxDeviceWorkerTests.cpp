@@ -14,6 +14,7 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/GfxDevice/GpuProgramParameters.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/ClientResources.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
@@ -82,6 +83,16 @@ public:
         RecordingGfxDevice::SetRenderTargetsImpl(setup);
     }
     void UpdateAsyncReadbackData(GfxAsyncReadbackData* data, bool) override { data->m_Status.store(kAsyncReadbackArrived); }
+    // The texture of the first stage for programs that read one texture and no values: their
+    // packed values are the end marker, the texture count and the binding.
+    void SetShadersThreadable(GpuProgram* const*, const GpuProgramParameters* const* parameters, const uint8_t* const* packed) override
+    {
+        if (parameters[0] == nullptr || packed[0] == nullptr || parameters[0]->GetTextureParams().size() != 1)
+            return;
+        GfxTextureBinding binding;
+        std::memcpy(&binding, packed[0] + 8, sizeof(binding));
+        m_BoundTextures.push_back(binding.texture.m_ID);
+    }
     // Each display has back buffers of its own (none chosen: the device's).
     bool SetActiveDisplay(int32_t display) override
     {
@@ -131,6 +142,7 @@ public:
     RenderSurfaceBase* m_TargetDepth = nullptr;
     int32_t m_Display = -1;
     mutable RenderSurfaceBase m_Displays[2][2];
+    std::vector<uint32_t> m_BoundTextures;
 };
 
 std::vector<std::string> Messages(const ScopedLogCapture& log)
@@ -950,7 +962,7 @@ ThreadedDisplayList* RecordPatchedMatrix(GfxDeviceClient& client, int32_t kind, 
         value = 9.0f;
     client.SetWorldMatrix(marker);
     patch.offset = start + 4;
-    client.GetRecordingContext().patches[kind].push_back(patch);
+    client.GetRecordingContext().AddPatch(kind, patch);
     ThreadedDisplayList* list = nullptr;
     client.EndRecording(&list, nullptr);
     return list;
@@ -1017,7 +1029,7 @@ TEST_F(ThreadedClientTest, ThreadedCallsWithDifferentSheetsReplayTheirOwnValues)
     color.offset = start + 8;
     color.name = kPatchedName;
     color.wantedCount = 4;
-    client.GetRecordingContext().patches[kPatchFloats].push_back(color);
+    client.GetRecordingContext().AddPatch(kPatchFloats, color);
     ThreadedDisplayList* list = nullptr;
     ASSERT_TRUE(client.EndRecording(&list, nullptr));
     ShaderPropertySheet red(kMemGfxDevice), green(kMemGfxDevice);
@@ -1033,6 +1045,84 @@ TEST_F(ThreadedClientTest, ThreadedCallsWithDifferentSheetsReplayTheirOwnValues)
     EXPECT_EQ((std::vector<std::string>{
                   "Clear(" + flags + ", 0, 0, 0, 0, 1, 0)", "Clear(" + flags + ", 1, 0, 0, 1, 1, 0)", "Clear(" + flags + ", 0, 1, 0, 1, 1, 0)"}),
               m_Device.m_Calls);
+}
+
+TEST_F(ThreadedClientTest, ShaderSetRecordedInAListPatchesTheTexturesOfDeferredKinds)
+{
+    GpuProgramParameters parameters;
+    parameters.AddTextureParam("_ListTex", 3, 2, false, 2, nullptr);
+    parameters.CalculateBufferSize();
+    const int32_t name = parameters.GetTextureParams()[0].m_Name;
+    GpuProgram program;
+    GpuProgram* programs[6] = {&program, nullptr, nullptr, nullptr, nullptr, nullptr};
+    const GpuProgramParameters* stageParameters[6] = {&parameters, nullptr, nullptr, nullptr, nullptr, nullptr};
+    struct Case
+    {
+        int32_t kind;
+        bool patched;
+        int32_t patchName;
+        bool kept;
+        // The textures the render side binds: at the call inside EndRecording, then at a call
+        // after the sheet's texture became 9. Empty: not compared.
+        std::vector<uint32_t> bound;
+    };
+    const Case cases[] = {
+        {0, false, name, true, {5, 5}},
+        {1, true, name, true, {5, 9}},
+        // Bound from the built-in texture-environment entry of the name: not compared.
+        {2, true, int32_t(uint32_t(name) | 0xC0000000u), true, {}},
+        // Asks for a resolve: the list is refused after its one call.
+        {4, true, name, false, {5}},
+    };
+    for (int32_t mode : {kGfxThreadingModeNonThreaded, kGfxThreadingModeThreaded})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " kind " << c.kind);
+            m_Device.m_BoundTextures.clear();
+            GfxDeviceClient& client = MakeClient(mode);
+            ShaderPropertySheet sheet(kMemGfxDevice);
+            sheet.SetTextureByID(name, TextureID(5), 2, c.kind);
+            client.BeginRecording();
+            client.SetShaderPropertiesCopied(sheet);
+            client.SetShadersMainThread(programs, stageParameters);
+            const GfxRecordingContext& context = client.GetRecordingContext();
+            for (int32_t kind : {kPatchFloats, kPatchVectors, kPatchMatrices, kPatchBuffers})
+                EXPECT_TRUE(context.patches[kind].empty()) << kind;
+            ASSERT_EQ(c.patched ? 1u : 0u, context.patches[kPatchTextures].size());
+            EXPECT_EQ(c.patched ? 1u : 0u, context.totals[kPatchTextures]);
+            if (c.patched)
+            {
+                const DisplayListPatch& patch = context.patches[kPatchTextures][0];
+                EXPECT_EQ(c.patchName, patch.name);
+                EXPECT_EQ(sheet.FindPropertyOffset(name, kShaderPropertyTexture), patch.sheetOffset);
+                EXPECT_EQ(3, patch.extra[0]);
+                EXPECT_EQ(2, patch.extra[1]);
+                EXPECT_EQ(1, patch.foundCount);
+                EXPECT_EQ(1, patch.wantedCount);
+                // The patch covers the recorded binding.
+                GfxTextureBinding recorded;
+                std::memcpy(&recorded, client.GetCurrentStream()->GetReadBuffer() + patch.offset, sizeof(recorded));
+                EXPECT_EQ(3, recorded.bindIndex);
+                EXPECT_EQ(2, recorded.samplerIndex);
+                EXPECT_EQ(5u, recorded.texture.m_ID);
+            }
+            ThreadedDisplayList* list = nullptr;
+            EXPECT_EQ(c.kept, client.EndRecording(&list, &sheet));
+            EXPECT_EQ(c.kept, list != nullptr);
+            if (list != nullptr)
+            {
+                sheet.SetTextureByID(name, TextureID(9), 2, c.kind);
+                list->Call(client, &sheet);
+                list->Release();
+            }
+            Stop();
+            m_Client->Destroy();
+            m_Client = nullptr;
+            if (!c.bound.empty())
+            {
+                EXPECT_EQ(c.bound, m_Device.m_BoundTextures);
+            }
+        }
 }
 
 // The dynamic buffer and geometry jobs of the threaded client.

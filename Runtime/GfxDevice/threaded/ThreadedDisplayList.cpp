@@ -148,8 +148,7 @@ ThreadedDisplayList::ThreadedDisplayList(MemLabelId label, const uint8_t* bytes,
     {
         m_Patches[kind].assign(context.patches[kind].begin(), context.patches[kind].end());
         if (kind < kPatchTextures)
-            for (const DisplayListPatch& patch : m_Patches[kind])
-                m_TotalElements[kind] += patch.wantedCount;
+            m_TotalElements[kind] = context.totals[kind];
     }
     std::memcpy(m_Stages, context.stages, sizeof(m_Stages));
 }

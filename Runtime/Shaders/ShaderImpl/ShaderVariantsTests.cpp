@@ -7,6 +7,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
+#include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
@@ -15,6 +17,7 @@
 #include "Runtime/GfxDevice/InstancingTestSupport.h"
 #include "Runtime/Shaders/GpuPrograms/GpuProgramManager.h"
 #include "Runtime/Shaders/Material.h"
+#include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderImpl/PassApplication.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 
@@ -66,9 +69,18 @@ class PreparedRecordingDevice : public RecordingGfxDevice
 {
 public:
     PreparedRecordingDevice() { SetTakesPreparedShaderParameters(true); }
-    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const*, const uint8_t* const*) override
+    void SetShadersThreadable(GpuProgram* const* programs, const GpuProgramParameters* const* parameters, const uint8_t* const* packed) override
     {
         Log("SetShadersThreadable", int(programs[kShaderStageVertex] != nullptr));
+        // A vertex program reading one texture and no values packs the end marker, the texture
+        // count and the binding.
+        const GpuProgramParameters* vertex = parameters[kShaderStageVertex];
+        if (vertex != nullptr && packed[kShaderStageVertex] != nullptr && vertex->GetTextureParams().size() == 1 && vertex->GetValueParams().empty())
+        {
+            GfxTextureBinding binding;
+            std::memcpy(&binding, packed[kShaderStageVertex] + 8, sizeof(binding));
+            m_BoundTextures.push_back(binding.texture.m_ID);
+        }
     }
     // The instance counts handed over with an empty buffer list.
     void SetConstantBuffers(const uint64_t*, const uint64_t*, int32_t count, int32_t instanceCount) override
@@ -77,6 +89,7 @@ public:
             m_InstanceCounts.push_back(instanceCount);
     }
     std::vector<int32_t> m_InstanceCounts;
+    std::vector<uint32_t> m_BoundTextures;
 };
 
 // A real GLES device whose program creator fails "bad" code; none installed otherwise.
@@ -243,7 +256,9 @@ protected:
         SetGfxDevice(nullptr);
         ShaderVariantDeviceTest::TearDown();
     }
-    ShaderPass& AddPass(SubShader& subShader, const char* vertexCode = "ok", ShaderPassKind kind = kShaderPassNormal)
+    // The pass's device states are made on stateDevice (the fixture's device when null).
+    ShaderPass& AddPass(SubShader& subShader, const char* vertexCode = "ok", ShaderPassKind kind = kShaderPassNormal,
+                        GfxDevice* stateDevice = nullptr)
     {
         ShaderPass* pass = new ShaderPass(kind);
         m_Programs.push_back(Program({Variant({}, vertexCode)}, kShaderStageVertex));
@@ -257,7 +272,7 @@ protected:
             }
         pass->SetProgram(kShaderStageVertex, m_Programs[m_Programs.size() - 2].get());
         pass->SetProgram(kShaderStageFragment, m_Programs.back().get());
-        pass->AddCachedStates(m_Device, 0, m_Sheet, m_Sheet);
+        pass->AddCachedStates(stateDevice != nullptr ? *stateDevice : m_Device, 0, m_Sheet, m_Sheet);
         subShader.AddPass(pass);
         return *pass;
     }
@@ -326,6 +341,53 @@ TEST_F(PassApplyTest, AMaterialsKeywordsCountForTheCallOnly)
     EXPECT_EQ(Set({kA}), context.keywords);
     EXPECT_EQ(out[kShaderStageVertex], copy[kShaderStageVertex]);
     EXPECT_NE(nullptr, copy[kShaderStageVertex]);
+}
+
+TEST_F(PassApplyTest, AListRecordedAroundAPassBindsTheMaterialTextureOfEachCall)
+{
+    // A texture of a kind the device settles late: a recorded list takes it from each call's sheet.
+    const int32_t name = FastPropertyName("_ListTex").index;
+    m_Sheet.SetTextureByID(name, TextureID(5), 2, 1);
+    SetActiveGfxThreadingMode(kGfxThreadingModeThreaded);
+    GfxDeviceClient* client = VZ_NEW(GfxDeviceClient, kMemGfxDevice)(kMemGfxDevice, 0, 1 << 20);
+    client->AttachRealDevice(&m_Device);
+    client->GetWorker()->SetRealDevice(&m_Device);
+    client->GetWorker()->StartThread();
+    ShaderPass& pass = AddPass(FirstSubShader(), "ok", kShaderPassNormal, client);
+    ShaderSubProgram* vertex = m_Programs[m_Programs.size() - 2]->GetSubPrograms()[0];
+    vertex->GetParameters().AddTextureParam("_ListTex", 0, 0, false, 2, nullptr);
+    vertex->GetParameters().CalculateBufferSize();
+    vertex->CreateGpuProgramNow();
+
+    SetGfxDevice(client);
+    ShaderPassContext context;
+    client->BeginRecording();
+    EXPECT_EQ(9, pass.ApplyPass(0, m_Sheet, context, m_Shader, nullptr, nullptr, nullptr));
+    const GfxRecordingContext& recording = client->GetRecordingContext();
+    EXPECT_EQ(1u, recording.totals[kPatchTextures]);
+    EXPECT_EQ(1u, recording.patches[kPatchTextures].size());
+    for (const DisplayListPatch& patch : recording.patches[kPatchTextures])
+    {
+        EXPECT_EQ(name, patch.name);
+        EXPECT_EQ(m_Sheet.FindPropertyOffset(name, kShaderPropertyTexture), patch.sheetOffset);
+    }
+    ThreadedDisplayList* list = nullptr;
+    EXPECT_TRUE(client->EndRecording(&list, &m_Sheet));
+    if (list != nullptr)
+    {
+        m_Sheet.SetTextureByID(name, TextureID(9), 2, 1);
+        list->Call(*client, &m_Sheet);
+        list->Release();
+    }
+    client->StopWorkerAndTakeDevice();
+    SetGfxDevice(&m_Device);
+    // The worker destroys the process's real device with itself: the fixture keeps its own.
+    SetRealGfxDevice(nullptr);
+    client->Destroy();
+    SetRealGfxDevice(&m_Device);
+    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
+    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
+    EXPECT_EQ((std::vector<uint32_t>{5, 9}), m_Device.m_BoundTextures);
 }
 
 TEST_F(PassApplyTest, AWarmUpDrawsEachListedVariantOnceUnlessForced)
