@@ -1,9 +1,11 @@
 // One camera render through the loop on the recording device: which nodes reach the opaque and
-// transparent lists with which keys, the stages' debug groups balanced, the sRGB-write state
-// kept, pass application only on state change, the vertex-lit and deferred paths drawing
-// forward, and the camera's culling parameters, the eyes combined through the XR device.
+// transparent lists with which keys, the stages' debug groups balanced on every exit, the clears
+// of the clear flags, the sRGB-write state kept, pass application only on state change, the
+// vertex-lit and deferred paths drawing forward, and the camera's culling parameters, the eyes
+// combined through the XR device.
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
 #include <list>
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/CameraTestSupport.h"
@@ -17,13 +19,16 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 
 using namespace renderloop_test;
 
@@ -191,6 +196,182 @@ TEST_F(RenderLoopTest, StagesOpenAndCloseTheirDebugGroupsAndKeepTheSRGBWriteStat
                                         "PushDebugGroup(RenderForwardAlpha.Render)",
                                         "PushDebugGroup(RenderForward.RenderLoopJob)"}),
               groups);
+}
+
+namespace
+{
+// Whether the device's debug groups open and close in pairs, never closing one that is not open;
+// the groups opened are listed by name.
+testing::AssertionResult GroupsBalance(const std::vector<std::string>& calls, std::vector<std::string>& opened)
+{
+    int32_t depth = 0;
+    opened.clear();
+    for (const std::string& call : calls)
+    {
+        if (call.rfind("PushDebugGroup(", 0) == 0)
+        {
+            ++depth;
+            opened.push_back(call.substr(15, call.size() - 16));
+        }
+        else if (call == "PopDebugGroup()" && --depth < 0)
+            return testing::AssertionFailure() << "a group closed that was not open";
+    }
+    if (depth != 0)
+        return testing::AssertionFailure() << depth << " groups left open";
+    return testing::AssertionSuccess();
+}
+
+// What a camera that starts rendering in a test's frame does.
+std::function<void(Camera&)> s_OnCameraStart;
+void OnCameraStart(Camera* camera)
+{
+    if (s_OnCameraStart)
+        s_OnCameraStart(*camera);
+}
+} // namespace
+
+// Every exit of a camera's render leaves the device's debug groups balanced: in the loop, empty
+// lists, objects without a forward pass and a camera that clears nothing; in the frame's walk, a
+// camera with nothing to draw, one that cannot render, one that stops being valid as it starts
+// rendering, and a stereo camera the XR device holds back.
+TEST_F(RenderLoopTest, DebugGroupsBalanceOnEveryEarlyExit)
+{
+    const bool madeContext = !HasGlobalPassContext();
+    if (madeContext)
+        CreateGlobalPassContext();
+    const bool madeBuffers = GetRenderBufferManagerPtr() == nullptr;
+    if (madeBuffers)
+        RenderBufferManager::Create();
+    GlobalCallbacks::Get().member47.Register(&OnCameraStart);
+    TestShader forward({{""}});
+    TestShader deferredOnly({{"DEFERRED"}});
+    auto forwardMaterial = MakeMaterial(forward.Get(), 1);
+    auto deferredMaterial = MakeMaterial(deferredOnly.Get(), 2);
+    FakeVRDevice xr;
+    xr.m_ShouldRender = false;
+    typedef std::vector<std::string> Groups;
+    // The groups of a render loop's stages, with and without the clear.
+    const Groups loop = {"Render.OpaqueGeometry",
+                         "RenderForwardOpaque.Render",
+                         "Clear",
+                         "Camera.ImageEffects",
+                         "Render.TransparentGeometry",
+                         "RenderForwardAlpha.Render"};
+    const Groups noClear = {
+        "Render.OpaqueGeometry", "RenderForwardOpaque.Render", "Camera.ImageEffects", "Render.TransparentGeometry", "RenderForwardAlpha.Render"};
+    Groups camera = {"Camera.Render"};
+    camera.insert(camera.end(), loop.begin(), loop.end());
+    camera.push_back("Camera.ImageEffects");
+    Groups clearsNothing = noClear;
+    clearsNothing.insert(clearsNothing.begin() + 2, "RenderForward.RenderLoopJob");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+        Groups opened;
+    };
+    const auto frame = [] { GetRenderManager().RenderCameras(0); };
+    const Case cases[] = {
+        {"empty lists", [this] { Render(); }, loop},
+        {"no forward pass",
+         [&] {
+             AddNode({{deferredMaterial.get(), -1}});
+             AddNode({{deferredMaterial.get(), 3000}});
+             Render();
+         },
+         loop},
+        {"clears nothing",
+         [&] {
+             AddNode({{forwardMaterial.get(), -1}});
+             m_Camera->SetClearFlags(4);
+             Render();
+         },
+         clearsNothing},
+        {"frame: nothing to draw", frame, camera},
+        {"frame: cannot render",
+         [&] {
+             m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 0));
+             frame();
+         },
+         {"Camera.Render"}},
+        {"frame: invalid once rendering",
+         [&] {
+             s_OnCameraStart = [](Camera& started) { started.SetNormalizedViewportRect(Rectf(0, 0, 0, 0)); };
+             TestConsoleCapture capture;
+             frame();
+             EXPECT_NE(std::string::npos, capture.GetText().find("is no longer valid to use for rendering."));
+         },
+         {"Camera.Render"}},
+        {"frame: stereo held back",
+         [&] {
+             ScopedFakeVRDevice installed(xr);
+             frame();
+         },
+         {"Camera.Render"}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Data->nodes.Clear(false);
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+        s_OnCameraStart = nullptr;
+        m_Device.m_Calls.clear();
+        c.run();
+        Groups opened;
+        EXPECT_TRUE(GroupsBalance(m_Device.m_Calls, opened)) << c.name;
+        EXPECT_EQ(c.opened, opened) << c.name;
+    }
+    s_OnCameraStart = nullptr;
+    GlobalCallbacks::Get().member47.Unregister(&OnCameraStart);
+    m_Data->nodes.Clear(false);
+    if (madeBuffers)
+        RenderBufferManager::Destroy();
+    if (madeContext)
+        DestroyGlobalPassContext();
+}
+
+// Clear flags 1 without a skybox material clear colour, depth and stencil (mask 7) with the
+// background colour, as a colour clear (2) does, and draw no skybox; with a skybox material in the
+// render settings only depth and stencil (6), and the colour is cleared to nothing. Depth only (3)
+// clears depth and stencil, 4 nothing.
+TEST_F(RenderLoopTest, SkyboxClearFlagsWithoutASkyboxMaterialClearColourDepthAndStencil)
+{
+    TestShader shader({{""}});
+    auto material = MakeMaterial(shader.Get(), 1);
+    AddNode({{material.get(), -1}});
+    m_Camera->SetBackgroundColor(ColorRGBAf(1, 0, 0, 1));
+    struct Case
+    {
+        int32_t clearFlags;
+        std::vector<std::string> clears;
+    };
+    const Case cases[] = {
+        {1, {"Clear(7, 1, 0, 0, 1, 1, 0)"}},
+        {2, {"Clear(7, 1, 0, 0, 1, 1, 0)"}},
+        {3, {"Clear(6, 1, 0, 0, 1, 1, 0)"}},
+        {4, {}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera->SetClearFlags(c.clearFlags);
+        m_Device.m_Calls.clear();
+        Render();
+        EXPECT_EQ(c.clears, m_Device.Calls("Clear(")) << c.clearFlags;
+        EXPECT_TRUE(m_Device.Calls("PushDebugGroup(Camera.RenderSkybox)").empty()) << c.clearFlags;
+    }
+
+    Object* previous = GetManagerPtrFromTable(kRenderSettingsSlot);
+    RenderSettings& settings = Produce<RenderSettings>();
+    m_Objects.push_back(&settings);
+    Material* sky = Material::CreateMaterial(shader.Get(), 0);
+    settings.m_SkyboxMaterial = PPtr<Material>(sky->GetInstanceID());
+    SetManagerPtrInTable(kRenderSettingsSlot, &settings);
+    m_Camera->SetClearFlags(1);
+    m_Device.m_Calls.clear();
+    m_Camera->Clear(false);
+    SetManagerPtrInTable(kRenderSettingsSlot, previous);
+    DestroySingleObject(sky);
+    EXPECT_EQ(std::vector<std::string>{"Clear(6, 0, 0, 0, 0, 1, 0)"}, m_Device.Calls("Clear("));
 }
 
 TEST_F(RenderLoopTest, APassIsAppliedAgainOnlyWhenTheStateKeyChanges)
