@@ -277,8 +277,10 @@ class Camera : public Behaviour
     void RenderGUILayer(ShaderPassContext& context, uint32_t flags);
     // The effective rendering path: forward (1) where deferred cannot be had.
     int32_t CalculateRenderingPath() const;
-    // Left, right, bottom, top, near, far; the far plane's offset minus the far distance.
-    float CalculateFrustumPlanes(Plane planes[6]) const;
+    // Left, right, bottom, top, near, far; the far plane's offset minus the far distance. The
+    // planes come from the culling matrix, or from the given one in its place.
+    float CalculateFrustumPlanes(Plane planes[6]) const { return CalculateFrustumPlanes(planes, GetCullingMatrix()); }
+    float CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& cullingMatrix) const;
     static uint32_t GetDefaultTargetColorFormat(bool allowHDR, bool restrictOnType8, bool skipLowPrecision);
     // A destroyed render texture stops being any camera's target texture.
     static void CheckReleasedTargetTexture(RenderTexture& texture);

@@ -152,9 +152,9 @@ int32_t Camera::CalculateRenderingPath() const
     return path;
 }
 
-float Camera::CalculateFrustumPlanes(Plane planes[6]) const
+float Camera::CalculateFrustumPlanes(Plane planes[6], const Matrix4x4f& cullingMatrix) const
 {
-    ExtractProjectionPlanes(GetCullingMatrix(), planes);
+    ExtractProjectionPlanes(cullingMatrix, planes);
     if (m_ImplicitWorldToCamera)
     {
         const Matrix4x4f cameraToWorld = GetCameraToWorldMatrix();

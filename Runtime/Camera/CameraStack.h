@@ -3,8 +3,8 @@
 // are rendered as one stack. A stack shares one decision on where its cameras draw (its target
 // type), one intermediate texture when it cannot draw straight into its target, and one set of
 // temporary built-in textures. A camera rendered outside the frame's walk gets a one-camera stack
-// of its own (ScopedCameraStack). This build has no VR device: no camera renders in stereo, so
-// the stereo target types never arise. Main thread.
+// of its own (ScopedCameraStack). The stereo target types are never chosen: a stack of stereo
+// cameras takes the types of a mono one. Main thread.
 #include <cstdint>
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Graphics/RenderBufferManager.h"

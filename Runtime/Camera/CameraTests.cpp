@@ -2,12 +2,15 @@
 #include <cmath>
 #include <vector>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CullingTestSupport.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -25,6 +28,7 @@ public:
         camera.m_FarClip = farPlane;
     }
     static void SetFieldOfViewField(Camera& camera, float value) { camera.m_FieldOfView = value; }
+    static void SetRenderingPath(Camera& camera, int32_t path) { camera.m_RenderingPath = path; }
 };
 
 namespace
@@ -352,4 +356,63 @@ TEST_F(CameraTest, ADisabledCameraDropsItsImmediateDrawsAndADestroyedOneItsList)
     addDraw(loose);
     DestroySingleObject(&loose);
     EXPECT_EQ(nullptr, manager.Find(looseID));
+}
+
+// The camera's own rendering path, or the current tier's for -1; the two deferred paths (2
+// lighting, 3 shading) fall back to forward (1) without the device's support for that path, for an
+// orthographic camera and for an oblique projection. The other paths are kept as they are.
+TEST_F(CameraTest, DeferredPathsFallBackToForwardWithoutSupportWhenOrthographicOrOblique)
+{
+    GraphicsSettings& settings = Produce<GraphicsSettings>();
+    m_Objects.push_back(&settings);
+    settings.Reset();
+    Object* previous = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+    SetManagerPtrInTable(kGraphicsSettingsSlot, &settings);
+    GraphicsCaps& caps = GetGraphicsCaps();
+    const bool savedLighting = caps.hasDeferredLighting, savedShading = caps.hasDeferredShading;
+    Camera& camera = NewCamera();
+    struct Case
+    {
+        int32_t own, tier;
+        bool lighting, shading, orthographic, oblique;
+        int32_t expected;
+    };
+    const Case cases[] = {
+        {0, 3, true, true, false, false, 0},
+        {0, 3, true, true, true, true, 0},
+        {1, 3, true, true, true, true, 1},
+        {2, 3, true, false, false, false, 2},
+        {2, 3, false, true, false, false, 1},
+        {3, 1, false, true, false, false, 3},
+        {3, 1, true, false, false, false, 1},
+        {3, 1, true, true, true, false, 1},
+        {2, 1, true, true, true, false, 1},
+        {3, 1, true, true, false, true, 1},
+        {2, 1, true, true, false, true, 1},
+        {-1, 3, false, true, false, false, 3},
+        {-1, 3, true, false, false, false, 1},
+        {-1, 3, true, true, true, false, 1},
+        {-1, 2, true, false, false, false, 2},
+        {-1, 0, false, false, true, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        CameraTestAccess::SetRenderingPath(camera, c.own);
+        settings.m_TierSettings[caps.activeTier].renderingPath = c.tier;
+        caps.hasDeferredLighting = c.lighting;
+        caps.hasDeferredShading = c.shading;
+        camera.SetOrthographic(c.orthographic);
+        camera.ResetProjectionMatrix();
+        if (c.oblique)
+        {
+            Matrix4x4f oblique = camera.GetProjectionMatrix();
+            oblique.Get(2, 0) = 0.25f;
+            camera.SetProjectionMatrix(oblique);
+        }
+        EXPECT_EQ(c.expected, camera.CalculateRenderingPath())
+            << c.own << " tier " << c.tier << " caps " << c.lighting << c.shading << " orthographic " << c.orthographic << " oblique " << c.oblique;
+    }
+    caps.hasDeferredLighting = savedLighting;
+    caps.hasDeferredShading = savedShading;
+    SetManagerPtrInTable(kGraphicsSettingsSlot, previous);
 }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
@@ -80,13 +81,22 @@ bool FrustumEdgesMiss(const Matrix4x4f& inverseViewProjection, const Vector3f& p
 }
 }
 
-bool GetCameraCullingParameters(const Camera& camera, bool, ScriptableCullingParameters& out)
+bool GetCameraCullingParameters(const Camera& camera, bool combineStereo, ScriptableCullingParameters& out)
 {
     out.occlusionThreshold = -1.0f;
     if (!camera.IsValidToRender())
         return false;
     out.occlusionMaxDepth = 6;
     out.flags = ScriptableCullingParameters::kFlagAlways;
+    // One cull for both eyes: the XR device's view and projection whose frustum holds both eyes'.
+    const IVRDevice* xr = GetIVRDevice();
+    const bool stereo = combineStereo && xr != nullptr && camera.GetStereoEnabled();
+    if (stereo)
+    {
+        xr->GetCullingMatrices(camera.GetWorldToCameraMatrix(), camera.GetNear(), camera.GetFar(), out.stereoView, out.stereoProjection);
+        out.stereoSeparation = camera.GetXRStereoSeparation();
+        out.flags |= ScriptableCullingParameters::kFlagStereoCombined;
+    }
     out.position = camera.GetPosition();
     out.cullingMask = camera.GetCullingMask();
     out.cameraInstanceID = camera.GetInstanceID();
@@ -102,7 +112,13 @@ bool GetCameraCullingParameters(const Camera& camera, bool, ScriptableCullingPar
 
     out.worldToCamera = camera.GetWorldToCameraMatrix();
     Matrix4x4f::InvertGeneral(out.worldToCamera, out.cameraToWorld);
-    out.viewProjection = camera.GetWorldToClipMatrix();
+    if (stereo)
+    {
+        out.viewProjection = out.stereoProjection;
+        out.viewProjection.MultiplyInPlace(out.stereoView);
+    }
+    else
+        out.viewProjection = camera.GetWorldToClipMatrix();
     Matrix4x4f::InvertGeneral(out.viewProjection, out.inverseViewProjection);
     out.settingsProjection = BuildCullingProjection(camera, out.cameraNear, out.cameraFar);
     out.cullingViewProjection = out.viewProjection;
@@ -141,7 +157,8 @@ bool GetCameraCullingParameters(const Camera& camera, bool, ScriptableCullingPar
         if (quality != nullptr && quality->GetCurrent().shadows != 0)
             out.flags |= ScriptableCullingParameters::kFlagCullShadowCasters;
     }
-    camera.CalculateFrustumPlanes(out.cullingPlanes);
+    // The combined frustum stands in for the camera's culling matrix.
+    camera.CalculateFrustumPlanes(out.cullingPlanes, stereo ? out.viewProjection : camera.GetCullingMatrix());
 
     const float* distances = camera.GetLayerCullDistances();
     std::copy(distances, distances + 32, out.layerCullDistances);

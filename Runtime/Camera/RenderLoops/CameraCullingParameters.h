@@ -2,7 +2,8 @@
 // The record a camera's view turns into before it culls, shared with the scriptable culling path:
 // position and direction, matrices and their inverses, viewport, clip distances, the
 // view-projection LOD and frustum tests use, the frustum side planes, per-layer cull distances,
-// the shadow culling distance and flags. This build has no XR device: stereo is never combined.
+// the shadow culling distance and flags. A stereo camera can have both eyes culled at once from
+// the XR device's combined view and projection.
 #include <cstdint>
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -65,5 +66,8 @@ struct ScriptableCullingParameters
     int32_t cameraType = 0;
 };
 
-// False, with only the first field written, when the camera cannot render.
+// False, with only the first field written, when the camera cannot render. With combineStereo, a
+// camera rendering in stereo takes the XR device's combined culling view and projection (flag bit
+// 4): they make the view-projection and the frustum planes, and the device's eye distance comes
+// with them.
 bool GetCameraCullingParameters(const Camera& camera, bool combineStereo, ScriptableCullingParameters& out);

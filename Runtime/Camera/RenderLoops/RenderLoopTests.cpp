@@ -1,22 +1,34 @@
 // One camera render through the loop on the recording device: which nodes reach the opaque and
-// transparent lists with which keys, the stages' debug groups balanced, the sRGB-write state
-// kept, pass application only on state change, the vertex-lit and deferred paths drawing
-// forward, and the camera's culling parameters.
+// transparent lists with which keys, the stages' debug groups balanced on every exit, the clears
+// of the clear flags, the sRGB-write state kept, pass application only on state change, the
+// vertex-lit and deferred paths drawing forward, and the camera's culling parameters, the eyes
+// combined through the XR device.
 #include <gtest/gtest.h>
+#include <cmath>
+#include <functional>
 #include <list>
+#include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/CameraTestSupport.h"
 #include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/FakeVRDeviceTestSupport.h"
+#include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/Projector.h"
-#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/Camera/RenderLoops/CameraCullingParameters.h"
 #include "Runtime/Camera/RenderLoops/ForwardShaderRenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
+#include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Camera/RenderUtilities.h"
+#include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Jobs/Jobs.h"
+#include "Runtime/Math/Quaternion.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 
 using namespace renderloop_test;
 
@@ -186,6 +198,182 @@ TEST_F(RenderLoopTest, StagesOpenAndCloseTheirDebugGroupsAndKeepTheSRGBWriteStat
               groups);
 }
 
+namespace
+{
+// Whether the device's debug groups open and close in pairs, never closing one that is not open;
+// the groups opened are listed by name.
+testing::AssertionResult GroupsBalance(const std::vector<std::string>& calls, std::vector<std::string>& opened)
+{
+    int32_t depth = 0;
+    opened.clear();
+    for (const std::string& call : calls)
+    {
+        if (call.rfind("PushDebugGroup(", 0) == 0)
+        {
+            ++depth;
+            opened.push_back(call.substr(15, call.size() - 16));
+        }
+        else if (call == "PopDebugGroup()" && --depth < 0)
+            return testing::AssertionFailure() << "a group closed that was not open";
+    }
+    if (depth != 0)
+        return testing::AssertionFailure() << depth << " groups left open";
+    return testing::AssertionSuccess();
+}
+
+// What a camera that starts rendering in a test's frame does.
+std::function<void(Camera&)> s_OnCameraStart;
+void OnCameraStart(Camera* camera)
+{
+    if (s_OnCameraStart)
+        s_OnCameraStart(*camera);
+}
+} // namespace
+
+// Every exit of a camera's render leaves the device's debug groups balanced: in the loop, empty
+// lists, objects without a forward pass and a camera that clears nothing; in the frame's walk, a
+// camera with nothing to draw, one that cannot render, one that stops being valid as it starts
+// rendering, and a stereo camera the XR device holds back.
+TEST_F(RenderLoopTest, DebugGroupsBalanceOnEveryEarlyExit)
+{
+    const bool madeContext = !HasGlobalPassContext();
+    if (madeContext)
+        CreateGlobalPassContext();
+    const bool madeBuffers = GetRenderBufferManagerPtr() == nullptr;
+    if (madeBuffers)
+        RenderBufferManager::Create();
+    GlobalCallbacks::Get().member47.Register(&OnCameraStart);
+    TestShader forward({{""}});
+    TestShader deferredOnly({{"DEFERRED"}});
+    auto forwardMaterial = MakeMaterial(forward.Get(), 1);
+    auto deferredMaterial = MakeMaterial(deferredOnly.Get(), 2);
+    FakeVRDevice xr;
+    xr.m_ShouldRender = false;
+    typedef std::vector<std::string> Groups;
+    // The groups of a render loop's stages, with and without the clear.
+    const Groups loop = {"Render.OpaqueGeometry",
+                         "RenderForwardOpaque.Render",
+                         "Clear",
+                         "Camera.ImageEffects",
+                         "Render.TransparentGeometry",
+                         "RenderForwardAlpha.Render"};
+    const Groups noClear = {
+        "Render.OpaqueGeometry", "RenderForwardOpaque.Render", "Camera.ImageEffects", "Render.TransparentGeometry", "RenderForwardAlpha.Render"};
+    Groups camera = {"Camera.Render"};
+    camera.insert(camera.end(), loop.begin(), loop.end());
+    camera.push_back("Camera.ImageEffects");
+    Groups clearsNothing = noClear;
+    clearsNothing.insert(clearsNothing.begin() + 2, "RenderForward.RenderLoopJob");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> run;
+        Groups opened;
+    };
+    const auto frame = [] { GetRenderManager().RenderCameras(0); };
+    const Case cases[] = {
+        {"empty lists", [this] { Render(); }, loop},
+        {"no forward pass",
+         [&] {
+             AddNode({{deferredMaterial.get(), -1}});
+             AddNode({{deferredMaterial.get(), 3000}});
+             Render();
+         },
+         loop},
+        {"clears nothing",
+         [&] {
+             AddNode({{forwardMaterial.get(), -1}});
+             m_Camera->SetClearFlags(4);
+             Render();
+         },
+         clearsNothing},
+        {"frame: nothing to draw", frame, camera},
+        {"frame: cannot render",
+         [&] {
+             m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 0, 0));
+             frame();
+         },
+         {"Camera.Render"}},
+        {"frame: invalid once rendering",
+         [&] {
+             s_OnCameraStart = [](Camera& started) { started.SetNormalizedViewportRect(Rectf(0, 0, 0, 0)); };
+             TestConsoleCapture capture;
+             frame();
+             EXPECT_NE(std::string::npos, capture.GetText().find("is no longer valid to use for rendering."));
+         },
+         {"Camera.Render"}},
+        {"frame: stereo held back",
+         [&] {
+             ScopedFakeVRDevice installed(xr);
+             frame();
+         },
+         {"Camera.Render"}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Data->nodes.Clear(false);
+        m_Camera->SetClearFlags(2);
+        m_Camera->SetNormalizedViewportRect(Rectf(0, 0, 1, 1));
+        s_OnCameraStart = nullptr;
+        m_Device.m_Calls.clear();
+        c.run();
+        Groups opened;
+        EXPECT_TRUE(GroupsBalance(m_Device.m_Calls, opened)) << c.name;
+        EXPECT_EQ(c.opened, opened) << c.name;
+    }
+    s_OnCameraStart = nullptr;
+    GlobalCallbacks::Get().member47.Unregister(&OnCameraStart);
+    m_Data->nodes.Clear(false);
+    if (madeBuffers)
+        RenderBufferManager::Destroy();
+    if (madeContext)
+        DestroyGlobalPassContext();
+}
+
+// Clear flags 1 without a skybox material clear colour, depth and stencil (mask 7) with the
+// background colour, as a colour clear (2) does, and draw no skybox; with a skybox material in the
+// render settings only depth and stencil (6), and the colour is cleared to nothing. Depth only (3)
+// clears depth and stencil, 4 nothing.
+TEST_F(RenderLoopTest, SkyboxClearFlagsWithoutASkyboxMaterialClearColourDepthAndStencil)
+{
+    TestShader shader({{""}});
+    auto material = MakeMaterial(shader.Get(), 1);
+    AddNode({{material.get(), -1}});
+    m_Camera->SetBackgroundColor(ColorRGBAf(1, 0, 0, 1));
+    struct Case
+    {
+        int32_t clearFlags;
+        std::vector<std::string> clears;
+    };
+    const Case cases[] = {
+        {1, {"Clear(7, 1, 0, 0, 1, 1, 0)"}},
+        {2, {"Clear(7, 1, 0, 0, 1, 1, 0)"}},
+        {3, {"Clear(6, 1, 0, 0, 1, 1, 0)"}},
+        {4, {}},
+    };
+    for (const Case& c : cases)
+    {
+        m_Camera->SetClearFlags(c.clearFlags);
+        m_Device.m_Calls.clear();
+        Render();
+        EXPECT_EQ(c.clears, m_Device.Calls("Clear(")) << c.clearFlags;
+        EXPECT_TRUE(m_Device.Calls("PushDebugGroup(Camera.RenderSkybox)").empty()) << c.clearFlags;
+    }
+
+    Object* previous = GetManagerPtrFromTable(kRenderSettingsSlot);
+    RenderSettings& settings = Produce<RenderSettings>();
+    m_Objects.push_back(&settings);
+    Material* sky = Material::CreateMaterial(shader.Get(), 0);
+    settings.m_SkyboxMaterial = PPtr<Material>(sky->GetInstanceID());
+    SetManagerPtrInTable(kRenderSettingsSlot, &settings);
+    m_Camera->SetClearFlags(1);
+    m_Device.m_Calls.clear();
+    m_Camera->Clear(false);
+    SetManagerPtrInTable(kRenderSettingsSlot, previous);
+    DestroySingleObject(sky);
+    EXPECT_EQ(std::vector<std::string>{"Clear(6, 0, 0, 0, 0, 1, 0)"}, m_Device.Calls("Clear("));
+}
+
 TEST_F(RenderLoopTest, APassIsAppliedAgainOnlyWhenTheStateKeyChanges)
 {
     TestShader shader({{""}});
@@ -283,6 +471,218 @@ TEST_F(RenderLoopTest, CullingParametersCarryTheCamerasViewLayersAndShadowFlags)
     EXPECT_FALSE(GetCameraCullingParameters(*m_Camera, false, untouched));
     EXPECT_EQ(-1.0f, untouched.occlusionThreshold);
     EXPECT_EQ(99, untouched.occlusionMaxDepth);
+}
+
+namespace
+{
+Matrix4x4f Product(const Matrix4x4f& lhs, const Matrix4x4f& rhs)
+{
+    Matrix4x4f result = lhs;
+    result.MultiplyInPlace(rhs);
+    return result;
+}
+
+bool Near(const Matrix4x4f& a, const Matrix4x4f& b, float tolerance = 1e-5f)
+{
+    return Matrix4x4f::ApproximatelyEqual(a, b, tolerance);
+}
+
+bool Near(const Vector3f& a, const Vector3f& b)
+{
+    return SqrMagnitude(a - b) < 1e-8f;
+}
+
+// Both sides of a product of a matrix and its inverse.
+bool Inverses(const Matrix4x4f& matrix, const Matrix4x4f& inverse)
+{
+    return Near(kMatrix4x4Identity, Product(inverse, matrix), 1e-4f) && Near(kMatrix4x4Identity, Product(matrix, inverse), 1e-4f);
+}
+
+// The four side planes (left, right, bottom, top) of a view-projection.
+bool SidePlanesOf(const Matrix4x4f& viewProjection, const Plane planes[6])
+{
+    Plane expected[6];
+    ExtractProjectionPlanes(viewProjection, expected);
+    for (int32_t i = 0; i < 4; ++i)
+        if (!Near(expected[i].m_Normal, planes[i].m_Normal) || std::fabs(expected[i].m_Distance - planes[i].m_Distance) > 1e-4f)
+            return false;
+    return true;
+}
+
+// Quality and graphics settings installed for one test; the previous ones are put back.
+class ScopedShadowSettings
+{
+public:
+    explicit ScopedShadowSettings(CameraTestObjects& objects)
+        : m_PreviousQuality(GetManagerPtrFromTable(kQualitySettingsSlot))
+        , m_PreviousGraphics(GetManagerPtrFromTable(kGraphicsSettingsSlot))
+    {
+        quality = &objects.Produce<QualitySettings>();
+        objects.m_Objects.push_back(quality);
+        quality->m_QualitySettings.clear();
+        quality->m_QualitySettings.push_back(GetDefaultQualityLevel(0));
+        quality->m_CurrentQuality = 0;
+        graphics = &objects.Produce<GraphicsSettings>();
+        objects.m_Objects.push_back(graphics);
+        graphics->Reset();
+        SetManagerPtrInTable(kQualitySettingsSlot, quality);
+        SetManagerPtrInTable(kGraphicsSettingsSlot, graphics);
+    }
+    ~ScopedShadowSettings()
+    {
+        SetManagerPtrInTable(kQualitySettingsSlot, m_PreviousQuality);
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_PreviousGraphics);
+    }
+    QualitySettings* quality;
+    GraphicsSettings* graphics;
+
+private:
+    Object* m_PreviousQuality;
+    Object* m_PreviousGraphics;
+};
+} // namespace
+
+// The rest of what the record carries of the camera: its pixel viewport, each matrix with its
+// inverse (the rebuilt culling view-projection of an oblique projection too), the LOD data from
+// its transform, the eyes' culling matrices and the camera type.
+TEST_F(RenderLoopTest, CullingParametersCarryTheViewportInversesLODDataEyeMatricesAndCameraType)
+{
+    const Quaternionf rotation = EulerToQuaternion(Vector3f(0.3f, 0.5f, 0.2f));
+    TransformOf(*m_Camera->GetGameObject()).SetPositionAndRotation(Vector3f(1, 2, 3), rotation);
+    // On the 100 x 50 screen.
+    m_Camera->SetNormalizedViewportRect(Rectf(0.25f, 0.0f, 0.5f, 1.0f));
+    m_Camera->SetCameraType(4);
+    ScriptableCullingParameters parameters;
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, false, parameters));
+    EXPECT_EQ(Rectf(25, 0, 50, 50), parameters.pixelViewport);
+    EXPECT_EQ(4, parameters.cameraType);
+    EXPECT_TRUE(Near(m_Camera->GetWorldToCameraMatrix(), parameters.worldToCamera));
+    EXPECT_TRUE(Inverses(parameters.worldToCamera, parameters.cameraToWorld));
+    EXPECT_TRUE(Near(m_Camera->GetWorldToClipMatrix(), parameters.viewProjection));
+    EXPECT_TRUE(Inverses(parameters.viewProjection, parameters.inverseViewProjection));
+    EXPECT_TRUE(Inverses(parameters.cullingViewProjection, parameters.inverseCullingViewProjection));
+
+    const Vector3f up = RotateVectorByQuat(rotation, Vector3f(0, 1, 0));
+    const Vector3f forward = RotateVectorByQuat(rotation, Vector3f(0, 0, 1));
+    EXPECT_TRUE(Near(up, parameters.up));
+    EXPECT_TRUE(Near(forward, parameters.forward));
+    const Vector3f right = Cross(up, forward);
+    EXPECT_TRUE(Near(right / Magnitude(right), parameters.right));
+    const Quaternionf fromEuler = EulerToQuaternion(parameters.eulerAngles);
+    EXPECT_NEAR(1.0f, std::fabs(Dot(fromEuler, rotation)), 1e-5f) << "the Euler angles give the rotation back";
+    EXPECT_NEAR(2.0f * std::tan(m_Camera->GetFieldOfView() * 0.5f * 3.14159265f / 180.0f), parameters.lodReferenceSize, 1e-5f);
+    // Without an XR device each eye culls with the camera's own view-projection.
+    for (const Matrix4x4f& eye : parameters.eyeCullingMatrices)
+        EXPECT_TRUE(Near(parameters.viewProjection, eye));
+
+    m_Camera->SetOrthographic(true);
+    m_Camera->SetOrthographicSize(4.0f);
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, false, parameters));
+    EXPECT_FLOAT_EQ(8.0f, parameters.lodReferenceSize);
+    m_Camera->SetOrthographic(false);
+
+    Matrix4x4f oblique = m_Camera->GetProjectionMatrix();
+    oblique.Get(2, 1) = 0.2f;
+    m_Camera->SetProjectionMatrix(oblique);
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, false, parameters));
+    ASSERT_FALSE(Near(parameters.viewProjection, parameters.cullingViewProjection, 1e-4f));
+    EXPECT_TRUE(Near(Product(parameters.settingsProjection, parameters.worldToCamera), parameters.cullingViewProjection));
+    EXPECT_TRUE(Inverses(parameters.cullingViewProjection, parameters.inverseCullingViewProjection));
+    EXPECT_TRUE(Inverses(parameters.viewProjection, parameters.inverseViewProjection));
+    m_Camera->ResetProjectionMatrix();
+}
+
+// Shadow casters are culled (bit 6) when the quality level has shadows on, out to the smaller of
+// the far plane and the level's shadow distance; with a render pipeline asset always, out to the
+// far plane.
+TEST_F(RenderLoopTest, CullingParametersCullShadowsByTheQualityLevelOrForARenderPipeline)
+{
+    ScopedShadowSettings settings(*this);
+    settings.quality->m_QualitySettings[0].shadowDistance = 40.0f;
+    struct Case
+    {
+        int32_t shadows;
+        bool pipeline;
+        float far;
+        bool culled;
+        float distance;
+    };
+    const Case cases[] = {
+        {0, false, 1000.0f, false, 40.0f},
+        {1, false, 1000.0f, true, 40.0f},
+        {2, false, 30.0f, true, 30.0f},
+        {0, true, 1000.0f, true, 1000.0f},
+        {1, true, 30.0f, true, 30.0f},
+    };
+    for (const Case& c : cases)
+    {
+        settings.quality->m_QualitySettings[0].shadows = c.shadows;
+        settings.graphics->m_CustomRenderPipeline = PPtr<MonoBehaviour>(c.pipeline ? m_Camera->GetInstanceID() : kInstanceIDNone);
+        m_Camera->SetFar(c.far);
+        ScriptableCullingParameters parameters;
+        ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, false, parameters));
+        EXPECT_EQ(c.culled, (parameters.flags & ScriptableCullingParameters::kFlagCullShadowCasters) != 0) << c.shadows << " " << c.pipeline;
+        EXPECT_EQ(ScriptableCullingParameters::kFlagAlways, parameters.flags & ~ScriptableCullingParameters::kFlagCullShadowCasters);
+        EXPECT_EQ(c.distance, parameters.shadowDistance) << c.shadows << " " << c.pipeline;
+    }
+}
+
+// With combineStereo a camera rendering in stereo culls both eyes at once from the XR device's
+// combined view and projection: flag bit 4, the device's eye distance, the combined matrices, the
+// view-projection and the frustum's side planes they make. While the combined frustum starts at
+// the camera the culling view-projection is that view-projection; a combined view apart from the
+// camera gets one rebuilt from the camera's settings. The camera's own matrices stay as they are.
+TEST_F(RenderLoopTest, CullingParametersCombineTheEyesThroughTheXRDevice)
+{
+    TransformOf(*m_Camera->GetGameObject()).SetPosition(Vector3f(1, 2, 3));
+    ScriptableCullingParameters mono;
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, true, mono));
+    EXPECT_EQ(ScriptableCullingParameters::kFlagAlways, mono.flags) << "no XR device: nothing to combine";
+    const Matrix4x4f ownCulling = m_Camera->GetCullingMatrix();
+
+    FakeVRDevice xr;
+    ScopedFakeVRDevice installed(xr);
+    ASSERT_TRUE(m_Camera->GetStereoEnabled());
+    ScriptableCullingParameters separate;
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, false, separate));
+    EXPECT_EQ(ScriptableCullingParameters::kFlagAlways, separate.flags) << "not asked to combine";
+    EXPECT_TRUE(Near(m_Camera->GetWorldToClipMatrix(), separate.viewProjection));
+    // Each eye culls with the device's view-projection of that eye.
+    for (int32_t eye = 0; eye < 2; ++eye)
+        EXPECT_TRUE(Near(Product(m_Camera->GetStereoProjectionMatrix(eye), m_Camera->GetStereoViewMatrix(eye)), separate.eyeCullingMatrices[eye]))
+            << eye;
+    EXPECT_FALSE(Near(separate.eyeCullingMatrices[0], separate.eyeCullingMatrices[1]));
+
+    ScriptableCullingParameters combined;
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, true, combined));
+    EXPECT_EQ(ScriptableCullingParameters::kFlagAlways | ScriptableCullingParameters::kFlagStereoCombined, combined.flags);
+    EXPECT_EQ(xr.m_Separation, combined.stereoSeparation);
+    Matrix4x4f view, projection;
+    xr.GetCullingMatrices(m_Camera->GetWorldToCameraMatrix(), m_Camera->GetNear(), m_Camera->GetFar(), view, projection);
+    EXPECT_TRUE(Near(view, combined.stereoView));
+    EXPECT_TRUE(Near(projection, combined.stereoProjection));
+    EXPECT_TRUE(Near(Product(projection, view), combined.viewProjection));
+    EXPECT_TRUE(Inverses(combined.viewProjection, combined.inverseViewProjection));
+    EXPECT_TRUE(Near(combined.viewProjection, combined.cullingViewProjection));
+    EXPECT_TRUE(SidePlanesOf(combined.viewProjection, combined.cullingPlanes));
+    EXPECT_FALSE(SidePlanesOf(separate.viewProjection, combined.cullingPlanes)) << "the combined frustum is the wider one";
+    EXPECT_TRUE(Near(m_Camera->GetWorldToCameraMatrix(), combined.worldToCamera));
+    EXPECT_TRUE(Near(ownCulling, m_Camera->GetCullingMatrix()));
+
+    xr.m_CullingOffset = Vector3f(0.0f, 0.0f, 0.5f);
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, true, combined));
+    xr.GetCullingMatrices(m_Camera->GetWorldToCameraMatrix(), m_Camera->GetNear(), m_Camera->GetFar(), view, projection);
+    EXPECT_TRUE(Near(view, combined.stereoView));
+    EXPECT_TRUE(Near(Product(projection, view), combined.viewProjection));
+    EXPECT_TRUE(Near(Product(combined.settingsProjection, combined.worldToCamera), combined.cullingViewProjection));
+    EXPECT_TRUE(Inverses(combined.cullingViewProjection, combined.inverseCullingViewProjection));
+    EXPECT_TRUE(SidePlanesOf(combined.viewProjection, combined.cullingPlanes));
+
+    // A camera that renders no eye is not stereo: nothing is combined.
+    m_Camera->SetTargetEye(0);
+    ASSERT_TRUE(GetCameraCullingParameters(*m_Camera, true, combined));
+    EXPECT_EQ(ScriptableCullingParameters::kFlagAlways, combined.flags);
+    EXPECT_TRUE(Near(m_Camera->GetWorldToClipMatrix(), combined.viewProjection));
 }
 
 // A camera rendering into a texture: each stage works on that texture in place. The opaque-stage

@@ -2,6 +2,7 @@
 // of the back buffer and of target textures, the order of the frame's cameras, and the refusals
 // of the render entry points; a camera rendered into the faces of a cubemap.
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 #include "Runtime/Allocator/MemoryManager.h"
@@ -279,6 +280,63 @@ TEST_F(CameraRenderGLESTest, WithoutCamerasAFrameRendersNothingAndLeavesTheLoopC
     EXPECT_TRUE(s_Started.empty());
     EXPECT_FALSE(GetRenderManager().IsInsideRenderLoop());
     EXPECT_EQ((Pixel{255, 255, 255, 255}), ReadBackBuffer(0, 0));
+}
+
+// A walk over an empty list renders nothing and builds no stack, but the changes waiting in the
+// pending lists are applied at its end: cameras enabled meanwhile join their lists (a camera with
+// a target texture the texture list), one enabled and disabled again joins none, and one disabled
+// leaves its list; the walked list stays empty meanwhile, so each operation renders no camera.
+TEST_F(CameraRenderGLESTest, AWalkOverNoCamerasStillAppliesThePendingChanges)
+{
+    RenderManager& manager = GetRenderManager();
+    Camera& screen = ClearingCamera("Screen", ColorRGBAf(0, 0, 1, 1));
+    Camera& offscreen = ClearingCamera("Offscreen", ColorRGBAf(0, 1, 0, 1));
+    offscreen.SetTargetTexture(&NewTexture(16, 16));
+    Camera& dropped = ClearingCamera("Dropped", ColorRGBAf(1, 0, 0, 1));
+    for (Camera* camera : {&screen, &offscreen, &dropped})
+        camera->SetEnabled(false);
+    ASSERT_TRUE(manager.GetScreenCameras().empty());
+    ASSERT_TRUE(manager.GetTextureCameras().empty());
+    const auto pend = [&manager](const std::function<void()>& changes) {
+        manager.SetInsideRenderLoop(true);
+        changes();
+        manager.SetInsideRenderLoop(false);
+    };
+
+    // The texture cameras' walk applies changes of both lists.
+    pend([&] {
+        screen.SetEnabled(true);
+        dropped.SetEnabled(true);
+        dropped.SetEnabled(false);
+    });
+    ASSERT_EQ(1u, manager.GetPendingAdds().size());
+    ASSERT_EQ(1u, manager.GetPendingRemovals().size());
+    manager.RenderOffscreenCameras();
+    EXPECT_TRUE(s_Started.empty());
+    EXPECT_FALSE(manager.IsInsideRenderLoop());
+    EXPECT_TRUE(manager.GetPendingAdds().empty());
+    EXPECT_TRUE(manager.GetPendingRemovals().empty());
+    EXPECT_EQ(std::vector<InstanceID>{screen.GetInstanceID()}, Ids(manager.GetScreenCameras()));
+    EXPECT_TRUE(manager.GetTextureCameras().empty());
+
+    // The screen cameras' walk, its list empty again, likewise.
+    screen.SetEnabled(false);
+    RenderTexture::SetActive(nullptr);
+    m_Device->Clear(kGfxClearColor, ColorRGBAf(1, 1, 1, 1), 1.0f, 0);
+    pend([&] { offscreen.SetEnabled(true); });
+    manager.RenderCameras(0);
+    EXPECT_TRUE(s_Started.empty());
+    EXPECT_FALSE(manager.IsInsideRenderLoop());
+    EXPECT_TRUE(manager.GetPendingAdds().empty());
+    EXPECT_EQ(std::vector<InstanceID>{offscreen.GetInstanceID()}, Ids(manager.GetTextureCameras()));
+    EXPECT_TRUE(manager.GetScreenCameras().empty());
+    EXPECT_EQ((Pixel{255, 255, 255, 255}), Read(0, 0)) << "nothing drew into the back buffer";
+
+    pend([&] { offscreen.SetEnabled(false); });
+    manager.RenderCameras(0);
+    EXPECT_TRUE(s_Started.empty());
+    EXPECT_TRUE(manager.GetPendingRemovals().empty());
+    EXPECT_TRUE(manager.GetTextureCameras().empty());
 }
 
 TEST_F(CameraRenderGLESTest, ACameraEnabledDuringTheFrameJoinsTheListsAtItsEnd)
