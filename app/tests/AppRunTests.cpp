@@ -71,8 +71,8 @@ void ExpectPassed(const std::map<std::string, std::string>& checks, const std::v
 } // namespace
 
 // The Bezier fit and samplers, the typed settings store, the scaler, strokes with their drips,
-// the image-file helpers and the capture names, in one scene; the malformed preference entries
-// are reported as corrupt.
+// the image-file helpers, book files that survive failed writes and the capture names, in one
+// scene; the malformed preference entries are reported as corrupt.
 TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
 {
     const AppFixtureBundle bundle("Checks");
@@ -100,6 +100,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "CaptureNamesAreChecked",
                   "SharedStateHoldsItsFixedValues",
                   "MissingImageFilesGiveNoSprite",
+                  "AFailedBookWriteLeavesTheEarlierBookWhole",
                   "DripsOverASecond"},
                  run.output);
     for (const char* line : {"The preference entry is corrupt: t.short\n",
