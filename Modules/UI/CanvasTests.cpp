@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include "Modules/UI/UIModule.h"
@@ -19,6 +20,16 @@ namespace
 {
 class CanvasTest : public UITest
 {
+protected:
+    // A root canvas in overlay mode with the sorting order, set before it is listed.
+    Canvas& NewOverlayCanvas(const char* name, int16_t order)
+    {
+        GameObject& gameObject = NewUIObject(name, nullptr, false);
+        Canvas& canvas = AddCanvas(gameObject);
+        SetCanvasFields(canvas, {{"m_RenderMode", double(Canvas::kScreenSpaceOverlay)}, {"m_SortingOrder", double(order)}});
+        gameObject.Activate();
+        return canvas;
+    }
 };
 
 // ------------------------------------------------------------------------------------------
@@ -331,16 +342,9 @@ TEST_F(CanvasTest, SortingLayersApplyToWorldCanvasesOnlyAndUnknownIDsBecomeZero)
 
 TEST_F(CanvasTest, TheManagerListsOverlayCanvasesBySortingOrderBeforeOtherModes)
 {
-    auto overlayCanvas = [&](const char* name, int16_t order) -> Canvas& {
-        GameObject& gameObject = NewUIObject(name, nullptr, false);
-        Canvas& canvas = AddCanvas(gameObject);
-        SetCanvasFields(canvas, {{"m_RenderMode", double(Canvas::kScreenSpaceOverlay)}, {"m_SortingOrder", double(order)}});
-        gameObject.Activate();
-        return canvas;
-    };
     Canvas& world = AddCanvas(NewUIObject("World"));
-    Canvas& high = overlayCanvas("High", 5);
-    Canvas& low = overlayCanvas("Low", -2);
+    Canvas& high = NewOverlayCanvas("High", 5);
+    Canvas& low = NewOverlayCanvas("Low", -2);
     // Camera mode without a camera sorts as overlay.
     GameObject& cameraObject = NewUIObject("Camera", nullptr, false);
     Canvas& camera = AddCanvas(cameraObject);
@@ -363,6 +367,85 @@ TEST_F(CanvasTest, TheManagerListsOverlayCanvasesBySortingOrderBeforeOtherModes)
     EXPECT_EQ(3, world.GetRenderOrder());
     EXPECT_TRUE(UI::CanvasManager::CompareCanvases(low, world));
     EXPECT_FALSE(UI::CanvasManager::CompareCanvases(world, low));
+}
+
+TEST_F(CanvasTest, OverlayRootsOfOrdersFiveAndMinusThreeListAsMinusThreeThenFive)
+{
+    struct Case
+    {
+        int16_t first, second;
+    };
+    for (const Case& order : {Case{5, -3}, Case{-3, 5}})
+    {
+        SCOPED_TRACE(testing::Message() << "added " << order.first << ", " << order.second);
+        Canvas& first = NewOverlayCanvas("First", order.first);
+        Canvas& second = NewOverlayCanvas("Second", order.second);
+        Canvas& minusThree = order.first == -3 ? first : second;
+        Canvas& five = order.first == 5 ? first : second;
+        const dynamic_array<Canvas*>& list = Manager().GetCanvases();
+        ASSERT_EQ(2u, list.size());
+        EXPECT_EQ(&minusThree, list[0]);
+        EXPECT_EQ(&five, list[1]);
+        Manager().SortCanvases();
+        EXPECT_EQ(&minusThree, list[0]);
+        EXPECT_EQ(&five, list[1]);
+        // Leave the list empty for the next case.
+        first.GetGameObject()->SetActive(false);
+        second.GetGameObject()->SetActive(false);
+        ASSERT_TRUE(list.empty());
+    }
+}
+
+// A nested canvas of its own order 10 under an overlay root of order 0 sorts at 10 when it
+// overrides sorting, else at the root's 0; a root of order 5 tells the two apart.
+TEST_F(CanvasTest, ANestedCanvasSortsAtItsOwnOrderOnlyWhenItOverridesSorting)
+{
+    struct Case
+    {
+        bool overrideSorting;
+        int16_t effectiveOrder;
+    };
+    for (const Case& test : {Case{true, 10}, Case{false, 0}})
+    {
+        SCOPED_TRACE(test.overrideSorting ? "overriding" : "not overriding");
+        Canvas& root = NewOverlayCanvas("Root", 0);
+        Canvas& nested = AddCanvas(NewUIObject("Nested", root.GetGameObject()));
+        SetCanvasFields(nested, {{"m_SortingOrder", 10.0}});
+        nested.SetOverrideSorting(test.overrideSorting);
+        Canvas& probe = NewOverlayCanvas("Probe", 5);
+
+        EXPECT_EQ(test.effectiveOrder, nested.GetSortingOrder());
+        EXPECT_EQ(test.overrideSorting, Manager().IsListed(nested));
+        const bool nestedFirst = test.effectiveOrder < 5;
+        EXPECT_EQ(nestedFirst, UI::CanvasManager::CompareCanvases(nested, probe));
+        EXPECT_EQ(!nestedFirst, UI::CanvasManager::CompareCanvases(probe, nested));
+        if (test.overrideSorting)
+        {
+            Manager().SortCanvases();
+            EXPECT_EQ(Manager().GetCanvasRenderOrder(probe) + 1, Manager().GetCanvasRenderOrder(nested));
+        }
+        root.GetGameObject()->SetActive(false);
+        probe.GetGameObject()->SetActive(false);
+        ASSERT_TRUE(Manager().GetCanvases().empty());
+    }
+}
+
+TEST_F(CanvasTest, AddingACanvasTwiceKeepsOneEntry)
+{
+    Canvas& world = AddCanvas(NewUIObject("World"));
+    Canvas& overlay = NewOverlayCanvas("Overlay", 2);
+    for (Canvas* canvas : {&world, &overlay})
+    {
+        SCOPED_TRACE(canvas->GetGameObject()->GetName());
+        ASSERT_TRUE(Manager().IsListed(*canvas));
+        const size_t before = Manager().GetCanvases().size();
+        const int32_t position = Manager().GetCanvasRenderOrder(*canvas);
+        Manager().AddCanvas(*canvas);
+        const dynamic_array<Canvas*>& list = Manager().GetCanvases();
+        EXPECT_EQ(before, list.size());
+        EXPECT_EQ(1, std::count(list.begin(), list.end(), canvas));
+        EXPECT_EQ(position, Manager().GetCanvasRenderOrder(*canvas));
+    }
 }
 
 // ------------------------------------------------------------------------------------------

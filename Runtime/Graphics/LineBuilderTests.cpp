@@ -183,6 +183,21 @@ TEST_F(LineBuilderTest, RepeatedPointsTakeANeighbouringDirection)
     // Direction (1, 0, 0, 0): across it is (0, -1).
     ExpectPosition(same.vertices[0], 2, 3.0005f, 0, 1.0f);
     ExpectPosition(same.vertices[1], 2, 2.9995f, 0, 0.0f);
+
+    // A repeated end point has no good segment after it, once or twice repeated: it keeps the
+    // last good direction, (0, -1, 0, 0) of the segment before, across it (-1, 0), where the
+    // default direction would give (0, -1).
+    const std::vector<std::vector<Vector3f>> repeatedEnds = {{{0, 0, 0}, {0, 1, 0}, {0, 1, 0}}, {{0, 0, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}}};
+    for (const std::vector<Vector3f>& points : repeatedEnds)
+    {
+        SCOPED_TRACE(points.size());
+        const BuiltLine line = Build(m_Parameters, points);
+        ASSERT_EQ(2u * points.size(), line.vertices.size());
+        ASSERT_TRUE(AllFinite(line.vertices));
+        const size_t end = line.vertices.size() - 2;
+        ExpectPosition(line.vertices[end], 0.0005f, 1, 0, 1.0f);
+        ExpectPosition(line.vertices[end + 1], -0.0005f, 1, 0, 0.0f);
+    }
 }
 
 // A segment along the view direction has no perpendicular: it takes the last good one, else the
@@ -194,6 +209,16 @@ TEST_F(LineBuilderTest, ASegmentAlongTheViewTakesTheLastGoodPerpendicular)
     ASSERT_TRUE(AllFinite(alone.vertices));
     ExpectPosition(alone.vertices[0], 0.9f, 1, -1, 1.0f);
     ExpectPosition(alone.vertices[1], 1.1f, 1, -1, 0.0f);
+
+    // The second segment, from (1, 1, -1) to (2, 2, -2), points along the view from (2, 2, -2):
+    // that end keeps the first segment's perpendicular (-1, 1) / sqrt 2, not the x axis.
+    const BuiltLine bent = Build(m_Parameters, {{0, 0, -1}, {1, 1, -1}, {2, 2, -2}});
+    ASSERT_EQ(6u, bent.vertices.size());
+    ASSERT_TRUE(AllFinite(bent.vertices));
+    const float across = 0.1f / std::sqrt(2.0f);
+    ExpectPosition(bent.vertices[0], across, -across, -1, 1.0f);
+    ExpectPosition(bent.vertices[4], 2 + across, 2 - across, -2, 1.0f);
+    ExpectPosition(bent.vertices[5], 2 - across, 2 + across, -2, 0.0f);
 
     m_Parameters.numCornerVertices = 3;
     m_Parameters.numCapVertices = 2;

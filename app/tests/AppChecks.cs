@@ -25,6 +25,7 @@ namespace PictureBookTests
                 ScalerChecks.WorkerCountsGiveIdenticalBytes, ScalerChecks.RefusedSizesAndNarrowSources,
                 ScalerChecks.SharesCoverEveryRowAndFailuresEndTheWait, StrokePointsAreKeptByDistance, ImageTextOperations,
                 CaptureNamesAreChecked, SharedStateHoldsItsFixedValues, MissingImageFilesGiveNoSprite,
+                AFailedBookWriteLeavesTheEarlierBookWhole,
             };
             foreach (Func<string> check in checks)
             {
@@ -83,6 +84,54 @@ namespace PictureBookTests
             bool none = ImageFileUtility.LoadReducedSprite(missing) == null && ImageFileUtility.LoadFullSprite(missing) == null &&
                         ImageFileUtility.LoadThumbnailSprite(missing) == null;
             return Expect(none && (object)ImageFileUtility.lastSprite == (object)before, "a missing file gave a sprite");
+        }
+
+        // A book file is written beside its name and then moved over it: a write that fails once
+        // its temporary file is open, or that cannot open one, leaves the earlier book as it was,
+        // and a longer temporary file left over is written anew, not into.
+        static string AFailedBookWriteLeavesTheEarlierBookWhole()
+        {
+            Directory.CreateDirectory(Application.persistentDataPath);
+            string path = Path.Combine(Application.persistentDataPath, "WriteCheckBook");
+            string temporary = path + ".tmp";
+            BookRecord first = new BookRecord { pageCount = 1, pages = new[] { "first" } };
+            BookRecord second = new BookRecord { pageCount = 2, pages = new[] { "a", "b" } };
+            first.WriteFile(path);
+
+            // No bytes: the write throws once the temporary file is open.
+            bool midwayFailed = Fails(() => ImageFileUtility.WriteFileReplacing(path, null));
+            string midway = Expect(midwayFailed && File.ReadAllText(path) == JsonUtility.ToJson(first),
+                                   "a write failing midway left " + File.ReadAllText(path));
+
+            // That failure's temporary file, made four times as long as the next book.
+            File.WriteAllText(temporary, new string('X', 4 * JsonUtility.ToJson(second).Length));
+            second.WriteFile(path);
+            string leftover = Expect(File.ReadAllText(path) == JsonUtility.ToJson(second) && !File.Exists(temporary),
+                                     "over a leftover temporary file the book is " + File.ReadAllText(path));
+            if (First(midway, leftover) != "")
+                return First(midway, leftover);
+
+            // A folder where the temporary file would go.
+            Directory.CreateDirectory(temporary);
+            bool blockedFailed = Fails(() => first.WriteFile(path));
+            string blocked = Expect(blockedFailed && File.ReadAllText(path) == JsonUtility.ToJson(second),
+                                    "a write without its temporary file left " + File.ReadAllText(path));
+            Directory.Delete(temporary);
+            File.Delete(path);
+            return First(midway, leftover, blocked);
+        }
+
+        static bool Fails(Action action)
+        {
+            try
+            {
+                action();
+                return false;
+            }
+            catch (Exception)
+            {
+                return true;
+            }
         }
 
         // The book names' prefix is 24 characters; the keys are distinct; the book-source markers

@@ -71,8 +71,8 @@ void ExpectPassed(const std::map<std::string, std::string>& checks, const std::v
 } // namespace
 
 // The Bezier fit and samplers, the typed settings store, the scaler, strokes with their drips,
-// the image-file helpers and the capture names, in one scene; the malformed preference entries
-// are reported as corrupt.
+// the image-file helpers, book files that survive failed writes and the capture names, in one
+// scene; the malformed preference entries are reported as corrupt.
 TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
 {
     const AppFixtureBundle bundle("Checks");
@@ -100,6 +100,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "CaptureNamesAreChecked",
                   "SharedStateHoldsItsFixedValues",
                   "MissingImageFilesGiveNoSprite",
+                  "AFailedBookWriteLeavesTheEarlierBookWhole",
                   "DripsOverASecond"},
                  run.output);
     for (const char* line : {"The preference entry is corrupt: t.short\n",
@@ -434,7 +435,8 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 
 // The page image store's measuring, copies and page pairs, and the PDF export: six pages make one
 // A4 page with a full grid, seven two with page 7 alone at the top-left of the second, a
-// portrait sheet is 700 points high and a wide one 540 points wide; earlier exports are gone,
+// portrait sheet is 700 points high and a square or wide one 540 points wide; earlier exports
+// are gone, and an export over a longer file of its name leaves the new PDF alone in it;
 // every export hands its file over once and gives back the full-size pages, page 1 and the
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
 // hand-off is refused without an answer; a PDF that cannot be created is not handed over and the
@@ -462,6 +464,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "SevenPagesReplaceTheEarlierExports",
                   "TheProgressSliderFollowsThePlacedPages",
                   "AWideSheetExports",
+                  "ASquareSheetExports",
+                  "AnExportOverALongerFileLeavesOnlyTheNewPdf",
                   "AnOverlappingHandOffIsRefused",
                   "AFinishedHandOffShowsExportDone",
                   "AnUnwritablePdfIsNotHandedOn",
@@ -501,11 +505,11 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     for (const char* notice : {"notice animator", "camera notice animator"})
         EXPECT_EQ((std::vector<std::string>{"bool Close true"}), Rows(run.output, "animator-row", NoteWord(run.output, notice, "animator")))
             << notice << run.output;
-    // Three exports and the first of the two overlapping hand-offs were answered, once each.
+    // Five exports and the first of the two overlapping hand-offs were answered, once each.
     size_t answered = 0;
     for (size_t at = run.output.find("File exported: True\n"); at != std::string::npos; at = run.output.find("File exported: True\n", at + 1))
         ++answered;
-    EXPECT_EQ(4u, answered) << run.output;
+    EXPECT_EQ(6u, answered) << run.output;
     for (const char* line : {"app-note first hand-off Granted\n",
                              "app-note second hand-off Denied\n",
                              "A PDF export is already running.\n",
@@ -521,8 +525,9 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 
     const std::string checks = bundle.path.string() + "/Documents/Checks/";
-    const SheetLayout portrait{120, 180, 700.0f / 180.0f}, wide{180, 120, 540.0f / 180.0f};
-    for (const auto& [name, pages] : {std::pair<const char*, int>{"six.pdf", 1}, {"seven.pdf", 2}, {"wide.pdf", 1}})
+    const SheetLayout portrait{120, 180, 700.0f / 180.0f}, wide{180, 120, 540.0f / 180.0f}, square{150, 150, 540.0f / 150.0f};
+    for (const auto& [name, pages] :
+         {std::pair<const char*, int>{"six.pdf", 1}, {"seven.pdf", 2}, {"wide.pdf", 1}, {"square.pdf", 1}, {"over.pdf", 1}})
     {
         const std::string pdf = checks + name;
         EXPECT_EQ(0, std::system(("qpdf --check '" + pdf + "' > /dev/null 2>&1").c_str())) << name;
@@ -545,6 +550,15 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     // 540 points wide from the left margin.
     EXPECT_TRUE(one.Near(36 + 538, 40, kBackground));
     EXPECT_TRUE(one.Near(36 + 542, 40, kWhite));
+
+    const RenderedPage even = RenderPdfPage(checks + "square.pdf", 1);
+    ASSERT_EQ(595, even.width);
+    ExpectCells(even, square, 0, 1, "one page on a square sheet");
+    // 540 points wide from the left margin and as high from the top one.
+    EXPECT_TRUE(even.Near(36 + 538, 40, kBackground));
+    EXPECT_TRUE(even.Near(36 + 542, 40, kWhite));
+    EXPECT_TRUE(even.Near(40, 36 + 538, kBackground));
+    EXPECT_TRUE(even.Near(40, 36 + 542, kWhite));
 }
 
 // On the notched phone profile the screen is 1125 x 2436 pixels with the safe area

@@ -17,8 +17,9 @@ namespace PictureBookTests
     }
 
     // Runs the page image store and the PDF export in the books scene: the store's measuring,
-    // copying and page pairs, then exports of six, seven and one page, an overlapping hand-off
-    // and an export whose PDF cannot be written. The PDFs are copied into "Checks" of the data
+    // copying and page pairs, then exports of six, seven and one page (on a wide and on a square
+    // sheet, the square one also over a longer file of its name), an overlapping hand-off and an
+    // export whose PDF cannot be written. The PDFs are copied into "Checks" of the data
     // folder for the test program to read.
     public class BookExportProbe : MonoBehaviour
     {
@@ -107,6 +108,32 @@ namespace PictureBookTests
             m_Exporter.ExportBook();
             yield return WaitForExport();
             Report("AWideSheetExports", First(Restored(1), CopyExport("wide.pdf")));
+
+            exportDone.SetActive(false);
+            m_Exporter.background = SolidPicture(150, 150, new Color32(128, 128, 128, 255));
+            m_Exporter.ComputeLayout();
+            m_Exporter.ExportBook();
+            yield return WaitForExport();
+            Report("ASquareSheetExports", First(Restored(1), CopyExport("square.pdf")));
+
+            // The same export again, over a file of its name twice as long as the PDF: the file
+            // holds the new PDF alone, byte for byte the square one.
+            exportDone.SetActive(false);
+            byte[] square = File.ReadAllBytes(Path.Combine(m_Checks, "square.pdf"));
+            m_Exporter.ExportBook();
+            bool cleared = Directory.GetFiles(folder, PdfBookExporter.OldExportPattern).Length == 0;
+            byte[] filler = new byte[2 * square.Length];
+            for (int i = 0; i < filler.Length; ++i)
+                filler[i] = (byte)'X';
+            File.WriteAllBytes(m_Exporter.filePath, filler);
+            yield return WaitForExport();
+            string copied = CopyExport("over.pdf");
+            byte[] over = File.Exists(Path.Combine(m_Checks, "over.pdf")) ? File.ReadAllBytes(Path.Combine(m_Checks, "over.pdf")) : new byte[0];
+            bool same = over.Length == square.Length;
+            for (int i = 0; same && i < over.Length; ++i)
+                same = over[i] == square[i];
+            Report("AnExportOverALongerFileLeavesOnlyTheNewPdf", First(Expect(cleared, "the earlier export was still there"), Restored(1), copied,
+                                                                      Expect(same, over.Length + " bytes, not the " + square.Length + " of the PDF")));
 
             // Two hand-offs in one frame: the second is refused at once and never called back.
             exportDone.SetActive(false);
