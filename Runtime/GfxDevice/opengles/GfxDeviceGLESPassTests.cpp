@@ -2,7 +2,8 @@
 // GLSL texts of Content/Shaders): a full-target quad reads back its texels times _Color, the
 // built-in "white" where the texture is unset, only the clip rectangle with the clip keyword; a
 // grab pass hands the drawn target to the next quad; textures copied on the device read back
-// through the same draw; and line, mesh and sprite renderers drawn through their render nodes.
+// through the same draw; line, mesh and sprite renderers drawn through their render nodes; and a
+// camera's render loop drawing mesh renderers, grab passes among them.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
@@ -293,6 +294,8 @@ bool FullTargetCamera(CurrentCameraState& state)
 TEST_F(GfxDeviceGLESPassTest, AGrabPassBehindASecondQuadMakesItReadTheFirstQuadsColours)
 {
     RenderBufferManager::Create();
+    // The camera module's own query comes back afterwards for the cameras of later tests.
+    const CurrentCameraQuery cameraQuery = CurrentCameraQuerySlot();
     SetCurrentCameraQuery(&FullTargetCamera);
     SetTexture(MakeTexture(2, kFourTexels));
     SetColor(1.0f, 1.0f, 1.0f);
@@ -311,7 +314,7 @@ TEST_F(GfxDeviceGLESPassTest, AGrabPassBehindASecondQuadMakesItReadTheFirstQuads
     EXPECT_EQ((std::vector<uint8_t>{255, 153, 255, 255}), Pixel(second, 12, 12));
 
     ReleaseGrabTextures();
-    SetCurrentCameraQuery(nullptr);
+    SetCurrentCameraQuery(cameraQuery);
     GetRenderBufferManager().ReleaseAll();
     RenderBufferManager::Destroy();
 }
@@ -795,29 +798,14 @@ protected:
         const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
         ASSERT_TRUE(m_Mesh->SetIndices(indices, 6, 0, kPrimitiveTopologyTriangles, true, 0));
 
-        m_Shader = renderer_test::Produce<Shader>();
-        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
-        SubShader* subShader = new SubShader();
-        // As loading leaves them: the vertex channels the UI program reads.
-        for (ShaderSubProgram* variant : m_Pass->GetProgram(kShaderStageVertex)->GetSubPrograms())
-            variant->m_UsedVertexChannels = 0x19;
-        ShaderPass* pass = new ShaderPass(*m_Pass);
-        pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
-        subShader->AddPass(pass);
-        impl->subShaders.push_back(subShader);
-        impl->subShaderPassCounts = {1};
-        ShaderDefaultTextureDescription white;
-        white.defaultTextureName = FastPropertyName("white").index;
-        impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
-        impl->defaultProperties.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
-        m_Shader->SetShaderImpl(impl);
-        impl->PostLoad(m_Shader);
+        m_Shader = NewUIShader(false);
         m_Camera = &m_Objects.Add<Camera>("camera");
         m_Camera->SetClearFlags(2);
         m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
     }
     void TearDown() override
     {
+        ReleaseGrabTextures();
         for (Material* material : m_Materials)
             DestroySingleObject(material);
         m_Objects.DestroyAll();
@@ -830,9 +818,43 @@ protected:
         SetScreenSizeQuery(nullptr);
         MeshDrawGLESTest::TearDown();
     }
-    void AddQuad(float z, const ColorRGBAf& color, int32_t queue)
+    // A shader of the UI pass, white "_MainTex" and white "_Color" by default. With grab set, a
+    // grab pass under "_MainTex" comes first and "_MainTex" has no default: the pass draws what
+    // the grab took.
+    Shader* NewUIShader(bool grab)
     {
-        Material* material = Material::CreateMaterial(m_Shader, 0);
+        Shader* shader = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        // As loading leaves them: the vertex channels the UI program reads.
+        for (ShaderSubProgram* variant : m_Pass->GetProgram(kShaderStageVertex)->GetSubPrograms())
+            variant->m_UsedVertexChannels = 0x19;
+        if (grab)
+        {
+            ShaderPass* grabPass = new ShaderPass(kShaderPassGrab);
+            grabPass->m_GrabTextureName = FastPropertyName("_MainTex").index;
+            subShader->AddPass(grabPass);
+        }
+        ShaderPass* pass = new ShaderPass(*m_Pass);
+        pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+        subShader->AddPass(pass);
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {subShader->GetPassCount()};
+        if (!grab)
+        {
+            ShaderDefaultTextureDescription white;
+            white.defaultTextureName = FastPropertyName("white").index;
+            impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
+        }
+        impl->defaultProperties.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
+        shader->SetShaderImpl(impl);
+        impl->PostLoad(shader);
+        return shader;
+    }
+    // A full-view quad at depth z with a material of its own (of the shader, else the UI one).
+    Material& AddQuad(float z, const ColorRGBAf& color, int32_t queue, Shader* shader = nullptr)
+    {
+        Material* material = Material::CreateMaterial(shader != nullptr ? shader : m_Shader, 0);
         material->SetColor(FastPropertyName("_Color"), color);
         material->SetCustomRenderQueue(queue);
         m_Materials.push_back(material);
@@ -842,6 +864,7 @@ protected:
         renderer.SetSharedMesh(m_Mesh->GetInstanceID());
         renderer.UpdateTransformInfo();
         m_Renderers.push_back(&renderer);
+        return *material;
     }
     // The camera's render of the quads' nodes (in the order added); the centre pixel read back.
     std::vector<uint8_t> RenderCamera() { return Pixel(RenderImage(), kSize / 2, kSize / 2); }
@@ -990,6 +1013,57 @@ TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaks
     EXPECT_EQ(runs[1].draws, runs[1].passes);
     EXPECT_EQ(runs[0].draws + 1, runs[1].draws);
     EXPECT_EQ(1u, runs[0].draws);
+}
+
+// The player's frame renders the camera: an opaque background quad and, in front of it, a
+// transparent quad whose shader grabs the picture behind it under a name and draws it at half its
+// colour. Each frame's grab copies that frame's picture: half red, then, with the background
+// turned green, half green, where a grab kept from the first frame would show half red again.
+// After each frame the grab texture is back in the pool: the next temporary of its description
+// is that texture, and no new one is made for it.
+TEST_F(RenderLoopGLESTest, ANamedGrabCopiesEveryFramesPictureAndIsBackInThePoolAfterTheCamerasRender)
+{
+    const bool ownContext = !HasGlobalPassContext();
+    if (ownContext)
+        CreateGlobalPassContext();
+    m_Camera->SetHDR(false);
+    Shader* grab = NewUIShader(true);
+    m_Shaders.push_back(grab);
+    Material& background = AddQuad(8.0f, ColorRGBAf(1, 0, 0, 1), 2000);
+    AddQuad(2.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1), 3000, grab);
+    // What a grab of the whole back buffer takes.
+    RenderTextureDesc grabDesc;
+    grabDesc.width = grabDesc.height = kSize;
+    grabDesc.colorFormat = GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
+    grabDesc.depthFormat = 0;
+    grabDesc.flags = kRTFlagGenerateMips | kRTFlagAllowVerticalFlip;
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    struct Frame
+    {
+        ColorRGBAf background;
+        std::vector<int> pixel;
+    };
+    const std::vector<Frame> frames = {{ColorRGBAf(1, 0, 0, 1), {128, 0, 0, 255}}, {ColorRGBAf(0, 1, 0, 1), {0, 128, 0, 255}}};
+    for (size_t f = 0; f < frames.size(); ++f)
+    {
+        background.SetColor(FastPropertyName("_Color"), frames[f].background);
+        GetRenderManager().RenderCameras(0);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        const std::vector<uint8_t> pixel = Pixel(image, kSize / 2, kSize / 2);
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(frames[f].pixel[c], int(pixel[c]), 1) << "frame " << f << " channel " << c;
+
+        const int32_t created = pool.GetCreatedCount();
+        RenderTextureDesc desc = grabDesc;
+        RenderTexture* next = pool.GetTempBuffer(desc);
+        ASSERT_NE(nullptr, next);
+        EXPECT_EQ(created, pool.GetCreatedCount()) << "frame " << f;
+        EXPECT_STREQ("GrabPass Temp", next->GetName()) << "frame " << f;
+        pool.ReleaseTempBuffer(next);
+    }
+    if (ownContext)
+        DestroyGlobalPassContext();
 }
 
 namespace
