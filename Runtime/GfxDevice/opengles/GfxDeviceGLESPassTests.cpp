@@ -492,9 +492,9 @@ TEST_F(LineDrawGLESTest, AWhiteLineARoundStrokeAndAMovingTrailDrawWhereTheyShoul
 }
 
 // ------------------------------------------------------------------------------------------
-// A mesh renderer drawn through its render node under the same view and projection. No camera
-// renders yet: the test does what a render loop does with the node, the node's matrix on the
-// device, then per sub-set its material's pass and the node's draw callback.
+// A mesh renderer drawn through its render node under the same view and projection: the test
+// does what a render loop does with the node, the node's matrix on the device, then per sub-set
+// its material's pass and the node's draw callback.
 
 namespace
 {
@@ -519,6 +519,34 @@ protected:
 
     Mesh* m_Mesh = nullptr;
 };
+
+// A quad from x left to right over y -halfHeight .. halfHeight at z 0, over two rows of vertices
+// (normals make its layout its own among the interned vertex formats): sub-mesh 0 its half left
+// of x middle as triangles, sub-mesh 1 the right half as one quad, drawn through its
+// triangle-list copy.
+Mesh* NewTwoHalfQuad(float left, float middle, float right, float halfHeight)
+{
+    Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    const Vector3f positions[6] = {Vector3f(left, -halfHeight, 0),
+                                   Vector3f(middle, -halfHeight, 0),
+                                   Vector3f(right, -halfHeight, 0),
+                                   Vector3f(left, halfHeight, 0),
+                                   Vector3f(middle, halfHeight, 0),
+                                   Vector3f(right, halfHeight, 0)};
+    const std::vector<Vector3f> normals(6, Vector3f(0, 0, 1));
+    const std::vector<ColorRGBA32> colours(6, ColorRGBA32(255, 255, 255, 255));
+    const std::vector<float> uvs(12, 0.0f);
+    mesh->SetVertices(positions, 6);
+    mesh->SetNormals(normals.data(), 6);
+    mesh->SetColors32(colours.data(), 6);
+    mesh->SetUv(0, uvs.data(), 2, 6);
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t leftHalf[6] = {0, 1, 4, 0, 4, 3};
+    const uint32_t rightHalf[4] = {1, 2, 5, 4};
+    EXPECT_TRUE(mesh->SetIndices(leftHalf, 6, 0, kPrimitiveTopologyTriangles, true, 0));
+    EXPECT_TRUE(mesh->SetIndices(rightHalf, 4, 1, kPrimitiveTopologyQuads, true, 0));
+    return mesh;
+}
 }
 
 // The cubes below: 24 vertices and 36 indices each, half-size 0.25, coloured per mesh, with a
@@ -715,27 +743,11 @@ TEST_F(MeshBatchGLESTest, BatchedCubesAndAStaticPairReadBackAsDrawnApartAndImmed
     EXPECT_EQ(kGreen, Pixel(last, kRight, kRow));
 }
 
-// The quad spans x -1.5 .. 0.5 over two rows of vertices (normals make its layout its own among
-// the interned vertex formats); sub-mesh 0 is its left half as triangles, sub-mesh 1 its right
-// half as one quad, drawn through its triangle-list copy. Under a transform at x 0.5 the red and
-// green materials fill the left and right halves of the target.
+// The quad spans x -1.5 .. 0.5 with its halves split at -0.5. Under a transform at x 0.5 the red
+// and green materials fill the left and right halves of the target.
 TEST_F(MeshDrawGLESTest, ATwoSubMeshQuadWithTwoMaterialsOfDifferentColoursFillsItsTwoHalves)
 {
-    m_Mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
-    const Vector3f positions[6] = {
-        Vector3f(-1.5f, -1, 0), Vector3f(-0.5f, -1, 0), Vector3f(0.5f, -1, 0), Vector3f(-1.5f, 1, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0)};
-    const std::vector<Vector3f> normals(6, Vector3f(0, 0, 1));
-    const std::vector<ColorRGBA32> colours(6, ColorRGBA32(255, 255, 255, 255));
-    const std::vector<float> uvs(12, 0.0f);
-    m_Mesh->SetVertices(positions, 6);
-    m_Mesh->SetNormals(normals.data(), 6);
-    m_Mesh->SetColors32(colours.data(), 6);
-    m_Mesh->SetUv(0, uvs.data(), 2, 6);
-    m_Mesh->SetSubMeshCount(2, false);
-    const uint32_t left[6] = {0, 1, 4, 0, 4, 3};
-    const uint32_t right[4] = {1, 2, 5, 4};
-    ASSERT_TRUE(m_Mesh->SetIndices(left, 6, 0, kPrimitiveTopologyTriangles, true, 0));
-    ASSERT_TRUE(m_Mesh->SetIndices(right, 4, 1, kPrimitiveTopologyQuads, true, 0));
+    m_Mesh = NewTwoHalfQuad(-1.5f, -0.5f, 0.5f, 1.0f);
 
     MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("quad", Vector3f(0.5f, 0, 0));
     renderer.SetMaterialCount(2);
@@ -1013,6 +1025,35 @@ TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaks
     EXPECT_EQ(runs[1].draws, runs[1].passes);
     EXPECT_EQ(runs[0].draws + 1, runs[1].draws);
     EXPECT_EQ(1u, runs[0].draws);
+}
+
+// A mesh renderer of a two-sub-mesh quad at depth 2, wider than the view and split at x 0, with
+// a red material for sub-mesh 0 and a green one for sub-mesh 1, culled and rendered by the
+// camera: the left half of the view reads red, the right half green, with one pass and one draw
+// for each material.
+TEST_F(RenderLoopGLESTest, AMeshRendererOfATwoSubMeshQuadWithTwoMaterialsFillsTheTwoHalvesOfTheView)
+{
+    m_Cubes.push_back(NewTwoHalfQuad(-20.0f, 0.0f, 20.0f, 20.0f));
+    MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("halves", Vector3f(0, 0, 2));
+    renderer.SetMaterialCount(2);
+    const ColorRGBAf colours[2] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1)};
+    for (int32_t slot = 0; slot < 2; ++slot)
+    {
+        Material* material = Material::CreateMaterial(m_Shader, 0);
+        material->SetColor(FastPropertyName("_Color"), colours[slot]);
+        m_Materials.push_back(material);
+        renderer.SetMaterial(material->GetInstanceID(), slot);
+    }
+    renderer.SetSharedMesh(m_Cubes.back()->GetInstanceID());
+    renderer.UpdateTransformInfo();
+    m_Device->ResetFrameStats();
+    const std::vector<uint8_t> image = CullAndRender();
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            ASSERT_EQ(x < kSize / 2 ? kRed : kGreen, Pixel(image, x, y)) << x << "," << y;
+    const GfxDeviceStats::Counters& counters = m_Device->GetFrameStats().counters;
+    EXPECT_EQ(2u, counters.drawCalls);
+    EXPECT_EQ(2u, counters.setPassCalls);
 }
 
 // The player's frame renders the camera: an opaque background quad and, in front of it, a
