@@ -18,6 +18,7 @@
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderImpl/GrabPasses.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Transform/Transform.h"
 
@@ -151,6 +152,8 @@ void ReleaseRenderLoopContext(RenderLoop& loop)
 {
     if (loop.context == nullptr)
         return;
+    // The grabs of this render go back to the pool: the next render takes and copies its own.
+    ReleaseGrabTextures();
     RenderLoopContext* context = loop.context;
     loop.context = nullptr;
     context->slot = nullptr;

@@ -95,6 +95,8 @@ void DoRenderLoop(RenderLoop& loop, int32_t renderingPath);
 // Runs the camera's after-opaque image effects, or its final ones (which also bring the stack's
 // intermediate into its target); the texture that holds the image afterwards is the camera's.
 void RenderImageFilters(RenderLoop& loop, bool opaqueOnly);
+// The end of a camera's render: returns the render's grab textures to the pool, then drops the
+// camera's reference to its context.
 void ReleaseRenderLoopContext(RenderLoop& loop);
 
 // The sort set-up from the camera: its matrix, position, rect, type and transparency sort.

@@ -2,7 +2,8 @@
 // GLSL texts of Content/Shaders): a full-target quad reads back its texels times _Color, the
 // built-in "white" where the texture is unset, only the clip rectangle with the clip keyword; a
 // grab pass hands the drawn target to the next quad; textures copied on the device read back
-// through the same draw; and line, mesh and sprite renderers drawn through their render nodes.
+// through the same draw; line, mesh and sprite renderers drawn through their render nodes; and a
+// camera's render loop drawing mesh renderers, grab passes among them.
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <cstring>
@@ -293,6 +294,8 @@ bool FullTargetCamera(CurrentCameraState& state)
 TEST_F(GfxDeviceGLESPassTest, AGrabPassBehindASecondQuadMakesItReadTheFirstQuadsColours)
 {
     RenderBufferManager::Create();
+    // The camera module's own query comes back afterwards for the cameras of later tests.
+    const CurrentCameraQuery cameraQuery = CurrentCameraQuerySlot();
     SetCurrentCameraQuery(&FullTargetCamera);
     SetTexture(MakeTexture(2, kFourTexels));
     SetColor(1.0f, 1.0f, 1.0f);
@@ -311,7 +314,7 @@ TEST_F(GfxDeviceGLESPassTest, AGrabPassBehindASecondQuadMakesItReadTheFirstQuads
     EXPECT_EQ((std::vector<uint8_t>{255, 153, 255, 255}), Pixel(second, 12, 12));
 
     ReleaseGrabTextures();
-    SetCurrentCameraQuery(nullptr);
+    SetCurrentCameraQuery(cameraQuery);
     GetRenderBufferManager().ReleaseAll();
     RenderBufferManager::Destroy();
 }
@@ -489,9 +492,9 @@ TEST_F(LineDrawGLESTest, AWhiteLineARoundStrokeAndAMovingTrailDrawWhereTheyShoul
 }
 
 // ------------------------------------------------------------------------------------------
-// A mesh renderer drawn through its render node under the same view and projection. No camera
-// renders yet: the test does what a render loop does with the node, the node's matrix on the
-// device, then per sub-set its material's pass and the node's draw callback.
+// A mesh renderer drawn through its render node under the same view and projection: the test
+// does what a render loop does with the node, the node's matrix on the device, then per sub-set
+// its material's pass and the node's draw callback.
 
 namespace
 {
@@ -516,6 +519,34 @@ protected:
 
     Mesh* m_Mesh = nullptr;
 };
+
+// A quad from x left to right over y -halfHeight .. halfHeight at z 0, over two rows of vertices
+// (normals make its layout its own among the interned vertex formats): sub-mesh 0 its half left
+// of x middle as triangles, sub-mesh 1 the right half as one quad, drawn through its
+// triangle-list copy.
+Mesh* NewTwoHalfQuad(float left, float middle, float right, float halfHeight)
+{
+    Mesh* mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
+    const Vector3f positions[6] = {Vector3f(left, -halfHeight, 0),
+                                   Vector3f(middle, -halfHeight, 0),
+                                   Vector3f(right, -halfHeight, 0),
+                                   Vector3f(left, halfHeight, 0),
+                                   Vector3f(middle, halfHeight, 0),
+                                   Vector3f(right, halfHeight, 0)};
+    const std::vector<Vector3f> normals(6, Vector3f(0, 0, 1));
+    const std::vector<ColorRGBA32> colours(6, ColorRGBA32(255, 255, 255, 255));
+    const std::vector<float> uvs(12, 0.0f);
+    mesh->SetVertices(positions, 6);
+    mesh->SetNormals(normals.data(), 6);
+    mesh->SetColors32(colours.data(), 6);
+    mesh->SetUv(0, uvs.data(), 2, 6);
+    mesh->SetSubMeshCount(2, false);
+    const uint32_t leftHalf[6] = {0, 1, 4, 0, 4, 3};
+    const uint32_t rightHalf[4] = {1, 2, 5, 4};
+    EXPECT_TRUE(mesh->SetIndices(leftHalf, 6, 0, kPrimitiveTopologyTriangles, true, 0));
+    EXPECT_TRUE(mesh->SetIndices(rightHalf, 4, 1, kPrimitiveTopologyQuads, true, 0));
+    return mesh;
+}
 }
 
 // The cubes below: 24 vertices and 36 indices each, half-size 0.25, coloured per mesh, with a
@@ -712,27 +743,11 @@ TEST_F(MeshBatchGLESTest, BatchedCubesAndAStaticPairReadBackAsDrawnApartAndImmed
     EXPECT_EQ(kGreen, Pixel(last, kRight, kRow));
 }
 
-// The quad spans x -1.5 .. 0.5 over two rows of vertices (normals make its layout its own among
-// the interned vertex formats); sub-mesh 0 is its left half as triangles, sub-mesh 1 its right
-// half as one quad, drawn through its triangle-list copy. Under a transform at x 0.5 the red and
-// green materials fill the left and right halves of the target.
+// The quad spans x -1.5 .. 0.5 with its halves split at -0.5. Under a transform at x 0.5 the red
+// and green materials fill the left and right halves of the target.
 TEST_F(MeshDrawGLESTest, ATwoSubMeshQuadWithTwoMaterialsOfDifferentColoursFillsItsTwoHalves)
 {
-    m_Mesh = Mesh::NewMesh(kAwakeFromLoadCreatedOrInstantiated);
-    const Vector3f positions[6] = {
-        Vector3f(-1.5f, -1, 0), Vector3f(-0.5f, -1, 0), Vector3f(0.5f, -1, 0), Vector3f(-1.5f, 1, 0), Vector3f(-0.5f, 1, 0), Vector3f(0.5f, 1, 0)};
-    const std::vector<Vector3f> normals(6, Vector3f(0, 0, 1));
-    const std::vector<ColorRGBA32> colours(6, ColorRGBA32(255, 255, 255, 255));
-    const std::vector<float> uvs(12, 0.0f);
-    m_Mesh->SetVertices(positions, 6);
-    m_Mesh->SetNormals(normals.data(), 6);
-    m_Mesh->SetColors32(colours.data(), 6);
-    m_Mesh->SetUv(0, uvs.data(), 2, 6);
-    m_Mesh->SetSubMeshCount(2, false);
-    const uint32_t left[6] = {0, 1, 4, 0, 4, 3};
-    const uint32_t right[4] = {1, 2, 5, 4};
-    ASSERT_TRUE(m_Mesh->SetIndices(left, 6, 0, kPrimitiveTopologyTriangles, true, 0));
-    ASSERT_TRUE(m_Mesh->SetIndices(right, 4, 1, kPrimitiveTopologyQuads, true, 0));
+    m_Mesh = NewTwoHalfQuad(-1.5f, -0.5f, 0.5f, 1.0f);
 
     MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("quad", Vector3f(0.5f, 0, 0));
     renderer.SetMaterialCount(2);
@@ -795,29 +810,14 @@ protected:
         const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
         ASSERT_TRUE(m_Mesh->SetIndices(indices, 6, 0, kPrimitiveTopologyTriangles, true, 0));
 
-        m_Shader = renderer_test::Produce<Shader>();
-        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
-        SubShader* subShader = new SubShader();
-        // As loading leaves them: the vertex channels the UI program reads.
-        for (ShaderSubProgram* variant : m_Pass->GetProgram(kShaderStageVertex)->GetSubPrograms())
-            variant->m_UsedVertexChannels = 0x19;
-        ShaderPass* pass = new ShaderPass(*m_Pass);
-        pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
-        subShader->AddPass(pass);
-        impl->subShaders.push_back(subShader);
-        impl->subShaderPassCounts = {1};
-        ShaderDefaultTextureDescription white;
-        white.defaultTextureName = FastPropertyName("white").index;
-        impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
-        impl->defaultProperties.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
-        m_Shader->SetShaderImpl(impl);
-        impl->PostLoad(m_Shader);
+        m_Shader = NewUIShader(false);
         m_Camera = &m_Objects.Add<Camera>("camera");
         m_Camera->SetClearFlags(2);
         m_Camera->SetBackgroundColor(ColorRGBAf(0, 0, 0, 1));
     }
     void TearDown() override
     {
+        ReleaseGrabTextures();
         for (Material* material : m_Materials)
             DestroySingleObject(material);
         m_Objects.DestroyAll();
@@ -830,9 +830,43 @@ protected:
         SetScreenSizeQuery(nullptr);
         MeshDrawGLESTest::TearDown();
     }
-    void AddQuad(float z, const ColorRGBAf& color, int32_t queue)
+    // A shader of the UI pass, white "_MainTex" and white "_Color" by default. With grab set, a
+    // grab pass under "_MainTex" comes first and "_MainTex" has no default: the pass draws what
+    // the grab took.
+    Shader* NewUIShader(bool grab)
     {
-        Material* material = Material::CreateMaterial(m_Shader, 0);
+        Shader* shader = renderer_test::Produce<Shader>();
+        ShaderImpl* impl = VZ_NEW(ShaderImpl, kMemShader)();
+        SubShader* subShader = new SubShader();
+        // As loading leaves them: the vertex channels the UI program reads.
+        for (ShaderSubProgram* variant : m_Pass->GetProgram(kShaderStageVertex)->GetSubPrograms())
+            variant->m_UsedVertexChannels = 0x19;
+        if (grab)
+        {
+            ShaderPass* grabPass = new ShaderPass(kShaderPassGrab);
+            grabPass->m_GrabTextureName = FastPropertyName("_MainTex").index;
+            subShader->AddPass(grabPass);
+        }
+        ShaderPass* pass = new ShaderPass(*m_Pass);
+        pass->AddCachedStates(*m_Device, 0, impl->defaultProperties, m_Context.properties);
+        subShader->AddPass(pass);
+        impl->subShaders.push_back(subShader);
+        impl->subShaderPassCounts = {subShader->GetPassCount()};
+        if (!grab)
+        {
+            ShaderDefaultTextureDescription white;
+            white.defaultTextureName = FastPropertyName("white").index;
+            impl->defaultProperties.AddTextureProperty(TexturePropertyNames(FastPropertyName("_MainTex").index), &white);
+        }
+        impl->defaultProperties.SetVector(FastPropertyName("_Color").index, Vector4f(1, 1, 1, 1), 0);
+        shader->SetShaderImpl(impl);
+        impl->PostLoad(shader);
+        return shader;
+    }
+    // A full-view quad at depth z with a material of its own (of the shader, else the UI one).
+    Material& AddQuad(float z, const ColorRGBAf& color, int32_t queue, Shader* shader = nullptr)
+    {
+        Material* material = Material::CreateMaterial(shader != nullptr ? shader : m_Shader, 0);
         material->SetColor(FastPropertyName("_Color"), color);
         material->SetCustomRenderQueue(queue);
         m_Materials.push_back(material);
@@ -842,6 +876,7 @@ protected:
         renderer.SetSharedMesh(m_Mesh->GetInstanceID());
         renderer.UpdateTransformInfo();
         m_Renderers.push_back(&renderer);
+        return *material;
     }
     // The camera's render of the quads' nodes (in the order added); the centre pixel read back.
     std::vector<uint8_t> RenderCamera() { return Pixel(RenderImage(), kSize / 2, kSize / 2); }
@@ -990,6 +1025,86 @@ TEST_F(RenderLoopGLESTest, EqualStateCubesDrawAsOneBatchAndAMaterialChangeBreaks
     EXPECT_EQ(runs[1].draws, runs[1].passes);
     EXPECT_EQ(runs[0].draws + 1, runs[1].draws);
     EXPECT_EQ(1u, runs[0].draws);
+}
+
+// A mesh renderer of a two-sub-mesh quad at depth 2, wider than the view and split at x 0, with
+// a red material for sub-mesh 0 and a green one for sub-mesh 1, culled and rendered by the
+// camera: the left half of the view reads red, the right half green, with one pass and one draw
+// for each material.
+TEST_F(RenderLoopGLESTest, AMeshRendererOfATwoSubMeshQuadWithTwoMaterialsFillsTheTwoHalvesOfTheView)
+{
+    m_Cubes.push_back(NewTwoHalfQuad(-20.0f, 0.0f, 20.0f, 20.0f));
+    MeshRenderer& renderer = m_Objects.Add<MeshRenderer>("halves", Vector3f(0, 0, 2));
+    renderer.SetMaterialCount(2);
+    const ColorRGBAf colours[2] = {ColorRGBAf(1, 0, 0, 1), ColorRGBAf(0, 1, 0, 1)};
+    for (int32_t slot = 0; slot < 2; ++slot)
+    {
+        Material* material = Material::CreateMaterial(m_Shader, 0);
+        material->SetColor(FastPropertyName("_Color"), colours[slot]);
+        m_Materials.push_back(material);
+        renderer.SetMaterial(material->GetInstanceID(), slot);
+    }
+    renderer.SetSharedMesh(m_Cubes.back()->GetInstanceID());
+    renderer.UpdateTransformInfo();
+    m_Device->ResetFrameStats();
+    const std::vector<uint8_t> image = CullAndRender();
+    for (int32_t y = 0; y < kSize; ++y)
+        for (int32_t x = 0; x < kSize; ++x)
+            ASSERT_EQ(x < kSize / 2 ? kRed : kGreen, Pixel(image, x, y)) << x << "," << y;
+    const GfxDeviceStats::Counters& counters = m_Device->GetFrameStats().counters;
+    EXPECT_EQ(2u, counters.drawCalls);
+    EXPECT_EQ(2u, counters.setPassCalls);
+}
+
+// The player's frame renders the camera: an opaque background quad and, in front of it, a
+// transparent quad whose shader grabs the picture behind it under a name and draws it at half its
+// colour. Each frame's grab copies that frame's picture: half red, then, with the background
+// turned green, half green, where a grab kept from the first frame would show half red again.
+// After each frame the grab texture is back in the pool: the next temporary of its description
+// is that texture, and no new one is made for it.
+TEST_F(RenderLoopGLESTest, ANamedGrabCopiesEveryFramesPictureAndIsBackInThePoolAfterTheCamerasRender)
+{
+    const bool ownContext = !HasGlobalPassContext();
+    if (ownContext)
+        CreateGlobalPassContext();
+    m_Camera->SetHDR(false);
+    Shader* grab = NewUIShader(true);
+    m_Shaders.push_back(grab);
+    Material& background = AddQuad(8.0f, ColorRGBAf(1, 0, 0, 1), 2000);
+    AddQuad(2.0f, ColorRGBAf(0.5f, 0.5f, 0.5f, 1), 3000, grab);
+    // What a grab of the whole back buffer takes.
+    RenderTextureDesc grabDesc;
+    grabDesc.width = grabDesc.height = kSize;
+    grabDesc.colorFormat = GetGraphicsCaps().GetDefaultFormat(kDefaultFormatLDR);
+    grabDesc.depthFormat = 0;
+    grabDesc.flags = kRTFlagGenerateMips | kRTFlagAllowVerticalFlip;
+    RenderBufferManager::Textures& pool = GetRenderBufferManager().GetTextures();
+    struct Frame
+    {
+        ColorRGBAf background;
+        std::vector<int> pixel;
+    };
+    const std::vector<Frame> frames = {{ColorRGBAf(1, 0, 0, 1), {128, 0, 0, 255}}, {ColorRGBAf(0, 1, 0, 1), {0, 128, 0, 255}}};
+    for (size_t f = 0; f < frames.size(); ++f)
+    {
+        background.SetColor(FastPropertyName("_Color"), frames[f].background);
+        GetRenderManager().RenderCameras(0);
+        std::vector<uint8_t> image(size_t(kSize) * kSize * 4, 0xCD);
+        ASSERT_TRUE(m_Device->ReadPixels(0, 0, kSize, kSize, image.data(), kFormatRGBA8_UNorm));
+        const std::vector<uint8_t> pixel = Pixel(image, kSize / 2, kSize / 2);
+        for (size_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(frames[f].pixel[c], int(pixel[c]), 1) << "frame " << f << " channel " << c;
+
+        const int32_t created = pool.GetCreatedCount();
+        RenderTextureDesc desc = grabDesc;
+        RenderTexture* next = pool.GetTempBuffer(desc);
+        ASSERT_NE(nullptr, next);
+        EXPECT_EQ(created, pool.GetCreatedCount()) << "frame " << f;
+        EXPECT_STREQ("GrabPass Temp", next->GetName()) << "frame " << f;
+        pool.ReleaseTempBuffer(next);
+    }
+    if (ownContext)
+        DestroyGlobalPassContext();
 }
 
 namespace
