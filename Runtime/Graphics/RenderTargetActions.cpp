@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -48,6 +49,12 @@ void ValidateActions(const RenderSurfaceBase* surface, uint8_t& load, uint8_t& s
 
 bool ViewportCoversTarget(const GfxDevice& device)
 {
+    if (const IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->GetActive())
+    {
+        bool covers = false;
+        if (vr->GetViewportCoversTarget(covers))
+            return covers;
+    }
     const RectInt viewport = device.GetViewport();
     const int32_t width = std::max(device.GetCurrentTargetWidth(), 1);
     const int32_t height = std::max(device.GetCurrentTargetHeight(), 1);

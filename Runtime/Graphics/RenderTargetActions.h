@@ -11,7 +11,8 @@ class GfxDevice;
 class ShaderPassContext;
 struct GfxRenderTargetSetup;
 
-// Whether the device's viewport is the whole current render target.
+// Whether the device's viewport is the whole current render target; an active XR device that
+// decides this itself has the last word.
 bool ViewportCoversTarget(const GfxDevice& device);
 // Clears the current viewport; a sub-rectangle is cleared through the scissor, which is
 // restored (or disabled again) afterwards. A device that cannot clear through the scissor, or
