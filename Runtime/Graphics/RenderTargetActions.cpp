@@ -96,7 +96,9 @@ void ClearCurrentViewport(GfxDevice& device, uint32_t clearFlags, const ColorRGB
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool covers = ViewportCoversTarget(device);
-    if ((!covers && !caps.hasScissoredClear) || caps.clearsWithQuad)
+    // A single-pass stereo draw that leaves out an eye cannot be a device clear, which would clear both.
+    const bool oneEyeOfStereo = device.GetState().stereoMode != 0 && device.GetState().activeEyes != 3;
+    if ((!covers && !caps.hasScissoredClear) || oneEyeOfStereo || caps.clearsWithQuad)
     {
         if (HasGlobalPassContext())
             ClearViewportWithQuad(device, clearFlags, color, GetGlobalPassContext(), depth);

@@ -16,7 +16,7 @@ struct GfxRenderTargetSetup;
 bool ViewportCoversTarget(const GfxDevice& device);
 // Clears the current viewport; a sub-rectangle is cleared through the scissor, which is
 // restored (or disabled again) afterwards. A device that cannot clear through the scissor, or
-// asks for quad clears, draws the quad instead.
+// asks for quad clears, draws the quad instead, as does single-pass stereo drawing one eye only.
 void ClearCurrentViewport(GfxDevice& device, uint32_t clearFlags, const ColorRGBAf& color, int32_t stencil, float depth);
 // Clears by drawing the viewport's quad with the pass (clear flags AND 7) of the built-in clear
 // shader ("Internal-Clear.shader", eight passes); nothing when that shader is missing or has

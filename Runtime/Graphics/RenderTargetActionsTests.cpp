@@ -229,3 +229,35 @@ TEST_F(ViewportClearStereoTest, AnActiveXRDeviceThatDecidesWhetherTheViewportCov
         EXPECT_TRUE(m_Device.m_Quads.empty());
     }
 }
+
+TEST_F(ViewportClearStereoTest, SinglePassStereoDrawingOneEyeClearsWithTheQuad)
+{
+    struct Case
+    {
+        int32_t stereoMode;
+        int32_t activeEyes;
+        bool quad;
+    };
+    const Case cases[] = {
+        {0, 1, false},
+        {1, 3, false},
+        {3, 3, false},
+        {1, 1, true},
+        {1, 2, true},
+        {2, 1, true},
+        {3, 2, true},
+        {1, 0, true},
+    };
+    ScopedFakeVRDevice xr(m_XR);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << c.stereoMode << " eyes " << c.activeEyes);
+        m_Device.SetSinglePassStereo(c.stereoMode);
+        m_Device.SetStereoActiveEyes(c.activeEyes);
+        m_Device.m_Calls.clear();
+        m_Device.m_Quads.clear();
+        ClearCurrentViewport(m_Device, kGfxClearColor, ColorRGBAf{1, 0, 0, 1}, 0, 1.0f);
+        EXPECT_EQ(c.quad ? 0 : 1, m_Device.DeviceClears());
+        EXPECT_EQ(c.quad ? 1u : 0u, m_Device.m_Quads.size());
+    }
+}
