@@ -73,6 +73,19 @@ void ClearViewportWithQuad(GfxDevice& device, uint32_t clearFlags, const ColorRG
         return;
     DeviceMVPMatricesState savedMatrices(device);
     LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+    // In single-pass stereo both eyes draw the same unit square.
+    DeviceBuiltinParamsScope savedEyeParams(device);
+    if (device.GetState().stereoMode != 0)
+    {
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, projection);
+            device.SetStereoMatrix(eye, kStereoMatrixView, kMatrix4x4Identity);
+            device.SetStereoMatrix(eye, 4, kMatrix4x4Identity);
+        }
+    }
     // The pass writes exactly what the flags ask for, the stencil included.
     const bool savedStencil = context.applyStencilState;
     context.applyStencilState = true;

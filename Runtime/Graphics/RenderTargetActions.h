@@ -20,7 +20,7 @@ bool ViewportCoversTarget(const GfxDevice& device);
 void ClearCurrentViewport(GfxDevice& device, uint32_t clearFlags, const ColorRGBAf& color, int32_t stencil, float depth);
 // Clears by drawing the viewport's quad with the pass (clear flags AND 7) of the built-in clear
 // shader ("Internal-Clear.shader", eight passes); nothing when that shader is missing or has
-// another pass count.
+// another pass count. In single-pass stereo both eyes draw it, their matrices put back after.
 void ClearViewportWithQuad(GfxDevice& device, uint32_t clearFlags, const ColorRGBAf& color, ShaderPassContext& context, float depth);
 
 // Fills the dynamic buffer's chunk with the unit quad over the texture rectangle (flipped in v

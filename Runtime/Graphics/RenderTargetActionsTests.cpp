@@ -98,6 +98,14 @@ EyeMatrices ReadEyeMatrices(const GfxDevice& device)
     return eyes;
 }
 
+bool Same(const Matrix4x4f& a, const Matrix4x4f& b)
+{
+    for (int i = 0; i < 16; ++i)
+        if (a[i] != b[i])
+            return false;
+    return true;
+}
+
 // The recording device over a 16 x 16 colour target, its vertex stage active once a pass is
 // applied, keeping the eyes' matrices of every clear quad drawn.
 class ClearDevice : public renderloop_test::Device
@@ -259,5 +267,44 @@ TEST_F(ViewportClearStereoTest, SinglePassStereoDrawingOneEyeClearsWithTheQuad)
         ClearCurrentViewport(m_Device, kGfxClearColor, ColorRGBAf{1, 0, 0, 1}, 0, 1.0f);
         EXPECT_EQ(c.quad ? 0 : 1, m_Device.DeviceClears());
         EXPECT_EQ(c.quad ? 1u : 0u, m_Device.m_Quads.size());
+    }
+}
+
+TEST_F(ViewportClearStereoTest, TheStereoClearQuadGivesBothEyesTheUnitSquareAndPutsTheirShaderMatricesBack)
+{
+    ScopedFakeVRDevice xr(m_XR);
+    Matrix4x4f ortho;
+    ortho.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+    for (int32_t stereoMode : {0, 1, 2, 3})
+    {
+        SCOPED_TRACE(testing::Message() << "mode " << stereoMode);
+        m_Device.SetSinglePassStereo(stereoMode);
+        m_Device.SetStereoActiveEyes(3);
+        // Each eye starts with matrices of its own.
+        for (int32_t eye = 0; eye < 2; ++eye)
+            for (int32_t kind : {0, 1, 4})
+            {
+                Matrix4x4f matrix;
+                matrix.SetTranslate(Vector3f(float(eye + 1), float(kind + 1), 0.0f));
+                m_Device.SetStereoMatrix(eye, kind, matrix);
+            }
+        const EyeMatrices before = ReadEyeMatrices(m_Device);
+        std::vector<float> block(m_Device.GetStereoExtension().GetBlock(1),
+                                 m_Device.GetStereoExtension().GetBlock(1) + StereoSupportExt::kBlockSize / 4);
+
+        m_Device.m_Quads.clear();
+        ClearViewportWithQuad(m_Device, kGfxClearColor, ColorRGBAf{1, 0, 0, 1}, GetGlobalPassContext(), 1.0f);
+        ASSERT_EQ(1u, m_Device.m_Quads.size());
+        const EyeMatrices& drawn = m_Device.m_Quads[0];
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            SCOPED_TRACE(testing::Message() << "eye " << eye);
+            const bool stereo = stereoMode != 0;
+            EXPECT_TRUE(Same(stereo ? ortho : before.projection[eye], drawn.projection[eye]));
+            EXPECT_TRUE(Same(stereo ? kMatrix4x4Identity : before.view[eye], drawn.view[eye]));
+            EXPECT_TRUE(Same(stereo ? kMatrix4x4Identity : before.third[eye], drawn.third[eye]));
+        }
+        // The eyes' block of shader matrices is as it was.
+        EXPECT_EQ(0, std::memcmp(block.data(), m_Device.GetStereoExtension().GetBlock(1), StereoSupportExt::kBlockSize));
     }
 }
