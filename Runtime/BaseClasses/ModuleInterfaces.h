@@ -95,6 +95,11 @@ public:
     virtual bool GetEyeTextureRectForSinglePassMode(int32_t eye, int32_t singlePassMode, Rectf& rect) const = 0;
     // The eye's rect the device supplies when it has none for the mode.
     virtual Rectf GetDefaultEyeTextureRect(int32_t eye) const = 0;
+
+    // As the viewport clear uses it. Whether the current viewport is the whole render target, when
+    // the device decides that itself (true, with the answer in covers); false leaves the question
+    // to the viewport's rectangle.
+    virtual bool GetViewportCoversTarget(bool& covers) const = 0;
 };
 
 IIMGUI* GetIIMGUI();

@@ -2,7 +2,8 @@
 // For tests of stereo rendering: an XR device of settable answers that logs its notifications.
 // Its eyes sit half the separation left and right of the camera (x in camera space), each with a
 // projection of its own field of view; its combined culling view sits at a settable offset from
-// the camera with a wide projection; its eye textures and eye rects for blits are settable.
+// the camera with a wide projection; its eye textures and eye rects for blits, and its answer to
+// whether the viewport covers the target, are settable.
 // ScopedFakeVRDevice installs it for one scope.
 #include <string>
 #include <vector>
@@ -72,6 +73,12 @@ public:
         return true;
     }
     Rectf GetDefaultEyeTextureRect(int32_t eye) const override { return m_DefaultEyeRects[eye & 1]; }
+    bool GetViewportCoversTarget(bool& covers) const override
+    {
+        if (m_DecidesViewportCover)
+            covers = m_ViewportCovers;
+        return m_DecidesViewportCover;
+    }
 
     // The eye's place in camera space.
     Vector3f EyeOffset(int32_t eye) const { return Vector3f((eye & 1) == 0 ? -0.5f * m_Separation : 0.5f * m_Separation, 0.0f, 0.0f); }
@@ -107,6 +114,8 @@ public:
     uint32_t m_SinglePassRectModes = 0;
     Rectf m_SinglePassEyeRects[2] = {Rectf(0.0f, 0.0f, 0.5f, 1.0f), Rectf(0.5f, 0.0f, 0.5f, 1.0f)};
     Rectf m_DefaultEyeRects[2] = {Rectf(0.0f, 0.0f, 1.0f, 1.0f), Rectf(0.0f, 0.0f, 1.0f, 1.0f)};
+    bool m_DecidesViewportCover = false;
+    bool m_ViewportCovers = false;
     mutable std::vector<std::string> m_Calls;
 };
 

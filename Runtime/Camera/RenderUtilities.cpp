@@ -153,6 +153,20 @@ DeviceViewProjMatricesState::~DeviceViewProjMatricesState()
     UpdateDeviceFrustumPlanes(m_Device);
 }
 
+DeviceBuiltinParamsScope::DeviceBuiltinParamsScope(GfxDevice& device)
+    : m_Device(device)
+    , m_Pushed(device.GetState().stereoMode != 0)
+{
+    if (m_Pushed)
+        m_Device.PushStereoMatrices();
+}
+
+DeviceBuiltinParamsScope::~DeviceBuiltinParamsScope()
+{
+    if (m_Pushed)
+        m_Device.PopStereoMatrices();
+}
+
 void SetStereoEyeMatrix(GfxDevice& device, int32_t eye, const char* name, const Matrix4x4f& matrix)
 {
     int32_t kind = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // Small operations the camera, render loops, image effects and shadows share: orthographic and
 // viewport set-up on the device, pixel-rect rounding, point projection and unprojection,
-// frustum-plane extraction, and scopes that save and restore the device's matrices.
+// frustum-plane extraction, and scopes that save and restore the device's matrices and, in
+// stereo, its per-eye built-in parameters.
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -70,4 +71,19 @@ public:
         : DeviceViewProjMatricesState(device, true)
     {
     }
+};
+
+// In a stereo mode of the device, saves the eyes' block of built-in shader parameters (their
+// matrices as the shaders see them) and puts it back when it goes; outside stereo it does nothing.
+class DeviceBuiltinParamsScope
+{
+public:
+    explicit DeviceBuiltinParamsScope(GfxDevice& device);
+    ~DeviceBuiltinParamsScope();
+    DeviceBuiltinParamsScope(const DeviceBuiltinParamsScope&) = delete;
+    DeviceBuiltinParamsScope& operator=(const DeviceBuiltinParamsScope&) = delete;
+
+private:
+    GfxDevice& m_Device;
+    bool m_Pushed;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
@@ -48,6 +49,12 @@ void ValidateActions(const RenderSurfaceBase* surface, uint8_t& load, uint8_t& s
 
 bool ViewportCoversTarget(const GfxDevice& device)
 {
+    if (const IVRDevice* vr = GetIVRDevice(); vr != nullptr && vr->GetActive())
+    {
+        bool covers = false;
+        if (vr->GetViewportCoversTarget(covers))
+            return covers;
+    }
     const RectInt viewport = device.GetViewport();
     const int32_t width = std::max(device.GetCurrentTargetWidth(), 1);
     const int32_t height = std::max(device.GetCurrentTargetHeight(), 1);
@@ -66,6 +73,19 @@ void ClearViewportWithQuad(GfxDevice& device, uint32_t clearFlags, const ColorRG
         return;
     DeviceMVPMatricesState savedMatrices(device);
     LoadFullScreenOrthoMatrix(device, -1.0f, 100.0f);
+    // In single-pass stereo both eyes draw the same unit square.
+    DeviceBuiltinParamsScope savedEyeParams(device);
+    if (device.GetState().stereoMode != 0)
+    {
+        Matrix4x4f projection;
+        projection.SetOrtho(0.0f, 1.0f, 0.0f, 1.0f, -1.0f, 100.0f);
+        for (int32_t eye = 0; eye < 2; ++eye)
+        {
+            device.SetStereoMatrix(eye, kStereoMatrixProjection, projection);
+            device.SetStereoMatrix(eye, kStereoMatrixView, kMatrix4x4Identity);
+            device.SetStereoMatrix(eye, 4, kMatrix4x4Identity);
+        }
+    }
     // The pass writes exactly what the flags ask for, the stencil included.
     const bool savedStencil = context.applyStencilState;
     context.applyStencilState = true;
@@ -89,7 +109,9 @@ void ClearCurrentViewport(GfxDevice& device, uint32_t clearFlags, const ColorRGB
 {
     const GraphicsCaps& caps = GetGraphicsCaps();
     const bool covers = ViewportCoversTarget(device);
-    if ((!covers && !caps.hasScissoredClear) || caps.clearsWithQuad)
+    // A single-pass stereo draw that leaves out an eye cannot be a device clear, which would clear both.
+    const bool oneEyeOfStereo = device.GetState().stereoMode != 0 && device.GetState().activeEyes != 3;
+    if ((!covers && !caps.hasScissoredClear) || oneEyeOfStereo || caps.clearsWithQuad)
     {
         if (HasGlobalPassContext())
             ClearViewportWithQuad(device, clearFlags, color, GetGlobalPassContext(), depth);
