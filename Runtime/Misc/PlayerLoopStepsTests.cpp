@@ -15,6 +15,7 @@
 #include "Runtime/Misc/PlayerLoopTestSupport.h"
 #include "Runtime/Misc/ScreenManager.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Shaders/Shader.h"
 #include "Runtime/Threads/EndOfFrameCallback.h"
 #include "Runtime/Utilities/Argv.h"
 
@@ -120,6 +121,8 @@ TEST_F(PlayerLoopStepsTest, PlayerStepsAreInstalledAndOthersStayEmpty)
         EXPECT_EQ(nullptr, callbacks.stepFunctions[FindPlayerLoopStep(name)]) << name;
     EXPECT_EQ(&SpriteAtlasManagerUpdateStep, callbacks.stepFunctions[FindPlayerLoopStep("EarlyUpdate/SpriteAtlasManagerUpdate")]);
     EXPECT_EQ(&SortingGroupsUpdateStep, callbacks.stepFunctions[FindPlayerLoopStep("PostLateUpdate/SortingGroupsUpdate")]);
+    // Step 103 runs the shaders queued for a recheck after their variants kept failing.
+    EXPECT_EQ(&Shader::RecheckScheduled, callbacks.stepFunctions[FindPlayerLoopStep("PostLateUpdate/ShaderHandleErrors")]);
     EXPECT_NE(nullptr, callbacks.scriptsBeforeRender);
 }
 
