@@ -775,12 +775,13 @@ TEST_F(ScriptMapperTest, TheShaderListIsStoredUnlessOnlyPreloadedShadersAreWante
     DestroySingleObject(copy);
 }
 
-TEST_F(ScriptMapperTest, UsePassesCopyTheNamedPassesOfAnotherShader)
+// The other shader's passes are shared, not copied; names match in any ASCII case.
+TEST_F(ScriptMapperTest, UsePassesShareTheNamedPassesOfAnotherShaderInAnyCase)
 {
-    Shader* other = Add("Some/Shader", ShaderWithPasses("", {{"PASS", "Always"}, {"OTHER", nullptr}, {"PASS", nullptr}}));
+    Shader* other = Add("Some/Shader", ShaderWithPasses("", {{"PASS", "Always"}, {"OTHER", nullptr}, {"Pass", nullptr}}));
     SerializedShader stored;
     stored.m_Name = "Test/User";
-    for (const char* useName : {"Some/Shader/PASS", "NoSlash"})
+    for (const char* useName : {"Some/Shader/pass", "NoSlash"})
     {
         SerializedPass& pass = stored.m_SubShaders.emplace_back().m_Passes.emplace_back();
         pass.m_Type = kSerializedPassUse;
@@ -790,7 +791,10 @@ TEST_F(ScriptMapperTest, UsePassesCopyTheNamedPassesOfAnotherShader)
     ImplPtr impl(CreateShaderImpl(stored, dependencies, 0, nullptr));
     ASSERT_EQ(1u, impl->subShaders.size());
     ASSERT_EQ(2, impl->subShaders[0]->GetPassCount());
-    EXPECT_EQ("PASS", impl->subShaders[0]->GetPass(1).m_Name);
+    ASSERT_NE(nullptr, other->GetShaderImpl());
+    const SubShader& source = *other->GetShaderImpl()->subShaders[0];
+    EXPECT_EQ(&source.GetPass(0), &impl->subShaders[0]->GetPass(0));
+    EXPECT_EQ(&source.GetPass(2), &impl->subShaders[0]->GetPass(1));
     EXPECT_EQ(std::vector<InstanceID>{other->GetInstanceID()}, dependencies);
     ASSERT_NE(nullptr, other->GetShaderImpl());
 
@@ -878,7 +882,7 @@ TEST_F(ShaderSubProgramTest, VariantsComeFromTheirBlobEntryOrTheRecordAlone)
 
 TEST_F(ScriptMapperTest, FallbackSubShadersComeAfterTheShadersOwn)
 {
-    Add("Test/Base", ShaderWithPasses("", {{"Base", "FORWARDBASE"}}));
+    Shader* base = Add("Test/Base", ShaderWithPasses("", {{"Base", "FORWARDBASE"}}));
     SerializedShader stored = ShaderWithPasses("Test/Own", {{"Own", "VERTEX"}});
     stored.m_FallbackName = "Test/Base";
     std::vector<InstanceID> dependencies;
@@ -888,6 +892,9 @@ TEST_F(ScriptMapperTest, FallbackSubShadersComeAfterTheShadersOwn)
     EXPECT_FALSE(impl->subShaders[0]->m_FromFallback);
     EXPECT_TRUE(impl->subShaders[1]->m_FromFallback);
     EXPECT_EQ("Base", impl->subShaders[1]->GetPass(0).m_Name);
+    // The fallback's subshader shares the base shader's pass.
+    ASSERT_NE(nullptr, base->GetShaderImpl());
+    EXPECT_EQ(&base->GetShaderImpl()->subShaders[0]->GetPass(0), &impl->subShaders[1]->GetPass(0));
 
     // Names are printed as they stand, a '%' in them included.
     stored.m_FallbackName = "Test/Missing 100%d";

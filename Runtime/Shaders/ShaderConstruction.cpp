@@ -423,12 +423,13 @@ SubShader* CreateSubShader(const SerializedSubShader& stored, std::vector<Instan
                 Shader* other = FindUsePassShader(shaderName.c_str(), dependencies, flags);
                 const ShaderImpl* impl = other != nullptr ? other->GetShaderImpl() : nullptr;
                 if (impl != nullptr && !impl->subShaders.empty())
-                    for (ShaderPass* candidate : impl->subShaders[0]->GetPasses())
-                        if (candidate->m_Name == slash + 1)
-                        {
-                            subShader->AddPass(new ShaderPass(*candidate));
-                            added = true;
-                        }
+                {
+                    std::vector<ShaderPass*> found;
+                    impl->subShaders[0]->FindPassesByName(slash + 1, found);
+                    for (ShaderPass* shared : found)
+                        subShader->AddPass(shared);
+                    added = !found.empty();
+                }
             }
             if (!added)
                 return nullptr;

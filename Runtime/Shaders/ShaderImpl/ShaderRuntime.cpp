@@ -245,7 +245,7 @@ bool SubShader::RemoveUnsupportedPasses(const char* shaderName)
             return false;
         removedModes.push_back(pass->m_LightMode);
         removedPaths |= CountedPathBit(pass->m_LightMode);
-        delete pass;
+        pass->Release();
         m_Passes.erase(m_Passes.begin() + ptrdiff_t(i));
     }
     if (!removedModes.empty() && !m_Passes.empty())
@@ -257,7 +257,7 @@ bool SubShader::RemoveUnsupportedPasses(const char* shaderName)
                                           const bool remove = (removedPaths & (1u << kLightModePaths[mode].bit)) != 0 ||
                                                               std::find(removedModes.begin(), removedModes.end(), mode) != removedModes.end();
                                           if (remove)
-                                              delete pass;
+                                              pass->Release();
                                           return remove;
                                       }),
                        m_Passes.end());
@@ -267,7 +267,7 @@ bool SubShader::RemoveUnsupportedPasses(const char* shaderName)
     }
     if (m_Passes.size() == 1 && m_Passes[0]->m_Kind == kShaderPassGrab)
     {
-        delete m_Passes[0];
+        m_Passes[0]->Release();
         m_Passes.clear();
     }
     if (supported && !m_Passes.empty())
@@ -282,7 +282,10 @@ SubShader* SubShader::Clone() const
 {
     SubShader* clone = new SubShader();
     for (ShaderPass* pass : m_Passes)
-        clone->AddPass(new ShaderPass(*pass));
+    {
+        pass->AddReference();
+        clone->AddPass(pass);
+    }
     clone->m_Tags = m_Tags;
     clone->m_LOD = m_LOD;
     clone->m_PassTypeTable = m_PassTypeTable;

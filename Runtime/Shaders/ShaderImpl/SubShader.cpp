@@ -4,6 +4,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
+#include "Runtime/Utilities/Word.h"
 
 ShaderSubProgram::ShaderSubProgram(const char* shaderName, int32_t programType, const std::vector<uint8_t>& code, const ShaderKeywordSet& keywords,
                                    const std::vector<int32_t>& stateProperties)
@@ -67,6 +68,12 @@ ShaderPass::ShaderPass(const ShaderPass& other)
         SetProgram(stage, other.m_Programs[stage]);
 }
 
+void ShaderPass::Release()
+{
+    if (--m_References == 0)
+        delete this;
+}
+
 ShaderPass::~ShaderPass()
 {
     for (ShaderProgram* program : m_Programs)
@@ -116,5 +123,15 @@ void ShaderPass::SetTag(int32_t name, int32_t value)
 SubShader::~SubShader()
 {
     for (ShaderPass* pass : m_Passes)
-        delete pass;
+        pass->Release();
+}
+
+void SubShader::FindPassesByName(const char* name, std::vector<ShaderPass*>& found) const
+{
+    for (ShaderPass* pass : m_Passes)
+        if (StrICmp(pass->m_Name.c_str(), name) == 0)
+        {
+            pass->AddReference();
+            found.push_back(pass);
+        }
 }

@@ -212,11 +212,16 @@ class ShaderPass
 public:
     static constexpr int kStageSlots = 6;
 
+    // A new pass holds one reference; subshaders sharing it (use-passes, fallback clones) add theirs.
     explicit ShaderPass(ShaderPassKind kind);
-    // A copy (for a use-pass) holding its own references to the programs.
+    // A copy with one reference, holding its own references to the programs.
     ShaderPass(const ShaderPass& other);
     ~ShaderPass();
     ShaderPass& operator=(const ShaderPass&) = delete;
+
+    void AddReference() { ++m_References; }
+    // Destroys the pass when the last reference goes.
+    void Release();
 
     // Installs the stage's program with a reference of its own; a program without any variant is
     // not installed and marks the pass as failing. Its failing sets join the pass's list.
@@ -283,6 +288,7 @@ private:
     // variant of a listed set, which is then removed from every stage.
     bool RemoveConflictingVariants();
 
+    int32_t m_References = 1;
     ShaderProgram* m_Programs[kStageSlots] = {};
     std::vector<ShaderDeviceStates> m_CachedStates;
     std::vector<int32_t> m_StatePropertyNames;
@@ -302,7 +308,10 @@ public:
 
     int32_t GetPassCount() const { return int32_t(m_Passes.size()); }
     ShaderPass& GetPass(int32_t index) const { return *m_Passes[size_t(index)]; }
+    // Takes over the caller's reference on the pass.
     void AddPass(ShaderPass* pass) { m_Passes.push_back(pass); }
+    // Appends, each with a reference added, the passes whose name equals name in any ASCII case.
+    void FindPassesByName(const char* name, std::vector<ShaderPass*>& found) const;
     std::vector<ShaderPass*>& GetPasses() { return m_Passes; }
 
     std::vector<std::pair<int32_t, int32_t>> m_Tags;
@@ -317,7 +326,8 @@ public:
     // Drops the passes the device cannot run (and those sharing their light mode or path); false
     // when the subshader cannot run at all.
     bool RemoveUnsupportedPasses(const char* shaderName);
-    // A subshader sharing this one's passes, for a fallback; derived data starts cleared.
+    // A subshader sharing this one's passes (a reference each), for a fallback; derived data starts
+    // cleared.
     SubShader* Clone() const;
 
     uint32_t m_PathMask = 0;
