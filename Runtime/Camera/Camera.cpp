@@ -5,6 +5,7 @@
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/CameraAnimationBinding.h"
 #include "Runtime/Camera/CameraScripting.h"
+#include "Runtime/Camera/CameraStack.h"
 #include "Runtime/Camera/CurrentCamera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/RenderManager.h"
@@ -49,6 +50,12 @@ bool QueryRenderingCamera(CurrentCameraState& state)
         return false;
     state.pixelRect = camera->GetPixelRect();
     state.normalizedViewport = camera->GetNormalizedViewportRect();
+    state.hdr = camera->GetHDR() && TierUsesHDR();
+    state.allowDynamicResolution = camera->GetAllowDynamicResolution();
+    const IVRDevice* device = GetIVRDevice();
+    const bool throughXR = device != nullptr && camera->GetStereoEnabled();
+    state.xrEyeTextureWidth = throughXR ? device->GetEyeTextureWidth() : 0;
+    state.xrEyeTextureHeight = throughXR ? device->GetEyeTextureHeight() : 0;
     return true;
 }
 

@@ -12,14 +12,14 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Logging/LogAssert.h"
 
-namespace
-{
 bool TierUsesHDR()
 {
     const GraphicsSettings* settings = GetGraphicsSettingsPtr();
     return settings != nullptr && settings->GetTierSettings(GetGraphicsCaps().activeTier).useHDR;
 }
 
+namespace
+{
 bool IsDeferredPath(int32_t path)
 {
     return path == 2 || path == 3;

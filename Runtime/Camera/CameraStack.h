@@ -61,6 +61,8 @@ void BuildCameraStacks(const dynamic_array<InstanceID>& cameras, dynamic_array<C
 
 // 1 without multisampling on the device, else the quality level's anti-aliasing clamped to 1..8.
 int32_t GetEffectiveMSAASamples();
+// Whether the active graphics tier renders HDR cameras in HDR.
+bool TierUsesHDR();
 
 class CameraStackState
 {

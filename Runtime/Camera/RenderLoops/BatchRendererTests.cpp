@@ -80,6 +80,21 @@ TEST_F(BatchRendererTest, AnotherRendererKindFlushesEvenWithTheSamePass)
     EXPECT_EQ((std::vector<std::string>{"batch 0,1", "other batch 2,3"}), Received());
 }
 
+// A kind without a batch callback draws its batch node by node, each under its own matrix.
+TEST_F(BatchRendererTest, AKindWithoutABatchCallbackDrawsItsNodesOneByOne)
+{
+    AddNodes(2);
+    for (uint32_t node = 0; node < 2; ++node)
+        m_Queue.GetNode(node).batchedExecuteCallback = nullptr;
+    Apply(m_Shader.Pass(0));
+    m_Batcher.Add(0, 0);
+    m_Batcher.Add(1, 0);
+    m_Device.m_Calls.clear();
+    m_Batcher.Flush();
+    EXPECT_EQ((std::vector<std::string>{"draw 0 sub 0 ch 9", "draw 1 sub 0 ch 9"}), Received());
+    EXPECT_EQ((std::vector<std::string>{"SetWorldMatrixAndType(0, 0)", "SetWorldMatrixAndType(1, 0)"}), m_Device.Calls("SetWorldMatrixAndType"));
+}
+
 TEST_F(BatchRendererTest, APassThatFailsToApplyDrawsNothingAndLeavesTheListEmpty)
 {
     AddNodes(2);

@@ -7,6 +7,7 @@
 #include <vector>
 #include "Runtime/Camera/RenderLoops/RenderLoopSort.h"
 #include "Runtime/Graphics/BaseRenderer.h"
+#include "Runtime/Jobs/Jobs.h"
 
 namespace
 {
@@ -150,6 +151,22 @@ TEST(RenderLoopSort, OpaqueEqualKeysDrawNearerFirstAndTransparentFartherFirst)
     // The queue comes before any distance.
     fixture.objects[far].renderQueue = 1000;
     EXPECT_EQ((std::vector<uint32_t>{far, near}), fixture.SortedObjects(true));
+}
+
+// Without a job system (tools, early start-up) scheduling the forward sort sorts at once and
+// hands back an empty fence.
+TEST(RenderLoopSort, WithoutAJobSystemTheForwardSortRunsAtOnce)
+{
+    ASSERT_FALSE(JobSystemExists());
+    SortFixture fixture;
+    const uint32_t far = fixture.AddObject(0x100, -9.0f);
+    const uint32_t near = fixture.AddObject(0x100, -1.0f);
+    fixture.AddItem(far, 0, true);
+    fixture.AddItem(near, 0, true);
+    const JobFence fence = ScheduleForwardSort(fixture.items.data(), uint32_t(fixture.items.size()), fixture.Context(), true, JobFence());
+    EXPECT_EQ(nullptr, fence.group);
+    EXPECT_EQ(near, fixture.items[0].objectIndex);
+    EXPECT_EQ(far, fixture.items[1].objectIndex);
 }
 
 TEST(RenderLoopSort, TransparentSortingGroupOrderPrecedesCanvasBatchOrder)

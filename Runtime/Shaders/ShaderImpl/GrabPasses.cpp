@@ -3,6 +3,7 @@
 #include <cmath>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Camera/CurrentCamera.h"
+#include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -34,16 +35,10 @@ int32_t GrabTextureName()
     return s_Name;
 }
 
-RectInt RoundedPixelRect(const CurrentCameraState& camera)
-{
-    return RectInt{int32_t(std::lround(camera.pixelRect.x)),
-                   int32_t(std::lround(camera.pixelRect.y)),
-                   int32_t(std::lround(camera.pixelRect.width)),
-                   int32_t(std::lround(camera.pixelRect.height))};
-}
-
-// The active render texture's size and format, else the camera's pixel size and default colour
-// format; no depth buffer, mips generated, vertical flip allowed, sRGB off the default format.
+// The active render texture's size and format, else the camera's whole-pixel size and the
+// device's default colour format for the camera's HDR setting (dynamically scaled when the camera
+// allows it and the device can); no depth buffer, mips generated, vertical flip allowed, sRGB off
+// the default format.
 RenderTextureDesc GrabDescription(const CurrentCameraState& camera, RenderTexture* active, RectInt& outSource)
 {
     RenderTextureDesc desc;
@@ -63,10 +58,12 @@ RenderTextureDesc GrabDescription(const CurrentCameraState& camera, RenderTextur
     }
     else
     {
-        outSource = RoundedPixelRect(camera);
+        outSource = RoundToPixelRect(camera.pixelRect);
         desc.width = outSource.width;
         desc.height = outSource.height;
-        desc.colorFormat = caps.GetDefaultFormat(kDefaultFormatLDR);
+        desc.colorFormat = caps.GetDefaultFormat(camera.hdr ? kDefaultFormatHDR : kDefaultFormatLDR);
+        if (camera.allowDynamicResolution && caps.hasDynamicResolution)
+            desc.flags |= kRTFlagUseDynamicScale;
     }
     desc.depthFormat = 0;
     if (desc.colorFormat != caps.GetDefaultFormat(kDefaultFormatLDR))
@@ -185,7 +182,10 @@ bool GrabPasses::Add(const ShaderPass& pass, const CurrentCameraState& camera)
     Record* record = VZ_NEW(Record, m_Label)(m_Label);
     const RenderTextureDesc& desc = texture->GetRenderTextureDesc();
     record->surface = desc.antiAliasing > 1 ? texture->GetResolvedColorSurfaceHandle() : texture->GetColorSurfaceHandle();
-    record->source = RoundedPixelRect(camera);
+    if (camera.xrEyeTextureWidth > 0 || camera.xrEyeTextureHeight > 0)
+        record->source = RectInt{0, 0, camera.xrEyeTextureWidth, camera.xrEyeTextureHeight};
+    else
+        record->source = RoundToPixelRect(camera.pixelRect);
     texture->ClampGrabRect(record->source.x, record->source.y, record->source.width, record->source.height);
     SetGrabTextureProperty(record->sheet, name, *texture);
     record->isDefaultName = isDefault;

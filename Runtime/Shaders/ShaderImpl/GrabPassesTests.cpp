@@ -184,3 +184,68 @@ TEST_F(GrabPassTest, APreparedSetCopiesANamedGrabOnceAndTheUnnamedOneAtEveryPass
     if (ownContext)
         DestroyGlobalPassContext();
 }
+
+// Without an active render texture a grab follows the camera: its pixel rectangle in whole pixels
+// from the rounded far edges, the device's default format for the camera's HDR setting, dynamic
+// scaling when both the camera and the device allow it. Through the XR device a prepared grab
+// copies the eye texture's size.
+TEST_F(GrabPassTest, GrabTexturesFollowTheCamerasPixelsHDRDynamicResolutionAndXREye)
+{
+    GraphicsCaps& caps = GetGraphicsCaps();
+    caps.defaultFormats[kDefaultFormatHDR] = 48;
+    caps.formatCaps[48] |= (1u << 4) | 1u;
+    const struct
+    {
+        bool hdr;
+        bool cameraDynamic;
+        bool deviceDynamic;
+        uint32_t format;
+        bool scaled;
+    } cases[] = {
+        {false, false, false, 8, false},
+        {true, false, false, 48, false},
+        {false, true, false, 8, false},
+        {false, true, true, 8, true},
+    };
+    const int32_t grabName = FastPropertyName("_GrabTexture").index;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.hdr << c.cameraDynamic << c.deviceDynamic);
+        caps.hasDynamicResolution = c.deviceDynamic;
+        CurrentCameraState camera;
+        camera.pixelRect = Rectf(0.4f, 0.4f, 10.2f, 20.2f);
+        camera.hdr = c.hdr;
+        camera.allowDynamicResolution = c.cameraDynamic;
+        bool reused = true;
+        RenderTexture* texture = GetGrabTexture(camera, grabName, true, false, reused);
+        ASSERT_NE(nullptr, texture);
+        EXPECT_FALSE(reused);
+        const RenderTextureDesc& desc = texture->GetRenderTextureDesc();
+        EXPECT_EQ(11, desc.width);
+        EXPECT_EQ(21, desc.height);
+        EXPECT_EQ(c.format, uint32_t(desc.colorFormat));
+        EXPECT_EQ(c.scaled, (desc.flags & kRTFlagUseDynamicScale) != 0);
+    }
+    caps.hasDynamicResolution = false;
+
+    const bool ownContext = !HasGlobalPassContext();
+    if (ownContext)
+        CreateGlobalPassContext();
+    {
+        CurrentCameraState eye;
+        TestCamera(eye);
+        eye.xrEyeTextureWidth = 40;
+        eye.xrEyeTextureHeight = 20;
+        ShaderPass pass(kShaderPassGrab);
+        GrabPasses set;
+        ASSERT_TRUE(set.Add(pass, eye));
+        set.Apply(-1, m_Context);
+        EXPECT_EQ((std::vector<std::string>{"GrabIntoRenderTexture(0, 0, 40, 20)"}),
+                  std::vector<std::string>(std::find_if(m_Device.m_Calls.begin(),
+                                                        m_Device.m_Calls.end(),
+                                                        [](const std::string& call) { return call.rfind("GrabIntoRenderTexture", 0) == 0; }),
+                                           m_Device.m_Calls.end()));
+    }
+    if (ownContext)
+        DestroyGlobalPassContext();
+}
