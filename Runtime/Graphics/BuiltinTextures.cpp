@@ -12,6 +12,8 @@
 #include "Runtime/Graphics/TextureArrays.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Math/FloatToHalf.h"
+#include "Runtime/Utilities/Word.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 
 namespace
@@ -21,6 +23,8 @@ constexpr uint32_t kFormatLinear = 8;
 constexpr uint32_t kFormatR8 = 5;
 constexpr uint32_t kFormatA8 = 54;
 constexpr uint32_t kFormatR16 = 21;
+constexpr uint32_t kFormatR16Half = 45;
+constexpr uint32_t kFormatRGBA16Half = 48;
 constexpr uint32_t kCallbackHideFlags = 125;
 constexpr uint32_t kDirectHideFlags = 61;
 constexpr int32_t kDimensionCount = 7;
@@ -162,7 +166,15 @@ void StoreUnitValue(uint8_t* texel, uint32_t format, float v)
 uint32_t s_AttenuationFormat = kFormatA8;
 void AttenuationTexel(Texture2D&, uint8_t* texel, int32_t x, int32_t, int32_t, int32_t)
 {
-    StoreUnitValue(texel, s_AttenuationFormat, Attenuation(x));
+    const float a = Attenuation(x);
+    if (s_AttenuationFormat == kFormatR16Half || s_AttenuationFormat == kFormatRGBA16Half)
+    {
+        const uint16_t half = FloatToHalf(a);
+        for (int channel = 0; channel < (s_AttenuationFormat == kFormatRGBA16Half ? 4 : 1); ++channel)
+            std::memcpy(texel + 2 * channel, &half, 2);
+    }
+    else
+        StoreUnitValue(texel, s_AttenuationFormat, a);
 }
 
 float LinearToSRGB(float v)
@@ -248,10 +260,29 @@ void PointFilter(Texture2D* texture)
     texture->ApplySettings();
 }
 
-// The device offers no preferred attenuation format here: 16-bit red when it samples it, else 8-bit red.
+// 16-bit red when the device samples it, else 8-bit red.
 uint32_t ChooseSingleChannelFormat()
 {
     return GetGraphicsCaps().IsFormatSupported(kFormatR16, 0, 0) ? kFormatR16 : kFormatR8;
+}
+
+// The device's preferred attenuation format, else R16 when supported, else R8; a format without a
+// texel writer falls back to A8 with a warning.
+uint32_t ChooseAttenuationFormat()
+{
+    const int32_t preferred = GetGraphicsCaps().attenuationFormat;
+    const uint32_t format = preferred != 0 ? uint32_t(preferred) : ChooseSingleChannelFormat();
+    switch (format)
+    {
+        case kFormatR16:
+        case kFormatR16Half:
+        case kFormatRGBA16Half:
+        case kFormatR8:
+        case kFormatA8: return format;
+        default:
+            WarningString(Format("TextureFormat %d is not supported as attenuation texture, falling back to Alpha8", int(format)).c_str());
+            return kFormatA8;
+    }
 }
 
 // A hidden, named cubemap of 1 x 1 faces all of one value, clamped and uploaded.
@@ -371,7 +402,7 @@ void BuiltinTextures::Create()
     t[kHalo] = CreateBuiltinTexture("VuzadHalo", 64, 64, kFormatA8, HaloTexel, false);
     Clamp(t[kHalo]);
 
-    s_AttenuationFormat = ChooseSingleChannelFormat();
+    s_AttenuationFormat = ChooseAttenuationFormat();
     t[kAttenuation] = CreateBuiltinTexture("VuzadAttenuation", 1024, 1, s_AttenuationFormat, AttenuationTexel, false);
     Clamp(t[kAttenuation]);
 

@@ -127,6 +127,8 @@ struct GraphicsCaps
     bool usesBottomUpTextureCoords = false;
     bool hasDynamicResolution = false;
     int32_t defaultDepthTextureFormat = 0;
+    // The graphics format the device prefers for the light attenuation texture; 0 for none.
+    int32_t attenuationFormat = 0;
 
     // The OpenGL ES part: written by the OpenGL ES backend's capability detection, read by that
     // backend only.

@@ -2,6 +2,9 @@
 // generated built-in textures and their property bindings, and the multisample check of texture
 // binding.
 #include <gtest/gtest.h>
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
+#include "Runtime/Math/FloatToHalf.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -233,6 +236,59 @@ TEST_F(PassApplicationTest, GeneratedTexturesHaveTheirFormatsAndContents)
     EXPECT_FALSE(GetBuiltinTexture(ID("_DitherMaskLOD"), 1, record));
     EXPECT_EQ(BuiltinTextures::GetDefaultTextureID(2), BuiltinTextures::GetDefaultTextureID(1));
     EXPECT_EQ(0, BuiltinTextures::GetDefaultTextureForDimension(1, false).textureID);
+}
+
+// The device's preferred attenuation format is taken when it has a texel writer: 16-bit half, the
+// half in all four channels of 48; another falls back to A8 (54) with a warning. The first texel
+// is 1 and the last 0 in every format.
+TEST_F(PassApplicationTest, TheAttenuationTextureTakesTheDevicesPreferredFormatOrFallsBackToA8)
+{
+    const GraphicsCaps saved = GetGraphicsCaps();
+    GetGraphicsCaps().formatCaps[45] |= 1u;
+    GetGraphicsCaps().formatCaps[48] |= 1u;
+    const struct
+    {
+        int32_t preferred;
+        uint32_t format;
+        int32_t bytes;
+        const char* warning;
+    } cases[] = {
+        {45, 45, 2, ""},
+        {48, 48, 8, ""},
+        {5, 5, 1, ""},
+        {8, 54, 1, "TextureFormat 8 is not supported as attenuation texture, falling back to Alpha8"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.preferred);
+        GetGraphicsCaps().attenuationFormat = c.preferred;
+        TestConsoleCapture console;
+        BuiltinTextures::Create();
+        EXPECT_NE(std::string::npos, console.GetText().find(c.warning));
+        if (*c.warning == 0)
+        {
+            EXPECT_EQ(std::string::npos, console.GetText().find("attenuation"));
+        }
+        Texture2D& attenuation = *BuiltinTextures::GetAttenuationTexture();
+        ASSERT_EQ(c.format, GetTextureGraphicsFormat(attenuation));
+        const uint8_t* first = Texel(attenuation, 0, 0, c.bytes);
+        const uint8_t* last = Texel(attenuation, 1023, 0, c.bytes);
+        for (int32_t channel = 0; channel < c.bytes / (c.bytes == 1 ? 1 : 2); ++channel)
+        {
+            if (c.bytes == 1)
+            {
+                EXPECT_EQ(255, first[0]);
+                EXPECT_EQ(0, last[0]);
+                continue;
+            }
+            uint16_t one = 0, zero = 1;
+            std::memcpy(&one, first + 2 * channel, 2);
+            std::memcpy(&zero, last + 2 * channel, 2);
+            EXPECT_EQ(FloatToHalf(1.0f), one) << channel;
+            EXPECT_EQ(0, zero) << channel;
+        }
+    }
+    GetGraphicsCaps() = saved;
 }
 
 TEST_F(PassApplicationTest, ASecondCreationContinuesTheRandomRotations)
