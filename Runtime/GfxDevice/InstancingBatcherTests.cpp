@@ -329,6 +329,21 @@ TEST(InstancingSupport, FlagsFollowTheRendererAndTheCapabilities)
         EXPECT_EQ(k.result, SetBatchInstancingMode(k.key, k.mode)) << k.mode;
 }
 
+// The three renderer-kind pools exist from start-up with bubbles of 64, 16 and 4 KB.
+TEST(IntermediateRendererPools, TheRendererKindPoolsExistFromStartUpWithTheirBubbleSizes)
+{
+    const std::pair<MemoryPool*, int> pools[] = {{g_MeshIntermediateRendererPool, 64 * 1024},
+                                                 {g_ProceduralIntermediateRendererPool, 16 * 1024},
+                                                 {g_ProceduralIndirectIntermediateRendererPool, 4 * 1024}};
+    for (const auto& [pool, bubble] : pools)
+    {
+        ASSERT_NE(nullptr, pool);
+        EXPECT_EQ(bubble, pool->GetBubbleSize());
+        EXPECT_EQ(g_IntermediateRendererBlockSize, pool->GetBlockSize());
+        EXPECT_EQ(0u, pool->GetBubbleCount());
+    }
+}
+
 TEST(IntermediateRendererPools, BothExistFromStartUpAndMayBeDestroyedTwice)
 {
     ASSERT_NE(nullptr, g_InstancedMeshRendererPool);

@@ -27,6 +27,18 @@ StaticInitCleanupRegistration s_InstancedPoolRegistration([](void*) { CreateInst
                                                           [](void*) { DestroyInstancedMeshRendererPool(); }, -1);
 StaticInitCleanupRegistration s_IndirectPoolRegistration([](void*) { CreateIndirectMeshRendererPool(); },
                                                          [](void*) { DestroyIndirectMeshRendererPool(); }, -1);
+StaticInitCleanupRegistration s_KindPoolsRegistration(
+    [](void*) {
+        g_MeshIntermediateRendererPool = CreatePool("MeshIntermediateRenderer", 64 * 1024);
+        g_ProceduralIntermediateRendererPool = CreatePool("ProceduralIntermediateRenderer", 16 * 1024);
+        g_ProceduralIndirectIntermediateRendererPool = CreatePool("ProceduralIndirectIntermediateRenderer", 4 * 1024);
+    },
+    [](void*) {
+        DestroyPool(g_MeshIntermediateRendererPool);
+        DestroyPool(g_ProceduralIntermediateRendererPool);
+        DestroyPool(g_ProceduralIndirectIntermediateRendererPool);
+    },
+    -1);
 }
 
 int32_t g_IntermediateRendererBlockSize = kDefaultBlockSize;
@@ -34,6 +46,9 @@ int32_t g_InstancedMeshRendererPoolBubbleSize = kDefaultBlockSize * kBlocksPerBu
 int32_t g_IndirectMeshRendererPoolBubbleSize = kDefaultBlockSize * kBlocksPerBubble;
 MemoryPool* g_InstancedMeshRendererPool = nullptr;
 MemoryPool* g_IndirectMeshRendererPool = nullptr;
+MemoryPool* g_MeshIntermediateRendererPool = nullptr;
+MemoryPool* g_ProceduralIntermediateRendererPool = nullptr;
+MemoryPool* g_ProceduralIndirectIntermediateRendererPool = nullptr;
 
 void CreateInstancedMeshRendererPool()
 {
