@@ -84,9 +84,10 @@ struct MeshRendererJobs
                 continue;
             if (renderer->GetRendererData().staticBatchSubMeshCount != 0)
             {
-                // A missing root stands for the identity transform and needs no other hierarchy.
+                // The identity transform that stands for a missing root needs no other hierarchy.
                 const Transform* root = renderer->GetTransformForRendering();
-                if (root != nullptr && root->HasHierarchy() && root->GetTransformAccessNoSync().hierarchy != accesses[i].hierarchy)
+                if (root != nullptr && root != Renderer::GetIdentityTransform() && root->HasHierarchy() &&
+                    root->GetTransformAccessNoSync().hierarchy != accesses[i].hierarchy)
                 {
                     const int32_t slot = own.deferredCount.fetch_add(1, std::memory_order_relaxed);
                     if (size_t(slot) < own.deferred.size())

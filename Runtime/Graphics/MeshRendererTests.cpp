@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/MeshDrawing.h"
 #include "Runtime/Graphics/MeshRenderer.h"
 #include "Runtime/Graphics/RendererTestSupport.h"
+#include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Jobs/Jobs.h"
 
 namespace
@@ -201,4 +202,29 @@ TEST_F(MeshRendererTest, PreparedNodesCarryBatchingFlagsByStaticBatchingAndSkipR
     queue.Clear(false);
     StopJobSystemWorkers();
     ShutdownJobSystem();
+}
+
+// After start-up a statically batched renderer whose batch root is gone renders under the hidden
+// identity transform; without that object the answer is null.
+TEST_F(MeshRendererTest, AStaticallyBatchedRendererWithoutItsRootRendersUnderTheHiddenIdentityTransform)
+{
+    MeshRenderer& renderer = NewRenderer(Vector3f(3, 0, 0));
+    renderer.SetSharedMesh(NewMesh(2).GetInstanceID());
+    SetStaticBatch(renderer, 0, 1);
+    GetTypeManager().CallPostInitializeClass();
+    Transform* identity = Renderer::GetIdentityTransform();
+    ASSERT_NE(nullptr, identity);
+    GameObject& holder = *identity->GetGameObject();
+    EXPECT_STREQ("InternalIdentityTransform", holder.GetName());
+    EXPECT_EQ(125u, holder.GetHideFlags());
+    EXPECT_EQ(identity, renderer.GetTransformForRendering());
+    Matrix4x4f matrix;
+    uint32_t transformType = 9;
+    RendererUpdateUtility::CalculateRenderingMatrix(renderer, matrix, transformType);
+    EXPECT_EQ(0, std::memcmp(&matrix, &kMatrix4x4Identity, sizeof(matrix)));
+
+    DestroySingleObject(identity);
+    DestroySingleObject(&holder);
+    EXPECT_EQ(nullptr, Renderer::GetIdentityTransform());
+    EXPECT_EQ(nullptr, renderer.GetTransformForRendering());
 }

@@ -45,6 +45,9 @@ constexpr uint32_t kActivatingBit = 8;
 // the parent-hierarchy system while there is one.
 RuntimeStatic<hash_map<InstanceID, int32_t>> s_SceneRenderersPerGameObject(kMemRenderer);
 int32_t s_ParentHierarchySystem = -1;
+// The hidden identity transform that stands in for a missing static batch root.
+PPtr<Transform> s_IdentityTransform;
+constexpr uint32_t kIdentityHideFlags = 125;
 
 void SetParentHierarchyInterest(Transform& transform, bool interested)
 {
@@ -150,8 +153,25 @@ void InitializeRendererClass()
         "Renderer::kSystemParentHierarchy", TransformHierarchyChangeDispatch::kParentChanged, &OnParentHierarchyChanged);
 }
 
+void CreateIdentityTransform()
+{
+    GameObject& gameObject =
+        *static_cast<GameObject*>(Object::Produce(nullptr, &GameObject::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    gameObject.SetHideFlags(kIdentityHideFlags);
+    gameObject.Reset();
+    gameObject.SetName("InternalIdentityTransform");
+    gameObject.AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
+    Transform& transform =
+        *static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    transform.SetHideFlags(kIdentityHideFlags);
+    transform.Reset();
+    gameObject.AddComponentInternal(transform);
+    s_IdentityTransform = &transform;
+}
+
 void CleanupRendererClass()
 {
+    s_IdentityTransform = PPtr<Transform>();
     UnregisterRendererAnimationBindings();
     if (s_ParentHierarchySystem >= 0)
         GetTransformHierarchyChangeDispatch().UnregisterSystem(s_ParentHierarchySystem);
@@ -163,6 +183,7 @@ void Renderer::RegisterClass(const ClassRegistration& row)
 {
     ClassTypeRegistration registration = MakeObjectClassRegistration<Renderer>(row, true);
     registration.initializeClass = &InitializeRendererClass;
+    registration.postInitializeClass = &CreateIdentityTransform;
     registration.cleanupClass = &CleanupRendererClass;
     RegisterClassType(registration);
 }
@@ -516,7 +537,14 @@ Transform* Renderer::GetTransformForRendering() const
 {
     if (m_RendererData.staticBatchSubMeshCount == 0)
         return m_GameObject != nullptr ? m_GameObject->QueryTransform() : nullptr;
-    return m_StaticBatchRoot.Get();
+    if (Transform* root = m_StaticBatchRoot.Get())
+        return root;
+    return GetIdentityTransform();
+}
+
+Transform* Renderer::GetIdentityTransform()
+{
+    return s_IdentityTransform.Get();
 }
 
 void Renderer::FlattenRendererNode(RenderNode& node, const RenderNodeAddArgs& args)

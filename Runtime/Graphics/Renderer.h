@@ -85,9 +85,11 @@ class Renderer : public Vuzad::Component, public BaseRenderer
     const RendererData& UpdateTransformInfo();
     AABB GetWorldAABB();
     AABB GetLocalAABB();
-    // The game object's transform, or for a statically batched renderer its batch root (null when
-    // the root is gone: the identity transform stands in).
+    // The game object's transform, or for a statically batched renderer its batch root, the
+    // identity transform when the root is gone (null where that does not exist either).
     Transform* GetTransformForRendering() const;
+    // The hidden "InternalIdentityTransform" made after start-up (null before it and at shutdown).
+    static Transform* GetIdentityTransform();
 
     // The LOD group whose levels list the renderer (set by the LOD group manager); moving to
     // another group leaves the old group's renderer list and joins the new one's. The scene
