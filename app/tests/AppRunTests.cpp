@@ -3,6 +3,7 @@
 // shaders come along. The test behaviours print one line per check ("app-check NAME ok" or
 // "app-check NAME failed: WHY"), which the tests read from the run's output.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,25 +133,60 @@ TEST(AppScripts, CamerasFilesAndBytesBecomeSpritesOfTheirOwnSize)
 }
 
 // Three taps under the stamp tool (the first held for a while), a stroke under the brush tool
-// with a second finger down in its middle, the page cleared, one more tap.
+// with a second finger down in its middle, the page cleared, one more tap. The screen is taken
+// just before the stroke and while it is drawn.
 TEST(AppScripts, TheDrawingBoardStampsDrawsAndClearsThroughTouches)
 {
     const AppFixtureBundle bundle("Board");
     ASSERT_TRUE(bundle.built);
+    const std::string before = bundle.path.string() + "/before.png", during = bundle.path.string() + "/during.png";
     const TestProcessRun run = RunApp(bundle,
                                       "t=3.0 touch-down 1 100 100\nt=3.3 touch-up 1 100 100\n"
                                       "t=3.5 touch-down 1 150 100\nt=3.6 touch-up 1 150 100\n"
                                       "t=3.8 touch-down 1 200 100\nt=3.9 touch-up 1 200 100\n"
-                                      "t=4.2 touch-down 1 100 200\nt=4.3 touch-move 1 140 210\nt=4.4 touch-move 1 180 220\n"
-                                      "t=4.5 touch-down 2 300 300\nt=4.6 touch-move 1 220 230\nt=4.7 touch-up 2 300 300\n"
-                                      "t=4.8 touch-move 1 260 240\nt=4.9 touch-up 1 260 240\n"
-                                      "t=5.5 touch-down 1 120 120\nt=5.6 touch-up 1 120 120\nt=6.5 quit\n");
+                                      "t=4.1 screenshot " +
+                                          before +
+                                          "\n"
+                                          "t=4.2 touch-down 1 100 200\nt=4.3 touch-move 1 140 210\nt=4.4 touch-move 1 180 220\n"
+                                          "t=4.45 screenshot " +
+                                          during +
+                                          "\n"
+                                          "t=4.5 touch-down 2 300 300\nt=4.6 touch-move 1 220 230\nt=4.7 touch-up 2 300 300\n"
+                                          "t=4.8 touch-move 1 260 240\nt=4.9 touch-up 1 260 240\n"
+                                          "t=5.5 touch-down 1 120 120\nt=5.6 touch-up 1 120 120\nt=6.5 quit\n");
     EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note board done\n")) << run.output;
     ExpectPassed(
         Checks(run.output),
         {"StampsAndAStrokeShareOneRisingOrder", "ASecondFingerSuspendsTheStroke", "AStrokeTakesTheItemsColourAndWidth", "ClearPageRestartsTheOrder"},
         run.output);
+    // The stroke shows in the item's red along the finger's path, (100, 200) to (180, 220) in
+    // points, twice that in pixels, within its half width of 0.05 units (9 pixels); nothing else
+    // on the screen changed.
+    const DumpedFrame first(before), second(during);
+    ASSERT_EQ(828u, first.width);
+    ASSERT_EQ(1792u, first.height);
+    ASSERT_EQ(first.pixels.size(), second.pixels.size());
+    size_t changed = 0, red = 0;
+    int32_t left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    for (size_t i = 0; i + 3 < first.pixels.size(); i += 4)
+    {
+        if (std::equal(first.pixels.begin() + ptrdiff_t(i), first.pixels.begin() + ptrdiff_t(i + 4), second.pixels.begin() + ptrdiff_t(i)))
+            continue;
+        ++changed;
+        red += second.pixels[i] == 255 && second.pixels[i + 1] == 0 && second.pixels[i + 2] == 0 ? 1 : 0;
+        const int32_t x = int32_t((i / 4) % first.width), y = int32_t((i / 4) / first.width);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    EXPECT_LT(1000u, changed);
+    EXPECT_EQ(changed, red);
+    EXPECT_LE(200 - 12, left);
+    EXPECT_GE(360 + 12, right);
+    EXPECT_LE(400 - 12, top);
+    EXPECT_GE(440 + 12, bottom);
 }
 
 // The palette of two tools built twice, a clicked item and the other tool's items shown; the
