@@ -321,6 +321,11 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, con
         InstanceID first, last;
         m_Remapper->ReserveRangeForFile(static_cast<int32_t>(highest), fileIndex, first, last);
     }
+    {
+        // Every object of the file enters the activation queue: it grows once, not at each doubling.
+        MutexAutoLock integration(m_IntegrationMutex);
+        m_ActivationQueue.reserve(m_ActivationQueue.size() + static_cast<size_t>(count));
+    }
     dynamic_array<LoadRecord> records(kMemTempAlloc);
     records.reserve(static_cast<size_t>(count));
     dynamic_array<InstanceID> ids(kMemTempAlloc);

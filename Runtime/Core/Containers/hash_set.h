@@ -308,6 +308,17 @@ public:
         Rebuild(count);
     }
 
+    // Grows the table at most once so that count elements in all fit without growing again.
+    void reserve(size_t count)
+    {
+        if (count <= size_t(m_Size) + m_FreeBudget)
+            return;
+        uint64_t buckets = IsShared() ? hash_set_detail::kMinBucketCount : bucket_count();
+        while (hash_set_detail::UsableBuckets(static_cast<uint32_t>(buckets)) < count && buckets < (1ull << 31))
+            buckets *= 2;
+        Rebuild(static_cast<uint32_t>(buckets));
+    }
+
 protected:
     // Finds the key or inserts the value that construct places into the bucket storage.
     template<typename K, typename Construct>

@@ -232,6 +232,32 @@ TEST(HashSet, ResizeRoundsUpAndNeverDropsBelowTheLiveElements)
         EXPECT_TRUE(small.contains(key));
 }
 
+TEST(HashSet, ReserveGrowsOnceForTheWholeCountAndOnlyWhenTheBudgetIsShort)
+{
+    IntSet empty;
+    empty.reserve(0);
+    EXPECT_TRUE(empty.uses_shared_empty_bucket());
+
+    IntSet set;
+    for (int32_t key = 0; key < 10; ++key)
+        set.insert(key);
+    set.reserve(40);
+    EXPECT_EQ(64u, set.bucket_count());
+    set.reserve(1000);
+    EXPECT_EQ(2048u, set.bucket_count());
+    for (int32_t key = 10; key < 1000; ++key)
+        set.insert(key);
+    EXPECT_EQ(2048u, set.bucket_count());
+    for (int32_t key = 0; key < 1000; ++key)
+        EXPECT_TRUE(set.contains(key)) << key;
+    // A budget that deleted buckets used up is restored at the same size.
+    for (int32_t key = 0; key < 1000; ++key)
+        set.erase(key);
+    set.reserve(1000);
+    EXPECT_EQ(2048u, set.bucket_count());
+    EXPECT_EQ(1365u, set.free_budget());
+}
+
 TEST(HashMap, StringKeysCopiesAndClear)
 {
     hash_map<core::string, int32_t> map;
