@@ -63,8 +63,9 @@ void BM_ScriptedFrame_Threaded(benchmark::State& state)
     state.counters["ring bytes/frame"] = benchmark::Counter(double(bytes), benchmark::Counter::kAvgIterations);
     client->DeleteBuffer(vertices);
     client->StopWorkerAndTakeDevice();
-    client->Destroy();
+    // The worker destroys the process's real device with itself: this one lives on the stack.
     SetRealGfxDevice(nullptr);
+    client->Destroy();
     SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
 }
 BENCHMARK(BM_ScriptedFrame_Threaded)->Unit(benchmark::kMicrosecond);
