@@ -3,6 +3,7 @@
 // rect over the unpacked sprite whose repeating texture tiles a single quad.
 #include <benchmark/benchmark.h>
 #include "Modules/UI/UIModule.h"
+#include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Scripting/AssetNativesTestSupport.h"
 #include "Runtime/Scripting/MeshNativesTestSupport.h"
@@ -16,14 +17,17 @@ namespace
 {
 constexpr int32_t kRebuildsPerLoop = 1;
 
-// The texture classes and the sprites' stand-in class, registered by the static initialisation
-// pass, before the classes are numbered.
-StaticInitCleanupRegistration s_Classes(
-    [](void*) {
-        RegisterGfxDeviceClasses();
-        AssetNativesTest::RegisterSpriteClass();
-    },
-    nullptr, 1);
+// The texture and sprite classes, registered by the static initialisation pass, before the
+// classes are numbered.
+StaticInitCleanupRegistration s_Classes([](void*) { RegisterGfxDeviceClasses(); }, nullptr, 1);
+
+// An engine sprite whose managed queries the test natives answer from record.
+ScriptingObjectPtr NewEngineSprite(const AssetNativesTest::SpriteRecord& record)
+{
+    Sprite& native = ProduceObject<Sprite>();
+    AssetNativesTest::Sprites()[native.GetInstanceID()] = record;
+    return ScriptingObjectNewAndAttach(EngineClass("Sprite"), &native);
+}
 
 ScriptingMethodPtr LoopMethod(const char* name)
 {
@@ -59,9 +63,9 @@ bool SetUp()
     Texture2D& texture = ProduceObject<Texture2D>();
     ScriptingObjectNewAndAttach(EngineClass("Texture2D"), &texture);
     record.texture = texture.GetInstanceID();
-    ScriptingObjectPtr repeating = AssetNativesTest::NewSprite(record);
+    ScriptingObjectPtr repeating = NewEngineSprite(record);
     record.packed = 1;
-    ScriptingObjectPtr packed = AssetNativesTest::NewSprite(record);
+    ScriptingObjectPtr packed = NewEngineSprite(record);
     ScriptingInvocation invocation(setUp);
     invocation.AddObject(packed);
     invocation.AddObject(repeating);

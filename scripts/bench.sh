@@ -23,11 +23,17 @@ mapfile -t wanted < <({ if [ $# -gt 0 ]; then printf '%s\n' "$@"; else
 cmake --build "$BUILD_DIR" --target "${wanted[@]}" >/dev/null
 OUT="$(mktemp -d)"
 trap 'rm -rf "$OUT"' EXIT
+# A program that fails loses only its own rows ("missing"); the run then ends with status 1.
+failed=()
 for exe in "${wanted[@]}"; do
     echo "running $exe ..." >&2
-    "$BUILD_DIR/bench/$exe" --benchmark_repetitions="$REPS" --benchmark_enable_random_interleaving=true \
+    if ! "$BUILD_DIR/bench/$exe" --benchmark_repetitions="$REPS" --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out_format=json \
-        --benchmark_out="$OUT/$exe.json" >/dev/null
+        --benchmark_out="$OUT/$exe.json" >/dev/null; then
+        echo "$exe failed: its rows are missing" >&2
+        failed+=("$exe")
+        rm -f "$OUT/$exe.json"
+    fi
 done
 python3 - "$PAIRS" "$OUT" "${wanted[@]}" <<'PY'
 import json, os, sys
@@ -36,6 +42,8 @@ bench = os.path.dirname(pairs)
 medians = {}
 per_item = {}
 for exe in wanted:
+    if not os.path.exists(os.path.join(out, exe + ".json")):
+        continue
     with open(os.path.join(out, exe + ".json")) as f:
         for b in json.load(f)["benchmarks"]:
             if b.get("aggregate_name") == "median":
@@ -74,3 +82,7 @@ widths = [max(len(r[i]) for r in rows) for i in range(6)]
 for r in rows:
     print("  ".join(c.ljust(w) for c, w in zip(r, widths)).rstrip())
 PY
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "failed: ${failed[*]}" >&2
+    exit 1
+fi
