@@ -12,21 +12,8 @@
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
-namespace
-{
-template<typename T>
-T* Make(bool persistent)
-{
-    T* object = static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-    object->SetIsPersistent(persistent);
-    return object;
-}
-
-bool Alive(InstanceID id)
-{
-    return FindRegisteredObject(id) != nullptr;
-}
-}
+using GarbageCollectTest::Alive;
+using GarbageCollectTest::Make;
 
 // The renderer's mesh comes from its filter and is not stored with the renderer: only the
 // renderer's own marking keeps it when no filter names it.

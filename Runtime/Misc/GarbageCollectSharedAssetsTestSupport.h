@@ -43,3 +43,20 @@ private:
 
     std::set<InstanceID> m_Kept;
 };
+
+namespace GarbageCollectTest
+{
+// A new object of class T, persistent or not.
+template<typename T>
+T* Make(bool persistent)
+{
+    T* object = static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    object->SetIsPersistent(persistent);
+    return object;
+}
+
+inline bool Alive(InstanceID id)
+{
+    return FindRegisteredObject(id) != nullptr;
+}
+} // namespace GarbageCollectTest

@@ -85,18 +85,8 @@ void RegisterCollectorTestClasses(void*)
 }
 StaticInitCleanupRegistration s_Registration(&RegisterCollectorTestClasses, nullptr, 1);
 
-template<typename T>
-T* Make(bool persistent)
-{
-    T* object = static_cast<T*>(Object::Produce(nullptr, &T::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
-    object->SetIsPersistent(persistent);
-    return object;
-}
-
-bool Alive(InstanceID id)
-{
-    return FindRegisteredObject(id) != nullptr;
-}
+using GarbageCollectTest::Alive;
+using GarbageCollectTest::Make;
 
 class GarbageCollectSharedAssetsTest : public testing::Test
 {
