@@ -268,17 +268,25 @@ VZ_TARGET_SSE42 inline __m128 FactorsAndReciprocal(__m128 x)
     return _mm_div_ps(_mm_blend_ps(x, _mm_set1_ps(1.0f), 1), Splat<0>(x));
 }
 
-// (r1[1], r2[1], r3[1], r3[1])
-VZ_TARGET_SSE42 inline __m128 SecondColumn(const EliminationRow& r1, const EliminationRow& r2, const EliminationRow& r3)
+// Exchanges lanes kA and kB of v where `swap` is set (all lanes alike): a row swap applied to a
+// column held with lane i for row i.
+template<int kA, int kB>
+VZ_TARGET_SSE42 inline __m128 SwapLanes(__m128 swap, __m128 v)
 {
-    return _mm_shuffle_ps(_mm_unpacklo_ps(r1.lo, r2.lo), r3.lo, _MM_SHUFFLE(1, 1, 3, 2));
+    constexpr int kLane0 = kA == 0 ? kB : kB == 0 ? kA : 0;
+    constexpr int kLane1 = kA == 1 ? kB : kB == 1 ? kA : 1;
+    constexpr int kLane2 = kA == 2 ? kB : kB == 2 ? kA : 2;
+    constexpr int kLane3 = kA == 3 ? kB : kB == 3 ? kA : 3;
+    return _mm_blendv_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane3, kLane2, kLane1, kLane0)), swap);
 }
 }
 
 VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
 {
     // Gauss-Jordan elimination with partial pivoting, a row per vector pair. Pivot choices are
-    // made with strict comparisons of magnitudes, so ties keep the current row order.
+    // made with strict comparisons of magnitudes, so ties keep the current row order. The pivot
+    // columns of steps 0 and 1 are also kept as columns (lane i for row i), so that each division
+    // waits only for the comparisons, not for the row swaps and a gather from the rows.
     const __m128 one = _mm_set1_ps(1.0f);
     __m128 c0 = _mm_loadu_ps(in.m_Data), c1 = _mm_loadu_ps(in.m_Data + 4), c2 = _mm_loadu_ps(in.m_Data + 8), c3 = _mm_loadu_ps(in.m_Data + 12);
 
@@ -292,6 +300,9 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     const __m128 swap32 = Splat<0>(above);
     const __m128 swap21 = _mm_blendv_ps(Splat<2>(above), Splat<1>(above), swap32);
     const __m128 swap10 = _mm_blendv_ps(Splat<1>(aboveR0), _mm_blendv_ps(Splat<0>(aboveR0), Splat<3>(above), swap32), swap21);
+    const __m128 column0 = SwapLanes<0, 1>(swap10, SwapLanes<1, 2>(swap21, SwapLanes<2, 3>(swap32, c0)));
+    const __m128 column1 = SwapLanes<0, 1>(swap10, SwapLanes<1, 2>(swap21, SwapLanes<2, 3>(swap32, c1)));
+    const __m128 factors0 = FactorsAndReciprocal(column0);
     _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
     EliminationRow r0 = {c0, _mm_setr_ps(1, 0, 0, 0)};
     EliminationRow r1 = {c1, _mm_setr_ps(0, 1, 0, 0)};
@@ -300,26 +311,34 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     SwapRows(swap32, r2, r3);
     SwapRows(swap21, r1, r2);
     SwapRows(swap10, r0, r1);
-    const __m128 factors0 = FactorsAndReciprocal(_mm_movelh_ps(_mm_unpacklo_ps(r0.lo, r1.lo), _mm_unpacklo_ps(r2.lo, r3.lo)));
     Eliminate<1>(r1, r0, factors0);
     Eliminate<2>(r2, r0, factors0);
     Eliminate<3>(r3, r0, factors0);
 
     // Column 1: swap r3/r2 when |r3[1]| > |r2[1]|, then r2/r1 when the row carried up beats r1.
-    const __m128 b = simd::Abs(SecondColumn(r1, r2, r3));
+    // Lanes 1..3 of the column are r1[1], r2[1], r3[1], computed with the rows' operations.
+    const __m128 eliminated1 = _mm_sub_ps(column1, _mm_mul_ps(factors0, Splat<0>(column1)));
+    const __m128 b = simd::Abs(eliminated1);
     // (r3 > r2, r3 > r1, r2 > r1, -)
-    const __m128 aboveB = _mm_cmpgt_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 1, 2, 2)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(3, 0, 0, 1)));
+    const __m128 aboveB = _mm_cmpgt_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 2, 3, 3)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 1, 2)));
     const __m128 swapB32 = Splat<0>(aboveB);
+    const __m128 swapB21 = _mm_blendv_ps(Splat<2>(aboveB), Splat<1>(aboveB), swapB32);
+    const __m128 pivotColumn1 = SwapLanes<1, 2>(swapB21, SwapLanes<2, 3>(swapB32, eliminated1));
+    // Lane 1 is 1 / r1[1], lanes 2 and 3 the factors of r2 and r3.
+    const __m128 factors1 = _mm_div_ps(_mm_blend_ps(pivotColumn1, one, 2), Splat<1>(pivotColumn1));
     SwapRows(swapB32, r2, r3);
-    SwapRows(_mm_blendv_ps(Splat<2>(aboveB), Splat<1>(aboveB), swapB32), r1, r2);
-    const __m128 factors1 = FactorsAndReciprocal(SecondColumn(r1, r2, r3));
-    Eliminate<1>(r2, r1, factors1);
-    Eliminate<2>(r3, r1, factors1);
+    SwapRows(swapB21, r1, r2);
+    Eliminate<2>(r2, r1, factors1);
+    Eliminate<3>(r3, r1, factors1);
 
-    // Column 2: one compare-and-swap.
-    SwapRows(Splat<2>(_mm_cmpgt_ps(simd::Abs(r3.lo), simd::Abs(r2.lo))), r2, r3);
-    // Lane 2 is r3[2] / r2[2], the others 1 / r2[2].
-    const __m128 factors2 = _mm_div_ps(_mm_blend_ps(one, r3.lo, 4), Splat<2>(r2.lo));
+    // Column 2: one compare-and-swap. One division serves both outcomes:
+    // (1 / r2[2], 1 / r3[2], r3[2] / r2[2], r2[2] / r3[2]) before the swap.
+    const __m128 swapC = Splat<2>(_mm_cmpgt_ps(simd::Abs(r3.lo), simd::Abs(r2.lo)));
+    const __m128 pair = _mm_unpackhi_ps(r2.lo, r3.lo);
+    const __m128 quotients = _mm_div_ps(_mm_blend_ps(one, _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(0, 1, 0, 0)), 12), _mm_movelh_ps(pair, pair));
+    // After the swap: lane 0 is 1 / r2[2], lane 2 r3[2] / r2[2].
+    const __m128 factors2 = _mm_blendv_ps(quotients, _mm_shuffle_ps(quotients, quotients, _MM_SHUFFLE(3, 3, 1, 1)), swapC);
+    SwapRows(swapC, r2, r3);
     Eliminate<2>(r3, r2, factors2);
 
     // A pivot that is exactly 0 fails the inversion (the pivots end on the diagonal).
@@ -335,7 +354,7 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     r2.hi = _mm_mul_ps(_mm_sub_ps(r2.hi, _mm_mul_ps(r3.hi, Splat<3>(r2.lo))), Splat<0>(factors2));
     r1.hi = _mm_sub_ps(r1.hi, _mm_mul_ps(r3.hi, Splat<3>(r1.lo)));
     r0.hi = _mm_sub_ps(r0.hi, _mm_mul_ps(r3.hi, Splat<3>(r0.lo)));
-    r1.hi = _mm_mul_ps(_mm_sub_ps(r1.hi, _mm_mul_ps(r2.hi, Splat<2>(r1.lo))), Splat<0>(factors1));
+    r1.hi = _mm_mul_ps(_mm_sub_ps(r1.hi, _mm_mul_ps(r2.hi, Splat<2>(r1.lo))), Splat<1>(factors1));
     r0.hi = _mm_sub_ps(r0.hi, _mm_mul_ps(r2.hi, Splat<2>(r0.lo)));
     r0.hi = _mm_mul_ps(_mm_sub_ps(r0.hi, _mm_mul_ps(r1.hi, Splat<1>(r0.lo))), Splat<0>(factors0));
 
