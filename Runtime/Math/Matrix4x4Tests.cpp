@@ -243,6 +243,39 @@ TEST(Matrix4x4InvertGeneral, MatchesScalarEliminationBitForBit)
     }
 }
 
+// Hand-built pivot situations: ties at every step, an exactly zero pivot at each of the four
+// steps, signed zeros, a column-0 pivot carried up from the last row, and non-finite pivots.
+TEST(Matrix4x4InvertGeneral, PivotCasesMatchScalarEliminationBitForBit)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float rows[4][4];
+        bool invertible;
+    };
+    const Case cases[] = {
+        // Equal magnitudes meet in the comparisons of columns 0, 1 and 2; the results round, so
+        // another pivot order would change them.
+        {"equal magnitudes in every pivot column", {{7, 7, -1, 5}, {3, -3, 5, 5}, {-1, -3, 1, 0.7f}, {-1, -3, 1, -0.3f}}, true},
+        {"zero pivot in column 0", {{0, 1, 2, 3}, {0, 4, 5, 6}, {-0.0f, 7, 8, 10}, {0, 1, 0, 1}}, false},
+        {"zero pivot in column 1", {{4, 8, 1, 0}, {2, 4, 0, 1}, {1, 2, 3, 1}, {-1, -2, 1, 5}}, false},
+        {"zero pivot in column 2", {{4, 0, 8, 1}, {0, 2, 2, 0}, {2, 1, 5, 3}, {1, 1, 3, 7}}, false},
+        {"zero pivot in column 3", {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 3}}, false},
+        {"signed zeros", {{1, -0.0f, -0.0f, -0.0f}, {-0.0f, -1, -0.0f, 0}, {0, -0.0f, 2, -0.0f}, {-0.0f, 0, -0.0f, -2}}, true},
+        {"pivot carried up from the last row", {{1, 2, 0, 1}, {2, 0, 1, 0}, {3, 1, 4, 1}, {-4, 1, 0, 2}}, true},
+        {"not a number in the pivot column", {{1e-30f, 1, 0, 0}, {nan, 0, 1, 0}, {1e30f, 0, 0, 1}, {0, 1, 1, 1}}, true},
+        {"infinite pivot", {{inf, 1, 0, 0}, {1, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}, true},
+    };
+    for (const Case& c : cases)
+    {
+        const Matrix4x4f m = MatrixFromRows(c.rows);
+        Matrix4x4f out;
+        EXPECT_EQ(c.invertible, Matrix4x4f::InvertGeneral(m, out)) << c.name;
+        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, m, c.name);
+    }
+}
+
 TEST(Matrix4x4InvertAffine, MatchesScalarReferenceBitForBit)
 {
     Lcg rng(23);
