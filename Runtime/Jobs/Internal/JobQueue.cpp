@@ -306,6 +306,10 @@ JobGroup* JobQueue::AllocateGroup()
     AtomicNode* node = s_GroupFreeList->Pop();
     if (node != nullptr)
     {
+        // As with job nodes: the node below is most likely the next group's, and the groups of a
+        // batch are taken one after another.
+        if (AtomicNode* below = AtomicNodeNext(node))
+            __builtin_prefetch(below, 1);
         group = static_cast<JobGroup*>(node->data[0]);
         group->queueNode = node;
     }
@@ -355,12 +359,12 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
     for (uint32_t i = 0; i < jobCount; ++i)
     {
         JobNode* job = AllocateJob();
-        // The popped node still links to the one below it, most likely the next one popped:
-        // its line starts coming while this one is filled in (nodes come back from the
-        // threads that ran them, so each is a transfer from another processor's cache).
-        if (i + 1 < jobCount)
-            if (JobNode* below = NextJob(job))
-                __builtin_prefetch(below, 1);
+        // The popped node still links to the one below it, most likely the next one popped
+        // (for this group or, in a batch, the next): its line starts coming while this one is
+        // filled in (nodes come back from the threads that ran them, so each is a transfer from
+        // another processor's cache).
+        if (JobNode* below = NextJob(job))
+            __builtin_prefetch(below, 1);
         // A pop that lost its race may still read the link of a recycled node.
         LinkJobRelaxed(job, nullptr);
         job->function = nullptr;
