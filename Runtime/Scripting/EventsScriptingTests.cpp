@@ -82,6 +82,13 @@ TEST_F(EventsScriptingTest, ListenersRunInOrderAndChangesDuringAnInvocationWaitF
     EXPECT_EQ("listener;", CallText("RaisingListener"));
 }
 
+TEST_F(EventsScriptingTest, AListenerThatInvokesItsEventAgainLeavesTheRebuiltListToTheOuterInvocation)
+{
+    // The inner invocation runs the listener added just before it; the outer one then reaches
+    // that listener too, with its own value.
+    EXPECT_EQ("outer 1;outer 2;runtime 2;runtime 1;", CallText("NestedInvocation"));
+}
+
 TEST_F(EventsScriptingTest, PersistentListenersTakeTheirModesArgumentsAndSkipWhatCannotBind)
 {
     ScriptingObjectPtr gameObject = ScriptingWrapperFor(m_GameObject);

@@ -124,6 +124,25 @@ namespace ScriptingTests
             return first + "|" + during + "|" + next + "|" + both + "|" + Take();
         }
 
+        // A listener that adds another and invokes the event again: the inner invocation
+        // rebuilds the list in place, and the outer one walks on through the rebuilt list.
+        public static string NestedInvocation()
+        {
+            FloatEvent e = new FloatEvent();
+            bool nested = false;
+            e.AddListener(value =>
+            {
+                s_Log.Append("outer ").Append(value).Append(';');
+                if (nested)
+                    return;
+                nested = true;
+                e.AddListener(RunFloat);
+                e.Invoke(value + 1);
+            });
+            e.Invoke(1);
+            return Take();
+        }
+
         // A raising listener ends that invocation; the listener after it does not run.
         public static string RaisingListener()
         {

@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 
 namespace VuzadEngine.Events
 {
@@ -10,7 +11,7 @@ namespace VuzadEngine.Events
     {
         readonly List<ListenerCall> m_PersistentCalls = new List<ListenerCall>();
         readonly List<ListenerCall> m_RuntimeCalls = new List<ListenerCall>();
-        readonly List<ListenerCall> m_ExecutingCalls = new List<ListenerCall>();
+        readonly ExecutingCalls m_ExecutingCalls = new ExecutingCalls();
         bool m_NeedsUpdate = true;
 
         public int Count
@@ -47,16 +48,44 @@ namespace VuzadEngine.Events
             m_NeedsUpdate = true;
         }
 
-        public List<ListenerCall> PrepareInvoke()
+        // Inlined into every invocation; the rebuild is out of line.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        public ExecutingCalls PrepareInvoke()
         {
             if (m_NeedsUpdate)
-            {
-                m_ExecutingCalls.Clear();
-                m_ExecutingCalls.AddRange(m_PersistentCalls);
-                m_ExecutingCalls.AddRange(m_RuntimeCalls);
-                m_NeedsUpdate = false;
-            }
+                UpdateExecutingCalls();
             return m_ExecutingCalls;
+        }
+
+        void UpdateExecutingCalls()
+        {
+            m_ExecutingCalls.Clear();
+            m_ExecutingCalls.AddRange(m_PersistentCalls);
+            m_ExecutingCalls.AddRange(m_RuntimeCalls);
+            m_NeedsUpdate = false;
+        }
+    }
+
+    // The entries an invocation walks: an array filled in place and its count, read directly by
+    // the invocation loops (the generic list's indexer is a shared-code call per entry).
+    sealed class ExecutingCalls
+    {
+        internal ListenerCall[] m_Items = new ListenerCall[0];
+        internal int m_Count;
+
+        public void Clear()
+        {
+            Array.Clear(m_Items, 0, m_Count);
+            m_Count = 0;
+        }
+
+        public void AddRange(List<ListenerCall> calls)
+        {
+            int needed = m_Count + calls.Count;
+            if (needed > m_Items.Length)
+                Array.Resize(ref m_Items, Math.Max(needed, m_Items.Length * 2));
+            calls.CopyTo(m_Items, m_Count);
+            m_Count = needed;
         }
     }
 }

@@ -1,5 +1,6 @@
 using System;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using System.Threading;
 
 namespace VuzadEngine.Events
@@ -33,14 +34,19 @@ namespace VuzadEngine.Events
         // Whether this entry calls that method on that target.
         public abstract bool Find(object target, MethodInfo method);
 
-        // False once the delegate's target is a destroyed engine object.
+        // False once the delegate's target is a destroyed engine object. Inlined into the typed
+        // calls; the liveness test stays out of line, which keeps the common path short.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         protected static bool AllowInvoke(Delegate d)
         {
-            object target = d.Target;
-            if (target == null)
-                return true;
-            Object engineObject = target as Object;
-            return ReferenceEquals(engineObject, null) || engineObject != null;
+            Object engineObject = d.Target as Object;
+            return (object)engineObject == null || IsLive(engineObject);
+        }
+
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        static bool IsLive(Object engineObject)
+        {
+            return engineObject != null;
         }
 
         protected static void CheckArgument<T>(object arg)
@@ -157,15 +163,17 @@ namespace VuzadEngine.Events
 
         public virtual void Invoke(T0 value)
         {
-            if (AllowInvoke(m_Callback))
-                m_Callback(value);
+            InvokeCallback(value);
         }
 
-        // The typed call without the virtual slot, for the fixed-argument form.
-        protected void InvokeCallback(T0 value)
+        // The typed call without the virtual slot, for the fixed-argument form and for events
+        // that know the entry is of this class.
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal void InvokeCallback(T0 value)
         {
-            if (AllowInvoke(m_Callback))
-                m_Callback(value);
+            VuzadEventCallback<T0> callback = m_Callback;
+            if (AllowInvoke(callback))
+                callback(value);
         }
 
         public override bool Find(object target, MethodInfo method)

@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.Reflection;
+using System.Runtime.CompilerServices;
 using VuzadEngine.Serialization;
 
 namespace VuzadEngine.Events
@@ -50,16 +51,22 @@ namespace VuzadEngine.Events
             m_Calls.RemoveListener(target, method);
         }
 
-        internal List<ListenerCall> PrepareCalls()
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
+        internal ExecutingCalls PrepareCalls()
         {
             RebuildPersistentCallsIfDirty();
             return m_Calls.PrepareInvoke();
         }
 
+        [MethodImpl(MethodImplOptions.AggressiveInlining)]
         void RebuildPersistentCallsIfDirty()
         {
-            if (!m_CallsDirty)
-                return;
+            if (m_CallsDirty)
+                RebuildPersistentCalls();
+        }
+
+        void RebuildPersistentCalls()
+        {
             m_PersistentListenerGroup.Initialize(m_Calls, this);
             m_CallsDirty = false;
         }

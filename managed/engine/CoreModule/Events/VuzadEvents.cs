@@ -1,5 +1,4 @@
 using System;
-using System.Collections.Generic;
 using System.Reflection;
 
 namespace VuzadEngine.Events
@@ -28,10 +27,10 @@ namespace VuzadEngine.Events
 
         public void Invoke()
         {
-            List<ListenerCall> calls = PrepareCalls();
-            for (int i = 0; i < calls.Count; i++)
+            ExecutingCalls calls = PrepareCalls();
+            for (int i = 0; i < calls.m_Count; i++)
             {
-                CallbackListenerCall parameterless = calls[i] as CallbackListenerCall;
+                CallbackListenerCall parameterless = calls.m_Items[i] as CallbackListenerCall;
                 if (parameterless != null)
                 {
                     parameterless.Invoke();
@@ -39,7 +38,7 @@ namespace VuzadEngine.Events
                 }
                 if (m_EmptyArguments == null)
                     m_EmptyArguments = new object[0];
-                calls[i].Invoke(m_EmptyArguments);
+                calls.m_Items[i].Invoke(m_EmptyArguments);
             }
         }
 
@@ -83,27 +82,39 @@ namespace VuzadEngine.Events
 
         public void Invoke(T0 value)
         {
-            List<ListenerCall> calls = PrepareCalls();
-            for (int i = 0; i < calls.Count; i++)
+            ExecutingCalls calls = PrepareCalls();
+            for (int i = 0; i < calls.m_Count; i++)
             {
-                ListenerCall call = calls[i];
-                CallbackListenerCall<T0> typed = call as CallbackListenerCall<T0>;
-                if (typed != null)
-                {
-                    typed.Invoke(value);
-                    continue;
-                }
-                CallbackListenerCall parameterless = call as CallbackListenerCall;
-                if (parameterless != null)
-                {
-                    parameterless.Invoke();
-                    continue;
-                }
-                if (m_InvokeArguments == null)
-                    m_InvokeArguments = new object[1];
-                m_InvokeArguments[0] = value;
-                call.Invoke(m_InvokeArguments);
+                ListenerCall call = calls.m_Items[i];
+                // Run-time listeners are of exactly that class: their body runs here without
+                // the virtual call.
+                if (call.GetType() == typeof(CallbackListenerCall<T0>))
+                    ((CallbackListenerCall<T0>)call).InvokeCallback(value);
+                else
+                    InvokeOther(call, value);
             }
+        }
+
+        // Any other entry: a typed one of a subclass through its virtual slot, a parameterless
+        // one, else one that takes the argument array.
+        void InvokeOther(ListenerCall call, T0 value)
+        {
+            CallbackListenerCall<T0> typed = call as CallbackListenerCall<T0>;
+            if (typed != null)
+            {
+                typed.Invoke(value);
+                return;
+            }
+            CallbackListenerCall parameterless = call as CallbackListenerCall;
+            if (parameterless != null)
+            {
+                parameterless.Invoke();
+                return;
+            }
+            if (m_InvokeArguments == null)
+                m_InvokeArguments = new object[1];
+            m_InvokeArguments[0] = value;
+            call.Invoke(m_InvokeArguments);
         }
 
         static ListenerCall WrapCallback(VuzadEventCallback<T0> callback)
