@@ -39,8 +39,7 @@ namespace VuzadEngine.Events
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
         protected static bool AllowInvoke(Delegate d)
         {
-            Object engineObject = d.Target as Object;
-            return (object)engineObject == null || IsLive(engineObject);
+            return !(d.Target is Object) || IsLive((Object)d.Target);
         }
 
         [MethodImpl(MethodImplOptions.NoInlining)]

@@ -87,8 +87,8 @@ namespace VuzadEngine.Events
             {
                 ListenerCall call = calls.m_Items[i];
                 // Run-time listeners are of exactly that class: their body runs here without
-                // the virtual call.
-                if (call.GetType() == typeof(CallbackListenerCall<T0>))
+                // the virtual call. The types are compared as references, which is one compare.
+                if ((object)call.GetType() == (object)typeof(CallbackListenerCall<T0>))
                     ((CallbackListenerCall<T0>)call).InvokeCallback(value);
                 else
                     InvokeOther(call, value);
