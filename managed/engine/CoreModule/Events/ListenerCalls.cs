@@ -37,7 +37,7 @@ namespace VuzadEngine.Events
         // False once the delegate's target is a destroyed engine object. Inlined into the typed
         // calls; the liveness test stays out of line, which keeps the common path short.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        protected static bool AllowInvoke(Delegate d)
+        internal static bool AllowInvoke(Delegate d)
         {
             return !(d.Target is Object) || IsLive((Object)d.Target);
         }
@@ -128,7 +128,7 @@ namespace VuzadEngine.Events
 
     class CallbackListenerCall<T0> : ListenerCall
     {
-        VuzadEventCallback<T0> m_Callback;
+        internal VuzadEventCallback<T0> m_Callback;
 
         public CallbackListenerCall(object target, MethodInfo method)
             : base(target, method)

@@ -86,10 +86,15 @@ namespace VuzadEngine.Events
             for (int i = 0; i < calls.m_Count; i++)
             {
                 ListenerCall call = calls.m_Items[i];
-                // Run-time listeners are of exactly that class: their body runs here without
-                // the virtual call. The types are compared as references, which is one compare.
+                // Run-time listeners are of exactly that class: their typed call runs here,
+                // written out, without the virtual call (the types are compared as references).
+                // A target that is no engine object is always allowed, which is tested first.
                 if ((object)call.GetType() == (object)typeof(CallbackListenerCall<T0>))
-                    ((CallbackListenerCall<T0>)call).InvokeCallback(value);
+                {
+                    VuzadEventCallback<T0> callback = ((CallbackListenerCall<T0>)call).m_Callback;
+                    if (!(callback.Target is Object) || ListenerCall.AllowInvoke(callback))
+                        callback(value);
+                }
                 else
                     InvokeOther(call, value);
             }
