@@ -97,6 +97,8 @@ TEST_F(EventsScriptingTest, PersistentListenersTakeTheirModesArgumentsAndSkipWha
     // argument; the game object is no Transform and is passed as null; disabled, missing method
     // and missing target give no call.
     EXPECT_EQ("int 7;hit;transform null;string stored;", CallText("ArgumentModes", {Script(), gameObject}));
+    // A stored argument of the event's own type, next to a run-time listener that gets the event's.
+    EXPECT_EQ("float 2.5;runtime 5;", CallText("StoredFloatArgument", {Script()}));
     // Binding flags reach private instance methods; primitive-ness must match.
     EXPECT_EQ("0111", CallText("FindValidMethod", {Script()}));
 }

@@ -203,6 +203,19 @@ namespace ScriptingTests
             return Take();
         }
 
+        // A stored float on a float event: the entry is a typed call of a subclass and passes the
+        // stored value, not the event's.
+        public static string StoredFloatArgument(Object script)
+        {
+            FloatEvent e = new FloatEvent();
+            PersistentListener stored = Listener(script, "HitFloat", ListenerArgumentMode.FloatArgument);
+            stored.m_Arguments.m_FloatArgument = 2.5f;
+            e.PersistentListeners.m_Records.Add(stored);
+            e.AddListener(RunFloat);
+            e.Invoke(5);
+            return Take();
+        }
+
         public static string FindValidMethod(Object script)
         {
             StringBuilder found = new StringBuilder();
