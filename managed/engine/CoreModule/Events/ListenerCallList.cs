@@ -67,15 +67,20 @@ namespace VuzadEngine.Events
     }
 
     // The entries an invocation walks: an array filled in place and its count, read directly by
-    // the invocation loops (the generic list's indexer is a shared-code call per entry).
+    // the invocation loops (the generic list's indexer is a shared-code call per entry). Next to
+    // each entry the invocation may keep its callback once it found the callback's target to be
+    // no engine object: such a callback is always allowed, as a delegate's target never changes,
+    // so it is not checked again while the entry holds it.
     sealed class ExecutingCalls
     {
         internal ListenerCall[] m_Items = new ListenerCall[0];
+        internal Delegate[] m_AllowedCallbacks = new Delegate[0];
         internal int m_Count;
 
         public void Clear()
         {
             Array.Clear(m_Items, 0, m_Count);
+            Array.Clear(m_AllowedCallbacks, 0, m_Count);
             m_Count = 0;
         }
 
@@ -83,7 +88,11 @@ namespace VuzadEngine.Events
         {
             int needed = m_Count + calls.Count;
             if (needed > m_Items.Length)
-                Array.Resize(ref m_Items, Math.Max(needed, m_Items.Length * 2));
+            {
+                int capacity = Math.Max(needed, m_Items.Length * 2);
+                Array.Resize(ref m_Items, capacity);
+                Array.Resize(ref m_AllowedCallbacks, capacity);
+            }
             calls.CopyTo(m_Items, m_Count);
             m_Count = needed;
         }

@@ -88,12 +88,19 @@ namespace VuzadEngine.Events
                 ListenerCall call = calls.m_Items[i];
                 // Run-time listeners are of exactly that class: their typed call runs here,
                 // written out, without the virtual call (the types are compared as references).
-                // A target that is no engine object is always allowed, which is tested first.
+                // A callback whose target is no engine object is always allowed; the list keeps
+                // it with its entry, and only other callbacks are checked.
                 if ((object)call.GetType() == (object)typeof(CallbackListenerCall<T0>))
                 {
                     VuzadEventCallback<T0> callback = ((CallbackListenerCall<T0>)call).m_Callback;
-                    if (!(callback.Target is Object) || ListenerCall.AllowInvoke(callback))
-                        callback(value);
+                    if ((object)callback != (object)calls.m_AllowedCallbacks[i])
+                    {
+                        if (!(callback.Target is Object))
+                            calls.m_AllowedCallbacks[i] = callback;
+                        else if (!ListenerCall.AllowInvoke(callback))
+                            continue;
+                    }
+                    callback(value);
                 }
                 else
                     InvokeOther(call, value);
