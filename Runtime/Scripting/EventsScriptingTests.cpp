@@ -80,6 +80,7 @@ TEST_F(EventsScriptingTest, ListenersRunInOrderAndChangesDuringAnInvocationWaitF
     // invocation; a callback added twice runs twice and one removal removes both.
     EXPECT_EQ("float 1;runtime 1;|adder;|adder;run;|run;run;|", CallText("Order", {Script()}));
     EXPECT_EQ("listener;", CallText("RaisingListener"));
+    EXPECT_EQ("runtime 1;null;runtime 2;null;", CallText("NullListener"));
 }
 
 TEST_F(EventsScriptingTest, AListenerThatInvokesItsEventAgainLeavesTheRebuiltListToTheOuterInvocation)

@@ -160,6 +160,28 @@ namespace ScriptingTests
             return Take();
         }
 
+        // A typed listener added as null stays in the list: the invocation that reaches it
+        // raises, after the listener before it ran, and again at the next invocation.
+        public static string NullListener()
+        {
+            FloatEvent e = new FloatEvent();
+            e.AddListener(RunFloat);
+            e.AddListener(null);
+            e.AddListener(RunFloat);
+            for (int i = 1; i <= 2; i++)
+            {
+                try
+                {
+                    e.Invoke(i);
+                }
+                catch (NullReferenceException)
+                {
+                    s_Log.Append("null;");
+                }
+            }
+            return Take();
+        }
+
         // Listeners bound to the script, before and after its native object is destroyed.
         static FloatEvent s_Bound;
         public static void BindToScript(Object script)
