@@ -165,10 +165,9 @@ namespace VuzadEngine.Events
             InvokeCallback(value);
         }
 
-        // The typed call without the virtual slot, for the fixed-argument form and for events
-        // that know the entry is of this class.
+        // The typed call without the virtual slot, for the fixed-argument form.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        internal void InvokeCallback(T0 value)
+        protected void InvokeCallback(T0 value)
         {
             VuzadEventCallback<T0> callback = m_Callback;
             if (AllowInvoke(callback))

@@ -86,10 +86,11 @@ namespace VuzadEngine.Events
             for (int i = 0; i < calls.m_Count; i++)
             {
                 ListenerCall call = calls.m_Items[i];
-                // Run-time listeners are of exactly that class: their typed call runs here,
-                // written out, without the virtual call (the types are compared as references).
-                // A callback whose target is no engine object is always allowed; the list keeps
-                // it with its entry, and only other callbacks are checked.
+                // Run-time listeners, and persistent ones given the event's value, are of exactly
+                // that class: their typed call runs here, written out, without the virtual call
+                // (the types are compared as references). A callback whose target is no engine
+                // object is always allowed; the list keeps it with its entry, and only other
+                // callbacks are checked.
                 if ((object)call.GetType() == (object)typeof(CallbackListenerCall<T0>))
                 {
                     VuzadEventCallback<T0> callback = ((CallbackListenerCall<T0>)call).m_Callback;
