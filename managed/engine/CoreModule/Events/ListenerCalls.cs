@@ -34,10 +34,10 @@ namespace VuzadEngine.Events
         // Whether this entry calls that method on that target.
         public abstract bool Find(object target, MethodInfo method);
 
-        // False once the delegate's target is a destroyed engine object. Inlined into the typed
-        // calls; the liveness test stays out of line, which keeps the common path short.
+        // False once the delegate's target is a destroyed engine object. Inlined into the calls;
+        // the liveness test stays out of line, which keeps the common path short.
         [MethodImpl(MethodImplOptions.AggressiveInlining)]
-        internal static bool AllowInvoke(Delegate d)
+        protected static bool AllowInvoke(Delegate d)
         {
             return !(d.Target is Object) || IsLive((Object)d.Target);
         }

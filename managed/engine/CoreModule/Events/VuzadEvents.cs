@@ -87,18 +87,20 @@ namespace VuzadEngine.Events
             {
                 ListenerCall call = calls.m_Items[i];
                 // Run-time listeners, and persistent ones given the event's value, are of exactly
-                // that class: their typed call runs here, written out, without the virtual call
-                // (the types are compared as references). A callback whose target is no engine
-                // object is always allowed; the list keeps it with its entry, and only other
-                // callbacks are checked.
+                // that class: their typed call runs here, written out with the listener check,
+                // without the virtual call (the types are compared as references). A callback
+                // whose target is no engine object is always allowed; the list keeps it with its
+                // entry, and only other callbacks are checked, skipped once their target is
+                // destroyed.
                 if ((object)call.GetType() == (object)typeof(CallbackListenerCall<T0>))
                 {
                     VuzadEventCallback<T0> callback = ((CallbackListenerCall<T0>)call).m_Callback;
                     if ((object)callback != (object)calls.m_AllowedCallbacks[i])
                     {
-                        if (!(callback.Target is Object))
+                        Object engineObject = callback.Target as Object;
+                        if ((object)engineObject == null)
                             calls.m_AllowedCallbacks[i] = callback;
-                        else if (!ListenerCall.AllowInvoke(callback))
+                        else if (engineObject == null)
                             continue;
                     }
                     callback(value);
