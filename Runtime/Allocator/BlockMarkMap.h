@@ -65,10 +65,11 @@ private:
     // The window's marks, or null when the address is not recordable or its window has none yet.
     uint8_t* FindWindow(uintptr_t address) const
     {
-        if (!Recordable(address))
+        if (__builtin_expect(!Recordable(address), 0))
             return nullptr;
         uint8_t** windows = m_Windows.load(std::memory_order_acquire);
-        return windows == nullptr ? nullptr : std::atomic_ref<uint8_t*>(windows[address >> kWindowBits]).load(std::memory_order_acquire);
+        return __builtin_expect(windows == nullptr, 0) ? nullptr
+                                                       : std::atomic_ref<uint8_t*>(windows[address >> kWindowBits]).load(std::memory_order_acquire);
     }
     uint8_t* MakeWindow(uintptr_t address);
 

@@ -2,36 +2,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <malloc.h>
-#include "Runtime/Allocator/BlockMarkMap.h"
 
-namespace
-{
-// Constant-initialised, so it serves allocations made by the earliest static constructors.
-constinit BlockMarkMap s_SystemHeapBlocks;
+constinit BlockMarkMap IphoneNewLabelAllocator::s_SystemHeapBlocks;
 
-// The system heap already aligns every block to max_align_t.
-void* SystemAllocate(size_t size, size_t alignment)
+void* IphoneNewLabelAllocator::AllocateAligned(size_t size, size_t alignment)
 {
-    if (alignment <= alignof(std::max_align_t))
-        return malloc(size);
     void* ptr = nullptr;
     return posix_memalign(&ptr, alignment, size) == 0 ? ptr : nullptr;
 }
 
-void* Record(void* ptr)
+void* IphoneNewLabelAllocator::Refuse(void* ptr)
 {
-    if (ptr != nullptr && !s_SystemHeapBlocks.Add(ptr))
-    {
-        free(ptr);
-        return nullptr;
-    }
-    return ptr;
-}
-}
-
-void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
-{
-    return Record(SystemAllocate(size, alignment));
+    free(ptr);
+    return nullptr;
 }
 
 void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignment)
@@ -54,7 +37,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
             s_SystemHeapBlocks.Add(ptr);
             return nullptr;
         }
-        return Record(result);
+        return s_SystemHeapBlocks.Add(result) ? result : Refuse(result);
     }
     if (!s_SystemHeapBlocks.Contains(ptr))
         return nullptr;
@@ -65,19 +48,6 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
     memcpy(result, ptr, oldSize < size ? oldSize : size);
     Deallocate(ptr);
     return result;
-}
-
-void IphoneNewLabelAllocator::Deallocate(void* ptr)
-{
-    TryDeallocate(ptr);
-}
-
-bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)
-{
-    if (!s_SystemHeapBlocks.Remove(ptr))
-        return false;
-    free(ptr);
-    return true;
 }
 
 bool IphoneNewLabelAllocator::Contains(const void* ptr) const

@@ -283,6 +283,8 @@ void MemoryManager::InitializeAllocators()
 
     m_MemoryInitialized = true;
     m_Active.store(true, std::memory_order_release);
+    const bool newDeleteDirect = !m_SingleAllocator && m_NewDeleteAllocator != nullptr && GetNamedAllocator(kMemNewDelete) == m_NewDeleteAllocator;
+    m_DirectNewDelete.store(newDeleteDirect ? m_NewDeleteAllocator : nullptr, std::memory_order_release);
 }
 
 void MemoryManager::InitializeDebugAllocator(const char* protectionOption)
@@ -326,9 +328,9 @@ void MemoryManager::InitializeDefaultAllocators()
             RouteLabel(identifier, allocator);
     }
 
-    BaseAllocator* newDelete = m_Arena.New<IphoneNewLabelAllocator>("IOS new_delete");
-    AddAllocator(newDelete);
-    RouteLabel(kMemNewDeleteId, newDelete);
+    m_NewDeleteAllocator = m_Arena.New<IphoneNewLabelAllocator>("IOS new_delete");
+    AddAllocator(m_NewDeleteAllocator);
+    RouteLabel(kMemNewDeleteId, m_NewDeleteAllocator);
 
     BaseAllocator* gameObjects = m_Arena.New<DefaultAllocator>("ALLOC_GAMEOBJECT");
     AddAllocator(gameObjects);
@@ -364,6 +366,8 @@ void MemoryManager::ThreadCleanup()
         return;
 
     m_ThreadTempAllocator = nullptr;
+    m_DirectNewDelete.store(nullptr, std::memory_order_release);
+    m_NewDeleteAllocator = nullptr;
     m_Active.store(false, std::memory_order_release);
     // Destructors only: the storage stays in the arena. An allocator leaves the list before it is
     // destroyed, so frees made by its destructor find only living owners.

@@ -108,6 +108,30 @@ TEST(MemoryManager, GlobalNewAndDeleteUseTheNewDeleteLabel)
     delete text;
 }
 
+TEST(MemoryManager, GlobalDeleteOfAnotherAllocatorsPointerFindsItsOwnerOrLeavesItAlone)
+{
+    alignas(16) char notFromAnyHeap[64] = {};
+    struct Case
+    {
+        void* ptr;
+        const char* ownerBefore;
+        bool reported;
+    };
+    const Case cases[] = {
+        {AllocateWithLabel(48, 16, kMemDefault, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__), "ALLOC_DEFAULT", false},
+        {AllocateWithLabel(48, 16, kMemBaseObject, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__), "ALLOC_GAMEOBJECT", false},
+        {notFromAnyHeap + 16, "none", true},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_STREQ(OwnerName(c.ptr), c.ownerBefore);
+        TestConsoleCapture console;
+        ::operator delete(c.ptr);
+        EXPECT_STREQ(OwnerName(c.ptr), "none") << c.ownerBefore;
+        EXPECT_EQ(console.GetText().find("the pointer is not owned by any allocator") != std::string::npos, c.reported) << c.ownerBefore;
+    }
+}
+
 TEST(MemoryManager, RoutingTableAfterStartUp)
 {
     MemoryManager& manager = GetMemoryManager();

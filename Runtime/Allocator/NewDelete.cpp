@@ -1,30 +1,60 @@
 // Global new and delete go through the memory manager under label NewDelete. None of them
 // throws: a failed allocation ends in the out-of-memory report.
 #include <new>
+#include "Runtime/Allocator/IphoneNewLabelAllocator.h"
 #include "Runtime/Allocator/MemoryManager.h"
 
-namespace
+// Defined here, inline, for the global operators below only.
+inline void* MemoryManager::AllocateNewDelete(size_t size, const char* file)
 {
-void* OverloadedNew(size_t size, const char* file)
+    // An active manager's Allocate with the label's allocator called by its type: a 16-byte
+    // alignment is already normalised, and only the overflow test is left.
+    IphoneNewLabelAllocator* direct = m_DirectNewDelete.load(std::memory_order_acquire);
+    if (__builtin_expect(direct == nullptr || Overflows(size, 15), 0))
+        return AllocateNewDeleteGeneral(size, file);
+    void* ptr = direct->Allocate(size, 16);
+    if (__builtin_expect(ptr == nullptr, 0))
+        ReportOutOfMemory(size, 16, kMemNewDelete, 0, file);
+    return ptr;
+}
+
+void* MemoryManager::AllocateNewDeleteGeneral(size_t size, const char* file)
 {
-    MemoryManager& manager = GetMemoryManager();
-    void* ptr = manager.Allocate(size == 0 ? 4 : size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
+    void* ptr = Allocate(size, 16, kMemNewDelete, kAllocateOptionNone, file, 0);
     // Before activation the bootstrap result comes back unchecked; a throwing new must never
     // return null, so that failure is reported here.
     if (ptr == nullptr)
-        manager.ReportOutOfMemory(size, 16, kMemNewDelete, 0, file);
+        ReportOutOfMemory(size, 16, kMemNewDelete, 0, file);
     return ptr;
 }
+
+inline void MemoryManager::DeallocateNewDelete(void* ptr)
+{
+    // An active manager's Deallocate for a label above the temporary group, its allocator called
+    // by its type.
+    IphoneNewLabelAllocator* direct = m_DirectNewDelete.load(std::memory_order_acquire);
+    if (__builtin_expect(direct == nullptr, 0))
+    {
+        DeallocateNewDeleteGeneral(ptr);
+        return;
+    }
+    if (ptr != nullptr && __builtin_expect(!direct->TryDeallocate(ptr), 0))
+        DeallocateAnywhere(ptr);
+}
+
+void MemoryManager::DeallocateNewDeleteGeneral(void* ptr)
+{
+    Deallocate(ptr, kMemNewDelete);
 }
 
 void* operator new(size_t size)
 {
-    return OverloadedNew(size, "Overloaded New");
+    return GetMemoryManager().AllocateNewDelete(size == 0 ? 4 : size, "Overloaded New");
 }
 
 void* operator new[](size_t size)
 {
-    return OverloadedNew(size, "Overloaded New[]");
+    return GetMemoryManager().AllocateNewDelete(size == 0 ? 4 : size, "Overloaded New[]");
 }
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
@@ -39,20 +69,20 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
 
 void operator delete(void* ptr) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, kMemNewDelete);
+    GetMemoryManager().DeallocateNewDelete(ptr);
 }
 
 void operator delete[](void* ptr) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, kMemNewDelete);
+    GetMemoryManager().DeallocateNewDelete(ptr);
 }
 
 void operator delete(void* ptr, size_t) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, kMemNewDelete);
+    GetMemoryManager().DeallocateNewDelete(ptr);
 }
 
 void operator delete[](void* ptr, size_t) noexcept
 {
-    GetMemoryManager().Deallocate(ptr, kMemNewDelete);
+    GetMemoryManager().DeallocateNewDelete(ptr);
 }
