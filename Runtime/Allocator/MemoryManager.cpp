@@ -39,6 +39,7 @@ constinit std::atomic<bool> s_MemoryManagerCreating{false};
 }
 
 constinit std::atomic<MemoryManager*> MemoryManager::s_Instance{nullptr};
+constinit std::atomic<IphoneNewLabelAllocator*> MemoryManager::s_DirectNewDelete{nullptr};
 
 MemoryManager& MemoryManager::CreateInstance()
 {
@@ -283,8 +284,9 @@ void MemoryManager::InitializeAllocators()
 
     m_MemoryInitialized = true;
     m_Active.store(true, std::memory_order_release);
-    const bool newDeleteDirect = !m_SingleAllocator && m_NewDeleteAllocator != nullptr && GetNamedAllocator(kMemNewDelete) == m_NewDeleteAllocator;
-    m_DirectNewDelete.store(newDeleteDirect ? m_NewDeleteAllocator : nullptr, std::memory_order_release);
+    if (m_NewDeleteAllocator != nullptr && GetNamedAllocator(kMemNewDelete) == m_NewDeleteAllocator &&
+        this == s_Instance.load(std::memory_order_acquire))
+        s_DirectNewDelete.store(m_NewDeleteAllocator, std::memory_order_release);
 }
 
 void MemoryManager::InitializeDebugAllocator(const char* protectionOption)
@@ -366,7 +368,8 @@ void MemoryManager::ThreadCleanup()
         return;
 
     m_ThreadTempAllocator = nullptr;
-    m_DirectNewDelete.store(nullptr, std::memory_order_release);
+    if (IphoneNewLabelAllocator* newDelete = m_NewDeleteAllocator)
+        s_DirectNewDelete.compare_exchange_strong(newDelete, nullptr, std::memory_order_acq_rel);
     m_NewDeleteAllocator = nullptr;
     m_Active.store(false, std::memory_order_release);
     // Destructors only: the storage stays in the arena. An allocator leaves the list before it is

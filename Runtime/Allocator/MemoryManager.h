@@ -69,13 +69,13 @@ public:
     void* Allocate(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
     void* Reallocate(void* ptr, size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
     void Deallocate(void* ptr, MemLabelId label);
-    // Global new and delete (label NewDelete, alignment 16, line 0; a throwing new never returns
-    // null, so a failure is reported even before activation). While the manager is active and
-    // the system-heap wrapper serves the label, that allocator is called by its own type, without
-    // a virtual call; in every other state these are Allocate and Deallocate.
-    // Defined with the global operators, their only callers.
-    inline void* AllocateNewDelete(size_t size, const char* file);
-    inline void DeallocateNewDelete(void* ptr);
+    // Global new and delete (label NewDelete, alignment 16, line 0; new takes size 0 as 4 and,
+    // as it never returns null, reports a failure even before activation). While the process's
+    // manager is active and the system-heap wrapper serves the label, that allocator is called by
+    // its own type, without a virtual call; in every other state these are the manager's Allocate
+    // and Deallocate. Defined with the global operators, their only callers.
+    static inline void* AllocateNewDelete(size_t size, const char* file);
+    static inline void DeallocateNewDelete(void* ptr);
 
     BaseAllocator* GetAllocator(MemLabelId label);
     MemLabelId GetAliasedLabel(MemLabelId label) const;
@@ -126,9 +126,12 @@ private:
     BaseAllocator* GetNamedAllocator(MemLabelId label) const { return m_Labels[label.identifier].allocator; }
     void* AllocateSlow(size_t size, size_t alignment, MemLabelId label, int32_t options, const char* file, int32_t line);
     void DeallocateSlow(void* ptr, MemLabelId label);
-    // Global new and delete in any state: Allocate (with the report a throwing new needs) and Deallocate.
+    // Global new in any state: Allocate, with the report a throwing new needs.
     __attribute__((noinline)) void* AllocateNewDeleteGeneral(size_t size, const char* file);
-    __attribute__((noinline)) void DeallocateNewDeleteGeneral(void* ptr);
+    __attribute__((noinline)) static void ReportNewDeleteFailure(size_t size, const char* file);
+    // Global delete in any state (Deallocate), and of a block the direct path's allocator does not own.
+    __attribute__((noinline)) static void DeallocateNewDeleteGeneral(void* ptr);
+    __attribute__((noinline)) static void DeallocateNewDeleteElsewhere(void* ptr);
     void DeallocateAnywhere(void* ptr);
     void AddAllocator(BaseAllocator* allocator);
     void RouteLabel(MemLabelIdentifier identifier, BaseAllocator* allocator) { m_Labels[identifier].allocator = allocator; }
@@ -140,10 +143,8 @@ private:
     int m_AllocatorCount = 0;
     BaseAllocator* m_BootstrapAllocator;
     BaseAllocator* m_ThreadTempAllocator = nullptr;
-    // The allocator made for label NewDelete by the default set-up, and the same while it serves
-    // the label of an active manager (null otherwise): the direct path of global new and delete.
+    // The allocator made for label NewDelete by the default set-up.
     IphoneNewLabelAllocator* m_NewDeleteAllocator = nullptr;
-    std::atomic<IphoneNewLabelAllocator*> m_DirectNewDelete{nullptr};
     Mutex m_CustomMutex;
     // A slot holds an allocator or, while free (any value of kMaxCustomAllocators or less), the next free slot.
     uintptr_t m_CustomAllocators[kMaxCustomAllocators];
@@ -155,6 +156,9 @@ private:
     friend MemoryManager& GetMemoryManager();
     static MemoryManager& CreateInstance();
     static constinit std::atomic<MemoryManager*> s_Instance;
+    // The process manager's new/delete allocator while it serves label NewDelete of the active
+    // manager, else null: the direct path of global new and delete.
+    static constinit std::atomic<IphoneNewLabelAllocator*> s_DirectNewDelete;
 };
 
 // The process's memory manager, created in the start-up arena on first use (safe before any

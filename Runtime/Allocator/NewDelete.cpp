@@ -7,14 +7,16 @@
 // Defined here, inline, for the global operators below only.
 inline void* MemoryManager::AllocateNewDelete(size_t size, const char* file)
 {
-    // An active manager's Allocate with the label's allocator called by its type: a 16-byte
-    // alignment is already normalised, and only the overflow test is left.
-    IphoneNewLabelAllocator* direct = m_DirectNewDelete.load(std::memory_order_acquire);
-    if (__builtin_expect(direct == nullptr || Overflows(size, 15), 0))
-        return AllocateNewDeleteGeneral(size, file);
+    // The process manager's Allocate with the label's allocator called by its type: a 16-byte
+    // alignment is already normalised, and one test sends sizes 0 (taken as 4) and sizes that
+    // overflow to the general path.
+    constexpr size_t kLargestSize = SIZE_MAX - 15 - 65537;
+    IphoneNewLabelAllocator* direct = s_DirectNewDelete.load(std::memory_order_acquire);
+    if (__builtin_expect(direct == nullptr || size - 1 >= kLargestSize, 0))
+        return GetMemoryManager().AllocateNewDeleteGeneral(size == 0 ? 4 : size, file);
     void* ptr = direct->Allocate(size, 16);
     if (__builtin_expect(ptr == nullptr, 0))
-        ReportOutOfMemory(size, 16, kMemNewDelete, 0, file);
+        ReportNewDeleteFailure(size, file);
     return ptr;
 }
 
@@ -28,33 +30,40 @@ void* MemoryManager::AllocateNewDeleteGeneral(size_t size, const char* file)
     return ptr;
 }
 
+void MemoryManager::ReportNewDeleteFailure(size_t size, const char* file)
+{
+    GetMemoryManager().ReportOutOfMemory(size, 16, kMemNewDelete, 0, file);
+}
+
 inline void MemoryManager::DeallocateNewDelete(void* ptr)
 {
-    // An active manager's Deallocate for a label above the temporary group, its allocator called
-    // by its type.
-    IphoneNewLabelAllocator* direct = m_DirectNewDelete.load(std::memory_order_acquire);
+    // The process manager's Deallocate for a label above the temporary group, its allocator
+    // called by its type.
+    IphoneNewLabelAllocator* direct = s_DirectNewDelete.load(std::memory_order_acquire);
     if (__builtin_expect(direct == nullptr, 0))
-    {
         DeallocateNewDeleteGeneral(ptr);
-        return;
-    }
-    if (ptr != nullptr && __builtin_expect(!direct->TryDeallocate(ptr), 0))
-        DeallocateAnywhere(ptr);
+    else if (ptr != nullptr && __builtin_expect(!direct->TryDeallocate(ptr), 0))
+        DeallocateNewDeleteElsewhere(ptr);
 }
 
 void MemoryManager::DeallocateNewDeleteGeneral(void* ptr)
 {
-    Deallocate(ptr, kMemNewDelete);
+    GetMemoryManager().Deallocate(ptr, kMemNewDelete);
+}
+
+void MemoryManager::DeallocateNewDeleteElsewhere(void* ptr)
+{
+    GetMemoryManager().DeallocateAnywhere(ptr);
 }
 
 void* operator new(size_t size)
 {
-    return GetMemoryManager().AllocateNewDelete(size == 0 ? 4 : size, "Overloaded New");
+    return MemoryManager::AllocateNewDelete(size, "Overloaded New");
 }
 
 void* operator new[](size_t size)
 {
-    return GetMemoryManager().AllocateNewDelete(size == 0 ? 4 : size, "Overloaded New[]");
+    return MemoryManager::AllocateNewDelete(size, "Overloaded New[]");
 }
 
 void* operator new(size_t size, const std::nothrow_t&) noexcept
@@ -69,20 +78,20 @@ void* operator new[](size_t size, const std::nothrow_t&) noexcept
 
 void operator delete(void* ptr) noexcept
 {
-    GetMemoryManager().DeallocateNewDelete(ptr);
+    MemoryManager::DeallocateNewDelete(ptr);
 }
 
 void operator delete[](void* ptr) noexcept
 {
-    GetMemoryManager().DeallocateNewDelete(ptr);
+    MemoryManager::DeallocateNewDelete(ptr);
 }
 
 void operator delete(void* ptr, size_t) noexcept
 {
-    GetMemoryManager().DeallocateNewDelete(ptr);
+    MemoryManager::DeallocateNewDelete(ptr);
 }
 
 void operator delete[](void* ptr, size_t) noexcept
 {
-    GetMemoryManager().DeallocateNewDelete(ptr);
+    MemoryManager::DeallocateNewDelete(ptr);
 }
