@@ -12,6 +12,15 @@
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/Argv.h"
 
+// AddressSanitizer and ThreadSanitizer bring global new and delete of their own.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VZ_GLOBAL_NEW_FROM_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VZ_GLOBAL_NEW_FROM_SANITIZER 1
+#endif
+#endif
+
 namespace
 {
 // Allocated by a static constructor, before memory is initialised: served by the bootstrap allocator.
@@ -110,6 +119,9 @@ TEST(MemoryManager, GlobalNewAndDeleteUseTheNewDeleteLabel)
 
 TEST(MemoryManager, GlobalDeleteOfAnotherAllocatorsPointerFindsItsOwnerOrLeavesItAlone)
 {
+#if defined(VZ_GLOBAL_NEW_FROM_SANITIZER)
+    GTEST_SKIP() << "the sanitizer supplies global new and delete, so the engine's are not linked in";
+#endif
     alignas(16) char notFromAnyHeap[64] = {};
     struct Case
     {
