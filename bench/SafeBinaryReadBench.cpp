@@ -6,11 +6,15 @@
 // Two last pairs read one object of a growing number of fields and one array of variable-sized
 // elements of growing length: linear in the count for both readers.
 #include <benchmark/benchmark.h>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
 #include "Runtime/Serialize/SerializationCaching/MemoryCacherReadBlocks.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 #include "bench/BenchMain.h"
 
 namespace
@@ -196,6 +200,309 @@ void BM_ReadReorderedObjects_Binary(benchmark::State& state)
     BM_ReadObjects_Binary(state);
 }
 
+// The search floor: the least a tolerant read of these objects does, written out for this one
+// record with nothing else. Per field it keeps only what every lookup needs: from the search
+// cursor under the parent, the stored field names are compared with the field's name, and the
+// stored data of each node passed is stepped over; a field not found that way is searched again
+// from the first child, with the names registered as the field's former ones; then the stored
+// type name is compared and the value is read where the stored node lies (swapped for the other
+// byte order). Array elements are addressed by multiplication when fixed-size and from the last
+// element reached when not; stored counts are bounded by the bytes left. The open fields live in
+// locals, not on a stack. The data has no retyped fields, so no conversion is ever looked up.
+class SearchFloorRead
+{
+public:
+    struct Field
+    {
+        TypeTreeIterator node;
+        size_t position = 0;
+        TypeTreeIterator cursor; // the child where the next lookup starts
+        size_t cursorPosition = 0;
+        const char* typeName = nullptr;
+    };
+    // An open array: its field and where its elements stand.
+    struct Array
+    {
+        Field field;
+        int32_t count = 0;
+        size_t elementZero = 0;
+        int32_t cachedIndex = INT32_MAX;
+        size_t cachedPosition = 0;
+    };
+
+    CachedReader& Open(MemoryCacherReadBlocks& source, const TypeTree& tree, size_t position, size_t size)
+    {
+        m_Root = tree.Root();
+        m_End = position + size;
+        m_Cache.Open(&source, position, size);
+        return m_Cache;
+    }
+    size_t Close() { return m_Cache.Close(); }
+
+    Field Root(const char* name, const char* typeName, size_t position)
+    {
+        if (!Same(m_Root.Name(), name))
+            ErrorString("name != m_OldBaseType.Name()");
+        return Field{m_Root, position, m_Root.Children(), position, typeName};
+    }
+
+    // The lookup of name under parent: false when it is not stored or stored with another type.
+    bool Find(Field& parent, const char* name, const char* typeName, Field& found)
+    {
+        TypeTreeIterator child = parent.cursor;
+        size_t position = parent.cursorPosition;
+        while (!child.IsNull() && !Same(child.Name(), name))
+        {
+            Skip(child, position);
+            child = child.Next();
+        }
+        if (child.IsNull())
+        {
+            const TransferNameConversions::OldNames* oldNames = TransferNameConversions::Get().Find(parent.typeName, name);
+            position = parent.position;
+            for (child = parent.node.Children(); !child.IsNull(); child = child.Next())
+            {
+                if (Same(child.Name(), name) || (oldNames != nullptr && oldNames->count(child.Name()) != 0))
+                    break;
+                Skip(child, position);
+            }
+            if (child.IsNull())
+                return false;
+        }
+        parent.cursor = child;
+        parent.cursorPosition = position;
+        found = Field{child, position, child.Children(), position, typeName};
+        return Same(child.Type(), typeName);
+    }
+
+    template<typename T>
+    void Value(Field& parent, const char* name, T& value)
+    {
+        Field field;
+        if (Find(parent, name, SerializeTraits<T>::GetTypeString(), field))
+            ReadAt(value, field.position);
+    }
+
+    // Opens the array under field and reads its count (at most what the bytes left can hold).
+    bool OpenArray(Field& field, int32_t& count, Array& array)
+    {
+        if (!Find(field, kCommonString.Array, kCommonString.Array, array.field) || !array.field.node.GetNode().IsArray())
+            return false;
+        Field size;
+        if (Find(array.field, "size", kCommonString.Int, size))
+            ReadAt(count, size.position);
+        array.elementZero = size.position + 4;
+        const TypeTreeIterator element = size.node.Next();
+        const int32_t elementSize = element.IsNull() ? -1 : element.GetNode().m_ByteSize;
+        m_Cache.SetPosition(array.elementZero);
+        if (!m_Cache.CanReadElements(count, elementSize > 0 ? static_cast<size_t>(elementSize) : elementSize == 0 ? 1 : 4))
+            count = 0;
+        array.count = count;
+        return true;
+    }
+
+    // The element index of array, found as "data" of typeName.
+    bool FindElement(Array& array, int32_t index, const char* typeName, Field& element)
+    {
+        if (!Find(array.field, "data", typeName, element))
+            return false;
+        const TypeTreeNode& node = element.node.GetNode();
+        size_t position = element.position;
+        if (IsFixedSize(node))
+            position += static_cast<size_t>(index) * static_cast<size_t>(node.m_ByteSize);
+        else
+        {
+            int32_t at = 0;
+            if (array.cachedIndex <= index)
+            {
+                at = array.cachedIndex;
+                position = array.cachedPosition;
+            }
+            for (; at < index && position <= m_End; ++at)
+                Skip(element.node, position);
+            array.cachedIndex = index;
+            array.cachedPosition = position;
+        }
+        element.position = element.cursorPosition = position;
+        return true;
+    }
+
+    // An array of fixed-size basic values in one bulk read, into a container resized to the count.
+    template<typename Container>
+    void Values(Field& parent, const char* name, Container& data)
+    {
+        Field field;
+        if (!Find(parent, name, SerializeTraits<Container>::GetTypeString(), field))
+            return;
+        ValuesOf(field, data);
+    }
+    template<typename Container>
+    void ValuesOf(Field& field, Container& data)
+    {
+        typedef typename SerializeContainer<Container>::value_type Element;
+        int32_t count = static_cast<int32_t>(data.size());
+        Array array;
+        if (!OpenArray(field, count, array))
+            return;
+        SerializeContainer<Container>::ResizeZeroed(data, static_cast<size_t>(count));
+        Field element;
+        if (count > 0 && FindElement(array, 0, SerializeTraits<Element>::GetTypeString(), element) && IsFixedSize(element.node.GetNode()) &&
+            element.node.GetNode().m_ByteSize == static_cast<int32_t>(sizeof(Element)))
+        {
+            m_Cache.SetPosition(element.position);
+            m_Cache.ReadBytes(SerializeContainer<Container>::Data(data), static_cast<size_t>(count) * sizeof(Element));
+            if (m_Swap && sizeof(Element) > 1)
+                for (Element& value : data)
+                    serialize_detail::SwapEndianBytes(value);
+        }
+    }
+
+    // An array of strings: each element is looked up and read on its own.
+    void Strings(Field& parent, const char* name, dynamic_array<core::string>& data)
+    {
+        Field field;
+        if (!Find(parent, name, kCommonString.vector, field))
+            return;
+        int32_t count = static_cast<int32_t>(data.size());
+        Array array;
+        if (!OpenArray(field, count, array))
+            return;
+        data.resize_initialized(static_cast<size_t>(count));
+        Field element;
+        if (count > 0)
+            FindElement(array, 0, kCommonString.string, element);
+        for (int32_t i = 0; i < count; ++i)
+            if (FindElement(array, i, kCommonString.string, element))
+                ValuesOf(element, data[i]);
+    }
+
+private:
+    // Names of the common buffer are there once, so two of them are equal only at the same address;
+    // other names are short and mostly differ early: compared in place.
+    static bool Same(const char* a, const char* b)
+    {
+        if (a == b)
+            return true;
+        if (IsCommonString(a) && IsCommonString(b))
+            return false;
+        for (; *a == *b; ++a, ++b)
+            if (*a == '\0')
+                return true;
+        return false;
+    }
+
+    static bool IsFixedSize(const TypeTreeNode& node)
+    {
+        return node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)) == 0;
+    }
+
+    template<typename T>
+    void ReadAt(T& value, size_t position)
+    {
+        m_Cache.ReadAt(value, position);
+        if (sizeof(T) > 1 && m_Swap)
+            serialize_detail::SwapEndianBytes(value);
+    }
+
+    // Steps position over the stored data of node.
+    void Skip(const TypeTreeIterator& node, size_t& position)
+    {
+        if (position > m_End)
+            return;
+        const TypeTreeNode& stored = node.GetNode();
+        if (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0)
+            position += static_cast<size_t>(stored.m_ByteSize);
+        else if (stored.IsArray())
+        {
+            int32_t count = 0;
+            ReadAt(count, position);
+            position += 4;
+            const TypeTreeIterator element = node.Children().Next();
+            if (count > 0 && !element.IsNull())
+            {
+                if (IsFixedSize(element.GetNode()))
+                    position += static_cast<size_t>(count) * static_cast<size_t>(element.GetNode().m_ByteSize);
+                else
+                    for (int32_t i = 0; i < count && position <= m_End; ++i)
+                        Skip(element, position);
+            }
+        }
+        else
+            for (TypeTreeIterator child = node.Children(); !child.IsNull() && position <= m_End; child = child.Next())
+                Skip(child, position);
+        if ((stored.m_MetaFlag & kMetaAlignAfter) != 0)
+            position = (position + 3) & ~static_cast<size_t>(3);
+    }
+
+    CachedReader m_Cache;
+    TypeTreeIterator m_Root;
+    size_t m_End = 0;
+    bool m_Swap = false;
+};
+
+// The record's fields in the order its transfer function visits them.
+void ReadAtFloor(SearchFloorRead& read, size_t position, Record<false>& record)
+{
+    typedef SearchFloorRead::Field Field;
+    Field base = read.Root("Base", Record<false>::kSerializedTypeName, position);
+    Field field;
+    if (read.Find(base, "m_Name", kCommonString.string, field))
+        read.ValuesOf(field, record.name);
+    read.Value(base, "m_Layer", record.layer);
+    read.Value(base, "m_Enabled", record.enabled);
+    read.Value(base, "m_Weight", record.weight);
+    if (read.Find(base, "m_Position", kCommonString.Vector3f, field))
+    {
+        read.Value(field, "x", record.position.x);
+        read.Value(field, "y", record.position.y);
+        read.Value(field, "z", record.position.z);
+    }
+    if (read.Find(base, "m_Rotation", kCommonString.Quaternionf, field))
+    {
+        read.Value(field, "x", record.rotation.x);
+        read.Value(field, "y", record.rotation.y);
+        read.Value(field, "z", record.rotation.z);
+        read.Value(field, "w", record.rotation.w);
+    }
+    read.Values(base, "m_Indices", record.indices);
+    read.Strings(base, "m_Tags", record.tags);
+    if (read.Find(base, "m_Target", SerializeTraits<Reference>::GetTypeString(), field))
+    {
+        read.Value(field, "m_FileID", record.target.fileID);
+        read.Value(field, "m_PathID", record.target.pathID);
+    }
+    read.Value(base, "m_Time", record.time);
+}
+
+// Every object through the search floor over its byte range, against the stored tree.
+template<bool Reordered>
+void ReadAtSearchFloor(benchmark::State& state)
+{
+    const ObjectStream& stream = Stream<Reordered>();
+    MemoryCacherReadBlocks source(stream.sink.GetBlocks(), stream.sink.GetLength(), stream.sink.GetBlockSize());
+    Record<false> record;
+    SearchFloorRead read;
+    for (auto _ : state)
+        for (size_t i = 0; i < kObjectCount; ++i)
+        {
+            read.Open(source, stream.tree, stream.starts[i], stream.starts[i + 1] - stream.starts[i]);
+            ReadAtFloor(read, stream.starts[i], record);
+            benchmark::DoNotOptimize(read.Close());
+        }
+    Check(record, kObjectCount - 1, state);
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kObjectCount));
+}
+
+void BM_ReadObjects_SearchFloor(benchmark::State& state)
+{
+    ReadAtSearchFloor<false>(state);
+}
+
+void BM_ReadReorderedObjects_SearchFloor(benchmark::State& state)
+{
+    ReadAtSearchFloor<true>(state);
+}
+
 // One object of state.range(0) int fields, read in stored order: linear in the field count.
 struct WideObject
 {
@@ -316,6 +623,8 @@ BENCHMARK(BM_ReadObjects_Vuzad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadObjects_Binary)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadReorderedObjects_Vuzad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadReorderedObjects_Binary)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadObjects_SearchFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadReorderedObjects_SearchFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWideObject_Vuzad)->RangeMultiplier(4)->Range(1 << 6, 1 << 12)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReadWideObject_Binary)->RangeMultiplier(4)->Range(1 << 6, 1 << 12)->Complexity(benchmark::oN);
 BENCHMARK(BM_ReadStringArray_Vuzad)->RangeMultiplier(4)->Range(1 << 10, 1 << 16)->Complexity(benchmark::oN);
