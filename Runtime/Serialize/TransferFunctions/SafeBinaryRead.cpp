@@ -105,21 +105,11 @@ CachedReader& SafeBinaryRead::Prepare(TypeTreeIterator storedRoot, size_t positi
     return m_Cache;
 }
 
-uint32_t SafeBinaryRead::NextVisit()
+void SafeBinaryRead::ForgetChildPositions()
 {
-    if (++m_LastVisit == 0)
-    {
-        // The stamps went round: forget every known position.
-        for (ChildPosition& known : m_ChildPositions)
-            known.visit = 0;
-        m_LastVisit = 1;
-    }
-    return m_LastVisit;
-}
-
-void SafeBinaryRead::PushStackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position)
-{
-    m_CurrentStackInfo = &m_PositionStack.emplace_back(node, typeName, position, NextVisit());
+    for (ChildPosition& known : m_ChildPositions)
+        known.visit = 0;
+    m_LastVisit = 1;
 }
 
 int32_t SafeBinaryRead::ReadStoredCount(size_t position)
@@ -168,7 +158,7 @@ void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& positi
         position = (position + 3) & ~static_cast<size_t>(3);
 }
 
-bool SafeBinaryRead::FindChild(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position)
+inline bool SafeBinaryRead::FindChildFromCursor(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position)
 {
     position = info.cachedBytePosition;
     for (TypeTreeIterator child = info.cachedIterator; !child.IsNull(); child = child.Next())
@@ -189,7 +179,11 @@ bool SafeBinaryRead::FindChild(StackedInfo& info, const char* name, TypeTreeIter
         else
             SkipStoredNode(child, position);
     }
+    return false;
+}
 
+bool SafeBinaryRead::FindChildFromFirst(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position)
+{
     // From the first child again, accepting the field's former names as well.
     const TransferNameConversions::OldNames* oldNames = TransferNameConversions::Get().Find(info.currentTypeName, name);
     const TypeTreeIterator first = info.type.Children();
@@ -245,7 +239,7 @@ size_t SafeBinaryRead::ElementPosition(const TypeTreeIterator& element, size_t e
 bool SafeBinaryRead::LookUpChild(const char* name, TypeTreeIterator& found, size_t& position)
 {
     StackedInfo& parent = *m_CurrentStackInfo;
-    if (!FindChild(parent, name, found, position))
+    if (!FindChildFromCursor(parent, name, found, position) && !FindChildFromFirst(parent, name, found, position))
         return false;
     parent.cachedIterator = found;
     parent.cachedBytePosition = position;

@@ -239,9 +239,20 @@ private:
     // stored children, moves its search cursor there and gives the found node and the position
     // of its data (of the current element, under an open array). False when it is not stored.
     bool LookUpChild(const char* name, TypeTreeIterator& found, size_t& position);
-    void PushStackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position);
+    // Inline: every field a lookup finds is pushed.
+    void PushStackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position)
+    {
+        m_CurrentStackInfo = &m_PositionStack.emplace_back(node, typeName, position, NextVisit());
+    }
     // A stamp no placement of a node had before.
-    uint32_t NextVisit();
+    uint32_t NextVisit()
+    {
+        if (++m_LastVisit == 0)
+            ForgetChildPositions();
+        return m_LastVisit;
+    }
+    // The stamps went round: every known position is forgotten and stamping starts again at 1.
+    void ForgetChildPositions();
     // Records that child (under the placement visit) starts at position.
     void RememberChild(const TypeTreeIterator& child, uint32_t visit, size_t position)
     {
@@ -258,8 +269,11 @@ private:
     }
     // Advances position past the stored data of node; stops once position leaves the object.
     void SkipStoredNode(const TypeTreeIterator& node, size_t& position);
-    // Finds name (or one of the former names registered for it) among the children of info's node.
-    bool FindChild(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position);
+    // Finds name among the children of info's node from its search cursor on; in line, as reading
+    // in stored order finds every field this way.
+    bool FindChildFromCursor(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position);
+    // Finds name (or one of the former names registered for it) from the first child on.
+    bool FindChildFromFirst(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position);
     // The position of the array element found as node under the current array.
     size_t ElementPosition(const TypeTreeIterator& element, size_t elementZero);
     int32_t ReadStoredCount(size_t position);
