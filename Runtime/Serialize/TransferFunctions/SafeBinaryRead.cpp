@@ -161,15 +161,16 @@ void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& positi
 inline bool SafeBinaryRead::FindChildFromCursor(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position)
 {
     position = info.cachedBytePosition;
-    for (TypeTreeIterator child = info.cachedIterator; !child.IsNull(); child = child.Next())
+    for (TypeTreeIterator child = info.cachedIterator; !child.IsNull();)
     {
-        RememberChild(child, info.visit, position);
         if (SameName(child.Name(), name))
         {
             found = child;
             return true;
         }
-        // Fixed-size nodes, the usual case, are stepped over here.
+        const TypeTreeIterator next = child.Next();
+        // Fixed-size nodes, the usual case, are stepped over here. Past a node of measured size
+        // the next child's start is kept for a later search from the first child.
         const TypeTreeNode& node = child.GetNode();
         if (node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0)
         {
@@ -177,7 +178,12 @@ inline bool SafeBinaryRead::FindChildFromCursor(StackedInfo& info, const char* n
                 position += static_cast<size_t>(node.m_ByteSize);
         }
         else
+        {
             SkipStoredNode(child, position);
+            if (!next.IsNull())
+                RememberChild(next, info.visit, position);
+        }
+        child = next;
     }
     return false;
 }
@@ -189,8 +195,9 @@ bool SafeBinaryRead::FindChildFromFirst(StackedInfo& info, const char* name, Typ
     const TypeTreeIterator first = info.type.Children();
     if (oldNames == nullptr && info.cachedIterator == first)
         return false;
-    // Children an earlier search reached are stepped over by their known start; once the data
-    // ran out every read gives zeros, so positions are measured again as the walk goes.
+    // Fixed-size children are stepped over by their size, others by the next child's start when an
+    // earlier search reached it; once the data ran out every read gives zeros, so positions are
+    // measured again as the walk goes.
     const bool useKnown = !m_Cache.IsOutOfBounds();
     position = info.bytePosition;
     for (TypeTreeIterator child = first; !child.IsNull();)
@@ -202,7 +209,13 @@ bool SafeBinaryRead::FindChildFromFirst(StackedInfo& info, const char* name, Typ
             return true;
         }
         const TypeTreeIterator next = child.Next();
-        if (!useKnown || next.IsNull() || !KnownChild(next, info.visit, position))
+        const TypeTreeNode& node = child.GetNode();
+        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0)
+        {
+            if (position <= ObjectEnd())
+                position += static_cast<size_t>(node.m_ByteSize);
+        }
+        else if (!useKnown || next.IsNull() || !KnownChild(next, info.visit, position))
         {
             SkipStoredNode(child, position);
             if (!next.IsNull())
