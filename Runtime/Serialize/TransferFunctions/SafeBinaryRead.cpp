@@ -325,19 +325,30 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
         return false;
     }
 
-    ConversionFunction converter;
-    const int found = BeginTransfer("size", kCommonString.Int, &converter, false);
-    if (found != kNotFound)
+    // The count is read where the lookup found it, without an entry of its own; one stored with
+    // another type is converted through an entry as every converted field is.
+    m_DidReadLastField = false;
+    TypeTreeIterator sizeNode;
+    size_t elementZero = 0;
+    if (LookUpChild(SizeName(), sizeNode, elementZero))
     {
         int32_t stored = count;
-        if (found > 0)
-            ReadStoredValue(stored);
-        else if (converter != nullptr)
-            converter(&stored, *this);
-        const TypeTreeIterator sizeNode = m_CurrentStackInfo->type;
-        size_t elementZero = m_CurrentStackInfo->bytePosition;
-        EndTransfer();
-        SkipStoredNode(sizeNode, elementZero);
+        if (SameName(sizeNode.Type(), kCommonString.Int))
+            ReadValueAt(stored, elementZero);
+        else
+        {
+            PushStackedInfo(sizeNode, kCommonString.Int, elementZero);
+            if (ConversionFunction converter = FindConverter(sizeNode.Type(), kCommonString.Int))
+                converter(&stored, *this);
+            m_PositionStack.pop_back();
+            m_CurrentStackInfo = &m_PositionStack.back();
+        }
+        m_DidReadLastField = true;
+        const TypeTreeNode& size = sizeNode.GetNode();
+        if (IsFixedSize(size))
+            elementZero += static_cast<size_t>(size.m_ByteSize);
+        else
+            SkipStoredNode(sizeNode, elementZero);
         count = CountFits(stored, sizeNode.Next(), elementZero) ? stored : 0;
     }
     m_PositionInArrayStack.push_back(ArrayPositionInfo{0, static_cast<size_t>(-1), INT_MAX, m_PositionStack.size()});
@@ -350,6 +361,22 @@ void SafeBinaryRead::EndArrayTransfer()
     m_PositionInArrayStack.pop_back();
     m_CurrentPositionInArray = m_PositionInArrayStack.empty() ? nullptr : &m_PositionInArrayStack.back();
     EndTransfer();
+}
+
+int SafeBinaryRead::BeginElementsTransfer(const char* typeName, bool allowTypeMismatch, int32_t bulkSize, size_t& elementZero)
+{
+    m_DidReadLastField = false;
+    TypeTreeIterator found;
+    if (!LookUpChild(DataName(), found, elementZero))
+        return kNotFound;
+    const TypeTreeNode& node = found.GetNode();
+    const bool matches = allowTypeMismatch || SameName(found.Type(), typeName);
+    if (matches && IsFixedSize(node) && node.m_ByteSize == bulkSize)
+        return kBulkElements;
+    PushStackedInfo(found, typeName, elementZero);
+    if (!matches)
+        return kNeedConversion;
+    return IsFixedSize(node) ? kFastPathMatchesType : kMatchesType;
 }
 
 void SafeBinaryRead::MoveToElement(int32_t index, size_t elementZero, int32_t elementSize)

@@ -222,6 +222,18 @@ private:
         if (sizeof(T) > 1 && ConvertEndianess())
             serialize_detail::SwapEndianBytes(value);
     }
+    // The names of an array's children as the common buffer has them: stored trees name them from
+    // there, so the lookups of every array compare them by address.
+    static const char* SizeName()
+    {
+        static const char* const name = CommonStringTable::Get().Find("size");
+        return name;
+    }
+    static const char* DataName()
+    {
+        static const char* const name = CommonStringTable::Get().Find("data");
+        return name;
+    }
     // Names of the common buffer exist there once: two of them are equal only at the same address.
     static bool SameName(const char* a, const char* b)
     {
@@ -281,6 +293,14 @@ private:
     bool CountFits(int32_t count, const TypeTreeIterator& element, size_t position);
     size_t ObjectEnd() const { return m_BaseBytePosition + m_BaseByteSize; }
 
+    // The first lookup of an array's "data" element: BeginTransfer's answers, and kBulkElements,
+    // with no field opened, for fixed-size elements of the expected type and of bulkSize bytes.
+    // elementZero is where element 0 lies.
+    enum
+    {
+        kBulkElements = 3
+    };
+    int BeginElementsTransfer(const char* typeName, bool allowTypeMismatch, int32_t bulkSize, size_t& elementZero);
     // Sets the open element field (on top) to element index of a fixed-size array element.
     void MoveToElement(int32_t index, size_t elementZero, int32_t elementSize);
     // Reads count values of elementSize bytes from elementZero on (swapped when the byte order differs).
@@ -369,23 +389,22 @@ void SafeBinaryRead::TransferSTLStyleArray(Container& data, int32_t)
     if (count > 0)
     {
         Element* elements = SerializeContainer<Container>::Data(data);
-        const int found = BeginTransfer("data", ElementTraits::GetTypeString(), nullptr, !kCompareElementType);
+        // Basic values stored with their own type and width are read in one piece.
+        constexpr bool kBulk = ElementTraits::kIsBasicType && ElementTraits::kAllowTransferOptimization;
+        size_t elementZero = 0;
+        const int found = BeginElementsTransfer(
+            ElementTraits::GetTypeString(), !kCompareElementType, kBulk ? static_cast<int32_t>(sizeof(Element)) : -1, elementZero);
         m_CurrentPositionInArray->arrayPosition = 0;
-        if (found == kFastPathMatchesType)
+        if (found == kBulkElements)
+            ReadElementsInBulk(elements, static_cast<size_t>(count), sizeof(Element), elementZero);
+        else if (found == kFastPathMatchesType)
         {
-            const size_t elementZero = m_CurrentStackInfo->bytePosition;
             const int32_t elementSize = m_CurrentStackInfo->type.GetNode().m_ByteSize;
-            bool bulk = false;
-            if constexpr (ElementTraits::kIsBasicType && ElementTraits::kAllowTransferOptimization)
-                bulk = elementSize == static_cast<int32_t>(sizeof(Element));
-            if (bulk)
-                ReadElementsInBulk(elements, static_cast<size_t>(count), sizeof(Element), elementZero);
-            else
-                for (int32_t i = 0; i < count; ++i)
-                {
-                    MoveToElement(i, elementZero, elementSize);
-                    ElementTraits::Transfer(elements[i], *this);
-                }
+            for (int32_t i = 0; i < count; ++i)
+            {
+                MoveToElement(i, elementZero, elementSize);
+                ElementTraits::Transfer(elements[i], *this);
+            }
             EndTransfer();
         }
         else
@@ -395,7 +414,7 @@ void SafeBinaryRead::TransferSTLStyleArray(Container& data, int32_t)
             for (int32_t i = 0; i < count; ++i)
             {
                 ConversionFunction converter;
-                const int element = BeginTransfer("data", ElementTraits::GetTypeString(), &converter, !kCompareElementType);
+                const int element = BeginTransfer(DataName(), ElementTraits::GetTypeString(), &converter, !kCompareElementType);
                 if (element == kNotFound)
                     continue;
                 if (element > 0)
@@ -420,7 +439,7 @@ void SafeBinaryRead::TransferSTLStyleMap(Container& data, int32_t)
     for (int32_t i = 0; i < count; ++i)
     {
         Element entry{};
-        Transfer(entry, "data");
+        Transfer(entry, DataName());
         if (LastFieldWasRead())
             data.insert(std::move(entry));
     }

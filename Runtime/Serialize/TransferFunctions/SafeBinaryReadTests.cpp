@@ -340,6 +340,32 @@ TEST_F(SafeBinaryReadTest, ConversionsFollowTheStoredAndTheExpectedType)
     EXPECT_EQ(9, (Convert<char, int32_t>('5', 9)));
 }
 
+// An array's count stored with another type: converted where a conversion exists, else the
+// container's own size is kept; the elements are read either way.
+TEST_F(SafeBinaryReadTest, AnArrayCountStoredWithAnotherTypeIsConvertedOrKeepsTheContainersSize)
+{
+    Holder<dynamic_array<int32_t>> stored;
+    stored.v = {4, 5, 6};
+    struct Case
+    {
+        const char* sizeType;
+        size_t targetSize;
+        size_t readCount;
+    };
+    const Case cases[] = {{"int", 1, 3}, {"unsigned int", 1, 3}, {"UInt16", 5, 3}, {"SInt64", 2, 2}};
+    for (const Case& c : cases)
+    {
+        StoredForm form = Store(stored);
+        Find(form.tree, {"v", "Array", "size"}).SetTypeName(c.sizeType);
+        Holder<dynamic_array<int32_t>> target;
+        target.v.resize_initialized(c.targetSize, 9);
+        ReadTolerantly(form, target);
+        ASSERT_EQ(c.readCount, target.v.size()) << c.sizeType;
+        for (size_t i = 0; i < c.readCount; ++i)
+            EXPECT_EQ(stored.v[i], target.v[i]) << c.sizeType << " element " << i;
+    }
+}
+
 TEST_F(SafeBinaryReadTest, FieldsAreFoundRenamedReorderedRetypedOrKeepTheirValue)
 {
     RegisterFieldRename("SafeReadRecord", "m_Width", "m_Size");
