@@ -3,11 +3,11 @@
 // transferred, closed. The tolerant reader reads data stored with the current layout, and data
 // stored with the fields in another order (every field is then found by the search from the
 // first child); the binary reader reads the current layout, the fastest way to the same values.
-// Two last pairs read one object of a growing number of fields and one array of variable-sized
+// The search floor reads the same streams with only the lookups, steps and reads tolerant reading
+// needs for this record (see SearchFloorRead). Two last pairs read one object of a growing number of fields and one array of variable-sized
 // elements of growing length: linear in the count for both readers.
 #include <benchmark/benchmark.h>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 #include "Runtime/Serialize/SerializationCaching/BlockMemoryCacheWriter.h"
@@ -163,25 +163,31 @@ void BM_ReadObjects_Binary(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kObjectCount));
 }
 
-// Every object through one tolerant reader, prepared for each object against the stored tree.
-template<bool Reordered>
-void ReadTolerantly(benchmark::State& state)
+// Every object of the stream of Reordered on its own: read(source, tree, position, size, record)
+// reads the object at [position, position + size) into record and gives its end position.
+template<bool Reordered, typename Read>
+void ReadEachObject(benchmark::State& state, Read read)
 {
     const ObjectStream& stream = Stream<Reordered>();
     MemoryCacherReadBlocks source(stream.sink.GetBlocks(), stream.sink.GetLength(), stream.sink.GetBlockSize());
     Record<false> record;
-    SafeBinaryRead read;
     for (auto _ : state)
         for (size_t i = 0; i < kObjectCount; ++i)
-        {
-            const size_t size = stream.starts[i + 1] - stream.starts[i];
-            read.Prepare(stream.tree.Root(), stream.starts[i], size, kNoTransferInstructionFlags, kMemTempAlloc)
-                .Open(&source, stream.starts[i], size);
-            read.Transfer(record, "Base");
-            benchmark::DoNotOptimize(read.GetCachedReader().Close());
-        }
+            benchmark::DoNotOptimize(read(source, stream.tree, stream.starts[i], stream.starts[i + 1] - stream.starts[i], record));
     Check(record, kObjectCount - 1, state);
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kObjectCount));
+}
+
+// Every object through one tolerant reader, prepared for each object against the stored tree.
+template<bool Reordered>
+void ReadTolerantly(benchmark::State& state)
+{
+    SafeBinaryRead read;
+    ReadEachObject<Reordered>(state, [&](MemoryCacherReadBlocks& source, const TypeTree& tree, size_t position, size_t size, Record<false>& record) {
+        read.Prepare(tree.Root(), position, size, kNoTransferInstructionFlags, kMemTempAlloc).Open(&source, position, size);
+        read.Transfer(record, "Base");
+        return read.GetCachedReader().Close();
+    });
 }
 
 void BM_ReadObjects_Vuzad(benchmark::State& state)
@@ -202,7 +208,8 @@ void BM_ReadReorderedObjects_Binary(benchmark::State& state)
 
 // The search floor: the least a tolerant read of these objects does, written out for this one
 // record with nothing else. Per field it keeps only what every lookup needs: from the search
-// cursor under the parent, the stored field names are compared with the field's name, and the
+// cursor under the parent, the stored field names are compared with the field's name (as the
+// tolerant reader compares names: common names by address, others byte by byte), and the
 // stored data of each node passed is stepped over; a field not found that way is searched again
 // from the first child, with the names registered as the field's former ones; then the stored
 // type name is compared and the value is read where the stored node lies (swapped for the other
@@ -241,7 +248,7 @@ public:
 
     Field Root(const char* name, const char* typeName, size_t position)
     {
-        if (!Same(m_Root.Name(), name))
+        if (!SafeBinaryRead::SameName(m_Root.Name(), name))
             ErrorString("name != m_OldBaseType.Name()");
         return Field{m_Root, position, m_Root.Children(), position, typeName};
     }
@@ -251,7 +258,7 @@ public:
     {
         TypeTreeIterator child = parent.cursor;
         size_t position = parent.cursorPosition;
-        while (!child.IsNull() && !Same(child.Name(), name))
+        while (!child.IsNull() && !SafeBinaryRead::SameName(child.Name(), name))
         {
             Skip(child, position);
             child = child.Next();
@@ -262,7 +269,7 @@ public:
             position = parent.position;
             for (child = parent.node.Children(); !child.IsNull(); child = child.Next())
             {
-                if (Same(child.Name(), name) || (oldNames != nullptr && oldNames->count(child.Name()) != 0))
+                if (SafeBinaryRead::SameName(child.Name(), name) || (oldNames != nullptr && oldNames->count(child.Name()) != 0))
                     break;
                 Skip(child, position);
             }
@@ -272,7 +279,7 @@ public:
         parent.cursor = child;
         parent.cursorPosition = position;
         found = Field{child, position, child.Children(), position, typeName};
-        return Same(child.Type(), typeName);
+        return SafeBinaryRead::SameName(child.Type(), typeName);
     }
 
     template<typename T>
@@ -289,7 +296,7 @@ public:
         if (!Find(field, kCommonString.Array, kCommonString.Array, array.field) || !array.field.node.GetNode().IsArray())
             return false;
         Field size;
-        if (Find(array.field, "size", kCommonString.Int, size))
+        if (Find(array.field, SafeBinaryRead::SizeName(), kCommonString.Int, size))
             ReadAt(count, size.position);
         array.elementZero = size.position + 4;
         const TypeTreeIterator element = size.node.Next();
@@ -304,7 +311,7 @@ public:
     // The element index of array, found as "data" of typeName.
     bool FindElement(Array& array, int32_t index, const char* typeName, Field& element)
     {
-        if (!Find(array.field, "data", typeName, element))
+        if (!Find(array.field, SafeBinaryRead::DataName(), typeName, element))
             return false;
         const TypeTreeNode& node = element.node.GetNode();
         size_t position = element.position;
@@ -377,20 +384,6 @@ public:
     }
 
 private:
-    // Names of the common buffer are there once, so two of them are equal only at the same address;
-    // other names are short and mostly differ early: compared in place.
-    static bool Same(const char* a, const char* b)
-    {
-        if (a == b)
-            return true;
-        if (IsCommonString(a) && IsCommonString(b))
-            return false;
-        for (; *a == *b; ++a, ++b)
-            if (*a == '\0')
-                return true;
-        return false;
-    }
-
     static bool IsFixedSize(const TypeTreeNode& node)
     {
         return node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaAlignAfter | kMetaChildAligns)) == 0;
@@ -478,19 +471,12 @@ void ReadAtFloor(SearchFloorRead& read, size_t position, Record<false>& record)
 template<bool Reordered>
 void ReadAtSearchFloor(benchmark::State& state)
 {
-    const ObjectStream& stream = Stream<Reordered>();
-    MemoryCacherReadBlocks source(stream.sink.GetBlocks(), stream.sink.GetLength(), stream.sink.GetBlockSize());
-    Record<false> record;
     SearchFloorRead read;
-    for (auto _ : state)
-        for (size_t i = 0; i < kObjectCount; ++i)
-        {
-            read.Open(source, stream.tree, stream.starts[i], stream.starts[i + 1] - stream.starts[i]);
-            ReadAtFloor(read, stream.starts[i], record);
-            benchmark::DoNotOptimize(read.Close());
-        }
-    Check(record, kObjectCount - 1, state);
-    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kObjectCount));
+    ReadEachObject<Reordered>(state, [&](MemoryCacherReadBlocks& source, const TypeTree& tree, size_t position, size_t size, Record<false>& record) {
+        read.Open(source, tree, position, size);
+        ReadAtFloor(read, position, record);
+        return read.Close();
+    });
 }
 
 void BM_ReadObjects_SearchFloor(benchmark::State& state)

@@ -177,6 +177,32 @@ public:
     static ConversionFunction FindConverter(const char* storedType, const char* expectedType);
     static void ClearConverters();
 
+    // The names of an array's children as the common buffer has them: stored trees name them from
+    // there, so the lookups of every array compare them by address.
+    static const char* SizeName()
+    {
+        static const char* const name = CommonStringTable::Get().Find("size");
+        return name;
+    }
+    static const char* DataName()
+    {
+        static const char* const name = CommonStringTable::Get().Find("data");
+        return name;
+    }
+    // Names of the common buffer exist there once: two of them are equal only at the same address.
+    static bool SameName(const char* a, const char* b)
+    {
+        if (a == b)
+            return true;
+        if (IsCommonString(a) && IsCommonString(b))
+            return false;
+        // Field names are short and mostly differ early: compared in place.
+        for (; *a == *b; ++a, ++b)
+            if (*a == '\0')
+                return true;
+        return false;
+    }
+
 private:
     // One open field.
     struct StackedInfo
@@ -221,31 +247,6 @@ private:
         m_Cache.ReadAt(value, position);
         if (sizeof(T) > 1 && ConvertEndianess())
             serialize_detail::SwapEndianBytes(value);
-    }
-    // The names of an array's children as the common buffer has them: stored trees name them from
-    // there, so the lookups of every array compare them by address.
-    static const char* SizeName()
-    {
-        static const char* const name = CommonStringTable::Get().Find("size");
-        return name;
-    }
-    static const char* DataName()
-    {
-        static const char* const name = CommonStringTable::Get().Find("data");
-        return name;
-    }
-    // Names of the common buffer exist there once: two of them are equal only at the same address.
-    static bool SameName(const char* a, const char* b)
-    {
-        if (a == b)
-            return true;
-        if (IsCommonString(a) && IsCommonString(b))
-            return false;
-        // Field names are short and mostly differ early: compared in place.
-        for (; *a == *b; ++a, ++b)
-            if (*a == '\0')
-                return true;
-        return false;
     }
     // Steps 3 to 6 of a lookup under the current entry: finds name (or a former name) among its
     // stored children, moves its search cursor there and gives the found node and the position
