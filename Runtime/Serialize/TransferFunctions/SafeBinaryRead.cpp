@@ -112,15 +112,6 @@ void SafeBinaryRead::ForgetChildPositions()
     m_LastVisit = 1;
 }
 
-int32_t SafeBinaryRead::ReadStoredCount(size_t position)
-{
-    int32_t count = 0;
-    m_Cache.ReadAt(count, position);
-    if (ConvertEndianess())
-        serialize_detail::SwapEndianBytes(count);
-    return count;
-}
-
 void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& position)
 {
     const size_t end = ObjectEnd();
@@ -133,7 +124,8 @@ void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& positi
     {
         const TypeTreeIterator size = node.Children();
         const TypeTreeIterator element = size.IsNull() ? size : size.Next();
-        const int32_t count = ReadStoredCount(position);
+        int32_t count = 0;
+        ReadValueAt(count, position);
         position += 4;
         if (count > 0 && !element.IsNull())
         {
@@ -293,13 +285,6 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     if (converter != nullptr)
         *converter = FindConverter(found.Type(), typeName);
     return kNeedConversion;
-}
-
-void SafeBinaryRead::EndTransfer()
-{
-    m_PositionStack.pop_back();
-    m_CurrentStackInfo = m_PositionStack.empty() ? nullptr : &m_PositionStack.back();
-    m_DidReadLastField = true;
 }
 
 bool SafeBinaryRead::CountFits(int32_t count, const TypeTreeIterator& element, size_t position)

@@ -115,7 +115,12 @@ public:
     // type mismatch fills it with the registered conversion (null when there is none).
     int BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool allowTypeMismatch);
     // Closes the field a non-zero BeginTransfer opened.
-    void EndTransfer();
+    void EndTransfer()
+    {
+        m_PositionStack.pop_back();
+        m_CurrentStackInfo = m_PositionStack.empty() ? nullptr : &m_PositionStack.back();
+        m_DidReadLastField = true;
+    }
     // Opens the stored array name and reads its element count into count (left as it is when
     // the array stores none); false when the array is not stored. A count the object's remaining
     // bytes cannot hold is reported as corruption and becomes 0.
@@ -289,7 +294,6 @@ private:
     bool FindChildFromFirst(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position);
     // The position of the array element found as node under the current array.
     size_t ElementPosition(const TypeTreeIterator& element, size_t elementZero);
-    int32_t ReadStoredCount(size_t position);
     // Whether count stored elements of node's type fit the object's bytes after position.
     bool CountFits(int32_t count, const TypeTreeIterator& element, size_t position);
     size_t ObjectEnd() const { return m_BaseBytePosition + m_BaseByteSize; }
