@@ -218,7 +218,7 @@ bool SafeBinaryRead::FindChildFromFirst(StackedInfo& info, const char* name, Typ
     return false;
 }
 
-size_t SafeBinaryRead::ElementPosition(const TypeTreeIterator& element, size_t elementZero)
+inline size_t SafeBinaryRead::ElementPosition(const TypeTreeIterator& element, size_t elementZero)
 {
     ArrayPositionInfo& array = *m_CurrentPositionInArray;
     const int32_t index = array.arrayPosition++;
