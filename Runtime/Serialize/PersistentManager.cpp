@@ -235,7 +235,16 @@ void PersistentManager::ReleaseSlot(int32_t fileIndex, bool dropUnpersistent)
 
 bool PersistentManager::IsUnpersistent(const StreamSlot& slot, int64_t pathID) const
 {
-    return std::find(slot.unpersistent.begin(), slot.unpersistent.end(), pathID) != slot.unpersistent.end();
+    return std::binary_search(slot.unpersistent.begin(), slot.unpersistent.end(), pathID);
+}
+
+void PersistentManager::AddUnpersistent(StreamSlot& slot, int64_t pathID)
+{
+    // Kept sorted, so that destroying many objects of a file and every later load check only
+    // search it; objects destroyed in path order append at the end.
+    int64_t* position = std::lower_bound(slot.unpersistent.begin(), slot.unpersistent.end(), pathID);
+    if (position == slot.unpersistent.end() || *position != pathID)
+        slot.unpersistent.insert(position, pathID);
 }
 
 void PersistentManager::SetPathRemap(core::string_ref path, core::string_ref replacement)
@@ -416,9 +425,7 @@ void PersistentManager::MakeObjectUnpersistent(InstanceID id, int32_t mode)
     {
         if (mode == kDestroyFromFile && key.fileIndex >= 0 && static_cast<size_t>(key.fileIndex) < m_Streams.size())
         {
-            StreamSlot& slot = m_Streams[key.fileIndex];
-            if (!IsUnpersistent(slot, key.pathID))
-                slot.unpersistent.push_back(key.pathID);
+            AddUnpersistent(m_Streams[key.fileIndex], key.pathID);
         }
         m_Remapper->RemoveInstanceID(id);
     }
@@ -432,7 +439,5 @@ void PersistentManager::MarkObjectUnpersistentOnDisk(InstanceID id)
     FileObjectID key;
     if (!m_Remapper->InstanceIDToFileObject(id, key) || key.fileIndex < 0 || static_cast<size_t>(key.fileIndex) >= m_Streams.size())
         return;
-    StreamSlot& slot = m_Streams[key.fileIndex];
-    if (!IsUnpersistent(slot, key.pathID))
-        slot.unpersistent.push_back(key.pathID);
+    AddUnpersistent(m_Streams[key.fileIndex], key.pathID);
 }

@@ -97,7 +97,7 @@ struct StreamSlot
     SerializedFile* file = nullptr;
     // The largest highest path ID any opening of the file has seen.
     int64_t highestPathID = 0;
-    // Path IDs of objects destroyed with kDestroyFromFile: never read again.
+    // Path IDs of objects destroyed with kDestroyFromFile, ascending: never read again.
     dynamic_array<int64_t> unpersistent;
     // The load-error code of the last open (serialized_file::LoadError).
     int32_t openResult = 0;
@@ -320,6 +320,7 @@ private:
 
     void ReleaseSlot(int32_t fileIndex, bool dropUnpersistent);
     bool IsUnpersistent(const StreamSlot& slot, int64_t pathID) const;
+    static void AddUnpersistent(StreamSlot& slot, int64_t pathID);
     void LearnLocalFileID(int32_t fileIndex, int32_t localFileID, int32_t globalIndex);
     // Creates the object of the file's record under id and queues it unread; null (after an
     // error) when its class cannot be produced.

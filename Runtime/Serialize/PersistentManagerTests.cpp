@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/PersistentManagerTestSupport.h"
 #include <gtest/gtest.h>
+#include <vector>
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -239,4 +240,25 @@ TEST_F(PersistentManagerFiles, AnObjectDestroyedFromItsFileIsNeverReadAgain)
     Manager().GetLoadableObjectIDs(path, loadable);
     ASSERT_EQ(1u, loadable.size());
     EXPECT_EQ(2, loadable[0]);
+}
+
+TEST_F(PersistentManagerFiles, ObjectsDestroyedFromTheirFileInAnyOrderAreAllLeftOutOfLoads)
+{
+    const std::string path = WritePlainNodes("level0", {1, 2, 3, 4, 5, 6});
+    ASSERT_EQ(0, Manager().LoadFileCompletely(path));
+    for (const int64_t pathID : {5, 2, 4})
+    {
+        ASSERT_NE(nullptr, Registered(IDOf("level0", pathID)));
+        DestroySingleObject(Registered(IDOf("level0", pathID)));
+    }
+    // Marking an object already destroyed from its file again changes nothing.
+    Manager().MarkObjectUnpersistentOnDisk(IDOf("level0", 2));
+    Manager().MarkObjectUnpersistentOnDisk(IDOf("level0", 6));
+
+    dynamic_array<int64_t> loadable(kMemTempAlloc);
+    Manager().GetLoadableObjectIDs(path, loadable);
+    EXPECT_EQ((std::vector<int64_t>{1, 3}), std::vector<int64_t>(loadable.begin(), loadable.end()));
+    for (const int64_t pathID : {2, 4, 5, 6})
+        EXPECT_FALSE(Manager().IsObjectAvailable(IDOf("level0", pathID))) << pathID;
+    EXPECT_TRUE(Manager().IsObjectAvailable(IDOf("level0", 3)));
 }
