@@ -29,13 +29,15 @@ InstanceID Remapper::FileObjectToInstanceID(const FileObjectID& key)
         return 0;
     if (InReservedRange(key))
         return static_cast<InstanceID>(static_cast<uint32_t>(m_RangeFirst) + 2u * static_cast<uint32_t>(key.pathID));
-    auto found = m_FileToInstance.find(key);
-    if (found != m_FileToInstance.end())
+    // One descent finds the key or the place of a new one; a new ID is the highest so far, so it
+    // goes at the end of the other map without a descent.
+    auto found = m_FileToInstance.lower_bound(key);
+    if (found != m_FileToInstance.end() && found->first == key)
         return found->second;
     AdvanceHighestInstanceID(2);
     const InstanceID id = m_HighestInstanceID;
-    m_FileToInstance.emplace(key, id);
-    m_InstanceToFile.emplace(id, key);
+    m_FileToInstance.emplace_hint(found, key, id);
+    m_InstanceToFile.emplace_hint(m_InstanceToFile.end(), id, key);
     return id;
 }
 
