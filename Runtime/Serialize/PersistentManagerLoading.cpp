@@ -550,8 +550,9 @@ size_t PersistentManager::IntegrateAllThreadedObjects()
         if (objects.empty())
             return 0;
         Hooks()->registerObjects(objects.data(), objects.size());
-        for (Object* object : objects)
-            m_ActivationQueue.erase(Hooks()->getInstanceID(*object));
+        // The same entries again, in one walk of the table rather than a search per object.
+        for (auto entry = m_ActivationQueue.begin(); entry != m_ActivationQueue.end();)
+            entry = entry->second.isRead ? m_ActivationQueue.erase(entry) : std::next(entry);
     }
     Hooks()->awakeObjects(objects.data(), objects.size());
     return objects.size();
