@@ -153,10 +153,12 @@ void AwakeFromLoadQueue::AwakeAll()
     {
         dynamic_array<Item>& queue = m_Queues[i];
         std::sort(queue.begin(), queue.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
-        // Loaded game objects learn their active state again once their whole set is awake.
+        // Loaded game objects learn their active state again once their whole set is awake. The
+        // item's class tells which items are game objects; only those are looked up.
         for (const Item& item : queue)
-            if (Object* object = InstanceIDToObjectNoRead(item.instanceID, true); object != nullptr && object->Is<GameObject>())
-                static_cast<GameObject*>(object)->InvalidateActiveCache();
+            if (item.type != nullptr && item.type->IsDerivedFrom(GameObject::GetClassTypeStatic()))
+                if (Object* object = InstanceIDToObjectNoRead(item.instanceID, true))
+                    static_cast<GameObject*>(object)->InvalidateActiveCache();
         const uint32_t previous = i == kGameObjectQueue ? SetDisallowedOperations(kDisallowSendMessage) : 0;
         AwakeItems(queue, kAwakeFromLoadReadFromFile);
         if (i == kGameObjectQueue)
