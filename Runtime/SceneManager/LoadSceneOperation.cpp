@@ -130,6 +130,8 @@ void LoadSceneOperation::Perform()
     dynamic_array<int64_t> readList(kMemTempAlloc);
     dynamic_array<size_t> sceneOwned(kMemTempAlloc);
     dynamic_array<size_t> mainThreadAwake(kMemTempAlloc);
+    readList.reserve(fileIDs.size());
+    mainThreadAwake.reserve(fileIDs.size());
     for (size_t i = 0; i < fileIDs.size(); ++i)
     {
         const ClassType* type = classes[i];

@@ -1,6 +1,7 @@
 // The persistent manager's loading: producing and reading objects, batch and whole-file loads,
 // and the activation queue from which read objects are integrated.
 #include <algorithm>
+#include <iterator>
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/PersistentManager.h"
 #include "Runtime/Serialize/PersistentManagerHooks.h"
@@ -371,6 +372,8 @@ void PersistentManager::GetLoadableObjectIDs(core::string_ref path, dynamic_arra
         return;
     dynamic_array<int64_t> producible(kMemTempAlloc);
     file->GetProducibleObjectIDs(producible);
+    pathIDs.reserve(pathIDs.size() + producible.size());
+    classes.reserve(classes.size() + producible.size());
     for (int64_t pathID : producible)
     {
         if (IsUnpersistent(m_Streams[index], pathID))

@@ -855,6 +855,7 @@ bool SerializedFile::GetObjectInfo(int64_t pathID, const ClassType*& classType, 
 
 void SerializedFile::GetProducibleObjectIDs(dynamic_array<int64_t>& out) const
 {
+    out.reserve(out.size() + m_Objects.size());
     for (const SerializedObjectRecord& object : m_Objects)
     {
         const ClassType* type = m_Types[object.m_TypeIndex].m_ClassType;
