@@ -29,11 +29,16 @@ InstanceID Remapper::FileObjectToInstanceID(const FileObjectID& key)
         return 0;
     if (InReservedRange(key))
         return static_cast<InstanceID>(static_cast<uint32_t>(m_RangeFirst) + 2u * static_cast<uint32_t>(key.pathID));
-    // One descent finds the key or the place of a new one; a new ID is the highest so far, so it
-    // goes at the end of the other map without a descent.
-    auto found = m_FileToInstance.lower_bound(key);
-    if (found != m_FileToInstance.end() && found->first == key)
-        return found->second;
+    // A key beyond the last one (a file's objects made in order) needs no search; any other takes
+    // one descent, which also gives a new key its place. A new ID is the highest so far, so it
+    // goes at the end of the other map.
+    auto found = m_FileToInstance.end();
+    if (!m_FileToInstance.empty() && !(m_FileToInstance.rbegin()->first < key))
+    {
+        found = m_FileToInstance.lower_bound(key);
+        if (found != m_FileToInstance.end() && found->first == key)
+            return found->second;
+    }
     AdvanceHighestInstanceID(2);
     const InstanceID id = m_HighestInstanceID;
     m_FileToInstance.emplace_hint(found, key, id);
