@@ -321,6 +321,8 @@ private:
     void ReleaseSlot(int32_t fileIndex, bool dropUnpersistent);
     bool IsUnpersistent(const StreamSlot& slot, int64_t pathID) const;
     static void AddUnpersistent(StreamSlot& slot, int64_t pathID);
+    // The loadable objects' path IDs, and their classes when classes is not null.
+    void AppendLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs, dynamic_array<const ClassType*>* classes);
     void LearnLocalFileID(int32_t fileIndex, int32_t localFileID, int32_t globalIndex);
     // Creates the object of the file's record under id and queues it unread; null (after an
     // error) when its class cannot be produced.

@@ -358,11 +358,15 @@ int32_t PersistentManager::LoadFileCompletely(core::string_ref path)
 
 void PersistentManager::GetLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs)
 {
-    dynamic_array<const ClassType*> classes(kMemTempAlloc);
-    GetLoadableObjectIDs(path, pathIDs, classes);
+    AppendLoadableObjectIDs(path, pathIDs, nullptr);
 }
 
 void PersistentManager::GetLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs, dynamic_array<const ClassType*>& classes)
+{
+    AppendLoadableObjectIDs(path, pathIDs, &classes);
+}
+
+void PersistentManager::AppendLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs, dynamic_array<const ClassType*>* classes)
 {
     int32_t flags = kLockFlagNone;
     LockScope lock(*this, kMutexLock, flags);
@@ -373,13 +377,15 @@ void PersistentManager::GetLoadableObjectIDs(core::string_ref path, dynamic_arra
     dynamic_array<int64_t> producible(kMemTempAlloc);
     file->GetProducibleObjectIDs(producible);
     pathIDs.reserve(pathIDs.size() + producible.size());
-    classes.reserve(classes.size() + producible.size());
+    if (classes != nullptr)
+        classes->reserve(classes->size() + producible.size());
     for (int64_t pathID : producible)
     {
         if (IsUnpersistent(m_Streams[index], pathID))
             continue;
         pathIDs.push_back(pathID);
-        classes.push_back(file->GetClassTypeOfObject(pathID));
+        if (classes != nullptr)
+            classes->push_back(file->GetClassTypeOfObject(pathID));
     }
 }
 
