@@ -472,12 +472,14 @@ bool SerializedFile::ParseMetadata(const uint8_t* begin, const uint8_t* end, uin
         return false;
     }
     m_Objects.resize_uninitialized(static_cast<size_t>(objectCount));
-    parse.objects.resize_uninitialized(static_cast<size_t>(objectCount));
+    // Only formats up to 16 store per object what the types are reconciled with afterwards.
+    const bool keepStored = version <= 16;
+    if (keepStored)
+        parse.objects.resize_uninitialized(static_cast<size_t>(objectCount));
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectRecord& object = m_Objects[i];
-        MetadataParse::StoredObject& stored = parse.objects[i];
-        stored = MetadataParse::StoredObject{-1, -1, false};
+        MetadataParse::StoredObject stored{-1, -1, false};
         if (!parse.ReadPathID<kSwap>(version, object.m_PathID))
             return false;
         uint32_t byteStart = 0, byteSize = 0, type = 0;
@@ -520,6 +522,8 @@ bool SerializedFile::ParseMetadata(const uint8_t* begin, const uint8_t* end, uin
             const int32_t* key = std::find(parse.storedClassIDs.begin(), parse.storedClassIDs.end(), static_cast<int32_t>(type));
             object.m_TypeIndex = key != parse.storedClassIDs.end() ? static_cast<uint32_t>(key - parse.storedClassIDs.begin()) : 0;
         }
+        if (keepStored)
+            parse.objects[i] = stored;
     }
 
     // Scripts.
