@@ -49,7 +49,8 @@ bool IsOfFamily(const ClassType& type, const ClassType* family)
     return family != nullptr && type.IsDerivedFrom(*family);
 }
 
-// Live objects receive AwakeFromLoad with the thread's context pair saved and cleared.
+// Live objects receive AwakeFromLoad with the thread's context pair saved and cleared. The pair
+// is written only when it differs from what it must become: mostly it is clear throughout.
 void AwakeItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, AwakeFromLoadMode mode)
 {
     for (const AwakeFromLoadQueue::Item& item : items)
@@ -60,9 +61,14 @@ void AwakeItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, AwakeFromL
         void* first = nullptr;
         void* second = nullptr;
         ThreadLocalContextPair::Get(first, second);
-        ThreadLocalContextPair::Set(nullptr, nullptr);
+        if (first != nullptr || second != nullptr)
+            ThreadLocalContextPair::Set(nullptr, nullptr);
         object->AwakeFromLoad(mode);
-        ThreadLocalContextPair::Set(first, second);
+        void* afterFirst = nullptr;
+        void* afterSecond = nullptr;
+        ThreadLocalContextPair::Get(afterFirst, afterSecond);
+        if (afterFirst != first || afterSecond != second)
+            ThreadLocalContextPair::Set(first, second);
     }
 }
 }

@@ -42,10 +42,17 @@ class AwakeQueueTestComponent : public Vuzad::Component
         : Vuzad::Component(memLabel)
     {
     }
-    void AwakeFromLoad(AwakeFromLoadMode mode) override { Record(label, mode); }
+    void AwakeFromLoad(AwakeFromLoadMode mode) override
+    {
+        Record(label, mode);
+        if (leftContext != nullptr)
+            ThreadLocalContextPair::Set(leftContext, leftContext);
+    }
     void CheckConsistency() override { Record(label + " repaired", kRepairMode); }
     static constexpr AwakeFromLoadMode kRepairMode = AwakeFromLoadMode(-1);
     std::string label;
+    // Written into both slots of the context pair by the awakening, when set.
+    void* leftContext = nullptr;
 };
 
 class AwakeQueueTestHost : public Vuzad::Component
@@ -285,6 +292,31 @@ TEST_F(AwakeFromLoadQueueTest, AwakeningRunsWithTheThreadContextPairClearedAndRe
     EXPECT_EQ(AwakeJournal().back().contextSecond, nullptr);
     EXPECT_EQ(afterFirst, &first);
     EXPECT_EQ(afterSecond, &second);
+}
+
+// Whatever an awakening leaves in the pair, the pair from before it comes back, a clear one too.
+TEST_F(AwakeFromLoadQueueTest, AwakeningPutsBackThePairItFoundWhateverTheObjectLeftInIt)
+{
+    int prior = 0;
+    int left = 0;
+    for (void* before : {static_cast<void*>(nullptr), static_cast<void*>(&prior)})
+    {
+        ThreadLocalContextPair::Set(before, before);
+        AwakeQueueTestComponent& component = Make<AwakeQueueTestComponent>("component");
+        component.leftContext = &left;
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        queue.Add(component);
+        queue.AwakeAll();
+
+        void* afterFirst = &left;
+        void* afterSecond = &left;
+        ThreadLocalContextPair::Get(afterFirst, afterSecond);
+        ThreadLocalContextPair::Set(nullptr, nullptr);
+        EXPECT_EQ(AwakeJournal().back().contextFirst, nullptr);
+        EXPECT_EQ(AwakeJournal().back().contextSecond, nullptr);
+        EXPECT_EQ(afterFirst, before);
+        EXPECT_EQ(afterSecond, before);
+    }
 }
 
 TEST_F(AwakeFromLoadQueueTest, RegisterAllObjectsRegistersLoadedObjectsUnderTheirClass)
