@@ -158,7 +158,10 @@ void AwakeFromLoadQueue::AwakeAll()
     for (int32_t i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<Item>& queue = m_Queues[i];
-        std::sort(queue.begin(), queue.end(), [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; });
+        // A load's objects mostly arrive in ID order already; checking that is cheaper than a sort.
+        const auto byInstanceID = [](const Item& a, const Item& b) { return a.instanceID < b.instanceID; };
+        if (!std::is_sorted(queue.begin(), queue.end(), byInstanceID))
+            std::sort(queue.begin(), queue.end(), byInstanceID);
         // Loaded game objects learn their active state again once their whole set is awake. The
         // item's class tells which items are game objects; only those are looked up.
         for (const Item& item : queue)
