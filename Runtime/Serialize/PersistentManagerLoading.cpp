@@ -331,10 +331,25 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, con
     records.reserve(static_cast<size_t>(count));
     dynamic_array<InstanceID> ids(kMemTempAlloc);
     ids.reserve(static_cast<size_t>(count));
+    // An ID the remapper makes now was never handed out, so no object queued or registered has
+    // it: only IDs up to the highest one before are checked.
+    const InstanceID highestBefore = m_Remapper->GetHighestInstanceID();
     for (int32_t i = 0; i < count; ++i)
         ids.push_back(m_Remapper->FileObjectToInstanceID(FileObjectID{fileIndex, pathIDs[i]}));
     if (!preallocate)
-        ClearQueuedAndRegistered(ids.data(), ids.size());
+    {
+        dynamic_array<size_t> known(kMemTempAlloc);
+        for (size_t i = 0; i < ids.size(); ++i)
+            if (ids[i] <= highestBefore)
+                known.push_back(i);
+        dynamic_array<InstanceID> knownIDs(kMemTempAlloc);
+        knownIDs.reserve(known.size());
+        for (size_t i : known)
+            knownIDs.push_back(ids[i]);
+        ClearQueuedAndRegistered(knownIDs.data(), knownIDs.size());
+        for (size_t k = 0; k < known.size(); ++k)
+            ids[known[k]] = knownIDs[k];
+    }
     for (int32_t i = 0; i < count; ++i)
         records.push_back(LoadRecord(FileObjectID{fileIndex, pathIDs[i]}, ids[i]));
     if (outIDs != nullptr)
