@@ -3,6 +3,13 @@
 #include <cstdlib>
 #include "Runtime/Logging/LogAssert.h"
 
+Remapper::Remapper()
+    : m_NodePool(kMemSerialization, false, "Remapper", kNodeBlockSize, 64 * 1024)
+    , m_FileToInstance(NodeAllocator<std::pair<const FileObjectID, InstanceID>>(&m_NodePool))
+    , m_InstanceToFile(NodeAllocator<std::pair<const InstanceID, FileObjectID>>(&m_NodePool))
+{
+}
+
 void Remapper::AdvanceHighestInstanceID(int32_t n)
 {
     if (n >= 0 && 2147483647 - m_HighestInstanceID >= n)

@@ -6,7 +6,8 @@
 // the persistent manager calls it under its own.
 #include <cstdint>
 #include <map>
-#include "Runtime/Allocator/MemLabelAllocator.h"
+#include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Serialize/InstanceID.h"
 
 struct FileObjectID
@@ -24,6 +25,10 @@ struct FileObjectID
 class Remapper
 {
 public:
+    Remapper();
+    Remapper(const Remapper&) = delete;
+    Remapper& operator=(const Remapper&) = delete;
+
     // The ID of the stored object, made when the key is new; 0 for file index -1.
     InstanceID FileObjectToInstanceID(const FileObjectID& key);
     // False, with {-1, 0}, for an unknown ID.
@@ -41,9 +46,52 @@ public:
 private:
     bool InReservedRange(const FileObjectID& key) const;
 
-    template<typename K, typename V>
-    using Map = std::map<K, V, std::less<K>, MemLabelAllocator<std::pair<const K, V>, kMemSerializationId>>;
+    // The maps' nodes come from one pool: a file's entries lie together in memory, and making or
+    // forgetting one costs a step of the pool's free list. The pool keeps what it grew to until
+    // the remapper goes. Anything larger than a block comes from the memory manager.
+    static constexpr int kNodeBlockSize = 64;
+    template<typename T>
+    class NodeAllocator
+    {
+    public:
+        typedef T value_type;
 
+        explicit NodeAllocator(MemoryPool* pool)
+            : m_Pool(pool)
+        {
+        }
+        template<typename U>
+        NodeAllocator(const NodeAllocator<U>& other)
+            : m_Pool(other.m_Pool)
+        {
+        }
+
+        T* allocate(size_t count)
+        {
+            if (count == 1 && sizeof(T) <= static_cast<size_t>(kNodeBlockSize))
+                return static_cast<T*>(m_Pool->Allocate());
+            return static_cast<T*>(
+                AllocateWithLabel(count * sizeof(T), alignof(T), kMemSerialization, kAllocateOptionNone, VZ_SOURCE_UNIT, __LINE__));
+        }
+        void deallocate(T* pointer, size_t count)
+        {
+            if (count == 1 && sizeof(T) <= static_cast<size_t>(kNodeBlockSize))
+                m_Pool->Deallocate(pointer);
+            else
+                FreeWithLabel(pointer, kMemSerialization);
+        }
+        template<typename U>
+        bool operator==(const NodeAllocator<U>& other) const
+        {
+            return m_Pool == other.m_Pool;
+        }
+
+        MemoryPool* m_Pool;
+    };
+    template<typename K, typename V>
+    using Map = std::map<K, V, std::less<K>, NodeAllocator<std::pair<const K, V>>>;
+
+    MemoryPool m_NodePool;
     Map<FileObjectID, InstanceID> m_FileToInstance;
     Map<InstanceID, FileObjectID> m_InstanceToFile;
     InstanceID m_HighestInstanceID = 0;
