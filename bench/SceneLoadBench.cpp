@@ -5,7 +5,9 @@
 // across the sizes. The asynchronous run also reports the largest main-thread slice of one frame
 // (the integration budget is 4 ms by default); frames sleep 1 ms between updates, as a frame
 // leaves the loading thread time. One load per run: a load reads the file afresh, and the scene
-// is unloaded and its file let go between runs, outside the timing.
+// is unloaded and its file let go between runs, outside the timing. Both also report the load's
+// own timings: the loading thread's work, the time-sliced awakening and the activation, which a
+// synchronous load's waits (10 ms and 1 ms sleeps between its steps) overlap and round up.
 #include <benchmark/benchmark.h>
 #include "bench/BenchMain.h"
 #include <algorithm>
@@ -84,10 +86,21 @@ bool ReleaseScene(VuzadScene* scene, int64_t objectCount)
     return complete;
 }
 
+// The timings the last completed load reported.
+SceneLoadTimings s_LastTimings;
+
+void RecordTimings(const SceneLoadTimings& timings, const char*)
+{
+    s_LastTimings = timings;
+}
+
 void ReportRates(benchmark::State& state, int64_t objectCount)
 {
     state.SetItemsProcessed(state.iterations() * objectCount);
     state.SetBytesProcessed(state.iterations() * SceneFileSize(objectCount));
+    state.counters["perform_ms"] = s_LastTimings.performMs;
+    state.counters["sliced_ms"] = s_LastTimings.timeSlicedMs;
+    state.counters["activate_ms"] = s_LastTimings.integrateMainThreadMs;
 }
 
 void BM_SceneLoadAsync(benchmark::State& state)
@@ -161,6 +174,7 @@ bool SetUp()
             return false;
     }
     InitializeSceneManager();
+    GetSceneManager()->GetSceneLoadTimingEvent().Register(&RecordTimings);
     GetSceneManager()->CreateEmptySceneAndActivate();
     return true;
 }
