@@ -1,12 +1,14 @@
 #include "Runtime/Serialize/Remapper.h"
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
 #include "Runtime/Logging/LogAssert.h"
 
 Remapper::Remapper()
     : m_NodePool(kMemSerialization, false, "Remapper", kNodeBlockSize, 64 * 1024)
     , m_FileToInstance(NodeAllocator<std::pair<const FileObjectID, InstanceID>>(&m_NodePool))
     , m_InstanceToFile(NodeAllocator<std::pair<const InstanceID, FileObjectID>>(&m_NodePool))
+    , m_LastFound(m_FileToInstance.end())
 {
 }
 
@@ -36,19 +38,34 @@ InstanceID Remapper::FileObjectToInstanceID(const FileObjectID& key)
         return 0;
     if (InReservedRange(key))
         return static_cast<InstanceID>(static_cast<uint32_t>(m_RangeFirst) + 2u * static_cast<uint32_t>(key.pathID));
-    // A key beyond the last one (a file's objects made in order) needs no search; any other takes
-    // one descent, which also gives a new key its place. A new ID is the highest so far, so it
-    // goes at the end of the other map.
+    // A key beyond the last one (a file's objects made in order) is new without a search. Objects
+    // mostly refer to their neighbours in the file: the key asked for last, or the one after it,
+    // answers without a search too. Any other takes one descent, which also gives a new key its
+    // place. A new ID is the highest so far, so it goes at the end of the other map.
     auto found = m_FileToInstance.end();
     if (!m_FileToInstance.empty() && !(m_FileToInstance.rbegin()->first < key))
     {
+        if (m_LastFound != m_FileToInstance.end())
+        {
+            if (m_LastFound->first == key)
+                return m_LastFound->second;
+            const auto next = std::next(m_LastFound);
+            if (next != m_FileToInstance.end() && next->first == key)
+            {
+                m_LastFound = next;
+                return next->second;
+            }
+        }
         found = m_FileToInstance.lower_bound(key);
         if (found != m_FileToInstance.end() && found->first == key)
+        {
+            m_LastFound = found;
             return found->second;
+        }
     }
     AdvanceHighestInstanceID(2);
     const InstanceID id = m_HighestInstanceID;
-    m_FileToInstance.emplace_hint(found, key, id);
+    m_LastFound = m_FileToInstance.emplace_hint(found, key, id);
     m_InstanceToFile.emplace_hint(m_InstanceToFile.end(), id, key);
     return id;
 }
@@ -76,7 +93,13 @@ void Remapper::RemoveInstanceID(InstanceID id)
     auto found = m_InstanceToFile.find(id);
     if (found == m_InstanceToFile.end())
         return;
-    m_FileToInstance.erase(found->second);
+    const auto file = m_FileToInstance.find(found->second);
+    if (file != m_FileToInstance.end())
+    {
+        if (file == m_LastFound)
+            m_LastFound = m_FileToInstance.end();
+        m_FileToInstance.erase(file);
+    }
     m_InstanceToFile.erase(found);
 }
 

@@ -94,6 +94,8 @@ private:
     MemoryPool m_NodePool;
     Map<FileObjectID, InstanceID> m_FileToInstance;
     Map<InstanceID, FileObjectID> m_InstanceToFile;
+    // The entry the last request for an ID found or made; end when none or forgotten.
+    Map<FileObjectID, InstanceID>::iterator m_LastFound;
     InstanceID m_HighestInstanceID = 0;
     InstanceID m_RangeFirst = 0;
     InstanceID m_RangeLast = 0;

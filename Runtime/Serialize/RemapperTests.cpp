@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <csignal>
+#include <iterator>
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -20,6 +21,29 @@ TEST(SerializeRemapper, NewKeysGetEvenIDsThatGrowByTwo)
     EXPECT_FALSE(remapper.InstanceIDToFileObject(14, key));
     EXPECT_EQ((FileObjectID{-1, 0}), key);
     EXPECT_EQ(16, remapper.FileObjectToInstanceID(FileObjectID{1, 5}));
+}
+
+// Keys made out of order and asked for in every order (again, the next one, an earlier one, one
+// far off) keep their IDs, also after a neighbour of the last one asked for is forgotten.
+TEST(SerializeRemapper, KeysAskedForInAnyOrderKeepTheirIDs)
+{
+    Remapper remapper;
+    const FileObjectID made[] = {{0, 7}, {0, 3}, {1, 1}, {0, 4}, {0, 5}, {0, 1}};
+    for (size_t i = 0; i < std::size(made); ++i)
+        ASSERT_EQ(InstanceID(2 * (i + 1)), remapper.FileObjectToInstanceID(made[i]));
+    const struct
+    {
+        FileObjectID key;
+        InstanceID id;
+    } asked[] = {{{0, 3}, 4}, {{0, 3}, 4}, {{0, 4}, 8}, {{0, 5}, 10}, {{0, 7}, 2}, {{1, 1}, 6}, {{0, 1}, 12}, {{0, 4}, 8}};
+    for (const auto& ask : asked)
+        EXPECT_EQ(ask.id, remapper.FileObjectToInstanceID(ask.key)) << ask.key.fileIndex << "/" << ask.key.pathID;
+
+    remapper.RemoveInstanceID(10);
+    EXPECT_EQ(8, remapper.FileObjectToInstanceID(FileObjectID{0, 4}));
+    EXPECT_EQ(14, remapper.FileObjectToInstanceID(FileObjectID{0, 5}));
+    EXPECT_EQ(2, remapper.FileObjectToInstanceID(FileObjectID{0, 7}));
+    EXPECT_EQ(6u, remapper.GetMappedCount());
 }
 
 TEST(SerializeRemapper, AReservedRangeMapsPathIDsByArithmetic)
