@@ -178,6 +178,7 @@ void LoadSceneOperation::Perform()
 
     // The scene's own objects wait for activation in the awake groups.
     dynamic_array<InstanceID> awakeAtActivation(kMemTempAlloc);
+    awakeAtActivation.reserve(mainThreadAwake.size());
     for (size_t index : mainThreadAwake)
         if (index < sceneIDs.size() && sceneIDs[index] != kInstanceIDNone)
             awakeAtActivation.push_back(sceneIDs[index]);

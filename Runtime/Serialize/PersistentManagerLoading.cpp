@@ -390,17 +390,21 @@ void PersistentManager::AppendLoadableObjectIDs(core::string_ref path, dynamic_a
     if (file == nullptr)
         return;
     dynamic_array<int64_t> producible(kMemTempAlloc);
-    file->GetProducibleObjectIDs(producible);
+    dynamic_array<const ClassType*> producibleClasses(kMemTempAlloc);
+    if (classes != nullptr)
+        file->GetProducibleObjectIDs(producible, producibleClasses);
+    else
+        file->GetProducibleObjectIDs(producible);
     pathIDs.reserve(pathIDs.size() + producible.size());
     if (classes != nullptr)
         classes->reserve(classes->size() + producible.size());
-    for (int64_t pathID : producible)
+    for (size_t i = 0; i < producible.size(); ++i)
     {
-        if (IsUnpersistent(m_Streams[index], pathID))
+        if (IsUnpersistent(m_Streams[index], producible[i]))
             continue;
-        pathIDs.push_back(pathID);
+        pathIDs.push_back(producible[i]);
         if (classes != nullptr)
-            classes->push_back(file->GetClassTypeOfObject(pathID));
+            classes->push_back(producibleClasses[i]);
     }
 }
 

@@ -859,12 +859,27 @@ bool SerializedFile::GetObjectInfo(int64_t pathID, const ClassType*& classType, 
 
 void SerializedFile::GetProducibleObjectIDs(dynamic_array<int64_t>& out) const
 {
+    AppendProducibleObjects(out, nullptr);
+}
+
+void SerializedFile::GetProducibleObjectIDs(dynamic_array<int64_t>& out, dynamic_array<const ClassType*>& classes) const
+{
+    AppendProducibleObjects(out, &classes);
+}
+
+void SerializedFile::AppendProducibleObjects(dynamic_array<int64_t>& out, dynamic_array<const ClassType*>* classes) const
+{
     out.reserve(out.size() + m_Objects.size());
+    if (classes != nullptr)
+        classes->reserve(classes->size() + m_Objects.size());
     for (const SerializedObjectRecord& object : m_Objects)
     {
         const ClassType* type = m_Types[object.m_TypeIndex].m_ClassType;
-        if (type != nullptr && s_ObjectHooks->isProducible(*type))
-            out.push_back(object.m_PathID);
+        if (type == nullptr || !s_ObjectHooks->isProducible(*type))
+            continue;
+        out.push_back(object.m_PathID);
+        if (classes != nullptr)
+            classes->push_back(type);
     }
 }
 

@@ -130,6 +130,8 @@ public:
     bool GetObjectInfo(int64_t pathID, const ClassType*& classType, LocalFileObjectID& script, MemLabelId& label) const;
     // Appends, in table order, the path IDs of the objects whose class can be produced.
     void GetProducibleObjectIDs(dynamic_array<int64_t>& out) const;
+    // The same with each object's class (out and classes stay parallel).
+    void GetProducibleObjectIDs(dynamic_array<int64_t>& out, dynamic_array<const ClassType*>& classes) const;
 
     // Reads the stored object into object (an absent path ID does nothing). storedTree receives
     // the type's stored tree, readTolerantly whether the tolerant reader was used.
@@ -158,6 +160,7 @@ public:
     bool IsKeptLoaded() const { return m_KeepLoaded || m_KeepLoadedForScene; }
 
 private:
+    void AppendProducibleObjects(dynamic_array<int64_t>& out, dynamic_array<const ClassType*>* classes) const;
     struct MetadataParse;
 
     ~SerializedFile();

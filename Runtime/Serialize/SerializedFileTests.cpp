@@ -833,6 +833,15 @@ TEST_F(SerializedFileReadTest, ProducibleObjectsAndObjectInfo)
     dynamic_array<int64_t> producible(kMemTempAlloc);
     opened->GetProducibleObjectIDs(producible);
     EXPECT_EQ((std::vector<int64_t>{10, 13}), std::vector<int64_t>(producible.begin(), producible.end()));
+    // With their classes, parallel to the IDs.
+    dynamic_array<int64_t> withClasses(kMemTempAlloc);
+    dynamic_array<const ClassType*> classes(kMemTempAlloc);
+    opened->GetProducibleObjectIDs(withClasses, classes);
+    EXPECT_EQ((std::vector<int64_t>{10, 13}), std::vector<int64_t>(withClasses.begin(), withClasses.end()));
+    ASSERT_EQ(2u, classes.size());
+    EXPECT_EQ(opened->GetClassTypeOfObject(10), classes[0]);
+    EXPECT_EQ(opened->GetClassTypeOfObject(13), classes[1]);
+    EXPECT_EQ(RecordClass(), classes[0]);
 
     const ClassType* type = nullptr;
     LocalFileObjectID script;
