@@ -63,10 +63,17 @@ private:
     alignas(64) HandleManager m_Handles;
 };
 
-TextureIDPool& GetTextureIDPool()
+// Never destroyed: textures may free their IDs during the engine's clean-up.
+[[gnu::noinline]] TextureIDPool* CreateTextureIDPool()
 {
-    // Never destroyed: textures may free their IDs during the engine's clean-up.
-    static TextureIDPool* s_Pool = new (VZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(TextureIDPool), alignof(TextureIDPool))) TextureIDPool();
+    return new (VZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(TextureIDPool), alignof(TextureIDPool))) TextureIDPool();
+}
+
+// Inline in the callers, the creation out of line: taking the lock follows one test and one
+// load rather than a call, which keeps a thread's way from one release to its next take short.
+[[gnu::always_inline]] inline TextureIDPool& GetTextureIDPool()
+{
+    static TextureIDPool* const s_Pool = CreateTextureIDPool();
     return *s_Pool;
 }
 
