@@ -29,6 +29,13 @@ void HandleManager::AddDataSet(uint32_t elementSize, void** data, const void* ne
     ResizeData(m_DataSets.back(), m_Capacity);
 }
 
+uint32_t HandleManager::AllocateQueuedOrUnused()
+{
+    if (m_FreeHandles.size() <= size_t(m_ReuseDelay) + m_ReadPosition)
+        return AllocateUnused();
+    return TakeQueuedHandle();
+}
+
 uint32_t HandleManager::AllocateUnused()
 {
     const uint32_t handle = m_NextUnused++;

@@ -48,6 +48,7 @@ private:
         const void* freedValue;
     };
 
+    uint32_t AllocateQueuedOrUnused();
     uint32_t TakeQueuedHandle();
     uint32_t AllocateUnused();
     void InitializeRecords(uint32_t handle);
@@ -70,15 +71,15 @@ private:
 uint32_t HandleManager::Allocate()
 {
     uint32_t handle;
-    if (m_FreeHandles.size() <= size_t(m_ReuseDelay) + m_ReadPosition)
-        handle = AllocateUnused();
-    else if (m_ReuseDelay == 0)
+    // Without a delay, the most recently freed handle when there is one past the read position;
+    // otherwise the oldest queued handle or an unused one, out of line.
+    if (m_ReuseDelay == 0 && m_FreeHandles.size() > m_ReadPosition)
     {
         handle = m_FreeHandles.back();
         m_FreeHandles.pop_back();
     }
     else
-        handle = TakeQueuedHandle();
+        handle = AllocateQueuedOrUnused();
     if (m_HasRecords)
         InitializeRecords(handle);
     return handle;
