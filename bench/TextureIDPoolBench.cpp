@@ -7,7 +7,7 @@
 // Run once: TextureIDPoolBench
 #include <mutex>
 #include <vector>
-#include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Threads/LightLock.h"
 #include "bench/BenchMain.h"
 

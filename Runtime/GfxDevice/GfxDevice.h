@@ -729,7 +729,3 @@ private:
     int64_t m_RenderTextureBytes = 0;
     uint32_t m_RenderTextureGrabs = 0;
 };
-
-// The process-wide texture-ID pool: base 11 plus a handle, under a light lock.
-TextureID CreateTextureIDFromPool();
-void FreeTextureIDToPool(TextureID texture);

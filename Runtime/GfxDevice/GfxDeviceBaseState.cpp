@@ -3,6 +3,7 @@
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/TextureIDPool.h"
 #include "Runtime/Graphics/GPUFence.h"
 #include "Runtime/GfxDevice/BatchRendering.h"
 #include "Runtime/GfxDevice/DrawImmediate.h"
@@ -13,9 +14,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Threads/LightLock.h"
 #include "Runtime/Threads/Mutex.h"
-#include "Runtime/Utilities/HandleManager.h"
 
 // The state every device shares: construction, matrices, default buffers, the texture-ID pool,
 // statistics, vertex-layout caches, frame callbacks, graphics-job fences, dynamic batching and
@@ -40,42 +39,6 @@ private:
     alignas(16) uint8_t m_Stack[2000];
     uint8_t* m_Heap;
 };
-
-// The process-wide texture-ID pool: a handle manager behind a light lock, so only a contended
-// call waits. The lock and the handle manager sit on cache lines of their own, so that waiters
-// spinning on the lock's semaphore do not take away the line the holder is writing.
-class alignas(64) TextureIDPool
-{
-public:
-    uint32_t Allocate()
-    {
-        AutoLockT<LightLock> lock(m_Lock);
-        return m_Handles.Allocate();
-    }
-    void Free(uint32_t handle)
-    {
-        AutoLockT<LightLock> lock(m_Lock);
-        m_Handles.Free(handle);
-    }
-
-private:
-    alignas(64) LightLock m_Lock;
-    alignas(64) HandleManager m_Handles;
-};
-
-// Never destroyed: textures may free their IDs during the engine's clean-up.
-[[gnu::noinline]] TextureIDPool* CreateTextureIDPool()
-{
-    return new (VZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(TextureIDPool), alignof(TextureIDPool))) TextureIDPool();
-}
-
-// Inline in the callers, the creation out of line: taking the lock follows one test and one
-// load rather than a call, which keeps a thread's way from one release to its next take short.
-[[gnu::always_inline]] inline TextureIDPool& GetTextureIDPool()
-{
-    static TextureIDPool* const s_Pool = CreateTextureIDPool();
-    return *s_Pool;
-}
 
 std::mutex s_DynamicVBOMutex;
 std::atomic<DynamicVBOFactory> s_DynamicVBOFactory{nullptr};
@@ -108,16 +71,9 @@ DynamicVBOFactory GetDynamicVBOFactory()
     return s_DynamicVBOFactory.load(std::memory_order_acquire);
 }
 
-TextureID CreateTextureIDFromPool()
+TextureIDPool* CreateTextureIDPool()
 {
-    return TextureID(GfxDevice::kTextureIDBase + GetTextureIDPool().Allocate());
-}
-
-void FreeTextureIDToPool(TextureID texture)
-{
-    if (texture.m_ID < GfxDevice::kTextureIDBase)
-        return;
-    GetTextureIDPool().Free(texture.m_ID - GfxDevice::kTextureIDBase);
+    return new (VZ_MALLOC_ALIGNED(kMemGfxDevice, sizeof(TextureIDPool), alignof(TextureIDPool))) TextureIDPool();
 }
 
 GfxDeviceState::GfxDeviceState()
