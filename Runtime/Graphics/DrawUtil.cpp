@@ -50,10 +50,13 @@ bool AcceptIndirect(uint32_t topology, const GfxBuffer* arguments)
     return true;
 }
 
-// The job that writes the node's vertices is finished, then its range is described.
+// The job that writes the node's vertices is ended through the device, then its range is
+// described. A threaded device puts the end into its command stream, so the render thread
+// finishes the job and unmaps its buffer before it replays the draw.
 DrawBuffersRange PrepareNodeRange(GfxDevice& device, const GeometryJobNodeData& data)
 {
-    GetGeometryJobTasks().EndGeometryJob(device, data.geometryJobIndex);
+    GeometryJobFence fence = data.geometryJobIndex;
+    device.PutGeometryJobFence(fence);
     const uint32_t stride = GeometryJobVertexStride(data.lightingData != 0);
     DrawBuffersRange range;
     range.topology = kPrimitiveTriangleStrip;

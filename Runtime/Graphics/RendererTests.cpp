@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/2D/Sorting/SortingGroupManager.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -51,6 +52,12 @@ public:
     void DrawProceduralIndexedIndirect(GfxBuffer*, uint32_t topology, GfxBuffer*, uint32_t offset) override
     {
         Log("DrawProceduralIndexedIndirect", topology, offset);
+    }
+    // Logged, then ended as the device does.
+    void PutGeometryJobFence(GeometryJobFence& fence) override
+    {
+        Log("PutGeometryJobFence", fence);
+        ObservingGfxDevice::PutGeometryJobFence(fence);
     }
 };
 
@@ -613,9 +620,23 @@ TEST_F(LineGeometryTest, LinesOfAPassShareOneBufferAtStrideMultiples)
     EXPECT_EQ(0xDu, node.batchingKey);
     EXPECT_EQ(1u, node.batchingFlags);
     ASSERT_NE(nullptr, node.executeCallback);
+    m_Device.m_Calls.clear();
     node.executeCallback(m_Nodes, 0, 0, 0);
     ASSERT_FALSE(m_Device.m_Calls.empty());
     EXPECT_EQ(0u, m_Device.m_Calls.back().find("DrawBuffersStereoAware")) << m_Device.m_Calls.back();
+    // The draw ends its job through the device first (a threaded device replays that end on the
+    // render thread ahead of the draw), and the job's buffer is unmapped before the draw.
+    const auto called = [this](const std::string& call) {
+        return std::find(m_Device.m_Calls.begin(), m_Device.m_Calls.end(), call) - m_Device.m_Calls.begin();
+    };
+    const std::string end = "PutGeometryJobFence(" + std::to_string(static_cast<const GeometryJobNodeData*>(node.customData)->geometryJobIndex) + ")";
+    const ptrdiff_t draw = ptrdiff_t(m_Device.m_Calls.size()) - 1;
+    const auto unmapped = std::find_if(m_Device.m_Calls.begin(),
+                                       m_Device.m_Calls.end(),
+                                       [](const std::string& call) { return call.rfind("EndBufferWrite(", 0) == 0; }) -
+                          m_Device.m_Calls.begin();
+    EXPECT_LT(called(end), unmapped) << end;
+    EXPECT_LT(unmapped, draw);
 
     // The lit strip sits at its offset in the buffer, in world space, with unit normals along z.
     const auto* buffer = static_cast<const RecordingGfxBuffer*>(static_cast<const GeometryJobNodeData*>(node.customData)->vertexChunk.buffer);
