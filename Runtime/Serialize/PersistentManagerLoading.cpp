@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/PersistentManagerHooks.h"
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 #include "Runtime/Serialize/SerializedFileHooks.h"
+#include "Runtime/Utilities/RadixSort.h"
 
 #define VZ_SOURCE_UNIT_OVERRIDE "Runtime/Serialize/PersistentManager"
 
@@ -571,12 +572,23 @@ size_t PersistentManager::IntegrateAllThreadedObjects()
     dynamic_array<Object*> objects(kMemTempAlloc);
     {
         MutexAutoLock integration(m_IntegrationMutex);
-        // Objects not read yet stay: their load has not finished.
+        // Objects not read yet stay: their load has not finished. The table holds the others in
+        // the order of their hashes; in instance-ID order instead (that of their loading, and so
+        // mostly of their memory), registering and awakening them walk their memory in order,
+        // and the awake queue finds its groups sorted already.
+        dynamic_array<std::pair<InstanceID, Object*>> read(kMemTempAlloc);
+        read.reserve(m_ActivationQueue.size());
         for (const auto& entry : m_ActivationQueue)
             if (entry.second.isRead)
-                objects.push_back(entry.second.object);
-        if (objects.empty())
+                read.push_back(std::make_pair(entry.first, entry.second.object));
+        if (read.empty())
             return 0;
+        dynamic_array<std::pair<InstanceID, Object*>> scratch(kMemTempAlloc);
+        scratch.resize_uninitialized(read.size(), true);
+        RadixSortByInt32Key(read.data(), scratch.data(), read.size(), [](const std::pair<InstanceID, Object*>& entry) { return entry.first; });
+        objects.reserve(read.size());
+        for (const auto& entry : read)
+            objects.push_back(entry.second);
         Hooks()->registerObjects(objects.data(), objects.size());
         // The same entries again, in one walk of the table rather than a search per object.
         for (auto entry = m_ActivationQueue.begin(); entry != m_ActivationQueue.end();)
