@@ -271,6 +271,8 @@ public:
     // Reads and integrates until nothing read is left to integrate.
     void LoadRemainingAndIntegrateAll(int32_t lockFlags);
     size_t GetActivationQueueSize();
+    // The buckets the queue's table holds; 0 while it allocates nothing (as once emptied).
+    size_t GetActivationQueueBucketCount();
 
     // Takes the locks of flags (the manager mutex first); Unlock releases them.
     void Lock(int32_t flags);
@@ -342,6 +344,8 @@ private:
     void LoadRecords(const dynamic_array<LoadRecord>& records, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags);
     // Takes an object that will never be read out of the queue and frees it.
     void DropFromQueue(InstanceID id);
+    // Erases the entry (the integration mutex held); the entry after it.
+    ActivationQueue::iterator EraseFromQueue(ActivationQueue::iterator entry);
 
     dynamic_block_array<StreamSlot, 64> m_Streams;
     dynamic_block_array<IndexMap, 64> m_GlobalToLocal;

@@ -269,12 +269,20 @@ void PersistentManager::LoadObjects(const InstanceID* ids, size_t count, LoadPro
 
     dynamic_array<LoadRecord> records(kMemTempAlloc);
     records.reserve(count);
+    size_t loadable = 0;
     for (InstanceID id : todo)
     {
         FileObjectID key;
         if (id == kInstanceIDNone || !m_Remapper->InstanceIDToFileObject(id, key))
             id = kInstanceIDNone;
+        loadable += id != kInstanceIDNone;
         records.push_back(LoadRecord(key, id));
+    }
+    if (loadable != 0)
+    {
+        // Every object loaded enters the activation queue: it grows once, not at each doubling.
+        MutexAutoLock integration(m_IntegrationMutex);
+        m_ActivationQueue.reserve(m_ActivationQueue.size() + loadable);
     }
     if (sort)
         std::stable_sort(records.begin(), records.end(), &ByFileAndPathID);
@@ -480,7 +488,7 @@ void PersistentManager::DropFromQueue(InstanceID id)
         if (found == m_ActivationQueue.end())
             return;
         object = found->second.object;
-        m_ActivationQueue.erase(found);
+        EraseFromQueue(found);
     }
     Hooks()->destroyUnregistered(*object);
 }
@@ -519,7 +527,7 @@ Object* PersistentManager::TakeReadObject(InstanceID id)
     Object* object = found->second.object;
     // Registered before it leaves the queue, so that it is never in neither.
     Hooks()->registerObjects(&object, 1);
-    m_ActivationQueue.erase(found);
+    EraseFromQueue(found);
     return object;
 }
 
@@ -547,7 +555,7 @@ void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, size_t count, A
         if (found == m_ActivationQueue.end())
             continue;
         Hooks()->addToAwakeQueue(queue, *found->second.object);
-        m_ActivationQueue.erase(found);
+        EraseFromQueue(found);
     }
 }
 
@@ -590,9 +598,12 @@ size_t PersistentManager::IntegrateAllThreadedObjects()
         for (const auto& entry : read)
             objects.push_back(entry.second);
         Hooks()->registerObjects(objects.data(), objects.size());
-        // The same entries again, in one walk of the table rather than a search per object.
+        // The same entries again, in one walk of the table rather than a search per object; none
+        // when every entry was read, as after a whole load: the table goes at once.
+        if (read.size() == m_ActivationQueue.size())
+            m_ActivationQueue.clear();
         for (auto entry = m_ActivationQueue.begin(); entry != m_ActivationQueue.end();)
-            entry = entry->second.isRead ? m_ActivationQueue.erase(entry) : std::next(entry);
+            entry = entry->second.isRead ? EraseFromQueue(entry) : std::next(entry);
     }
     Hooks()->awakeObjects(objects.data(), objects.size());
     return objects.size();
@@ -602,4 +613,21 @@ size_t PersistentManager::GetActivationQueueSize()
 {
     MutexAutoLock integration(m_IntegrationMutex);
     return m_ActivationQueue.size();
+}
+
+size_t PersistentManager::GetActivationQueueBucketCount()
+{
+    MutexAutoLock integration(m_IntegrationMutex);
+    return m_ActivationQueue.uses_shared_empty_bucket() ? 0 : m_ActivationQueue.bucket_count();
+}
+
+PersistentManager::ActivationQueue::iterator PersistentManager::EraseFromQueue(ActivationQueue::iterator entry)
+{
+    entry = m_ActivationQueue.erase(entry);
+    // Erased buckets stay in the table, marked deleted. The queue emptied gives them back: else
+    // the largest load so far would size every later load's walks and probes of the queue.
+    if (!m_ActivationQueue.empty())
+        return entry;
+    m_ActivationQueue.clear();
+    return m_ActivationQueue.end();
 }

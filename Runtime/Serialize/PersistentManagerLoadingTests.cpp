@@ -310,6 +310,67 @@ TEST_F(PersistentManagerLoading, QueuedObjectsIntegrateOneByOneOrIntoTheCallersA
     EXPECT_NE(nullptr, Registered(ids[2]));
 }
 
+// However the queue empties, its table goes with its last entry, so a small load after a large
+// one works in a small table; entries still queued keep the table and are found in it.
+TEST_F(PersistentManagerLoading, TheEmptiedQueueGivesBackTheTableOfALargeLoad)
+{
+    std::vector<Node> many;
+    for (int64_t pathID = 1; pathID <= 300; ++pathID)
+        many.push_back(Node{pathID, {}, {}, {}});
+    const std::string large = WriteNodes("large", many);
+    const std::string small = WritePlainNodes("small", {1, 2});
+    enum class Emptying
+    {
+        IntegrateAll,
+        OneByOne,
+        IntoAwakeQueue
+    };
+    for (const Emptying emptying : {Emptying::IntegrateAll, Emptying::OneByOne, Emptying::IntoAwakeQueue})
+    {
+        const int way = static_cast<int>(emptying);
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        ASSERT_EQ(0, LoadThreaded(large, kLoadFileDefault, &ids)) << way;
+        ASSERT_EQ(300u, Manager().GetActivationQueueSize()) << way;
+        const size_t largeBuckets = Manager().GetActivationQueueBucketCount();
+        EXPECT_GE(largeBuckets, 300u) << way;
+
+        AwakeFromLoadQueue awake(kMemTempAlloc);
+        if (emptying == Emptying::IntegrateAll)
+        {
+            EXPECT_EQ(300u, Manager().IntegrateAllThreadedObjects()) << way;
+        }
+        else
+        {
+            const size_t last = ids.size() - 1;
+            if (emptying == Emptying::OneByOne)
+                for (size_t i = 0; i < last; ++i)
+                {
+                    ASSERT_TRUE(Manager().TryLockIntegration()) << way;
+                    Manager().IntegrateObjectAndUnlock(ids[i]);
+                }
+            else
+                Manager().ExtractAwakeQueue(ids.data(), last, awake, kLockFlagNone);
+            EXPECT_EQ(largeBuckets, Manager().GetActivationQueueBucketCount()) << way;
+            EXPECT_NE(nullptr, Manager().FindReadInActivationQueue(ids[last])) << way;
+            Manager().ExtractAwakeQueue(ids.data() + last, 1, awake, kLockFlagNone);
+            EXPECT_EQ(emptying == Emptying::OneByOne ? 1u : 300u, awake.GetQueue(AwakeFromLoadQueue::kAssetQueue).size()) << way;
+            awake.RegisterAllObjects();
+            awake.AwakeAll();
+        }
+        EXPECT_EQ(0u, Manager().GetActivationQueueSize()) << way;
+        EXPECT_EQ(0u, Manager().GetActivationQueueBucketCount()) << way;
+        for (InstanceID id : ids)
+            EXPECT_NE(nullptr, Registered(id)) << way;
+
+        ASSERT_EQ(0, LoadThreaded(small, kLoadFileDefault)) << way;
+        EXPECT_EQ(2u, Manager().GetActivationQueueSize()) << way;
+        EXPECT_LT(Manager().GetActivationQueueBucketCount(), largeBuckets) << way;
+        EXPECT_EQ(2u, Manager().IntegrateAllThreadedObjects()) << way;
+        EXPECT_EQ(0u, Manager().GetActivationQueueBucketCount()) << way;
+        DestroyLoadedObjects();
+    }
+}
+
 TEST_F(PersistentManagerLoading, ReloadingReadsTheStoredDataAgain)
 {
     const std::string level = WriteNodes("level0", {Node{1, Ref{"", 2}, {}, {}}, Node{2, {}, {}, {}}});
