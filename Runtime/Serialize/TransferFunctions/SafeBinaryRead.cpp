@@ -118,9 +118,9 @@ void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& positi
     if (position > end)
         return;
     const TypeTreeNode& stored = node.GetNode();
-    if (stored.m_ByteSize >= 0 && (stored.m_MetaFlag & kMetaChildAligns) == 0)
-        position += static_cast<size_t>(stored.m_ByteSize);
-    else if (stored.IsArray())
+    if (StepOverSized(stored, position))
+        return;
+    if (stored.IsArray())
     {
         const TypeTreeIterator size = node.Children();
         const TypeTreeIterator element = size.IsNull() ? size : size.Next();
@@ -161,15 +161,9 @@ inline bool SafeBinaryRead::FindChildFromCursor(StackedInfo& info, const char* n
             return true;
         }
         const TypeTreeIterator next = child.Next();
-        // Fixed-size nodes, the usual case, are stepped over here. Past a node of measured size
-        // the next child's start is kept for a later search from the first child.
-        const TypeTreeNode& node = child.GetNode();
-        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0)
-        {
-            if (position <= ObjectEnd())
-                position += static_cast<size_t>(node.m_ByteSize);
-        }
-        else
+        // Nodes of a stored size, the usual case, are stepped over here. Past a node of measured
+        // size the next child's start is kept for a later search from the first child.
+        if (!StepOverSized(child.GetNode(), position))
         {
             SkipStoredNode(child, position);
             if (!next.IsNull())
@@ -187,7 +181,7 @@ bool SafeBinaryRead::FindChildFromFirst(StackedInfo& info, const char* name, Typ
     const TypeTreeIterator first = info.type.Children();
     if (oldNames == nullptr && info.cachedIterator == first)
         return false;
-    // Fixed-size children are stepped over by their size, others by the next child's start when an
+    // Children of a stored size are stepped over by it, others by the next child's start when an
     // earlier search reached it; once the data ran out every read gives zeros, so positions are
     // measured again as the walk goes.
     const bool useKnown = !m_Cache.IsOutOfBounds();
@@ -201,13 +195,7 @@ bool SafeBinaryRead::FindChildFromFirst(StackedInfo& info, const char* name, Typ
             return true;
         }
         const TypeTreeIterator next = child.Next();
-        const TypeTreeNode& node = child.GetNode();
-        if (node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0)
-        {
-            if (position <= ObjectEnd())
-                position += static_cast<size_t>(node.m_ByteSize);
-        }
-        else if (!useKnown || next.IsNull() || !KnownChild(next, info.visit, position))
+        if (!StepOverSized(child.GetNode(), position) && (!useKnown || next.IsNull() || !KnownChild(next, info.visit, position)))
         {
             SkipStoredNode(child, position);
             if (!next.IsNull())

@@ -287,6 +287,23 @@ private:
     }
     // Advances position past the stored data of node; stops once position leaves the object.
     void SkipStoredNode(const TypeTreeIterator& node, size_t& position);
+    // Steps position over node when the tree gives its stored size (no alignment inside it,
+    // aligned after it when it asks); false, with position unchanged, when its data must be
+    // measured. As SkipStoredNode, it stops once position leaves the object.
+    bool StepOverSized(const TypeTreeNode& node, size_t& position) const
+    {
+        // One test for the usual node, one piece without any alignment.
+        const bool plain = node.m_ByteSize >= 0 && (node.m_MetaFlag & (kMetaChildAligns | kMetaAlignAfter)) == 0;
+        if (!plain && (node.m_ByteSize < 0 || (node.m_MetaFlag & kMetaChildAligns) != 0))
+            return false;
+        if (position <= ObjectEnd())
+        {
+            position += static_cast<size_t>(node.m_ByteSize);
+            if (!plain)
+                position = (position + 3) & ~static_cast<size_t>(3);
+        }
+        return true;
+    }
     // Finds name among the children of info's node from its search cursor on; in line, as reading
     // in stored order finds every field this way.
     bool FindChildFromCursor(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position);
