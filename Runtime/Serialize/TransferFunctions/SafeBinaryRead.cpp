@@ -237,10 +237,9 @@ bool SafeBinaryRead::LookUpChild(const char* name, TypeTreeIterator& found, size
     parent.cachedIterator = found;
     parent.cachedBytePosition = position;
 
-    // The element of an open array: the found node describes every element, position is element 0's.
-    const bool isElement = parent.type.GetNode().IsArray() && m_CurrentPositionInArray != nullptr &&
-                           m_CurrentPositionInArray->stackDepth == m_PositionStack.size() && found != parent.type.Children();
-    if (isElement)
+    // The element of an open array (a child other than its count, the first): the found node
+    // describes every element, position is element 0's.
+    if (parent.holdsElements && found.GetNodeIndex() != parent.type.GetNodeIndex() + 1)
         position = ElementPosition(found, position);
     return true;
 }
@@ -324,8 +323,9 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
             SkipStoredNode(sizeNode, elementZero);
         count = CountFits(stored, sizeNode.Next(), elementZero) ? stored : 0;
     }
-    m_PositionInArrayStack.push_back(ArrayPositionInfo{0, static_cast<size_t>(-1), INT_MAX, m_PositionStack.size()});
+    m_PositionInArrayStack.push_back(ArrayPositionInfo{0, static_cast<size_t>(-1), INT_MAX});
     m_CurrentPositionInArray = &m_PositionInArrayStack.back();
+    m_CurrentStackInfo->holdsElements = true;
     return true;
 }
 

@@ -220,6 +220,7 @@ private:
             , cachedBytePosition(position)
             , cachedIterator(node.Children())
             , visit(visitStamp)
+            , holdsElements(false)
         {
         }
 
@@ -230,6 +231,7 @@ private:
         size_t cachedBytePosition;       // position of the node under the search cursor
         TypeTreeIterator cachedIterator; // the child where the next lookup starts
         uint32_t visit;                  // this placement of the node among all placements (see m_ChildPositions)
+        bool holdsElements;              // an open array past its count: its other children are elements
     };
     // Where one child of a placed node starts, known from an earlier search under that placement.
     struct ChildPosition
@@ -243,7 +245,6 @@ private:
         int32_t arrayPosition;       // the next element index
         size_t cachedBytePosition;   // position of the cached element
         int32_t cachedArrayPosition; // index of the cached element
-        size_t stackDepth;           // the position-stack size with the array node on top
     };
 
     template<typename T>

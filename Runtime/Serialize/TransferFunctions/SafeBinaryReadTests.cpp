@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -724,4 +725,25 @@ TEST_F(SafeBinaryReadTest, FieldsOutOfStoredOrderAreReadAtEveryElementsOwnPositi
     ExpectReversedElementsRead<core::string>(
         {{core::string("a"), core::string(""), core::string("a text longer than the inline buffer")}, {core::string("other lengths")}});
     ExpectReversedElementsRead<int32_t>({{7, -8, 9}, {1, 2}});
+}
+
+// Arrays as elements of an array: each inner array places its own elements, and the outer one goes
+// on with the next element after an inner one closes.
+TEST_F(SafeBinaryReadTest, ArraysInsideArrayElementsPlaceTheirOwnElements)
+{
+    Holder<std::vector<std::vector<core::string>>> texts;
+    texts.v = {{core::string("a"), core::string("bb")}, {}, {core::string("a text longer than the inline buffer"), core::string("")}};
+    Holder<std::vector<std::vector<core::string>>> readTexts;
+    ReadTolerantly(Store(texts), readTexts);
+    EXPECT_EQ(texts.v, readTexts.v);
+
+    Holder<dynamic_array<dynamic_array<int32_t>>> numbers;
+    numbers.v.resize_initialized(3);
+    numbers.v[0] = {1, 2, 3};
+    numbers.v[2] = {-4};
+    Holder<dynamic_array<dynamic_array<int32_t>>> readNumbers;
+    ReadTolerantly(Store(numbers), readNumbers);
+    ASSERT_EQ(3u, readNumbers.v.size());
+    for (size_t i = 0; i < 3; ++i)
+        EXPECT_TRUE(std::equal(numbers.v[i].begin(), numbers.v[i].end(), readNumbers.v[i].begin(), readNumbers.v[i].end())) << i;
 }
