@@ -229,7 +229,7 @@ inline size_t SafeBinaryRead::ElementPosition(const TypeTreeIterator& element, s
     return position;
 }
 
-bool SafeBinaryRead::LookUpChild(const char* name, TypeTreeIterator& found, size_t& position)
+inline bool SafeBinaryRead::LookUpChild(const char* name, TypeTreeIterator& found, size_t& position)
 {
     StackedInfo& parent = *m_CurrentStackInfo;
     if (!FindChildFromCursor(parent, name, found, position) && !FindChildFromFirst(parent, name, found, position))
@@ -242,6 +242,24 @@ bool SafeBinaryRead::LookUpChild(const char* name, TypeTreeIterator& found, size
     if (parent.holdsElements && found.GetNodeIndex() != parent.type.GetNodeIndex() + 1)
         position = ElementPosition(found, position);
     return true;
+}
+
+bool SafeBinaryRead::LookUpValue(const char* name, const char* typeName, void* data, size_t& position)
+{
+    m_DidReadLastField = false;
+    TypeTreeIterator found;
+    if (!LookUpChild(name, found, position))
+        return false;
+    if (SameName(found.Type(), typeName))
+    {
+        m_DidReadLastField = true;
+        return true;
+    }
+    PushStackedInfo(found, typeName, position);
+    if (ConversionFunction converter = FindConverter(found.Type(), typeName))
+        converter(data, *this);
+    EndTransfer();
+    return false;
 }
 
 int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool allowTypeMismatch)

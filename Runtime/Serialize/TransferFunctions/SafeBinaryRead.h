@@ -257,7 +257,12 @@ private:
     // Steps 3 to 6 of a lookup under the current entry: finds name (or a former name) among its
     // stored children, moves its search cursor there and gives the found node and the position
     // of its data (of the current element, under an open array). False when it is not stored.
-    bool LookUpChild(const char* name, TypeTreeIterator& found, size_t& position);
+    // In line in each of its callers, all in SafeBinaryRead.cpp: every lookup passes here.
+    [[gnu::always_inline]] inline bool LookUpChild(const char* name, TypeTreeIterator& found, size_t& position);
+    // The lookup of a number: true when it is stored as typeName, position then being where it
+    // lies. One stored with another type is converted into data here (when a conversion is
+    // registered); false then, as when it is not stored.
+    bool LookUpValue(const char* name, const char* typeName, void* data, size_t& position);
     // Inline: every field a lookup finds is pushed.
     void PushStackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position)
     {
@@ -361,28 +366,17 @@ void SafeBinaryRead::Transfer(T& data, const char* name, int32_t)
         // their own transfer (a class record stored as its ID) take the general path.
         if (m_CurrentStackInfo != nullptr)
         {
-            m_DidReadLastField = false;
-            TypeTreeIterator found;
             size_t position = 0;
-            if (!LookUpChild(name, found, position))
+            if (!LookUpValue(name, SerializeTraits<T>::GetTypeString(), &data, position))
                 return;
-            if (SameName(found.Type(), SerializeTraits<T>::GetTypeString()))
+            if constexpr (std::is_same_v<T, bool>)
             {
-                if constexpr (std::is_same_v<T, bool>)
-                {
-                    uint8_t stored = 0;
-                    ReadValueAt(stored, position);
-                    data = stored != 0;
-                }
-                else
-                    ReadValueAt(data, position);
-                m_DidReadLastField = true;
-                return;
+                uint8_t stored = 0;
+                ReadValueAt(stored, position);
+                data = stored != 0;
             }
-            PushStackedInfo(found, SerializeTraits<T>::GetTypeString(), position);
-            if (ConversionFunction converter = FindConverter(found.Type(), SerializeTraits<T>::GetTypeString()))
-                converter(&data, *this);
-            EndTransfer();
+            else
+                ReadValueAt(data, position);
             return;
         }
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include "Runtime/File/StreamedResource.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -479,6 +480,51 @@ TEST_F(SafeBinaryReadTest, BeginTransferAnswersForFoundAbsentAndRetypedFields)
         t.EndTransfer();
     });
     EXPECT_EQ(1u, CountOf(capture.GetText(), "name != m_OldBaseType.Name()"));
+}
+
+// A number's lookup: read as stored, converted, kept without a conversion, kept when absent; and
+// whether it counts as read, which decides whether an entry of a set is inserted.
+TEST_F(SafeBinaryReadTest, ANumberIsReadConvertedOrKeptAndSaysWhetherItWasRead)
+{
+    Holder<int16_t> stored;
+    stored.v = -300;
+    struct Case
+    {
+        const char* storedType;
+        const char* storedName;
+        int32_t value;
+        bool read;
+    };
+    const Case cases[] = {
+        {"int", "v", 0x10000 - 300, true}, // the stored bytes as an "int": the next two are zero
+        {"SInt16", "v", -300, true},
+        {"double", "v", 7, true}, // no conversion: the value stays, the field counts as read
+        {"SInt16", "w", 7, false},
+    };
+    for (const Case& c : cases)
+    {
+        StoredForm form = Store(stored);
+        form.bytes.resize(8, 0);
+        Find(form.tree, {"v"}).SetTypeName(c.storedType);
+        Find(form.tree, {"v"}).SetFieldName(c.storedName);
+        int32_t value = 7;
+        bool read = !c.read;
+        ReadTolerantly(form.tree, form.bytes, [&](SafeBinaryRead& t) {
+            t.BeginTransfer("Base", "SafeReadHolder", nullptr, false);
+            t.Transfer(value, "v");
+            read = t.LastFieldWasRead();
+            t.EndTransfer();
+        });
+        EXPECT_EQ(c.value, value) << c.storedType << " " << c.storedName;
+        EXPECT_EQ(c.read, read) << c.storedType << " " << c.storedName;
+    }
+
+    // The entries of a set stored with a narrower type are converted and all inserted.
+    Holder<std::set<int16_t>> narrow;
+    narrow.v = {-2, 3, 400};
+    Holder<std::set<int32_t>> wide;
+    ReadTolerantly(Store(narrow), wide);
+    EXPECT_EQ((std::set<int32_t>{-2, 3, 400}), wide.v);
 }
 
 TEST_F(SafeBinaryReadTest, AnUnchangedLayoutReadsEveryFieldKindBackEqual)
