@@ -100,7 +100,7 @@ protected:
     static uint32_t* GetLeaf(Span* span, const void* ptr);
     static BlockRegistry::BitRef GetSpanBit(Span* span, const void* ptr);
     // Gives a slot back to its span once the block's bit is clear; true when the span then needs
-    // SlotReturned (it was full, or is now empty).
+    // SlotReturned (it was full, or is now empty and not the current span of its size class).
     static bool ReturnSlot(Span* span, void* ptr, uint64_t header);
     static bool CountAllocation(ThreadCache* cache, size_t size);
     static void CountFree(ThreadCache* cache, size_t size);
@@ -395,7 +395,9 @@ inline bool ThreadCachedHeap::ReturnSlot(Span* span, void* ptr, uint64_t header)
     span->free = slot;
     const int32_t used = span->used - 1;
     span->used = used;
-    return (uint32_t)(used - 1) >= (uint32_t)(kFullMark - 1);
+    // One test catches both a full span and an empty one; the current span stays where it is
+    // when it empties.
+    return (uint32_t)(used - 1) >= (uint32_t)(kFullMark - 1) && span->state != kSpanCurrent;
 }
 
 inline bool ThreadCachedHeap::CountAllocation(ThreadCache* cache, size_t size)

@@ -342,6 +342,39 @@ TEST(VuzadDefaultAllocator, SpansFillEmptyAndComeBackInAnyOrder)
     EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
 }
 
+TEST(VuzadDefaultAllocator, ASpanThatEmptiesServesItsSizeClassAgain)
+{
+    // The thread's current span of a size class empties and stays current: the next block of
+    // that class is its slot again. A span that filled up takes blocks again once one is freed.
+    SystemHeap heap("emptied spans");
+    for (size_t size : {16, 200, 4000})
+    {
+        void* first = heap.Allocate(size, 16);
+        ASSERT_TRUE(heap.TryDeallocate(first));
+        void* again = heap.Allocate(size, 16);
+        EXPECT_EQ(first, again) << size;
+        ASSERT_TRUE(heap.TryDeallocate(again));
+    }
+    std::vector<void*> blocks;
+    for (int i = 0; i < 20; ++i)
+        blocks.push_back(heap.Allocate(7000, 16));
+    ASSERT_NE((uintptr_t)blocks.front() >> 16, (uintptr_t)blocks.back() >> 16);
+    void* const freed = blocks.front();
+    ASSERT_TRUE(heap.TryDeallocate(freed));
+    blocks.erase(blocks.begin());
+    bool reused = false;
+    for (int i = 0; i < 20 && !reused; ++i)
+    {
+        blocks.push_back(heap.Allocate(7000, 16));
+        reused = blocks.back() == freed;
+    }
+    EXPECT_TRUE(reused);
+    for (void* block : blocks)
+        ASSERT_TRUE(heap.TryDeallocate(block));
+    EXPECT_EQ(heap.GetNumberOfAllocations(), 0);
+    EXPECT_EQ(heap.GetBookKeepingMemorySize(), 0u);
+}
+
 TEST(VuzadDefaultAllocator, ReallocateInsideAndAcrossSpanSlots)
 {
     SystemHeap heap("resize");
