@@ -112,6 +112,33 @@ void SafeBinaryRead::ForgetChildPositions()
     m_LastVisit = 1;
 }
 
+inline void SafeBinaryRead::SkipStoredArray(const TypeTreeIterator& node, size_t& position)
+{
+    const size_t end = ObjectEnd();
+    const TypeTreeIterator size = node.Children();
+    const TypeTreeIterator element = size.IsNull() ? size : size.Next();
+    int32_t count = 0;
+    ReadValueAt(count, position);
+    position += 4;
+    if (count > 0 && !element.IsNull())
+    {
+        const TypeTreeNode& elementNode = element.GetNode();
+        if (IsFixedSize(elementNode))
+            position += static_cast<size_t>(count) * static_cast<size_t>(elementNode.m_ByteSize);
+        else
+            for (int32_t i = 0; i < count && position <= end; ++i)
+            {
+                const size_t before = position;
+                SkipStoredNode(element, position);
+                // An element that takes no bytes here takes none at the next one either.
+                if (position == before)
+                    break;
+            }
+    }
+    if ((node.GetNode().m_MetaFlag & kMetaAlignAfter) != 0)
+        position = (position + 3) & ~static_cast<size_t>(3);
+}
+
 void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& position)
 {
     const size_t end = ObjectEnd();
@@ -122,30 +149,20 @@ void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& positi
         return;
     if (stored.IsArray())
     {
-        const TypeTreeIterator size = node.Children();
-        const TypeTreeIterator element = size.IsNull() ? size : size.Next();
-        int32_t count = 0;
-        ReadValueAt(count, position);
-        position += 4;
-        if (count > 0 && !element.IsNull())
-        {
-            const TypeTreeNode& elementNode = element.GetNode();
-            if (IsFixedSize(elementNode))
-                position += static_cast<size_t>(count) * static_cast<size_t>(elementNode.m_ByteSize);
-            else
-                for (int32_t i = 0; i < count && position <= end; ++i)
-                {
-                    const size_t before = position;
-                    SkipStoredNode(element, position);
-                    // An element that takes no bytes here takes none at the next one either.
-                    if (position == before)
-                        break;
-                }
-        }
+        SkipStoredArray(node, position);
+        return;
     }
-    else
-        for (TypeTreeIterator child = node.Children(); !child.IsNull() && position <= end; child = child.Next())
+    // Children of a stored size, and arrays (a string's characters), are stepped over here.
+    for (TypeTreeIterator child = node.Children(); !child.IsNull() && position <= end; child = child.Next())
+    {
+        const TypeTreeNode& childNode = child.GetNode();
+        if (StepOverSized(childNode, position))
+            continue;
+        if (childNode.IsArray())
+            SkipStoredArray(child, position);
+        else
             SkipStoredNode(child, position);
+    }
     if ((stored.m_MetaFlag & kMetaAlignAfter) != 0)
         position = (position + 3) & ~static_cast<size_t>(3);
 }

@@ -293,6 +293,8 @@ private:
     }
     // Advances position past the stored data of node; stops once position leaves the object.
     void SkipStoredNode(const TypeTreeIterator& node, size_t& position);
+    // The same for an array node, with position inside the object.
+    void SkipStoredArray(const TypeTreeIterator& node, size_t& position);
     // Steps position over node when the tree gives its stored size (no alignment inside it,
     // aligned after it when it asks); false, with position unchanged, when its data must be
     // measured. As SkipStoredNode, it stops once position leaves the object.
