@@ -94,6 +94,13 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds)
         }
         if (GetHighResolutionTicks() - start >= spin)
             break;
+        // Once the pauses are at their longest, the spinner offers its processor to other ready
+        // threads between two rounds: the signalling thread (or the thread that runs the work the
+        // unit is for) may be waiting for this very processor. It stays registered meanwhile: the
+        // yield returns at once when nobody else is ready, and leaving and joining again would be
+        // two more writes to the word every signal needs.
+        if (pauses == kMaxSpinPauses)
+            Thread::Yield();
     }
 
     // From spinner to sleeper, unless a unit came meanwhile.

@@ -4,8 +4,10 @@
 // A waiter first spins for a few microseconds before it sleeps in the kernel, and a signal hands
 // its units to spinning waiters before it wakes sleeping ones: a signal that follows soon after
 // the wait (a worker handed its next job, a waiter whose group is about to complete) then costs
-// neither side a system call. The signalling thread wakes at most one sleeper; the first waiter to
-// take a unit wakes the other sleepers the units are for, in one call.
+// neither side a system call. A spinner offers its processor to other ready threads every few
+// microseconds, so that it never keeps the thread it waits for from running. The signalling
+// thread wakes at most one sleeper; the first waiter to take a unit wakes the other sleepers the
+// units are for, in one call.
 #include <atomic>
 #include <cstdint>
 

@@ -70,17 +70,27 @@ TEST(BoundedSemaphore, SignalWakesSleepingWaiters)
     EXPECT_EQ(semaphore.GetCount(), 0);
 }
 
-// Waiters that are still spinning and waiters that already sleep in the kernel are all woken by
-// the units signalled, whether they come in one call or one by one, and no unit is left over.
+// Waiters that are still spinning, spinners that have started to offer their processor to other
+// threads, and waiters that already sleep in the kernel are all woken by the units signalled,
+// whether they come in one call or one by one, and no unit is left over.
 TEST(PlatformSemaphore, SignalledUnitsReachSpinningAndSleepingWaiters)
 {
     struct Case
     {
         int waiters;
-        int delayMilliseconds; // 0: signalled while the waiters spin; 50: long after they sleep
+        // 0: signalled while the waiters spin; 20: while they spin and yield; 50,000: long after they sleep
+        int delayMicroseconds;
         bool oneCall;
     };
-    const Case cases[] = {{1, 0, true}, {6, 0, true}, {6, 0, false}, {1, 50, true}, {6, 50, true}, {6, 50, false}};
+    const Case cases[] = {{1, 0, true},
+                          {6, 0, true},
+                          {6, 0, false},
+                          {1, 20, true},
+                          {6, 20, true},
+                          {6, 20, false},
+                          {1, 50000, true},
+                          {6, 50000, true},
+                          {6, 50000, false}};
     for (const Case& c : cases)
     {
         PlatformSemaphore semaphore;
@@ -89,7 +99,7 @@ TEST(PlatformSemaphore, SignalledUnitsReachSpinningAndSleepingWaiters)
         std::vector<std::thread> waiters;
         for (int i = 0; i < c.waiters; ++i)
             waiters.emplace_back([&] { woken += semaphore.WaitForSignal(5000) ? 1 : 0; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMilliseconds));
+        std::this_thread::sleep_for(std::chrono::microseconds(c.delayMicroseconds));
         if (c.oneCall)
             semaphore.Signal(c.waiters);
         else
@@ -97,7 +107,7 @@ TEST(PlatformSemaphore, SignalledUnitsReachSpinningAndSleepingWaiters)
                 semaphore.Signal();
         for (std::thread& waiter : waiters)
             waiter.join();
-        EXPECT_EQ(c.waiters, woken.load()) << c.waiters << " waiters, delay " << c.delayMilliseconds << ", one call " << c.oneCall;
+        EXPECT_EQ(c.waiters, woken.load()) << c.waiters << " waiters, delay " << c.delayMicroseconds << " us, one call " << c.oneCall;
         EXPECT_FALSE(semaphore.WaitForSignal(0));
     }
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <mutex>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -415,6 +416,48 @@ TEST(JobQueue, ConcurrentSchedulersAndWaiters)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(0, failures.load());
+}
+
+// Single jobs scheduled one at a time for a waiter that sleeps, so that only a worker runs each:
+// the workers are still spinning for the next one, spinning and offering their processor to
+// other threads, or asleep, on processors of their own or all on the waiter's processor. A
+// wake-up lost on the way would leave the waiter asleep for ever.
+TEST(JobQueue, JobsReachWorkersThatSpinYieldOrSleep)
+{
+    struct Case
+    {
+        int gapMicroseconds;
+        bool oneProcessor;
+    };
+    const Case cases[] = {{0, false}, {20, false}, {300, false}, {0, true}, {20, true}, {300, true}};
+    cpu_set_t allowed;
+    ASSERT_EQ(0, sched_getaffinity(0, sizeof(allowed), &allowed));
+    for (const Case& c : cases)
+    {
+        if (c.oneProcessor)
+        {
+            // Threads inherit the mask of the thread that starts them: the workers too.
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(sched_getcpu(), &one);
+            ASSERT_EQ(0, sched_setaffinity(0, sizeof(one), &one));
+        }
+        {
+            JobQueue queue(3, 65536, -1, "Test", "Worker");
+            std::atomic<int> counter{0};
+            int waitedFor = 0;
+            for (int i = 0; i < 200; ++i)
+            {
+                const JobFence fence = queue.ScheduleJobDepends(&Increment, &counter, JobFence(), JobQueue::kScheduleQueued);
+                queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitSleep);
+                waitedFor += counter.load() == i + 1;
+                std::this_thread::sleep_for(std::chrono::microseconds(c.gapMicroseconds));
+            }
+            EXPECT_EQ(200, waitedFor) << "gap " << c.gapMicroseconds << " us, one processor " << c.oneProcessor;
+            EXPECT_EQ(200, counter.load());
+        }
+        ASSERT_EQ(0, sched_setaffinity(0, sizeof(allowed), &allowed));
+    }
 }
 
 // A thread waiting through its own queue that starts another queue's group runs one job itself and
