@@ -16,8 +16,8 @@ public:
 
     // Raises the count by count, capped at the maximum; returns the amount added.
     int32_t Signal(int32_t count = 1) { return m_Semaphore.SignalBounded(count, m_MaximumCount); }
-    // Takes one unit, sleeping while none is available.
-    void Wait() { m_Semaphore.WaitForSignal(-1); }
+    // Takes one unit, sleeping while none is available (spinSparingly: as PlatformSemaphore's).
+    void Wait(bool spinSparingly = false) { m_Semaphore.WaitForSignal(-1, spinSparingly); }
 
     int32_t GetCount() const { return m_Semaphore.GetCount(); }
     int32_t GetMaximumCount() const { return m_MaximumCount; }

@@ -50,7 +50,7 @@ bool PlatformSemaphore::TryTake(uint64_t role)
     return false;
 }
 
-bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds)
+bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingly)
 {
     if (TryTake(0))
         return true;
@@ -61,7 +61,7 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds)
     timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     const uint64_t timeout = timeoutMilliseconds < 0 ? kSpinNanoseconds : uint64_t(timeoutMilliseconds) * 1000000u;
-    const uint64_t spin = std::min(kSpinNanoseconds, timeout);
+    uint64_t spin = std::min(kSpinNanoseconds, timeout);
     if (timeoutMilliseconds > 0)
     {
         deadline.tv_sec += timeoutMilliseconds / 1000;
@@ -76,7 +76,8 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds)
     // Spin as a registered spinner: signals leave their units to spinners first. The pause
     // between two looks at the word doubles up to a limit: each look pulls the line back from the
     // signalling thread, so with several spinners frequent looks slow its next signal down.
-    m_State.fetch_add(kSpinner, std::memory_order_relaxed);
+    if (SpinnersOf(m_State.fetch_add(kSpinner, std::memory_order_relaxed)) >= kSparingSpinners && spinSparingly)
+        spin = 0;
     const uint64_t start = GetHighResolutionTicks();
     uint32_t pauses = 1;
     for (;;)

@@ -18,6 +18,8 @@ public:
     static constexpr uint64_t kSpinNanoseconds = 50000;
     // The longest pause between two looks at the word while spinning, in processor spin hints.
     static constexpr uint32_t kMaxSpinPauses = 32;
+    // The spinners beyond which a sparing waiter does not spin.
+    static constexpr uint32_t kSparingSpinners = 2;
 
     PlatformSemaphore() = default;
     ~PlatformSemaphore() { Destroy(); }
@@ -30,7 +32,11 @@ public:
 
     // True when signalled, false when the timeout (milliseconds; negative waits for ever) ran out.
     // Timeouts are measured on the monotonic clock, so setting the wall clock does not affect them.
-    bool WaitForSignal(int timeoutMilliseconds = -1);
+    // With spinSparingly the waiter spins only while fewer than kSparingSpinners others spin, else
+    // it sleeps after one short look: for a waiter that is not expected to be needed soon, while
+    // the spinners already take the next signals without a system call (two, so that one that has
+    // lost its processor for a while does not leave the signals waiting for it).
+    bool WaitForSignal(int timeoutMilliseconds = -1, bool spinSparingly = false);
     // Adds count units (at most 2^31 - 1 are held).
     void Signal(int32_t count = 1);
     // Adds up to count units, but no more than leave maximum units beyond the threads waiting now

@@ -72,7 +72,8 @@ TEST(BoundedSemaphore, SignalWakesSleepingWaiters)
 
 // Waiters that are still spinning, spinners that have started to offer their processor to other
 // threads, and waiters that already sleep in the kernel are all woken by the units signalled,
-// whether they come in one call or one by one, and no unit is left over.
+// whether they come in one call or one by one, and no unit is left over. Sparing waiters beyond
+// the few that spin sleep at once, so that a signal meets spinners and sleepers together.
 TEST(PlatformSemaphore, SignalledUnitsReachSpinningAndSleepingWaiters)
 {
     struct Case
@@ -81,16 +82,20 @@ TEST(PlatformSemaphore, SignalledUnitsReachSpinningAndSleepingWaiters)
         // 0: signalled while the waiters spin; 20: while they spin and yield; 50,000: long after they sleep
         int delayMicroseconds;
         bool oneCall;
+        bool sparing;
     };
-    const Case cases[] = {{1, 0, true},
-                          {6, 0, true},
-                          {6, 0, false},
-                          {1, 20, true},
-                          {6, 20, true},
-                          {6, 20, false},
-                          {1, 50000, true},
-                          {6, 50000, true},
-                          {6, 50000, false}};
+    const Case cases[] = {{1, 0, true, false},
+                          {6, 0, true, false},
+                          {6, 0, false, false},
+                          {1, 20, true, false},
+                          {6, 20, true, false},
+                          {6, 20, false, false},
+                          {1, 50000, true, false},
+                          {6, 50000, true, false},
+                          {6, 50000, false, false},
+                          {6, 0, true, true},
+                          {6, 0, false, true},
+                          {6, 20, false, true}};
     for (const Case& c : cases)
     {
         PlatformSemaphore semaphore;
@@ -98,7 +103,7 @@ TEST(PlatformSemaphore, SignalledUnitsReachSpinningAndSleepingWaiters)
         std::atomic<int> woken{0};
         std::vector<std::thread> waiters;
         for (int i = 0; i < c.waiters; ++i)
-            waiters.emplace_back([&] { woken += semaphore.WaitForSignal(5000) ? 1 : 0; });
+            waiters.emplace_back([&] { woken += semaphore.WaitForSignal(5000, c.sparing) ? 1 : 0; });
         std::this_thread::sleep_for(std::chrono::microseconds(c.delayMicroseconds));
         if (c.oneCall)
             semaphore.Signal(c.waiters);
@@ -107,7 +112,8 @@ TEST(PlatformSemaphore, SignalledUnitsReachSpinningAndSleepingWaiters)
                 semaphore.Signal();
         for (std::thread& waiter : waiters)
             waiter.join();
-        EXPECT_EQ(c.waiters, woken.load()) << c.waiters << " waiters, delay " << c.delayMicroseconds << " us, one call " << c.oneCall;
+        EXPECT_EQ(c.waiters, woken.load()) << c.waiters << " waiters, delay " << c.delayMicroseconds << " us, one call " << c.oneCall << ", sparing "
+                                           << c.sparing;
         EXPECT_FALSE(semaphore.WaitForSignal(0));
     }
 }

@@ -32,6 +32,9 @@ BootConfig::Parameter<int32_t> s_MaxLoopsWithoutJob("max-num-loops-no-job-before
 constexpr uint64_t kMainWatchNanoseconds = 20000;
 constexpr uint32_t kMainWatchPauses = 16;
 
+// The waits in a row without a job after which a worker spins sparingly in the next.
+constexpr int32_t kIdleWakesBeforeSparingSpin = 3;
+
 // The calling thread's wake-up semaphore, made on first need and gone with the thread.
 struct WakeUpSemaphore
 {
@@ -173,6 +176,13 @@ void JobQueue::WorkerMain()
     const int32_t maxEmptyLoops = s_MaxLoopsWithoutJob[0];
     CountActive();
     int32_t emptyLoops = 0;
+    // The waits in a row after which this worker ran nothing. One whose last few wakes found the
+    // job already taken (mostly by the thread that waits for it) spins in its next wait only when
+    // few other workers spin: those take the next signals without a system call, and every
+    // further spinner would only add a reader to the semaphore's word that each signal writes.
+    // A single wake in vain does not count: a burst of jobs leaves some workers without one.
+    int32_t idleWakes = 0;
+    bool ranJob = false;
     while (m_ShutdownMode.load(std::memory_order_acquire) != kShutdownStop)
     {
         // Once shutting down, workers park no more: the shutdown wakes each of them only once.
@@ -185,12 +195,13 @@ void JobQueue::WorkerMain()
         if (AtomicNode* job = m_ReadyJobs->Pop())
         {
             ExecuteJob(reinterpret_cast<JobNode*>(job), false);
+            ranJob = true;
             emptyLoops = 0;
             continue;
         }
         if (AtomicNode* node = m_ScheduledGroups->Dequeue())
         {
-            ActivateDequeuedGroup(node);
+            ranJob |= ActivateDequeuedGroup(node);
             emptyLoops = 0;
             continue;
         }
@@ -199,8 +210,10 @@ void JobQueue::WorkerMain()
         if (emptyLoops >= maxEmptyLoops || m_PendingJobs.load(std::memory_order_relaxed) < GetActiveWorkerCount())
         {
             UncountActive();
-            m_JobSemaphore.Wait();
+            idleWakes = ranJob ? 0 : idleWakes + 1;
+            m_JobSemaphore.Wait(idleWakes >= kIdleWakesBeforeSparingSpin);
             CountActive();
+            ranJob = false;
             emptyLoops = 0;
         }
         else
@@ -625,7 +638,7 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, uint32_t jobCount
 // ---------------------------------------------------------------------------------------------
 // Running and completing
 
-void JobQueue::ActivateDequeuedGroup(AtomicNode* node)
+bool JobQueue::ActivateDequeuedGroup(AtomicNode* node)
 {
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     if (group->queueNode != node)
@@ -635,17 +648,18 @@ void JobQueue::ActivateDequeuedGroup(AtomicNode* node)
     {
         // A waiting thread or a dependent group started it first.
         DropReference(group);
-        return;
+        return false;
     }
     if (group->dependencyCount > 0 || IsRealDependency(group->dependency))
     {
         PlaceJobs(group, first, this);
         DropReference(group);
-        return;
+        return true;
     }
     if (JobNode* rest = NextJob(first))
         group->queue->PushReady(rest, group->lastJob, group->jobCount - 1, this);
     ExecuteJob(first, true);
+    return true;
 }
 
 void JobQueue::DropReference(JobGroup* group)

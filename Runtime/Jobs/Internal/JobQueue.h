@@ -198,7 +198,8 @@ private:
     // Only for a thread that owns the group (its creator, or a holder of its queue reference), so
     // that the group cannot be recycled meanwhile.
     static JobNode* Activate(JobGroup* group);
-    void ActivateDequeuedGroup(AtomicNode* node);
+    // True when this thread activated the group (false: another thread had started it).
+    bool ActivateDequeuedGroup(AtomicNode* node);
     void DropReference(JobGroup* group);
     // Runs a job; true when it completed its group.
     bool ExecuteJob(JobNode* job, bool dropsReference);
