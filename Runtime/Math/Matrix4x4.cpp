@@ -234,6 +234,15 @@ namespace
 {
 using simd::Splat;
 
+// blendv(a, b, mask) for a mask whose lanes are all ones or all zeros. GCC rewrites
+// _mm_blendv_ps into a sign test of the mask followed by the blend, which puts a redundant
+// compare on the pivot decisions' critical path; the masks here are compare results already.
+VZ_TARGET_SSE42 inline __m128 SelectByMask(__m128 a, __m128 b, __m128 mask)
+{
+    asm("blendvps %%xmm0, %2, %0" : "+x"(a) : "Yz"(mask), "x"(b));
+    return a;
+}
+
 // One row of the Gauss-Jordan system: the matrix row (lo) and the row of the inverse being built (hi).
 struct EliminationRow
 {
@@ -244,10 +253,10 @@ struct EliminationRow
 VZ_TARGET_SSE42 inline void SwapRows(__m128 swap, EliminationRow& a, EliminationRow& b)
 {
     const EliminationRow oldA = a;
-    a.lo = _mm_blendv_ps(a.lo, b.lo, swap);
-    a.hi = _mm_blendv_ps(a.hi, b.hi, swap);
-    b.lo = _mm_blendv_ps(b.lo, oldA.lo, swap);
-    b.hi = _mm_blendv_ps(b.hi, oldA.hi, swap);
+    a.lo = SelectByMask(a.lo, b.lo, swap);
+    a.hi = SelectByMask(a.hi, b.hi, swap);
+    b.lo = SelectByMask(b.lo, oldA.lo, swap);
+    b.hi = SelectByMask(b.hi, oldA.hi, swap);
 }
 
 // target -= f·pivot for f taken from lane kLane of `factors`. The scalar form skips the inverse
@@ -277,7 +286,7 @@ VZ_TARGET_SSE42 inline __m128 SwapLanes(__m128 swap, __m128 v)
     constexpr int kLane1 = kA == 1 ? kB : kB == 1 ? kA : 1;
     constexpr int kLane2 = kA == 2 ? kB : kB == 2 ? kA : 2;
     constexpr int kLane3 = kA == 3 ? kB : kB == 3 ? kA : 3;
-    return _mm_blendv_ps(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane3, kLane2, kLane1, kLane0)), swap);
+    return SelectByMask(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane3, kLane2, kLane1, kLane0)), swap);
 }
 }
 
@@ -292,14 +301,13 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
 
     // Column 0: swap r3/r2 when |r3[0]| > |r2[0]|, then r2/r1 and r1/r0 when the row carried up
     // beats the one above. Which row is carried follows from the pairwise comparisons, so the
-    // three decisions are made at once.
+    // three decisions are made at once. The magnitudes are compared as splats, so that every
+    // comparison already fills all lanes.
     const __m128 a = simd::Abs(c0);
-    const __m128 above = _mm_cmpgt_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 2, 3, 3)), _mm_shuffle_ps(a, a, _MM_SHUFFLE(0, 1, 1, 2)));
-    const __m128 aboveR0 = _mm_cmpgt_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 1, 1, 2)), Splat<0>(a));
-    // above: (r3 > r2, r3 > r1, r2 > r1, r3 > r0); aboveR0: (r2 > r0, r1 > r0, ...)
-    const __m128 swap32 = Splat<0>(above);
-    const __m128 swap21 = _mm_blendv_ps(Splat<2>(above), Splat<1>(above), swap32);
-    const __m128 swap10 = _mm_blendv_ps(Splat<1>(aboveR0), _mm_blendv_ps(Splat<0>(aboveR0), Splat<3>(above), swap32), swap21);
+    const __m128 a0 = Splat<0>(a), a1 = Splat<1>(a), a2 = Splat<2>(a), a3 = Splat<3>(a);
+    const __m128 swap32 = _mm_cmpgt_ps(a3, a2);
+    const __m128 swap21 = SelectByMask(_mm_cmpgt_ps(a2, a1), _mm_cmpgt_ps(a3, a1), swap32);
+    const __m128 swap10 = SelectByMask(_mm_cmpgt_ps(a1, a0), SelectByMask(_mm_cmpgt_ps(a2, a0), _mm_cmpgt_ps(a3, a0), swap32), swap21);
     const __m128 column0 = SwapLanes<0, 1>(swap10, SwapLanes<1, 2>(swap21, SwapLanes<2, 3>(swap32, c0)));
     const __m128 column1 = SwapLanes<0, 1>(swap10, SwapLanes<1, 2>(swap21, SwapLanes<2, 3>(swap32, c1)));
     const __m128 factors0 = FactorsAndReciprocal(column0);
@@ -319,10 +327,9 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     // Lanes 1..3 of the column are r1[1], r2[1], r3[1], computed with the rows' operations.
     const __m128 eliminated1 = _mm_sub_ps(column1, _mm_mul_ps(factors0, Splat<0>(column1)));
     const __m128 b = simd::Abs(eliminated1);
-    // (r3 > r2, r3 > r1, r2 > r1, -)
-    const __m128 aboveB = _mm_cmpgt_ps(_mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 2, 3, 3)), _mm_shuffle_ps(b, b, _MM_SHUFFLE(0, 1, 1, 2)));
-    const __m128 swapB32 = Splat<0>(aboveB);
-    const __m128 swapB21 = _mm_blendv_ps(Splat<2>(aboveB), Splat<1>(aboveB), swapB32);
+    const __m128 b1 = Splat<1>(b), b2 = Splat<2>(b), b3 = Splat<3>(b);
+    const __m128 swapB32 = _mm_cmpgt_ps(b3, b2);
+    const __m128 swapB21 = SelectByMask(_mm_cmpgt_ps(b2, b1), _mm_cmpgt_ps(b3, b1), swapB32);
     const __m128 pivotColumn1 = SwapLanes<1, 2>(swapB21, SwapLanes<2, 3>(swapB32, eliminated1));
     // Lane 1 is 1 / r1[1], lanes 2 and 3 the factors of r2 and r3.
     const __m128 factors1 = _mm_div_ps(_mm_blend_ps(pivotColumn1, one, 2), Splat<1>(pivotColumn1));
@@ -337,7 +344,7 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     const __m128 pair = _mm_unpackhi_ps(r2.lo, r3.lo);
     const __m128 quotients = _mm_div_ps(_mm_blend_ps(one, _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(0, 1, 0, 0)), 12), _mm_movelh_ps(pair, pair));
     // After the swap: lane 0 is 1 / r2[2], lane 2 r3[2] / r2[2].
-    const __m128 factors2 = _mm_blendv_ps(quotients, _mm_shuffle_ps(quotients, quotients, _MM_SHUFFLE(3, 3, 1, 1)), swapC);
+    const __m128 factors2 = SelectByMask(quotients, _mm_shuffle_ps(quotients, quotients, _MM_SHUFFLE(3, 3, 1, 1)), swapC);
     SwapRows(swapC, r2, r3);
     Eliminate<2>(r3, r2, factors2);
 
