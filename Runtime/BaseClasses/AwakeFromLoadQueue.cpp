@@ -141,20 +141,42 @@ void AwakeFromLoadQueue::Add(Object& object)
 
 void AwakeFromLoadQueue::RegisterAllObjects()
 {
+    constexpr size_t kRunLength = 64;
+    Object* objects[kRunLength];
     ObjectCreationLock lock;
     for (dynamic_array<Item>& queue : m_Queues)
-        for (const Item& item : queue)
-            item.object->RegisterInstanceIDWithClassType();
+        for (size_t first = 0; first < queue.size(); first += kRunLength)
+        {
+            const size_t count = std::min(kRunLength, queue.size() - first);
+            for (size_t i = 0; i < count; ++i)
+                objects[i] = queue[first + i].object;
+            Object::RegisterInstanceIDsWithClassType(objects, count);
+        }
 }
 
 void AwakeFromLoadQueue::AwakeAll()
 {
     // Loaded data is repaired first (a child missing from its parent's list, a component its game
-    // object does not list), so that no awakening meets it inconsistent.
+    // object does not list), so that no awakening meets it inconsistent. Repairs create and
+    // destroy no objects, so a run of items is resolved in one lookup batch, whose table misses
+    // then overlap; an ID not registered is asked of the loading thread alone.
+    constexpr size_t kRunLength = 64;
+    InstanceID ids[kRunLength];
+    Object* objects[kRunLength];
     for (const dynamic_array<Item>& queue : m_Queues)
-        for (const Item& item : queue)
-            if (Object* object = InstanceIDToObjectNoRead(item.instanceID, true))
-                object->CheckConsistency();
+        for (size_t first = 0; first < queue.size(); first += kRunLength)
+        {
+            const size_t count = std::min(kRunLength, queue.size() - first);
+            for (size_t i = 0; i < count; ++i)
+                ids[i] = queue[first + i].instanceID;
+            {
+                ObjectCreationLock lock;
+                FindRegisteredObjects(ids, count, objects);
+            }
+            for (size_t i = 0; i < count; ++i)
+                if (Object* object = objects[i] != nullptr ? objects[i] : InstanceIDToObjectNoRead(ids[i], true))
+                    object->CheckConsistency();
+        }
     for (int32_t i = 0; i < kQueueCount; ++i)
     {
         dynamic_array<Item>& queue = m_Queues[i];

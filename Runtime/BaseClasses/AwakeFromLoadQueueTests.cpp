@@ -1,4 +1,5 @@
 #include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -333,6 +334,53 @@ TEST_F(AwakeFromLoadQueueTest, RegisterAllObjectsRegistersLoadedObjectsUnderThei
 
     EXPECT_EQ(InstanceIDToObjectNoRead(id, true), loaded);
     EXPECT_EQ(loaded->GetRuntimeTypeIndex(), AwakeQueueTestAsset::GetClassTypeStatic().runtimeTypeIndex);
+}
+
+// Batches are registered and repaired in runs of objects: every object of a batch longer than
+// several runs, whatever run it falls in, is registered under its class, and only the live ones
+// of them are repaired, in the order they were added.
+TEST_F(AwakeFromLoadQueueTest, BatchesLongerThanSeveralRunsAreRegisteredAndRepairedWhole)
+{
+    constexpr int32_t kCount = 200;
+    const InstanceID firstID = 1998014001;
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    std::vector<Object*> loaded;
+    for (int32_t i = 0; i < kCount; ++i)
+    {
+        const InstanceID id = firstID + 2 * i;
+        Object* object = Object::Produce(nullptr, &AwakeQueueTestComponent::GetClassTypeStatic(), id, kMemBaseObject, kCreateFromLoadingThread);
+        ASSERT_NE(object, nullptr);
+        static_cast<AwakeQueueTestComponent*>(object)->label = std::to_string(i);
+        queue.Add(*object);
+        loaded.push_back(object);
+    }
+    queue.RegisterAllObjects();
+    for (int32_t i = 0; i < kCount; ++i)
+    {
+        ASSERT_EQ(InstanceIDToObjectNoRead(firstID + 2 * i, true), loaded[i]) << i;
+        EXPECT_EQ(loaded[i]->GetRuntimeTypeIndex(), AwakeQueueTestComponent::GetClassTypeStatic().runtimeTypeIndex);
+    }
+    dynamic_array<Object*> found(kMemTempAlloc);
+    FindObjectsOfType<AwakeQueueTestComponent>(found);
+    EXPECT_EQ(found.size(), size_t(kCount));
+
+    // Gone: the first of the batch, the last of a run, the first of the next, and the last.
+    const std::vector<int32_t> destroyed = {0, 63, 64, kCount - 1};
+    for (int32_t i : destroyed)
+        DestroySingleObject(loaded[i]);
+    for (int32_t i = 0; i < kCount; ++i)
+        if (std::find(destroyed.begin(), destroyed.end(), i) == destroyed.end())
+            m_Created.push_back(firstID + 2 * i);
+    queue.AwakeAll();
+
+    std::vector<std::string> expected;
+    for (int32_t i = 0; i < kCount; ++i)
+        if (std::find(destroyed.begin(), destroyed.end(), i) == destroyed.end())
+            expected.push_back(std::to_string(i) + " repaired");
+    for (int32_t i = 0; i < kCount; ++i)
+        if (std::find(destroyed.begin(), destroyed.end(), i) == destroyed.end())
+            expected.push_back(std::to_string(i));
+    EXPECT_EQ(AwakenedLabels(true), expected);
 }
 
 TEST_F(AwakeFromLoadQueueTest, BuildMissingTransformHierarchiesGivesQueuedTransformsABlock)

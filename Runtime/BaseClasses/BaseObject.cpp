@@ -80,6 +80,21 @@ Object* FindRegisteredObject(InstanceID id)
     return found == s_InstanceIDToObject->end() ? nullptr : found->second;
 }
 
+void FindRegisteredObjects(const InstanceID* ids, size_t count, Object** objects)
+{
+    ReadWriteSpinLockReadScope read(s_TableLock);
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (s_InstanceIDToObject == nullptr)
+        {
+            objects[i] = nullptr;
+            continue;
+        }
+        const auto found = s_InstanceIDToObject->find(ids[i]);
+        objects[i] = found == s_InstanceIDToObject->end() ? nullptr : found->second;
+    }
+}
+
 // ------------------------------------------------------------------------------------------
 // Construction and registration
 
@@ -125,6 +140,11 @@ void Object::AllocateAndRegisterInstanceIDNoLock()
 void Object::RegisterInstanceID()
 {
     AutoLockT<ReadWriteSpinLock> write(s_TableLock);
+    EnterTables();
+}
+
+void Object::EnterTables()
+{
     s_InstanceIDToObject->insert(std::make_pair(m_InstanceID, this));
     if (m_RuntimeTypeIndex < kMaxRuntimeTypeCount)
         s_ObjectsByRuntimeType[m_RuntimeTypeIndex].insert(this);
@@ -140,6 +160,22 @@ void Object::RegisterInstanceIDWithClassType()
 {
     StoreClassRuntimeTypeIndex();
     RegisterInstanceID();
+}
+
+void Object::RegisterInstanceIDsWithClassType(Object* const* objects, size_t count)
+{
+    // Inserts without a lock operation between them overlap their table misses. The lock is
+    // given up between runs, so a lookup on another thread never waits for a whole large batch.
+    constexpr size_t kObjectsPerLock = 64;
+    for (size_t first = 0; first < count; first += kObjectsPerLock)
+    {
+        const size_t last = std::min(count, first + kObjectsPerLock);
+        for (size_t i = first; i < last; ++i)
+            objects[i]->StoreClassRuntimeTypeIndex();
+        AutoLockT<ReadWriteSpinLock> write(s_TableLock);
+        for (size_t i = first; i < last; ++i)
+            objects[i]->EnterTables();
+    }
 }
 
 void Object::UnregisterInstanceID()

@@ -122,6 +122,9 @@ public:
     // For objects whose ID the loader gave (SetInstanceID): copies the runtime type index from
     // the class first; the caller holds the lock.
     void RegisterInstanceIDWithClassType();
+    // RegisterInstanceIDWithClassType of each object, the tables' lock taken once per run of
+    // objects rather than once per object; the caller holds the object-creation lock.
+    static void RegisterInstanceIDsWithClassType(Object* const* objects, size_t count);
     // The loader sets the ID of an object it read; the object registers later.
     void SetInstanceID(InstanceID id) { m_InstanceID = id; }
     // Runs the destroy events, leaves both tables, tears the object down and drops its managed
@@ -149,6 +152,8 @@ private:
     struct EventEntry;
 
     void StoreClassRuntimeTypeIndex();
+    // The inserts of RegisterInstanceID; the caller holds the tables' lock.
+    void EnterTables();
     void ReleaseAllEvents();
 
     static ClassType s_ClassType;
@@ -178,6 +183,8 @@ Object* InstanceIDToObjectThreadSafe(InstanceID id, bool fromLoadingThread);
 Object* InstanceIDToObjectNoRead(InstanceID id, bool locked);
 // The registered object under the ID, or null; never loads and never asks the loading thread.
 Object* FindRegisteredObject(InstanceID id);
+// FindRegisteredObject of each of count IDs into objects, under one hold of the tables' lock.
+void FindRegisteredObjects(const InstanceID* ids, size_t count, Object** objects);
 // Whether object is still the one registered under id (a callback may have destroyed it).
 inline bool IsStillRegistered(InstanceID id, const Object* object)
 {

@@ -83,8 +83,7 @@ PersistenceInterface* s_Persistence = nullptr;
 void RegisterObjects(Object* const* objects, size_t count)
 {
     ObjectCreationLock lock;
-    for (size_t i = 0; i < count; ++i)
-        objects[i]->RegisterInstanceIDWithClassType();
+    Object::RegisterInstanceIDsWithClassType(objects, count);
 }
 
 void AwakeObjects(Object* const* objects, size_t count)
