@@ -30,6 +30,22 @@ constexpr int32_t kKeptInQueue = -2;
 
 struct ChangedJobShared;
 
+// The slot after slot along the block's links. Slots mostly follow one another, so the link is
+// only checked against slot + 1: the walk then goes on along a predicted branch instead of
+// waiting for each link's load. The guess is made opaque to the compiler, which would otherwise
+// fold both branches back into the plain link.
+int32_t NextSlot(const int32_t* nextIndices, int32_t slot)
+{
+    const int32_t next = nextIndices[slot];
+    if (next == slot + 1) [[likely]]
+    {
+        int32_t guess = slot + 1;
+        asm("" : "+r"(guess));
+        return guess;
+    }
+    return next;
+}
+
 struct ChangedJobRecord
 {
     ChangedJobShared* shared;
@@ -74,7 +90,7 @@ void ChangedTransformsJob(void* data)
             // fields, which would be read again for every slot.
             uint64_t* systemChanged = hierarchy->systemChanged;
             const int32_t* nextIndices = hierarchy->nextIndices;
-            for (int32_t slot = 0; slot != -1; slot = nextIndices[slot])
+            for (int32_t slot = 0; slot != -1; slot = NextSlot(nextIndices, slot))
             {
                 const uint64_t changed = systemChanged[slot];
                 const uint64_t collected = changed & systems;

@@ -299,6 +299,40 @@ TEST_P(TransformChangeCollection, KeptBlocksCloseTheGapsFromTheEnd)
         EXPECT_EQ(int32_t(i), queue[i]->dispatchQueueIndex);
 }
 
+// A block whose slots no longer follow one another: a subtree moved in front of slots made
+// before it, and a slot freed by a subtree that moved to another root. The collection follows
+// the links, so it finds exactly the block's transforms and nothing from the freed slot.
+TEST_P(TransformChangeCollection, FollowsTheLinksOfARearrangedBlock)
+{
+    const int32_t system = Register("TestLinks", TransformChangeDispatch::kTranslation);
+    GameObject& root = NewGameObject("Root");
+    GameObject& first = NewChild(root, "First");
+    GameObject& second = NewChild(root, "Second");
+    NewChild(second, "SecondChild");
+    GameObject& third = NewChild(root, "Third");
+    NewChild(third, "ThirdChild");
+    GameObject& last = NewChild(root, "Last");
+    ASSERT_TRUE(TransformOf(third).SetParent(&TransformOf(first)));
+    ASSERT_TRUE(TransformOf(last).SetParent(&TransformOf(NewGameObject("Away"))));
+
+    Transform& rootTransform = TransformOf(root);
+    const TransformHierarchy& block = *rootTransform.GetTransformAccess().hierarchy;
+    std::set<Transform*> expected;
+    bool outOfOrder = false;
+    for (int32_t slot = 0; slot != -1; slot = block.nextIndices[slot])
+    {
+        expected.insert(block.transformPointers[slot]);
+        outOfOrder |= block.nextIndices[slot] != -1 && block.nextIndices[slot] != slot + 1;
+    }
+    ASSERT_TRUE(outOfOrder);
+    ASSERT_EQ(6u, expected.size());
+    for (Transform* transform : expected)
+        Interest(*transform, system);
+    rootTransform.SetLocalPosition(Vector3f(1, 0, 0));
+    EXPECT_EQ(expected, Collect(system));
+    EXPECT_TRUE(Collect(system).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(SerialAndJobs, TransformChangeCollection, testing::Values(false, true),
                          [](const testing::TestParamInfo<bool>& paramInfo) { return std::string(paramInfo.param ? "Jobs" : "Serial"); });
 }
