@@ -71,28 +71,29 @@ const ObjectScriptingHooks* s_ScriptingHooks = nullptr;
 
 }
 
+namespace
+{
+// The object registered under id, or null; the caller holds the tables' lock.
+Object* FindRegisteredObjectLocked(InstanceID id)
+{
+    if (s_InstanceIDToObject == nullptr)
+        return nullptr;
+    const auto found = s_InstanceIDToObject->find(id);
+    return found == s_InstanceIDToObject->end() ? nullptr : found->second;
+}
+}
+
 Object* FindRegisteredObject(InstanceID id)
 {
     ReadWriteSpinLockReadScope read(s_TableLock);
-    if (s_InstanceIDToObject == nullptr)
-        return nullptr;
-    auto found = s_InstanceIDToObject->find(id);
-    return found == s_InstanceIDToObject->end() ? nullptr : found->second;
+    return FindRegisteredObjectLocked(id);
 }
 
 void FindRegisteredObjects(const InstanceID* ids, size_t count, Object** objects)
 {
     ReadWriteSpinLockReadScope read(s_TableLock);
     for (size_t i = 0; i < count; ++i)
-    {
-        if (s_InstanceIDToObject == nullptr)
-        {
-            objects[i] = nullptr;
-            continue;
-        }
-        const auto found = s_InstanceIDToObject->find(ids[i]);
-        objects[i] = found == s_InstanceIDToObject->end() ? nullptr : found->second;
-    }
+        objects[i] = FindRegisteredObjectLocked(ids[i]);
 }
 
 // ------------------------------------------------------------------------------------------
