@@ -49,13 +49,38 @@ bool IsOfFamily(const ClassType& type, const ClassType* family)
     return family != nullptr && type.IsDerivedFrom(*family);
 }
 
+// Starts loading the registry buckets and the objects of items [first, last).
+void PrefetchItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, size_t first, size_t last)
+{
+    constexpr size_t kMaxItems = 16;
+    InstanceID ids[kMaxItems];
+    size_t count = 0;
+    for (size_t i = first; i < last && count < kMaxItems; ++i, ++count)
+    {
+        ids[count] = items[i].instanceID;
+        __builtin_prefetch(items[i].object);
+    }
+    PrefetchRegisteredObjects(ids, count);
+}
+
 // Live objects receive AwakeFromLoad with the thread's context pair saved and cleared. The pair
 // is written only when it differs from what it must become: mostly it is clear throughout.
+// Every item is resolved right before its awakening, since an earlier one may destroy it; a
+// registered object is found without the object-creation lock, which only the loading thread's
+// table behind it needs. The memory of the next run of items is asked for a run ahead, so its
+// misses overlap the awakenings before it.
 void AwakeItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, AwakeFromLoadMode mode)
 {
-    for (const AwakeFromLoadQueue::Item& item : items)
+    constexpr size_t kRunLength = 16;
+    PrefetchItems(items, 0, std::min(items.size(), kRunLength));
+    for (size_t i = 0; i < items.size(); ++i)
     {
-        Object* object = InstanceIDToObjectNoRead(item.instanceID, true);
+        if (i % kRunLength == 0 && i + kRunLength < items.size())
+            PrefetchItems(items, i + kRunLength, std::min(items.size(), i + 2 * kRunLength));
+        const AwakeFromLoadQueue::Item& item = items[i];
+        Object* object = FindRegisteredObject(item.instanceID);
+        if (object == nullptr)
+            object = InstanceIDToObjectNoRead(item.instanceID, true);
         if (object == nullptr)
             continue;
         void* first = nullptr;
@@ -173,6 +198,8 @@ void AwakeFromLoadQueue::AwakeAll()
                 ObjectCreationLock lock;
                 FindRegisteredObjects(ids, count, objects);
             }
+            for (size_t i = 0; i < count; ++i)
+                __builtin_prefetch(objects[i]);
             for (size_t i = 0; i < count; ++i)
                 if (Object* object = objects[i] != nullptr ? objects[i] : InstanceIDToObjectNoRead(ids[i], true))
                     object->CheckConsistency();

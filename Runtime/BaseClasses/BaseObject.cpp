@@ -92,8 +92,25 @@ Object* FindRegisteredObject(InstanceID id)
 void FindRegisteredObjects(const InstanceID* ids, size_t count, Object** objects)
 {
     ReadWriteSpinLockReadScope read(s_TableLock);
+    if (s_InstanceIDToObject == nullptr)
+    {
+        std::fill(objects, objects + count, nullptr);
+        return;
+    }
+    // Every bucket is asked for before the first is searched, so their misses overlap.
+    for (size_t i = 0; i < count; ++i)
+        s_InstanceIDToObject->prefetch(ids[i]);
     for (size_t i = 0; i < count; ++i)
         objects[i] = FindRegisteredObjectLocked(ids[i]);
+}
+
+void PrefetchRegisteredObjects(const InstanceID* ids, size_t count)
+{
+    ReadWriteSpinLockReadScope read(s_TableLock);
+    if (s_InstanceIDToObject == nullptr)
+        return;
+    for (size_t i = 0; i < count; ++i)
+        s_InstanceIDToObject->prefetch(ids[i]);
 }
 
 // ------------------------------------------------------------------------------------------
@@ -167,12 +184,25 @@ void Object::RegisterInstanceIDsWithClassType(Object* const* objects, size_t cou
 {
     // Inserts without a lock operation between them overlap their table misses. The lock is
     // given up between runs, so a lookup on another thread never waits for a whole large batch.
+    // The memory each step reads is asked for a step ahead: the next run's objects while this
+    // run's classes are read, this run's buckets before its inserts. Only holders of the
+    // object-creation lock change the tables, so their buckets are found without the tables' lock.
     constexpr size_t kObjectsPerLock = 64;
+    for (size_t i = 0; i < std::min(count, kObjectsPerLock); ++i)
+        __builtin_prefetch(objects[i]);
     for (size_t first = 0; first < count; first += kObjectsPerLock)
     {
         const size_t last = std::min(count, first + kObjectsPerLock);
+        for (size_t i = last; i < std::min(count, last + kObjectsPerLock); ++i)
+            __builtin_prefetch(objects[i]);
         for (size_t i = first; i < last; ++i)
-            objects[i]->StoreClassRuntimeTypeIndex();
+        {
+            Object* object = objects[i];
+            object->StoreClassRuntimeTypeIndex();
+            s_InstanceIDToObject->prefetch(object->m_InstanceID);
+            if (object->m_RuntimeTypeIndex < kMaxRuntimeTypeCount)
+                s_ObjectsByRuntimeType[object->m_RuntimeTypeIndex].prefetch(object);
+        }
         AutoLockT<ReadWriteSpinLock> write(s_TableLock);
         for (size_t i = first; i < last; ++i)
             objects[i]->EnterTables();

@@ -185,6 +185,9 @@ Object* InstanceIDToObjectNoRead(InstanceID id, bool locked);
 Object* FindRegisteredObject(InstanceID id);
 // FindRegisteredObject of each of count IDs into objects, under one hold of the tables' lock.
 void FindRegisteredObjects(const InstanceID* ids, size_t count, Object** objects);
+// Starts loading the registry's memory that looking up each of count IDs will read, for callers
+// that know the IDs they resolve next. Changes nothing.
+void PrefetchRegisteredObjects(const InstanceID* ids, size_t count);
 // Whether object is still the one registered under id (a callback may have destroyed it).
 inline bool IsStillRegistered(InstanceID id, const Object* object)
 {
