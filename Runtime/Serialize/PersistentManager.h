@@ -342,6 +342,8 @@ private:
     void ClearQueuedAndRegistered(InstanceID* ids, size_t count);
     // Loads each record (0 IDs only advance the progress) until loading is aborted.
     void LoadRecords(const dynamic_array<LoadRecord>& records, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags);
+    // Starts loading the activation-queue buckets of records [first, last).
+    void PrefetchQueueEntries(const dynamic_array<LoadRecord>& records, size_t first, size_t last);
     // Takes an object that will never be read out of the queue and frees it.
     void DropFromQueue(InstanceID id);
     // Erases the entry (the integration mutex held); the entry after it.

@@ -242,13 +242,28 @@ void PersistentManager::ClearQueuedAndRegistered(InstanceID* ids, size_t count)
     Hooks()->clearRegistered(ids, count);
 }
 
+void PersistentManager::PrefetchQueueEntries(const dynamic_array<LoadRecord>& records, size_t first, size_t last)
+{
+    MutexAutoLock integration(m_IntegrationMutex);
+    for (size_t i = first; i < last; ++i)
+        m_ActivationQueue.prefetch(records[i].second);
+}
+
 void PersistentManager::LoadRecords(const dynamic_array<LoadRecord>& records, SerializedFile* file, bool persistent, LoadProgress* progress,
                                     int32_t lockFlags)
 {
-    for (const LoadRecord& record : records)
+    // Each load first searches the activation queue for its ID, at a bucket of its own in a table
+    // larger than the caches. The buckets of the records a run ahead are asked for before, under
+    // one hold of the queue's lock per run, so that load finds its bucket in the cache.
+    constexpr size_t kPrefetchRun = 16;
+    PrefetchQueueEntries(records, 0, std::min(records.size(), kPrefetchRun));
+    for (size_t i = 0; i < records.size(); ++i)
     {
         if (IsLoadingAborted())
             break;
+        if (i % kPrefetchRun == 0 && i + kPrefetchRun < records.size())
+            PrefetchQueueEntries(records, i + kPrefetchRun, std::min(records.size(), i + 2 * kPrefetchRun));
+        const LoadRecord& record = records[i];
         if (progress != nullptr)
             progress->Step();
         if (record.second == kInstanceIDNone)
