@@ -32,12 +32,24 @@ bool Remapper::InReservedRange(const FileObjectID& key) const
            key.pathID <= (static_cast<int64_t>(m_RangeLast) - m_RangeFirst) / 2;
 }
 
+void Remapper::ExtendRun(const FileObjectID& key, InstanceID id)
+{
+    if (m_Run.count > 0 && key.fileIndex == m_Run.fileIndex && key.pathID == m_Run.firstPathID + m_Run.count && id == m_Run.firstID + 2 * m_Run.count)
+    {
+        ++m_Run.count;
+        return;
+    }
+    m_Run = Run{key.fileIndex, key.pathID, id, 1};
+}
+
 InstanceID Remapper::FileObjectToInstanceID(const FileObjectID& key)
 {
     if (key.fileIndex == -1)
         return 0;
     if (InReservedRange(key))
         return static_cast<InstanceID>(static_cast<uint32_t>(m_RangeFirst) + 2u * static_cast<uint32_t>(key.pathID));
+    if (key.fileIndex == m_Run.fileIndex && key.pathID >= m_Run.firstPathID && key.pathID - m_Run.firstPathID < m_Run.count)
+        return static_cast<InstanceID>(m_Run.firstID + 2 * (key.pathID - m_Run.firstPathID));
     // A key beyond the last one (a file's objects made in order) is new without a search. Objects
     // mostly refer to their neighbours in the file: the key asked for last, or the one after it,
     // answers without a search too. Any other takes one descent, which also gives a new key its
@@ -67,6 +79,7 @@ InstanceID Remapper::FileObjectToInstanceID(const FileObjectID& key)
     const InstanceID id = m_HighestInstanceID;
     m_LastFound = m_FileToInstance.emplace_hint(found, key, id);
     m_InstanceToFile.emplace_hint(m_InstanceToFile.end(), id, key);
+    ExtendRun(key, id);
     return id;
 }
 
@@ -76,6 +89,13 @@ bool Remapper::InstanceIDToFileObject(InstanceID id, FileObjectID& key) const
     {
         key.fileIndex = m_RangeFileIndex;
         key.pathID = (static_cast<int64_t>(id) - m_RangeFirst) / 2;
+        return true;
+    }
+    const int64_t inRun = static_cast<int64_t>(id) - m_Run.firstID;
+    if (inRun >= 0 && inRun % 2 == 0 && inRun / 2 < m_Run.count)
+    {
+        key.fileIndex = m_Run.fileIndex;
+        key.pathID = m_Run.firstPathID + inRun / 2;
         return true;
     }
     auto found = m_InstanceToFile.find(id);
@@ -93,6 +113,8 @@ void Remapper::RemoveInstanceID(InstanceID id)
     auto found = m_InstanceToFile.find(id);
     if (found == m_InstanceToFile.end())
         return;
+    if (id >= m_Run.firstID && id < m_Run.firstID + 2 * m_Run.count)
+        m_Run = Run();
     const auto file = m_FileToInstance.find(found->second);
     if (file != m_FileToInstance.end())
     {

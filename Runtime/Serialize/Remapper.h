@@ -45,6 +45,8 @@ public:
 
 private:
     bool InReservedRange(const FileObjectID& key) const;
+    // Extends the run of keys made one after another by the new key, or starts a new run with it.
+    void ExtendRun(const FileObjectID& key, InstanceID id);
 
     // The maps' nodes come from one pool: a file's entries lie together in memory, and making or
     // forgetting one costs a step of the pool's free list. The pool keeps what it grew to until
@@ -96,6 +98,18 @@ private:
     Map<InstanceID, FileObjectID> m_InstanceToFile;
     // The entry the last request for an ID found or made; end when none or forgotten.
     Map<FileObjectID, InstanceID>::iterator m_LastFound;
+    // The last run of keys made one after another: path IDs first ... first + count - 1 of one file,
+    // which got IDs firstID, firstID + 2, ... (as a file's objects do when a load makes their IDs).
+    // Both maps hold every key of the run; the run answers for them by arithmetic, without a
+    // search of the maps. Forgetting an ID of the run ends it.
+    struct Run
+    {
+        int32_t fileIndex = -1;
+        int64_t firstPathID = 0;
+        int64_t firstID = 0;
+        int64_t count = 0;
+    };
+    Run m_Run;
     InstanceID m_HighestInstanceID = 0;
     InstanceID m_RangeFirst = 0;
     InstanceID m_RangeLast = 0;

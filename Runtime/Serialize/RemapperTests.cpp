@@ -46,6 +46,45 @@ TEST(SerializeRemapper, KeysAskedForInAnyOrderKeepTheirIDs)
     EXPECT_EQ(6u, remapper.GetMappedCount());
 }
 
+// Keys made one after another with consecutive path IDs are answered both ways like any others,
+// also once a key of the file next to them, an odd ID among theirs or a forgotten one of them is
+// asked for.
+TEST(SerializeRemapper, KeysMadeInARunAnswerBothWays)
+{
+    Remapper remapper;
+    for (int64_t pathID = 1; pathID <= 5; ++pathID)
+        ASSERT_EQ(InstanceID(2 * pathID), remapper.FileObjectToInstanceID(FileObjectID{2, pathID}));
+    EXPECT_EQ(12, remapper.FileObjectToInstanceID(FileObjectID{3, 6}));
+    EXPECT_EQ(14, remapper.FileObjectToInstanceID(FileObjectID{2, 0}));
+    const struct
+    {
+        InstanceID id;
+        bool known;
+        FileObjectID key;
+    } cases[] = {
+        {2, true, {2, 1}}, {6, true, {2, 3}}, {10, true, {2, 5}}, {12, true, {3, 6}}, {14, true, {2, 0}}, {7, false, {-1, 0}}, {16, false, {-1, 0}}};
+    for (const auto& c : cases)
+    {
+        FileObjectID key;
+        EXPECT_EQ(c.known, remapper.InstanceIDToFileObject(c.id, key)) << c.id;
+        EXPECT_EQ(c.key, key) << c.id;
+        if (c.known)
+        {
+            EXPECT_EQ(c.id, remapper.FileObjectToInstanceID(c.key)) << c.id;
+        }
+    }
+
+    remapper.RemoveInstanceID(6);
+    FileObjectID key;
+    EXPECT_FALSE(remapper.InstanceIDToFileObject(6, key));
+    EXPECT_EQ(16, remapper.FileObjectToInstanceID(FileObjectID{2, 3}));
+    EXPECT_EQ(4, remapper.FileObjectToInstanceID(FileObjectID{2, 2}));
+    EXPECT_EQ(8, remapper.FileObjectToInstanceID(FileObjectID{2, 4}));
+    EXPECT_TRUE(remapper.InstanceIDToFileObject(8, key));
+    EXPECT_EQ((FileObjectID{2, 4}), key);
+    EXPECT_EQ(7u, remapper.GetMappedCount());
+}
+
 TEST(SerializeRemapper, AReservedRangeMapsPathIDsByArithmetic)
 {
     Remapper remapper;
