@@ -3,9 +3,11 @@
 // the 1 MiB read-ahead blocks, registered and awoken), with IDs from the remapper one by one and
 // with the file's preallocated range, against reading the same bytes with ReadFromFile alone
 // (the plain file read, what the load costs beyond getting the bytes) and against copying the
-// file's bytes in memory (memcpy). Each load starts from a fresh manager, so the file's metadata
-// is parsed and every ID is made within the timing.
+// file's bytes in memory (memcpy), and against the floor: the copy plus the work the load must do
+// per object, written out for this one file. Each load starts from a fresh manager, so the file's
+// metadata is parsed and every ID is made within the timing.
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -22,6 +24,7 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Threads/CurrentThread.h"
+#include "Runtime/Utilities/RadixSort.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
@@ -191,7 +194,148 @@ void BM_LoadWholeFile_Memcpy(benchmark::State& state)
 }
 }
 
+namespace
+{
+// The floor of a whole-file load: the work every load of these objects must do, written out for
+// this one file with nothing else. The file's bytes are copied (the memcpy peer), and per object:
+// the remapper makes its ID (two ordered-map inserts), the object is produced unregistered, it
+// enters an activation queue (instance-ID hash map under a mutex, which the read happens
+// outside), its fields are read from the copied bytes with its reference resolved through the
+// remapper, and it is marked read; then the queue is walked into instance-ID order, every object
+// registered (ID map and per-class set), resolved again, repaired and awoken, and the queue
+// emptied. Stored objects are 32 bytes each, at the end of the file in path-ID order.
+constexpr size_t kStoredObjectBytes = 32;
+
+bool StoredObjectsAtEnd(const std::vector<uint8_t>& file)
+{
+    if (file.size() < kStoredObjectBytes * kObjectCount)
+        return false;
+    const uint8_t* first = file.data() + file.size() - kStoredObjectBytes * kObjectCount;
+    for (int64_t pathID = 1; pathID <= kObjectCount; pathID += kObjectCount / 7)
+    {
+        int32_t value = 0;
+        int64_t next = 0;
+        memcpy(&value, first + (pathID - 1) * kStoredObjectBytes, 4);
+        memcpy(&next, first + (pathID - 1) * kStoredObjectBytes + 24, 8);
+        if (value != pathID || next != pathID % kObjectCount + 1)
+            return false;
+    }
+    return true;
+}
+
+void BM_LoadWholeFile_Floor(benchmark::State& state)
+{
+    std::vector<uint8_t> file(s_FileSize);
+    std::vector<uint8_t> copy(s_FileSize);
+    if (!ReadFromFile(s_Path.c_str(), file.data(), 0, s_FileSize) || !StoredObjectsAtEnd(file))
+    {
+        state.SkipWithError("unexpected file layout");
+        return;
+    }
+    const ClassType& type = BenchLoadedObject::GetClassTypeStatic();
+    typedef hash_map<InstanceID, ThreadedObjectEntry> ActivationQueue;
+    Mutex integrationMutex;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        Remapper* remapper = new Remapper();
+        state.ResumeTiming();
+        memcpy(copy.data(), file.data(), s_FileSize);
+        const uint8_t* stored = copy.data() + s_FileSize - kStoredObjectBytes * kObjectCount;
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        ids.reserve(kObjectCount);
+        for (int64_t pathID = 1; pathID <= kObjectCount; ++pathID)
+            ids.push_back(remapper->FileObjectToInstanceID(FileObjectID{0, pathID}));
+
+        // Table memory is asked for a run ahead of its use, as the engine does.
+        constexpr size_t kRun = 16;
+        ActivationQueue queue(kMemHashMap);
+        queue.reserve(kObjectCount);
+        for (int64_t i = 0; i < kObjectCount; ++i)
+        {
+            if (i % kRun == 0)
+            {
+                MutexAutoLock lock(integrationMutex);
+                for (int64_t ahead = i; ahead < std::min<int64_t>(kObjectCount, i + kRun); ++ahead)
+                    queue.prefetch(ids[ahead]);
+            }
+            BenchLoadedObject* object =
+                static_cast<BenchLoadedObject*>(Object::Produce(nullptr, &type, ids[i], kMemBaseObject, kCreateFromLoadingThread));
+            {
+                MutexAutoLock lock(integrationMutex);
+                ThreadedObjectEntry& entry = queue[ids[i]];
+                entry.object = object;
+                entry.loadRequested = true;
+            }
+            const uint8_t* fields = stored + i * kStoredObjectBytes;
+            memcpy(&object->value, fields, 4);
+            memcpy(&object->weight, fields + 4, 4);
+            memcpy(&object->position, fields + 8, 12);
+            int64_t next = 0;
+            memcpy(&next, fields + 24, 8);
+            object->next = PPtr<Object>(remapper->FileObjectToInstanceID(FileObjectID{0, next}));
+            MutexAutoLock lock(integrationMutex);
+            queue[ids[i]].isRead = true;
+        }
+
+        dynamic_array<std::pair<InstanceID, Object*>> read(kMemTempAlloc);
+        dynamic_array<std::pair<InstanceID, Object*>> scratch(kMemTempAlloc);
+        dynamic_array<Object*> objects(kMemTempAlloc);
+        {
+            MutexAutoLock lock(integrationMutex);
+            read.reserve(queue.size());
+            for (const auto& entry : queue)
+                read.push_back(std::make_pair(entry.first, entry.second.object));
+            queue.clear();
+        }
+        scratch.resize_uninitialized(read.size(), true);
+        RadixSortByInt32Key(read.data(), scratch.data(), read.size(), [](const std::pair<InstanceID, Object*>& entry) { return entry.first; });
+        objects.reserve(read.size());
+        for (const auto& entry : read)
+            objects.push_back(entry.second);
+        {
+            ObjectCreationLock lock;
+            Object::RegisterInstanceIDsWithClassType(objects.data(), objects.size());
+        }
+        Object* found[kRun];
+        InstanceID runIDs[kRun];
+        for (size_t first = 0; first < read.size(); first += kRun)
+        {
+            const size_t count = std::min(kRun, read.size() - first);
+            for (size_t i = 0; i < count; ++i)
+                runIDs[i] = read[first + i].first;
+            FindRegisteredObjects(runIDs, count, found);
+            for (size_t i = 0; i < count; ++i)
+                __builtin_prefetch(found[i]);
+            for (size_t i = 0; i < count; ++i)
+                found[i]->CheckConsistency();
+        }
+        for (size_t first = 0; first < read.size(); first += kRun)
+        {
+            const size_t count = std::min(kRun, read.size() - first);
+            for (size_t i = 0; i < count; ++i)
+            {
+                runIDs[i] = read[first + i].first;
+                __builtin_prefetch(read[first + i].second);
+            }
+            PrefetchRegisteredObjects(runIDs, count);
+            for (size_t i = 0; i < count; ++i)
+                if (Object* object = FindRegisteredObject(runIDs[i]))
+                    object->AwakeFromLoad(kAwakeFromLoadReadFromFile);
+        }
+        benchmark::DoNotOptimize(objects.data());
+        state.PauseTiming();
+        DestroyLoadedObjects();
+        delete remapper;
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * kObjectCount);
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s_FileSize));
+}
+}
+
 BENCHMARK(BM_LoadWholeFile_Vuzad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadWholeFile_Floor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWholeFile_Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWholeFile_ReadFileRange)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadWholeFilePreallocated_Vuzad)->Unit(benchmark::kMillisecond);
