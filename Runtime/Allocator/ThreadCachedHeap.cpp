@@ -391,9 +391,9 @@ bool ThreadCachedHeap::FreeRemote(void* ptr, Span* span, ThreadCache* cache, siz
     return true;
 }
 
-bool ThreadCachedHeap::ResizeInPlace(void* ptr, size_t size, size_t alignment, ThreadCache* cache)
+bool ThreadCachedHeap::ResizeInPlace(void* ptr, uint32_t* leaf, size_t size, size_t alignment, ThreadCache* cache)
 {
-    Span* span = SpanOf(ptr);
+    Span* span = SpanOfLeaf(leaf, ptr);
     if (cache == nullptr || span->owner.load(std::memory_order_relaxed) != cache || IsRemoteFreed(ReadHeader(ptr)))
         return false;
     const size_t need = GetSpanNeed(size, alignment);
@@ -409,14 +409,14 @@ bool ThreadCachedHeap::ResizeInPlace(void* ptr, size_t size, size_t alignment, T
 void ThreadCachedHeap::TakeOwnership(ThreadCache* cache, Span* span)
 {
     span->owner.store(cache, std::memory_order_relaxed);
-    Span*& entry = cache->owned[((uintptr_t)span >> 16) & (kOwnedSpanEntries - 1)];
+    Span*& entry = cache->owned[GetOwnedIndex(span)];
     if (entry == kNoOwnedSpan)
         entry = span;
 }
 
 void ThreadCachedHeap::GiveUpOwnership(ThreadCache* cache, Span* span)
 {
-    Span*& entry = cache->owned[((uintptr_t)span >> 16) & (kOwnedSpanEntries - 1)];
+    Span*& entry = cache->owned[GetOwnedIndex(span)];
     if (entry == span)
         entry = kNoOwnedSpan;
     span->owner.store(nullptr, std::memory_order_release);
@@ -525,7 +525,7 @@ void ThreadCachedHeap::InitializeSpan(Span* span, int sizeClass, ThreadCache* ca
     span->free = nullptr;
     span->slotBytes = (uint32_t)GetSizeClassBytes(sizeClass);
     span->bump = (char*)span + kFirstSlotOffset;
-    span->end = span->bump + (kSpanBytes - kFirstSlotOffset) / span->slotBytes * span->slotBytes;
+    span->end = span->bump + (size_t)((char*)SpanBase(span) + kSpanBytes - span->bump) / span->slotBytes * span->slotBytes;
     span->used = 0;
     span->sizeClass = (uint16_t)sizeClass;
     TakeOwnership(cache, span);
@@ -554,7 +554,7 @@ ThreadCachedHeap::Span* ThreadCachedHeap::AcquireSpan(ThreadCache* cache, int si
     if (memory == nullptr)
         return nullptr;
     const uintptr_t base = (uintptr_t)memory;
-    Span* span = new (memory) Span();
+    Span* span = new ((char*)memory + (m_NextSpanColour++ % kSpanColours) * kSpanColourStep) Span();
     for (int i = 0; i < kLeavesPerSpan; ++i)
     {
         if (!m_Registry.InstallSpanLeaf(base + ((uintptr_t)i << 13), span->leafWords + i * 16, span->replacedLeaves[i]))
@@ -599,12 +599,13 @@ void ThreadCachedHeap::RetireSpan(Span* span)
 void ThreadCachedHeap::RestoreLeaves(Span* span)
 {
     for (int i = 0; i < kLeavesPerSpan; ++i)
-        m_Registry.RestoreLeaf((uintptr_t)span + ((uintptr_t)i << 13), span->replacedLeaves[i]);
+        m_Registry.RestoreLeaf(SpanBase(span) + ((uintptr_t)i << 13), span->replacedLeaves[i]);
 }
 
 void ThreadCachedHeap::ReleaseSpan(Span* span)
 {
     RestoreLeaves(span);
+    const uintptr_t base = SpanBase(span);
     span->~Span();
-    m_SpanSource.release(span);
+    m_SpanSource.release((void*)base);
 }

@@ -95,8 +95,16 @@ protected:
     static void* TakeSlot(Span* span, size_t size, size_t alignment);
     // The same for a block that needs no padding (alignment 16: slots start 8 past a 16-byte boundary).
     static void* TakeUnpaddedSlot(Span* span, size_t size);
-    static Span* SpanOf(const void* ptr) { return (Span*)((uintptr_t)ptr & ~(uintptr_t)(kSpanBytes - 1)); }
-    static bool OwnsSpanOf(const ThreadCache* cache, const void* ptr);
+    // The 64 KiB block of an address; a span header lies in the first kilobyte of its block.
+    static uintptr_t SpanBase(const void* ptr) { return (uintptr_t)ptr & ~(uintptr_t)(kSpanBytes - 1); }
+    // The span of a block, from the registry leaf that FindLiveLeaf found for it in a span.
+    static Span* SpanOfLeaf(const uint32_t* leaf, const void* ptr);
+    // The thread's owned-span entry for an address: the span of the address when the thread owns
+    // it (IsInSpanBlock tells), else another span or kNoOwnedSpan.
+    static Span* GetOwnedEntry(const ThreadCache* cache, const void* ptr);
+    static bool IsInSpanBlock(const Span* span, const void* ptr) { return (((uintptr_t)span ^ (uintptr_t)ptr) >> 16) == 0; }
+    // The entry of a 64 KiB block.
+    static size_t GetOwnedIndex(const void* ptr) { return ((uintptr_t)ptr >> 16) & (kOwnedSpanEntries - 1); }
     static uint32_t* GetLeaf(Span* span, const void* ptr);
     static BlockRegistry::BitRef GetSpanBit(Span* span, const void* ptr);
     // Gives a slot back to its span once the block's bit is clear; true when the span then needs
@@ -112,7 +120,7 @@ protected:
     static bool IsRemoteFreed(uint64_t header) { return (header | 1) == ~(uint64_t)0; }
     // Resizes a span block within its slot when the calling thread owns it and the new block has
     // the slot's size class and the same padding.
-    bool ResizeInPlace(void* ptr, size_t size, size_t alignment, ThreadCache* cache);
+    bool ResizeInPlace(void* ptr, uint32_t* leaf, size_t size, size_t alignment, ThreadCache* cache);
     // Statistics of countDelta blocks and sizeDelta bytes: counted by the thread's cache or, without
     // one, in the shared fields.
     void Count(ThreadCache* cache, int64_t sizeDelta, int32_t countDelta);
@@ -139,7 +147,13 @@ private:
     static constexpr int kLeavesPerSpan = (int)(kSpanBytes >> 13);
     static constexpr int kOwnedSpanEntries = 64;
     static constexpr int32_t kFullMark = 1 << 30;
-    static inline Span* const kNoOwnedSpan = reinterpret_cast<Span*>(1);
+    // In the last 64 KiB of the address space, where no block of a user pointer lies.
+    static inline Span* const kNoOwnedSpan = reinterpret_cast<Span*>(~(uintptr_t)0);
+    // Span headers start at one of 16 steps of 64 bytes into their block, in turn: headers at
+    // one offset in every 64 KiB block would all fall in the same few sets of the caches, and
+    // a thread's current spans would keep evicting each other's headers, leaves and first slots.
+    static constexpr size_t kSpanColourStep = 64;
+    static constexpr int kSpanColours = 16;
     static constexpr int64_t kFoldBytes = 64 * 1024;
     // A header that no live span block has (its size is above any slot); bit 0 keeps the padding bit.
     static constexpr uint64_t kRemoteFreedHeader = ~(uint64_t)1;
@@ -204,6 +218,8 @@ private:
     SpanList m_Abandoned[kSizeClassCount];
     SpanList m_Pool;
     int m_PoolCount = 0;
+    // The colour of the next span made (under m_Mutex).
+    uint32_t m_NextSpanColour = 0;
 };
 
 struct ThreadCachedHeap::Span
@@ -232,8 +248,9 @@ struct ThreadCachedHeap::Span
 struct ThreadCachedHeap::ThreadCache
 {
     Span* current[kSizeClassCount];
-    // Spans this thread owns, by address (one per entry; a span whose entry is taken is found
-    // through the registry instead). An empty entry holds kNoOwnedSpan, which no address maps to.
+    // Spans this thread owns, by the address of their 64 KiB block (one per entry; a span whose
+    // entry is taken is found through the registry instead). An empty entry holds kNoOwnedSpan,
+    // whose block holds no block of a user pointer.
     Span* owned[kOwnedSpanEntries];
     // Counts not yet folded into the shared fields: written by the owning thread, read by reports.
     std::atomic<int64_t> pendingAllocated{0};
@@ -383,9 +400,15 @@ inline void* ThreadCachedHeap::AllocateInSpan(ThreadCache* cache, size_t need, s
     return TakeSlot(span, size, alignment);
 }
 
-inline bool ThreadCachedHeap::OwnsSpanOf(const ThreadCache* cache, const void* ptr)
+inline ThreadCachedHeap::Span* ThreadCachedHeap::GetOwnedEntry(const ThreadCache* cache, const void* ptr)
 {
-    return cache->owned[((uintptr_t)ptr >> 16) & (kOwnedSpanEntries - 1)] == SpanOf(ptr);
+    return cache->owned[GetOwnedIndex(ptr)];
+}
+
+inline ThreadCachedHeap::Span* ThreadCachedHeap::SpanOfLeaf(const uint32_t* leaf, const void* ptr)
+{
+    const uint32_t* first = leaf - (((uintptr_t)ptr >> 13) & (kLeavesPerSpan - 1)) * 16;
+    return (Span*)((const char*)first - offsetof(Span, leafWords));
 }
 
 inline bool ThreadCachedHeap::ReturnSlot(Span* span, void* ptr, uint64_t header)
@@ -431,7 +454,7 @@ inline uint32_t* ThreadCachedHeap::FindLiveLeaf(const void* ptr, bool& spanLeaf)
 
 inline bool ThreadCachedHeap::FreeSpanBlock(void* ptr, uint32_t* leaf, ThreadCache* cache, size_t& size)
 {
-    Span* span = SpanOf(ptr);
+    Span* span = SpanOfLeaf(leaf, ptr);
     const uint64_t header = ReadHeader(ptr);
     if (cache == nullptr || span->owner.load(std::memory_order_relaxed) != cache || IsRemoteFreed(header))
         return FreeRemote(ptr, span, cache, size);

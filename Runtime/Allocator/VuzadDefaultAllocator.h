@@ -116,10 +116,12 @@ bool VuzadDefaultAllocator<LLAllocator>::TryDeallocate(void* ptr)
     // As Allocate: the common free (a block of a span this thread owns) makes no call but the
     // rare one that moves its span between the thread's lists.
     const detail::HeapThreadSlot& slot = GetThreadSlot();
-    if (__builtin_expect(slot.heapIdentifier != GetAllocatorIdentifier() || !OwnsSpanOf(slot.cache, ptr), 0))
+    if (__builtin_expect(slot.heapIdentifier != GetAllocatorIdentifier(), 0))
         return TryDeallocateSlow(ptr);
     ThreadCache* cache = slot.cache;
-    Span* span = SpanOf(ptr);
+    Span* span = GetOwnedEntry(cache, ptr);
+    if (__builtin_expect(!IsInSpanBlock(span, ptr), 0))
+        return TryDeallocateSlow(ptr);
     const BlockRegistry::BitRef bit = GetSpanBit(span, ptr);
     const uint32_t word = bit.Load();
     if (__builtin_expect(((uintptr_t)ptr & 15) != 0 || !bit.IsSet(word), 0))
@@ -177,7 +179,7 @@ void* VuzadDefaultAllocator<LLAllocator>::Reallocate(void* ptr, size_t size, siz
         return ReallocateDirect(ptr, size, alignment, cache);
 
     const size_t oldSize = GetPtrSize(ptr);
-    if (!ResizeInPlace(ptr, size, alignment, cache))
+    if (!ResizeInPlace(ptr, leaf, size, alignment, cache))
     {
         // A new block, the kept contents copied, the old slot freed; counted as one resize.
         const size_t need = GetSpanNeed(size, alignment);

@@ -313,15 +313,22 @@ TEST(VuzadDefaultAllocator, SpanAndSystemBlocksKeepTheLayoutOwnershipAndStatisti
 TEST(VuzadDefaultAllocator, SpansFillEmptyAndComeBackInAnyOrder)
 {
     // Blocks of one size over many spans (more than the thread's table of owned spans holds),
-    // freed in a scattered order, then taken again: every block stays owned exactly once.
+    // freed in a scattered order, then taken again: every block stays owned exactly once, and
+    // blocks never overlap one another or leave their span's 64 KiB (wherever in it the span
+    // keeps its own records).
     SystemHeap heap("many spans");
     const size_t size = 7000;
     std::vector<char*> blocks;
-    for (int i = 0; i < 700; ++i)
+    auto take = [&](size_t i) {
+        char* block = (char*)heap.Allocate(size, 16);
+        if (block != nullptr)
+            memset(block, (int)(i & 255), size);
+        return block;
+    };
+    for (size_t i = 0; i < 700; ++i)
     {
-        blocks.push_back((char*)heap.Allocate(size, 16));
+        blocks.push_back(take(i));
         ASSERT_NE(blocks.back(), nullptr);
-        blocks.back()[0] = (char)i;
     }
     for (int round = 0; round < 2; ++round)
     {
@@ -330,9 +337,17 @@ TEST(VuzadDefaultAllocator, SpansFillEmptyAndComeBackInAnyOrder)
         for (size_t i = 0; i < blocks.size(); i += 2)
             ASSERT_FALSE(heap.Contains(blocks[i]));
         for (size_t i = 0; i < blocks.size(); i += 2)
-            blocks[i] = (char*)heap.Allocate(size, 16);
+            blocks[i] = take(i);
         for (size_t i = 0; i < blocks.size(); ++i)
             ASSERT_TRUE(heap.Contains(blocks[i])) << i;
+    }
+    for (size_t i = 0; i < blocks.size(); ++i)
+    {
+        if (heap.HasSpans())
+        {
+            ASSERT_EQ((uintptr_t)blocks[i] >> 16, (uintptr_t)(blocks[i] + size - 1) >> 16) << i;
+        }
+        ASSERT_EQ(std::count(blocks[i], blocks[i] + size, (char)(i & 255)), (ptrdiff_t)size) << i;
     }
     EXPECT_EQ(heap.GetNumberOfAllocations(), 700);
     EXPECT_EQ(heap.GetPeakAllocatedMemorySize(), 700 * size);
