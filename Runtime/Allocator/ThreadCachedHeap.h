@@ -117,7 +117,8 @@ protected:
     void* FoldThreadStatistics(ThreadCache* cache, void* ptr);
     // A slot came back to a span that was full or is now empty: the span moves between lists (true).
     bool SlotReturned(ThreadCache* cache, Span* span);
-    static bool IsRemoteFreed(uint64_t header) { return (header | 1) == ~(uint64_t)0; }
+    // The remote-freed header with either padding bit: the two highest 64-bit values.
+    static bool IsRemoteFreed(uint64_t header) { return header >= ~(uint64_t)1; }
     // Resizes a span block within its slot when the calling thread owns it and the new block has
     // the slot's size class and the same padding.
     bool ResizeInPlace(void* ptr, uint32_t* leaf, size_t size, size_t alignment, ThreadCache* cache);

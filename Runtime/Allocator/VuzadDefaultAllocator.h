@@ -86,7 +86,7 @@ void* VuzadDefaultAllocator<LLAllocator>::Allocate(size_t size, size_t alignment
     // The common case (16-byte alignment, a span with a free slot) makes no call: every way out
     // of it hands over to one slow path.
     const detail::HeapThreadSlot& slot = GetThreadSlot();
-    if (__builtin_expect(slot.heapIdentifier != GetAllocatorIdentifier() || (((alignment - 1) >> 4) | ((size + 7) / kMaxSpanSlotBytes)) != 0, 0))
+    if (__builtin_expect(slot.heapIdentifier != GetAllocatorIdentifier() || alignment != 16 || size > kMaxSpanSlotBytes - 8, 0))
         return AllocateSlow(size, alignment);
     ThreadCache* cache = slot.cache;
     Span* span = cache->current[GetSizeClass(size + 8)];
@@ -122,12 +122,12 @@ bool VuzadDefaultAllocator<LLAllocator>::TryDeallocate(void* ptr)
     Span* span = GetOwnedEntry(cache, ptr);
     if (__builtin_expect(!IsInSpanBlock(span, ptr), 0))
         return TryDeallocateSlow(ptr);
+    // The header is read before the alignment is known: the 8 bytes before any address inside a
+    // block of some allocator lie inside this span (its first bytes are its own header).
     const BlockRegistry::BitRef bit = GetSpanBit(span, ptr);
     const uint32_t word = bit.Load();
-    if (__builtin_expect(((uintptr_t)ptr & 15) != 0 || !bit.IsSet(word), 0))
-        return false;
     const uint64_t header = ReadHeader(ptr);
-    if (__builtin_expect(IsRemoteFreed(header), 0))
+    if (__builtin_expect(((uintptr_t)ptr & 15) != 0 || !bit.IsSet(word) || IsRemoteFreed(header), 0))
         return false;
     bit.Store(bit.Cleared(word));
     const bool moveSpan = ReturnSlot(span, ptr, header);
