@@ -16,15 +16,7 @@ uint8_t* BlockMarkMap::MakeWindow(uintptr_t address)
     if (!Recordable(address))
         return nullptr;
     AutoLockT<ReadWriteSpinLock> lock(m_MakeLock);
-    uint8_t** windows = m_Windows.load(std::memory_order_relaxed);
-    if (windows == nullptr)
-    {
-        windows = static_cast<uint8_t**>(MapUnbacked(kWindowCount * sizeof(uint8_t*)));
-        if (windows == nullptr)
-            return nullptr;
-        m_Windows.store(windows, std::memory_order_release);
-    }
-    std::atomic_ref<uint8_t*> slot(windows[address >> kWindowBits]);
+    std::atomic<uint8_t*>& slot = m_Windows[address >> kWindowBits];
     uint8_t* marks = slot.load(std::memory_order_relaxed);
     if (marks == nullptr)
     {
@@ -38,13 +30,9 @@ uint8_t* BlockMarkMap::MakeWindow(uintptr_t address)
 void BlockMarkMap::ReleaseMemory()
 {
     AutoLockT<ReadWriteSpinLock> lock(m_MakeLock);
-    uint8_t** windows = m_Windows.exchange(nullptr, std::memory_order_acq_rel);
-    if (windows == nullptr)
-        return;
-    for (size_t i = 0; i < kWindowCount; ++i)
+    for (std::atomic<uint8_t*>& slot : m_Windows)
     {
-        if (windows[i] != nullptr)
-            munmap(windows[i], kMarksPerWindow);
+        if (uint8_t* marks = slot.exchange(nullptr, std::memory_order_acq_rel))
+            munmap(marks, kMarksPerWindow);
     }
-    munmap(windows, kWindowCount * sizeof(uint8_t*));
 }

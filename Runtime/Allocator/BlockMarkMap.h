@@ -2,7 +2,9 @@
 // A set of 16-byte-aligned block addresses that answers "is this one of mine" safely for any
 // pointer, with one mark byte per 16 bytes of address space: address bits 30-46 choose a 1 GiB
 // window, whose 64 MiB mark map (reserved without backing, so only the pages in use cost memory)
-// is made on first use; bits 4-29 choose the byte. Recording and forgetting a block are a plain
+// is made on first use; bits 4-29 choose the byte. The table of windows is part of the object
+// (1 MiB, of which only the pages of windows in use are ever touched), so a look-up is one load
+// of the window and one of the mark. Recording and forgetting a block are a plain
 // byte store and take no lock: a block's mark has one writer at a time (the thread that holds the
 // block). Lookups are safe from any thread at any time, because maps stay in place until
 // ReleaseMemory.
@@ -67,13 +69,11 @@ private:
     {
         if (__builtin_expect(!Recordable(address), 0))
             return nullptr;
-        uint8_t** windows = m_Windows.load(std::memory_order_acquire);
-        return __builtin_expect(windows == nullptr, 0) ? nullptr
-                                                       : std::atomic_ref<uint8_t*>(windows[address >> kWindowBits]).load(std::memory_order_acquire);
+        return m_Windows[address >> kWindowBits].load(std::memory_order_acquire);
     }
     uint8_t* MakeWindow(uintptr_t address);
 
-    // The window table (kWindowCount map pointers, mapped on first use).
-    std::atomic<uint8_t**> m_Windows{nullptr};
     ReadWriteSpinLock m_MakeLock;
+    // The mark map of each window, null until it is made.
+    std::atomic<uint8_t*> m_Windows[kWindowCount] = {};
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <thread>
 #include <vector>
 #include "Runtime/Allocator/BlockMarkMap.h"
@@ -72,7 +73,9 @@ TEST(PointerRegistry, GrowsAndKeepsProbeChainsIntactAcrossRemovals)
 
 TEST(BlockMarkMap, RecordsExactBlockStartsInEveryWindow)
 {
-    BlockMarkMap map;
+    // The map is large (its window table is part of it): it lives on the heap.
+    const std::unique_ptr<BlockMarkMap> marks = std::make_unique<BlockMarkMap>();
+    BlockMarkMap& map = *marks;
     // Neighbours, both ends of a window, and windows far apart.
     const uintptr_t addresses[] = {16, 48, (uintptr_t(1) << 30) - 32, uintptr_t(1) << 30, (uintptr_t(5) << 30) + 4096, (uintptr_t(1) << 47) - 16};
     for (uintptr_t address : addresses)
@@ -106,7 +109,9 @@ TEST(BlockMarkMap, ThreadsRecordNeighbouringBlocksAtOnce)
 {
     // Each thread owns every fourth 16-byte slot of one range, so the marks of different threads
     // share cache lines and words while they change them; each thread's slots stay exact.
-    BlockMarkMap map;
+    // The map is large (its window table is part of it): it lives on the heap.
+    const std::unique_ptr<BlockMarkMap> marks = std::make_unique<BlockMarkMap>();
+    BlockMarkMap& map = *marks;
     constexpr int kThreads = 4;
     constexpr uintptr_t kSlots = 4096;
     const uintptr_t base = uintptr_t(3) << 30;
