@@ -1,4 +1,5 @@
 #include "Runtime/Allocator/ThreadCachedHeap.h"
+#include <algorithm>
 #include <new>
 #include <pthread.h>
 
@@ -253,8 +254,8 @@ ThreadCachedHeap::ThreadCache* ThreadCachedHeap::AttachThreadCache()
     ThreadCache* cache = new (memory) ThreadCache();
     for (Span*& span : cache->current)
         span = &g_NoSpan;
-    for (Span*& span : cache->owned)
-        span = kNoOwnedSpan;
+    for (Span** set : cache->owned)
+        std::fill(set, set + kOwnedSpanWays, kNoOwnedSpan);
     {
         MutexAutoLock lock(m_Mutex);
         cache->next = m_Caches;
@@ -409,16 +410,25 @@ bool ThreadCachedHeap::ResizeInPlace(void* ptr, uint32_t* leaf, size_t size, siz
 void ThreadCachedHeap::TakeOwnership(ThreadCache* cache, Span* span)
 {
     span->owner.store(cache, std::memory_order_relaxed);
-    Span*& entry = cache->owned[GetOwnedIndex(span)];
-    if (entry == kNoOwnedSpan)
-        entry = span;
+    Span** set = cache->owned[GetOwnedSetIndex(span)];
+    for (int way = 0; way < kOwnedSpanWays; ++way)
+    {
+        if (set[way] == kNoOwnedSpan)
+        {
+            set[way] = span;
+            return;
+        }
+    }
 }
 
 void ThreadCachedHeap::GiveUpOwnership(ThreadCache* cache, Span* span)
 {
-    Span*& entry = cache->owned[GetOwnedIndex(span)];
-    if (entry == span)
-        entry = kNoOwnedSpan;
+    Span** set = cache->owned[GetOwnedSetIndex(span)];
+    for (int way = 0; way < kOwnedSpanWays; ++way)
+    {
+        if (set[way] == span)
+            set[way] = kNoOwnedSpan;
+    }
     span->owner.store(nullptr, std::memory_order_release);
 }
 

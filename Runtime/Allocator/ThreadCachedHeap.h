@@ -99,12 +99,12 @@ protected:
     static uintptr_t SpanBase(const void* ptr) { return (uintptr_t)ptr & ~(uintptr_t)(kSpanBytes - 1); }
     // The span of a block, from the registry leaf that FindLiveLeaf found for it in a span.
     static Span* SpanOfLeaf(const uint32_t* leaf, const void* ptr);
-    // The thread's owned-span entry for an address: the span of the address when the thread owns
-    // it (IsInSpanBlock tells), else another span or kNoOwnedSpan.
-    static Span* GetOwnedEntry(const ThreadCache* cache, const void* ptr);
+    // The thread's owned-span entries for an address (kOwnedSpanWays of them): one is the span of
+    // the address when the thread owns it and the span has an entry (IsInSpanBlock tells).
+    static Span* const* GetOwnedSet(const ThreadCache* cache, const void* ptr);
     static bool IsInSpanBlock(const Span* span, const void* ptr) { return (((uintptr_t)span ^ (uintptr_t)ptr) >> 16) == 0; }
-    // The entry of a 64 KiB block.
-    static size_t GetOwnedIndex(const void* ptr) { return ((uintptr_t)ptr >> 16) & (kOwnedSpanEntries - 1); }
+    // The set of a 64 KiB block.
+    static size_t GetOwnedSetIndex(const void* ptr) { return ((uintptr_t)ptr >> 16) & (kOwnedSpanSets - 1); }
     static uint32_t* GetLeaf(Span* span, const void* ptr);
     static BlockRegistry::BitRef GetSpanBit(Span* span, const void* ptr);
     // Gives a slot back to its span once the block's bit is clear; true when the span then needs
@@ -146,7 +146,8 @@ private:
         Span* head = nullptr;
     };
     static constexpr int kLeavesPerSpan = (int)(kSpanBytes >> 13);
-    static constexpr int kOwnedSpanEntries = 64;
+    static constexpr int kOwnedSpanSets = 64;
+    static constexpr int kOwnedSpanWays = 2;
     static constexpr int32_t kFullMark = 1 << 30;
     // In the last 64 KiB of the address space, where no block of a user pointer lies.
     static inline Span* const kNoOwnedSpan = reinterpret_cast<Span*>(~(uintptr_t)0);
@@ -249,10 +250,11 @@ struct ThreadCachedHeap::Span
 struct ThreadCachedHeap::ThreadCache
 {
     Span* current[kSizeClassCount];
-    // Spans this thread owns, by the address of their 64 KiB block (one per entry; a span whose
-    // entry is taken is found through the registry instead). An empty entry holds kNoOwnedSpan,
-    // whose block holds no block of a user pointer.
-    Span* owned[kOwnedSpanEntries];
+    // Spans this thread owns, by the address of their 64 KiB block: each block number has a set of
+    // two entries, so that two spans of one set (as the system heap's placement often makes) are
+    // both found at once; a span whose set is full is found through the registry instead. An
+    // empty entry holds kNoOwnedSpan, whose block holds no block of a user pointer.
+    Span* owned[kOwnedSpanSets][kOwnedSpanWays];
     // Counts not yet folded into the shared fields: written by the owning thread, read by reports.
     std::atomic<int64_t> pendingAllocated{0};
     std::atomic<int64_t> pendingPeak{0};
@@ -401,9 +403,13 @@ inline void* ThreadCachedHeap::AllocateInSpan(ThreadCache* cache, size_t need, s
     return TakeSlot(span, size, alignment);
 }
 
-inline ThreadCachedHeap::Span* ThreadCachedHeap::GetOwnedEntry(const ThreadCache* cache, const void* ptr)
+inline ThreadCachedHeap::Span* const* ThreadCachedHeap::GetOwnedSet(const ThreadCache* cache, const void* ptr)
 {
-    return cache->owned[GetOwnedIndex(ptr)];
+    // The set's byte offset straight from the address bits (one shift and one mask).
+    constexpr size_t kSetBytes = sizeof(cache->owned[0]);
+    static_assert((kSetBytes & (kSetBytes - 1)) == 0 && kSetBytes <= kSpanBytes, "owned-span sets are a power of two of bytes");
+    const size_t offset = ((uintptr_t)ptr / (kSpanBytes / kSetBytes)) & ((kOwnedSpanSets - 1) * kSetBytes);
+    return reinterpret_cast<Span* const*>(reinterpret_cast<const char*>(cache->owned) + offset);
 }
 
 inline ThreadCachedHeap::Span* ThreadCachedHeap::SpanOfLeaf(const uint32_t* leaf, const void* ptr)

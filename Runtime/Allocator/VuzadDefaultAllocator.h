@@ -119,9 +119,14 @@ bool VuzadDefaultAllocator<LLAllocator>::TryDeallocate(void* ptr)
     if (__builtin_expect(slot.heapIdentifier != GetAllocatorIdentifier(), 0))
         return TryDeallocateSlow(ptr);
     ThreadCache* cache = slot.cache;
-    Span* span = GetOwnedEntry(cache, ptr);
+    Span* const* owned = GetOwnedSet(cache, ptr);
+    Span* span = owned[0];
     if (__builtin_expect(!IsInSpanBlock(span, ptr), 0))
-        return TryDeallocateSlow(ptr);
+    {
+        span = owned[1];
+        if (!IsInSpanBlock(span, ptr))
+            return TryDeallocateSlow(ptr);
+    }
     // The header is read before the alignment is known: the 8 bytes before any address inside a
     // block of some allocator lie inside this span (its first bytes are its own header).
     const BlockRegistry::BitRef bit = GetSpanBit(span, ptr);
