@@ -362,6 +362,8 @@ TEST(VuzadDefaultAllocator, ASpanThatEmptiesServesItsSizeClassAgain)
     // The thread's current span of a size class empties and stays current: the next block of
     // that class is its slot again. A span that filled up takes blocks again once one is freed.
     SystemHeap heap("emptied spans");
+    if (!heap.HasSpans())
+        GTEST_SKIP() << "every block is a system-heap block under the address sanitizer";
     for (size_t size : {16, 200, 4000})
     {
         void* first = heap.Allocate(size, 16);
