@@ -14,8 +14,8 @@
 
 namespace
 {
-constexpr int32_t kLightModeAlways = 0, kLightModeVertex = 1, kLightModeVertexLM = 2, kLightModeVertexLMRGBM = 3;
-constexpr int32_t kLightModeForwardBase = 4, kLightModeForwardAdd = 5, kLightModeShadowCaster = 8, kLightModeUnknown = 13;
+// The light modes this unit tests for (1-3 are the vertex-lit modes, 8 the shadow caster).
+constexpr int32_t kLightModeAlways = 0, kLightModeForwardBase = 4, kLightModeForwardAdd = 5, kLightModeUnknown = 13;
 constexpr uint32_t kPassFlagSoftVegetation = 1, kPassFlagOnlyDirectional = 2;
 constexpr int kPathCount = 6;
 int32_t s_GlobalMaximumLOD = INT_MAX;
