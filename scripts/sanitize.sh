@@ -40,7 +40,7 @@ run_asan() {
   export UBSAN_OPTIONS="print_stacktrace=1"
   # The build runs the data builder, so it builds with the same options.
   mkdir -p "$ASAN_DIR"
-  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\n' > "$ASAN_DIR/lsan-suppressions.txt"
+  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n' > "$ASAN_DIR/lsan-suppressions.txt"
   cmake --build "$ASAN_DIR" -j "$JOBS"
   # Left out under AddressSanitizer only:
   #  - MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel: the sanitizer supplies the global

@@ -46,10 +46,12 @@ private:
 
     int32_t m_KeyboardType;
     core::string m_Placeholder;
-    bool m_Autocorrection;
-    bool m_Multiline;
-    bool m_Secure;
-    bool m_Alert;
+    // The options the keyboard was opened with; the platform keyboard takes them at creation and
+    // nothing reads them back.
+    [[maybe_unused]] bool m_Autocorrection;
+    [[maybe_unused]] bool m_Multiline;
+    [[maybe_unused]] bool m_Secure;
+    [[maybe_unused]] bool m_Alert;
     int32_t m_CharacterLimit;
     bool m_InputHidden = false;
     core::string m_ReportedText;

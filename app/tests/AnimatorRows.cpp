@@ -99,7 +99,7 @@ const void* Replacement(const char* name, const void* engine)
 {
     if (std::strcmp(name, "VuzadEngine.LineRenderer::set_positionCount") == 0)
     {
-        s_EnginePositionCount = reinterpret_cast<SetCount>(engine);
+        s_EnginePositionCount = reinterpret_cast<SetCount>(const_cast<void*>(engine));
         return reinterpret_cast<const void*>(&SetPositionCount);
     }
     static const std::pair<const char*, const void*> kRows[] = {
