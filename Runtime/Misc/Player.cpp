@@ -228,6 +228,7 @@ bool ScreenSizeOfScreenManager(int32_t& width, int32_t& height)
     height = screen->GetHeight();
     return true;
 }
+}
 
 // Every object in its order: the scene's roots, then the kept roots, the shutdown calls of the
 // script components left, then everything but the managers, the managers from the last slot
@@ -256,7 +257,6 @@ void CleanupAllObjects()
     }
     SetManagerPtrInTable(kPlayerSettingsSlot, nullptr);
     DestroyObjectsOutright([](const Object&) { return true; });
-}
 }
 
 void SetPlayerPlatformServices(const PlayerPlatformServices* services)

@@ -73,6 +73,9 @@ bool PlayerQuit(bool force);
 // The quit, then the engine's clean-up; false when the quit was refused (the player runs on).
 bool PlayerCleanup(bool force);
 void CleanupEngine();
+// Destroys every object: the scene's, the kept ones, then the managers (the first step of
+// CleanupEngine).
+void CleanupAllObjects();
 void CleanupEngineGraphics();
 // Only after PlayerStaticInitialize: the static clean-ups, the file system and the player loop.
 void PlayerStaticCleanup();

@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/MessageHandler.h"
 #include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Misc/Player.h"
 #include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Serialize/PathNamePersistentManager.h"
@@ -49,6 +50,9 @@ bool StartBuilderScripting(const char* assemblyFolder)
 
 void StopBuilderEngine()
 {
+    // The objects left (those made at start-up, such as the renderer's hidden identity transform)
+    // go first, while their scripts and classes still stand.
+    CleanupAllObjects();
     if (s_ScriptingStarted)
     {
         ShutdownScriptingRuntime();
