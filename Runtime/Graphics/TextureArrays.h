@@ -14,6 +14,10 @@ class GfxDevice;
 class TextureElementBase : public Texture
 {
 public:
+    // Not declared as an object class, so the base is named here: its Teardown, Reset and
+    // AwakeFromLoad must reach the texture base's.
+    typedef Texture Super;
+
     explicit TextureElementBase(MemLabelId label)
         : Texture(label)
     {

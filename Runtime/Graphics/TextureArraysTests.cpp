@@ -42,7 +42,7 @@ public:
         std::vector<uint8_t> bytes;
     };
     TextureID CreateTextureID() override { return TextureID(++m_LastID); }
-    void FreeTextureID(TextureID) override {}
+    void FreeTextureID(TextureID texture) override { m_Freed.push_back(texture.m_ID); }
     void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int32_t edge, uint32_t format, int32_t mips, uint32_t) override
     {
         m_Uploads.push_back({"cube", texture.m_ID, size, edge, edge, 6, format, mips, std::vector<uint8_t>(data, data + size)});
@@ -72,6 +72,7 @@ public:
                              std::vector<uint8_t>(data, data + elementSize * count * 6)});
     }
     std::vector<Upload> m_Uploads;
+    std::vector<uint32_t> m_Freed;
     uint32_t m_LastID = 5000;
 };
 
@@ -440,6 +441,29 @@ TEST_F(TextureArraysTest, UploadsSendTheLayoutAndAnUnreadableTextureKeepsNoPixel
     EXPECT_TRUE(m_Device.m_Uploads.empty());
     EXPECT_TRUE(Messages(silent).empty());
     EXPECT_FALSE(unsent.IsUploaded());
+}
+
+// Destroying an uploaded texture of each kind takes it out of the texture-ID table and hands its
+// ID back to the device, as for every other texture.
+TEST_F(TextureArraysTest, ADestroyedTextureOfEachKindLeavesTheTableAndFreesItsID)
+{
+    Texture3D& volume = Make<Texture3D>();
+    ASSERT_TRUE(volume.InitTexture(1, 1, 1, kRGBA8, 0, 1));
+    Texture2DArray& array = Make<Texture2DArray>();
+    ASSERT_TRUE(array.InitTexture(1, 1, 2, kRGBA8, 0, 1));
+    CubemapArray& cubes = Make<CubemapArray>();
+    ASSERT_TRUE(cubes.InitTexture(1, 1, 1, kRGBA8, 0, 1));
+    for (TextureElementBase* texture :
+         {static_cast<TextureElementBase*>(&volume), static_cast<TextureElementBase*>(&array), static_cast<TextureElementBase*>(&cubes)})
+    {
+        texture->Apply(false);
+        const uint32_t id = texture->GetTextureID().m_ID;
+        ASSERT_EQ(texture, static_cast<TextureElementBase*>(Texture::FindTextureWithID(TextureID(id))));
+        DestroySingleObject(texture);
+        EXPECT_EQ(nullptr, Texture::FindTextureWithID(TextureID(id)));
+        ASSERT_FALSE(m_Device.m_Freed.empty());
+        EXPECT_EQ(id, m_Device.m_Freed.back());
+    }
 }
 
 TEST_F(TextureArraysTest, ReadMipLevelStacksTheSlicesOfOneLevel)
