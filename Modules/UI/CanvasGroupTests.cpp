@@ -86,7 +86,7 @@ TEST_F(CanvasGroupTest, AStoredAlphaOutOfRangeReadsBackAndIsClampedByTheConsiste
     serialize_test::StoredForm form = serialize_test::StoreObject(target);
 
     CanvasGroup& loaded = AddComponent<CanvasGroup>(NewUIObject("Loaded"));
-    serialize_test::ReadObjectTolerantly(form, loaded);
+    serialize_test::ReadObjectTolerantly(form, loaded, kTransferNoHierarchyLinks);
     EXPECT_EQ(3.0f, loaded.GetAlpha());
     EXPECT_TRUE(loaded.GetIgnoreParentGroups());
     loaded.CheckConsistency();

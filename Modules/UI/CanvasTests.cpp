@@ -91,7 +91,7 @@ TEST_F(CanvasTest, DataOfVersionTwoOrLowerGetsTheLegacyShaderChannels)
         serialize_test::StoredForm form = serialize_test::StoreObject(source);
         form.tree.GetNode(0).m_Version = version;
         Canvas& target = AddCanvas(NewUIObject("Target"));
-        serialize_test::ReadObjectTolerantly(form, target);
+        serialize_test::ReadObjectTolerantly(form, target, kTransferNoHierarchyLinks);
         EXPECT_EQ(version <= 2 ? Canvas::kLegacyShaderChannels : 2, target.GetAdditionalShaderChannels());
         EXPECT_EQ(25, Canvas::kLegacyShaderChannels);
         EXPECT_EQ(42.0f, target.GetPlaneDistance());

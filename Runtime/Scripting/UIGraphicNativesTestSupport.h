@@ -33,7 +33,7 @@ inline Object* s_WhiteTexture = nullptr;
 inline ScriptingObjectPtr TestWhiteTexture()
 {
     if (s_WhiteTexture == nullptr)
-        s_WhiteTexture = &ProduceObject<Texture2D>();
+        s_WhiteTexture = Object::Produce(nullptr, &Texture2D::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault);
     return s_WhiteTexture != nullptr ? ScriptingWrapperFor(s_WhiteTexture) : nullptr;
 }
 

@@ -183,7 +183,8 @@ TEST_F(GfxDeviceGLESDrawTest, SourceAlphaBlendingMixesWithTheBackground)
     m_Device->SetBlendState(m_Device->CreateBlendState(desc));
     Clear(0.2f, 0.4f, 0.6f);
     Draw(FullScreen(0, 1.0f, 0.0f, 0.0f, 0.5f));
-    const uint8_t* pixel = Pixel(Read(), 5, 5);
+    const Image blended = Read();
+    const uint8_t* pixel = Pixel(blended, 5, 5);
     // 0.5 * (1, 0, 0) + 0.5 * (0.2, 0.4, 0.6)
     const float expected[3] = {0.6f * 255.0f, 0.2f * 255.0f, 0.3f * 255.0f};
     for (int c = 0; c < 3; ++c)
