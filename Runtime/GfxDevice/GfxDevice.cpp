@@ -12,6 +12,7 @@
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Logging/LogAssert.h"
 
 // The bodies every device shares that keep no base state; the state itself is in
@@ -322,14 +323,10 @@ void GfxDevice::ReleaseSharedMeshData(SharedMeshData* data)
         data->Release();
 }
 
-void GfxDevice::ReleaseSharedDataBlock(GfxSharedDataBlock* block)
+void GfxDevice::ReleaseSharedTextureData(const SharedTextureData* data)
 {
-    if (block == nullptr || block->refCount.fetch_sub(1, std::memory_order_acq_rel) != 1)
-        return;
-    const MemLabelId label = block->label;
-    VZ_FREE(label, block->array);
-    block->~GfxSharedDataBlock();
-    VZ_FREE(label, block);
+    if (data != nullptr)
+        data->Release();
 }
 
 void GfxDevice::ReleaseSharedObject(GfxSharedObject* object)

@@ -24,6 +24,7 @@ struct AsyncUploadHandle;
 class DrawImmediate;
 class FrameTimingManager;
 class GfxDevice;
+class SharedTextureData;
 struct GfxBufferUpdateHandle;
 struct GpuProgramCreateOutput;
 
@@ -125,14 +126,6 @@ struct GfxSkinPoseData
     const Matrix4x4f* matrices = nullptr;
     uint32_t matrixCount = 0;
     void (*destroy)(GfxSkinPoseData*) = nullptr;
-};
-
-// A block shared between threads: released through the device.
-struct GfxSharedDataBlock
-{
-    MemLabelId label = kMemDefault;
-    std::atomic<int32_t> refCount{1};
-    void* array = nullptr;
 };
 
 // A reference-counted object released through the device.
@@ -316,7 +309,9 @@ public:
     virtual void EndDynamicBatching(uint32_t transformType);
     virtual void AddSetPassCallStat();
     virtual void ReleaseSharedMeshData(SharedMeshData* data);
-    virtual void ReleaseSharedDataBlock(GfxSharedDataBlock* block);
+    // Drops the reference to a texture pixel store handed over with an upload; a threaded device
+    // drops it once the render thread has consumed the uploads recorded before.
+    virtual void ReleaseSharedTextureData(const SharedTextureData* data);
     virtual void ReleaseSharedObject(GfxSharedObject* object);
 
     // GPU fences.

@@ -19,6 +19,7 @@
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/SharedMeshData.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -1130,12 +1131,11 @@ TEST_F(GfxDeviceTest, AsyncWorkAndSharedReleasesFollowTheirOrder)
     m_Device.ReleaseSharedObject(object);
     EXPECT_EQ(1, destroyed);
 
-    GfxSharedDataBlock* block = VZ_NEW(GfxSharedDataBlock, kMemDefault)();
-    block->array = VZ_MALLOC(kMemDefault, 64);
-    block->refCount.store(2);
-    m_Device.ReleaseSharedDataBlock(block);
-    EXPECT_EQ(1, block->refCount.load());
-    m_Device.ReleaseSharedDataBlock(block);
+    SharedTextureData* store = SharedTextureData::Create(kMemDefault, 4, 4, 4, 64, 1, 1, true, false);
+    store->AddRef();
+    m_Device.ReleaseSharedTextureData(store);
+    EXPECT_EQ(1, store->GetRefCount());
+    m_Device.ReleaseSharedTextureData(store);
 }
 
 TEST_F(GfxDeviceTest, PluginEventsBracketTheirCallbackWithPluginRendering)

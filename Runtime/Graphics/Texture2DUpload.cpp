@@ -33,6 +33,16 @@ SharedTextureData* MakeCopy(const SharedTextureData& source, int32_t width, int3
     return copy;
 }
 
+// Hands a store's upload reference to the device, which drops it once the upload has read the
+// data (on a threaded device, after the render thread has run the upload).
+void ReleaseUploadedStore(const SharedTextureData* store)
+{
+    if (GfxDevice* device = GetGfxDevice())
+        device->ReleaseSharedTextureData(store);
+    else
+        store->Release();
+}
+
 // The neutral 1 x 1 image uploaded when the data cannot be sized to the device.
 const uint8_t kFallbackTexel[4] = {0xFF, 0x80, 0x80, 0xFF};
 }
@@ -130,7 +140,9 @@ bool Texture2D::UploadImageDescription(const ImageReference& description, bool s
         device->UploadTextureSubData2D(m_TexID, rows->GetImageData(), size, 0, whole, GetGraphicsFormat(format, GetActiveStoredColorSpace() == 1));
         return true;
     }
-    UploadSourceToDevice({rows->GetImageData(), size, m_Width, m_Height, format, 1}, m_TexID, kUploadFlagDefault, skip);
+    // A packed copy lives only for this call: it goes with the command, not by pointer.
+    const uint32_t flags = rows == &packed ? 0u : kUploadFlagDefault;
+    UploadSourceToDevice({rows->GetImageData(), size, m_Width, m_Height, format, 1}, m_TexID, flags, skip);
     m_Uploaded = true;
     return true;
 }
@@ -195,9 +207,11 @@ void Texture2D::UploadTexture()
     {
         m_StateBits |= kSecondTextureInUse;
         UploadStore(*spare, m_SecondTexID, kUploadFlagDefault, true);
+        ReleaseUploadedStore(spare);
     }
-    upload->Release();
-    spare->Release();
+    else
+        spare->Release();
+    ReleaseUploadedStore(upload);
 
     if (GfxDevice* device = GetGfxDevice())
         device->SetTextureName(GetTextureID(), GetName());

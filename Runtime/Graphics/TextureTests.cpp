@@ -49,8 +49,21 @@ public:
     {
         m_SubUploads.push_back({texture.m_ID, rect.width, rect.height, format, mip, 0, std::vector<uint8_t>(data, data + size)});
     }
+    // A store handed back after an upload: which, after how many uploads, with how many references.
+    struct Release
+    {
+        const SharedTextureData* store;
+        size_t uploadsBefore;
+        int32_t references;
+    };
+    void ReleaseSharedTextureData(const SharedTextureData* data) override
+    {
+        m_Released.push_back({data, m_Uploads.size(), data->GetRefCount()});
+        RecordingGfxDevice::ReleaseSharedTextureData(data);
+    }
     std::vector<GfxTextureParams> m_Params;
     std::vector<uint32_t> m_ParamIDs;
+    std::vector<Release> m_Released;
     std::vector<Upload> m_Uploads;
     std::vector<Upload> m_SubUploads; // mips: the level
     uint32_t m_LastID = 1000;
@@ -258,6 +271,13 @@ TEST_F(TextureTest, UploadSendsTheTexelsAndRegistersTheID)
     EXPECT_EQ(3u, m_Device.m_Uploads[0].flags) << "readable";
     EXPECT_EQ(&texture, Texture::FindTextureWithID(texture.GetTextureID()));
     EXPECT_TRUE(texture.IsUploaded());
+    // The upload's own reference to the store goes to the device after the upload, which drops it
+    // (a threaded device only once its render thread has read the data).
+    ASSERT_EQ(1u, m_Device.m_Released.size());
+    EXPECT_EQ(texture.GetSharedTextureData(), m_Device.m_Released[0].store);
+    EXPECT_EQ(1u, m_Device.m_Released[0].uploadsBefore);
+    EXPECT_EQ(2, m_Device.m_Released[0].references);
+    EXPECT_EQ(1, texture.GetSharedTextureData()->GetRefCount());
 }
 
 TEST_F(TextureTest, CreationFlag0x20ReachesTheDeviceAsUploadFlag8)

@@ -220,7 +220,7 @@ enum GfxCommandAfter : uint8_t
     X(10054, AddSetPassCallStat, kGfxWhenThreaded, kGfxAfterNothing) \
     /* the stream's ReleaseSharedObjectA, B and C */ \
     X(10055, ReleaseSharedMeshData, kGfxWhenThreaded, kGfxAfterNothing, Ptr()) \
-    X(10056, ReleaseSharedDataBlock, kGfxWhenThreaded, kGfxAfterNothing, Ptr()) \
+    X(10056, ReleaseSharedTextureData, kGfxWhenThreaded, kGfxAfterNothing, Ptr()) \
     X(10057, ReleaseSharedObject, kGfxWhenThreaded, kGfxAfterNothing, Ptr()) \
     /* the stream's SubmitTransientResource, ReleaseTransientResource, ExecuteTransientResource, DrawInstancedBatch */ \
     X(10058, InsertGPUFence, kGfxWhenThreaded, kGfxAfterSubmit, Ptr()) \

@@ -1135,6 +1135,14 @@ void GfxDeviceClient::ReleaseSharedMeshData(SharedMeshData* data)
         m_RealDevice->ReleaseSharedMeshData(data);
 }
 
+void GfxDeviceClient::ReleaseSharedTextureData(const SharedTextureData* data)
+{
+    if (m_Recording)
+        Record(kGfxCmd_ReleaseSharedTextureData, {data});
+    else
+        m_RealDevice->ReleaseSharedTextureData(data);
+}
+
 void GfxDeviceClient::UpdateSkinPoseBuffer(GfxBuffer* buffer, GfxSkinPoseData* poseData)
 {
     if (m_Recording)

@@ -167,6 +167,7 @@ public:
     void WaitForGeometryJobs(uint32_t jobCount) override;
     // Released by the render thread after the commands before it, which may still read the data.
     void ReleaseSharedMeshData(SharedMeshData* data) override;
+    void ReleaseSharedTextureData(const SharedTextureData* data) override;
     // Recorded: the render thread reserves in its own ring; the record names the ring, no buffer.
     GfxBufferRecord AllocateTransientBufferSpace(uint32_t ringKind, uint32_t count, uint32_t stride) override;
     // Recorded whole: the render thread ends the job and rebases onto its own transient rings.

@@ -379,6 +379,7 @@ TEST_F(GfxDeviceClientTest, ThreadedOperationsRecordTheirCommandAndLeaveTheDevic
         {kGfxCmd_CopyBuffer, [](GfxDeviceClient& c) { c.CopyBuffer(nullptr, nullptr); }},
         {kGfxCmd_UpdateSkinPoseBuffer, [](GfxDeviceClient& c) { c.UpdateSkinPoseBuffer(nullptr, nullptr); }},
         {kGfxCmd_ReleaseSharedMeshData, [](GfxDeviceClient& c) { c.ReleaseSharedMeshData(nullptr); }},
+        {kGfxCmd_ReleaseSharedTextureData, [](GfxDeviceClient& c) { c.ReleaseSharedTextureData(nullptr); }},
         {kGfxCmd_ImmediateBegin, [](GfxDeviceClient& c) { c.ImmediateBegin(0, 0); }},
         {kGfxCmd_ImmediateVertex, [](GfxDeviceClient& c) { c.ImmediateVertex(1, 2, 3); }},
         {kGfxCmd_ImmediateEnd, [](GfxDeviceClient& c) { c.ImmediateEnd(); }},

@@ -423,7 +423,7 @@ bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)
 
         // Shared objects: the client raised a reference before writing; the last drop destroys.
         case kGfxCmd_ReleaseSharedMeshData: device.ReleaseSharedMeshData(c.P<SharedMeshData>(0)); break;
-        case kGfxCmd_ReleaseSharedDataBlock: device.ReleaseSharedDataBlock(c.P<GfxSharedDataBlock>(0)); break;
+        case kGfxCmd_ReleaseSharedTextureData: device.ReleaseSharedTextureData(c.P<const SharedTextureData>(0)); break;
         case kGfxCmd_ReleaseSharedObject: device.ReleaseSharedObject(c.P<GfxSharedObject>(0)); break;
         case kGfxCmd_AddSetPassCallStat: device.AddSetPassCallStat(); break;
         case kGfxCmd_WaitForGeometryJobs: device.WaitForGeometryJobs(c.U32(0)); break;

@@ -23,6 +23,7 @@
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Threads/EndOfFrameCallback.h"
 #include "Runtime/Threads/ThreadedStreamBuffer.h"
@@ -456,6 +457,17 @@ TEST_F(GfxDeviceWorkerTest, SharedObjectGoesWithItsLastReference)
     m_Writer.Write(kGfxCmd_ReleaseSharedObject, {static_cast<GfxSharedObject*>(object)});
     RunAll();
     EXPECT_EQ(1, Shared::s_Destroyed);
+}
+
+TEST_F(GfxDeviceWorkerTest, ATexturePixelStoreGoesWithItsLastReference)
+{
+    SharedTextureData* store = SharedTextureData::Create(kMemGfxDevice, 2, 2, 4, 16, 1, 1, true, false);
+    store->AddRef();
+    m_Writer.Write(kGfxCmd_ReleaseSharedTextureData, {static_cast<const SharedTextureData*>(store)});
+    RunAll();
+    EXPECT_EQ(1, store->GetRefCount());
+    m_Writer.Write(kGfxCmd_ReleaseSharedTextureData, {static_cast<const SharedTextureData*>(store)});
+    RunAll();
 }
 
 // The render thread.
