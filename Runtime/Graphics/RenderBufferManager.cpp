@@ -334,7 +334,12 @@ RenderBufferManager::Buffers::Buffers()
 {
 }
 
-RenderBufferManager::Buffers::~Buffers() = default;
+// Buffers still pooled go back to the device with the manager (those returned after the last
+// release of all, such as the final frame's geometry buffers).
+RenderBufferManager::Buffers::~Buffers()
+{
+    ReleaseAll();
+}
 
 GfxBuffer* RenderBufferManager::Buffers::GetTempGfxBuffer(uint64_t size, uint32_t target, uint32_t stride)
 {

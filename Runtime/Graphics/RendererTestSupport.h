@@ -44,9 +44,10 @@ public:
         gameObject->AddComponentInternal(*transform);
         gameObject->Activate();
         transform->SetPosition(position);
+        // Reset before the attach: attaching to an active game object awakens the component.
         T* renderer = Produce<T>();
-        gameObject->AddComponentInternal(*renderer);
         renderer->Reset();
+        gameObject->AddComponentInternal(*renderer);
         renderer->AwakeFromLoad(kAwakeFromLoadCreatedOrInstantiated);
         return *renderer;
     }

@@ -225,8 +225,9 @@ TEST_F(TransientGeometryTest, FrameGeometryBuffersComeFromTheTemporariesAndGoBac
     for (const auto& c : cases)
         second.insert(AllocateGeometryBuffer(m_Device, c.kind, c.bytes).buffer);
     EXPECT_EQ(first, second);
+    // The frame's buffers go back to the manager, whose end hands every pooled buffer back.
     ReleaseTransientResources(m_Device);
-    GetRenderBufferManager().ReleaseAll();
+    EXPECT_FALSE(m_Device.m_LiveBuffers.empty());
     RenderBufferManager::Destroy();
     SetGfxDevice(nullptr);
     EXPECT_TRUE(m_Device.m_LiveBuffers.empty());

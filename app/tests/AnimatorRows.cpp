@@ -11,10 +11,14 @@
 #include <cstring>
 #include <map>
 
+// The runtime's own opaque types, so that the replaced engine calls keep their exact types.
+struct _MonoObject;
+struct _MonoString;
+
 namespace
 {
-struct MonoObject;
-struct MonoString;
+using MonoObject = _MonoObject;
+using MonoString = _MonoString;
 
 using AddRawCall = void (*)(const char*, const void*);
 using ObjectHash = uint32_t (*)(MonoObject*);
