@@ -88,7 +88,9 @@ TEST(MeshVertexFormat, InternedFormatsForgetTheDeclarationsOfAGoneDevice)
     };
     MeshVertexFormat* format = GetMeshVertexFormatManager().GetOrCreateFormat(Layout(0x1001));
     ObservingGfxDevice first;
-    EXPECT_EQ(first.m_Declarations.back().get(), format->GetVertexDeclaration(first, 0x1001));
+    VertexDeclaration* firstDeclaration = format->GetVertexDeclaration(first, 0x1001);
+    ASSERT_EQ(1u, first.m_Declarations.size());
+    EXPECT_EQ(first.m_Declarations.back().get(), firstDeclaration);
     {
         Table table;
     }
