@@ -12,7 +12,7 @@ void CachedReader::Open(CacheReaderBase* source, size_t position, size_t size)
     m_MaximumPosition = position + size;
     m_OutOfBounds = false;
     m_BlockIndex = -1;
-    ChangeBlock(position / m_BlockSize);
+    ChangeBlock(BlockIndexOf(position));
     SetPosition(position);
 }
 
@@ -51,10 +51,24 @@ void CachedReader::SetPosition(size_t position)
 {
     if (!CheckBounds(position, 0))
         return;
-    const size_t index = position / m_BlockSize;
-    if (static_cast<int32_t>(index) != m_BlockIndex)
+    // A position in the current block needs no division.
+    size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+    if (m_BlockIndex < 0 || position - blockStart >= m_BlockSize)
+    {
+        const size_t index = BlockIndexOf(position);
         ChangeBlock(index);
-    m_Current = m_BlockBegin + (position - index * m_BlockSize);
+        blockStart = index * m_BlockSize;
+    }
+    m_Current = m_BlockBegin + (position - blockStart);
+}
+
+size_t CachedReader::BlockIndexOf(size_t position) const
+{
+    // A 32-bit division takes a fraction of the time of a 64-bit one, and stream positions and
+    // block sizes nearly always fit in 32 bits.
+    if (((position | m_BlockSize) >> 32) == 0)
+        return static_cast<uint32_t>(position) / static_cast<uint32_t>(m_BlockSize);
+    return position / m_BlockSize;
 }
 
 void CachedReader::ReportCorrupt(const char* detail)

@@ -104,6 +104,8 @@ private:
     void ReadBytesSlow(void* dst, size_t size);
     // Releases the held block (if any) and acquires block index.
     void ChangeBlock(size_t index);
+    // The index of the block that holds position.
+    size_t BlockIndexOf(size_t position) const;
     // False (after one report) when [position, position + size) leaves the source or the window.
     bool CheckBounds(size_t position, size_t size);
     // The corrupt-file report with its bracketed detail.
