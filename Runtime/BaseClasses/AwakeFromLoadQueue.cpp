@@ -160,8 +160,33 @@ void AwakeFromLoadQueue::Reserve(size_t count)
 
 void AwakeFromLoadQueue::Add(Object& object)
 {
-    const ClassType* type = object.GetClassType();
-    m_Queues[QueueIndex(*type)].push_back(Item{&object, object.GetInstanceID(), type});
+    Object* const objects[] = {&object};
+    Add(objects, 1);
+}
+
+void AwakeFromLoadQueue::Add(Object* const* objects, size_t count)
+{
+    // Each object's class is read from the object: the objects a run ahead are asked for first,
+    // so those misses overlap. Objects of one class mostly come together; their queue is found
+    // once per run of them.
+    constexpr size_t kAhead = 16;
+    for (size_t i = 0; i < std::min(count, kAhead); ++i)
+        __builtin_prefetch(objects[i]);
+    const ClassType* runType = nullptr;
+    int32_t runQueue = 0;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i + kAhead < count)
+            __builtin_prefetch(objects[i + kAhead]);
+        Object& object = *objects[i];
+        const ClassType* type = object.GetClassType();
+        if (type != runType)
+        {
+            runQueue = QueueIndex(*type);
+            runType = type;
+        }
+        m_Queues[runQueue].push_back(Item{&object, object.GetInstanceID(), type});
+    }
 }
 
 void AwakeFromLoadQueue::RegisterAllObjects()

@@ -39,6 +39,8 @@ public:
     // Room for count items in each of the queues 1 to 20.
     void Reserve(size_t count);
     void Add(Object& object);
+    // Add of each of count objects, in order.
+    void Add(Object* const* objects, size_t count);
     // Registers every queued object with the object registry under one object-creation lock.
     void RegisterAllObjects();
     // Awakens as objects loaded from files (mode 3): each queue sorted by ascending instance ID.

@@ -89,8 +89,7 @@ void RegisterObjects(Object* const* objects, size_t count)
 void AwakeObjects(Object* const* objects, size_t count)
 {
     AwakeFromLoadQueue queue(kMemTempAlloc);
-    for (size_t i = 0; i < count; ++i)
-        queue.Add(*objects[i]);
+    queue.Add(objects, count);
     queue.AwakeAll();
 }
 
