@@ -359,6 +359,10 @@ private:
     SerializedFileWriter* m_WriteNameSpaceWriter = nullptr;
     PathSet m_KeptStreamPaths;
     ActivationQueue m_ActivationQueue;
+    // False when no entry of the activation queue waits for its load to be requested, so that
+    // looking for reference targets needs no walk of the queue. Set by every entry made without
+    // a request, cleared by a walk that finds none; under the integration mutex.
+    bool m_QueueMayHoldUnrequested = false;
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_KeptPathsMutex;

@@ -120,6 +120,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     entry.storedTree = storedTree;
     entry.readTolerantly = readTolerantly;
     entry.isRead = true;
+    m_QueueMayHoldUnrequested |= !entry.loadRequested;
     return object;
 }
 
@@ -159,6 +160,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     entry = ThreadedObjectEntry();
     entry.object = object;
     entry.loadRequested = loadRequested;
+    m_QueueMayHoldUnrequested |= !loadRequested;
     return object;
 }
 
@@ -472,13 +474,15 @@ void PersistentManager::LoadRemainingReferencedObjects(int32_t lockFlags)
         records.clear();
         {
             MutexAutoLock integration(m_IntegrationMutex);
-            for (const auto& entry : m_ActivationQueue)
-                if (!entry.second.loadRequested)
-                {
-                    FileObjectID key;
-                    m_Remapper->InstanceIDToFileObject(entry.first, key);
-                    records.push_back(LoadRecord(key, entry.first));
-                }
+            if (m_QueueMayHoldUnrequested)
+                for (const auto& entry : m_ActivationQueue)
+                    if (!entry.second.loadRequested)
+                    {
+                        FileObjectID key;
+                        m_Remapper->InstanceIDToFileObject(entry.first, key);
+                        records.push_back(LoadRecord(key, entry.first));
+                    }
+            m_QueueMayHoldUnrequested = !records.empty();
         }
         if (records.empty())
             break;
