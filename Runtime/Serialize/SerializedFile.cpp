@@ -782,30 +782,42 @@ bool SerializedFile::IsDefaultResourcesScript(int16_t scriptTypeIndex) const
     return external.pathName == kDefaultResourcesPath || external.guid == kDefaultResourcesGUID;
 }
 
+int32_t SerializedFile::RemappedTypeIndex(int32_t typeIndex)
+{
+    const SerializedType& type = m_Types[typeIndex];
+    int32_t newClassID;
+    if (type.m_ClassType == nullptr || HostsManagedObject(*type.m_ClassType))
+    {
+        if (!IsDefaultResourcesScript(type.m_ScriptTypeIndex))
+            return typeIndex;
+        newClassID = kDefaultResourcesScriptClassID;
+    }
+    else
+    {
+        const int32_t classID = ClassIDOf(type.m_ClassType);
+        newClassID = ClassIDRemap::Remap(classID);
+        if (newClassID == classID)
+            return typeIndex;
+    }
+    const bool stripped = type.m_IsStripped;
+    return FindOrAddType(FindClassTypeForID(newClassID), stripped, -1, typeIndex);
+}
+
 void SerializedFile::RemapClassIDs()
 {
     if (s_ObjectHooks == nullptr)
         return;
+    // An object's new type depends on its type record alone, and asking again gives the same
+    // answer: it is found once per record. The objects name only the records of the parse; the
+    // records added come after those.
+    constexpr int32_t kNotFound = -1;
+    dynamic_array<int32_t> remapped(m_Types.size(), kNotFound, kMemTempAlloc);
     for (SerializedObjectRecord& object : m_Objects)
     {
-        const SerializedType& type = m_Types[object.m_TypeIndex];
-        int32_t newClassID;
-        if (type.m_ClassType == nullptr || HostsManagedObject(*type.m_ClassType))
-        {
-            if (!IsDefaultResourcesScript(type.m_ScriptTypeIndex))
-                continue;
-            newClassID = kDefaultResourcesScriptClassID;
-        }
-        else
-        {
-            const int32_t classID = ClassIDOf(type.m_ClassType);
-            newClassID = ClassIDRemap::Remap(classID);
-            if (newClassID == classID)
-                continue;
-        }
-        const bool stripped = type.m_IsStripped;
-        object.m_TypeIndex =
-            static_cast<uint32_t>(FindOrAddType(FindClassTypeForID(newClassID), stripped, -1, static_cast<int32_t>(object.m_TypeIndex)));
+        int32_t& newIndex = remapped[object.m_TypeIndex];
+        if (newIndex == kNotFound)
+            newIndex = RemappedTypeIndex(static_cast<int32_t>(object.m_TypeIndex));
+        object.m_TypeIndex = static_cast<uint32_t>(newIndex);
     }
 }
 

@@ -177,6 +177,8 @@ private:
     bool ExtractScriptReference(const SerializedObjectRecord& object, LocalFileObjectID& script);
     int32_t FindOrAddType(const ClassType* classType, bool stripped, int16_t scriptTypeIndex, int32_t baseIndex);
     void RemapClassIDs();
+    // The type record that objects of record typeIndex take after class remapping.
+    int32_t RemappedTypeIndex(int32_t typeIndex);
     bool IsDefaultResourcesScript(int16_t scriptTypeIndex) const;
     const SerializedObjectRecord* FindObject(int64_t pathID) const;
     void ReportInvalidFile() const;
