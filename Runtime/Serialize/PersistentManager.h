@@ -340,8 +340,14 @@ private:
     void LoadScriptAheadOfHost(Object& host, SerializedFile& file, const FileObjectID& identifier, bool persistent, int32_t lockFlags);
     // Sets to 0 the IDs already queued, then those registered.
     void ClearQueuedAndRegistered(InstanceID* ids, size_t count);
-    // Loads each record (0 IDs only advance the progress) until loading is aborted.
-    void LoadRecords(const dynamic_array<LoadRecord>& records, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags);
+    // LoadObject; unqueued says that the activation queue holds no entry of id, which then is
+    // not searched for.
+    Object* LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags, bool unqueued);
+    // Loads each record (0 IDs only advance the progress) until loading is aborted. Unqueued
+    // says that no record's ID has an entry in the activation queue as the loop starts and that
+    // no two records share an ID.
+    void LoadRecords(const dynamic_array<LoadRecord>& records, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags,
+                     bool unqueued);
     // Starts loading the activation-queue buckets of records [first, last).
     void PrefetchQueueEntries(const dynamic_array<LoadRecord>& records, size_t first, size_t last);
     // Takes an object that will never be read out of the queue and frees it.
@@ -363,6 +369,9 @@ private:
     // looking for reference targets needs no walk of the queue. Set by every entry made without
     // a request, cleared by a walk that finds none; under the integration mutex.
     bool m_QueueMayHoldUnrequested = false;
+    // The number of entries made in the activation queue by producing objects; under the manager
+    // mutex, which every production holds.
+    uint64_t m_ProducedEntryCount = 0;
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_KeptPathsMutex;

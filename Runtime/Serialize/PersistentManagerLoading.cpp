@@ -75,6 +75,12 @@ Object* PersistentManager::ReadObject(InstanceID id)
 
 Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags)
 {
+    return LoadObject(id, identifier, file, persistent, lockFlags, false);
+}
+
+Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags,
+                                      bool unqueued)
+{
     if (Hooks() == nullptr)
         return nullptr;
     LockScope lock(*this, kMutexLock, lockFlags);
@@ -89,6 +95,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
 
     Object* object = nullptr;
     bool isRead = false;
+    if (!unqueued)
     {
         MutexAutoLock integration(m_IntegrationMutex);
         const auto found = m_ActivationQueue.find(id);
@@ -161,6 +168,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     entry.object = object;
     entry.loadRequested = loadRequested;
     m_QueueMayHoldUnrequested |= !loadRequested;
+    ++m_ProducedEntryCount;
     return object;
 }
 
@@ -252,8 +260,12 @@ void PersistentManager::PrefetchQueueEntries(const dynamic_array<LoadRecord>& re
 }
 
 void PersistentManager::LoadRecords(const dynamic_array<LoadRecord>& records, SerializedFile* file, bool persistent, LoadProgress* progress,
-                                    int32_t lockFlags)
+                                    int32_t lockFlags, bool unqueued)
 {
+    // Another thread only takes entries out of the queue; entries come in only by productions,
+    // which hold the manager mutex, as this loop does. While each one made since the loop began
+    // is the object of an earlier record, a record's ID has none, and its load does not search
+    // the queue for it. Any other entry made (a script read ahead, a reference target) ends that.
     // Each load first searches the activation queue for its ID, at a bucket of its own in a table
     // larger than the caches. The buckets of the records a run ahead are asked for before, under
     // one hold of the queue's lock per run, so that load finds its bucket in the cache.
@@ -270,7 +282,9 @@ void PersistentManager::LoadRecords(const dynamic_array<LoadRecord>& records, Se
             progress->Step();
         if (record.second == kInstanceIDNone)
             continue;
-        Object* object = LoadObject(record.second, record.first, file, persistent, lockFlags);
+        const uint64_t producedBefore = m_ProducedEntryCount;
+        Object* object = LoadObject(record.second, record.first, file, persistent, lockFlags, unqueued);
+        unqueued = unqueued && m_ProducedEntryCount == producedBefore + (object != nullptr ? 1 : 0);
         if (object != nullptr && progress != nullptr)
             progress->Report(*object);
     }
@@ -303,7 +317,7 @@ void PersistentManager::LoadObjects(const InstanceID* ids, size_t count, LoadPro
     }
     if (sort)
         std::stable_sort(records.begin(), records.end(), &ByFileAndPathID);
-    LoadRecords(records, nullptr, true, progress, lockFlags);
+    LoadRecords(records, nullptr, true, progress, lockFlags, false);
     LoadRemainingReferencedObjects(lockFlags);
 }
 
@@ -381,7 +395,10 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, con
     if (outIDs != nullptr)
         outIDs->assign(ids.begin(), ids.end());
 
-    LoadRecords(records, &file, (options & kLoadFilePreallocateIDs) == 0, progress, lockFlags);
+    // No ID is queued now (those handed out before were cleared, the others are new), and path
+    // IDs in ascending order are of distinct objects.
+    const bool ascending = std::adjacent_find(pathIDs, pathIDs + count, [](int64_t a, int64_t b) { return a >= b; }) == pathIDs + count;
+    LoadRecords(records, &file, (options & kLoadFilePreallocateIDs) == 0, progress, lockFlags, ascending);
     LoadRemainingReferencedObjects(lockFlags);
     if (preallocate)
         m_Remapper->EndReservedRange();
