@@ -1,5 +1,6 @@
 #include "Runtime/Serialize/SerializationCaching/CachedReader.h"
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
 
@@ -64,8 +65,10 @@ void CachedReader::SetPosition(size_t position)
 
 size_t CachedReader::BlockIndexOf(size_t position) const
 {
-    // A 32-bit division takes a fraction of the time of a 64-bit one, and stream positions and
-    // block sizes nearly always fit in 32 bits.
+    // Divisions are slow. Block sizes are mostly powers of two; for the others a 32-bit division
+    // takes a fraction of the time of a 64-bit one, and positions nearly always fit in 32 bits.
+    if (std::has_single_bit(m_BlockSize))
+        return position >> std::countr_zero(m_BlockSize);
     if (((position | m_BlockSize) >> 32) == 0)
         return static_cast<uint32_t>(position) / static_cast<uint32_t>(m_BlockSize);
     return position / m_BlockSize;
