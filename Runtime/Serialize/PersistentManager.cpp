@@ -233,11 +233,6 @@ void PersistentManager::ReleaseSlot(int32_t fileIndex, bool dropUnpersistent)
     m_LocalToGlobal[fileIndex].clear();
 }
 
-bool PersistentManager::IsUnpersistent(const StreamSlot& slot, int64_t pathID) const
-{
-    return std::binary_search(slot.unpersistent.begin(), slot.unpersistent.end(), pathID);
-}
-
 void PersistentManager::AddUnpersistent(StreamSlot& slot, int64_t pathID)
 {
     // Kept sorted, so that destroying many objects of a file and every later load check only

@@ -17,6 +17,7 @@
 // the integration mutex guards the activation queue; the manager mutex is taken first when both
 // are needed. Operations with a lock-flags word take only the locks the word says the caller
 // does not hold, and release exactly those.
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -321,7 +322,11 @@ private:
     typedef std::pair<FileObjectID, InstanceID> LoadRecord;
 
     void ReleaseSlot(int32_t fileIndex, bool dropUnpersistent);
-    bool IsUnpersistent(const StreamSlot& slot, int64_t pathID) const;
+    // In line: every load of an object asks, and mostly no object of its file was destroyed.
+    bool IsUnpersistent(const StreamSlot& slot, int64_t pathID) const
+    {
+        return !slot.unpersistent.empty() && std::binary_search(slot.unpersistent.begin(), slot.unpersistent.end(), pathID);
+    }
     static void AddUnpersistent(StreamSlot& slot, int64_t pathID);
     // The loadable objects' path IDs, and their classes when classes is not null.
     void AppendLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs, dynamic_array<const ClassType*>* classes);
