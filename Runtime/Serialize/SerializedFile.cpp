@@ -884,10 +884,18 @@ void SerializedFile::AppendProducibleObjects(dynamic_array<int64_t>& out, dynami
     out.reserve(out.size() + m_Objects.size());
     if (classes != nullptr)
         classes->reserve(classes->size() + m_Objects.size());
+    // Objects of one type mostly come together: a run of them asks whether it is producible once.
+    const ClassType* runType = nullptr;
+    bool runProducible = false;
     for (const SerializedObjectRecord& object : m_Objects)
     {
         const ClassType* type = m_Types[object.m_TypeIndex].m_ClassType;
-        if (type == nullptr || !s_ObjectHooks->isProducible(*type))
+        if (type != runType)
+        {
+            runType = type;
+            runProducible = type != nullptr && s_ObjectHooks->isProducible(*type);
+        }
+        if (!runProducible)
             continue;
         out.push_back(object.m_PathID);
         if (classes != nullptr)
