@@ -314,6 +314,11 @@ void PersistentManager::LocalFileObjectIDToInstanceID(int32_t fileIndex, const L
     id = kInstanceIDNone;
     if (local.pathID == 0)
         return;
+    // The references of an object being read come from inside its transfer, on the reading
+    // thread, which holds the manager mutex: it is not taken again. Only that thread finds
+    // itself as the reading thread.
+    if (fileIndex == -1 && IsCurrentThread(m_ReadingThread.load(std::memory_order_relaxed)))
+        lockFlags |= kMutexLock;
     LockScope lock(*this, kMutexLock, lockFlags);
     const int32_t file = fileIndex == -1 ? m_ActiveReadNameSpace : fileIndex;
     int32_t global = file;

@@ -29,6 +29,7 @@
 #include "Runtime/Serialize/InstanceID.h"
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Serialize/SerializedFile.h"
+#include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Threads/Mutex.h"
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/dynamic_block_array.h"
@@ -343,6 +344,9 @@ private:
     // the script is read first and the host bound, so that the host's own read takes its
     // script's stored fields.
     void LoadScriptAheadOfHost(Object& host, SerializedFile& file, const FileObjectID& identifier, bool persistent, int32_t lockFlags);
+    // Sets the active read name space (-1 when the read ends) and the thread reading, which
+    // holds the manager mutex.
+    void SetActiveRead(int32_t fileIndex);
     // Sets to 0 the IDs already queued, then those registered.
     void ClearQueuedAndRegistered(InstanceID* ids, size_t count);
     // LoadObject; unqueued says that the activation queue holds no entry of id, which then is
@@ -366,6 +370,9 @@ private:
     Remapper* m_Remapper;
     PathRemapMap m_PathRemaps;
     int32_t m_ActiveReadNameSpace = -1;
+    // The thread whose read set the active read name space (it holds the manager mutex), else
+    // none: its read's references are resolved without taking the mutex again.
+    std::atomic<ThreadId> m_ReadingThread{ThreadId()};
     int32_t m_WriteNameSpace = -1;
     SerializedFileWriter* m_WriteNameSpaceWriter = nullptr;
     PathSet m_KeptStreamPaths;

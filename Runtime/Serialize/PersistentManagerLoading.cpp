@@ -117,9 +117,9 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
 
     const TypeTree* storedTree = nullptr;
     bool readTolerantly = false;
-    m_ActiveReadNameSpace = identifier.fileIndex;
+    SetActiveRead(identifier.fileIndex);
     file->ReadObject(identifier.pathID, serialized_file::kReadModeLoading, persistent, &storedTree, &readTolerantly, *object);
-    m_ActiveReadNameSpace = -1;
+    SetActiveRead(-1);
     Hooks()->didReadFromFile(*object);
 
     MutexAutoLock integration(m_IntegrationMutex);
@@ -236,6 +236,12 @@ Object* PersistentManager::FindOrProduceObject(InstanceID id, int32_t lockFlags)
     if (file == nullptr || IsUnpersistent(m_Streams[key.fileIndex], key.pathID))
         return nullptr;
     return ProduceObject(*file, key.fileIndex, key.pathID, id, false);
+}
+
+void PersistentManager::SetActiveRead(int32_t fileIndex)
+{
+    m_ActiveReadNameSpace = fileIndex;
+    m_ReadingThread.store(fileIndex != -1 ? GetCurrentThreadID() : ThreadId(), std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -470,10 +476,10 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         ErrorStringObject("Trying to reload asset but can't find object on disk", id);
         return false;
     }
-    m_ActiveReadNameSpace = key.fileIndex;
+    SetActiveRead(key.fileIndex);
     file->ReadObject(key.pathID, serialized_file::kReadModeLoading, true, nullptr, nullptr, object);
     Hooks()->didReadFromFile(object);
-    m_ActiveReadNameSpace = -1;
+    SetActiveRead(-1);
     Object* awoken = &object;
     Hooks()->awakeObjects(&awoken, 1);
     LoadRemainingAndIntegrateAll(flags);
