@@ -303,13 +303,16 @@ private:
             , m_Flags(flags)
             , m_Taken(needed & ~flags)
         {
-            m_Manager.Lock(m_Taken);
+            // Mostly the caller holds them all already: nothing to call then.
+            if (m_Taken != 0)
+                m_Manager.Lock(m_Taken);
             m_Flags |= m_Taken;
         }
         ~LockScope()
         {
             m_Flags &= ~m_Taken;
-            m_Manager.Unlock(m_Taken);
+            if (m_Taken != 0)
+                m_Manager.Unlock(m_Taken);
         }
         LockScope(const LockScope&) = delete;
         LockScope& operator=(const LockScope&) = delete;
