@@ -824,16 +824,22 @@ void SerializedFile::RemapClassIDs()
 // ---------------------------------------------------------------------------------------------
 // Objects
 
-const SerializedObjectRecord* SerializedFile::FindObject(int64_t pathID) const
+inline const SerializedObjectRecord* SerializedFile::FindObject(int64_t pathID) const
 {
     // Path IDs strictly ascend through the table, and most files number their objects without
-    // gaps: a path ID's record then lies as far from the first as its ID does, found at once.
+    // gaps: a path ID's record then lies as far from the first as its ID does, found at once, in
+    // line with the caller (every object read asks several times).
     if (!m_Objects.empty())
     {
         const uint64_t distance = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects.front().m_PathID);
         if (distance < m_Objects.size() && m_Objects[distance].m_PathID == pathID)
             return &m_Objects[distance];
     }
+    return SearchObject(pathID);
+}
+
+const SerializedObjectRecord* SerializedFile::SearchObject(int64_t pathID) const
+{
     const SerializedObjectRecord* found = std::lower_bound(
         m_Objects.begin(), m_Objects.end(), pathID, [](const SerializedObjectRecord& record, int64_t id) { return record.m_PathID < id; });
     return found != m_Objects.end() && found->m_PathID == pathID ? found : nullptr;

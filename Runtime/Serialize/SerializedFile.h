@@ -181,6 +181,8 @@ private:
     int32_t RemappedTypeIndex(int32_t typeIndex);
     bool IsDefaultResourcesScript(int16_t scriptTypeIndex) const;
     const SerializedObjectRecord* FindObject(int64_t pathID) const;
+    // FindObject by a binary search of the table.
+    const SerializedObjectRecord* SearchObject(int64_t pathID) const;
     void ReportInvalidFile() const;
     void ReportLayoutMismatch(const ClassType* classType, uint32_t expected, size_t read, Object& object) const;
     void FreeTypes(dynamic_array<SerializedType>& types);
