@@ -266,10 +266,12 @@ TEST_F(RendererTest, ALineRoundTripsThroughItsStoredForm)
     parameters.generateLightingData = true;
     parameters.SetEndWidth(0.6f);
     parameters.SetEndColor(ColorRGBAf(0, 0, 1, 1));
-    const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { line.VirtualRedirectTransfer(t); });
+    const std::vector<uint8_t> bytes =
+        serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { line.VirtualRedirectTransfer(t); }, kTransferNoHierarchyLinks);
 
     LineRenderer& copy = NewLine("copy");
-    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    serialize_test::ReadBytes(
+        bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); }, kTransferNoHierarchyLinks);
     ASSERT_EQ(3, copy.GetPositionsCount());
     EXPECT_EQ(Vector3f(4, 5, 6), copy.GetPositions()[2]);
     EXPECT_TRUE(copy.GetLoop());
@@ -405,12 +407,14 @@ TEST_F(RendererTest, ATrailRoundTripsThroughItsStoredForm)
     trail.SetEmitting(false);
     trail.GetWritableParameters().numCapVertices = 3;
     trail.AddPoint(Vector3f(1, 0, 0), 0.0f);
-    const std::vector<uint8_t> bytes = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { trail.VirtualRedirectTransfer(t); });
+    const std::vector<uint8_t> bytes =
+        serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { trail.VirtualRedirectTransfer(t); }, kTransferNoHierarchyLinks);
     TrailRenderer& copy = NewRenderer<TrailRenderer>("copy", Vector3f(0, 0, 0));
     copy.AddPoint(Vector3f(0, 0, 0), 0.0f);
     copy.RemoveExpiredPoints(1, 0.0f);
     ASSERT_TRUE(copy.HadLivePoints());
-    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    serialize_test::ReadBytes(
+        bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); }, kTransferNoHierarchyLinks);
     EXPECT_EQ(2.5f, copy.GetTime());
     EXPECT_EQ(0.25f, copy.GetMinVertexDistance());
     EXPECT_FALSE(copy.GetEmitting());
