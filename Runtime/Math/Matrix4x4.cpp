@@ -234,143 +234,158 @@ namespace
 {
 using simd::Splat;
 
-// blendv(a, b, mask) for a mask whose lanes are all ones or all zeros. GCC rewrites
-// _mm_blendv_ps into a sign test of the mask followed by the blend, which puts a redundant
-// compare on the pivot decisions' critical path; the masks here are compare results already.
-VZ_TARGET_SSE42 inline __m128 SelectByMask(__m128 a, __m128 b, __m128 mask)
+VZ_TARGET_SSE42 inline __m128 Permute(__m128 v, __m128i sources)
 {
-    asm("blendvps %%xmm0, %2, %0" : "+x"(a) : "Yz"(mask), "x"(b));
-    return a;
+    return _mm_castsi128_ps(_mm_shuffle_epi8(_mm_castps_si128(v), sources));
 }
 
-// One row of the Gauss-Jordan system: the matrix row (lo) and the row of the inverse being built (hi).
-struct EliminationRow
+// Row orders after the exchanges of a pivot column, as byte shuffle controls (lane k takes the
+// row that ends in position k), indexed by the comparisons of the candidates' magnitudes: bits
+// 0..2 are |r1| > |r0|, |r2| > |r1|, |r3| > |r2|, bits 3..5 are |r2| > |r0|, |r3| > |r0|,
+// |r3| > |r1|. From the bottom, the row carried up replaces the one above when strictly greater.
+struct RowOrders
 {
-    __m128 lo, hi;
+    alignas(16) uint8_t m_Sources[64][16];
 };
 
-// Exchanges the rows where `swap` is set (all lanes alike).
-VZ_TARGET_SSE42 inline void SwapRows(__m128 swap, EliminationRow& a, EliminationRow& b)
+constexpr RowOrders MakeRowOrders()
 {
-    const EliminationRow oldA = a;
-    a.lo = SelectByMask(a.lo, b.lo, swap);
-    a.hi = SelectByMask(a.hi, b.hi, swap);
-    b.lo = SelectByMask(b.lo, oldA.lo, swap);
-    b.hi = SelectByMask(b.hi, oldA.hi, swap);
+    RowOrders orders = {};
+    for (int index = 0; index < 64; ++index)
+    {
+        const auto greater = [index](int i, int j) {
+            const int bit = i - j == 1 ? j : i == 2 ? 3 : j == 0 ? 4 : 5;
+            return (index >> bit & 1) != 0;
+        };
+        int rows[4] = {0, 1, 2, 3};
+        for (int i = 3; i > 0; --i)
+            if (greater(rows[i], rows[i - 1]))
+                std::swap(rows[i], rows[i - 1]);
+        for (int lane = 0; lane < 4; ++lane)
+            for (int byte = 0; byte < 4; ++byte)
+                orders.m_Sources[index][lane * 4 + byte] = static_cast<uint8_t>(rows[lane] * 4 + byte);
+    }
+    return orders;
 }
 
-// target -= f·pivot for f taken from lane kLane of `factors`. The scalar form skips the inverse
-// half where the pivot row holds 0; subtracting f·0 instead changes nothing: that half never holds
-// -0 before back substitution (it starts as +0 and 1, and a difference is -0 only for -0 - +0),
-// and a factor that is not a number makes every element of the result NaN either way.
-template<int kLane>
-VZ_TARGET_SSE42 inline void Eliminate(EliminationRow& target, const EliminationRow& pivot, __m128 factors)
+constexpr RowOrders kRowOrders = MakeRowOrders();
+
+// The row order for magnitudes `a`. Lanes of rows already placed hold +inf or NaN, which no row
+// below passes.
+VZ_TARGET_SSE42 inline __m128i RowOrder(__m128 a)
 {
-    const __m128 f = Splat<kLane>(factors);
-    target.lo = _mm_sub_ps(target.lo, _mm_mul_ps(f, pivot.lo));
-    target.hi = _mm_sub_ps(target.hi, _mm_mul_ps(f, pivot.hi));
+    const __m128 neighbours = _mm_cmpgt_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 1, 0, 0)));
+    const __m128 distant = _mm_cmpgt_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 2, 0)), _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 0, 0)));
+    const int index = (_mm_movemask_ps(neighbours) >> 1) | (_mm_movemask_ps(distant) << 2);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kRowOrders.m_Sources[index]));
 }
 
-// Lane 0 of (1, x1, x2, x3) / x0 is 1/x0, the others x_i / x0.
-VZ_TARGET_SSE42 inline __m128 FactorsAndReciprocal(__m128 x)
+// The pivot's magnitude among lanes kFirst..3 of `a`, in every lane: the magnitude carried up by
+// the exchanges, max(x, y) being x > y ? x : y as they compare (a NaN is never passed).
+template<int kFirst>
+VZ_TARGET_SSE42 inline __m128 PivotMagnitude(__m128 a)
 {
-    return _mm_div_ps(_mm_blend_ps(x, _mm_set1_ps(1.0f), 1), Splat<0>(x));
-}
-
-// Exchanges lanes kA and kB of v where `swap` is set (all lanes alike): a row swap applied to a
-// column held with lane i for row i.
-template<int kA, int kB>
-VZ_TARGET_SSE42 inline __m128 SwapLanes(__m128 swap, __m128 v)
-{
-    constexpr int kLane0 = kA == 0 ? kB : kB == 0 ? kA : 0;
-    constexpr int kLane1 = kA == 1 ? kB : kB == 1 ? kA : 1;
-    constexpr int kLane2 = kA == 2 ? kB : kB == 2 ? kA : 2;
-    constexpr int kLane3 = kA == 3 ? kB : kB == 3 ? kA : 3;
-    return SelectByMask(v, _mm_shuffle_ps(v, v, _MM_SHUFFLE(kLane3, kLane2, kLane1, kLane0)), swap);
+    __m128 carried = _mm_max_ps(Splat<3>(a), Splat<2>(a));
+    if constexpr (kFirst == 0)
+        carried = _mm_max_ps(carried, Splat<1>(a));
+    return _mm_max_ps(carried, Splat<kFirst>(a));
 }
 }
 
 VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    // Gauss-Jordan elimination with partial pivoting, a row per vector pair. Pivot choices are
-    // made with strict comparisons of magnitudes, so ties keep the current row order. The pivot
-    // columns of steps 0 and 1 are also kept as columns (lane i for row i), so that each division
-    // waits only for the comparisons, not for the row swaps and a gather from the rows.
-    const __m128 one = _mm_set1_ps(1.0f);
-    __m128 c0 = _mm_loadu_ps(in.m_Data), c1 = _mm_loadu_ps(in.m_Data + 4), c2 = _mm_loadu_ps(in.m_Data + 8), c3 = _mm_loadu_ps(in.m_Data + 12);
+    // Gauss-Jordan elimination with partial pivoting on the columns of the matrix half (lane i
+    // is row i), the row exchanges of a pivot column applied at once as a lane permutation.
+    //
+    // x / p and x / |p| differ only in sign, and |p| follows from the magnitudes alone, so the
+    // division starts before the pivot row is known; the pivot's sign is applied to the permuted
+    // quotients.
+    //
+    // The identity half is kept in rows whose columns are renamed: column k belongs to the row
+    // that ends as pivot row k, so that half is unit lower triangular in this order and only its
+    // entries below the diagonal are computed, each as the elimination computes it (the skipped
+    // subtractions are those where the pivot row holds 0). Output column w_k is renamed column k,
+    // w_k being the input row that ends in position k.
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), sign = simd::SignMask();
+    const __m128 c0 = _mm_loadu_ps(in.m_Data), c1 = _mm_loadu_ps(in.m_Data + 4), c2 = _mm_loadu_ps(in.m_Data + 8), c3 = _mm_loadu_ps(in.m_Data + 12);
 
-    // Column 0: swap r3/r2 when |r3[0]| > |r2[0]|, then r2/r1 and r1/r0 when the row carried up
-    // beats the one above. Which row is carried follows from the pairwise comparisons, so the
-    // three decisions are made at once. The magnitudes are compared as splats, so that every
-    // comparison already fills all lanes.
+    // Column 0. Lane 0 of f is garbage, lanes 1..3 are f_i = r_i[0] / r0[0].
     const __m128 a = simd::Abs(c0);
-    const __m128 a0 = Splat<0>(a), a1 = Splat<1>(a), a2 = Splat<2>(a), a3 = Splat<3>(a);
-    const __m128 swap32 = _mm_cmpgt_ps(a3, a2);
-    const __m128 swap21 = SelectByMask(_mm_cmpgt_ps(a2, a1), _mm_cmpgt_ps(a3, a1), swap32);
-    const __m128 swap10 = SelectByMask(_mm_cmpgt_ps(a1, a0), SelectByMask(_mm_cmpgt_ps(a2, a0), _mm_cmpgt_ps(a3, a0), swap32), swap21);
-    const __m128 column0 = SwapLanes<0, 1>(swap10, SwapLanes<1, 2>(swap21, SwapLanes<2, 3>(swap32, c0)));
-    const __m128 column1 = SwapLanes<0, 1>(swap10, SwapLanes<1, 2>(swap21, SwapLanes<2, 3>(swap32, c1)));
-    const __m128 factors0 = FactorsAndReciprocal(column0);
-    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
-    EliminationRow r0 = {c0, _mm_setr_ps(1, 0, 0, 0)};
-    EliminationRow r1 = {c1, _mm_setr_ps(0, 1, 0, 0)};
-    EliminationRow r2 = {c2, _mm_setr_ps(0, 0, 1, 0)};
-    EliminationRow r3 = {c3, _mm_setr_ps(0, 0, 0, 1)};
-    SwapRows(swap32, r2, r3);
-    SwapRows(swap21, r1, r2);
-    SwapRows(swap10, r0, r1);
-    Eliminate<1>(r1, r0, factors0);
-    Eliminate<2>(r2, r0, factors0);
-    Eliminate<3>(r3, r0, factors0);
+    const __m128 quotients0 = _mm_div_ps(c0, PivotMagnitude<0>(a));
+    const __m128i order0 = RowOrder(a);
+    const __m128 pivot0 = Splat<0>(Permute(c0, order0));
+    const __m128 f = _mm_xor_ps(Permute(quotients0, order0), _mm_and_ps(pivot0, sign));
+    const __m128 inv0 = _mm_div_ps(one, pivot0);
+    const __m128 p1 = Permute(c1, order0), p2 = Permute(c2, order0), p3 = Permute(c3, order0);
+    const __m128 u01 = Splat<0>(p1), u02 = Splat<0>(p2), u03 = Splat<0>(p3);
+    // The eliminated columns are valid in lanes 1..3; row 0 is kept in the splats.
+    const __m128 e1 = _mm_sub_ps(p1, _mm_mul_ps(f, u01));
+    const __m128 e2 = _mm_sub_ps(p2, _mm_mul_ps(f, u02));
+    const __m128 e3 = _mm_sub_ps(p3, _mm_mul_ps(f, u03));
+    // Renamed column 0 of rows 1..3: 0 - f_i·1.
+    const __m128 h0 = _mm_sub_ps(zero, f);
 
-    // Column 1: swap r3/r2 when |r3[1]| > |r2[1]|, then r2/r1 when the row carried up beats r1.
-    // Lanes 1..3 of the column are r1[1], r2[1], r3[1], computed with the rows' operations.
-    const __m128 eliminated1 = _mm_sub_ps(column1, _mm_mul_ps(factors0, Splat<0>(column1)));
-    const __m128 b = simd::Abs(eliminated1);
-    const __m128 b1 = Splat<1>(b), b2 = Splat<2>(b), b3 = Splat<3>(b);
-    const __m128 swapB32 = _mm_cmpgt_ps(b3, b2);
-    const __m128 swapB21 = SelectByMask(_mm_cmpgt_ps(b2, b1), _mm_cmpgt_ps(b3, b1), swapB32);
-    const __m128 pivotColumn1 = SwapLanes<1, 2>(swapB21, SwapLanes<2, 3>(swapB32, eliminated1));
-    // Lane 1 is 1 / r1[1], lanes 2 and 3 the factors of r2 and r3.
-    const __m128 factors1 = _mm_div_ps(_mm_blend_ps(pivotColumn1, one, 2), Splat<1>(pivotColumn1));
-    SwapRows(swapB32, r2, r3);
-    SwapRows(swapB21, r1, r2);
-    Eliminate<2>(r2, r1, factors1);
-    Eliminate<3>(r3, r1, factors1);
+    // Column 1 among lanes 1..3; lanes 2 and 3 of g are the factors of r2 and r3.
+    const __m128 b = simd::Abs(e1);
+    const __m128 quotients1 = _mm_div_ps(e1, PivotMagnitude<1>(b));
+    const __m128i order1 = RowOrder(_mm_or_ps(b, _mm_castsi128_ps(_mm_setr_epi32(0x7f800000, 0, 0, 0))));
+    const __m128 pivot1 = Splat<1>(Permute(e1, order1));
+    const __m128 g = _mm_xor_ps(Permute(quotients1, order1), _mm_and_ps(pivot1, sign));
+    const __m128 inv1 = _mm_div_ps(one, pivot1);
+    const __m128 q2 = Permute(e2, order1), q3 = Permute(e3, order1), qh0 = Permute(h0, order1);
+    const __m128 u12 = Splat<1>(q2), u13 = Splat<1>(q3), h10 = Splat<1>(qh0);
+    const __m128 d2 = _mm_sub_ps(q2, _mm_mul_ps(g, u12));
+    const __m128 d3 = _mm_sub_ps(q3, _mm_mul_ps(g, u13));
+    // Renamed columns 0 and 1 of rows 2 and 3 (lanes 2, 3): h0 - g·h10 and 0 - g·1.
+    const __m128 dh0 = _mm_sub_ps(qh0, _mm_mul_ps(g, h10));
+    const __m128 dh1 = _mm_sub_ps(zero, g);
 
-    // Column 2: one compare-and-swap. One division serves both outcomes:
-    // (1 / r2[2], 1 / r3[2], r3[2] / r2[2], r2[2] / r3[2]) before the swap.
-    const __m128 swapC = Splat<2>(_mm_cmpgt_ps(simd::Abs(r3.lo), simd::Abs(r2.lo)));
-    const __m128 pair = _mm_unpackhi_ps(r2.lo, r3.lo);
-    const __m128 quotients = _mm_div_ps(_mm_blend_ps(one, _mm_shuffle_ps(pair, pair, _MM_SHUFFLE(0, 1, 0, 0)), 12), _mm_movelh_ps(pair, pair));
-    // After the swap: lane 0 is 1 / r2[2], lane 2 r3[2] / r2[2].
-    const __m128 factors2 = SelectByMask(quotients, _mm_shuffle_ps(quotients, quotients, _MM_SHUFFLE(3, 3, 1, 1)), swapC);
-    SwapRows(swapC, r2, r3);
-    Eliminate<2>(r3, r2, factors2);
+    // Column 2: rows 2 and 3 as lane pairs, (r2[2], r3[2], r2[3], r3[3]) and the same for the
+    // renamed columns 0 and 1; their exchange swaps the lanes of each pair. One division serves
+    // both outcomes: (1 / r2[2], 1 / r3[2], r3[2] / r2[2], r2[2] / r3[2]) before the exchange.
+    const __m128 pairs = _mm_movehl_ps(d3, d2);
+    const __m128 absPairs = simd::Abs(pairs);
+    const __m128 swap = Splat<1>(_mm_cmpgt_ps(absPairs, Splat<0>(absPairs)));
+    const __m128 quotients2 = _mm_div_ps(_mm_blend_ps(one, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(0, 1, 0, 0)), 12), _mm_movelh_ps(pairs, pairs));
+    const __m128i order2 = _mm_xor_si128(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_and_si128(_mm_castps_si128(swap), _mm_set1_epi8(4)));
+    // After the exchange: lane 0 is r2[2], lane 2 r2[3], lane 3 r3[3]; lane 0 of factors2 is
+    // 1 / r2[2], lane 2 r3[2] / r2[2].
+    const __m128 s = Permute(pairs, order2);
+    const __m128 factors2 = Permute(quotients2, order2);
+    const __m128 u23 = Splat<2>(s), h = Splat<2>(factors2);
+    const __m128 t3 = _mm_sub_ps(s, _mm_mul_ps(h, u23));
+    // Renamed rows 2 and 3 as (h0, h1, 1, 0) and (h0, h1, 0, 1); row 3 -= h·row 2 in full.
+    const __m128 lower = Permute(_mm_movehl_ps(dh1, dh0), order2);
+    const __m128 unit = _mm_setr_ps(1, 0, 0, 0);
+    const __m128 row2 = _mm_shuffle_ps(lower, unit, _MM_SHUFFLE(1, 0, 2, 0));
+    const __m128 row3 = _mm_sub_ps(_mm_shuffle_ps(lower, unit, _MM_SHUFFLE(0, 1, 3, 1)), _mm_mul_ps(h, row2));
+    const __m128 row1 = _mm_blend_ps(_mm_setr_ps(0, 1, 0, 0), h10, 1);
 
-    // A pivot that is exactly 0 fails the inversion (the pivots end on the diagonal).
-    const __m128 pivots = _mm_blend_ps(_mm_blend_ps(r0.lo, r1.lo, 2), _mm_blend_ps(r2.lo, r3.lo, 8), 12);
-    if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, _mm_setzero_ps())) != 0)
+    // A pivot that is exactly 0 fails the inversion.
+    const __m128 pivots = _mm_shuffle_ps(_mm_blend_ps(pivot0, pivot1, 2), _mm_shuffle_ps(s, t3, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+    if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, zero)) != 0)
     {
         std::memset(out.m_Data, 0, sizeof(out.m_Data));
         return false;
     }
 
-    // Back substitution on the inverse half.
-    r3.hi = _mm_mul_ps(r3.hi, _mm_div_ps(one, Splat<3>(r3.lo)));
-    r2.hi = _mm_mul_ps(_mm_sub_ps(r2.hi, _mm_mul_ps(r3.hi, Splat<3>(r2.lo))), Splat<0>(factors2));
-    r1.hi = _mm_sub_ps(r1.hi, _mm_mul_ps(r3.hi, Splat<3>(r1.lo)));
-    r0.hi = _mm_sub_ps(r0.hi, _mm_mul_ps(r3.hi, Splat<3>(r0.lo)));
-    r1.hi = _mm_mul_ps(_mm_sub_ps(r1.hi, _mm_mul_ps(r2.hi, Splat<2>(r1.lo))), Splat<1>(factors1));
-    r0.hi = _mm_sub_ps(r0.hi, _mm_mul_ps(r2.hi, Splat<2>(r0.lo)));
-    r0.hi = _mm_mul_ps(_mm_sub_ps(r0.hi, _mm_mul_ps(r1.hi, Splat<1>(r0.lo))), Splat<0>(factors0));
+    // Back substitution on the renamed rows.
+    const __m128 x3 = _mm_mul_ps(row3, _mm_div_ps(one, Splat<3>(t3)));
+    const __m128 x2 = _mm_mul_ps(_mm_sub_ps(row2, _mm_mul_ps(x3, u23)), Splat<0>(factors2));
+    const __m128 x1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(row1, _mm_mul_ps(x3, u13)), _mm_mul_ps(x2, u12)), inv1);
+    const __m128 x0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(unit, _mm_mul_ps(x3, u03)), _mm_mul_ps(x2, u02)), _mm_mul_ps(x1, u01)), inv0);
 
-    // Output row i is the inverse half of row i.
-    _MM_TRANSPOSE4_PS(r0.hi, r1.hi, r2.hi, r3.hi);
-    _mm_storeu_ps(out.m_Data, r0.hi);
-    _mm_storeu_ps(out.m_Data + 4, r1.hi);
-    _mm_storeu_ps(out.m_Data + 8, r2.hi);
-    _mm_storeu_ps(out.m_Data + 12, r3.hi);
+    // Renamed column k goes to output column w_k: the final order's byte 4k is 4·w_k (the last
+    // exchange swaps lanes 2 and 3).
+    const __m128i order23 = _mm_xor_si128(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_and_si128(_mm_castps_si128(swap), _mm_setr_epi32(0, 0, 0x04040404, 0x04040404)));
+    const __m128i order = _mm_shuffle_epi8(_mm_shuffle_epi8(order0, order1), order23);
+    const uint32_t offsets = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(order, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
+    __m128 o0 = x0, o1 = x1, o2 = x2, o3 = x3;
+    _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+    _mm_storeu_ps(out.m_Data + (offsets & 0xff), o0);
+    _mm_storeu_ps(out.m_Data + ((offsets >> 8) & 0xff), o1);
+    _mm_storeu_ps(out.m_Data + ((offsets >> 16) & 0xff), o2);
+    _mm_storeu_ps(out.m_Data + (offsets >> 24), o3);
     return true;
 }
 
