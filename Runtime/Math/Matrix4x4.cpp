@@ -276,18 +276,24 @@ VZ_TARGET_SSE42 inline __m128i RowOrder(__m128 a)
 {
     const __m128 neighbours = _mm_cmpgt_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 1, 0, 0)));
     const __m128 distant = _mm_cmpgt_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 2, 0)), _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 0, 0)));
-    const int index = (_mm_movemask_ps(neighbours) >> 1) | (_mm_movemask_ps(distant) << 2);
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kRowOrders.m_Sources[index]));
+    // Lane 0 of both comparisons is false, so the masks are twice bits 0..2 and 3..5 of the index.
+    const size_t near = static_cast<unsigned>(_mm_movemask_ps(neighbours)), far = static_cast<unsigned>(_mm_movemask_ps(distant));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kRowOrders.m_Sources[0] + near * 8 + far * 64));
 }
 
 // The pivot's magnitude among lanes kFirst..3 of `a`, in every lane: the magnitude carried up by
-// the exchanges, max(x, y) being x > y ? x : y as they compare (a NaN is never passed).
+// the exchanges, max(x, y) being x > y ? x : y as they compare (a NaN is never passed). Over four
+// lanes that is max(max(a3, a2), max(a1, a0)) with the left side made NaN when a1 is one, as
+// max(NaN, y) is y.
 template<int kFirst>
 VZ_TARGET_SSE42 inline __m128 PivotMagnitude(__m128 a)
 {
-    __m128 carried = _mm_max_ps(Splat<3>(a), Splat<2>(a));
+    const __m128 carried = _mm_max_ps(Splat<3>(a), Splat<2>(a));
     if constexpr (kFirst == 0)
-        carried = _mm_max_ps(carried, Splat<1>(a));
+    {
+        const __m128 a1 = Splat<1>(a);
+        return _mm_max_ps(_mm_or_ps(carried, _mm_cmpunord_ps(a1, a1)), _mm_max_ps(a1, Splat<0>(a)));
+    }
     return _mm_max_ps(carried, Splat<kFirst>(a));
 }
 }
@@ -346,14 +352,19 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     const __m128 pairs = _mm_movehl_ps(d3, d2);
     const __m128 absPairs = simd::Abs(pairs);
     const __m128 swap = Splat<1>(_mm_cmpgt_ps(absPairs, Splat<0>(absPairs)));
-    const __m128 quotients2 = _mm_div_ps(_mm_blend_ps(one, _mm_shuffle_ps(pairs, pairs, _MM_SHUFFLE(0, 1, 0, 0)), 12), _mm_movelh_ps(pairs, pairs));
+    const __m128 quotients2 = _mm_div_ps(_mm_shuffle_ps(one, d2, _MM_SHUFFLE(2, 3, 0, 0)), _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(3, 2, 3, 2)));
     const __m128i order2 = _mm_xor_si128(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_and_si128(_mm_castps_si128(swap), _mm_set1_epi8(4)));
+    // Renamed column k goes to output column w_k: byte 4k of the final order is 4·w_k, gathered
+    // into the four bytes of `offsets` (the last exchange swaps lanes 2 and 3).
+    const __m128i gather = _mm_xor_si128(_mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1), _mm_and_si128(_mm_castps_si128(swap), _mm_setr_epi8(0, 0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)));
+    const uint32_t offsets = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_shuffle_epi8(order0, order1), gather)));
     // After the exchange: lane 0 is r2[2], lane 2 r2[3], lane 3 r3[3]; lane 0 of factors2 is
     // 1 / r2[2], lane 2 r3[2] / r2[2].
     const __m128 s = Permute(pairs, order2);
     const __m128 factors2 = Permute(quotients2, order2);
     const __m128 u23 = Splat<2>(s), h = Splat<2>(factors2);
-    const __m128 t3 = _mm_sub_ps(s, _mm_mul_ps(h, u23));
+    // r3[3] in every lane.
+    const __m128 t3 = _mm_sub_ps(Splat<3>(s), _mm_mul_ps(h, u23));
     // Renamed rows 2 and 3 as (h0, h1, 1, 0) and (h0, h1, 0, 1); row 3 -= h·row 2 in full.
     const __m128 lower = Permute(_mm_movehl_ps(dh1, dh0), order2);
     const __m128 unit = _mm_setr_ps(1, 0, 0, 0);
@@ -370,16 +381,11 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     }
 
     // Back substitution on the renamed rows.
-    const __m128 x3 = _mm_mul_ps(row3, _mm_div_ps(one, Splat<3>(t3)));
+    const __m128 x3 = _mm_mul_ps(row3, _mm_div_ps(one, t3));
     const __m128 x2 = _mm_mul_ps(_mm_sub_ps(row2, _mm_mul_ps(x3, u23)), Splat<0>(factors2));
     const __m128 x1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(row1, _mm_mul_ps(x3, u13)), _mm_mul_ps(x2, u12)), inv1);
     const __m128 x0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(unit, _mm_mul_ps(x3, u03)), _mm_mul_ps(x2, u02)), _mm_mul_ps(x1, u01)), inv0);
 
-    // Renamed column k goes to output column w_k: the final order's byte 4k is 4·w_k (the last
-    // exchange swaps lanes 2 and 3).
-    const __m128i order23 = _mm_xor_si128(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_and_si128(_mm_castps_si128(swap), _mm_setr_epi32(0, 0, 0x04040404, 0x04040404)));
-    const __m128i order = _mm_shuffle_epi8(_mm_shuffle_epi8(order0, order1), order23);
-    const uint32_t offsets = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(order, _mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1))));
     __m128 o0 = x0, o1 = x1, o2 = x2, o3 = x3;
     _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
     _mm_storeu_ps(out.m_Data + (offsets & 0xff), o0);
