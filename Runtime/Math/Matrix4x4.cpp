@@ -227,13 +227,15 @@ bool Matrix4x4f::ApproximatelyEqual(const Matrix4x4f& a, const Matrix4x4f& b, fl
     return true;
 }
 
-// The inverses use SSE4.1 blends, part of the x86-64-v2 baseline the engine requires.
+// The inverses use SSE4.1 blends and SSSE3 byte shuffles, part of the x86-64-v2 baseline the engine
+// requires.
 #define VZ_TARGET_SSE42 __attribute__((target("sse4.2")))
 
 namespace
 {
 using simd::Splat;
 
+// Lane k of the result is lane s_k of v, for the byte shuffle control (4·s_k + 0..3 in lane k).
 VZ_TARGET_SSE42 inline __m128 Permute(__m128 v, __m128i sources)
 {
     return _mm_castsi128_ps(_mm_shuffle_epi8(_mm_castps_si128(v), sources));
@@ -270,15 +272,17 @@ constexpr RowOrders MakeRowOrders()
 
 constexpr RowOrders kRowOrders = MakeRowOrders();
 
-// The row order for magnitudes `a`. Lanes of rows already placed hold +inf or NaN, which no row
-// below passes.
+// The row order for magnitudes `a` when rows 0..kFirst-1 are already placed: their comparisons
+// read as false, so no row below passes them.
+template<int kFirst>
 VZ_TARGET_SSE42 inline __m128i RowOrder(__m128 a)
 {
-    const __m128 neighbours = _mm_cmpgt_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 1, 0, 0)));
+    const __m128 adjacent = _mm_cmpgt_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 1, 0, 0)));
     const __m128 distant = _mm_cmpgt_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 2, 0)), _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 0, 0)));
     // Lane 0 of both comparisons is false, so the masks are twice bits 0..2 and 3..5 of the index.
-    const size_t near = static_cast<unsigned>(_mm_movemask_ps(neighbours)), far = static_cast<unsigned>(_mm_movemask_ps(distant));
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kRowOrders.m_Sources[0] + near * 8 + far * 64));
+    const size_t low = static_cast<unsigned>(_mm_movemask_ps(adjacent)) & (kFirst == 0 ? 15 : 13);
+    const size_t high = static_cast<unsigned>(_mm_movemask_ps(distant)) & (kFirst == 0 ? 15 : 9);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kRowOrders.m_Sources[0] + low * 8 + high * 64));
 }
 
 // The pivot's magnitude among lanes kFirst..3 of `a`, in every lane: the magnitude carried up by
@@ -315,10 +319,10 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), sign = simd::SignMask();
     const __m128 c0 = _mm_loadu_ps(in.m_Data), c1 = _mm_loadu_ps(in.m_Data + 4), c2 = _mm_loadu_ps(in.m_Data + 8), c3 = _mm_loadu_ps(in.m_Data + 12);
 
-    // Column 0. Lane 0 of f is garbage, lanes 1..3 are f_i = r_i[0] / r0[0].
+    // Column 0. Lanes 1..3 of f are f_i = r_i[0] / r0[0] (lane 0 is unused).
     const __m128 a = simd::Abs(c0);
     const __m128 quotients0 = _mm_div_ps(c0, PivotMagnitude<0>(a));
-    const __m128i order0 = RowOrder(a);
+    const __m128i order0 = RowOrder<0>(a);
     const __m128 pivot0 = Splat<0>(Permute(c0, order0));
     const __m128 f = _mm_xor_ps(Permute(quotients0, order0), _mm_and_ps(pivot0, sign));
     const __m128 inv0 = _mm_div_ps(one, pivot0);
@@ -334,7 +338,7 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     // Column 1 among lanes 1..3; lanes 2 and 3 of g are the factors of r2 and r3.
     const __m128 b = simd::Abs(e1);
     const __m128 quotients1 = _mm_div_ps(e1, PivotMagnitude<1>(b));
-    const __m128i order1 = RowOrder(_mm_or_ps(b, _mm_castsi128_ps(_mm_setr_epi32(0x7f800000, 0, 0, 0))));
+    const __m128i order1 = RowOrder<1>(b);
     const __m128 pivot1 = Splat<1>(Permute(e1, order1));
     const __m128 g = _mm_xor_ps(Permute(quotients1, order1), _mm_and_ps(pivot1, sign));
     const __m128 inv1 = _mm_div_ps(one, pivot1);
@@ -350,8 +354,8 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     // renamed columns 0 and 1; their exchange swaps the lanes of each pair. One division serves
     // both outcomes: (1 / r2[2], 1 / r3[2], r3[2] / r2[2], r2[2] / r3[2]) before the exchange.
     const __m128 pairs = _mm_movehl_ps(d3, d2);
-    const __m128 absPairs = simd::Abs(pairs);
-    const __m128 swap = Splat<1>(_mm_cmpgt_ps(absPairs, Splat<0>(absPairs)));
+    const __m128 absD2 = simd::Abs(d2);
+    const __m128 swap = _mm_cmpgt_ps(Splat<3>(absD2), Splat<2>(absD2));
     const __m128 quotients2 = _mm_div_ps(_mm_shuffle_ps(one, d2, _MM_SHUFFLE(2, 3, 0, 0)), _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(3, 2, 3, 2)));
     const __m128i order2 = _mm_xor_si128(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_and_si128(_mm_castps_si128(swap), _mm_set1_epi8(4)));
     // Renamed column k goes to output column w_k: byte 4k of the final order is 4·w_k, gathered
