@@ -243,6 +243,27 @@ TEST(Matrix4x4InvertGeneral, MatchesScalarEliminationBitForBit)
     }
 }
 
+// Every order of the pivot candidates of columns 0 and 1, ties included (magnitudes 1, 2, 3 of
+// either sign): the row exchanges and the pivot's sign must be those of the scalar elimination.
+// Column 1 is reached unchanged when row 0 leads column 0 and the other rows hold 0 there.
+TEST(Matrix4x4InvertGeneral, EveryCandidateOrderMatchesScalarElimination)
+{
+    const float values[6] = {1, -1, 2, -2, 3, -3};
+    Lcg rng(5);
+    for (int pattern = 0; pattern < 6 * 6 * 6 * 6; ++pattern)
+    {
+        Matrix4x4f column0 = rng.NextMatrix(-1, 1), column1 = rng.NextMatrix(-1, 1);
+        for (int row = 0, rest = pattern; row < 4; ++row, rest /= 6)
+        {
+            column0.Get(row, 0) = values[rest % 6];
+            column1.Get(row, 0) = row == 0 ? 4.0f : 0.0f;
+            column1.Get(row, 1) = values[rest % 6];
+        }
+        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, column0, "column 0 candidates");
+        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, column1, "column 1 candidates");
+    }
+}
+
 // Hand-built pivot situations: ties at every step, an exactly zero pivot at each of the four
 // steps, signed zeros, a column-0 pivot carried up from the last row, and non-finite pivots.
 TEST(Matrix4x4InvertGeneral, PivotCasesMatchScalarEliminationBitForBit)
