@@ -300,6 +300,41 @@ VZ_TARGET_SSE42 inline __m128 PivotMagnitude(__m128 a)
     }
     return _mm_max_ps(carried, Splat<kFirst>(a));
 }
+
+// The pivot of column kFirst among lanes kFirst..3 of `column`: the row order after the exchanges,
+// the pivot and its reciprocal in every lane, and the permuted quotients column / pivot (lanes
+// above kFirst are the elimination factors).
+struct PivotChoice
+{
+    __m128i order;
+    __m128 pivot, reciprocal, factors;
+};
+
+template<int kFirst>
+VZ_TARGET_SSE42 inline PivotChoice ChoosePivot(__m128 column)
+{
+    const __m128 sign = simd::SignMask();
+    const __m128 magnitudes = _mm_andnot_ps(sign, column);
+    const __m128 quotients = _mm_div_ps(column, PivotMagnitude<kFirst>(magnitudes));
+    const __m128i order = RowOrder<kFirst>(magnitudes);
+    const __m128 pivot = Splat<kFirst>(Permute(column, order));
+    return {order, pivot, _mm_div_ps(_mm_set1_ps(1.0f), pivot), _mm_xor_ps(Permute(quotients, order), _mm_and_ps(pivot, sign))};
+}
+
+// A column in the pivot's row order with the pivot row's multiple removed from the rows below it;
+// the pivot row's entry is kept in every lane of `pivotRow`.
+struct EliminatedColumn
+{
+    __m128 pivotRow, column;
+};
+
+template<int kPivot>
+VZ_TARGET_SSE42 inline EliminatedColumn Eliminate(__m128 column, const PivotChoice& choice)
+{
+    const __m128 permuted = Permute(column, choice.order);
+    const __m128 entry = Splat<kPivot>(permuted);
+    return {entry, _mm_sub_ps(permuted, _mm_mul_ps(choice.factors, entry))};
+}
 }
 
 VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
@@ -307,7 +342,7 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     // Gauss-Jordan elimination with partial pivoting on the columns of the matrix half (lane i
     // is row i), the row exchanges of a pivot column applied at once as a lane permutation.
     //
-    // x / p and x / |p| differ only in sign, and |p| follows from the magnitudes alone, so the
+    // x / p and x / |p| differ only in sign, and |p| follows from the magnitudes alone, so each
     // division starts before the pivot row is known; the pivot's sign is applied to the permuted
     // quotients.
     //
@@ -316,68 +351,50 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     // entries below the diagonal are computed, each as the elimination computes it (the skipped
     // subtractions are those where the pivot row holds 0). Output column w_k is renamed column k,
     // w_k being the input row that ends in position k.
-    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps(), sign = simd::SignMask();
+    const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
     const __m128 c0 = _mm_loadu_ps(in.m_Data), c1 = _mm_loadu_ps(in.m_Data + 4), c2 = _mm_loadu_ps(in.m_Data + 8), c3 = _mm_loadu_ps(in.m_Data + 12);
 
-    // Column 0. Lanes 1..3 of f are f_i = r_i[0] / r0[0] (lane 0 is unused).
-    const __m128 a = simd::Abs(c0);
-    const __m128 quotients0 = _mm_div_ps(c0, PivotMagnitude<0>(a));
-    const __m128i order0 = RowOrder<0>(a);
-    const __m128 pivot0 = Splat<0>(Permute(c0, order0));
-    const __m128 f = _mm_xor_ps(Permute(quotients0, order0), _mm_and_ps(pivot0, sign));
-    const __m128 inv0 = _mm_div_ps(one, pivot0);
-    const __m128 p1 = Permute(c1, order0), p2 = Permute(c2, order0), p3 = Permute(c3, order0);
-    const __m128 u01 = Splat<0>(p1), u02 = Splat<0>(p2), u03 = Splat<0>(p3);
-    // The eliminated columns are valid in lanes 1..3; row 0 is kept in the splats.
-    const __m128 e1 = _mm_sub_ps(p1, _mm_mul_ps(f, u01));
-    const __m128 e2 = _mm_sub_ps(p2, _mm_mul_ps(f, u02));
-    const __m128 e3 = _mm_sub_ps(p3, _mm_mul_ps(f, u03));
+    // Column 0, then column 1 among lanes 1..3; the eliminated columns are valid below the pivot
+    // row, whose entries are kept in the splats.
+    const PivotChoice step0 = ChoosePivot<0>(c0);
+    const EliminatedColumn e1 = Eliminate<0>(c1, step0), e2 = Eliminate<0>(c2, step0), e3 = Eliminate<0>(c3, step0);
     // Renamed column 0 of rows 1..3: 0 - f_i·1.
-    const __m128 h0 = _mm_sub_ps(zero, f);
+    const __m128 h0 = _mm_sub_ps(zero, step0.factors);
 
-    // Column 1 among lanes 1..3; lanes 2 and 3 of g are the factors of r2 and r3.
-    const __m128 b = simd::Abs(e1);
-    const __m128 quotients1 = _mm_div_ps(e1, PivotMagnitude<1>(b));
-    const __m128i order1 = RowOrder<1>(b);
-    const __m128 pivot1 = Splat<1>(Permute(e1, order1));
-    const __m128 g = _mm_xor_ps(Permute(quotients1, order1), _mm_and_ps(pivot1, sign));
-    const __m128 inv1 = _mm_div_ps(one, pivot1);
-    const __m128 q2 = Permute(e2, order1), q3 = Permute(e3, order1), qh0 = Permute(h0, order1);
-    const __m128 u12 = Splat<1>(q2), u13 = Splat<1>(q3), h10 = Splat<1>(qh0);
-    const __m128 d2 = _mm_sub_ps(q2, _mm_mul_ps(g, u12));
-    const __m128 d3 = _mm_sub_ps(q3, _mm_mul_ps(g, u13));
-    // Renamed columns 0 and 1 of rows 2 and 3 (lanes 2, 3): h0 - g·h10 and 0 - g·1.
-    const __m128 dh0 = _mm_sub_ps(qh0, _mm_mul_ps(g, h10));
-    const __m128 dh1 = _mm_sub_ps(zero, g);
+    const PivotChoice step1 = ChoosePivot<1>(e1.column);
+    const EliminatedColumn d2 = Eliminate<1>(e2.column, step1), d3 = Eliminate<1>(e3.column, step1);
+    // Renamed columns 0 and 1 of rows 2 and 3 (lanes 2, 3): h0 less g times row 1's h0, and 0 - g·1.
+    const EliminatedColumn dh0 = Eliminate<1>(h0, step1);
+    const __m128 dh1 = _mm_sub_ps(zero, step1.factors);
 
     // Column 2: rows 2 and 3 as lane pairs, (r2[2], r3[2], r2[3], r3[3]) and the same for the
     // renamed columns 0 and 1; their exchange swaps the lanes of each pair. One division serves
     // both outcomes: (1 / r2[2], 1 / r3[2], r3[2] / r2[2], r2[2] / r3[2]) before the exchange.
-    const __m128 pairs = _mm_movehl_ps(d3, d2);
-    const __m128 absD2 = simd::Abs(d2);
+    const __m128 pairs = _mm_movehl_ps(d3.column, d2.column);
+    const __m128 absD2 = simd::Abs(d2.column);
     const __m128 swap = _mm_cmpgt_ps(Splat<3>(absD2), Splat<2>(absD2));
-    const __m128 quotients2 = _mm_div_ps(_mm_shuffle_ps(one, d2, _MM_SHUFFLE(2, 3, 0, 0)), _mm_shuffle_ps(d2, d2, _MM_SHUFFLE(3, 2, 3, 2)));
+    const __m128 quotients2 = _mm_div_ps(_mm_shuffle_ps(one, d2.column, _MM_SHUFFLE(2, 3, 0, 0)), _mm_shuffle_ps(d2.column, d2.column, _MM_SHUFFLE(3, 2, 3, 2)));
     const __m128i order2 = _mm_xor_si128(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_and_si128(_mm_castps_si128(swap), _mm_set1_epi8(4)));
     // Renamed column k goes to output column w_k: byte 4k of the final order is 4·w_k, gathered
     // into the four bytes of `offsets` (the last exchange swaps lanes 2 and 3).
     const __m128i gather = _mm_xor_si128(_mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1), _mm_and_si128(_mm_castps_si128(swap), _mm_setr_epi8(0, 0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)));
-    const uint32_t offsets = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_shuffle_epi8(order0, order1), gather)));
+    const uint32_t offsets = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_shuffle_epi8(step0.order, step1.order), gather)));
     // After the exchange: lane 0 is r2[2], lane 2 r2[3], lane 3 r3[3]; lane 0 of factors2 is
     // 1 / r2[2], lane 2 r3[2] / r2[2].
-    const __m128 s = Permute(pairs, order2);
+    const __m128 exchanged = Permute(pairs, order2);
     const __m128 factors2 = Permute(quotients2, order2);
-    const __m128 u23 = Splat<2>(s), h = Splat<2>(factors2);
+    const __m128 u23 = Splat<2>(exchanged), h = Splat<2>(factors2);
     // r3[3] in every lane.
-    const __m128 t3 = _mm_sub_ps(Splat<3>(s), _mm_mul_ps(h, u23));
+    const __m128 t3 = _mm_sub_ps(Splat<3>(exchanged), _mm_mul_ps(h, u23));
     // Renamed rows 2 and 3 as (h0, h1, 1, 0) and (h0, h1, 0, 1); row 3 -= h·row 2 in full.
-    const __m128 lower = Permute(_mm_movehl_ps(dh1, dh0), order2);
+    const __m128 lower = Permute(_mm_movehl_ps(dh1, dh0.column), order2);
     const __m128 unit = _mm_setr_ps(1, 0, 0, 0);
     const __m128 row2 = _mm_shuffle_ps(lower, unit, _MM_SHUFFLE(1, 0, 2, 0));
     const __m128 row3 = _mm_sub_ps(_mm_shuffle_ps(lower, unit, _MM_SHUFFLE(0, 1, 3, 1)), _mm_mul_ps(h, row2));
-    const __m128 row1 = _mm_blend_ps(_mm_setr_ps(0, 1, 0, 0), h10, 1);
+    const __m128 row1 = _mm_blend_ps(_mm_setr_ps(0, 1, 0, 0), dh0.pivotRow, 1);
 
     // A pivot that is exactly 0 fails the inversion.
-    const __m128 pivots = _mm_shuffle_ps(_mm_blend_ps(pivot0, pivot1, 2), _mm_shuffle_ps(s, t3, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 pivots = _mm_shuffle_ps(_mm_blend_ps(step0.pivot, step1.pivot, 2), _mm_shuffle_ps(exchanged, t3, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
     if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, zero)) != 0)
     {
         std::memset(out.m_Data, 0, sizeof(out.m_Data));
@@ -387,8 +404,9 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     // Back substitution on the renamed rows.
     const __m128 x3 = _mm_mul_ps(row3, _mm_div_ps(one, t3));
     const __m128 x2 = _mm_mul_ps(_mm_sub_ps(row2, _mm_mul_ps(x3, u23)), Splat<0>(factors2));
-    const __m128 x1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(row1, _mm_mul_ps(x3, u13)), _mm_mul_ps(x2, u12)), inv1);
-    const __m128 x0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(unit, _mm_mul_ps(x3, u03)), _mm_mul_ps(x2, u02)), _mm_mul_ps(x1, u01)), inv0);
+    const __m128 x1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(row1, _mm_mul_ps(x3, d3.pivotRow)), _mm_mul_ps(x2, d2.pivotRow)), step1.reciprocal);
+    const __m128 x0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(unit, _mm_mul_ps(x3, e3.pivotRow)), _mm_mul_ps(x2, e2.pivotRow)), _mm_mul_ps(x1, e1.pivotRow)),
+                                 step0.reciprocal);
 
     __m128 o0 = x0, o1 = x1, o2 = x2, o3 = x3;
     _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
