@@ -87,7 +87,7 @@ void TransformVerticesStridedGeneral(uint8_t* out, const Matrix4x4f& matrix, uin
     const uint32_t tangentOffset = (flags & (kTransformSourceNormal | kTransformSkipSourceNormal)) != 0 ? 24 : 12;
     static const uint8_t kZeros[8] = {};
 
-    for (uint32_t v = 0; v < vertexCount; ++v, source += sourceStride, extra += extraStride)
+    for (uint32_t v = 0; v < vertexCount; ++v, source += sourceStride)
     {
         float in[4], result[4];
         std::memcpy(in, source, 12);
@@ -115,7 +115,10 @@ void TransformVerticesStridedGeneral(uint8_t* out, const Matrix4x4f& matrix, uin
         if ((flags & kTransformWriteColor) != 0)
             out = Put(out, &color, 4);
         if (extraSize != 0)
+        {
             out = Put(out, extra, extraSize);
+            extra += extraStride;
+        }
         if ((flags & kTransformWriteZeroPad) != 0)
             out = Put(out, kZeros, 8);
     }
