@@ -1,9 +1,14 @@
 #pragma once
 // A pointer and a 64-bit tag read and written as one 128-bit unit (cmpxchg16b; the build passes
 // -mcx16, so the __sync builtins compile to the instruction itself, not to a library lock).
-// Every operation, loads included, is a compare-and-swap with a full barrier, so the two halves
-// never tear. The tag is what makes recycled nodes safe: a stale (pointer, tag) never matches.
+// Every write, and every load that must not tear, is a compare-and-swap with a full barrier. The
+// tag is what makes recycled nodes safe: a stale (pointer, tag) never matches.
+//
+// Updates start from a peek, the two halves read by plain loads, and loop on the pair each failed
+// swap hands back: the pair is never read by a swap of its own (about as dear as the update),
+// and a peek that caught the halves at different moments only costs one failed swap.
 #include <cstdint>
+#include "Runtime/Threads/CacheLine.h"
 
 class alignas(16) AtomicPointerTagPair
 {
@@ -30,19 +35,45 @@ public:
         return __atomic_load_n(reinterpret_cast<const uint64_t*>(&m_Value) + 1, __ATOMIC_ACQUIRE);
     }
     void* LoadPointer() const { return PointerOf(LoadValue()); }
+    // Both halves by plain reads, the tag first: a value to start a compare-and-swap loop from.
+    // Each half is a value it had, but the two may come from different updates.
+    void* Peek(uint64_t& tag) const
+    {
+        tag = PeekTag();
+        return __atomic_load_n(reinterpret_cast<void* const*>(&m_Value), __ATOMIC_ACQUIRE);
+    }
+    void* PeekPointer() const { return __atomic_load_n(reinterpret_cast<void* const*>(&m_Value), __ATOMIC_ACQUIRE); }
+    // Peek for an update that follows: the line is asked for owned first, so that a pair another
+    // processor wrote last comes over once, not shared and then again for the swap.
+    void* PeekForUpdate(uint64_t& tag) const
+    {
+        PrefetchForWrite(&m_Value);
+        return Peek(tag);
+    }
 
     void Store(void* pointer, uint64_t tag)
     {
         const Value desired = Pack(pointer, tag);
-        Value expected = LoadValue();
+        Value expected = PeekValueForUpdate();
         while (!CompareAndSwapValue(expected, desired))
-            expected = LoadValue();
+        {
+        }
     }
 
     // Replaces (expectedPointer, expectedTag) by (pointer, tag); false when the pair differs.
     bool CompareAndSwap(void* expectedPointer, uint64_t expectedTag, void* pointer, uint64_t tag)
     {
         return __sync_bool_compare_and_swap(&m_Value, Pack(expectedPointer, expectedTag), Pack(pointer, tag));
+    }
+    // The same; when the pair differs, the pair found is written to expectedPointer, expectedTag.
+    bool CompareAndSwapObserved(void*& expectedPointer, uint64_t& expectedTag, void* pointer, uint64_t tag)
+    {
+        Value expected = Pack(expectedPointer, expectedTag);
+        if (CompareAndSwapValue(expected, Pack(pointer, tag)))
+            return true;
+        expectedPointer = PointerOf(expected);
+        expectedTag = TagOf(expected);
+        return false;
     }
 
     // While the tag is expectedTag: writes the current pointer to *current and tries to replace it
@@ -51,9 +82,10 @@ public:
     template<typename T>
     bool ExchangePointerIfTag(T* pointer, uint64_t expectedTag, T** current)
     {
+        // The peeked tag alone is a value the tag had, so a different one is an answer.
+        Value value = PeekValueForUpdate();
         for (;;)
         {
-            const Value value = LoadValue();
             if (TagOf(value) != expectedTag)
                 return false;
             __atomic_store_n(current, static_cast<T*>(PointerOf(value)), __ATOMIC_RELAXED);
@@ -66,12 +98,11 @@ public:
     void* TakeAndRetag(uint64_t tag)
     {
         const Value desired = Pack(nullptr, tag);
-        for (;;)
+        Value value = PeekValueForUpdate();
+        while (!CompareAndSwapValue(value, desired))
         {
-            const Value value = LoadValue();
-            if (CompareAndSwapValue(value, desired))
-                return PointerOf(value);
         }
+        return PointerOf(value);
     }
 
     // When the pair is (expectedPointer, expectedTag): sets (null, expectedTag + 1) and returns the
@@ -90,7 +121,21 @@ private:
 
     // A compare-and-swap of 0 with 0 reads the pair atomically (and writes back what was there).
     Value LoadValue() const { return __sync_val_compare_and_swap(const_cast<Value*>(&m_Value), (Value)0, (Value)0); }
-    bool CompareAndSwapValue(Value expected, Value desired) { return __sync_bool_compare_and_swap(&m_Value, expected, desired); }
+    Value PeekValueForUpdate() const
+    {
+        uint64_t tag;
+        void* pointer = PeekForUpdate(tag);
+        return Pack(pointer, tag);
+    }
+    // On failure expected becomes the pair found.
+    bool CompareAndSwapValue(Value& expected, Value desired)
+    {
+        const Value found = __sync_val_compare_and_swap(&m_Value, expected, desired);
+        if (found == expected)
+            return true;
+        expected = found;
+        return false;
+    }
 
     Value m_Value = 0;
 };

@@ -4,42 +4,39 @@
 
 void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
-    for (;;)
-    {
-        uint64_t tag;
-        AtomicNode* head = static_cast<AtomicNode*>(m_Head.Load(tag));
-        AtomicNodeSetNext(last, head);
-        if (m_Head.CompareAndSwap(head, tag, first, tag + 1))
-            return;
-    }
+    uint64_t tag;
+    void* head = m_Head.PeekForUpdate(tag);
+    do
+        AtomicNodeSetNext(last, static_cast<AtomicNode*>(head));
+    while (!m_Head.CompareAndSwapObserved(head, tag, first, tag + 1));
 }
 
 AtomicNode* AtomicStack::Pop()
 {
+    uint64_t tag;
+    void* head = m_Head.PeekForUpdate(tag);
     for (;;)
     {
-        uint64_t tag;
-        AtomicNode* head = static_cast<AtomicNode*>(m_Head.Load(tag));
         if (head == nullptr)
             return nullptr;
         // The node may already be popped and recycled by another thread; its link is then
         // meaningless, but the tag has moved on and the swap below fails.
-        AtomicNode* next = AtomicNodeNext(head);
-        if (m_Head.CompareAndSwap(head, tag, next, tag + 1))
-            return head;
+        AtomicNode* next = AtomicNodeNext(static_cast<AtomicNode*>(head));
+        if (m_Head.CompareAndSwapObserved(head, tag, next, tag + 1))
+            return static_cast<AtomicNode*>(head);
     }
 }
 
 AtomicNode* AtomicStack::PopAll()
 {
+    uint64_t tag;
+    void* head = m_Head.PeekForUpdate(tag);
     for (;;)
     {
-        uint64_t tag;
-        AtomicNode* head = static_cast<AtomicNode*>(m_Head.Load(tag));
         if (head == nullptr)
             return nullptr;
-        if (m_Head.CompareAndSwap(head, tag, nullptr, tag + 1))
-            return head;
+        if (m_Head.CompareAndSwapObserved(head, tag, nullptr, tag + 1))
+            return static_cast<AtomicNode*>(head);
     }
 }
 
@@ -76,11 +73,12 @@ void AtomicQueue::EnqueueAll(AtomicNode* first, AtomicNode* last)
 
 AtomicNode* AtomicQueue::Dequeue()
 {
+    // Looked at by plain reads first: an empty queue is left shared with its other readers.
+    uint64_t tag;
+    void* head = m_Head.Peek(tag);
     for (;;)
     {
-        uint64_t tag;
-        AtomicNode* head = static_cast<AtomicNode*>(m_Head.Load(tag));
-        AtomicNode* next = AtomicNodeNext(head);
+        AtomicNode* next = AtomicNodeNext(static_cast<AtomicNode*>(head));
         if (next == nullptr)
             return nullptr;
         // Read the payload before the swap: once the head moves, next is another consumer's
@@ -88,18 +86,18 @@ AtomicNode* AtomicQueue::Dequeue()
         void* payload[3];
         for (int i = 0; i < 3; ++i)
             payload[i] = AtomicNodeData(next, i);
-        if (m_Head.CompareAndSwap(head, tag, next, tag + 1))
+        if (m_Head.CompareAndSwapObserved(head, tag, next, tag + 1))
         {
             for (int i = 0; i < 3; ++i)
-                AtomicNodeSetData(head, i, payload[i]);
-            return head;
+                AtomicNodeSetData(static_cast<AtomicNode*>(head), i, payload[i]);
+            return static_cast<AtomicNode*>(head);
         }
     }
 }
 
 bool AtomicQueue::IsEmpty() const
 {
-    return AtomicNodeNext(static_cast<AtomicNode*>(m_Head.LoadPointer())) == nullptr;
+    return AtomicNodeNext(static_cast<AtomicNode*>(m_Head.PeekPointer())) == nullptr;
 }
 
 AtomicQueue* CreateAtomicQueue(MemLabelId label)

@@ -59,7 +59,8 @@ public:
     AtomicNode* Pop();
     // Takes the whole chain, top first.
     AtomicNode* PopAll();
-    bool IsEmpty() const { return m_Head.LoadPointer() == nullptr; }
+    // By a plain read, which leaves the line shared: a look, not a synchronisation.
+    bool IsEmpty() const { return m_Head.PeekPointer() == nullptr; }
 
 private:
     AtomicPointerTagPair m_Head;

@@ -794,29 +794,32 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceTag, WaitMode mode
     if (group == nullptr || group->sentinel.load(std::memory_order_relaxed))
         return;
 
+    // Only scheduled: the waiting thread starts it. A failed swap hands back the pair it found.
     uint64_t tag;
-    void* jobs = group->state.Load(tag);
-    if (uint32_t(tag) == fenceTag - 2)
+    void* jobs = group->state.PeekForUpdate(tag);
+    bool activated = false;
+    while (uint32_t(tag) == fenceTag - 2 && !activated)
+        activated = group->state.CompareAndSwapObserved(jobs, tag, nullptr, tag + 1);
+    if (activated)
     {
-        // Only scheduled: the waiting thread starts it.
-        if (!group->state.CompareAndSwap(jobs, tag, nullptr, tag + 1))
-            tag = group->state.LoadTag();
-        else
+        ++tag;
+        JobNode* first = static_cast<JobNode*>(jobs);
+        if (group->dependencyCount > 0 || IsRealDependency(group->dependency))
+            PlaceJobs(group, first, this);
+        else if (mode == kWaitRunJobs)
         {
-            ++tag;
-            JobNode* first = static_cast<JobNode*>(jobs);
-            if (group->dependencyCount > 0 || IsRealDependency(group->dependency))
-                PlaceJobs(group, first, this);
-            else if (mode == kWaitRunJobs)
-            {
-                if (JobNode* rest = NextJob(first))
-                    group->queue->PushReady(rest, group->lastJob, group->jobCount - 1, this);
-                if (ExecuteJob(first, false))
-                    return;
-            }
-            else
-                group->queue->PushReady(first, group->lastJob, group->jobCount, this);
+            if (JobNode* rest = NextJob(first))
+                group->queue->PushReady(rest, group->lastJob, group->jobCount - 1, this);
+            if (ExecuteJob(first, false))
+                return;
         }
+        else
+            group->queue->PushReady(first, group->lastJob, group->jobCount, this);
+    }
+    else if (uint32_t(tag) != fenceTag - 1)
+    {
+        // Done (a peeked tag): confirmed by a pair read, which orders this thread after the jobs.
+        tag = group->state.LoadTag();
     }
 
     const bool noWorkers = m_WorkerCount == 0;
