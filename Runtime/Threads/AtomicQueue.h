@@ -95,11 +95,14 @@ public:
     MemLabelId GetLabel() const { return m_Label; }
 
 private:
+    // Consumers change the head and producers the tail, each on a line of its own: a producer's
+    // enqueue then does not wait for the line a consumer's dequeue (or look at an empty queue)
+    // has just taken.
     AtomicPointerTagPair m_Head;
-    std::atomic<AtomicNode*> m_Tail;
     MemLabelId m_Label;
+    alignas(64) std::atomic<AtomicNode*> m_Tail;
 };
-static_assert(sizeof(AtomicQueue) == 64, "a queue header is one cache line");
+static_assert(sizeof(AtomicQueue) == 128, "a queue header is two cache lines, head and tail");
 
 AtomicQueue* CreateAtomicQueue(MemLabelId label);
 void DestroyAtomicQueue(AtomicQueue* queue, MemLabelId label);
