@@ -8,6 +8,7 @@
 #include "Runtime/Camera/RendererScene.h"
 #include "Runtime/GameCode/BehaviourManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
@@ -178,6 +179,18 @@ void ScriptRunDelayedTasks()
         InvokeScriptingExecuteTasks();
 }
 
+// The graphics device's syncs after the script update and after the script late update: the one
+// at the device's sync point ends the frame's geometry jobs and returns the frame's buffers.
+void EndGraphicsJobsAfterScriptUpdate()
+{
+    CallHook(GetAfterScriptUpdateGfxHook());
+}
+
+void EndGraphicsJobsAfterScriptLateUpdate()
+{
+    CallHook(GetAfterScriptLateUpdateGfxHook());
+}
+
 void ScriptRunBehaviourLateUpdate()
 {
     if (HasBehaviourManagers())
@@ -298,11 +311,13 @@ const StepEntry kPlayerSteps[] = {
     {"Update/ScriptRunBehaviourUpdate", &ScriptRunBehaviourUpdate},
     {"Update/ScriptRunDelayedDynamicFrameRate", &ScriptRunDelayedDynamicFrameRate},
     {"Update/ScriptRunDelayedTasks", &ScriptRunDelayedTasks},
+    {"PreLateUpdate/EndGraphicsJobsAfterScriptUpdate", &EndGraphicsJobsAfterScriptUpdate},
     {"PreLateUpdate/ScriptRunBehaviourLateUpdate", &ScriptRunBehaviourLateUpdate},
     {"PostLateUpdate/ProcessWebSendMessages", &ProcessWebSendMessages},
     {"PostLateUpdate/PlayerSendFrameStarted", &PlayerSendFrameStarted},
     {"PostLateUpdate/ScriptRunDelayedDynamicFrameRate", &ScriptRunDelayedDynamicFrameRate},
     {"PostLateUpdate/PlayerUpdateCanvases", &InvokeCanvasUpdateHooks},
+    {"PostLateUpdate/EndGraphicsJobsAfterScriptLateUpdate", &EndGraphicsJobsAfterScriptLateUpdate},
     {"PostLateUpdate/UpdateAllRenderers", &UpdateAllRenderers},
     {"PostLateUpdate/SortingGroupsUpdate", &SortingGroupsUpdateStep},
     {"PostLateUpdate/PlayerEmitCanvasGeometry", &InvokeCanvasGeometryHooks},

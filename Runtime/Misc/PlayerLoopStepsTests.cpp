@@ -4,8 +4,11 @@
 #include <vector>
 #include "Runtime/2D/Sorting/SortingGroupManager.h"
 #include "Runtime/2D/SpriteAtlas/SpriteAtlasManager.h"
+#include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
+#include "Runtime/Bootstrap/BootConfigData.h"
 #include "Runtime/Camera/CullingTestSupport.h"
+#include "Runtime/GfxDevice/GfxDeviceInitialization.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
@@ -223,6 +226,41 @@ TEST_F(PlayerLoopStepsTest, TheRenderStepDrawsTheMainDisplayThenSyncsGraphicsJob
         EXPECT_EQ(expected, calls);
         EXPECT_FALSE(IsPresentPending()) << "presented";
     }
+}
+
+PresentingDevice* s_StartedDevice = nullptr;
+
+GfxDevice* StartPresentingDevice()
+{
+    s_StartedDevice = VZ_NEW(PresentingDevice, kMemGfxDevice)();
+    return s_StartedDevice;
+}
+
+// The device's start gives the player loop its graphics hooks: a frame ends the graphics jobs
+// once, in the step after the script update or in the one after the script late update,
+// whichever is the device's sync point (the frame's geometry buffers go back there).
+TEST_F(PlayerLoopStepsTest, AFrameSyncsGraphicsJobsOnceAtTheDevicesPointAfterTheScripts)
+{
+    RegisterGfxDeviceFactory(kGfxRendererOpenGLES3x, &StartPresentingDevice);
+    GfxShellServices services;
+    services.selectedRenderingAPI = [] { return 3; };
+    SetGfxShellServices(&services);
+    const char* direct = "-force-gfx-direct";
+    GetBootConfig().InitFromCommandLine(&direct, 1);
+    ASSERT_NE(nullptr, InitializeGfxDevice());
+    for (const int32_t syncPoint : {kGfxJobsSyncAfterScriptUpdate, kGfxJobsSyncAfterScriptLateUpdate})
+    {
+        s_StartedDevice->SetGraphicsJobsSyncPoint(syncPoint);
+        s_StartedDevice->m_Calls.clear();
+        PlayerLoop();
+        EXPECT_EQ(1, s_StartedDevice->Count("EndGraphicsJobs()")) << syncPoint;
+    }
+    DestroyGfxDevice();
+    ClearPlayerLoopGfxHooks();
+    RegisterGfxDeviceFactory(kGfxRendererOpenGLES3x, nullptr);
+    SetGfxShellServices(nullptr);
+    GetBootConfig().Clear();
+    SetActiveGfxThreadingMode(kGfxThreadingModeDirect);
 }
 
 TEST_F(PlayerLoopStepsTest, FrameHooksRunInTheirOrder)
