@@ -10,6 +10,8 @@
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/GfxDevice/threaded/GfxDeviceClient.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/RenderBufferManager.h"
+#include "Runtime/Graphics/TransientGeometry.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -296,6 +298,34 @@ TEST_F(GfxDeviceSetupTest, DirectDeviceIsDestroyedOnceAndAvailabilityFollows)
     EXPECT_EQ(1, SetupRecordingDevice::s_Destroyed);
     EXPECT_EQ(1, s_CleanupsWithDevice);
     GetGfxDeviceCleanupCallbacks().Unregister(kCleanup);
+}
+
+namespace
+{
+// Notes how many of its buffers are still alive when it is destroyed.
+class BufferCountingDevice : public RecordingGfxDevice
+{
+public:
+    ~BufferCountingDevice() override { s_LiveAtDestruction = int(m_LiveBuffers.size()); }
+    static inline int s_LiveAtDestruction = -1;
+};
+}
+
+// Destroying the main device first deletes the frame geometry buffers made through it: the one
+// of the frame being drawn and the one a finished frame gave back to the render buffer manager,
+// which outlives the device when the engine is kept running (as in-process players do).
+TEST_F(GfxDeviceSetupTest, DestroyingTheMainDeviceDeletesTheFrameGeometryBuffersMadeThroughIt)
+{
+    GfxDevice* device = VZ_NEW(BufferCountingDevice, kMemGfxDevice)();
+    SetGfxDevice(device);
+    RenderBufferManager::Create();
+    ASSERT_NE(nullptr, AllocateGeometryBuffer(*device, kGeometryBufferVertex, 10).buffer);
+    ReleaseFrameGeometryBuffers();
+    ASSERT_NE(nullptr, AllocateGeometryBuffer(*device, kGeometryBufferIndex, 10).buffer);
+    BufferCountingDevice::s_LiveAtDestruction = -1;
+    DestroyGfxDevice();
+    EXPECT_EQ(0, BufferCountingDevice::s_LiveAtDestruction);
+    RenderBufferManager::Destroy();
 }
 
 TEST_F(GfxDeviceSetupTest, SyncAtPointAndCompleteAllJobsFollowTheMainDevice)
