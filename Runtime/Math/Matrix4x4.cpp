@@ -373,11 +373,14 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     const __m128 pairs = _mm_movehl_ps(d3.column, d2.column);
     const __m128 absD2 = simd::Abs(d2.column);
     const __m128 swap = _mm_cmpgt_ps(Splat<3>(absD2), Splat<2>(absD2));
-    const __m128 quotients2 = _mm_div_ps(_mm_shuffle_ps(one, d2.column, _MM_SHUFFLE(2, 3, 0, 0)), _mm_shuffle_ps(d2.column, d2.column, _MM_SHUFFLE(3, 2, 3, 2)));
-    const __m128i order2 = _mm_xor_si128(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_and_si128(_mm_castps_si128(swap), _mm_set1_epi8(4)));
+    const __m128 quotients2 =
+        _mm_div_ps(_mm_shuffle_ps(one, d2.column, _MM_SHUFFLE(2, 3, 0, 0)), _mm_shuffle_ps(d2.column, d2.column, _MM_SHUFFLE(3, 2, 3, 2)));
+    const __m128i order2 =
+        _mm_xor_si128(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), _mm_and_si128(_mm_castps_si128(swap), _mm_set1_epi8(4)));
     // Renamed column k goes to output column w_k: byte 4k of the final order is 4·w_k, gathered
     // into the four bytes of `offsets` (the last exchange swaps lanes 2 and 3).
-    const __m128i gather = _mm_xor_si128(_mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1), _mm_and_si128(_mm_castps_si128(swap), _mm_setr_epi8(0, 0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)));
+    const __m128i gather = _mm_xor_si128(_mm_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+                                         _mm_and_si128(_mm_castps_si128(swap), _mm_setr_epi8(0, 0, 4, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)));
     const uint32_t offsets = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(_mm_shuffle_epi8(step0.order, step1.order), gather)));
     // After the exchange: lane 0 is r2[2], lane 2 r2[3], lane 3 r3[3]; lane 0 of factors2 is
     // 1 / r2[2], lane 2 r3[2] / r2[2].
@@ -394,7 +397,8 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     const __m128 row1 = _mm_blend_ps(_mm_setr_ps(0, 1, 0, 0), dh0.pivotRow, 1);
 
     // A pivot that is exactly 0 fails the inversion.
-    const __m128 pivots = _mm_shuffle_ps(_mm_blend_ps(step0.pivot, step1.pivot, 2), _mm_shuffle_ps(exchanged, t3, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 pivots =
+        _mm_shuffle_ps(_mm_blend_ps(step0.pivot, step1.pivot, 2), _mm_shuffle_ps(exchanged, t3, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
     if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, zero)) != 0)
     {
         std::memset(out.m_Data, 0, sizeof(out.m_Data));
@@ -405,8 +409,9 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     const __m128 x3 = _mm_mul_ps(row3, _mm_div_ps(one, t3));
     const __m128 x2 = _mm_mul_ps(_mm_sub_ps(row2, _mm_mul_ps(x3, u23)), Splat<0>(factors2));
     const __m128 x1 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(row1, _mm_mul_ps(x3, d3.pivotRow)), _mm_mul_ps(x2, d2.pivotRow)), step1.reciprocal);
-    const __m128 x0 = _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(unit, _mm_mul_ps(x3, e3.pivotRow)), _mm_mul_ps(x2, e2.pivotRow)), _mm_mul_ps(x1, e1.pivotRow)),
-                                 step0.reciprocal);
+    const __m128 x0 =
+        _mm_mul_ps(_mm_sub_ps(_mm_sub_ps(_mm_sub_ps(unit, _mm_mul_ps(x3, e3.pivotRow)), _mm_mul_ps(x2, e2.pivotRow)), _mm_mul_ps(x1, e1.pivotRow)),
+                   step0.reciprocal);
 
     __m128 o0 = x0, o1 = x1, o2 = x2, o3 = x3;
     _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
