@@ -106,12 +106,7 @@ void Cubemap::UploadTexture()
         device->UploadTextureCube(m_TexID, bytes, uploadSize, edge, deviceFormat, m_MipCount, flags);
     if (decompressed != nullptr)
         VZ_FREE(kMemTempAlloc, decompressed);
-    // The device drops the extra reference once it has read the upload (on a threaded device,
-    // on the render thread after the upload command).
-    if (device != nullptr)
-        device->ReleaseSharedTextureData(data);
-    else
-        data->Release();
+    ReleaseUploadedStore(data);
 
     RegisterTextureID(m_TexID);
     m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = 1;

@@ -146,6 +146,9 @@ protected:
     // Sends one prepared store to the device under the ID with its sampler settings.
     void UploadStore(const SharedTextureData& data, TextureID id, uint32_t uploadFlags, bool skipLevels);
     void UploadSourceToDevice(const UploadSource& source, TextureID id, uint32_t uploadFlags, bool skipLevels);
+    // Hands a store's upload reference to the device, which drops it once the upload has read the
+    // data (on a threaded device, after the render thread has run the upload).
+    static void ReleaseUploadedStore(const SharedTextureData* store);
     // The levels of a store the device receives: those it holds (its mip count, as far as its
     // bytes reach), except on the OpenGL family without the capability that keeps them, where a
     // texture with mipmaps sends the full chain of the store's size, or its first level alone when

@@ -33,18 +33,16 @@ SharedTextureData* MakeCopy(const SharedTextureData& source, int32_t width, int3
     return copy;
 }
 
-// Hands a store's upload reference to the device, which drops it once the upload has read the
-// data (on a threaded device, after the render thread has run the upload).
-void ReleaseUploadedStore(const SharedTextureData* store)
+// The neutral 1 x 1 image uploaded when the data cannot be sized to the device.
+const uint8_t kFallbackTexel[4] = {0xFF, 0x80, 0x80, 0xFF};
+}
+
+void Texture2D::ReleaseUploadedStore(const SharedTextureData* store)
 {
     if (GfxDevice* device = GetGfxDevice())
         device->ReleaseSharedTextureData(store);
     else
         store->Release();
-}
-
-// The neutral 1 x 1 image uploaded when the data cannot be sized to the device.
-const uint8_t kFallbackTexel[4] = {0xFF, 0x80, 0x80, 0xFF};
 }
 
 int32_t Texture2D::UploadMipCount(const SharedTextureData& data) const
