@@ -245,9 +245,10 @@ VZ_TARGET_SSE42 inline __m128 Permute(__m128 v, __m128i sources)
 // row that ends in position k), indexed by the comparisons of the candidates' magnitudes: bits
 // 0..2 are |r1| > |r0|, |r2| > |r1|, |r3| > |r2|, bits 3..5 are |r2| > |r0|, |r3| > |r0|,
 // |r3| > |r1|. From the bottom, the row carried up replaces the one above when strictly greater.
+// One flat array, as the look-up reaches a control by its byte offset.
 struct RowOrders
 {
-    alignas(16) uint8_t m_Sources[64][16];
+    alignas(16) uint8_t m_Sources[64 * 16];
 };
 
 constexpr RowOrders MakeRowOrders()
@@ -265,7 +266,7 @@ constexpr RowOrders MakeRowOrders()
                 std::swap(rows[i], rows[i - 1]);
         for (int lane = 0; lane < 4; ++lane)
             for (int byte = 0; byte < 4; ++byte)
-                orders.m_Sources[index][lane * 4 + byte] = static_cast<uint8_t>(rows[lane] * 4 + byte);
+                orders.m_Sources[index * 16 + lane * 4 + byte] = static_cast<uint8_t>(rows[lane] * 4 + byte);
     }
     return orders;
 }
@@ -282,7 +283,7 @@ VZ_TARGET_SSE42 inline __m128i RowOrder(__m128 a)
     // Lane 0 of both comparisons is false, so the masks are twice bits 0..2 and 3..5 of the index.
     const size_t low = static_cast<unsigned>(_mm_movemask_ps(adjacent)) & (kFirst == 0 ? 15 : 13);
     const size_t high = static_cast<unsigned>(_mm_movemask_ps(distant)) & (kFirst == 0 ? 15 : 9);
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(kRowOrders.m_Sources[0] + low * 8 + high * 64));
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(kRowOrders.m_Sources + low * 8 + high * 64));
 }
 
 // The pivot's magnitude among lanes kFirst..3 of `a`, in every lane: the magnitude carried up by
