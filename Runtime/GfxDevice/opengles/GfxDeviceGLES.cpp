@@ -115,9 +115,11 @@ bool GfxDeviceGLES::Init(int32_t level)
 
 GfxDeviceGLES::~GfxDeviceGLES()
 {
+    bool last = false;
     {
         std::lock_guard<std::mutex> lock(s_LiveSerialsLock);
         s_LiveSerials.erase(m_Serial);
+        last = s_LiveSerials.empty();
     }
     const bool started = m_ContextMap != nullptr && m_Api.IsCacheValid();
     if (started)
@@ -144,6 +146,9 @@ GfxDeviceGLES::~GfxDeviceGLES()
         GLESReleasePlatformBlitter();
     if (gActiveDeviceStateGLES == &m_DeviceState)
         gActiveDeviceStateGLES = nullptr;
+    // Textures still alive keep records whose GL names went with the last device's context.
+    if (last)
+        TextureIdMapGLES::FreeAll();
 }
 
 // ---- State invalidation and plug-ins -----------------------------------------------------------

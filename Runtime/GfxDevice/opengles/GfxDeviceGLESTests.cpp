@@ -104,6 +104,20 @@ TEST_F(GfxDeviceGLESFactoryTest, WithoutACurrentContextTheFactoryAnswersNull)
     EXPECT_TRUE(TestContextHooks::s_Events.empty());
 }
 
+// A texture still alive when the device goes keeps no record: its GL name went with the context.
+TEST_F(GfxDeviceGLESFactoryTest, TheLastDeviceToGoFreesTheTextureRecordsLeftInTheMap)
+{
+    GfxDeviceGLES* device = Create(kGfxRendererOpenGLES3x);
+    ASSERT_NE(nullptr, device);
+    const TextureID texture = device->CreateTextureID();
+    const uint8_t texels[16] = {};
+    device->UploadTexture2D(texture, 2, texels, sizeof(texels), 2, 2, kFormatRGBA8_UNorm, 1, 0);
+    ASSERT_NE(nullptr, TextureIdMapGLES::Get(texture.m_ID));
+    device->FreeTextureID(texture);
+    device->Destroy();
+    EXPECT_EQ(nullptr, TextureIdMapGLES::Get(texture.m_ID));
+}
+
 TEST_F(GfxDeviceGLESFactoryTest, TheFactoryIsRegisteredForTheThreeRenderers)
 {
     RegisterGLESDeviceFactories();

@@ -53,18 +53,36 @@ GLESTexture* TextureIdMapGLES::Adopt(uint32_t textureID, GLuint name, GLenum tar
     return texture;
 }
 
-void TextureIdMapGLES::ForgetAllNames()
+namespace
+{
+// Calls `visit` with the ID and record of every entry that holds one.
+template<typename Visit>
+void ForEachRecord(Visit visit)
 {
     for (uint32_t page = 0; page < GfxResourceIDMap::kPageCount; ++page)
     {
         if (!TextureIdMap.HasPage(page))
             continue;
         for (uint32_t entry = 0; entry < GfxResourceIDMap::kEntriesPerPage; ++entry)
-            if (GLESTexture* texture = Get(page * GfxResourceIDMap::kEntriesPerPage + entry))
-            {
-                texture->name = 0;
-                texture->viewName = 0;
-                texture->writeStamp = 0;
-            }
+        {
+            const uint32_t textureID = page * GfxResourceIDMap::kEntriesPerPage + entry;
+            if (GLESTexture* texture = TextureIdMapGLES::Get(textureID))
+                visit(textureID, *texture);
+        }
     }
+}
+} // namespace
+
+void TextureIdMapGLES::ForgetAllNames()
+{
+    ForEachRecord([](uint32_t, GLESTexture& texture) {
+        texture.name = 0;
+        texture.viewName = 0;
+        texture.writeStamp = 0;
+    });
+}
+
+void TextureIdMapGLES::FreeAll()
+{
+    ForEachRecord([](uint32_t textureID, GLESTexture&) { Free(textureID); });
 }

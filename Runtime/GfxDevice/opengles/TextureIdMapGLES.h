@@ -37,4 +37,7 @@ public:
     // After the context lost its objects: every record forgets its GL names, so the next upload
     // generates new ones.
     static void ForgetAllNames();
+    // When the last device goes: frees every record still in the map, as its GL names went with
+    // the context; a texture uploaded later gets a new record.
+    static void FreeAll();
 };
