@@ -93,6 +93,12 @@ int HostPhysicalMemoryMB();
 const char* HostMissingProcessorFeature();
 const char* HostMissingFeatureInRegisters(unsigned leaf1Ecx, unsigned extendedLeaf1Ecx);
 
+// Whether code may use AVX instructions (beyond the baseline, for kernels that choose their path at
+// run time): the processor has them and the system saves the registers they use.
+// HostAvxUsableInRegisters reads the answer from the ECX word of CPUID leaf 1 and XCR0.
+bool HostProcessorHasAvx();
+bool HostAvxUsableInRegisters(unsigned leaf1Ecx, unsigned long long xcr0);
+
 // ---- The host clock -------------------------------------------------------------------------
 // The one clock a run reads: seconds since the process started. The real clock is the monotonic
 // system clock; the virtual one stands still until the run loop moves it to the next due item,

@@ -153,3 +153,36 @@ TEST(HostProcessor, MissingFeatureIsTheFirstAbsentOfTheBaseline)
     // The build machine runs the tests, so it has the baseline.
     EXPECT_EQ(HostMissingProcessorFeature(), nullptr);
 }
+
+TEST(HostProcessor, AvxNeedsTheFeatureAndTheSystemsRegisterState)
+{
+    constexpr unsigned kAvx = 1u << 28, kOsXsave = 1u << 27;
+    const struct
+    {
+        unsigned leaf1;
+        unsigned long long xcr0;
+        bool usable;
+    } cases[] = {
+        {kAvx | kOsXsave, 7u, true},
+        {0xFFFFFFFFu, 6u, true},
+        {kOsXsave, 7u, false},
+        {kAvx, 7u, false},
+        {kAvx | kOsXsave, 3u, false},
+        {kAvx | kOsXsave, 5u, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostAvxUsableInRegisters(c.leaf1, c.xcr0), c.usable) << std::hex << c.leaf1 << " " << c.xcr0;
+    // Linux lists "avx" among a processor's flags only when it also saves the AVX registers.
+    FILE* cpuinfo = std::fopen("/proc/cpuinfo", "r");
+    ASSERT_NE(cpuinfo, nullptr);
+    char line[8192];
+    bool listed = false;
+    while (std::fgets(line, sizeof(line), cpuinfo))
+        if (std::strncmp(line, "flags", 5) == 0)
+        {
+            listed = std::strstr(line, " avx ") != nullptr || std::strstr(line, " avx\n") != nullptr;
+            break;
+        }
+    std::fclose(cpuinfo);
+    EXPECT_EQ(HostProcessorHasAvx(), listed);
+}

@@ -41,3 +41,21 @@ const char* HostMissingProcessorFeature()
     __get_cpuid(0x80000001u, &eax, &ebx, &extendedLeaf1Ecx, &edx);
     return HostMissingFeatureInRegisters(leaf1Ecx, extendedLeaf1Ecx);
 }
+
+bool HostAvxUsableInRegisters(unsigned leaf1Ecx, unsigned long long xcr0)
+{
+    // AVX (bit 28) and OSXSAVE (bit 27), then the SSE and AVX state bits of XCR0.
+    constexpr unsigned kAvxAndOsXsave = 1u << 28 | 1u << 27;
+    return (leaf1Ecx & kAvxAndOsXsave) == kAvxAndOsXsave && (xcr0 & 6u) == 6u;
+}
+
+bool HostProcessorHasAvx()
+{
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx >> 27 & 1u) == 0)
+        return false;
+    // XGETBV exists once OSXSAVE is set.
+    unsigned xcr0Low = 0, xcr0High = 0;
+    __asm__("xgetbv" : "=a"(xcr0Low), "=d"(xcr0High) : "c"(0));
+    return HostAvxUsableInRegisters(ecx, static_cast<unsigned long long>(xcr0High) << 32 | xcr0Low);
+}

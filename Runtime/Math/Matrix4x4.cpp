@@ -8,6 +8,7 @@
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Simd/SimdMath.h"
+#include "Platform/Host/Host.h"
 
 Matrix4x4f& Matrix4x4f::SetIdentity()
 {
@@ -336,9 +337,9 @@ VZ_TARGET_SSE42 inline EliminatedColumn Eliminate(__m128 column, const PivotChoi
     const __m128 entry = Splat<kPivot>(permuted);
     return {entry, _mm_sub_ps(permuted, _mm_mul_ps(choice.factors, entry))};
 }
-}
 
-VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
+// The general inverse's instructions, compiled into each path below with that path's encoding.
+__attribute__((always_inline)) inline bool InvertGeneralColumns(const Matrix4x4f& in, Matrix4x4f& out)
 {
     // Gauss-Jordan elimination with partial pivoting on the columns of the matrix half (lane i
     // is row i), the row exchanges of a pivot column applied at once as a lane permutation.
@@ -421,6 +422,28 @@ VZ_TARGET_SSE42 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f&
     _mm_storeu_ps(out.m_Data + ((offsets >> 16) & 0xff), o2);
     _mm_storeu_ps(out.m_Data + (offsets >> 24), o3);
     return true;
+}
+
+// Read once by the first inverse after static initialisation; an inverse during initialisation
+// takes the baseline, which gives the same bits.
+const bool kInvertGeneralWithAvx = HostProcessorHasAvx();
+}
+
+VZ_TARGET_SSE42 bool InvertGeneralBaseline(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return InvertGeneralColumns(in, out);
+}
+
+// The same instructions in their three-operand AVX encoding: no register copies, and memory
+// operands and constant broadcasts folded into the instructions.
+__attribute__((target("avx"))) bool InvertGeneralAvx(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return InvertGeneralColumns(in, out);
+}
+
+bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return kInvertGeneralWithAvx ? InvertGeneralAvx(in, out) : InvertGeneralBaseline(in, out);
 }
 
 VZ_TARGET_SSE42 bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)

@@ -99,6 +99,12 @@ inline constexpr MatrixSerializedField kMatrix4x4fSerializedFields[16] = {
     {"e33", 15},
 };
 
+// The two paths of Matrix4x4f::InvertGeneral, which chooses once per process: the x86-64-v2
+// baseline, and the same instructions in AVX encoding (only for processors with AVX,
+// HostProcessorHasAvx). Both give the same bits; tests hold each to the scalar elimination.
+bool InvertGeneralBaseline(const Matrix4x4f& in, Matrix4x4f& out);
+bool InvertGeneralAvx(const Matrix4x4f& in, Matrix4x4f& out);
+
 // out = lhs·rhs treating both as affine; row 3 of out is (0, 0, 0, 1). out must be a third matrix.
 void MultiplyMatrices3x4(const Matrix4x4f& lhs, const Matrix4x4f& rhs, Matrix4x4f& out);
 

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 #include "Runtime/Math/Matrix3x3.h"
 #include "Runtime/Math/MathTestUtilities.h"
 #include "Runtime/Math/Quaternion.h"
+#include "Platform/Host/Host.h"
 
 using namespace MathTest;
 
@@ -132,6 +134,25 @@ void ExpectSameInverse(bool (*invert)(const Matrix4x4f&, Matrix4x4f&), bool (*re
     ASSERT_EQ(0, std::memcmp(actual.m_Data, inPlace.m_Data, sizeof(inPlace.m_Data))) << what;
 }
 
+// The general inverse as called, and each of the paths it chooses from that this processor runs.
+std::vector<std::pair<const char*, bool (*)(const Matrix4x4f&, Matrix4x4f&)>> GeneralInversePaths()
+{
+    std::vector<std::pair<const char*, bool (*)(const Matrix4x4f&, Matrix4x4f&)>> paths = {
+        {"InvertGeneral", Matrix4x4f::InvertGeneral},
+        {"baseline", InvertGeneralBaseline},
+    };
+    if (HostProcessorHasAvx())
+        paths.push_back({"AVX", InvertGeneralAvx});
+    return paths;
+}
+
+void ExpectSameGeneralInverse(const Matrix4x4f& m, const char* what)
+{
+    static const auto paths = GeneralInversePaths();
+    for (const auto& [name, invert] : paths)
+        ExpectSameInverse(invert, ScalarInvertGeneral, m, (std::string(what) + " (" + name + ")").c_str());
+}
+
 // Matrices whose elements are drawn from `values`: small sets give ties between pivot candidates,
 // exact zeros, signed zeros and singular matrices.
 Matrix4x4f MatrixFromValues(Lcg& rng, const std::vector<float>& values)
@@ -215,8 +236,7 @@ TEST(Matrix4x4InvertGeneral, MatchesScalarEliminationBitForBit)
     Lcg rng(21);
     for (const Case& c : cases)
         for (int i = 0; i < c.count; ++i)
-            ExpectSameInverse(
-                Matrix4x4f::InvertGeneral, ScalarInvertGeneral, c.values.empty() ? rng.NextMatrix(-2, 2) : MatrixFromValues(rng, c.values), c.name);
+            ExpectSameGeneralInverse(c.values.empty() ? rng.NextMatrix(-2, 2) : MatrixFromValues(rng, c.values), c.name);
 
     // Every row order of a scaled permutation matrix.
     int order[4] = {0, 1, 2, 3};
@@ -225,7 +245,7 @@ TEST(Matrix4x4InvertGeneral, MatchesScalarEliminationBitForBit)
         Matrix4x4f p{};
         for (int i = 0; i < 4; ++i)
             p.Get(i, order[i]) = static_cast<float>(i + 1) * (i % 2 ? -1.0f : 1.0f);
-        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, p, "permutation");
+        ExpectSameGeneralInverse(p, "permutation");
     } while (std::next_permutation(order, order + 4));
 
     // Transforms and projections.
@@ -233,13 +253,13 @@ TEST(Matrix4x4InvertGeneral, MatchesScalarEliminationBitForBit)
     {
         Matrix4x4f trs, projection;
         trs.SetTranslationRotationScale(rng.NextVector(-100, 100), rng.NextRotation(), rng.NextVector(0.01f, 10));
-        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, trs, "affine");
+        ExpectSameGeneralInverse(trs, "affine");
         projection.SetPerspective(rng.Next(10, 120), rng.Next(0.5f, 2), rng.Next(0.01f, 1), rng.Next(10, 5000));
-        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, projection, "perspective");
+        ExpectSameGeneralInverse(projection, "perspective");
         projection.MultiplyInPlace(trs);
-        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, projection, "view projection");
+        ExpectSameGeneralInverse(projection, "view projection");
         projection.SetOrtho(rng.Next(-10, -1), rng.Next(1, 10), rng.Next(-10, -1), rng.Next(1, 10), rng.Next(-1, 1), rng.Next(2, 100));
-        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, projection, "orthographic");
+        ExpectSameGeneralInverse(projection, "orthographic");
     }
 }
 
@@ -259,8 +279,8 @@ TEST(Matrix4x4InvertGeneral, EveryCandidateOrderMatchesScalarElimination)
             column1.Get(row, 0) = row == 0 ? 4.0f : 0.0f;
             column1.Get(row, 1) = values[rest % 6];
         }
-        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, column0, "column 0 candidates");
-        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, column1, "column 1 candidates");
+        ExpectSameGeneralInverse(column0, "column 0 candidates");
+        ExpectSameGeneralInverse(column1, "column 1 candidates");
     }
 }
 
@@ -293,7 +313,7 @@ TEST(Matrix4x4InvertGeneral, PivotCasesMatchScalarEliminationBitForBit)
         const Matrix4x4f m = MatrixFromRows(c.rows);
         Matrix4x4f out;
         EXPECT_EQ(c.invertible, Matrix4x4f::InvertGeneral(m, out)) << c.name;
-        ExpectSameInverse(Matrix4x4f::InvertGeneral, ScalarInvertGeneral, m, c.name);
+        ExpectSameGeneralInverse(m, c.name);
     }
 }
 
