@@ -399,8 +399,7 @@ __attribute__((always_inline)) inline bool InvertGeneralColumns(const Matrix4x4f
     const __m128 row1 = _mm_blend_ps(_mm_setr_ps(0, 1, 0, 0), dh0.pivotRow, 1);
 
     // A pivot that is exactly 0 fails the inversion.
-    const __m128 pivots =
-        _mm_shuffle_ps(_mm_blend_ps(step0.pivot, step1.pivot, 2), _mm_shuffle_ps(exchanged, t3, _MM_SHUFFLE(3, 3, 0, 0)), _MM_SHUFFLE(2, 0, 1, 0));
+    const __m128 pivots = _mm_blend_ps(_mm_movelh_ps(_mm_blend_ps(step0.pivot, step1.pivot, 2), exchanged), t3, 8);
     if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, zero)) != 0)
     {
         std::memset(out.m_Data, 0, sizeof(out.m_Data));
