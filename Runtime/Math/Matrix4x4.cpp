@@ -423,9 +423,6 @@ __attribute__((always_inline)) inline bool InvertGeneralColumns(const Matrix4x4f
     return true;
 }
 
-// Read once by the first inverse after static initialisation; an inverse during initialisation
-// takes the baseline, which gives the same bits.
-const bool kInvertGeneralWithAvx = HostProcessorHasAvx();
 }
 
 VZ_TARGET_SSE42 bool InvertGeneralBaseline(const Matrix4x4f& in, Matrix4x4f& out)
@@ -442,7 +439,9 @@ __attribute__((target("avx"))) bool InvertGeneralAvx(const Matrix4x4f& in, Matri
 
 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    return kInvertGeneralWithAvx ? InvertGeneralAvx(in, out) : InvertGeneralBaseline(in, out);
+    // The processor is asked once, by the first inverse, whenever that runs.
+    static const bool withAvx = HostProcessorHasAvx();
+    return withAvx ? InvertGeneralAvx(in, out) : InvertGeneralBaseline(in, out);
 }
 
 VZ_TARGET_SSE42 bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
