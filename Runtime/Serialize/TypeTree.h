@@ -111,6 +111,8 @@ public:
         }
         return TypeTreeIterator();
     }
+    // The node at index of the same tree.
+    TypeTreeIterator AtIndex(int32_t index) const { return TypeTreeIterator(m_Tree, m_Data, index); }
     TypeTreeIterator Parent() const;
     TypeTreeIterator Last() const;
 

@@ -167,50 +167,48 @@ void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& positi
         position = (position + 3) & ~static_cast<size_t>(3);
 }
 
-inline bool SafeBinaryRead::FindChildFromCursor(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position)
+inline SafeBinaryRead::ChildAt SafeBinaryRead::FindChildFromCursor(const StackedInfo& info, const char* name)
 {
-    position = info.cachedBytePosition;
-    for (TypeTreeIterator child = info.cachedIterator; !child.IsNull();)
+    size_t position = info.cachedBytePosition;
+    for (int32_t index = info.cachedIndex; index >= 0;)
     {
+        const TypeTreeIterator child = info.type.AtIndex(index);
         if (SameName(child.Name(), name))
-        {
-            found = child;
-            return true;
-        }
+            return ChildAt{index, position};
         const TypeTreeIterator next = child.Next();
         // Nodes of a stored size, the usual case, are stepped over here. Past a node of measured
         // size the next child's start is kept for a later search from the first child.
         if (!StepOverSized(child.GetNode(), position))
         {
-            SkipStoredNode(child, position);
+            size_t measured = position;
+            SkipStoredNode(child, measured);
+            position = measured;
             if (!next.IsNull())
                 RememberChild(next, info.visit, position);
         }
-        child = next;
+        index = next.IsNull() ? -1 : next.GetNodeIndex();
     }
-    return false;
+    return ChildAt{-1, position};
 }
 
-bool SafeBinaryRead::FindChildFromFirst(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position)
+SafeBinaryRead::ChildAt SafeBinaryRead::FindChildFromFirst(StackedInfo& info, const char* name)
 {
     // From the first child again, accepting the field's former names as well.
     const TransferNameConversions::OldNames* oldNames = TransferNameConversions::Get().Find(info.currentTypeName, name);
-    const TypeTreeIterator first = info.type.Children();
-    if (oldNames == nullptr && info.cachedIterator == first)
-        return false;
+    const int32_t first = FirstChildIndex(info.type);
+    if (oldNames == nullptr && info.cachedIndex == first)
+        return ChildAt{-1, 0};
     // Children of a stored size are stepped over by it, others by the next child's start when an
     // earlier search reached it; once the data ran out every read gives zeros, so positions are
     // measured again as the walk goes.
     const bool useKnown = !m_Cache.IsOutOfBounds();
-    position = info.bytePosition;
-    for (TypeTreeIterator child = first; !child.IsNull();)
+    size_t position = info.bytePosition;
+    for (int32_t index = first; index >= 0;)
     {
+        const TypeTreeIterator child = info.type.AtIndex(index);
         const char* storedName = child.Name();
         if (SameName(storedName, name) || (oldNames != nullptr && oldNames->count(storedName) != 0))
-        {
-            found = child;
-            return true;
-        }
+            return ChildAt{index, position};
         const TypeTreeIterator next = child.Next();
         if (!StepOverSized(child.GetNode(), position) && (!useKnown || next.IsNull() || !KnownChild(next, info.visit, position)))
         {
@@ -218,9 +216,9 @@ bool SafeBinaryRead::FindChildFromFirst(StackedInfo& info, const char* name, Typ
             if (!next.IsNull())
                 RememberChild(next, info.visit, position);
         }
-        child = next;
+        index = next.IsNull() ? -1 : next.GetNodeIndex();
     }
-    return false;
+    return ChildAt{-1, position};
 }
 
 inline size_t SafeBinaryRead::ElementPosition(const TypeTreeIterator& element, size_t elementZero)
@@ -249,10 +247,17 @@ inline size_t SafeBinaryRead::ElementPosition(const TypeTreeIterator& element, s
 inline bool SafeBinaryRead::LookUpChild(const char* name, TypeTreeIterator& found, size_t& position)
 {
     StackedInfo& parent = *m_CurrentStackInfo;
-    if (!FindChildFromCursor(parent, name, found, position) && !FindChildFromFirst(parent, name, found, position))
-        return false;
-    parent.cachedIterator = found;
-    parent.cachedBytePosition = position;
+    ChildAt child = FindChildFromCursor(parent, name);
+    if (child.index < 0)
+    {
+        child = FindChildFromFirst(parent, name);
+        if (child.index < 0)
+            return false;
+    }
+    parent.cachedIndex = child.index;
+    parent.cachedBytePosition = child.position;
+    found = parent.type.AtIndex(child.index);
+    position = child.position;
 
     // The element of an open array (a child other than its count, the first): the found node
     // describes every element, position is element 0's.
@@ -392,7 +397,7 @@ void SafeBinaryRead::MoveToElement(int32_t index, size_t elementZero, int32_t el
     StackedInfo& element = *m_CurrentStackInfo;
     element.bytePosition = elementZero + static_cast<size_t>(index) * static_cast<size_t>(elementSize);
     element.cachedBytePosition = element.bytePosition;
-    element.cachedIterator = element.type.Children();
+    element.cachedIndex = FirstChildIndex(element.type);
     element.visit = NextVisit();
     m_CurrentPositionInArray->arrayPosition = index + 1;
 }

@@ -217,27 +217,39 @@ private:
             , currentTypeName(typeName)
             , bytePosition(position)
             , version(1)
+            , cachedIndex(FirstChildIndex(node))
             , cachedBytePosition(position)
-            , cachedIterator(node.Children())
             , visit(visitStamp)
             , holdsElements(false)
         {
         }
 
-        TypeTreeIterator type;           // the matched stored node
-        const char* currentTypeName;     // the expected type name
-        size_t bytePosition;             // where the stored node's data starts
-        int32_t version;                 // the expected version
-        size_t cachedBytePosition;       // position of the node under the search cursor
-        TypeTreeIterator cachedIterator; // the child where the next lookup starts
-        uint32_t visit;                  // this placement of the node among all placements (see m_ChildPositions)
-        bool holdsElements;              // an open array past its count: its other children are elements
+        TypeTreeIterator type;       // the matched stored node
+        const char* currentTypeName; // the expected type name
+        size_t bytePosition;         // where the stored node's data starts
+        int32_t version;             // the expected version
+        int32_t cachedIndex;         // node index of the child where the next lookup starts, -1 none
+        size_t cachedBytePosition;   // position of the node under the search cursor
+        uint32_t visit;              // this placement of the node among all placements (see m_ChildPositions)
+        bool holdsElements;          // an open array past its count: its other children are elements
     };
     // Where one child of a placed node starts, known from an earlier search under that placement.
     struct ChildPosition
     {
         uint32_t visit = 0; // the placement of the parent it belongs to; 0 is none
         size_t position = 0;
+    };
+    // The node index of node's first child, -1 when it has none.
+    static int32_t FirstChildIndex(const TypeTreeIterator& node)
+    {
+        const TypeTreeIterator child = node.Children();
+        return child.IsNull() ? -1 : child.GetNodeIndex();
+    }
+    // A child a search reached: its node index (-1 when none was found) and where its data starts.
+    struct ChildAt
+    {
+        int32_t index;
+        size_t position;
     };
     // One open array.
     struct ArrayPositionInfo
@@ -313,10 +325,11 @@ private:
         return true;
     }
     // Finds name among the children of info's node from its search cursor on; in line, as reading
-    // in stored order finds every field this way.
-    bool FindChildFromCursor(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position);
+    // in stored order finds every field this way. The searches walk node indices and give the
+    // child back by value, so that the walk stays in registers.
+    ChildAt FindChildFromCursor(const StackedInfo& info, const char* name);
     // Finds name (or one of the former names registered for it) from the first child on.
-    bool FindChildFromFirst(StackedInfo& info, const char* name, TypeTreeIterator& found, size_t& position);
+    ChildAt FindChildFromFirst(StackedInfo& info, const char* name);
     // The position of the array element found as node under the current array.
     size_t ElementPosition(const TypeTreeIterator& element, size_t elementZero);
     // Whether count stored elements of node's type fit the object's bytes after position.
