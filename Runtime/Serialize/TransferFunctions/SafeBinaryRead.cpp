@@ -284,28 +284,39 @@ bool SafeBinaryRead::LookUpValue(const char* name, const char* typeName, void* d
     return false;
 }
 
+inline bool SafeBinaryRead::OpenField(const char* name, const char* typeName)
+{
+    if (m_CurrentStackInfo == nullptr)
+    {
+        // Without a stored tree nothing is stored.
+        if (m_OldBaseType.IsNull())
+            return false;
+        if (!SameName(name, m_OldBaseType.Name()))
+            ErrorString("name != m_OldBaseType.Name()");
+        PushStackedInfo(m_OldBaseType, typeName, m_BaseBytePosition);
+        return true;
+    }
+    TypeTreeIterator found;
+    size_t position = 0;
+    if (!LookUpChild(name, found, position))
+        return false;
+    PushStackedInfo(found, typeName, position);
+    return true;
+}
+
 int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, ConversionFunction* converter, bool allowTypeMismatch)
 {
     if (converter != nullptr)
         *converter = nullptr;
     m_DidReadLastField = false;
 
-    if (m_CurrentStackInfo == nullptr)
-    {
-        // Without a stored tree nothing is stored.
-        if (m_OldBaseType.IsNull())
-            return kNotFound;
-        if (!SameName(name, m_OldBaseType.Name()))
-            ErrorString("name != m_OldBaseType.Name()");
-        PushStackedInfo(m_OldBaseType, typeName, m_BaseBytePosition);
-        return kMatchesType;
-    }
-
-    TypeTreeIterator found;
-    size_t position = 0;
-    if (!LookUpChild(name, found, position))
+    // The root's type is not compared.
+    const bool root = m_CurrentStackInfo == nullptr;
+    if (!OpenField(name, typeName))
         return kNotFound;
-    PushStackedInfo(found, typeName, position);
+    if (root)
+        return kMatchesType;
+    const TypeTreeIterator& found = m_CurrentStackInfo->type;
     const TypeTreeNode& node = found.GetNode();
     if (allowTypeMismatch || SameName(found.Type(), typeName))
         return IsFixedSize(node) ? kFastPathMatchesType : kMatchesType;
@@ -328,7 +339,9 @@ bool SafeBinaryRead::CountFits(int32_t count, const TypeTreeIterator& element, s
 
 bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, int32_t& count)
 {
-    if (BeginTransfer(name, typeName, nullptr, false) == kNotFound)
+    // Opened as BeginTransfer opens it; the type it is stored with does not matter here.
+    m_DidReadLastField = false;
+    if (!OpenField(name, typeName))
         return false;
     if (!m_CurrentStackInfo->type.GetNode().IsArray())
     {

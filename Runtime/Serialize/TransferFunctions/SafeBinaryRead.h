@@ -271,6 +271,10 @@ private:
     // of its data (of the current element, under an open array). False when it is not stored.
     // In line in each of its callers, all in SafeBinaryRead.cpp: every lookup passes here.
     [[gnu::always_inline]] inline bool LookUpChild(const char* name, TypeTreeIterator& found, size_t& position);
+    // Opens the stored field name under the current entry (the stored root when none is open)
+    // as an entry expecting typeName; false when it is not stored. In line in BeginTransfer and
+    // BeginArrayTransfer.
+    [[gnu::always_inline]] inline bool OpenField(const char* name, const char* typeName);
     // The lookup of a number: true when it is stored as typeName, position then being where it
     // lies. One stored with another type is converted into data here (when a conversion is
     // registered); false then, as when it is not stored.
