@@ -167,7 +167,7 @@ void SafeBinaryRead::SkipStoredNode(const TypeTreeIterator& node, size_t& positi
         position = (position + 3) & ~static_cast<size_t>(3);
 }
 
-inline SafeBinaryRead::ChildAt SafeBinaryRead::FindChildFromCursor(const StackedInfo& info, const char* name)
+inline SafeBinaryRead::ChildAt SafeBinaryRead::FindChildFromCursor(StackedInfo& info, const char* name)
 {
     size_t position = info.cachedBytePosition;
     for (int32_t index = info.cachedIndex; index >= 0;)
@@ -184,7 +184,7 @@ inline SafeBinaryRead::ChildAt SafeBinaryRead::FindChildFromCursor(const Stacked
             SkipStoredNode(child, measured);
             position = measured;
             if (!next.IsNull())
-                RememberChild(next, info.visit, position);
+                RememberChild(next, info, position);
         }
         index = next.IsNull() ? -1 : next.GetNodeIndex();
     }
@@ -214,7 +214,7 @@ SafeBinaryRead::ChildAt SafeBinaryRead::FindChildFromFirst(StackedInfo& info, co
         {
             SkipStoredNode(child, position);
             if (!next.IsNull())
-                RememberChild(next, info.visit, position);
+                RememberChild(next, info, position);
         }
         index = next.IsNull() ? -1 : next.GetNodeIndex();
     }
@@ -411,7 +411,7 @@ void SafeBinaryRead::MoveToElement(int32_t index, size_t elementZero, int32_t el
     element.bytePosition = elementZero + static_cast<size_t>(index) * static_cast<size_t>(elementSize);
     element.cachedBytePosition = element.bytePosition;
     element.cachedIndex = FirstChildIndex(element.type);
-    element.visit = NextVisit();
+    element.visit = 0;
     m_CurrentPositionInArray->arrayPosition = index + 1;
 }
 

@@ -212,14 +212,14 @@ private:
     // One open field.
     struct StackedInfo
     {
-        StackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position, uint32_t visitStamp)
+        StackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position)
             : type(node)
             , currentTypeName(typeName)
             , bytePosition(position)
             , version(1)
             , cachedIndex(FirstChildIndex(node))
             , cachedBytePosition(position)
-            , visit(visitStamp)
+            , visit(0)
             , holdsElements(false)
         {
         }
@@ -230,7 +230,7 @@ private:
         int32_t version;             // the expected version
         int32_t cachedIndex;         // node index of the child where the next lookup starts, -1 none
         size_t cachedBytePosition;   // position of the node under the search cursor
-        uint32_t visit;              // this placement of the node among all placements (see m_ChildPositions)
+        uint32_t visit;              // this placement of the node among all placements (see m_ChildPositions), 0 until needed
         bool holdsElements;          // an open array past its count: its other children are elements
     };
     // Where one child of a placed node starts, known from an earlier search under that placement.
@@ -282,7 +282,7 @@ private:
     // Inline: every field a lookup finds is pushed.
     void PushStackedInfo(const TypeTreeIterator& node, const char* typeName, size_t position)
     {
-        m_CurrentStackInfo = &m_PositionStack.emplace_back(node, typeName, position, NextVisit());
+        m_CurrentStackInfo = &m_PositionStack.emplace_back(node, typeName, position);
     }
     // A stamp no placement of a node had before.
     uint32_t NextVisit()
@@ -293,16 +293,20 @@ private:
     }
     // The stamps went round: every known position is forgotten and stamping starts again at 1.
     void ForgetChildPositions();
-    // Records that child (under the placement visit) starts at position.
-    void RememberChild(const TypeTreeIterator& child, uint32_t visit, size_t position)
+    // Records that child (under info's placement) starts at position. A placement is stamped
+    // when it first records a child: most placements never do.
+    void RememberChild(const TypeTreeIterator& child, StackedInfo& info, size_t position)
     {
-        m_ChildPositions[static_cast<size_t>(child.GetNodeIndex())] = ChildPosition{visit, position};
+        if (info.visit == 0)
+            info.visit = NextVisit();
+        m_ChildPositions[static_cast<size_t>(child.GetNodeIndex())] = ChildPosition{info.visit, position};
     }
-    // The start of child under the placement visit when a search already reached it.
+    // The start of child under the placement visit when a search already reached it; an unstamped
+    // placement knows none.
     bool KnownChild(const TypeTreeIterator& child, uint32_t visit, size_t& position) const
     {
         const ChildPosition& known = m_ChildPositions[static_cast<size_t>(child.GetNodeIndex())];
-        if (known.visit != visit)
+        if (visit == 0 || known.visit != visit)
             return false;
         position = known.position;
         return true;
@@ -331,7 +335,7 @@ private:
     // Finds name among the children of info's node from its search cursor on; in line, as reading
     // in stored order finds every field this way. The searches walk node indices and give the
     // child back by value, so that the walk stays in registers.
-    ChildAt FindChildFromCursor(const StackedInfo& info, const char* name);
+    ChildAt FindChildFromCursor(StackedInfo& info, const char* name);
     // Finds name (or one of the former names registered for it) from the first child on.
     ChildAt FindChildFromFirst(StackedInfo& info, const char* name);
     // The position of the array element found as node under the current array.
