@@ -325,7 +325,7 @@ int SafeBinaryRead::BeginTransfer(const char* name, const char* typeName, Conver
     return kNeedConversion;
 }
 
-bool SafeBinaryRead::CountFits(int32_t count, const TypeTreeIterator& element, size_t position)
+inline bool SafeBinaryRead::CountFits(int32_t count, const TypeTreeIterator& element, size_t position)
 {
     // The fewest bytes one stored element takes: a fixed size, or the count of the array a
     // variable-sized node holds.
@@ -380,13 +380,6 @@ bool SafeBinaryRead::BeginArrayTransfer(const char* name, const char* typeName, 
     m_CurrentPositionInArray = &m_PositionInArrayStack.back();
     m_CurrentStackInfo->holdsElements = true;
     return true;
-}
-
-void SafeBinaryRead::EndArrayTransfer()
-{
-    m_PositionInArrayStack.pop_back();
-    m_CurrentPositionInArray = m_PositionInArrayStack.empty() ? nullptr : &m_PositionInArrayStack.back();
-    EndTransfer();
 }
 
 int SafeBinaryRead::BeginElementsTransfer(const char* typeName, bool allowTypeMismatch, int32_t bulkSize, size_t& elementZero)

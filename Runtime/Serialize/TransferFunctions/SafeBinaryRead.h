@@ -125,7 +125,13 @@ public:
     // the array stores none); false when the array is not stored. A count the object's remaining
     // bytes cannot hold is reported as corruption and becomes 0.
     bool BeginArrayTransfer(const char* name, const char* typeName, int32_t& count);
-    void EndArrayTransfer();
+    // Closes the array a true BeginArrayTransfer opened; in line, as EndTransfer.
+    void EndArrayTransfer()
+    {
+        m_PositionInArrayStack.pop_back();
+        m_CurrentPositionInArray = m_PositionInArrayStack.empty() ? nullptr : &m_PositionInArrayStack.back();
+        EndTransfer();
+    }
 
     // The version the reading class expects for the current field.
     void SetVersion(int32_t version);
