@@ -1,8 +1,9 @@
 #pragma once
 // A pointer and a 64-bit tag read and written as one 128-bit unit (cmpxchg16b; the build passes
 // -mcx16, so the __sync builtins compile to the instruction itself, not to a library lock).
-// Every write, and every load that must not tear, is a compare-and-swap with a full barrier. The
-// tag is what makes recycled nodes safe: a stale (pointer, tag) never matches.
+// Every write, and every load that must not tear, is a compare-and-swap with a full barrier,
+// except the store of a pointer by the pair's only writer. The tag is what makes recycled nodes
+// safe: a stale (pointer, tag) never matches.
 //
 // Updates start from a peek, the two halves read by plain loads, and loop on the pair each failed
 // swap hands back: the pair is never read by a swap of its own (about as dear as the update),
@@ -59,6 +60,11 @@ public:
         {
         }
     }
+
+    // Replaces the pointer by a plain store, keeping the tag: for a pair that no other thread can
+    // change, as every swap another thread may still try carries an older tag and fails (a record
+    // just taken from a free list). Readers see the old pointer or the new one, with the same tag.
+    void StoreOwnedPointer(void* pointer) { __atomic_store_n(reinterpret_cast<void**>(&m_Value), pointer, __ATOMIC_RELAXED); }
 
     // Replaces (expectedPointer, expectedTag) by (pointer, tag); false when the pair differs.
     bool CompareAndSwap(void* expectedPointer, uint64_t expectedTag, void* pointer, uint64_t tag)

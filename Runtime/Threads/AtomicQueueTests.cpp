@@ -262,6 +262,10 @@ TEST(AtomicPointerTagPair, OperationsKeepPointerAndTagTogether)
     EXPECT_EQ(&a, pair.TakeAndRetag(10));
     EXPECT_EQ(nullptr, pair.Load(tag));
     EXPECT_EQ(10u, tag);
+    // A pointer-only store keeps the tag.
+    pair.StoreOwnedPointer(&a);
+    EXPECT_EQ(&a, pair.Load(tag));
+    EXPECT_EQ(10u, tag);
     pair.Clear();
     EXPECT_EQ(0u, pair.LoadTag());
 }

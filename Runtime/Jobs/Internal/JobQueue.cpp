@@ -401,14 +401,11 @@ JobGroup* JobQueue::CreateJobGroup(uint32_t jobCount, const JobFence& dependency
     group->manual = false;
     group->sentinel.store(false, std::memory_order_relaxed);
     group->remaining.store(jobCount, std::memory_order_relaxed);
-    // A group on the free list holds no pointer, and one that ran holds its complete tag: the
-    // first job goes in with the tag unchanged, in one swap when the tag is the expected one.
-    uint64_t tag = group->scheduledTag + 2;
-    if (!group->state.CompareAndSwap(nullptr, tag, first, tag))
-    {
-        group->state.Load(tag);
-        group->state.Store(first, tag);
-    }
+    // The first job goes in with the tag unchanged. Only this thread changes the pair of a group
+    // taken from the free list (swaps through old fences carry older tags), so its tag is read
+    // and its pointer written by plain accesses.
+    const uint64_t tag = group->state.PeekTag();
+    group->state.StoreOwnedPointer(first);
     group->scheduledTag = tag;
     return group;
 }
