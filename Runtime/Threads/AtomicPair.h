@@ -1,9 +1,10 @@
 #pragma once
 // A pointer and a 64-bit tag read and written as one 128-bit unit (cmpxchg16b; the build passes
 // -mcx16, so the __sync builtins compile to the instruction itself, not to a library lock).
-// Every write, and every load that must not tear, is a compare-and-swap with a full barrier,
-// except the store of a pointer by the pair's only writer. The tag is what makes recycled nodes
-// safe: a stale (pointer, tag) never matches.
+// Every write that changes the tag, and every load that must not tear, is a compare-and-swap with
+// a full barrier; the pointer alone may be changed by a 64-bit one (or, by its only writer, a
+// store) where the tag is to stay. The tag is what makes recycled nodes safe: a stale (pointer,
+// tag) never matches.
 //
 // Updates start from a peek, the two halves read by plain loads, and loop on the pair each failed
 // swap hands back: the pair is never read by a swap of its own (about as dear as the update),
@@ -80,6 +81,14 @@ public:
         expectedPointer = PointerOf(expected);
         expectedTag = TagOf(expected);
         return false;
+    }
+
+    // Replaces the pointer alone when it is expectedPointer, whatever the tag, by a 64-bit
+    // compare-and-swap (cheaper than the pair's); when it differs, the pointer found is written to
+    // expectedPointer. Only for pairs whose tag need not change with this update.
+    bool CompareAndSwapPointerObserved(void*& expectedPointer, void* pointer)
+    {
+        return __atomic_compare_exchange_n(reinterpret_cast<void**>(&m_Value), &expectedPointer, pointer, false, __ATOMIC_RELEASE, __ATOMIC_RELAXED);
     }
 
     // While the tag is expectedTag: writes the current pointer to *current and tries to replace it

@@ -4,11 +4,14 @@
 
 void AtomicStack::PushAll(AtomicNode* first, AtomicNode* last)
 {
+    // A push swaps the head pointer alone: only pops move the tag. A pop whose head was popped
+    // meanwhile then still fails on the tag, even when its node came back on top; and a head a
+    // pop read cannot be pushed again without being popped first.
     uint64_t tag;
     void* head = m_Head.PeekForUpdate(tag);
     do
         AtomicNodeSetNext(last, static_cast<AtomicNode*>(head));
-    while (!m_Head.CompareAndSwapObserved(head, tag, first, tag + 1));
+    while (!m_Head.CompareAndSwapPointerObserved(head, first));
 }
 
 AtomicNode* AtomicStack::Pop()

@@ -2,9 +2,10 @@
 // Lock-free containers of caller-owned nodes, for passing work between threads:
 // - AtomicStack: last in, first out (free lists of recycled records).
 // - AtomicQueue: first in, first out, any number of producers and consumers.
-// Both heads are (pointer, generation tag) pairs changed by one 128-bit compare-and-swap, so a
-// node popped, recycled and pushed again while another thread still holds the old head never
-// lets that thread's compare-and-swap succeed. Nodes must never be freed while a container may
+// Both heads are (pointer, generation tag) pairs. Pops and dequeues change them by one 128-bit
+// compare-and-swap that moves the tag on, so a node popped, recycled and pushed again while
+// another thread still holds the old head never lets that thread's compare-and-swap succeed;
+// pushes swap the stack's pointer alone. Nodes must never be freed while a container may
 // still read them: users recycle them instead.
 #include <atomic>
 #include <cstdint>

@@ -262,9 +262,15 @@ TEST(AtomicPointerTagPair, OperationsKeepPointerAndTagTogether)
     EXPECT_EQ(&a, pair.TakeAndRetag(10));
     EXPECT_EQ(nullptr, pair.Load(tag));
     EXPECT_EQ(10u, tag);
-    // A pointer-only store keeps the tag.
+    // Pointer-only updates keep the tag; the swap hands back the pointer it found.
     pair.StoreOwnedPointer(&a);
     EXPECT_EQ(&a, pair.Load(tag));
+    EXPECT_EQ(10u, tag);
+    void* expected = &b;
+    EXPECT_FALSE(pair.CompareAndSwapPointerObserved(expected, nullptr));
+    EXPECT_EQ(&a, expected);
+    EXPECT_TRUE(pair.CompareAndSwapPointerObserved(expected, &b));
+    EXPECT_EQ(&b, pair.Load(tag));
     EXPECT_EQ(10u, tag);
     pair.Clear();
     EXPECT_EQ(0u, pair.LoadTag());
