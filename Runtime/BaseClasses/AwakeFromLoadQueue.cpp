@@ -63,14 +63,22 @@ void PrefetchItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, size_t 
     PrefetchRegisteredObjects(ids, count);
 }
 
-// Live objects receive AwakeFromLoad with the thread's context pair saved and cleared. The pair
-// is written only when it differs from what it must become: mostly it is clear throughout.
-// Every item is resolved right before its awakening, since an earlier one may destroy it; a
-// registered object is found without the object-creation lock, which only the loading thread's
-// table behind it needs. The memory of the next run of items is asked for a run ahead, so its
-// misses overlap the awakenings before it.
+// Live objects receive AwakeFromLoad with the thread's context pair cleared. The pair found is
+// cleared once before the run and put back once after it; between two awakenings only what an
+// awakening left in the pair is cleared again, so that the next one runs with it clear too.
+// Nothing between two awakenings reads the pair. Every item is resolved right before its
+// awakening, since an earlier one may destroy it; a registered object is found without the
+// object-creation lock, which only the loading thread's table behind it needs. The memory of the
+// next run of items is asked for a run ahead, so its misses overlap the awakenings before it.
 void AwakeItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, AwakeFromLoadMode mode)
 {
+    if (items.empty())
+        return;
+    void* first = nullptr;
+    void* second = nullptr;
+    ThreadLocalContextPair::Get(first, second);
+    if (first != nullptr || second != nullptr)
+        ThreadLocalContextPair::Set(nullptr, nullptr);
     constexpr size_t kRunLength = 16;
     PrefetchItems(items, 0, std::min(items.size(), kRunLength));
     for (size_t i = 0; i < items.size(); ++i)
@@ -83,18 +91,15 @@ void AwakeItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, AwakeFromL
             object = InstanceIDToObjectNoRead(item.instanceID, true);
         if (object == nullptr)
             continue;
-        void* first = nullptr;
-        void* second = nullptr;
-        ThreadLocalContextPair::Get(first, second);
-        if (first != nullptr || second != nullptr)
-            ThreadLocalContextPair::Set(nullptr, nullptr);
         object->AwakeFromLoad(mode);
-        void* afterFirst = nullptr;
-        void* afterSecond = nullptr;
-        ThreadLocalContextPair::Get(afterFirst, afterSecond);
-        if (afterFirst != first || afterSecond != second)
-            ThreadLocalContextPair::Set(first, second);
+        void* leftFirst = nullptr;
+        void* leftSecond = nullptr;
+        ThreadLocalContextPair::Get(leftFirst, leftSecond);
+        if (leftFirst != nullptr || leftSecond != nullptr)
+            ThreadLocalContextPair::Set(nullptr, nullptr);
     }
+    if (first != nullptr || second != nullptr)
+        ThreadLocalContextPair::Set(first, second);
 }
 }
 

@@ -320,6 +320,45 @@ TEST_F(AwakeFromLoadQueueTest, AwakeningPutsBackThePairItFoundWhateverTheObjectL
     }
 }
 
+// What an awakening leaves in the pair is cleared before the next one, in both awakening orders,
+// and the pair from before the whole run comes back after it.
+TEST_F(AwakeFromLoadQueueTest, EveryAwakeningRunsWithThePairClearWhatTheOneBeforeLeft)
+{
+    int prior = 0;
+    int left = 0;
+    for (const bool inExecutionOrder : {false, true})
+        for (void* before : {static_cast<void*>(nullptr), static_cast<void*>(&prior)})
+        {
+            AwakeJournal().clear();
+            ThreadLocalContextPair::Set(before, before);
+            AwakeFromLoadQueue queue(kMemTempAlloc);
+            for (const char* label : {"one", "two", "three"})
+            {
+                AwakeQueueTestComponent& component = Make<AwakeQueueTestComponent>(label);
+                component.leftContext = &left;
+                queue.Add(component);
+            }
+            if (inExecutionOrder)
+                queue.AwakeAllInExecutionOrder(kAwakeFromLoadDefault);
+            else
+                queue.AwakeAll();
+
+            void* afterFirst = &left;
+            void* afterSecond = &left;
+            ThreadLocalContextPair::Get(afterFirst, afterSecond);
+            ThreadLocalContextPair::Set(nullptr, nullptr);
+            ASSERT_EQ(AwakenedLabels().size(), 3u);
+            for (const AwakeRecord& record : AwakeJournal())
+                if (record.mode != int32_t(AwakeQueueTestComponent::kRepairMode))
+                {
+                    EXPECT_EQ(record.contextFirst, nullptr) << record.label;
+                    EXPECT_EQ(record.contextSecond, nullptr) << record.label;
+                }
+            EXPECT_EQ(afterFirst, before);
+            EXPECT_EQ(afterSecond, before);
+        }
+}
+
 TEST_F(AwakeFromLoadQueueTest, RegisterAllObjectsRegistersLoadedObjectsUnderTheirClass)
 {
     const InstanceID id = 1998012399;
