@@ -4,6 +4,27 @@
 #include <cstdio>
 #include "Runtime/Logging/LogAssert.h"
 
+inline size_t CachedReader::BlockIndexOf(size_t position) const
+{
+    // Divisions are slow. Block sizes are mostly powers of two; for the others a 32-bit division
+    // takes a fraction of the time of a 64-bit one, and positions nearly always fit in 32 bits.
+    if (std::has_single_bit(m_BlockSize))
+        return position >> std::countr_zero(m_BlockSize);
+    if (((position | m_BlockSize) >> 32) == 0)
+        return static_cast<uint32_t>(position) / static_cast<uint32_t>(m_BlockSize);
+    return position / m_BlockSize;
+}
+
+inline bool CachedReader::CheckBounds(size_t position, size_t size)
+{
+    if (m_OutOfBounds)
+        return false;
+    // One report, however many of the limits the range passes.
+    if (position + size > m_SourceLength || position + size > m_MaximumPosition || position < m_MinimumPosition)
+        ReportOutOfBounds();
+    return !m_OutOfBounds;
+}
+
 void CachedReader::Open(CacheReaderBase* source, size_t position, size_t size)
 {
     m_Source = source;
@@ -13,8 +34,13 @@ void CachedReader::Open(CacheReaderBase* source, size_t position, size_t size)
     m_MaximumPosition = position + size;
     m_OutOfBounds = false;
     m_BlockIndex = -1;
-    ChangeBlock(BlockIndexOf(position));
-    SetPosition(position);
+    const size_t index = BlockIndexOf(position);
+    ChangeBlock(index);
+    // The block just acquired holds the position: it is not looked up again.
+    if (m_BlockIndex < 0)
+        SetPosition(position);
+    else if (CheckBounds(position, 0))
+        m_Current = m_BlockBegin + (position - index * m_BlockSize);
 }
 
 size_t CachedReader::Close()
@@ -63,17 +89,6 @@ void CachedReader::SetPosition(size_t position)
     m_Current = m_BlockBegin + (position - blockStart);
 }
 
-size_t CachedReader::BlockIndexOf(size_t position) const
-{
-    // Divisions are slow. Block sizes are mostly powers of two; for the others a 32-bit division
-    // takes a fraction of the time of a 64-bit one, and positions nearly always fit in 32 bits.
-    if (std::has_single_bit(m_BlockSize))
-        return position >> std::countr_zero(m_BlockSize);
-    if (((position | m_BlockSize) >> 32) == 0)
-        return static_cast<uint32_t>(position) / static_cast<uint32_t>(m_BlockSize);
-    return position / m_BlockSize;
-}
-
 void CachedReader::ReportCorrupt(const char* detail)
 {
     VZ_REPORT(kModeError,
@@ -88,16 +103,6 @@ void CachedReader::ReportOutOfBounds()
     m_OutOfBounds = true;
     // From now on no inline path succeeds: every read goes out of line and gives zeros.
     m_BlockEnd = m_BlockBegin;
-}
-
-bool CachedReader::CheckBounds(size_t position, size_t size)
-{
-    if (m_OutOfBounds)
-        return false;
-    // One report, however many of the limits the range passes.
-    if (position + size > m_SourceLength || position + size > m_MaximumPosition || position < m_MinimumPosition)
-        ReportOutOfBounds();
-    return !m_OutOfBounds;
 }
 
 bool CachedReader::CanReadElements(int64_t count, size_t elementSize)

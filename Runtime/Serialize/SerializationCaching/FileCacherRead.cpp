@@ -87,6 +87,18 @@ bool FileCacherRead::LoadBlock(int slot, size_t index, bool async)
 
 void FileCacherRead::AcquireBlock(size_t index, const char*& begin, const char*& end)
 {
+    // The settled block is lent again at once: until a request for another block, the steps below
+    // would find it loaded and decide no read-ahead.
+    if (m_Settled >= 0 && m_Slots[m_Settled].blockIndex == static_cast<int32_t>(index))
+    {
+        Slot& slot = m_Slots[m_Settled];
+        slot.held = 1;
+        begin = slot.buffer;
+        end = slot.buffer + m_Commands[m_Settled].size;
+        return;
+    }
+    m_Settled = -1;
+
     int chosen = -1;
     for (int slot = 0; slot < kSlotCount; ++slot)
         if (m_Slots[slot].blockIndex == static_cast<int32_t>(index))
@@ -121,12 +133,15 @@ void FileCacherRead::AcquireBlock(size_t index, const char*& begin, const char*&
         end = slot.buffer + m_Commands[chosen].size;
     }
 
-    if (m_ReadAhead && slot.blockIndex >= 0)
-    {
-        const int other = chosen == 0 ? 1 : 0;
-        if (!IsPending(other) && m_Slots[other].blockIndex != static_cast<int32_t>(index + 1) && m_Slots[other].held == 0)
-            LoadBlock(other, index + 1, true);
-    }
+    if (slot.blockIndex < 0)
+        return;
+    const int other = chosen == 0 ? 1 : 0;
+    if (m_ReadAhead && !IsPending(other) && m_Slots[other].blockIndex != static_cast<int32_t>(index + 1) && m_Slots[other].held == 0)
+        LoadBlock(other, index + 1, true);
+    // Settled when no later request for this block could start a read-ahead: there is none, or
+    // the next block is in the other slot or lies past the file's end.
+    if (!m_ReadAhead || m_Slots[other].blockIndex == static_cast<int32_t>(index + 1) || m_BlockSize * (index + 1) >= m_FileLength)
+        m_Settled = chosen;
 }
 
 void FileCacherRead::ReleaseBlock(size_t index)

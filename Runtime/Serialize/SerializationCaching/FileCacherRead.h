@@ -57,4 +57,7 @@ private:
     PlatformSemaphore m_Semaphores[kSlotCount];
     std::atomic<bool> m_InFlight[kSlotCount];
     ReadAheadContext m_Contexts[kSlotCount];
+    // The slot whose block was lent last, loaded, with no read-ahead left for a request for it to
+    // start (-1: none). A request for another block unsettles it.
+    int m_Settled = -1;
 };

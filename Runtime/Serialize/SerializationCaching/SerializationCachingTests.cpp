@@ -452,6 +452,29 @@ TEST_F(SerializeFileCacherRead, ReadsTheWholeFileWithAndWithoutReadAhead)
     }
 }
 
+// A block asked for again right after it was lent, and blocks asked for in any order, short last
+// block included, lend the file's bytes of that block, with and without read-ahead.
+TEST_F(SerializeFileCacherRead, EveryRequestLendsTheBytesOfItsBlockInAnyOrder)
+{
+    constexpr size_t kBlock = 1024;
+    const std::vector<size_t> order = {0, 0, 1, 1, 0, 9, 9, 2, 9, 3, 3, 4, 2, 2, 9, 8, 9, 9};
+    for (bool readAhead : {false, true})
+    {
+        FileCacherRead cacher(kMemTempAlloc, path.c_str(), kBlock, readAhead);
+        for (size_t step = 0; step < order.size(); ++step)
+        {
+            const size_t index = order[step];
+            const char* begin = nullptr;
+            const char* end = nullptr;
+            cacher.AcquireBlock(index, begin, end);
+            const size_t expected = std::min(kBlock, bytes.size() - index * kBlock);
+            ASSERT_EQ(expected, static_cast<size_t>(end - begin)) << readAhead << " step " << step;
+            EXPECT_TRUE(std::equal(begin, end, reinterpret_cast<const char*>(bytes.data()) + index * kBlock)) << readAhead << " step " << step;
+            cacher.ReleaseBlock(index);
+        }
+    }
+}
+
 TEST_F(SerializeFileCacherRead, BlocksAtOrPastTheEndAreEmptyAndUncachedReadsPastTheEndAreZeroFilled)
 {
     FileCacherRead cacher(kMemTempAlloc, path.c_str(), 4096, false);
