@@ -438,6 +438,16 @@ void PersistentManager::AppendLoadableObjectIDs(core::string_ref path, dynamic_a
     SerializedFile* file = GetSerializedFile(index, flags);
     if (file == nullptr)
         return;
+    // Mostly no object of the file was destroyed: every producible object is loadable, and the
+    // file appends them itself.
+    if (m_Streams[index].unpersistent.empty())
+    {
+        if (classes != nullptr)
+            file->GetProducibleObjectIDs(pathIDs, *classes);
+        else
+            file->GetProducibleObjectIDs(pathIDs);
+        return;
+    }
     dynamic_array<int64_t> producible(kMemTempAlloc);
     dynamic_array<const ClassType*> producibleClasses(kMemTempAlloc);
     if (classes != nullptr)

@@ -262,3 +262,40 @@ TEST_F(PersistentManagerFiles, ObjectsDestroyedFromTheirFileInAnyOrderAreAllLeft
         EXPECT_FALSE(Manager().IsObjectAvailable(IDOf("level0", pathID))) << pathID;
     EXPECT_TRUE(Manager().IsObjectAvailable(IDOf("level0", 3)));
 }
+
+// The loadable objects are appended after what the arrays hold, with their classes in the same
+// order, whether or not an object of the file was destroyed from it.
+TEST_F(PersistentManagerFiles, LoadableObjectIDsAndClassesAreAppendedWithOrWithoutDestroyedObjects)
+{
+    const std::string path = WritePlainNodes("level0", {1, 2, 3, 4});
+    const ClassType* node = &SerializeTestNode::GetClassTypeStatic();
+    struct Case
+    {
+        int64_t destroyed;
+        std::vector<int64_t> loadable;
+    };
+    for (const Case& test : {Case{0, {1, 2, 3, 4}}, Case{3, {1, 2, 4}}})
+    {
+        if (test.destroyed != 0)
+        {
+            ASSERT_EQ(0, Manager().LoadFileCompletely(path));
+            DestroySingleObject(Registered(IDOf("level0", test.destroyed)));
+        }
+        dynamic_array<int64_t> pathIDs(kMemTempAlloc);
+        pathIDs.push_back(99);
+        Manager().GetLoadableObjectIDs(path, pathIDs);
+        std::vector<int64_t> expected = {99};
+        expected.insert(expected.end(), test.loadable.begin(), test.loadable.end());
+        EXPECT_EQ(expected, std::vector<int64_t>(pathIDs.begin(), pathIDs.end())) << test.destroyed;
+
+        dynamic_array<int64_t> withClasses(kMemTempAlloc);
+        dynamic_array<const ClassType*> classes(kMemTempAlloc);
+        withClasses.push_back(99);
+        classes.push_back(nullptr);
+        Manager().GetLoadableObjectIDs(path, withClasses, classes);
+        EXPECT_EQ(expected, std::vector<int64_t>(withClasses.begin(), withClasses.end())) << test.destroyed;
+        std::vector<const ClassType*> expectedClasses(expected.size(), node);
+        expectedClasses[0] = nullptr;
+        EXPECT_EQ(expectedClasses, std::vector<const ClassType*>(classes.begin(), classes.end())) << test.destroyed;
+    }
+}
