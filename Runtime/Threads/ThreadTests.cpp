@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Threads/Clocks.h"
@@ -14,6 +15,7 @@
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Threads/ThreadLocalContextPair.h"
 #include "Runtime/Threads/ThreadSpecificValue.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
@@ -321,4 +323,43 @@ TEST(ThreadLocalContextPair, SlotsArePerThread)
     EXPECT_EQ(nullptr, otherFirst);
     EXPECT_EQ(nullptr, otherSecond);
     ThreadLocalContextPair::Set(nullptr, nullptr);
+}
+
+namespace
+{
+// A pair set before the clean-up pass reads as clear after it, on every thread, and a pair set
+// afterwards reads back.
+bool PairsSetBeforeTheCleanupPassReadAsClear()
+{
+    int a = 0;
+    int b = 0;
+    void* left[2] = {&a, &a};
+    std::atomic<int> step{0};
+    std::thread waiting([&] {
+        ThreadLocalContextPair::Set(&b, &b);
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        ThreadLocalContextPair::Get(left[0], left[1]);
+    });
+    ThreadLocalContextPair::Set(&a, &b);
+    while (step.load() != 1)
+        std::this_thread::yield();
+    ExecuteStaticCleanups();
+    step = 2;
+    waiting.join();
+    void* first = &a;
+    void* second = &a;
+    ThreadLocalContextPair::Get(first, second);
+    bool ok = first == nullptr && second == nullptr && left[0] == nullptr && left[1] == nullptr;
+    ThreadLocalContextPair::Set(&b, &a);
+    ThreadLocalContextPair::Get(first, second);
+    return ok && first == &b && second == &a;
+}
+}
+
+// The process-wide passes run in a child process so that the test binary's services stay untouched.
+TEST(ThreadLocalContextPairDeathTest, PairsSetBeforeTheCleanupPassAreForgotten)
+{
+    EXPECT_EXIT(_exit(PairsSetBeforeTheCleanupPassReadAsClear() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
