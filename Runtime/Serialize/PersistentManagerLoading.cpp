@@ -373,33 +373,38 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, con
         MutexAutoLock integration(m_IntegrationMutex);
         m_ActivationQueue.reserve(m_ActivationQueue.size() + static_cast<size_t>(count));
     }
+    // One record per object, with its ID from the remapper. An ID the remapper makes now was
+    // never handed out, so no object queued or registered has it: only the records of IDs up to
+    // the highest one before are checked, and cleared when queued or registered.
     dynamic_array<LoadRecord> records(kMemTempAlloc);
     records.reserve(static_cast<size_t>(count));
-    dynamic_array<InstanceID> ids(kMemTempAlloc);
-    ids.reserve(static_cast<size_t>(count));
-    // An ID the remapper makes now was never handed out, so no object queued or registered has
-    // it: only IDs up to the highest one before are checked.
+    dynamic_array<size_t> known(kMemTempAlloc);
     const InstanceID highestBefore = m_Remapper->GetHighestInstanceID();
     for (int32_t i = 0; i < count; ++i)
-        ids.push_back(m_Remapper->FileObjectToInstanceID(FileObjectID{fileIndex, pathIDs[i]}));
-    if (!preallocate)
     {
-        dynamic_array<size_t> known(kMemTempAlloc);
-        for (size_t i = 0; i < ids.size(); ++i)
-            if (ids[i] <= highestBefore)
-                known.push_back(i);
+        const FileObjectID key{fileIndex, pathIDs[i]};
+        const InstanceID id = m_Remapper->FileObjectToInstanceID(key);
+        if (!preallocate && id <= highestBefore)
+            known.push_back(records.size());
+        records.push_back(LoadRecord(key, id));
+    }
+    if (!known.empty())
+    {
         dynamic_array<InstanceID> knownIDs(kMemTempAlloc);
         knownIDs.reserve(known.size());
         for (size_t i : known)
-            knownIDs.push_back(ids[i]);
+            knownIDs.push_back(records[i].second);
         ClearQueuedAndRegistered(knownIDs.data(), knownIDs.size());
         for (size_t k = 0; k < known.size(); ++k)
-            ids[known[k]] = knownIDs[k];
+            records[known[k]].second = knownIDs[k];
     }
-    for (int32_t i = 0; i < count; ++i)
-        records.push_back(LoadRecord(FileObjectID{fileIndex, pathIDs[i]}, ids[i]));
     if (outIDs != nullptr)
-        outIDs->assign(ids.begin(), ids.end());
+    {
+        outIDs->clear();
+        outIDs->reserve(records.size());
+        for (const LoadRecord& record : records)
+            outIDs->push_back(record.second);
+    }
 
     // No ID is queued now (those handed out before were cleared, the others are new), and path
     // IDs in ascending order are of distinct objects.

@@ -259,6 +259,30 @@ TEST_F(PersistentManagerLoading, BatchesSkipLoadedObjectsButCountThemInTheProgre
     EXPECT_EQ(3u, Manager().IntegrateAllThreadedObjects());
 }
 
+// A whole-file load skips the objects already registered or queued (their IDs are reported as
+// 0) and loads the others, whose IDs are new or were handed out before their load.
+TEST_F(PersistentManagerLoading, WholeFileLoadsSkipLoadedObjectsAndReportTheIDsOfTheOthers)
+{
+    const std::string level = WritePlainNodes("level0", {1, 2, 3, 4, 5});
+    const InstanceID registered = IDOf("level0", 1);
+    ASSERT_NE(nullptr, PPtrBase::Resolve(registered));
+    const int64_t queuedPath[] = {2};
+    ASSERT_EQ(0, Manager().LoadFileCompletelyThreaded(level, queuedPath, nullptr, 1, kLoadFileDefault, nullptr, kLockFlagNone));
+    Object* queued = Manager().FindReadInActivationQueue(IDOf("level0", 2));
+    ASSERT_NE(nullptr, queued);
+    const InstanceID handedOut = IDOf("level0", 4);
+
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    ids.push_back(7);
+    ASSERT_EQ(0, LoadThreaded(level, kLoadFileDefault, &ids));
+    const std::vector<InstanceID> expected = {kInstanceIDNone, kInstanceIDNone, IDOf("level0", 3), handedOut, IDOf("level0", 5)};
+    EXPECT_EQ(expected, std::vector<InstanceID>(ids.begin(), ids.end()));
+    EXPECT_EQ(queued, Manager().FindReadInActivationQueue(IDOf("level0", 2)));
+    EXPECT_EQ(4u, Manager().IntegrateAllThreadedObjects());
+    for (const int64_t pathID : {1, 2, 3, 4, 5})
+        EXPECT_NE(nullptr, FindRegisteredObject(IDOf("level0", pathID))) << pathID;
+}
+
 TEST_F(PersistentManagerLoading, AbortingStopsBetweenObjectsAndLeavesTheRestUnread)
 {
     const std::string level = WritePlainNodes("level0", {1, 2, 3, 4});
