@@ -190,7 +190,12 @@ void AwakeFromLoadQueue::Add(Object* const* objects, size_t count)
             runQueue = QueueIndex(*type);
             runType = type;
         }
-        m_Queues[runQueue].push_back(Item{&object, object.GetInstanceID(), type});
+        // A queue that must grow takes room for all the objects still to come at once (at least
+        // doubling): a large batch of one class is then never copied to a larger array.
+        dynamic_array<Item>& queue = m_Queues[runQueue];
+        if (queue.size() == queue.capacity())
+            queue.reserve(std::max(queue.capacity() * 2, queue.size() + (count - i)));
+        queue.push_back(Item{&object, object.GetInstanceID(), type});
     }
 }
 

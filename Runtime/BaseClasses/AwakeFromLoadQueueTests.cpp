@@ -186,6 +186,52 @@ TEST_F(AwakeFromLoadQueueTest, QueuesAwakenInFamilyOrder)
         EXPECT_EQ(record.mode, int32_t(kAwakeFromLoadCreatedOrInstantiated));
 }
 
+// A batch of runs of several classes, after single objects and before more, lands each object in
+// its class's queue, in the order of adding, with its ID and class; large batches too.
+TEST_F(AwakeFromLoadQueueTest, BatchesAppendEachObjectToItsQueueInOrder)
+{
+    for (const size_t runLength : {size_t(1), size_t(3), size_t(40)})
+    {
+        AwakeFromLoadQueue queue(kMemTempAlloc);
+        std::vector<Object*> expected[AwakeFromLoadQueue::kQueueCount];
+        const auto single = [&](Object& object, int32_t index) {
+            queue.Add(object);
+            expected[index].push_back(&object);
+        };
+        single(Make<AwakeQueueTestComponent>("single component"), AwakeFromLoadQueue::kComponentQueue);
+        single(Make<AwakeQueueTestAsset>("single asset"), AwakeFromLoadQueue::kAssetQueue);
+
+        std::vector<Object*> batch;
+        const std::pair<int32_t, size_t> runs[] = {{AwakeFromLoadQueue::kComponentQueue, runLength},
+                                                   {AwakeFromLoadQueue::kAssetQueue, 2 * runLength},
+                                                   {AwakeFromLoadQueue::kComponentQueue, 1},
+                                                   {AwakeFromLoadQueue::kManagedObjectHostQueue, runLength}};
+        for (const auto& [index, length] : runs)
+            for (size_t i = 0; i < length; ++i)
+            {
+                Object* object = index == AwakeFromLoadQueue::kComponentQueue ? static_cast<Object*>(&Make<AwakeQueueTestComponent>("component"))
+                                 : index == AwakeFromLoadQueue::kAssetQueue   ? static_cast<Object*>(&Make<AwakeQueueTestAsset>("asset"))
+                                                                              : static_cast<Object*>(&Make<AwakeQueueTestHost>("host"));
+                batch.push_back(object);
+                expected[index].push_back(object);
+            }
+        queue.Add(batch.data(), batch.size());
+        single(Make<AwakeQueueTestAsset>("last asset"), AwakeFromLoadQueue::kAssetQueue);
+
+        for (int32_t index = 0; index < AwakeFromLoadQueue::kQueueCount; ++index)
+        {
+            const dynamic_array<AwakeFromLoadQueue::Item>& items = queue.GetQueue(index);
+            ASSERT_EQ(expected[index].size(), items.size()) << runLength << " queue " << index;
+            for (size_t i = 0; i < items.size(); ++i)
+            {
+                EXPECT_EQ(expected[index][i], items[i].object) << runLength << " queue " << index << " item " << i;
+                EXPECT_EQ(expected[index][i]->GetInstanceID(), items[i].instanceID);
+                EXPECT_EQ(expected[index][i]->GetClassType(), items[i].type);
+            }
+        }
+    }
+}
+
 TEST_F(AwakeFromLoadQueueTest, AwakeAllSortsEachQueueByAscendingInstanceID)
 {
     // Run-time IDs decrease, so the later object has the lower ID.
