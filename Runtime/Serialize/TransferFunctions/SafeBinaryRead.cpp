@@ -180,6 +180,8 @@ inline SafeBinaryRead::ChildAt SafeBinaryRead::FindChildFromCursor(StackedInfo& 
         // size the next child's start is kept for a later search from the first child.
         if (!StepOverSized(child.GetNode(), position))
         {
+            // Skipped through a copy: the position itself, never passed by reference, stays in
+            // a register for the stepping above.
             size_t measured = position;
             SkipStoredNode(child, measured);
             position = measured;
