@@ -348,6 +348,7 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, con
     // The whole file is read in order: larger blocks, the next one read ahead.
     FileCacherRead wholeFileReader(kMemTempAlloc, ResolvePath(GetPathNameInternal(fileIndex)), kWholeFileBlockSize, true);
     CacheReaderBase* ownReader = file.ExchangeReader(&wholeFileReader);
+    file.BeginSequentialReads();
 
     dynamic_array<int64_t> loadable(kMemTempAlloc);
     if (count < 0 || pathIDs == nullptr)
@@ -413,6 +414,7 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, con
     LoadRemainingReferencedObjects(lockFlags);
     if (preallocate)
         m_Remapper->EndReservedRange();
+    file.EndSequentialReads();
     file.ExchangeReader(ownReader);
     m_LoadReferencesImmediately = loadedReferencesImmediately;
     return 0;

@@ -200,6 +200,7 @@ SerializedFile::SerializedFile(MemLabelId label)
 
 SerializedFile::~SerializedFile()
 {
+    EndSequentialReads();
     FreeTypes(m_Types);
     FreeTypes(m_ReferenceTypes);
     VZ_DELETE(m_Reader, m_MemLabel);
@@ -916,9 +917,62 @@ void SerializedFile::AddExternal(const ExternalReference& external)
 
 CacheReaderBase* SerializedFile::ExchangeReader(CacheReaderBase* reader)
 {
+    // A held block belongs to the reader given back.
+    ReleaseSequentialBlock();
     CacheReaderBase* previous = m_Reader;
     m_Reader = reader;
     return previous;
+}
+
+void SerializedFile::BeginSequentialReads()
+{
+    m_SequentialReads = true;
+}
+
+void SerializedFile::EndSequentialReads()
+{
+    ReleaseSequentialBlock();
+    VZ_DELETE(m_SequentialRead, m_MemLabel);
+    m_SequentialRead = nullptr;
+    m_SequentialReads = false;
+}
+
+void SerializedFile::ReleaseSequentialBlock()
+{
+    if (!m_SequentialReaderOpen || m_SequentialReadBusy)
+        return;
+    m_SequentialRead->GetCachedReader().Close();
+    m_SequentialReaderOpen = false;
+}
+
+size_t SerializedFile::ReadSequentially(size_t position, uint32_t size, int32_t options, MemLabelId label, Object& object)
+{
+    // The transfer's options are those of the reads so far; other options need a transfer of
+    // their own.
+    if (m_SequentialRead != nullptr && m_SequentialRead->GetFlags() != options)
+    {
+        ReleaseSequentialBlock();
+        VZ_DELETE(m_SequentialRead, m_MemLabel);
+        m_SequentialRead = nullptr;
+    }
+    if (m_SequentialRead == nullptr)
+        m_SequentialRead = VZ_NEW(BinaryReadTransfer, m_MemLabel)(options, label);
+    BinaryReadTransfer& read = *m_SequentialRead;
+    // What a fresh transfer would start with.
+    read.SetMemoryLabel(label);
+    read.SetUserData(nullptr);
+    CachedReader& reader = read.GetCachedReader();
+    if (m_SequentialReaderOpen)
+        reader.MoveWindow(position, size);
+    else
+        reader.Open(m_Reader, position, size);
+    m_SequentialReaderOpen = true;
+    reader.SetResourceImages(m_ResourceImages);
+    m_SequentialReadBusy = true;
+    s_ObjectHooks->readBinary(object, read);
+    m_SequentialReadBusy = false;
+    const size_t end = reader.EndWindow();
+    return end > position ? end - position : 0;
 }
 
 void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** storedTree, bool* readTolerantly, Object& object)
@@ -953,6 +1007,7 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
         const MemLabelId label = s_ObjectHooks->getMemoryLabel(object);
         if (type.m_TypeTree != nullptr && (type.m_LayoutDiffers != 0 || m_IsBigEndian))
         {
+            ReleaseSequentialBlock();
             SafeBinaryRead read;
             CachedReader& reader = read.Prepare(type.m_TypeTree->Root(), position, record->m_ByteSize, options, label);
             reader.Open(m_Reader, position, record->m_ByteSize);
@@ -967,8 +1022,15 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
                 *readTolerantly = true;
         }
         // The binary transfer cannot swap: a big-endian object without a stored tree stays unread.
+        else if (!m_IsBigEndian && m_SequentialReads && !m_SequentialReadBusy)
+        {
+            const size_t consumed = ReadSequentially(position, record->m_ByteSize, options, label, object);
+            if (consumed != record->m_ByteSize)
+                ReportLayoutMismatch(type.m_ClassType, record->m_ByteSize, consumed, object);
+        }
         else if (!m_IsBigEndian)
         {
+            ReleaseSequentialBlock();
             BinaryReadTransfer read(options, label);
             CachedReader& reader = read.GetCachedReader();
             reader.Open(m_Reader, position, record->m_ByteSize);

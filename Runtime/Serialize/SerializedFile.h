@@ -15,6 +15,7 @@
 #include "Runtime/Utilities/dynamic_array.h"
 #include "Runtime/Utilities/dynamic_block_array.h"
 
+class BinaryReadTransfer;
 class CacheReaderBase;
 class Object;
 class TypeTree;
@@ -141,6 +142,12 @@ public:
     // Reads go through reader from now on; the reader replaced is returned, for the caller to put
     // back before the file is released (the file owns only the reader it made).
     CacheReaderBase* ExchangeReader(CacheReaderBase* reader);
+    // For reads of many objects in a row (a whole-file load): until EndSequentialReads, binary
+    // reads share one transfer, whose cursor keeps the block it holds from one object to the next
+    // instead of releasing it and acquiring it again. Each object's read still starts at its own
+    // bytes and is checked against its own size.
+    void BeginSequentialReads();
+    void EndSequentialReads();
 
     // Drops one reference (a new file holds one); the last one destroys the file, which was made
     // with VZ_NEW under its label.
@@ -186,6 +193,10 @@ private:
     void ReportInvalidFile() const;
     void ReportLayoutMismatch(const ClassType* classType, uint32_t expected, size_t read, Object& object) const;
     void FreeTypes(dynamic_array<SerializedType>& types);
+    // Reads one object with the shared transfer of sequential reads; the bytes it consumed.
+    size_t ReadSequentially(size_t position, uint32_t size, int32_t options, MemLabelId label, Object& object);
+    // Gives back the block the shared transfer holds, before another reader takes the file's blocks.
+    void ReleaseSequentialBlock();
 
     dynamic_array<SerializedType> m_Types;
     dynamic_array<SerializedType> m_ReferenceTypes;
@@ -204,4 +215,10 @@ private:
     CacheReaderBase* m_Reader = nullptr;
     ResourceImageGroup m_ResourceImages;
     std::atomic<int32_t> m_RefCount{1};
+    // The shared transfer of sequential reads (made at their first binary read), whether they are
+    // on, whether its cursor is open on the file's reader, and whether a read is using it.
+    BinaryReadTransfer* m_SequentialRead = nullptr;
+    bool m_SequentialReads = false;
+    bool m_SequentialReaderOpen = false;
+    bool m_SequentialReadBusy = false;
 };

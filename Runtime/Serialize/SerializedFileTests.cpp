@@ -612,40 +612,87 @@ TEST_F(SerializedFileReadTest, WriterOutputReadsBackObjectForObject)
 
     for (const int32_t version : {17, 20})
         for (const bool trees : {false, true})
-        {
-            SerializedFileWriter writer(version, trees);
-            std::vector<serialize_test::StoredForm> forms;
-            for (const auto& [pathID, object] : objects)
-                forms.push_back(serialize_test::StoreObject(*object, kSerializedFileTransfer));
-            const int32_t recordType = writer.AddType(kRecordID, &forms[0].tree);
-            const int32_t allType = writer.AddType(SerializeTestAllFields::GetClassTypeStatic().classID, &forms[1].tree);
-            writer.AddObject(900, recordType, forms[2].bytes.data(), forms[2].bytes.size());
-            writer.AddObject(1, recordType, forms[0].bytes.data(), forms[0].bytes.size());
-            writer.AddObject(2, allType, forms[1].bytes.data(), forms[1].bytes.size());
-            dynamic_array<uint8_t> bytes(kMemTempAlloc);
-            ASSERT_TRUE(writer.Write(bytes));
-
-            TestConsoleCapture capture;
-            Opened opened = Open(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-            ASSERT_EQ(0, opened.code) << version << trees << capture.GetText();
-            EXPECT_EQ(trees, opened->HasTypeTrees());
-            ASSERT_EQ(3u, opened->GetObjects().size());
-            for (size_t i = 0; i < 3; ++i)
+            for (const bool sequential : {false, true})
             {
-                const auto& [pathID, object] = objects[i];
-                Object* copy = Object::Produce(nullptr, object->GetClassType(), kInstanceIDNone, kMemBaseObject, kCreateDefault);
-                m_Objects.push_back(copy);
-                const TypeTree* stored = nullptr;
-                bool tolerant = true;
-                opened->ReadObject(pathID, serialized_file::kReadModeLoading, true, &stored, &tolerant, *copy);
-                EXPECT_FALSE(tolerant) << version << trees << pathID;
-                EXPECT_EQ(trees, stored != nullptr) << version << trees << pathID;
-                EXPECT_EQ(object->GetClassType(), opened->GetClassTypeOfObject(pathID));
-                EXPECT_EQ(forms[i].bytes, serialize_test::StoreObject(*copy, kSerializedFileTransfer).bytes) << version << trees << pathID;
-                EXPECT_EQ(trees ? 0 : -1, opened->GetTypes()[opened->GetObjects()[i].m_TypeIndex].m_LayoutDiffers);
+                SerializedFileWriter writer(version, trees);
+                std::vector<serialize_test::StoredForm> forms;
+                for (const auto& [pathID, object] : objects)
+                    forms.push_back(serialize_test::StoreObject(*object, kSerializedFileTransfer));
+                const int32_t recordType = writer.AddType(kRecordID, &forms[0].tree);
+                const int32_t allType = writer.AddType(SerializeTestAllFields::GetClassTypeStatic().classID, &forms[1].tree);
+                writer.AddObject(900, recordType, forms[2].bytes.data(), forms[2].bytes.size());
+                writer.AddObject(1, recordType, forms[0].bytes.data(), forms[0].bytes.size());
+                writer.AddObject(2, allType, forms[1].bytes.data(), forms[1].bytes.size());
+                dynamic_array<uint8_t> bytes(kMemTempAlloc);
+                ASSERT_TRUE(writer.Write(bytes));
+
+                TestConsoleCapture capture;
+                Opened opened = Open(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+                ASSERT_EQ(0, opened.code) << version << trees << capture.GetText();
+                EXPECT_EQ(trees, opened->HasTypeTrees());
+                ASSERT_EQ(3u, opened->GetObjects().size());
+                if (sequential)
+                    opened->BeginSequentialReads();
+                for (size_t i = 0; i < 3; ++i)
+                {
+                    const auto& [pathID, object] = objects[i];
+                    Object* copy = Object::Produce(nullptr, object->GetClassType(), kInstanceIDNone, kMemBaseObject, kCreateDefault);
+                    m_Objects.push_back(copy);
+                    const TypeTree* stored = nullptr;
+                    bool tolerant = true;
+                    opened->ReadObject(pathID, serialized_file::kReadModeLoading, true, &stored, &tolerant, *copy);
+                    EXPECT_FALSE(tolerant) << version << trees << pathID;
+                    EXPECT_EQ(trees, stored != nullptr) << version << trees << pathID;
+                    EXPECT_EQ(object->GetClassType(), opened->GetClassTypeOfObject(pathID));
+                    EXPECT_EQ(forms[i].bytes, serialize_test::StoreObject(*copy, kSerializedFileTransfer).bytes) << version << trees << pathID;
+                    EXPECT_EQ(trees ? 0 : -1, opened->GetTypes()[opened->GetObjects()[i].m_TypeIndex].m_LayoutDiffers);
+                }
+                if (sequential)
+                    opened->EndSequentialReads();
+                EXPECT_EQ("", capture.GetText()) << version << trees << sequential;
             }
-            EXPECT_EQ("", capture.GetText()) << version << trees;
-        }
+}
+
+TEST_F(SerializedFileReadTest, SequentialReadsStartEachObjectAtItsBytesAndCheckItsSize)
+{
+    // Three objects side by side in one block: the middle one stores 4 bytes more than it reads.
+    const int32_t values[] = {11, 22, 33};
+    FileLayout layout;
+    layout.types.push_back(StoredType{kHostID});
+    std::vector<size_t> sizes;
+    for (int64_t i = 0; i < 3; ++i)
+    {
+        SerializedFileTestHost& host = Make<SerializedFileTestHost>();
+        host.value = values[i];
+        serialize_test::StoredForm form = serialize_test::StoreObject(host);
+        if (i == 1)
+            form.bytes.insert(form.bytes.end(), 4, 0xAB);
+        sizes.push_back(form.bytes.size());
+        AddObject(layout, StoredObject{i + 1, 0, 0, 0}, form.bytes);
+    }
+    Opened opened = Open(Build(layout));
+    ASSERT_EQ(0, opened.code);
+    TestConsoleCapture capture;
+    opened->BeginSequentialReads();
+    // Out of stored order: each read starts at its own object's bytes.
+    for (const int64_t pathID : {int64_t(3), int64_t(1), int64_t(2), int64_t(3)})
+    {
+        SerializedFileTestHost& read = Make<SerializedFileTestHost>();
+        opened->ReadObject(pathID, 1, true, nullptr, nullptr, read);
+        EXPECT_EQ(values[pathID - 1], read.value) << pathID;
+    }
+    opened->EndSequentialReads();
+    char message[512];
+    snprintf(message, sizeof(message), "(Read %d bytes but expected %d bytes)", static_cast<int>(sizes[1] - 4), static_cast<int>(sizes[1]));
+    const std::string text = capture.GetText();
+    const auto countOf = [&text](const std::string& part) {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    };
+    EXPECT_EQ(1u, countOf(message)) << text;
+    EXPECT_EQ(1u, countOf("(Read ")) << text;
 }
 
 TEST_F(SerializedFileReadTest, LayoutIsComparedOncePerTypeRecord)

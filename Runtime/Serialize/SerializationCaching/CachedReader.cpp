@@ -54,6 +54,21 @@ size_t CachedReader::Close()
     return position;
 }
 
+void CachedReader::ReopenAt(size_t position, size_t size)
+{
+    Close();
+    Open(m_Source, position, size);
+}
+
+size_t CachedReader::EndWindowChecked()
+{
+    if (m_Source == nullptr || m_BlockIndex < 0)
+        return 0;
+    const size_t position = GetPosition();
+    CheckBounds(position, 0);
+    return position;
+}
+
 void CachedReader::ChangeBlock(size_t index)
 {
     if (m_BlockIndex >= 0)
@@ -63,8 +78,10 @@ void CachedReader::ChangeBlock(size_t index)
 
     const size_t blockStart = index * m_BlockSize;
     const size_t received = static_cast<size_t>(m_BlockEnd - m_BlockBegin);
+    m_BlockLength = received;
     // A block inside the source that came back short could not be loaded: its bytes are unknown.
-    if (blockStart < m_SourceLength && received < std::min(m_BlockSize, m_SourceLength - blockStart))
+    m_BlockWhole = !(blockStart < m_SourceLength && received < std::min(m_BlockSize, m_SourceLength - blockStart));
+    if (!m_BlockWhole)
         ReportOutOfBounds();
     // Every block ends at the window's end, so the inline paths never read past the window.
     const size_t windowPart = m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0;

@@ -21,6 +21,33 @@ public:
     void Open(CacheReaderBase* source, size_t position, size_t size);
     // Releases the held block; the final stream position.
     size_t Close();
+    // For an open reader: the window becomes [position, position + size) and the reader moves to
+    // position, as Close and Open would; a held block that holds position is kept, not released
+    // and acquired again.
+    void MoveWindow(size_t position, size_t size)
+    {
+        const size_t blockStart = static_cast<size_t>(m_BlockIndex) * m_BlockSize;
+        if (m_BlockIndex < 0 || !m_BlockWhole || position < blockStart || position - blockStart >= m_BlockLength)
+        {
+            ReopenAt(position, size);
+            return;
+        }
+        // The held block lies inside the source and holds position: the window's bounds pass.
+        m_MinimumPosition = position;
+        m_MaximumPosition = position + size;
+        m_OutOfBounds = false;
+        const size_t windowPart = m_MaximumPosition - blockStart;
+        m_BlockEnd = m_BlockBegin + (windowPart < m_BlockLength ? windowPart : m_BlockLength);
+        m_Current = m_BlockBegin + (position - blockStart);
+    }
+    // The final stream position, checked as Close checks it; the held block stays held.
+    size_t EndWindow()
+    {
+        const size_t position = GetPosition();
+        if (m_BlockIndex >= 0 && !m_OutOfBounds && position <= m_SourceLength && position <= m_MaximumPosition && position >= m_MinimumPosition)
+            return position;
+        return EndWindowChecked();
+    }
 
     void SetPosition(size_t position);
     size_t GetPosition() const { return static_cast<size_t>(m_Current - m_BlockBegin) + static_cast<size_t>(m_BlockIndex) * m_BlockSize; }
@@ -98,6 +125,10 @@ public:
     }
 
 private:
+    // Close, then Open on the same source.
+    void ReopenAt(size_t position, size_t size);
+    // EndWindow with the bounds reported when the position passes them.
+    size_t EndWindowChecked();
     // Read from an absolute position.
     void ReadFrom(size_t position, void* dst, size_t size);
     size_t BytesLeftInBlock() const { return m_Current < m_BlockEnd ? static_cast<size_t>(m_BlockEnd - m_Current) : 0; }
@@ -117,6 +148,9 @@ private:
     const char* m_BlockEnd = nullptr;
     CacheReaderBase* m_Source = nullptr;
     int32_t m_BlockIndex = -1;
+    // The bytes the held block lent, before the window cut them, and whether they are all it has.
+    bool m_BlockWhole = false;
+    size_t m_BlockLength = 0;
     size_t m_BlockSize = 0;
     size_t m_MinimumPosition = 0;
     size_t m_MaximumPosition = 0;

@@ -126,6 +126,70 @@ TEST(SerializeCachedReader, OneOutOfRangeReadIsReportedOnceAndEveryLaterReadGive
     EXPECT_EQ(1u, CountOf(capture.GetText(), kCorrupted));
 }
 
+TEST(SerializeCachedReader, MovingTheWindowKeepsTheHeldBlockOnlyWhenItHoldsTheNewStart)
+{
+    // Each row: the first window, then the next one; the value the next window starts with, its
+    // end, and how many blocks the source lent in all.
+    struct Row
+    {
+        size_t firstPosition, firstSize, nextPosition, nextSize;
+        int acquired;
+    };
+    const Row rows[] = {
+        {0, 4, 4, 4, 1},   // the next window starts in the held block
+        {2, 4, 6, 6, 2},   // it starts there and ends in the following block
+        {0, 4, 8, 4, 2},   // it starts at the following block's first byte
+        {16, 4, 4, 4, 2},  // it starts before the held block
+        {20, 8, 30, 2, 2}, // the first window's read went on to the next block, which holds the start
+    };
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(row.nextPosition);
+        CountingSource source(64, 8);
+        CachedReader reader;
+        reader.Open(&source, row.firstPosition, row.firstSize);
+        std::vector<char> first(row.firstSize);
+        reader.ReadBytes(first.data(), first.size());
+        EXPECT_EQ(row.firstPosition + row.firstSize, reader.EndWindow());
+
+        reader.MoveWindow(row.nextPosition, row.nextSize);
+        EXPECT_EQ(row.nextPosition, reader.GetPosition());
+        uint16_t value = 0;
+        reader.Read(value);
+        EXPECT_EQ(uint16_t(row.nextPosition | ((row.nextPosition + 1) << 8)), value);
+        reader.Skip(row.nextSize - sizeof(value));
+        EXPECT_FALSE(reader.IsOutOfBounds());
+        EXPECT_EQ(row.nextPosition + row.nextSize, reader.Close());
+        EXPECT_EQ(row.acquired, source.acquired);
+        EXPECT_EQ(source.acquired, source.released);
+    }
+}
+
+TEST(SerializeCachedReader, AMovedWindowBoundsItsReadsAndStartsInBoundsAfterAWindowThatWentOut)
+{
+    CountingSource source(64, 16);
+    CachedReader reader;
+    TestConsoleCapture capture;
+    reader.Open(&source, 0, 4);
+    uint64_t past = 7;
+    reader.Read(past); // leaves the window [0, 4)
+    EXPECT_TRUE(reader.IsOutOfBounds());
+    EXPECT_EQ(1u, CountOf(capture.GetText(), kCorrupted));
+
+    reader.MoveWindow(4, 4); // same block: in bounds again
+    EXPECT_FALSE(reader.IsOutOfBounds());
+    uint32_t inside = 0;
+    reader.Read(inside);
+    EXPECT_EQ(Word(4), inside);
+    EXPECT_EQ(8u, reader.EndWindow());
+    uint8_t beyond = 3;
+    reader.Read(beyond); // the moved window ends at 8, inside the held block
+    EXPECT_EQ(0, beyond);
+    EXPECT_EQ(2u, CountOf(capture.GetText(), kCorrupted));
+    EXPECT_EQ(1, source.acquired);
+    reader.Close();
+}
+
 TEST(SerializeCachedReader, ReadsBeforeTheWindowOrPastTheSourceAreCorruption)
 {
     CountingSource source(20, 8);
