@@ -355,13 +355,25 @@ private:
     // LoadObject; unqueued says that the activation queue holds no entry of id, which then is
     // not searched for.
     Object* LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags, bool unqueued);
-    // Loads each record (0 IDs only advance the progress) until loading is aborted. Unqueued
-    // says that no record's ID has an entry in the activation queue as the loop starts and that
-    // no two records share an ID.
-    void LoadRecords(const dynamic_array<LoadRecord>& records, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags,
-                     bool unqueued);
-    // Starts loading the activation-queue buckets of records [first, last).
-    void PrefetchQueueEntries(const dynamic_array<LoadRecord>& records, size_t first, size_t last);
+    // The objects one load goes through: records, or (a whole-file load, which needs no copy of
+    // its file index per object) the path IDs of one file with their IDs.
+    struct LoadList
+    {
+        const LoadRecord* records = nullptr;
+        int32_t fileIndex = -1;
+        const int64_t* pathIDs = nullptr;
+        const InstanceID* ids = nullptr;
+        size_t count = 0;
+
+        InstanceID IDAt(size_t i) const { return records != nullptr ? records[i].second : ids[i]; }
+        FileObjectID KeyAt(size_t i) const { return records != nullptr ? records[i].first : FileObjectID{fileIndex, pathIDs[i]}; }
+    };
+    // Loads each object of the list (0 IDs only advance the progress) until loading is aborted.
+    // Unqueued says that no ID of the list has an entry in the activation queue as the loop
+    // starts and that no two share an ID.
+    void LoadRecords(const LoadList& list, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags, bool unqueued);
+    // Starts loading the activation-queue buckets of the list's objects [first, last).
+    void PrefetchQueueEntries(const LoadList& list, size_t first, size_t last);
     // Takes an object that will never be read out of the queue and frees it.
     void DropFromQueue(InstanceID id);
     // Erases the entry (the integration mutex held); the entry after it.

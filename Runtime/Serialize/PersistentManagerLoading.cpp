@@ -258,15 +258,15 @@ void PersistentManager::ClearQueuedAndRegistered(InstanceID* ids, size_t count)
     Hooks()->clearRegistered(ids, count);
 }
 
-void PersistentManager::PrefetchQueueEntries(const dynamic_array<LoadRecord>& records, size_t first, size_t last)
+void PersistentManager::PrefetchQueueEntries(const LoadList& list, size_t first, size_t last)
 {
     MutexAutoLock integration(m_IntegrationMutex);
     for (size_t i = first; i < last; ++i)
-        m_ActivationQueue.prefetch(records[i].second);
+        m_ActivationQueue.prefetch(list.IDAt(i));
 }
 
-void PersistentManager::LoadRecords(const dynamic_array<LoadRecord>& records, SerializedFile* file, bool persistent, LoadProgress* progress,
-                                    int32_t lockFlags, bool unqueued)
+void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags,
+                                    bool unqueued)
 {
     // Another thread only takes entries out of the queue; entries come in only by productions,
     // which hold the manager mutex, as this loop does. While each one made since the loop began
@@ -276,20 +276,21 @@ void PersistentManager::LoadRecords(const dynamic_array<LoadRecord>& records, Se
     // larger than the caches. The buckets of the records a run ahead are asked for before, under
     // one hold of the queue's lock per run, so that load finds its bucket in the cache.
     constexpr size_t kPrefetchRun = 16;
-    PrefetchQueueEntries(records, 0, std::min(records.size(), kPrefetchRun));
-    for (size_t i = 0; i < records.size(); ++i)
+    const size_t count = list.count;
+    PrefetchQueueEntries(list, 0, std::min(count, kPrefetchRun));
+    for (size_t i = 0; i < count; ++i)
     {
         if (IsLoadingAborted())
             break;
-        if (i % kPrefetchRun == 0 && i + kPrefetchRun < records.size())
-            PrefetchQueueEntries(records, i + kPrefetchRun, std::min(records.size(), i + 2 * kPrefetchRun));
-        const LoadRecord& record = records[i];
+        if (i % kPrefetchRun == 0 && i + kPrefetchRun < count)
+            PrefetchQueueEntries(list, i + kPrefetchRun, std::min(count, i + 2 * kPrefetchRun));
         if (progress != nullptr)
             progress->Step();
-        if (record.second == kInstanceIDNone)
+        const InstanceID id = list.IDAt(i);
+        if (id == kInstanceIDNone)
             continue;
         const uint64_t producedBefore = m_ProducedEntryCount;
-        Object* object = LoadObject(record.second, record.first, file, persistent, lockFlags, unqueued);
+        Object* object = LoadObject(id, list.KeyAt(i), file, persistent, lockFlags, unqueued);
         unqueued = unqueued && m_ProducedEntryCount == producedBefore + (object != nullptr ? 1 : 0);
         if (object != nullptr && progress != nullptr)
             progress->Report(*object);
@@ -323,7 +324,10 @@ void PersistentManager::LoadObjects(const InstanceID* ids, size_t count, LoadPro
     }
     if (sort)
         std::stable_sort(records.begin(), records.end(), &ByFileAndPathID);
-    LoadRecords(records, nullptr, true, progress, lockFlags, false);
+    LoadList list;
+    list.records = records.data();
+    list.count = records.size();
+    LoadRecords(list, nullptr, true, progress, lockFlags, false);
     LoadRemainingReferencedObjects(lockFlags);
 }
 
@@ -374,43 +378,42 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, con
         MutexAutoLock integration(m_IntegrationMutex);
         m_ActivationQueue.reserve(m_ActivationQueue.size() + static_cast<size_t>(count));
     }
-    // One record per object, with its ID from the remapper. An ID the remapper makes now was
-    // never handed out, so no object queued or registered has it: only the records of IDs up to
-    // the highest one before are checked, and cleared when queued or registered.
-    dynamic_array<LoadRecord> records(kMemTempAlloc);
-    records.reserve(static_cast<size_t>(count));
+    // One ID per object, from the remapper. An ID the remapper makes now was never handed out,
+    // so no object queued or registered has it: only the IDs up to the highest one before are
+    // checked, and cleared when queued or registered.
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    ids.reserve(static_cast<size_t>(count));
     dynamic_array<size_t> known(kMemTempAlloc);
     const InstanceID highestBefore = m_Remapper->GetHighestInstanceID();
     for (int32_t i = 0; i < count; ++i)
     {
-        const FileObjectID key{fileIndex, pathIDs[i]};
-        const InstanceID id = m_Remapper->FileObjectToInstanceID(key);
+        const InstanceID id = m_Remapper->FileObjectToInstanceID(FileObjectID{fileIndex, pathIDs[i]});
         if (!preallocate && id <= highestBefore)
-            known.push_back(records.size());
-        records.push_back(LoadRecord(key, id));
+            known.push_back(ids.size());
+        ids.push_back(id);
     }
     if (!known.empty())
     {
         dynamic_array<InstanceID> knownIDs(kMemTempAlloc);
         knownIDs.reserve(known.size());
         for (size_t i : known)
-            knownIDs.push_back(records[i].second);
+            knownIDs.push_back(ids[i]);
         ClearQueuedAndRegistered(knownIDs.data(), knownIDs.size());
         for (size_t k = 0; k < known.size(); ++k)
-            records[known[k]].second = knownIDs[k];
+            ids[known[k]] = knownIDs[k];
     }
     if (outIDs != nullptr)
-    {
-        outIDs->clear();
-        outIDs->reserve(records.size());
-        for (const LoadRecord& record : records)
-            outIDs->push_back(record.second);
-    }
+        outIDs->assign(ids.begin(), ids.end());
 
     // No ID is queued now (those handed out before were cleared, the others are new), and path
     // IDs in ascending order are of distinct objects.
     const bool ascending = std::adjacent_find(pathIDs, pathIDs + count, [](int64_t a, int64_t b) { return a >= b; }) == pathIDs + count;
-    LoadRecords(records, &file, (options & kLoadFilePreallocateIDs) == 0, progress, lockFlags, ascending);
+    LoadList list;
+    list.fileIndex = fileIndex;
+    list.pathIDs = pathIDs;
+    list.ids = ids.data();
+    list.count = ids.size();
+    LoadRecords(list, &file, (options & kLoadFilePreallocateIDs) == 0, progress, lockFlags, ascending);
     LoadRemainingReferencedObjects(lockFlags);
     if (preallocate)
         m_Remapper->EndReservedRange();
