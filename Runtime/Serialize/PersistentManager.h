@@ -336,8 +336,9 @@ private:
     void AppendLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs, dynamic_array<const ClassType*>* classes);
     void LearnLocalFileID(int32_t fileIndex, int32_t localFileID, int32_t globalIndex);
     // Creates the object of the file's record under id and queues it unread; null (after an
-    // error) when its class cannot be produced.
-    Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, bool loadRequested);
+    // error) when its class cannot be produced. namesScript, when given, receives whether the
+    // record's stored type names a script.
+    Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, bool loadRequested, bool* namesScript = nullptr);
     // The loaded script object of the ID (queued or registered), when it is of the script class.
     Object* FindScriptObject(InstanceID scriptID);
     // The instance ID of the script an object of the class names in its stored type; none for

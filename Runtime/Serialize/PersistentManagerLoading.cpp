@@ -109,11 +109,14 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     // Read once per load: a script read ahead of its host is not read again at its own record.
     if (isRead)
         return object;
+    // An object produced here from a record that names no script has none to read ahead.
+    bool namesScript = true;
     if (object == nullptr)
-        object = ProduceObject(*file, identifier.fileIndex, identifier.pathID, id, true);
+        object = ProduceObject(*file, identifier.fileIndex, identifier.pathID, id, true, &namesScript);
     if (object == nullptr)
         return nullptr;
-    LoadScriptAheadOfHost(*object, *file, identifier, persistent, lockFlags);
+    if (namesScript)
+        LoadScriptAheadOfHost(*object, *file, identifier, persistent, lockFlags);
 
     const TypeTree* storedTree = nullptr;
     bool readTolerantly = false;
@@ -131,13 +134,16 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     return object;
 }
 
-Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, bool loadRequested)
+Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, bool loadRequested,
+                                         bool* namesScript)
 {
     const ClassType* type = nullptr;
     LocalFileObjectID script;
     MemLabelId label = kMemSerialization;
     if (!file.GetObjectInfo(pathID, type, script, label))
         return nullptr;
+    if (namesScript != nullptr)
+        *namesScript = script.pathID != 0;
     const SerializedFileObjectHooks* classes = GetSerializedFileObjectHooks();
     Object* object = type != nullptr ? Hooks()->produce(*type, id, label) : nullptr;
     if (object == nullptr)
