@@ -338,7 +338,8 @@ private:
     // Creates the object of the file's record under id and queues it unread; null (after an
     // error) when its class cannot be produced. namesScript, when given, receives whether the
     // record's stored type names a script.
-    Object* ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, bool loadRequested, bool* namesScript = nullptr);
+    Object* ProduceObject(SerializedFile& file, int32_t fileIndex, const SerializedObjectRecord& record, InstanceID id, bool loadRequested,
+                          bool* namesScript = nullptr);
     // The loaded script object of the ID (queued or registered), when it is of the script class.
     Object* FindScriptObject(InstanceID scriptID);
     // The instance ID of the script an object of the class names in its stored type; none for

@@ -90,7 +90,8 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     if (file == nullptr)
         file = GetStream(identifier.fileIndex).file;
     // An object destroyed from its file is refused however it is asked for.
-    if (file == nullptr || !file->IsAvailable(identifier.pathID) || IsUnpersistent(slot, identifier.pathID))
+    const SerializedObjectRecord* record = file != nullptr ? file->GetObjectRecord(identifier.pathID) : nullptr;
+    if (record == nullptr || IsUnpersistent(slot, identifier.pathID))
         return nullptr;
 
     Object* object = nullptr;
@@ -112,7 +113,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     // An object produced here from a record that names no script has none to read ahead.
     bool namesScript = true;
     if (object == nullptr)
-        object = ProduceObject(*file, identifier.fileIndex, identifier.pathID, id, true, &namesScript);
+        object = ProduceObject(*file, identifier.fileIndex, *record, id, true, &namesScript);
     if (object == nullptr)
         return nullptr;
     if (namesScript)
@@ -121,7 +122,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     const TypeTree* storedTree = nullptr;
     bool readTolerantly = false;
     SetActiveRead(identifier.fileIndex);
-    file->ReadObject(identifier.pathID, serialized_file::kReadModeLoading, persistent, &storedTree, &readTolerantly, *object);
+    file->ReadObject(*record, serialized_file::kReadModeLoading, persistent, &storedTree, &readTolerantly, *object);
     SetActiveRead(-1);
     Hooks()->didReadFromFile(*object);
 
@@ -134,14 +135,13 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     return object;
 }
 
-Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, int64_t pathID, InstanceID id, bool loadRequested,
-                                         bool* namesScript)
+Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, const SerializedObjectRecord& record, InstanceID id,
+                                         bool loadRequested, bool* namesScript)
 {
     const ClassType* type = nullptr;
     LocalFileObjectID script;
     MemLabelId label = kMemSerialization;
-    if (!file.GetObjectInfo(pathID, type, script, label))
-        return nullptr;
+    file.GetObjectInfo(record, type, script, label);
     if (namesScript != nullptr)
         *namesScript = script.pathID != 0;
     const SerializedFileObjectHooks* classes = GetSerializedFileObjectHooks();
@@ -241,7 +241,8 @@ Object* PersistentManager::FindOrProduceObject(InstanceID id, int32_t lockFlags)
     SerializedFile* file = GetSerializedFile(key.fileIndex, lockFlags);
     if (file == nullptr || IsUnpersistent(m_Streams[key.fileIndex], key.pathID))
         return nullptr;
-    return ProduceObject(*file, key.fileIndex, key.pathID, id, false);
+    const SerializedObjectRecord* record = file->GetObjectRecord(key.pathID);
+    return record != nullptr ? ProduceObject(*file, key.fileIndex, *record, id, false) : nullptr;
 }
 
 void PersistentManager::SetActiveRead(int32_t fileIndex)

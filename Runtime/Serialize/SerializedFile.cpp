@@ -862,18 +862,29 @@ int64_t SerializedFile::GetHighestPathID() const
     return m_Objects.empty() ? 0 : m_Objects.back().m_PathID;
 }
 
+const SerializedObjectRecord* SerializedFile::GetObjectRecord(int64_t pathID) const
+{
+    return FindObject(pathID);
+}
+
 bool SerializedFile::GetObjectInfo(int64_t pathID, const ClassType*& classType, LocalFileObjectID& script, MemLabelId& label) const
 {
     const SerializedObjectRecord* object = FindObject(pathID);
     if (object == nullptr)
         return false;
-    const SerializedType& type = m_Types[object->m_TypeIndex];
+    GetObjectInfo(*object, classType, script, label);
+    return true;
+}
+
+void SerializedFile::GetObjectInfo(const SerializedObjectRecord& record, const ClassType*& classType, LocalFileObjectID& script,
+                                   MemLabelId& label) const
+{
+    const SerializedType& type = m_Types[record.m_TypeIndex];
     classType = type.m_ClassType;
     script = LocalFileObjectID{-1, 0};
     if (type.m_ScriptTypeIndex >= 0 && static_cast<size_t>(type.m_ScriptTypeIndex) < m_ScriptTypes.size())
         script = m_ScriptTypes[type.m_ScriptTypeIndex];
     label = m_MemLabel;
-    return true;
 }
 
 void SerializedFile::GetProducibleObjectIDs(dynamic_array<int64_t>& out) const
@@ -977,12 +988,20 @@ size_t SerializedFile::ReadSequentially(size_t position, uint32_t size, int32_t 
 
 void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** storedTree, bool* readTolerantly, Object& object)
 {
+    if (const SerializedObjectRecord* record = FindObject(pathID))
+        ReadObject(*record, mode, persistent, storedTree, readTolerantly, object);
+    else if (readTolerantly != nullptr)
+        *readTolerantly = false;
+}
+
+void SerializedFile::ReadObject(const SerializedObjectRecord& record, int32_t mode, bool persistent, const TypeTree** storedTree,
+                                bool* readTolerantly, Object& object)
+{
     if (readTolerantly != nullptr)
         *readTolerantly = false;
-    const SerializedObjectRecord* record = FindObject(pathID);
-    if (record == nullptr || s_ObjectHooks == nullptr)
+    if (s_ObjectHooks == nullptr)
         return;
-    SerializedType& type = m_Types[record->m_TypeIndex];
+    SerializedType& type = m_Types[record.m_TypeIndex];
 
     // The stored layout is compared with the running class's once per type record.
     if (m_HasTypeTrees && type.m_MayCompareLayout && type.m_LayoutDiffers == -1)
@@ -994,7 +1013,7 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
     }
 
     s_ObjectHooks->setPersistent(object, persistent);
-    if (record->m_ByteSize == 0)
+    if (record.m_ByteSize == 0)
         s_ObjectHooks->reset(object);
     else
     {
@@ -1003,43 +1022,43 @@ void SerializedFile::ReadObject(int64_t pathID, int32_t mode, bool persistent, c
             options |= kTransferSwapEndianess;
         if (mode == kReadModeLoading)
             options |= kTransferResolveAmongLoadedObjects;
-        const size_t position = static_cast<size_t>(m_StartOffset) + record->m_ByteStart;
+        const size_t position = static_cast<size_t>(m_StartOffset) + record.m_ByteStart;
         const MemLabelId label = s_ObjectHooks->getMemoryLabel(object);
         if (type.m_TypeTree != nullptr && (type.m_LayoutDiffers != 0 || m_IsBigEndian))
         {
             ReleaseSequentialBlock();
             SafeBinaryRead read;
-            CachedReader& reader = read.Prepare(type.m_TypeTree->Root(), position, record->m_ByteSize, options, label);
-            reader.Open(m_Reader, position, record->m_ByteSize);
+            CachedReader& reader = read.Prepare(type.m_TypeTree->Root(), position, record.m_ByteSize, options, label);
+            reader.Open(m_Reader, position, record.m_ByteSize);
             reader.SetResourceImages(m_ResourceImages);
             s_ObjectHooks->reset(object);
             s_ObjectHooks->readTolerant(object, read);
             const size_t end = reader.Close();
             const size_t consumed = end > position ? end - position : 0;
-            if (consumed > record->m_ByteSize)
-                ReportLayoutMismatch(type.m_ClassType, record->m_ByteSize, consumed, object);
+            if (consumed > record.m_ByteSize)
+                ReportLayoutMismatch(type.m_ClassType, record.m_ByteSize, consumed, object);
             if (readTolerantly != nullptr)
                 *readTolerantly = true;
         }
         // The binary transfer cannot swap: a big-endian object without a stored tree stays unread.
         else if (!m_IsBigEndian && m_SequentialReads && !m_SequentialReadBusy)
         {
-            const size_t consumed = ReadSequentially(position, record->m_ByteSize, options, label, object);
-            if (consumed != record->m_ByteSize)
-                ReportLayoutMismatch(type.m_ClassType, record->m_ByteSize, consumed, object);
+            const size_t consumed = ReadSequentially(position, record.m_ByteSize, options, label, object);
+            if (consumed != record.m_ByteSize)
+                ReportLayoutMismatch(type.m_ClassType, record.m_ByteSize, consumed, object);
         }
         else if (!m_IsBigEndian)
         {
             ReleaseSequentialBlock();
             BinaryReadTransfer read(options, label);
             CachedReader& reader = read.GetCachedReader();
-            reader.Open(m_Reader, position, record->m_ByteSize);
+            reader.Open(m_Reader, position, record.m_ByteSize);
             reader.SetResourceImages(m_ResourceImages);
             s_ObjectHooks->readBinary(object, read);
             const size_t end = reader.Close();
             const size_t consumed = end > position ? end - position : 0;
-            if (consumed != record->m_ByteSize)
-                ReportLayoutMismatch(type.m_ClassType, record->m_ByteSize, consumed, object);
+            if (consumed != record.m_ByteSize)
+                ReportLayoutMismatch(type.m_ClassType, record.m_ByteSize, consumed, object);
         }
     }
     if (storedTree != nullptr)

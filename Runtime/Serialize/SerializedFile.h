@@ -127,8 +127,11 @@ public:
     bool IsAvailable(int64_t pathID) const;
     const ClassType* GetClassTypeOfObject(int64_t pathID) const;
     int64_t GetHighestPathID() const;
+    // The record of the stored object, null when there is none; it stays valid while the file is open.
+    const SerializedObjectRecord* GetObjectRecord(int64_t pathID) const;
     // The object's class, the script reference of its type ({-1, 0} without one) and the file's label.
     bool GetObjectInfo(int64_t pathID, const ClassType*& classType, LocalFileObjectID& script, MemLabelId& label) const;
+    void GetObjectInfo(const SerializedObjectRecord& record, const ClassType*& classType, LocalFileObjectID& script, MemLabelId& label) const;
     // Appends, in table order, the path IDs of the objects whose class can be produced.
     void GetProducibleObjectIDs(dynamic_array<int64_t>& out) const;
     // The same with each object's class (out and classes stay parallel).
@@ -137,6 +140,9 @@ public:
     // Reads the stored object into object (an absent path ID does nothing). storedTree receives
     // the type's stored tree, readTolerantly whether the tolerant reader was used.
     void ReadObject(int64_t pathID, int32_t mode, bool persistent, const TypeTree** storedTree, bool* readTolerantly, Object& object);
+    // The same for a record of this file.
+    void ReadObject(const SerializedObjectRecord& record, int32_t mode, bool persistent, const TypeTree** storedTree, bool* readTolerantly,
+                    Object& object);
 
     void AddExternal(const ExternalReference& external);
     // Reads go through reader from now on; the reader replaced is returned, for the caller to put
