@@ -144,10 +144,16 @@ struct SerializedFile::MetadataParse : serialize_detail::MetadataCursor
     {
         if (Left() < sizeof(T))
             return false;
+        ReadInside<kSwap>(value);
+        return true;
+    }
+    // Read for a value the caller has found inside the metadata.
+    template<bool kSwap, typename T>
+    void ReadInside(T& value)
+    {
         memcpy(&value, position, sizeof(T));
         position += sizeof(T);
         value = FromStored<kSwap>(value);
-        return true;
     }
 
     // Four 32-bit words (a hash or a GUID), each in the file's byte order.
@@ -477,14 +483,23 @@ bool SerializedFile::ParseMetadata(const uint8_t* begin, const uint8_t* end, uin
     const bool keepStored = version <= 16;
     if (keepStored)
         parse.objects.resize_uninitialized(static_cast<size_t>(objectCount));
+    constexpr size_t kRecordBytes = sizeof(int64_t) + 3 * sizeof(uint32_t);
     for (int32_t i = 0; i < objectCount; ++i)
     {
         SerializedObjectRecord& object = m_Objects[i];
         MetadataParse::StoredObject stored{-1, -1, false};
-        if (!parse.ReadPathID<kSwap>(version, object.m_PathID))
-            return false;
         uint32_t byteStart = 0, byteSize = 0, type = 0;
-        if (!parse.Read<kSwap>(byteStart) || !parse.Read<kSwap>(byteSize) || !parse.Read<kSwap>(type))
+        // From format 17 on a record is its padded path ID and three words and nothing else: one
+        // check that they all lie in the metadata serves the whole record.
+        if (version >= 17 && parse.AlignToFour() && parse.Left() >= kRecordBytes)
+        {
+            parse.ReadInside<kSwap>(object.m_PathID);
+            parse.ReadInside<kSwap>(byteStart);
+            parse.ReadInside<kSwap>(byteSize);
+            parse.ReadInside<kSwap>(type);
+        }
+        else if (!parse.ReadPathID<kSwap>(version, object.m_PathID) || !parse.Read<kSwap>(byteStart) || !parse.Read<kSwap>(byteSize) ||
+                 !parse.Read<kSwap>(type))
             return false;
         if (version < 16 && !parse.Read<kSwap>(stored.classID))
             return false;
