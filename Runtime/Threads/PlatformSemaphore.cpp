@@ -5,6 +5,7 @@
 #include <linux/futex.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include "Runtime/Threads/CacheLine.h"
 #include "Runtime/Threads/Clocks.h"
 #include "Runtime/Threads/Thread.h"
 
@@ -149,6 +150,9 @@ void PlatformSemaphore::Signal(int32_t count)
 {
     if (count <= 0)
         return;
+    // The word is read to compute the swap that follows: its line is asked for owned at once, so
+    // that it comes over once from the spinning waiters, not shared and then again for the swap.
+    PrefetchForWrite(&m_State);
     uint64_t state = m_State.load(std::memory_order_relaxed);
     uint64_t next;
     do
@@ -163,6 +167,7 @@ int32_t PlatformSemaphore::SignalBounded(int32_t count, int32_t maximum)
 {
     if (count <= 0)
         return 0;
+    PrefetchForWrite(&m_State);
     uint64_t state = m_State.load(std::memory_order_relaxed);
     uint64_t next;
     uint32_t added;
