@@ -15,7 +15,7 @@ constexpr size_t kNodeBlockSize = sizeof(AtomicNode) + 16;
 BackgroundJobQueue::BackgroundJobQueue()
     : m_Label(kMemThread)
 {
-    void* memory = VZ_MALLOC_ALIGNED(kMemJobScheduler, sizeof(JobQueue), 16);
+    void* memory = VZ_MALLOC_ALIGNED(kMemJobScheduler, sizeof(JobQueue), alignof(JobQueue));
     m_JobQueue = new (memory) JobQueue(kWorkerCount, kTempStackSize, -1, "Background Job", "Worker");
     m_JobQueue->SetWorkerPriority(0);
     m_MainThreadJobs = CreateAtomicQueue(m_Label);

@@ -60,6 +60,8 @@ public:
     AtomicNode* Pop();
     // Takes the whole chain, top first.
     AtomicNode* PopAll();
+    // Starts taking the head's line for a push that follows soon (see AtomicQueue's).
+    void PrefetchForPush() const { PrefetchForWrite(&m_Head); }
     // By a plain read, which leaves the line shared: a look, not a synchronisation.
     bool IsEmpty() const { return m_Head.PeekPointer() == nullptr; }
 
@@ -90,6 +92,10 @@ public:
     void Enqueue(AtomicNode* node) { EnqueueAll(node, node); }
     // Enqueues a chain already linked from first to last.
     void EnqueueAll(AtomicNode* first, AtomicNode* last);
+    // Starts taking the line of the last node, whose link the next enqueue writes, so that its
+    // transfer from the consumer that last read it overlaps the producer's other work. Only a
+    // hint: another producer may have moved the tail on meanwhile, and a prefetch never faults.
+    void PrefetchForEnqueue() const { PrefetchForWrite(m_Tail.load(std::memory_order_relaxed)); }
     // A node carrying the oldest payload, or null when empty.
     AtomicNode* Dequeue();
     bool IsEmpty() const;

@@ -324,6 +324,9 @@ JobGroup* JobQueue::AllocateGroup()
         if (AtomicNode* below = AtomicNodeNext(node))
             __builtin_prefetch(below, 1);
         group = static_cast<JobGroup*>(node->data[0]);
+        // Both lines of the record are written next, most likely after another thread recycled it.
+        PrefetchForWrite(group);
+        PrefetchForWrite(reinterpret_cast<const char*>(group) + kCacheLineSize);
         group->queueNode = node;
     }
     else
@@ -522,6 +525,12 @@ JobFence JobQueue::ScheduleGroup(JobGroup* group, ScheduleMode mode)
         RecycleGroup(group);
         return JobFence();
     }
+    // The line written below that other threads had last (the ready stack's head or the queue's
+    // last node) is asked for now, so that its transfer overlaps the pending count's.
+    if (mode == kScheduleNow)
+        m_ReadyJobs->PrefetchForPush();
+    else
+        m_ScheduledGroups->PrefetchForEnqueue();
     // Once placed the group may complete and be recycled on another thread: read it first.
     const JobFence fence(group, uint32_t(group->scheduledTag + 2));
     const uint32_t jobCount = group->jobCount;

@@ -210,22 +210,21 @@ private:
     bool SleepUntilComplete(JobGroup* group, uint64_t runningTag);
 
     // Fields read on every pass (written only at construction and shutdown), then the fields
-    // written per job or per wake-up, each on cache lines of its own: idle workers spin reading
-    // the job semaphore, so a write to a neighbour would cost the writer a line transfer.
+    // written per job or per wake-up, on cache lines of their own: idle workers spin reading the
+    // job semaphore, so a write to a neighbour would cost the writer a line transfer.
     AtomicStack* m_ReadyJobs;
     AtomicQueue* m_ScheduledGroups;
     JobFence m_DefaultDependency;
     dynamic_array<Worker> m_Workers;
     int32_t m_WorkerCount = 0;
     std::atomic<int32_t> m_ShutdownMode{kRunning};
-    [[maybe_unused]] char m_Separator0[kCacheLineSize];
-    BoundedSemaphore m_JobSemaphore;
-    [[maybe_unused]] char m_Separator1[kCacheLineSize];
+    // The job semaphore and the pending count share a line: the scheduling thread writes the
+    // count and then signals for every group, and an idle worker reads the count just before it
+    // waits on the semaphore, so one transfer of the line serves both sides' accesses.
+    alignas(kCacheLineSize) BoundedSemaphore m_JobSemaphore;
     std::atomic<int32_t> m_PendingJobs{0};
-    [[maybe_unused]] char m_Separator2[kCacheLineSize];
-    std::atomic<uint64_t> m_WorkerCounts{0};
+    alignas(kCacheLineSize) std::atomic<uint64_t> m_WorkerCounts{0};
     BoundedSemaphore m_ParkSemaphore;
-    [[maybe_unused]] char m_Separator3[kCacheLineSize];
 };
 
 // The main job queue.
