@@ -192,9 +192,9 @@ void JobQueue::WorkerMain()
             CountActive();
             continue;
         }
-        if (AtomicNode* job = m_ReadyJobs->Pop())
+        if (JobNode* job = PopReadyJob())
         {
-            ExecuteJob(reinterpret_cast<JobNode*>(job), false);
+            ExecuteJob(job, false);
             ranJob = true;
             emptyLoops = 0;
             continue;
@@ -435,6 +435,16 @@ void JobQueue::PushReady(JobNode* first, JobNode* last, uint32_t count, const Jo
         WakeWorkers(count);
 }
 
+JobNode* JobQueue::PopReadyJob()
+{
+    // Idle workers and waiting threads look here on every pass, mostly to find it empty: a plain
+    // read then leaves the head's line shared among them, where a pop would take it to each in
+    // turn (a pop asks for the line owned before it reads the head).
+    if (m_ReadyJobs->IsEmpty())
+        return nullptr;
+    return reinterpret_cast<JobNode*>(m_ReadyJobs->Pop());
+}
+
 JobNode* JobQueue::Activate(JobGroup* group)
 {
     JobNode* first = group->firstJob;
@@ -649,7 +659,10 @@ bool JobQueue::ActivateDequeuedGroup(AtomicNode* node)
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     if (group->queueNode != node)
         group->queueNode = node;
-    JobNode* first = Activate(group);
+    // Tags only grow and this thread holds a reference, so a tag past the scheduled one means the
+    // group has been started: seen by a plain read, the line stays shared with the thread that
+    // runs the group instead of being taken for a swap that must fail.
+    JobNode* first = group->state.PeekTag() == group->scheduledTag ? Activate(group) : nullptr;
     if (first == nullptr)
     {
         // A waiting thread or a dependent group started it first.
@@ -760,9 +773,9 @@ void JobQueue::ResumeWaiters(JobNode* waiters)
 
 bool JobQueue::ExecuteOneJob()
 {
-    if (AtomicNode* job = m_ReadyJobs->Pop())
+    if (JobNode* job = PopReadyJob())
     {
-        ExecuteJob(reinterpret_cast<JobNode*>(job), false);
+        ExecuteJob(job, false);
         return true;
     }
     if (AtomicNode* node = m_ScheduledGroups->Dequeue())
@@ -841,11 +854,10 @@ void JobQueue::WaitForJobGroup(JobGroup* group, uint32_t fenceTag, WaitMode mode
             SleepUntilComplete(group, tag);
             continue;
         }
-        if (AtomicNode* node = m_ReadyJobs->Pop())
+        if (JobNode* job = PopReadyJob())
         {
             // A job of the awaited group that completes it ends the wait (the group cannot have
             // been recycled while its fence was not done).
-            JobNode* job = reinterpret_cast<JobNode*>(node);
             const bool awaited = job->group == group;
             if (ExecuteJob(job, false) && awaited)
                 return;

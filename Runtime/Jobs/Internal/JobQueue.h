@@ -188,6 +188,8 @@ private:
     // another queue wake that queue's workers here, since nothing else would.
     void PushReady(JobNode* first, JobNode* last, uint32_t count, const JobQueue* serving);
     void WakeWorkers(uint32_t count);
+    // A ready job, or null when there is none.
+    JobNode* PopReadyJob();
     // With the group just activated: its jobs go to the ready stack or to its dependencies.
     static void PlaceJobs(JobGroup* group, JobNode* first, const JobQueue* serving);
     // Makes a chain of one group's jobs wait for the dependency, starting not-yet-started
