@@ -16,7 +16,7 @@ uint8_t* BlockMarkMap::MakeWindow(uintptr_t address)
     if (!Recordable(address))
         return nullptr;
     AutoLockT<ReadWriteSpinLock> lock(m_MakeLock);
-    std::atomic<uint8_t*>& slot = m_Windows[address >> kWindowBits];
+    std::atomic<uint8_t*>& slot = m_Windows[WindowOf(Key(address))];
     uint8_t* marks = slot.load(std::memory_order_relaxed);
     if (marks == nullptr)
     {
@@ -25,6 +25,16 @@ uint8_t* BlockMarkMap::MakeWindow(uintptr_t address)
             slot.store(marks, std::memory_order_release);
     }
     return marks;
+}
+
+bool BlockMarkMap::AddToNewWindow(const void* ptr)
+{
+    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    uint8_t* marks = MakeWindow(address);
+    if (marks == nullptr)
+        return false;
+    std::atomic_ref<uint8_t>(marks[MarkIndex(Key(address))]).store(1, std::memory_order_relaxed);
+    return true;
 }
 
 void BlockMarkMap::ReleaseMemory()

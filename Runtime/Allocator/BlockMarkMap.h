@@ -30,21 +30,27 @@ public:
 
     // False when the address cannot be recorded (not 16-byte aligned, beyond the 47-bit user
     // address space, or no memory for its window's map); the address is then not recorded.
-    bool Add(const void* ptr)
+    bool Add(const void* ptr) { return AddToMadeWindow(ptr) || AddToNewWindow(ptr); }
+    // Add's common part, for a block whose window's map is already made; false (nothing recorded)
+    // for null and for every address that needs the rest of Add, so that a caller can keep that
+    // rest off its own common path.
+    bool AddToMadeWindow(const void* ptr)
     {
-        uint8_t* marks = FindWindow(reinterpret_cast<uintptr_t>(ptr));
-        if (__builtin_expect(marks == nullptr, 0) && (marks = MakeWindow(reinterpret_cast<uintptr_t>(ptr))) == nullptr)
+        const uintptr_t key = Key(reinterpret_cast<uintptr_t>(ptr));
+        uint8_t* marks = ptr != nullptr ? FindWindow(key) : nullptr;
+        if (__builtin_expect(marks == nullptr, 0))
             return false;
-        std::atomic_ref<uint8_t>(marks[MarkIndex(reinterpret_cast<uintptr_t>(ptr))]).store(1, std::memory_order_relaxed);
+        std::atomic_ref<uint8_t>(marks[MarkIndex(key)]).store(1, std::memory_order_relaxed);
         return true;
     }
     // True when the address was recorded (it is no longer).
     bool Remove(const void* ptr)
     {
-        uint8_t* marks = FindWindow(reinterpret_cast<uintptr_t>(ptr));
+        const uintptr_t key = Key(reinterpret_cast<uintptr_t>(ptr));
+        uint8_t* marks = FindWindow(key);
         if (marks == nullptr)
             return false;
-        std::atomic_ref<uint8_t> mark(marks[MarkIndex(reinterpret_cast<uintptr_t>(ptr))]);
+        std::atomic_ref<uint8_t> mark(marks[MarkIndex(key)]);
         if (mark.load(std::memory_order_relaxed) == 0)
             return false;
         mark.store(0, std::memory_order_relaxed);
@@ -52,8 +58,9 @@ public:
     }
     bool Contains(const void* ptr) const
     {
-        uint8_t* marks = FindWindow(reinterpret_cast<uintptr_t>(ptr));
-        return marks != nullptr && std::atomic_ref<uint8_t>(marks[MarkIndex(reinterpret_cast<uintptr_t>(ptr))]).load(std::memory_order_relaxed) != 0;
+        const uintptr_t key = Key(reinterpret_cast<uintptr_t>(ptr));
+        uint8_t* marks = FindWindow(key);
+        return marks != nullptr && std::atomic_ref<uint8_t>(marks[MarkIndex(key)]).load(std::memory_order_relaxed) != 0;
     }
 
 private:
@@ -62,18 +69,28 @@ private:
     static constexpr size_t kWindowCount = size_t(1) << (kAddressBits - kWindowBits);
     static constexpr size_t kMarksPerWindow = size_t(1) << (kWindowBits - 4);
 
-    static bool Recordable(uintptr_t address) { return (address & 15) == 0 && address != 0 && (address >> kAddressBits) == 0; }
-    static size_t MarkIndex(uintptr_t address) { return (address >> 4) & (kMarksPerWindow - 1); }
-    // The window's marks, or null when the address is not recordable or its window has none yet.
-    uint8_t* FindWindow(uintptr_t address) const
+    // The address rotated right by 4 bits: its low 4 bits land on top, so that the window number
+    // (key >> 26) is below kWindowCount exactly when the address is 16-byte aligned and inside the
+    // user address space, and the key's low 26 bits are the mark's index. Null has key 0; it is
+    // never recorded, so its mark (index 0 of window 0) always reads clear.
+    static uintptr_t Key(uintptr_t address) { return (address >> 4) | (address << 60); }
+    static size_t WindowOf(uintptr_t key) { return key >> (kWindowBits - 4); }
+    static size_t MarkIndex(uintptr_t key) { return key & (kMarksPerWindow - 1); }
+    static bool Recordable(uintptr_t address) { return address != 0 && WindowOf(Key(address)) < kWindowCount; }
+    // The window's marks, or null when the key is not of a recordable address (null aside) or
+    // its window has none yet.
+    uint8_t* FindWindow(uintptr_t key) const
     {
-        if (__builtin_expect(!Recordable(address), 0))
+        if (__builtin_expect(WindowOf(key) >= kWindowCount, 0))
             return nullptr;
-        return m_Windows[address >> kWindowBits].load(std::memory_order_acquire);
+        return m_Windows[WindowOf(key)].load(std::memory_order_acquire);
     }
     uint8_t* MakeWindow(uintptr_t address);
+    // The rest of Add: makes the address's window when it is recordable, then records it.
+    bool AddToNewWindow(const void* ptr);
 
-    ReadWriteSpinLock m_MakeLock;
-    // The mark map of each window, null until it is made.
+    // The mark map of each window, null until it is made. First, so that a look-up indexes the
+    // object's own address.
     std::atomic<uint8_t*> m_Windows[kWindowCount] = {};
+    ReadWriteSpinLock m_MakeLock;
 };

@@ -105,6 +105,32 @@ TEST(BlockMarkMap, RecordsExactBlockStartsInEveryWindow)
     map.ReleaseMemory();
 }
 
+TEST(BlockMarkMap, CommonPartOfAddRecordsOnlyInWindowsAlreadyMade)
+{
+    const std::unique_ptr<BlockMarkMap> marks = std::make_unique<BlockMarkMap>();
+    BlockMarkMap& map = *marks;
+    const uintptr_t first = (uintptr_t(7) << 30) + 64;
+    const uintptr_t sameWindow = first + 4096;
+    const uintptr_t otherWindow = (uintptr_t(8) << 30) + 64;
+    // No window yet: nothing is recorded and nothing is made.
+    EXPECT_FALSE(map.AddToMadeWindow((void*)first));
+    EXPECT_FALSE(map.Contains((void*)first));
+    ASSERT_TRUE(map.Add((void*)first));
+    EXPECT_TRUE(map.AddToMadeWindow((void*)sameWindow));
+    EXPECT_TRUE(map.Contains((void*)sameWindow));
+    EXPECT_FALSE(map.AddToMadeWindow((void*)otherWindow));
+    EXPECT_FALSE(map.Contains((void*)otherWindow));
+    // Null and what cannot be a block start, even inside a made window.
+    for (uintptr_t address : {uintptr_t(0), first + 8, first + 1, first | (uintptr_t(1) << 47), first | (uintptr_t(1) << 63)})
+    {
+        EXPECT_FALSE(map.AddToMadeWindow((void*)address)) << address;
+        EXPECT_FALSE(map.Contains((void*)address)) << address;
+    }
+    EXPECT_TRUE(map.Remove((void*)sameWindow));
+    EXPECT_TRUE(map.Contains((void*)first));
+    map.ReleaseMemory();
+}
+
 TEST(BlockMarkMap, ThreadsRecordNeighbouringBlocksAtOnce)
 {
     // Each thread owns every fourth 16-byte slot of one range, so the marks of different threads
