@@ -11,8 +11,10 @@ void* IphoneNewLabelAllocator::AllocateAligned(size_t size, size_t alignment)
     return posix_memalign(&ptr, alignment, size) == 0 ? ptr : nullptr;
 }
 
-void* IphoneNewLabelAllocator::Refuse(void* ptr)
+void* IphoneNewLabelAllocator::RecordOrRefuse(void* ptr)
 {
+    if (ptr != nullptr && s_SystemHeapBlocks.Add(ptr))
+        return ptr;
     free(ptr);
     return nullptr;
 }
@@ -37,7 +39,7 @@ void* IphoneNewLabelAllocator::Reallocate(void* ptr, size_t size, size_t alignme
             s_SystemHeapBlocks.Add(ptr);
             return nullptr;
         }
-        return s_SystemHeapBlocks.Add(result) ? result : Refuse(result);
+        return RecordOrRefuse(result);
     }
     if (!s_SystemHeapBlocks.Contains(ptr))
         return nullptr;

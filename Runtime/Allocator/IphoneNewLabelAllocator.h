@@ -31,8 +31,9 @@ public:
 
 private:
     static void* AllocateAligned(size_t size, size_t alignment);
-    // A block the mark map could not record is given back: null.
-    static void* Refuse(void* ptr);
+    // The rest of recording a block from the system heap, off the common path: a block the mark
+    // map records is handed out; null, and a block it cannot record (given back), give null.
+    static void* RecordOrRefuse(void* ptr);
 
     // Constant-initialised, so it serves allocations made by the earliest static constructors.
     static constinit BlockMarkMap s_SystemHeapBlocks;
@@ -42,9 +43,9 @@ inline void* IphoneNewLabelAllocator::Allocate(size_t size, size_t alignment)
 {
     // The system heap already aligns every block to max_align_t.
     void* ptr = alignment <= alignof(std::max_align_t) ? malloc(size) : AllocateAligned(size, alignment);
-    if (__builtin_expect(ptr != nullptr && s_SystemHeapBlocks.Add(ptr), 1))
+    if (__builtin_expect(s_SystemHeapBlocks.AddToMadeWindow(ptr), 1))
         return ptr;
-    return Refuse(ptr);
+    return RecordOrRefuse(ptr);
 }
 
 inline bool IphoneNewLabelAllocator::TryDeallocate(void* ptr)

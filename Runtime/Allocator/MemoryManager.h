@@ -75,7 +75,7 @@ public:
     // its own type, without a virtual call; in every other state these are the manager's Allocate
     // and Deallocate. Defined with the global operators, their only callers.
     static inline void* AllocateNewDelete(size_t size, const char* file);
-    static inline void DeallocateNewDelete(void* ptr);
+    static inline void DeallocateNewDelete(void* ptr) noexcept;
 
     BaseAllocator* GetAllocator(MemLabelId label);
     MemLabelId GetAliasedLabel(MemLabelId label) const;
@@ -128,10 +128,12 @@ private:
     void DeallocateSlow(void* ptr, MemLabelId label);
     // Global new in any state: Allocate, with the report a throwing new needs.
     __attribute__((noinline)) void* AllocateNewDeleteGeneral(size_t size, const char* file);
-    __attribute__((noinline)) static void ReportNewDeleteFailure(size_t size, const char* file);
-    // Global delete in any state (Deallocate), and of a block the direct path's allocator does not own.
-    __attribute__((noinline)) static void DeallocateNewDeleteGeneral(void* ptr);
-    __attribute__((noinline)) static void DeallocateNewDeleteElsewhere(void* ptr);
+    // The report of a failed direct-path new; null, that new's result.
+    __attribute__((noinline)) static void* ReportNewDeleteFailure(size_t size, const char* file);
+    // Global delete in any state (Deallocate), and of a block the direct path's allocator does not
+    // own. Like delete itself they never throw, so that delete can jump to them without a frame.
+    __attribute__((noinline)) static void DeallocateNewDeleteGeneral(void* ptr) noexcept;
+    __attribute__((noinline)) static void DeallocateNewDeleteElsewhere(void* ptr) noexcept;
     void DeallocateAnywhere(void* ptr);
     void AddAllocator(BaseAllocator* allocator);
     void RouteLabel(MemLabelIdentifier identifier, BaseAllocator* allocator) { m_Labels[identifier].allocator = allocator; }

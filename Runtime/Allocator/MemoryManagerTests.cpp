@@ -314,6 +314,35 @@ TEST(MemoryManagerDeathTest, OutOfMemoryReportListsEveryAllocatorAndStops)
         ".*\\(Filename: Runtime/Allocator/MemoryManager Line: 1175\\)");
 }
 
+TEST(MemoryManagerDeathTest, FailedGlobalNewIsReportedUnderTheNewDeleteLabelAndStops)
+{
+#if defined(VZ_GLOBAL_NEW_FROM_SANITIZER)
+    GTEST_SKIP() << "the sanitizer supplies global new and delete, so the engine's are not linked in";
+#endif
+    struct Case
+    {
+        void* (*allocate)(size_t size);
+        const char* file;
+    };
+    const Case cases[] = {
+        {[](size_t size) { return ::operator new(size); }, "Overloaded New"},
+        {[](size_t size) { return ::operator new[](size); }, "Overloaded New\\[\\]"},
+    };
+    for (const Case& c : cases)
+    {
+        EXPECT_EXIT(
+            {
+                SetConsoleMessageHook(StderrHook);
+                void* volatile block = c.allocate(size_t(1) << 46);
+                (void)block;
+            },
+            testing::KilledBySignal(SIGTRAP),
+            std::string("^Could not allocate memory: System out of memory!\nTrying to allocate: 70368744177664B with 16 alignment\\. ") +
+                "MemoryLabel: NewDelete\nAllocation happened at: Line:0 in " + c.file + "\nMemory overview\n")
+            << c.file;
+    }
+}
+
 // A manager of its own, in its own arena, for the start-up variants and the shutdown; the
 // process's manager stays as it is.
 class PrivateMemoryManager : public testing::Test

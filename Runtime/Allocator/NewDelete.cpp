@@ -16,7 +16,7 @@ inline void* MemoryManager::AllocateNewDelete(size_t size, const char* file)
         return GetMemoryManager().AllocateNewDeleteGeneral(size == 0 ? 4 : size, file);
     void* ptr = direct->Allocate(size, 16);
     if (__builtin_expect(ptr == nullptr, 0))
-        ReportNewDeleteFailure(size, file);
+        return ReportNewDeleteFailure(size, file);
     return ptr;
 }
 
@@ -30,12 +30,13 @@ void* MemoryManager::AllocateNewDeleteGeneral(size_t size, const char* file)
     return ptr;
 }
 
-void MemoryManager::ReportNewDeleteFailure(size_t size, const char* file)
+void* MemoryManager::ReportNewDeleteFailure(size_t size, const char* file)
 {
     GetMemoryManager().ReportOutOfMemory(size, 16, kMemNewDelete, 0, file);
+    return nullptr;
 }
 
-inline void MemoryManager::DeallocateNewDelete(void* ptr)
+inline void MemoryManager::DeallocateNewDelete(void* ptr) noexcept
 {
     // The process manager's Deallocate for a label above the temporary group, its allocator
     // called by its type.
@@ -46,12 +47,12 @@ inline void MemoryManager::DeallocateNewDelete(void* ptr)
         DeallocateNewDeleteElsewhere(ptr);
 }
 
-void MemoryManager::DeallocateNewDeleteGeneral(void* ptr)
+void MemoryManager::DeallocateNewDeleteGeneral(void* ptr) noexcept
 {
     GetMemoryManager().Deallocate(ptr, kMemNewDelete);
 }
 
-void MemoryManager::DeallocateNewDeleteElsewhere(void* ptr)
+void MemoryManager::DeallocateNewDeleteElsewhere(void* ptr) noexcept
 {
     GetMemoryManager().DeallocateAnywhere(ptr);
 }
