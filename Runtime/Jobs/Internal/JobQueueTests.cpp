@@ -53,6 +53,19 @@ int ThreadCount()
     return count;
 }
 
+// The thread count once it is expected, or after 10 s the last one read: a joined thread stays
+// listed until the kernel reaps it, a moment after the join returned.
+int ThreadCountOnceAt(int expected)
+{
+    int count = ThreadCount();
+    for (int wait = 0; wait < 1000 && count != expected; ++wait)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = ThreadCount();
+    }
+    return count;
+}
+
 // A job that blocks until its gate opens.
 struct Gate
 {
@@ -160,9 +173,9 @@ TEST(JobQueue, WorkersAreNamedAndStopCleanly)
             EXPECT_EQ("Job.Worker " + std::to_string(i), std::string(queue.GetWorkerThread(i).GetName().c_str()));
             EXPECT_EQ(256u * 1024u, queue.GetWorkerThread(i).GetTempStackSize());
         }
-        EXPECT_EQ(before + 5, ThreadCount());
+        EXPECT_EQ(before + 5, ThreadCountOnceAt(before + 5));
     }
-    EXPECT_EQ(before, ThreadCount());
+    EXPECT_EQ(before, ThreadCountOnceAt(before));
 }
 
 TEST(JobQueue, EmptyGroupsAndTheDefaultDependencyNeedNoWait)
@@ -611,7 +624,7 @@ TEST(JobQueue, AllowedWorkerCountLimitsTheRunningWorkers)
             queue.WaitForJobGroup(fence.group, fence.tag, JobQueue::kWaitSleep);
             EXPECT_GE(concurrency.most.load(), 1);
             EXPECT_LE(concurrency.most.load(), allowed);
-            EXPECT_EQ(before + 4, ThreadCount());
+            EXPECT_EQ(before + 4, ThreadCountOnceAt(before + 4));
         }
 
         queue.SetAllowedWorkerCount(4);
@@ -636,5 +649,5 @@ TEST(JobQueue, AllowedWorkerCountLimitsTheRunningWorkers)
         queue.WaitForJobGroup(last.group, last.tag, JobQueue::kWaitSleep);
         EXPECT_EQ(16, counter.load());
     }
-    EXPECT_EQ(before, ThreadCount());
+    EXPECT_EQ(before, ThreadCountOnceAt(before));
 }
