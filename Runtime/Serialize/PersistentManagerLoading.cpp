@@ -498,13 +498,14 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         return false;
     }
     SerializedFile* file = GetSerializedFile(key.fileIndex, flags);
-    if (file == nullptr || !file->IsAvailable(key.pathID) || IsUnpersistent(m_Streams[key.fileIndex], key.pathID))
+    const SerializedObjectRecord* record = file != nullptr ? file->GetObjectRecord(key.pathID) : nullptr;
+    if (record == nullptr || IsUnpersistent(m_Streams[key.fileIndex], key.pathID))
     {
         ErrorStringObject("Trying to reload asset but can't find object on disk", id);
         return false;
     }
     SetActiveRead(key.fileIndex);
-    file->ReadObject(key.pathID, serialized_file::kReadModeLoading, true, nullptr, nullptr, object);
+    file->ReadObject(*record, serialized_file::kReadModeLoading, true, nullptr, nullptr, object);
     Hooks()->didReadFromFile(object);
     SetActiveRead(-1);
     Object* awoken = &object;

@@ -45,12 +45,12 @@ void CachedReader::Open(CacheReaderBase* source, size_t position, size_t size)
 
 size_t CachedReader::Close()
 {
-    if (m_Source == nullptr || m_BlockIndex < 0)
-        return 0;
-    const size_t position = GetPosition();
-    CheckBounds(position, 0);
-    m_Source->ReleaseBlock(static_cast<size_t>(m_BlockIndex));
-    m_BlockIndex = -1;
+    const size_t position = EndWindowChecked();
+    if (m_Source != nullptr && m_BlockIndex >= 0)
+    {
+        m_Source->ReleaseBlock(static_cast<size_t>(m_BlockIndex));
+        m_BlockIndex = -1;
+    }
     return position;
 }
 
@@ -83,10 +83,7 @@ void CachedReader::ChangeBlock(size_t index)
     m_BlockWhole = !(blockStart < m_SourceLength && received < std::min(m_BlockSize, m_SourceLength - blockStart));
     if (!m_BlockWhole)
         ReportOutOfBounds();
-    // Every block ends at the window's end, so the inline paths never read past the window.
-    const size_t windowPart = m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0;
-    if (received > windowPart)
-        m_BlockEnd = m_BlockBegin + windowPart;
+    EndBlockAtWindow(blockStart);
     if (m_OutOfBounds)
         m_BlockEnd = m_BlockBegin;
 }

@@ -36,8 +36,7 @@ public:
         m_MinimumPosition = position;
         m_MaximumPosition = position + size;
         m_OutOfBounds = false;
-        const size_t windowPart = m_MaximumPosition - blockStart;
-        m_BlockEnd = m_BlockBegin + (windowPart < m_BlockLength ? windowPart : m_BlockLength);
+        EndBlockAtWindow(blockStart);
         m_Current = m_BlockBegin + (position - blockStart);
     }
     // The final stream position, checked as Close checks it; the held block stays held.
@@ -129,6 +128,13 @@ private:
     void ReopenAt(size_t position, size_t size);
     // EndWindow with the bounds reported when the position passes them.
     size_t EndWindowChecked();
+    // The held block, lent from blockStart on, ends at the window's end, so that the inline paths
+    // never read past the window.
+    void EndBlockAtWindow(size_t blockStart)
+    {
+        const size_t windowPart = m_MaximumPosition > blockStart ? m_MaximumPosition - blockStart : 0;
+        m_BlockEnd = m_BlockBegin + (windowPart < m_BlockLength ? windowPart : m_BlockLength);
+    }
     // Read from an absolute position.
     void ReadFrom(size_t position, void* dst, size_t size);
     size_t BytesLeftInBlock() const { return m_Current < m_BlockEnd ? static_cast<size_t>(m_BlockEnd - m_Current) : 0; }
