@@ -81,7 +81,8 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
 Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags,
                                       bool unqueued)
 {
-    if (Hooks() == nullptr)
+    const PersistentManagerObjectHooks* hooks = Hooks();
+    if (hooks == nullptr)
         return nullptr;
     LockScope lock(*this, kMutexLock, lockFlags);
     if (identifier.fileIndex < 0 || static_cast<size_t>(identifier.fileIndex) >= m_Streams.size())
@@ -124,7 +125,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     SetActiveRead(identifier.fileIndex);
     file->ReadObject(*record, serialized_file::kReadModeLoading, persistent, &storedTree, &readTolerantly, *object);
     SetActiveRead(-1);
-    Hooks()->didReadFromFile(*object);
+    hooks->didReadFromFile(*object);
 
     MutexAutoLock integration(m_IntegrationMutex);
     ThreadedObjectEntry& entry = m_ActivationQueue[id];
@@ -144,7 +145,6 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     file.GetObjectInfo(record, type, script, label);
     if (namesScript != nullptr)
         *namesScript = script.pathID != 0;
-    const SerializedFileObjectHooks* classes = GetSerializedFileObjectHooks();
     Object* object = type != nullptr ? Hooks()->produce(*type, id, label) : nullptr;
     if (object == nullptr)
     {
@@ -152,7 +152,7 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
             VZ_REPORT(kModeError,
                       "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even though it is "
                       "needed. Try disabling 'Strip Engine Code' in Player Settings.",
-                      classes->getClassID(*type));
+                      GetSerializedFileObjectHooks()->getClassID(*type));
         else
             ErrorString("Could not produce class with NULL type.");
         return nullptr;
@@ -164,9 +164,9 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
         m_ObjectCreatedHook(m_ObjectCreatedHookData, id, type, *object, scriptID, scriptObject);
     // A script host gets its script and managed instance now, whatever the order of the file's
     // objects: a reference to it read before its own data then finds the instance.
-    const PersistentManagerScriptHooks* scripts = GetPersistentManagerScriptHooks();
-    if (scriptID != kInstanceIDNone && scripts != nullptr)
-        scripts->bindProducedHost(*object, scriptID, scriptObject);
+    if (scriptID != kInstanceIDNone)
+        if (const PersistentManagerScriptHooks* scripts = GetPersistentManagerScriptHooks())
+            scripts->bindProducedHost(*object, scriptID, scriptObject);
 
     MutexAutoLock integration(m_IntegrationMutex);
     ThreadedObjectEntry& entry = m_ActivationQueue[id];
@@ -178,7 +178,8 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
     return object;
 }
 
-InstanceID PersistentManager::StoredScriptOfHost(const ClassType& type, int32_t fileIndex, const LocalFileObjectID& script)
+// In line: every production asks, and mostly the record names no script.
+inline InstanceID PersistentManager::StoredScriptOfHost(const ClassType& type, int32_t fileIndex, const LocalFileObjectID& script)
 {
     InstanceID scriptID = kInstanceIDNone;
     if (script.pathID != 0 && GetSerializedFileObjectHooks()->hostsManagedObject(type))
@@ -245,7 +246,8 @@ Object* PersistentManager::FindOrProduceObject(InstanceID id, int32_t lockFlags)
     return record != nullptr ? ProduceObject(*file, key.fileIndex, *record, id, false) : nullptr;
 }
 
-void PersistentManager::SetActiveRead(int32_t fileIndex)
+// In line: set and cleared around every object's read.
+inline void PersistentManager::SetActiveRead(int32_t fileIndex)
 {
     m_ActiveReadNameSpace = fileIndex;
     m_ReadingThread.store(fileIndex != -1 ? GetCurrentThreadID() : ThreadId(), std::memory_order_relaxed);

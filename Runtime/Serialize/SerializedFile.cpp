@@ -971,7 +971,8 @@ void SerializedFile::ReleaseSequentialBlock()
     m_SequentialReaderOpen = false;
 }
 
-size_t SerializedFile::ReadSequentially(size_t position, uint32_t size, int32_t options, MemLabelId label, Object& object)
+// In line: the whole-file load's read of every object.
+inline size_t SerializedFile::ReadSequentially(size_t position, uint32_t size, int32_t options, MemLabelId label, Object& object)
 {
     // The transfer's options are those of the reads so far; other options need a transfer of
     // their own.
