@@ -484,63 +484,70 @@ bool SerializedFile::ParseMetadata(const uint8_t* begin, const uint8_t* end, uin
     if (keepStored)
         parse.objects.resize_uninitialized(static_cast<size_t>(objectCount));
     constexpr size_t kRecordBytes = sizeof(int64_t) + 3 * sizeof(uint32_t);
-    for (int32_t i = 0; i < objectCount; ++i)
-    {
-        SerializedObjectRecord& object = m_Objects[i];
-        MetadataParse::StoredObject stored{-1, -1, false};
-        uint32_t byteStart = 0, byteSize = 0, type = 0;
-        // From format 17 on a record is its padded path ID and three words and nothing else: one
-        // check that they all lie in the metadata serves the whole record.
-        if (version >= 17 && parse.AlignToFour() && parse.Left() >= kRecordBytes)
+    // Every format from 17 on stores the same record: the loop is made once for those formats,
+    // without the tests of the older ones.
+    const auto parseObjects = [&]<bool kFrom17>() {
+        for (int32_t i = 0; i < objectCount; ++i)
         {
-            parse.ReadInside<kSwap>(object.m_PathID);
-            parse.ReadInside<kSwap>(byteStart);
-            parse.ReadInside<kSwap>(byteSize);
-            parse.ReadInside<kSwap>(type);
-        }
-        else if (!parse.ReadPathID<kSwap>(version, object.m_PathID) || !parse.Read<kSwap>(byteStart) || !parse.Read<kSwap>(byteSize) ||
-                 !parse.Read<kSwap>(type))
-            return false;
-        if (version < 16 && !parse.Read<kSwap>(stored.classID))
-            return false;
-        if (version < 11 && !parse.Skip(2))
-            return false;
-        if (version >= 11 && version <= 16 && !parse.Read<kSwap>(stored.scriptTypeIndex))
-            return false;
-        uint8_t stripped = 0;
-        if ((version == 15 || version == 16) && !parse.Read<kSwap>(stripped))
-            return false;
-        stored.stripped = stripped != 0;
+            SerializedObjectRecord& object = m_Objects[i];
+            MetadataParse::StoredObject stored{-1, -1, false};
+            uint32_t byteStart = 0, byteSize = 0, type = 0;
+            // From format 17 on a record is its padded path ID and three words and nothing else: one
+            // check that they all lie in the metadata serves the whole record.
+            if ((kFrom17 || version >= 17) && parse.AlignToFour() && parse.Left() >= kRecordBytes)
+            {
+                parse.ReadInside<kSwap>(object.m_PathID);
+                parse.ReadInside<kSwap>(byteStart);
+                parse.ReadInside<kSwap>(byteSize);
+                parse.ReadInside<kSwap>(type);
+            }
+            else if (!parse.ReadPathID<kSwap>(version, object.m_PathID) || !parse.Read<kSwap>(byteStart) || !parse.Read<kSwap>(byteSize) ||
+                     !parse.Read<kSwap>(type))
+                return false;
+            if (!kFrom17 && version < 16 && !parse.Read<kSwap>(stored.classID))
+                return false;
+            if (!kFrom17 && version < 11 && !parse.Skip(2))
+                return false;
+            if (!kFrom17 && version >= 11 && version <= 16 && !parse.Read<kSwap>(stored.scriptTypeIndex))
+                return false;
+            uint8_t stripped = 0;
+            if (!kFrom17 && (version == 15 || version == 16) && !parse.Read<kSwap>(stripped))
+                return false;
+            stored.stripped = stripped != 0;
 
-        const uint64_t objectEnd = static_cast<uint64_t>(dataOffset) + byteStart + byteSize;
-        if (objectEnd > 0xFFFFFFFFull || objectEnd > objectLimit)
-            return false;
-        object.m_ByteStart = dataOffset + byteStart;
-        object.m_ByteSize = byteSize;
-        // The table is searched by halving: path IDs must ascend.
-        if (i > 0 && object.m_PathID <= m_Objects[i - 1].m_PathID)
-        {
-            ReportInvalidFile();
-            return false;
-        }
-        if (version >= 16)
-        {
-            if (type >= static_cast<uint32_t>(typeCount))
+            const uint64_t objectEnd = static_cast<uint64_t>(dataOffset) + byteStart + byteSize;
+            if (objectEnd > 0xFFFFFFFFull || objectEnd > objectLimit)
+                return false;
+            object.m_ByteStart = dataOffset + byteStart;
+            object.m_ByteSize = byteSize;
+            // The table is searched by halving: path IDs must ascend.
+            if (i > 0 && object.m_PathID <= m_Objects[i - 1].m_PathID)
             {
                 ReportInvalidFile();
                 return false;
             }
-            object.m_TypeIndex = type;
+            if (kFrom17 || version >= 16)
+            {
+                if (type >= static_cast<uint32_t>(typeCount))
+                {
+                    ReportInvalidFile();
+                    return false;
+                }
+                object.m_TypeIndex = type;
+            }
+            else
+            {
+                // Old formats name a type by its stored class ID; an unknown key names the first record.
+                const int32_t* key = std::find(parse.storedClassIDs.begin(), parse.storedClassIDs.end(), static_cast<int32_t>(type));
+                object.m_TypeIndex = key != parse.storedClassIDs.end() ? static_cast<uint32_t>(key - parse.storedClassIDs.begin()) : 0;
+            }
+            if (!kFrom17 && keepStored)
+                parse.objects[i] = stored;
         }
-        else
-        {
-            // Old formats name a type by its stored class ID; an unknown key names the first record.
-            const int32_t* key = std::find(parse.storedClassIDs.begin(), parse.storedClassIDs.end(), static_cast<int32_t>(type));
-            object.m_TypeIndex = key != parse.storedClassIDs.end() ? static_cast<uint32_t>(key - parse.storedClassIDs.begin()) : 0;
-        }
-        if (keepStored)
-            parse.objects[i] = stored;
-    }
+        return true;
+    };
+    if (!(version >= 17 ? parseObjects.template operator()<true>() : parseObjects.template operator()<false>()))
+        return false;
 
     // Scripts.
     if (version >= 11)
