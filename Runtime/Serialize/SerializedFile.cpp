@@ -847,20 +847,6 @@ void SerializedFile::RemapClassIDs()
 // ---------------------------------------------------------------------------------------------
 // Objects
 
-inline const SerializedObjectRecord* SerializedFile::FindObject(int64_t pathID) const
-{
-    // Path IDs strictly ascend through the table, and most files number their objects without
-    // gaps: a path ID's record then lies as far from the first as its ID does, found at once, in
-    // line with the caller (every object read asks several times).
-    if (!m_Objects.empty())
-    {
-        const uint64_t distance = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects.front().m_PathID);
-        if (distance < m_Objects.size() && m_Objects[distance].m_PathID == pathID)
-            return &m_Objects[distance];
-    }
-    return SearchObject(pathID);
-}
-
 const SerializedObjectRecord* SerializedFile::SearchObject(int64_t pathID) const
 {
     const SerializedObjectRecord* found = std::lower_bound(
@@ -884,11 +870,6 @@ int64_t SerializedFile::GetHighestPathID() const
     return m_Objects.empty() ? 0 : m_Objects.back().m_PathID;
 }
 
-const SerializedObjectRecord* SerializedFile::GetObjectRecord(int64_t pathID) const
-{
-    return FindObject(pathID);
-}
-
 bool SerializedFile::GetObjectInfo(int64_t pathID, const ClassType*& classType, LocalFileObjectID& script, MemLabelId& label) const
 {
     const SerializedObjectRecord* object = FindObject(pathID);
@@ -896,17 +877,6 @@ bool SerializedFile::GetObjectInfo(int64_t pathID, const ClassType*& classType, 
         return false;
     GetObjectInfo(*object, classType, script, label);
     return true;
-}
-
-void SerializedFile::GetObjectInfo(const SerializedObjectRecord& record, const ClassType*& classType, LocalFileObjectID& script,
-                                   MemLabelId& label) const
-{
-    const SerializedType& type = m_Types[record.m_TypeIndex];
-    classType = type.m_ClassType;
-    script = LocalFileObjectID{-1, 0};
-    if (type.m_ScriptTypeIndex >= 0 && static_cast<size_t>(type.m_ScriptTypeIndex) < m_ScriptTypes.size())
-        script = m_ScriptTypes[type.m_ScriptTypeIndex];
-    label = m_MemLabel;
 }
 
 void SerializedFile::GetProducibleObjectIDs(dynamic_array<int64_t>& out) const

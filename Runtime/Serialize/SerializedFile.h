@@ -228,3 +228,34 @@ private:
     bool m_SequentialReaderOpen = false;
     bool m_SequentialReadBusy = false;
 };
+
+// In line: every load of an object asks for its record and for what the record stores.
+inline const SerializedObjectRecord* SerializedFile::FindObject(int64_t pathID) const
+{
+    // Path IDs strictly ascend through the table, and most files number their objects without
+    // gaps: a path ID's record then lies as far from the first as its ID does, found at once, in
+    // line with the caller (every object read asks several times).
+    if (!m_Objects.empty())
+    {
+        const uint64_t distance = static_cast<uint64_t>(pathID) - static_cast<uint64_t>(m_Objects.front().m_PathID);
+        if (distance < m_Objects.size() && m_Objects[distance].m_PathID == pathID)
+            return &m_Objects[distance];
+    }
+    return SearchObject(pathID);
+}
+
+inline const SerializedObjectRecord* SerializedFile::GetObjectRecord(int64_t pathID) const
+{
+    return FindObject(pathID);
+}
+
+inline void SerializedFile::GetObjectInfo(const SerializedObjectRecord& record, const ClassType*& classType, LocalFileObjectID& script,
+                                          MemLabelId& label) const
+{
+    const SerializedType& type = m_Types[record.m_TypeIndex];
+    classType = type.m_ClassType;
+    script = LocalFileObjectID{-1, 0};
+    if (type.m_ScriptTypeIndex >= 0 && static_cast<size_t>(type.m_ScriptTypeIndex) < m_ScriptTypes.size())
+        script = m_ScriptTypes[type.m_ScriptTypeIndex];
+    label = m_MemLabel;
+}
