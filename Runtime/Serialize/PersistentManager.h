@@ -335,11 +335,18 @@ private:
     // The loadable objects' path IDs, and their classes when classes is not null.
     void AppendLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs, dynamic_array<const ClassType*>* classes);
     void LearnLocalFileID(int32_t fileIndex, int32_t localFileID, int32_t globalIndex);
+    // An activation-queue entry as found or made, with the queue's move count then: it is the
+    // entry of its ID for as long as that count is unchanged.
+    struct HeldQueueEntry
+    {
+        ThreadedObjectEntry* entry = nullptr;
+        uint64_t moves = 0;
+    };
     // Creates the object of the file's record under id and queues it unread; null (after an
     // error) when its class cannot be produced. namesScript, when given, receives whether the
-    // record's stored type names a script.
+    // record's stored type names a script; queued, when given, the entry made.
     Object* ProduceObject(SerializedFile& file, int32_t fileIndex, const SerializedObjectRecord& record, InstanceID id, bool loadRequested,
-                          bool* namesScript = nullptr);
+                          bool* namesScript = nullptr, HeldQueueEntry* queued = nullptr);
     // The loaded script object of the ID (queued or registered), when it is of the script class.
     Object* FindScriptObject(InstanceID scriptID);
     // The instance ID of the script an object of the class names in its stored type; none for
@@ -380,6 +387,15 @@ private:
     void DropFromQueue(InstanceID id);
     // Erases the entry (the integration mutex held); the entry after it.
     ActivationQueue::iterator EraseFromQueue(ActivationQueue::iterator entry);
+    // The entry of id, made when absent (the integration mutex held).
+    ThreadedObjectEntry& QueueEntryFor(InstanceID id);
+    // Room in the activation queue for count entries in all (the integration mutex held).
+    void ReserveQueue(size_t count);
+    // Empties the activation queue (the integration mutex held).
+    void ClearQueue();
+    // The entry held, while the queue moved none since; else the entry of id, made when absent
+    // (the integration mutex held).
+    ThreadedObjectEntry& HeldOrQueueEntryFor(const HeldQueueEntry& held, InstanceID id);
 
     dynamic_block_array<StreamSlot, 64> m_Streams;
     dynamic_block_array<IndexMap, 64> m_GlobalToLocal;
@@ -401,6 +417,9 @@ private:
     // The number of entries made in the activation queue by producing objects; under the manager
     // mutex, which every production holds.
     uint64_t m_ProducedEntryCount = 0;
+    // Counts the changes of the activation queue that may end or move an entry: every erase,
+    // clear and rebuild of its table. Under the integration mutex.
+    uint64_t m_QueueMoves = 0;
     Mutex m_Mutex;
     Mutex m_IntegrationMutex;
     Mutex m_KeptPathsMutex;

@@ -35,6 +35,22 @@ const PersistentManagerObjectHooks* Hooks()
 // ---------------------------------------------------------------------------------------------
 // Producing and reading
 
+// The table's elements stay where they are until erased or until the table is rebuilt, and a
+// rebuild takes a new bucket array while the old one is still held: an end that changed across
+// one insert or reserve tells a rebuild. In line: every production makes an entry.
+inline ThreadedObjectEntry& PersistentManager::QueueEntryFor(InstanceID id)
+{
+    const auto end = m_ActivationQueue.end();
+    ThreadedObjectEntry& entry = m_ActivationQueue[id];
+    m_QueueMoves += m_ActivationQueue.end() != end;
+    return entry;
+}
+
+inline ThreadedObjectEntry& PersistentManager::HeldOrQueueEntryFor(const HeldQueueEntry& held, InstanceID id)
+{
+    return held.entry != nullptr && held.moves == m_QueueMoves ? *held.entry : QueueEntryFor(id);
+}
+
 Object* PersistentManager::ReadObject(InstanceID id)
 {
     if (Hooks() == nullptr)
@@ -97,6 +113,10 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
 
     Object* object = nullptr;
     bool isRead = false;
+    // The object's entry, found now or made by its production: marked read after the read
+    // without a second search unless the queue moved entries meanwhile (a reference target
+    // produced during the read may grow the table; another thread may take entries out).
+    HeldQueueEntry held;
     if (!unqueued)
     {
         MutexAutoLock integration(m_IntegrationMutex);
@@ -106,6 +126,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
             found->second.loadRequested = true;
             object = found->second.object;
             isRead = found->second.isRead;
+            held = HeldQueueEntry{&found->second, m_QueueMoves};
         }
     }
     // Read once per load: a script read ahead of its host is not read again at its own record.
@@ -114,7 +135,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     // An object produced here from a record that names no script has none to read ahead.
     bool namesScript = true;
     if (object == nullptr)
-        object = ProduceObject(*file, identifier.fileIndex, *record, id, true, &namesScript);
+        object = ProduceObject(*file, identifier.fileIndex, *record, id, true, &namesScript, &held);
     if (object == nullptr)
         return nullptr;
     if (namesScript)
@@ -128,7 +149,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     hooks->didReadFromFile(*object);
 
     MutexAutoLock integration(m_IntegrationMutex);
-    ThreadedObjectEntry& entry = m_ActivationQueue[id];
+    ThreadedObjectEntry& entry = HeldOrQueueEntryFor(held, id);
     entry.storedTree = storedTree;
     entry.readTolerantly = readTolerantly;
     entry.isRead = true;
@@ -137,7 +158,7 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
 }
 
 Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, const SerializedObjectRecord& record, InstanceID id,
-                                         bool loadRequested, bool* namesScript)
+                                         bool loadRequested, bool* namesScript, HeldQueueEntry* queued)
 {
     const ClassType* type = nullptr;
     LocalFileObjectID script;
@@ -169,12 +190,14 @@ Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex
             scripts->bindProducedHost(*object, scriptID, scriptObject);
 
     MutexAutoLock integration(m_IntegrationMutex);
-    ThreadedObjectEntry& entry = m_ActivationQueue[id];
+    ThreadedObjectEntry& entry = QueueEntryFor(id);
     entry = ThreadedObjectEntry();
     entry.object = object;
     entry.loadRequested = loadRequested;
     m_QueueMayHoldUnrequested |= !loadRequested;
     ++m_ProducedEntryCount;
+    if (queued != nullptr)
+        *queued = HeldQueueEntry{&entry, m_QueueMoves};
     return object;
 }
 
@@ -329,7 +352,7 @@ void PersistentManager::LoadObjects(const InstanceID* ids, size_t count, LoadPro
     {
         // Every object loaded enters the activation queue: it grows once, not at each doubling.
         MutexAutoLock integration(m_IntegrationMutex);
-        m_ActivationQueue.reserve(m_ActivationQueue.size() + loadable);
+        ReserveQueue(m_ActivationQueue.size() + loadable);
     }
     if (sort)
         std::stable_sort(records.begin(), records.end(), &ByFileAndPathID);
@@ -385,7 +408,7 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, con
     {
         // Every object of the file enters the activation queue: it grows once, not at each doubling.
         MutexAutoLock integration(m_IntegrationMutex);
-        m_ActivationQueue.reserve(m_ActivationQueue.size() + static_cast<size_t>(count));
+        ReserveQueue(m_ActivationQueue.size() + static_cast<size_t>(count));
     }
     // One ID per object, from the remapper. An ID the remapper makes now was never handed out,
     // so no object queued or registered has it: only the IDs up to the highest one before are
@@ -673,7 +696,7 @@ size_t PersistentManager::IntegrateAllThreadedObjects()
         // The same entries again, in one walk of the table rather than a search per object; none
         // when every entry was read, as after a whole load: the table goes at once.
         if (read.size() == m_ActivationQueue.size())
-            m_ActivationQueue.clear();
+            ClearQueue();
         for (auto entry = m_ActivationQueue.begin(); entry != m_ActivationQueue.end();)
             entry = entry->second.isRead ? EraseFromQueue(entry) : std::next(entry);
     }
@@ -695,6 +718,7 @@ size_t PersistentManager::GetActivationQueueBucketCount()
 
 PersistentManager::ActivationQueue::iterator PersistentManager::EraseFromQueue(ActivationQueue::iterator entry)
 {
+    ++m_QueueMoves;
     entry = m_ActivationQueue.erase(entry);
     // Erased buckets stay in the table, marked deleted. The queue emptied gives them back: else
     // the largest load so far would size every later load's walks and probes of the queue.
@@ -702,4 +726,17 @@ PersistentManager::ActivationQueue::iterator PersistentManager::EraseFromQueue(A
         return entry;
     m_ActivationQueue.clear();
     return m_ActivationQueue.end();
+}
+
+void PersistentManager::ReserveQueue(size_t count)
+{
+    const auto end = m_ActivationQueue.end();
+    m_ActivationQueue.reserve(count);
+    m_QueueMoves += m_ActivationQueue.end() != end;
+}
+
+void PersistentManager::ClearQueue()
+{
+    ++m_QueueMoves;
+    m_ActivationQueue.clear();
 }

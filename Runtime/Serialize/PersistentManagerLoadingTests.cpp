@@ -395,6 +395,42 @@ TEST_F(PersistentManagerLoading, TheEmptiedQueueGivesBackTheTableOfALargeLoad)
     }
 }
 
+TEST_F(PersistentManagerLoading, AnObjectIsMarkedReadInItsEntryAfterReferenceTargetsGrewTheQueueDuringItsRead)
+{
+    // The queue is sized for the file's objects before they are read; loaded at once, each read
+    // adds a reference target of another file, so the table is rebuilt while objects are read,
+    // and every object must still be marked read in the entry the rebuilt table holds.
+    constexpr int64_t kCount = 60;
+    std::vector<Node> level;
+    std::vector<Node> targets;
+    for (int64_t pathID = 1; pathID <= kCount; ++pathID)
+    {
+        level.push_back(Node{pathID, Ref{"targets", pathID}, {}, {}});
+        targets.push_back(Node{pathID, {}, {}, {}});
+    }
+    const std::string path = WriteNodes("level0", level);
+    WriteNodes("targets", targets);
+    ASSERT_EQ(0, LoadThreaded(path, kLoadFileDefault));
+    const size_t fileBuckets = Manager().GetActivationQueueBucketCount();
+    ASSERT_EQ(static_cast<size_t>(kCount), Manager().IntegrateAllThreadedObjects());
+    DestroyLoadedObjects();
+
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    ASSERT_EQ(0, LoadThreaded(path, kLoadFileReferencesImmediately, &ids));
+    EXPECT_GT(Manager().GetActivationQueueBucketCount(), fileBuckets);
+    for (InstanceID id : ids)
+        EXPECT_NE(nullptr, Manager().FindReadInActivationQueue(id));
+    EXPECT_EQ(static_cast<size_t>(2 * kCount), Manager().IntegrateAllThreadedObjects());
+    EXPECT_EQ(0u, Manager().GetActivationQueueSize());
+    for (int64_t pathID = 1; pathID <= kCount; ++pathID)
+    {
+        SerializeTestNode* node = Registered(IDOf("level0", pathID));
+        ASSERT_NE(nullptr, node);
+        EXPECT_EQ(IDOf("targets", pathID), node->strong.GetInstanceID());
+        EXPECT_NE(nullptr, Registered(IDOf("targets", pathID)));
+    }
+}
+
 TEST_F(PersistentManagerLoading, ReloadingReadsTheStoredDataAgain)
 {
     const std::string level = WriteNodes("level0", {Node{1, Ref{"", 2}, {}, {}}, Node{2, {}, {}, {}}});
