@@ -61,8 +61,9 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingl
     // The deadline is taken first: the spin is part of the timeout, not added to it.
     timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
-    const uint64_t timeout = timeoutMilliseconds < 0 ? kSpinNanoseconds : uint64_t(timeoutMilliseconds) * 1000000u;
-    uint64_t spin = std::min(kSpinNanoseconds, timeout);
+    const uint64_t budget = GetSpinNanoseconds();
+    const uint64_t timeout = timeoutMilliseconds < 0 ? budget : uint64_t(timeoutMilliseconds) * 1000000u;
+    uint64_t spin = std::min(budget, timeout);
     if (timeoutMilliseconds > 0)
     {
         deadline.tv_sec += timeoutMilliseconds / 1000;
@@ -79,6 +80,8 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingl
     // signalling thread, so with several spinners frequent looks slow its next signal down.
     if (SpinnersOf(m_State.fetch_add(kSpinner, std::memory_order_relaxed)) >= kSparingSpinners && spinSparingly)
         spin = 0;
+    // Only a wait that spun the whole budget tells whether the budget was long enough.
+    const bool adaptsSpin = spin == budget;
     const uint64_t start = GetHighResolutionTicks();
     uint32_t pauses = 1;
     for (;;)
@@ -127,6 +130,8 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingl
         if (TryTake(kSleeper))
         {
             WakeSleepersIfNeeded(kAllSleepers);
+            if (adaptsSpin)
+                AdaptSpin(start);
             return true;
         }
         if (!inTime)
@@ -183,6 +188,21 @@ int32_t PlatformSemaphore::SignalBounded(int32_t count, int32_t maximum)
     } while (!m_State.compare_exchange_weak(state, next, std::memory_order_release, std::memory_order_relaxed));
     WakeAfterSignal(next);
     return int32_t(added);
+}
+
+uint32_t PlatformSemaphore::NextSpinNanoseconds(uint32_t spin, uint64_t waited)
+{
+    if (waited >= kMaxSpinNanoseconds)
+        return std::max(kSpinNanoseconds, spin / 2);
+    return std::max(spin, uint32_t(std::min<uint64_t>(kMaxSpinNanoseconds, waited + waited / 4)));
+}
+
+void PlatformSemaphore::AdaptSpin(uint64_t start)
+{
+    const uint32_t spin = GetSpinNanoseconds();
+    const uint32_t next = NextSpinNanoseconds(spin, GetHighResolutionTicks() - start);
+    if (next != spin)
+        m_SpinNanoseconds.store(next, std::memory_order_relaxed);
 }
 
 int32_t PlatformSemaphore::GetCount() const

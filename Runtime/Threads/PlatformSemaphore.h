@@ -1,10 +1,12 @@
 #pragma once
 // A counting semaphore over one futex word. Created with count 0; a wait takes one unit, a
 // signal adds units and wakes waiters for them.
-// A waiter first spins for a few microseconds before it sleeps in the kernel, and a signal hands
-// its units to spinning waiters before it wakes sleeping ones: a signal that follows soon after
-// the wait (a worker handed its next job, a waiter whose group is about to complete) then costs
-// neither side a system call. A spinner offers its processor to other ready threads every few
+// A waiter first spins for a while before it sleeps in the kernel, and a signal hands its units
+// to spinning waiters before it wakes sleeping ones: a signal that follows soon after the wait (a
+// worker handed its next job, a waiter whose group is about to complete) then costs neither side
+// a system call. How long waiters spin follows how long their waits last: a waiter woken soon
+// after it fell asleep would have done better to spin on, so the next ones spin longer; one that
+// slept long spun in vain, so the next ones spin less. A spinner offers its processor to other ready threads every few
 // microseconds, so that it never keeps the thread it waits for from running. The signalling
 // thread wakes at most one sleeper; the first waiter to take a unit wakes the other sleepers the
 // units are for, in one call.
@@ -14,8 +16,9 @@
 class PlatformSemaphore
 {
 public:
-    // How long a waiter spins before it sleeps.
-    static constexpr uint64_t kSpinNanoseconds = 50000;
+    // How long a waiter spins before it sleeps: at first and at least, and at most.
+    static constexpr uint32_t kSpinNanoseconds = 50000;
+    static constexpr uint32_t kMaxSpinNanoseconds = 500000;
     // The longest pause between two looks at the word while spinning, in processor spin hints.
     static constexpr uint32_t kMaxSpinPauses = 32;
     // The spinners beyond which a sparing waiter does not spin.
@@ -46,6 +49,13 @@ public:
     // Units held minus the threads waiting for one: negative while threads wait.
     int32_t GetCount() const;
 
+    // How long the next waiter spins before it sleeps.
+    uint32_t GetSpinNanoseconds() const { return m_SpinNanoseconds.load(std::memory_order_relaxed); }
+    // The spin after a wait that slept and ended waited nanoseconds after it began: long enough
+    // to have covered that wait (with a quarter to spare) when it was shorter than the longest
+    // spin, else half the spin, within kSpinNanoseconds..kMaxSpinNanoseconds.
+    static uint32_t NextSpinNanoseconds(uint32_t spin, uint64_t waited);
+
 private:
     // The state word: units in the low 32 bits (the futex word sleepers wait on while it is 0),
     // then the number of spinning waiters and the number of sleeping ones, 16 bits each.
@@ -66,6 +76,11 @@ private:
     void WakeSleepersIfNeeded(uint32_t most);
     uint32_t* FutexWord() { return reinterpret_cast<uint32_t*>(&m_State); }
 
+    // Ends a wait that slept: adapts the spin to how long the wait lasted.
+    void AdaptSpin(uint64_t start);
+
     std::atomic<uint64_t> m_State{0};
+    // Beside the state word, whose line every wait reads anyway; written only after sleeps.
+    std::atomic<uint32_t> m_SpinNanoseconds{kSpinNanoseconds};
     bool m_Created = false;
 };

@@ -195,3 +195,53 @@ TEST(BoundedSemaphore, CappedSignalsNeverLoseAWaiter)
     EXPECT_EQ(kWaiters * kWaitsEach + semaphore.GetCount(), added);
     EXPECT_LE(semaphore.GetCount(), kMaximum);
 }
+
+// The spin grows to cover a short sleep, with a quarter to spare, up to the longest spin; a sleep
+// of the longest spin or more halves it, down to the first spin.
+TEST(PlatformSemaphore, SpinFollowsHowLongSleepingWaitsLasted)
+{
+    constexpr uint32_t kFirst = PlatformSemaphore::kSpinNanoseconds, kMost = PlatformSemaphore::kMaxSpinNanoseconds;
+    struct Case
+    {
+        uint32_t spin;
+        uint64_t waited;
+        uint32_t next;
+    };
+    const Case cases[] = {
+        {kFirst, 80000, 100000},
+        {kFirst, kFirst, kFirst + kFirst / 4},
+        {200000, 100000, 200000},
+        {kFirst, kMost - 1, kMost},
+        {kMost, kMost, kMost / 2},
+        {kMost, 10000000, kMost / 2},
+        {kFirst + 1, kMost, kFirst},
+        {kFirst, 100000000000ull, kFirst},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PlatformSemaphore::NextSpinNanoseconds(c.spin, c.waited), c.next) << c.spin << " " << c.waited;
+}
+
+// A waiter signalled soon after its spin ran out leaves a longer spin for the next waiters.
+TEST(PlatformSemaphore, WaiterWokenSoonAfterItSleptLengthensTheSpin)
+{
+    PlatformSemaphore semaphore;
+    semaphore.Create();
+    EXPECT_EQ(semaphore.GetSpinNanoseconds(), PlatformSemaphore::kSpinNanoseconds);
+    // Signalled three spins after it began, the waiter has slept; a machine that wakes it only
+    // after the longest spin leaves the spin as it was, so a few tries are allowed.
+    for (int attempt = 0; attempt < 20 && semaphore.GetSpinNanoseconds() == PlatformSemaphore::kSpinNanoseconds; ++attempt)
+    {
+        std::atomic<bool> waiting{false};
+        std::thread waiter([&] {
+            waiting = true;
+            semaphore.WaitForSignal(-1);
+        });
+        while (!waiting)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::nanoseconds(3 * PlatformSemaphore::kSpinNanoseconds));
+        semaphore.Signal();
+        waiter.join();
+    }
+    EXPECT_GT(semaphore.GetSpinNanoseconds(), PlatformSemaphore::kSpinNanoseconds);
+    EXPECT_LE(semaphore.GetSpinNanoseconds(), PlatformSemaphore::kMaxSpinNanoseconds);
+}
