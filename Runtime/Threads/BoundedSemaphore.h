@@ -18,6 +18,9 @@ public:
     int32_t Signal(int32_t count = 1) { return m_Semaphore.SignalBounded(count, m_MaximumCount); }
     // Takes one unit, sleeping while none is available (spinSparingly: as PlatformSemaphore's).
     void Wait(bool spinSparingly = false) { m_Semaphore.WaitForSignal(-1, spinSparingly); }
+    // As PlatformSemaphore's: a searcher counts as a waiter until StopSearching.
+    void WaitAndSearch(bool spinSparingly, bool searching) { m_Semaphore.WaitAndSearch(spinSparingly, searching); }
+    void StopSearching() { m_Semaphore.StopSearching(); }
 
     int32_t GetCount() const { return m_Semaphore.GetCount(); }
     int32_t GetMaximumCount() const { return m_MaximumCount; }

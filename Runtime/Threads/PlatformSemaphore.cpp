@@ -40,20 +40,26 @@ void PlatformSemaphore::Destroy()
     m_Created = false;
 }
 
-bool PlatformSemaphore::TryTake(uint64_t role)
+bool PlatformSemaphore::TryTake(uint64_t role, uint64_t kept)
 {
     uint64_t state = m_State.load(std::memory_order_relaxed);
     while (UnitsOf(state) > 0)
     {
-        if (m_State.compare_exchange_weak(state, state - 1 - role, std::memory_order_acquire, std::memory_order_relaxed))
+        if (m_State.compare_exchange_weak(state, state - 1 - role + kept, std::memory_order_acquire, std::memory_order_relaxed))
             return true;
     }
     return false;
 }
 
-bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingly)
+void PlatformSemaphore::StopSearching()
 {
-    if (TryTake(0))
+    m_State.fetch_sub(kSpinner, std::memory_order_relaxed);
+    WakeSleepersIfNeeded(kAllSleepers);
+}
+
+bool PlatformSemaphore::Wait(int timeoutMilliseconds, bool spinSparingly, uint64_t held, uint64_t kept)
+{
+    if (TryTake(held, kept))
         return true;
     if (timeoutMilliseconds == 0)
         return false;
@@ -78,7 +84,10 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingl
     // Spin as a registered spinner: signals leave their units to spinners first. The pause
     // between two looks at the word doubles up to a limit: each look pulls the line back from the
     // signalling thread, so with several spinners frequent looks slow its next signal down.
-    if (SpinnersOf(m_State.fetch_add(kSpinner, std::memory_order_relaxed)) >= kSparingSpinners && spinSparingly)
+    // A searcher is a spinner already: the others are the spinners but itself.
+    const uint32_t others =
+        held != 0 ? SpinnersOf(m_State.load(std::memory_order_relaxed)) - 1 : SpinnersOf(m_State.fetch_add(kSpinner, std::memory_order_relaxed));
+    if (others >= kSparingSpinners && spinSparingly)
         spin = 0;
     // Only a wait that spun the whole budget tells whether the budget was long enough.
     const bool adaptsSpin = spin == budget;
@@ -88,7 +97,7 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingl
     {
         for (int i = 0; i < 4; ++i)
         {
-            if (UnitsOf(m_State.load(std::memory_order_relaxed)) > 0 && TryTake(kSpinner))
+            if (UnitsOf(m_State.load(std::memory_order_relaxed)) > 0 && TryTake(kSpinner, kept))
             {
                 WakeSleepersIfNeeded(kAllSleepers);
                 return true;
@@ -112,7 +121,7 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingl
     uint64_t state = m_State.load(std::memory_order_relaxed);
     for (;;)
     {
-        const uint64_t next = UnitsOf(state) > 0 ? state - 1 - kSpinner : state - kSpinner + kSleeper;
+        const uint64_t next = UnitsOf(state) > 0 ? state - 1 - kSpinner + kept : state - kSpinner + kSleeper;
         if (m_State.compare_exchange_weak(state, next, std::memory_order_acquire, std::memory_order_relaxed))
         {
             if (UnitsOf(state) == 0)
@@ -127,7 +136,7 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingl
     {
         // Returns at once when a unit arrived before the call: the word is no longer 0.
         const bool inTime = FutexWait(FutexWord(), until);
-        if (TryTake(kSleeper))
+        if (TryTake(kSleeper, kept))
         {
             WakeSleepersIfNeeded(kAllSleepers);
             if (adaptsSpin)
@@ -139,7 +148,7 @@ bool PlatformSemaphore::WaitForSignal(int timeoutMilliseconds, bool spinSparingl
             state = m_State.load(std::memory_order_relaxed);
             for (;;)
             {
-                const uint64_t next = UnitsOf(state) > 0 ? state - 1 - kSleeper : state - kSleeper;
+                const uint64_t next = UnitsOf(state) > 0 ? state - 1 - kSleeper + kept : state - kSleeper;
                 if (!m_State.compare_exchange_weak(state, next, std::memory_order_acquire, std::memory_order_relaxed))
                     continue;
                 if (UnitsOf(state) == 0)

@@ -39,11 +39,19 @@ public:
     // it sleeps after one short look: for a waiter that is not expected to be needed soon, while
     // the spinners already take the next signals without a system call (two, so that one that has
     // lost its processor for a while does not leave the signals waiting for it).
-    bool WaitForSignal(int timeoutMilliseconds = -1, bool spinSparingly = false);
+    bool WaitForSignal(int timeoutMilliseconds = -1, bool spinSparingly = false) { return Wait(timeoutMilliseconds, spinSparingly, 0, 0); }
+    // A wait (without timeout) for a thread that, once it has its unit, looks for the work the unit
+    // is for and then waits again: it stays counted as a spinner meanwhile ("searching"), so a
+    // signal in that window needs neither a system call nor a second thread. searching: the
+    // caller is still searching since its last such wait. A searcher calls StopSearching before
+    // it does anything but look for work and come back here (runs work, sleeps elsewhere, leaves).
+    void WaitAndSearch(bool spinSparingly, bool searching) { Wait(-1, spinSparingly, searching ? kSpinner : 0, kSpinner); }
+    // The caller no longer counts as a spinner; sleepers are woken for units the spinners left.
+    void StopSearching();
     // Adds count units (at most 2^31 - 1 are held).
     void Signal(int32_t count = 1);
     // Adds up to count units, but no more than leave maximum units beyond the threads waiting now
-    // (spinning or sleeping), whom the units are for first; returns the number added. One
+    // (spinning, searching or sleeping), whom the units are for first; returns the number added. One
     // compare-and-swap, so a bounded count needs no word of its own.
     int32_t SignalBounded(int32_t count, int32_t maximum);
     // Units held minus the threads waiting for one: negative while threads wait.
@@ -69,8 +77,11 @@ private:
 
     // After a signal stored next: wakes the sleepers its units are for.
     void WakeAfterSignal(uint64_t next);
-    // Takes a unit if there is one, also dropping the caller's role (a spinner or sleeper bit).
-    bool TryTake(uint64_t role);
+    // held: the caller's role (a spinner or sleeper bit, or 0) when it waits; kept: the role it
+    // keeps once it has a unit (kSpinner for a searcher, only without timeout).
+    bool Wait(int timeoutMilliseconds, bool spinSparingly, uint64_t held, uint64_t kept);
+    // Takes a unit if there is one, also changing the caller's role from role to kept.
+    bool TryTake(uint64_t role, uint64_t kept);
     // Wakes as many sleepers (at most most) as there are units that the spinners will not take.
     static constexpr uint32_t kAllSleepers = 0xFFFFFFFFu;
     void WakeSleepersIfNeeded(uint32_t most);

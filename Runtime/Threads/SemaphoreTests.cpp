@@ -118,6 +118,49 @@ TEST(PlatformSemaphore, SignalledUnitsReachSpinningAndSleepingWaiters)
     }
 }
 
+// A searcher counts as a spinner from its unit until it waits again or stops: a signal meanwhile
+// wakes no sleeper and stays for the searcher, and a searcher that stops instead wakes the sleeper
+// for it (a lost wake-up would leave the sleeper asleep).
+TEST(PlatformSemaphore, ASearcherTakesTheUnitsSignalledMeanwhileOrWakesASleeperForThem)
+{
+    for (const bool searcherComesBack : {true, false})
+    {
+        PlatformSemaphore semaphore;
+        semaphore.Create();
+        semaphore.Signal();
+        semaphore.WaitAndSearch(false, false);
+        EXPECT_EQ(-1, semaphore.GetCount());
+        std::atomic<bool> sleeperWoke{false};
+        std::thread sleeper([&] {
+            semaphore.WaitForSignal(-1);
+            sleeperWoke = true;
+        });
+        while (semaphore.GetCount() != -2)
+            Thread::Yield();
+        // Past its spin: asleep in the kernel.
+        std::this_thread::sleep_for(std::chrono::nanoseconds(PlatformSemaphore::kSpinNanoseconds) * 4 + std::chrono::milliseconds(20));
+        semaphore.Signal();
+        EXPECT_EQ(-1, semaphore.GetCount());
+        if (searcherComesBack)
+        {
+            semaphore.WaitAndSearch(false, true);
+            EXPECT_EQ(-2, semaphore.GetCount()) << "the searcher took the unit and searches again; the sleeper still waits";
+            semaphore.StopSearching();
+            semaphore.Signal();
+        }
+        else
+            semaphore.StopSearching();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!sleeperWoke && std::chrono::steady_clock::now() < deadline)
+            Thread::Yield();
+        EXPECT_TRUE(sleeperWoke) << "searcher comes back " << searcherComesBack;
+        if (!sleeperWoke)
+            semaphore.Signal();
+        sleeper.join();
+        EXPECT_EQ(0, semaphore.GetCount());
+    }
+}
+
 // A timed wait that sleeps past the spin still takes a unit that comes before its deadline.
 TEST(PlatformSemaphore, TimedWaitTakesAUnitThatComesBeforeTheDeadline)
 {

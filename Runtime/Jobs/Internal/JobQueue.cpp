@@ -183,17 +183,29 @@ void JobQueue::WorkerMain()
     // A single wake in vain does not count: a burst of jobs leaves some workers without one.
     int32_t idleWakes = 0;
     bool ranJob = false;
+    // From a wake of the job semaphore until it runs a job or goes anywhere but back to that
+    // semaphore, the worker stays counted as one of its spinners: it will look at it again within
+    // moments, so a job scheduled meanwhile needs no sleeper woken. Before it runs a job (or parks
+    // or leaves) it stops, waking a sleeper for any unit it no longer takes.
+    bool searching = false;
+    const auto stopSearching = [&] {
+        if (searching)
+            m_JobSemaphore.StopSearching();
+        searching = false;
+    };
     while (m_ShutdownMode.load(std::memory_order_acquire) != kShutdownStop)
     {
         // Once shutting down, workers park no more: the shutdown wakes each of them only once.
         if (m_ShutdownMode.load(std::memory_order_acquire) == kRunning && UncountIfAboveAllowed())
         {
+            stopSearching();
             m_ParkSemaphore.Wait();
             CountActive();
             continue;
         }
         if (JobNode* job = PopReadyJob())
         {
+            stopSearching();
             ExecuteJob(job, false);
             ranJob = true;
             emptyLoops = 0;
@@ -201,7 +213,13 @@ void JobQueue::WorkerMain()
         }
         if (AtomicNode* node = m_ScheduledGroups->Dequeue())
         {
-            ranJob |= ActivateDequeuedGroup(node);
+            // A group found started by another thread only costs its reference: still searching.
+            if (JobNode* first = ActivateDequeuedGroup(node))
+            {
+                stopSearching();
+                RunActivatedGroup(first);
+                ranJob = true;
+            }
             emptyLoops = 0;
             continue;
         }
@@ -211,17 +229,20 @@ void JobQueue::WorkerMain()
         {
             UncountActive();
             idleWakes = ranJob ? 0 : idleWakes + 1;
-            m_JobSemaphore.Wait(idleWakes >= kIdleWakesBeforeSparingSpin);
+            m_JobSemaphore.WaitAndSearch(idleWakes >= kIdleWakesBeforeSparingSpin, searching);
+            searching = true;
             CountActive();
             ranJob = false;
             emptyLoops = 0;
         }
         else
         {
+            // Back to the search within moments: still searching.
             Thread::Sleep(0);
             ++emptyLoops;
         }
     }
+    stopSearching();
     UncountActive();
 }
 
@@ -654,7 +675,7 @@ void JobQueue::ScheduleGroups(JobGroup* first, JobGroup* last, uint32_t jobCount
 // ---------------------------------------------------------------------------------------------
 // Running and completing
 
-bool JobQueue::ActivateDequeuedGroup(AtomicNode* node)
+JobNode* JobQueue::ActivateDequeuedGroup(AtomicNode* node)
 {
     JobGroup* group = static_cast<JobGroup*>(node->data[0]);
     if (group->queueNode != node)
@@ -663,22 +684,24 @@ bool JobQueue::ActivateDequeuedGroup(AtomicNode* node)
     // group has been started: seen by a plain read, the line stays shared with the thread that
     // runs the group instead of being taken for a swap that must fail.
     JobNode* first = group->state.PeekTag() == group->scheduledTag ? Activate(group) : nullptr;
+    // Else a waiting thread or a dependent group started it first.
     if (first == nullptr)
-    {
-        // A waiting thread or a dependent group started it first.
         DropReference(group);
-        return false;
-    }
+    return first;
+}
+
+void JobQueue::RunActivatedGroup(JobNode* first)
+{
+    JobGroup* group = first->group;
     if (group->dependencyCount > 0 || IsRealDependency(group->dependency))
     {
         PlaceJobs(group, first, this);
         DropReference(group);
-        return true;
+        return;
     }
     if (JobNode* rest = NextJob(first))
         group->queue->PushReady(rest, group->lastJob, group->jobCount - 1, this);
     ExecuteJob(first, true);
-    return true;
 }
 
 void JobQueue::DropReference(JobGroup* group)
@@ -780,7 +803,8 @@ bool JobQueue::ExecuteOneJob()
     }
     if (AtomicNode* node = m_ScheduledGroups->Dequeue())
     {
-        ActivateDequeuedGroup(node);
+        if (JobNode* first = ActivateDequeuedGroup(node))
+            RunActivatedGroup(first);
         return true;
     }
     return false;

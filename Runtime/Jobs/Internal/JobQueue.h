@@ -200,8 +200,11 @@ private:
     // Only for a thread that owns the group (its creator, or a holder of its queue reference), so
     // that the group cannot be recycled meanwhile.
     static JobNode* Activate(JobGroup* group);
-    // True when this thread activated the group (false: another thread had started it).
-    bool ActivateDequeuedGroup(AtomicNode* node);
+    // The group's first job when this thread activated it; null (its reference dropped) when
+    // another thread had started it.
+    JobNode* ActivateDequeuedGroup(AtomicNode* node);
+    // Places or runs the jobs of a group this thread activated from the scheduled-group queue.
+    void RunActivatedGroup(JobNode* first);
     void DropReference(JobGroup* group);
     // Runs a job; true when it completed its group.
     bool ExecuteJob(JobNode* job, bool dropsReference);

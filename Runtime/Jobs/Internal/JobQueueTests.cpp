@@ -473,6 +473,44 @@ TEST(JobQueue, JobsReachWorkersThatSpinYieldOrSleep)
     }
 }
 
+// A worker woken for a job keeps counting as a taker of the job semaphore's units while it looks
+// for it, so that signals meanwhile wake nobody; once it runs the job (popped from the ready stack
+// or activated from the scheduled-group queue) it must no longer count, or the next job would
+// wake no sleeping worker. The first job waits for the second, which only the other worker can
+// run: the waiter sleeps.
+TEST(JobQueue, AWorkerThatRunsAJobNoLongerTakesTheNextJobsWakeUp)
+{
+    for (const JobQueue::ScheduleMode mode : {JobQueue::kScheduleQueued, JobQueue::kScheduleNow})
+    {
+        JobQueue queue(2, 65536, -1, "Test", "Worker");
+        struct Pair
+        {
+            std::atomic<bool> started{false};
+            std::atomic<bool> secondRan{false};
+            std::atomic<bool> metTheSecond{false};
+            static void First(void* self)
+            {
+                Pair* pair = static_cast<Pair*>(self);
+                pair->started.store(true);
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+                while (!pair->secondRan.load() && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::yield();
+                pair->metTheSecond.store(pair->secondRan.load());
+            }
+            static void Second(void* self) { static_cast<Pair*>(self)->secondRan.store(true); }
+        } pair;
+        // Both workers past their spin, asleep.
+        std::this_thread::sleep_for(std::chrono::nanoseconds(PlatformSemaphore::kSpinNanoseconds) * 4 + std::chrono::milliseconds(20));
+        const JobFence first = queue.ScheduleJobDepends(&Pair::First, &pair, JobFence(), mode);
+        while (!pair.started.load())
+            std::this_thread::yield();
+        const JobFence second = queue.ScheduleJobDepends(&Pair::Second, &pair, JobFence(), mode);
+        queue.WaitForJobGroup(second.group, second.tag, JobQueue::kWaitSleep);
+        queue.WaitForJobGroup(first.group, first.tag, JobQueue::kWaitSleep);
+        EXPECT_TRUE(pair.metTheSecond.load()) << "mode " << mode;
+    }
+}
+
 // A thread waiting through its own queue that starts another queue's group runs one job itself and
 // leaves the rest to the other queue, whose workers are woken for them: its own loop never runs
 // them. The two jobs each wait for the other to start, so they finish only when both run at once.
