@@ -53,8 +53,11 @@ bool PlatformSemaphore::TryTake(uint64_t role, uint64_t kept)
 
 void PlatformSemaphore::StopSearching()
 {
-    m_State.fetch_sub(kSpinner, std::memory_order_relaxed);
-    WakeSleepersIfNeeded(kAllSleepers);
+    // While other spinners are left, the next of them to take a unit wakes the sleepers for the
+    // units beyond; only the last one to stop wakes them itself.
+    const uint64_t state = m_State.fetch_sub(kSpinner, std::memory_order_relaxed) - kSpinner;
+    if (SpinnersOf(state) == 0)
+        WakeSleepersIfNeeded(kAllSleepers, 0);
 }
 
 bool PlatformSemaphore::Wait(int timeoutMilliseconds, bool spinSparingly, uint64_t held, uint64_t kept)
@@ -99,7 +102,7 @@ bool PlatformSemaphore::Wait(int timeoutMilliseconds, bool spinSparingly, uint64
         {
             if (UnitsOf(m_State.load(std::memory_order_relaxed)) > 0 && TryTake(kSpinner, kept))
             {
-                WakeSleepersIfNeeded(kAllSleepers);
+                WakeSleepersIfNeeded(kAllSleepers, SpinnersOf(kept));
                 return true;
             }
             for (uint32_t p = 0; p < pauses; ++p)
@@ -126,7 +129,7 @@ bool PlatformSemaphore::Wait(int timeoutMilliseconds, bool spinSparingly, uint64
         {
             if (UnitsOf(state) == 0)
                 break;
-            WakeSleepersIfNeeded(kAllSleepers);
+            WakeSleepersIfNeeded(kAllSleepers, SpinnersOf(kept));
             return true;
         }
     }
@@ -138,7 +141,7 @@ bool PlatformSemaphore::Wait(int timeoutMilliseconds, bool spinSparingly, uint64
         const bool inTime = FutexWait(FutexWord(), until);
         if (TryTake(kSleeper, kept))
         {
-            WakeSleepersIfNeeded(kAllSleepers);
+            WakeSleepersIfNeeded(kAllSleepers, SpinnersOf(kept));
             if (adaptsSpin)
                 AdaptSpin(start);
             return true;
@@ -153,7 +156,7 @@ bool PlatformSemaphore::Wait(int timeoutMilliseconds, bool spinSparingly, uint64
                     continue;
                 if (UnitsOf(state) == 0)
                     return false;
-                WakeSleepersIfNeeded(kAllSleepers);
+                WakeSleepersIfNeeded(kAllSleepers, SpinnersOf(kept));
                 return true;
             }
         }
@@ -226,17 +229,17 @@ void PlatformSemaphore::WakeAfterSignal(uint64_t next)
     // wakes one sleeper, and none when a spinning waiter will take a unit within moments: the
     // first waiter to get a unit wakes the rest.
     if (SpinnersOf(next) == 0)
-        WakeSleepersIfNeeded(1);
+        WakeSleepersIfNeeded(1, 0);
 }
 
-void PlatformSemaphore::WakeSleepersIfNeeded(uint32_t most)
+void PlatformSemaphore::WakeSleepersIfNeeded(uint32_t most, uint32_t searchers)
 {
     // Sleepers are woken for the units beyond the spinners, all in one call: a chain of single
     // wake-ups would add a wake-up latency per sleeper. A sleeper woken but not yet running still
     // counts as sleeping, so a later call may wake one that then finds no unit and sleeps again.
     const uint64_t state = m_State.load(std::memory_order_relaxed);
     const uint32_t units = UnitsOf(state);
-    const uint32_t spinners = SpinnersOf(state);
+    const uint32_t spinners = SpinnersOf(state) - searchers;
     const uint32_t sleepers = SleepersOf(state);
     if (sleepers != 0 && units > spinners)
         FutexWake(FutexWord(), std::min({most, sleepers, units - spinners}));

@@ -46,7 +46,8 @@ public:
     // caller is still searching since its last such wait. A searcher calls StopSearching before
     // it does anything but look for work and come back here (runs work, sleeps elsewhere, leaves).
     void WaitAndSearch(bool spinSparingly, bool searching) { Wait(-1, spinSparingly, searching ? kSpinner : 0, kSpinner); }
-    // The caller no longer counts as a spinner; sleepers are woken for units the spinners left.
+    // The caller no longer counts as a spinner. The last spinner to stop wakes sleepers for the
+    // units left; while other spinners are left, the next of them to take a unit does.
     void StopSearching();
     // Adds count units (at most 2^31 - 1 are held).
     void Signal(int32_t count = 1);
@@ -82,9 +83,11 @@ private:
     bool Wait(int timeoutMilliseconds, bool spinSparingly, uint64_t held, uint64_t kept);
     // Takes a unit if there is one, also changing the caller's role from role to kept.
     bool TryTake(uint64_t role, uint64_t kept);
-    // Wakes as many sleepers (at most most) as there are units that the spinners will not take.
+    // Wakes as many sleepers (at most most) as there are units that the spinners will not take;
+    // searchers: the caller, a searcher that has just taken its unit, is not one of them (the
+    // units there were then are for other work).
     static constexpr uint32_t kAllSleepers = 0xFFFFFFFFu;
-    void WakeSleepersIfNeeded(uint32_t most);
+    void WakeSleepersIfNeeded(uint32_t most, uint32_t searchers);
     uint32_t* FutexWord() { return reinterpret_cast<uint32_t*>(&m_State); }
 
     // Ends a wait that slept: adapts the spin to how long the wait lasted.

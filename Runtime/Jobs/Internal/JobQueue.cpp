@@ -186,7 +186,7 @@ void JobQueue::WorkerMain()
     // From a wake of the job semaphore until it runs a job or goes anywhere but back to that
     // semaphore, the worker stays counted as one of its spinners: it will look at it again within
     // moments, so a job scheduled meanwhile needs no sleeper woken. Before it runs a job (or parks
-    // or leaves) it stops, waking a sleeper for any unit it no longer takes.
+    // or leaves) it stops; the last spinner to stop wakes sleepers for the units left.
     bool searching = false;
     const auto stopSearching = [&] {
         if (searching)
