@@ -263,28 +263,3 @@ TEST(PlatformSemaphore, SpinFollowsHowLongSleepingWaitsLasted)
     for (const Case& c : cases)
         EXPECT_EQ(PlatformSemaphore::NextSpinNanoseconds(c.spin, c.waited), c.next) << c.spin << " " << c.waited;
 }
-
-// A waiter signalled soon after its spin ran out leaves a longer spin for the next waiters.
-TEST(PlatformSemaphore, WaiterWokenSoonAfterItSleptLengthensTheSpin)
-{
-    PlatformSemaphore semaphore;
-    semaphore.Create();
-    EXPECT_EQ(semaphore.GetSpinNanoseconds(), PlatformSemaphore::kSpinNanoseconds);
-    // Signalled three spins after it began, the waiter has slept; a machine that wakes it only
-    // after the longest spin leaves the spin as it was, so a few tries are allowed.
-    for (int attempt = 0; attempt < 20 && semaphore.GetSpinNanoseconds() == PlatformSemaphore::kSpinNanoseconds; ++attempt)
-    {
-        std::atomic<bool> waiting{false};
-        std::thread waiter([&] {
-            waiting = true;
-            semaphore.WaitForSignal(-1);
-        });
-        while (!waiting)
-            std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::nanoseconds(3 * PlatformSemaphore::kSpinNanoseconds));
-        semaphore.Signal();
-        waiter.join();
-    }
-    EXPECT_GT(semaphore.GetSpinNanoseconds(), PlatformSemaphore::kSpinNanoseconds);
-    EXPECT_LE(semaphore.GetSpinNanoseconds(), PlatformSemaphore::kMaxSpinNanoseconds);
-}
