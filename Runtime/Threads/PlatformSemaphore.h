@@ -6,10 +6,10 @@
 // worker handed its next job, a waiter whose group is about to complete) then costs neither side
 // a system call. How long waiters spin follows how long their waits last: a waiter woken soon
 // after it fell asleep would have done better to spin on, so the next ones spin longer; one that
-// slept long spun in vain, so the next ones spin less. A spinner offers its processor to other ready threads every few
-// microseconds, so that it never keeps the thread it waits for from running. The signalling
-// thread wakes at most one sleeper; the first waiter to take a unit wakes the other sleepers the
-// units are for, in one call.
+// slept long spun in vain, so the next ones spin less. A spinner offers its processor to other
+// ready threads every few microseconds, so that it never keeps the thread it waits for from
+// running. The signalling thread wakes at most one sleeper; the first waiter to take a unit wakes
+// the other sleepers the units are for, in one call.
 #include <atomic>
 #include <cstdint>
 

@@ -138,7 +138,7 @@ TEST(PlatformSemaphore, ASearcherTakesTheUnitsSignalledMeanwhileOrWakesASleeperF
         while (semaphore.GetCount() != -2)
             Thread::Yield();
         // Past its spin: asleep in the kernel.
-        std::this_thread::sleep_for(std::chrono::nanoseconds(PlatformSemaphore::kSpinNanoseconds) * 4 + std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::nanoseconds(PlatformSemaphore::kMaxSpinNanoseconds) * 4 + std::chrono::milliseconds(200));
         semaphore.Signal();
         EXPECT_EQ(-1, semaphore.GetCount());
         if (searcherComesBack)

@@ -500,7 +500,7 @@ TEST(JobQueue, AWorkerThatRunsAJobNoLongerTakesTheNextJobsWakeUp)
             static void Second(void* self) { static_cast<Pair*>(self)->secondRan.store(true); }
         } pair;
         // Both workers past their spin, asleep.
-        std::this_thread::sleep_for(std::chrono::nanoseconds(PlatformSemaphore::kSpinNanoseconds) * 4 + std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::nanoseconds(PlatformSemaphore::kMaxSpinNanoseconds) * 4 + std::chrono::milliseconds(20));
         const JobFence first = queue.ScheduleJobDepends(&Pair::First, &pair, JobFence(), mode);
         while (!pair.started.load())
             std::this_thread::yield();
