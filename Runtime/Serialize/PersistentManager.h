@@ -36,6 +36,7 @@
 
 class AwakeFromLoadQueue;
 class Object;
+struct PersistentManagerObjectHooks;
 class SerializedFileWriter;
 class TypeTree;
 struct ClassType;
@@ -345,8 +346,13 @@ private:
     // Creates the object of the file's record under id and queues it unread; null (after an
     // error) when its class cannot be produced. namesScript, when given, receives whether the
     // record's stored type names a script; queued, when given, the entry made.
-    Object* ProduceObject(SerializedFile& file, int32_t fileIndex, const SerializedObjectRecord& record, InstanceID id, bool loadRequested,
-                          bool* namesScript = nullptr, HeldQueueEntry* queued = nullptr);
+    Object* ProduceObject(const PersistentManagerObjectHooks& hooks, SerializedFile& file, int32_t fileIndex, const SerializedObjectRecord& record,
+                          InstanceID id, bool loadRequested, bool* namesScript = nullptr, HeldQueueEntry* queued = nullptr);
+    // The error of a class that cannot be produced (type null when the record names none).
+    static void ReportUnproducible(const ClassType* type);
+    // The record of the path ID in the slot's file, null when the file (or the record) is absent
+    // or the object was destroyed from the file.
+    const SerializedObjectRecord* LoadableRecord(const StreamSlot& slot, const SerializedFile* file, int64_t pathID) const;
     // The loaded script object of the ID (queued or registered), when it is of the script class.
     Object* FindScriptObject(InstanceID scriptID);
     // The instance ID of the script an object of the class names in its stored type; none for
@@ -364,11 +370,15 @@ private:
     // LoadObject; unqueued says that the activation queue holds no entry of id, which then is
     // not searched for.
     Object* LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags, bool unqueued);
+    // The same once the object's file and loadable record are found (the manager mutex held).
+    Object* LoadFromRecord(const PersistentManagerObjectHooks& hooks, InstanceID id, const FileObjectID& identifier, SerializedFile& file,
+                           const SerializedObjectRecord& record, bool persistent, int32_t lockFlags, bool unqueued);
     // The objects one load goes through: records, or (a whole-file load, which needs no copy of
     // its file index per object) the path IDs of one file with their IDs.
     struct LoadList
     {
         const LoadRecord* records = nullptr;
+        // The one file of a list of path IDs; -1 for a list of records.
         int32_t fileIndex = -1;
         const int64_t* pathIDs = nullptr;
         const InstanceID* ids = nullptr;
@@ -379,7 +389,7 @@ private:
     };
     // Loads each object of the list (0 IDs only advance the progress) until loading is aborted.
     // Unqueued says that no ID of the list has an entry in the activation queue as the loop
-    // starts and that no two share an ID.
+    // starts and that no two share an ID. A list of path IDs comes with its file, opened.
     void LoadRecords(const LoadList& list, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags, bool unqueued);
     // Starts loading the activation-queue buckets of the list's objects [first, last).
     void PrefetchQueueEntries(const LoadList& list, size_t first, size_t last);

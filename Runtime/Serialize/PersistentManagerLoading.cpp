@@ -89,28 +89,72 @@ Object* PersistentManager::ReadObject(InstanceID id)
     return object;
 }
 
-Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags)
+// In line: the production of every loaded object; its failure's report stays out of the way.
+[[gnu::always_inline]] inline Object* PersistentManager::ProduceObject(const PersistentManagerObjectHooks& hooks, SerializedFile& file,
+                                                                       int32_t fileIndex, const SerializedObjectRecord& record, InstanceID id,
+                                                                       bool loadRequested, bool* namesScript, HeldQueueEntry* queued)
 {
-    return LoadObject(id, identifier, file, persistent, lockFlags, false);
+    const ClassType* type = nullptr;
+    LocalFileObjectID script;
+    MemLabelId label = kMemSerialization;
+    file.GetObjectInfo(record, type, script, label);
+    if (namesScript != nullptr)
+        *namesScript = script.pathID != 0;
+    Object* object = type != nullptr ? hooks.produce(*type, id, label) : nullptr;
+    if (object == nullptr)
+    {
+        ReportUnproducible(type);
+        return nullptr;
+    }
+
+    const InstanceID scriptID = StoredScriptOfHost(*type, fileIndex, script);
+    Object* scriptObject = scriptID != kInstanceIDNone ? FindScriptObject(scriptID) : nullptr;
+    if (m_ObjectCreatedHook != nullptr)
+        m_ObjectCreatedHook(m_ObjectCreatedHookData, id, type, *object, scriptID, scriptObject);
+    // A script host gets its script and managed instance now, whatever the order of the file's
+    // objects: a reference to it read before its own data then finds the instance.
+    if (scriptID != kInstanceIDNone)
+        if (const PersistentManagerScriptHooks* scripts = GetPersistentManagerScriptHooks())
+            scripts->bindProducedHost(*object, scriptID, scriptObject);
+
+    MutexAutoLock integration(m_IntegrationMutex);
+    ThreadedObjectEntry& entry = QueueEntryFor(id);
+    entry = ThreadedObjectEntry();
+    entry.object = object;
+    entry.loadRequested = loadRequested;
+    m_QueueMayHoldUnrequested |= !loadRequested;
+    ++m_ProducedEntryCount;
+    if (queued != nullptr)
+        *queued = HeldQueueEntry{&entry, m_QueueMoves};
+    return object;
 }
 
-Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags,
-                                      bool unqueued)
+void PersistentManager::ReportUnproducible(const ClassType* type)
 {
-    const PersistentManagerObjectHooks* hooks = Hooks();
-    if (hooks == nullptr)
-        return nullptr;
-    LockScope lock(*this, kMutexLock, lockFlags);
-    if (identifier.fileIndex < 0 || static_cast<size_t>(identifier.fileIndex) >= m_Streams.size())
-        return nullptr;
-    StreamSlot& slot = m_Streams[identifier.fileIndex];
-    if (file == nullptr)
-        file = GetStream(identifier.fileIndex).file;
-    // An object destroyed from its file is refused however it is asked for.
-    const SerializedObjectRecord* record = file != nullptr ? file->GetObjectRecord(identifier.pathID) : nullptr;
-    if (record == nullptr || IsUnpersistent(slot, identifier.pathID))
-        return nullptr;
+    if (type != nullptr)
+        VZ_REPORT(kModeError,
+                  "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even though it is "
+                  "needed. Try disabling 'Strip Engine Code' in Player Settings.",
+                  GetSerializedFileObjectHooks()->getClassID(*type));
+    else
+        ErrorString("Could not produce class with NULL type.");
+}
 
+// In line: every load asks, and mostly no object of the file was destroyed.
+inline const SerializedObjectRecord* PersistentManager::LoadableRecord(const StreamSlot& slot, const SerializedFile* file, int64_t pathID) const
+{
+    // An object destroyed from its file is refused however it is asked for.
+    const SerializedObjectRecord* record = file != nullptr ? file->GetObjectRecord(pathID) : nullptr;
+    return record != nullptr && !IsUnpersistent(slot, pathID) ? record : nullptr;
+}
+
+// In line: the whole-file load's loop makes it its own, with the look-ups that LoadObject makes
+// per object done once for the file.
+[[gnu::always_inline]] inline Object* PersistentManager::LoadFromRecord(const PersistentManagerObjectHooks& hooks, InstanceID id,
+                                                                        const FileObjectID& identifier, SerializedFile& file,
+                                                                        const SerializedObjectRecord& record, bool persistent, int32_t lockFlags,
+                                                                        bool unqueued)
+{
     Object* object = nullptr;
     bool isRead = false;
     // The object's entry, found now or made by its production: marked read after the read
@@ -135,18 +179,18 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     // An object produced here from a record that names no script has none to read ahead.
     bool namesScript = true;
     if (object == nullptr)
-        object = ProduceObject(*file, identifier.fileIndex, *record, id, true, &namesScript, &held);
+        object = ProduceObject(hooks, file, identifier.fileIndex, record, id, true, &namesScript, &held);
     if (object == nullptr)
         return nullptr;
     if (namesScript)
-        LoadScriptAheadOfHost(*object, *file, identifier, persistent, lockFlags);
+        LoadScriptAheadOfHost(*object, file, identifier, persistent, lockFlags);
 
     const TypeTree* storedTree = nullptr;
     bool readTolerantly = false;
     SetActiveRead(identifier.fileIndex);
-    file->ReadObject(*record, serialized_file::kReadModeLoading, persistent, &storedTree, &readTolerantly, *object);
+    file.ReadObject(record, serialized_file::kReadModeLoading, persistent, &storedTree, &readTolerantly, *object);
     SetActiveRead(-1);
-    hooks->didReadFromFile(*object);
+    hooks.didReadFromFile(*object);
 
     MutexAutoLock integration(m_IntegrationMutex);
     ThreadedObjectEntry& entry = HeldOrQueueEntryFor(held, id);
@@ -157,48 +201,25 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     return object;
 }
 
-Object* PersistentManager::ProduceObject(SerializedFile& file, int32_t fileIndex, const SerializedObjectRecord& record, InstanceID id,
-                                         bool loadRequested, bool* namesScript, HeldQueueEntry* queued)
+Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags)
 {
-    const ClassType* type = nullptr;
-    LocalFileObjectID script;
-    MemLabelId label = kMemSerialization;
-    file.GetObjectInfo(record, type, script, label);
-    if (namesScript != nullptr)
-        *namesScript = script.pathID != 0;
-    Object* object = type != nullptr ? Hooks()->produce(*type, id, label) : nullptr;
-    if (object == nullptr)
-    {
-        if (type != nullptr)
-            VZ_REPORT(kModeError,
-                      "Could not produce class with ID %d.\nThis could be caused by a class being stripped from the build even though it is "
-                      "needed. Try disabling 'Strip Engine Code' in Player Settings.",
-                      GetSerializedFileObjectHooks()->getClassID(*type));
-        else
-            ErrorString("Could not produce class with NULL type.");
+    return LoadObject(id, identifier, file, persistent, lockFlags, false);
+}
+
+Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags,
+                                      bool unqueued)
+{
+    const PersistentManagerObjectHooks* hooks = Hooks();
+    if (hooks == nullptr)
         return nullptr;
-    }
-
-    const InstanceID scriptID = StoredScriptOfHost(*type, fileIndex, script);
-    Object* scriptObject = scriptID != kInstanceIDNone ? FindScriptObject(scriptID) : nullptr;
-    if (m_ObjectCreatedHook != nullptr)
-        m_ObjectCreatedHook(m_ObjectCreatedHookData, id, type, *object, scriptID, scriptObject);
-    // A script host gets its script and managed instance now, whatever the order of the file's
-    // objects: a reference to it read before its own data then finds the instance.
-    if (scriptID != kInstanceIDNone)
-        if (const PersistentManagerScriptHooks* scripts = GetPersistentManagerScriptHooks())
-            scripts->bindProducedHost(*object, scriptID, scriptObject);
-
-    MutexAutoLock integration(m_IntegrationMutex);
-    ThreadedObjectEntry& entry = QueueEntryFor(id);
-    entry = ThreadedObjectEntry();
-    entry.object = object;
-    entry.loadRequested = loadRequested;
-    m_QueueMayHoldUnrequested |= !loadRequested;
-    ++m_ProducedEntryCount;
-    if (queued != nullptr)
-        *queued = HeldQueueEntry{&entry, m_QueueMoves};
-    return object;
+    LockScope lock(*this, kMutexLock, lockFlags);
+    if (identifier.fileIndex < 0 || static_cast<size_t>(identifier.fileIndex) >= m_Streams.size())
+        return nullptr;
+    const StreamSlot& slot = m_Streams[identifier.fileIndex];
+    if (file == nullptr)
+        file = GetStream(identifier.fileIndex).file;
+    const SerializedObjectRecord* record = LoadableRecord(slot, file, identifier.pathID);
+    return record != nullptr ? LoadFromRecord(*hooks, id, identifier, *file, *record, persistent, lockFlags, unqueued) : nullptr;
 }
 
 // In line: every production asks, and mostly the record names no script.
@@ -250,23 +271,22 @@ Object* PersistentManager::FindScriptObject(InstanceID scriptID)
 
 Object* PersistentManager::FindOrProduceObject(InstanceID id, int32_t lockFlags)
 {
-    if (Hooks() == nullptr || id == kInstanceIDNone)
+    const PersistentManagerObjectHooks* hooks = Hooks();
+    if (hooks == nullptr || id == kInstanceIDNone)
         return nullptr;
     LockScope lock(*this, kMutexLock, lockFlags);
     // The queue before the registry: integration registers an object before it leaves the queue,
     // so an object moving from one to the other is always found in one of them.
     if (Object* queued = FindInActivationQueue(id, lockFlags))
         return queued;
-    if (Object* registered = Hooks()->findRegistered(id))
+    if (Object* registered = hooks->findRegistered(id))
         return registered;
     FileObjectID key;
     if (!m_Remapper->InstanceIDToFileObject(id, key))
         return nullptr;
     SerializedFile* file = GetSerializedFile(key.fileIndex, lockFlags);
-    if (file == nullptr || IsUnpersistent(m_Streams[key.fileIndex], key.pathID))
-        return nullptr;
-    const SerializedObjectRecord* record = file->GetObjectRecord(key.pathID);
-    return record != nullptr ? ProduceObject(*file, key.fileIndex, *record, id, false) : nullptr;
+    const SerializedObjectRecord* record = file != nullptr ? LoadableRecord(m_Streams[key.fileIndex], file, key.pathID) : nullptr;
+    return record != nullptr ? ProduceObject(*hooks, *file, key.fileIndex, *record, id, false) : nullptr;
 }
 
 // In line: set and cleared around every object's read.
@@ -300,6 +320,14 @@ void PersistentManager::PrefetchQueueEntries(const LoadList& list, size_t first,
 void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags,
                                     bool unqueued)
 {
+    const PersistentManagerObjectHooks* hooks = Hooks();
+    if (hooks == nullptr)
+        return;
+    // Every load holds the manager mutex: it is taken once for all of them.
+    LockScope lock(*this, kMutexLock, lockFlags);
+    // A whole-file load's objects are all of its one file, opened already: its slot is looked up
+    // once, and each object's load goes on from its record, in line with this loop.
+    const StreamSlot* wholeFile = list.fileIndex != -1 ? &m_Streams[list.fileIndex] : nullptr;
     // Another thread only takes entries out of the queue; entries come in only by productions,
     // which hold the manager mutex, as this loop does. While each one made since the loop began
     // is the object of an earlier record, a record's ID has none, and its load does not search
@@ -322,7 +350,12 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
         if (id == kInstanceIDNone)
             continue;
         const uint64_t producedBefore = m_ProducedEntryCount;
-        Object* object = LoadObject(id, list.KeyAt(i), file, persistent, lockFlags, unqueued);
+        const FileObjectID key = list.KeyAt(i);
+        Object* object = nullptr;
+        if (wholeFile == nullptr)
+            object = LoadObject(id, key, file, persistent, lockFlags, unqueued);
+        else if (const SerializedObjectRecord* record = LoadableRecord(*wholeFile, file, key.pathID))
+            object = LoadFromRecord(*hooks, id, key, *file, *record, persistent, lockFlags, unqueued);
         unqueued = unqueued && m_ProducedEntryCount == producedBefore + (object != nullptr ? 1 : 0);
         if (object != nullptr && progress != nullptr)
             progress->Report(*object);
@@ -523,8 +556,8 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         return false;
     }
     SerializedFile* file = GetSerializedFile(key.fileIndex, flags);
-    const SerializedObjectRecord* record = file != nullptr ? file->GetObjectRecord(key.pathID) : nullptr;
-    if (record == nullptr || IsUnpersistent(m_Streams[key.fileIndex], key.pathID))
+    const SerializedObjectRecord* record = file != nullptr ? LoadableRecord(m_Streams[key.fileIndex], file, key.pathID) : nullptr;
+    if (record == nullptr)
     {
         ErrorStringObject("Trying to reload asset but can't find object on disk", id);
         return false;

@@ -257,6 +257,11 @@ TEST_F(PersistentManagerLoading, BatchesSkipLoadedObjectsButCountThemInTheProgre
     EXPECT_EQ(IDOf("level0", 4), reported[1]->GetInstanceID());
     EXPECT_EQ(queued, Manager().FindReadInActivationQueue(IDOf("level0", 2)));
     EXPECT_EQ(3u, Manager().IntegrateAllThreadedObjects());
+
+    // An empty batch loads and counts nothing.
+    Manager().LoadObjects(ids, 0, &progress, true, kLockFlagNone);
+    EXPECT_EQ(5, progress.done);
+    EXPECT_EQ(0u, Manager().GetActivationQueueSize());
 }
 
 // A whole-file load skips the objects already registered or queued (their IDs are reported as
@@ -281,6 +286,30 @@ TEST_F(PersistentManagerLoading, WholeFileLoadsSkipLoadedObjectsAndReportTheIDsO
     EXPECT_EQ(4u, Manager().IntegrateAllThreadedObjects());
     for (const int64_t pathID : {1, 2, 3, 4, 5})
         EXPECT_NE(nullptr, FindRegisteredObject(IDOf("level0", pathID))) << pathID;
+}
+
+TEST_F(PersistentManagerLoading, AWholeFileLoadOfChosenPathIDsReadsEachFromItsOwnRecordAndSkipsThoseTheFileLacks)
+{
+    // The path IDs in the file's order, and out of it; 99 names no object of the file.
+    const std::vector<std::pair<std::string, std::vector<int64_t>>> cases = {{"ascending", {2, 7, 99}}, {"unordered", {7, 99, 2}}};
+    for (const auto& [name, pathIDs] : cases)
+    {
+        // Each node refers to another, so that its data tells which record it was read from.
+        const std::string path = WriteNodes(name, {Node{2, Ref{"", 4}, {}, {}}, Node{4, Ref{"", 7}, {}, {}}, Node{7, Ref{"", 2}, {}, {}}});
+        dynamic_array<InstanceID> ids(kMemTempAlloc);
+        ASSERT_EQ(0, Manager().LoadFileCompletelyThreaded(path, pathIDs.data(), &ids, 3, kLoadFileDefault, nullptr, kLockFlagNone)) << name;
+        EXPECT_EQ(3u, ids.size()) << name;
+        EXPECT_EQ(2u, Manager().GetActivationQueueSize()) << name;
+        EXPECT_EQ(nullptr, Manager().FindInActivationQueue(IDOf(name, 99))) << name;
+        EXPECT_EQ(2u, Manager().IntegrateAllThreadedObjects()) << name;
+        SerializeTestNode* seventh = Registered(IDOf(name, 7));
+        SerializeTestNode* second = Registered(IDOf(name, 2));
+        ASSERT_NE(nullptr, seventh) << name;
+        ASSERT_NE(nullptr, second) << name;
+        EXPECT_EQ(IDOf(name, 2), seventh->strong.GetInstanceID()) << name;
+        EXPECT_EQ(IDOf(name, 4), second->strong.GetInstanceID()) << name;
+        EXPECT_EQ(nullptr, FindRegisteredObject(IDOf(name, 4))) << name;
+    }
 }
 
 TEST_F(PersistentManagerLoading, AbortingStopsBetweenObjectsAndLeavesTheRestUnread)
