@@ -309,6 +309,29 @@ InstanceID PersistentManager::GetInstanceIDFromPathAndFileID(core::string_ref pa
     return m_Remapper->FileObjectToInstanceID(FileObjectID{GetPathIndex(path, kCreatePathIndex), pathID});
 }
 
+// In line: the reference of every object read resolves through it.
+inline InstanceID PersistentManager::ResolveLocalFileObjectID(int32_t fileIndex, const LocalFileObjectID& local, int32_t lockFlags)
+{
+    const int32_t file = fileIndex == -1 ? m_ActiveReadNameSpace : fileIndex;
+    int32_t global = file;
+    if (local.localFileIndex != 0)
+    {
+        if (file < 0 || static_cast<size_t>(file) >= m_LocalToGlobal.size())
+            return kInstanceIDNone;
+        const IndexMap& map = m_LocalToGlobal[file];
+        const auto found = map.find(local.localFileIndex);
+        if (found == map.end())
+            return kInstanceIDNone;
+        global = found->second;
+    }
+    const InstanceID id = m_Remapper->FileObjectToInstanceID(FileObjectID{global, local.pathID});
+    // The manager mutex stays held: this thread's read is in progress, and its read name space
+    // must not be seen by another thread's dereference.
+    if (id != kInstanceIDNone && m_LoadReferencesImmediately)
+        FindOrProduceObject(id, lockFlags);
+    return id;
+}
+
 void PersistentManager::LocalFileObjectIDToInstanceID(int32_t fileIndex, const LocalFileObjectID& local, InstanceID& id, int32_t lockFlags)
 {
     id = kInstanceIDNone;
@@ -317,26 +340,13 @@ void PersistentManager::LocalFileObjectIDToInstanceID(int32_t fileIndex, const L
     // The references of an object being read come from inside its transfer, on the reading
     // thread, which holds the manager mutex: it is not taken again. Only that thread finds
     // itself as the reading thread.
-    if (fileIndex == -1 && IsCurrentThread(m_ReadingThread.load(std::memory_order_relaxed)))
-        lockFlags |= kMutexLock;
-    LockScope lock(*this, kMutexLock, lockFlags);
-    const int32_t file = fileIndex == -1 ? m_ActiveReadNameSpace : fileIndex;
-    int32_t global = file;
-    if (local.localFileIndex != 0)
+    if ((lockFlags & kMutexLock) != 0 || (fileIndex == -1 && IsCurrentThread(m_ReadingThread.load(std::memory_order_relaxed))))
     {
-        if (file < 0 || static_cast<size_t>(file) >= m_LocalToGlobal.size())
-            return;
-        const IndexMap& map = m_LocalToGlobal[file];
-        const auto found = map.find(local.localFileIndex);
-        if (found == map.end())
-            return;
-        global = found->second;
+        id = ResolveLocalFileObjectID(fileIndex, local, lockFlags | kMutexLock);
+        return;
     }
-    id = m_Remapper->FileObjectToInstanceID(FileObjectID{global, local.pathID});
-    // The manager mutex stays held: this thread's read is in progress, and its read name space
-    // must not be seen by another thread's dereference.
-    if (id != kInstanceIDNone && m_LoadReferencesImmediately)
-        FindOrProduceObject(id, lockFlags);
+    MutexAutoLock lock(m_Mutex);
+    id = ResolveLocalFileObjectID(fileIndex, local, lockFlags | kMutexLock);
 }
 
 void PersistentManager::InstanceIDToLocalFileObjectID(InstanceID id, LocalFileObjectID& local)

@@ -336,6 +336,8 @@ private:
     // The loadable objects' path IDs, and their classes when classes is not null.
     void AppendLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs, dynamic_array<const ClassType*>* classes);
     void LearnLocalFileID(int32_t fileIndex, int32_t localFileID, int32_t globalIndex);
+    // LocalFileObjectIDToInstanceID with the manager mutex held (in lockFlags).
+    InstanceID ResolveLocalFileObjectID(int32_t fileIndex, const LocalFileObjectID& local, int32_t lockFlags);
     // An activation-queue entry as found or made, with the queue's move count then: it is the
     // entry of its ID for as long as that count is unchanged.
     struct HeldQueueEntry
