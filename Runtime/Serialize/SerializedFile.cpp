@@ -998,12 +998,7 @@ void SerializedFile::ReadObject(const SerializedObjectRecord& record, int32_t mo
 
     // The stored layout is compared with the running class's once per type record.
     if (m_HasTypeTrees && type.m_MayCompareLayout && type.m_LayoutDiffers == -1)
-    {
-        TypeTree running(kMemTypeTree);
-        TypeTreeCache::GetTypeTree(&object, static_cast<int32_t>(m_Options) | kGenerateForLayoutComparison, running);
-        const bool equal = type.m_TypeTree != nullptr && running.GetNodeCount() > 0 && TypeTreesEqual(type.m_TypeTree->Root(), running.Root());
-        type.m_LayoutDiffers = equal ? 0 : 1;
-    }
+        CompareLayout(type, object);
 
     s_ObjectHooks->setPersistent(object, persistent);
     if (record.m_ByteSize == 0)
@@ -1019,37 +1014,16 @@ void SerializedFile::ReadObject(const SerializedObjectRecord& record, int32_t mo
         const MemLabelId label = s_ObjectHooks->getMemoryLabel(object);
         if (type.m_TypeTree != nullptr && (type.m_LayoutDiffers != 0 || m_IsBigEndian))
         {
-            ReleaseSequentialBlock();
-            SafeBinaryRead read;
-            CachedReader& reader = read.Prepare(type.m_TypeTree->Root(), position, record.m_ByteSize, options, label);
-            reader.Open(m_Reader, position, record.m_ByteSize);
-            reader.SetResourceImages(m_ResourceImages);
-            s_ObjectHooks->reset(object);
-            s_ObjectHooks->readTolerant(object, read);
-            const size_t end = reader.Close();
-            const size_t consumed = end > position ? end - position : 0;
-            if (consumed > record.m_ByteSize)
-                ReportLayoutMismatch(type.m_ClassType, record.m_ByteSize, consumed, object);
+            ReadTolerantly(type, position, record.m_ByteSize, options, label, object);
             if (readTolerantly != nullptr)
                 *readTolerantly = true;
         }
         // The binary transfer cannot swap: a big-endian object without a stored tree stays unread.
-        else if (!m_IsBigEndian && m_SequentialReads && !m_SequentialReadBusy)
-        {
-            const size_t consumed = ReadSequentially(position, record.m_ByteSize, options, label, object);
-            if (consumed != record.m_ByteSize)
-                ReportLayoutMismatch(type.m_ClassType, record.m_ByteSize, consumed, object);
-        }
         else if (!m_IsBigEndian)
         {
-            ReleaseSequentialBlock();
-            BinaryReadTransfer read(options, label);
-            CachedReader& reader = read.GetCachedReader();
-            reader.Open(m_Reader, position, record.m_ByteSize);
-            reader.SetResourceImages(m_ResourceImages);
-            s_ObjectHooks->readBinary(object, read);
-            const size_t end = reader.Close();
-            const size_t consumed = end > position ? end - position : 0;
+            // Sequential reads share one transfer, unless it is in use by the read that asks.
+            const size_t consumed = m_SequentialReads && !m_SequentialReadBusy ? ReadSequentially(position, record.m_ByteSize, options, label, object)
+                                                                               : ReadBinary(position, record.m_ByteSize, options, label, object);
             if (consumed != record.m_ByteSize)
                 ReportLayoutMismatch(type.m_ClassType, record.m_ByteSize, consumed, object);
         }
@@ -1058,6 +1032,41 @@ void SerializedFile::ReadObject(const SerializedObjectRecord& record, int32_t mo
         *storedTree = type.m_TypeTree;
     if (m_Options & kOptionBuiltinResources)
         s_ObjectHooks->setHideFlags(object, kBuiltinResourcesHideFlags);
+}
+
+void SerializedFile::CompareLayout(SerializedType& type, Object& object)
+{
+    TypeTree running(kMemTypeTree);
+    TypeTreeCache::GetTypeTree(&object, static_cast<int32_t>(m_Options) | kGenerateForLayoutComparison, running);
+    const bool equal = type.m_TypeTree != nullptr && running.GetNodeCount() > 0 && TypeTreesEqual(type.m_TypeTree->Root(), running.Root());
+    type.m_LayoutDiffers = equal ? 0 : 1;
+}
+
+void SerializedFile::ReadTolerantly(const SerializedType& type, size_t position, uint32_t size, int32_t options, MemLabelId label, Object& object)
+{
+    ReleaseSequentialBlock();
+    SafeBinaryRead read;
+    CachedReader& reader = read.Prepare(type.m_TypeTree->Root(), position, size, options, label);
+    reader.Open(m_Reader, position, size);
+    reader.SetResourceImages(m_ResourceImages);
+    s_ObjectHooks->reset(object);
+    s_ObjectHooks->readTolerant(object, read);
+    const size_t end = reader.Close();
+    const size_t consumed = end > position ? end - position : 0;
+    if (consumed > size)
+        ReportLayoutMismatch(type.m_ClassType, size, consumed, object);
+}
+
+size_t SerializedFile::ReadBinary(size_t position, uint32_t size, int32_t options, MemLabelId label, Object& object)
+{
+    ReleaseSequentialBlock();
+    BinaryReadTransfer read(options, label);
+    CachedReader& reader = read.GetCachedReader();
+    reader.Open(m_Reader, position, size);
+    reader.SetResourceImages(m_ResourceImages);
+    s_ObjectHooks->readBinary(object, read);
+    const size_t end = reader.Close();
+    return end > position ? end - position : 0;
 }
 
 void SerializedFile::ReportLayoutMismatch(const ClassType* classType, uint32_t expected, size_t read, Object& object) const

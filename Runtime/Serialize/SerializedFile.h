@@ -201,6 +201,12 @@ private:
     void FreeTypes(dynamic_array<SerializedType>& types);
     // Reads one object with the shared transfer of sequential reads; the bytes it consumed.
     size_t ReadSequentially(size_t position, uint32_t size, int32_t options, MemLabelId label, Object& object);
+    // Reads one object with a transfer of its own; the bytes it consumed.
+    size_t ReadBinary(size_t position, uint32_t size, int32_t options, MemLabelId label, Object& object);
+    // Reads one object against its type's stored tree, and reports a read past its bytes.
+    void ReadTolerantly(const SerializedType& type, size_t position, uint32_t size, int32_t options, MemLabelId label, Object& object);
+    // Sets whether the type's stored tree differs from the running class's layout.
+    void CompareLayout(SerializedType& type, Object& object);
     // Gives back the block the shared transfer holds, before another reader takes the file's blocks.
     void ReleaseSequentialBlock();
 
