@@ -364,17 +364,18 @@ private:
     // the script is read first and the host bound, so that the host's own read takes its
     // script's stored fields.
     void LoadScriptAheadOfHost(Object& host, SerializedFile& file, const FileObjectID& identifier, bool persistent, int32_t lockFlags);
-    // Sets the active read name space (-1 when the read ends) and the thread reading, which
-    // holds the manager mutex.
-    void SetActiveRead(int32_t fileIndex);
+    // Sets the active read name space (-1 when the read ends) and the thread reading (the
+    // calling thread, which holds the manager mutex; none when the read ends).
+    void SetActiveRead(int32_t fileIndex, ThreadId reader);
     // Sets to 0 the IDs already queued, then those registered.
     void ClearQueuedAndRegistered(InstanceID* ids, size_t count);
     // LoadObject; unqueued says that the activation queue holds no entry of id, which then is
     // not searched for.
     Object* LoadObject(InstanceID id, const FileObjectID& identifier, SerializedFile* file, bool persistent, int32_t lockFlags, bool unqueued);
-    // The same once the object's file and loadable record are found (the manager mutex held).
+    // The same once the object's file and loadable record are found (the manager mutex held);
+    // reader is the calling thread.
     Object* LoadFromRecord(const PersistentManagerObjectHooks& hooks, InstanceID id, const FileObjectID& identifier, SerializedFile& file,
-                           const SerializedObjectRecord& record, bool persistent, int32_t lockFlags, bool unqueued);
+                           const SerializedObjectRecord& record, bool persistent, int32_t lockFlags, bool unqueued, ThreadId reader);
     // The objects one load goes through: records, or (a whole-file load, which needs no copy of
     // its file index per object) the path IDs of one file with their IDs.
     struct LoadList

@@ -153,7 +153,7 @@ inline const SerializedObjectRecord* PersistentManager::LoadableRecord(const Str
 [[gnu::always_inline]] inline Object* PersistentManager::LoadFromRecord(const PersistentManagerObjectHooks& hooks, InstanceID id,
                                                                         const FileObjectID& identifier, SerializedFile& file,
                                                                         const SerializedObjectRecord& record, bool persistent, int32_t lockFlags,
-                                                                        bool unqueued)
+                                                                        bool unqueued, ThreadId reader)
 {
     Object* object = nullptr;
     bool isRead = false;
@@ -187,9 +187,9 @@ inline const SerializedObjectRecord* PersistentManager::LoadableRecord(const Str
 
     const TypeTree* storedTree = nullptr;
     bool readTolerantly = false;
-    SetActiveRead(identifier.fileIndex);
+    SetActiveRead(identifier.fileIndex, reader);
     file.ReadObject(record, serialized_file::kReadModeLoading, persistent, &storedTree, &readTolerantly, *object);
-    SetActiveRead(-1);
+    SetActiveRead(-1, ThreadId());
     hooks.didReadFromFile(*object);
 
     MutexAutoLock integration(m_IntegrationMutex);
@@ -219,7 +219,8 @@ Object* PersistentManager::LoadObject(InstanceID id, const FileObjectID& identif
     if (file == nullptr)
         file = GetStream(identifier.fileIndex).file;
     const SerializedObjectRecord* record = LoadableRecord(slot, file, identifier.pathID);
-    return record != nullptr ? LoadFromRecord(*hooks, id, identifier, *file, *record, persistent, lockFlags, unqueued) : nullptr;
+    return record != nullptr ? LoadFromRecord(*hooks, id, identifier, *file, *record, persistent, lockFlags, unqueued, GetCurrentThreadID())
+                             : nullptr;
 }
 
 // In line: every production asks, and mostly the record names no script.
@@ -290,10 +291,10 @@ Object* PersistentManager::FindOrProduceObject(InstanceID id, int32_t lockFlags)
 }
 
 // In line: set and cleared around every object's read.
-inline void PersistentManager::SetActiveRead(int32_t fileIndex)
+inline void PersistentManager::SetActiveRead(int32_t fileIndex, ThreadId reader)
 {
     m_ActiveReadNameSpace = fileIndex;
-    m_ReadingThread.store(fileIndex != -1 ? GetCurrentThreadID() : ThreadId(), std::memory_order_relaxed);
+    m_ReadingThread.store(reader, std::memory_order_relaxed);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,6 +329,7 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
     // A whole-file load's objects are all of its one file, opened already: its slot is looked up
     // once, and each object's load goes on from its record, in line with this loop.
     const StreamSlot* wholeFile = list.fileIndex != -1 ? &m_Streams[list.fileIndex] : nullptr;
+    const ThreadId reader = GetCurrentThreadID();
     // Another thread only takes entries out of the queue; entries come in only by productions,
     // which hold the manager mutex, as this loop does. While each one made since the loop began
     // is the object of an earlier record, a record's ID has none, and its load does not search
@@ -355,7 +357,7 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
         if (wholeFile == nullptr)
             object = LoadObject(id, key, file, persistent, lockFlags, unqueued);
         else if (const SerializedObjectRecord* record = LoadableRecord(*wholeFile, file, key.pathID))
-            object = LoadFromRecord(*hooks, id, key, *file, *record, persistent, lockFlags, unqueued);
+            object = LoadFromRecord(*hooks, id, key, *file, *record, persistent, lockFlags, unqueued, reader);
         unqueued = unqueued && m_ProducedEntryCount == producedBefore + (object != nullptr ? 1 : 0);
         if (object != nullptr && progress != nullptr)
             progress->Report(*object);
@@ -562,10 +564,10 @@ bool PersistentManager::ReloadFromDisk(Object& object)
         ErrorStringObject("Trying to reload asset but can't find object on disk", id);
         return false;
     }
-    SetActiveRead(key.fileIndex);
+    SetActiveRead(key.fileIndex, GetCurrentThreadID());
     file->ReadObject(*record, serialized_file::kReadModeLoading, true, nullptr, nullptr, object);
     Hooks()->didReadFromFile(object);
-    SetActiveRead(-1);
+    SetActiveRead(-1, ThreadId());
     Object* awoken = &object;
     Hooks()->awakeObjects(&awoken, 1);
     LoadRemainingAndIntegrateAll(flags);
