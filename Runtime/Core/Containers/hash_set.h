@@ -59,26 +59,53 @@ struct GroupMasks
     uint32_t empty;
 };
 
+// Bit n set when word n equals value: the plain form.
+inline uint32_t EqualWordsScalar(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, uint32_t value)
+{
+    return uint32_t(w0 == value) | uint32_t(w1 == value) << 1 | uint32_t(w2 == value) << 2 | uint32_t(w3 == value) << 3;
+}
+
 // The plain form, and the reference the SSE2 form is checked against.
 inline GroupMasks MatchGroupScalar(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, uint32_t stored)
 {
-    const uint32_t match = uint32_t(w0 == stored) | uint32_t(w1 == stored) << 1 | uint32_t(w2 == stored) << 2 | uint32_t(w3 == stored) << 3;
-    const uint32_t empty =
-        uint32_t(w0 == kEmptyHash) | uint32_t(w1 == kEmptyHash) << 1 | uint32_t(w2 == kEmptyHash) << 2 | uint32_t(w3 == kEmptyHash) << 3;
-    return {match, empty};
+    return {EqualWordsScalar(w0, w1, w2, w3, stored), EqualWordsScalar(w0, w1, w2, w3, kEmptyHash)};
 }
+
+// The hash words of four probes, loaded once and compared on demand: a lookup asks which hold
+// the stored hash first, and which are empty only when none of them holds the key.
+struct GroupWords
+{
+#if defined(__SSE2__)
+    __m128i words;
+
+    GroupWords(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+        : words(_mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w0)), _mm_cvtsi32_si128(int(w1))),
+                                   _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w2)), _mm_cvtsi32_si128(int(w3)))))
+    {
+    }
+    // Bit n set when word n equals value.
+    uint32_t Equal(uint32_t value) const
+    {
+        return uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(words, _mm_set1_epi32(int(value))))));
+    }
+#else
+    uint32_t words[4];
+
+    GroupWords(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3)
+        : words{w0, w1, w2, w3}
+    {
+    }
+    uint32_t Equal(uint32_t value) const
+    {
+        return EqualWordsScalar(words[0], words[1], words[2], words[3], value);
+    }
+#endif
+};
 
 inline GroupMasks MatchGroup(uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, uint32_t stored)
 {
-#if defined(__SSE2__)
-    const __m128i words = _mm_unpacklo_epi64(_mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w0)), _mm_cvtsi32_si128(int(w1))),
-                                             _mm_unpacklo_epi32(_mm_cvtsi32_si128(int(w2)), _mm_cvtsi32_si128(int(w3))));
-    const uint32_t match = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(words, _mm_set1_epi32(int(stored))))));
-    const uint32_t empty = uint32_t(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(words, _mm_set1_epi32(-1)))));
-    return {match, empty};
-#else
-    return MatchGroupScalar(w0, w1, w2, w3, stored);
-#endif
+    const GroupWords group(w0, w1, w2, w3);
+    return {group.Equal(stored), group.Equal(kEmptyHash)};
 }
 
 // For a non-zero 4-bit mask whose lowest set bit is n: n (n + 1) / 2.
@@ -402,30 +429,31 @@ private:
     // first + 1, first + 2, ... buckets on, n x first + n (n + 1) / 2 in all.
     static constexpr uint64_t GroupOffset(uint64_t first, uint64_t n) { return n * first + n * (n + 1) / 2; }
 
-    // Probes first to first + kProbes - 1 (a multiple of 4), the first of them at index: the bucket
-    // holding the key, end when the key is absent, or null when the search goes on after them. A
-    // key present lies before the first empty bucket of its sequence, so when the probed buckets
-    // do not wrap around the array, their hash words are compared four at a time: the ones holding
+    // Probes first to first + kProbes - 1 (4 or 8), the first of them at index: the bucket holding
+    // the key, end when the key is absent, or null when the search goes on after them. A key
+    // present lies before the first empty bucket of its sequence, so when the probed buckets do
+    // not wrap around the array, their hash words are compared four at a time: the ones holding
     // the stored hash are tried, and an empty one among them then means absent. Branches thus
-    // follow the answer rather than the probe count.
+    // follow the answer rather than the probe count. The empty test is made only when no tried
+    // bucket held the key, so a hit costs no more than the stored-hash compare.
     template<uint32_t kProbes, typename K>
     [[gnu::always_inline]] Bucket* FindInGroup(const K& key, uint32_t stored, uint32_t index, uint32_t first)
     {
+        static_assert(kProbes == 4 || kProbes == 8);
         if (m_Mask - index >= kProbeStep * GroupOffset(first, kProbes - 1)) [[likely]]
         {
             Bucket* const base = BucketAt(index);
-            uint32_t match = 0;
-            uint32_t empty = 0;
-            for (uint32_t n = 0; n < kProbes; n += 4)
-            {
-                const hash_set_detail::GroupMasks masks = hash_set_detail::MatchGroup(base[GroupOffset(first, n)].hash,
-                                                                                      base[GroupOffset(first, n + 1)].hash,
-                                                                                      base[GroupOffset(first, n + 2)].hash,
-                                                                                      base[GroupOffset(first, n + 3)].hash,
-                                                                                      stored);
-                match |= masks.match << n;
-                empty |= masks.empty << n;
-            }
+            auto groupAt = [base, first](uint32_t n) {
+                return hash_set_detail::GroupWords(base[GroupOffset(first, n)].hash,
+                                                   base[GroupOffset(first, n + 1)].hash,
+                                                   base[GroupOffset(first, n + 2)].hash,
+                                                   base[GroupOffset(first, n + 3)].hash);
+            };
+            const hash_set_detail::GroupWords low = groupAt(0);
+            const hash_set_detail::GroupWords high = kProbes == 8 ? groupAt(4) : low;
+            uint32_t match = low.Equal(stored);
+            if constexpr (kProbes == 8)
+                match |= high.Equal(stored) << 4;
             for (; match != 0; match &= match - 1)
             {
                 // The first four probes look their offset up; 0 .. 3 -> 0, 1, 3, 6.
@@ -434,6 +462,9 @@ private:
                 if (m_Equal(KeyOf()(bucket->value()), key))
                     return bucket;
             }
+            uint32_t empty = low.Equal(hash_set_detail::kEmptyHash);
+            if constexpr (kProbes == 8)
+                empty |= high.Equal(hash_set_detail::kEmptyHash);
             return empty != 0 ? EndBucket() : nullptr;
         }
         for (uint32_t n = 0; n < kProbes; ++n)
@@ -449,6 +480,8 @@ private:
 
     // Four probes first, which settle most lookups in a table with well-spread hashes and are
     // inlined at the caller; then eight at a time, for sequences that clustered hashes make long.
+    // That call is marked cold, so that the caller's registers are allocated for the path
+    // without it: a lookup loop spills less of its state around each lookup.
     template<typename K>
     [[gnu::always_inline]] Bucket* FindBucket(const K& key)
     {
@@ -461,7 +494,7 @@ private:
     }
 
     template<typename K>
-    [[gnu::noinline]] Bucket* FindAfterFirstGroup(const K& key, uint32_t stored, uint32_t index)
+    [[gnu::noinline, gnu::cold]] Bucket* FindAfterFirstGroup(const K& key, uint32_t stored, uint32_t index)
     {
         index = uint32_t(index + kProbeStep * GroupOffset(0, 4)) & m_Mask;
         for (uint32_t first = 4;; first += 8)
