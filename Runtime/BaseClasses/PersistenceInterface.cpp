@@ -32,10 +32,8 @@ bool PersistenceInterface::IsObjectAvailable(InstanceID id)
 
 InstanceID PersistenceInterface::FileReferenceToInstanceID(const SerializedFileReference& reference)
 {
-    InstanceID id = kInstanceIDNone;
-    if (PersistentManager* manager = GetPersistentManager())
-        manager->LocalFileObjectIDToInstanceID(-1, LocalFileObjectID{reference.fileID, reference.pathID}, id);
-    return id;
+    PersistentManager* manager = GetPersistentManager();
+    return manager != nullptr ? manager->ReadReferenceToInstanceID(LocalFileObjectID{reference.fileID, reference.pathID}) : kInstanceIDNone;
 }
 
 SerializedFileReference PersistenceInterface::InstanceIDToFileReference(InstanceID id)

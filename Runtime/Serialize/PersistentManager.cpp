@@ -309,27 +309,13 @@ InstanceID PersistentManager::GetInstanceIDFromPathAndFileID(core::string_ref pa
     return m_Remapper->FileObjectToInstanceID(FileObjectID{GetPathIndex(path, kCreatePathIndex), pathID});
 }
 
-// In line: the reference of every object read resolves through it.
-inline InstanceID PersistentManager::ResolveLocalFileObjectID(int32_t fileIndex, const LocalFileObjectID& local, int32_t lockFlags)
+int32_t PersistentManager::GlobalFileIndex(int32_t file, int32_t localFileIndex) const
 {
-    const int32_t file = fileIndex == -1 ? m_ActiveReadNameSpace : fileIndex;
-    int32_t global = file;
-    if (local.localFileIndex != 0)
-    {
-        if (file < 0 || static_cast<size_t>(file) >= m_LocalToGlobal.size())
-            return kInstanceIDNone;
-        const IndexMap& map = m_LocalToGlobal[file];
-        const auto found = map.find(local.localFileIndex);
-        if (found == map.end())
-            return kInstanceIDNone;
-        global = found->second;
-    }
-    const InstanceID id = m_Remapper->FileObjectToInstanceID(FileObjectID{global, local.pathID});
-    // The manager mutex stays held: this thread's read is in progress, and its read name space
-    // must not be seen by another thread's dereference.
-    if (id != kInstanceIDNone && m_LoadReferencesImmediately)
-        FindOrProduceObject(id, lockFlags);
-    return id;
+    if (file < 0 || static_cast<size_t>(file) >= m_LocalToGlobal.size())
+        return -1;
+    const IndexMap& map = m_LocalToGlobal[file];
+    const auto found = map.find(localFileIndex);
+    return found != map.end() ? found->second : -1;
 }
 
 void PersistentManager::LocalFileObjectIDToInstanceID(int32_t fileIndex, const LocalFileObjectID& local, InstanceID& id, int32_t lockFlags)
@@ -340,7 +326,7 @@ void PersistentManager::LocalFileObjectIDToInstanceID(int32_t fileIndex, const L
     // The references of an object being read come from inside its transfer, on the reading
     // thread, which holds the manager mutex: it is not taken again. Only that thread finds
     // itself as the reading thread.
-    if ((lockFlags & kMutexLock) != 0 || (fileIndex == -1 && IsCurrentThread(m_ReadingThread.load(std::memory_order_relaxed))))
+    if ((lockFlags & kMutexLock) != 0 || (fileIndex == -1 && IsReadingThread()))
     {
         id = ResolveLocalFileObjectID(fileIndex, local, lockFlags | kMutexLock);
         return;

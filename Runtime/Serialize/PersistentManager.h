@@ -174,6 +174,10 @@ public:
     // Path ID 0 and an unknown local file ID give 0. While references load at once, the
     // referenced object is produced too.
     void LocalFileObjectIDToInstanceID(int32_t fileIndex, const LocalFileObjectID& local, InstanceID& id, int32_t lockFlags = kLockFlagNone);
+    // LocalFileObjectIDToInstanceID of a reference of the file being read, with no lock held. In
+    // line: every reference an object's read meets comes here, and on the reading thread it goes
+    // straight to its look-up.
+    InstanceID ReadReferenceToInstanceID(const LocalFileObjectID& local);
     // The reference to write for id into the file of the write name space (WriteNameSpaceScope):
     // objects of other files become externals of it. {0, 0} for ID 0, an ID without a file, or
     // when no file is being written.
@@ -336,8 +340,12 @@ private:
     // The loadable objects' path IDs, and their classes when classes is not null.
     void AppendLoadableObjectIDs(core::string_ref path, dynamic_array<int64_t>& pathIDs, dynamic_array<const ClassType*>* classes);
     void LearnLocalFileID(int32_t fileIndex, int32_t localFileID, int32_t globalIndex);
+    // Whether this thread's read set the active read name space (and so holds the manager mutex).
+    bool IsReadingThread() const { return IsCurrentThread(m_ReadingThread.load(std::memory_order_relaxed)); }
     // LocalFileObjectIDToInstanceID with the manager mutex held (in lockFlags).
     InstanceID ResolveLocalFileObjectID(int32_t fileIndex, const LocalFileObjectID& local, int32_t lockFlags);
+    // The global index of local file ID localFileIndex (not 0) of the file; -1 when unknown.
+    int32_t GlobalFileIndex(int32_t file, int32_t localFileIndex) const;
     // An activation-queue entry as found or made, with the queue's move count then: it is the
     // entry of its ID for as long as that count is unchanged.
     struct HeldQueueEntry
@@ -442,6 +450,29 @@ private:
     ObjectCreatedHook m_ObjectCreatedHook = nullptr;
     void* m_ObjectCreatedHookData = nullptr;
 };
+
+// In line: the reference of every object read resolves through it. A reference to another file
+// looks its global index up out of line; file index -1 (an unknown one) gives ID 0.
+inline InstanceID PersistentManager::ResolveLocalFileObjectID(int32_t fileIndex, const LocalFileObjectID& local, int32_t lockFlags)
+{
+    const int32_t file = fileIndex == -1 ? m_ActiveReadNameSpace : fileIndex;
+    const int32_t global = local.localFileIndex == 0 ? file : GlobalFileIndex(file, local.localFileIndex);
+    const InstanceID id = m_Remapper->FileObjectToInstanceID(FileObjectID{global, local.pathID});
+    // The manager mutex stays held: this thread's read is in progress, and its read name space
+    // must not be seen by another thread's dereference.
+    if (id != kInstanceIDNone && m_LoadReferencesImmediately)
+        FindOrProduceObject(id, lockFlags);
+    return id;
+}
+
+inline InstanceID PersistentManager::ReadReferenceToInstanceID(const LocalFileObjectID& local)
+{
+    if (local.pathID != 0 && IsReadingThread())
+        return ResolveLocalFileObjectID(-1, local, kMutexLock);
+    InstanceID id = kInstanceIDNone;
+    LocalFileObjectIDToInstanceID(-1, local, id);
+    return id;
+}
 
 // The global instance: null before start-up creates it and after DestroyPersistentManager.
 PersistentManager* GetPersistentManager();
