@@ -172,30 +172,37 @@ void AwakeFromLoadQueue::Add(Object& object)
 void AwakeFromLoadQueue::Add(Object* const* objects, size_t count)
 {
     // Each object's class is read from the object: the objects a run ahead are asked for first,
-    // so those misses overlap. Objects of one class mostly come together; their queue is found
-    // once per run of them.
+    // so those misses overlap. Objects of one class mostly come together: a run of them, up to a
+    // chunk still in the cache when its items are written, finds its queue and makes its room once.
     constexpr size_t kAhead = 16;
+    constexpr size_t kChunk = 64;
     for (size_t i = 0; i < std::min(count, kAhead); ++i)
         __builtin_prefetch(objects[i]);
-    const ClassType* runType = nullptr;
-    int32_t runQueue = 0;
-    for (size_t i = 0; i < count; ++i)
+    size_t first = 0;
+    while (first < count)
     {
-        if (i + kAhead < count)
-            __builtin_prefetch(objects[i + kAhead]);
-        Object& object = *objects[i];
-        const ClassType* type = object.GetClassType();
-        if (type != runType)
+        if (first + kAhead < count)
+            __builtin_prefetch(objects[first + kAhead]);
+        const ClassType* type = objects[first]->GetClassType();
+        size_t end = first + 1;
+        for (; end < count && end - first < kChunk; ++end)
         {
-            runQueue = QueueIndex(*type);
-            runType = type;
+            if (end + kAhead < count)
+                __builtin_prefetch(objects[end + kAhead]);
+            if (objects[end]->GetClassType() != type)
+                break;
         }
         // A queue that must grow takes room for all the objects still to come at once (at least
         // doubling): a large batch of one class is then never copied to a larger array.
-        dynamic_array<Item>& queue = m_Queues[runQueue];
-        if (queue.size() == queue.capacity())
-            queue.reserve(std::max(queue.capacity() * 2, queue.size() + (count - i)));
-        queue.push_back(Item{&object, object.GetInstanceID(), type});
+        dynamic_array<Item>& queue = m_Queues[QueueIndex(*type)];
+        const size_t size = queue.size();
+        if (queue.capacity() < size + (end - first))
+            queue.reserve(std::max(queue.capacity() * 2, size + (count - first)));
+        queue.resize_uninitialized(size + (end - first));
+        Item* items = queue.data() + size;
+        for (size_t i = first; i < end; ++i)
+            items[i - first] = Item{objects[i], objects[i]->GetInstanceID(), type};
+        first = end;
     }
 }
 
