@@ -1,5 +1,6 @@
 #include "Runtime/Math/Matrix4x4.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <smmintrin.h>
@@ -437,11 +438,35 @@ __attribute__((target("avx"))) bool InvertGeneralAvx(const Matrix4x4f& in, Matri
     return InvertGeneralColumns(in, out);
 }
 
+namespace
+{
+// The general inverse's path, unknown until the first inverse asks the processor (threads that
+// find it unknown at once each ask and store the same answer).
+enum : uint8_t
+{
+    kInversePathUnknown,
+    kInversePathBaseline,
+    kInversePathAvx,
+};
+std::atomic<uint8_t> s_GeneralInversePath{kInversePathUnknown};
+
+// Out of line, so that an inverse with the path known keeps no registers for a call that returns.
+[[gnu::noinline, gnu::cold]] bool InvertGeneralAskingPath(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    s_GeneralInversePath.store(HostProcessorHasAvx() ? kInversePathAvx : kInversePathBaseline, std::memory_order_relaxed);
+    return Matrix4x4f::InvertGeneral(in, out);
+}
+}
+
 bool Matrix4x4f::InvertGeneral(const Matrix4x4f& in, Matrix4x4f& out)
 {
     // The processor is asked once, by the first inverse, whenever that runs.
-    static const bool withAvx = HostProcessorHasAvx();
-    return withAvx ? InvertGeneralAvx(in, out) : InvertGeneralBaseline(in, out);
+    const uint8_t path = s_GeneralInversePath.load(std::memory_order_relaxed);
+    if (path == kInversePathAvx)
+        return InvertGeneralAvx(in, out);
+    if (path == kInversePathBaseline)
+        return InvertGeneralBaseline(in, out);
+    return InvertGeneralAskingPath(in, out);
 }
 
 VZ_TARGET_SSE42 bool Matrix4x4f::InvertAffine(const Matrix4x4f& in, Matrix4x4f& out)
