@@ -1,8 +1,31 @@
 #pragma once
 // Two pointer-sized thread-local slots, saved and cleared by the code that awakens loaded objects.
+#include <atomic>
+#include <cstdint>
+
+namespace thread_local_context_pair_detail
+{
+// Each thread's pair, tagged with the engine clean-up count when it was set (see the source).
+struct Slots
+{
+    void* first;
+    void* second;
+    uint32_t cleanups;
+};
+extern constinit thread_local Slots t_Pair;
+extern std::atomic<uint32_t> s_Cleanups;
+}
 
 struct ThreadLocalContextPair
 {
     static void Set(void* first, void* second);
-    static void Get(void*& first, void*& second);
+    // In line: awakening reads the pair around every loaded object.
+    static void Get(void*& first, void*& second)
+    {
+        using namespace thread_local_context_pair_detail;
+        const Slots& pair = t_Pair;
+        const bool current = pair.cleanups == s_Cleanups.load(std::memory_order_relaxed);
+        first = current ? pair.first : nullptr;
+        second = current ? pair.second : nullptr;
+    }
 };
