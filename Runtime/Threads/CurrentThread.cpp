@@ -22,8 +22,3 @@ ThreadId GetCurrentThreadID()
 {
     return pthread_self();
 }
-
-bool IsCurrentThread(ThreadId id)
-{
-    return pthread_equal(id, pthread_self());
-}

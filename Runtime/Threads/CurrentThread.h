@@ -7,4 +7,8 @@ typedef pthread_t ThreadId;
 void SetCurrentThreadAsMainThread();
 bool CurrentThreadIsMainThread();
 ThreadId GetCurrentThreadID();
-bool IsCurrentThread(ThreadId id);
+// In line: a load asks it at every reference it reads.
+inline bool IsCurrentThread(ThreadId id)
+{
+    return pthread_equal(id, pthread_self());
+}
