@@ -147,13 +147,15 @@ struct SerializedFile::MetadataParse : serialize_detail::MetadataCursor
         ReadInside<kSwap>(value);
         return true;
     }
-    // Read for a value the caller has found inside the metadata.
+    // Read for a value the caller has found inside the metadata. It is stored as a T, not copied
+    // bytewise, so that the store cannot change the cursor.
     template<bool kSwap, typename T>
     void ReadInside(T& value)
     {
-        memcpy(&value, position, sizeof(T));
+        T stored;
+        memcpy(&stored, position, sizeof(T));
         position += sizeof(T);
-        value = FromStored<kSwap>(value);
+        value = FromStored<kSwap>(stored);
     }
 
     // Four 32-bit words (a hash or a GUID), each in the file's byte order.
@@ -487,14 +489,17 @@ bool SerializedFile::ParseMetadata(const uint8_t* begin, const uint8_t* end, uin
     // Every format from 17 on stores the same record: the loop is made once for those formats,
     // without the tests of the older ones.
     const auto parseObjects = [&]<bool kFrom17>() {
+        // From format 17 on a record is its padded path ID and three words and nothing else: one
+        // check that they all lie in the metadata serves the whole record. Records of 20 bytes keep
+        // the first one's alignment, so when all of them lie in the metadata one check serves all.
+        const bool allInside = kFrom17 && objectCount > 0 && parse.AlignToFour() && parse.Left() / kRecordBytes >= static_cast<size_t>(objectCount);
+        const uint64_t endLimit = std::min<uint64_t>(0xFFFFFFFFull, objectLimit);
         for (int32_t i = 0; i < objectCount; ++i)
         {
             SerializedObjectRecord& object = m_Objects[i];
             MetadataParse::StoredObject stored{-1, -1, false};
             uint32_t byteStart = 0, byteSize = 0, type = 0;
-            // From format 17 on a record is its padded path ID and three words and nothing else: one
-            // check that they all lie in the metadata serves the whole record.
-            if ((kFrom17 || version >= 17) && parse.AlignToFour() && parse.Left() >= kRecordBytes)
+            if ((kFrom17 || version >= 17) && (allInside || (parse.AlignToFour() && parse.Left() >= kRecordBytes)))
             {
                 parse.ReadInside<kSwap>(object.m_PathID);
                 parse.ReadInside<kSwap>(byteStart);
@@ -516,7 +521,7 @@ bool SerializedFile::ParseMetadata(const uint8_t* begin, const uint8_t* end, uin
             stored.stripped = stripped != 0;
 
             const uint64_t objectEnd = static_cast<uint64_t>(dataOffset) + byteStart + byteSize;
-            if (objectEnd > 0xFFFFFFFFull || objectEnd > objectLimit)
+            if (objectEnd > endLimit)
                 return false;
             object.m_ByteStart = dataOffset + byteStart;
             object.m_ByteSize = byteSize;
@@ -834,13 +839,23 @@ void SerializedFile::RemapClassIDs()
     // answer: it is found once per record. The objects name only the records of the parse; the
     // records added come after those.
     constexpr int32_t kNotFound = -1;
+    // Objects of one record mostly come together: a run of them looks its record up once.
     dynamic_array<int32_t> remapped(m_Types.size(), kNotFound, kMemTempAlloc);
+    uint32_t runIndex = 0;
+    uint32_t runNewIndex = 0;
+    bool inRun = false;
     for (SerializedObjectRecord& object : m_Objects)
     {
-        int32_t& newIndex = remapped[object.m_TypeIndex];
-        if (newIndex == kNotFound)
-            newIndex = RemappedTypeIndex(static_cast<int32_t>(object.m_TypeIndex));
-        object.m_TypeIndex = static_cast<uint32_t>(newIndex);
+        if (!inRun || object.m_TypeIndex != runIndex)
+        {
+            int32_t& newIndex = remapped[object.m_TypeIndex];
+            if (newIndex == kNotFound)
+                newIndex = RemappedTypeIndex(static_cast<int32_t>(object.m_TypeIndex));
+            runIndex = object.m_TypeIndex;
+            runNewIndex = static_cast<uint32_t>(newIndex);
+            inRun = true;
+        }
+        object.m_TypeIndex = runNewIndex;
     }
 }
 
@@ -894,22 +909,29 @@ void SerializedFile::AppendProducibleObjects(dynamic_array<int64_t>& out, dynami
     out.reserve(out.size() + m_Objects.size());
     if (classes != nullptr)
         classes->reserve(classes->size() + m_Objects.size());
-    // Objects of one type mostly come together: a run of them asks whether it is producible once.
-    const ClassType* runType = nullptr;
-    bool runProducible = false;
-    for (const SerializedObjectRecord& object : m_Objects)
+    // Objects of one type mostly come together: a run of them, told by its type record or else its
+    // class, asks whether it is producible once and is appended at once.
+    const size_t count = m_Objects.size();
+    size_t first = 0;
+    while (first < count)
     {
-        const ClassType* type = m_Types[object.m_TypeIndex].m_ClassType;
-        if (type != runType)
+        const uint32_t typeIndex = m_Objects[first].m_TypeIndex;
+        const ClassType* type = m_Types[typeIndex].m_ClassType;
+        size_t end = first + 1;
+        while (end < count && (m_Objects[end].m_TypeIndex == typeIndex || m_Types[m_Objects[end].m_TypeIndex].m_ClassType == type))
+            ++end;
+        if (type != nullptr && s_ObjectHooks->isProducible(*type))
         {
-            runType = type;
-            runProducible = type != nullptr && s_ObjectHooks->isProducible(*type);
+            const size_t size = out.size();
+            out.resize_uninitialized(size + (end - first));
+            int64_t* pathIDs = out.data() + size;
+            for (size_t i = first; i < end; ++i)
+                pathIDs[i - first] = m_Objects[i].m_PathID;
+            if (classes != nullptr)
+                for (size_t i = first; i < end; ++i)
+                    classes->push_back(type);
         }
-        if (!runProducible)
-            continue;
-        out.push_back(object.m_PathID);
-        if (classes != nullptr)
-            classes->push_back(type);
+        first = end;
     }
 }
 

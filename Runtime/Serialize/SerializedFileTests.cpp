@@ -912,6 +912,31 @@ TEST_F(SerializedFileReadTest, ProducibleObjectsAndObjectInfo)
     EXPECT_EQ(2u, opened->GetExternalCount());
 }
 
+// Objects come in runs of a type record; two records of one class make one run, and a run of
+// a class that cannot be produced, or of no class, is left out whole.
+TEST_F(SerializedFileReadTest, ProducibleObjectsInRunsOfTheirTypes)
+{
+    FileLayout layout;
+    layout.types = {StoredType{kRecordID}, StoredType{kNoFactoryID}, StoredType{kRecordID}, StoredType{kUnknownID}};
+    const uint32_t typeIndexes[] = {0, 0, 2, 2, 0, 1, 1, 3, 0, 1, 2};
+    for (size_t i = 0; i < std::size(typeIndexes); ++i)
+        AddObject(layout, StoredObject{static_cast<int64_t>(i + 10), 0, 0, typeIndexes[i]}, std::vector<uint8_t>(4, 0));
+    Opened opened = Open(Build(layout));
+    ASSERT_EQ(0, opened.code);
+    const std::vector<int64_t> expected = {10, 11, 12, 13, 14, 18, 20};
+    dynamic_array<int64_t> producible(kMemTempAlloc);
+    producible.push_back(1);
+    opened->GetProducibleObjectIDs(producible);
+    std::vector<int64_t> appended = {1};
+    appended.insert(appended.end(), expected.begin(), expected.end());
+    EXPECT_EQ(appended, std::vector<int64_t>(producible.begin(), producible.end()));
+    dynamic_array<int64_t> withClasses(kMemTempAlloc);
+    dynamic_array<const ClassType*> classes(kMemTempAlloc);
+    opened->GetProducibleObjectIDs(withClasses, classes);
+    EXPECT_EQ(expected, std::vector<int64_t>(withClasses.begin(), withClasses.end()));
+    EXPECT_EQ(std::vector<const ClassType*>(expected.size(), RecordClass()), std::vector<const ClassType*>(classes.begin(), classes.end()));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Types of old formats and replaced classes
 
