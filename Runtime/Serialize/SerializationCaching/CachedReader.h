@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include "Runtime/Serialize/SerializationCaching/CacheReaderBase.h"
 #include "Runtime/Serialize/SerializationCaching/ResourceImage.h"
 
@@ -51,13 +52,21 @@ public:
     void SetPosition(size_t position);
     size_t GetPosition() const { return static_cast<size_t>(m_Current - m_BlockBegin) + static_cast<size_t>(m_BlockIndex) * m_BlockSize; }
 
-    // One value at the current position.
+    // One value at the current position. A value is stored as a T, not copied bytewise: the store
+    // then cannot change the reader, whose cursor stays in a register across a run of reads.
     template<typename T>
     void Read(T& data)
     {
         if (m_Current + sizeof(T) <= m_BlockEnd)
         {
-            memcpy(&data, m_Current, sizeof(T));
+            if constexpr (std::is_array_v<T>)
+                memcpy(&data, m_Current, sizeof(T));
+            else
+            {
+                T value;
+                memcpy(&value, m_Current, sizeof(T));
+                data = value;
+            }
             m_Current += sizeof(T);
         }
         else
