@@ -449,15 +449,15 @@ int32_t PersistentManager::LoadFileCompletelyThreaded(core::string_ref path, con
     // so no object queued or registered has it: only the IDs up to the highest one before are
     // checked, and cleared when queued or registered.
     dynamic_array<InstanceID> ids(kMemTempAlloc);
-    ids.reserve(static_cast<size_t>(count));
+    ids.resize_uninitialized(static_cast<size_t>(count), true);
     dynamic_array<size_t> known(kMemTempAlloc);
     const InstanceID highestBefore = m_Remapper->GetHighestInstanceID();
     for (int32_t i = 0; i < count; ++i)
     {
         const InstanceID id = m_Remapper->FileObjectToInstanceID(FileObjectID{fileIndex, pathIDs[i]});
         if (!preallocate && id <= highestBefore)
-            known.push_back(ids.size());
-        ids.push_back(id);
+            known.push_back(static_cast<size_t>(i));
+        ids[i] = id;
     }
     if (!known.empty())
     {
@@ -715,18 +715,20 @@ size_t PersistentManager::IntegrateAllThreadedObjects()
         // mostly of their memory), registering and awakening them walk their memory in order,
         // and the awake queue finds its groups sorted already.
         dynamic_array<std::pair<InstanceID, Object*>> read(kMemTempAlloc);
-        read.reserve(m_ActivationQueue.size());
+        read.resize_uninitialized(m_ActivationQueue.size(), true);
+        size_t readCount = 0;
         for (const auto& entry : m_ActivationQueue)
             if (entry.second.isRead)
-                read.push_back(std::make_pair(entry.first, entry.second.object));
+                read[readCount++] = std::make_pair(entry.first, entry.second.object);
+        read.resize_uninitialized(readCount);
         if (read.empty())
             return 0;
         dynamic_array<std::pair<InstanceID, Object*>> scratch(kMemTempAlloc);
         scratch.resize_uninitialized(read.size(), true);
         RadixSortByInt32Key(read.data(), scratch.data(), read.size(), [](const std::pair<InstanceID, Object*>& entry) { return entry.first; });
-        objects.reserve(read.size());
-        for (const auto& entry : read)
-            objects.push_back(entry.second);
+        objects.resize_uninitialized(read.size(), true);
+        for (size_t i = 0; i < read.size(); ++i)
+            objects[i] = read[i].second;
         Hooks()->registerObjects(objects.data(), objects.size());
         // The same entries again, in one walk of the table rather than a search per object; none
         // when every entry was read, as after a whole load: the table goes at once.
