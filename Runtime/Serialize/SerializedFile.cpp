@@ -1017,6 +1017,9 @@ void SerializedFile::ReadObject(const SerializedObjectRecord& record, int32_t mo
     if (s_ObjectHooks == nullptr)
         return;
     SerializedType& type = m_Types[record.m_TypeIndex];
+    // Told before the read, which does not change it: nothing of the caller's is held across it.
+    if (storedTree != nullptr)
+        *storedTree = type.m_TypeTree;
 
     // The stored layout is compared with the running class's once per type record.
     if (m_HasTypeTrees && type.m_MayCompareLayout && type.m_LayoutDiffers == -1)
@@ -1050,8 +1053,6 @@ void SerializedFile::ReadObject(const SerializedObjectRecord& record, int32_t mo
                 ReportLayoutMismatch(type.m_ClassType, record.m_ByteSize, consumed, object);
         }
     }
-    if (storedTree != nullptr)
-        *storedTree = type.m_TypeTree;
     if (m_Options & kOptionBuiltinResources)
         s_ObjectHooks->setHideFlags(object, kBuiltinResourcesHideFlags);
 }
