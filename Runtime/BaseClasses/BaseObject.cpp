@@ -527,13 +527,6 @@ void ClearLoadedInstanceIDs(InstanceID* ids, size_t count)
             ids[i] = kInstanceIDNone;
 }
 
-InstanceID FileReferenceToInstanceID(const SerializedFileReference& reference)
-{
-    if (reference.pathID == 0)
-        return kInstanceIDNone;
-    return GetPersistenceInterface().FileReferenceToInstanceID(reference);
-}
-
 SerializedFileReference InstanceIDToFileReference(InstanceID id)
 {
     if (id == kInstanceIDNone)

@@ -196,7 +196,11 @@ inline bool IsStillRegistered(InstanceID id, const Object* object)
 bool IsObjectAvailable(InstanceID id);
 // Sets to 0 every ID of ids that is registered.
 void ClearLoadedInstanceIDs(InstanceID* ids, size_t count);
-InstanceID FileReferenceToInstanceID(const SerializedFileReference& reference);
+// In line: every reference read from a file comes here; path ID 0 is the null reference.
+inline InstanceID FileReferenceToInstanceID(const SerializedFileReference& reference)
+{
+    return reference.pathID != 0 ? GetPersistenceInterface().FileReferenceToInstanceID(reference) : kInstanceIDNone;
+}
 SerializedFileReference InstanceIDToFileReference(InstanceID id);
 
 // Every registered object of type or of a class derived from it, by class in runtime type index

@@ -76,7 +76,6 @@ int32_t PersistenceInterface::LoadFileCompletely(const char* path)
 namespace
 {
 PersistenceInterface s_DefaultPersistence;
-PersistenceInterface* s_Persistence = nullptr;
 
 void RegisterObjects(Object* const* objects, size_t count)
 {
@@ -109,14 +108,11 @@ const PersistentManagerObjectHooks kPersistentManagerHooks = {
 };
 }
 
-PersistenceInterface& GetPersistenceInterface()
-{
-    return s_Persistence != nullptr ? *s_Persistence : s_DefaultPersistence;
-}
+constinit PersistenceInterface* persistence_interface_detail::s_Installed = &s_DefaultPersistence;
 
 void SetPersistenceInterface(PersistenceInterface* persistence)
 {
-    s_Persistence = persistence;
+    persistence_interface_detail::s_Installed = persistence != nullptr ? persistence : &s_DefaultPersistence;
 }
 
 void InstallPersistentManagerObjectHooks()

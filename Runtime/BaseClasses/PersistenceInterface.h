@@ -43,8 +43,18 @@ public:
     virtual int32_t LoadFileCompletely(const char* path);
 };
 
-// The installed layer (the default one when none is installed). Null restores the default.
-PersistenceInterface& GetPersistenceInterface();
+namespace persistence_interface_detail
+{
+// The installed layer, else the default one; changed by SetPersistenceInterface only.
+extern PersistenceInterface* s_Installed;
+}
+
+// The installed layer (the default one when none is installed). Null restores the default. In
+// line: every reference an object's read meets asks it.
+inline PersistenceInterface& GetPersistenceInterface()
+{
+    return *persistence_interface_detail::s_Installed;
+}
 void SetPersistenceInterface(PersistenceInterface* persistence);
 
 // Gives the persistent manager what it needs of the object model (producing, registering and

@@ -9,9 +9,10 @@
 #include "Runtime/Serialize/SerializedFileWriter.h"
 #include "Runtime/Utilities/Word.h"
 
+constinit PersistentManager* persistent_manager_detail::s_Instance = nullptr;
+
 namespace
 {
-PersistentManager* s_PersistentManager = nullptr;
 const PersistentManagerObjectHooks* s_ObjectHooks = nullptr;
 const PersistentManagerScriptHooks* s_ScriptHooks = nullptr;
 
@@ -42,22 +43,17 @@ const PersistentManagerScriptHooks* GetPersistentManagerScriptHooks()
     return s_ScriptHooks;
 }
 
-PersistentManager* GetPersistentManager()
-{
-    return s_PersistentManager;
-}
-
 void SetPersistentManager(PersistentManager* manager)
 {
-    s_PersistentManager = manager;
+    persistent_manager_detail::s_Instance = manager;
 }
 
 void DestroyPersistentManager()
 {
-    PersistentManager* manager = s_PersistentManager;
+    PersistentManager* manager = persistent_manager_detail::s_Instance;
     if (manager == nullptr)
         return;
-    s_PersistentManager = nullptr;
+    persistent_manager_detail::s_Instance = nullptr;
     manager->~PersistentManager();
     FreeWithLabel(manager, kMemManager);
 }

@@ -474,8 +474,18 @@ inline InstanceID PersistentManager::ReadReferenceToInstanceID(const LocalFileOb
     return id;
 }
 
-// The global instance: null before start-up creates it and after DestroyPersistentManager.
-PersistentManager* GetPersistentManager();
+namespace persistent_manager_detail
+{
+// The global instance; changed by SetPersistentManager and DestroyPersistentManager only.
+extern PersistentManager* s_Instance;
+}
+
+// The global instance: null before start-up creates it and after DestroyPersistentManager. In
+// line: every reference an object's read meets asks it.
+inline PersistentManager* GetPersistentManager()
+{
+    return persistent_manager_detail::s_Instance;
+}
 // Destroys and frees the global instance (allocated under the label "Manager").
 void DestroyPersistentManager();
 // The creation of the concrete manager installs it here.
