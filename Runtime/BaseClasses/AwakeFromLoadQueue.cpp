@@ -92,10 +92,7 @@ void AwakeItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, AwakeFromL
         if (object == nullptr)
             continue;
         object->AwakeFromLoad(mode);
-        void* leftFirst = nullptr;
-        void* leftSecond = nullptr;
-        ThreadLocalContextPair::Get(leftFirst, leftSecond);
-        if (leftFirst != nullptr || leftSecond != nullptr)
+        if (ThreadLocalContextPair::IsSet())
             ThreadLocalContextPair::Set(nullptr, nullptr);
     }
     if (first != nullptr || second != nullptr)

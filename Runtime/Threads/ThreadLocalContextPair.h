@@ -28,4 +28,12 @@ struct ThreadLocalContextPair
         first = current ? pair.first : nullptr;
         second = current ? pair.second : nullptr;
     }
+    // Whether Get would give a pointer in either slot, in one test of both.
+    static bool IsSet()
+    {
+        using namespace thread_local_context_pair_detail;
+        const Slots& pair = t_Pair;
+        return pair.cleanups == s_Cleanups.load(std::memory_order_relaxed) &&
+               (reinterpret_cast<uintptr_t>(pair.first) | reinterpret_cast<uintptr_t>(pair.second)) != 0;
+    }
 };

@@ -325,6 +325,24 @@ TEST(ThreadLocalContextPair, SlotsArePerThread)
     ThreadLocalContextPair::Set(nullptr, nullptr);
 }
 
+// Set when either slot holds a pointer, whichever one it is.
+TEST(ThreadLocalContextPair, IsSetWhenEitherSlotHoldsAPointer)
+{
+    int a = 0, b = 0;
+    struct Case
+    {
+        void* first;
+        void* second;
+        bool set;
+    };
+    for (const Case& c : {Case{nullptr, nullptr, false}, Case{&a, nullptr, true}, Case{nullptr, &b, true}, Case{&a, &b, true}})
+    {
+        ThreadLocalContextPair::Set(c.first, c.second);
+        EXPECT_EQ(ThreadLocalContextPair::IsSet(), c.set) << c.first << " " << c.second;
+    }
+    ThreadLocalContextPair::Set(nullptr, nullptr);
+}
+
 namespace
 {
 // A pair set before the clean-up pass reads as clear after it, on every thread, and a pair set
@@ -351,10 +369,10 @@ bool PairsSetBeforeTheCleanupPassReadAsClear()
     void* first = &a;
     void* second = &a;
     ThreadLocalContextPair::Get(first, second);
-    bool ok = first == nullptr && second == nullptr && left[0] == nullptr && left[1] == nullptr;
+    bool ok = first == nullptr && second == nullptr && left[0] == nullptr && left[1] == nullptr && !ThreadLocalContextPair::IsSet();
     ThreadLocalContextPair::Set(&b, &a);
     ThreadLocalContextPair::Get(first, second);
-    return ok && first == &b && second == &a;
+    return ok && first == &b && second == &a && ThreadLocalContextPair::IsSet();
 }
 }
 
