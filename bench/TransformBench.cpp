@@ -278,7 +278,6 @@ void CollectBlocks(TransformHierarchy* const* blocks, int32_t count, uint64_t sy
 {
     TransformAccess batch[TransformChangeDispatch::kBatchSize];
     int32_t batched = 0;
-    const auto flush = [&] { FlushBatch(batch, batched, output, reserved); };
     for (int32_t b = 0; b < count; ++b)
     {
         TransformHierarchy& block = *blocks[b];
@@ -297,7 +296,7 @@ void CollectBlocks(TransformHierarchy* const* blocks, int32_t count, uint64_t sy
                 batch[batched].hierarchy = &block;
                 batch[batched].index = uint32_t(slot);
                 if (++batched == TransformChangeDispatch::kBatchSize)
-                    flush();
+                    FlushBatch(batch, batched, output, reserved);
             }
             if (next == slot + 1) [[likely]]
             {
@@ -311,7 +310,7 @@ void CollectBlocks(TransformHierarchy* const* blocks, int32_t count, uint64_t sy
         block.changedSystems &= ~system;
     }
     if (batched != 0)
-        flush();
+        FlushBatch(batch, batched, output, reserved);
 }
 
 // The blocks split as the collection splits them into jobs: at most 16 ranges, at least one block

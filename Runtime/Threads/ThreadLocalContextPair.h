@@ -14,6 +14,12 @@ struct Slots
 };
 extern constinit thread_local Slots t_Pair;
 extern std::atomic<uint32_t> s_Cleanups;
+
+// Whether the pair was set since the last clean-up.
+inline bool IsCurrent(const Slots& pair)
+{
+    return pair.cleanups == s_Cleanups.load(std::memory_order_relaxed);
+}
 }
 
 struct ThreadLocalContextPair
@@ -24,7 +30,7 @@ struct ThreadLocalContextPair
     {
         using namespace thread_local_context_pair_detail;
         const Slots& pair = t_Pair;
-        const bool current = pair.cleanups == s_Cleanups.load(std::memory_order_relaxed);
+        const bool current = IsCurrent(pair);
         first = current ? pair.first : nullptr;
         second = current ? pair.second : nullptr;
     }
@@ -33,7 +39,6 @@ struct ThreadLocalContextPair
     {
         using namespace thread_local_context_pair_detail;
         const Slots& pair = t_Pair;
-        return pair.cleanups == s_Cleanups.load(std::memory_order_relaxed) &&
-               (reinterpret_cast<uintptr_t>(pair.first) | reinterpret_cast<uintptr_t>(pair.second)) != 0;
+        return IsCurrent(pair) && (reinterpret_cast<uintptr_t>(pair.first) | reinterpret_cast<uintptr_t>(pair.second)) != 0;
     }
 };
