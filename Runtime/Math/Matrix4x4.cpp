@@ -275,13 +275,36 @@ constexpr RowOrders MakeRowOrders()
 
 constexpr RowOrders kRowOrders = MakeRowOrders();
 
+// Comparison and lane shuffle of magnitudes held as floats or as their bits (integers).
+VZ_TARGET_SSE42 inline __m128 Greater(__m128 a, __m128 b)
+{
+    return _mm_cmpgt_ps(a, b);
+}
+
+VZ_TARGET_SSE42 inline __m128 Greater(__m128i a, __m128i b)
+{
+    return _mm_castsi128_ps(_mm_cmpgt_epi32(a, b));
+}
+
+template<int kControl>
+VZ_TARGET_SSE42 inline __m128 Shuffle(__m128 a)
+{
+    return _mm_shuffle_ps(a, a, kControl);
+}
+
+template<int kControl>
+VZ_TARGET_SSE42 inline __m128i Shuffle(__m128i a)
+{
+    return _mm_shuffle_epi32(a, kControl);
+}
+
 // The row order for magnitudes `a` when rows 0..kFirst-1 are already placed: their comparisons
 // read as false, so no row below passes them.
-template<int kFirst>
-VZ_TARGET_SSE42 inline __m128i RowOrder(__m128 a)
+template<int kFirst, class TMagnitudes>
+VZ_TARGET_SSE42 inline __m128i RowOrder(TMagnitudes a)
 {
-    const __m128 adjacent = _mm_cmpgt_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 1, 0, 0)));
-    const __m128 distant = _mm_cmpgt_ps(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 3, 2, 0)), _mm_shuffle_ps(a, a, _MM_SHUFFLE(1, 0, 0, 0)));
+    const __m128 adjacent = Greater(a, Shuffle<_MM_SHUFFLE(2, 1, 0, 0)>(a));
+    const __m128 distant = Greater(Shuffle<_MM_SHUFFLE(3, 3, 2, 0)>(a), Shuffle<_MM_SHUFFLE(1, 0, 0, 0)>(a));
     // Lane 0 of both comparisons is false, so the masks are twice bits 0..2 and 3..5 of the index.
     const size_t low = static_cast<unsigned>(_mm_movemask_ps(adjacent)) & (kFirst == 0 ? 15 : 13);
     const size_t high = static_cast<unsigned>(_mm_movemask_ps(distant)) & (kFirst == 0 ? 15 : 9);
@@ -304,20 +327,50 @@ VZ_TARGET_SSE42 inline __m128 PivotMagnitude(__m128 a)
     return _mm_max_ps(carried, Splat<kFirst>(a));
 }
 
+// The same from the bits of magnitudes with no NaN among lanes kFirst..3, in those lanes: as
+// integers, floats with the sign cleared order as they compare (zeros, denormals and infinity
+// included), and a one-cycle integer maximum serves in place of the float one.
+template<int kFirst>
+VZ_TARGET_SSE42 inline __m128 PivotMagnitude(__m128i a)
+{
+    if constexpr (kFirst == 0)
+    {
+        const __m128i pairs = _mm_max_epi32(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 3, 0, 1)));
+        return _mm_castsi128_ps(_mm_max_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2))));
+    }
+    else
+    {
+        static_assert(kFirst == 1);
+        const __m128i pairs = _mm_max_epi32(a, _mm_shuffle_epi32(a, _MM_SHUFFLE(1, 3, 2, 0)));
+        return _mm_castsi128_ps(_mm_max_epi32(pairs, _mm_shuffle_epi32(a, _MM_SHUFFLE(2, 1, 3, 0))));
+    }
+}
+
+// The magnitudes the pivot search compares: floats, or their bits as integers.
+template<bool kIntegerSearch>
+VZ_TARGET_SSE42 inline auto Magnitudes(__m128 v)
+{
+    if constexpr (kIntegerSearch)
+        return _mm_and_si128(_mm_castps_si128(v), _mm_set1_epi32(0x7fffffff));
+    else
+        return simd::Abs(v);
+}
+
 // The pivot of column kFirst among lanes kFirst..3 of `column`: the row order after the exchanges,
 // the pivot and its reciprocal in every lane, and the permuted quotients column / pivot (lanes
-// above kFirst are the elimination factors).
+// above kFirst are the elimination factors). The integer search holds only when no candidate is
+// NaN, which the caller checks.
 struct PivotChoice
 {
     __m128i order;
     __m128 pivot, reciprocal, factors;
 };
 
-template<int kFirst>
+template<int kFirst, bool kIntegerSearch>
 VZ_TARGET_SSE42 inline PivotChoice ChoosePivot(__m128 column)
 {
     const __m128 sign = simd::SignMask();
-    const __m128 magnitudes = _mm_andnot_ps(sign, column);
+    const auto magnitudes = Magnitudes<kIntegerSearch>(column);
     const __m128 quotients = _mm_div_ps(column, PivotMagnitude<kFirst>(magnitudes));
     const __m128i order = RowOrder<kFirst>(magnitudes);
     const __m128 pivot = Splat<kFirst>(Permute(column, order));
@@ -340,7 +393,10 @@ VZ_TARGET_SSE42 inline EliminatedColumn Eliminate(__m128 column, const PivotChoi
 }
 
 // The general inverse's instructions, compiled into each path below with that path's encoding.
-__attribute__((always_inline)) inline bool InvertGeneralColumns(const Matrix4x4f& in, Matrix4x4f& out)
+// The integer search (kIntegerSearch) is the fast one; when a pivot candidate of any column is
+// NaN, or a pivot is 0, it leaves the inverse to `exact`, the float search, before writing out.
+template<bool kIntegerSearch>
+__attribute__((always_inline)) inline bool InvertGeneralColumns(const Matrix4x4f& in, Matrix4x4f& out, bool (*exact)(const Matrix4x4f&, Matrix4x4f&))
 {
     // Gauss-Jordan elimination with partial pivoting on the columns of the matrix half (lane i
     // is row i), the row exchanges of a pivot column applied at once as a lane permutation.
@@ -359,12 +415,12 @@ __attribute__((always_inline)) inline bool InvertGeneralColumns(const Matrix4x4f
 
     // Column 0, then column 1 among lanes 1..3; the eliminated columns are valid below the pivot
     // row, whose entries are kept in the splats.
-    const PivotChoice step0 = ChoosePivot<0>(c0);
+    const PivotChoice step0 = ChoosePivot<0, kIntegerSearch>(c0);
     const EliminatedColumn e1 = Eliminate<0>(c1, step0), e2 = Eliminate<0>(c2, step0), e3 = Eliminate<0>(c3, step0);
     // Renamed column 0 of rows 1..3: 0 - f_i·1.
     const __m128 h0 = _mm_sub_ps(zero, step0.factors);
 
-    const PivotChoice step1 = ChoosePivot<1>(e1.column);
+    const PivotChoice step1 = ChoosePivot<1, kIntegerSearch>(e1.column);
     const EliminatedColumn d2 = Eliminate<1>(e2.column, step1), d3 = Eliminate<1>(e3.column, step1);
     // Renamed columns 0 and 1 of rows 2 and 3 (lanes 2, 3): h0 less g times row 1's h0, and 0 - g·1.
     const EliminatedColumn dh0 = Eliminate<1>(h0, step1);
@@ -374,8 +430,8 @@ __attribute__((always_inline)) inline bool InvertGeneralColumns(const Matrix4x4f
     // renamed columns 0 and 1; their exchange swaps the lanes of each pair. One division serves
     // both outcomes: (1 / r2[2], 1 / r3[2], r3[2] / r2[2], r2[2] / r3[2]) before the exchange.
     const __m128 pairs = _mm_movehl_ps(d3.column, d2.column);
-    const __m128 absD2 = simd::Abs(d2.column);
-    const __m128 swap = _mm_cmpgt_ps(Splat<3>(absD2), Splat<2>(absD2));
+    const auto magnitudes2 = Magnitudes<kIntegerSearch>(d2.column);
+    const __m128 swap = Greater(Shuffle<_MM_SHUFFLE(3, 3, 3, 3)>(magnitudes2), Shuffle<_MM_SHUFFLE(2, 2, 2, 2)>(magnitudes2));
     const __m128 quotients2 =
         _mm_div_ps(_mm_shuffle_ps(one, d2.column, _MM_SHUFFLE(2, 3, 0, 0)), _mm_shuffle_ps(d2.column, d2.column, _MM_SHUFFLE(3, 2, 3, 2)));
     const __m128i order2 =
@@ -399,9 +455,16 @@ __attribute__((always_inline)) inline bool InvertGeneralColumns(const Matrix4x4f
     const __m128 row3 = _mm_sub_ps(_mm_shuffle_ps(lower, unit, _MM_SHUFFLE(0, 1, 3, 1)), _mm_mul_ps(h, row2));
     const __m128 row1 = _mm_blend_ps(_mm_setr_ps(0, 1, 0, 0), dh0.pivotRow, 1);
 
-    // A pivot that is exactly 0 fails the inversion.
+    // A pivot that is exactly 0 fails the inversion. The integer search takes a NaN over any
+    // number, so a NaN candidate of columns 0..2 leaves a NaN pivot: a pivot that is 0 or NaN
+    // sends the inverse to the float search.
     const __m128 pivots = _mm_blend_ps(_mm_movelh_ps(_mm_blend_ps(step0.pivot, step1.pivot, 2), exchanged), t3, 8);
-    if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, zero)) != 0)
+    if constexpr (kIntegerSearch)
+    {
+        if (__builtin_expect(_mm_movemask_ps(_mm_cmpnlt_ps(zero, simd::Abs(pivots))) != 0, 0))
+            return exact(in, out);
+    }
+    else if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, zero)) != 0)
     {
         std::memset(out.m_Data, 0, sizeof(out.m_Data));
         return false;
@@ -426,16 +489,29 @@ __attribute__((always_inline)) inline bool InvertGeneralColumns(const Matrix4x4f
 
 }
 
+namespace
+{
+[[gnu::noinline, gnu::cold]] VZ_TARGET_SSE42 bool InvertGeneralBaselineExact(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return InvertGeneralColumns<false>(in, out, nullptr);
+}
+
+[[gnu::noinline, gnu::cold]] __attribute__((target("avx"))) bool InvertGeneralAvxExact(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return InvertGeneralColumns<false>(in, out, nullptr);
+}
+}
+
 VZ_TARGET_SSE42 bool InvertGeneralBaseline(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    return InvertGeneralColumns(in, out);
+    return InvertGeneralColumns<true>(in, out, InvertGeneralBaselineExact);
 }
 
 // The same instructions in their three-operand AVX encoding: no register copies, and memory
 // operands and constant broadcasts folded into the instructions.
 __attribute__((target("avx"))) bool InvertGeneralAvx(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    return InvertGeneralColumns(in, out);
+    return InvertGeneralColumns<true>(in, out, InvertGeneralAvxExact);
 }
 
 namespace
