@@ -12,6 +12,7 @@
 #include "Runtime/Math/MatrixKernels.h"
 #include "Runtime/Math/Simd/SimdMath.h"
 #include "Runtime/Math/VertexTransformKernels.h"
+#include "Platform/Host/Host.h"
 
 namespace
 {
@@ -87,8 +88,9 @@ std::array<int, 4> PivotOrder(const Matrix4x4f& m)
 }
 
 // Gauss-Jordan elimination on rows already in pivot order, written as the engine's inverse writes
-// it (lane i is row i; the identity half's renamed columns, here never renamed).
-__attribute__((target("avx"), noinline)) bool InvertPivotedRows(const Matrix4x4f& in, Matrix4x4f& out)
+// it (lane i is row i; the identity half's renamed columns, here never renamed), and compiled for
+// the same two paths.
+__attribute__((always_inline)) inline bool InvertPivotedRowsColumns(const Matrix4x4f& in, Matrix4x4f& out)
 {
     using simd::Splat;
     const __m128 one = _mm_set1_ps(1.0f), zero = _mm_setzero_ps();
@@ -139,8 +141,20 @@ __attribute__((target("avx"), noinline)) bool InvertPivotedRows(const Matrix4x4f
     return true;
 }
 
+__attribute__((target("sse4.2"), noinline)) bool InvertPivotedRowsBaseline(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return InvertPivotedRowsColumns(in, out);
+}
+
+__attribute__((target("avx"), noinline)) bool InvertPivotedRowsAvx(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    return InvertPivotedRowsColumns(in, out);
+}
+
 void InvertGeneral_EliminationFloor(benchmark::State& state)
 {
+    // The path the engine's inverse takes on this processor.
+    const auto invert = HostProcessorHasAvx() ? InvertPivotedRowsAvx : InvertPivotedRowsBaseline;
     std::vector<Matrix4x4f> a = MakeMatrices(4);
     for (Matrix4x4f& m : a)
     {
@@ -151,14 +165,14 @@ void InvertGeneral_EliminationFloor(benchmark::State& state)
                 m.Get(i, c) = original.Get(rows[i], c);
         // The floor must compute the engine's inverse of the reordered matrix bit for bit.
         Matrix4x4f expected, actual;
-        if (Matrix4x4f::InvertGeneral(m, expected) != InvertPivotedRows(m, actual) ||
-            std::memcmp(expected.m_Data, actual.m_Data, sizeof(actual.m_Data)) != 0)
+        if (Matrix4x4f::InvertGeneral(m, expected) != invert(m, actual) || std::memcmp(expected.m_Data, actual.m_Data, sizeof(actual.m_Data)) != 0)
         {
             state.SkipWithError("the floor's inverse differs from the engine's");
             return;
         }
     }
-    Invert<InvertPivotedRows>(state, a);
+    std::vector<Matrix4x4f> r(kMatrixCount);
+    TimeSteps(state, kMatrixCount, [&](size_t i) { benchmark::DoNotOptimize(invert(a[i], r[i])); });
 }
 void InvertAffine_Vuzad(benchmark::State& state)
 {
