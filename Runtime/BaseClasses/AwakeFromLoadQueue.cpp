@@ -63,6 +63,21 @@ void PrefetchItems(const dynamic_array<AwakeFromLoadQueue::Item>& items, size_t 
     PrefetchRegisteredObjects(ids, count);
 }
 
+// The objects of the listed IDs, in one lookup batch whose table misses overlap, and each one's
+// memory asked for; an ID not registered is asked of the loading thread alone.
+void ResolveRun(const InstanceID* ids, size_t count, Object** objects)
+{
+    {
+        ObjectCreationLock lock;
+        FindRegisteredObjects(ids, count, objects);
+    }
+    for (size_t i = 0; i < count; ++i)
+        __builtin_prefetch(objects[i]);
+    for (size_t i = 0; i < count; ++i)
+        if (objects[i] == nullptr)
+            objects[i] = InstanceIDToObjectNoRead(ids[i], true);
+}
+
 // Live objects receive AwakeFromLoad with the thread's context pair cleared. The pair found is
 // cleared once before the run and put back once after it; between two awakenings only what an
 // awakening left in the pair is cleared again, so that the next one runs with it clear too.
@@ -222,8 +237,7 @@ void AwakeFromLoadQueue::AwakeAll()
 {
     // Loaded data is repaired first (a child missing from its parent's list, a component its game
     // object does not list), so that no awakening meets it inconsistent. Repairs create and
-    // destroy no objects, so a run of items is resolved in one lookup batch, whose table misses
-    // then overlap; an ID not registered is asked of the loading thread alone.
+    // destroy no objects, so a run of items is resolved in one batch.
     constexpr size_t kRunLength = 64;
     InstanceID ids[kRunLength];
     Object* objects[kRunLength];
@@ -233,15 +247,10 @@ void AwakeFromLoadQueue::AwakeAll()
             const size_t count = std::min(kRunLength, queue.size() - first);
             for (size_t i = 0; i < count; ++i)
                 ids[i] = queue[first + i].instanceID;
-            {
-                ObjectCreationLock lock;
-                FindRegisteredObjects(ids, count, objects);
-            }
+            ResolveRun(ids, count, objects);
             for (size_t i = 0; i < count; ++i)
-                __builtin_prefetch(objects[i]);
-            for (size_t i = 0; i < count; ++i)
-                if (Object* object = objects[i] != nullptr ? objects[i] : InstanceIDToObjectNoRead(ids[i], true))
-                    object->CheckConsistency();
+                if (objects[i] != nullptr)
+                    objects[i]->CheckConsistency();
         }
     for (int32_t i = 0; i < kQueueCount; ++i)
     {
@@ -251,11 +260,19 @@ void AwakeFromLoadQueue::AwakeAll()
         if (!std::is_sorted(queue.begin(), queue.end(), byInstanceID))
             std::sort(queue.begin(), queue.end(), byInstanceID);
         // Loaded game objects learn their active state again once their whole set is awake. The
-        // item's class tells which items are game objects; only those are looked up.
-        for (const Item& item : queue)
-            if (item.type != nullptr && item.type->IsDerivedFrom(GameObject::GetClassTypeStatic()))
-                if (Object* object = InstanceIDToObjectNoRead(item.instanceID, true))
-                    static_cast<GameObject*>(object)->InvalidateActiveCache();
+        // item's class tells which items are game objects; only those are looked up, a run of
+        // them at a time: the awakenings of the earlier queues may have destroyed some.
+        for (size_t first = 0; first < queue.size();)
+        {
+            size_t count = 0;
+            for (; first < queue.size() && count < kRunLength; ++first)
+                if (queue[first].type != nullptr && queue[first].type->IsDerivedFrom(GameObject::GetClassTypeStatic()))
+                    ids[count++] = queue[first].instanceID;
+            ResolveRun(ids, count, objects);
+            for (size_t j = 0; j < count; ++j)
+                if (objects[j] != nullptr)
+                    static_cast<GameObject*>(objects[j])->InvalidateActiveCache();
+        }
         const uint32_t previous = i == kGameObjectQueue ? SetDisallowedOperations(kDisallowSendMessage) : 0;
         AwakeItems(queue, kAwakeFromLoadReadFromFile);
         if (i == kGameObjectQueue)

@@ -103,7 +103,7 @@ const PersistentManagerObjectHooks kPersistentManagerHooks = {
     &ClearLoadedInstanceIDs,
     &RegisterObjects,
     &AwakeObjects,
-    [](AwakeFromLoadQueue& queue, Object& object) { queue.Add(object); },
+    [](AwakeFromLoadQueue& queue, Object* const* objects, size_t count) { queue.Add(objects, count); },
     [](const ClassType& type) { return AwakeFromLoadQueue::QueueIndex(type); },
 };
 }

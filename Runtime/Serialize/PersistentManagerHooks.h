@@ -36,7 +36,8 @@ struct PersistentManagerObjectHooks
     void (*registerObjects)(Object* const* objects, size_t count);
     // Awakens registered objects as loaded from files, group by group through an awake queue.
     void (*awakeObjects)(Object* const* objects, size_t count);
-    void (*addToAwakeQueue)(AwakeFromLoadQueue& queue, Object& object);
+    // Adds the objects to the awake queue, in their order.
+    void (*addToAwakeQueue)(AwakeFromLoadQueue& queue, Object* const* objects, size_t count);
     // The awake queue's group of objects of the class.
     int32_t (*awakeQueueIndex)(const ClassType& type);
 };

@@ -679,14 +679,34 @@ void PersistentManager::ExtractAwakeQueue(const InstanceID* ids, size_t count, A
     if (Hooks() == nullptr)
         return;
     LockScope lock(*this, kIntegrationMutexLock, lockFlags);
-    for (size_t i = 0; i < count; ++i)
+    // Each ID is searched at a bucket of its own in a table that a large load makes larger than
+    // the caches: the buckets of the next run are asked for while this run is taken out, and a
+    // run's objects go into the awake queue together, which asks for their memory ahead itself.
+    // Entries leave without the search for the next live bucket an erase also answers.
+    constexpr size_t kRunLength = 32;
+    Object* objects[kRunLength];
+    for (size_t i = 0; i < std::min(count, kRunLength); ++i)
+        m_ActivationQueue.prefetch(ids[i]);
+    for (size_t first = 0; first < count; first += kRunLength)
     {
-        const auto found = m_ActivationQueue.find(ids[i]);
-        if (found == m_ActivationQueue.end())
-            continue;
-        Hooks()->addToAwakeQueue(queue, *found->second.object);
-        EraseFromQueue(found);
+        const size_t last = std::min(count, first + kRunLength);
+        for (size_t i = last; i < std::min(count, last + kRunLength); ++i)
+            m_ActivationQueue.prefetch(ids[i]);
+        size_t taken = 0;
+        for (size_t i = first; i < last; ++i)
+        {
+            const auto found = m_ActivationQueue.find(ids[i]);
+            if (found == m_ActivationQueue.end())
+                continue;
+            objects[taken++] = found->second.object;
+            ++m_QueueMoves;
+            m_ActivationQueue.erase(found);
+        }
+        Hooks()->addToAwakeQueue(queue, objects, taken);
     }
+    // As EraseFromQueue does: the queue emptied gives its deleted buckets back.
+    if (m_ActivationQueue.empty())
+        ClearQueue();
 }
 
 void PersistentManager::CollectQueuedInstanceIDs(dynamic_array<InstanceID>& ids, int32_t lockFlags)

@@ -363,6 +363,46 @@ TEST_F(PersistentManagerLoading, QueuedObjectsIntegrateOneByOneOrIntoTheCallersA
     EXPECT_NE(nullptr, Registered(ids[2]));
 }
 
+// Extraction works in runs of IDs: over several runs, in the callers' order, an ID not queued and
+// a second mention of an extracted one are passed over, and the emptied queue lets its table go.
+TEST_F(PersistentManagerLoading, ExtractionKeepsTheListedOrderAcrossRuns)
+{
+    std::vector<Node> nodes;
+    for (int64_t pathID = 1; pathID <= 100; ++pathID)
+        nodes.push_back(Node{pathID, {}, {}, {}});
+    const std::string level = WriteNodes("level0", nodes);
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    ASSERT_EQ(0, LoadThreaded(level, kLoadFileDefault, &ids));
+    ASSERT_EQ(100u, ids.size());
+
+    dynamic_array<InstanceID> listed(kMemTempAlloc);
+    std::vector<InstanceID> expected;
+    for (size_t i = ids.size(); i-- > 0;)
+    {
+        listed.push_back(ids[i]);
+        expected.push_back(ids[i]);
+        if (i % 7 == 0)
+        {
+            listed.push_back(ids[i]);
+            listed.push_back(ids.back());
+        }
+        if (i % 11 == 0)
+            listed.push_back(kInstanceIDNone);
+    }
+    AwakeFromLoadQueue awake(kMemTempAlloc);
+    Manager().ExtractAwakeQueue(listed.data(), listed.size(), awake, kLockFlagNone);
+    std::vector<InstanceID> extracted;
+    for (const AwakeFromLoadQueue::Item& item : awake.GetQueue(AwakeFromLoadQueue::kAssetQueue))
+        extracted.push_back(item.instanceID);
+    EXPECT_EQ(expected, extracted);
+    EXPECT_EQ(0u, Manager().GetActivationQueueSize());
+    EXPECT_EQ(0u, Manager().GetActivationQueueBucketCount());
+    awake.RegisterAllObjects();
+    awake.AwakeAll();
+    for (InstanceID id : ids)
+        EXPECT_NE(nullptr, Registered(id));
+}
+
 // However the queue empties, its table goes with its last entry, so a small load after a large
 // one works in a small table; entries still queued keep the table and are found in it.
 TEST_F(PersistentManagerLoading, TheEmptiedQueueGivesBackTheTableOfALargeLoad)
