@@ -8,6 +8,8 @@
 // is unloaded and its file let go between runs, outside the timing. Both also report the load's
 // own timings: the loading thread's work, the time-sliced awakening and the activation, which a
 // synchronous load's waits (10 ms and 1 ms sleeps between its steps) overlap and round up.
+// A run loads a scene of each size as often as it takes to load 10^5 objects (at least once, a
+// hundred times for the empty scene), so that a small load's timings are a mean, not one sample.
 #include <benchmark/benchmark.h>
 #include "bench/BenchMain.h"
 #include <algorithm>
@@ -15,6 +17,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -86,26 +89,40 @@ bool ReleaseScene(VuzadScene* scene, int64_t objectCount)
     return complete;
 }
 
-// The timings the last completed load reported.
-SceneLoadTimings s_LastTimings;
+// The loads of one run: each size's count, and the sum of the timings its completed loads reported.
+int64_t LoadsPerRun(int64_t objectCount)
+{
+    constexpr int64_t kObjectsPerRun = 100000;
+    return objectCount == 0 ? 100 : std::max<int64_t>(1, kObjectsPerRun / objectCount);
+}
+
+struct TimingSums
+{
+    double performMs = 0.0, slicedMs = 0.0, activateMs = 0.0;
+};
+TimingSums s_TimingSums;
 
 void RecordTimings(const SceneLoadTimings& timings, const char*)
 {
-    s_LastTimings = timings;
+    s_TimingSums.performMs += timings.performMs;
+    s_TimingSums.slicedMs += timings.timeSlicedMs;
+    s_TimingSums.activateMs += timings.integrateMainThreadMs;
 }
 
+// Rates over the run's loads, and the load's own timings as their means.
 void ReportRates(benchmark::State& state, int64_t objectCount)
 {
     state.SetItemsProcessed(state.iterations() * objectCount);
     state.SetBytesProcessed(state.iterations() * SceneFileSize(objectCount));
-    state.counters["perform_ms"] = s_LastTimings.performMs;
-    state.counters["sliced_ms"] = s_LastTimings.timeSlicedMs;
-    state.counters["activate_ms"] = s_LastTimings.integrateMainThreadMs;
+    state.counters["perform_ms"] = benchmark::Counter(s_TimingSums.performMs, benchmark::Counter::kAvgIterations);
+    state.counters["sliced_ms"] = benchmark::Counter(s_TimingSums.slicedMs, benchmark::Counter::kAvgIterations);
+    state.counters["activate_ms"] = benchmark::Counter(s_TimingSums.activateMs, benchmark::Counter::kAvgIterations);
 }
 
 void BM_SceneLoadAsync(benchmark::State& state)
 {
     const int64_t objectCount = state.range(0);
+    s_TimingSums = TimingSums();
     double largestSliceMs = 0.0;
     int64_t frames = 0;
     for (auto _ : state)
@@ -129,13 +146,14 @@ void BM_SceneLoadAsync(benchmark::State& state)
         state.ResumeTiming();
     }
     state.counters["largest_slice_ms"] = largestSliceMs;
-    state.counters["frames"] = double(frames);
+    state.counters["frames"] = benchmark::Counter(double(frames), benchmark::Counter::kAvgIterations);
     ReportRates(state, objectCount);
 }
 
 void BM_SceneLoadSync(benchmark::State& state)
 {
     const int64_t objectCount = state.range(0);
+    s_TimingSums = TimingSums();
     for (auto _ : state)
     {
         VuzadScene* scene = nullptr;
@@ -180,27 +198,25 @@ bool SetUp()
 }
 }
 
-BENCHMARK(BM_SceneLoadAsync)
-    ->ArgName("objects")
-    ->Arg(0)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SceneLoadSync)
-    ->ArgName("objects")
-    ->Arg(0)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+namespace
+{
+// Each size with its own count of loads per run.
+void RegisterBenchmarks()
+{
+    for (const auto& [name, function] : {std::make_pair("BM_SceneLoadAsync", &BM_SceneLoadAsync), std::make_pair("BM_SceneLoadSync", &BM_SceneLoadSync)})
+        for (const int64_t objectCount : kObjectCounts)
+            benchmark::RegisterBenchmark(name, function)
+                ->ArgName("objects")
+                ->Arg(objectCount)
+                ->Iterations(LoadsPerRun(objectCount))
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond);
+}
+}
 
 int main(int argc, char** argv)
 {
+    RegisterBenchmarks();
     const int result = RunBenchmarks(argc, argv, &SetUp, "The benchmark scene could not be built");
     ReleasePreloadManager();
     CleanupSceneManager();
