@@ -268,6 +268,8 @@ void AwakeFromLoadQueue::AwakeAll()
             for (; first < queue.size() && count < kRunLength; ++first)
                 if (queue[first].type != nullptr && queue[first].type->IsDerivedFrom(GameObject::GetClassTypeStatic()))
                     ids[count++] = queue[first].instanceID;
+            if (count == 0)
+                continue;
             ResolveRun(ids, count, objects);
             for (size_t j = 0; j < count; ++j)
                 if (objects[j] != nullptr)
