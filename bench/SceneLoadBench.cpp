@@ -203,7 +203,8 @@ namespace
 // Each size with its own count of loads per run.
 void RegisterBenchmarks()
 {
-    for (const auto& [name, function] : {std::make_pair("BM_SceneLoadAsync", &BM_SceneLoadAsync), std::make_pair("BM_SceneLoadSync", &BM_SceneLoadSync)})
+    for (const auto& [name, function] :
+         {std::make_pair("BM_SceneLoadAsync", &BM_SceneLoadAsync), std::make_pair("BM_SceneLoadSync", &BM_SceneLoadSync)})
         for (const int64_t objectCount : kObjectCounts)
             benchmark::RegisterBenchmark(name, function)
                 ->ArgName("objects")

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include "Runtime/BaseClasses/AwakeFromLoadQueue.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Transform/TransformHierarchyChangeDispatch.h"
 
@@ -74,6 +75,39 @@ TEST_F(GameObjectTest, ActiveStateFollowsTheHierarchy)
     EXPECT_FALSE(grandchild.IsActive());
     TransformOf(grandchild).SetParent(&TransformOf(parent));
     EXPECT_TRUE(grandchild.IsActive());
+}
+
+// Loaded game objects forget their cached active state before any of them awakens: a child
+// awakening before its parent (its ID is lower) reads the parent's state afresh, not the one
+// cached while the parent was still persistent. Past the first run of lookups too.
+TEST_F(GameObjectTest, LoadedGameObjectsAwakenWithTheirActiveStateRecomputed)
+{
+    constexpr int kPairs = 40;
+    std::vector<GameObject*> children, parents;
+    for (int i = 0; i < kPairs; ++i)
+        children.push_back(&NewGameObject("Child"));
+    for (int i = 0; i < kPairs; ++i)
+        parents.push_back(&NewGameObject("Parent"));
+    if (children[0]->GetInstanceID() > parents[0]->GetInstanceID())
+        std::swap(children, parents);
+    ASSERT_LT(children[0]->GetInstanceID(), parents[0]->GetInstanceID());
+    AwakeFromLoadQueue queue(kMemTempAlloc);
+    for (int i = 0; i < kPairs; ++i)
+    {
+        TransformOf(*children[i]).SetParent(&TransformOf(*parents[i]));
+        parents[i]->InvalidateActiveCache();
+        parents[i]->SetIsPersistent(true);
+        EXPECT_FALSE(parents[i]->IsActive());
+        parents[i]->SetIsPersistent(false);
+        queue.Add(*children[i]);
+        queue.Add(*parents[i]);
+    }
+    queue.AwakeAll();
+    for (int i = 0; i < kPairs; ++i)
+    {
+        EXPECT_TRUE(parents[i]->IsActive()) << i;
+        EXPECT_TRUE(children[i]->IsActive()) << i;
+    }
 }
 
 TEST_F(GameObjectTest, DeactivationReachesChildrenFirstAndReactivationAwakensInOneBatch)

@@ -363,7 +363,7 @@ TEST_F(PersistentManagerLoading, QueuedObjectsIntegrateOneByOneOrIntoTheCallersA
     EXPECT_NE(nullptr, Registered(ids[2]));
 }
 
-// Extraction works in runs of IDs: over several runs, in the callers' order, an ID not queued and
+// Extraction works in runs of IDs: over several runs, in the caller's order, an ID not queued and
 // a second mention of an extracted one are passed over, and the emptied queue lets its table go.
 TEST_F(PersistentManagerLoading, ExtractionKeepsTheListedOrderAcrossRuns)
 {
