@@ -10,6 +10,8 @@
 // synchronous load's waits (10 ms and 1 ms sleeps between its steps) overlap and round up.
 // A run loads a scene of each size as often as it takes to load 10^5 objects (at least once, a
 // hundred times for the empty scene), so that a small load's timings are a mean, not one sample.
+// The "Work" runs time each load by its own timings alone (loading thread, time slices and
+// activation), so that their objects per second leave out the fixed waits of a load.
 #include <benchmark/benchmark.h>
 #include "bench/BenchMain.h"
 #include <algorithm>
@@ -101,9 +103,12 @@ struct TimingSums
     double performMs = 0.0, slicedMs = 0.0, activateMs = 0.0;
 };
 TimingSums s_TimingSums;
+// The last completed load's own time.
+double s_LastWorkSeconds = 0.0;
 
 void RecordTimings(const SceneLoadTimings& timings, const char*)
 {
+    s_LastWorkSeconds = (double(timings.performMs) + timings.timeSlicedMs + timings.integrateMainThreadMs) / 1000.0;
     s_TimingSums.performMs += timings.performMs;
     s_TimingSums.slicedMs += timings.timeSlicedMs;
     s_TimingSums.activateMs += timings.integrateMainThreadMs;
@@ -119,6 +124,7 @@ void ReportRates(benchmark::State& state, int64_t objectCount)
     state.counters["activate_ms"] = benchmark::Counter(s_TimingSums.activateMs, benchmark::Counter::kAvgIterations);
 }
 
+template<bool kWorkTime>
 void BM_SceneLoadAsync(benchmark::State& state)
 {
     const int64_t objectCount = state.range(0);
@@ -140,6 +146,8 @@ void BM_SceneLoadAsync(benchmark::State& state)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         operation->Release();
+        if constexpr (kWorkTime)
+            state.SetIterationTime(s_LastWorkSeconds);
         state.PauseTiming();
         if (!ReleaseScene(scene, objectCount))
             state.SkipWithError("the scene did not hold every root");
@@ -150,6 +158,7 @@ void BM_SceneLoadAsync(benchmark::State& state)
     ReportRates(state, objectCount);
 }
 
+template<bool kWorkTime>
 void BM_SceneLoadSync(benchmark::State& state)
 {
     const int64_t objectCount = state.range(0);
@@ -160,6 +169,8 @@ void BM_SceneLoadSync(benchmark::State& state)
         LoadSceneOperation* operation = GetSceneManager()->CreateSceneAndQueueLoad(BenchSceneInfo(objectCount), kLoadSceneAdditive, 0, true, &scene);
         GetPreloadManager().WaitForAllAsyncOperationsToComplete();
         operation->Release();
+        if constexpr (kWorkTime)
+            state.SetIterationTime(s_LastWorkSeconds);
         state.PauseTiming();
         if (!ReleaseScene(scene, objectCount))
             state.SkipWithError("the scene did not hold every root");
@@ -200,18 +211,34 @@ bool SetUp()
 
 namespace
 {
-// Each size with its own count of loads per run.
+// Each size with its own count of loads per run, timed by the wall clock and by the load's work.
 void RegisterBenchmarks()
 {
-    for (const auto& [name, function] :
-         {std::make_pair("BM_SceneLoadAsync", &BM_SceneLoadAsync), std::make_pair("BM_SceneLoadSync", &BM_SceneLoadSync)})
+    struct Family
+    {
+        const char* name;
+        void (*function)(benchmark::State&);
+        bool workTime;
+    };
+    const Family families[] = {
+        {"BM_SceneLoadAsync", &BM_SceneLoadAsync<false>, false},
+        {"BM_SceneLoadSync", &BM_SceneLoadSync<false>, false},
+        {"BM_SceneLoadAsyncWork", &BM_SceneLoadAsync<true>, true},
+        {"BM_SceneLoadSyncWork", &BM_SceneLoadSync<true>, true},
+    };
+    for (const Family& family : families)
         for (const int64_t objectCount : kObjectCounts)
-            benchmark::RegisterBenchmark(name, function)
-                ->ArgName("objects")
-                ->Arg(objectCount)
-                ->Iterations(LoadsPerRun(objectCount))
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond);
+        {
+            benchmark::internal::Benchmark* benchmark = benchmark::RegisterBenchmark(family.name, family.function)
+                                                            ->ArgName("objects")
+                                                            ->Arg(objectCount)
+                                                            ->Iterations(LoadsPerRun(objectCount));
+            if (family.workTime)
+                benchmark->UseManualTime();
+            else
+                benchmark->UseRealTime();
+            benchmark->Unit(benchmark::kMillisecond);
+        }
 }
 }
 
