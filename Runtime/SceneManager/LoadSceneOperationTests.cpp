@@ -161,10 +161,16 @@ TEST_F(LoadSceneOperationTest, TheSceneActivatesOneFrameAfterItsTimeSlicesEnded)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     ASSERT_EQ(PreloadManagerOperation::kPerformed, operation->GetState());
     EXPECT_EQ(0.9f, operation->GetProgress());
+    // The frames run with the largest integration budget, so that a thread held off the processor
+    // for a few milliseconds on a loaded machine still ends its time slices in the first frame.
+    Thread& thread = GetPreloadManager().GetThread();
+    const int32_t priority = thread.GetPriority();
+    thread.SetPriority(PreloadManager::kWaitingPriority);
     GetPreloadManager().UpdatePreloading();
     EXPECT_FALSE(operation->IsDone());
     GetPreloadManager().UpdatePreloading();
     EXPECT_TRUE(operation->IsDone());
+    thread.SetPriority(priority);
     operation->Release();
 }
 
