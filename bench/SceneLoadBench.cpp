@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-#include <utility>
 #include "Runtime/File/AsyncReadManagerThreaded.h"
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/Misc/PreloadManager.h"
@@ -91,13 +90,14 @@ bool ReleaseScene(VuzadScene* scene, int64_t objectCount)
     return complete;
 }
 
-// The loads of one run: each size's count, and the sum of the timings its completed loads reported.
+// The loads of one run of a size.
 int64_t LoadsPerRun(int64_t objectCount)
 {
     constexpr int64_t kObjectsPerRun = 100000;
     return objectCount == 0 ? 100 : std::max<int64_t>(1, kObjectsPerRun / objectCount);
 }
 
+// The sums of the timings the run's completed loads reported.
 struct TimingSums
 {
     double performMs = 0.0, slicedMs = 0.0, activateMs = 0.0;
