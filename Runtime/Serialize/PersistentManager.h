@@ -397,6 +397,8 @@ private:
 
         InstanceID IDAt(size_t i) const { return records != nullptr ? records[i].second : ids[i]; }
         FileObjectID KeyAt(size_t i) const { return records != nullptr ? records[i].first : FileObjectID{fileIndex, pathIDs[i]}; }
+        // Starts loading the list's memory of items [first, first + items), all in the list.
+        void PrefetchAt(size_t first, size_t items) const;
     };
     // Loads each object of the list (0 IDs only advance the progress) until loading is aborted.
     // Unqueued says that no ID of the list has an entry in the activation queue as the loop

@@ -30,6 +30,28 @@ const PersistentManagerObjectHooks* Hooks()
 {
     return GetPersistentManagerObjectHooks();
 }
+
+constexpr size_t kCacheLine = 64;
+
+// Starts loading the cache lines of [begin, begin + bytes).
+void PrefetchBytes(const void* begin, size_t bytes)
+{
+    const char* first = static_cast<const char*>(begin);
+    for (size_t offset = 0; offset < bytes; offset += kCacheLine)
+        __builtin_prefetch(first + offset);
+    __builtin_prefetch(first + bytes - 1);
+}
+}
+
+void PersistentManager::LoadList::PrefetchAt(size_t first, size_t items) const
+{
+    if (records != nullptr)
+        PrefetchBytes(records + first, items * sizeof(LoadRecord));
+    else
+    {
+        PrefetchBytes(pathIDs + first, items * sizeof(int64_t));
+        PrefetchBytes(ids + first, items * sizeof(InstanceID));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,7 +360,13 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
     // larger than the caches. The buckets of the records a run ahead are asked for before, under
     // one hold of the queue's lock per run, so that load finds its bucket in the cache.
     constexpr size_t kPrefetchRun = 16;
+    // The list and a whole file's records are walked in order, a few bytes of each per object,
+    // between loads that touch memory far apart: their lines a stretch of objects ahead are asked
+    // for every kLineRun objects (the path IDs of one line), so that they wait in the cache.
+    constexpr size_t kListAhead = 64;
+    constexpr size_t kLineRun = kCacheLine / sizeof(int64_t);
     const size_t count = list.count;
+    const SerializedObjectRecord* recordsEnd = wholeFile != nullptr ? file->GetObjects().end() : nullptr;
     PrefetchQueueEntries(list, 0, std::min(count, kPrefetchRun));
     for (size_t i = 0; i < count; ++i)
     {
@@ -346,6 +374,8 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
             break;
         if (i % kPrefetchRun == 0 && i + kPrefetchRun < count)
             PrefetchQueueEntries(list, i + kPrefetchRun, std::min(count, i + 2 * kPrefetchRun));
+        if (i % kLineRun == 0 && i + kListAhead + kLineRun <= count)
+            list.PrefetchAt(i + kListAhead, kLineRun);
         if (progress != nullptr)
             progress->Step();
         const InstanceID id = list.IDAt(i);
@@ -357,7 +387,12 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
         if (wholeFile == nullptr)
             object = LoadObject(id, key, file, persistent, lockFlags, unqueued);
         else if (const SerializedObjectRecord* record = LoadableRecord(*wholeFile, file, key.pathID))
+        {
+            // Ascending path IDs walk the records in order too.
+            if (i % kLineRun == 0 && static_cast<size_t>(recordsEnd - record) >= kListAhead + kLineRun)
+                PrefetchBytes(record + kListAhead, kLineRun * sizeof(SerializedObjectRecord));
             object = LoadFromRecord(*hooks, id, key, *file, *record, persistent, lockFlags, unqueued, reader);
+        }
         unqueued = unqueued && m_ProducedEntryCount == producedBefore + (object != nullptr ? 1 : 0);
         if (object != nullptr && progress != nullptr)
             progress->Report(*object);

@@ -22,6 +22,9 @@ public:
     void Open(CacheReaderBase* source, size_t position, size_t size);
     // Releases the held block; the final stream position.
     size_t Close();
+    // How far ahead of a moved window its block's bytes are asked for: windows moved through a
+    // block in order (a whole file's objects) then find their bytes in the cache.
+    static constexpr size_t kSequentialReadAhead = 2048;
     // For an open reader: the window becomes [position, position + size) and the reader moves to
     // position, as Close and Open would; a held block that holds position is kept, not released
     // and acquired again.
@@ -39,6 +42,8 @@ public:
         m_OutOfBounds = false;
         EndBlockAtWindow(blockStart);
         m_Current = m_BlockBegin + (position - blockStart);
+        if (m_BlockLength - (position - blockStart) > kSequentialReadAhead)
+            __builtin_prefetch(m_Current + kSequentialReadAhead);
     }
     // The final stream position, checked as Close checks it; the held block stays held.
     size_t EndWindow()
