@@ -7,6 +7,7 @@
 #include "Runtime/Serialize/PersistentManagerHooks.h"
 #include "Runtime/Serialize/SerializationCaching/FileCacherRead.h"
 #include "Runtime/Serialize/SerializedFileHooks.h"
+#include "Runtime/Threads/CacheLine.h"
 #include "Runtime/Utilities/RadixSort.h"
 
 #define VZ_SOURCE_UNIT_OVERRIDE "Runtime/Serialize/PersistentManager"
@@ -30,27 +31,16 @@ const PersistentManagerObjectHooks* Hooks()
 {
     return GetPersistentManagerObjectHooks();
 }
-
-constexpr size_t kCacheLine = 64;
-
-// Starts loading the cache lines of [begin, begin + bytes).
-void PrefetchBytes(const void* begin, size_t bytes)
-{
-    const char* first = static_cast<const char*>(begin);
-    for (size_t offset = 0; offset < bytes; offset += kCacheLine)
-        __builtin_prefetch(first + offset);
-    __builtin_prefetch(first + bytes - 1);
-}
 }
 
 void PersistentManager::LoadList::PrefetchAt(size_t first, size_t items) const
 {
     if (records != nullptr)
-        PrefetchBytes(records + first, items * sizeof(LoadRecord));
+        PrefetchRange(records + first, items * sizeof(LoadRecord));
     else
     {
-        PrefetchBytes(pathIDs + first, items * sizeof(int64_t));
-        PrefetchBytes(ids + first, items * sizeof(InstanceID));
+        PrefetchRange(pathIDs + first, items * sizeof(int64_t));
+        PrefetchRange(ids + first, items * sizeof(InstanceID));
     }
 }
 
@@ -364,7 +354,7 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
     // between loads that touch memory far apart: their lines a stretch of objects ahead are asked
     // for every kLineRun objects (the path IDs of one line), so that they wait in the cache.
     constexpr size_t kListAhead = 64;
-    constexpr size_t kLineRun = kCacheLine / sizeof(int64_t);
+    constexpr size_t kLineRun = kCacheLineSize / sizeof(int64_t);
     const size_t count = list.count;
     const SerializedObjectRecord* recordsEnd = wholeFile != nullptr ? file->GetObjects().end() : nullptr;
     PrefetchQueueEntries(list, 0, std::min(count, kPrefetchRun));
@@ -390,7 +380,7 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
         {
             // Ascending path IDs walk the records in order too.
             if (i % kLineRun == 0 && static_cast<size_t>(recordsEnd - record) >= kListAhead + kLineRun)
-                PrefetchBytes(record + kListAhead, kLineRun * sizeof(SerializedObjectRecord));
+                PrefetchRange(record + kListAhead, kLineRun * sizeof(SerializedObjectRecord));
             object = LoadFromRecord(*hooks, id, key, *file, *record, persistent, lockFlags, unqueued, reader);
         }
         unqueued = unqueued && m_ProducedEntryCount == producedBefore + (object != nullptr ? 1 : 0);

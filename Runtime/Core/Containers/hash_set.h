@@ -18,6 +18,7 @@
 #endif
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Core/Containers/HashFunctions.h"
+#include "Runtime/Threads/CacheLine.h"
 
 namespace hash_set_detail
 {
@@ -289,17 +290,12 @@ public:
     // Starts loading the buckets of the first four probes of key, where most lookups and inserts
     // end. A caller that knows its next keys asks for their buckets first, so that the cache and
     // TLB misses of a run of keys overlap instead of following one another. Changes nothing.
-    // Always in line: out of line, the compiler takes a function that only prefetches for one
-    // without effect and drops its calls.
+    // Always in line, as the prefetch itself.
     template<typename K>
     [[gnu::always_inline]] void prefetch(const K& key) const
     {
-        constexpr size_t kCacheLine = 64;
-        constexpr size_t kLastByte = GroupOffset(0, 3) * sizeof(Bucket) + sizeof(Bucket) - 1;
-        const char* first = reinterpret_cast<const char*>(BucketAt(m_Hasher(key) & m_Mask));
-        for (size_t offset = 0; offset < kLastByte; offset += kCacheLine)
-            __builtin_prefetch(first + offset);
-        __builtin_prefetch(first + kLastByte);
+        constexpr size_t kBytes = GroupOffset(0, 3) * sizeof(Bucket) + sizeof(Bucket);
+        PrefetchRange(BucketAt(m_Hasher(key) & m_Mask), kBytes);
     }
 
     // An equal key already present is left unchanged and returned with inserted = false.

@@ -98,7 +98,6 @@ public:
     static constexpr uint32_t kIndexParallelFor = 0x60000000u;
     static constexpr uint32_t kIndexDependencyJob = 0xE0000000u;
     static constexpr int32_t kMaxWorkers = 128;
-    static constexpr size_t kCacheLineSize = 64;
 
     // Starts workerCount workers named "{name}.{secondName} {i}"; firstProcessor < 0: no affinity.
     JobQueue(int32_t workerCount, uint64_t tempStackSize, int32_t firstProcessor, const char* name, const char* secondName);
