@@ -4,7 +4,8 @@
 # for a ratio between 1/R and R). A goal ending in "per object" compares the time per processed
 # item (from the items-per-second medians), for pairs that do different amounts of the same work.
 # Each executable runs once, its benchmarks interleaved at random over the repetitions, so that
-# load on the machine falls on both sides alike.
+# load on the machine falls on both sides alike. The load average is printed (stderr) before each
+# executable and after the last.
 # Usage: scripts/bench.sh [executable ...]   (default: every executable named in bench/pairs.txt)
 # Variables: VZ_BUILD_DIR (default build), VZ_BENCH_REPETITIONS (default 5).
 set -euo pipefail
@@ -26,7 +27,7 @@ trap 'rm -rf "$OUT"' EXIT
 # A program that fails loses only its own rows ("missing"); the run then ends with status 1.
 failed=()
 for exe in "${wanted[@]}"; do
-    echo "running $exe ..." >&2
+    echo "running $exe ... (load average $(cut -d' ' -f1-3 /proc/loadavg))" >&2
     if ! "$BUILD_DIR/bench/$exe" --benchmark_repetitions="$REPS" --benchmark_enable_random_interleaving=true \
         --benchmark_report_aggregates_only=true --benchmark_format=json --benchmark_out_format=json \
         --benchmark_out="$OUT/$exe.json" >/dev/null; then
@@ -35,6 +36,7 @@ for exe in "${wanted[@]}"; do
         rm -f "$OUT/$exe.json"
     fi
 done
+echo "all run (load average $(cut -d' ' -f1-3 /proc/loadavg))" >&2
 python3 - "$PAIRS" "$OUT" "${wanted[@]}" <<'PY'
 import json, os, sys
 pairs, out, wanted = sys.argv[1], sys.argv[2], set(sys.argv[3:])
