@@ -4,7 +4,8 @@
 //   wake-up round trip between two sleeping threads, and the wake of a thread that has slept for
 //   a while (the waker's cost and the time until the sleeper runs);
 // - the hand-over a shared scheduled-group queue and shared record free lists require when the
-//   scheduling thread runs the job itself and a spinning thread retires the queue entry;
+//   scheduling thread runs the job itself and a spinning thread retires the queue entry, with one
+//   such thread and with as many as the job queue has workers;
 // - a parallel-for of the benchmark's work split over bare spinning std::threads (the split the
 //   job system makes, without any scheduling), and the same work on one thread;
 // - batches reserving room in one output array through one shared counter, as the transform
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <linux/futex.h>
+#include <memory>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -232,7 +234,7 @@ struct alignas(64) Record
 // range(0) = 1 adds the wake-up a scheduled group requires: the scheduling thread adds a unit to
 // a counter the partner spins on, and the partner takes it before it dequeues (a semaphore whose
 // waiter never sleeps, the cheapest form).
-void BM_SharedQueueHandOver(benchmark::State& state)
+void RunSharedQueueHandOver(benchmark::State& state, int32_t partnerCount)
 {
     const bool wakes = state.range(0) != 0;
     PaddedWord units;
@@ -249,7 +251,7 @@ void BM_SharedQueueHandOver(benchmark::State& state)
         freeList->Push(&record.node);
     }
     {
-        Partner partner([&](std::atomic<bool>& stop) {
+        const auto retire = [&](std::atomic<bool>& stop) {
             while (!stop.load(std::memory_order_relaxed))
             {
                 if (wakes)
@@ -271,7 +273,10 @@ void BM_SharedQueueHandOver(benchmark::State& state)
                 if (record->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
                     freeList->Push(&record->node);
             }
-        });
+        };
+        std::vector<std::unique_ptr<Partner>> partners;
+        for (int32_t i = 0; i < partnerCount; ++i)
+            partners.push_back(std::make_unique<Partner>(retire));
         for (auto _ : state)
         {
             AtomicNode* popped;
@@ -289,7 +294,7 @@ void BM_SharedQueueHandOver(benchmark::State& state)
             if (record->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
                 freeList->Push(&record->node);
         }
-        // Let the partner retire what is queued before it stops.
+        // Let the partners retire what is queued before they stop.
         while (!queue->IsEmpty())
         {
         }
@@ -298,6 +303,19 @@ void BM_SharedQueueHandOver(benchmark::State& state)
         VZ_FREE(kMemThread, reinterpret_cast<Record*>(popped)->node.data[0]);
     DestroyAtomicQueue(queue, kMemThread);
     DestroyAtomicStack(freeList);
+}
+
+void BM_SharedQueueHandOver(benchmark::State& state)
+{
+    RunSharedQueueHandOver(state, 1);
+}
+
+// The same with as many partners as the job queue has workers (one per processor but the
+// scheduling thread's): each of them takes units and retires entries, as every active worker
+// dequeues the scheduled groups.
+void BM_SharedQueueHandOverAllWorkers(benchmark::State& state)
+{
+    RunSharedQueueHandOver(state, int32_t(std::max(2u, std::thread::hardware_concurrency())) - 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -464,6 +482,7 @@ BENCHMARK(BM_FutexWakeNobodyWaiting)->UseRealTime();
 BENCHMARK(BM_FutexWakeUpRoundTrip)->UseRealTime();
 BENCHMARK(BM_FutexWakeAfterIdle)->UseManualTime();
 BENCHMARK(BM_SharedQueueHandOver)->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_SharedQueueHandOverAllWorkers)->Arg(1)->UseRealTime();
 BENCHMARK(BM_BareThreadsParallelFor)->RangeMultiplier(10)->Range(10000, 1000000)->UseRealTime();
 BENCHMARK(BM_OneThreadFor)->RangeMultiplier(10)->Range(10000, 1000000)->UseRealTime();
 BENCHMARK(BM_SharedCounterReservations)->ArgsProduct({{10000, 100000}, {0, 1}})->UseRealTime();
