@@ -232,8 +232,8 @@ struct alignas(64) Record
 };
 
 // range(0) = 1 adds the wake-up a scheduled group requires: the scheduling thread adds a unit to
-// a counter the partner spins on, and the partner takes it before it dequeues (a semaphore whose
-// waiter never sleeps, the cheapest form).
+// a counter the partners spin on, and a partner takes one before it dequeues (a semaphore whose
+// waiters never sleep, the cheapest form).
 void RunSharedQueueHandOver(benchmark::State& state, int32_t partnerCount)
 {
     const bool wakes = state.range(0) != 0;
