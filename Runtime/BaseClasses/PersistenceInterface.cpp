@@ -101,6 +101,7 @@ const PersistentManagerObjectHooks kPersistentManagerHooks = {
     [](Object& object) { object.DidReloadFromFile(); },
     &FindRegisteredObject,
     &ClearLoadedInstanceIDs,
+    &PrefetchRegisteredObjects,
     &RegisterObjects,
     &AwakeObjects,
     [](AwakeFromLoadQueue& queue, Object* const* objects, size_t count) { queue.Add(objects, count); },

@@ -404,8 +404,9 @@ private:
     // Unqueued says that no ID of the list has an entry in the activation queue as the loop
     // starts and that no two share an ID. A list of path IDs comes with its file, opened.
     void LoadRecords(const LoadList& list, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags, bool unqueued);
-    // Starts loading the activation-queue buckets of the list's objects [first, last).
-    void PrefetchQueueEntries(const LoadList& list, size_t first, size_t last);
+    // Starts loading the activation-queue and registry buckets of the list's objects [first, last),
+    // at most one prefetch run (16) of them.
+    void PrefetchLookupBuckets(const LoadList& list, size_t first, size_t last);
     // Takes an object that will never be read out of the queue and frees it.
     void DropFromQueue(InstanceID id);
     // Erases the entry (the integration mutex held); the entry after it.

@@ -32,6 +32,8 @@ struct PersistentManagerObjectHooks
     Object* (*findRegistered)(InstanceID id);
     // Sets to 0 every ID of the list that is registered.
     void (*clearRegistered)(InstanceID* ids, size_t count);
+    // Starts loading the registry's memory that looking the IDs up reads.
+    void (*prefetchRegistered)(const InstanceID* ids, size_t count);
     // Registers the objects under one object-creation lock.
     void (*registerObjects)(Object* const* objects, size_t count);
     // Awakens registered objects as loaded from files, group by group through an awake queue.

@@ -21,6 +21,8 @@ constexpr size_t kWholeFileBlockSize = 1024 * 1024;
 // and are not much sparser than its objects: the range's size comes from the file's data.
 constexpr int64_t kMaximumReservedPathID = int64_t(1) << 24;
 constexpr int64_t kMaximumPathIDsPerObject = 16;
+// The records whose activation-queue and registry buckets a load asks for at once.
+constexpr size_t kPrefetchRun = 16;
 
 bool ByFileAndPathID(const std::pair<FileObjectID, InstanceID>& a, const std::pair<FileObjectID, InstanceID>& b)
 {
@@ -323,11 +325,18 @@ void PersistentManager::ClearQueuedAndRegistered(InstanceID* ids, size_t count)
     Hooks()->clearRegistered(ids, count);
 }
 
-void PersistentManager::PrefetchQueueEntries(const LoadList& list, size_t first, size_t last)
+void PersistentManager::PrefetchLookupBuckets(const LoadList& list, size_t first, size_t last)
 {
-    MutexAutoLock integration(m_IntegrationMutex);
-    for (size_t i = first; i < last; ++i)
-        m_ActivationQueue.prefetch(list.IDAt(i));
+    InstanceID ids[kPrefetchRun];
+    const size_t count = std::min(last - first, kPrefetchRun);
+    for (size_t i = 0; i < count; ++i)
+        ids[i] = list.IDAt(first + i);
+    {
+        MutexAutoLock integration(m_IntegrationMutex);
+        for (size_t i = 0; i < count; ++i)
+            m_ActivationQueue.prefetch(ids[i]);
+    }
+    Hooks()->prefetchRegistered(ids, count);
 }
 
 void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, bool persistent, LoadProgress* progress, int32_t lockFlags,
@@ -347,9 +356,10 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
     // is the object of an earlier record, a record's ID has none, and its load does not search
     // the queue for it. Any other entry made (a script read ahead, a reference target) ends that.
     // Each load first searches the activation queue for its ID, at a bucket of its own in a table
-    // larger than the caches. The buckets of the records a run ahead are asked for before, under
-    // one hold of the queue's lock per run, so that load finds its bucket in the cache.
-    constexpr size_t kPrefetchRun = 16;
+    // larger than the caches; an object that references one of the records further on (a game
+    // object its components) searches the queue and then the registry for that record's ID. The
+    // buckets of both for the records a run ahead are asked for before, under one hold of each
+    // table's lock per run, so that those searches find their buckets in the cache.
     // The list and a whole file's records are walked in order, a few bytes of each per object,
     // between loads that touch memory far apart: their lines a stretch of objects ahead are asked
     // for every kLineRun objects (the path IDs of one line), so that they wait in the cache.
@@ -357,13 +367,13 @@ void PersistentManager::LoadRecords(const LoadList& list, SerializedFile* file, 
     constexpr size_t kLineRun = kCacheLineSize / sizeof(int64_t);
     const size_t count = list.count;
     const SerializedObjectRecord* recordsEnd = wholeFile != nullptr ? file->GetObjects().end() : nullptr;
-    PrefetchQueueEntries(list, 0, std::min(count, kPrefetchRun));
+    PrefetchLookupBuckets(list, 0, std::min(count, kPrefetchRun));
     for (size_t i = 0; i < count; ++i)
     {
         if (IsLoadingAborted())
             break;
         if (i % kPrefetchRun == 0 && i + kPrefetchRun < count)
-            PrefetchQueueEntries(list, i + kPrefetchRun, std::min(count, i + 2 * kPrefetchRun));
+            PrefetchLookupBuckets(list, i + kPrefetchRun, std::min(count, i + 2 * kPrefetchRun));
         if (i % kLineRun == 0 && i + kListAhead + kLineRun <= count)
             list.PrefetchAt(i + kListAhead, kLineRun);
         if (progress != nullptr)
