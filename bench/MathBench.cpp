@@ -1,6 +1,6 @@
 // Math kernels against Eigen and GLM in one run: 4x4 products (single and the batched product
 // with a base matrix used for skin matrices), general inverses (affine and dense inputs, and the
-// general inverse's elimination floor), affine inverses, and the bulk vertex transform (positions
+// general inverse's elimination floors), affine inverses, and the bulk vertex transform (positions
 // and normals through one matrix). The peers live in peers/MathBenchPeers.cpp; every library gets
 // the same inputs (MathBench.h).
 #include "bench/MathBench.h"
@@ -87,9 +87,32 @@ std::array<int, 4> PivotOrder(const Matrix4x4f& m)
     return rows;
 }
 
+// The lanes of `column` holding its largest magnitude among lanes kFirst..3 (the lanes before
+// kFirst are masked out), as a movemask: the pivot the exchanges choose is the first of them.
+template<int kFirst>
+__attribute__((always_inline)) inline unsigned LargestMagnitudeLanes(__m128 column)
+{
+    const __m128i bits =
+        _mm_and_si128(_mm_castps_si128(column), _mm_setr_epi32(kFirst > 0 ? 0 : 0x7fffffff, kFirst > 1 ? 0 : 0x7fffffff, 0x7fffffff, 0x7fffffff));
+    const __m128i pairs = _mm_max_epi32(bits, _mm_shuffle_epi32(bits, _MM_SHUFFLE(2, 3, 0, 1)));
+    const __m128i largest = _mm_max_epi32(pairs, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(1, 0, 3, 2)));
+    return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bits, largest))));
+}
+
 // Gauss-Jordan elimination on rows already in pivot order, written as the engine's inverse writes
 // it (lane i is row i; the identity half's renamed columns, here never renamed), and compiled for
-// the same two paths.
+// the same two paths. With kChoosePivots it also chooses each column's pivot among the rows left
+// (the first of the largest magnitude), which must be the row in place: the search's comparisons
+// without the exchanges. A pivot found elsewhere sends the inverse to the engine's, and is counted.
+int s_PivotsFoundElsewhere = 0;
+
+[[gnu::noinline, gnu::cold]] bool InvertWithPivotsElsewhere(const Matrix4x4f& in, Matrix4x4f& out)
+{
+    ++s_PivotsFoundElsewhere;
+    return Matrix4x4f::InvertGeneral(in, out);
+}
+
+template<bool kChoosePivots>
 __attribute__((always_inline)) inline bool InvertPivotedRowsColumns(const Matrix4x4f& in, Matrix4x4f& out)
 {
     using simd::Splat;
@@ -122,6 +145,13 @@ __attribute__((always_inline)) inline bool InvertPivotedRowsColumns(const Matrix
     const __m128 row1 = _mm_blend_ps(_mm_setr_ps(0, 1, 0, 0), b0, 1);
 
     const __m128 pivots = _mm_blend_ps(_mm_blend_ps(_mm_blend_ps(p0, p1, 2), d2, 4), t3, 8);
+    if constexpr (kChoosePivots)
+    {
+        const unsigned misplaced =
+            ((LargestMagnitudeLanes<0>(c0) & 1) ^ 1) | ((LargestMagnitudeLanes<1>(e1) & 2) ^ 2) | ((LargestMagnitudeLanes<2>(d2) & 4) ^ 4);
+        if (__builtin_expect(misplaced != 0, 0))
+            return InvertWithPivotsElsewhere(in, out);
+    }
     if (_mm_movemask_ps(_mm_cmpeq_ps(pivots, zero)) != 0)
     {
         std::memset(out.m_Data, 0, sizeof(out.m_Data));
@@ -141,20 +171,23 @@ __attribute__((always_inline)) inline bool InvertPivotedRowsColumns(const Matrix
     return true;
 }
 
+template<bool kChoosePivots>
 __attribute__((target("sse4.2"), noinline)) bool InvertPivotedRowsBaseline(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    return InvertPivotedRowsColumns(in, out);
+    return InvertPivotedRowsColumns<kChoosePivots>(in, out);
 }
 
+template<bool kChoosePivots>
 __attribute__((target("avx"), noinline)) bool InvertPivotedRowsAvx(const Matrix4x4f& in, Matrix4x4f& out)
 {
-    return InvertPivotedRowsColumns(in, out);
+    return InvertPivotedRowsColumns<kChoosePivots>(in, out);
 }
 
-void InvertGeneral_EliminationFloor(benchmark::State& state)
+template<bool kChoosePivots>
+void InvertPivotedRows(benchmark::State& state)
 {
     // The path the engine's inverse takes on this processor.
-    const auto invert = HostProcessorHasAvx() ? InvertPivotedRowsAvx : InvertPivotedRowsBaseline;
+    const auto invert = HostProcessorHasAvx() ? InvertPivotedRowsAvx<kChoosePivots> : InvertPivotedRowsBaseline<kChoosePivots>;
     std::vector<Matrix4x4f> a = MakeMatrices(4);
     for (Matrix4x4f& m : a)
     {
@@ -171,9 +204,25 @@ void InvertGeneral_EliminationFloor(benchmark::State& state)
             return;
         }
     }
+    if (s_PivotsFoundElsewhere != 0)
+    {
+        state.SkipWithError("a pivot was not where the reordering put it");
+        return;
+    }
     std::vector<Matrix4x4f> r(kMatrixCount);
     TimeSteps(state, kMatrixCount, [&](size_t i) { benchmark::DoNotOptimize(invert(a[i], r[i])); });
 }
+
+void InvertGeneral_EliminationFloor(benchmark::State& state)
+{
+    InvertPivotedRows<false>(state);
+}
+
+void InvertGeneral_PivotChoiceFloor(benchmark::State& state)
+{
+    InvertPivotedRows<true>(state);
+}
+
 void InvertAffine_Vuzad(benchmark::State& state)
 {
     Invert<Matrix4x4f::InvertAffine>(state, MakeMatrices(5));
@@ -199,6 +248,7 @@ BENCHMARK(Multiply_Vuzad);
 BENCHMARK(MultiplyArrayWithBase_Vuzad);
 BENCHMARK(InvertGeneral_Vuzad);
 BENCHMARK(InvertGeneral_EliminationFloor);
+BENCHMARK(InvertGeneral_PivotChoiceFloor);
 BENCHMARK(InvertGeneralDense_Vuzad);
 BENCHMARK(InvertAffine_Vuzad);
 BENCHMARK(TransformVertices_Vuzad)->Arg(1000)->Arg(100000);
