@@ -99,11 +99,7 @@ __attribute__((always_inline)) inline unsigned LargestMagnitudeLanes(__m128 colu
     return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(bits, largest))));
 }
 
-// Gauss-Jordan elimination on rows already in pivot order, written as the engine's inverse writes
-// it (lane i is row i; the identity half's renamed columns, here never renamed), and compiled for
-// the same two paths. With kChoosePivots it also chooses each column's pivot among the rows left
-// (the first of the largest magnitude), which must be the row in place: the search's comparisons
-// without the exchanges. A pivot found elsewhere sends the inverse to the engine's, and is counted.
+// An inverse whose pivot was not where the reordering put it: the engine's, counted.
 int s_PivotsFoundElsewhere = 0;
 
 [[gnu::noinline, gnu::cold]] bool InvertWithPivotsElsewhere(const Matrix4x4f& in, Matrix4x4f& out)
@@ -112,6 +108,11 @@ int s_PivotsFoundElsewhere = 0;
     return Matrix4x4f::InvertGeneral(in, out);
 }
 
+// Gauss-Jordan elimination on rows already in pivot order, written as the engine's inverse writes
+// it (lane i is row i; the identity half's renamed columns, here never renamed), and compiled for
+// the same two paths. With kChoosePivots it also chooses each column's pivot among the rows left
+// (the first of the largest magnitude), which must be the row in place: the search's comparisons
+// without the exchanges.
 template<bool kChoosePivots>
 __attribute__((always_inline)) inline bool InvertPivotedRowsColumns(const Matrix4x4f& in, Matrix4x4f& out)
 {
@@ -189,6 +190,7 @@ void InvertPivotedRows(benchmark::State& state)
     // The path the engine's inverse takes on this processor.
     const auto invert = HostProcessorHasAvx() ? InvertPivotedRowsAvx<kChoosePivots> : InvertPivotedRowsBaseline<kChoosePivots>;
     std::vector<Matrix4x4f> a = MakeMatrices(4);
+    s_PivotsFoundElsewhere = 0;
     for (Matrix4x4f& m : a)
     {
         const Matrix4x4f original = m;
@@ -204,7 +206,7 @@ void InvertPivotedRows(benchmark::State& state)
             return;
         }
     }
-    if (s_PivotsFoundElsewhere != 0)
+    if (kChoosePivots && s_PivotsFoundElsewhere != 0)
     {
         state.SkipWithError("a pivot was not where the reordering put it");
         return;
