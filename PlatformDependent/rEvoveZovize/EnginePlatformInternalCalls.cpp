@@ -124,15 +124,33 @@ int32_t Input_get_touchCount()
     return GetTouchCount();
 }
 
-void Input_GetTouch_Injected(int32_t index, TouchRecord* ret)
+namespace
+{
+// The checked read: an index outside the snapshot is refused before the snapshot is asked.
+bool GetTouchChecked(int32_t index, TouchRecord& touch, ScriptingExceptionPtr* exception)
 {
     if (index < 0 || index >= GetTouchCount())
     {
-        RaiseArgumentException("Index out of bounds.");
-        return;
+        *exception = CreateArgumentException("Index out of bounds.");
+        return false;
     }
-    if (!GetTouch(index, *ret))
-        RaiseArgumentException("Internal error.");
+    if (!GetTouch(index, touch))
+    {
+        *exception = CreateArgumentException("Internal error.");
+        return false;
+    }
+    return true;
+}
+}
+
+// The caller's touch receives the record (an engine default one when the read is refused) before
+// the exception, if any, is raised.
+void Input_GetTouch_Injected(int32_t index, TouchRecord* ret)
+{
+    ExceptionSlot exception;
+    TouchRecord touch;
+    GetTouchChecked(index, touch, exception.Get());
+    *ret = touch;
 }
 
 void Input_get_acceleration_Injected(Vector3f* ret)

@@ -215,6 +215,37 @@ TEST_F(TouchPoolTest, ScriptsReadTheSnapshotThroughInput)
     EXPECT_EQ(Vector3f(0.5f, -1.0f, 0.25f), acceleration);
 }
 
+// A read into a touch the caller already holds leaves the read record there, and a refused read
+// leaves the engine's default record there before its exception arrives.
+TEST_F(TouchPoolTest, ATouchReadFillsTheCallersTouchBeforeItsExceptionIsRaised)
+{
+    for (int32_t finger = 1; finger <= 3; ++finger)
+        UITouchQueueEvent(TouchAction::kDown, finger, {double(10 * finger), 20});
+    UITouchDeliverPending();
+    UpdateTouches();
+    ScriptingImagePtr tests = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/ScriptingRuntimeTests.dll");
+    ScriptingClassPtr calls = tests != nullptr ? ScriptingClassFromName(tests, "ScriptingTests", "TouchCalls") : nullptr;
+    ASSERT_NE(nullptr, calls);
+    const struct
+    {
+        int32_t index;
+        const char* held;
+    } cases[] = {
+        {1, "none 1 0 40"},
+        {3, "Index out of bounds. 0 4 0"},
+        {-1, "Index out of bounds. 0 4 0"},
+    };
+    for (const auto& c : cases)
+    {
+        ScriptingInvocation read(ScriptingClassFindMethod(calls, "ReadIntoHeldTouch", 1));
+        read.AddInt(c.index);
+        ScriptingExceptionPtr exception = nullptr;
+        const std::string held = ScriptingStringToCoreString(read.InvokeString(&exception)).c_str();
+        ASSERT_EQ(nullptr, exception);
+        EXPECT_EQ(c.held, held) << c.index;
+    }
+}
+
 // A scene load or the loss of focus resets the touches through the input layer.
 TEST_F(TouchPoolTest, ResettingTheTouchInputFreesEverySlot)
 {
