@@ -1,7 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
 #include <string>
 #include "Platform/UIKit/Application.h"
-
+#include "PlatformDependent/rEvoveZovize/Sensors.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Misc/PlayerSettings.h"
@@ -68,6 +68,13 @@ void SendKeyEvent(KeyCode key, bool down)
         }
     }
     GetGUIEventManager().QueueEvent(event);
+}
+
+void GetJoystickNames(dynamic_array<core::string>& names)
+{
+    names.clear();
+    for (const std::string& name : GetJoystickNames())
+        names.push_back(core::string(name.c_str(), name.size()));
 }
 
 void OpenURL(const core::string& url)

@@ -7,6 +7,7 @@
 #include "Runtime/Input/InputManager.h"
 #include "Runtime/Math/Quaternion.h"
 #include "Runtime/Math/Vector3.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 // The legacy gyroscope state: zero vectors and the identity attitude at start.
 struct GyroState
@@ -32,6 +33,10 @@ void SendKeyState(KeyCode key, bool down);
 // one-character name of codes 1-127 (their own code for longer names); a key-down of such a
 // code also appends the code as one character to the input string.
 void SendKeyEvent(KeyCode key, bool down);
+
+// The names of the shell's joysticks as engine strings, in the order of its controller list; the
+// vector is emptied first, so without joysticks it is left empty.
+void GetJoystickNames(dynamic_array<core::string>& names);
 
 // Asks the application to open the URL outside the app; an empty text makes no URL and opens
 // nothing.

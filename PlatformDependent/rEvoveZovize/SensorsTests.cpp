@@ -203,6 +203,27 @@ TEST_F(SensorsTest, AFifthControllersPauseIsIgnoredAndAForwardedOneHasNoKnownCon
     EXPECT_EQ("[basic,unknown] joystick 5 by Forwarded E", GetJoystickNames()[4]);
 }
 
+// The engine's joystick list holds the shell's names in its controller order, and nothing else:
+// what the vector held before is gone, and without controllers it is empty.
+TEST_F(SensorsTest, TheEngineReadsTheJoystickNamesInControllerOrder)
+{
+    GCControllerClass controllers;
+    controllers.controllers = {ExtendedController("One"), ExtendedController("Two")};
+    controllers.controllers[1]->extendedGamepad.reset();
+    controllers.controllers[1]->attachedToDevice = true;
+    GCInstallControllerClass(&controllers);
+    dynamic_array<core::string> names(kMemTempAlloc);
+    names.push_back(core::string("stale"));
+    GetJoystickNames(names);
+    ASSERT_EQ(2u, names.size());
+    EXPECT_EQ("[extended,wireless] joystick 1 by One", names[0]);
+    EXPECT_EQ("[basic,wired] joystick 2 by Two", names[1]);
+    GCInstallControllerClass(nullptr);
+    ResetSensors();
+    GetJoystickNames(names);
+    EXPECT_TRUE(names.empty());
+}
+
 TEST_F(SensorsTest, AnEstimateFromGravityNeverDividesByAZeroInterval)
 {
     HostSetClockKind(HostClockKind::kVirtual);
