@@ -682,6 +682,51 @@ TEST(PlayerProgram, AScriptedTapClicksASceneButtonOnce)
     EXPECT_EQ(std::string::npos, run.output.find("clicked 2")) << run.output;
 }
 
+// The legacy input module's step runs the mouse-event sender over the scene's camera (with its GUI
+// layer) in the frames of a player whose build says that scripts use the mouse messages, without
+// an exception, and never in one whose build says not; a scripted tap drives mouse button 0 either
+// way.
+TEST(PlayerProgram, TheMouseEventSenderRunsOnlyWhenTheBuildSaysScriptsUseMouseMessages)
+{
+    for (const bool usesOnMouseEvents : {true, false})
+    {
+        SCOPED_TRACE(usesOnMouseEvents);
+        const PlayerTestFolder content;
+        std::filesystem::copy(VZ_PLAYER_FIXTURES "/MouseEvents", content.path, std::filesystem::copy_options::recursive);
+        std::ifstream in(content.path / "Settings.json");
+        std::string settings((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string flag = "\"usesOnMouseEvents\": true";
+        ASSERT_NE(std::string::npos, settings.find(flag));
+        if (!usesOnMouseEvents)
+            settings.replace(settings.find(flag), flag.size(), "\"usesOnMouseEvents\": false");
+        ASSERT_FALSE(content.Write("Settings.json", settings).empty());
+        const ContentBundle bundle(content.path.string());
+        ASSERT_TRUE(bundle.built);
+        const std::string script = bundle.Write("tap.txt", "t=3.0 touch-down 1 100 200\nt=3.2 touch-up 1 100 200\nt=3.6 quit\n");
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-script=" + script);
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("sender class found\n")) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+        // What the sender listed, in the order it changed.
+        std::string listed;
+        int down = 0, up = 0;
+        std::istringstream lines(run.output);
+        for (std::string line; std::getline(lines, line);)
+        {
+            int update = 0;
+            char seen[16] = {}, edge[8] = {};
+            if (std::sscanf(line.c_str(), "sender %d %15s", &update, seen) == 2)
+                listed += (listed.empty() ? "" : " ") + std::string(seen);
+            else if (std::sscanf(line.c_str(), "mouse %d %7s", &update, edge) == 2)
+                (std::strcmp(edge, "down") == 0 ? down : up) = update;
+        }
+        EXPECT_EQ(usesOnMouseEvents ? "1" : "none", listed) << run.output;
+        EXPECT_GT(down, 0) << run.output;
+        EXPECT_GT(up, down) << run.output;
+    }
+}
+
 // A script's device model and operating system are those of the host's device profile: the
 // model named by "--host-device" and the system's name with the profile's version.
 TEST(PlayerProgram, ScriptsSeeTheHostDeviceProfile)

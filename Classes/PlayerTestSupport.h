@@ -81,16 +81,25 @@ struct TemporaryBundle : PlayerTestFolder
     std::string data() const { return path.string() + "/Data"; }
 };
 
-// A bundle whose data the data builder made from a fixture content folder of the player tests.
-struct FixtureBundle : TemporaryBundle
+// A bundle whose data the data builder made from a content folder.
+struct ContentBundle : TemporaryBundle
 {
-    explicit FixtureBundle(const char* content)
+    explicit ContentBundle(const std::string& content)
     {
-        const std::string command = "'" VZ_DATA_BUILDER_PROGRAM "' --content '" VZ_PLAYER_FIXTURES "/" + std::string(content) + "' --output '" +
-                                    data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
+        const std::string command =
+            "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
         built = std::system(command.c_str()) == 0;
     }
     bool built = false;
+};
+
+// A bundle made from a fixture content folder of the player tests.
+struct FixtureBundle : ContentBundle
+{
+    explicit FixtureBundle(const char* content)
+        : ContentBundle(VZ_PLAYER_FIXTURES "/" + std::string(content))
+    {
+    }
 };
 
 // The last frame dumped by a run of the "BlueCamera" fixture (one camera clearing to blue) with
