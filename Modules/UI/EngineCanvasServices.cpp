@@ -119,10 +119,22 @@ void CameraCanvasRenderServices::AddIntermediateRenderer(Camera* camera, BaseRen
     list.Add(renderer, layer, bounds);
 }
 
-Vector2f CameraCanvasRenderServices::GetDisplaySize(int32_t)
+int32_t CameraCanvasRenderServices::GetDisplayCount()
 {
     const ScreenManager* screen = GetScreenManagerPtr();
-    return screen != nullptr ? Vector2f(float(screen->GetWidth()), float(screen->GetHeight())) : Vector2f(0.0f, 0.0f);
+    return screen != nullptr ? screen->GetDisplayCount() : 1;
+}
+
+Vector2f CameraCanvasRenderServices::GetDisplaySize(int32_t display)
+{
+    const ScreenManager* screen = GetScreenManagerPtr();
+    if (screen == nullptr)
+        return Vector2f(0.0f, 0.0f);
+    Rectf rect = screen->GetDisplayRect(display);
+    // A display slot whose display is gone keeps no record: the screen's size serves.
+    if (!(rect.width > 0.0f && rect.height > 0.0f))
+        rect = screen->GetDisplayRect(0);
+    return Vector2f(rect.width, rect.height);
 }
 
 namespace

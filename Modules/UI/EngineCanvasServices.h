@@ -25,7 +25,7 @@ public:
 
 // Cameras and the render manager's screen and texture camera lists; a batch drawn by a camera
 // joins that camera's intermediate renderers, one drawn by every camera the renderer scene's.
-// The only display is the screen manager's and no VR device is active.
+// The displays and their sizes are the screen manager's; no VR device is active.
 class CameraCanvasRenderServices : public CanvasRenderServices
 {
 public:
@@ -39,7 +39,7 @@ public:
     Ray ScreenPointToRay(Camera& camera, const Vector2f& screenPoint) override;
     void GetCameras(CameraList list, dynamic_array<Camera*>& out) override;
     void AddIntermediateRenderer(Camera* camera, BaseRenderer* renderer, uint32_t layer, const AABB& bounds) override;
-    int32_t GetDisplayCount() override { return 1; }
+    int32_t GetDisplayCount() override;
     Vector2f GetDisplaySize(int32_t display) override;
     bool IsVRDeviceActive() override { return false; }
 };

@@ -121,6 +121,11 @@ void ScreenManagerIPhone::GetCutouts(Cutouts& cutouts) const
         cutouts.push_back(Rectf(std::trunc(cutout.x * sx), std::trunc(cutout.y * sy), std::trunc(cutout.width * sx), std::trunc(cutout.height * sy)));
 }
 
+int32_t ScreenManagerIPhone::GetDisplayCount() const
+{
+    return GetEngineDisplayCount();
+}
+
 Rectf ScreenManagerIPhone::GetDisplayRect(int32_t displayIndex) const
 {
     if (displayIndex == 0)

@@ -67,6 +67,8 @@ public:
     // lets it run.
     int32_t GetSleepTimeout() const override { return m_IdleTimerDisabled ? -1 : 15; }
     void SetSleepTimeout(int32_t timeout) override { m_IdleTimerDisabled = timeout == -1; }
+    // The displays of the display table.
+    int32_t GetDisplayCount() const override;
     // Another display's rendering size from the display table; empty for a display it lacks.
     Rectf GetDisplayRect(int32_t displayIndex) const override;
     void RequestOrientation(int32_t orientation) override;

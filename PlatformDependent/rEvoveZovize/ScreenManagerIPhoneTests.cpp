@@ -1,5 +1,7 @@
 #include "PlatformDependent/rEvoveZovize/ScreenManagerIPhone.h"
 #include <gtest/gtest.h>
+#include "Modules/UI/CanvasManager.h"
+#include "Modules/UI/EngineCanvasServices.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -268,7 +270,9 @@ TEST(ScreenManagerIPhone, DisplayRectsComeFromTheDisplayTableAndAMissingDisplayI
     EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), screen.GetDisplayRect(1)); // no such display
     EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), screen.GetDisplayRect(-3));
     const void* handles[] = {&s_Displays[0], &s_Displays[1]};
+    EXPECT_EQ(0, screen.GetDisplayCount());
     EngineUpdateDisplayList(handles, 2);
+    EXPECT_EQ(2, screen.GetDisplayCount());
     EXPECT_EQ(Rectf(0.0f, 0.0f, 1920.0f, 1080.0f), screen.GetDisplayRect(1));
     EXPECT_EQ(Rectf(0.0f, 0.0f, 0.0f, 0.0f), screen.GetDisplayRect(8));
 
@@ -278,6 +282,36 @@ TEST(ScreenManagerIPhone, DisplayRectsComeFromTheDisplayTableAndAMissingDisplayI
     EXPECT_EQ(-1, screen.GetSleepTimeout());
     screen.SetSleepTimeout(30);
     EXPECT_EQ(15, screen.GetSleepTimeout());
+    SetEngineDisplaySizeQuery(nullptr);
+    ResetEngineDisplayList();
+}
+
+// With a second display connected, canvases that target it take its rendering size through the
+// engine's canvas services; the main display and displays that are not connected take the
+// screen's.
+TEST(ScreenManagerIPhone, CanvasesOnTheSecondDisplayTakeThatDisplaysSize)
+{
+    ResetEngineDisplayList();
+    SetEngineDisplaySizeQuery(&DisplaySize);
+    ScreenManagerIPhone screen(kFullDevice);
+    screen.Resize(750, 1334, kOrientationPortrait);
+    ScreenManager* previousScreen = GetScreenManagerPtr();
+    SetScreenManager(&screen);
+    UI::CanvasRenderServices* previousServices = UI::GetCanvasRenderServices();
+    UI::InstallEngineCanvasServices();
+    const void* handles[] = {&s_Displays[0], &s_Displays[1]};
+    EngineUpdateDisplayList(handles, 2);
+
+    EXPECT_EQ(Vector2f(750.0f, 1334.0f), UI::CanvasManager::GetDisplaySize(0));
+    EXPECT_EQ(Vector2f(1920.0f, 1080.0f), UI::CanvasManager::GetDisplaySize(1));
+    EXPECT_EQ(Vector2f(750.0f, 1334.0f), UI::CanvasManager::GetDisplaySize(2));
+    // The second display gone: its canvases fall back to the screen.
+    EngineUpdateDisplayList(handles, 1);
+    EXPECT_EQ(Vector2f(750.0f, 1334.0f), UI::CanvasManager::GetDisplaySize(1));
+
+    UI::RemoveEngineCanvasServices();
+    UI::SetCanvasRenderServices(previousServices);
+    SetScreenManager(previousScreen);
     SetEngineDisplaySizeQuery(nullptr);
     ResetEngineDisplayList();
 }

@@ -19,6 +19,7 @@
 #include "Runtime/Misc/BuiltinResourceManager.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ScreenManager.h"
+#include "Runtime/Misc/ScreenViewport.h"
 #include "Runtime/Misc/SplashScreenLogos.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
@@ -383,6 +384,30 @@ void DrawForeground(GfxDevice& device, const PlayerSettingsSplashScreen& setting
     else
         DrawSplashLogo(device, screen, area, current, true, false, logos.currentColor, 0.8f, now, s_Splash.stateStart, logoEnd);
 }
+
+// The background and, while the logos show, the foreground, in pixels over the main display; the
+// device's matrices are put back afterwards.
+void DrawOverMainDisplay(GfxDevice& device, const PlayerSettingsSplashScreen& settings, double now)
+{
+    DeviceMVPMatricesState saved(device);
+    if (!SetScreenViewportAndOrtho(0))
+        return;
+    const Rectf screen = GetScreenManager().GetDisplayRect(0);
+    device.SetWorldMatrix(kMatrix4x4Identity);
+    device.PushDebugGroup(s_BackgroundMarker);
+    s_BackgroundMarker.BeginSample();
+    DrawBackground(device, settings, screen.width, screen.height, now);
+    s_BackgroundMarker.EndSample();
+    device.PopDebugGroup();
+    if (s_Splash.state == 1)
+    {
+        device.PushDebugGroup(s_ForegroundMarker);
+        s_ForegroundMarker.BeginSample();
+        DrawForeground(device, settings, screen, now);
+        s_ForegroundMarker.EndSample();
+        device.PopDebugGroup();
+    }
+}
 }
 
 bool AdvanceSplashScreen(const PlayerSettingsSplashScreen* settings, double now)
@@ -484,28 +509,7 @@ void DrawSplashScreen(bool clearFirst)
     if (clearFirst)
         ClearCurrentViewport(
             device, kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ToActiveColorSpace(settings.m_SplashScreenBackgroundColor), 0, 1.0f);
-    ScreenManager* screenManager = GetScreenManagerPtr();
-    const Rectf screen = screenManager != nullptr ? screenManager->GetDisplayRect(0) : Rectf(0.0f, 0.0f, 0.0f, 0.0f);
-    if (screen.width > 0.0f && screen.height > 0.0f)
-    {
-        DeviceMVPMatricesState saved(device);
-        SetViewportFromRect(device, screen);
-        LoadPixelOrthoMatrix(screen, device, true);
-        device.SetWorldMatrix(kMatrix4x4Identity);
-        device.PushDebugGroup(s_BackgroundMarker);
-        s_BackgroundMarker.BeginSample();
-        DrawBackground(device, settings, screen.width, screen.height, now);
-        s_BackgroundMarker.EndSample();
-        device.PopDebugGroup();
-        if (s_Splash.state == 1)
-        {
-            device.PushDebugGroup(s_ForegroundMarker);
-            s_ForegroundMarker.BeginSample();
-            DrawForeground(device, settings, screen, now);
-            s_ForegroundMarker.EndSample();
-            device.PopDebugGroup();
-        }
-    }
+    DrawOverMainDisplay(device, settings, now);
     if (openedFrame)
         device.EndFrame();
     s_RenderMarker.EndSample();

@@ -1,7 +1,9 @@
 #include "Runtime/Camera/RenderUtilities.h"
 #include <cmath>
+#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
+#include "Runtime/Graphics/BillboardGlobals.h"
 
 namespace
 {
@@ -133,6 +135,16 @@ void UpdateDeviceFrustumPlanes(GfxDevice& device)
     Plane planes[6];
     ExtractProjectionPlanes(viewProjection, planes);
     device.SetFrustumPlanes(planes);
+}
+
+void SetBillboardCameraConstants(GfxDevice& device, BillboardGlobalsScope& billboards)
+{
+    const Matrix4x4f& view = device.GetViewMatrix();
+    // A view that cannot be inverted looks from the origin.
+    Matrix4x4f cameraToWorld;
+    Matrix4x4f::InvertAffine(view, cameraToWorld);
+    const QualitySettings* quality = GetQualitySettingsPtr();
+    billboards.Set(quality != nullptr && quality->GetCurrent().billboardsFaceCameraPosition, view, cameraToWorld.GetPosition());
 }
 
 DeviceViewProjMatricesState::DeviceViewProjMatricesState(GfxDevice& device, bool withWorld)

@@ -1,8 +1,8 @@
 #pragma once
 // Small operations the camera, render loops, image effects and shadows share: orthographic and
 // viewport set-up on the device, pixel-rect rounding, point projection and unprojection,
-// frustum-plane extraction, and scopes that save and restore the device's matrices and, in
-// stereo, its per-eye built-in parameters.
+// frustum-plane extraction, the billboard values of the device's view, and scopes that save and
+// restore the device's matrices and, in stereo, its per-eye built-in parameters.
 #include "Runtime/Geometry/Plane.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
 #include "Runtime/Math/Matrix4x4.h"
@@ -37,6 +37,11 @@ void ExtractProjectionPlanes(const Matrix4x4f& matrix, Plane planes[6]);
 void ExtractProjectionPlanesSafeFar(const Matrix4x4f& matrix, Plane planes[6]);
 // The planes of projection × view into the device's built-in state, marked changed.
 void UpdateDeviceFrustumPlanes(GfxDevice& device);
+
+class BillboardGlobalsScope;
+// The billboard values of the device's view: its view matrix, the position it looks from and the
+// current quality level's choice of facing the camera's position, set through the scope.
+void SetBillboardCameraConstants(GfxDevice& device, BillboardGlobalsScope& billboards);
 
 // Saves view and projection; restores projection and view and updates the device's frustum
 // planes when it goes.

@@ -6,6 +6,7 @@
 #include "Runtime/GfxDevice/IntermediateRendererPools.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/MemoryPool.h"
@@ -329,7 +330,8 @@ TEST(InstancingSupport, FlagsFollowTheRendererAndTheCapabilities)
         EXPECT_EQ(k.result, SetBatchInstancingMode(k.key, k.mode)) << k.mode;
 }
 
-// The three renderer-kind pools exist from start-up with bubbles of 64, 16 and 4 KB.
+// The three renderer-kind pools exist from start-up with bubbles of 64, 16 and 4 KB; each block
+// is one intermediate renderer, which can live in it.
 TEST(IntermediateRendererPools, TheRendererKindPoolsExistFromStartUpWithTheirBubbleSizes)
 {
     const std::pair<MemoryPool*, int> pools[] = {{g_MeshIntermediateRendererPool, 64 * 1024},
@@ -339,17 +341,32 @@ TEST(IntermediateRendererPools, TheRendererKindPoolsExistFromStartUpWithTheirBub
     {
         ASSERT_NE(nullptr, pool);
         EXPECT_EQ(bubble, pool->GetBubbleSize());
-        EXPECT_EQ(g_IntermediateRendererBlockSize, pool->GetBlockSize());
+        EXPECT_EQ(int(sizeof(IntermediateRenderer)), pool->GetBlockSize());
         EXPECT_EQ(0u, pool->GetBubbleCount());
     }
+    void* block = g_MeshIntermediateRendererPool->Allocate(sizeof(IntermediateRenderer));
+    ASSERT_NE(nullptr, block);
+    IntermediateRenderer* renderer = new (block) IntermediateRenderer();
+    renderer->Initialize(kMatrix4x4Identity, AABB(Vector3f(0, 0, 0), Vector3f(1, 1, 1)), kInstanceIDNone, 5, 0, false);
+    EXPECT_EQ(5u, renderer->GetLayer());
+    renderer->~IntermediateRenderer();
+    g_MeshIntermediateRendererPool->Deallocate(block);
+    g_MeshIntermediateRendererPool->DeallocateAll();
 }
 
 TEST(IntermediateRendererPools, BothExistFromStartUpAndMayBeDestroyedTwice)
 {
     ASSERT_NE(nullptr, g_InstancedMeshRendererPool);
     ASSERT_NE(nullptr, g_IndirectMeshRendererPool);
-    EXPECT_EQ(64, g_InstancedMeshRendererPool->GetBlocksPerBubble());
-    EXPECT_EQ(64, g_IndirectMeshRendererPool->GetBlocksPerBubble());
+    // 64 intermediate renderers' worth, rounded up to whole 4096-byte pages.
+    const int blockSize = int(sizeof(IntermediateRenderer));
+    const int bubbleSize = (64 * blockSize + 4095) / 4096 * 4096;
+    for (MemoryPool* pool : {g_InstancedMeshRendererPool, g_IndirectMeshRendererPool})
+    {
+        EXPECT_EQ(blockSize, pool->GetBlockSize());
+        EXPECT_EQ(bubbleSize, pool->GetBubbleSize());
+        EXPECT_EQ(bubbleSize / blockSize, pool->GetBlocksPerBubble());
+    }
     void* block = g_InstancedMeshRendererPool->Allocate();
     EXPECT_NE(nullptr, block);
     g_InstancedMeshRendererPool->Deallocate(block);

@@ -1,5 +1,6 @@
 #include "Runtime/GfxDevice/IntermediateRendererPools.h"
 #include "Runtime/Allocator/MemoryManager.h"
+#include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Utilities/MemoryPool.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -7,8 +8,9 @@ namespace
 {
 constexpr int32_t kBlocksPerBubble = 64;
 constexpr int32_t kBubbleAlignment = 16;
-// Room for one intermediate renderer object of either kind.
-constexpr int32_t kDefaultBlockSize = 512;
+// One renderer of a pool's kind. No kind adds state of its own to the intermediate renderer, so
+// every pool's block is one intermediate renderer.
+constexpr int32_t kRendererBlockSize = int32_t(sizeof(IntermediateRenderer));
 
 MemoryPool* CreatePool(const char* name, int32_t bubbleSize)
 {
@@ -41,9 +43,9 @@ StaticInitCleanupRegistration s_KindPoolsRegistration(
     -1);
 }
 
-int32_t g_IntermediateRendererBlockSize = kDefaultBlockSize;
-int32_t g_InstancedMeshRendererPoolBubbleSize = kDefaultBlockSize * kBlocksPerBubble;
-int32_t g_IndirectMeshRendererPoolBubbleSize = kDefaultBlockSize * kBlocksPerBubble;
+int32_t g_IntermediateRendererBlockSize = kRendererBlockSize;
+int32_t g_InstancedMeshRendererPoolBubbleSize = kRendererBlockSize * kBlocksPerBubble;
+int32_t g_IndirectMeshRendererPoolBubbleSize = kRendererBlockSize * kBlocksPerBubble;
 MemoryPool* g_InstancedMeshRendererPool = nullptr;
 MemoryPool* g_IndirectMeshRendererPool = nullptr;
 MemoryPool* g_MeshIntermediateRendererPool = nullptr;

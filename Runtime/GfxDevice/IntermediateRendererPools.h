@@ -8,8 +8,8 @@
 
 class MemoryPool;
 
-// One block per intermediate renderer object; each pool allocation holds 64 blocks. Read when the
-// pools are created.
+// One block per intermediate renderer object (its class's size); each pool allocation holds 64
+// blocks, rounded up to whole pages. Read when the pools are created.
 extern int32_t g_IntermediateRendererBlockSize;
 extern int32_t g_InstancedMeshRendererPoolBubbleSize;
 extern int32_t g_IndirectMeshRendererPoolBubbleSize;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/QualitySettings.h"
+#include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/BuiltinShaderParamNames.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/BillboardGlobals.h"
 #include "Runtime/Shaders/ShaderKeywords.h"
 
@@ -132,4 +136,60 @@ TEST_F(BillboardGlobalsTest, TheGlobalsAreWrittenAndAScopePutsTheEarlierOnesBack
         keywords.Enable(keyword);
     }
     EXPECT_TRUE(keywords.IsEnabled(keyword));
+}
+
+// The device's view of a camera at (1, 2, 3) turned a quarter about up gives the billboard values
+// of that view and position; the quality level decides the keyword, and no quality settings leave
+// it off. The scope puts the earlier values back.
+TEST_F(BillboardGlobalsTest, CameraConstantsComeFromTheDevicesViewAndTheQualityLevel)
+{
+    const int32_t keyword = BillboardBatchManager::Get()->GetFaceCameraPositionKeyword();
+    ASSERT_GE(keyword, 0);
+    Matrix4x4f view = ViewWithRows(Vector3f(0, 0, -1), Vector3f(0, 1, 0), Vector3f(1, 0, 0));
+    // Translation -R p for p = (1, 2, 3).
+    view.Get(0, 3) = 3.0f;
+    view.Get(1, 3) = -2.0f;
+    view.Get(2, 3) = -1.0f;
+    RecordingGfxDevice device;
+    device.SetViewMatrix(view);
+    const BillboardBasis basis = CalculateBillboardBasis(view);
+
+    Object* previous = GetManagerPtrFromTable(kQualitySettingsSlot);
+    QualitySettings* quality = static_cast<QualitySettings*>(
+        Object::Produce(nullptr, &QualitySettings::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    quality->m_QualitySettings.clear();
+    quality->m_QualitySettings.push_back(GetDefaultQualityLevel(0));
+    quality->m_QualitySettings.push_back(GetDefaultQualityLevel(3));
+    ASSERT_FALSE(quality->GetLevel(0).billboardsFaceCameraPosition);
+    ASSERT_TRUE(quality->GetLevel(1).billboardsFaceCameraPosition);
+    SetManagerPtrInTable(kQualitySettingsSlot, quality);
+
+    ShaderKeywordSet keywords;
+    SetBillboardGlobals(keywords, false, kMatrix4x4Identity, Vector3f(9, 9, 9));
+    const Vector4f before = Builtin("vuzad_BillboardCameraParams");
+    const struct
+    {
+        bool installed;
+        int32_t level;
+        bool keywordOn;
+    } cases[] = {{true, 1, true}, {true, 0, false}, {false, 0, false}};
+    for (const auto& c : cases)
+    {
+        quality->m_CurrentQuality = c.level;
+        SetManagerPtrInTable(kQualitySettingsSlot, c.installed ? quality : nullptr);
+        {
+            BillboardGlobalsScope scope(keywords);
+            SetBillboardCameraConstants(device, scope);
+            EXPECT_EQ(c.keywordOn, keywords.IsEnabled(keyword)) << c.level;
+            const Vector4f params = Builtin("vuzad_BillboardCameraParams");
+            ExpectNear(Vector3f(1, 2, 3), Vector3f(params.x, params.y, params.z), "camera position");
+            EXPECT_NEAR(basis.angle, params.w, 1e-6f);
+            const Vector4f normal = Builtin("vuzad_BillboardNormal");
+            ExpectNear(basis.normal, Vector3f(normal.x, normal.y, normal.z), "normal");
+        }
+        EXPECT_FALSE(keywords.IsEnabled(keyword));
+        EXPECT_EQ(before, Builtin("vuzad_BillboardCameraParams"));
+    }
+    SetManagerPtrInTable(kQualitySettingsSlot, previous);
+    DestroySingleObject(quality);
 }

@@ -105,6 +105,8 @@ public:
     virtual void SetOrientationEnabled(uint32_t bits, bool enabled);
     // The platform's answer to a change of the applied cursor lock.
     virtual void ApplyCursorLock(int32_t state) {}
+    // The displays the engine renders to, the main one (0) first; only the screen in the base.
+    virtual int32_t GetDisplayCount() const { return 1; }
     // The main display (0) is the screen; another display's size is the platform's, empty in the
     // base.
     virtual Rectf GetDisplayRect(int32_t displayIndex) const;
