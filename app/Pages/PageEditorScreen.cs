@@ -7,7 +7,7 @@ namespace PictureBook
 {
     // The page editing screen's overlays, which the pages, the store and the export show and
     // hide: busy, loading, and saving with its progress slider; the page-limit notice, the option
-    // panel, the close control and the way back out of the screen.
+    // panel, the close control, the save and the way back out of the screen.
     public class PageEditorScreen : MonoBehaviour
     {
         // The notice animator's closing parameter.
@@ -32,6 +32,8 @@ namespace PictureBook
         public bool playingSeen;
         public bool zoomedSeen;
         public bool optionsOpen;
+        // Set by the first save and never cleared: later saves on this screen are ignored.
+        public bool saving;
 
         void Awake()
         {
@@ -55,6 +57,19 @@ namespace PictureBook
             if (optionsOpen)
                 CloseOptions();
             ready = true;
+        }
+
+        // Stores the drawing into the current page's slot (captured at the end of this frame),
+        // then starts the book's save, which writes the file a quarter second later.
+        public void Save()
+        {
+            if (!ready || saving)
+                return;
+            saving = true;
+            busyOverlay.SetActive(true);
+            PageThumbnailList.Instance.SetInputEnabled(false);
+            PagePreviewManager.Instance.StoreCurrentPage();
+            BookController.Instance.SaveBook();
         }
 
         public void OpenOptions()

@@ -597,6 +597,27 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     EXPECT_TRUE(even.Near(40, 36 + 542, kWhite));
 }
 
+// A new book drawn on in two pages and saved while its second page is drawn on, then twice
+// opened again from its file, drawn on and saved, each time in a fresh start of the scene: the
+// stored PNG pixels keep every colour exactly, the new strokes added where they were drawn.
+TEST(AppBooks, ABookSavedAndReopenedThreeTimesKeepsItsColoursExactly)
+{
+    const AppFixtureBundle bundle("Colours");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=30 quit\n", 2400);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note colours done\n")) << run.output;
+    for (const char* line :
+         {"app-note colours round 1 drawn on page 2\n", "app-note colours round 2 drawn on page 1\n", "app-note colours round 3 drawn on page 2\n"})
+        EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"AFirstSaveStoresThePageBeingDrawnOn",
+                  "ASecondSaveOnTheSameScreenDoesNothing",
+                  "ASecondSaveKeepsTheReopenedColours",
+                  "AThirdSaveKeepsTheReopenedColours"},
+                 run.output);
+}
+
 // On the notched phone profile the screen is 1125 x 2436 pixels with the safe area
 // (0, 102, 1125, 2202): the canvas manager of a scene anchors its fitting canvas to
 // (0, 0.0419)-(1, 0.9458) and only places the one that does not fit, at its canvas's order 5

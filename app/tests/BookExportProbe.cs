@@ -431,7 +431,7 @@ namespace PictureBookTests
             PageImageStore.Instance.secondLabel = NewLabel("SecondLabel");
         }
 
-        static Text NewLabel(string name)
+        internal static Text NewLabel(string name)
         {
             GameObject label = new GameObject(name);
             label.AddComponent<RectTransform>();

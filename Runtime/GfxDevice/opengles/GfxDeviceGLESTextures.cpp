@@ -25,6 +25,26 @@ bool IsArrayTarget(GLenum target)
     return target == GL_TEXTURE_2D_ARRAY || target == GL_TEXTURE_CUBE_MAP_ARRAY;
 }
 
+// The texture swizzle that reads the format's pixels as uploaded: for each output R, G, B, A the
+// GL channel (the byte position of an 8-bit texel) it takes, or a constant. A descriptor that
+// names all four channels lists them in stored order, as the format's name does (ARGB8: alpha in
+// the first byte), so the swizzle is its inverse; the others already give each output's source
+// (the constants, and alpha-only formats whose alpha is stored as red).
+void SamplingSwizzle(const GraphicsFormatDesc& desc, int32_t channels[4])
+{
+    const uint32_t entries[4] = {desc.swizzleR, desc.swizzleG, desc.swizzleB, desc.swizzleA};
+    uint32_t named = 0;
+    for (const uint32_t entry : entries)
+        named |= entry < 4 ? 1u << entry : 0u;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        if (named == 0xF)
+            channels[entries[i]] = i;
+        else
+            channels[i] = int32_t(entries[i]);
+    }
+}
+
 // One level of an upload, converted into the upload format when it differs from the source's.
 struct LevelConverter
 {
@@ -98,8 +118,8 @@ void GfxDeviceGLES::UploadTextureLevels(TextureID texture, GLenum target, const 
         return;
     if (upload == format && GetGraphicsCaps().gles.requireExplicitSwizzle)
     {
-        const GraphicsFormatDesc& desc = GetGraphicsFormatDesc(format);
-        const int32_t channels[4] = {int32_t(desc.swizzleR), int32_t(desc.swizzleG), int32_t(desc.swizzleB), int32_t(desc.swizzleA)};
+        int32_t channels[4];
+        SamplingSwizzle(GetGraphicsFormatDesc(format), channels);
         m_Api.SetTextureSwizzle(record->target, channels);
     }
     record->graphicsFormat = int32_t(upload);

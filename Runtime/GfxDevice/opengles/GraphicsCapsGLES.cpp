@@ -474,6 +474,10 @@ uint32_t FormatUsage(const Detection& d, uint32_t format)
     if (IsBGRAFormat(format) && !(d.Desktop() || gles.hasTextureSwizzle || d.Present(kGLExt_APPLE_texture_format_BGRA8888) ||
                                   d.Present(kGLExt_EXT_texture_format_BGRA8888) || d.Present(kGLExt_IMG_texture_format_BGRA8888)))
         return 0;
+    // No GL layout stores alpha first: the ARGB formats are read through a swizzle or not at all
+    // (uploads then fall back to RGBA, converted).
+    if (format >= 87 && format <= 89 && !gles.hasTextureSwizzle)
+        return 0;
     if (IsIEEEFloatFormat(format))
         return FloatUsage(d, format);
     if (format == 1 || format == 2)

@@ -290,10 +290,14 @@ TEST_F(GLESTest, OldRadeonRenderersHaveNoTextureSwizzle)
     EXPECT_FALSE(GetGraphicsCaps().gles.hasTextureSwizzle);
     EXPECT_TRUE(GetGraphicsCaps().gles.isAMDGpu);
     EXPECT_EQ(0u, GetGraphicsCaps().formatCaps[120]); // no ETC on AMD
+    // Without a swizzle ARGB8 is not sampled: its uploads are converted to RGBA8.
+    EXPECT_EQ(0u, GetGraphicsCaps().formatCaps[88]);
+    EXPECT_EQ(8u, GetGraphicsCaps().GetCompatibleFormat(88, kFormatUsageBitSample));
     ApiGLES other;
     level = kGfxLevelES3;
     InitWithRenderer(other, level, "llvmpipe");
     EXPECT_TRUE(GetGraphicsCaps().gles.hasTextureSwizzle);
+    EXPECT_EQ(88u, GetGraphicsCaps().GetCompatibleFormat(88, kFormatUsageBitSample));
 }
 
 TEST_F(GLESTest, AdrenoThreeAtES2ReadsOneStringAndRendersNoFloats)

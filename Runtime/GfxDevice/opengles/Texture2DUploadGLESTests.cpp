@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <string>
+#include "Modules/ImageConversion/ImageConversion.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESTextureTestSupport.h"
 #include "Runtime/GfxDevice/opengles/TextureIdMapGLES.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
@@ -33,18 +35,24 @@ protected:
         GLESTextureDrawTest::TearDown();
     }
     bool m_AddedRecreateHandler = false;
-    // A point-sampled, clamped RGBA32 texture of the texels, not yet uploaded.
-    Texture2D& Make(const Pixels& texels)
+    // A point-sampled, clamped texture of the size and texture format, not yet uploaded.
+    Texture2D& MakeEmpty(int32_t side, int32_t format)
     {
         Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
         m_Objects.push_back(texture);
-        EXPECT_TRUE(texture->InitTexture(kSide, kSide, 4, 0, 1, 1));
-        ImageReference level;
-        EXPECT_TRUE(texture->GetWritableImageReference(level, 0, 0));
-        std::memcpy(level.GetImageData(), texels.data(), texels.size());
+        EXPECT_TRUE(texture->InitTexture(side, side, format, 0, 1, 1));
         texture->GetSettings().m_FilterMode = 0;
         texture->GetSettings().m_WrapU = texture->GetSettings().m_WrapV = texture->GetSettings().m_WrapW = 1;
         return *texture;
+    }
+    // A point-sampled, clamped RGBA32 texture of the texels, not yet uploaded.
+    Texture2D& Make(const Pixels& texels)
+    {
+        Texture2D& texture = MakeEmpty(kSide, 4);
+        ImageReference level;
+        EXPECT_TRUE(texture.GetWritableImageReference(level, 0, 0));
+        std::memcpy(level.GetImageData(), texels.data(), texels.size());
+        return texture;
     }
     std::vector<Texture2D*> m_Objects;
 };
@@ -111,4 +119,23 @@ TEST_F(Texture2DGLESTest, AnImageDescriptionDrawsAndIsThenReplacedInPlace)
     ASSERT_TRUE(texture.UploadImageDescription(ImageReference(kSide, kSide, kSide * 4, 4, second.data()), false));
     PrepareStates(*m_Device);
     EXPECT_EQ(second, Draw(texture.GetTextureID()));
+}
+
+// A PNG loaded into an RGBA32, ARGB32 or RGB24 texture (which the load turns into ARGB32, alpha
+// first in memory) draws exactly the file's texels: every channel and alpha in its place.
+TEST_F(Texture2DGLESTest, ALoadedPngDrawsTheFilesTexels)
+{
+    Pixels file;
+    for (int32_t i = 0; i < kSide * kSide; ++i)
+        file.insert(file.end(), {uint8_t(230 - 9 * i), uint8_t(26 + 7 * i), uint8_t(60 + 5 * i), uint8_t(201 + 3 * i)});
+    dynamic_array<uint8_t> png(kMemTempAlloc);
+    ASSERT_TRUE(EncodeImageWithWriter(ImageReference(kSide, kSide, kSide * 4, kTexFormatRGBA32, file.data()), png, &WritePNG));
+    for (const int32_t format : {4, 5, 3})
+    {
+        Texture2D& texture = MakeEmpty(2, format);
+        ASSERT_TRUE(LoadImageIntoTexture(texture, png.data(), png.size(), 0, false)) << format;
+        EXPECT_EQ(5, texture.GetStoredTextureFormat()) << format;
+        PrepareStates(*m_Device);
+        EXPECT_EQ(file, Draw(texture.GetTextureID())) << "a texture of format " << format;
+    }
 }
