@@ -260,28 +260,30 @@ std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& 
 }
 }
 
+// The screenshot and the second run's frames go into folders that are made when missing.
 TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
 {
     const TemporaryBundle first, second, direct;
-    const std::string shot = first.path.string() + "/shot.png";
+    const std::string shot = first.path.string() + "/shots/made/shot.png";
     const std::string script = first.Write("script.txt", "@2 screenshot \"" + shot + "\"\n");
     ASSERT_FALSE(script.empty());
     // Two runs with the render thread, whose pace must change nothing, and one without it.
     const std::string options = "--host-clock=virtual --host-frames=4 --host-script=" + script + " --host-dump=";
     const TestProcessRun run = RunDemoProcess(options + first.data());
     ASSERT_EQ(0, run.exitCode) << run.output;
-    ASSERT_EQ(0, RunDemoProcess(options + second.data()).exitCode);
+    const std::string madeFolder = second.data() + "/made/frames";
+    ASSERT_EQ(0, RunDemoProcess(options + madeFolder).exitCode);
     ASSERT_EQ(0, RunDemoProcess("-force-gfx-direct " + options + direct.data()).exitCode);
     const auto frames = FolderFiles(first.data());
     // One dump per presented frame: at least the four frames of the display link.
     EXPECT_GE(frames.size(), 4u);
     EXPECT_EQ("frame00000.png", frames.empty() ? "" : frames[0].first);
-    for (const TemporaryBundle* other : {&second, &direct})
+    for (const std::string& other : {madeFolder, direct.data()})
     {
-        const auto otherFrames = FolderFiles(other->data());
-        EXPECT_EQ(frames.size(), otherFrames.size()) << other->data();
+        const auto otherFrames = FolderFiles(other);
+        EXPECT_EQ(frames.size(), otherFrames.size()) << other;
         for (size_t i = 0; i < std::min(frames.size(), otherFrames.size()); ++i)
-            EXPECT_TRUE(frames[i] == otherFrames[i]) << frames[i].first << " against " << other->data() << "/" << otherFrames[i].first;
+            EXPECT_TRUE(frames[i] == otherFrames[i]) << frames[i].first << " against " << other << "/" << otherFrames[i].first;
     }
     const DumpedFrame screenshot(shot);
     EXPECT_FALSE(screenshot.pixels.empty());
@@ -419,7 +421,7 @@ TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheSta
         {"--host-frames=0", "--host-frames=0: expected a count of at least 1\n"},
         {"--host-framez=3", "--host-framez=3: no such host option\n"},
         {"--host-frames", "--host-frames: no such host option\n"}, // a value option without its value
-        {"--host-dump=/nonexistent/frames", "--host-dump=/nonexistent/frames: no such folder\n"},
+        {"--host-dump=/dev/null/frames", "--host-dump=/dev/null/frames: the folder cannot be made (Not a directory)\n"},
     };
     for (const auto& c : cases)
     {

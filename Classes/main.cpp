@@ -5,9 +5,9 @@
 // with the shell's delegate until it quits or is terminated.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include "Platform/Host/Host.h"
 #include "Platform/SDL/SDLHost.h"
 #include "Platform/UIKit/Application.h"
@@ -31,7 +31,7 @@ const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
                       "  --host-clock=real|virtual   the host clock; virtual runs are repeatable frame for frame\n"
                       "  --host-frames=N             the display-link frames before the application terminates\n"
                       "  --host-script=FILE          timed events, one per line (below)\n"
-                      "  --host-dump=DIR             every presented frame as a PNG file into an existing folder\n"
+                      "  --host-dump=DIR             every presented frame as a PNG file into the folder (made when missing)\n"
                       "  --host-device=MODEL         the device profile: model, idiom, points, scale, refresh rate, insets\n"
                       "  --host-lang=TAG             the process's language\n"
                       "  --host-gles-max=3.0|3.1|3.2 the highest OpenGL ES version offered\n"
@@ -69,11 +69,12 @@ bool HostOptionsUsable(int argc, const char** argv)
         }
     }
     const HostOptions& options = GetHostOptions();
-    struct stat status;
+    // The dump folder is made when it is missing.
     const char* dump = options.GetValue("host-dump");
-    if (dump != nullptr && *dump != '\0' && (stat(dump, &status) != 0 || !S_ISDIR(status.st_mode)))
+    const int dumpFault = dump != nullptr && *dump != '\0' ? HostMakeFolders(dump) : 0;
+    if (dumpFault != 0)
     {
-        std::fprintf(stderr, "--host-dump=%s: no such folder\n", dump);
+        std::fprintf(stderr, "--host-dump=%s: the folder cannot be made (%s)\n", dump, std::strerror(dumpFault));
         return false;
     }
     const char* host = options.GetValue("host");
