@@ -342,33 +342,12 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
 {
     const TestProcessRun run = RunDemoProcess("--host-clock=virtual --help");
     EXPECT_EQ(0, run.exitCode) << run.output;
-    for (const char* item : {"--host=",
-                             "--host-bundle=",
-                             "--host-home=",
-                             "--host-clock=",
-                             "--host-script=",
-                             "--host-frames=",
-                             "--host-dump=",
-                             "--host-device=",
-                             "--host-lang=",
-                             "--host-gles-max=",
-                             "--host-window-scale=",
-                             "--host-auto-dismiss-alerts",
-                             "resign-active",
-                             "become-active",
-                             "background",
-                             "foreground",
-                             "memory-warning",
-                             "quit",
-                             "open-url",
-                             "alert-press",
-                             "touch-down",
-                             "screenshot",
-                             "key INPUT",
-                             "text \"TEXT\"",
-                             "keyboard-done",
-                             "keyboard-cancel",
-                             "accel X Y Z"})
+    for (const char* item :
+         {"--host=",       "--host-bundle=", "--host-home=",    "--host-clock=",    "--host-script=",        "--host-frames=",
+          "--host-dump=",  "--host-device=", "--host-lang=",    "--host-gles-max=", "--host-window-scale=",  "--host-auto-dismiss-alerts",
+          "resign-active", "become-active",  "background",      "foreground",       "memory-warning",        "quit",
+          "open-url",      "alert-press",    "touch-down",      "screenshot",       "load-scene NAME|INDEX", "key INPUT",
+          "text \"TEXT\"", "keyboard-done",  "keyboard-cancel", "accel X Y Z"})
         EXPECT_NE(std::string::npos, run.output.find(item)) << item;
     EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
 }
@@ -571,6 +550,43 @@ size_t CountPixelsOf(const DumpedFrame& frame, const uint8_t* rgba)
     for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
         count += std::equal(rgba, rgba + 4, frame.pixels.begin() + std::ptrdiff_t(i)) ? 1 : 0;
     return count;
+}
+
+// "load-scene" opens a scene of the built content by name or by build index: afterwards the
+// editor's white page is on the screen, alike either way. A name or an index the build settings do
+// not have, and a line before the first scene is in, are reported and the run goes on with the
+// screen it had.
+TEST(PlayerProgram, AHostScriptLoadsASceneOfTheContentByNameOrBuildIndex)
+{
+    const PlayerTestFolder folder;
+    const auto run = [&](const std::string& name, const std::string& lines, TestProcessRun& result) {
+        const std::string shot = (folder.path / (name + ".png")).string();
+        const std::string script = folder.Write(name + ".txt", lines + "t=9 screenshot \"" + shot + "\"\nt=9.5 quit\n");
+        result =
+            RunPlayerProcess("--host-clock=virtual --host-frames=1000 --host-home='" + folder.path.string() + "' --host-script='" + script + "'");
+        return DumpedFrame(shot);
+    };
+    const uint8_t white[4] = {255, 255, 255, 255};
+    TestProcessRun byName, byIndex, refused;
+    const DumpedFrame named = run("name", "t=6 load-scene Editor\n", byName);
+    const DumpedFrame indexed = run("index", "t=6 load-scene 4\n", byIndex);
+    const DumpedFrame unchanged = run("refused", "t=1 load-scene Editor\nt=6 load-scene Nope\nt=6.2 load-scene 9\n", refused);
+    for (const TestProcessRun* result : {&byName, &byIndex, &refused})
+    {
+        EXPECT_EQ(0, result->exitCode) << result->output;
+        EXPECT_NE(std::string::npos, result->output.find("-> applicationWillTerminate()\n")) << result->output;
+    }
+    ASSERT_FALSE(named.pixels.empty()) << byName.output;
+    EXPECT_GT(CountPixelsOf(named, white), 0u);
+    EXPECT_TRUE(named.pixels == indexed.pixels);
+    EXPECT_EQ("",
+              MissingInOrder(refused.output,
+                             {"load-scene Editor: the first scene has not loaded yet\n",
+                              "Scene 'Nope' couldn't be loaded because it has not been added to the build settings",
+                              "Scene with build index: 9 couldn't be loaded because it has not been added to the build settings.\n"}))
+        << refused.output;
+    ASSERT_FALSE(unchanged.pixels.empty()) << refused.output;
+    EXPECT_EQ(0u, CountPixelsOf(unchanged, white));
 }
 
 // The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the
