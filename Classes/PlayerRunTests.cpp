@@ -176,10 +176,8 @@ std::string MissingInOrder(const std::string& output, const std::vector<std::str
     return "";
 }
 
-// The output without the lines that print where native things live (the program's constants, the
-// GL context handle): addresses are the one thing a repeated run does not repeat.
-// What two virtual-clock runs print alike: the output without the lines that hold native
-// addresses, and without the lines the loading thread prints. The loading thread performs an
+// What two virtual-clock runs print alike: the output without the line that holds a native handle
+// (the GL context's), and without the lines the loading thread prints. The loading thread performs an
 // operation while the main thread integrates the one before it, so where its lines fall among the
 // main thread's depends on the threads' pace; they go to loadingLines, sorted.
 std::string ComparableOutput(const std::string& output, std::vector<std::string>& loadingLines)
@@ -192,7 +190,7 @@ std::string ComparableOutput(const std::string& output, std::vector<std::string>
         const std::string line = output.substr(start, end - start);
         if (line.find(" Unused Serialized files (Serialized files now loaded: ") != std::string::npos)
             loadingLines.push_back(line);
-        else if (line.find("Context handle ") == std::string::npos && line.find("-> registered mono modules ") == std::string::npos)
+        else if (line.find("Context handle ") == std::string::npos)
             kept += line + "\n";
         start = end + 1;
     }
@@ -218,7 +216,7 @@ TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminat
                              {"Built from '2019.2/staging' branch, Version '2019.2.17f1 (8e603399ca02)', Build type 'Release', "
                               "Scripting Backend 'va2rud'\n",
                               "no boot config - using default values",
-                              "-> registered mono modules 0x",
+                              "-> registered mono modules\n",
                               "-> applicationDidFinishLaunching()\n",
                               "-> applicationDidBecomeActive()\n",
                               "Renderer: llvmpipe",

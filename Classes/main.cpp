@@ -20,9 +20,6 @@
 
 namespace
 {
-// A read-only constant of the program: its address stands for the program's constant data.
-const char kProgramConstants[] = "VuzadPlayer";
-
 const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
                       "Host options (the last of each wins):\n"
                       "  --host=headless|sdl         no window (the default), or an SDL2 window\n"
@@ -135,7 +132,7 @@ int main(int argc, char** argv)
     }
     ShellEarlyInit();
     EngineRuntimeInit(argc, arguments);
-    NSLog("-> registered mono modules %p\n", static_cast<const void*>(kProgramConstants));
+    NSLog("-> registered mono modules\n");
     // The build's feature switches: no gyroscope or device motion, no stylus-specific touch data.
     SetGyroEnabled(false);
     SetPreciseStylusLocations(false);
