@@ -69,14 +69,6 @@ bool HostOptionsUsable(int argc, const char** argv)
         }
     }
     const HostOptions& options = GetHostOptions();
-    // The dump folder is made when it is missing.
-    const char* dump = options.GetValue("host-dump");
-    const int dumpFault = dump != nullptr && *dump != '\0' ? HostMakeFolders(dump) : 0;
-    if (dumpFault != 0)
-    {
-        std::fprintf(stderr, "--host-dump=%s: the folder cannot be made (%s)\n", dump, std::strerror(dumpFault));
-        return false;
-    }
     const char* host = options.GetValue("host");
     if (host != nullptr && std::string_view(host) != "headless" && std::string_view(host) != "sdl")
     {
@@ -95,6 +87,14 @@ bool HostOptionsUsable(int argc, const char** argv)
     if (framesText != nullptr && !HostParseFrameCount(framesText, frames))
     {
         std::fprintf(stderr, "--host-frames=%s: expected a count of at least 1\n", framesText);
+        return false;
+    }
+    // The dump folder is made when it is missing: last, so that a refused run makes nothing.
+    const char* dump = options.GetValue("host-dump");
+    const int dumpFault = dump != nullptr && *dump != '\0' ? HostMakeFolders(dump) : 0;
+    if (dumpFault != 0)
+    {
+        std::fprintf(stderr, "--host-dump=%s: the folder cannot be made (%s)\n", dump, std::strerror(dumpFault));
         return false;
     }
     return true;
