@@ -176,10 +176,8 @@ std::string MissingInOrder(const std::string& output, const std::vector<std::str
     return "";
 }
 
-// The output without the lines that print where native things live (the program's constants, the
-// GL context handle): addresses are the one thing a repeated run does not repeat.
-// What two virtual-clock runs print alike: the output without the lines that hold native
-// addresses, and without the lines the loading thread prints. The loading thread performs an
+// What two virtual-clock runs print alike: the output without the line that holds a native handle
+// (the GL context's), and without the lines the loading thread prints. The loading thread performs an
 // operation while the main thread integrates the one before it, so where its lines fall among the
 // main thread's depends on the threads' pace; they go to loadingLines, sorted.
 std::string ComparableOutput(const std::string& output, std::vector<std::string>& loadingLines)
@@ -192,7 +190,7 @@ std::string ComparableOutput(const std::string& output, std::vector<std::string>
         const std::string line = output.substr(start, end - start);
         if (line.find(" Unused Serialized files (Serialized files now loaded: ") != std::string::npos)
             loadingLines.push_back(line);
-        else if (line.find("Context handle ") == std::string::npos && line.find("-> registered mono modules ") == std::string::npos)
+        else if (line.find("Context handle ") == std::string::npos)
             kept += line + "\n";
         start = end + 1;
     }
@@ -218,7 +216,7 @@ TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminat
                              {"Built from '2019.2/staging' branch, Version '2019.2.17f1 (8e603399ca02)', Build type 'Release', "
                               "Scripting Backend 'va2rud'\n",
                               "no boot config - using default values",
-                              "-> registered mono modules 0x",
+                              "-> registered mono modules\n",
                               "-> applicationDidFinishLaunching()\n",
                               "-> applicationDidBecomeActive()\n",
                               "Renderer: llvmpipe",
@@ -260,28 +258,30 @@ std::vector<std::pair<std::string, std::string>> FolderFiles(const std::string& 
 }
 }
 
+// The screenshot and the second run's frames go into folders that are made when missing.
 TEST(PlayerProgram, EveryFrameIsPresentedAndTwoHeadlessRunsDumpTheSameFrames)
 {
     const TemporaryBundle first, second, direct;
-    const std::string shot = first.path.string() + "/shot.png";
+    const std::string shot = first.path.string() + "/shots/made/shot.png";
     const std::string script = first.Write("script.txt", "@2 screenshot \"" + shot + "\"\n");
     ASSERT_FALSE(script.empty());
     // Two runs with the render thread, whose pace must change nothing, and one without it.
     const std::string options = "--host-clock=virtual --host-frames=4 --host-script=" + script + " --host-dump=";
     const TestProcessRun run = RunDemoProcess(options + first.data());
     ASSERT_EQ(0, run.exitCode) << run.output;
-    ASSERT_EQ(0, RunDemoProcess(options + second.data()).exitCode);
+    const std::string madeFolder = second.data() + "/made/frames";
+    ASSERT_EQ(0, RunDemoProcess(options + madeFolder).exitCode);
     ASSERT_EQ(0, RunDemoProcess("-force-gfx-direct " + options + direct.data()).exitCode);
     const auto frames = FolderFiles(first.data());
     // One dump per presented frame: at least the four frames of the display link.
     EXPECT_GE(frames.size(), 4u);
     EXPECT_EQ("frame00000.png", frames.empty() ? "" : frames[0].first);
-    for (const TemporaryBundle* other : {&second, &direct})
+    for (const std::string& other : {madeFolder, direct.data()})
     {
-        const auto otherFrames = FolderFiles(other->data());
-        EXPECT_EQ(frames.size(), otherFrames.size()) << other->data();
+        const auto otherFrames = FolderFiles(other);
+        EXPECT_EQ(frames.size(), otherFrames.size()) << other;
         for (size_t i = 0; i < std::min(frames.size(), otherFrames.size()); ++i)
-            EXPECT_TRUE(frames[i] == otherFrames[i]) << frames[i].first << " against " << other->data() << "/" << otherFrames[i].first;
+            EXPECT_TRUE(frames[i] == otherFrames[i]) << frames[i].first << " against " << other << "/" << otherFrames[i].first;
     }
     const DumpedFrame screenshot(shot);
     EXPECT_FALSE(screenshot.pixels.empty());
@@ -340,33 +340,12 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
 {
     const TestProcessRun run = RunDemoProcess("--host-clock=virtual --help");
     EXPECT_EQ(0, run.exitCode) << run.output;
-    for (const char* item : {"--host=",
-                             "--host-bundle=",
-                             "--host-home=",
-                             "--host-clock=",
-                             "--host-script=",
-                             "--host-frames=",
-                             "--host-dump=",
-                             "--host-device=",
-                             "--host-lang=",
-                             "--host-gles-max=",
-                             "--host-window-scale=",
-                             "--host-auto-dismiss-alerts",
-                             "resign-active",
-                             "become-active",
-                             "background",
-                             "foreground",
-                             "memory-warning",
-                             "quit",
-                             "open-url",
-                             "alert-press",
-                             "touch-down",
-                             "screenshot",
-                             "key INPUT",
-                             "text \"TEXT\"",
-                             "keyboard-done",
-                             "keyboard-cancel",
-                             "accel X Y Z"})
+    for (const char* item :
+         {"--host=",       "--host-bundle=", "--host-home=",    "--host-clock=",    "--host-script=",        "--host-frames=",
+          "--host-dump=",  "--host-device=", "--host-lang=",    "--host-gles-max=", "--host-window-scale=",  "--host-auto-dismiss-alerts",
+          "resign-active", "become-active",  "background",      "foreground",       "memory-warning",        "quit",
+          "open-url",      "alert-press",    "touch-down",      "screenshot",       "load-scene NAME|INDEX", "key INPUT",
+          "text \"TEXT\"", "keyboard-done",  "keyboard-cancel", "accel X Y Z"})
         EXPECT_NE(std::string::npos, run.output.find(item)) << item;
     EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
 }
@@ -419,7 +398,7 @@ TEST(PlayerProgram, HostOptionsTheHeadlessHostCannotHonourEndWithOneBeforeTheSta
         {"--host-frames=0", "--host-frames=0: expected a count of at least 1\n"},
         {"--host-framez=3", "--host-framez=3: no such host option\n"},
         {"--host-frames", "--host-frames: no such host option\n"}, // a value option without its value
-        {"--host-dump=/nonexistent/frames", "--host-dump=/nonexistent/frames: no such folder\n"},
+        {"--host-dump=/dev/null/frames", "--host-dump=/dev/null/frames: the folder cannot be made (Not a directory)\n"},
     };
     for (const auto& c : cases)
     {
@@ -569,6 +548,43 @@ size_t CountPixelsOf(const DumpedFrame& frame, const uint8_t* rgba)
     for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
         count += std::equal(rgba, rgba + 4, frame.pixels.begin() + std::ptrdiff_t(i)) ? 1 : 0;
     return count;
+}
+
+// "load-scene" opens a scene of the built content by name or by build index: afterwards the
+// editor's white page is on the screen, alike either way. A name or an index the build settings do
+// not have, and a line before the first scene is in, are reported and the run goes on with the
+// screen it had.
+TEST(PlayerProgram, AHostScriptLoadsASceneOfTheContentByNameOrBuildIndex)
+{
+    const PlayerTestFolder folder;
+    const auto run = [&](const std::string& name, const std::string& lines, TestProcessRun& result) {
+        const std::string shot = (folder.path / (name + ".png")).string();
+        const std::string script = folder.Write(name + ".txt", lines + "t=9 screenshot \"" + shot + "\"\nt=9.5 quit\n");
+        result =
+            RunPlayerProcess("--host-clock=virtual --host-frames=1000 --host-home='" + folder.path.string() + "' --host-script='" + script + "'");
+        return DumpedFrame(shot);
+    };
+    const uint8_t white[4] = {255, 255, 255, 255};
+    TestProcessRun byName, byIndex, refused;
+    const DumpedFrame named = run("name", "t=6 load-scene Editor\n", byName);
+    const DumpedFrame indexed = run("index", "t=6 load-scene 4\n", byIndex);
+    const DumpedFrame unchanged = run("refused", "t=1 load-scene Editor\nt=6 load-scene Nope\nt=6.2 load-scene 9\n", refused);
+    for (const TestProcessRun* result : {&byName, &byIndex, &refused})
+    {
+        EXPECT_EQ(0, result->exitCode) << result->output;
+        EXPECT_NE(std::string::npos, result->output.find("-> applicationWillTerminate()\n")) << result->output;
+    }
+    ASSERT_FALSE(named.pixels.empty()) << byName.output;
+    EXPECT_GT(CountPixelsOf(named, white), 0u);
+    EXPECT_TRUE(named.pixels == indexed.pixels);
+    EXPECT_EQ("",
+              MissingInOrder(refused.output,
+                             {"load-scene Editor: the first scene has not loaded yet\n",
+                              "Scene 'Nope' couldn't be loaded because it has not been added to the build settings",
+                              "Scene with build index: 9 couldn't be loaded because it has not been added to the build settings.\n"}))
+        << refused.output;
+    ASSERT_FALSE(unchanged.pixels.empty()) << refused.output;
+    EXPECT_EQ(0u, CountPixelsOf(unchanged, white));
 }
 
 // The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the

@@ -5,9 +5,9 @@
 // with the shell's delegate until it quits or is terminated.
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 #include "Platform/Host/Host.h"
 #include "Platform/SDL/SDLHost.h"
 #include "Platform/UIKit/Application.h"
@@ -20,9 +20,6 @@
 
 namespace
 {
-// A read-only constant of the program: its address stands for the program's constant data.
-const char kProgramConstants[] = "VuzadPlayer";
-
 const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
                       "Host options (the last of each wins):\n"
                       "  --host=headless|sdl         no window (the default), or an SDL2 window\n"
@@ -31,7 +28,7 @@ const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
                       "  --host-clock=real|virtual   the host clock; virtual runs are repeatable frame for frame\n"
                       "  --host-frames=N             the display-link frames before the application terminates\n"
                       "  --host-script=FILE          timed events, one per line (below)\n"
-                      "  --host-dump=DIR             every presented frame as a PNG file into an existing folder\n"
+                      "  --host-dump=DIR             every presented frame as a PNG file into the folder (made when missing)\n"
                       "  --host-device=MODEL         the device profile: model, idiom, points, scale, refresh rate, insets\n"
                       "  --host-lang=TAG             the process's language\n"
                       "  --host-gles-max=3.0|3.1|3.2 the highest OpenGL ES version offered\n"
@@ -46,7 +43,10 @@ const char kUsage[] = "Usage: VuzadPlayer [host options] [engine options]\n"
                       "  alert-press BUTTON          the shown alert's button of that title is pressed\n"
                       "  touch-down|touch-move|touch-up|touch-cancel FINGER X Y\n"
                       "                              a finger's touch at a point of the screen, in points\n"
-                      "  screenshot PATH             the next frame of the main display is written as a PNG file\n"
+                      "  screenshot PATH             the next frame of the main display is written as a PNG file (its\n"
+                      "                              folders are made when missing)\n"
+                      "  load-scene NAME|INDEX       the scene of the build settings with that name or build index is\n"
+                      "                              loaded in place of the open ones, as a script's LoadScene does\n"
                       "  key INPUT [shift|ctrl|alt|cmd|caps|numpad]...\n"
                       "                              a hardware key: one character, or up, down, left, right, escape,\n"
                       "                              return, tab, space, backspace, \"\" (a modifier alone)\n"
@@ -69,13 +69,6 @@ bool HostOptionsUsable(int argc, const char** argv)
         }
     }
     const HostOptions& options = GetHostOptions();
-    struct stat status;
-    const char* dump = options.GetValue("host-dump");
-    if (dump != nullptr && *dump != '\0' && (stat(dump, &status) != 0 || !S_ISDIR(status.st_mode)))
-    {
-        std::fprintf(stderr, "--host-dump=%s: no such folder\n", dump);
-        return false;
-    }
     const char* host = options.GetValue("host");
     if (host != nullptr && std::string_view(host) != "headless" && std::string_view(host) != "sdl")
     {
@@ -94,6 +87,14 @@ bool HostOptionsUsable(int argc, const char** argv)
     if (framesText != nullptr && !HostParseFrameCount(framesText, frames))
     {
         std::fprintf(stderr, "--host-frames=%s: expected a count of at least 1\n", framesText);
+        return false;
+    }
+    // The dump folder is made when it is missing: last, so that a refused run makes nothing.
+    const char* dump = options.GetValue("host-dump");
+    const int dumpFault = dump != nullptr && *dump != '\0' ? HostMakeFolders(dump) : 0;
+    if (dumpFault != 0)
+    {
+        std::fprintf(stderr, "--host-dump=%s: the folder cannot be made (%s)\n", dump, std::strerror(dumpFault));
         return false;
     }
     return true;
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     }
     ShellEarlyInit();
     EngineRuntimeInit(argc, arguments);
-    NSLog("-> registered mono modules %p\n", static_cast<const void*>(kProgramConstants));
+    NSLog("-> registered mono modules\n");
     // The build's feature switches: no gyroscope or device motion, no stylus-specific touch data.
     SetGyroEnabled(false);
     SetPreciseStylusLocations(false);

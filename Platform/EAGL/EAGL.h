@@ -138,8 +138,8 @@ private:
 };
 
 // Writes RGBA8 rows (bottom row first, as GL reads them) to a PNG file, top row first and opaque
-// (alpha 255, as the screen shows them), under a temporary name renamed when whole; false when the
-// file cannot be written.
+// (alpha 255, as the screen shows them), under a temporary name renamed when whole; the folders of
+// the path that are missing are made. False when the file cannot be written.
 bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width, int32_t height);
 
 // The highest API a "--host-gles-max" value offers: its leading whole number ("2" offers only

@@ -4,6 +4,7 @@
 #include <GLES3/gl3.h>
 #include <png.h>
 #include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -149,6 +150,9 @@ bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width,
     // (or a crash) never meets half a file.
     const std::string temporary = path + ".partial";
     FILE* file = std::fopen(temporary.c_str(), "wb");
+    // A folder of the path that is missing is made (once, not on every frame of a dump).
+    if (file == nullptr && errno == ENOENT && HostMakeParentFolders(path.c_str()) == 0)
+        file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr)
         return false;
     png_image image = {};

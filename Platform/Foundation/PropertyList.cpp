@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 #include "Platform/Foundation/Foundation.h"
+#include "Platform/Host/Host.h"
 
 namespace
 {
@@ -273,18 +274,6 @@ bool WriteAll(int file, const char* data, size_t size)
     return true;
 }
 
-// Creates the folders of a path's parent, like "mkdir -p".
-bool MakeParentFolders(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-    {
-        const std::string folder = path.substr(0, slash);
-        if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
-
 bool SyncFolderOf(const std::string& path)
 {
     const size_t slash = path.rfind('/');
@@ -511,7 +500,7 @@ bool PlistToXml(const PlistValue& value, std::string& out)
 
 bool WriteFileBytesAtomic(const char* path, const void* data, size_t size)
 {
-    if (path == nullptr || path[0] == 0 || !MakeParentFolders(path))
+    if (path == nullptr || path[0] == 0 || HostMakeParentFolders(path) != 0)
         return false;
     std::string temporary = std::string(path) + ".XXXXXX";
     const int file = mkostemp(temporary.data(), O_CLOEXEC);

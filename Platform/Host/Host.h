@@ -56,6 +56,13 @@ bool HostFindBundleFolder(const HostOptions& options, const char* executablePath
 // given DIR was refused.
 const char* HostFindHomeFolder(const HostOptions& options, HostOptionFault& fault);
 
+// Makes the folder and the folders above it that are missing, as "mkdir -p" does: 0 when the path
+// names a folder afterwards, else the errno value of what failed (ENOTDIR when a file is in the
+// way, ENAMETOOLONG above kHostFolderMax bytes).
+int HostMakeFolders(const char* path);
+// The same for the folder a file's path lies in; 0 for a bare file name.
+int HostMakeParentFolders(const char* path);
+
 // The current user's home folder from the password database into out; false when there is none
 // or it does not fit.
 bool HostAccountHomeFolder(char* out, size_t outSize);

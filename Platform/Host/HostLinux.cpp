@@ -1,10 +1,55 @@
-// The machine's facts on Linux: account home, executable, machine identifier, processors, memory.
+// The machine's facts on Linux: account home, executable, machine identifier, processors, memory;
+// and the folders a run writes into.
 #include "Platform/Host/Host.h"
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+int HostMakeFolders(const char* path)
+{
+    if (path == nullptr || path[0] == 0)
+        return ENOENT;
+    const size_t length = std::strlen(path);
+    if (length > kHostFolderMax)
+        return ENAMETOOLONG;
+    char folder[kHostFolderMax + 1];
+    std::memcpy(folder, path, length + 1);
+    // Each folder from the top down, ending at every slash (a run of slashes ends one folder) and
+    // at the end; folders that exist already are passed.
+    for (size_t end = 1; end <= length; ++end)
+    {
+        if ((folder[end] != '/' && folder[end] != 0) || folder[end - 1] == '/')
+            continue;
+        const char kept = folder[end];
+        folder[end] = 0;
+        const int fault = mkdir(folder, 0755) == 0 || errno == EEXIST ? 0 : errno;
+        folder[end] = kept;
+        if (fault != 0)
+            return fault;
+    }
+    struct stat status;
+    if (stat(path, &status) != 0)
+        return errno;
+    return S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+}
+
+int HostMakeParentFolders(const char* path)
+{
+    const char* slash = path != nullptr ? std::strrchr(path, '/') : nullptr;
+    if (slash == nullptr || slash == path)
+        return 0;
+    const size_t length = size_t(slash - path);
+    if (length > kHostFolderMax)
+        return ENAMETOOLONG;
+    char folder[kHostFolderMax + 1];
+    std::memcpy(folder, path, length);
+    folder[length] = 0;
+    return HostMakeFolders(folder);
+}
 
 bool HostAccountHomeFolder(char* out, size_t outSize)
 {

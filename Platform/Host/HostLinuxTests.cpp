@@ -1,10 +1,13 @@
 #include "Platform/Host/Host.h"
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <pwd.h>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -129,6 +132,45 @@ TEST(HostLinux, AccountHomeIsThePasswordEntry)
     {
         EXPECT_STREQ(small, "");
     }
+}
+
+// Missing folders are made from the top down; folders already there are no fault; a file in the
+// way, an empty path and one longer than a folder may be are refused with their reason.
+TEST(HostLinux, MakeFoldersMakesWhatIsMissingAndNamesWhatStopsIt)
+{
+    char top[] = "/tmp/hostfoldersXXXXXX";
+    ASSERT_NE(mkdtemp(top), nullptr);
+    const std::string base = top;
+    const std::string file = base + "/file";
+    FILE* made = std::fopen(file.c_str(), "w");
+    ASSERT_NE(made, nullptr);
+    std::fclose(made);
+    const struct
+    {
+        std::string path;
+        int fault;
+    } cases[] = {
+        {base + "/a/b//c/", 0},
+        {base + "/a/b", 0},
+        {base, 0},
+        {file, ENOTDIR},
+        {file + "/below", ENOTDIR},
+        {"", ENOENT},
+        {"/" + std::string(kHostFolderMax, 'x'), ENAMETOOLONG},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HostMakeFolders(c.path.c_str()), c.fault) << c.path;
+    struct stat status;
+    EXPECT_EQ(stat((base + "/a/b/c").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISDIR(status.st_mode));
+
+    // A file's folders, not the file itself.
+    EXPECT_EQ(HostMakeParentFolders((base + "/d/e/shot.png").c_str()), 0);
+    EXPECT_EQ(stat((base + "/d/e").c_str(), &status), 0);
+    EXPECT_NE(stat((base + "/d/e/shot.png").c_str(), &status), 0);
+    EXPECT_EQ(HostMakeParentFolders("shot.png"), 0);
+    EXPECT_EQ(HostMakeParentFolders((file + "/shot.png").c_str()), ENOTDIR);
+    EXPECT_EQ(std::system(("rm -rf '" + base + "'").c_str()), 0);
 }
 
 TEST(HostProcessor, MissingFeatureIsTheFirstAbsentOfTheBaseline)

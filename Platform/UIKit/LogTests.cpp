@@ -25,10 +25,10 @@ TEST(NSLog, FormatsObjectsAsTextAndEndsEveryMessageWithOneLineBreak)
 {
     LogCapture capture;
     NSLog("Uncaught exception: %@: %@\n%@", "Name", "Reason", "stack");
-    NSLog("-> registered mono modules %p\n", reinterpret_cast<void*>(0x10));
+    NSLog("-> registered mono modules\n");
     NSLog("100%% %@ %d", "sure", 7);
     NSLog("");
-    EXPECT_EQ(s_Logged, "Uncaught exception: Name: Reason\nstack\n-> registered mono modules 0x10\n100% sure 7\n\n");
+    EXPECT_EQ(s_Logged, "Uncaught exception: Name: Reason\nstack\n-> registered mono modules\n100% sure 7\n\n");
 }
 
 TEST(NSLog, AnAssertionFailureIsLoggedAndReturns)

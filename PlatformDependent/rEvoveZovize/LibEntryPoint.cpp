@@ -1,10 +1,12 @@
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include "Modules/UI/UIModule.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Platform/Host/Host.h"
+#include "Platform/UIKit/HostScript.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/AssetCatalogFileSystem.h"
 #include "PlatformDependent/rEvoveZovize/DebuggerAttach.h"
@@ -39,6 +41,8 @@
 #include "Runtime/Misc/PlayerLoopSteps.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/PreloadManager.h"
+#include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
 #include "Runtime/Threads/CurrentThread.h"
 #include "Runtime/Utilities/Argv.h"
@@ -245,6 +249,53 @@ void EngineLoadFirstScene()
         s_Entry.firstSceneOperation->SetAllowSceneActivation(false);
     else
         s_Entry.firstSceneLoaded = true;
+}
+
+namespace
+{
+// The build index a text of decimal digits names; -1 for any other text (a name) and for a number
+// too large to be an index.
+int32_t BuildIndexFromText(const char* text)
+{
+    if (text == nullptr || *text == '\0')
+        return -1;
+    int64_t index = 0;
+    for (const char* digit = text; *digit != '\0'; ++digit)
+    {
+        if (*digit < '0' || *digit > '9')
+            return -1;
+        index = index * 10 + (*digit - '0');
+        if (index > INT32_MAX)
+            return -1;
+    }
+    return int32_t(index);
+}
+}
+
+bool EngineLoadScene(const char* nameOrIndex)
+{
+    RuntimeSceneManager* scenes = GetSceneManager();
+    if (!s_Entry.firstSceneLoaded || s_Entry.shutDown || scenes == nullptr)
+    {
+        NSLog("load-scene %s: the first scene has not loaded yet", nameOrIndex);
+        return false;
+    }
+    // As a script's LoadScene: one scene in place of the others, in by the next frame. The
+    // scene manager reports a scene the build settings do not have.
+    const int32_t buildIndex = BuildIndexFromText(nameOrIndex);
+    const core::string name(buildIndex >= 0 ? "" : nameOrIndex, kMemTempAlloc);
+    LoadSceneOperation* operation = scenes->LoadSceneAsyncByNameOrIndex(name, buildIndex, LoadSceneParameters(), true);
+    if (operation == nullptr)
+        return false;
+    operation->Release();
+    return true;
+}
+
+void RegisterSceneScriptLines()
+{
+    RegisterHostScriptLineKind("load-scene",
+                               {[](const std::vector<std::string>& arguments) { return arguments.size() == 1; },
+                                [](const HostScriptLine& line) { EngineLoadScene(line.arguments[0].c_str()); }});
 }
 
 void EngineFrameEntry()

@@ -36,6 +36,14 @@ bool EngineStartGraphics(bool createDevice);
 // disabled, else asynchronously with its activation held back while the splash plays.
 void EngineLoadFirstScene();
 
+// The scene of the build settings with that build index (text of decimal digits) or else that
+// name, loaded in place of the open scenes as a script's LoadScene loads it (done by the next
+// frame). False, with the reason logged, for a scene the build settings do not have or before the
+// first scene is in; nothing changes then.
+bool EngineLoadScene(const char* nameOrIndex);
+// Registers the host-script line "load-scene NAME|INDEX", which runs EngineLoadScene.
+void RegisterSceneScriptLines();
+
 // ---- Frames and life cycle --------------------------------------------------------------------
 
 // One engine frame (batch mode off).

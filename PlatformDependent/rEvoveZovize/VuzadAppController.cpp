@@ -41,6 +41,7 @@ void VuzadAppController::Register()
 {
     RegisterApplicationDelegateClass(kClassName, [] { return std::make_unique<VuzadAppController>(); });
     RegisterDisplayScriptLines();
+    RegisterSceneScriptLines();
 }
 
 VuzadAppController* VuzadAppController::Get()

@@ -8,25 +8,60 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 #include "Classes/PlayerTestSupport.h"
 
 namespace
 {
-// A bundle whose data the data builder made from Content/ with a fixture's settings and scenes.
+// The fixture's settings file given the player settings of Content/Settings.json (the fixture
+// lists none of its own); false when either file cannot be read or written.
+bool TakeShippedPlayerSettings(const std::string& settingsPath)
+{
+    const auto read = [](const std::string& file, rapidjson::Document& document) {
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        return !document.Parse(text.c_str()).HasParseError() && document.IsObject() && document.HasMember("objects") && document["objects"].IsArray();
+    };
+    rapidjson::Document shipped, fixture;
+    if (!read(VZ_CONTENT_FOLDER "/Settings.json", shipped) || !read(settingsPath, fixture))
+        return false;
+    for (auto& object : shipped["objects"].GetArray())
+    {
+        if (object.IsObject() && object.HasMember("class") && std::string(object["class"].GetString()) == "PlayerSettings")
+        {
+            fixture["objects"].PushBack(rapidjson::Value(object, fixture.GetAllocator()), fixture.GetAllocator());
+            rapidjson::StringBuffer text;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+            fixture.Accept(writer);
+            std::ofstream out(settingsPath, std::ios::trunc);
+            out << text.GetString();
+            return bool(out.flush());
+        }
+    }
+    return false;
+}
+
+// A bundle whose data the data builder made from Content/ with a fixture's settings and scenes;
+// with shippedPlayerSettings, the fixture's settings take the app's own player settings.
 struct AppFixtureBundle : TemporaryBundle
 {
-    explicit AppFixtureBundle(const char* fixture)
+    explicit AppFixtureBundle(const char* fixture, bool shippedPlayerSettings = false)
     {
         const std::string content = path.string() + "/Content";
-        const std::string command =
-            "cp -r '" VZ_CONTENT_FOLDER "' '" + content + "' && rm -rf '" + content + "/Scenes' && cp -r '" VZ_PLAYER_FIXTURES "/" + fixture +
-            "/.' '" + content + "/' && cp '" VZ_CONTENT_FOLDER "/Info.plist' '" + path.string() + "/' && '" +
-            VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
-        built = std::system(command.c_str()) == 0;
+        const std::string copy = "cp -r '" VZ_CONTENT_FOLDER "' '" + content + "' && rm -rf '" + content +
+                                 "/Scenes' && cp -r '" VZ_PLAYER_FIXTURES "/" + fixture + "/.' '" + content +
+                                 "/' && cp '" VZ_CONTENT_FOLDER "/Info.plist' '" + path.string() + "/'";
+        const std::string build =
+            "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
+        built = std::system(copy.c_str()) == 0 && (!shippedPlayerSettings || TakeShippedPlayerSettings(content + "/Settings.json")) &&
+                std::system(build.c_str()) == 0;
     }
     bool built = false;
 };
@@ -632,4 +667,48 @@ TEST(AppScreens, SafeAreaFittersFollowTheHostDevicesScreen)
     EXPECT_NE(std::string::npos, run.output.find("app-note screen 1125 x 2436 safe (0, 102, 1125, 2202)\n")) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note safe area done\n")) << run.output;
     ExpectPassed(Checks(run.output), {"CanvasesFitTheDevicesSafeArea", "CamerasTakeTheDevicesSafeArea"}, run.output);
+}
+
+namespace
+{
+// How the console printed one probe message: 's' with the managed stack and the "(Filename: …)"
+// line, 'f' with the "(Filename: …)" line alone, 'p' as the message alone, '-' not at all. An
+// entry runs from its message to the next probe message, or to its "(Filename: …)" line.
+char ProbeEntryForm(const std::string& output, const std::string& message)
+{
+    const size_t at = output.find(message);
+    if (at == std::string::npos)
+        return '-';
+    size_t end = output.find("console-probe ", at + message.size());
+    end = end == std::string::npos ? output.size() : output.rfind('\n', end);
+    const size_t filename = output.find("(Filename: ", at);
+    if (filename == std::string::npos || filename > end)
+        return 'p';
+    return output.find("PictureBookTests.ConsoleProbe:Start", at) < filename ? 's' : 'f';
+}
+}
+
+// Under the app's own settings a log line is its message alone, while a warning, an error, an
+// assertion and an exception carry the managed stack and the "(Filename: …)" line; the command
+// line's "-stackTraceLogType" sets every type over the settings (with None, script warnings,
+// errors and exceptions keep the "(Filename: …)" line).
+TEST(AppConsole, TheAppsSettingsPrintLogLinesAloneAndTheOtherTypesWithTheirStack)
+{
+    const AppFixtureBundle bundle("Console", true);
+    ASSERT_TRUE(bundle.built);
+    const struct
+    {
+        const char* options;
+        const char* forms; // log, warning, error, assertion, exception
+    } cases[] = {{"", "pssss"}, {"-stackTraceLogType ScriptOnly", "sssss"}, {"-stackTraceLogType None", "pffpf"}};
+    for (const auto& c : cases)
+    {
+        const TestProcessRun run = RunApp(bundle, "t=3 quit\n", 600, "", c.options);
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        std::string forms;
+        for (const char* message :
+             {"console-probe log", "console-probe warning", "console-probe error", "console-probe assert", "console-probe exception"})
+            forms += ProbeEntryForm(run.output, message);
+        EXPECT_EQ(c.forms, forms) << c.options << "\n" << run.output;
+    }
 }
