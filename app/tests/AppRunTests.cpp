@@ -16,16 +16,18 @@
 
 namespace
 {
-// A bundle whose data the data builder made from Content/ with a fixture's settings and scenes.
+// A bundle whose data the data builder made from Content/ with a fixture's settings and scenes;
+// `prepare`, when given, is a shell command run in the content folder before the build.
 struct AppFixtureBundle : TemporaryBundle
 {
-    explicit AppFixtureBundle(const char* fixture)
+    explicit AppFixtureBundle(const char* fixture, const std::string& prepare = "")
     {
         const std::string content = path.string() + "/Content";
         const std::string command =
             "cp -r '" VZ_CONTENT_FOLDER "' '" + content + "' && rm -rf '" + content + "/Scenes' && cp -r '" VZ_PLAYER_FIXTURES "/" + fixture +
-            "/.' '" + content + "/' && cp '" VZ_CONTENT_FOLDER "/Info.plist' '" + path.string() + "/' && '" +
-            VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
+            "/.' '" + content + "/' && cp '" VZ_CONTENT_FOLDER "/Info.plist' '" + path.string() + "/' && " +
+            (prepare.empty() ? "" : "(cd '" + content + "' && " + prepare + ") && ") + "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content +
+            "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
         built = std::system(command.c_str()) == 0;
     }
     bool built = false;
@@ -187,6 +189,29 @@ TEST(AppScripts, TheDrawingBoardStampsDrawsAndClearsThroughTouches)
     EXPECT_GE(360 + 12, right);
     EXPECT_LE(400 - 12, top);
     EXPECT_GE(440 + 12, bottom);
+}
+
+// A finger across the drawing area, whose pointer handlers switch the board's input on with the
+// press and off with the lift, draws one stroke, and the lift ends it, whether the scene lists the
+// event system after the drawing board or before it.
+TEST(AppScripts, AStrokeOnTheDrawingAreaDoesNotDependOnTheOrderOfTheScene)
+{
+    // Moves the event system's lines to the top of the scene's objects.
+    const std::string eventsFirst =
+        "cd Scenes && grep '\"id\": \"Events' DrawingArea.json > events && sed -i '/\"id\": \"Events/d' DrawingArea.json && "
+        "sed -i '/\"objects\": \\[/r events' DrawingArea.json && rm events";
+    for (const std::string& prepare : {std::string(), eventsFirst})
+    {
+        SCOPED_TRACE(prepare.empty() ? "the event system after the board" : "the event system first");
+        const AppFixtureBundle bundle("DrawingArea", prepare);
+        ASSERT_TRUE(bundle.built);
+        const TestProcessRun run = RunApp(bundle,
+                                          "t=3.0 touch-down 1 100 300\nt=3.1 touch-move 1 150 320\nt=3.2 touch-move 1 200 340\n"
+                                          "t=3.3 touch-up 1 200 340\nt=6 quit\n");
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        EXPECT_NE(std::string::npos, run.output.find("app-note drawing area done\n")) << run.output;
+        ExpectPassed(Checks(run.output), {"ATouchOnTheDrawingAreaDrawsAStroke", "TheLiftEndsTheStroke"}, run.output);
+    }
 }
 
 // The palette of two tools built twice, a clicked item and the other tool's items shown; the
