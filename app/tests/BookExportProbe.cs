@@ -165,6 +165,30 @@ namespace PictureBookTests
             yield return SaveBook();
             Report("TheRingGoesBackToOneAfterItsMaximum", SavedBook(48, 3, 1));
 
+            // A missing or zero maximum is the shelf's ring of 48: three new books take three
+            // numbers, and none of them is written again.
+            string ring = "";
+            foreach (int start in new[] { 1, 20 })
+            {
+                if (start == 1)
+                {
+                    PlayerPrefs.DeleteAll();
+                    OpenNoBook();
+                }
+                else
+                {
+                    PlayerPrefs.SetInt(SharedAppState.MaxBooksKey, 0);
+                }
+                PlayerPrefs.SetInt(SharedAppState.NextBookKey, start);
+                for (int number = start; number < start + 3; ++number)
+                {
+                    yield return SaveBook();
+                    ring = First(ring, SavedBook(number, 3, number + 1));
+                }
+            }
+            Report("AMissingOrZeroMaximumIsTheShelfsRing", ring);
+            PlayerPrefs.SetInt(SharedAppState.NextBookKey, 1);
+
             // A saved book of ten pages loads the page limit's eight.
             BookRecord ten = new BookRecord { pageCount = 10, pages = new string[10] };
             for (int i = 0; i < 10; ++i)
