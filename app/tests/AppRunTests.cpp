@@ -268,15 +268,17 @@ std::string NoteWord(const std::string& output, const std::string& note, const s
 // The drawing screen's tool pops, the director's reveal, the drawing menu's animators, the
 // palette's choices, the character and the hand's demonstration in one scene, and beside them a
 // finger that drags, carries and stamps; the animator calls reach the preloaded recording rows
-// (the engine's animator is staged).
+// (the engine's animator is staged). Before a tool is chosen the hand's tool press presses
+// nothing and it goes on; a step that fails ends the demonstration, logged, and gives the editor
+// back.
 TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
 {
     const AppFixtureBundle bundle("Menus");
     ASSERT_TRUE(bundle.built);
     const TestProcessRun run = RunApp(bundle,
                                       "t=3.0 touch-down 1 300 300\nt=3.1 touch-move 1 340 320\nt=3.2 touch-move 1 380 360\n"
-                                      "t=3.3 touch-up 1 380 360\nt=40 quit\n",
-                                      1500,
+                                      "t=3.3 touch-up 1 380 360\nt=60 quit\n",
+                                      2100,
                                       "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note menus done\n")) << run.output;
@@ -304,6 +306,8 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
                   "AStampTakesTheSelectedItemsPicture",
                   "TheDripFlagDecidesTheStrokesDrips",
                   "StoppingDuringAWaitHidesTheHandAndRestoresTheDefaults",
+                  "TheToolPressWithoutAToolGoesOnToTheColour",
+                  "AFailedStepEndsTheDemonstrationNotTheEditor",
                   "TheClearChoiceClearsThePageAndBlanksItsPicture",
                   "APageWaypointShowsItsPageAndTheNext"},
                  run.output);
@@ -327,7 +331,8 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
     EXPECT_EQ((std::vector<std::string>{"positions 1", "positions 2", "positions 3"}),
               Rows(run.output, "line-row", NoteWord(run.output, "demo stroke", "line")))
         << run.output;
-    for (const char* line : {"A brush size was chosen.\n", "The page is cleared.\n"})
+    for (const char* line : {"A brush size was chosen.\n", "The page is cleared.\n",
+                             "The drawing demonstration stopped at a step that failed: NullReferenceException: "})
         EXPECT_EQ(1u, Occurrences(run.output, line)) << line << run.output;
 }
 
@@ -532,6 +537,7 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AnUnwritablePdfIsNotHandedOn",
                   "AFirstSaveWritesBookZero",
                   "TheRingGoesBackToOneAfterItsMaximum",
+                  "AMissingOrZeroMaximumIsTheShelfsRing",
                   "ATenPageBookLoadsThePageLimit",
                   "SavingALoadedBookRewritesIt",
                   "BadBooksLeaveBlankPagesAndHideTheOverlay",
