@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <vector>
+#include <unistd.h>
 #include "Classes/PlayerTestSupport.h"
 
 namespace
@@ -331,7 +332,8 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
     EXPECT_EQ((std::vector<std::string>{"positions 1", "positions 2", "positions 3"}),
               Rows(run.output, "line-row", NoteWord(run.output, "demo stroke", "line")))
         << run.output;
-    for (const char* line : {"A brush size was chosen.\n", "The page is cleared.\n",
+    for (const char* line : {"A brush size was chosen.\n",
+                             "The page is cleared.\n",
                              "The drawing demonstration stopped at a step that failed: NullReferenceException: "})
         EXPECT_EQ(1u, Occurrences(run.output, line)) << line << run.output;
 }
@@ -506,7 +508,8 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // every export hands its file over once and gives back the full-size pages, page 1 and the
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
 // hand-off is refused without an answer; a PDF that cannot be created is not handed over and the
-// pages still come back. Once the pages are ready the controller opens the saved book or sample
+// pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
+// logged as failed, give the pages and the screen back and leave no temporary file. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
 // animator; the camera zooms onto the playback and back, also when the editor is closed; the
@@ -515,6 +518,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 {
     const AppFixtureBundle bundle("Books");
     ASSERT_TRUE(bundle.built);
+    // A full disk for one write: the probe moves this link where the write goes.
+    ASSERT_EQ(0, symlink("/dev/full", (bundle.path.string() + "/DiskFull").c_str()));
     const TestProcessRun run = RunApp(bundle, "t=90 quit\n", 3000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
@@ -535,6 +540,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AnOverlappingHandOffIsRefused",
                   "AFinishedHandOffShowsExportDone",
                   "AnUnwritablePdfIsNotHandedOn",
+                  "AFailedHandOffGivesThePagesAndTheScreenBack",
+                  "AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
                   "AFirstSaveWritesBookZero",
                   "TheRingGoesBackToOneAfterItsMaximum",
                   "AMissingOrZeroMaximumIsTheShelfsRing",
@@ -581,6 +588,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                              "app-note second hand-off Denied\n",
                              "A PDF export is already running.\n",
                              "The PDF file could not be written: ",
+                             "File export failed: ",
+                             "The PDF export failed: IOException: ",
                              "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
                              "The book could not be loaded: ",
                              "A page of the book could not be read and stays blank: page 1\n",
