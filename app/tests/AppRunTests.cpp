@@ -215,6 +215,21 @@ TEST(AppScripts, AStrokeOnTheDrawingAreaDoesNotDependOnTheOrderOfTheScene)
     }
 }
 
+// The app's own editor scene: the drawing board acts on every tool of its tool bar, and a finger
+// under the eraser, chosen after a colour, draws in the eraser's own white with its material; the
+// next tool brings the colour back.
+TEST(AppScripts, TheEditorsEraserDrawsInItsOwnWhite)
+{
+    const AppFixtureBundle bundle("ShippedEditor", "cp '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' Scenes/");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle,
+                                      "t=3.0 touch-down 1 100 300\nt=3.1 touch-move 1 150 320\nt=3.2 touch-move 1 200 340\n"
+                                      "t=3.3 touch-up 1 200 340\nt=6 quit\n");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note editor tools done\n")) << run.output;
+    ExpectPassed(Checks(run.output), {"TheBoardActsOnEveryToolOfTheEditor", "TheEraserDrawsInItsOwnWhiteAndGivesTheColourBack"}, run.output);
+}
+
 // The palette of two tools built twice, a clicked item and the other tool's items shown; the
 // missing container, the missing tool and the missing selection are logged.
 TEST(AppScripts, ThePaletteIsBuiltWithoutDuplicatesAndShowsTheCurrentToolsItems)
