@@ -192,6 +192,22 @@ TEST(AppScripts, TheDrawingBoardStampsDrawsAndClearsThroughTouches)
     EXPECT_GE(440 + 12, bottom);
 }
 
+namespace
+{
+// The host script's finger drawing once, from (100, 300) to (200, 340) in points, on the bundle:
+// the run ends with the probe's note and every named check passed.
+void ExpectOneStrokeRun(const AppFixtureBundle& bundle, const std::string& note, const std::vector<std::string>& checks)
+{
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle,
+                                      "t=3.0 touch-down 1 100 300\nt=3.1 touch-move 1 150 320\nt=3.2 touch-move 1 200 340\n"
+                                      "t=3.3 touch-up 1 200 340\nt=6 quit\n");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note " + note + "\n")) << run.output;
+    ExpectPassed(Checks(run.output), checks, run.output);
+}
+} // namespace
+
 // A finger across the drawing area, whose pointer handlers switch the board's input on with the
 // press and off with the lift, draws one stroke, and the lift ends it, whether the scene lists the
 // event system after the drawing board or before it.
@@ -204,14 +220,8 @@ TEST(AppScripts, AStrokeOnTheDrawingAreaDoesNotDependOnTheOrderOfTheScene)
     for (const std::string& prepare : {std::string(), eventsFirst})
     {
         SCOPED_TRACE(prepare.empty() ? "the event system after the board" : "the event system first");
-        const AppFixtureBundle bundle("DrawingArea", prepare);
-        ASSERT_TRUE(bundle.built);
-        const TestProcessRun run = RunApp(bundle,
-                                          "t=3.0 touch-down 1 100 300\nt=3.1 touch-move 1 150 320\nt=3.2 touch-move 1 200 340\n"
-                                          "t=3.3 touch-up 1 200 340\nt=6 quit\n");
-        EXPECT_EQ(0, run.exitCode) << run.output;
-        EXPECT_NE(std::string::npos, run.output.find("app-note drawing area done\n")) << run.output;
-        ExpectPassed(Checks(run.output), {"ATouchOnTheDrawingAreaDrawsAStroke", "TheLiftEndsTheStroke"}, run.output);
+        ExpectOneStrokeRun(
+            AppFixtureBundle("DrawingArea", prepare), "drawing area done", {"ATouchOnTheDrawingAreaDrawsAStroke", "TheLiftEndsTheStroke"});
     }
 }
 
@@ -220,14 +230,12 @@ TEST(AppScripts, AStrokeOnTheDrawingAreaDoesNotDependOnTheOrderOfTheScene)
 // next tool brings the colour back.
 TEST(AppScripts, TheEditorsEraserDrawsInItsOwnWhite)
 {
-    const AppFixtureBundle bundle("ShippedEditor", "cp '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' Scenes/");
-    ASSERT_TRUE(bundle.built);
-    const TestProcessRun run = RunApp(bundle,
-                                      "t=3.0 touch-down 1 100 300\nt=3.1 touch-move 1 150 320\nt=3.2 touch-move 1 200 340\n"
-                                      "t=3.3 touch-up 1 200 340\nt=6 quit\n");
-    EXPECT_EQ(0, run.exitCode) << run.output;
-    EXPECT_NE(std::string::npos, run.output.find("app-note editor tools done\n")) << run.output;
-    ExpectPassed(Checks(run.output), {"TheBoardActsOnEveryToolOfTheEditor", "TheEraserDrawsInItsOwnWhiteAndGivesTheColourBack"}, run.output);
+    // The app's editor scene with the probe's objects first.
+    const std::string withProbe = "mkdir Scenes && cp '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' Scenes/ && "
+                                  "sed -i '/\"objects\": \\[/r ProbeObjects.txt' Scenes/Editor.json && rm ProbeObjects.txt";
+    ExpectOneStrokeRun(AppFixtureBundle("ShippedEditor", withProbe),
+                       "editor tools done",
+                       {"TheBoardActsOnEveryToolOfTheEditor", "TheEraserDrawsInItsOwnWhiteAndGivesTheColourBack"});
 }
 
 // The palette of two tools built twice, a clicked item and the other tool's items shown; the

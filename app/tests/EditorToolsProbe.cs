@@ -1,29 +1,19 @@
 using System.Collections;
 using VuzadEngine;
-using VuzadEngine.SceneManagement;
 using PictureBook;
 using static PictureBookTests.CheckReport;
 
 namespace PictureBookTests
 {
-    // Opens the app's own editor scene and tries the tools of its tool bar there: the board acts
-    // on each of them (a brush or the stamp), and the eraser, chosen after a colour, draws the
-    // host script's stroke in its own white with its material and gives the colour back when
+    // Added to the app's own editor scene, it tries the tools of its tool bar there: the board
+    // acts on each of them (a brush or the stamp), and the eraser, chosen after a colour, draws
+    // the host script's stroke in its own white with its material and gives the colour back when
     // another tool is chosen.
     public class EditorToolsProbe : MonoBehaviour
     {
-        void Awake()
-        {
-            Object.DontDestroyOnLoad(gameObject);
-        }
-
         IEnumerator Start()
         {
-            SceneManager.LoadScene(AppScenes.Editor);
-            while (DrawingBoard.Instance == null)
-                yield return null;
             // The board's start has found the tools.
-            yield return null;
             yield return null;
             DrawingBoard board = DrawingBoard.Instance;
             PaletteController palette = PaletteController.Instance;
