@@ -29,6 +29,7 @@ namespace PictureBook
         public const string PageStateName = "PairForwardTurn";
         public const string PressTrigger = "Press";
         public const string DemoStrokeName = "DemoStroke";
+        const string kStepFailedText = "The drawing demonstration stopped at a step that failed: ";
         // Screen pixels within which the hand has reached its waypoint.
         const float kArrivalDistance = 11.0f;
         const float kStepWait = 0.005f;
@@ -119,6 +120,12 @@ namespace PictureBook
         public void StopDemo()
         {
             StopAllCoroutines();
+            HandBack();
+        }
+
+        // The screen given back to the child, as when the demonstration is stopped.
+        void HandBack()
+        {
             PageThumbnailList.Instance.StopPlayback();
             PageThumbnailList.Instance.ClearAllPages();
             handObject.SetActive(false);
@@ -130,7 +137,18 @@ namespace PictureBook
             StartCoroutine(FinishDemo());
         }
 
+        // A step that fails ends the demonstration, logged, and the screen is given back.
         public IEnumerator PlayDemo()
+        {
+            bool ended = false;
+            IEnumerator steps = GuardedSteps.Run(DemoSteps(() => ended = true), kStepFailedText);
+            while (steps.MoveNext())
+                yield return steps.Current;
+            if (!ended)
+                HandBack();
+        }
+
+        IEnumerator DemoSteps(System.Action ended)
         {
             hiddenDuringDemo.SetActive(false);
             demoButton.transition = SelectableTransition.None;
@@ -196,7 +214,9 @@ namespace PictureBook
                     yield return PressDown();
                     PressUp();
                     DrawingBoard board = DrawingBoard.Instance;
-                    board.currentTool.Select();
+                    // Before the child has chosen a tool there is none to press.
+                    if (board.currentTool != null)
+                        board.currentTool.Select();
                     board.widthItem = demoWidthItem;
                     yield return new WaitForSeconds(0.5f);
                 }
@@ -258,6 +278,7 @@ namespace PictureBook
             DrawingBoard ending = DrawingBoard.Instance;
             ending.interactionSwitch.enabled = true;
             ending.RestoreDefaultSelection();
+            ended();
         }
 
         public IEnumerator FinishDemo()

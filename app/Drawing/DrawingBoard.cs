@@ -6,7 +6,11 @@ namespace PictureBook
 {
     // The drawing surface of a page: each frame it reads the pointer and, by the current tool,
     // draws a brush stroke while the pointer is held or places one stamp per press. Strokes and
-    // stamps are children of one content transform and share one rising sorting order.
+    // stamps are children of one content transform and share one rising sorting order. It polls
+    // after the scripts of the default order, the UI's event system among them, whatever order
+    // the scene lists them in: the drawing area's pointer handlers switch its input on in the
+    // frame of the press that starts a stroke.
+    [DefaultExecutionOrder(100)]
     public class DrawingBoard : MonoBehaviour
     {
         // A tool is a brush when its name contains one of these, the stamp tool when its name is
@@ -85,9 +89,13 @@ namespace PictureBook
         }
 
         // Input is skipped while disabled, without a tool, with a second finger down and while
-        // the book plays back.
+        // the book plays back. A release ends the stroke in every case, also in a frame whose
+        // input is already off (the drawing area's pointer exit comes with the finger's lift), so
+        // that a stroke never goes on without the pointer held.
         public void PollInput()
         {
+            if (Input.GetMouseButtonUp(0))
+                currentStroke = null;
             if (!inputEnabled || currentTool == null || Input.touchCount > 1)
                 return;
             PageThumbnailList pages = PageThumbnailList.Instance;
@@ -108,7 +116,8 @@ namespace PictureBook
             return false;
         }
 
-        // The press frame starts a stroke and adds its first point; the release frame adds none.
+        // The press frame starts a stroke and adds its first point; the release frame has ended
+        // it already (PollInput) and adds none.
         public void HandleBrushInput()
         {
             if (Input.GetMouseButtonDown(0))
@@ -119,10 +128,6 @@ namespace PictureBook
                     currentStroke.SetColor(selectedItem.color);
                 if (widthItem != null)
                     currentStroke.SetWidth(widthItem.width, widthItem.width);
-            }
-            else if (Input.GetMouseButtonUp(0))
-            {
-                currentStroke = null;
             }
             if (currentStroke != null)
             {

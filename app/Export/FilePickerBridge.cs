@@ -13,11 +13,14 @@ namespace PictureBook
         const string kFileTypeText = "File export type: ";
         const string kPermissionText = "File export permission: ";
         const string kExportedText = "File exported: ";
+        const string kExportFailedText = "File export failed: ";
 
         public static FilePickerBridge Instance;
 
         public string fileType;
         static Action<bool> s_Completion;
+        // The file of the hand-off that the picker answers next.
+        static string s_ExportedPath;
 
         // The first bridge is the shared one; every bridge survives scene loads.
         void Awake()
@@ -41,13 +44,20 @@ namespace PictureBook
                 s_Completion = OnExportFinished;
             Permission permission = DocumentPicker.ExportFile(path, s_Completion);
             Debug.Log(kPermissionText + permission);
+            if (permission == Permission.Granted)
+                s_ExportedPath = path;
             return permission;
         }
 
+        // A file the picker could not export is logged as failed; only an exported one shows the
+        // confirmation.
         static void OnExportFinished(bool success)
         {
             if (!success)
+            {
+                Debug.LogError(kExportFailedText + s_ExportedPath);
                 return;
+            }
             Debug.Log(kExportedText + success);
             PageSnapshotCapture.Instance.ShowExportDone();
         }

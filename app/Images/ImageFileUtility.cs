@@ -100,19 +100,29 @@ namespace PictureBook
         }
 
         // Written beside the file first and then moved over it, so that a failed write never
-        // leaves half a file under the name.
+        // leaves half a file under the name; nor does it leave the temporary file (a full disk
+        // leaves it empty or cut).
         public static void WriteFileReplacing(string path, byte[] bytes)
         {
             string temporary = path + ".tmp";
-            using (FileStream stream = new FileStream(temporary, FileMode.Create, FileAccess.Write))
+            try
             {
-                stream.Write(bytes, 0, bytes.Length);
-                stream.Flush(true);
+                using (FileStream stream = new FileStream(temporary, FileMode.Create, FileAccess.Write))
+                {
+                    stream.Write(bytes, 0, bytes.Length);
+                    stream.Flush(true);
+                }
+                if (File.Exists(path))
+                    File.Replace(temporary, path, null);
+                else
+                    File.Move(temporary, path);
             }
-            if (File.Exists(path))
-                File.Replace(temporary, path, null);
-            else
-                File.Move(temporary, path);
+            catch (Exception)
+            {
+                if (File.Exists(temporary))
+                    File.Delete(temporary);
+                throw;
+            }
         }
     }
 }

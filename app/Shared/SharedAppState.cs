@@ -19,6 +19,8 @@ namespace PictureBook
         // The 24 characters before a saved book's number.
         public static string BookNamePrefix = "PictureBookSavedBookNum_";
         public static int ShelfHintLimit = 2;
+        // The size of the ring of book numbers that the shelf stores under MaxBooksKey.
+        public const int ShelfMaxBooks = 48;
         public static bool ReturnFromEditor = false;
     }
 

@@ -153,10 +153,15 @@ namespace PictureBook
             StartCoroutine(PlayBook());
         }
 
-        // The ring moves on from the number just used: to 1 after the maximum.
+        // The ring moves on from the number just used: to 1 after the maximum. A missing, zero
+        // or negative maximum is the shelf's ring, so that no saved book is taken again before
+        // the ring comes round to it.
         void AdvanceNextBookNumber(int used)
         {
-            nextBookNumber = PlayerPrefs.GetInt(SharedAppState.MaxBooksKey, 0) < used + 1 ? 1 : used + 1;
+            int maximum = PlayerPrefs.GetInt(SharedAppState.MaxBooksKey, 0);
+            if (maximum <= 0)
+                maximum = SharedAppState.ShelfMaxBooks;
+            nextBookNumber = maximum < used + 1 ? 1 : used + 1;
             PlayerPrefs.SetInt(SharedAppState.NextBookKey, nextBookNumber);
         }
 

@@ -87,8 +87,9 @@ namespace PictureBookTests
         }
 
         // A book file is written beside its name and then moved over it: a write that fails once
-        // its temporary file is open, or that cannot open one, leaves the earlier book as it was,
-        // and a longer temporary file left over is written anew, not into.
+        // its temporary file is open, or that cannot open one, leaves the earlier book as it was
+        // (and the first no temporary file), and a longer temporary file left over is written
+        // anew, not into.
         static string AFailedBookWriteLeavesTheEarlierBookWhole()
         {
             Directory.CreateDirectory(Application.persistentDataPath);
@@ -100,10 +101,11 @@ namespace PictureBookTests
 
             // No bytes: the write throws once the temporary file is open.
             bool midwayFailed = Fails(() => ImageFileUtility.WriteFileReplacing(path, null));
-            string midway = Expect(midwayFailed && File.ReadAllText(path) == JsonUtility.ToJson(first),
-                                   "a write failing midway left " + File.ReadAllText(path));
+            string midway = First(Expect(midwayFailed && File.ReadAllText(path) == JsonUtility.ToJson(first),
+                                         "a write failing midway left " + File.ReadAllText(path)),
+                                  Expect(!File.Exists(temporary), "a write failing midway left its temporary file"));
 
-            // That failure's temporary file, made four times as long as the next book.
+            // A temporary file left over (by a crash), four times as long as the next book.
             File.WriteAllText(temporary, new string('X', 4 * JsonUtility.ToJson(second).Length));
             second.WriteFile(path);
             string leftover = Expect(File.ReadAllText(path) == JsonUtility.ToJson(second) && !File.Exists(temporary),

@@ -16,48 +16,23 @@
 #include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
+#include <unistd.h>
 #include "Classes/PlayerTestSupport.h"
 
 namespace
 {
-// The fixture's settings file given the player settings of Content/Settings.json (the fixture
-// lists none of its own); false when either file cannot be read or written.
-bool TakeShippedPlayerSettings(const std::string& settingsPath)
-{
-    const auto read = [](const std::string& file, rapidjson::Document& document) {
-        std::ifstream in(file);
-        const std::string text{std::istreambuf_iterator<char>(in), {}};
-        return !document.Parse(text.c_str()).HasParseError() && document.IsObject() && document.HasMember("objects") && document["objects"].IsArray();
-    };
-    rapidjson::Document shipped, fixture;
-    if (!read(VZ_CONTENT_FOLDER "/Settings.json", shipped) || !read(settingsPath, fixture))
-        return false;
-    for (auto& object : shipped["objects"].GetArray())
-    {
-        if (object.IsObject() && object.HasMember("class") && std::string(object["class"].GetString()) == "PlayerSettings")
-        {
-            fixture["objects"].PushBack(rapidjson::Value(object, fixture.GetAllocator()), fixture.GetAllocator());
-            rapidjson::StringBuffer text;
-            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-            fixture.Accept(writer);
-            std::ofstream out(settingsPath, std::ios::trunc);
-            out << text.GetString();
-            return bool(out.flush());
-        }
-    }
-    return false;
-}
-
 // A bundle whose data the data builder made from Content/ with a fixture's settings and scenes;
-// with shippedPlayerSettings, the fixture's settings take the app's own player settings.
+// `prepare`, when given, is a shell command run in the content folder before the build; with
+// shippedPlayerSettings, the fixture's settings take the app's own player settings.
 struct AppFixtureBundle : TemporaryBundle
 {
-    explicit AppFixtureBundle(const char* fixture, bool shippedPlayerSettings = false)
+    explicit AppFixtureBundle(const char* fixture, const std::string& prepare = "", bool shippedPlayerSettings = false)
     {
         const std::string content = path.string() + "/Content";
         const std::string copy = "cp -r '" VZ_CONTENT_FOLDER "' '" + content + "' && rm -rf '" + content +
                                  "/Scenes' && cp -r '" VZ_PLAYER_FIXTURES "/" + fixture + "/.' '" + content +
-                                 "/' && cp '" VZ_CONTENT_FOLDER "/Info.plist' '" + path.string() + "/'";
+                                 "/' && cp '" VZ_CONTENT_FOLDER "/Info.plist' '" + path.string() + "/'" +
+                                 (prepare.empty() ? "" : " && (cd '" + content + "' && " + prepare + ")");
         const std::string build =
             "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
         built = std::system(copy.c_str()) == 0 && (!shippedPlayerSettings || TakeShippedPlayerSettings(content + "/Settings.json")) &&
@@ -224,6 +199,52 @@ TEST(AppScripts, TheDrawingBoardStampsDrawsAndClearsThroughTouches)
     EXPECT_GE(440 + 12, bottom);
 }
 
+namespace
+{
+// The host script's finger drawing once, from (100, 300) to (200, 340) in points, on the bundle:
+// the run ends with the probe's note and every named check passed.
+void ExpectOneStrokeRun(const AppFixtureBundle& bundle, const std::string& note, const std::vector<std::string>& checks)
+{
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle,
+                                      "t=3.0 touch-down 1 100 300\nt=3.1 touch-move 1 150 320\nt=3.2 touch-move 1 200 340\n"
+                                      "t=3.3 touch-up 1 200 340\nt=6 quit\n");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note " + note + "\n")) << run.output;
+    ExpectPassed(Checks(run.output), checks, run.output);
+}
+} // namespace
+
+// A finger across the drawing area, whose pointer handlers switch the board's input on with the
+// press and off with the lift, draws one stroke, and the lift ends it, whether the scene lists the
+// event system after the drawing board or before it.
+TEST(AppScripts, AStrokeOnTheDrawingAreaDoesNotDependOnTheOrderOfTheScene)
+{
+    // Moves the event system's lines to the top of the scene's objects.
+    const std::string eventsFirst =
+        "cd Scenes && grep '\"id\": \"Events' DrawingArea.json > events && sed -i '/\"id\": \"Events/d' DrawingArea.json && "
+        "sed -i '/\"objects\": \\[/r events' DrawingArea.json && rm events";
+    for (const std::string& prepare : {std::string(), eventsFirst})
+    {
+        SCOPED_TRACE(prepare.empty() ? "the event system after the board" : "the event system first");
+        ExpectOneStrokeRun(
+            AppFixtureBundle("DrawingArea", prepare), "drawing area done", {"ATouchOnTheDrawingAreaDrawsAStroke", "TheLiftEndsTheStroke"});
+    }
+}
+
+// The app's own editor scene: the drawing board acts on every tool of its tool bar, and a finger
+// under the eraser, chosen after a colour, draws in the eraser's own white with its material; the
+// next tool brings the colour back.
+TEST(AppScripts, TheEditorsEraserDrawsInItsOwnWhite)
+{
+    // The app's editor scene with the probe's objects first.
+    const std::string withProbe = "mkdir Scenes && cp '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' Scenes/ && "
+                                  "sed -i '/\"objects\": \\[/r ProbeObjects.txt' Scenes/Editor.json && rm ProbeObjects.txt";
+    ExpectOneStrokeRun(AppFixtureBundle("ShippedEditor", withProbe),
+                       "editor tools done",
+                       {"TheBoardActsOnEveryToolOfTheEditor", "TheEraserDrawsInItsOwnWhiteAndGivesTheColourBack"});
+}
+
 // The palette of two tools built twice, a clicked item and the other tool's items shown; the
 // missing container, the missing tool and the missing selection are logged.
 TEST(AppScripts, ThePaletteIsBuiltWithoutDuplicatesAndShowsTheCurrentToolsItems)
@@ -278,15 +299,17 @@ std::string NoteWord(const std::string& output, const std::string& note, const s
 // The drawing screen's tool pops, the director's reveal, the drawing menu's animators, the
 // palette's choices, the character and the hand's demonstration in one scene, and beside them a
 // finger that drags, carries and stamps; the animator calls reach the preloaded recording rows
-// (the engine's animator is staged).
+// (the engine's animator is staged). Before a tool is chosen the hand's tool press presses
+// nothing and it goes on; a step that fails ends the demonstration, logged, and gives the editor
+// back.
 TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
 {
     const AppFixtureBundle bundle("Menus");
     ASSERT_TRUE(bundle.built);
     const TestProcessRun run = RunApp(bundle,
                                       "t=3.0 touch-down 1 300 300\nt=3.1 touch-move 1 340 320\nt=3.2 touch-move 1 380 360\n"
-                                      "t=3.3 touch-up 1 380 360\nt=40 quit\n",
-                                      1500,
+                                      "t=3.3 touch-up 1 380 360\nt=60 quit\n",
+                                      2100,
                                       "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note menus done\n")) << run.output;
@@ -314,6 +337,8 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
                   "AStampTakesTheSelectedItemsPicture",
                   "TheDripFlagDecidesTheStrokesDrips",
                   "StoppingDuringAWaitHidesTheHandAndRestoresTheDefaults",
+                  "TheToolPressWithoutAToolGoesOnToTheColour",
+                  "AFailedStepEndsTheDemonstrationNotTheEditor",
                   "TheClearChoiceClearsThePageAndBlanksItsPicture",
                   "APageWaypointShowsItsPageAndTheNext"},
                  run.output);
@@ -337,7 +362,9 @@ TEST(AppMenus, ToolsPopMenusAnimateThePalettePicksAndTheHandDemonstrates)
     EXPECT_EQ((std::vector<std::string>{"positions 1", "positions 2", "positions 3"}),
               Rows(run.output, "line-row", NoteWord(run.output, "demo stroke", "line")))
         << run.output;
-    for (const char* line : {"A brush size was chosen.\n", "The page is cleared.\n"})
+    for (const char* line : {"A brush size was chosen.\n",
+                             "The page is cleared.\n",
+                             "The drawing demonstration stopped at a step that failed: NullReferenceException: "})
         EXPECT_EQ(1u, Occurrences(run.output, line)) << line << run.output;
 }
 
@@ -511,7 +538,8 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // every export hands its file over once and gives back the full-size pages, page 1 and the
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
 // hand-off is refused without an answer; a PDF that cannot be created is not handed over and the
-// pages still come back. Once the pages are ready the controller opens the saved book or sample
+// pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
+// logged as failed, give the pages and the screen back and leave no temporary file. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
 // animator; the camera zooms onto the playback and back, also when the editor is closed; the
@@ -520,6 +548,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
 {
     const AppFixtureBundle bundle("Books");
     ASSERT_TRUE(bundle.built);
+    // A full disk for one write: the probe moves this link where the write goes.
+    ASSERT_EQ(0, symlink("/dev/full", (bundle.path.string() + "/DiskFull").c_str()));
     const TestProcessRun run = RunApp(bundle, "t=90 quit\n", 3000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
@@ -540,8 +570,11 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                   "AnOverlappingHandOffIsRefused",
                   "AFinishedHandOffShowsExportDone",
                   "AnUnwritablePdfIsNotHandedOn",
+                  "AFailedHandOffGivesThePagesAndTheScreenBack",
+                  "AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
                   "AFirstSaveWritesBookZero",
                   "TheRingGoesBackToOneAfterItsMaximum",
+                  "AMissingOrZeroMaximumIsTheShelfsRing",
                   "ATenPageBookLoadsThePageLimit",
                   "SavingALoadedBookRewritesIt",
                   "BadBooksLeaveBlankPagesAndHideTheOverlay",
@@ -585,6 +618,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                              "app-note second hand-off Denied\n",
                              "A PDF export is already running.\n",
                              "The PDF file could not be written: ",
+                             "File export failed: ",
+                             "The PDF export failed: IOException: ",
                              "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
                              "The book could not be loaded: ",
                              "A page of the book could not be read and stays blank: page 1\n",
@@ -694,7 +729,7 @@ char ProbeEntryForm(const std::string& output, const std::string& message)
 // errors and exceptions keep the "(Filename: …)" line).
 TEST(AppConsole, TheAppsSettingsPrintLogLinesAloneAndTheOtherTypesWithTheirStack)
 {
-    const AppFixtureBundle bundle("Console", true);
+    const AppFixtureBundle bundle("Console", "", true);
     ASSERT_TRUE(bundle.built);
     const struct
     {

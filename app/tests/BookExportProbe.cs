@@ -18,9 +18,10 @@ namespace PictureBookTests
 
     // Runs the page image store and the PDF export in the books scene: the store's measuring,
     // copying and page pairs, then exports of six, seven and one page (on a wide and on a square
-    // sheet, the square one also over a longer file of its name), an overlapping hand-off and an
-    // export whose PDF cannot be written. The PDFs are copied into "Checks" of the data
-    // folder for the test program to read.
+    // sheet, the square one also over a longer file of its name), an overlapping hand-off, an
+    // export whose PDF cannot be written, one the picker cannot finish and one whose backup meets
+    // a full disk. The PDFs are copied into "Checks" of the data folder for the test program to
+    // read.
     public class BookExportProbe : MonoBehaviour
     {
         // The colour of page k (1-based) at index k - 1.
@@ -155,6 +156,34 @@ namespace PictureBookTests
             Report("AnUnwritablePdfIsNotHandedOn", First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
                                                         Expect(Directory.GetFiles(folder, PdfBookExporter.OldExportPattern).Length == 0, "a PDF was left")));
 
+            // A hand-off that the picker cannot finish, its "Exports" folder being a file: no
+            // confirmation (the failure is logged), and the pages and the screen come back.
+            Directory.Delete(blocked);
+            exportDone.SetActive(false);
+            string home = Path.GetDirectoryName(Application.persistentDataPath);
+            string exports = Path.Combine(home, "Exports");
+            Directory.Move(exports, exports + ".aside");
+            File.WriteAllText(exports, "no folder");
+            m_Exporter.ExportBook();
+            yield return WaitForExport();
+            File.Delete(exports);
+            Directory.Move(exports + ".aside", exports);
+            Report("AFailedHandOffGivesThePagesAndTheScreenBack", First(Restored(3), Expect(!exportDone.activeSelf, "export done shown")));
+
+            // The backup written onto a full disk (the test program's link to /dev/full taken as
+            // its temporary file): the export ends before any picture is touched, and no
+            // temporary file is left.
+            string full = Path.Combine(home, "DiskFull");
+            string temporary = Path.Combine(Application.persistentDataPath, PdfBookExporter.BackupFileName + ".tmp");
+            bool planted = File.Exists(full);
+            if (planted)
+                File.Move(full, temporary);
+            m_Exporter.ExportBook();
+            yield return WaitForExport();
+            Report("AFullDiskEndsTheExportAndLeavesNoTemporaryFile",
+                   First(Expect(planted, "there is no full disk at " + full), Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
+                         Expect(!File.Exists(temporary), "the temporary backup file was left")));
+
             // The first save of a new book with no next number writes book 0; with next 48 of 48
             // it writes book 48 and the ring goes back to 1.
             m_Pages.pageCount = 3;
@@ -164,6 +193,30 @@ namespace PictureBookTests
             PlayerPrefs.SetInt(SharedAppState.MaxBooksKey, 48);
             yield return SaveBook();
             Report("TheRingGoesBackToOneAfterItsMaximum", SavedBook(48, 3, 1));
+
+            // A missing or zero maximum is the shelf's ring of 48: three new books take three
+            // numbers, and none of them is written again.
+            string ring = "";
+            foreach (int start in new[] { 1, 20 })
+            {
+                if (start == 1)
+                {
+                    PlayerPrefs.DeleteAll();
+                    OpenNoBook();
+                }
+                else
+                {
+                    PlayerPrefs.SetInt(SharedAppState.MaxBooksKey, 0);
+                }
+                PlayerPrefs.SetInt(SharedAppState.NextBookKey, start);
+                for (int number = start; number < start + 3; ++number)
+                {
+                    yield return SaveBook();
+                    ring = First(ring, SavedBook(number, 3, number + 1));
+                }
+            }
+            Report("AMissingOrZeroMaximumIsTheShelfsRing", ring);
+            PlayerPrefs.SetInt(SharedAppState.NextBookKey, 1);
 
             // A saved book of ten pages loads the page limit's eight.
             BookRecord ten = new BookRecord { pageCount = 10, pages = new string[10] };

@@ -69,6 +69,8 @@ namespace PictureBookTests
                 yield return step;
             foreach (object step in Demonstration())
                 yield return step;
+            foreach (object step in DemonstrationWithoutAToolOrWithAFailingStep())
+                yield return step;
             Note("menus done");
             Application.Quit();
         }
@@ -446,6 +448,44 @@ namespace PictureBookTests
                    First(Expect(!hand.gameObject.activeSelf && !demo.demoRunning && Near(hand.position, stoppedAt), "the hand is still shown or moving"),
                          Expect(demo.demoButton.interactable && demo.demoButton.transition == SelectableTransition.Animation, "the start control did not come back"),
                          Expect(board.selectedItem == board.defaultItem, "the default item is not selected")));
+        }
+
+        // Twice more: before a tool is chosen its tool press presses nothing and it goes on to
+        // the colour; a step that fails (the page waypoint without its page animator) ends it
+        // there, and the editor is given back to the child.
+        IEnumerable DemonstrationWithoutAToolOrWithAFailingStep()
+        {
+            board.currentTool = null;
+            board.widthItem = small;
+            demo.StartDemo();
+            float start = Time.time;
+            while (demo.demoRunning && board.selectedItem != demo.demoColorItem && Time.time - start < 10.0f)
+                yield return null;
+            bool wentOn = demo.demoRunning && board.selectedItem == demo.demoColorItem && board.widthItem == demo.demoWidthItem;
+            string state = "running " + demo.demoRunning + ", colour chosen " + (board.selectedItem == demo.demoColorItem);
+            demo.StopDemo();
+            start = Time.time;
+            while (Time.time - start < 0.5f)
+                yield return null;
+            Report("TheToolPressWithoutAToolGoesOnToTheColour", Expect(wentOn, state));
+
+            board.currentTool = brush;
+            Animator pageAnimator = demo.pageAnimator;
+            demo.pageAnimator = null;
+            demo.StartDemo();
+            start = Time.time;
+            while (demo.demoRunning && Time.time - start < 15.0f)
+                yield return null;
+            float ended = Time.time;
+            while (Time.time - ended < 0.3f)
+                yield return null;
+            demo.pageAnimator = pageAnimator;
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            Report("AFailedStepEndsTheDemonstrationNotTheEditor",
+                   First(Expect(!demo.demoRunning && !demo.handObject.activeSelf && !demo.demoOverlay.activeSelf, "the demonstration is still shown"),
+                         Expect(!screen.busyOverlay.activeSelf && pages.interactionInput.enabled && board.interactionSwitch.enabled, "the editor stays locked"),
+                         Expect(demo.demoButton.interactable && board.selectedItem == board.defaultItem,
+                                "the start control or the default item did not come back")));
         }
     }
 }
