@@ -477,11 +477,27 @@ TEST(PlayerProgram, ASceneCameraClearingToBlueDumpsBlueFrames)
     ExpectBlueCameraFrames("");
 }
 
-// The pixels of the last frame a run of the fixture dumps (the scene runs from about frame 60 on),
-// each as "r,g,b,a" with how often it occurs.
-std::map<std::string, size_t> LastFramePixels(const char* fixture, const std::string& options = "")
+// A dynamic font of size 16 over Liberation Sans, the face of the built-in font here, with the
+// texture (none when null).
+TextRendering::Font* NewLiberationSansFont(Texture2D* texture)
 {
-    std::map<std::string, size_t> counts;
+    TextRendering::Font* font = VZ_NEW(TextRendering::Font, kMemFont)(kMemFont);
+    font->AllocateAndRegisterInstanceID();
+    font->Reset();
+    font->SetFontSize(16);
+    font->SetName("Liberation Sans");
+    std::ifstream stream(VZ_LIBERATION_FONTS "/LiberationSans-Regular.ttf", std::ios::binary);
+    font->GetImpl().m_FontData.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    font->GetImpl().m_ConvertCase = TextRendering::FontImpl::kDynamicFont;
+    font->SetTexture(texture);
+    TextRendering::SetupDynamicFont(*font);
+    return font;
+}
+
+// The last frame a run of the fixture dumps (the scene runs from about frame 60 on); no pixels when
+// none was dumped.
+DumpedFrame LastFrame(const char* fixture, const std::string& options = "")
+{
     const FixtureBundle bundle(fixture);
     EXPECT_TRUE(bundle.built) << fixture;
     const PlayerTestFolder dumps;
@@ -489,9 +505,14 @@ std::map<std::string, size_t> LastFramePixels(const char* fixture, const std::st
                                                 "' --host-dump=" + dumps.path.string());
     EXPECT_EQ(0, run.exitCode) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
-    if (frames.empty())
-        return counts;
-    const DumpedFrame last(dumps.path / frames.back());
+    return DumpedFrame(frames.empty() ? dumps.path : dumps.path / frames.back());
+}
+
+// The pixels of that frame, each as "r,g,b,a" with how often it occurs.
+std::map<std::string, size_t> LastFramePixels(const char* fixture, const std::string& options = "")
+{
+    std::map<std::string, size_t> counts;
+    const DumpedFrame last = LastFrame(fixture, options);
     for (size_t i = 0; i + 3 < last.pixels.size(); i += 4)
         ++counts[std::to_string(last.pixels[i]) + "," + std::to_string(last.pixels[i + 1]) + "," + std::to_string(last.pixels[i + 2]) + "," +
                  std::to_string(last.pixels[i + 3])];
@@ -528,6 +549,63 @@ TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
     const std::map<std::string, size_t> pixels = LastFramePixels("SolidCanvas");
     ASSERT_EQ(1u, pixels.size()) << PixelCounts(pixels);
     EXPECT_EQ("40,160,220,255", pixels.begin()->first);
+}
+
+// The "CanvasText" fixture: an overlay canvas of scale 1 with a text of the built-in font, "Hello"
+// at size 64 in (255, 255, 0), centred, over a camera clearing to (0, 0, 255), at the content's
+// quality level (forced anisotropic filtering would soften the texels on the software rasteriser
+// even at one texel per pixel). Each pixel is the background with the text colour blended over it
+// by a coverage c, so (c, c, 255 - c) within one; the pixels with coverage are the glyphs' texels
+// one to one, so their coverage values are those of the glyph bitmaps the font texture holds,
+// value for value. Glyph quads drawn solid (a white texture in place of the font texture) cover
+// far more pixels, all at 255.
+TEST(PlayerProgram, ACanvasTextBlendsItsColourByTheCoverageOfTheFontTexture)
+{
+    const DumpedFrame frame = LastFrame("CanvasText");
+    ASSERT_FALSE(frame.pixels.empty());
+    std::map<int32_t, size_t> onScreen;
+    size_t offTheBlend = 0;
+    for (size_t i = 0; i + 3 < frame.pixels.size(); i += 4)
+    {
+        const int32_t r = frame.pixels[i], g = frame.pixels[i + 1], b = frame.pixels[i + 2], a = frame.pixels[i + 3];
+        if (g != r || std::abs(r + b - 255) > 1 || a != 255)
+            ++offTheBlend;
+        else if (r != 0)
+            ++onScreen[r];
+    }
+    EXPECT_EQ(0u, offTheBlend);
+
+    // The engine of this process may not have started the font class: FreeType is started for
+    // these glyphs alone then.
+    struct ProcessFreeType
+    {
+        const bool started = TextRendering::GetFreeTypeLibrary() == nullptr;
+        ProcessFreeType()
+        {
+            if (started)
+                TextRendering::InitializeTextRenderingFonts();
+        }
+        ~ProcessFreeType()
+        {
+            if (started)
+                TextRendering::CleanupTextRenderingFonts();
+        }
+    } freeType;
+    TextRendering::Font* font = NewLiberationSansFont(nullptr);
+    std::map<int32_t, size_t> inGlyphs;
+    for (const char character : std::string("Hello"))
+    {
+        TextRendering::RenderedGlyph glyph;
+        const bool rendered = TextRendering::RenderGlyph(*font, glyph, uint8_t(character), 64, 1.0f, 0);
+        EXPECT_TRUE(rendered) << character;
+        for (int32_t row = 0; rendered && row < glyph.rows; ++row)
+            for (int32_t column = 0; column < glyph.width; ++column)
+                if (const uint8_t coverage = glyph.bitmap[row * std::abs(glyph.pitch) + column])
+                    ++inGlyphs[coverage];
+    }
+    DestroyObjectNow(font);
+    ASSERT_FALSE(inGlyphs.empty());
+    EXPECT_EQ(inGlyphs, onScreen);
 }
 
 // How much redder and greener than the background colour a dumped frame is, summed over its
@@ -1521,18 +1599,9 @@ TEST(PlayerRun, ADynamicFontsLabelFollowsTheCanvasScale)
 {
     HeadlessGraphics graphics;
     ASSERT_TRUE(graphics.Started());
-    TextRendering::Font* font = VZ_NEW(TextRendering::Font, kMemFont)(kMemFont);
-    font->AllocateAndRegisterInstanceID();
-    font->Reset();
-    font->SetFontSize(16);
-    font->SetName("Liberation Sans");
-    std::ifstream stream(VZ_LIBERATION_FONTS "/LiberationSans-Regular.ttf", std::ios::binary);
-    font->GetImpl().m_FontData.assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(font->GetImpl().m_FontData.empty());
-    font->GetImpl().m_ConvertCase = TextRendering::FontImpl::kDynamicFont;
     Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
-    font->SetTexture(texture);
-    TextRendering::SetupDynamicFont(*font);
+    TextRendering::Font* font = NewLiberationSansFont(texture);
+    ASSERT_FALSE(font->GetImpl().m_FontData.empty());
     AssetFacesCall("CanvasGraphics", "Build");
     std::istringstream answer(AnswerText(AssetFacesCall("CanvasGraphics", "ScaledLabel", {ScriptingWrapperFor(font)})));
     float pixelsPerUnit = 0.0f, generatorWidth = 0.0f, preferredWidth = 0.0f;

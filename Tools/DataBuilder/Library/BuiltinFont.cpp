@@ -53,8 +53,14 @@ bool BuildBuiltinFont(Object& object, Object* texture, Object* material, Object*
         fontMaterial.SetName("Font Material");
         if (fontShader != nullptr)
             fontMaterial.SetShader(static_cast<Shader*>(fontShader));
+        // The material is written from its saved properties, which setting a texture only
+        // updates: the shader is not built here, so the main texture's entry is made first.
         if (texture != nullptr)
-            fontMaterial.SetTexture(FastPropertyName("_MainTex"), PPtr<Texture>(static_cast<Texture2D*>(texture)));
+        {
+            const FastPropertyName mainTex("_MainTex");
+            fontMaterial.GetSavedProperties().m_TexEnvs[mainTex.index] = VuzadTexEnv();
+            fontMaterial.SetTexture(mainTex, PPtr<Texture>(static_cast<Texture2D*>(texture)));
+        }
         font.SetDefaultMaterial(&fontMaterial);
     }
     return true;

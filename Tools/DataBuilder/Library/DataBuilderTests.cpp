@@ -1062,7 +1062,13 @@ void ExpectResourcesLoad(const std::string& folder, bool fixture)
     EXPECT_NE(nullptr, font->GetFontTexture());
     EXPECT_GT(font->GetLineSpacing(), 16.0f);
     if (!fixture)
+    {
+        // Its material, on the content's font shader, has that texture as its main texture, which
+        // is the one texts draw with.
+        ASSERT_NE(nullptr, font->GetDefaultMaterial());
+        EXPECT_EQ(font->GetFontTexture()->GetInstanceID(), font->GetDefaultMaterial()->GetTexture(FastPropertyName("_MainTex")).GetInstanceID());
         ExpectBuiltinImagesLoad();
+    }
     GetBuiltinResourceManager().DestroyAllResources();
     GetPersistentManager()->UnloadStream(core::string(BuiltinResourceManager::kResourcePath), true);
 }
