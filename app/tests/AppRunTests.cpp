@@ -21,6 +21,34 @@
 
 namespace
 {
+// The fixture's settings file given the player settings of Content/Settings.json (the fixture
+// lists none of its own); false when either file cannot be read or written.
+bool TakeShippedPlayerSettings(const std::string& settingsPath)
+{
+    const auto read = [](const std::string& file, rapidjson::Document& document) {
+        std::ifstream in(file);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        return !document.Parse(text.c_str()).HasParseError() && document.IsObject() && document.HasMember("objects") && document["objects"].IsArray();
+    };
+    rapidjson::Document shipped, fixture;
+    if (!read(VZ_CONTENT_FOLDER "/Settings.json", shipped) || !read(settingsPath, fixture))
+        return false;
+    for (auto& object : shipped["objects"].GetArray())
+    {
+        if (object.IsObject() && object.HasMember("class") && std::string(object["class"].GetString()) == "PlayerSettings")
+        {
+            fixture["objects"].PushBack(rapidjson::Value(object, fixture.GetAllocator()), fixture.GetAllocator());
+            rapidjson::StringBuffer text;
+            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+            fixture.Accept(writer);
+            std::ofstream out(settingsPath, std::ios::trunc);
+            out << text.GetString();
+            return bool(out.flush());
+        }
+    }
+    return false;
+}
+
 // A bundle whose data the data builder made from Content/ with a fixture's settings and scenes;
 // `prepare`, when given, is a shell command run in the content folder before the build; with
 // shippedPlayerSettings, the fixture's settings take the app's own player settings.
