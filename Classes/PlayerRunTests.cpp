@@ -245,27 +245,40 @@ int WaitForProcess(pid_t process, int seconds)
 }
 
 // The player on the real clock with far more frames than the run needs, working in the folder
-// with its output in the folder's "output.txt". Once its render thread runs, the thread of the
-// name (null: the main thread) gets the segmentation-fault signal, as a crash there would raise
-// it. The run's wait status, or -1.
+// with its output in the folder's "output.txt". Once it is in the background (no engine frames
+// and no scripts run, so every thread waits in native code), the thread of the name (null: the
+// main thread) gets the segmentation-fault signal, as a crash there would raise it. The run's
+// wait status, or -1.
 int CrashPlayerThread(const PlayerTestFolder& folder, const char* threadName)
 {
-    const std::string output = (folder.path / "output.txt").string();
+    const PlayerTestFolder scripts;
+    const std::string script = "--host-script=" + scripts.Write("background.txt", "t=0.5 background\n");
+    const std::filesystem::path output = folder.path / "output.txt";
     const pid_t player = fork();
     if (player == 0)
     {
         const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (chdir(folder.path.c_str()) == 0 && file >= 0 && dup2(file, 1) >= 0 && dup2(file, 2) >= 0)
-            execl(VZ_PLAYER_PROGRAM, VZ_PLAYER_PROGRAM, "--host-clock=real", "--host-frames=100000000", static_cast<char*>(nullptr));
+            execl(VZ_PLAYER_PROGRAM, VZ_PLAYER_PROGRAM, "--host-clock=real", "--host-frames=100000000", script.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     if (player < 0)
         return -1;
-    pid_t thread = 0;
-    for (int tick = 0; tick < 1200 && (thread = FindThread(player, "VuzadGfxDeviceW")) == 0; ++tick)
+    bool background = false;
+    for (int tick = 0; tick < 1200 && !background; ++tick)
+    {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream file(output);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        background = text.find("-> applicationDidEnterBackground()\n") != std::string::npos;
+    }
+    const pid_t thread = background ? (threadName != nullptr ? FindThread(player, threadName) : player) : 0;
     if (thread != 0)
-        syscall(SYS_tgkill, player, threadName != nullptr ? FindThread(player, threadName) : player, SIGSEGV);
+    {
+        // The delegate's callback has returned.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        syscall(SYS_tgkill, player, thread, SIGSEGV);
+    }
     return WaitForProcess(player, thread != 0 ? 60 : 0);
 }
 
