@@ -5,6 +5,11 @@
 // with a test clock. The tests run in declaration order and share the one engine start of this
 // process.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <csignal>
 #include <chrono>
 #include <thread>
 #include <gtest/gtest.h>
@@ -207,6 +212,74 @@ int Occurrences(const std::string& text, const std::string& piece)
     return count;
 }
 
+// The id of the process's thread of the name (kernel thread names keep 15 characters); 0 while
+// it has none.
+pid_t FindThread(pid_t process, const std::string& name)
+{
+    std::error_code missing;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(process) + "/task", missing))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            return pid_t(std::stoi(task.path().filename().string()));
+    }
+    return 0;
+}
+
+// Waits up to seconds for the process to end: its wait status, or -1 (then it is killed).
+int WaitForProcess(pid_t process, int seconds)
+{
+    int status = 0;
+    for (int tick = 0; tick < seconds * 20; ++tick)
+    {
+        if (waitpid(process, &status, WNOHANG) == process)
+            return status;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(process, SIGKILL);
+    waitpid(process, &status, 0);
+    return -1;
+}
+
+// The player on the real clock with far more frames than the run needs, working in the folder
+// with its output in the folder's "output.txt". Once it is in the background (no engine frames
+// and no scripts run, so every thread waits in native code), the thread of the name (null: the
+// main thread) gets the segmentation-fault signal, as a crash there would raise it. The run's
+// wait status, or -1.
+int CrashPlayerThread(const PlayerTestFolder& folder, const char* threadName)
+{
+    const PlayerTestFolder scripts;
+    const std::string script = "--host-script=" + scripts.Write("background.txt", "t=0.5 background\n");
+    const std::filesystem::path output = folder.path / "output.txt";
+    const pid_t player = fork();
+    if (player == 0)
+    {
+        const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (chdir(folder.path.c_str()) == 0 && file >= 0 && dup2(file, 1) >= 0 && dup2(file, 2) >= 0)
+            execl(VZ_PLAYER_PROGRAM, VZ_PLAYER_PROGRAM, "--host-clock=real", "--host-frames=100000000", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (player < 0)
+        return -1;
+    bool background = false;
+    for (int tick = 0; tick < 1200 && !background; ++tick)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream file(output);
+        const std::string text{std::istreambuf_iterator<char>(file), {}};
+        background = text.find("-> applicationDidEnterBackground()\n") != std::string::npos;
+    }
+    const pid_t thread = background ? (threadName != nullptr ? FindThread(player, threadName) : player) : 0;
+    if (thread != 0)
+    {
+        // The delegate's callback has returned.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        syscall(SYS_tgkill, player, thread, SIGSEGV);
+    }
+    return WaitForProcess(player, thread != 0 ? 60 : 0);
+}
+
 TEST(PlayerProgram, LaunchesInTheLifeCycleOrderStartsGraphicsHeadlessAndTerminatesAfterItsFrames)
 {
     const TestProcessRun run = RunDemoProcess("--host-clock=virtual --host-frames=3");
@@ -368,6 +441,30 @@ TEST(PlayerProgram, AnInterruptOrTerminationSignalTerminatesTheApplicationInOrde
         const std::string output{std::istreambuf_iterator<char>(file), {}};
         EXPECT_EQ(0, run.exitCode) << signal << output;
         EXPECT_EQ(1, Occurrences(output, "-> applicationWillTerminate()\n")) << signal << output;
+    }
+}
+
+TEST(PlayerProgram, ACrashOnAnyThreadEndsTheRunWithItsSignalAndLeavesNoReportFiles)
+{
+    // The render thread is one the managed runtime does not know; the main thread it knows.
+    const struct
+    {
+        const char* thread;
+        const char* line;
+    } cases[] = {{"VuzadGfxDeviceW", "Crash: signal 11 (Segmentation fault) on the thread \"VuzadGfxDeviceW\"\n"},
+                 {nullptr, "Crash: signal 11 (Segmentation fault) on the thread \"VuzadPlayer\"\n"}};
+    for (const auto& c : cases)
+    {
+        const PlayerTestFolder folder;
+        const int status = CrashPlayerThread(folder, c.thread);
+        std::ifstream file(folder.path / "output.txt");
+        const std::string output{std::istreambuf_iterator<char>(file), {}};
+        EXPECT_TRUE(status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << status << output;
+        EXPECT_NE(std::string::npos, output.find(c.line)) << output;
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path))
+            left.push_back(entry.path().filename().string());
+        EXPECT_EQ(std::vector<std::string>{"output.txt"}, left) << "the working folder holds no crash report files";
     }
 }
 

@@ -1,7 +1,9 @@
 // The built player under the window host, in processes of its own, on an X server this program
 // starts: it runs and dumps its frames like a headless run, its first frame equals the headless
-// one, a script's life-cycle lines still run, and a host that cannot make its window ends with 1.
+// one, a script's life-cycle lines still run, runs on the real clock end without a crash, and a
+// host that cannot make its window ends with 1.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
@@ -68,6 +70,22 @@ TEST(PlayerWindow, AScriptsLifeCycleLinesRunUnderTheWindowHost)
         ASSERT_NE(std::string::npos, at) << line << run.output;
         ++at;
     }
+}
+
+TEST(PlayerWindow, TwentyRunsOnTheRealClockEndWithoutACrash)
+{
+    // On the real clock the main thread starts its next frame while the render thread still
+    // presents into the window: short runs catch that moment in each run.
+    const PlayerTestFolder folder;
+    for (int run = 0; run < 20; ++run)
+    {
+        const TestProcessRun result =
+            RunTestProcess("cd '" + folder.path.string() + "' && '" VZ_PLAYER_PROGRAM "' --host=sdl --host-clock=real --host-frames=3 2>&1");
+        ASSERT_EQ(0, result.exitCode) << "run " << run << ": " << result.output;
+        ASSERT_NE(std::string::npos, result.output.find("-> applicationWillTerminate()\n")) << "run " << run << ": " << result.output;
+        ASSERT_EQ(std::string::npos, result.output.find("Crash: ")) << "run " << run << ": " << result.output;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path)) << "the working folder holds no crash report files";
 }
 
 TEST(PlayerWindow, AWindowHostWithoutItsWindowEndsWithOneAndALine)

@@ -110,6 +110,7 @@ int main(int argc, char** argv)
     }
     // Before any thread exists: every thread then leaves SIGINT and SIGTERM to the one waiting.
     UIApplicationTerminateOnSignals();
+    UIApplicationEndOnCrashSignals();
     // Lines printed with puts and the log's lines on standard error keep their order.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     for (int i = 1; i < argc; ++i)

@@ -1,11 +1,14 @@
 // The application's launch and life cycle over the main run loop.
 #include "Platform/UIKit/Application.h"
+#include <execinfo.h>
 #include <pthread.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <thread>
 #include "Platform/Host/Host.h"
@@ -206,6 +209,58 @@ void ForwardTerminationSignal(int)
     [[maybe_unused]] const ssize_t written = write(s_SignalPipe, &byte, 1);
     errno = saved;
 }
+
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+constexpr int kCrashStackFrames = 64;
+
+void WriteCrashText(const char* text)
+{
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, std::strlen(text));
+}
+
+// Only async-signal-safe calls: the line, the native stack, then the signal's own end.
+void EndOnCrashSignal(int signal)
+{
+    struct sigaction action = {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    char number[12];
+    char* digits = number + sizeof(number);
+    *--digits = '\0';
+    unsigned value = unsigned(signal);
+    do
+        *--digits = char('0' + value % 10);
+    while ((value /= 10) != 0);
+    char thread[17] = {};
+    prctl(PR_GET_NAME, thread, 0, 0, 0);
+    const char* description = sigdescr_np(signal);
+    const char* const parts[] = {
+        "Crash: signal ", digits, " (", description != nullptr ? description : "unknown", ") on the thread \"", thread, "\"\n"};
+    for (const char* part : parts)
+        WriteCrashText(part);
+    void* frames[kCrashStackFrames];
+    backtrace_symbols_fd(frames, backtrace(frames, kCrashStackFrames), STDERR_FILENO);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal);
+    pthread_sigmask(SIG_UNBLOCK, &unblocked, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+}
+
+void UIApplicationEndOnCrashSignals()
+{
+    // The unwinder is loaded now: in the handler no library may be opened.
+    void* frame = nullptr;
+    backtrace(&frame, 1);
+    struct sigaction action = {};
+    action.sa_handler = &EndOnCrashSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_ONSTACK;
+    for (int signal : kCrashSignals)
+        sigaction(signal, &action, nullptr);
 }
 
 void UIApplicationTerminateOnSignals()

@@ -116,6 +116,13 @@ int UIApplicationMain(int argc, char** argv, const char* principalClassName, con
 // thread leaves the signals to the one thread that waits for them.
 void UIApplicationTerminateOnSignals();
 
+// A crash signal (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) ends the process with that signal, as
+// the system ends a crashed app, so the run's status says it crashed: first one line on standard
+// error, "Crash: signal N (DESCRIPTION) on the thread \"NAME\"", then the native stack. Call in
+// main before the managed runtime starts: the runtime hands these handlers the faults outside
+// managed code and keeps its own for managed code (a null reference there is an exception).
+void UIApplicationEndOnCrashSignals();
+
 // The host's duties at each display-link tick (numbered from 1): the script's frame lines due by
 // then, and the termination once "--host-frames" ticks (default kDefaultHostFrames) have run.
 inline constexpr long long kDefaultHostFrames = 10;

@@ -1,5 +1,6 @@
 #include "Platform/UIKit/Application.h"
 #include <gtest/gtest.h>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -116,4 +117,27 @@ TEST(ApplicationMainDeathTest, AnUnknownDelegateClassOrABadScriptReturnsOne)
     EXPECT_EXIT(RunApplicationMain({"player", "--host-script=/nonexistent"}, "Recording"),
                 testing::ExitedWithCode(1),
                 "^host script /nonexistent: cannot read \"/nonexistent\"\n$");
+}
+
+TEST(ApplicationMainDeathTest, ACrashSignalEndsTheProcessWithItselfAfterItsLine)
+{
+    const struct
+    {
+        int signal;
+        const char* line;
+    } cases[] = {{SIGSEGV, "^Crash: signal 11 \\(Segmentation fault\\) on the thread \"[^\"]*\"\n"},
+                 {SIGBUS, "^Crash: signal 7 \\(Bus error\\) on the thread \"[^\"]*\"\n"},
+                 {SIGILL, "^Crash: signal 4 \\(Illegal instruction\\) on the thread \"[^\"]*\"\n"},
+                 {SIGFPE, "^Crash: signal 8 \\(Floating point exception\\) on the thread \"[^\"]*\"\n"},
+                 {SIGABRT, "^Crash: signal 6 \\(Aborted\\) on the thread \"[^\"]*\"\n"}};
+    for (const auto& c : cases)
+        EXPECT_EXIT(
+            {
+                UIApplicationEndOnCrashSignals();
+                raise(c.signal);
+                std::exit(0);
+            },
+            testing::KilledBySignal(c.signal),
+            c.line)
+            << c.signal;
 }

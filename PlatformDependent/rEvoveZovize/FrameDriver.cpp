@@ -252,9 +252,13 @@ void RunShellFrame()
 {
     const ShellEngineEntries& engine = State().entries;
     // The engine draws with the main display's context current; the caller's comes back after.
+    // While a render thread owns the real device the context is its own: this thread only records
+    // commands, and taking the context in the moment the render thread has switched to a display's
+    // context to present would leave it drawing the next frame with the display's context.
     EAGLContext* previous = EAGLContext::CurrentContext();
     const bool gl = VuzadSelectedRenderingAPI() == apiOpenGLES2 || VuzadSelectedRenderingAPI() == apiOpenGLES3;
-    const bool switched = gl && GetMainGraphicsContext() != nullptr && previous != GetMainGraphicsContext() && MakeMainContextCurrent();
+    const bool switched =
+        gl && IsRealGfxDeviceThread() && GetMainGraphicsContext() != nullptr && previous != GetMainGraphicsContext() && MakeMainContextCurrent();
     if (engine.processInput)
         engine.processInput();
     if (engine.frameEntry)

@@ -6,6 +6,7 @@
 #include "Platform/Metal/Metal.h"
 #include "Platform/UIKit/DisplayLink.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriverTestSupport.h"
+#include "PlatformDependent/rEvoveZovize/ShellContextHooks.h"
 #include "PlatformDependent/rEvoveZovize/ShellGraphics.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
@@ -263,4 +264,39 @@ TEST_F(FrameDriverTest, OnTheVirtualClockAShellFrameEndsOnlyOnceItsPresentsAreCa
         EXPECT_EQ(waitsDuringFrame, 0) << "the wait follows the engine frame";
         EXPECT_EQ(engine.presentWaits, c.waits) << (c.clock == HostClockKind::kVirtual ? "virtual" : "real");
     }
+}
+
+TEST_F(FrameDriverTest, TheShellFrameTakesTheMainContextOnlyOnTheThreadThatOwnsTheDevice)
+{
+    SetVuzadSelectedRenderingAPI(3);
+    ASSERT_TRUE(CreateMasterGraphicsContext(3));
+    EAGLContext* main = GetMainGraphicsContext();
+    ReleaseCurrentContext();
+    const uint64_t renderThread = std::async(std::launch::async, [] { return GetCurrentGfxThread(); }).get();
+    const struct
+    {
+        bool ownsDevice;
+        bool mainContextDuringFrame;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases)
+    {
+        SetRealGfxDeviceThreadOwnership(c.ownsDevice ? GetCurrentGfxThread() : renderThread);
+        // During the frame a render thread that let go of the context to present takes it back.
+        bool current = false, retaken = false;
+        engine.onFrame = [&] {
+            current = EAGLContext::CurrentContext() == main;
+            retaken = std::async(std::launch::async, [main] {
+                          const bool made = EAGLContext::SetCurrentContext(main);
+                          EAGLContext::SetCurrentContext(nullptr);
+                          return made;
+                      }).get();
+        };
+        RunShellFrame();
+        EXPECT_EQ(current, c.mainContextDuringFrame) << c.ownsDevice;
+        EXPECT_EQ(retaken, !c.mainContextDuringFrame) << c.ownsDevice;
+        EXPECT_EQ(EAGLContext::CurrentContext(), nullptr);
+    }
+    SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
+    ReleaseMainGraphicsContext();
+    SetVuzadSelectedRenderingAPI(0);
 }

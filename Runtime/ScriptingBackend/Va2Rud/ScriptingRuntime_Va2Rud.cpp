@@ -146,6 +146,11 @@ bool InitializeScriptingRuntime(const char* firstDirectory, const char* secondDi
     // Threads running internal calls are suspended by signal, so internal calls may touch
     // managed memory without marking themselves unsafe for the collector.
     setenv("MONO_THREADS_SUSPEND", "preemptive", 1);
+    // A fault outside managed code goes to the handler the process installed before the runtime
+    // (the runtime's own crash report ends a crash on a thread it does not know with status 0).
+    // What the runtime still reports itself stays in memory, not in files in the working folder.
+    mono_set_signal_chaining(1);
+    setenv("MONO_CRASH_NOFILE", "1", 1);
 
     runtime.firstDirectory = firstDirectory != nullptr ? firstDirectory : "";
     runtime.secondDirectory = secondDirectory != nullptr ? secondDirectory : "";
