@@ -1,7 +1,12 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/Log.h"
@@ -330,6 +335,49 @@ TEST_F(GLDisplayTest, TheContextGuardPutsThePreviousContextBack)
     EXPECT_EQ(main, CurrentContextGLES());
     EXPECT_EQ(m_Connection->GetSurfaceGLES()->context, VuzadMainScreenContextGLES());
     DisplayManager::Instance().ScreenDidDisconnect(external);
+}
+
+namespace
+{
+// The trap the guard ends the process with, or the abort the managed runtime's crash handler
+// turns it into.
+bool Trapped(int status)
+{
+    return WIFSIGNALED(status) && (WTERMSIG(status) == SIGILL || WTERMSIG(status) == SIGABRT);
+}
+
+// A guard whose previous context another thread made current meanwhile (as a render thread takes
+// its context back while this one presents) cannot put it back: it ends the process. Exit code 2:
+// no contexts to try with; 3: the guard returned.
+[[noreturn]] void DropAGuardWhosePreviousContextAnotherThreadHolds()
+{
+    EAGLContext* previous = EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES3);
+    EAGLContext* wanted = EAGLContext::InitWithAPI(kEAGLRenderingAPIOpenGLES3);
+    if (previous == nullptr || wanted == nullptr || !EAGLContext::SetCurrentContext(previous))
+        std::_Exit(2);
+    std::promise<void> taken, done;
+    std::thread holder;
+    {
+        ContextSwitchGuardGLES guard(wanted);
+        holder = std::thread([&] {
+            EAGLContext::SetCurrentContext(previous);
+            taken.set_value();
+            done.get_future().wait();
+            EAGLContext::SetCurrentContext(nullptr);
+        });
+        taken.get_future().wait();
+    }
+    done.set_value();
+    holder.join();
+    std::_Exit(3);
+}
+}
+
+TEST(DisplayContextGuardDeathTest, APreviousContextThatCannotBeMadeCurrentAgainEndsTheProcess)
+{
+    EXPECT_EXIT(DropAGuardWhosePreviousContextAnotherThreadHolds(),
+                Trapped,
+                "The previous GL context could not be made current again: the context is current on another thread");
 }
 
 TEST_F(GLDisplayTest, TheEngineReadsTheMainDisplaysSizesFromItsSurface)

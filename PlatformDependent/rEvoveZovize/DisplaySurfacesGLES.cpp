@@ -6,6 +6,7 @@
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
+#include "PlatformDependent/rEvoveZovize/UncaughtExceptionHandler.h"
 #include "Runtime/Misc/PlayerSettings.h"
 
 namespace
@@ -123,8 +124,15 @@ ContextSwitchGuardGLES::ContextSwitchGuardGLES(const VuzadDisplaySurfaceBase* su
 
 ContextSwitchGuardGLES::~ContextSwitchGuardGLES()
 {
-    if (m_Wanted != nullptr && m_Wanted != m_Previous)
-        SetCurrentContextGLES(m_Previous);
+    if (m_Wanted == nullptr || m_Wanted == m_Previous)
+        return;
+    EAGLFault fault = EAGLFault::kNone;
+    if (EAGLContext::SetCurrentContext(m_Previous, &fault))
+        return;
+    // The caller would go on issuing the engine's GL calls in the display's context: the process
+    // ends here instead.
+    NSLog("The previous GL context could not be made current again: %s", EAGLFaultText(fault));
+    AbortWithTrap();
 }
 
 void InitRenderingGLES(int32_t api, EAGLContext* context)

@@ -16,7 +16,9 @@ EAGLContext* CreateSharedContextGLES(EAGLContext* context);
 void SetCurrentContextGLES(EAGLContext* context);
 EAGLContext* CurrentContextGLES();
 
-// Makes the wanted context current for its lifetime and puts the previous one back.
+// Makes the wanted context current for its lifetime and puts the previous one back. When the
+// previous one cannot be made current again (another thread took it meanwhile), the process ends
+// with a line naming why.
 class ContextSwitchGuardGLES
 {
 public:
