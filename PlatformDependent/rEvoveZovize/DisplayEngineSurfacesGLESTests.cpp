@@ -2,9 +2,12 @@
 #include <GLES3/gl3.h>
 #include <gtest/gtest.h>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <unistd.h>
 #include <memory>
+#include <thread>
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/EAGL/EAGLTestSupport.h"
 #include "Platform/UIKit/HostScript.h"
@@ -272,4 +275,66 @@ TEST_F(EngineSurfacesTest, ADeviceOnItsOwnRenderThreadRendersIntoTheDisplayMadeO
         ReleaseMainGraphicsContext();
         SetUp();
     }
+}
+
+namespace
+{
+// The render thread presenting for a third of a second: again and again it switches to the
+// main display's context and back, as each present does, and counts the switches refused because
+// another thread held that context.
+std::atomic<EAGLContext*> s_DisplayContext{nullptr};
+std::atomic<bool> s_Presenting{false};
+std::atomic<int> s_RefusedSwitches{0};
+
+void PresentRepeatedly(GfxDevice*, int32_t onRenderThread)
+{
+    if (onRenderThread == 0)
+        return;
+    EAGLContext* device = EAGLContext::CurrentContext();
+    s_Presenting = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until)
+    {
+        EAGLFault fault = EAGLFault::kNone;
+        if (EAGLContext::SetCurrentContext(s_DisplayContext.load(), &fault))
+            EAGLContext::SetCurrentContext(device);
+        else if (fault == EAGLFault::kHeldElsewhere)
+            ++s_RefusedSwitches;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    s_Presenting = false;
+}
+}
+
+// A size change while the render thread presents: the rebuild on the main thread waits until the
+// render thread has handed the device over, so the presents never find the display's context
+// taken, and the next frame reaches the new buffers.
+TEST_F(EngineSurfacesTest, ARebuildDuringPresentsOnTheRenderThreadWaitsForTheDevice)
+{
+    GfxDevice* device = StartGraphics("-force-gfx-mt");
+    ASSERT_NE(nullptr, device);
+    InitRenderingGLES(apiOpenGLES3, GetMainGraphicsContext());
+    Recreate(-1, -1);
+    VuzadDisplaySurfaceGLES& surface = *m_Connection->GetSurfaceGLES();
+    s_DisplayContext = surface.context;
+    s_RefusedSwitches = 0;
+    device->ExecuteOnRenderThread(&PresentRepeatedly);
+    device->FlushCommands();
+    while (!s_Presenting)
+        std::this_thread::yield();
+
+    m_View->SetBounds(CGRect{{0, 0}, {10, 7}});
+    Recreate(-1, -1);
+    EXPECT_EQ(0, s_RefusedSwitches.load());
+    EXPECT_EQ(10u, surface.systemWidth);
+    device->BeginFrame();
+    device->Clear(kGfxClearColor | kGfxClearDepth, ColorRGBAf(0.0f, 1.0f, 0.0f, 1.0f), 1.0f, 0);
+    device->EndFrame();
+    device->PresentFrame();
+    device->WaitOnCPUFence(device->InsertCPUFence());
+    {
+        const ScopedContextOwnership presented;
+    }
+    EXPECT_EQ((std::array<uint8_t, 4>{0, 255, 0, 255}), DisplayedPixel(9, 6));
+    StopGraphics();
 }

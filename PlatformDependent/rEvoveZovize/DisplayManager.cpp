@@ -11,6 +11,7 @@
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/View.h"
 #include "Platform/UIKit/Window.h"
+#include "Runtime/GfxDevice/opengles/RenderSurfaceGLES.h"
 #include "PlatformDependent/rEvoveZovize/DisplayEngineSurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/DisplaySurfacesGLES.h"
 #include "PlatformDependent/rEvoveZovize/FrameDriver.h"
@@ -178,6 +179,10 @@ void DisplayConnection::RecreateSurface(const RenderingSurfaceParams& params)
     VuzadDisplaySurfaceGLES* surface = AsGLES(m_Surface);
     if (surface == nullptr || m_View == nullptr)
         return;
+    // A render thread that owns the device presents from this record in the display's context: the
+    // rebuild waits until it has handed the device over, so that neither thread takes the context
+    // the other is using nor reads buffers the other is replacing.
+    const ScopedContextOwnership ownership;
     const CGRect bounds = m_View->GetBounds();
     const float scale = float(m_View->GetContentScaleFactor());
     surface->layer->SetBounds(bounds.size.width, bounds.size.height);
