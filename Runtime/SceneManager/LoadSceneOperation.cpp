@@ -172,9 +172,14 @@ void LoadSceneOperation::Perform()
     for (InstanceID id : queued)
         GetAwakeQueue().PushInstanceID(id);
 
+    // From the scene file's read to the end the manager mutex stays held. A main-thread
+    // dereference takes it and then integrates every read object of the activation queue: let in
+    // between the read and the hand-over to the awake groups, it would awaken the scene's objects
+    // outside the scene's activation, in the scene that a single load then destroys.
+    manager.Lock(kMutexLock);
     dynamic_array<InstanceID> sceneIDs(kMemTempAlloc);
     manager.LoadFileCompletelyThreaded(
-        m_ScenePath, readList.data(), &sceneIDs, int32_t(readList.size()), kLoadFilePreallocateIDs, &progress, kLockFlagNone);
+        m_ScenePath, readList.data(), &sceneIDs, int32_t(readList.size()), kLoadFilePreallocateIDs, &progress, kMutexLock);
 
     // The scene's own objects wait for activation in the awake groups.
     dynamic_array<InstanceID> awakeAtActivation(kMemTempAlloc);
@@ -182,14 +187,14 @@ void LoadSceneOperation::Perform()
     for (size_t index : mainThreadAwake)
         if (index < sceneIDs.size() && sceneIDs[index] != kInstanceIDNone)
             awakeAtActivation.push_back(sceneIDs[index]);
-    manager.ExtractAwakeQueue(awakeAtActivation.data(), awakeAtActivation.size(), m_AwakeGroups, kLockFlagNone);
+    manager.ExtractAwakeQueue(awakeAtActivation.data(), awakeAtActivation.size(), m_AwakeGroups, kMutexLock);
     dynamic_array<InstanceID>& owned = m_Scene->GetOwnedObjects();
     owned.clear();
     for (size_t index : sceneOwned)
         if (index < sceneIDs.size() && sceneIDs[index] != kInstanceIDNone)
             owned.push_back(sceneIDs[index]);
     queued.clear();
-    manager.CollectQueuedInstanceIDs(queued, kLockFlagNone);
+    manager.CollectQueuedInstanceIDs(queued, kMutexLock);
     for (InstanceID id : queued)
         GetAwakeQueue().PushInstanceID(id);
 
@@ -203,6 +208,7 @@ void LoadSceneOperation::Perform()
     if (!m_Scene->GetSharedAssetsPath().empty() && !manager.IsStreamPathKept(m_Scene->GetSharedAssetsPath()))
         manager.UnloadStream(m_Scene->GetSharedAssetsPath(), false);
     SetProgress(kPerformedProgress);
+    manager.Unlock(kMutexLock);
 }
 
 // ---------------------------------------------------------------------------------------------

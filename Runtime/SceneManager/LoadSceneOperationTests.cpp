@@ -361,3 +361,48 @@ TEST_F(LoadSceneOperationTest, AComponentReferenceThatDoesNotResolveIsDroppedWit
     const std::vector<std::string> errors = m_Errors.Messages();
     EXPECT_EQ(1, std::count(errors.begin(), errors.end(), "Component could not be loaded when loading game object. Cleaning up!"));
 }
+
+// The main thread dereferences an asset of another file just as the loading thread ends its read
+// of the scene file (a script touching an asset, an asset's awakening reading its shader). The
+// dereference integrates every object read so far, so it must wait until the scene's own objects
+// are in the scene's awake groups: else they are awoken outside the scene, which then holds none.
+// The scene's many loners lengthen the stretch between the read and the hand-over; many loads
+// meet it.
+TEST_F(LoadSceneOperationTest, AMainThreadDereferenceAsTheSceneIsReadLeavesItsObjectsToTheScene)
+{
+    constexpr int kLoads = 100;
+    WriteFile("extra.assets", [&](FileBuilder& file) {
+        for (int64_t pathID = 1; pathID <= kLoads; ++pathID)
+            file.Make<TestLoner>(pathID);
+    });
+    MapFile("extra.assets");
+    WriteFile("level1", [](FileBuilder& file) {
+        GameObject& root = file.MakeGameObject(1, "Root");
+        file.Make<SceneTestListener>(3);
+        root.AddComponentInternal(*static_cast<SceneTestListener*>(file.objects.back().second));
+        for (int64_t pathID = 10; pathID < 5010; ++pathID)
+            file.Make<TestLoner>(pathID);
+    });
+    Scenes().CreateEmptySceneAndActivate();
+    int scenesWithoutTheirRoot = 0;
+    for (int load = 0; load < kLoads; ++load)
+    {
+        const InstanceID asset = Manager().GetInstanceIDFromPathAndFileID("extra.assets", load + 1);
+        LoadSceneOperation* operation = Load(kLoadSceneAdditive);
+        ASSERT_NE(nullptr, operation);
+        VuzadScene* scene = operation->GetScene();
+        GetPreloadManager().UpdatePreloading();
+        // Every object read: the progress is at its loading-thread end.
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (operation->GetProgress() < 0.9f && std::chrono::steady_clock::now() < giveUp)
+        {
+        }
+        ASSERT_NE(nullptr, Manager().ReadObject(asset));
+        ASSERT_TRUE(UpdatePreloadingUntil([&] { return operation->IsDone(); }));
+        List<Transform>::Node* root = scene->GetRoots().first();
+        scenesWithoutTheirRoot += root == nullptr || std::string(root->GetOwner()->GetGameObject()->GetName()) != "Root";
+        EXPECT_TRUE(Scenes().UnloadScene(scene, true));
+        operation->Release();
+    }
+    EXPECT_EQ(0, scenesWithoutTheirRoot) << "of " << kLoads << " loads";
+}

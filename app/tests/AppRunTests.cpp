@@ -273,6 +273,84 @@ TEST(AppScripts, TheEditorsEraserDrawsInItsOwnWhite)
                        {"TheBoardActsOnEveryToolOfTheEditor", "TheEraserDrawsInItsOwnWhiteAndGivesTheColourBack"});
 }
 
+namespace
+{
+// The game objects of an authored scene that are active in its hierarchy (active themselves and
+// under active parents); -1 when the file cannot be read.
+int ActiveGameObjectsOf(const std::string& sceneFile)
+{
+    std::ifstream in(sceneFile);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    rapidjson::Document scene;
+    if (scene.Parse(text.c_str()).HasParseError() || !scene.IsObject() || !scene.HasMember("objects") || !scene["objects"].IsArray())
+        return -1;
+    std::map<std::string, bool> activeSelf;
+    std::map<std::string, std::string> gameObjectOfComponent, parentTransformOf;
+    for (const auto& object : scene["objects"].GetArray())
+    {
+        if (!object.HasMember("id") || !object.HasMember("fields") || !object["fields"].IsObject())
+            continue;
+        const auto& fields = object["fields"];
+        const std::string id = object["id"].GetString();
+        if (std::string(object["class"].GetString()) == "GameObject")
+            activeSelf[id] = !fields.HasMember("m_IsActive") || fields["m_IsActive"].GetBool();
+        else if (fields.HasMember("m_GameObject") && fields["m_GameObject"].IsString())
+        {
+            // A component: a transform among them names its parent's transform.
+            gameObjectOfComponent[id] = fields["m_GameObject"].GetString();
+            if (fields.HasMember("m_Father") && fields["m_Father"].IsString())
+                parentTransformOf[fields["m_GameObject"].GetString()] = fields["m_Father"].GetString();
+        }
+    }
+    const auto activeInHierarchy = [&](std::string gameObject) {
+        for (;;)
+        {
+            const auto active = activeSelf.find(gameObject);
+            if (active == activeSelf.end() || !active->second)
+                return false;
+            const auto parent = parentTransformOf.find(gameObject);
+            if (parent == parentTransformOf.end())
+                return true;
+            const auto owner = gameObjectOfComponent.find(parent->second);
+            if (owner == gameObjectOfComponent.end())
+                return false;
+            gameObject = owner->second;
+        }
+    };
+    return int(std::count_if(activeSelf.begin(), activeSelf.end(), [&](const auto& entry) { return activeInHierarchy(entry.first); }));
+}
+} // namespace
+
+// A first scene holding only a probe kept across loads loads the app's editor scene by name:
+// every run, the scene's objects are all there in the frames after, the same in each run.
+TEST(AppScripts, ASceneLoadedFromAKeptProbeHasAllItsObjectsInEveryRun)
+{
+    const int expected = ActiveGameObjectsOf(VZ_CONTENT_FOLDER "/Scenes/Editor.json");
+    ASSERT_GT(expected, 0);
+    const AppFixtureBundle bundle("KeptLoad", "cp '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' Scenes/");
+    ASSERT_TRUE(bundle.built);
+    std::string firstNotes;
+    for (int run = 0; run < 12; ++run)
+    {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const TestProcessRun player = RunApp(bundle, "t=3 quit\n", 120);
+        ASSERT_EQ(0, player.exitCode) << player.output;
+        std::string notes;
+        std::istringstream lines(player.output);
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("app-note ", 0) == 0)
+                notes += line + "\n";
+        for (int frame = 1; frame <= 3; ++frame)
+            EXPECT_NE(std::string::npos,
+                      notes.find("app-note frame " + std::to_string(frame) + ": scene Editor, " + std::to_string(expected) + " game objects\n"))
+                << notes;
+        EXPECT_NE(std::string::npos, notes.find("app-note kept load done\n")) << notes;
+        if (run == 0)
+            firstNotes = notes;
+        EXPECT_EQ(firstNotes, notes);
+    }
+}
+
 // The palette of two tools built twice, a clicked item and the other tool's items shown; the
 // missing container, the missing tool and the missing selection are logged.
 TEST(AppScripts, ThePaletteIsBuiltWithoutDuplicatesAndShowsTheCurrentToolsItems)
