@@ -578,11 +578,12 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // The page image store's measuring, copies and page pairs, and the PDF export: six pages make one
 // A4 page with a full grid, seven two with page 7 alone at the top-left of the second, a
 // portrait sheet is 700 points high and a square or wide one 540 points wide; earlier exports
-// are gone, and an export over a longer file of its name leaves the new PDF alone in it;
+// stay until the new PDF is whole and are gone after, and an export over a longer file of its
+// name leaves the new PDF alone in it;
 // every export hands its file over once and gives back the full-size pages, page 1 and the
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
-// hand-off is refused without an answer; a PDF that cannot be created is not handed over and the
-// pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
+// hand-off is refused without an answer; a PDF that cannot take its name is not handed over, the
+// earlier export stays, no temporary file is left and the pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
 // logged as failed, give the pages and the screen back and leave no temporary file. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
