@@ -12,6 +12,13 @@ namespace VuzadPdf
             return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         }
 
+        // The processes a PDF reader's DCT decoder takes: baseline (C0), extended sequential (C1) and
+        // progressive (C2), all Huffman-coded. Lossless, hierarchical and arithmetic-coded frames are not.
+        static bool IsDecodableFrame(int marker)
+        {
+            return marker >= 0xC0 && marker <= 0xC2;
+        }
+
         readonly byte[] m_Data;
 
         Image(byte[] data, int width, int height, int components)
@@ -54,6 +61,8 @@ namespace VuzadPdf
                 int length = (jpeg[position] << 8) | jpeg[position + 1];
                 if (length < 2 || position + length > jpeg.Length)
                     throw Refused("a segment reaches past the end");
+                if (IsFrameHeader(marker) && !IsDecodableFrame(marker))
+                    throw Refused("its frame is of process 0x" + marker.ToString("X2") + " (only baseline, extended and progressive frames are embedded)");
                 if (IsFrameHeader(marker))
                     return FromFrameHeader(jpeg, position, length);
                 position += length;
@@ -74,6 +83,9 @@ namespace VuzadPdf
                 throw Refused("an empty frame size");
             if (components != 1 && components != 3 && components != 4)
                 throw Refused(components + " colour components (1, 3 or 4 are embedded)");
+            // Three bytes describe each component.
+            if (length != 8 + 3 * components)
+                throw Refused("the frame header is " + length + " bytes long, not the " + (8 + 3 * components) + " of " + components + " components");
             return new Image((byte[])jpeg.Clone(), width, height, components);
         }
 

@@ -24,6 +24,8 @@ namespace PictureBook
         public const string DateFormat = "yyyyMMdd_HHmmss";
         public const string FileSuffix = ".pdf";
         public const string OldExportPattern = FilePrefix + "*" + FileSuffix;
+        // The PDFs being written, or left by an export that was killed.
+        public const string TemporaryPattern = OldExportPattern + ImageFileUtility.TemporarySuffix;
         public const string BackupFileName = "PdfExportBackup.json";
         const int kJpegQuality = 35;
         // A sheet taller than wide ends this high in the PDF, any other this wide (points).
@@ -39,6 +41,7 @@ namespace PictureBook
         const string kExportFailedText = "The PDF export failed: ";
         const string kPdfFailedText = "The PDF file could not be written: ";
         const string kRestoreFailedText = "The pages could not be restored from the export backup: ";
+        const string kStaleFilesText = "The PDF files of an unfinished export could not be removed: ";
         const string kPictureRefusedText = "A page picture of the export backup is refused: page ";
 
         public static PdfBookExporter Instance;
@@ -81,9 +84,18 @@ namespace PictureBook
             Instance = this;
         }
 
+        // A PDF of an export that was killed is not kept.
         void Start()
         {
             PrepareLayout();
+            try
+            {
+                DeleteExports(ExportFolderPath(), TemporaryPattern, null);
+            }
+            catch (Exception failure)
+            {
+                Debug.LogError(kStaleFilesText + failure.GetType().Name + ": " + failure.Message);
+            }
         }
 
         void OnDestroy()
@@ -112,7 +124,12 @@ namespace PictureBook
             cellHeight = (background.height - 2 * verticalMargin - verticalSpacing * (rows - 1)) / rows;
             columnPositions = new List<int> { horizontalMargin, horizontalMargin + horizontalSpacing + cellWidth };
             rowPositions = new List<int> { verticalMargin + 2 * (verticalSpacing + cellHeight), verticalMargin + verticalSpacing + cellHeight, verticalMargin };
-            exportFolder = Path.Combine(Application.persistentDataPath, ExportFolderName);
+            exportFolder = ExportFolderPath();
+        }
+
+        static string ExportFolderPath()
+        {
+            return Path.Combine(Application.persistentDataPath, ExportFolderName);
         }
 
         public void ExportBook()
@@ -169,8 +186,6 @@ namespace PictureBook
                 Directory.CreateDirectory(exportFolder);
             }
             filePath = Path.Combine(exportFolder, fileName);
-            foreach (string earlier in Directory.GetFiles(exportFolder, OldExportPattern))
-                File.Delete(earlier);
 
             PagePreviewManager.Instance.StoreCurrentPage();
             yield return new WaitForSeconds(0.25f);
@@ -244,15 +259,23 @@ namespace PictureBook
             IEnumerator pdf = GuardedSteps.Run(WritePdf(), kPdfFailedText);
             while (pdf.MoveNext())
                 yield return pdf.Current;
-            // A file that could not be written whole is not handed on.
+            // A file that could not be written whole is not handed on, and the earlier exports stay.
             if (!m_PdfWritten)
-            {
-                if (File.Exists(filePath))
-                    File.Delete(filePath);
                 yield break;
-            }
             FilePickerBridge.Instance.ExportFile(filePath);
+            DeleteExports(exportFolder, OldExportPattern, filePath);
+            DeleteExports(exportFolder, TemporaryPattern, null);
             yield return new WaitForSeconds(0.15f);
+        }
+
+        // The files of the pattern in the folder, but the one kept.
+        static void DeleteExports(string folder, string pattern, string kept)
+        {
+            if (!Directory.Exists(folder))
+                return;
+            foreach (string file in Directory.GetFiles(folder, pattern))
+                if (file != kept)
+                    File.Delete(file);
         }
 
         Texture2D NewSheetTexture()
@@ -260,30 +283,44 @@ namespace PictureBook
             return new Texture2D(background.width, background.height, TextureFormat.RGBA32, false);
         }
 
-        // One finished sheet per PDF page, from the top-left corner inside the margins. The file
-        // is created anew, so nothing of an earlier file of the same name stays behind it.
+        // One finished sheet per PDF page, from the top-left corner inside the margins. The PDF is
+        // written under a temporary name and takes its own when whole, so that an export that fails
+        // or is killed leaves no cut file under the name (and one that fails, no temporary file).
         IEnumerator WritePdf()
         {
-            Document document = new Document(PageSize.A4, kMargin, kMargin, kMargin, kMargin);
-            using (FileStream stream = new FileStream(filePath, FileMode.Create, FileAccess.ReadWrite, FileShare.ReadWrite))
+            string temporary = ImageFileUtility.TemporaryPath(filePath);
+            bool moved = false;
+            try
             {
-                PdfWriter.GetInstance(document, stream);
-                document.Open();
-                foreach (Texture2D sheet in m_FinishedSheets)
+                Document document = new Document(PageSize.A4, kMargin, kMargin, kMargin, kMargin);
+                using (FileStream stream = new FileStream(temporary, FileMode.Create, FileAccess.ReadWrite, FileShare.ReadWrite))
                 {
-                    document.NewPage();
-                    PdfImage image = PdfImage.GetInstance(ImageConversion.EncodeToJPG(sheet, kJpegQuality));
-                    if (image.Height > image.Width)
-                        image.ScalePercent(kPortraitHeight / image.Height * 100.0f);
-                    else
-                        image.ScalePercent(kLandscapeWidth / image.Width * 100.0f);
-                    image.Border = VuzadPdf.Rectangle.Box;
-                    image.BorderColor = BaseColor.Black;
-                    image.BorderWidth = 0.0f;
-                    document.Add(image);
-                    yield return new WaitForSeconds(0.1f);
+                    PdfWriter.GetInstance(document, stream);
+                    document.Open();
+                    foreach (Texture2D sheet in m_FinishedSheets)
+                    {
+                        document.NewPage();
+                        PdfImage image = PdfImage.GetInstance(ImageConversion.EncodeToJPG(sheet, kJpegQuality));
+                        if (image.Height > image.Width)
+                            image.ScalePercent(kPortraitHeight / image.Height * 100.0f);
+                        else
+                            image.ScalePercent(kLandscapeWidth / image.Width * 100.0f);
+                        image.Border = VuzadPdf.Rectangle.Box;
+                        image.BorderColor = BaseColor.Black;
+                        image.BorderWidth = 0.0f;
+                        document.Add(image);
+                        yield return new WaitForSeconds(0.1f);
+                    }
+                    document.Close();
+                    stream.Flush(true);
                 }
-                document.Close();
+                ImageFileUtility.MoveOver(temporary, filePath);
+                moved = true;
+            }
+            finally
+            {
+                if (!moved && File.Exists(temporary))
+                    File.Delete(temporary);
             }
             m_PdfWritten = true;
         }

@@ -99,12 +99,29 @@ namespace PictureBook
             return Regex.IsMatch(text, s_Pattern);
         }
 
+        public const string TemporarySuffix = ".tmp";
+
+        // Where a file is written before it takes its name.
+        public static string TemporaryPath(string path)
+        {
+            return path + TemporarySuffix;
+        }
+
+        // The whole temporary file takes the place of the file at the path in one rename.
+        public static void MoveOver(string temporary, string path)
+        {
+            if (File.Exists(path))
+                File.Replace(temporary, path, null);
+            else
+                File.Move(temporary, path);
+        }
+
         // Written beside the file first and then moved over it, so that a failed write never
         // leaves half a file under the name; nor does it leave the temporary file (a full disk
         // leaves it empty or cut).
         public static void WriteFileReplacing(string path, byte[] bytes)
         {
-            string temporary = path + ".tmp";
+            string temporary = TemporaryPath(path);
             try
             {
                 using (FileStream stream = new FileStream(temporary, FileMode.Create, FileAccess.Write))
@@ -112,10 +129,7 @@ namespace PictureBook
                     stream.Write(bytes, 0, bytes.Length);
                     stream.Flush(true);
                 }
-                if (File.Exists(path))
-                    File.Replace(temporary, path, null);
-                else
-                    File.Move(temporary, path);
+                MoveOver(temporary, path);
             }
             catch (Exception)
             {

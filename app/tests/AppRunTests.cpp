@@ -69,16 +69,32 @@ struct AppFixtureBundle : TemporaryBundle
     bool built = false;
 };
 
-// The player on the bundle with the virtual clock, a home of its own, the host script, the
-// process environment and any further host options.
+// The player's options for the bundle: the virtual clock, a home of its own, the host script and
+// any further host options.
+std::string AppArguments(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& options = "")
+{
+    const std::string scriptFile = bundle.Write("script.txt", script);
+    return "--host-clock=virtual --host-frames=" + std::to_string(frames) + " --host-bundle='" + bundle.path.string() + "' --host-home='" +
+           bundle.path.string() + "' --host-script='" + scriptFile + "'" + (options.empty() ? "" : " " + options);
+}
+
+// The player on the bundle, with the process environment and any further host options.
 TestProcessRun RunApp(const AppFixtureBundle& bundle, const std::string& script, int frames = 600, const std::string& environment = "",
                       const std::string& options = "")
 {
-    const std::string scriptFile = bundle.Write("script.txt", script);
-    return RunPlayerProcess("--host-clock=virtual --host-frames=" + std::to_string(frames) + " --host-bundle='" + bundle.path.string() +
-                                "' --host-home='" + bundle.path.string() + "' --host-script='" + scriptFile + "'" +
-                                (options.empty() ? "" : " " + options),
-                            environment);
+    return RunPlayerProcess(AppArguments(bundle, script, frames, options), environment);
+}
+
+// The player on the bundle, killed (SIGKILL) as soon as the marker file appears, or after 60 s;
+// the output ends in "killed" when the marker was there.
+TestProcessRun RunAppKilledAtMarker(const AppFixtureBundle& bundle, const std::string& script, int frames, const std::string& environment,
+                                    const std::string& marker)
+{
+    const std::string output = bundle.path.string() + "/killed-run.txt";
+    return RunTestProcess(environment + " '" VZ_PLAYER_PROGRAM "' " + AppArguments(bundle, script, frames) + " > '" + output +
+                          "' 2>&1 & player=$!; for i in $(seq 600); do [ -e '" + marker +
+                          "' ] && break; kill -0 $player 2>/dev/null || break; sleep 0.1; done; kill -KILL $player 2>/dev/null; wait $player; cat '" +
+                          output + "'; [ -e '" + marker + "' ] && echo killed");
 }
 
 // What each check printed: "ok" or its failure.
@@ -640,11 +656,12 @@ void ExpectCells(const RenderedPage& page, const SheetLayout& layout, int first,
 // The page image store's measuring, copies and page pairs, and the PDF export: six pages make one
 // A4 page with a full grid, seven two with page 7 alone at the top-left of the second, a
 // portrait sheet is 700 points high and a square or wide one 540 points wide; earlier exports
-// are gone, and an export over a longer file of its name leaves the new PDF alone in it;
+// stay until the new PDF is whole and are gone after, and an export over a longer file of its
+// name leaves the new PDF alone in it;
 // every export hands its file over once and gives back the full-size pages, page 1 and the
 // input, with the save overlay's progress slider stepping from 0 by page; an overlapping
-// hand-off is refused without an answer; a PDF that cannot be created is not handed over and the
-// pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
+// hand-off is refused without an answer; a PDF that cannot take its name is not handed over, the
+// earlier export stays, no temporary file is left and the pages still come back; a hand-off the picker cannot finish and a backup onto a full disk are
 // logged as failed, give the pages and the screen back and leave no temporary file. Once the pages are ready the controller opens the saved book or sample
 // the entry asks for, or a new book, of which only the first two show the drawing demonstration.
 // Pages turn with the frame's triggers (reaching the preloaded recording rows) or without an
@@ -771,6 +788,46 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     EXPECT_TRUE(even.Near(36 + 542, 40, kWhite));
     EXPECT_TRUE(even.Near(40, 36 + 538, kBackground));
     EXPECT_TRUE(even.Near(40, 36 + 542, kWhite));
+}
+
+// An export killed while its PDF is being written leaves the earlier export as it was and no PDF
+// under a name of its own, cut or empty; the next start of the app removes the temporary file
+// it was writing.
+TEST(AppBooks, AnExportKilledMidWayLeavesTheEarlierExportAndNoPartialFile)
+{
+    const AppFixtureBundle bundle("Books");
+    ASSERT_TRUE(bundle.built);
+    const std::filesystem::path documents = bundle.path / "Documents", folder = documents / "PdfBooks";
+    std::filesystem::create_directories(folder);
+    const std::string earlierText = "%PDF-1.4 an earlier export";
+    const std::filesystem::path earlier = folder / "PictureBook_19990101_000000.pdf";
+    std::ofstream(earlier) << earlierText;
+    // The export folder's files: "name size", sorted.
+    const auto listing = [&folder]() {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            files.push_back(entry.path().filename().string() + " " + std::to_string(entry.file_size()));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::string marker = (documents / "ExportFrozen").string();
+    const TestProcessRun killed = RunAppKilledAtMarker(bundle, "t=90 quit\n", 3000, "BOOK_EXPORT_KILL_STEP=freeze", marker);
+    ASSERT_TRUE(killed.output.size() >= 7 && killed.output.substr(killed.output.size() - 7) == "killed\n") << killed.output;
+    std::string writing;
+    std::getline(std::ifstream(marker), writing);
+    const std::vector<std::string> atKill = listing();
+    // The earlier export, whole, and at most the temporary file of the PDF being written.
+    EXPECT_TRUE(std::filesystem::exists(earlier) && std::filesystem::file_size(earlier) == earlierText.size()) << writing;
+    for (const std::string& file : atKill)
+        EXPECT_TRUE(file == earlier.filename().string() + " " + std::to_string(earlierText.size()) || file.find(".pdf.tmp ") != std::string::npos)
+            << file << " after the kill, writing " << writing;
+
+    const TestProcessRun after = RunApp(bundle, "t=3 quit\n", 300, "BOOK_EXPORT_KILL_STEP=after");
+    EXPECT_EQ(0, after.exitCode) << after.output;
+    EXPECT_NE(std::string::npos, after.output.find("app-note export kill after\n")) << after.output;
+    EXPECT_EQ((std::vector<std::string>{earlier.filename().string() + " " + std::to_string(earlierText.size())}), listing()) << after.output;
+    std::ifstream in(earlier);
+    EXPECT_EQ(earlierText, std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
 // A new book drawn on in two pages and saved while its second page is drawn on, then twice

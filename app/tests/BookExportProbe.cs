@@ -21,7 +21,8 @@ namespace PictureBookTests
     // sheet, the square one also over a longer file of its name), an overlapping hand-off, an
     // export whose PDF cannot be written, one the picker cannot finish and one whose backup meets
     // a full disk. The PDFs are copied into "Checks" of the data folder for the test program to
-    // read.
+    // read. With KillStepVariable set it runs one step of an export that the test program kills
+    // instead (see KilledExport).
     public class BookExportProbe : MonoBehaviour
     {
         // The colour of page k (1-based) at index k - 1.
@@ -34,6 +35,10 @@ namespace PictureBookTests
 
         // Set once every check of the probe has run.
         public static bool Finished;
+
+        public const string KillStepVariable = "BOOK_EXPORT_KILL_STEP";
+        public const string FrozenMarker = "ExportFrozen";
+        const int kFrozenMilliseconds = 60000;
 
         public GameObject exportDone;
         PdfBookExporter m_Exporter;
@@ -60,6 +65,12 @@ namespace PictureBookTests
             OpenNoBook();
             m_Store.PrepareBlankPage();
             yield return new WaitForSeconds(0.2f);
+            string killStep = Environment.GetEnvironmentVariable(KillStepVariable);
+            if (killStep != null)
+            {
+                yield return KilledExport(killStep);
+                yield break;
+            }
 
             Report("CornersRoundHalvesToEven", CornersRoundHalvesToEven());
             Report("StoredPagesTakeTheBottomLeftBlock", StoredPagesTakeTheBottomLeftBlock());
@@ -121,8 +132,9 @@ namespace PictureBookTests
             // holds the new PDF alone, byte for byte the square one.
             exportDone.SetActive(false);
             byte[] square = File.ReadAllBytes(Path.Combine(m_Checks, "square.pdf"));
+            string[] earlier = Directory.GetFiles(folder, PdfBookExporter.OldExportPattern);
             m_Exporter.ExportBook();
-            bool cleared = Directory.GetFiles(folder, PdfBookExporter.OldExportPattern).Length == 0;
+            bool kept = earlier.Length == 1 && File.Exists(earlier[0]);
             byte[] filler = new byte[2 * square.Length];
             for (int i = 0; i < filler.Length; ++i)
                 filler[i] = (byte)'X';
@@ -133,7 +145,8 @@ namespace PictureBookTests
             bool same = over.Length == square.Length;
             for (int i = 0; same && i < over.Length; ++i)
                 same = over[i] == square[i];
-            Report("AnExportOverALongerFileLeavesOnlyTheNewPdf", First(Expect(cleared, "the earlier export was still there"), Restored(1), copied,
+            Report("AnExportOverALongerFileLeavesOnlyTheNewPdf", First(Expect(kept, "the earlier export went before the new one was written"), Restored(1), copied,
+                                                                      Expect(Directory.GetFiles(folder, PdfBookExporter.TemporaryPattern).Length == 0, "a temporary PDF was left"),
                                                                       Expect(same, over.Length + " bytes, not the " + square.Length + " of the PDF")));
 
             // Two hand-offs in one frame: the second is refused at once and never called back.
@@ -146,15 +159,23 @@ namespace PictureBookTests
             yield return null;
             Report("AFinishedHandOffShowsExportDone", Expect(exportDone.activeSelf, "export done not shown"));
 
-            // A PDF that cannot be created: no hand-off, the pages still come back.
+            // A PDF that cannot take its name: no hand-off, the pages still come back, the earlier
+            // export stays as it was and no temporary file is left.
             exportDone.SetActive(false);
+            foreach (string pdf in Directory.GetFiles(folder, PdfBookExporter.OldExportPattern))
+                File.Delete(pdf);
+            string standing = Path.Combine(folder, PdfBookExporter.FilePrefix + "19990101_000000" + PdfBookExporter.FileSuffix);
+            File.WriteAllText(standing, "earlier");
             m_Pages.pageCount = 3;
             m_Exporter.ExportBook();
             string blocked = m_Exporter.filePath;
             Directory.CreateDirectory(blocked);
             yield return WaitForExport();
-            Report("AnUnwritablePdfIsNotHandedOn", First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
-                                                        Expect(Directory.GetFiles(folder, PdfBookExporter.OldExportPattern).Length == 0, "a PDF was left")));
+            string[] left = Directory.GetFiles(folder, PdfBookExporter.OldExportPattern);
+            Report("AnUnwritablePdfIsNotHandedOn",
+                   First(Restored(3), Expect(!exportDone.activeSelf, "export done shown"),
+                         Expect(left.Length == 1 && left[0] == standing && File.ReadAllText(standing) == "earlier", "the earlier export did not stay alone"),
+                         Expect(Directory.GetFiles(folder, PdfBookExporter.TemporaryPattern).Length == 0, "a temporary PDF was left")));
 
             // A hand-off that the picker cannot finish, its "Exports" folder being a file: no
             // confirmation (the failure is logged), and the pages and the screen come back.
@@ -255,6 +276,41 @@ namespace PictureBookTests
                          Expect(SameColour(m_Pages.GetPage(2).picture.GetPixels32()[0], PageColours[1]), "the page after the bad one did not load")));
             Note("books done");
             Finished = true;
+        }
+
+        // "freeze": exports seven pages and, once a file of the new PDF is in the export folder,
+        // leaves the marker file in the data folder and blocks the main thread, for the test
+        // program to kill the player mid-way through writing the PDF. "after": a later start of
+        // the same data folder, whose exporter has started; nothing more.
+        IEnumerator KilledExport(string step)
+        {
+            if (step != "freeze")
+            {
+                Note("export kill " + step);
+                yield break;
+            }
+            m_Store.pageScale = 1.0f;
+            m_Store.MeasurePageArea();
+            m_Exporter.background = SolidPicture(120, 180, new Color32(128, 128, 128, 255));
+            m_Exporter.ComputeLayout();
+            m_Pages.pageCount = 7;
+            string[] earlier = Directory.GetFiles(m_Exporter.exportFolder, PdfBookExporter.FilePrefix + "*");
+            m_Exporter.ExportBook();
+            float start = Time.time;
+            while (m_Exporter.IsBusy && Time.time - start < 20.0f)
+            {
+                foreach (string file in Directory.GetFiles(m_Exporter.exportFolder, PdfBookExporter.FilePrefix + "*"))
+                {
+                    if (Array.IndexOf(earlier, file) >= 0)
+                        continue;
+                    File.WriteAllText(Path.Combine(Application.persistentDataPath, FrozenMarker), file);
+                    System.Threading.Thread.Sleep(kFrozenMilliseconds);
+                    Note("export kill never came");
+                    yield break;
+                }
+                yield return null;
+            }
+            Note("export kill found no PDF being written");
         }
 
         // Points the book controller's start decision, which ends the blank-page routine, at a

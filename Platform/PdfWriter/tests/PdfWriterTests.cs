@@ -265,6 +265,11 @@ namespace VuzadPdf.Tests
                 new {Bytes = Bytes(start, FrameHeader(0xC0, 12, 4, 4, 3)), Fault = "12-bit samples", What = "12-bit"},
                 new {Bytes = Bytes(start, FrameHeader(0xC0, 8, 4, 0, 3)), Fault = "an empty frame size", What = "no height"},
                 new {Bytes = Bytes(start, new byte[] {0x00, 0x11}), Fault = "no marker at byte 2", What = "no marker"},
+                new {Bytes = Bytes(start, app0, FrameHeader(0xC3, 8, 4, 4, 3), scan), Fault = "process 0xC3", What = "lossless"},
+                new {Bytes = Bytes(start, FrameHeader(0xC5, 8, 4, 4, 1), scan), Fault = "process 0xC5", What = "hierarchical"},
+                new {Bytes = Bytes(start, FrameHeader(0xC9, 8, 4, 4, 3), scan), Fault = "process 0xC9", What = "arithmetic-coded"},
+                new {Bytes = Bytes(start, Segment(0xC0, 8, 0, 4, 0, 4, 3, 1, 0x11, 0), scan), Fault = "11 bytes long, not the 17 of 3 components", What = "short header"},
+                new {Bytes = Bytes(start, Segment(0xC2, 8, 0, 4, 0, 4, 1, 1, 0x11, 0, 0, 0), scan), Fault = "13 bytes long, not the 11", What = "long header"},
             };
             foreach (var row in refused)
             {

@@ -1,6 +1,7 @@
 using System;
 using System.Collections.Generic;
 using System.ComponentModel;
+using System.Diagnostics;
 using System.IO;
 using System.Net;
 using System.Net.Security;
@@ -119,7 +120,7 @@ namespace VuzadMail
             }
         }
 
-        // Milliseconds allowed for connecting and for each read and write; 0 sets no limit.
+        // Milliseconds allowed for connecting, for each whole reply and for each write; 0 sets no limit.
         public int Timeout
         {
             get { return m_Timeout; }
@@ -458,15 +459,14 @@ namespace VuzadMail
             m_Writer.Write(".\r\n");
             m_Writer.Flush();
             Expect(ReadReply());
-            // The mail is delivered: a connection that fails or falls silent at QUIT changes nothing.
+            // The mail is delivered once its data is accepted: whatever QUIT meets (a broken or silent
+            // connection, an answer that is no reply, a cancellation request) changes nothing, so that a
+            // caller retrying failed sends never sends it twice.
             try
             {
                 SendCommand("QUIT");
             }
-            catch (IOException)
-            {
-            }
-            catch (TimeoutException)
+            catch (Exception)
             {
             }
         }
@@ -581,14 +581,17 @@ namespace VuzadMail
             return ReadReply();
         }
 
+        // The whole reply must arrive within the timeout, however it is split into reads: a peer
+        // that drips it a byte at a time cannot hold the send longer.
         SmtpReply ReadReply()
         {
             var buffer = new byte[kFirstReplyBuffer];
             int held = 0;
+            Stopwatch clock = Stopwatch.StartNew();
             while (true)
             {
                 CheckCancellation();
-                int read = ReadWithinTimeout(buffer, held);
+                int read = ReadWithinTimeout(buffer, held, clock);
                 if (read <= 0)
                     break;
                 held += read;
@@ -606,9 +609,17 @@ namespace VuzadMail
             return ParseReply(Encoding.ASCII.GetString(buffer, 0, held - 1));
         }
 
-        // A read that the timeout ended says so, instead of the socket's would-block error.
-        int ReadWithinTimeout(byte[] buffer, int held)
+        // One read, given what is left of the reply's time; a read that the timeout ended says so,
+        // instead of the socket's would-block error.
+        int ReadWithinTimeout(byte[] buffer, int held, Stopwatch clock)
         {
+            if (m_Timeout != 0)
+            {
+                long left = m_Timeout - clock.ElapsedMilliseconds;
+                if (left <= 0)
+                    throw ReplyTimedOut(null);
+                m_Connection.ReceiveTimeout = (int)left;
+            }
             try
             {
                 return m_Stream.Read(buffer, held, buffer.Length - held);
@@ -618,24 +629,35 @@ namespace VuzadMail
                 var socketError = error.InnerException as SocketException;
                 if (socketError == null || (socketError.SocketErrorCode != SocketError.TimedOut && socketError.SocketErrorCode != SocketError.WouldBlock))
                     throw;
-                throw new TimeoutException("The server sent no reply within " + m_Timeout + " ms.", error);
+                throw ReplyTimedOut(error);
             }
         }
 
+        TimeoutException ReplyTimedOut(Exception inner)
+        {
+            return new TimeoutException("The server sent no reply within " + m_Timeout + " ms.", inner);
+        }
+
+        static bool IsLineBreak(byte b)
+        {
+            return b == '\r' || b == '\n';
+        }
+
         // Complete when the bytes end in a line break and the last line is a final reply line: a blank
-        // after its code, or the code alone.
+        // after its code, or the code alone. Empty lines at the end belong to the line break of the
+        // line before them; the scan stays within the bytes received.
         internal static bool ReplyComplete(byte[] bytes, int count)
         {
-            if (count < 5)
+            if (count < 5 || !IsLineBreak(bytes[count - 1]))
                 return false;
-            byte last = bytes[count - 1];
-            if (last != '\r' && last != '\n')
-                return false;
-            int lineBreak = count - 4;
-            while (lineBreak >= 0 && bytes[lineBreak] != '\r' && bytes[lineBreak] != '\n')
-                --lineBreak;
-            byte fourth = bytes[lineBreak + 4];
-            return fourth == ' ' || fourth == '\r' || fourth == '\n';
+            int end = count;
+            while (end > 0 && IsLineBreak(bytes[end - 1]))
+                --end;
+            int start = end;
+            while (start > 0 && !IsLineBreak(bytes[start - 1]))
+                --start;
+            int length = end - start;
+            return length == 3 || (length > 3 && bytes[start + 3] == ' ');
         }
 
         internal static SmtpReply ParseReply(string text)

@@ -202,6 +202,61 @@ namespace VuzadMail.Tests
             listener.Stop();
         }
 
+        // Replies whose last line break lies 4 bytes before the end of a full read buffer, or that are
+        // followed by an empty line, are read within the bytes received and complete at once.
+        [Test]
+        static void ReplyEndsAreFoundWithinTheBytesReceived()
+        {
+            string fullBuffer = "220-" + new string('x', 504) + "\r\n\r\n";
+            Check.Equal(512, fullBuffer.Length, "the first part fills the read buffer");
+            var greetings = new[] {
+                new {Chunks = new[] {fullBuffer, "220 ready\r\n"}, What = "line break 4 bytes before a full buffer's end"},
+                new {Chunks = new[] {"220 ready\r\n\r\n"}, What = "greeting followed by an empty line"},
+            };
+            foreach (var row in greetings)
+            {
+                using (var server = new ScriptedServer(row.Chunks, null))
+                {
+                    SmtpMailClient client = ScriptedClient(server);
+                    client.Timeout = 1000;
+                    SendSimpleMail(client);
+                    Check.Equal("QUIT", server.Commands.Last(), row.What);
+                }
+            }
+        }
+
+        // Once the end of data is accepted the mail counts as sent, whatever the answer to QUIT.
+        [Test]
+        static void AnAnswerToQuitThatIsNoReplyLeavesTheMailSent()
+        {
+            foreach (string answer in new[] {"bye\r\n", "hello there\r\n", "2\r\n"})
+            {
+                using (var server = new ScriptedServer(command => command == "QUIT" ? new[] {answer, null} : ScriptedServer.StandardReply(command)))
+                {
+                    SmtpMailClient client = ScriptedClient(server);
+                    client.Timeout = 1000;
+                    SendSimpleMail(client);
+                    Check.Equal(1, server.Commands.Count(c => c == "."), "the mail went once: " + answer.Trim());
+                }
+            }
+        }
+
+        // A greeting dripped a byte at a time, each byte well within the timeout, still has to arrive
+        // whole within it.
+        [Test]
+        static void ADrippedGreetingFailsAfterTheTimeout()
+        {
+            string greeting = "220 a greeting that arrives one byte at a time\r\n";
+            using (var server = new ScriptedServer(greeting.Select(c => c.ToString()).ToArray(), null))
+            {
+                SmtpMailClient client = ScriptedClient(server);
+                client.Timeout = 500;
+                SmtpFailure failure = Check.Throws<SmtpFailure>(() => SendSimpleMail(client), "dripped greeting");
+                Check.True(failure.InnerException is TimeoutException && failure.Message.Contains("500 ms"), "the reply timed out: " + failure.InnerException);
+                Check.Equal(0, server.Commands.Count, "nothing sent after the slow greeting");
+            }
+        }
+
         [Test]
         static void RefusedRecipientsAreListedInToCcBccOrderWithoutData()
         {
