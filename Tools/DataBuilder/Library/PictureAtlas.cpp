@@ -80,8 +80,7 @@ bool PackSpriteAtlas(SpriteAtlas& atlas, Texture2D& page, const core::string& na
     }
     // Tallest first, then widest, then in member order: the same members give the same page.
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return placements[a].height != placements[b].height ? placements[a].height > placements[b].height
-                                                            : placements[a].width > placements[b].width;
+        return placements[a].height != placements[b].height ? placements[a].height > placements[b].height : placements[a].width > placements[b].width;
     });
     int32_t side = kSmallestPage;
     while (side <= kLargestPage && !PlaceOnShelves(placements, order, side))
