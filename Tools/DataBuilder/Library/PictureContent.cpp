@@ -255,7 +255,7 @@ bool BuildPictureTexture(Texture2D& texture, const PictureContent& content, cons
 bool BuildPictureSprite(Sprite& sprite, Texture2D& texture, const PictureContent& content)
 {
     const PictureSettings& settings = content.settings;
-    const float width = float(texture.GetDataWidth()), height = float(texture.GetDataHeight());
+    const float width = float(texture.GetGLWidth()), height = float(texture.GetGLHeight());
     Rectf rect = settings.rect;
     if (rect == Rectf(0, 0, 0, 0))
         rect = Rectf(0, 0, width, height);
