@@ -209,7 +209,7 @@ TEST(DataBuilderPictures, EachImportSettingBuildsTheTextureAndSpriteItSays)
     ASSERT_NE(nullptr, renderer);
     EXPECT_EQ(plainSprite, renderer->GetSprite());
 
-    // The Resources path lists the texture, then the sprite.
+    // The Resources path lists the texture, then the sprite (which has no id, as the entry has none).
     const std::string managers = "globalgamemanagers";
     ResourceManager* resources = Loaded<ResourceManager>(managers, kResourceManagerSlot + 1);
     ASSERT_NE(nullptr, resources);
@@ -305,7 +305,6 @@ TEST(DataBuilderPictures, BadPicturesSettingsAndEntriesAreNamed)
          {},
          "object 'A' of class Texture2D, field 'picture': a picture is a \".svg\" or \".png\" file"},
         {R"({"id": "A", "picture": "Art/../Art/Set/A.svg"})", {}, "field 'picture': a picture's path separates its folders with single '/'"},
-        {R"({"picture": "Art/Set/A.svg"})", {}, "Scenes/S.json: object 0 of \"assets\" of class Texture2D, field 'id': a picture's object has an id"},
         {R"({"id": "A", "class": "Texture2D", "picture": "Art/Set/A.svg"})",
          {},
          "field 'picture': a picture's object has only \"id\", \"picture\" and \"path\""},
