@@ -191,10 +191,17 @@ TEST(DataBuilderPictures, EachImportSettingBuildsTheTextureAndSpriteItSays)
         EXPECT_NE(0u, sprite->GetRenderData().settingsRaw & kSpritePacked);
     }
     EXPECT_NE(one->GetRenderDataKey(), two->GetRenderDataKey());
-    ExpectRect(Rectf(0, 0, 20, 20), one->GetRenderData().textureRect);
-    ExpectRect(Rectf(22, 0, 6, 4), two->GetRenderData().textureRect);
+    ExpectRect(Rectf(1, 1, 20, 20), one->GetRenderData().textureRect);
+    ExpectRect(Rectf(23, 1, 6, 4), two->GetRenderData().textureRect);
     EXPECT_EQ(Vector2f(0, 0), two->m_Pivot);
-    EXPECT_EQ(std::make_pair(Vector2f(22 / 64.0f, 0), Vector2f(28 / 64.0f, 4 / 64.0f)), UVBounds(*two));
+    EXPECT_EQ(std::make_pair(Vector2f(23 / 64.0f, 1 / 64.0f), Vector2f(29 / 64.0f, 5 / 64.0f)), UVBounds(*two));
+    // On the page each picture's edge pixels are repeated once around it; the rest is empty.
+    EXPECT_EQ("0,255,0,255", Channels(PixelAt(*page, 0, 0)));
+    EXPECT_EQ("0,255,0,255", Channels(PixelAt(*page, 21, 21)));
+    EXPECT_EQ("255,0,255,255", Channels(PixelAt(*page, 22, 0)));
+    EXPECT_EQ("255,0,255,255", Channels(PixelAt(*page, 29, 5)));
+    EXPECT_EQ("0,0,0,0", Channels(PixelAt(*page, 30, 1)));
+    EXPECT_EQ("0,0,0,0", Channels(PixelAt(*page, 10, 22)));
     // Its own texture stays the picture's.
     Texture2D* twoTexture = Loaded<Texture2D>(assets, 11);
     ASSERT_NE(nullptr, twoTexture);
