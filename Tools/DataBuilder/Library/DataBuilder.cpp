@@ -702,6 +702,12 @@ private:
             file.ReportError(&content, kPictureKey, fault);
             return false;
         }
+        if (!FileExists(ContentPath(content.picture.c_str())))
+        {
+            file.ReportError(
+                &content, kPictureKey, FormatToString("the picture file %s is missing", ContentPath(content.picture.c_str()).c_str()).c_str());
+            return false;
+        }
         PlannedPicture& picture = m_Pictures.emplace_back();
         picture.texture = m_Objects.size() - 1;
         if (!LoadPictureContent(m_Options.contentFolder, content.picture, picture.content))

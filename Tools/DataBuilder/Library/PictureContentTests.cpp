@@ -259,7 +259,10 @@ TEST(DataBuilderPictures, BadPicturesSettingsAndEntriesAreNamed)
         std::string objects = ""; // the scene's "objects"
     };
     const Case cases[] = {
-        {R"({"id": "N", "picture": "Art/Set/None.svg"})", {{"Art/Set/None.json", "{}"}}, "Art/Set/None.svg: the picture file is missing"},
+        {R"({"id": "N", "picture": "Art/Set/None.svg"})",
+         {{"Art/Set/None.json", "{}"}},
+         "Scenes/S.json: object 'N' of class Texture2D, field 'picture': the picture file "},
+        {R"({"id": "N", "picture": "Art/Set/None.svg"})", {{"Art/Set/None.json", "{}"}}, "Content/Art/Set/None.svg is missing"},
         {R"({"id": "B", "picture": "Art/Set/B.svg"})", {{"Art/Set/B.svg", square}}, "Art/Set/B.svg: the picture has no import settings"},
         {picture, {{"Art/Set/A.svg", "<svg width='4' height='4'"}}, "Art/Set/A.svg: the SVG cannot be read"},
         {picture, {{"Art/Set/A.svg", "not a drawing"}}, "Art/Set/A.svg: the SVG cannot be read"},
