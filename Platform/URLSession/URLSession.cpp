@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <strings.h>
+#include <unordered_map>
 #include "Platform/URLSession/BoundStream.h"
 #include "Platform/URLSession/OperationQueue.h"
 
@@ -33,6 +34,29 @@ HTTPHeaderFields::iterator FindField(HTTPHeaderFields& fields, const std::string
 {
     return std::find_if(fields.begin(), fields.end(), [&](const auto& field) { return SameName(field.first, name); });
 }
+
+// The positions of a field list's names without ASCII case, so that adding n fields, each
+// merged with an earlier one of its name, takes linear time.
+class FieldIndex
+{
+public:
+    // The value of the field named name, appended empty when absent; second: whether it is new.
+    std::pair<std::string*, bool> FindOrAdd(HTTPHeaderFields& fields, const std::string& name)
+    {
+        std::string key = name;
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        const auto [position, added] = m_Positions.emplace(std::move(key), fields.size());
+        if (added)
+            fields.emplace_back(name, std::string());
+        return {&fields[position->second].second, added};
+    }
+    void Clear() { m_Positions.clear(); }
+
+private:
+    std::unordered_map<std::string, size_t> m_Positions;
+};
 
 // Header bytes outside ASCII as ISO Latin-1 characters, written in UTF-8.
 std::string Latin1ToUTF8(const char* bytes, size_t count)
@@ -136,20 +160,28 @@ int URLErrorCodeForTrustErrors(const std::vector<int>& errors)
     return kURLErrorServerCertificateUntrusted;
 }
 
+// The most bytes of header lines a transfer reads, below curl's own total (which it reports as
+// a receive error, like a lost connection).
+constexpr int64_t kMaximumHeadLength = int64_t{256} << 10;
+constexpr char kHeadTooLarge[] = "cannot parse response: the header is larger than the session reads";
+
 // Why a transfer was ended from inside it.
 enum class AbortReason
 {
     kNone,
     kTimedOut,
     kBodyFailed,
+    // An answer the session does not take; the transfer's refusal holds its error.
+    kRefused,
 };
 }
 
 void URLRequest::SetAllHTTPHeaderFields(const HTTPHeaderFields& fields)
 {
     m_Headers.clear();
+    FieldIndex index;
     for (const auto& [name, value] : fields)
-        SetValueForHTTPHeaderField(name, value);
+        *index.FindOrAdd(m_Headers, name).first = value;
 }
 
 void URLRequest::SetValueForHTTPHeaderField(const std::string& name, const std::string& value)
@@ -273,12 +305,16 @@ struct URLSessionTask::Transfer
     int port = 0;
     bool hostIsAddress = false;
     HTTPHeaderFields headers;
+    FieldIndex headerIndex;
+    // The bytes of the header lines read so far, interim answers' included.
+    int64_t headBytes = 0;
     bool responseDelivered = false;
     double timeout = 0.0;
     double lastActivity = 0.0;
     curl_off_t lastUploaded = 0;
     curl_off_t lastDownloaded = 0;
     AbortReason abortReason = AbortReason::kNone;
+    URLError refusal;
     bool challengeCancelled = false;
     // The running transfer's multi handle, woken by a cancel from another thread.
     std::mutex wakeMutex;
@@ -295,6 +331,16 @@ struct URLSessionTask::Transfer
         if (abortReason == AbortReason::kNone)
             abortReason = AbortReason::kTimedOut;
         return true;
+    }
+    // Ends the transfer with the error unless it already ends for another reason; false.
+    bool Refuse(int code, std::string description)
+    {
+        if (abortReason == AbortReason::kNone)
+        {
+            abortReason = AbortReason::kRefused;
+            refusal = {code, std::move(description)};
+        }
+        return false;
     }
     // Waits for a completion handler's answer; none when the task is cancelled first.
     template<typename T>
@@ -322,17 +368,32 @@ void CompleteTransfer(URLSession& session, URLSessionTask& task, URLSessionTask:
     session.GetDelegate().DidCompleteWithError(session, task, error);
 }
 
-// The response's announced body length, -1 when it announces none.
+// The response's announced body length: -1 when it announces none, -2 when its lengths (the
+// repeated fields merged into one, separated by commas) are not one decimal number that fits.
 int64_t ContentLength(const HTTPHeaderFields& fields)
 {
-    for (const auto& [name, value] : fields)
-        if (SameName(name, "Content-Length"))
+    const auto field = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return SameName(f.first, "Content-Length"); });
+    if (field == fields.end())
+        return -1;
+    int64_t length = -1;
+    size_t start = 0;
+    do
+    {
+        const size_t comma = std::min(field->second.find(',', start), field->second.size());
+        const std::string item = Trim(field->second.substr(start, comma - start));
+        int64_t value = 0;
+        for (const char c : item)
         {
-            char* end = nullptr;
-            const long long length = std::strtoll(value.c_str(), &end, 10);
-            return end != value.c_str() && length >= 0 ? length : -1;
+            if (c < '0' || c > '9' || value > (INT64_MAX - (c - '0')) / 10)
+                return -2;
+            value = value * 10 + (c - '0');
         }
-    return -1;
+        if (item.empty() || (length >= 0 && value != length))
+            return -2;
+        length = value;
+        start = comma + 1;
+    } while (start <= field->second.size());
+    return length;
 }
 
 // The end of a header block: hands a final response to the delegate (a redirect first as a
@@ -341,11 +402,20 @@ bool DeliverResponse(URLSessionTask::Transfer& t)
 {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 100 && status < 200)
+    // The session never asks to switch protocols: what follows a 101 is no HTTP response.
+    if (status == 101)
+        return t.Refuse(kURLErrorBadServerResponse, "bad server response: a protocol switch that was not asked for");
+    if (status < 100 || status > 599)
+        return t.Refuse(kURLErrorBadServerResponse, "bad server response: status " + std::to_string(status) + " outside 100-599");
+    if (status < 200)
     {
         t.headers.clear();
+        t.headerIndex.Clear();
         return true;
     }
+    const int64_t contentLength = ContentLength(t.headers);
+    if (contentLength == -2)
+        return t.Refuse(kURLErrorBadServerResponse, "bad server response: the body lengths are no one number");
     URLSession& session = *t.runningSession;
     HTTPURLResponse response;
     char* effectiveURL = nullptr;
@@ -354,7 +424,8 @@ bool DeliverResponse(URLSessionTask::Transfer& t)
     response.statusCode = static_cast<int>(status);
     response.allHeaderFields = std::move(t.headers);
     t.headers.clear();
-    response.expectedContentLength = ContentLength(response.allHeaderFields);
+    t.headerIndex.Clear();
+    response.expectedContentLength = contentLength;
     t.expectedToReceive = response.expectedContentLength;
     t.responseDelivered = true;
 
@@ -394,23 +465,29 @@ size_t OnHeaderLine(char* bytes, size_t size, size_t count, void* userData)
     // Trailers after the body are not part of the response.
     if (t.responseDelivered)
         return length;
+    t.headBytes += static_cast<int64_t>(length);
+    if (t.headBytes > kMaximumHeadLength)
+    {
+        t.Refuse(kURLErrorCannotParseResponse, kHeadTooLarge);
+        return 0;
+    }
     const std::string line = Latin1ToUTF8(bytes, length);
     const std::string trimmed = Trim(line);
     if (line.rfind("HTTP/", 0) == 0)
+    {
         t.headers.clear();
+        t.headerIndex.Clear();
+    }
     else if (trimmed.empty())
         return DeliverResponse(t) ? length : 0;
     else if ((line[0] == ' ' || line[0] == '\t') && !t.headers.empty())
         t.headers.back().second += " " + trimmed;
     else if (const size_t colon = line.find(':'); colon != std::string::npos)
     {
-        const std::string name = Trim(line.substr(0, colon));
-        const std::string value = Trim(line.substr(colon + 1));
-        const auto found = FindField(t.headers, name);
-        if (found != t.headers.end())
-            found->second += ", " + value;
-        else
-            t.headers.emplace_back(name, value);
+        const auto [merged, added] = t.headerIndex.FindOrAdd(t.headers, Trim(line.substr(0, colon)));
+        if (!added)
+            *merged += ", ";
+        *merged += Trim(line.substr(colon + 1));
     }
     return length;
 }
@@ -422,6 +499,12 @@ size_t OnBodyBytes(char* bytes, size_t size, size_t count, void* userData)
     t.lastActivity = Now();
     if (t.IsCanceling())
         return 0;
+    // The count is of decoded bytes, so that a small compressed body cannot grow past the cap.
+    if (t.received + static_cast<int64_t>(length) > kURLSessionMaximumDownloadLength)
+    {
+        t.Refuse(kURLErrorDataLengthExceedsMaximum, "the resource exceeds the maximum download size");
+        return 0;
+    }
     t.received += static_cast<int64_t>(length);
     URLSession& session = *t.runningSession;
     session.GetDelegate().DidReceiveData(session, *t.task, URLData({{reinterpret_cast<const uint8_t*>(bytes), length}}));
@@ -698,6 +781,37 @@ CURLcode Perform(URLSessionTask::Transfer& t)
     return result;
 }
 
+// Whether the request went out and the head of its final response was not read yet.
+bool ReadingHead(URLSessionTask::Transfer& t)
+{
+    long requestSize = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_REQUEST_SIZE, &requestSize);
+    return requestSize > 0 && !t.responseDelivered;
+}
+
+// The error a failed transfer completes with; called before the transfer is released.
+URLError TransferError(URLSessionTask::Transfer& t, CURLcode result, const char* errorText)
+{
+    if (t.abortReason == AbortReason::kTimedOut)
+        return {kURLErrorTimedOut, "the request timed out"};
+    if (t.abortReason == AbortReason::kRefused)
+        return t.refusal;
+    if (t.challengeCancelled || t.IsCanceling())
+        return {kURLErrorCancelled, "cancelled"};
+    if (t.abortReason == AbortReason::kBodyFailed)
+        return {kURLErrorUnknown, "the request body stream failed"};
+    if (t.trustFailureCode != 0 && (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR))
+        return {t.trustFailureCode, errorText};
+    // curl reports a header line longer than its line buffer as out of memory.
+    if (ReadingHead(t) && result == CURLE_OUT_OF_MEMORY)
+        return {kURLErrorCannotParseResponse, kHeadTooLarge};
+    // Once the request went out, an unsupported protocol is the answer's: a status line curl
+    // does not read (a status below 100, an unknown version).
+    if (ReadingHead(t) && result == CURLE_UNSUPPORTED_PROTOCOL)
+        return {kURLErrorBadServerResponse, errorText[0] != '\0' ? errorText : "bad server response"};
+    return {URLErrorCodeForCurlResult(result), errorText[0] != '\0' ? errorText : curl_easy_strerror(result)};
+}
+
 void RunTransfer(URLSession& session, URLSessionTask& task, URLSessionTask::Transfer& t)
 {
     if (t.IsCanceling())
@@ -724,27 +838,11 @@ void RunTransfer(URLSession& session, URLSessionTask& task, URLSessionTask::Tran
     curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, errorText);
     curl_slist* headers = Configure(t);
     const CURLcode result = Perform(t);
+    const URLError error = result == CURLE_OK ? URLError{0, {}} : TransferError(t, result, errorText);
     curl_easy_cleanup(t.easy);
     t.easy = nullptr;
     curl_slist_free_all(headers);
-
-    if (result == CURLE_OK)
-    {
-        CompleteTransfer(session, task, t, nullptr);
-        return;
-    }
-    URLError error;
-    if (t.abortReason == AbortReason::kTimedOut)
-        error = {kURLErrorTimedOut, "the request timed out"};
-    else if (t.challengeCancelled || t.IsCanceling())
-        error = {kURLErrorCancelled, "cancelled"};
-    else if (t.abortReason == AbortReason::kBodyFailed)
-        error = {kURLErrorUnknown, "the request body stream failed"};
-    else if (t.trustFailureCode != 0 && (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR))
-        error = {t.trustFailureCode, errorText};
-    else
-        error = {URLErrorCodeForCurlResult(result), errorText[0] != '\0' ? errorText : curl_easy_strerror(result)};
-    CompleteTransfer(session, task, t, &error);
+    CompleteTransfer(session, task, t, result == CURLE_OK ? nullptr : &error);
 }
 }
 
