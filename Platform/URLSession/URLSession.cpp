@@ -14,9 +14,9 @@
 #include <mutex>
 #include <optional>
 #include <strings.h>
-#include <unordered_map>
 #include "Platform/URLSession/BoundStream.h"
 #include "Platform/URLSession/OperationQueue.h"
+#include "Platform/URLSession/ResponseHead.h"
 
 namespace
 {
@@ -33,56 +33,6 @@ bool SameName(const std::string& a, const std::string& b)
 HTTPHeaderFields::iterator FindField(HTTPHeaderFields& fields, const std::string& name)
 {
     return std::find_if(fields.begin(), fields.end(), [&](const auto& field) { return SameName(field.first, name); });
-}
-
-// The positions of a field list's names without ASCII case, so that adding n fields, each
-// merged with an earlier one of its name, takes linear time.
-class FieldIndex
-{
-public:
-    // The value of the field named name, appended empty when absent; second: whether it is new.
-    std::pair<std::string*, bool> FindOrAdd(HTTPHeaderFields& fields, const std::string& name)
-    {
-        std::string key = name;
-        for (char& c : key)
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-        const auto [position, added] = m_Positions.emplace(std::move(key), fields.size());
-        if (added)
-            fields.emplace_back(name, std::string());
-        return {&fields[position->second].second, added};
-    }
-    void Clear() { m_Positions.clear(); }
-
-private:
-    std::unordered_map<std::string, size_t> m_Positions;
-};
-
-// Header bytes outside ASCII as ISO Latin-1 characters, written in UTF-8.
-std::string Latin1ToUTF8(const char* bytes, size_t count)
-{
-    std::string text;
-    text.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80)
-        {
-            text += static_cast<char>(c);
-            continue;
-        }
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The anchors every session trusts beside the system's store.
@@ -159,11 +109,6 @@ int URLErrorCodeForTrustErrors(const std::vector<int>& errors)
     }
     return kURLErrorServerCertificateUntrusted;
 }
-
-// The most bytes of header lines a transfer reads, below curl's own total (which it reports as
-// a receive error, like a lost connection).
-constexpr int64_t kMaximumHeadLength = int64_t{256} << 10;
-constexpr char kHeadTooLarge[] = "cannot parse response: the header is larger than the session reads";
 
 // Why a transfer was ended from inside it.
 enum class AbortReason
@@ -304,10 +249,7 @@ struct URLSessionTask::Transfer
     std::string host;
     int port = 0;
     bool hostIsAddress = false;
-    HTTPHeaderFields headers;
-    FieldIndex headerIndex;
-    // The bytes of the header lines read so far, interim answers' included.
-    int64_t headBytes = 0;
+    ResponseHead head;
     bool responseDelivered = false;
     double timeout = 0.0;
     double lastActivity = 0.0;
@@ -333,12 +275,12 @@ struct URLSessionTask::Transfer
         return true;
     }
     // Ends the transfer with the error unless it already ends for another reason; false.
-    bool Refuse(int code, std::string description)
+    bool Refuse(const URLError& error)
     {
         if (abortReason == AbortReason::kNone)
         {
             abortReason = AbortReason::kRefused;
-            refusal = {code, std::move(description)};
+            refusal = error;
         }
         return false;
     }
@@ -368,64 +310,25 @@ void CompleteTransfer(URLSession& session, URLSessionTask& task, URLSessionTask:
     session.GetDelegate().DidCompleteWithError(session, task, error);
 }
 
-// The response's announced body length: -1 when it announces none, -2 when its lengths (the
-// repeated fields merged into one, separated by commas) are not one decimal number that fits.
-int64_t ContentLength(const HTTPHeaderFields& fields)
-{
-    const auto field = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return SameName(f.first, "Content-Length"); });
-    if (field == fields.end())
-        return -1;
-    int64_t length = -1;
-    size_t start = 0;
-    do
-    {
-        const size_t comma = std::min(field->second.find(',', start), field->second.size());
-        const std::string item = Trim(field->second.substr(start, comma - start));
-        int64_t value = 0;
-        for (const char c : item)
-        {
-            if (c < '0' || c > '9' || value > (INT64_MAX - (c - '0')) / 10)
-                return -2;
-            value = value * 10 + (c - '0');
-        }
-        if (item.empty() || (length >= 0 && value != length))
-            return -2;
-        length = value;
-        start = comma + 1;
-    } while (start <= field->second.size());
-    return length;
-}
-
 // The end of a header block: hands a final response to the delegate (a redirect first as a
 // redirect). False ends the transfer.
 bool DeliverResponse(URLSessionTask::Transfer& t)
 {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    // The session never asks to switch protocols: what follows a 101 is no HTTP response.
-    if (status == 101)
-        return t.Refuse(kURLErrorBadServerResponse, "bad server response: a protocol switch that was not asked for");
-    if (status < 100 || status > 599)
-        return t.Refuse(kURLErrorBadServerResponse, "bad server response: status " + std::to_string(status) + " outside 100-599");
-    if (status < 200)
-    {
-        t.headers.clear();
-        t.headerIndex.Clear();
+    const ResponseHead::Answer kind = t.head.Finish(status);
+    if (kind == ResponseHead::Answer::kInterim)
         return true;
-    }
-    const int64_t contentLength = ContentLength(t.headers);
-    if (contentLength == -2)
-        return t.Refuse(kURLErrorBadServerResponse, "bad server response: the body lengths are no one number");
+    if (kind == ResponseHead::Answer::kRefused)
+        return t.Refuse(t.head.GetRefusal());
     URLSession& session = *t.runningSession;
     HTTPURLResponse response;
     char* effectiveURL = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effectiveURL);
     response.url = effectiveURL != nullptr ? effectiveURL : t.request.GetURL();
     response.statusCode = static_cast<int>(status);
-    response.allHeaderFields = std::move(t.headers);
-    t.headers.clear();
-    t.headerIndex.Clear();
-    response.expectedContentLength = contentLength;
+    response.allHeaderFields = t.head.TakeFields();
+    response.expectedContentLength = t.head.GetContentLength();
     t.expectedToReceive = response.expectedContentLength;
     t.responseDelivered = true;
 
@@ -465,31 +368,14 @@ size_t OnHeaderLine(char* bytes, size_t size, size_t count, void* userData)
     // Trailers after the body are not part of the response.
     if (t.responseDelivered)
         return length;
-    t.headBytes += static_cast<int64_t>(length);
-    if (t.headBytes > kMaximumHeadLength)
+    switch (t.head.Add(bytes, length))
     {
-        t.Refuse(kURLErrorCannotParseResponse, kHeadTooLarge);
-        return 0;
+        case ResponseHead::Line::kMore: return length;
+        case ResponseHead::Line::kEnd: return DeliverResponse(t) ? length : 0;
+        case ResponseHead::Line::kRefused: break;
     }
-    const std::string line = Latin1ToUTF8(bytes, length);
-    const std::string trimmed = Trim(line);
-    if (line.rfind("HTTP/", 0) == 0)
-    {
-        t.headers.clear();
-        t.headerIndex.Clear();
-    }
-    else if (trimmed.empty())
-        return DeliverResponse(t) ? length : 0;
-    else if ((line[0] == ' ' || line[0] == '\t') && !t.headers.empty())
-        t.headers.back().second += " " + trimmed;
-    else if (const size_t colon = line.find(':'); colon != std::string::npos)
-    {
-        const auto [merged, added] = t.headerIndex.FindOrAdd(t.headers, Trim(line.substr(0, colon)));
-        if (!added)
-            *merged += ", ";
-        *merged += Trim(line.substr(colon + 1));
-    }
-    return length;
+    t.Refuse(t.head.GetRefusal());
+    return 0;
 }
 
 size_t OnBodyBytes(char* bytes, size_t size, size_t count, void* userData)
@@ -502,7 +388,7 @@ size_t OnBodyBytes(char* bytes, size_t size, size_t count, void* userData)
     // The count is of decoded bytes, so that a small compressed body cannot grow past the cap.
     if (t.received + static_cast<int64_t>(length) > kURLSessionMaximumDownloadLength)
     {
-        t.Refuse(kURLErrorDataLengthExceedsMaximum, "the resource exceeds the maximum download size");
+        t.Refuse({kURLErrorDataLengthExceedsMaximum, "the resource exceeds the maximum download size"});
         return 0;
     }
     t.received += static_cast<int64_t>(length);
@@ -804,7 +690,7 @@ URLError TransferError(URLSessionTask::Transfer& t, CURLcode result, const char*
         return {t.trustFailureCode, errorText};
     // curl reports a header line longer than its line buffer as out of memory.
     if (ReadingHead(t) && result == CURLE_OUT_OF_MEMORY)
-        return {kURLErrorCannotParseResponse, kHeadTooLarge};
+        return {kURLErrorCannotParseResponse, ResponseHead::kTooLarge};
     // Once the request went out, an unsupported protocol is the answer's: a status line curl
     // does not read (a status below 100, an unknown version).
     if (ReadingHead(t) && result == CURLE_UNSUPPORTED_PROTOCOL)
