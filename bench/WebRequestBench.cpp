@@ -1,6 +1,7 @@
 // Web transfers over loopback: 10 MB down and 10 MB up (chunked) through the web-request bridge
 // (native request, URL session, delegate queue, the transport's callbacks, uploads streamed in
-// 1024-byte passes) against plain libcurl easy transfers of the same bytes in the same process.
+// 1024-byte passes) against plain libcurl easy transfers of the same bytes in the same process;
+// and an answer of many header fields through the bridge, whose reading stays linear in them.
 // Time is wall-clock; the CPU time is the whole process's (every thread), so the bridge's
 // queue threads count as much as curl's one.
 #include <benchmark/benchmark.h>
@@ -27,7 +28,7 @@ class CountingTransport final : public NativeWebRequestTransport
 {
 public:
     void OnResponseStatus(int32_t statusCode) override { m_Status = statusCode; }
-    void OnResponseHeader(const char*, const char*) override {}
+    void OnResponseHeader(const char*, const char*) override { ++m_Headers; }
     void OnResponse(int64_t) override {}
     void OnReceivedData(const uint8_t*, size_t count, int64_t) override { m_Received += count; }
     void OnError(int32_t errorCode) override { m_Error = errorCode; }
@@ -44,6 +45,7 @@ public:
         return count > 0 ? reinterpret_cast<const uint8_t*>(s_Body.data() + m_Sent) : nullptr;
     }
     void ConsumeUploadBytes(size_t count) override { m_Sent += count; }
+    size_t Headers() const { return m_Headers; }
 
     // Sends and waits for the end; the bytes received, or 0 after a failure.
     size_t Run(const std::string& url, bool upload)
@@ -67,6 +69,7 @@ private:
     int m_Error = 0;
     size_t m_Received = 0;
     size_t m_Sent = 0;
+    size_t m_Headers = 0;
 };
 
 size_t CountBytes(char*, size_t size, size_t count, void* received)
@@ -173,11 +176,30 @@ void BM_UploadChunked1K_Curl(benchmark::State& state)
 {
     Transfer<false, true, kBridgePass>(state);
 }
+// 12,000 fields of distinct names, near the most header bytes a session reads (the server's
+// writing of them is in the time too).
+void BM_ManyHeaderFields_Bridge(benchmark::State& state)
+{
+    constexpr size_t kFields = 12000;
+    const std::string url = s_Server->URL("/fields?n=" + std::to_string(kFields) + "&s=1");
+    for (auto _ : state)
+    {
+        CountingTransport transport;
+        transport.Run(url, false);
+        if (transport.Headers() < kFields)
+        {
+            state.SkipWithError("the transfer failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFields));
+}
 BENCHMARK(BM_Download_Bridge)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Download_Curl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_UploadChunked_Bridge)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_UploadChunked_Curl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_UploadChunked1K_Curl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ManyHeaderFields_Bridge)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 bool SetUp()
 {

@@ -16,6 +16,7 @@
 #include <strings.h>
 #include "Platform/URLSession/BoundStream.h"
 #include "Platform/URLSession/OperationQueue.h"
+#include "Platform/URLSession/ResponseHead.h"
 
 namespace
 {
@@ -32,33 +33,6 @@ bool SameName(const std::string& a, const std::string& b)
 HTTPHeaderFields::iterator FindField(HTTPHeaderFields& fields, const std::string& name)
 {
     return std::find_if(fields.begin(), fields.end(), [&](const auto& field) { return SameName(field.first, name); });
-}
-
-// Header bytes outside ASCII as ISO Latin-1 characters, written in UTF-8.
-std::string Latin1ToUTF8(const char* bytes, size_t count)
-{
-    std::string text;
-    text.reserve(count);
-    for (size_t i = 0; i < count; ++i)
-    {
-        const auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80)
-        {
-            text += static_cast<char>(c);
-            continue;
-        }
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return text;
-}
-
-std::string Trim(const std::string& text)
-{
-    const size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // The anchors every session trusts beside the system's store.
@@ -142,14 +116,17 @@ enum class AbortReason
     kNone,
     kTimedOut,
     kBodyFailed,
+    // An answer the session does not take; the transfer's refusal holds its error.
+    kRefused,
 };
 }
 
 void URLRequest::SetAllHTTPHeaderFields(const HTTPHeaderFields& fields)
 {
     m_Headers.clear();
+    FieldIndex index;
     for (const auto& [name, value] : fields)
-        SetValueForHTTPHeaderField(name, value);
+        *index.FindOrAdd(m_Headers, name).first = value;
 }
 
 void URLRequest::SetValueForHTTPHeaderField(const std::string& name, const std::string& value)
@@ -272,13 +249,14 @@ struct URLSessionTask::Transfer
     std::string host;
     int port = 0;
     bool hostIsAddress = false;
-    HTTPHeaderFields headers;
+    ResponseHead head;
     bool responseDelivered = false;
     double timeout = 0.0;
     double lastActivity = 0.0;
     curl_off_t lastUploaded = 0;
     curl_off_t lastDownloaded = 0;
     AbortReason abortReason = AbortReason::kNone;
+    URLError refusal;
     bool challengeCancelled = false;
     // The running transfer's multi handle, woken by a cancel from another thread.
     std::mutex wakeMutex;
@@ -295,6 +273,16 @@ struct URLSessionTask::Transfer
         if (abortReason == AbortReason::kNone)
             abortReason = AbortReason::kTimedOut;
         return true;
+    }
+    // Ends the transfer with the error unless it already ends for another reason; false.
+    bool Refuse(const URLError& error)
+    {
+        if (abortReason == AbortReason::kNone)
+        {
+            abortReason = AbortReason::kRefused;
+            refusal = error;
+        }
+        return false;
     }
     // Waits for a completion handler's answer; none when the task is cancelled first.
     template<typename T>
@@ -322,39 +310,25 @@ void CompleteTransfer(URLSession& session, URLSessionTask& task, URLSessionTask:
     session.GetDelegate().DidCompleteWithError(session, task, error);
 }
 
-// The response's announced body length, -1 when it announces none.
-int64_t ContentLength(const HTTPHeaderFields& fields)
-{
-    for (const auto& [name, value] : fields)
-        if (SameName(name, "Content-Length"))
-        {
-            char* end = nullptr;
-            const long long length = std::strtoll(value.c_str(), &end, 10);
-            return end != value.c_str() && length >= 0 ? length : -1;
-        }
-    return -1;
-}
-
 // The end of a header block: hands a final response to the delegate (a redirect first as a
 // redirect). False ends the transfer.
 bool DeliverResponse(URLSessionTask::Transfer& t)
 {
     long status = 0;
     curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 100 && status < 200)
-    {
-        t.headers.clear();
+    const ResponseHead::Answer kind = t.head.Finish(status);
+    if (kind == ResponseHead::Answer::kInterim)
         return true;
-    }
+    if (kind == ResponseHead::Answer::kRefused)
+        return t.Refuse(t.head.GetRefusal());
     URLSession& session = *t.runningSession;
     HTTPURLResponse response;
     char* effectiveURL = nullptr;
     curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &effectiveURL);
     response.url = effectiveURL != nullptr ? effectiveURL : t.request.GetURL();
     response.statusCode = static_cast<int>(status);
-    response.allHeaderFields = std::move(t.headers);
-    t.headers.clear();
-    response.expectedContentLength = ContentLength(response.allHeaderFields);
+    response.allHeaderFields = t.head.TakeFields();
+    response.expectedContentLength = t.head.GetContentLength();
     t.expectedToReceive = response.expectedContentLength;
     t.responseDelivered = true;
 
@@ -394,25 +368,14 @@ size_t OnHeaderLine(char* bytes, size_t size, size_t count, void* userData)
     // Trailers after the body are not part of the response.
     if (t.responseDelivered)
         return length;
-    const std::string line = Latin1ToUTF8(bytes, length);
-    const std::string trimmed = Trim(line);
-    if (line.rfind("HTTP/", 0) == 0)
-        t.headers.clear();
-    else if (trimmed.empty())
-        return DeliverResponse(t) ? length : 0;
-    else if ((line[0] == ' ' || line[0] == '\t') && !t.headers.empty())
-        t.headers.back().second += " " + trimmed;
-    else if (const size_t colon = line.find(':'); colon != std::string::npos)
+    switch (t.head.Add(bytes, length))
     {
-        const std::string name = Trim(line.substr(0, colon));
-        const std::string value = Trim(line.substr(colon + 1));
-        const auto found = FindField(t.headers, name);
-        if (found != t.headers.end())
-            found->second += ", " + value;
-        else
-            t.headers.emplace_back(name, value);
+        case ResponseHead::Line::kMore: return length;
+        case ResponseHead::Line::kEnd: return DeliverResponse(t) ? length : 0;
+        case ResponseHead::Line::kRefused: break;
     }
-    return length;
+    t.Refuse(t.head.GetRefusal());
+    return 0;
 }
 
 size_t OnBodyBytes(char* bytes, size_t size, size_t count, void* userData)
@@ -422,6 +385,12 @@ size_t OnBodyBytes(char* bytes, size_t size, size_t count, void* userData)
     t.lastActivity = Now();
     if (t.IsCanceling())
         return 0;
+    // The count is of decoded bytes, so that a small compressed body cannot grow past the cap.
+    if (t.received + static_cast<int64_t>(length) > kURLSessionMaximumDownloadLength)
+    {
+        t.Refuse({kURLErrorDataLengthExceedsMaximum, "the resource exceeds the maximum download size"});
+        return 0;
+    }
     t.received += static_cast<int64_t>(length);
     URLSession& session = *t.runningSession;
     session.GetDelegate().DidReceiveData(session, *t.task, URLData({{reinterpret_cast<const uint8_t*>(bytes), length}}));
@@ -698,6 +667,37 @@ CURLcode Perform(URLSessionTask::Transfer& t)
     return result;
 }
 
+// Whether the request went out and the head of its final response was not read yet.
+bool ReadingHead(URLSessionTask::Transfer& t)
+{
+    long requestSize = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_REQUEST_SIZE, &requestSize);
+    return requestSize > 0 && !t.responseDelivered;
+}
+
+// The error a failed transfer completes with; called before the transfer is released.
+URLError TransferError(URLSessionTask::Transfer& t, CURLcode result, const char* errorText)
+{
+    if (t.abortReason == AbortReason::kTimedOut)
+        return {kURLErrorTimedOut, "the request timed out"};
+    if (t.abortReason == AbortReason::kRefused)
+        return t.refusal;
+    if (t.challengeCancelled || t.IsCanceling())
+        return {kURLErrorCancelled, "cancelled"};
+    if (t.abortReason == AbortReason::kBodyFailed)
+        return {kURLErrorUnknown, "the request body stream failed"};
+    if (t.trustFailureCode != 0 && (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR))
+        return {t.trustFailureCode, errorText};
+    // curl reports a header line longer than its line buffer as out of memory.
+    if (ReadingHead(t) && result == CURLE_OUT_OF_MEMORY)
+        return {kURLErrorCannotParseResponse, ResponseHead::kTooLarge};
+    // Once the request went out, an unsupported protocol is the answer's: a status line curl
+    // does not read (a status below 100, an unknown version).
+    if (ReadingHead(t) && result == CURLE_UNSUPPORTED_PROTOCOL)
+        return {kURLErrorBadServerResponse, errorText[0] != '\0' ? errorText : "bad server response"};
+    return {URLErrorCodeForCurlResult(result), errorText[0] != '\0' ? errorText : curl_easy_strerror(result)};
+}
+
 void RunTransfer(URLSession& session, URLSessionTask& task, URLSessionTask::Transfer& t)
 {
     if (t.IsCanceling())
@@ -724,27 +724,11 @@ void RunTransfer(URLSession& session, URLSessionTask& task, URLSessionTask::Tran
     curl_easy_setopt(t.easy, CURLOPT_ERRORBUFFER, errorText);
     curl_slist* headers = Configure(t);
     const CURLcode result = Perform(t);
+    const URLError error = result == CURLE_OK ? URLError{0, {}} : TransferError(t, result, errorText);
     curl_easy_cleanup(t.easy);
     t.easy = nullptr;
     curl_slist_free_all(headers);
-
-    if (result == CURLE_OK)
-    {
-        CompleteTransfer(session, task, t, nullptr);
-        return;
-    }
-    URLError error;
-    if (t.abortReason == AbortReason::kTimedOut)
-        error = {kURLErrorTimedOut, "the request timed out"};
-    else if (t.challengeCancelled || t.IsCanceling())
-        error = {kURLErrorCancelled, "cancelled"};
-    else if (t.abortReason == AbortReason::kBodyFailed)
-        error = {kURLErrorUnknown, "the request body stream failed"};
-    else if (t.trustFailureCode != 0 && (result == CURLE_PEER_FAILED_VERIFICATION || result == CURLE_SSL_CONNECT_ERROR))
-        error = {t.trustFailureCode, errorText};
-    else
-        error = {URLErrorCodeForCurlResult(result), errorText[0] != '\0' ? errorText : curl_easy_strerror(result)};
-    CompleteTransfer(session, task, t, &error);
+    CompleteTransfer(session, task, t, result == CURLE_OK ? nullptr : &error);
 }
 }
 

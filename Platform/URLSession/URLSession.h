@@ -6,7 +6,10 @@
 // idle time-out: the task fails when no byte moved for that long. Server certificates are always
 // verified (the system's trust store plus the anchors a host added); the delegate sees the
 // evaluation as a server-trust challenge and may accept a recoverable failure. Transport failures
-// complete the task with the platform's URL-loading error codes.
+// complete the task with the platform's URL-loading error codes, and so do answers the session
+// does not take: a protocol switch, a status outside 100-599, a body length that is not one
+// number, a head over 256 KiB or a header line over curl's line buffer, a body (counted
+// decoded) over the download cap.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -17,6 +20,9 @@
 
 class InputStream;
 class OperationQueue;
+
+// The most body bytes a task receives, counted after content decoding.
+inline constexpr int64_t kURLSessionMaximumDownloadLength = int64_t{256} << 20;
 
 // Header fields in order; names compare without ASCII case.
 using HTTPHeaderFields = std::vector<std::pair<std::string, std::string>>;
@@ -34,6 +40,8 @@ enum URLErrorCode : int
     kURLErrorNetworkConnectionLost = -1005,
     kURLErrorBadServerResponse = -1011,
     kURLErrorCannotDecodeContentData = -1016,
+    kURLErrorCannotParseResponse = -1017,
+    kURLErrorDataLengthExceedsMaximum = -1103,
     kURLErrorSecureConnectionFailed = -1200,
     kURLErrorServerCertificateHasBadDate = -1201,
     kURLErrorServerCertificateUntrusted = -1202,

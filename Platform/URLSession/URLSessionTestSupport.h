@@ -33,8 +33,11 @@ namespace urlsession_test
 //   /slow?n=N        N bytes in 16 pieces with short pauses between them
 //   /status?code=C   an empty answer with status C
 //   /request-headers the request's header names, one a line, in order
+//   /raw?a=HEX       the bytes HEX spells as the whole answer, then closes the connection
+//   /fields?n=N&s=S  N fields "X-Field-i" with values of S bytes each, and no body
+//   /gzip?n=N        N zero bytes, gzip-encoded, with the encoded length
 inline constexpr char kServerScript[] = R"PY(
-import http.server, socketserver, ssl, sys, threading, time
+import http.server, socketserver, ssl, sys, threading, time, zlib
 
 PATTERN = bytes(i % 251 for i in range(251))
 def pattern(n):
@@ -116,6 +119,18 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.answer(200, "".join(name + "\n" for name in self.headers.keys()).encode("latin-1"))
         elif path == "/status":
             self.answer(int(params.get("code", "200")))
+        elif path == "/raw":
+            self.wfile.write(bytes.fromhex(params.get("a", "")))
+            self.wfile.flush()
+            self.close_connection = True
+        elif path == "/fields":
+            value = "v" * int(params.get("s", "1"))
+            self.answer(200, b"", [("X-Field-%d" % i, value) for i in range(n)])
+        elif path == "/gzip":
+            encoder = zlib.compressobj(9, zlib.DEFLATED, 31)
+            zeros = bytes(1 << 20)
+            pieces = [encoder.compress(zeros[:min(1 << 20, n - start)]) for start in range(0, n, 1 << 20)]
+            self.answer(200, b"".join(pieces) + encoder.flush(), [("Content-Encoding", "gzip")])
         else:
             self.answer(404, b"no such route")
     do_GET = do_POST = do_PUT = do_HEAD = do_DELETE = route
@@ -123,6 +138,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
 class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # A client that refuses an answer drops the connection under it.
+    def handle_error(self, request, client_address):
+        pass
 
 limit = float(sys.argv[1])
 servers = []
@@ -243,6 +261,19 @@ private:
     int m_Input = -1;
     std::vector<int> m_Ports;
 };
+
+// The server's URL path that answers with exactly these bytes.
+inline std::string RawAnswerPath(const std::string& answer)
+{
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string path = "/raw?a=";
+    for (const char c : answer)
+    {
+        path += kDigits[static_cast<unsigned char>(c) >> 4];
+        path += kDigits[static_cast<unsigned char>(c) & 15];
+    }
+    return path;
+}
 
 // A loopback port nothing listens on (bound, then released).
 inline int RefusedPort()

@@ -130,6 +130,8 @@ public:
     {
         std::vector<std::string> events;
         std::string body;
+        int64_t received = 0;
+        int64_t expectedLength = 0;
         int status = 0;
         HTTPHeaderFields headers;
         int completions = 0;
@@ -139,6 +141,8 @@ public:
     };
 
     URLSessionAuthChallengeDisposition challengeAnswer = URLSessionAuthChallengeDisposition::kPerformDefaultHandling;
+    // False: bodies are counted, not kept.
+    bool keepBodies = true;
 
     void DidReceiveResponse(URLSession&, URLSessionTask& task, const URLResponse& response,
                             std::function<void(URLSessionResponseDisposition)> completionHandler) override
@@ -149,6 +153,7 @@ public:
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Records[task.GetTaskIdentifier()].status = http->statusCode;
             m_Records[task.GetTaskIdentifier()].headers = http->allHeaderFields;
+            m_Records[task.GetTaskIdentifier()].expectedLength = http->expectedContentLength;
         }
         Leave(task);
         completionHandler(URLSessionResponseDisposition::kAllow);
@@ -157,8 +162,11 @@ public:
     {
         Enter(task, "data");
         std::lock_guard<std::mutex> lock(m_Mutex);
+        Record& record = m_Records[task.GetTaskIdentifier()];
+        record.received += static_cast<int64_t>(data.GetLength());
         for (const URLData::Range& range : data.GetByteRanges())
-            m_Records[task.GetTaskIdentifier()].body.append(reinterpret_cast<const char*>(range.bytes), range.count);
+            if (keepBodies)
+                record.body.append(reinterpret_cast<const char*>(range.bytes), range.count);
         m_InCall.erase(task.GetTaskIdentifier());
     }
     void WillPerformHTTPRedirection(URLSession&, URLSessionTask& task, const HTTPURLResponse&, const URLRequest& next,
@@ -423,5 +431,84 @@ TEST_F(URLSessionTest, ServerCertificatesAreEvaluatedAndTheDelegateMayAcceptOnly
         m_Delegate->challengeAnswer = URLSessionAuthChallengeDisposition::kCancelAuthenticationChallenge;
         EXPECT_EQ(Fetch(s_Server->URL("/bytes?n=3", c.listener, "https")).errorCode, kURLErrorCancelled) << c.listener;
     }
+}
+
+TEST_F(URLSessionTest, AnswersThatAreNoHTTPResponseEndWithThePlatformCodeBeforeAnyResponse)
+{
+    struct Case
+    {
+        const char* answer;
+        int code;
+    };
+    const Case cases[] = {
+        // A protocol switch nobody asked for: the bytes after it are another protocol's.
+        {"HTTP/1.1 101 Switching Protocols\r\nConnection: Upgrade\r\nUpgrade: other\r\n\r\nanother protocol", kURLErrorBadServerResponse},
+        {"HTTP/1.1 600 Odd\r\nContent-Length: 3\r\n\r\nabc", kURLErrorBadServerResponse},
+        {"HTTP/1.1 999 Odd\r\nContent-Length: 3\r\n\r\nabc", kURLErrorBadServerResponse},
+        {"HTTP/1.1 099 Odd\r\nContent-Length: 3\r\n\r\nabc", kURLErrorBadServerResponse},
+        {"HTTP/1.1 000 Odd\r\nContent-Length: 3\r\n\r\nabc", kURLErrorBadServerResponse},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\nabc", kURLErrorBadServerResponse},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 9223372036854775808\r\n\r\nabc", kURLErrorBadServerResponse},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Length: 5\r\n\r\nabcde", kURLErrorBadServerResponse},
+        {"HTTP/1.1 200 OK\r\nContent-Length: 5, 3\r\n\r\nabcde", kURLErrorBadServerResponse},
+    };
+    for (const Case& c : cases)
+    {
+        const auto record = Fetch(s_Server->URL(RawAnswerPath(c.answer)));
+        EXPECT_EQ(record.errorCode, c.code) << c.answer;
+        EXPECT_EQ(record.events, std::vector<std::string>{"complete"}) << c.answer;
+        EXPECT_EQ(record.received, 0) << c.answer;
+    }
+}
+
+TEST_F(URLSessionTest, InterimAnswersAreSkippedAndRepeatedEqualLengthsAreOneLength)
+{
+    const char* const answers[] = {
+        "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 103 Early Hints\r\nLink: </a>\r\n\r\nHTTP/1.1 599 Last\r\nContent-Length: 3\r\n\r\nabc",
+        "HTTP/1.1 599 Last\r\nContent-Length: 3\r\nContent-Length: 3\r\n\r\nabc",
+    };
+    for (const char* answer : answers)
+    {
+        const auto record = Fetch(s_Server->URL(RawAnswerPath(answer)));
+        EXPECT_EQ(record.errorCode, 0) << answer;
+        EXPECT_EQ(record.events, (std::vector<std::string>{"response", "data", "complete"})) << answer;
+        EXPECT_EQ(record.status, 599) << answer;
+        EXPECT_EQ(record.expectedLength, 3) << answer;
+        EXPECT_EQ(record.body, "abc") << answer;
+    }
+}
+
+TEST_F(URLSessionTest, AHeadOverTheReadLimitsCannotBeParsedAndManyFieldsBelowThemArriveInOrder)
+{
+    // One line longer than curl's line buffer, and a head of many short lines over 256 KiB.
+    for (const char* path : {"/fields?n=1&s=200000", "/fields?n=40000&s=1"})
+    {
+        const auto record = Fetch(s_Server->URL(path));
+        EXPECT_EQ(record.errorCode, kURLErrorCannotParseResponse) << path;
+        EXPECT_EQ(record.events, std::vector<std::string>{"complete"}) << path;
+    }
+    const auto record = Fetch(s_Server->URL("/fields?n=5000&s=2"));
+    EXPECT_EQ(record.errorCode, 0);
+    HTTPHeaderFields fields;
+    for (const auto& field : record.headers)
+        if (field.first.rfind("X-Field-", 0) == 0)
+            fields.push_back(field);
+    ASSERT_EQ(fields.size(), 5000u);
+    for (size_t i = 0; i < fields.size(); i += 499)
+        EXPECT_EQ(fields[i], (std::pair<std::string, std::string>{"X-Field-" + std::to_string(i), "vv"}));
+}
+
+TEST_F(URLSessionTest, DecodedBodiesCountAgainstTheDownloadCap)
+{
+    m_Delegate->keepBodies = false;
+    const auto small = Fetch(s_Server->URL("/gzip?n=100000"));
+    EXPECT_EQ(small.errorCode, 0);
+    EXPECT_EQ(small.received, 100000);
+    // About 260 KB on the wire that decode to a MiB more than the cap.
+    const auto bomb = Fetch(s_Server->URL("/gzip?n=" + std::to_string(kURLSessionMaximumDownloadLength + (1 << 20))));
+    EXPECT_EQ(bomb.errorCode, kURLErrorDataLengthExceedsMaximum);
+    EXPECT_EQ(bomb.events, (std::vector<std::string>{"response", "data", "complete"}));
+    EXPECT_LE(bomb.received, kURLSessionMaximumDownloadLength);
+    EXPECT_GT(bomb.received, kURLSessionMaximumDownloadLength / 2);
 }
 }
