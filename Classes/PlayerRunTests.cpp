@@ -2,8 +2,9 @@
 // them, built beside the program as its own bundle), in a process of its own: the program itself
 // on good and broken data folders and on the app's built content, then the whole start-up, first
 // scene, frames, a scene change, pause, focus, a refused quit and the shutdown, in this order,
-// with a test clock. The tests run in declaration order and share the one engine start of this
-// process.
+// with a test clock. The in-process tests share the one engine start of this process, which
+// whichever of them runs first makes, so that each also runs alone; the life cycle's steps follow
+// one another in declaration order.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -1350,14 +1351,144 @@ TEST(PlayerRunDeathTest, WithoutTheSplashTheFirstFrameRunsThePlayerLoop)
     EXPECT_EXIT(RunFirstSceneFrames(false), testing::ExitedWithCode(0), "");
 }
 
-TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
+// What the process's one engine start on the built data showed on its way.
+struct EngineStartRecord
 {
-    ASSERT_TRUE(EngineStartNoGraphics(GetBundlePath()));
-    EXPECT_TRUE(IsManagerPresent(kPlayerSettingsSlot));
-    EXPECT_TRUE(IsManagerPresent(kBuildSettingsSlot));
+    bool started = false;
+    // The settings managers there once the start without graphics is done.
+    bool settingsWithoutGraphics = false;
+    // A graphics start with no rendering API chosen: its answer and its console.
+    bool startedWithoutAnAPI = true;
+    std::string withoutAnAPIConsole;
+    // The engine graphics' start: its console and the scripts' journal.
+    std::string graphicsConsole;
+    std::string graphicsJournal;
+};
+
+// The engine start every in-process test runs on, made by whichever of them comes first: without
+// graphics, a graphics start refused for want of a rendering API, then with graphics on the test
+// clock, the managed application's methods and the platform services given to the player.
+const EngineStartRecord& StartedEngine()
+{
+    static bool attempted = false;
+    static EngineStartRecord record;
+    if (attempted)
+        return record;
+    attempted = true;
+    if (!EngineStartNoGraphics(GetBundlePath()) || GetScreenManagerPtr() == nullptr)
+        return record;
+    record.settingsWithoutGraphics = IsManagerPresent(kPlayerSettingsSlot) && IsManagerPresent(kBuildSettingsSlot) &&
+                                     IsManagerPresent(kGraphicsSettingsSlot) && IsManagerPresent(kQualitySettingsSlot);
+    {
+        TestConsoleCapture failure;
+        record.startedWithoutAnAPI = EngineStartGraphics(true);
+        record.withoutAnAPIConsole = failure.GetText();
+    }
+    if (!EngineStartGraphics(false))
+        return record;
+    GetTimeManager().SetRealTimeSource(&TestClock);
+    TestConsoleCapture capture;
+    const bool graphics = InitializeEngineGraphics();
+    record.graphicsConsole = capture.GetText();
+    record.graphicsJournal = TakeJournal();
+    ScriptingClassPtr application = ApplicationCalls();
+    if (!graphics || application == nullptr)
+        return record;
+    static PlayerApplicationMethods methods;
+    methods.wantsToQuit = ScriptingClassFindMethod(application, "Internal_ApplicationWantsToQuit", 0);
+    methods.quit = ScriptingClassFindMethod(application, "Internal_ApplicationQuit", 0);
+    methods.focusChanged = ScriptingClassFindMethod(application, "InvokeFocusChanged", 1);
+    methods.lowMemory = ScriptingClassFindMethod(application, "CallLowMemory", 0);
+    SetPlayerApplicationMethods(&methods);
+    static const PlayerPlatformServices services = {&InitScreenManager, &CountedSync};
+    SetPlayerPlatformServices(&services);
+    record.started = true;
+    return record;
+}
+
+// The player's life cycle, from the first scene to the clean-up: tests each going on from the
+// state the one before left, in this order. A step that needs that state is skipped when it does
+// not follow: run out of order (alone, shuffled), after another test ran player frames since the
+// step before, or, for the clean-up, with tests of the suite still to come. The pause, focus and
+// resign steps need only the started engine and run either way.
+const char* const kLifeCycle[] = {"TheFirstSceneLoadsAsynchronouslyUnderPreloadingAndRenderFrames",
+                                  "LoopFramesRunTheScriptAsOftenAsTheClocksImply",
+                                  "TheScenesLoadKeepsTheRootAndTellsTheScripts",
+                                  "TheApplicationsLevelLoadReplacesTheSceneByTheNextFrameAndAnUnknownNameLoadsNothing",
+                                  "PauseChangesNotifyOnceAndTheNextFrameAdvancesOneStep",
+                                  "FocusNotifiesOnlyOnAChangeOrWhenForced",
+                                  "ResigningPausesWithOneDeferredMessageAndAScriptsPauseSurvivesReactivation",
+                                  "AQuitTheScriptsRefuseLeavesThePlayerRunning",
+                                  "TheCleanupQuitsDestroysEverythingAndStopsTheThreads"};
+size_t s_LifeCycleStepsRun = 0;
+bool s_LifeCycleInterrupted = false;
+bool s_InLifeCycleStep = false;
+
+// Whether a test of the running suite that this run includes has not run yet.
+bool SuiteTestsToCome()
+{
+    const testing::UnitTest& run = *testing::UnitTest::GetInstance();
+    const testing::TestSuite& suite = *run.current_test_suite();
+    for (int i = 0; i < suite.total_test_count(); ++i)
+    {
+        const testing::TestInfo& test = *suite.GetTestInfo(i);
+        if (&test != run.current_test_info() && test.should_run() && test.result()->start_timestamp() == 0)
+            return true;
+    }
+    return false;
+}
+
+// Whether the running test follows as the life cycle's next step; if so it is taken as run.
+bool TakeLifeCycleStep()
+{
+    const char* name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    const bool follows = s_LifeCycleStepsRun < std::size(kLifeCycle) && std::strcmp(name, kLifeCycle[s_LifeCycleStepsRun]) == 0 &&
+                         !s_LifeCycleInterrupted && (s_LifeCycleStepsRun + 1 < std::size(kLifeCycle) || !SuiteTestsToCome());
+    if (follows)
+    {
+        ++s_LifeCycleStepsRun;
+        s_InLifeCycleStep = true;
+    }
+    return follows;
+}
+
+// Why a step that does not follow is skipped.
+std::string OutOfLifeCycleOrder()
+{
+    if (s_LifeCycleInterrupted)
+        return "another test ran player frames since the life cycle's last step";
+    if (s_LifeCycleStepsRun + 1 == std::size(kLifeCycle))
+        return "tests of the suite still to come need the engine the clean-up ends";
+    return s_LifeCycleStepsRun == 0 ? std::string("the life cycle has not begun with ") + kLifeCycle[0]
+                                    : std::string("the life cycle's last step was ") + kLifeCycle[s_LifeCycleStepsRun - 1];
+}
+
+// The in-process tests: each starts from the engine start, so that it runs alone as in the whole
+// run. Player frames a test outside the life cycle runs, once that began, leave its state behind.
+class PlayerRun : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartedEngine().started && IsManagerPresent(kTimeManagerSlot)) << "the engine did not start on the built data, or was cleaned up";
+        m_FramesBefore = GetTimeManager().GetFrameCount();
+    }
+    void TearDown() override
+    {
+        if (!s_InLifeCycleStep && s_LifeCycleStepsRun > 0 && IsManagerPresent(kTimeManagerSlot) && GetTimeManager().GetFrameCount() != m_FramesBefore)
+            s_LifeCycleInterrupted = true;
+        s_InLifeCycleStep = false;
+    }
+
+private:
+    int32_t m_FramesBefore = 0;
+};
+
+TEST_F(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
+{
+    const EngineStartRecord& start = StartedEngine();
     // The graphics and quality settings are loaded without graphics too.
-    EXPECT_TRUE(IsManagerPresent(kGraphicsSettingsSlot));
-    EXPECT_TRUE(IsManagerPresent(kQualitySettingsSlot));
+    EXPECT_TRUE(start.settingsWithoutGraphics);
     ASSERT_NE(nullptr, GetScreenManagerPtr());
     {
         // The built data lists Metal, then OpenGL ES 3.
@@ -1380,22 +1511,14 @@ TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
         ASSERT_LE(settings.defaultScreenOrientation, 4);
         EXPECT_EQ(expected[settings.defaultScreenOrientation], screen.GetRequestedOrientation());
     }
-    {
-        // No rendering API chosen: no device, and the graphics start does not begin.
-        TestConsoleCapture failure;
-        EXPECT_FALSE(EngineStartGraphics(true));
-        EXPECT_NE(std::string::npos, failure.GetText().find("   gfx device intialization failed\n")) << failure.GetText();
-        EXPECT_EQ(std::string::npos, failure.GetText().find("Initialize engine version")) << failure.GetText();
-    }
-    ASSERT_TRUE(EngineStartGraphics(false));
+    // No rendering API chosen: no device, and the graphics start does not begin.
+    EXPECT_FALSE(start.startedWithoutAnAPI);
+    EXPECT_NE(std::string::npos, start.withoutAnAPIConsole.find("   gfx device intialization failed\n")) << start.withoutAnAPIConsole;
+    EXPECT_EQ(std::string::npos, start.withoutAnAPIConsole.find("Initialize engine version")) << start.withoutAnAPIConsole;
     EXPECT_TRUE(IsManagerPresent(kTimeManagerSlot));
     EXPECT_TRUE(IsManagerPresent(kScriptingManagerSlot));
-    GetTimeManager().SetRealTimeSource(&TestClock);
-
-    TestConsoleCapture capture;
-    EXPECT_TRUE(InitializeEngineGraphics());
-    EXPECT_EQ("", capture.GetText());
-    EXPECT_EQ("SubsystemRegistration,AfterAssembliesLoaded", TakeJournal());
+    EXPECT_EQ("", start.graphicsConsole);
+    EXPECT_EQ("SubsystemRegistration,AfterAssembliesLoaded", start.graphicsJournal);
 
     // The built-in resource files stand behind their path names, whatever the letters' case.
     EXPECT_TRUE(GetBuiltinResourceManager().IsInitialized());
@@ -1406,17 +1529,6 @@ TEST(PlayerRun, StartsWithoutAndWithGraphicsOnTheBuiltData)
     EXPECT_EQ(std::string(GetBundlePath()) + "/Data/vuzad default resources",
               GetPersistentManager()->ResolvePath("Library/vuzad default resources").c_str());
     EXPECT_STREQ("Resources/vuzad_builtin_extra", GetPersistentManager()->ResolvePath("Resources/vuzad_builtin_extra").c_str());
-
-    ScriptingClassPtr application = ApplicationCalls();
-    ASSERT_NE(nullptr, application);
-    PlayerApplicationMethods methods;
-    methods.wantsToQuit = ScriptingClassFindMethod(application, "Internal_ApplicationWantsToQuit", 0);
-    methods.quit = ScriptingClassFindMethod(application, "Internal_ApplicationQuit", 0);
-    methods.focusChanged = ScriptingClassFindMethod(application, "InvokeFocusChanged", 1);
-    methods.lowMemory = ScriptingClassFindMethod(application, "CallLowMemory", 0);
-    SetPlayerApplicationMethods(&methods);
-    static const PlayerPlatformServices services = {&InitScreenManager, &CountedSync};
-    SetPlayerPlatformServices(&services);
 }
 
 namespace
@@ -1523,7 +1635,7 @@ ScriptingObjectPtr NewScriptTexture(int width, int height)
 // released raises before the engine; JPEG encodes at 75 by default and clamps 150 to 100; bytes
 // that are no image load as the 8 x 8 error picture and answer true; an unreadable texture cannot
 // be encoded.
-TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
+TEST_F(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
 {
     ScopedSampledRGBA32 sampled;
     ScriptingObjectPtr pixels = NewScriptTexture(4, 4);
@@ -1551,7 +1663,7 @@ TEST(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
 // Sprites a script creates are the engine's: a tight request too narrow to trace keeps the full
 // rectangle, a traced one has more vertices and whole triangles within its rectangle, and a full
 // rectangle around a corner pivot lies from (0, 0) to (0.32, 0.32).
-TEST(PlayerRun, ScriptsCreateTheEnginesSpritesWithFullOrTracedMeshes)
+TEST_F(PlayerRun, ScriptsCreateTheEnginesSpritesWithFullOrTracedMeshes)
 {
     ScopedSampledRGBA32 sampled;
     EXPECT_EQ("4 True True True 50 4 0,0.32", AssetFacesAnswer("RealSprites", {}));
@@ -1560,14 +1672,14 @@ TEST(PlayerRun, ScriptsCreateTheEnginesSpritesWithFullOrTracedMeshes)
 // A script on an engine renderer: the order 40000 reads -25536; the first read of its material
 // makes one copy of the shared one, named as its instance, the second read answers that copy, and
 // a tint given to the copy leaves the shared material's as it was.
-TEST(PlayerRun, ScriptsOnAnEngineRendererKeepTheOrderIn16BitsAndCopyTheMaterialOnce)
+TEST_F(PlayerRun, ScriptsOnAnEngineRendererKeepTheOrderIn16BitsAndCopyTheMaterialOnce)
 {
     EXPECT_EQ("-25536 True True 1 brush (Instance)|brush 1,1,1,1 1,0,0,1", AnswerText(AssetFacesCall("AssetFaces", "RealRenderer")));
 }
 
 // The engine's index and channel writes told of more elements than their arrays hold raise
 // ArgumentException and copy nothing.
-TEST(PlayerRun, TheEnginesMeshWritesRefuseCountsAboveTheirArraysLength)
+TEST_F(PlayerRun, TheEnginesMeshWritesRefuseCountsAboveTheirArraysLength)
 {
     EXPECT_EQ("ArgumentException|The count 6 is outside the array's 3 elements.\n"
               "ArgumentException|The count 3 is outside the array's 2 elements.\n0 0",
@@ -1609,7 +1721,7 @@ bool RenderThreadSettlesAs(bool expected)
     return HasRenderThread();
 }
 
-TEST(PlayerRun, GraphicsStartsHeadlessOnTheShellsOpenGLES3InEveryThreadingModeAndShutsDown)
+TEST_F(PlayerRun, GraphicsStartsHeadlessOnTheShellsOpenGLES3InEveryThreadingModeAndShutsDown)
 {
     struct Row
     {
@@ -1653,17 +1765,18 @@ TEST(PlayerRun, GraphicsStartsHeadlessOnTheShellsOpenGLES3InEveryThreadingModeAn
 
 namespace
 {
-// The shell's OpenGL ES 3 device, direct and headless, for one test, optionally with the screen
-// rendering at a size of the test's; the start tells the scripts, whose journal is taken.
+// The shell's OpenGL ES 3 device, direct and headless, for one test on the started engine, optionally
+// with the screen rendering at a size of the test's; the start tells the scripts, whose journal is taken.
 class HeadlessGraphics
 {
 public:
     explicit HeadlessGraphics(int32_t width = 0, int32_t height = 0)
-        : m_Width(GetScreenManagerIPhone()->GetWidth())
-        , m_Height(GetScreenManagerIPhone()->GetHeight())
+        : m_Screen(*GetScreenManagerIPhone())
+        , m_Width(m_Screen.GetWidth())
+        , m_Height(m_Screen.GetHeight())
     {
         if (width > 0)
-            GetScreenManagerIPhone()->SetRenderSize(width, height);
+            m_Screen.SetRenderSize(width, height);
         SetVuzadSelectedRenderingAPI(3);
         InstallShellGraphicsServices();
         InstallShellContextHooks();
@@ -1681,11 +1794,12 @@ public:
         RemoveShellGraphicsServices();
         SetVuzadSelectedRenderingAPI(0);
         GetBootConfig().Clear();
-        GetScreenManagerIPhone()->SetRenderSize(m_Width, m_Height);
+        m_Screen.SetRenderSize(m_Width, m_Height);
     }
     bool Started() const { return m_Started; }
 
 private:
+    ScreenManagerIPhone& m_Screen;
     const int32_t m_Width;
     const int32_t m_Height;
     bool m_Started = false;
@@ -1695,9 +1809,13 @@ private:
 Texture2D* s_BiasedTexture = nullptr;
 std::vector<float> s_SeenBiases;
 
-void RecordMipBias(Camera&, CullResults&, SharedRenderData&, ShaderPassContext&, uint32_t)
+// The cameras of the capture test, whose renders are recorded: any other camera is another test's.
+std::vector<const Camera*> s_CaptureCameras;
+
+void RecordMipBias(Camera& camera, CullResults&, SharedRenderData&, ShaderPassContext&, uint32_t)
 {
-    s_SeenBiases.push_back(s_BiasedTexture->GetSettings().m_MipBias);
+    if (std::find(s_CaptureCameras.begin(), s_CaptureCameras.end(), &camera) != s_CaptureCameras.end())
+        s_SeenBiases.push_back(s_BiasedTexture->GetSettings().m_MipBias);
 }
 
 Camera& NewCamera(const char* name)
@@ -1711,7 +1829,7 @@ Camera& NewCamera(const char* name)
 // own meshes: the raw image's quad shows the texture twice per axis; a shadow puts 6 offset,
 // half-transparent black vertices before the quad's 6 opaque white ones; an outline gives 30
 // vertices. A 300 x 200 texture shown from its left half has the native size 150 x 200.
-TEST(PlayerRun, GraphicsOnACanvasReachTheirCanvasRenderersOwnMeshes)
+TEST_F(PlayerRun, GraphicsOnACanvasReachTheirCanvasRenderersOwnMeshes)
 {
     HeadlessGraphics graphics;
     ASSERT_TRUE(graphics.Started());
@@ -1732,7 +1850,7 @@ TEST(PlayerRun, GraphicsOnACanvasReachTheirCanvasRenderersOwnMeshes)
 // A dynamic Liberation Sans font over an engine texture packs real glyphs: a label on a canvas at
 // scale factor 2 lays out at 2 pixels per unit and its preferred width is the generator's width
 // (not zero) halved.
-TEST(PlayerRun, ADynamicFontsLabelFollowsTheCanvasScale)
+TEST_F(PlayerRun, ADynamicFontsLabelFollowsTheCanvasScale)
 {
     HeadlessGraphics graphics;
     ASSERT_TRUE(graphics.Started());
@@ -1754,7 +1872,7 @@ TEST(PlayerRun, ADynamicFontsLabelFollowsTheCanvasScale)
 // In the per-frame rendering, a script rendering its camera from that camera's "OnPreRender" is
 // refused with the error and the frame's render finishes; one emptying the viewport there gets
 // the "no longer valid" error, and the next frame, with the viewport restored, renders.
-TEST(PlayerRun, ScriptsRenderingTheirCameraFromItsPreRenderAreRefused)
+TEST_F(PlayerRun, ScriptsRenderingTheirCameraFromItsPreRenderAreRefused)
 {
     HeadlessGraphics graphics;
     ASSERT_TRUE(graphics.Started());
@@ -1785,7 +1903,7 @@ TEST(PlayerRun, ScriptsRenderingTheirCameraFromItsPreRenderAreRefused)
 
 // A script's GUI layer on its camera hit-tests through the engine: nothing without elements, and
 // a destroyed layer raises.
-TEST(PlayerRun, AScriptsGUILayerHitTestsThroughTheEngine)
+TEST_F(PlayerRun, AScriptsGUILayerHitTestsThroughTheEngine)
 {
     HeadlessGraphics graphics;
     ASSERT_TRUE(graphics.Started());
@@ -1795,7 +1913,7 @@ TEST(PlayerRun, AScriptsGUILayerHitTestsThroughTheEngine)
 // Super size 4 over the engine's cameras: each of the 16 tiles renders every camera with the
 // textures' mip bias lowered by 3, restored afterwards; an explicit projection is kept exactly and
 // a computed one is computed again.
-TEST(PlayerRun, ASuperSizeCaptureLowersTheMipBiasAndKeepsTheCamerasProjections)
+TEST_F(PlayerRun, ASuperSizeCaptureLowersTheMipBiasAndKeepsTheCamerasProjections)
 {
     HeadlessGraphics graphics(100, 50);
     ASSERT_TRUE(graphics.Started());
@@ -1804,6 +1922,7 @@ TEST(PlayerRun, ASuperSizeCaptureLowersTheMipBiasAndKeepsTheCamerasProjections)
     ASSERT_NE(nullptr, s_BiasedTexture);
     Camera& computed = NewCamera("computed");
     Camera& given = NewCamera("given");
+    s_CaptureCameras = {&computed, &given};
     Matrix4x4f explicitMatrix = given.GetProjectionMatrix();
     explicitMatrix.Get(0, 0) *= 0.5f;
     given.SetProjectionMatrix(explicitMatrix);
@@ -1917,7 +2036,7 @@ void CallScriptedDrawing(const char* method, std::initializer_list<float> argume
 // So it does with the data's default sprite material, which a renderer added by a script takes.
 // The script messages of a sprite's renderer are checked on the same graphics device (a device
 // started again in this process draws nothing with a shader an earlier one drew with).
-TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
+TEST_F(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
 {
     HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
     ASSERT_TRUE(graphics.Started());
@@ -1954,7 +2073,9 @@ TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
     // the renderer sends "OnBecameInvisible" at once.
     const int32_t step = FindPlayerLoopStep("EarlyUpdate/RendererNotifyInvisible");
     ASSERT_GE(step, 0);
-    ASSERT_TRUE(IsPlayerRendering());
+    // The player renders in these frames, whatever the tests before left.
+    const bool wasRendering = IsPlayerRendering();
+    SetPlayerRendering(true);
     const auto frame = [step]() {
         GetPlayerLoopCallbacks().stepFunctions[step]();
         return RenderScreen();
@@ -1987,6 +2108,7 @@ TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
     frame();
     frame();
     EXPECT_EQ("0 ", messages());
+    SetPlayerRendering(wasRendering);
     AssetFacesCall("ScriptedDrawing", "Destroy");
     DestroyObjectNow(camera.GetGameObject());
     DestroyObjectNow(sprite);
@@ -1998,7 +2120,7 @@ TEST(PlayerRun, AScriptsSpriteAndTintDrawThroughTheCameraTexelForTexel)
 // stay the clear colour. A trail of width 0.04 whose object a script moves from x -0.12 to 0 and
 // on to 0.12, each move followed by the player's renderer update, leaves a white strip from where
 // it started to where the object is, and nothing beyond either end.
-TEST(PlayerRun, AScriptsLineAndTrailDrawThroughTheCamera)
+TEST_F(PlayerRun, AScriptsLineAndTrailDrawThroughTheCamera)
 {
     HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
     ASSERT_TRUE(graphics.Started());
@@ -2035,8 +2157,10 @@ TEST(PlayerRun, AScriptsLineAndTrailDrawThroughTheCamera)
     BuiltinTextures::Release();
 }
 
-TEST(PlayerRun, TheFirstSceneLoadsAsynchronouslyUnderPreloadingAndRenderFrames)
+TEST_F(PlayerRun, TheFirstSceneLoadsAsynchronouslyUnderPreloadingAndRenderFrames)
 {
+    if (!TakeLifeCycleStep())
+        GTEST_SKIP() << OutOfLifeCycleOrder();
     SetBatchMode(true);
     SetPlayerRendering(false);
     AsyncOperation* firstScene = PlayerLoadFirstScene(true);
@@ -2058,8 +2182,10 @@ TEST(PlayerRun, TheFirstSceneLoadsAsynchronouslyUnderPreloadingAndRenderFrames)
     EXPECT_NE(nullptr, FindGameObject("Keeper"));
 }
 
-TEST(PlayerRun, LoopFramesRunTheScriptAsOftenAsTheClocksImply)
+TEST_F(PlayerRun, LoopFramesRunTheScriptAsOftenAsTheClocksImply)
 {
+    if (!TakeLifeCycleStep())
+        GTEST_SKIP() << OutOfLifeCycleOrder();
     // The first frame starts the script; every frame updates it once and runs its fixed update
     // once per fixed step the time manager took.
     Frame(0.0);
@@ -2086,8 +2212,10 @@ TEST(PlayerRun, LoopFramesRunTheScriptAsOftenAsTheClocksImply)
     EXPECT_GE(fixedSteps, 6);
 }
 
-TEST(PlayerRun, TheScenesLoadKeepsTheRootAndTellsTheScripts)
+TEST_F(PlayerRun, TheScenesLoadKeepsTheRootAndTellsTheScripts)
 {
+    if (!TakeLifeCycleStep())
+        GTEST_SKIP() << OutOfLifeCycleOrder();
     // The third Update asked for the scene "Second"; once it may activate, its load finishes within a few frames.
     GameObject* keeper = FindGameObject("Keeper");
     ASSERT_NE(nullptr, keeper);
@@ -2143,7 +2271,7 @@ std::string ShaderLookup(const char* name)
 }
 
 // Scripts find the built content's shaders by name; a name no shader has gives null.
-TEST(PlayerRun, ScriptsFindTheContentsShadersByName)
+TEST_F(PlayerRun, ScriptsFindTheContentsShadersByName)
 {
     EXPECT_EQ("found True Vuzad/BrushStroke", ShaderLookup("Vuzad/BrushStroke"));
     EXPECT_EQ("null", ShaderLookup("Vuzad/NoSuchShader"));
@@ -2154,7 +2282,7 @@ TEST(PlayerRun, ScriptsFindTheContentsShadersByName)
 // seventeenth are refused by each of the world, view and projection stacks, of seventeen pops the
 // last two find each stack empty, and the pops put the device's projection back after the
 // LoadOrtho.
-TEST(PlayerRun, ScriptsImmediateModeCallsRefuseBadModesAndKeepTheMatrixStackBounded)
+TEST_F(PlayerRun, ScriptsImmediateModeCallsRefuseBadModesAndKeepTheMatrixStackBounded)
 {
     HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
     ASSERT_TRUE(graphics.Started());
@@ -2172,16 +2300,19 @@ TEST(PlayerRun, ScriptsImmediateModeCallsRefuseBadModesAndKeepTheMatrixStackBoun
 
 // Graphics.Blit copies a script's texture into a render texture with the content's copy shader:
 // read back, every texel is the source's.
-TEST(PlayerRun, ScriptsBlitATextureIntoARenderTextureTexelForTexel)
+TEST_F(PlayerRun, ScriptsBlitATextureIntoARenderTextureTexelForTexel)
 {
     HeadlessGraphics graphics(kScreenPixels, kScreenPixels);
     ASSERT_TRUE(graphics.Started());
     EXPECT_EQ("same", AssetFacesAnswer("BlitReadBack", {}));
 }
 
-// A render texture's depth of 24 bits selects depth format 2, 16 bits format 1, 0 none.
-TEST(PlayerRun, ARenderTexturesDepthBitsSelectItsDepthFormat)
+// A render texture's depth of 24 bits selects depth format 2, 16 bits format 1, 0 none. The
+// device gives the formats a render texture may have.
+TEST_F(PlayerRun, ARenderTexturesDepthBitsSelectItsDepthFormat)
 {
+    HeadlessGraphics graphics;
+    ASSERT_TRUE(graphics.Started());
     const std::string ids = AssetFacesAnswer("RenderTextureDepths", {});
     std::istringstream list(ids);
     const int32_t expected[] = {2, 1, 1, 0, 0};
@@ -2198,8 +2329,10 @@ TEST(PlayerRun, ARenderTexturesDepthBitsSelectItsDepthFormat)
 
 // On its return the level load has queued the named scene in place of the loaded one, as the last
 // in the list, and the next frame has put it there; an unknown name logs and loads nothing.
-TEST(PlayerRun, TheApplicationsLevelLoadReplacesTheSceneByTheNextFrameAndAnUnknownNameLoadsNothing)
+TEST_F(PlayerRun, TheApplicationsLevelLoadReplacesTheSceneByTheNextFrameAndAnUnknownNameLoadsNothing)
 {
+    if (!TakeLifeCycleStep())
+        GTEST_SKIP() << OutOfLifeCycleOrder();
     RuntimeSceneManager& scenes = *GetSceneManager();
     ASSERT_EQ(1, scenes.GetSceneCount());
     VuzadScene* previous = scenes.GetActiveScene();
@@ -2234,8 +2367,9 @@ TEST(PlayerRun, TheApplicationsLevelLoadReplacesTheSceneByTheNextFrameAndAnUnkno
     EXPECT_EQ(loadedHandle, scenes.GetActiveScene()->GetHandle());
 }
 
-TEST(PlayerRun, PauseChangesNotifyOnceAndTheNextFrameAdvancesOneStep)
+TEST_F(PlayerRun, PauseChangesNotifyOnceAndTheNextFrameAdvancesOneStep)
 {
+    TakeLifeCycleStep();
     // The frame after the scene load stands still; this one is past it.
     Frame(0.02);
     const CallbackArray<bool>::CallbackFunction callback = &CountPause;
@@ -2262,8 +2396,9 @@ TEST(PlayerRun, PauseChangesNotifyOnceAndTheNextFrameAdvancesOneStep)
     TakeJournal();
 }
 
-TEST(PlayerRun, FocusNotifiesOnlyOnAChangeOrWhenForced)
+TEST_F(PlayerRun, FocusNotifiesOnlyOnAChangeOrWhenForced)
 {
+    TakeLifeCycleStep();
     ScriptingClassPtr application = ApplicationCalls();
     TakeLog(application);
     SetPlayerFocus(true, false);
@@ -2286,8 +2421,9 @@ void RecordPauseMessage(bool paused)
     s_PauseMessages += paused ? "true;" : "false;";
 }
 
-TEST(PlayerRun, ResigningPausesWithOneDeferredMessageAndAScriptsPauseSurvivesReactivation)
+TEST_F(PlayerRun, ResigningPausesWithOneDeferredMessageAndAScriptsPauseSurvivesReactivation)
 {
+    TakeLifeCycleStep();
     static const ShellPlatformEventActions actions = {&RecordPauseMessage, nullptr};
     SetShellPlatformEventActions(&actions);
     const int32_t step = FindPlayerLoopStep("EarlyUpdate/DeliverIosPlatformEvents");
@@ -2337,8 +2473,10 @@ TEST(PlayerRun, ResigningPausesWithOneDeferredMessageAndAScriptsPauseSurvivesRea
     TakeJournal();
 }
 
-TEST(PlayerRun, AQuitTheScriptsRefuseLeavesThePlayerRunning)
+TEST_F(PlayerRun, AQuitTheScriptsRefuseLeavesThePlayerRunning)
 {
+    if (!TakeLifeCycleStep())
+        GTEST_SKIP() << OutOfLifeCycleOrder();
     ScriptingClassPtr application = ApplicationCalls();
     ScriptingInvocation refuse(ScriptingClassFindMethod(application, "SetWantsToQuit", 1));
     refuse.AddBoolean(false);
@@ -2369,8 +2507,10 @@ void TakeLifeLogAtModuleCleanup()
     s_LifeLogAtModuleCleanup = TakeLog(TestScriptClass("LifeLog"));
 }
 
-TEST(PlayerRun, TheCleanupQuitsDestroysEverythingAndStopsTheThreads)
+TEST_F(PlayerRun, TheCleanupQuitsDestroysEverythingAndStopsTheThreads)
 {
+    if (!TakeLifeCycleStep())
+        GTEST_SKIP() << OutOfLifeCycleOrder();
     // Scriptable objects are in no manager: the clean-up disables them before destroying them.
     for (int i = 0; i < 2; ++i)
         ASSERT_NE(nullptr, ScriptingInvocation(ScriptingClassFindMethod(TestScriptClass("LifeAssets"), "ByType", 0)).Invoke(nullptr));

@@ -1,5 +1,6 @@
 #include "Runtime/Misc/PreloadManager.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -304,10 +305,29 @@ TEST_F(PreloadManagerTest, TheThreadStartsAtTheFirstIntegrationStepWithItsSettin
     ASSERT_TRUE(UpdateUntil([&] { return operation.IsDone(); }));
 }
 
+namespace
+{
+// The stack size of a thread made with the default attributes.
+size_t DefaultThreadStackSize()
+{
+    size_t size = 0;
+    pthread_attr_t attributes;
+    if (pthread_getattr_default_np(&attributes) == 0)
+    {
+        pthread_attr_getstacksize(&attributes, &size);
+        pthread_attr_destroy(&attributes);
+    }
+    return size;
+}
+} // namespace
+
 TEST_F(PreloadManagerTest, TheStackSizeOptionSizesTheLoadingThreadsStack)
 {
-    constexpr size_t kStackSize = 24 * 1024 * 1024;
-    GetBootConfig().SetValue("preload-manager-thread-stack-size", "25165824");
+    // The C library keeps the stacks of ended threads and may give a new default thread a kept one
+    // of up to four times the default size: the size asked for is beyond that, so that the default
+    // thread cannot be handed the sized thread's stack.
+    const size_t kStackSize = std::max<size_t>(24 * 1024 * 1024, 5 * DefaultThreadStackSize());
+    GetBootConfig().SetValue("preload-manager-thread-stack-size", std::to_string(kStackSize).c_str());
     ScriptedOperation& sized = Queue("sized");
     ASSERT_TRUE(UpdateUntil([&] { return sized.IsDone(); }));
     m_Manager.Stop();

@@ -7,6 +7,8 @@
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/PreloadManager.h"
 #include "Runtime/SceneManager/LoadSceneOperation.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
+#include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 VZ_DEFINE_OBJECT_CLASS(SceneTestListener)
@@ -89,6 +91,13 @@ void SceneManagerFixture::SetUp()
     for (int32_t slot = VuzadScene::kFirstLevelManagerSlot; slot < kManagerSlotCount; ++slot)
         GetManagerContext().managerTypes[slot] = nullptr;
     InitializeSceneManager();
+    // The scene manager's notifications read the core table of managed methods, built on first use;
+    // before scripting has started its build logs an error per missing row. Built here, so that those
+    // stay out of the test's errors whichever test comes first.
+    {
+        TestConsoleCapture quiet;
+        GetCoreScriptingClasses();
+    }
     m_Errors.Clear();
 }
 
