@@ -551,6 +551,44 @@ TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
     EXPECT_EQ("40,160,220,255", pixels.begin()->first);
 }
 
+// The "PictureCanvas" fixture: an overlay canvas whose left half is an image of the sprite of an
+// SVG picture (red over blue, bilinear) and whose right half one of a 2 x 2 PNG picture (green and
+// yellow over white and black, point filtered), both named in the scene's assets. Each colour
+// fills its part of the screen, upright and unmixed away from the edges between them.
+TEST(PlayerProgram, ImagesOfTheSpritesOfAnSVGAndAPNGPictureShowTheirPixels)
+{
+    const DumpedFrame frame = LastFrame("PictureCanvas");
+    ASSERT_FALSE(frame.pixels.empty());
+    const int32_t width = int32_t(frame.width), height = int32_t(frame.height);
+    struct Part
+    {
+        float left, top, right, bottom; // fractions of the screen, from its top left
+        uint8_t rgb[3];
+    };
+    const Part parts[] = {
+        {0.0f, 0.0f, 0.5f, 0.5f, {255, 0, 0}},
+        {0.0f, 0.5f, 0.5f, 1.0f, {0, 0, 255}},
+        {0.5f, 0.0f, 0.75f, 0.5f, {0, 255, 0}},
+        {0.75f, 0.0f, 1.0f, 0.5f, {255, 255, 0}},
+        {0.5f, 0.5f, 0.75f, 1.0f, {255, 255, 255}},
+        {0.75f, 0.5f, 1.0f, 1.0f, {0, 0, 0}},
+    };
+    const int32_t margin = 4;
+    for (const Part& part : parts)
+    {
+        size_t off = 0, checked = 0;
+        for (int32_t y = int32_t(part.top * height) + margin; y < int32_t(part.bottom * height) - margin; ++y)
+            for (int32_t x = int32_t(part.left * width) + margin; x < int32_t(part.right * width) - margin; ++x, ++checked)
+            {
+                const uint8_t* pixel = frame.pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+                off += pixel[0] != part.rgb[0] || pixel[1] != part.rgb[1] || pixel[2] != part.rgb[2] ? 1 : 0;
+            }
+        EXPECT_LT(1000u, checked);
+        EXPECT_EQ(0u, off) << "the part from (" << part.left << ", " << part.top << ") of colour " << int(part.rgb[0]) << "," << int(part.rgb[1])
+                           << "," << int(part.rgb[2]);
+    }
+}
+
 // The "CanvasText" fixture: an overlay canvas of scale 1 with a text of the built-in font, "Hello"
 // at size 64 in (255, 255, 0), centred, over a camera clearing to (0, 0, 255), at the content's
 // quality level (forced anisotropic filtering would soften the texels on the software rasteriser

@@ -11,7 +11,7 @@ PACKAGES=(
   qpdf poppler-utils libjpeg-turbo-progs
   libxxhash-dev liblz4-dev liblzma-dev zlib1g-dev uuid-dev clang clang-format libclang-rt-14-dev
   rapidjson-dev libplist-dev attr
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglu1-mesa-dev libpng-dev libstb-dev libjpeg62-turbo-dev libtinyexr-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libglu1-mesa-dev libpng-dev librsvg2-dev libstb-dev libjpeg62-turbo-dev libtinyexr-dev
   libfreetype-dev libfontconfig-dev fonts-liberation2 libharfbuzz-dev
   libsdl2-dev xvfb xauth libx11-dev
   libcurl4-openssl-dev libssl-dev openssl

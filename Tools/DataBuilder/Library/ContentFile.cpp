@@ -13,7 +13,10 @@ const char kClassKey[] = "class";
 const char kFieldsKey[] = "fields";
 const char kPathKey[] = "path";
 const char kScriptKey[] = "script";
+const char kPictureKey[] = "picture";
 const char kScriptHostClass[] = "MonoBehaviour";
+// The class of a picture's object.
+const char kPictureClass[] = "Texture2D";
 }
 
 bool ReadWholeFile(const core::string& path, core::string& text)
@@ -143,13 +146,26 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
             };
             if (!optionalString(kIdKey, "an id is a non-empty string", object.id))
                 return false;
+            if (!optionalString(kPictureKey, "a picture is named by its file's path in the content folder", object.picture))
+                return false;
             const auto className = entry.FindMember(kClassKey);
-            if (className == entry.MemberEnd() || !className->value.IsString())
+            if (!object.picture.empty())
+            {
+                if (className != entry.MemberEnd() || entry.HasMember(kFieldsKey) || entry.HasMember(kScriptKey))
+                {
+                    ReportError(
+                        &object, kPictureKey, "a picture's object has only \"id\", \"picture\" and \"path\": its settings file says the rest");
+                    return false;
+                }
+                object.className = kPictureClass;
+            }
+            else if (className == entry.MemberEnd() || !className->value.IsString())
             {
                 ReportError(&object, kClassKey, "every object names its class with a string");
                 return false;
             }
-            object.className = className->value.GetString();
+            else
+                object.className = className->value.GetString();
             if (!optionalString(kScriptKey, "a script is named by its class with a non-empty string", object.script))
                 return false;
             if (object.script.empty() != (object.className != kScriptHostClass))
@@ -175,9 +191,9 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
             {
                 const char* key = member->name.GetString();
                 if (strcmp(key, kIdKey) != 0 && strcmp(key, kClassKey) != 0 && strcmp(key, kScriptKey) != 0 && strcmp(key, kFieldsKey) != 0 &&
-                    strcmp(key, kPathKey) != 0)
+                    strcmp(key, kPathKey) != 0 && strcmp(key, kPictureKey) != 0)
                 {
-                    ReportError(&object, key, "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\")");
+                    ReportError(&object, key, "is not a part of an object (\"id\", \"class\", \"script\", \"path\", \"fields\", \"picture\")");
                     return false;
                 }
             }
@@ -189,6 +205,25 @@ bool ContentFile::Load(const core::string& path, const char* const* lists, size_
         }
     }
     return true;
+}
+
+const ContentObject* ContentFile::AddDerivedObject(const ContentObject& from, const char* id, const char* className, bool keepPath)
+{
+    ContentObject& object = m_Objects.emplace_back();
+    object.id = id;
+    object.className = className;
+    object.list = from.list;
+    object.index = from.index;
+    object.path = keepPath ? from.path : core::string();
+    object.derived = true;
+    if (!m_ObjectsByID.emplace(object.id, &object).second)
+    {
+        ReportError(&from,
+                    kIdKey,
+                    FormatToString("another object of the file has the id '%s', which the builder gives an object made from this one", id).c_str());
+        return nullptr;
+    }
+    return &object;
 }
 
 const ContentObject* ContentFile::FindObject(const char* id) const

@@ -3,8 +3,9 @@
 // the authored objects, each {"id": optional name other objects refer to it by, "class": the
 // engine class, "script": for a "MonoBehaviour", the script class it runs ("Namespace.Class",
 // nested classes as "Namespace.Outer/Inner"), "path": the load path of a Resources asset, "fields":
-// optional object of serialized fields}. Loading checks this shape;
-// every problem is reported naming the file, the object and the field.
+// optional object of serialized fields}, or, for a picture of the content, {"id", "picture": the
+// picture file's path in the content folder, "path"} (a Texture2D, see PictureContent.h). Loading
+// checks this shape; every problem is reported naming the file, the object and the field.
 #include <rapidjson/fwd.h>
 #include <cstddef>
 #include <map>
@@ -24,6 +25,8 @@ struct ContentObject
     core::string script;                      // empty when the object names none
     core::string path;                        // a Resources asset's load path; empty when none
     const rapidjson::Value* fields = nullptr; // null when none are authored
+    core::string picture;                     // a picture's file; empty when the object is none
+    bool derived = false;                     // made by the builder from an authored object
     // The list holding the object and its place in it.
     const char* list = "";
     size_t index = 0;
@@ -47,6 +50,11 @@ public:
     const ContentObject& GetObjectAt(size_t index) const { return m_Objects[index]; }
     // The object with the id (in any list), or null.
     const ContentObject* FindObject(const char* id) const;
+
+    // An object the builder makes from the authored one (a picture's sprite, an atlas), known by
+    // the id in the file as the authored objects are, of the authored one's list and path; null
+    // after an error report when another object of the file has the id.
+    const ContentObject* AddDerivedObject(const ContentObject& from, const char* id, const char* className, bool keepPath);
 
     // Reports "<file>: object <name> of class <class>, field '<field>': <message>"; object and
     // field may be null or empty and are then left out.

@@ -1,11 +1,14 @@
 #include "Tools/DataBuilder/Library/DataBuilder.h"
 #include <rapidjson/document.h>
 #include <algorithm>
+#include <deque>
 #include <cstring>
 #include <iterator>
 #include <map>
 #include <set>
 #include "Modules/TextRendering/Public/Font.h"
+#include "Runtime/2D/Common/Sprite.h"
+#include "Runtime/2D/SpriteAtlas/SpriteAtlas.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/PreloadData.h"
@@ -39,6 +42,9 @@
 #include "Tools/DataBuilder/Library/ContentFile.h"
 #include "Tools/DataBuilder/Library/InitializeOnLoadMethods.h"
 #include "Tools/DataBuilder/Library/OutputFiles.h"
+#include "Tools/DataBuilder/Library/PictureAtlas.h"
+#include "Tools/DataBuilder/Library/PictureContent.h"
+#include "Tools/DataBuilder/Library/PictureFile.h"
 #include "Tools/DataBuilder/Library/ShaderContent.h"
 #include "Tools/DataBuilder/Library/TransferStreams.h"
 
@@ -68,6 +74,13 @@ const char kAssemblyTypesField[] = "m_AssemblyTypes";
 // The type of an assembly whose classes lookups search as a fallback.
 const int32_t kFallbackAssemblyType = 2;
 const char kScriptKey[] = "script";
+const char kPictureKey[] = "picture";
+// The ids of the objects made from a picture and of an atlas's: "<id>/Sprite", "Atlas/<name>"
+// and its page "Atlas/<name>/Page".
+const char kSpriteIDSuffix[] = "/Sprite";
+const char kAtlasIDPrefix[] = "Atlas/";
+const char kAtlasPageIDSuffix[] = "/Page";
+constexpr size_t kNoObject = size_t(-1);
 
 // One object to build: where it is authored, what it becomes, where it is stored.
 struct PlannedFile;
@@ -121,6 +134,25 @@ struct PlannedFile
     core::string name;       // the path the persistent manager knows it by
     core::string outputName; // the data folder's file name, when another
     dynamic_array<size_t> objects;
+};
+
+// A picture an object of a content file names: its settings, its texture and its sprite.
+struct PlannedPicture
+{
+    PictureContent content;
+    size_t texture;
+    size_t sprite = kNoObject;
+    PictureImage image;
+};
+
+// The sprites of one atlas name in one output file, packed into its atlas and page.
+struct PlannedAtlas
+{
+    const PlannedFile* file;
+    core::string name;
+    dynamic_array<size_t> pictures{kMemTempAlloc};
+    size_t atlas = kNoObject;
+    size_t page = kNoObject;
 };
 
 // The object's stream as the binary writing kind gives it.
@@ -203,7 +235,8 @@ public:
         if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects())
             return false;
         ListPreloadedAssets();
-        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() || !BuildMeshes())
+        if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() || !BuildPictures() ||
+            !BuildMeshes())
             return false;
         FillResourceManager();
         dynamic_array<OutputFile> outputs(kMemTempAlloc);
@@ -403,6 +436,11 @@ private:
             const ContentObject& object = settings.GetObjectAt(i);
             if (strcmp(object.list, kResourcesList) == 0)
                 continue;
+            if (!object.picture.empty())
+            {
+                settings.ReportError(&object, kPictureKey, "a picture is an asset: it belongs in the \"resources\" list");
+                return false;
+            }
             if (!object.path.empty())
             {
                 settings.ReportError(&object, kPathKey, "only a Resources asset (of the \"resources\" list) has a path");
@@ -506,14 +544,14 @@ private:
 
     // The "resources" list into "resources.assets", path IDs 1, 2, ... in order; the objects with
     // a path are the Resources assets, the others only what those need.
-    bool PlanResources(const ContentFile& settings)
+    bool PlanResources(ContentFile& settings)
     {
         PlannedFile* resources = nullptr;
         int64_t pathID = 1;
         for (size_t i = 0; i < settings.GetObjectCount(); ++i)
         {
             const ContentObject& object = settings.GetObjectAt(i);
-            if (strcmp(object.list, kResourcesList) != 0)
+            if (strcmp(object.list, kResourcesList) != 0 || object.derived)
                 continue;
             if (const char* fault = ResourcePathFault(object.path))
             {
@@ -525,10 +563,10 @@ private:
                 resources = &m_Files.emplace_back();
                 resources->name = kResourcesFile;
             }
-            if (!Plan(settings, object, pathID++, *resources))
+            if (!PlanEntry(settings, object, pathID, *resources))
                 return false;
         }
-        return true;
+        return resources == nullptr || PlanAtlases(settings, *resources, pathID);
     }
 
     // Why a load path cannot be found by a script's load, or null: the container is searched with
@@ -629,15 +667,91 @@ private:
             for (size_t i = 0; i < source.GetObjectCount(); ++i)
             {
                 const ContentObject& object = source.GetObjectAt(i);
+                if (object.derived)
+                    continue;
                 const bool isAsset = strcmp(object.list, kSceneLists[1]) == 0;
                 if (!object.path.empty())
                 {
                     source.ReportError(&object, kPathKey, "only a Resources asset (of the settings' \"resources\" list) has a path");
                     return false;
                 }
-                if (!Plan(source, object, nextPathID[isAsset]++, isAsset ? assets : level))
+                if (!object.picture.empty() && !isAsset)
+                {
+                    source.ReportError(&object, kPictureKey, "a picture is an asset: it belongs in the \"assets\" list");
+                    return false;
+                }
+                if (!PlanEntry(source, object, nextPathID[isAsset], isAsset ? assets : level))
                     return false;
             }
+            if (!PlanAtlases(source, assets, nextPathID[1]))
+                return false;
+        }
+        return true;
+    }
+
+    // An authored object of a list that takes pictures at the next path ID; a picture's texture
+    // is followed by its sprite.
+    bool PlanEntry(ContentFile& file, const ContentObject& content, int64_t& pathID, PlannedFile& into)
+    {
+        if (!Plan(file, content, pathID++, into))
+            return false;
+        if (content.picture.empty())
+            return true;
+        if (content.id.empty())
+        {
+            file.ReportError(&content, "id", "a picture's object has an id, which its sprite's id is made from");
+            return false;
+        }
+        if (const char* fault = PictureNameFault(content.picture))
+        {
+            file.ReportError(&content, kPictureKey, fault);
+            return false;
+        }
+        PlannedPicture& picture = m_Pictures.emplace_back();
+        picture.texture = m_Objects.size() - 1;
+        if (!LoadPictureContent(m_Options.contentFolder, content.picture, picture.content))
+            return false;
+        if (!picture.content.settings.sprite)
+            return true;
+        const ContentObject* sprite = file.AddDerivedObject(content, (content.id + kSpriteIDSuffix).c_str(), "Sprite", true);
+        if (sprite == nullptr || !Plan(file, *sprite, pathID++, into))
+            return false;
+        picture.sprite = m_Objects.size() - 1;
+        const core::string& atlasName = picture.content.settings.atlas;
+        if (atlasName.empty())
+            return true;
+        PlannedAtlas* atlas = nullptr;
+        for (PlannedAtlas& candidate : m_Atlases)
+            if (candidate.file == &into && candidate.name == atlasName)
+                atlas = &candidate;
+        if (atlas == nullptr)
+        {
+            atlas = &m_Atlases.emplace_back();
+            atlas->file = &into;
+            atlas->name = atlasName;
+        }
+        atlas->pictures.push_back(m_Pictures.size() - 1);
+        return true;
+    }
+
+    // After a file's authored objects: each atlas of the file (in the order of first use), its
+    // page then the atlas itself, at the next path IDs.
+    bool PlanAtlases(ContentFile& file, PlannedFile& into, int64_t& pathID)
+    {
+        for (PlannedAtlas& atlas : m_Atlases)
+        {
+            if (atlas.file != &into)
+                continue;
+            const ContentObject& first = *m_Objects[m_Pictures[atlas.pictures[0]].texture].content;
+            const core::string id = kAtlasIDPrefix + atlas.name;
+            const ContentObject* page = file.AddDerivedObject(first, (id + kAtlasPageIDSuffix).c_str(), "Texture2D", false);
+            if (page == nullptr || !Plan(file, *page, pathID++, into))
+                return false;
+            atlas.page = m_Objects.size() - 1;
+            const ContentObject* object = file.AddDerivedObject(first, id.c_str(), "SpriteAtlas", false);
+            if (object == nullptr || !Plan(file, *object, pathID++, into))
+                return false;
+            atlas.atlas = m_Objects.size() - 1;
         }
         return true;
     }
@@ -867,6 +981,36 @@ private:
         return true;
     }
 
+    // Each picture's texture and sprite from its file and settings; then each atlas from its
+    // sprites, keyed by their path IDs.
+    bool BuildPictures()
+    {
+        for (PlannedPicture& picture : m_Pictures)
+        {
+            Texture2D& texture = static_cast<Texture2D&>(*m_Objects[picture.texture].object);
+            if (!ReadPicture(picture.content.file, picture.image) || !BuildPictureTexture(texture, picture.content, picture.image))
+                return false;
+            if (picture.sprite != kNoObject && !BuildPictureSprite(static_cast<Sprite&>(*m_Objects[picture.sprite].object), texture, picture.content))
+                return false;
+        }
+        for (const PlannedAtlas& atlas : m_Atlases)
+        {
+            dynamic_array<AtlasMember> members(kMemTempAlloc);
+            for (size_t index : atlas.pictures)
+            {
+                const PlannedPicture& picture = m_Pictures[index];
+                const PlannedObject& sprite = m_Objects[picture.sprite];
+                members.push_back(AtlasMember{static_cast<Sprite*>(sprite.object), &picture.image, &picture.content, sprite.pathID});
+            }
+            if (!PackSpriteAtlas(static_cast<SpriteAtlas&>(*m_Objects[atlas.atlas].object),
+                                 static_cast<Texture2D&>(*m_Objects[atlas.page].object),
+                                 atlas.name,
+                                 members))
+                return false;
+        }
+        return true;
+    }
+
     // The built-in meshes from their descriptions.
     bool BuildMeshes()
     {
@@ -1012,6 +1156,8 @@ private:
     std::vector<ShaderContent> m_ShaderContents;
     std::vector<BuiltinMeshContent> m_MeshContents;
     std::map<size_t, ShaderPlatformBlocks> m_ShaderBlocks;
+    std::deque<PlannedPicture> m_Pictures;
+    std::deque<PlannedAtlas> m_Atlases;
     size_t m_ScriptMapperIndex = 0;
     MonoManager* m_Manager = nullptr;
     size_t m_ManagerIndex = 0;
