@@ -67,9 +67,13 @@ int32_t SVGSide(const core::string& path, gboolean has, const RsvgLength& length
     const double pixels = length.length * kPictureScale;
     if (!(pixels >= 1 && pixels <= kMaxPictureSide) || pixels != std::floor(pixels))
     {
-        ReportPictureError(path, FormatToString("the SVG's '%s' of %g points is no whole number of pixels from 1 to %d at scale %d", attribute,
-                                                length.length, kMaxPictureSide, kPictureScale)
-                                     .c_str());
+        ReportPictureError(path,
+                           FormatToString("the SVG's '%s' of %g points is no whole number of pixels from 1 to %d at scale %d",
+                                          attribute,
+                                          length.length,
+                                          kMaxPictureSide,
+                                          kPictureScale)
+                               .c_str());
         return 0;
     }
     return int32_t(pixels);
@@ -97,6 +101,8 @@ bool ReadSVG(const core::string& path, const dynamic_array<uint8_t>& bytes, Pict
         return false;
 
     std::unique_ptr<cairo_surface_t, SurfaceRelease> surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, image.width, image.height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return ReportPictureError(path, FormatToString("no room for the SVG's %d x %d pixels", image.width, image.height).c_str());
     std::unique_ptr<cairo_t, ContextRelease> context(cairo_create(surface.get()));
     cairo_scale(context.get(), kPictureScale, kPictureScale);
     const RsvgRectangle viewport{0, 0, width.length, height.length};
