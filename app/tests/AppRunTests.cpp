@@ -873,24 +873,25 @@ double MissedShare(const DumpedFrame& frame, const PictureImage& picture, const 
 }
 } // namespace
 
-// Six taps under the stamp tool, its palette item showing the shipped star: every placed stamp
-// shows the star's picture (its flat parts, compared with the rasterised star) turned by its own
-// tilt, and the most tilted one clearly less so upright.
+// Eight taps under the stamp tool, its palette item showing the shipped star, each stamp alone on
+// the page when the screen is taken: every placed stamp shows the star's picture (its flat parts,
+// compared with the rasterised star) turned by its own tilt, and the most tilted one clearly less
+// so upright.
 TEST(AppArt, APlacedStampShowsItsPictureTilted)
 {
     const AppFixtureBundle bundle("Stamps");
     ASSERT_TRUE(bundle.built);
-    const std::string shot = bundle.path.string() + "/stamps.png";
+    const auto shot = [&bundle](int k) { return bundle.path.string() + "/stamp" + std::to_string(k) + ".png"; };
     std::string script;
-    const int taps[6][2] = {{100, 150}, {300, 150}, {100, 400}, {300, 400}, {100, 650}, {300, 650}};
-    float time = 3.0f;
-    for (const auto& tap : taps)
+    const int taps[8][2] = {{100, 120}, {300, 120}, {100, 320}, {300, 320}, {100, 520}, {300, 520}, {100, 720}, {300, 720}};
+    for (int k = 0; k < 8; ++k)
     {
-        const std::string at = " 1 " + std::to_string(tap[0]) + " " + std::to_string(tap[1]) + "\n";
-        script += "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.1f) + " touch-up" + at;
-        time += 0.2f;
+        const float time = 3.0f + 0.3f * float(k);
+        const std::string at = " 1 " + std::to_string(taps[k][0]) + " " + std::to_string(taps[k][1]) + "\n";
+        script += "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.1f) + " touch-up" + at +
+                  "t=" + std::to_string(time + 0.2f) + " screenshot " + shot(k) + "\n";
     }
-    const TestProcessRun run = RunApp(bundle, script + "t=5 screenshot " + shot + "\nt=5.5 quit\n");
+    const TestProcessRun run = RunApp(bundle, script + "t=6 quit\n");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note stamps done\n")) << run.output;
     ExpectPassed(Checks(run.output), {"APlacedStampShowsTheItemsPicture"}, run.output);
@@ -906,20 +907,23 @@ TEST(AppArt, APlacedStampShowsItsPictureTilted)
         if (std::sscanf(line.c_str(), "app-note stamp %f %f %d", &stamp.x, &stamp.y, &stamp.angle) == 3)
             stamps.push_back(stamp);
     }
-    ASSERT_EQ(6u, stamps.size()) << run.output;
+    ASSERT_EQ(8u, stamps.size()) << run.output;
     const PictureImage star = ShippedPicture("Stamps/Star.svg");
     ASSERT_EQ(256, star.width);
-    const DumpedFrame frame(shot);
-    ASSERT_FALSE(frame.pixels.empty());
-    for (const PlacedStamp& stamp : stamps)
-        EXPECT_GT(0.02, MissedShare(frame, star, stamp, scale, stamp.angle))
-            << "the stamp at " << stamp.x << ", " << stamp.y << " tilted by " << stamp.angle;
-    // Six tilts from -15 to 14 degrees are all within 3 of upright once in 50,000 runs.
-    const PlacedStamp& most = *std::max_element(
-        stamps.begin(), stamps.end(), [](const PlacedStamp& a, const PlacedStamp& b) { return std::abs(a.angle) < std::abs(b.angle); });
-    ASSERT_LE(4, std::abs(most.angle));
-    EXPECT_LT(MissedShare(frame, star, most, scale, most.angle) + 0.01, MissedShare(frame, star, most, scale, 0))
-        << "the stamp tilted by " << most.angle << " matches the upright picture as well";
+    size_t most = 0;
+    for (size_t k = 0; k < stamps.size(); ++k)
+    {
+        const DumpedFrame frame(shot(int(k)));
+        ASSERT_FALSE(frame.pixels.empty()) << k;
+        EXPECT_GT(0.02, MissedShare(frame, star, stamps[k], scale, stamps[k].angle))
+            << "the stamp at " << stamps[k].x << ", " << stamps[k].y << " tilted by " << stamps[k].angle;
+        most = std::abs(stamps[k].angle) > std::abs(stamps[most].angle) ? k : most;
+    }
+    // Eight tilts from -15 to 14 degrees are all within 3 of upright about once in 100,000 runs.
+    ASSERT_LE(4, std::abs(stamps[most].angle));
+    const DumpedFrame frame(shot(int(most)));
+    EXPECT_LT(MissedShare(frame, star, stamps[most], scale, stamps[most].angle) + 0.01, MissedShare(frame, star, stamps[most], scale, 0))
+        << "the stamp tilted by " << stamps[most].angle << " matches the upright picture as well";
 }
 
 // The books scene with the app's own resources: the exporter takes the shipped sheet background,
