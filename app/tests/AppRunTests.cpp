@@ -4,6 +4,7 @@
 // "app-check NAME failed: WHY"), which the tests read from the run's output.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,12 +19,22 @@
 #include <rapidjson/writer.h>
 #include <unistd.h>
 #include "Classes/PlayerTestSupport.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
+#include "Tools/DataBuilder/Library/PictureFile.h"
 
 namespace
 {
-// The fixture's settings file given the player settings of Content/Settings.json (the fixture
-// lists none of its own); false when either file cannot be read or written.
-bool TakeShippedPlayerSettings(const std::string& settingsPath)
+// What the fixture's settings file takes from Content/Settings.json: its player settings (the
+// fixture lists none of its own) and its resources (added to the fixture's own).
+struct ShippedSettings
+{
+    bool playerSettings = false;
+    bool resources = false;
+};
+
+// The fixture's settings file given the shipped parts asked for; false when either file cannot be
+// read or written, or a part is not there.
+bool TakeShippedSettings(const std::string& settingsPath, ShippedSettings parts)
 {
     const auto read = [](const std::string& file, rapidjson::Document& document) {
         std::ifstream in(file);
@@ -33,28 +44,40 @@ bool TakeShippedPlayerSettings(const std::string& settingsPath)
     rapidjson::Document shipped, fixture;
     if (!read(VZ_CONTENT_FOLDER "/Settings.json", shipped) || !read(settingsPath, fixture))
         return false;
-    for (auto& object : shipped["objects"].GetArray())
+    auto& allocator = fixture.GetAllocator();
+    if (parts.playerSettings)
     {
-        if (object.IsObject() && object.HasMember("class") && std::string(object["class"].GetString()) == "PlayerSettings")
-        {
-            fixture["objects"].PushBack(rapidjson::Value(object, fixture.GetAllocator()), fixture.GetAllocator());
-            rapidjson::StringBuffer text;
-            rapidjson::Writer<rapidjson::StringBuffer> writer(text);
-            fixture.Accept(writer);
-            std::ofstream out(settingsPath, std::ios::trunc);
-            out << text.GetString();
-            return bool(out.flush());
-        }
+        const auto& objects = shipped["objects"].GetArray();
+        const auto found = std::find_if(objects.begin(), objects.end(), [](const rapidjson::Value& object) {
+            return object.IsObject() && object.HasMember("class") && std::string(object["class"].GetString()) == "PlayerSettings";
+        });
+        if (found == objects.end())
+            return false;
+        fixture["objects"].PushBack(rapidjson::Value(*found, allocator), allocator);
     }
-    return false;
+    if (parts.resources)
+    {
+        if (!shipped.HasMember("resources") || !shipped["resources"].IsArray())
+            return false;
+        if (!fixture.HasMember("resources"))
+            fixture.AddMember("resources", rapidjson::Value(rapidjson::kArrayType), allocator);
+        for (const auto& entry : shipped["resources"].GetArray())
+            fixture["resources"].PushBack(rapidjson::Value(entry, allocator), allocator);
+    }
+    rapidjson::StringBuffer text;
+    rapidjson::Writer<rapidjson::StringBuffer> writer(text);
+    fixture.Accept(writer);
+    std::ofstream out(settingsPath, std::ios::trunc);
+    out << text.GetString();
+    return bool(out.flush());
 }
 
 // A bundle whose data the data builder made from Content/ with a fixture's settings and scenes;
-// `prepare`, when given, is a shell command run in the content folder before the build; with
-// shippedPlayerSettings, the fixture's settings take the app's own player settings.
+// `prepare`, when given, is a shell command run in the content folder before the build; the
+// fixture's settings take the parts of the app's own settings that `shipped` asks for.
 struct AppFixtureBundle : TemporaryBundle
 {
-    explicit AppFixtureBundle(const char* fixture, const std::string& prepare = "", bool shippedPlayerSettings = false)
+    explicit AppFixtureBundle(const char* fixture, const std::string& prepare = "", ShippedSettings shipped = {})
     {
         const std::string content = path.string() + "/Content";
         const std::string copy = "cp -r '" VZ_CONTENT_FOLDER "' '" + content + "' && rm -rf '" + content +
@@ -63,7 +86,8 @@ struct AppFixtureBundle : TemporaryBundle
                                  (prepare.empty() ? "" : " && (cd '" + content + "' && " + prepare + ")");
         const std::string build =
             "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
-        built = std::system(copy.c_str()) == 0 && (!shippedPlayerSettings || TakeShippedPlayerSettings(content + "/Settings.json")) &&
+        built = std::system(copy.c_str()) == 0 &&
+                ((!shipped.playerSettings && !shipped.resources) || TakeShippedSettings(content + "/Settings.json", shipped)) &&
                 std::system(build.c_str()) == 0;
     }
     bool built = false;
@@ -757,7 +781,7 @@ char ProbeEntryForm(const std::string& output, const std::string& message)
 // errors and exceptions keep the "(Filename: …)" line).
 TEST(AppConsole, TheAppsSettingsPrintLogLinesAloneAndTheOtherTypesWithTheirStack)
 {
-    const AppFixtureBundle bundle("Console", "", true);
+    const AppFixtureBundle bundle("Console", "", {true, false});
     ASSERT_TRUE(bundle.built);
     const struct
     {
@@ -774,4 +798,188 @@ TEST(AppConsole, TheAppsSettingsPrintLogLinesAloneAndTheOtherTypesWithTheirStack
             forms += ProbeEntryForm(run.output, message);
         EXPECT_EQ(c.forms, forms) << c.options << "\n" << run.output;
     }
+}
+
+namespace
+{
+// A picture of the shipped art as the data builder rasterises it (bottom row first).
+PictureImage ShippedPicture(const std::string& name)
+{
+    vfs_test::EnsureVirtualFileSystem();
+    PictureImage picture;
+    if (!ReadPicture(core::string(VZ_CONTENT_FOLDER "/Art/") + name.c_str(), picture))
+        picture = PictureImage{};
+    return picture;
+}
+
+// Whether the picture's pixel (x, y) lies inside a flat, opaque part of it: every pixel of the
+// square of `reach` around it has its colour, so a small shift of the picture keeps it there.
+bool InsideFlatPart(const PictureImage& picture, int32_t x, int32_t y, int32_t reach)
+{
+    if (x < reach || y < reach || x + reach >= picture.width || y + reach >= picture.height)
+        return false;
+    const uint8_t* centre = &picture.pixels[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
+    if (centre[3] != 255)
+        return false;
+    for (int32_t dy = -reach; dy <= reach; ++dy)
+        for (int32_t dx = -reach; dx <= reach; ++dx)
+        {
+            const uint8_t* other = &picture.pixels[(size_t(y + dy) * size_t(picture.width) + size_t(x + dx)) * 4];
+            for (int c = 0; c < 4; ++c)
+                if (std::abs(int(other[c]) - int(centre[c])) > 8)
+                    return false;
+        }
+    return true;
+}
+
+// A stamp as the probe reported it: its centre in screen pixels from the bottom left and its tilt.
+struct PlacedStamp
+{
+    float x = 0.0f, y = 0.0f;
+    int angle = 0;
+};
+
+// The share of the picture's flat parts that the frame does not show in their colour (within 32
+// per channel) when the picture is drawn centred at the stamp, `scale` screen pixels per picture
+// pixel, turned by `angle` degrees anticlockwise.
+double MissedShare(const DumpedFrame& frame, const PictureImage& picture, const PlacedStamp& stamp, float scale, int angle)
+{
+    const double radians = angle * M_PI / 180.0, cosine = std::cos(radians), sine = std::sin(radians);
+    size_t sampled = 0, missed = 0;
+    for (int32_t y = 0; y < picture.height; y += 2)
+        for (int32_t x = 0; x < picture.width; x += 2)
+        {
+            if (!InsideFlatPart(picture, x, y, 3))
+                continue;
+            const double dx = (x + 0.5 - picture.width / 2.0) * scale, dy = (y + 0.5 - picture.height / 2.0) * scale;
+            const int64_t column = int64_t(std::floor(stamp.x + dx * cosine - dy * sine));
+            const int64_t row = int64_t(frame.height) - 1 - int64_t(std::floor(stamp.y + dx * sine + dy * cosine));
+            ++sampled;
+            if (column < 0 || row < 0 || column >= int64_t(frame.width) || row >= int64_t(frame.height))
+            {
+                ++missed;
+                continue;
+            }
+            const uint8_t* shown = frame.pixels.data() + (size_t(row) * frame.width + size_t(column)) * 4;
+            const uint8_t* drawn = &picture.pixels[(size_t(y) * size_t(picture.width) + size_t(x)) * 4];
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(shown[c]) - int(drawn[c])) > 32)
+                {
+                    ++missed;
+                    break;
+                }
+        }
+    return sampled == 0 ? 1.0 : double(missed) / double(sampled);
+}
+} // namespace
+
+// Six taps under the stamp tool, its palette item showing the shipped star: every placed stamp
+// shows the star's picture (its flat parts, compared with the rasterised star) turned by its own
+// tilt, and the most tilted one clearly less so upright.
+TEST(AppArt, APlacedStampShowsItsPictureTilted)
+{
+    const AppFixtureBundle bundle("Stamps");
+    ASSERT_TRUE(bundle.built);
+    const std::string shot = bundle.path.string() + "/stamps.png";
+    std::string script;
+    const int taps[6][2] = {{100, 150}, {300, 150}, {100, 400}, {300, 400}, {100, 650}, {300, 650}};
+    float time = 3.0f;
+    for (const auto& tap : taps)
+    {
+        const std::string at = " 1 " + std::to_string(tap[0]) + " " + std::to_string(tap[1]) + "\n";
+        script += "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.1f) + " touch-up" + at;
+        time += 0.2f;
+    }
+    const TestProcessRun run = RunApp(bundle, script + "t=5 screenshot " + shot + "\nt=5.5 quit\n");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note stamps done\n")) << run.output;
+    ExpectPassed(Checks(run.output), {"APlacedStampShowsTheItemsPicture"}, run.output);
+    float scale = 0.0f;
+    const size_t scaleNote = run.output.find("app-note stamp-scale ");
+    ASSERT_NE(std::string::npos, scaleNote) << run.output;
+    ASSERT_EQ(1, std::sscanf(run.output.c_str() + scaleNote, "app-note stamp-scale %f", &scale));
+    std::vector<PlacedStamp> stamps;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        PlacedStamp stamp;
+        if (std::sscanf(line.c_str(), "app-note stamp %f %f %d", &stamp.x, &stamp.y, &stamp.angle) == 3)
+            stamps.push_back(stamp);
+    }
+    ASSERT_EQ(6u, stamps.size()) << run.output;
+    const PictureImage star = ShippedPicture("Stamps/Star.svg");
+    ASSERT_EQ(256, star.width);
+    const DumpedFrame frame(shot);
+    ASSERT_FALSE(frame.pixels.empty());
+    for (const PlacedStamp& stamp : stamps)
+        EXPECT_GT(0.02, MissedShare(frame, star, stamp, scale, stamp.angle))
+            << "the stamp at " << stamp.x << ", " << stamp.y << " tilted by " << stamp.angle;
+    // Six tilts from -15 to 14 degrees are all within 3 of upright once in 50,000 runs.
+    const PlacedStamp& most = *std::max_element(
+        stamps.begin(), stamps.end(), [](const PlacedStamp& a, const PlacedStamp& b) { return std::abs(a.angle) < std::abs(b.angle); });
+    ASSERT_LE(4, std::abs(most.angle));
+    EXPECT_LT(MissedShare(frame, star, most, scale, most.angle) + 0.01, MissedShare(frame, star, most, scale, 0))
+        << "the stamp tilted by " << most.angle << " matches the upright picture as well";
+}
+
+// The books scene with the app's own resources: the exporter takes the shipped sheet background,
+// and the PDF of one page shows it around the page's picture (its lower part, the corner stars and
+// the border, against the rasterised sheet), as a clean PDF.
+TEST(AppArt, ThePdfExportIsOnTheShippedSheetBackground)
+{
+    const std::string probe = "cd Scenes && sed -i -e 's/PictureBookTests.BookExportProbe/PictureBookTests.SheetExportProbe/' "
+                              "-e 's/, \"exportDone\": \"ExportDone\"//' "
+                              "-e 's#, {\"component\": \"Probe/Pages\"}, {\"component\": \"Probe/Opening\"}, {\"component\": \"Probe/Zoom\"}##' "
+                              "-e '/\"id\": \"Probe\\/\\(Pages\\|Opening\\|Zoom\\)\"/d' Books.json";
+    const AppFixtureBundle bundle("Books", probe, {false, true});
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=30 quit\n", 2000);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note sheet done\n")) << run.output;
+    ExpectPassed(Checks(run.output), {"TheSheetBackgroundIsTheShippedResource", "TheBookExportsOnTheShippedSheet"}, run.output);
+    const std::string pdf = bundle.path.string() + "/Documents/Checks/sheet.pdf";
+    EXPECT_EQ(0, std::system(("qpdf --check '" + pdf + "' > /dev/null 2>&1").c_str()));
+    const RenderedPage page = RenderPdfPage(pdf, 1);
+    ASSERT_EQ(595, page.width);
+    ASSERT_EQ(842, page.height);
+    const PictureImage sheet = ShippedPicture("Export/SheetBackground.svg");
+    ASSERT_EQ(1190, sheet.width);
+    ASSERT_EQ(1684, sheet.height);
+    // The sheet is 700 points high from the page's top-left margin of 36; the page's picture
+    // fills the top-left cell only, so below the first row of cells the sheet shows alone.
+    const double scale = 700.0 / sheet.height;
+    size_t compared = 0, off = 0, coloured = 0;
+    for (int y = 36 + int(600 * scale) + 1; y < 36 + 700 - 1; ++y)
+        for (int x = 37; x < 36 + int(sheet.width * scale) - 1; ++x)
+        {
+            // The sheet's pixels under the page's pixel, averaged; a pixel by an edge of the
+            // drawing (a wide spread of colours within two sheet pixels around) is not compared,
+            // as the JPEG sheet blurs it.
+            const int left = int((x - 36) / scale), right = int((x + 1 - 36) / scale), top = int((y - 36) / scale),
+                      bottom = int((y + 1 - 36) / scale);
+            int sum[3] = {0, 0, 0}, count = 0, lowest[3] = {255, 255, 255}, highest[3] = {0, 0, 0};
+            for (int row = std::max(0, top - 2); row < std::min(sheet.height, bottom + 2); ++row)
+                for (int column = std::max(0, left - 2); column < std::min(sheet.width, right + 2); ++column)
+                {
+                    const bool under = row >= top && row < bottom && column >= left && column < right;
+                    count += under ? 1 : 0;
+                    for (int c = 0; c < 3; ++c)
+                    {
+                        const int value = sheet.pixels[(size_t(sheet.height - 1 - row) * size_t(sheet.width) + size_t(column)) * 4 + size_t(c)];
+                        sum[c] += under ? value : 0;
+                        lowest[c] = std::min(lowest[c], value);
+                        highest[c] = std::max(highest[c], value);
+                    }
+                }
+            if (count == 0 || std::max({highest[0] - lowest[0], highest[1] - lowest[1], highest[2] - lowest[2]}) > 48)
+                continue;
+            const int colour[3] = {sum[0] / count, sum[1] / count, sum[2] / count};
+            ++compared;
+            off += page.Near(x, y, colour, 40) ? 0 : 1;
+            coloured += std::abs(colour[0] - 255) + std::abs(colour[1] - 248) + std::abs(colour[2] - 236) > 60 ? 1 : 0;
+        }
+    EXPECT_LT(40000u, compared);
+    // The region holds the sheet's own drawing, not its paper alone.
+    EXPECT_LT(compared / 100, coloured);
+    EXPECT_GT(compared / 500, off) << off << " of " << compared << " pixels differ from the rasterised sheet";
 }
