@@ -554,8 +554,9 @@ TEST(PlayerProgram, ASolidColourOverlayCanvasCoversTheScreenPixelForPixel)
 
 // The "PictureCanvas" fixture: an overlay canvas whose left half is an image of the sprite of an
 // SVG picture (red over blue, bilinear) and whose right half one of a 2 x 2 PNG picture (green and
-// yellow over white and black, point filtered), both named in the scene's assets. Each colour
-// fills its part of the screen, upright and unmixed away from the edges between them.
+// yellow over white and black, point filtered) packed into a sprite atlas, both named in the
+// scene's assets. Each colour fills its part of the screen, upright and unmixed away from the edges
+// between them (the atlas page's empty pixels around the packed one show nowhere).
 TEST(PlayerProgram, ImagesOfTheSpritesOfAnSVGAndAPNGPictureShowTheirPixels)
 {
     const DumpedFrame frame = LastFrame("PictureCanvas");
@@ -574,12 +575,13 @@ TEST(PlayerProgram, ImagesOfTheSpritesOfAnSVGAndAPNGPictureShowTheirPixels)
         {0.5f, 0.5f, 0.75f, 1.0f, {255, 255, 255}},
         {0.75f, 0.5f, 1.0f, 1.0f, {0, 0, 0}},
     };
-    const int32_t margin = 4;
+    // Wider than the blend of one SVG pixel stretched over the screen (a 40th of its height).
+    const int32_t marginX = width / 32, marginY = height / 32;
     for (const Part& part : parts)
     {
         size_t off = 0, checked = 0;
-        for (int32_t y = int32_t(part.top * height) + margin; y < int32_t(part.bottom * height) - margin; ++y)
-            for (int32_t x = int32_t(part.left * width) + margin; x < int32_t(part.right * width) - margin; ++x, ++checked)
+        for (int32_t y = int32_t(part.top * height) + marginY; y < int32_t(part.bottom * height) - marginY; ++y)
+            for (int32_t x = int32_t(part.left * width) + marginX; x < int32_t(part.right * width) - marginX; ++x, ++checked)
             {
                 const uint8_t* pixel = frame.pixels.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
                 off += pixel[0] != part.rgb[0] || pixel[1] != part.rgb[1] || pixel[2] != part.rgb[2] ? 1 : 0;

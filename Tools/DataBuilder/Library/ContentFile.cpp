@@ -216,7 +216,7 @@ const ContentObject* ContentFile::AddDerivedObject(const ContentObject& from, co
     object.index = from.index;
     object.path = keepPath ? from.path : core::string();
     object.derived = true;
-    if (!m_ObjectsByID.emplace(object.id, &object).second)
+    if (!object.id.empty() && !m_ObjectsByID.emplace(object.id, &object).second)
     {
         ReportError(&from,
                     kIdKey,

@@ -52,8 +52,8 @@ public:
     const ContentObject* FindObject(const char* id) const;
 
     // An object the builder makes from the authored one (a picture's sprite, an atlas), known by
-    // the id in the file as the authored objects are, of the authored one's list and path; null
-    // after an error report when another object of the file has the id.
+    // the id (unless empty) in the file as the authored objects are, of the authored one's list
+    // and (with keepPath) its path; null after an error report when another object has the id.
     const ContentObject* AddDerivedObject(const ContentObject& from, const char* id, const char* className, bool keepPath);
 
     // Reports "<file>: object <name> of class <class>, field '<field>': <message>"; object and

@@ -697,11 +697,6 @@ private:
             return false;
         if (content.picture.empty())
             return true;
-        if (content.id.empty())
-        {
-            file.ReportError(&content, "id", "a picture's object has an id, which its sprite's id is made from");
-            return false;
-        }
         if (const char* fault = PictureNameFault(content.picture))
         {
             file.ReportError(&content, kPictureKey, fault);
@@ -713,7 +708,9 @@ private:
             return false;
         if (!picture.content.settings.sprite)
             return true;
-        const ContentObject* sprite = file.AddDerivedObject(content, (content.id + kSpriteIDSuffix).c_str(), "Sprite", true);
+        // Without an id only its Resources path finds the sprite.
+        const ContentObject* sprite =
+            file.AddDerivedObject(content, content.id.empty() ? "" : (content.id + kSpriteIDSuffix).c_str(), "Sprite", true);
         if (sprite == nullptr || !Plan(file, *sprite, pathID++, into))
             return false;
         picture.sprite = m_Objects.size() - 1;

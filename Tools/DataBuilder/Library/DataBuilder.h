@@ -23,7 +23,11 @@
 // row's local identifier whose class the builder makes (the script assets, the content's
 // built-in shaders, the default font, and the images of the content's "BuiltinImages" folder,
 // see BuiltinImages.h). A scene's "MonoBehaviour" objects run the script their "script" names; their
-// fields are authored through the tree the script's class gives. The engine's binary
+// fields are authored through the tree the script's class gives. An entry of a scene's "assets" or
+// of the "resources" that names a picture (PictureContent.h) becomes its Texture2D and, with sprite
+// settings, its Sprite "<id>/Sprite" at the next path ID (under the same Resources path); the
+// sprites of one atlas name in one file are packed into the SpriteAtlas "Atlas/<name>" and its page
+// texture "Atlas/<name>/Page", after the file's authored objects. The engine's binary
 // transfer then writes each object with references as file references, into serialized files
 // (format 17, with type trees). The files go into the output folder as they are, or packed into
 // the archive "data.vuzad3d"; the assemblies a MonoManager lists go into the data's "Managed"

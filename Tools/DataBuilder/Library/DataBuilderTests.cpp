@@ -89,6 +89,7 @@
 #include "Tools/DataBuilder/Library/BuiltinImages.h"
 #include "Modules/ImageConversion/ImageConversionCore.h"
 #include "Tools/DataBuilder/Library/BuiltinMeshes.h"
+#include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
 
 namespace
 {
@@ -112,55 +113,12 @@ public:
 const std::string kFixture = std::string(VZ_DATA_BUILDER_FIXTURES) + "/Valid";
 const std::string kScriptedFixture = std::string(VZ_DATA_BUILDER_FIXTURES) + "/Scripted";
 
-typedef TestProcessRun BuilderRun;
-
-// The program with the arguments (each quoted).
-BuilderRun RunBuilder(const std::vector<std::string>& arguments)
-{
-    std::string command = std::string("'") + VZ_DATA_BUILDER_PROGRAM + "'";
-    for (const std::string& argument : arguments)
-        command += " '" + argument + "'";
-    return RunTestProcess(command + " 2>&1");
-}
-
-BuilderRun Build(const std::string& content, const std::string& output, bool archive = false)
-{
-    std::vector<std::string> arguments = {"--content", content, "--output", output, "--assemblies", VZ_MANAGED_DIR};
-    if (archive)
-        arguments.push_back("--archive");
-    return RunBuilder(arguments);
-}
-
-// Every file of the folder (names with a leading dot too) with its bytes.
-std::map<std::string, std::string> ReadFolder(const std::string& folder)
-{
-    std::map<std::string, std::string> files;
-    if (DIR* dir = opendir(folder.c_str()))
-    {
-        while (dirent* entry = readdir(dir))
-        {
-            const std::string name = entry->d_name;
-            if (name != "." && name != "..")
-                files[name] = vfs_test::ReadWholeFile(folder + "/" + name);
-        }
-        closedir(dir);
-    }
-    return files;
-}
-
 std::vector<std::string> Names(const std::map<std::string, std::string>& files)
 {
     std::vector<std::string> names;
     for (const auto& file : files)
         names.push_back(file.first);
     return names;
-}
-
-template<typename T>
-T* Loaded(const std::string& path, int64_t pathID)
-{
-    Object* object = PPtrBase::Resolve(GetPersistentManager()->GetInstanceIDFromPathAndFileID(core::string(path.c_str()), pathID));
-    return object != nullptr && object->Is<T>() ? static_cast<T*>(object) : nullptr;
 }
 
 // The scene's shared assets from path ID 2 on, which the preload data at path ID 1 lists.

@@ -23,20 +23,22 @@ struct Placement
     int32_t pageX = 0, pageY = 0;
 };
 
-// Shelves across a page of the side: false when the page is too small.
+// Shelves across a page of the side, each area with half the padding around it: false when the
+// page is too small.
 bool PlaceOnShelves(dynamic_array<Placement>& placements, const dynamic_array<size_t>& order, int32_t side)
 {
-    int32_t x = 0, y = 0, shelf = 0;
+    constexpr int32_t kEdge = kPadding / 2;
+    int32_t x = kEdge, y = kEdge, shelf = 0;
     for (size_t index : order)
     {
         Placement& placement = placements[index];
-        if (x > 0 && x + placement.width > side)
+        if (x > kEdge && x + placement.width + kEdge > side)
         {
-            x = 0;
+            x = kEdge;
             y += shelf + kPadding;
             shelf = 0;
         }
-        if (x + placement.width > side || y + placement.height > side)
+        if (x + placement.width + kEdge > side || y + placement.height + kEdge > side)
             return false;
         placement.pageX = x;
         placement.pageY = y;
@@ -80,8 +82,7 @@ bool PackSpriteAtlas(SpriteAtlas& atlas, Texture2D& page, const core::string& na
     }
     // Tallest first, then widest, then in member order: the same members give the same page.
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return placements[a].height != placements[b].height ? placements[a].height > placements[b].height
-                                                            : placements[a].width > placements[b].width;
+        return placements[a].height != placements[b].height ? placements[a].height > placements[b].height : placements[a].width > placements[b].width;
     });
     int32_t side = kSmallestPage;
     while (side <= kLargestPage && !PlaceOnShelves(placements, order, side))
@@ -95,14 +96,21 @@ bool PackSpriteAtlas(SpriteAtlas& atlas, Texture2D& page, const core::string& na
     PictureImage pixels;
     pixels.width = pixels.height = side;
     pixels.pixels.resize_initialized(size_t(side) * size_t(side) * 4, uint8_t(0));
+    // Each area with its edge pixels repeated once around it, so that filtering at its edges reads
+    // its own pixels as the picture's clamped texture does, not its neighbours'.
     for (size_t i = 0; i < members.size(); ++i)
     {
         const Placement& placement = placements[i];
         const PictureImage& image = *members[i].image;
-        for (int32_t row = 0; row < placement.height; ++row)
-            std::memcpy(pixels.pixels.data() + (size_t(placement.pageY + row) * size_t(side) + size_t(placement.pageX)) * 4,
-                        image.pixels.data() + (size_t(placement.y + row) * size_t(image.width) + size_t(placement.x)) * 4,
-                        size_t(placement.width) * 4);
+        for (int32_t row = -1; row <= placement.height; ++row)
+        {
+            const int32_t sourceRow = placement.y + std::clamp(row, 0, placement.height - 1);
+            uint8_t* target = pixels.pixels.data() + (size_t(placement.pageY + row) * size_t(side) + size_t(placement.pageX)) * 4;
+            const uint8_t* source = image.pixels.data() + (size_t(sourceRow) * size_t(image.width) + size_t(placement.x)) * 4;
+            std::memcpy(target, source, size_t(placement.width) * 4);
+            std::memcpy(target - 4, source, 4);
+            std::memcpy(target + size_t(placement.width) * 4, source + size_t(placement.width - 1) * 4, 4);
+        }
     }
     PictureContent pageContent = first;
     pageContent.picture = "Atlas/" + name + ".png";

@@ -1,7 +1,7 @@
 #pragma once
 // Packing sprites of one atlas name into a sprite atlas: their rectangles are copied onto one
-// page texture (shelves, tallest first, 2 pixels apart, on the smallest square power-of-two page
-// that holds them), and each sprite gets the page's placement both in its render data and as
+// page texture (shelves, tallest first, 2 pixels apart with their edge pixels repeated into the
+// gap, on the smallest square power-of-two page that holds them), and each sprite gets the page's placement both in its render data and as
 // the atlas's entry under its render-data key, so that it draws from the page whether or not it
 // binds to the atlas at load. The page takes the texture settings of the first sprite's picture,
 // which every other sprite of the atlas shares.

@@ -138,10 +138,7 @@ public:
 
     bool Failed() const { return m_Failed; }
 
-    bool Fault(const char* field, const char* message)
-    {
-        return ReportSettingsError(m_Content, (m_Prefix + field).c_str(), message);
-    }
+    bool Fault(const char* field, const char* message) { return ReportSettingsError(m_Content, (m_Prefix + field).c_str(), message); }
 
 private:
     const rapidjson::Value* Find(const char* field)
@@ -163,8 +160,8 @@ bool ReadSpriteSettings(const PictureContent& content, const rapidjson::Value& o
     SettingsReader reader(content, object, "sprite.");
     float rect[4] = {0, 0, 0, 0}, pivot[2] = {0.5f, 0.5f}, border[4] = {0, 0, 0, 0};
     if (!reader.Numbers("rect", rect, 4) || !reader.Numbers("pivot", pivot, 2) || !reader.Number("pixelsPerUnit", settings.pixelsPerUnit) ||
-        !reader.Numbers("border", border, 4) || !reader.Name("meshType", kMeshTypes, settings.meshType) ||
-        !reader.Text("atlas", settings.atlas) || !reader.CheckAllKnown())
+        !reader.Numbers("border", border, 4) || !reader.Name("meshType", kMeshTypes, settings.meshType) || !reader.Text("atlas", settings.atlas) ||
+        !reader.CheckAllKnown())
         return false;
     if (!(settings.pixelsPerUnit > 0))
         return reader.Fault("pixelsPerUnit", "is above 0");
@@ -201,8 +198,8 @@ bool LoadPictureContent(const core::string& contentFolder, const core::string& p
     core::string text;
     if (!FileExists(content.settingsFile) || !ReadWholeFile(content.settingsFile, text))
     {
-        ErrorString(FormatToString("%s: the picture has no import settings: %s cannot be read", content.file.c_str(), content.settingsFile.c_str())
-                        .c_str());
+        ErrorString(
+            FormatToString("%s: the picture has no import settings: %s cannot be read", content.file.c_str(), content.settingsFile.c_str()).c_str());
         return false;
     }
     rapidjson::Document document;
@@ -247,8 +244,10 @@ bool BuildPictureTexture(Texture2D& texture, const PictureContent& content, cons
         return ReportSettingsError(content, "format", "the texture cannot be made in this format at the picture's size");
     level.BlitImage(ImageReference(image.width, image.height, image.width * 4, kTexFormatRGBA32, const_cast<uint8_t*>(image.pixels.data())));
     texture.RebuildMipMap();
-    texture.SetFilterMode(settings.filter);
-    texture.SetWrapMode(settings.wrap);
+    // Stored as authored: the device the player runs on decides whether it can filter the format.
+    GLTextureSettings& sampling = texture.GetSettings();
+    sampling.m_FilterMode = settings.filter;
+    sampling.m_WrapU = sampling.m_WrapV = sampling.m_WrapW = settings.wrap;
     texture.SetIsReadable(settings.readable);
     return true;
 }
@@ -256,7 +255,7 @@ bool BuildPictureTexture(Texture2D& texture, const PictureContent& content, cons
 bool BuildPictureSprite(Sprite& sprite, Texture2D& texture, const PictureContent& content)
 {
     const PictureSettings& settings = content.settings;
-    const float width = float(texture.GetDataWidth()), height = float(texture.GetDataHeight());
+    const float width = float(texture.GetGLWidth()), height = float(texture.GetGLHeight());
     Rectf rect = settings.rect;
     if (rect == Rectf(0, 0, 0, 0))
         rect = Rectf(0, 0, width, height);

@@ -67,9 +67,13 @@ int32_t SVGSide(const core::string& path, gboolean has, const RsvgLength& length
     const double pixels = length.length * kPictureScale;
     if (!(pixels >= 1 && pixels <= kMaxPictureSide) || pixels != std::floor(pixels))
     {
-        ReportPictureError(path, FormatToString("the SVG's '%s' of %g points is no whole number of pixels from 1 to %d at scale %d", attribute,
-                                                length.length, kMaxPictureSide, kPictureScale)
-                                     .c_str());
+        ReportPictureError(path,
+                           FormatToString("the SVG's '%s' of %g points is no whole number of pixels from 1 to %d at scale %d",
+                                          attribute,
+                                          length.length,
+                                          kMaxPictureSide,
+                                          kPictureScale)
+                               .c_str());
         return 0;
     }
     return int32_t(pixels);
