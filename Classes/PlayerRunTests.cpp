@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
+#include "Tools/DataBuilder/Library/PictureFile.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Platform/EAGL/EAGL.h"
 #include "Platform/Foundation/Foundation.h"
@@ -801,6 +802,114 @@ TEST(PlayerProgram, AHostScriptLoadsASceneOfTheContentByNameOrBuildIndex)
         << refused.output;
     ASSERT_FALSE(unchanged.pixels.empty()) << refused.output;
     EXPECT_EQ(0u, CountPixelsOf(unchanged, white));
+}
+
+namespace
+{
+// Where a picture is drawn on a dumped frame: its content path, its rectangle in pixels from the
+// top left, its tint (multiplied into it) and the margin of the rectangle that other pictures may
+// cover.
+struct DrawnPicture
+{
+    std::string picture;
+    int32_t left, top, width, height;
+    float tint[3];
+    int32_t margin;
+};
+
+// The picture bilinearly resampled to the rectangle, as the GPU samples it, and tinted. Only
+// pixels whose four texels are all opaque are compared, so what lies behind and the outlines drawn
+// under the palette's items do not count; a pixel is off when a channel differs by more than the
+// tolerance. "" when every compared pixel is within it, else the count and the first one off.
+std::string CompareWithPicture(const DumpedFrame& frame, const DrawnPicture& drawn, size_t& compared)
+{
+    PictureImage image;
+    if (!ReadPicture(core::string(VZ_CONTENT_FOLDER "/") + drawn.picture.c_str(), image))
+        return drawn.picture + " cannot be read";
+    const auto texel = [&](int32_t x, int32_t y) {
+        x = std::clamp(x, 0, image.width - 1);
+        y = std::clamp(y, 0, image.height - 1);
+        // The picture's rows go from the bottom, the frame's from the top.
+        return image.pixels.data() + (size_t(image.height - 1 - y) * size_t(image.width) + size_t(x)) * 4;
+    };
+    const int32_t tolerance = 4;
+    size_t off = 0;
+    std::string first;
+    compared = 0;
+    for (int32_t y = drawn.margin; y < drawn.height - drawn.margin; ++y)
+        for (int32_t x = drawn.margin; x < drawn.width - drawn.margin; ++x)
+        {
+            const float u = (float(x) + 0.5f) * float(image.width) / float(drawn.width) - 0.5f;
+            const float v = (float(y) + 0.5f) * float(image.height) / float(drawn.height) - 0.5f;
+            const int32_t u0 = int32_t(std::floor(u)), v0 = int32_t(std::floor(v));
+            const float fu = u - float(u0), fv = v - float(v0);
+            const uint8_t* corners[4] = {texel(u0, v0), texel(u0 + 1, v0), texel(u0, v0 + 1), texel(u0 + 1, v0 + 1)};
+            const float weights[4] = {(1 - fu) * (1 - fv), fu * (1 - fv), (1 - fu) * fv, fu * fv};
+            if (std::any_of(corners, corners + 4, [](const uint8_t* corner) { return corner[3] != 255; }))
+                continue;
+            const uint8_t* pixel = frame.pixels.data() + (size_t(drawn.top + y) * frame.width + size_t(drawn.left + x)) * 4;
+            ++compared;
+            for (int32_t c = 0; c < 3; ++c)
+            {
+                float expected = 0.0f;
+                for (int32_t corner = 0; corner < 4; ++corner)
+                    expected += weights[corner] * float(corners[corner][c]);
+                if (std::abs(int32_t(pixel[c]) - int32_t(std::lround(expected * drawn.tint[c]))) <= tolerance)
+                    continue;
+                if (off++ == 0)
+                    first = " first at (" + std::to_string(x) + ", " + std::to_string(y) + "): " + std::to_string(pixel[0]) + "," +
+                            std::to_string(pixel[1]) + "," + std::to_string(pixel[2]);
+                break;
+            }
+        }
+    return off == 0 ? "" : std::to_string(off) + " of " + std::to_string(compared) + " pixels off" + first;
+}
+} // namespace
+
+// The shipped editor opened first on the tablet (1536 x 2048 pixels, upright: its 1024 x 768
+// layout fits the width at 1.5 times its size): the page, each tool's icon, the palette's swatches
+// in their colours and the stamps' pictures show their rasterised art, which is twice the size of
+// their points, so each is drawn at three quarters of its pixels.
+TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStampsAsTheirArt)
+{
+    const PlayerTestFolder dumps;
+    const std::string script = dumps.Write("editor.txt", "t=3 load-scene Editor\nt=3.5 quit\n");
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=1000 --host-device=iPad7,5 --host-home='" + dumps.path.string() +
+                                                "' --host-script='" + script + "' --host-dump='" + (dumps.path / "frames").string() + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path / "frames");
+    ASSERT_FALSE(frames.empty()) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("load-scene Editor:")) << run.output;
+    const DumpedFrame frame(dumps.path / "frames" / frames.back());
+    ASSERT_EQ(1536u, frame.width);
+    ASSERT_EQ(2048u, frame.height);
+
+    // The layout's points from the centre, y up, to the frame's pixels: a picture of that size
+    // centred there (every position and size of the layout lands on whole pixels).
+    const auto pixels = [](int32_t points) { return points * 3 / 2; };
+    const auto at = [&](const std::string& picture, int32_t x, int32_t y, int32_t width, int32_t height, float r = 1, float g = 1, float b = 1) {
+        return DrawnPicture{picture, 768 + pixels(x - width / 2), 1024 - pixels(y + height / 2), pixels(width), pixels(height), {r, g, b}, 0};
+    };
+    // The page's frame overlaps its edge by a few points.
+    std::vector<DrawnPicture> pictures = {at("Art/Page/Background.svg", 0, 40, 608, 456)};
+    pictures[0].margin = 16;
+    const char* tools[] = {"Pencil", "Brush", "Crayon", "Paint", "Stamp", "Eraser"};
+    for (int32_t i = 0; i < 6; ++i)
+        pictures.push_back(at("Art/Tools/" + std::string(tools[i]) + ".svg", -280 + 112 * i, -320, 96, 96));
+    // The palette's grid: two columns of items from its top left, the swatches in the colours of
+    // their palette items (red, orange, yellow, green, blue, black), then the stamps.
+    const float swatches[6][3] = {{0.9f, 0.1f, 0.1f}, {1, 0.55f, 0}, {1, 0.9f, 0.1f}, {0.1f, 0.7f, 0.2f}, {0.1f, 0.3f, 0.9f}, {0.1f, 0.1f, 0.1f}};
+    for (int32_t i = 0; i < 6; ++i)
+        pictures.push_back(
+            at("Art/Palette/Swatch.svg", 384 + 80 * (i % 2), 160 - 80 * (i / 2), 64, 64, swatches[i][0], swatches[i][1], swatches[i][2]));
+    pictures.push_back(at("Art/Stamps/Star.svg", 384, -80, 64, 64));
+    pictures.push_back(at("Art/Stamps/Heart.svg", 464, -80, 64, 64));
+    for (const DrawnPicture& drawn : pictures)
+    {
+        size_t compared = 0;
+        EXPECT_EQ("", CompareWithPicture(frame, drawn, compared)) << drawn.picture << " at (" << drawn.left << ", " << drawn.top << ")";
+        EXPECT_LT(size_t(drawn.width * drawn.height / 4), compared) << drawn.picture;
+    }
 }
 
 // The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the
