@@ -216,11 +216,6 @@ void LoadSceneOperation::Perform()
 
 bool LoadSceneOperation::IntegrateTimeSliced(int32_t budgetMs)
 {
-    // The textures and meshes read so far are integrated once the loading thread has read the
-    // whole scene: integrating them while it still read the scene's file lost the scene's objects
-    // now and then (the scene came in empty).
-    if (GetState() != kPerformed)
-        return false;
     if (!LoadOperation::IntegrateTimeSliced(budgetMs))
         return false;
     if (m_IntegrationDelayed || GetState() != kPerformed)
