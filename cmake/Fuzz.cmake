@@ -158,7 +158,8 @@ vz_fuzz_target(Runtime/2D/Common/fuzz/SpriteReadFuzzer.cc VuzadGfxDevice
          Runtime/2D/Common/Sprite.cpp)
 vz_fuzz_target(Modules/ImageConversion/fuzz/ImageDecodeFuzzer.cc VuzadGfxDevice READER Modules/ImageConversion/ImageConversionCore.cpp)
 vz_fuzz_target(Modules/JSONSerialize/Public/fuzz/JSONOutsideTextFuzzer.cc VuzadObjectModel
-  READER Modules/JSONSerialize/Public/JSONRead.cpp Modules/JSONSerialize/Public/JSONAllocator.cpp)
+  READER Modules/JSONSerialize/Public/JSONRead.cpp Modules/JSONSerialize/Public/JSONAllocator.cpp
+         Modules/JSONSerialize/Public/JSONUtilityRead.cpp)
 if(VZ_FUZZ_BUILD)
   vz_use_rapidjson(JSONOutsideTextFuzz PRIVATE)
 endif()
