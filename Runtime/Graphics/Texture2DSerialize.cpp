@@ -89,9 +89,15 @@ void Texture2D::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
     {
         format = static_cast<int32_t>(GetCanonicalASTCTextureFormat(static_cast<uint32_t>(format)));
-        // A damaged header must not size the pixel store: negative or overflowing sizes read as empty.
-        if (imageSize < 0 || imageCount < 0 ||
-            static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) > static_cast<uint64_t>(INT32_MAX))
+        // A damaged header must not size the pixel store: sides outside the texture range (whose
+        // rounding to powers of two would overflow) and negative or overflowing sizes read as empty.
+        if (!IsSizeInRange(width, height))
+        {
+            ErrorStringObject("Texture has out of range width / height", GetInstanceID());
+            width = height = imageSize = imageCount = 0;
+        }
+        else if (imageSize < 0 || imageCount < 0 ||
+                 static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) > static_cast<uint64_t>(INT32_MAX))
         {
             ErrorStringObject("Texture data does not hold its size and format", GetInstanceID());
             imageSize = imageCount = 0;
