@@ -542,6 +542,26 @@ TEST_F(TextureTest, StoredSidesOutsideTheTextureRangeReadAsAnEmptyStoreAndSaySo)
     }
 }
 
+TEST_F(TextureTest, AStoredMipCountPastTheLevelsOfTheSizeUploadsTheLevelsItHas)
+{
+    Texture2D& source = Make();
+    ASSERT_TRUE(source.InitTexture(4, 4, 4, Texture2D::kMipChain, 1, -1));
+    ASSERT_EQ(3, source.GetMipmapCount());
+    std::vector<uint8_t> bytes = WriteTexture(source);
+    const size_t mipCountOffset = 4 + 4 + 4 + 16;
+    int32_t stored = 0;
+    std::memcpy(&stored, bytes.data() + mipCountOffset, 4);
+    ASSERT_EQ(3, stored);
+    const int32_t damaged = 40;
+    std::memcpy(bytes.data() + mipCountOffset, &damaged, 4);
+    Texture2D& copy = Make();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    copy.Apply(false, false);
+    ASSERT_EQ(1u, m_Device.m_Uploads.size());
+    EXPECT_EQ(3, m_Device.m_Uploads[0].mips);
+    EXPECT_EQ(84u, m_Device.m_Uploads[0].bytes.size());
+}
+
 TEST_F(TextureTest, ATextureWithoutPixelsWritesAnEmptyImage)
 {
     Texture2D& texture = Make();
