@@ -146,6 +146,9 @@ vz_fuzz_target(Runtime/Utilities/fuzz/UnicodeConversionFuzzer.cc VuzadCore READE
 vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting READER Runtime/Scripting/ScriptingStackTrace.cpp)
 vz_fuzz_target(Runtime/Graphics/fuzz/BlockDecompressionFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/TextureDecompression.cpp Runtime/Graphics/PVRTCDecompression.cpp)
+vz_fuzz_target(Runtime/Graphics/fuzz/Texture2DReadFuzzer.cc VuzadGfxDevice
+  READER Runtime/Graphics/Texture2DSerialize.cpp Runtime/Graphics/Texture2D.cpp Runtime/Graphics/Texture2DPixels.cpp
+         Runtime/Graphics/TextureDataSize.cpp)
 vz_fuzz_target(Runtime/Graphics/fuzz/TextureArraysReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/TextureArraysSerialize.cpp Runtime/Graphics/TextureArrays.cpp)
 vz_fuzz_target(Runtime/Shaders/fuzz/ShaderBlobEntryFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ShaderBlobEntry.cpp)

@@ -1,5 +1,6 @@
 // The stored form of a 2D texture, written and read by one transfer description, and what
 // reading does to the texture.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include "Runtime/Graphics/Texture2D.h"
@@ -115,6 +116,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
         }
         else if (mipCount > 1)
             m_CreationFlags |= kMipChain;
+        // A damaged count holds no level past the 1 x 1 one of the chain's size.
+        mipCount = std::min(mipCount, std::max(CalculateMipMapCount3D(RoundedSize(width, true), RoundedSize(height, true), 1), 1));
         m_ImageDataSize = imageSize;
         m_ImageCount = imageCount;
         m_MipCount = mipCount;

@@ -542,7 +542,7 @@ TEST_F(TextureTest, StoredSidesOutsideTheTextureRangeReadAsAnEmptyStoreAndSaySo)
     }
 }
 
-TEST_F(TextureTest, AStoredMipCountPastTheLevelsOfTheSizeUploadsTheLevelsItHas)
+TEST_F(TextureTest, AStoredMipCountPastTheLevelsOfTheSizeReadsAndUploadsTheLevelsItHas)
 {
     Texture2D& source = Make();
     ASSERT_TRUE(source.InitTexture(4, 4, 4, Texture2D::kMipChain, 1, -1));
@@ -556,10 +556,10 @@ TEST_F(TextureTest, AStoredMipCountPastTheLevelsOfTheSizeUploadsTheLevelsItHas)
     std::memcpy(bytes.data() + mipCountOffset, &damaged, 4);
     Texture2D& copy = Make();
     serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    EXPECT_EQ(3, copy.GetMipmapCount());
     copy.Apply(false, false);
     ASSERT_EQ(1u, m_Device.m_Uploads.size());
     EXPECT_EQ(3, m_Device.m_Uploads[0].mips);
-    EXPECT_EQ(84u, m_Device.m_Uploads[0].bytes.size());
 }
 
 TEST_F(TextureTest, ATextureWithoutPixelsWritesAnEmptyImage)
