@@ -30,10 +30,9 @@ int main(int argc, char** argv)
     if (!texture.InitTexture(4, 4, 4, Texture2D::kMipChain, 1, -1))
         return 1;
     const std::vector<uint8_t> stored = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { texture.VirtualRedirectTransfer(t); });
-    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
-        {"mip-chain", stored},
-        {"side-above-2-30", WithField(stored, kWidthOffset, (1 << 30) + 1)},
-        {"mip-count-40", WithField(stored, kMipCountOffset, 40)}};
+    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {{"mip-chain", stored},
+                                                                  {"side-above-2-30", WithField(stored, kWidthOffset, (1 << 30) + 1)},
+                                                                  {"mip-count-40", WithField(stored, kMipCountOffset, 40)}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;
