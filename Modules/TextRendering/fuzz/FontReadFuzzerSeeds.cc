@@ -34,13 +34,12 @@ int main(int argc, char** argv)
     font.GetImpl().m_CharacterRects.push_back(record);
     font.GetImpl().m_KerningValues[TextRendering::KerningPair('T', 'o')] = -2.0f;
     font.GetImpl().m_FontNames.push_back(core::string("Liberation Sans"));
-    const std::vector<uint8_t> stored = WithFontSize(
-        serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { font.VirtualRedirectTransfer(t); }), 16.0f);
-    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {
-        {"font", stored},
-        {"size-nan", WithFontSize(stored, std::numeric_limits<float>::quiet_NaN())},
-        {"size-infinite", WithFontSize(stored, std::numeric_limits<float>::infinity())},
-        {"size-3e9", WithFontSize(stored, 3e9f)}};
+    const std::vector<uint8_t> stored =
+        WithFontSize(serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { font.VirtualRedirectTransfer(t); }), 16.0f);
+    const std::pair<const char*, std::vector<uint8_t>> seeds[] = {{"font", stored},
+                                                                  {"size-nan", WithFontSize(stored, std::numeric_limits<float>::quiet_NaN())},
+                                                                  {"size-infinite", WithFontSize(stored, std::numeric_limits<float>::infinity())},
+                                                                  {"size-3e9", WithFontSize(stored, 3e9f)}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;
