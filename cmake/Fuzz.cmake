@@ -42,7 +42,7 @@ set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
-                   VuzadScripting VuzadGfxDevice)
+                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadUI VuzadCoreText VuzadTextRendering)
 
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
@@ -54,6 +54,9 @@ if(VZ_FUZZ_BUILD)
   pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
   pkg_check_modules(PNG REQUIRED IMPORTED_TARGET libpng)
   pkg_check_modules(JPEG REQUIRED IMPORTED_TARGET libjpeg)
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
+  pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   find_package(tinyexr REQUIRED CONFIG)
   include(${VZ_BUILT_LIBRARIES})
 else()
@@ -147,6 +150,9 @@ vz_fuzz_target(Runtime/Utilities/fuzz/UnicodeConversionFuzzer.cc VuzadCore READE
 vz_fuzz_target(Runtime/Scripting/fuzz/StackTraceFuzzer.cc VuzadScripting READER Runtime/Scripting/ScriptingStackTrace.cpp)
 vz_fuzz_target(Runtime/Graphics/fuzz/BlockDecompressionFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/TextureDecompression.cpp Runtime/Graphics/PVRTCDecompression.cpp)
+vz_fuzz_target(Runtime/Graphics/fuzz/Texture2DReadFuzzer.cc VuzadGfxDevice
+  READER Runtime/Graphics/Texture2DSerialize.cpp Runtime/Graphics/Texture2D.cpp Runtime/Graphics/Texture2DPixels.cpp
+         Runtime/Graphics/TextureDataSize.cpp)
 vz_fuzz_target(Runtime/Graphics/fuzz/TextureArraysReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/TextureArraysSerialize.cpp Runtime/Graphics/TextureArrays.cpp)
 vz_fuzz_target(Runtime/Shaders/fuzz/ShaderBlobEntryFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ShaderBlobEntry.cpp)
@@ -159,15 +165,17 @@ vz_fuzz_target(Runtime/2D/Common/fuzz/SpriteReadFuzzer.cc VuzadGfxDevice
          Runtime/2D/Common/Sprite.cpp)
 vz_fuzz_target(Modules/ImageConversion/fuzz/ImageDecodeFuzzer.cc VuzadGfxDevice READER Modules/ImageConversion/ImageConversionCore.cpp)
 vz_fuzz_target(Modules/JSONSerialize/Public/fuzz/JSONOutsideTextFuzzer.cc VuzadObjectModel
-  READER Modules/JSONSerialize/Public/JSONRead.cpp Modules/JSONSerialize/Public/JSONAllocator.cpp)
+  READER Modules/JSONSerialize/Public/JSONRead.cpp Modules/JSONSerialize/Public/JSONAllocator.cpp
+         Modules/JSONSerialize/Public/JSONUtilityRead.cpp)
 if(VZ_FUZZ_BUILD)
   vz_use_rapidjson(JSONOutsideTextFuzz PRIVATE)
 endif()
 vz_fuzz_target(Modules/TextRendering/fuzz/RichTextFuzzer.cc VuzadCore READER Modules/TextRendering/RichTextTags.cpp)
+vz_fuzz_target(Modules/TextRendering/fuzz/FontReadFuzzer.cc VuzadTextRendering
+  READER Modules/TextRendering/Public/Font.cpp Modules/TextRendering/Public/FontImpl.cpp)
 vz_fuzz_target(Modules/TextRendering/fuzz/FontDataFuzzer.cc VuzadCore
   READER Modules/TextRendering/Public/FreeTypeGlyph.cpp Modules/TextRendering/Public/FreeTypeMemory.cpp)
 if(VZ_FUZZ_BUILD)
-  pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   target_link_libraries(FontDataFuzz PRIVATE PkgConfig::FREETYPE)
   target_compile_definitions(FontDataFuzzSeeds PRIVATE "VZ_SEED_FONT=\"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf\"")
 endif()

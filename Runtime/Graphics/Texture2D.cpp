@@ -15,8 +15,6 @@ VZ_DEFINE_OBJECT_CLASS(Texture2D)
 
 namespace
 {
-constexpr int32_t kMaxTextureDimension = 16384;
-
 int32_t NextPowerOfTwo(int32_t value)
 {
     int32_t result = 1;
@@ -128,7 +126,7 @@ void Texture2D::ReleaseData(bool keepDeviceTexture)
 
 bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint32_t flags, int32_t imageCount, int32_t mipCount, void* nativeTexture)
 {
-    if (width < 0 || height < 0 || width > kMaxTextureDimension || height > kMaxTextureDimension)
+    if (!IsSizeInRange(width, height))
     {
         ErrorStringObject("Texture has out of range width / height", GetInstanceID());
         return false;

@@ -27,6 +27,13 @@ class Texture2D : public Texture
         kSecondTextureInUse = 0x2,
     };
 
+    // The largest width or height a texture is created or read with.
+    static constexpr int32_t kMaxDimension = 16384;
+    static constexpr bool IsSizeInRange(int32_t width, int32_t height)
+    {
+        return width >= 0 && height >= 0 && width <= kMaxDimension && height <= kMaxDimension;
+    }
+
     explicit Texture2D(MemLabelId label);
     ~Texture2D() override;
 

@@ -1,5 +1,6 @@
 // The stored form of a 2D texture, written and read by one transfer description, and what
 // reading does to the texture.
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include "Runtime/Graphics/Texture2D.h"
@@ -89,9 +90,15 @@ void Texture2D::Transfer(TransferFunction& transfer)
     if constexpr (TransferFunction::IsReading())
     {
         format = static_cast<int32_t>(GetCanonicalASTCTextureFormat(static_cast<uint32_t>(format)));
-        // A damaged header must not size the pixel store: negative or overflowing sizes read as empty.
-        if (imageSize < 0 || imageCount < 0 ||
-            static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) > static_cast<uint64_t>(INT32_MAX))
+        // A damaged header must not size the pixel store: sides outside the texture range (whose
+        // rounding to powers of two would overflow) and negative or overflowing sizes read as empty.
+        if (!IsSizeInRange(width, height))
+        {
+            ErrorStringObject("Texture has out of range width / height", GetInstanceID());
+            width = height = imageSize = imageCount = 0;
+        }
+        else if (imageSize < 0 || imageCount < 0 ||
+                 static_cast<uint64_t>(imageSize) * static_cast<uint64_t>(imageCount) > static_cast<uint64_t>(INT32_MAX))
         {
             ErrorStringObject("Texture data does not hold its size and format", GetInstanceID());
             imageSize = imageCount = 0;
@@ -109,6 +116,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
         }
         else if (mipCount > 1)
             m_CreationFlags |= kMipChain;
+        // A damaged count holds no level past the 1 x 1 one of the chain's size.
+        mipCount = std::min(mipCount, std::max(CalculateMipMapCount3D(RoundedSize(width, true), RoundedSize(height, true), 1), 1));
         m_ImageDataSize = imageSize;
         m_ImageCount = imageCount;
         m_MipCount = mipCount;

@@ -47,8 +47,9 @@ void Texture2D::ReleaseUploadedStore(const SharedTextureData* store)
 
 int32_t Texture2D::UploadMipCount(const SharedTextureData& data) const
 {
-    // The device reads every level it is told of, so no more than the bytes of one image hold.
-    int32_t held = std::max(data.GetMipCount(), 1);
+    // The device reads every level it is told of, so no more than the size has and the bytes of
+    // one image hold.
+    int32_t held = std::max(std::min(data.GetMipCount(), CalculateMipMapCount3D(data.GetWidth(), data.GetHeight(), 1)), 1);
     while (held > 1 && CalculateMipMapOffset(data.GetWidth(), data.GetHeight(), data.GetFormat(), held) > data.GetImageSize())
         --held;
     GfxDevice* device = GetGfxDevice();

@@ -85,8 +85,11 @@ int32_t CalculateMipMapOffset(int32_t w, int32_t h, uint32_t format, int32_t lev
 {
     if (w == 0 || h == 0)
         return 0;
+    // A stored level count may exceed the levels the size has (and shift by 32 or more): none of
+    // the levels past the 1 x 1 one exists.
+    const int32_t levels = std::min(level, CalculateMipMapCount3D(w, h, 1));
     int32_t offset = 0;
-    for (int32_t i = 0; i < level; ++i)
+    for (int32_t i = 0; i < levels; ++i)
         offset += CalculateImageSize(std::max(w >> i, 1), std::max(h >> i, 1), format);
     return offset;
 }

@@ -44,6 +44,18 @@ TEST(TextureDataSize, MipChainsOffsetsAndCounts)
     EXPECT_EQ(0, CalculateMipMapCount3D(0, 0, 0));
 }
 
+// A level count read from a damaged file counts no level past the 1 x 1 one, however large (a
+// shift of the size by 32 or more was undefined).
+TEST(TextureDataSize, MipOffsetsStopAtTheLevelsTheSizeHas)
+{
+    const struct
+    {
+        int32_t width, height, level, bytes;
+    } cases[] = {{4, 4, 3, 84}, {4, 4, 4, 84}, {4, 4, 40, 84}, {1, 1, 32, 4}, {1, 1, 255, 4}, {2, 16, 33, 128 + 32 + 16 + 8 + 4}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.bytes, CalculateMipMapOffset(c.width, c.height, 4, c.level)) << c.width << "x" << c.height << " level " << c.level;
+}
+
 TEST(TextureDataSize, BlockEdgesBytesPerTexelAndMipsToSkip)
 {
     EXPECT_EQ(4, GetTextureFormatBlockSize(48));

@@ -505,6 +505,63 @@ TEST_F(TextureTest, ADamagedImageSizeReadsAsAnEmptyStoreAndSaysSo)
     }
 }
 
+TEST_F(TextureTest, StoredSidesOutsideTheTextureRangeReadAsAnEmptyStoreAndSaySo)
+{
+    // Mip chains round their sides up to powers of two here, as on restricted devices.
+    GetGraphicsCaps().npotLevel = 1;
+    Texture2D& source = Make();
+    ASSERT_TRUE(source.InitTexture(2, 2, 4, 0, 1, 1));
+    const std::vector<uint8_t> stored = WriteTexture(source);
+    // Width, height, image size, format and mip count follow the empty name and the fallback fields.
+    const size_t widthOffset = 4 + 4 + 4;
+    const size_t mipCountOffset = widthOffset + 16;
+    const struct
+    {
+        int32_t width, height, mipCount;
+    } cases[] = {{16385, 2, 1},
+                 {2, 16385, 1},
+                 {-2, 2, 1},
+                 {2, INT32_MIN, 2},
+                 // Rounding a side above 2^30 up to a power of two once never ended.
+                 {(1 << 30) + 1, 2, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", " << c.mipCount << " levels");
+        std::vector<uint8_t> bytes = stored;
+        std::memcpy(bytes.data() + widthOffset, &c.width, 4);
+        std::memcpy(bytes.data() + widthOffset + 4, &c.height, 4);
+        std::memcpy(bytes.data() + mipCountOffset, &c.mipCount, 4);
+        Texture2D& copy = Make();
+        ScopedLogCapture capture;
+        serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+        EXPECT_EQ(std::vector<std::string>{"Texture has out of range width / height"}, Messages(capture));
+        EXPECT_EQ(0, copy.GetGLWidth());
+        EXPECT_EQ(0, copy.GetGLHeight());
+        EXPECT_EQ(0, copy.GetImageCount());
+        EXPECT_EQ(0, copy.GetSharedTextureData()->GetImageSize());
+    }
+}
+
+TEST_F(TextureTest, AStoredMipCountPastTheLevelsOfTheSizeReadsAndUploadsTheLevelsItHas)
+{
+    Texture2D& source = Make();
+    ASSERT_TRUE(source.InitTexture(4, 4, 4, Texture2D::kMipChain, 1, -1));
+    ASSERT_EQ(3, source.GetMipmapCount());
+    std::vector<uint8_t> bytes = WriteTexture(source);
+    const size_t mipCountOffset = 4 + 4 + 4 + 16;
+    int32_t stored = 0;
+    std::memcpy(&stored, bytes.data() + mipCountOffset, 4);
+    ASSERT_EQ(3, stored);
+    const int32_t damaged = 40;
+    std::memcpy(bytes.data() + mipCountOffset, &damaged, 4);
+    Texture2D& copy = Make();
+    serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { copy.VirtualRedirectTransfer(t); });
+    EXPECT_EQ(3, copy.GetMipmapCount());
+    copy.Apply(false, false);
+    ASSERT_EQ(1u, m_Device.m_Uploads.size());
+    EXPECT_EQ(3, m_Device.m_Uploads[0].mips);
+}
+
 TEST_F(TextureTest, ATextureWithoutPixelsWritesAnEmptyImage)
 {
     Texture2D& texture = Make();

@@ -4,6 +4,16 @@
 #include <iterator>
 #include "Runtime/Logging/LogAssert.h"
 
+namespace
+{
+// How far pathID lies past first, for pathID >= first. Path IDs come from files and span all 64
+// bits: the difference is taken unsigned, where it cannot overflow.
+uint64_t PathIDsPast(int64_t first, int64_t pathID)
+{
+    return static_cast<uint64_t>(pathID) - static_cast<uint64_t>(first);
+}
+}
+
 Remapper::Remapper()
     : m_NodePool(kMemSerialization, false, "Remapper", kNodeBlockSize, 64 * 1024)
     , m_FileToInstance(NodeAllocator<std::pair<const FileObjectID, InstanceID>>(&m_NodePool))
@@ -34,7 +44,8 @@ bool Remapper::InReservedRange(const FileObjectID& key) const
 
 void Remapper::ExtendRun(const FileObjectID& key, InstanceID id)
 {
-    if (m_Run.count > 0 && key.fileIndex == m_Run.fileIndex && key.pathID == m_Run.firstPathID + m_Run.count && id == m_Run.firstID + 2 * m_Run.count)
+    if (m_Run.count > 0 && key.fileIndex == m_Run.fileIndex && key.pathID >= m_Run.firstPathID &&
+        PathIDsPast(m_Run.firstPathID, key.pathID) == static_cast<uint64_t>(m_Run.count) && id == m_Run.firstID + 2 * m_Run.count)
     {
         ++m_Run.count;
         return;
@@ -48,8 +59,9 @@ InstanceID Remapper::FileObjectToInstanceID(const FileObjectID& key)
         return 0;
     if (InReservedRange(key))
         return static_cast<InstanceID>(static_cast<uint32_t>(m_RangeFirst) + 2u * static_cast<uint32_t>(key.pathID));
-    if (key.fileIndex == m_Run.fileIndex && key.pathID >= m_Run.firstPathID && key.pathID - m_Run.firstPathID < m_Run.count)
-        return static_cast<InstanceID>(m_Run.firstID + 2 * (key.pathID - m_Run.firstPathID));
+    if (key.fileIndex == m_Run.fileIndex && key.pathID >= m_Run.firstPathID &&
+        PathIDsPast(m_Run.firstPathID, key.pathID) < static_cast<uint64_t>(m_Run.count))
+        return static_cast<InstanceID>(m_Run.firstID + 2 * static_cast<int64_t>(PathIDsPast(m_Run.firstPathID, key.pathID)));
     // A key beyond the last one (a file's objects made in order) is new without a search. Objects
     // mostly refer to their neighbours in the file: the key asked for last, or the one after it,
     // answers without a search too. Any other takes one descent, which also gives a new key its

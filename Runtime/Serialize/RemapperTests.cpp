@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <iterator>
+#include <limits>
 #include "Runtime/Serialize/Remapper.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -83,6 +84,29 @@ TEST(SerializeRemapper, KeysMadeInARunAnswerBothWays)
     EXPECT_TRUE(remapper.InstanceIDToFileObject(8, key));
     EXPECT_EQ((FileObjectID{2, 4}), key);
     EXPECT_EQ(7u, remapper.GetMappedCount());
+}
+
+// Path IDs read from a file span all 64 bits: keys far apart never answer for each other, as a
+// wrapped difference of their path IDs once made them do.
+TEST(SerializeRemapper, PathIDsAtTheEndsOfTheirRangeKeepTheirOwnIDs)
+{
+    constexpr int64_t kLowest = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kHighest = std::numeric_limits<int64_t>::max();
+    const int64_t pairs[][2] = {{kLowest, 0}, {kLowest, kHighest}, {-1, kHighest}, {kHighest, kLowest}, {kLowest + 1, 1}};
+    for (const auto& pair : pairs)
+    {
+        Remapper remapper;
+        const FileObjectID first{0, pair[0]};
+        const FileObjectID second{0, pair[1]};
+        ASSERT_EQ(2, remapper.FileObjectToInstanceID(first));
+        EXPECT_EQ(4, remapper.FileObjectToInstanceID(second)) << pair[0] << ", " << pair[1];
+        EXPECT_EQ(2, remapper.FileObjectToInstanceID(first));
+        EXPECT_EQ(4, remapper.FileObjectToInstanceID(second));
+        FileObjectID key;
+        EXPECT_TRUE(remapper.InstanceIDToFileObject(4, key));
+        EXPECT_EQ(second, key) << pair[0] << ", " << pair[1];
+        EXPECT_EQ(2u, remapper.GetMappedCount());
+    }
 }
 
 TEST(SerializeRemapper, AReservedRangeMapsPathIDsByArithmetic)

@@ -55,20 +55,30 @@ private:
 };
 
 // Outside text: RapidJSON's iterative parser (no recursion) feeding the document through the
-// depth limit.
+// depth limit, from a read-only text or, in place, from a writable one.
 class OutsideTextParse
 {
 public:
-    explicit OutsideTextParse(const char* text)
+    OutsideTextParse(const char* text, bool inPlace)
         : m_Text(text)
+        , m_InPlace(inPlace)
     {
     }
     bool operator()(JSONDocument& document)
     {
         DepthLimitedHandler handler(document);
         rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator> reader(nullptr, kJSONParseStackCapacity);
-        rapidjson::StringStream stream(m_Text);
-        m_Result = reader.Parse<kParseFlags | rapidjson::kParseIterativeFlag>(stream, handler);
+        constexpr unsigned kOutsideFlags = kParseFlags | rapidjson::kParseIterativeFlag;
+        if (m_InPlace)
+        {
+            rapidjson::InsituStringStream stream(const_cast<char*>(m_Text));
+            m_Result = reader.Parse<kOutsideFlags | rapidjson::kParseInsituFlag>(stream, handler);
+        }
+        else
+        {
+            rapidjson::StringStream stream(m_Text);
+            m_Result = reader.Parse<kOutsideFlags>(stream, handler);
+        }
         m_TooDeep = handler.TooDeep();
         return !m_Result.IsError();
     }
@@ -77,6 +87,7 @@ public:
 
 private:
     const char* m_Text;
+    bool m_InPlace;
 };
 
 // A double as the unsigned 32-bit integer every integer width takes from a non-integer number:
@@ -179,11 +190,11 @@ JSONRead::~JSONRead() = default;
 
 void JSONRead::Parse(const char* text, JSONParseMode mode)
 {
-    if (mode == kJSONParseOutsideText)
+    if ((mode & kJSONParseOutsideText) != 0)
     {
-        OutsideTextParse parse(text);
+        OutsideTextParse parse(text, (mode & kJSONParseInPlace) != 0);
         m_Document.Populate(parse);
-        m_ParseError = parse.m_TooDeep ? -1 : parse.m_Result.Code();
+        m_ParseError = parse.m_TooDeep ? kJSONParseErrorTooDeep : parse.m_Result.Code();
         m_ParseErrorOffset = parse.m_Result.Offset();
     }
     else
@@ -201,7 +212,7 @@ void JSONRead::Parse(const char* text, JSONParseMode mode)
 
 const char* JSONRead::GetParseErrorMessage() const
 {
-    if (m_ParseError == -1)
+    if (m_ParseError == kJSONParseErrorTooDeep)
         return "Containers nested too deeply.";
     return rapidjson::GetParseError_En(static_cast<rapidjson::ParseErrorCode>(m_ParseError));
 }

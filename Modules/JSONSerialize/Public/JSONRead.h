@@ -24,9 +24,14 @@ enum JSONParseMode : int32_t
     // Text from outside the app: only read, parsed without recursion and refused when its
     // containers nest deeper than kJSONOutsideTextMaxDepth.
     kJSONParseOutsideText = 2,
+    // Text from outside the app parsed where it lies: the buffer as kJSONParseInPlace, the
+    // parse and its limit as kJSONParseOutsideText.
+    kJSONParseOutsideTextInPlace = kJSONParseOutsideText | kJSONParseInPlace,
 };
 
 inline constexpr int32_t kJSONOutsideTextMaxDepth = 256;
+// The error code of an outside text refused for its depth.
+inline constexpr int32_t kJSONParseErrorTooDeep = -1;
 
 // One entry per named read in progress: its meta flags (with those of the reads around it) and
 // its "serializedVersion" once read (-1 before).

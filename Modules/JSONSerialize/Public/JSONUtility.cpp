@@ -1,5 +1,4 @@
 #include "Modules/JSONSerialize/Public/JSONUtility.h"
-#include <iterator>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
 #include "Modules/JSONSerialize/Public/JSONSerializationCommands.h"
 #include "Modules/JSONSerialize/Public/JSONWrite.h"
@@ -8,34 +7,10 @@
 #include "Runtime/Scripting/Bindings/InternalCallsJSONSerialize.gen.h"
 #include "Runtime/Scripting/ScriptingExceptions.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
-#include "Runtime/Utilities/Word.h"
 
 namespace
 {
 bool s_ModuleInitialized = false;
-
-// The parser's error texts by its error code.
-const char* ParseErrorMessage(int32_t code)
-{
-    static const char* const kMessages[] = {"The document is empty.",
-                                            "The document root must not follow by other values.",
-                                            "Invalid value.",
-                                            "Missing a name for object member.",
-                                            "Missing a colon after a name of object member.",
-                                            "Missing a comma or '}' after an object member.",
-                                            "Missing a comma or ']' after an array element.",
-                                            "Incorrect hex digit after \\u escape in string.",
-                                            "The surrogate pair in string is invalid.",
-                                            "Invalid escape character in string.",
-                                            "Missing a closing quotation mark in string.",
-                                            "Invalid encoding in string.",
-                                            "Number too big to be stored in double.",
-                                            "Miss fraction part in number.",
-                                            "Miss exponent in number.",
-                                            "Terminate parsing due to Handler error.",
-                                            "Unspecific syntax error."};
-    return code >= 1 && code <= static_cast<int32_t>(std::size(kMessages)) ? kMessages[code - 1] : "Unknown error.";
-}
 }
 
 core::string JSONUtility::ToJson(ScriptingObjectPtr object, bool prettyPrint)
@@ -52,25 +27,6 @@ void JSONUtility::ToJsonString(ScriptingObjectPtr object, core::string& out, int
     JSONWrite writer(transferFlags | kJSONUtilityTransferFlags);
     TransferManagedObject(writer, object, ScriptingObjectGetClass(object));
     writer.OutputToString(out, prettyPrint);
-}
-
-JSONRead* JSONUtility::CreateJSONRead(char* text, core::string& error, int32_t transferFlags)
-{
-    JSONRead* reader = VZ_NEW(JSONRead, kMemTempAlloc)(text, transferFlags | kJSONUtilityTransferFlags, kJSONParseInPlace);
-    if (reader->HasParseError())
-        error = Format("JSON parse error: %s", ParseErrorMessage(reader->GetParseErrorCode()));
-    else if (!reader->GetDocument().IsObject())
-        error = "JSON must represent an object type.";
-    else
-        return reader;
-    DestroyJSONRead(reader);
-    return nullptr;
-}
-
-void JSONUtility::DestroyJSONRead(JSONRead* reader)
-{
-    if (reader != nullptr)
-        VZ_DELETE(reader, kMemTempAlloc);
 }
 
 ScriptingObjectPtr JSONUtility::FromJson(char* text, ScriptingClassPtr klass, core::string& error, int32_t transferFlags)

@@ -18,8 +18,9 @@ core::string ToJson(ScriptingObjectPtr object, bool prettyPrint);
 // Nothing happens for a null object (out unchanged).
 void ToJsonString(ScriptingObjectPtr object, core::string& out, int prettyPrint, int32_t transferFlags);
 // A reader over the text (parsed in place: the text changes) positioned on its root object; null
-// with the error text for a text that does not parse or whose root is not an object. Free the
-// reader with DestroyJSONRead.
+// with the error text for a text that does not parse, nests deeper than kJSONOutsideTextMaxDepth
+// or whose root is not an object. The parse does not recurse, so no text can exhaust the stack.
+// Free the reader with DestroyJSONRead.
 JSONRead* CreateJSONRead(char* text, core::string& error, int32_t transferFlags);
 void DestroyJSONRead(JSONRead* reader);
 // A new object of the class (its constructor run) filled from the text; null with the error set.

@@ -96,7 +96,14 @@ void Font::Transfer(TransferFunction& transfer)
     transfer.Transfer(impl.m_ShouldRoundAdvanceValue, "m_ShouldRoundAdvanceValue");
 
     if constexpr (TransferFunction::IsReading())
-        m_FontSize = static_cast<int32_t>(fontSize);
+    {
+        // Only a size an int32 holds converts; a damaged one (NaN, infinite, too large) is refused
+        // and the size kept.
+        if (static_cast<double>(fontSize) > -2147483649.0 && static_cast<double>(fontSize) < 2147483648.0)
+            m_FontSize = static_cast<int32_t>(fontSize);
+        else
+            VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Font '%s' has an invalid font size (%g)", GetName(), static_cast<double>(fontSize));
+    }
     if constexpr (requires { transfer.IsVersionAtMost(1); })
     {
         if (transfer.IsVersion(1))

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 #include "Modules/TextRendering/Public/Font.h"
 #include "Modules/TextRendering/TextRenderingTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
@@ -156,6 +157,39 @@ TEST_F(FontAssetTest, VersionFourDataWithoutDescentGetsAscentMinusLineSpacing)
     serialize_test::ReadObjectTolerantly(form, font);
     EXPECT_EQ(12, font.GetFontSize());
     EXPECT_EQ(11.0f - 14.0f, font.GetImpl().m_Descent);
+}
+
+TEST_F(FontAssetTest, AStoredFontSizeOutsideTheIntegersIsRefusedAndNamed)
+{
+    serialize_test::RegisterConversionsForTests();
+    const struct
+    {
+        float stored;
+        int32_t size;
+        const char* error;
+    } cases[] = {{12.75f, 12, nullptr},
+                 {-2147483648.0f, std::numeric_limits<int32_t>::min(), nullptr},
+                 {std::numeric_limits<float>::quiet_NaN(), 0, "Font 'Old' has an invalid font size (nan)"},
+                 {std::numeric_limits<float>::infinity(), 0, "Font 'Old' has an invalid font size (inf)"},
+                 {2147483648.0f, 0, "Font 'Old' has an invalid font size (2.14748e+09)"},
+                 {-3e9f, 0, "Font 'Old' has an invalid font size (-3e+09)"}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.stored);
+        FontVersion4 old;
+        old.m_FontSize = c.stored;
+        const serialize_test::StoredForm form = serialize_test::Store(old);
+        Font& font = NewFont(0);
+        ScopedLogCapture log;
+        serialize_test::ReadObjectTolerantly(form, font);
+        EXPECT_EQ(c.size, font.GetFontSize());
+        ASSERT_EQ(c.error != nullptr ? 1u : 0u, log.GetEntries().size());
+        if (c.error != nullptr)
+        {
+            EXPECT_EQ(c.error, log.GetEntries()[0].message);
+            EXPECT_EQ(font.GetInstanceID(), log.GetEntries()[0].instanceID);
+        }
+    }
 }
 
 TEST_F(FontAssetTest, ADynamicFontWithoutNamesUsesArial)

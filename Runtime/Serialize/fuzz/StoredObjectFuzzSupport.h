@@ -44,15 +44,21 @@ std::vector<uint8_t> WriteStored(T& object)
     return serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { object.VirtualRedirectTransfer(t); });
 }
 
-// Reads the input as a stored T, hands it to walk, and checks that what was read writes and reads
-// back to the same bytes.
+// Checks that what was read writes and reads back to the same bytes.
+template<typename T>
+void CheckWritesBack(T& object)
+{
+    const std::vector<uint8_t> written = WriteStored(object);
+    TemporaryObject<T> again = ReadStored<T>(written.data(), written.size());
+    VZ_FUZZ_CHECK(WriteStored(*again) == written);
+}
+
+// Reads the input as a stored T, hands it to walk, and checks that it writes back.
 template<typename T, typename Walk>
 void CheckStoredForm(const uint8_t* data, size_t size, Walk walk)
 {
     TemporaryObject<T> object = ReadStored<T>(data, size);
     walk(*object);
-    const std::vector<uint8_t> written = WriteStored(*object);
-    TemporaryObject<T> again = ReadStored<T>(written.data(), written.size());
-    VZ_FUZZ_CHECK(WriteStored(*again) == written);
+    CheckWritesBack(*object);
 }
 }

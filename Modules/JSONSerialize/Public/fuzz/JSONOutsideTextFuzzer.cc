@@ -2,12 +2,14 @@
 // recursion under the depth limit, and a parsed text is read into a record of every kind of field
 // (numbers, booleans, strings, arrays, a nested record, an engine value type) with the reader's
 // coercions. A text the outside parse accepts reads the same through the in-place parse; a
-// refused text reports an offset inside it and changes nothing.
+// refused text reports an offset inside it and changes nothing. JsonUtility's read entry takes
+// the same texts (object roots only) and reads the same values from them.
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 #include "Modules/JSONSerialize/Public/JSONRead.h"
+#include "Modules/JSONSerialize/Public/JSONUtility.h"
 #include "Runtime/Math/Vector3.h"
 #include "Runtime/Testing/fuzz/FuzzSupport.h"
 
@@ -97,6 +99,25 @@ Record ReadRecord(JSONRead& reader)
     record.Transfer(reader);
     return record;
 }
+
+// JsonUtility's read of a writable copy: refused with a parse error exactly when the outside
+// parse refuses, refused for a root that is no object, else read as the outside parse read.
+void CheckUtilityRead(const char* text, size_t length, const JSONRead& outside, const Record* fromOutside)
+{
+    std::vector<char> writable(text, text + length + 1);
+    core::string error;
+    JSONRead* reader = JSONUtility::CreateJSONRead(writable.data(), error, 0);
+    if (outside.HasParseError())
+        VZ_FUZZ_CHECK(reader == nullptr && error.find("JSON parse error: ") == 0);
+    else if (!outside.GetDocument().IsObject())
+        VZ_FUZZ_CHECK(reader == nullptr && error == "JSON must represent an object type.");
+    else
+    {
+        VZ_FUZZ_CHECK(reader != nullptr && error.empty());
+        VZ_FUZZ_CHECK(Same(*fromOutside, ReadRecord(*reader)));
+    }
+    JSONUtility::DestroyJSONRead(reader);
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -115,9 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         VZ_FUZZ_CHECK(outside.GetDocument().IsNull());
         Record untouched = ReadRecord(outside);
         VZ_FUZZ_CHECK(Same(untouched, Record()));
+        CheckUtilityRead(text.data(), length, outside, nullptr);
         return 0;
     }
     const Record fromOutside = ReadRecord(outside);
+    CheckUtilityRead(text.data(), length, outside, &fromOutside);
 
     // The text parsed, so it nests no deeper than the limit: the recursive in-place parse of a
     // writable copy takes it too and reads the same values.
