@@ -409,6 +409,46 @@ TEST(PlayerProgram, AHostScriptThatCannotRunEndsWithOneAndNamesItsFault)
     }
 }
 
+// A FIFO in the place of a file the player reads would block its open for ever, and a link to a
+// device would read without end: each is refused with a line naming it, and the run ends.
+TEST(PlayerProgram, AFifoOrDeviceInThePlaceOfAFileItReadsIsRefusedAndTheRunEnds)
+{
+    const struct
+    {
+        const char* file; // below the copied bundle ("b/") or the home ("h/")
+        bool device;      // a link to /dev/zero, else a FIFO
+        const char* line;
+        int exitCode;
+    } cases[] = {
+        {"h/script.txt", false, "script.txt\" is not a regular file", 1},
+        {"h/script.txt", true, "script.txt\" is not a regular file", 1},
+        {"b/Info.plist", false, "Info.plist\" names no bundle identifier", 0},
+        {"b/Info.plist", true, "Info.plist\" names no bundle identifier", 0},
+        {"h/Library/Preferences/com.vuzad.picturebook.plist", false, "com.vuzad.picturebook.plist\" is no preference list", 0},
+        {"b/Data/Managed/PlayerDemoFixture.dll", false, "PlayerDemoFixture.dll' is not a regular file; it is not loaded.", 0},
+        {"b/Data/Managed/PlayerDemoFixture.dll", true, "PlayerDemoFixture.dll' is not a regular file; it is not loaded.", 0},
+    };
+    for (const auto& c : cases)
+    {
+        const PlayerTestFolder folder;
+        const std::string bundle = folder.path.string() + "/b";
+        const std::string home = folder.path.string() + "/h";
+        ASSERT_EQ(0, std::system(("cp -r '" VZ_DEMO_BUNDLE "' '" + bundle + "' && mkdir -p '" + home + "/Library/Preferences'").c_str()));
+        const std::string file = folder.path.string() + "/" + c.file;
+        std::filesystem::remove(file);
+        if (c.device)
+            std::filesystem::create_symlink("/dev/zero", file);
+        else
+            ASSERT_EQ(0, mkfifo(file.c_str(), 0600)) << file;
+        const std::string script = std::string(c.file) == "h/script.txt" ? " --host-script='" + file + "'" : "";
+        // A hang is ended from outside and fails the case.
+        const TestProcessRun run = RunPlayerProcess(
+            "--host-clock=virtual --host-frames=3 --host-bundle='" + bundle + "' --host-home='" + home + "'" + script, "timeout -s KILL 60");
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.file << (c.device ? " (device)" : " (FIFO)") << run.output.substr(0, 4000);
+        EXPECT_NE(std::string::npos, run.output.find(c.line)) << c.file << (c.device ? " (device)" : " (FIFO)") << run.output.substr(0, 4000);
+    }
+}
+
 TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
 {
     const TestProcessRun run = RunDemoProcess("--host-clock=virtual --help");

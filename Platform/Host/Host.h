@@ -2,9 +2,10 @@
 // The host kit: the facts of the machine the player runs on (its own command-line options, the
 // bundle and sandbox folders, the device's identity, processors and memory), answered from Linux.
 // It also keeps the host clock, real or virtual. It sits below the engine and uses only the C and
-// POSIX libraries (and C++ atomics for the clock): it never logs, it returns what went wrong and
-// the engine reports it.
+// POSIX libraries (and C++ atomics for the clock, strings for a file's bytes): it never logs, it
+// returns what went wrong and the engine reports it.
 #include <cstddef>
+#include <string>
 
 // The longest folder a host option may name (bytes, without the terminating NUL).
 constexpr size_t kHostFolderMax = 4095;
@@ -87,6 +88,34 @@ const char* HostDeviceIdentifier();
 // The identifier in one file: its first line without surrounding blanks, at most outSize - 1
 // bytes of it, into out; false when the file is missing or the line is blank.
 bool HostReadDeviceIdentifier(const char* path, char* out, size_t outSize);
+
+// ---- Outside files --------------------------------------------------------------------------
+// Every file that outside data or a user names (scripts, property lists, preferences, assemblies,
+// books) is opened through these, so that a FIFO, a device or a folder in its place is refused at
+// once instead of blocking the open or reading without end.
+
+// The largest outside file read whole (bytes).
+constexpr size_t kHostFileMax = size_t(256) << 20;
+
+// Why an outside file was not read.
+enum class HostFileFault
+{
+    kNone,
+    kCannotOpen,     // open failed (errno tells why)
+    kNotRegularFile, // a FIFO, device, socket or folder
+    kTooLarge,       // more than the limit the reader set
+    kCannotRead,     // a read failed
+};
+
+// Opens a file for reading without blocking, keeps it only when it is a regular file of at most
+// maxSize bytes, and makes its reads blocking again: the descriptor (the caller closes it) with
+// its size, or -1 with the fault.
+int HostOpenRegularFile(const char* path, size_t maxSize, size_t& size, HostFileFault& fault);
+// The whole of such a file into out (unchanged on a fault); a file that grows past maxSize while
+// it is read is refused too.
+HostFileFault HostReadRegularFile(const char* path, size_t maxSize, std::string& out);
+// The fault as words after the file's name: "is not a regular file", "is too large", …
+const char* HostFileFaultText(HostFileFault fault);
 
 // The number of processors online (at least 1).
 int HostProcessorCount();
