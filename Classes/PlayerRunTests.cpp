@@ -115,6 +115,19 @@ TEST(PlayerProgram, RunsTheBuiltContentAndExitsWithZero)
     EXPECT_NE(std::string::npos, run.output.find("Initialize engine version: ")) << run.output;
 }
 
+// A relative bundle folder is found from the working folder, as an absolute one is.
+TEST(PlayerProgram, ARelativeBundleFolderRunsFromTheWorkingFolder)
+{
+    const std::filesystem::path demo(VZ_DEMO_BUNDLE);
+    for (const std::string& bundle : {demo.filename().string(), "./" + demo.filename().string()})
+    {
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-frames=3 --host-bundle='" + bundle + "'", "cd '" + demo.parent_path().string() + "' &&");
+        EXPECT_EQ(0, run.exitCode) << bundle << run.output.substr(0, 4000);
+        EXPECT_EQ(std::string::npos, run.output.find("Failed to load PlayerSettings")) << bundle;
+    }
+}
+
 TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)
 {
     TemporaryBundle bundle;

@@ -48,7 +48,7 @@ bool HostIsWindowHost();
 void HostConsumeOptions(int& argc, const char** argv);
 
 // The bundle folder into out: the folder of "--host-bundle=DIR" when it names one that fits into
-// out, else the folder part of executablePath ("." when it has none, "/" for an entry at the root).
+// out (a relative DIR below the working folder, made absolute), else the folder part of executablePath ("." when it has none, "/" for an entry at the root).
 // fault tells why a given DIR was refused. False when the folder used does not fit into out.
 bool HostFindBundleFolder(const HostOptions& options, const char* executablePath, char* out, size_t outSize, HostOptionFault& fault);
 
