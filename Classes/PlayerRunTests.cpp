@@ -128,6 +128,39 @@ TEST(PlayerProgram, ARelativeBundleFolderRunsFromTheWorkingFolder)
     }
 }
 
+// A scene whose transforms loop (one its own parent, two each other's) is repaired as it loads: a
+// loop's link is dropped with a line and the run ends as usual instead of hanging.
+TEST(PlayerProgram, ASceneWithTransformsThatAreTheirOwnAncestorsRunsWithTheLoopsBroken)
+{
+    const std::string camera = R"({"id": "Camera", "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": true,
+      "m_Component": [{"component": "Camera/Transform"}, {"component": "Camera/Camera"}]}},
+    {"id": "Camera/Camera", "class": "Camera", "fields": {"m_GameObject": "Camera", "m_Enabled": 1, "m_ClearFlags": 2}},)";
+    const std::string other = R"({"id": "Other", "class": "GameObject", "fields": {"m_Name": "Other", "m_IsActive": true,
+      "m_Component": [{"component": "Other/Transform"}]}},)";
+    const std::string loops[] = {
+        camera + R"({"id": "Camera/Transform", "class": "Transform", "fields": {"m_GameObject": "Camera", "m_Father": "Camera/Transform",
+          "m_Children": ["Camera/Transform"]}})",
+        camera + other + R"({"id": "Camera/Transform", "class": "Transform", "fields": {"m_GameObject": "Camera", "m_Father": "Other/Transform",
+          "m_Children": ["Other/Transform"]}},
+        {"id": "Other/Transform", "class": "Transform", "fields": {"m_GameObject": "Other", "m_Father": "Camera/Transform",
+          "m_Children": ["Camera/Transform"]}})",
+    };
+    for (const std::string& objects : loops)
+    {
+        const PlayerTestFolder content;
+        std::filesystem::copy(VZ_PLAYER_FIXTURES "/BlueCamera", content.path, std::filesystem::copy_options::recursive);
+        ASSERT_FALSE(content.Write("Scenes/BlueCamera.json", "{\"objects\": [" + objects + "]}").empty());
+        const ContentBundle bundle(content.path.string());
+        ASSERT_TRUE(bundle.built) << objects;
+        // A hang is ended from outside and fails the case.
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-frames=30 --host-bundle='" + bundle.path.string() + "'", "timeout -s KILL 60");
+        EXPECT_EQ(0, run.exitCode) << objects << run.output.substr(0, 4000);
+        EXPECT_NE(std::string::npos, run.output.find("CheckConsistency: Transform is its own ancestor; its parent link was removed"))
+            << objects << run.output.substr(0, 4000);
+    }
+}
+
 TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)
 {
     TemporaryBundle bundle;
