@@ -161,6 +161,27 @@ TEST(PlayerProgram, ASceneWithTransformsThatAreTheirOwnAncestorsRunsWithTheLoops
     }
 }
 
+// A scene or shared-assets file that is missing, or a folder in its place, is named in an error
+// line; the load goes on without its objects and the run ends as usual.
+TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
+{
+    for (const char* name : {"level0", "level1", "sharedassets0.assets"})
+        for (const bool folderInItsPlace : {false, true})
+        {
+            const PlayerTestFolder folder;
+            const std::string bundle = folder.path.string() + "/b";
+            ASSERT_EQ(0, std::system(("cp -r '" VZ_DEMO_BUNDLE "' '" + bundle + "'").c_str()));
+            const std::string file = bundle + "/Data/" + name;
+            ASSERT_TRUE(std::filesystem::remove(file)) << file;
+            if (folderInItsPlace)
+                std::filesystem::create_directory(file);
+            const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=300 --host-bundle='" + bundle + "'");
+            EXPECT_EQ(0, run.exitCode) << name << run.output.substr(0, 4000);
+            EXPECT_NE(std::string::npos, run.output.find("Could not open file " + std::string(name) + " for read\n"))
+                << name << (folderInItsPlace ? " (folder)" : "") << run.output.substr(0, 4000);
+        }
+}
+
 TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)
 {
     TemporaryBundle bundle;
