@@ -2,10 +2,9 @@
 // The host kit: the facts of the machine the player runs on (its own command-line options, the
 // bundle and sandbox folders, the device's identity, processors and memory), answered from Linux.
 // It also keeps the host clock, real or virtual. It sits below the engine and uses only the C and
-// POSIX libraries (and C++ atomics for the clock, strings for a file's bytes): it never logs, it
-// returns what went wrong and the engine reports it.
+// POSIX libraries (and C++ atomics for the clock): it never logs, it returns what went wrong and
+// the engine reports it.
 #include <cstddef>
-#include <string>
 
 // The longest folder a host option may name (bytes, without the terminating NUL).
 constexpr size_t kHostFolderMax = 4095;
@@ -111,9 +110,49 @@ enum class HostFileFault
 // maxSize bytes, and makes its reads blocking again: the descriptor (the caller closes it) with
 // its size, or -1 with the fault.
 int HostOpenRegularFile(const char* path, size_t maxSize, size_t& size, HostFileFault& fault);
-// The whole of such a file into out (unchanged on a fault); a file that grows past maxSize while
-// it is read is refused too.
-HostFileFault HostReadRegularFile(const char* path, size_t maxSize, std::string& out);
+// Reads from the descriptor until capacity bytes are in buffer or the file ends (interrupted
+// reads are retried): the count read, or -1 when a read failed.
+long long HostReadUpTo(int file, char* buffer, size_t capacity);
+void HostCloseFile(int file);
+// The whole of such a file into out, a byte container of the caller's (std::string,
+// std::vector<uint8_t>; unchanged on a fault); a file that grows past maxSize while it is read is
+// refused too. A template, so that the host kit itself allocates nothing.
+template<class Bytes>
+HostFileFault HostReadRegularFile(const char* path, size_t maxSize, Bytes& out)
+{
+    size_t size = 0;
+    HostFileFault fault = HostFileFault::kNone;
+    const int file = HostOpenRegularFile(path, maxSize, size, fault);
+    if (file < 0)
+        return fault;
+    // The size the file reported and one byte more, to see whether it grew meanwhile.
+    Bytes bytes;
+    bytes.resize(size + 1);
+    size_t done = 0;
+    for (;;)
+    {
+        const long long got = HostReadUpTo(file, reinterpret_cast<char*>(&bytes[0]) + done, bytes.size() - done);
+        if (got < 0)
+            fault = HostFileFault::kCannotRead;
+        else
+            done += static_cast<size_t>(got);
+        if (got < 0 || done < bytes.size())
+            break;
+        if (done > maxSize)
+        {
+            fault = HostFileFault::kTooLarge;
+            break;
+        }
+        const size_t room = maxSize - done < 65536 ? maxSize - done + 1 : 65536;
+        bytes.resize(done + room);
+    }
+    HostCloseFile(file);
+    if (fault != HostFileFault::kNone)
+        return fault;
+    bytes.resize(done);
+    out.swap(bytes);
+    return HostFileFault::kNone;
+}
 // The fault as words after the file's name: "is not a regular file", "is too large", …
 const char* HostFileFaultText(HostFileFault fault);
 

@@ -45,47 +45,26 @@ int HostOpenRegularFile(const char* path, size_t maxSize, size_t& size, HostFile
     return file;
 }
 
-HostFileFault HostReadRegularFile(const char* path, size_t maxSize, std::string& out)
+long long HostReadUpTo(int file, char* buffer, size_t capacity)
 {
-    size_t size = 0;
-    HostFileFault fault = HostFileFault::kNone;
-    const int file = HostOpenRegularFile(path, maxSize, size, fault);
-    if (file < 0)
-        return fault;
-    // The size the file reported is read, and one byte more to see whether it grew meanwhile:
-    // a file that grows past the limit is refused, not read without end.
-    std::string bytes;
-    bytes.resize(size < maxSize ? size + 1 : maxSize + 1);
     size_t done = 0;
-    for (;;)
+    while (done < capacity)
     {
-        if (done == bytes.size())
-        {
-            if (bytes.size() > maxSize)
-            {
-                close(file);
-                return HostFileFault::kTooLarge;
-            }
-            bytes.resize(bytes.size() + (maxSize - bytes.size() < 65536 ? maxSize - bytes.size() + 1 : 65536));
-        }
-        const ssize_t got = read(file, &bytes[done], bytes.size() - done);
+        const ssize_t got = read(file, buffer + done, capacity - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
-        {
-            close(file);
-            return HostFileFault::kCannotRead;
-        }
+            return -1;
         if (got == 0)
             break;
         done += static_cast<size_t>(got);
     }
+    return static_cast<long long>(done);
+}
+
+void HostCloseFile(int file)
+{
     close(file);
-    if (done > maxSize)
-        return HostFileFault::kTooLarge;
-    bytes.resize(done);
-    out = std::move(bytes);
-    return HostFileFault::kNone;
 }
 
 const char* HostFileFaultText(HostFileFault fault)

@@ -41,11 +41,7 @@ size_t MoveAll(FILE* file, size_t size, Move move)
 // host's size for outside files (the cache lies in the app's writable folders).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    std::string text;
-    if (HostReadRegularFile(path.c_str(), kHostFileMax, text) != HostFileFault::kNone)
-        return false;
-    bytes.assign(text.begin(), text.end());
-    return true;
+    return HostReadRegularFile(path.c_str(), kHostFileMax, bytes) == HostFileFault::kNone;
 }
 
 // Writes the file in one piece under a temporary name and renames it over the path, so that a
