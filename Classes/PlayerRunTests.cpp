@@ -117,6 +117,73 @@ TEST(PlayerProgram, RunsTheBuiltContentAndExitsWithZero)
     EXPECT_NE(std::string::npos, run.output.find("Initialize engine version: ")) << run.output;
 }
 
+// A relative bundle folder is found from the working folder, as an absolute one is.
+TEST(PlayerProgram, ARelativeBundleFolderRunsFromTheWorkingFolder)
+{
+    const std::filesystem::path demo(VZ_DEMO_BUNDLE);
+    for (const std::string& bundle : {demo.filename().string(), "./" + demo.filename().string()})
+    {
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-frames=3 --host-bundle='" + bundle + "'", "cd '" + demo.parent_path().string() + "' &&");
+        EXPECT_EQ(0, run.exitCode) << bundle << run.output.substr(0, 4000);
+        EXPECT_EQ(std::string::npos, run.output.find("Failed to load PlayerSettings")) << bundle;
+    }
+}
+
+// A scene whose transforms loop (one its own parent, two each other's) is repaired as it loads: a
+// loop's link is dropped with a line and the run ends as usual instead of hanging.
+TEST(PlayerProgram, ASceneWithTransformsThatAreTheirOwnAncestorsRunsWithTheLoopsBroken)
+{
+    const std::string camera = R"({"id": "Camera", "class": "GameObject", "fields": {"m_Name": "Main Camera", "m_IsActive": true,
+      "m_Component": [{"component": "Camera/Transform"}, {"component": "Camera/Camera"}]}},
+    {"id": "Camera/Camera", "class": "Camera", "fields": {"m_GameObject": "Camera", "m_Enabled": 1, "m_ClearFlags": 2}},)";
+    const std::string other = R"({"id": "Other", "class": "GameObject", "fields": {"m_Name": "Other", "m_IsActive": true,
+      "m_Component": [{"component": "Other/Transform"}]}},)";
+    const std::string loops[] = {
+        camera + R"({"id": "Camera/Transform", "class": "Transform", "fields": {"m_GameObject": "Camera", "m_Father": "Camera/Transform",
+          "m_Children": ["Camera/Transform"]}})",
+        camera + other + R"({"id": "Camera/Transform", "class": "Transform", "fields": {"m_GameObject": "Camera", "m_Father": "Other/Transform",
+          "m_Children": ["Other/Transform"]}},
+        {"id": "Other/Transform", "class": "Transform", "fields": {"m_GameObject": "Other", "m_Father": "Camera/Transform",
+          "m_Children": ["Camera/Transform"]}})",
+    };
+    for (const std::string& objects : loops)
+    {
+        const PlayerTestFolder content;
+        std::filesystem::copy(VZ_PLAYER_FIXTURES "/BlueCamera", content.path, std::filesystem::copy_options::recursive);
+        ASSERT_FALSE(content.Write("Scenes/BlueCamera.json", "{\"objects\": [" + objects + "]}").empty());
+        const ContentBundle bundle(content.path.string());
+        ASSERT_TRUE(bundle.built) << objects;
+        // A hang is ended from outside and fails the case.
+        const TestProcessRun run =
+            RunPlayerProcess("--host-clock=virtual --host-frames=30 --host-bundle='" + bundle.path.string() + "'", "timeout -s KILL 60");
+        EXPECT_EQ(0, run.exitCode) << objects << run.output.substr(0, 4000);
+        EXPECT_NE(std::string::npos, run.output.find("CheckConsistency: Transform is its own ancestor; its parent link was removed"))
+            << objects << run.output.substr(0, 4000);
+    }
+}
+
+// A scene or shared-assets file that is missing, or a folder in its place, is named in an error
+// line; the load goes on without its objects and the run ends as usual.
+TEST(PlayerProgram, AMissingOrUnreadableSceneFileIsNamedAndTheLoadGoesOn)
+{
+    for (const char* name : {"level0", "level1", "sharedassets0.assets"})
+        for (const bool folderInItsPlace : {false, true})
+        {
+            const PlayerTestFolder folder;
+            const std::string bundle = folder.path.string() + "/b";
+            ASSERT_EQ(0, std::system(("cp -r '" VZ_DEMO_BUNDLE "' '" + bundle + "'").c_str()));
+            const std::string file = bundle + "/Data/" + name;
+            ASSERT_TRUE(std::filesystem::remove(file)) << file;
+            if (folderInItsPlace)
+                std::filesystem::create_directory(file);
+            const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=300 --host-bundle='" + bundle + "'");
+            EXPECT_EQ(0, run.exitCode) << name << run.output.substr(0, 4000);
+            EXPECT_NE(std::string::npos, run.output.find("Could not open file " + std::string(name) + " for read\n"))
+                << name << (folderInItsPlace ? " (folder)" : "") << run.output.substr(0, 4000);
+        }
+}
+
 TEST(PlayerProgram, ADataFolderWithoutGlobalManagersIsNamedAndEndsWithOne)
 {
     TemporaryBundle bundle;
@@ -408,6 +475,46 @@ TEST(PlayerProgram, AHostScriptThatCannotRunEndsWithOneAndNamesItsFault)
         EXPECT_NE(std::string::npos, run.output.find("host script ")) << run.output;
         EXPECT_NE(std::string::npos, run.output.find(c.message)) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("-> applicationDidFinishLaunching()")) << run.output;
+    }
+}
+
+// A FIFO in the place of a file the player reads would block its open for ever, and a link to a
+// device would read without end: each is refused with a line naming it, and the run ends.
+TEST(PlayerProgram, AFifoOrDeviceInThePlaceOfAFileItReadsIsRefusedAndTheRunEnds)
+{
+    const struct
+    {
+        const char* file; // below the copied bundle ("b/") or the home ("h/")
+        bool device;      // a link to /dev/zero, else a FIFO
+        const char* line;
+        int exitCode;
+    } cases[] = {
+        {"h/script.txt", false, "script.txt\" is not a regular file", 1},
+        {"h/script.txt", true, "script.txt\" is not a regular file", 1},
+        {"b/Info.plist", false, "Info.plist\" names no bundle identifier", 0},
+        {"b/Info.plist", true, "Info.plist\" names no bundle identifier", 0},
+        {"h/Library/Preferences/com.vuzad.picturebook.plist", false, "com.vuzad.picturebook.plist\" is no preference list", 0},
+        {"b/Data/Managed/PlayerDemoFixture.dll", false, "PlayerDemoFixture.dll' is not a regular file; it is not loaded.", 0},
+        {"b/Data/Managed/PlayerDemoFixture.dll", true, "PlayerDemoFixture.dll' is not a regular file; it is not loaded.", 0},
+    };
+    for (const auto& c : cases)
+    {
+        const PlayerTestFolder folder;
+        const std::string bundle = folder.path.string() + "/b";
+        const std::string home = folder.path.string() + "/h";
+        ASSERT_EQ(0, std::system(("cp -r '" VZ_DEMO_BUNDLE "' '" + bundle + "' && mkdir -p '" + home + "/Library/Preferences'").c_str()));
+        const std::string file = folder.path.string() + "/" + c.file;
+        std::filesystem::remove(file);
+        if (c.device)
+            std::filesystem::create_symlink("/dev/zero", file);
+        else
+            ASSERT_EQ(0, mkfifo(file.c_str(), 0600)) << file;
+        const std::string script = std::string(c.file) == "h/script.txt" ? " --host-script='" + file + "'" : "";
+        // A hang is ended from outside and fails the case.
+        const TestProcessRun run = RunPlayerProcess(
+            "--host-clock=virtual --host-frames=3 --host-bundle='" + bundle + "' --host-home='" + home + "'" + script, "timeout -s KILL 60");
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.file << (c.device ? " (device)" : " (FIFO)") << run.output.substr(0, 4000);
+        EXPECT_NE(std::string::npos, run.output.find(c.line)) << c.file << (c.device ? " (device)" : " (FIFO)") << run.output.substr(0, 4000);
     }
 }
 

@@ -241,7 +241,8 @@ int ReadTracerPid(const char* statusPath);
 
 // ---- Files ------------------------------------------------------------------------------------
 
-// The whole content of a file into out; false (out unchanged) when it cannot be read.
+// The whole content of a file into out; false (out unchanged) when it cannot be read, is not a
+// regular file or is larger than the host's limit for outside files.
 bool ReadFileBytes(const char* path, std::string& out);
 // Writes the bytes so that a crash leaves the old file or the new one, never a part: a temporary
 // file beside it, written, flushed to disk, renamed over the path, and the folder flushed. Missing

@@ -460,20 +460,7 @@ bool PlistParse(const void* data, size_t size, PlistValue& out)
 
 bool ReadFileBytes(const char* path, std::string& out)
 {
-    FILE* file = path != nullptr ? std::fopen(path, "rb") : nullptr;
-    if (file == nullptr)
-        return false;
-    std::string bytes;
-    char buffer[65536];
-    size_t read;
-    while ((read = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, read);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-        return false;
-    out = std::move(bytes);
-    return true;
+    return HostReadRegularFile(path, kHostFileMax, out) == HostFileFault::kNone;
 }
 
 bool PlistReadFile(const char* path, PlistValue& out)

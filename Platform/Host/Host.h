@@ -47,7 +47,7 @@ bool HostIsWindowHost();
 void HostConsumeOptions(int& argc, const char** argv);
 
 // The bundle folder into out: the folder of "--host-bundle=DIR" when it names one that fits into
-// out, else the folder part of executablePath ("." when it has none, "/" for an entry at the root).
+// out (a relative DIR below the working folder, made absolute), else the folder part of executablePath ("." when it has none, "/" for an entry at the root).
 // fault tells why a given DIR was refused. False when the folder used does not fit into out.
 bool HostFindBundleFolder(const HostOptions& options, const char* executablePath, char* out, size_t outSize, HostOptionFault& fault);
 
@@ -87,6 +87,74 @@ const char* HostDeviceIdentifier();
 // The identifier in one file: its first line without surrounding blanks, at most outSize - 1
 // bytes of it, into out; false when the file is missing or the line is blank.
 bool HostReadDeviceIdentifier(const char* path, char* out, size_t outSize);
+
+// ---- Outside files --------------------------------------------------------------------------
+// Every file that outside data or a user names (scripts, property lists, preferences, assemblies,
+// books) is opened through these, so that a FIFO, a device or a folder in its place is refused at
+// once instead of blocking the open or reading without end.
+
+// The largest outside file read whole (bytes).
+constexpr size_t kHostFileMax = size_t(256) << 20;
+
+// Why an outside file was not read.
+enum class HostFileFault
+{
+    kNone,
+    kCannotOpen,     // open failed (errno tells why)
+    kNotRegularFile, // a FIFO, device, socket or folder
+    kTooLarge,       // more than the limit the reader set
+    kCannotRead,     // a read failed
+};
+
+// Opens a file for reading without blocking, keeps it only when it is a regular file of at most
+// maxSize bytes, and makes its reads blocking again: the descriptor (the caller closes it) with
+// its size, or -1 with the fault.
+int HostOpenRegularFile(const char* path, size_t maxSize, size_t& size, HostFileFault& fault);
+// Reads from the descriptor until capacity bytes are in buffer or the file ends (interrupted
+// reads are retried): the count read, or -1 when a read failed.
+long long HostReadUpTo(int file, char* buffer, size_t capacity);
+void HostCloseFile(int file);
+// The whole of such a file into out, a byte container of the caller's (std::string,
+// std::vector<uint8_t>; unchanged on a fault); a file that grows past maxSize while it is read is
+// refused too. A template, so that the host kit itself allocates nothing.
+template<class Bytes>
+HostFileFault HostReadRegularFile(const char* path, size_t maxSize, Bytes& out)
+{
+    size_t size = 0;
+    HostFileFault fault = HostFileFault::kNone;
+    const int file = HostOpenRegularFile(path, maxSize, size, fault);
+    if (file < 0)
+        return fault;
+    // The size the file reported and one byte more, to see whether it grew meanwhile.
+    Bytes bytes;
+    bytes.resize(size + 1);
+    size_t done = 0;
+    for (;;)
+    {
+        const long long got = HostReadUpTo(file, reinterpret_cast<char*>(&bytes[0]) + done, bytes.size() - done);
+        if (got < 0)
+            fault = HostFileFault::kCannotRead;
+        else
+            done += static_cast<size_t>(got);
+        if (got < 0 || done < bytes.size())
+            break;
+        if (done > maxSize)
+        {
+            fault = HostFileFault::kTooLarge;
+            break;
+        }
+        const size_t room = maxSize - done < 65536 ? maxSize - done + 1 : 65536;
+        bytes.resize(done + room);
+    }
+    HostCloseFile(file);
+    if (fault != HostFileFault::kNone)
+        return fault;
+    bytes.resize(done);
+    out.swap(bytes);
+    return HostFileFault::kNone;
+}
+// The fault as words after the file's name: "is not a regular file", "is too large", …
+const char* HostFileFaultText(HostFileFault fault);
 
 // The number of processors online (at least 1).
 int HostProcessorCount();

@@ -228,3 +228,39 @@ TEST(HostProcessor, AvxNeedsTheFeatureAndTheSystemsRegisterState)
     std::fclose(cpuinfo);
     EXPECT_EQ(HostProcessorHasAvx(), listed);
 }
+
+TEST(HostLinux, OutsideFilesAreReadOnlyAsRegularFilesWithinTheirLimit)
+{
+    char folder[] = "/tmp/hostfileXXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(folder));
+    const std::string base = folder;
+    const std::string file = base + "/file";
+    FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(nullptr, out);
+    std::fputs("12345", out);
+    std::fclose(out);
+    ASSERT_EQ(0, mkfifo((base + "/fifo").c_str(), 0600));
+    ASSERT_EQ(0, symlink("/dev/zero", (base + "/zero").c_str()));
+    const struct
+    {
+        std::string path;
+        size_t limit;
+        HostFileFault fault;
+    } cases[] = {
+        {file, 5, HostFileFault::kNone},
+        {file, 4, HostFileFault::kTooLarge},
+        {base + "/fifo", kHostFileMax, HostFileFault::kNotRegularFile},
+        {base + "/zero", kHostFileMax, HostFileFault::kNotRegularFile},
+        {base, kHostFileMax, HostFileFault::kNotRegularFile},
+        {base + "/missing", kHostFileMax, HostFileFault::kCannotOpen},
+    };
+    for (const auto& c : cases)
+    {
+        std::string bytes = "kept";
+        EXPECT_EQ(c.fault, HostReadRegularFile(c.path.c_str(), c.limit, bytes)) << c.path << " " << c.limit;
+        EXPECT_EQ(c.fault == HostFileFault::kNone ? "12345" : "kept", bytes) << c.path;
+    }
+    for (const char* name : {"/file", "/fifo", "/zero"})
+        std::remove((base + name).c_str());
+    rmdir(folder);
+}

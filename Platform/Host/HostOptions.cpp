@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 static_assert(kHostFolderMax == PATH_MAX - 1, "a host folder fits a path buffer");
 
@@ -144,8 +145,24 @@ bool HostFindBundleFolder(const HostOptions& options, const char* executablePath
     // An empty folder would put "Data" at the file-system root and a cut one somewhere else
     // again: neither is the folder asked for.
     const char* folder = CheckedFolder(options.GetValue("host-bundle"), outSize > 0 ? outSize - 1 : 0, fault);
-    if (folder != nullptr)
-        return CopyTo(folder, std::strlen(folder), out, outSize);
+    if (folder == nullptr)
+        return CopyExecutableFolder(executablePath, out, outSize);
+    // A relative folder is taken from the working folder at start-up, so that the data paths
+    // made from it are absolute like those made from the executable's path.
+    const size_t length = std::strlen(folder);
+    if (folder[0] == '/' || outSize == 0 || getcwd(out, outSize) == nullptr)
+        return CopyTo(folder, length, out, outSize);
+    const size_t base = std::strlen(out);
+    const bool slash = base > 0 && out[base - 1] == '/';
+    const size_t skip = length >= 2 && folder[0] == '.' && folder[1] == '/' ? 2 : 0;
+    if (base + (slash ? 0 : 1) + length - skip + 1 > outSize)
+    {
+        fault = HostOptionFault::kTooLong;
+        return CopyExecutableFolder(executablePath, out, outSize);
+    }
+    if (!slash)
+        out[base] = '/';
+    return CopyTo(folder + skip, length - skip, out + base + (slash ? 0 : 1), outSize - base - (slash ? 0 : 1));
     return CopyExecutableFolder(executablePath, out, outSize);
 }
 

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 #include "Platform/Host/HostTestSupport.h"
 
@@ -121,6 +122,11 @@ TEST(HostOptions, ProcessOptionsAreEmptyUntilConsumedThenKept)
 TEST(HostOptions, BundleFolderIsTheOptionElseTheExecutableFolder)
 {
     const std::string overlong = "--host-bundle=/" + std::string(PATH_MAX, 'b');
+    // A relative folder lies below the working folder.
+    char working[PATH_MAX];
+    ASSERT_NE(nullptr, getcwd(working, sizeof(working)));
+    const std::string below = std::string(working) + (std::string(working) == "/" ? "" : "/") + "rel/b";
+    const std::string overlongRelative = "--host-bundle=" + std::string(PATH_MAX - 1, 'r');
     struct Case
     {
         std::vector<const char*> argv;
@@ -131,7 +137,9 @@ TEST(HostOptions, BundleFolderIsTheOptionElseTheExecutableFolder)
     const Case cases[] = {
         {{"player"}, "/opt/app/player", "/opt/app", HostOptionFault::kNone},
         {{"player", "--host-bundle=/srv/book"}, "/opt/app/player", "/srv/book", HostOptionFault::kNone},
-        {{"player", "--host-bundle=/a", "--host=headless", "--host-bundle=rel/b"}, "/opt/app/player", "rel/b", HostOptionFault::kNone},
+        {{"player", "--host-bundle=/a", "--host=headless", "--host-bundle=rel/b"}, "/opt/app/player", below.c_str(), HostOptionFault::kNone},
+        {{"player", "--host-bundle=./rel/b"}, "/opt/app/player", below.c_str(), HostOptionFault::kNone},
+        {{"player", overlongRelative.c_str()}, "/opt/app/player", "/opt/app", HostOptionFault::kTooLong},
         {{"player", "-host-bundle=/a", "--host-bundlex"}, "/opt/app/player", "/opt/app", HostOptionFault::kNone},
         {{}, "player", ".", HostOptionFault::kNone},
         {{}, "/player", "/", HostOptionFault::kNone},

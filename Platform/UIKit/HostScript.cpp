@@ -2,10 +2,9 @@
 #include "Platform/UIKit/HostScript.h"
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
+#include "Platform/Host/Host.h"
 #include "Platform/UIKit/RunLoop.h"
 
 namespace
@@ -118,22 +117,19 @@ bool ParseHostScript(const std::string& text, std::vector<HostScriptLine>& lines
 
 bool ReadHostScriptFile(const char* path, std::vector<HostScriptLine>& lines, std::string& error)
 {
-    std::ifstream file(path != nullptr ? path : "", std::ios::binary);
-    if (!file)
+    std::string text;
+    const HostFileFault fault = HostReadRegularFile(path, kHostFileMax, text);
+    if (fault == HostFileFault::kCannotOpen)
     {
         error = std::string("cannot read \"") + (path != nullptr ? path : "") + "\"";
         return false;
     }
-    // A folder opens as a stream too, and reads as nothing.
-    struct stat status;
-    if (stat(path, &status) != 0 || !S_ISREG(status.st_mode))
+    if (fault != HostFileFault::kNone)
     {
-        error = std::string("\"") + path + "\" is not a file";
+        error = std::string("\"") + path + "\" " + HostFileFaultText(fault);
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return ParseHostScript(text.str(), lines, error);
+    return ParseHostScript(text, lines, error);
 }
 
 void RegisterHostScriptLineKind(const std::string& kind, HostScriptLineKind handler)

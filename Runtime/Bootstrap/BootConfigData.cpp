@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "Platform/Host/Host.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Utilities/Word.h"
@@ -304,26 +305,15 @@ void BootConfigData::InitFromText(const char* const* arguments, int count, const
 
 bool BootConfigData::InitFromFile(const char* const* arguments, int count, const char* path)
 {
-    // Opened without blocking, so that a FIFO never waits for a writer; only a regular file of a
-    // bounded size is read (a directory or device reports no size that could be trusted).
-    const int file = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    size_t size = 0;
+    HostFileFault fault = HostFileFault::kNone;
+    const int file = HostOpenRegularFile(path, kMaxFileSize, size, fault);
+    if (fault == HostFileFault::kNotRegularFile)
+        VZ_REPORT(kModeError, "The boot config '%s' is not a regular file; it is not read.", path);
+    else if (fault == HostFileFault::kTooLarge)
+        VZ_REPORT(kModeError, "The boot config '%s' is larger than %zu bytes; it is not read.", path, kMaxFileSize);
     if (file < 0)
         return false;
-    struct stat status;
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode))
-    {
-        close(file);
-        VZ_REPORT(kModeError, "The boot config '%s' is not a regular file; it is not read.", path);
-        return false;
-    }
-    if (static_cast<uint64_t>(status.st_size) > kMaxFileSize)
-    {
-        close(file);
-        VZ_REPORT(kModeError, "The boot config '%s' is larger than %zu bytes; it is not read.", path, kMaxFileSize);
-        return false;
-    }
-    // A size of 0 also stands for files that report none: they are read as empty.
-    const size_t size = static_cast<size_t>(status.st_size);
 
     const size_t kStackBufferSize = 2000;
     char stackBuffer[kStackBufferSize];

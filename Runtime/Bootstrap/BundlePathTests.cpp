@@ -9,22 +9,24 @@
 
 TEST(BundlePathTest, HostOptionWinsOverTheExecutableFolderSilently)
 {
+    char working[PATH_MAX];
+    ASSERT_NE(nullptr, getcwd(working, sizeof(working)));
     struct Case
     {
         std::vector<const char*> argv;
-        const char* expected;
+        std::string expected;
     };
     const Case cases[] = {
         {{"player"}, "/opt/app"},
         {{"player", "--host-bundle=/srv/book"}, "/srv/book"},
-        {{"player", "--host-bundle=/a", "--host=headless", "--host-bundle=rel/b"}, "rel/b"},
+        {{"player", "--host-bundle=/a", "--host=headless", "--host-bundle=rel/b"}, std::string(working) + "/rel/b"},
     };
     for (const Case& c : cases)
     {
         TestConsoleCapture console;
-        char out[64];
+        char out[PATH_MAX + 8];
         ASSERT_TRUE(FindBundlePath(HostOptionsOf(c.argv), "/opt/app/player", out, sizeof(out))) << c.expected;
-        EXPECT_STREQ(out, c.expected);
+        EXPECT_EQ(out, c.expected);
         EXPECT_EQ(console.GetText(), "");
     }
 

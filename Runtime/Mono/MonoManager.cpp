@@ -1,6 +1,8 @@
 #include "Runtime/Mono/MonoManager.h"
 
 #include <algorithm>
+#include <unistd.h>
+#include "Platform/Host/Host.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/TypeManager.h"
@@ -198,6 +200,27 @@ void MonoManager::LoadAssemblies()
     StartManagedEntryPoints();
 }
 
+namespace
+{
+// The runtime opens an assembly with a blocking open and maps it: a FIFO, a device or a folder in
+// its place is refused first, so that it never hangs the start-up. A missing file is left to the
+// runtime, which reports none.
+bool IsReadableAssemblyFile(const core::string& path)
+{
+    size_t size = 0;
+    HostFileFault fault = HostFileFault::kNone;
+    const int file = HostOpenRegularFile(path.c_str(), kHostFileMax, size, fault);
+    if (file >= 0)
+        close(file);
+    if (fault == HostFileFault::kNotRegularFile || fault == HostFileFault::kTooLarge)
+    {
+        VZ_REPORT(kModeError, "The assembly '%s' %s; it is not loaded.", path.c_str(), HostFileFaultText(fault));
+        return false;
+    }
+    return true;
+}
+}
+
 void MonoManager::OpenAssemblies()
 {
     // Every entry is opened anew: a reloaded list keeps no image of the previous one.
@@ -210,6 +233,8 @@ void MonoManager::OpenAssemblies()
         if (name.size() == 0)
             continue;
         const core::string path = name[0] == '/' ? name : AppendPathName(GetScriptingAssemblyFolder(), name);
+        if (!IsReadableAssemblyFile(path))
+            continue;
         m_Images[i] = ScriptingLoadAssemblyImage(path.c_str());
         if (m_Images[i] != nullptr)
             m_AssemblyNameToIndex.insert(std::make_pair(name, static_cast<int32_t>(i)));

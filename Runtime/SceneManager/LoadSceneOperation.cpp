@@ -12,6 +12,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Input/TouchSource.h"
+#include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/Player.h"
 #include "Runtime/Mono/MonoBehaviour.h"
@@ -109,6 +110,16 @@ void LoadSceneOperation::ReadPreloadList(dynamic_array<InstanceID>& preload)
         preload.push_back(asset.GetInstanceID());
 }
 
+namespace
+{
+// A scene or shared-assets file that is missing or cannot be opened as a serialized file (a
+// folder in its place): the load goes on without its objects, and says so.
+void ReportUnreadableFile(const core::string& path)
+{
+    VZ_REPORT(kModeError, "Could not open file %s for read", path.c_str());
+}
+}
+
 void LoadSceneOperation::Perform()
 {
     PersistentManager* persistentManager = GetPersistentManager();
@@ -165,8 +176,9 @@ void LoadSceneOperation::Perform()
     progress.AddCallback(&TimeSliceAwakeFromLoadQueue::SortObject, &GetAwakeQueue());
 
     manager.LoadObjects(preload.data(), preload.size(), &progress, false, kLockFlagNone);
-    if (!m_Scene->GetSharedAssetsPath().empty())
-        manager.LoadFileCompletelyThreaded(m_Scene->GetSharedAssetsPath(), nullptr, nullptr, -1, kLoadFileDefault, &progress, kLockFlagNone);
+    if (!m_Scene->GetSharedAssetsPath().empty() &&
+        manager.LoadFileCompletelyThreaded(m_Scene->GetSharedAssetsPath(), nullptr, nullptr, -1, kLoadFileDefault, &progress, kLockFlagNone) != 0)
+        ReportUnreadableFile(m_Scene->GetSharedAssetsPath());
     dynamic_array<InstanceID> queued(kMemTempAlloc);
     manager.CollectQueuedInstanceIDs(queued, kLockFlagNone);
     for (InstanceID id : queued)
@@ -178,8 +190,9 @@ void LoadSceneOperation::Perform()
     // outside the scene's activation, in the scene that a single load then destroys.
     manager.Lock(kMutexLock);
     dynamic_array<InstanceID> sceneIDs(kMemTempAlloc);
-    manager.LoadFileCompletelyThreaded(
-        m_ScenePath, readList.data(), &sceneIDs, int32_t(readList.size()), kLoadFilePreallocateIDs, &progress, kMutexLock);
+    if (manager.LoadFileCompletelyThreaded(
+            m_ScenePath, readList.data(), &sceneIDs, int32_t(readList.size()), kLoadFilePreallocateIDs, &progress, kMutexLock) != 0)
+        ReportUnreadableFile(m_ScenePath);
 
     // The scene's own objects wait for activation in the awake groups.
     dynamic_array<InstanceID> awakeAtActivation(kMemTempAlloc);

@@ -289,6 +289,9 @@ TEST_F(LoadSceneOperationTest, TheFirstSceneIsNotToldItWasLoadedAndIsTheActiveSc
         root.AddComponentInternal(*static_cast<SceneTestListener*>(file.objects.back().second));
     });
     MapFile("level0");
+    // The first scene's shared assets, as every built player has them.
+    WriteFile("sharedassets0.assets", [](FileBuilder&) {});
+    MapFile("sharedassets0.assets");
     InstallStartupMethods();
     SceneTestLevelManager* physics = static_cast<SceneTestLevelManager*>(
         Object::Produce(nullptr, &SceneTestLevelManager::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));

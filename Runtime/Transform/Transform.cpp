@@ -893,6 +893,36 @@ void Transform::AwakeFromLoad(AwakeFromLoadMode mode)
         AddToSceneRootsOfNewObjects();
 }
 
+void Transform::BreakParentCycle()
+{
+    // The parent chain is walked two steps at a time beside a walker of one step: the fast one
+    // comes back to this transform before the two meet when the loop goes through it. A loop
+    // above it that leaves it out is broken by the check of a transform on that loop.
+    const Transform* slow = m_Father;
+    const Transform* fast = m_Father;
+    while (fast != nullptr && fast != this)
+    {
+        fast = fast->m_Father;
+        if (fast == nullptr || fast == this)
+            break;
+        fast = fast->m_Father;
+        slow = slow->m_Father;
+        if (fast == slow && fast != this)
+            return;
+    }
+    if (fast != this)
+        return;
+    // The loaded data made this transform its own ancestor: it becomes a root, and the parent
+    // lets go of it, so that no walk of the hierarchy goes round for ever.
+    ErrorStringObject("CheckConsistency: Transform is its own ancestor; its parent link was removed", GetInstanceID());
+    Transform* father = m_Father;
+    m_Father = nullptr;
+    TransformChildren& siblings = father->m_Children;
+    for (size_t i = siblings.size(); i-- > 0;)
+        if (siblings[i] == this)
+            siblings.erase(siblings.begin() + i);
+}
+
 void Transform::CheckConsistency()
 {
     Super::CheckConsistency();
@@ -915,6 +945,7 @@ void Transform::CheckConsistency()
     else if (!(std::fabs(length - 1.0f) < 0.00001f))
         m_LocalRotation = Quaternionf(m_LocalRotation.x / length, m_LocalRotation.y / length, m_LocalRotation.z / length, m_LocalRotation.w / length);
 
+    BreakParentCycle();
     if (m_Father != nullptr && m_Father->FindChildSlot(*this) == m_Father->GetChildrenCount())
         m_Father->m_Children.push_back(this);
 

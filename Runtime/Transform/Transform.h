@@ -153,6 +153,8 @@ private:
     void DestroyHierarchyOfTree();
     Transform* FindRelativeTransformWithPathImpl(const char* path, bool activeOnly);
     void AddToSceneRootsOfNewObjects();
+    // Loaded data that makes the transform its own ancestor: the parent link is dropped.
+    void BreakParentCycle();
 
     TransformAccess m_TransformData;
     Quaternionf m_LocalRotation;

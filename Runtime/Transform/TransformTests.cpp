@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -394,6 +395,57 @@ TEST_F(TransformTest, ConsistencyRepairsValuesAndChildren)
     EXPECT_EQ((std::vector<Transform*>{&foreign}), Children(elsewhere));
     for (Transform* t : {&transform, &own, &foreign, &elsewhere})
         DestroySingleObject(t);
+}
+
+// A loaded parent chain that loops: the transform on the loop whose check runs first becomes a
+// root and its parent lets go of it, so the rest is a tree (checked in either order).
+TEST_F(TransformTest, ConsistencyBreaksAParentChainThatLoopsBack)
+{
+    auto make = []() {
+        return static_cast<Transform*>(Object::Produce(nullptr, &Transform::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    };
+    const std::string text = "CheckConsistency: Transform is its own ancestor; its parent link was removed";
+    {
+        Transform& self = *make();
+        self.SetParentInternal(&self);
+        self.GetChildrenInternal() = Transform::TransformChildren{&self};
+        TestConsoleCapture console;
+        self.CheckConsistency();
+        EXPECT_EQ(nullptr, self.GetParent());
+        EXPECT_TRUE(Children(self).empty());
+        EXPECT_NE(std::string::npos, console.GetText().find(text));
+        DestroySingleObject(&self);
+    }
+    for (bool firstA : {true, false})
+    {
+        // a and b each other's parent and child; c below b, whose loop leaves c out.
+        Transform& a = *make();
+        Transform& b = *make();
+        Transform& c = *make();
+        a.SetParentInternal(&b);
+        b.SetParentInternal(&a);
+        c.SetParentInternal(&b);
+        a.GetChildrenInternal() = Transform::TransformChildren{&b};
+        b.GetChildrenInternal() = Transform::TransformChildren{&a, &c};
+        TestConsoleCapture console;
+        c.CheckConsistency();
+        EXPECT_EQ(&b, c.GetParent());
+        Transform& first = firstA ? a : b;
+        Transform& second = firstA ? b : a;
+        first.CheckConsistency();
+        second.CheckConsistency();
+        EXPECT_EQ(nullptr, first.GetParent());
+        EXPECT_EQ(&first, second.GetParent());
+        const std::vector<Transform*> children = Children(first);
+        EXPECT_EQ(1, std::count(children.begin(), children.end(), &second));
+        EXPECT_TRUE(Children(second).size() == (firstA ? 1u : 0u));
+        EXPECT_EQ(std::string::npos, console.GetText().find(text, console.GetText().find(text) + 1)) << "one link is dropped";
+        EXPECT_NE(std::string::npos, console.GetText().find(text));
+        for (Transform* t : {&a, &b, &c})
+            t->SetParentInternal(nullptr);
+        for (Transform* t : {&a, &b, &c})
+            DestroySingleObject(t);
+    }
 }
 
 TEST_F(TransformTest, TransferVisitsTheSerializedFields)

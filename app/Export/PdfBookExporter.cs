@@ -358,7 +358,7 @@ namespace PictureBook
         IEnumerator ReloadPictures()
         {
             List<PageSlot> pages = PageThumbnailList.Instance.GetPagesInOrder();
-            BookRecord book = JsonUtility.FromJson<BookRecord>(File.ReadAllText(BackupPath()));
+            BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(BackupPath()));
             if (book == null || book.pages == null)
                 throw new InvalidDataException("the backup holds no book record");
             int count = Math.Min(book.pageCount, Math.Min(book.pages.Length, pages.Count));

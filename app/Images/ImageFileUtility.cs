@@ -61,7 +61,7 @@ namespace PictureBook
 
         public static byte[] ReadBytes(string path)
         {
-            return File.ReadAllBytes(path);
+            return OutsideFile.ReadAllBytes(path);
         }
 
         // The camera must have a target texture; the active render target is restored after.

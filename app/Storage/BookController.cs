@@ -234,7 +234,7 @@ namespace PictureBook
             PageThumbnailList list = PageThumbnailList.Instance;
             pageSlots = list.GetPagesInOrder();
             string path = BookPath(BookName(number));
-            BookRecord book = JsonUtility.FromJson<BookRecord>(File.ReadAllText(path));
+            BookRecord book = JsonUtility.FromJson<BookRecord>(OutsideFile.ReadAllText(path));
             if (book == null || book.pages == null)
             {
                 Debug.LogError(kLoadFailedText + "no book record in " + path);

@@ -697,7 +697,13 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
     ASSERT_TRUE(bundle.built);
     // A full disk for one write: the probe moves this link where the write goes.
     ASSERT_EQ(0, symlink("/dev/full", (bundle.path.string() + "/DiskFull").c_str()));
-    const TestProcessRun run = RunApp(bundle, "t=90 quit\n", 3000, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    // Two saved books that are no files: a FIFO would block their open, the device read for ever.
+    const std::string documents = bundle.path.string() + "/Documents/";
+    ASSERT_EQ(0, std::system(("mkdir -p '" + documents + "'").c_str()));
+    ASSERT_EQ(0, mkfifo((documents + "PictureBookSavedBookNum_70.json").c_str(), 0600));
+    ASSERT_EQ(0, symlink("/dev/zero", (documents + "PictureBookSavedBookNum_71.json").c_str()));
+    // A hang is ended from outside and fails the test.
+    const TestProcessRun run = RunApp(bundle, "t=90 quit\n", 3000, "timeout -s KILL 500 env LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note books done\n")) << run.output;
     EXPECT_NE(std::string::npos, run.output.find("app-note pages done\n")) << run.output;
@@ -769,6 +775,8 @@ TEST(AppBooks, PagesAreStoredAndBooksExportAsSheetsOfSixPictures)
                              "The PDF export failed: IOException: ",
                              "The book to open is not a saved book's name: PictureBookSavedBookNum_../5\n",
                              "The book could not be loaded: ",
+                             "PictureBookSavedBookNum_70.json\" is not a regular file with content\n",
+                             "PictureBookSavedBookNum_71.json\" is not a regular file with content\n",
                              "A page of the book could not be read and stays blank: page 1\n",
                              "There is no sample book text at Samples/Missing\n",
                              "No animator to animate; going on without it: the page frame's turn\n",

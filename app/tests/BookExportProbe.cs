@@ -253,13 +253,14 @@ namespace PictureBookTests
             yield return SaveBook();
             Report("SavingALoadedBookRewritesIt", SavedBook(5, 3, 1));
 
-            // Files that do not hold a book, a page that is no Base64 PNG and names that are no
-            // saved book's: logged, the loading overlay hidden; the bad page is blank.
+            // Files that do not hold a book (70 and 71, a FIFO and a link to /dev/zero that the
+            // run's test left), a page that is no Base64 PNG and names that are no saved book's:
+            // logged, the loading overlay hidden; the bad page is blank.
             string good = JsonUtility.ToJson(ten);
             ten.pages[0] = JsonUtility.ToJson(new PageRecord { pageNumber = 1, picture = "@@not base64@@" });
             string[][] cases = {
                 new[] { "6", "{not json" }, new[] { "7", "" }, new[] { "8", good.Substring(0, good.Length / 2) }, new[] { "9", JsonUtility.ToJson(ten) },
-                new[] { "77", null }, new[] { "x1", null }, new[] { "../5", null },
+                new[] { "70", null }, new[] { "71", null }, new[] { "77", null }, new[] { "x1", null }, new[] { "../5", null },
             };
             string failure = "";
             foreach (string[] bad in cases)

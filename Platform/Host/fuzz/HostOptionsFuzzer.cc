@@ -64,7 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const char* bundle = options.GetValue("host-bundle");
     Check(found, "a bundle folder is always found");
     if (bundle != nullptr && fault == HostOptionFault::kNone)
-        Check(std::strcmp(folder, bundle) == 0, "an accepted --host-bundle is the folder");
+    {
+        // A relative one lies below the working folder.
+        const size_t length = std::strlen(folder);
+        const char* tail = std::strncmp(bundle, "./", 2) == 0 ? bundle + 2 : bundle;
+        const size_t tailLength = std::strlen(tail);
+        Check(bundle[0] == '/' ? std::strcmp(folder, bundle) == 0
+                               : folder[0] == '/' && length > tailLength && std::strcmp(folder + length - tailLength, tail) == 0 &&
+                                     folder[length - tailLength - 1] == '/',
+              "an accepted --host-bundle is the folder");
+    }
     else
         Check(std::strcmp(folder, "/opt/player") == 0, "otherwise the executable's folder");
     Check(fault != HostOptionFault::kEmpty || (bundle != nullptr && bundle[0] == 0), "an empty fault names an empty value");

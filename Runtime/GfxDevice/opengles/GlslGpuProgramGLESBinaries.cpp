@@ -8,6 +8,7 @@
 #include <cstring>
 #include <unistd.h>
 #include <vector>
+#include "Platform/Host/Host.h"
 #include "Runtime/File/PlatformFolders.h"
 #include "Runtime/GfxDevice/opengles/GfxDeviceGLES.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
@@ -36,23 +37,11 @@ size_t MoveAll(FILE* file, size_t size, Move move)
     return done;
 }
 
-// The whole file; false when it cannot be opened or read (interrupted reads are retried).
+// The whole file; false when it cannot be opened or read, or is not a regular file of at most the
+// host's size for outside files (the cache lies in the app's writable folders).
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes)
 {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-        return false;
-    bool good = std::fseek(file, 0, SEEK_END) == 0;
-    const long length = good ? std::ftell(file) : -1;
-    good = length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-    if (good)
-    {
-        bytes.resize(size_t(length));
-        const size_t done = MoveAll(file, bytes.size(), [&](size_t at) { return std::fread(bytes.data() + at, 1, bytes.size() - at, file); });
-        good = done == bytes.size();
-    }
-    std::fclose(file);
-    return good;
+    return HostReadRegularFile(path.c_str(), kHostFileMax, bytes) == HostFileFault::kNone;
 }
 
 // Writes the file in one piece under a temporary name and renames it over the path, so that a

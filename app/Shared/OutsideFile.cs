@@ -1,0 +1,50 @@
+using System.IO;
+using System.Text;
+
+namespace PictureBook
+{
+    // Reads a file that a user or an earlier run left behind (a book, the export backup, a
+    // picture), whole and only when it is a regular file of a bounded size: a FIFO in its place
+    // would block the open for ever and a link to a device would read without end. Neither is
+    // opened; the failure is an IOException, as for a missing file.
+    public static class OutsideFile
+    {
+        public const long MaxBytes = 256L << 20;
+
+        public static byte[] ReadAllBytes(string path)
+        {
+            // A FIFO reports the attributes of an empty file and a link those of the link: an
+            // empty file holds nothing to read, so both are refused before any open.
+            FileInfo info = new FileInfo(path);
+            if (!info.Exists)
+                throw new FileNotFoundException("Could not find file \"" + path + "\"", path);
+            if ((info.Attributes & (FileAttributes.Directory | FileAttributes.ReparsePoint | FileAttributes.Device)) != 0 || info.Length == 0)
+                throw new IOException("\"" + path + "\" is not a regular file with content");
+            if (info.Length > MaxBytes)
+                throw new IOException("\"" + path + "\" is larger than " + MaxBytes + " bytes");
+            using (FileStream stream = new FileStream(path, FileMode.Open, FileAccess.Read, FileShare.Read))
+            {
+                // A file changed meanwhile into anything but a regular file cannot seek.
+                if (!stream.CanSeek || stream.Length > MaxBytes)
+                    throw new IOException("\"" + path + "\" is not a regular file of at most " + MaxBytes + " bytes");
+                byte[] bytes = new byte[stream.Length];
+                int done = 0;
+                while (done < bytes.Length)
+                {
+                    int got = stream.Read(bytes, done, bytes.Length - done);
+                    if (got <= 0)
+                        throw new IOException("\"" + path + "\" ended before its size");
+                    done += got;
+                }
+                return bytes;
+            }
+        }
+
+        // The text as File.ReadAllText reads it: UTF-8 unless a byte-order mark says otherwise.
+        public static string ReadAllText(string path)
+        {
+            using (StreamReader reader = new StreamReader(new MemoryStream(ReadAllBytes(path)), Encoding.UTF8, true))
+                return reader.ReadToEnd();
+        }
+    }
+}
