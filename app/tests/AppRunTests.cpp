@@ -1016,10 +1016,10 @@ double MissedShare(const DumpedFrame& frame, const PictureImage& picture, const 
 }
 } // namespace
 
-// Eight taps under the stamp tool, its palette item showing the shipped star, each stamp alone on
-// the page when the screen is taken: every placed stamp shows the star's picture (its flat parts,
-// compared with the rasterised star) turned by its own tilt, and the most tilted one clearly less
-// so upright.
+// Eight taps under the stamp tool, its palette item showing the shipped star, every stamp kept on
+// the page and the screen taken after each tap: in every screen each stamp placed so far (drawn
+// together in one batch) shows the star's picture (its flat parts, compared with the rasterised
+// star) turned by its own tilt, and the most tilted one clearly less so upright.
 TEST(AppArt, APlacedStampShowsItsPictureTilted)
 {
     const AppFixtureBundle bundle("Stamps");
@@ -1034,7 +1034,9 @@ TEST(AppArt, APlacedStampShowsItsPictureTilted)
         script += "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.1f) + " touch-up" + at +
                   "t=" + std::to_string(time + 0.2f) + " screenshot " + shot(k) + "\n";
     }
-    const TestProcessRun run = RunApp(bundle, script + "t=6 quit\n");
+    // On one processor the render thread, the job workers and the main thread take turns, which
+    // gives the batched stamps' geometry jobs their latest timing against their draw.
+    const TestProcessRun run = RunApp(bundle, script + "t=6 quit\n", 600, "taskset -c 0");
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_NE(std::string::npos, run.output.find("app-note stamps done\n")) << run.output;
     ExpectPassed(Checks(run.output), {"APlacedStampShowsTheItemsPicture"}, run.output);
@@ -1058,8 +1060,9 @@ TEST(AppArt, APlacedStampShowsItsPictureTilted)
     {
         const DumpedFrame frame(shot(int(k)));
         ASSERT_FALSE(frame.pixels.empty()) << k;
-        EXPECT_GT(0.02, MissedShare(frame, star, stamps[k], scale, stamps[k].angle))
-            << "the stamp at " << stamps[k].x << ", " << stamps[k].y << " tilted by " << stamps[k].angle;
+        for (size_t j = 0; j <= k; ++j)
+            EXPECT_GT(0.02, MissedShare(frame, star, stamps[j], scale, stamps[j].angle))
+                << "screen " << k << ": the stamp at " << stamps[j].x << ", " << stamps[j].y << " tilted by " << stamps[j].angle;
         most = std::abs(stamps[k].angle) > std::abs(stamps[most].angle) ? k : most;
     }
     // Eight tilts from -15 to 14 degrees are all within 3 of upright about once in 100,000 runs.

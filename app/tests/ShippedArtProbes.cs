@@ -8,10 +8,9 @@ using static PictureBookTests.CheckReport;
 namespace PictureBookTests
 {
     // Takes the host script's taps under the stamp tool with a palette item whose image shows a
-    // shipped stamp picture, keeping only the newest stamp on the page so that each screenshot
-    // shows one. Each placed stamp is reported as "app-note stamp X Y ANGLE" (its centre in
-    // screen pixels from the bottom left, its tilt in whole degrees), after one
-    // "app-note stamp-scale S" line (screen pixels per picture pixel).
+    // shipped stamp picture; every placed stamp stays on the page. Each placed stamp is reported
+    // as "app-note stamp X Y ANGLE" (its centre in screen pixels from the bottom left, its tilt in
+    // whole degrees), after one "app-note stamp-scale S" line (screen pixels per picture pixel).
     public class StampArtProbe : MonoBehaviour
     {
         public DrawingBoard board;
@@ -21,7 +20,6 @@ namespace PictureBookTests
 
         bool m_Started;
         int m_Reported;
-        Transform m_Newest;
 
         void LateUpdate()
         {
@@ -34,15 +32,12 @@ namespace PictureBookTests
                 return;
             }
             Transform content = board.contentParent;
-            if (content.childCount == 0 || content.GetChild(content.childCount - 1) == m_Newest)
-                return;
-            m_Newest = content.GetChild(content.childCount - 1);
-            foreach (Transform older in content)
-                if (older != m_Newest)
-                    Object.Destroy(older.gameObject);
-            ReportStamp(m_Newest);
-            if (++m_Reported == stampCount)
-                Note("stamps done");
+            for (; m_Reported < content.childCount; ++m_Reported)
+            {
+                ReportStamp(content.GetChild(m_Reported));
+                if (m_Reported + 1 == stampCount)
+                    Note("stamps done");
+            }
         }
 
         void ReportStamp(Transform stamp)

@@ -22,6 +22,7 @@
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
 #include "Runtime/Shaders/ShaderPropertySheet.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 namespace
 {
@@ -215,16 +216,19 @@ void DrawBatch(GfxDevice& device, SpriteBatchBlock* block, uint32_t jobs, uint32
     job.indexChunk.bufferOffset = uint32_t(indexStart);
     device.ScheduleDynamicVBOGeometryJob(job);
     device.SetWorldMatrixAndType(kMatrix4x4Identity, 0);
-    GetGeometryJobTasks().EndGeometryJob(device, job.jobIndex);
     DrawBuffersRange range;
     range.topology = kPrimitiveTriangles;
     range.firstIndexByte = uint32_t(indexStart);
     range.indexCount = indices;
     range.baseVertex = uint32_t(vertexStart / kDrawnStride);
     range.vertexCount = vertices;
-    const uint32_t stride = kDrawnStride;
-    if (VertexDeclaration* declaration = DrawnDeclaration(device))
-        device.DrawBuffersStereoAware(indexBuffer, 2, &vertexBuffer, &stride, 1, &range, 1, declaration);
+    GfxBufferRecord vertexSource, indexSource;
+    vertexSource.buffer = vertexBuffer;
+    indexSource.buffer = indexBuffer;
+    // The job is ended by the device on the thread that owns the real device, where it was
+    // scheduled (the render thread when rendering is threaded), right before the draw reads it.
+    GeometryJobFence fence = job.jobIndex;
+    device.DrawBuffersTransient(vertexSource, kDrawnStride, indexSource, 2, fence, &range, 1, DrawnDeclaration(device));
 }
 
 // ------------------------------------------------------------------------------------------
@@ -402,6 +406,9 @@ SpriteBatchStats DrawSpriteBatchJobs(const RenderNode* nodes, const uint32_t* no
         return stats;
     const uint32_t jobIndexLimit = std::max<uint32_t>(32000u / uint32_t(std::max(workerCount, 1)), 4000u);
     const uint32_t channels = uint32_t(__builtin_popcount(BatchChannelMask(channelMask)));
+    // The jobs read the meshes after this returns (on the render thread's schedule when rendering
+    // is threaded): each batched mesh is held until the device has used it.
+    dynamic_array<SharedMeshData*> held(kMemTempAlloc);
     int32_t position = 0;
     while (position < count)
     {
@@ -444,6 +451,8 @@ SpriteBatchStats DrawSpriteBatchJobs(const RenderNode* nodes, const uint32_t* no
                 open = &block->jobs[jobs++];
                 open->spriteCount = open->vertexCount = open->indexCount = 0;
             }
+            data.mesh->Acquire();
+            held.push_back(data.mesh);
             SpriteBatchEntry& entry = open->sprites[open->spriteCount++];
             entry = SpriteBatchEntry{TransformFlags(data),
                                      node.worldMatrix,
@@ -477,6 +486,8 @@ SpriteBatchStats DrawSpriteBatchJobs(const RenderNode* nodes, const uint32_t* no
         DrawBatch(*device, block, jobs, vertices, indices, channelMask);
         ++stats.draws;
     }
+    for (SharedMeshData* mesh : held)
+        device->ReleaseSharedMeshData(mesh);
     return stats;
 }
 

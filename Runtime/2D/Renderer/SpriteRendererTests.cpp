@@ -38,6 +38,62 @@ public:
         }
     }
     std::vector<Vector4f> m_Vectors;
+
+    // With m_Deferring, the device works as a threaded one does: a scheduled dynamic geometry job
+    // is held until the device's next command that ends a job or draws a job's buffers, and a
+    // plain draw reads the buffers before a held job ran (its worst timing).
+    void ScheduleHeldJob()
+    {
+        if (m_Held)
+            ObservingGfxDevice::ScheduleDynamicVBOGeometryJob(m_HeldJob);
+        m_Held = false;
+    }
+    int32_t ScheduleDynamicVBOGeometryJob(const DynamicVBOGeometryJobData& data) override
+    {
+        if (!m_Deferring)
+            return ObservingGfxDevice::ScheduleDynamicVBOGeometryJob(data);
+        ScheduleHeldJob();
+        m_HeldJob = data;
+        m_Held = true;
+        return 0;
+    }
+    void PutGeometryJobFence(GeometryJobFence& fence) override
+    {
+        ScheduleHeldJob();
+        ObservingGfxDevice::PutGeometryJobFence(fence);
+    }
+    void DrawBuffersTransient(const GfxBufferRecord& vertexSource, uint32_t vertexStride, const GfxBufferRecord& indexSource, uint32_t indexStride,
+                              GeometryJobFence& fence, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override
+    {
+        ScheduleHeldJob();
+        ObservingGfxDevice::DrawBuffersTransient(vertexSource, vertexStride, indexSource, indexStride, fence, ranges, rangeCount, declaration);
+    }
+    // Keeps the x of every drawn vertex as the draw reads it.
+    void DrawBuffersStereoAware(GfxBuffer* indexBuffer, uint32_t indexStride, GfxBuffer* const* vertexBuffers, const uint32_t* strides,
+                                int32_t streamCount, const DrawBuffersRange* ranges, int32_t rangeCount, VertexDeclaration* declaration) override
+    {
+        ObservingGfxDevice::DrawBuffersStereoAware(indexBuffer, indexStride, vertexBuffers, strides, streamCount, ranges, rangeCount, declaration);
+        const std::vector<uint8_t>& bytes = static_cast<RecordingGfxBuffer*>(vertexBuffers[0])->m_Bytes;
+        for (uint32_t v = 0; rangeCount > 0 && v < ranges[0].vertexCount; ++v)
+        {
+            float x = 0;
+            const size_t at = (size_t(ranges[0].baseVertex) + v) * strides[0];
+            if (at + 4 <= bytes.size())
+                std::memcpy(&x, bytes.data() + at, 4);
+            m_DrawnX.push_back(x);
+        }
+    }
+    // The mesh references handed over for release once the device has used them.
+    void ReleaseSharedMeshData(SharedMeshData* data) override
+    {
+        m_ReleasedMeshes.push_back(data);
+        ObservingGfxDevice::ReleaseSharedMeshData(data);
+    }
+    std::vector<SharedMeshData*> m_ReleasedMeshes;
+    bool m_Deferring = false;
+    bool m_Held = false;
+    DynamicVBOGeometryJobData m_HeldJob;
+    std::vector<float> m_DrawnX;
 };
 
 class SpriteRendererTest : public SpriteTest
@@ -283,6 +339,33 @@ TEST_F(SpriteRendererTest, TwoHundredQuadsOnTwoWorkersBatchIntoOneDrawOfJobsOfSi
     }
     EXPECT_TRUE(vertices);
     EXPECT_TRUE(indexBytes);
+}
+
+// On a threaded device the batch's geometry job is scheduled when the render thread reaches it:
+// the batch has the device end it right before its draw, so the drawn vertices are the written
+// ones and not what the ring held before, and the meshes the job reads are held for the device
+// to release after that.
+TEST_F(SpriteRendererTest, ABatchDrawnThroughADeferringDeviceReadsTheVerticesItsJobWrote)
+{
+    Sprite& sprite = Quad(Vector2f(0, 0.5f));
+    SpriteRenderer& first = NewRenderer();
+    SpriteRenderer& second = NewRenderer();
+    first.SetSprite(sprite.GetInstanceID());
+    second.SetSprite(sprite.GetInstanceID());
+    first.GetGameObject()->QueryTransform()->SetPosition(Vector3f(2, 0, 0));
+    second.GetGameObject()->QueryTransform()->SetPosition(Vector3f(5, 0, 0));
+    Node(first);
+    Node(second);
+    const uint32_t indices[2] = {0, 1};
+    m_Observer.m_Deferring = true;
+    const SpriteBatchStats stats = DrawSpriteBatchJobs(m_Nodes.data(), indices, 2, 0, 2);
+    m_Observer.ScheduleHeldJob();
+    GetGeometryJobTasks().EndAllGeometryJobs(m_Observer);
+    m_Observer.m_Deferring = false;
+    EXPECT_EQ(1, stats.draws);
+    EXPECT_EQ((std::vector<float>{2, 3, 2, 3, 5, 6, 5, 6}), m_Observer.m_DrawnX);
+    SharedMeshData* mesh = static_cast<const SpriteNodeData*>(m_Nodes[0].customData)->mesh;
+    EXPECT_EQ((std::vector<SharedMeshData*>{mesh, mesh}), m_Observer.m_ReleasedMeshes);
 }
 
 TEST_F(SpriteRendererTest, LargeSpritesDrawAloneAndANewMaskInteractionEndsASubRun)
