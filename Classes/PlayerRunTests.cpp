@@ -973,10 +973,10 @@ std::string CompareWithPicture(const DumpedFrame& frame, const DrawnPicture& dra
 }
 } // namespace
 
-// The shipped editor opened first on the tablet (1536 x 2048 pixels, upright: its 1024 x 768
-// layout fits the width at 1.5 times its size): the page, each tool's icon, the palette's swatches
-// in their colours and the stamps' pictures show their rasterised art, which is twice the size of
-// their points, so each is drawn at three quarters of its pixels.
+// The shipped editor opened first on the landscape tablet (2048 x 1536: its 1024 x 768 layout at
+// twice the size): the page, each tool's icon, the palette's swatches in their colours and the
+// stamps' pictures show their rasterised art. Tools and swatches are drawn texel for texel, the
+// stamps at half their pictures' size and the page background stretched over 608 x 456 points.
 TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStampsAsTheirArt)
 {
     const PlayerTestFolder dumps;
@@ -988,14 +988,13 @@ TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStamps
     ASSERT_FALSE(frames.empty()) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("load-scene Editor:")) << run.output;
     const DumpedFrame frame(dumps.path / "frames" / frames.back());
-    ASSERT_EQ(1536u, frame.width);
-    ASSERT_EQ(2048u, frame.height);
+    ASSERT_EQ(2048u, frame.width);
+    ASSERT_EQ(1536u, frame.height);
 
     // The layout's points from the centre, y up, to the frame's pixels: a picture of that size
-    // centred there (every position and size of the layout lands on whole pixels).
-    const auto pixels = [](int32_t points) { return points * 3 / 2; };
-    const auto at = [&](const std::string& picture, int32_t x, int32_t y, int32_t width, int32_t height, float r = 1, float g = 1, float b = 1) {
-        return DrawnPicture{picture, 768 + pixels(x - width / 2), 1024 - pixels(y + height / 2), pixels(width), pixels(height), {r, g, b}, 0};
+    // centred there.
+    const auto at = [](const std::string& picture, int32_t x, int32_t y, int32_t width, int32_t height, float r = 1, float g = 1, float b = 1) {
+        return DrawnPicture{picture, 1024 + 2 * (x - width / 2), 768 - 2 * (y + height / 2), 2 * width, 2 * height, {r, g, b}, 0};
     };
     // The page's frame overlaps its edge by a few points.
     std::vector<DrawnPicture> pictures = {at("Art/Page/Background.svg", 0, 40, 608, 456)};

@@ -19,6 +19,7 @@
 #include "Platform/UIKit/RunLoop.h"
 #include "Platform/UIKit/Screen.h"
 #include "Platform/UIKit/Touch.h"
+#include "Platform/UIKit/Window.h"
 
 namespace
 {
@@ -75,6 +76,8 @@ struct HostState
     SDL_Window* window = nullptr;
     double scale = 1.0;
     EventSource* source = nullptr;
+    // Its observer of the interface's turns, 0 when none.
+    NotificationObserverId turnObserver = 0;
     bool mouseHeld = false;
     // The system's touches that are down: (device, finger) to their finger number.
     std::map<std::pair<int64_t, int64_t>, int32_t> fingers;
@@ -252,6 +255,48 @@ bool HandleFinger(const SDL_TouchFingerEvent& event, uint32_t type)
     return true;
 }
 
+// Attaches the window to the GL kit at its size in pixels.
+bool AttachPresentWindow(EAGLFault* fault = nullptr)
+{
+    HostState& state = State();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    int width = 0, height = 0;
+    SDL_GetWindowSizeInPixels(state.window, &width, &height);
+    return SDL_GetWindowWMInfo(state.window, &info) == SDL_TRUE && EAGLAttachPresentWindow(uint64_t(info.info.x11.window), width, height, fault);
+}
+
+// The window's size in pixels at the scale: the screen's pixels turned with the interface.
+void WindowSize(double scale, double& width, double& height)
+{
+    const UIScreen& screen = UIScreen::Main();
+    const CGSize native = screen.GetNativeBounds().size;
+    const bool turned = InterfaceOrientationsCrossAxes(UIInterfaceOrientationPortrait, screen.GetInterfaceOrientation());
+    width = std::round((turned ? native.height : native.width) * scale);
+    height = std::round((turned ? native.width : native.height) * scale);
+}
+
+// Gives the window the size of the turned screen before the next frame is presented: the X
+// server has carried out the resize when this returns, so the frame's window surface is made at
+// the new size. The window keeps its size when the system refuses.
+void FitWindowToScreen()
+{
+    HostState& state = State();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (state.window == nullptr || SDL_GetWindowWMInfo(state.window, &info) != SDL_TRUE)
+        return;
+    double width = 0.0, height = 0.0;
+    WindowSize(state.scale, width, height);
+    int pixelWidth = 0, pixelHeight = 0;
+    SDL_GetWindowSizeInPixels(state.window, &pixelWidth, &pixelHeight);
+    if (pixelWidth == int(width) && pixelHeight == int(height))
+        return;
+    SDL_SetWindowSize(state.window, int(width), int(height));
+    XSync(info.info.x11.display, False);
+    AttachPresentWindow();
+}
+
 bool HandleWindowEvent(const SDL_WindowEvent& event)
 {
     HostState& state = State();
@@ -264,15 +309,8 @@ bool HandleWindowEvent(const SDL_WindowEvent& event)
         case SDL_WINDOWEVENT_FOCUS_GAINED: application.BecomeActive(); return true;
         case SDL_WINDOWEVENT_MINIMIZED: application.EnterBackground(); return true;
         case SDL_WINDOWEVENT_RESTORED: application.EnterForeground(); return true;
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        {
-            // The frame is scaled onto the new size.
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            int width = 0, height = 0;
-            SDL_GetWindowSizeInPixels(state.window, &width, &height);
-            return SDL_GetWindowWMInfo(state.window, &info) == SDL_TRUE && EAGLAttachPresentWindow(uint64_t(info.info.x11.window), width, height);
-        }
+        // The frame is scaled onto the new size.
+        case SDL_WINDOWEVENT_SIZE_CHANGED: return AttachPresentWindow();
         default: return false;
     }
 }
@@ -281,6 +319,11 @@ bool HandleWindowEvent(const SDL_WindowEvent& event)
 void CloseDown()
 {
     HostState& state = State();
+    if (state.turnObserver != 0)
+    {
+        NotificationCenter::Default().RemoveObserver(state.turnObserver);
+        state.turnObserver = 0;
+    }
     if (state.source != nullptr)
     {
         RunLoop::Main().SetInputSource(nullptr);
@@ -337,8 +380,8 @@ bool SDLHostStart(std::string& error)
         error = std::string("--host-window-scale=") + scaleText + ": expected a positive number";
         return false;
     }
-    const CGSize native = UIScreen::Main().GetNativeBounds().size;
-    const double width = std::round(native.width * scale), height = std::round(native.height * scale);
+    double width = 0.0, height = 0.0;
+    WindowSize(scale, width, height);
     if (width < 1.0 || height < 1.0 || width > kMaximumWindowSide || height > kMaximumWindowSide)
     {
         error = std::string("--host-window-scale=") + (scaleText != nullptr ? scaleText : "1") + ": the window would be " +
@@ -371,9 +414,7 @@ bool SDLHostStart(std::string& error)
         CloseDown();
         return false;
     }
-    int pixelWidth = 0, pixelHeight = 0;
-    SDL_GetWindowSizeInPixels(state.window, &pixelWidth, &pixelHeight);
-    if (!EAGLAttachPresentWindow(uint64_t(info.info.x11.window), pixelWidth, pixelHeight, &fault))
+    if (!AttachPresentWindow(&fault))
     {
         error = std::string("--host=sdl: the window cannot be presented into: ") + EAGLFaultText(fault);
         CloseDown();
@@ -382,6 +423,8 @@ bool SDLHostStart(std::string& error)
     const uint32_t wakeType = SDL_RegisterEvents(1);
     state.source = new EventSource(wakeType);
     RunLoop::Main().SetInputSource(state.source);
+    state.turnObserver = NotificationCenter::Default().AddObserver(
+        kUIApplicationDidChangeStatusBarOrientationNotification, nullptr, [](const Notification&) { FitWindowToScreen(); });
     if (!state.exitRegistered)
     {
         state.exitRegistered = true;

@@ -1,6 +1,7 @@
 #pragma once
 // The window host ("--host=sdl"): one SDL2 window the size of the main screen's pixels times
-// "--host-window-scale", into which the GL kit presents every frame, and its events as the
+// "--host-window-scale", turned with the interface (resized as each turn is made, before the next
+// frame is presented), into which the GL kit presents every frame, and its events as the
 // application's: focus lost and gained resign and become active, minimise and restore go to the
 // background and back, the system's low-memory warning is a memory warning, closing the window
 // terminates; the left mouse button is finger 1 and the system's touches are fingers 2 on. The

@@ -166,6 +166,25 @@ TEST_F(SDLHostTest, TheWindowHasTheScreensPixelsAndIsThePresentWindow)
     EXPECT_NE(nullptr, RunLoop::Main().GetInputSource());
 }
 
+// The window takes the turned size as the interface turns, before any event is handled, so the
+// next frame is presented at that size.
+TEST_F(SDLHostTest, TheWindowTurnsWithTheInterfaceAtOnce)
+{
+    ASSERT_TRUE(SDLHostIsRunning());
+    const auto size = [] {
+        int width = 0, height = 0;
+        SDL_GetWindowSizeInPixels(SDLHostWindow(), &width, &height);
+        return std::vector<int>{width, height};
+    };
+    UIApplicationSetStatusBarOrientation(4);
+    EXPECT_EQ((std::vector<int>{1136, 640}), size());
+    UIApplicationSetStatusBarOrientation(3);
+    EXPECT_EQ((std::vector<int>{1136, 640}), size());
+    UIApplicationSetStatusBarOrientation(1);
+    EXPECT_EQ((std::vector<int>{640, 1136}), size());
+    EXPECT_TRUE(EAGLHasPresentWindow());
+}
+
 TEST_F(SDLHostTest, WindowAndSystemEventsAreLifeCycleCallsOnceEachInOrder)
 {
     std::string trace;

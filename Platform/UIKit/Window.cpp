@@ -1,5 +1,6 @@
 // Windows, the device orientation and the interface's turns.
 #include "Platform/UIKit/Window.h"
+#include "Platform/UIKit/Notification.h"
 
 namespace
 {
@@ -21,6 +22,13 @@ int32_t ForcedOrientation(uint32_t supported)
         if (supported & InterfaceOrientationMaskBit(orientation))
             return orientation;
     return UIInterfaceOrientationPortrait;
+}
+
+// Tells the observers of the status-bar orientation that the main screen has turned.
+void PostTurnOf(const UIScreen& screen)
+{
+    if (&screen == &UIScreen::Main())
+        NotificationCenter::Default().Post(kUIApplicationDidChangeStatusBarOrientationNotification, nullptr);
 }
 
 CGPoint CentreOf(const CGRect& rect)
@@ -141,6 +149,7 @@ void UIWindow::TurnInterface(int32_t orientation, bool withTransition)
     RunLayoutPass();
     if (withTransition)
         coordinator.RunCompletions();
+    PostTurnOf(m_Screen);
 }
 
 void UIDeviceSetOrientation(int32_t orientation)
@@ -167,6 +176,9 @@ void UIApplicationSetStatusBarOrientation(int32_t orientation)
     UIWindow* window = UIWindow::GetKeyWindow();
     if (window != nullptr && &window->GetScreen() == &UIScreen::Main())
         window->TurnInterface(orientation, false);
-    else
+    else if (UIScreen::Main().GetInterfaceOrientation() != Normalised(orientation))
+    {
         UIScreen::Main().SetInterfaceOrientation(orientation);
+        PostTurnOf(UIScreen::Main());
+    }
 }

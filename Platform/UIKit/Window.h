@@ -53,6 +53,9 @@ void UIDeviceSetOrientation(int32_t orientation);
 int32_t UIDeviceGetOrientation();
 
 // The status-bar orientation: the main screen's interface orientation. Setting it forces the
-// interface (and the key window) into that orientation without transition callbacks.
+// interface (and the key window) into that orientation without transition callbacks. Every turn
+// of the main screen, however made, posts the notification below (no object) once the screen,
+// window and layout have turned.
+inline constexpr char kUIApplicationDidChangeStatusBarOrientationNotification[] = "UIApplicationDidChangeStatusBarOrientationNotification";
 int32_t UIApplicationGetStatusBarOrientation();
 void UIApplicationSetStatusBarOrientation(int32_t orientation);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
+#include <vector>
 #include "Platform/Host/Host.h"
+#include "Platform/UIKit/Notification.h"
 #include "Platform/UIKit/RunLoop.h"
 
 namespace
@@ -171,4 +173,27 @@ TEST_F(WindowTest, ForcedTurnsSendNoTransitionAndAttemptRotationFollowsTheDevice
     EXPECT_EQ(UIViewController::GetAttemptRotationCount(), before + 1);
     EXPECT_EQ(UIApplicationGetStatusBarOrientation(), 4);
     EXPECT_NE(s_Trace.find("transition 568x320;"), std::string::npos);
+}
+
+TEST_F(WindowTest, EveryTurnOfTheMainScreenIsPostedOnceItHasTurned)
+{
+    std::vector<double> widths;
+    const NotificationObserverId observer =
+        NotificationCenter::Default().AddObserver(kUIApplicationDidChangeStatusBarOrientationNotification, nullptr, [&](const Notification&) {
+            widths.push_back(UIScreen::Main().GetBounds().size.width);
+        });
+    // Without a key window the status-bar orientation turns the screen alone.
+    UIApplicationSetStatusBarOrientation(4);
+    UIApplicationSetStatusBarOrientation(4);
+    auto window = std::make_shared<UIWindow>();
+    window->SetRootViewController(Make("free", kAllOrientations));
+    window->MakeKeyAndVisible();
+    // The device's turn, a forced one and a root that forces its orientation; the same
+    // orientation again is no turn.
+    UIDeviceSetOrientation(1);
+    UIApplicationSetStatusBarOrientation(3);
+    UIApplicationSetStatusBarOrientation(3);
+    window->SetRootViewController(Make("portrait", 2));
+    NotificationCenter::Default().RemoveObserver(observer);
+    EXPECT_EQ((std::vector<double>{568.0, 320.0, 568.0, 320.0}), widths);
 }
