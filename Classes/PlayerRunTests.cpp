@@ -971,51 +971,83 @@ std::string CompareWithPicture(const DumpedFrame& frame, const DrawnPicture& dra
         }
     return off == 0 ? "" : std::to_string(off) + " of " + std::to_string(compared) + " pixels off" + first;
 }
-} // namespace
 
-// The shipped editor opened first on the landscape tablet (2048 x 1536: its 1024 x 768 layout at
-// twice the size): the page, each tool's icon, the palette's swatches in their colours and the
-// stamps' pictures show their rasterised art. Tools and swatches are drawn texel for texel, the
-// stamps at half their pictures' size and the page background stretched over 608 x 456 points.
-TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStampsAsTheirArt)
+// The last frame of the shipped editor opened first on the landscape tablet (2048 x 1536 pixels: its
+// 1024 x 768 layout at twice its size), the host script's lines run after it has opened.
+DumpedFrame ShippedEditorOnTheTablet(const std::string& lines)
 {
     const PlayerTestFolder dumps;
-    const std::string script = dumps.Write("editor.txt", "t=3 load-scene Editor\nt=3.5 quit\n");
+    const std::string script = dumps.Write("editor.txt", "t=3 load-scene Editor\n" + lines);
     const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=1000 --host-device=iPad7,5 --host-home='" + dumps.path.string() +
                                                 "' --host-script='" + script + "' --host-dump='" + (dumps.path / "frames").string() + "'");
-    ASSERT_EQ(0, run.exitCode) << run.output;
-    const std::vector<std::string> frames = DumpedFrameNames(dumps.path / "frames");
-    ASSERT_FALSE(frames.empty()) << run.output;
+    EXPECT_EQ(0, run.exitCode) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("load-scene Editor:")) << run.output;
-    const DumpedFrame frame(dumps.path / "frames" / frames.back());
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path / "frames");
+    EXPECT_FALSE(frames.empty()) << run.output;
+    // Without a frame, an empty one: its size fails the checks.
+    return DumpedFrame(frames.empty() ? dumps.path / "frames" : dumps.path / "frames" / frames.back());
+}
+
+// A picture of the layout drawn at its position in points from the centre, y up, and its size:
+// on the tablet's frame, in pixels from the top left (every position and size of the layout lands
+// on whole pixels).
+DrawnPicture AtPoints(const std::string& picture, int32_t x, int32_t y, int32_t width, int32_t height, float r = 1, float g = 1, float b = 1)
+{
+    const auto pixels = [](int32_t points) { return points * 2; };
+    return DrawnPicture{picture, 1024 + pixels(x - width / 2), 768 - pixels(y + height / 2), pixels(width), pixels(height), {r, g, b}, 0};
+}
+
+// The palette's grid from its top left, in two columns of 64-point cells 16 points apart.
+DrawnPicture InPalette(const std::string& picture, int32_t cell, float r = 1, float g = 1, float b = 1)
+{
+    return AtPoints(picture, 384 + 80 * (cell % 2), 160 - 80 * (cell / 2), 64, 64, r, g, b);
+}
+
+// Each picture matches its rasterised art (twice the size of its points, so drawn texel for
+// texel) over at least a fifth of its rectangle (the moon is a thin crescent).
+void ExpectPicturesOnFrame(const DumpedFrame& frame, const std::vector<DrawnPicture>& pictures)
+{
     ASSERT_EQ(2048u, frame.width);
     ASSERT_EQ(1536u, frame.height);
-
-    // The layout's points from the centre, y up, to the frame's pixels: a picture of that size
-    // centred there.
-    const auto at = [](const std::string& picture, int32_t x, int32_t y, int32_t width, int32_t height, float r = 1, float g = 1, float b = 1) {
-        return DrawnPicture{picture, 1024 + 2 * (x - width / 2), 768 - 2 * (y + height / 2), 2 * width, 2 * height, {r, g, b}, 0};
-    };
-    // The page's frame overlaps its edge by a few points.
-    std::vector<DrawnPicture> pictures = {at("Art/Page/Background.svg", 0, 40, 608, 456)};
-    pictures[0].margin = 16;
-    const char* tools[] = {"Pencil", "Brush", "Crayon", "Paint", "Stamp", "Eraser"};
-    for (int32_t i = 0; i < 6; ++i)
-        pictures.push_back(at("Art/Tools/" + std::string(tools[i]) + ".svg", -280 + 112 * i, -320, 96, 96));
-    // The palette's grid: two columns of items from its top left, the swatches in the colours of
-    // their palette items (red, orange, yellow, green, blue, black), then the stamps.
-    const float swatches[6][3] = {{0.9f, 0.1f, 0.1f}, {1, 0.55f, 0}, {1, 0.9f, 0.1f}, {0.1f, 0.7f, 0.2f}, {0.1f, 0.3f, 0.9f}, {0.1f, 0.1f, 0.1f}};
-    for (int32_t i = 0; i < 6; ++i)
-        pictures.push_back(
-            at("Art/Palette/Swatch.svg", 384 + 80 * (i % 2), 160 - 80 * (i / 2), 64, 64, swatches[i][0], swatches[i][1], swatches[i][2]));
-    pictures.push_back(at("Art/Stamps/Star.svg", 384, -80, 64, 64));
-    pictures.push_back(at("Art/Stamps/Heart.svg", 464, -80, 64, 64));
     for (const DrawnPicture& drawn : pictures)
     {
         size_t compared = 0;
         EXPECT_EQ("", CompareWithPicture(frame, drawn, compared)) << drawn.picture << " at (" << drawn.left << ", " << drawn.top << ")";
-        EXPECT_LT(size_t(drawn.width * drawn.height / 4), compared) << drawn.picture;
+        EXPECT_LT(size_t(drawn.width * drawn.height / 5), compared) << drawn.picture;
     }
+}
+
+const char* const kShippedStamps[] = {"Star", "Heart", "Flower", "Sun", "Cloud", "Fish", "Tree", "House", "Cat", "Moon"};
+} // namespace
+
+// The shipped editor opened first on the tablet: the page, each tool's icon and the palette's
+// swatches in their colours show their art; the pencil's colours fill the palette, its stamps wait
+// for the stamp tool.
+TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStampsAsTheirArt)
+{
+    const DumpedFrame frame = ShippedEditorOnTheTablet("t=3.5 quit\n");
+    // The page's frame overlaps its edge by a few points.
+    std::vector<DrawnPicture> pictures = {AtPoints("Art/Page/Background.svg", 0, 40, 608, 456)};
+    pictures[0].margin = 16;
+    const char* tools[] = {"Pencil", "Brush", "Crayon", "Paint", "Stamp", "Eraser"};
+    for (int32_t i = 0; i < 6; ++i)
+        pictures.push_back(AtPoints("Art/Tools/" + std::string(tools[i]) + ".svg", -280 + 112 * i, -320, 96, 96));
+    // The swatches in the colours of their palette items: red, orange, yellow, green, blue, black.
+    const float swatches[6][3] = {{0.9f, 0.1f, 0.1f}, {1, 0.55f, 0}, {1, 0.9f, 0.1f}, {0.1f, 0.7f, 0.2f}, {0.1f, 0.3f, 0.9f}, {0.1f, 0.1f, 0.1f}};
+    for (int32_t i = 0; i < 6; ++i)
+        pictures.push_back(InPalette("Art/Palette/Swatch.svg", i, swatches[i][0], swatches[i][1], swatches[i][2]));
+    ExpectPicturesOnFrame(frame, pictures);
+}
+
+// A tap on the stamp tool (at its place in the tool bar, in the tablet's points) puts the ten
+// stamps' pictures in the palette's grid in place of the colours, in the order the tool lists them.
+TEST(PlayerProgram, TheStampToolOfTheShippedEditorShowsItsTenStampsInThePalette)
+{
+    const DumpedFrame frame = ShippedEditorOnTheTablet("t=3.5 touch-down 1 680 704\nt=3.6 touch-up 1 680 704\nt=4.5 quit\n");
+    std::vector<DrawnPicture> pictures;
+    for (int32_t i = 0; i < 10; ++i)
+        pictures.push_back(InPalette("Art/Stamps/" + std::string(kShippedStamps[i]) + ".svg", i));
+    ExpectPicturesOnFrame(frame, pictures);
 }
 
 // The built content (no logos, the engine logo on) shows the engine logo alone for 2 s; the
