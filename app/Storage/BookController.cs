@@ -26,6 +26,7 @@ namespace PictureBook
         const string kSampleFailedText = "The sample book could not be loaded: ";
         const string kNoSampleText = "There is no sample book text at ";
         const string kPictureFailedText = "The picture could not be written: ";
+        const string kNoDataFolderText = "There is no data folder to write to.";
         const float kPlaybackFrameSeconds = 0.084f;
 
         public static BookController Instance;
@@ -113,10 +114,30 @@ namespace PictureBook
             StartCoroutine(SaveRoutine());
         }
 
-        // A new book takes the next number of the ring (0 while none is stored), and the ring
-        // moves on: to 1 after the maximum. Saving the same new book again takes a further number.
+        // The save's steps run guarded, so that any failure is logged and the screen is always
+        // given back; the flip-book plays only after a written book.
         IEnumerator SaveRoutine()
         {
+            bool written = false;
+            IEnumerator steps = GuardedSteps.Run(SaveSteps(() => written = true), kWriteFailedText);
+            while (steps.MoveNext())
+                yield return steps.Current;
+            StartCoroutine(AfterSaveRoutine());
+            if (!written)
+                yield break;
+            PagePreviewManager.Instance.ShowPage(PagePreviewManager.Instance.currentPage);
+            pageSlots.Clear();
+            StartCoroutine(PlayBook());
+        }
+
+        // A new book takes the next number of the ring (0 while none is stored), and the ring
+        // moves on: to 1 after the maximum. Saving the same new book again takes a further number.
+        // The book's flag and the next number are stored at once, so that a crash after the
+        // write cannot give the written book's number to the next new book.
+        IEnumerator SaveSteps(Action written)
+        {
+            if (!HasDataFolder(booksFolder))
+                yield break;
             if (!Directory.Exists(booksFolder))
                 Directory.CreateDirectory(booksFolder);
             yield return new WaitForSeconds(0.25f);
@@ -132,25 +153,21 @@ namespace PictureBook
                 nextBookNumber = PlayerPrefs.GetInt(SharedAppState.NextBookKey, 0);
             int number = isNew ? nextBookNumber : currentBookNumber;
             string bookName = BookName(number);
-            string path = BookPath(bookName);
-            try
-            {
-                book.WriteFile(path);
-            }
-            catch (IOException failure)
-            {
-                // Nothing is marked saved, and the screen is given back.
-                Debug.LogError(kWriteFailedText + path + ": " + failure.Message);
-                StartCoroutine(AfterSaveRoutine());
-                yield break;
-            }
-            StartCoroutine(AfterSaveRoutine());
+            book.WriteFile(BookPath(bookName));
             PrefsStore.SetBool(bookName + FlagSuffix, true);
             if (isNew)
                 AdvanceNextBookNumber(number);
-            PagePreviewManager.Instance.ShowPage(PagePreviewManager.Instance.currentPage);
-            pageSlots.Clear();
-            StartCoroutine(PlayBook());
+            PlayerPrefs.Save();
+            written();
+        }
+
+        // An empty data folder (the host found none) is an error, never the working folder.
+        static bool HasDataFolder(string folder)
+        {
+            if (!string.IsNullOrEmpty(folder))
+                return true;
+            Debug.LogError(kNoDataFolderText);
+            return false;
         }
 
         // The ring moves on from the number just used: to 1 after the maximum. A missing, zero
@@ -188,6 +205,8 @@ namespace PictureBook
             // The routine keeps no hold on the picture while the file is written.
             picture = null;
             int number = nextBookNumber;
+            if (!HasDataFolder(Application.persistentDataPath))
+                yield break;
             string path = Path.Combine(Application.persistentDataPath, BookName(number) + PictureExtension);
             try
             {
@@ -199,6 +218,7 @@ namespace PictureBook
                 yield break;
             }
             AdvanceNextBookNumber(number);
+            PlayerPrefs.Save();
         }
 
         public void LoadSavedBook()

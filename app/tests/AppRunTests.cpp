@@ -4,6 +4,7 @@
 // "app-check NAME failed: WHY"), which the tests read from the run's output.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -860,6 +861,39 @@ TEST(AppBooks, AnExportKilledMidWayLeavesTheEarlierExportAndNoPartialFile)
     EXPECT_EQ((std::vector<std::string>{earlier.filename().string() + " " + std::to_string(earlierText.size())}), listing()) << after.output;
     std::ifstream in(earlier);
     EXPECT_EQ(earlierText, std::string(std::istreambuf_iterator<char>(in), {}));
+}
+
+// A new book saved, then a picture, then the player killed before any pause or quit: the
+// preference file in the home already holds the book's saved flag and the next book number after
+// both, so that the next new book takes another number.
+TEST(AppBooks, ANewBookSavedThenKilledKeepsItsPreferences)
+{
+    const AppFixtureBundle bundle("Books");
+    ASSERT_TRUE(bundle.built);
+    const std::string marker = (bundle.path / "Documents" / "BookSaved").string();
+    const TestProcessRun killed = RunAppKilledAtMarker(bundle, "t=90 quit\n", 3000, "BOOK_SAVE_STEP=kill", marker);
+    ASSERT_TRUE(killed.output.size() >= 7 && killed.output.substr(killed.output.size() - 7) == "killed\n") << killed.output;
+    for (const char* file : {"PictureBookSavedBookNum_0.json", "PictureBookSavedBookNum_1.png"})
+        EXPECT_TRUE(std::filesystem::exists(bundle.path / "Documents" / file)) << file << killed.output;
+    std::ifstream in(bundle.path / "Library" / "Preferences" / "com.vuzad.picturebook.plist");
+    std::string text{std::istreambuf_iterator<char>(in), {}};
+    text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }), text.end());
+    for (const char* entry :
+         {"<key>PictureBook.NextBook</key><integer>2</integer>", "<key>PictureBookSavedBookNum_0_Saved</key><integer>1</integer>"})
+        EXPECT_NE(std::string::npos, text.find(entry)) << entry << "\n" << text << killed.output;
+}
+
+// Saves whose books folder cannot be written (an empty data folder path, a file where the
+// folder must be) log the failure and give the screen back.
+TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
+{
+    const AppFixtureBundle bundle("Books");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 600, "BOOK_SAVE_STEP=unwritable");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ExpectPassed(Checks(run.output), {"AnUnwritableSaveGivesTheScreenBack"}, run.output);
+    for (const char* line : {"There is no data folder to write to.\n", "The book could not be written: IOException: "})
+        EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 }
 
 // A new book drawn on in two pages and saved while its second page is drawn on, then twice

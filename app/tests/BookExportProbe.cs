@@ -38,6 +38,8 @@ namespace PictureBookTests
 
         public const string KillStepVariable = "BOOK_EXPORT_KILL_STEP";
         public const string FrozenMarker = "ExportFrozen";
+        public const string SaveStepVariable = "BOOK_SAVE_STEP";
+        public const string SavedMarker = "BookSaved";
         const int kFrozenMilliseconds = 60000;
 
         public GameObject exportDone;
@@ -69,6 +71,12 @@ namespace PictureBookTests
             if (killStep != null)
             {
                 yield return KilledExport(killStep);
+                yield break;
+            }
+            string saveStep = Environment.GetEnvironmentVariable(SaveStepVariable);
+            if (saveStep != null)
+            {
+                yield return SaveStep(saveStep);
                 yield break;
             }
 
@@ -312,6 +320,38 @@ namespace PictureBookTests
                 yield return null;
             }
             Note("export kill found no PDF being written");
+        }
+
+        // "kill": saves a new book of three pages, then a picture, and once both are written leaves the marker
+        // file in the data folder and blocks the main thread, for the test program to kill the
+        // player before any pause or quit. "unwritable": saves into a books folder that is empty
+        // and into one under a file; each save gives the screen back and marks nothing saved.
+        IEnumerator SaveStep(string step)
+        {
+            m_Pages.pageCount = 3;
+            if (step == "kill")
+            {
+                yield return SaveBook();
+                yield return BookController.Instance.SavePicture(SolidPicture(8, 8, PageColours[0]));
+                File.WriteAllText(Path.Combine(Application.persistentDataPath, SavedMarker), "saved");
+                System.Threading.Thread.Sleep(kFrozenMilliseconds);
+                Note("save kill never came");
+                yield break;
+            }
+            string blocker = Path.Combine(Application.persistentDataPath, "NotAFolder");
+            File.WriteAllText(blocker, "a file where the books folder must be");
+            string failure = "";
+            foreach (string folder in new[] { "", Path.Combine(blocker, "Books") })
+            {
+                BookController.Instance.booksFolder = folder;
+                yield return SaveBook();
+                PageEditorScreen screen = PageEditorScreen.Instance;
+                failure = First(failure, Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && m_Pages.interactionInput.enabled,
+                                                "the screen stays blocked after a save into \"" + folder + "\""),
+                                Expect(!PlayerPrefs.HasKey(BookController.BookName(0) + BookController.FlagSuffix) && !PlayerPrefs.HasKey(SharedAppState.NextBookKey),
+                                       "a failed save into \"" + folder + "\" was marked saved"));
+            }
+            Report("AnUnwritableSaveGivesTheScreenBack", failure);
         }
 
         // Points the book controller's start decision, which ends the blank-page routine, at a
