@@ -360,18 +360,21 @@ int ActiveGameObjectsOf(const std::string& sceneFile)
     };
     return int(std::count_if(activeSelf.begin(), activeSelf.end(), [&](const auto& entry) { return activeInHierarchy(entry.first); }));
 }
-} // namespace
 
-// A first scene holding only a probe kept across loads loads the app's editor scene by name:
-// every run, the scene's objects are all there in the frames after, the same in each run.
-TEST(AppScripts, ASceneLoadedFromAKeptProbeHasAllItsObjectsInEveryRun)
+// Runs the player `runs` times on the kept-load fixture, its probe loading the app's editor scene
+// `framesBeforeLoad` frames after its start: every run, the scene's objects are all there in the
+// three frames after the load, the same in each run.
+void ExpectTheEditorLoadedInEveryRun(int framesBeforeLoad, int runs)
 {
     const int expected = ActiveGameObjectsOf(VZ_CONTENT_FOLDER "/Scenes/Editor.json");
     ASSERT_GT(expected, 0);
-    const AppFixtureBundle bundle("KeptLoad", "cp '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' Scenes/");
+    const AppFixtureBundle bundle("KeptLoad",
+                                  "cp '" VZ_CONTENT_FOLDER
+                                  "/Scenes/Editor.json' Scenes/ && sed -i 's/\"m_Enabled\": 1}/\"m_Enabled\": 1, \"framesBeforeLoad\": " +
+                                      std::to_string(framesBeforeLoad) + "}/' Scenes/Probe.json");
     ASSERT_TRUE(bundle.built);
     std::string firstNotes;
-    for (int run = 0; run < 12; ++run)
+    for (int run = 0; run < runs; ++run)
     {
         SCOPED_TRACE("run " + std::to_string(run));
         const TestProcessRun player = RunApp(bundle, "t=3 quit\n", 120);
@@ -390,6 +393,19 @@ TEST(AppScripts, ASceneLoadedFromAKeptProbeHasAllItsObjectsInEveryRun)
             firstNotes = notes;
         EXPECT_EQ(firstNotes, notes);
     }
+}
+} // namespace
+
+// A first scene holding only a probe kept across loads loads the app's editor scene by name.
+TEST(AppScripts, ASceneLoadedFromAKeptProbeHasAllItsObjectsInEveryRun)
+{
+    ExpectTheEditorLoadedInEveryRun(0, 12);
+}
+
+// The same load from a coroutine five frames after start-up, fifty runs in a row.
+TEST(AppScripts, ASceneLoadedFiveFramesAfterStartUpHasAllItsObjectsInFiftyRuns)
+{
+    ExpectTheEditorLoadedInEveryRun(5, 50);
 }
 
 // The palette of two tools built twice, a clicked item and the other tool's items shown; the

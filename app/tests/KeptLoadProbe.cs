@@ -6,11 +6,13 @@ using static PictureBookTests.CheckReport;
 
 namespace PictureBookTests
 {
-    // Kept across loads, it loads the app's editor scene by name from a first scene of its own
-    // and, for three frames after, prints the active scene's name and how many active game
+    // Kept across loads, it loads the app's editor scene by name from a first scene of its own,
+    // `framesBeforeLoad` frames after its start, and, for three frames after, prints the active scene's name and how many active game
     // objects exist besides its own.
     public class KeptLoadProbe : MonoBehaviour
     {
+        public int framesBeforeLoad;
+
         void Awake()
         {
             Object.DontDestroyOnLoad(gameObject);
@@ -18,6 +20,8 @@ namespace PictureBookTests
 
         IEnumerator Start()
         {
+            for (int frame = 0; frame < framesBeforeLoad; ++frame)
+                yield return null;
             SceneManager.LoadScene(AppScenes.Editor);
             for (int frame = 1; frame <= 3; ++frame)
             {

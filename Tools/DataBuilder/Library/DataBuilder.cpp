@@ -419,6 +419,16 @@ private:
         return true;
     }
 
+    // The project-wide manager slot of a class name, or kGlobalManagerSlotCount when it names none.
+    static int32_t ManagerSlotOf(const char* className)
+    {
+        const ManagerTable& table = GetManagerContext();
+        int32_t slot = 0;
+        while (slot < kGlobalManagerSlotCount && (table.managerTypes[slot] == nullptr || strcmp(table.managerTypes[slot]->className, className) != 0))
+            ++slot;
+        return slot;
+    }
+
     // The managers at path ID slot + 1, in slot order; the scene list from the build settings.
     bool PlanSettings()
     {
@@ -430,7 +440,6 @@ private:
         if (!LoadShaderContents(m_Options.contentFolder, m_ShaderContents))
             return false;
         const ContentObject* bySlot[kGlobalManagerSlotCount] = {};
-        const ManagerTable& table = GetManagerContext();
         for (size_t i = 0; i < settings.GetObjectCount(); ++i)
         {
             const ContentObject& object = settings.GetObjectAt(i);
@@ -446,10 +455,7 @@ private:
                 settings.ReportError(&object, kPathKey, "only a Resources asset (of the \"resources\" list) has a path");
                 return false;
             }
-            int32_t slot = 0;
-            while (slot < kGlobalManagerSlotCount &&
-                   (table.managerTypes[slot] == nullptr || strcmp(table.managerTypes[slot]->className, object.className.c_str()) != 0))
-                ++slot;
+            const int32_t slot = ManagerSlotOf(object.className.c_str());
             if (slot == kGlobalManagerSlotCount)
             {
                 settings.ReportError(&object, "class", "the settings hold project-wide managers only, and this class is none");
@@ -477,6 +483,7 @@ private:
             }
             bySlot[slot] = &object;
         }
+        const ManagerTable& table = GetManagerContext();
         for (int32_t slot = 0; slot < kGlobalManagerSlotCount; ++slot)
         {
             if (slot == kRuntimeInitializeOnLoadManagerSlot)
@@ -678,6 +685,12 @@ private:
                 if (!object.picture.empty() && !isAsset)
                 {
                     source.ReportError(&object, kPictureKey, "a picture is an asset: it belongs in the \"assets\" list");
+                    return false;
+                }
+                // Each project-wide manager is made once, from the settings.
+                if (ManagerSlotOf(object.className.c_str()) != kGlobalManagerSlotCount)
+                {
+                    source.ReportError(&object, "class", "a project-wide manager belongs in the settings only");
                     return false;
                 }
                 if (!PlanEntry(source, object, nextPathID[isAsset], isAsset ? assets : level))
