@@ -78,6 +78,14 @@ const uint8_t* Texture2D::AccessRectangle(int32_t width, int32_t height, int32_t
             kModeError, GetInstanceID(), "%s called on an undefined image (valid values are 0 - %d", verb, m_TexData->GetImageCount() - 1);
         return nullptr;
     }
+    // A damaged stored texture can name more pixels than its data holds: such a level is refused.
+    const int64_t levelEnd = CalculateMipMapOffset(m_TexData->GetWidth(), m_TexData->GetHeight(), m_TexData->GetFormat(), mip + 1);
+    if (levelEnd < 0 || levelEnd > m_TexData->GetImageSize() ||
+        int64_t(image) * m_TexData->GetImageSize() + levelEnd > int64_t(m_TexData->GetDataSize()))
+    {
+        VZ_REPORT_OBJECT(kModeError, GetInstanceID(), "Texture '%s' holds too little data for mip level %d", GetName(), mip);
+        return nullptr;
+    }
     return LevelData(image, mip, levelWidth, levelHeight);
 }
 

@@ -1,6 +1,7 @@
 // Writes the seed corpus of the 2D texture reader's fuzz target: a stored texture with a mip
 // chain, and the same with the damaged headers that once hung the reader (a side above 2^30 with
-// a mip chain, rounded up to a power of two) or shifted its sizes past 32 bits (a mip count of 40).
+// a mip chain, rounded up to a power of two), shifted its sizes past 32 bits (a mip count of 40) or
+// had its pixels read past the stored data (a width the stored image size does not hold).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,7 +33,8 @@ int main(int argc, char** argv)
     const std::vector<uint8_t> stored = serialize_test::WriteBytes([&](BinaryWriteTransfer& t) { texture.VirtualRedirectTransfer(t); });
     const std::pair<const char*, std::vector<uint8_t>> seeds[] = {{"mip-chain", stored},
                                                                   {"side-above-2-30", WithField(stored, kWidthOffset, (1 << 30) + 1)},
-                                                                  {"mip-count-40", WithField(stored, kMipCountOffset, 40)}};
+                                                                  {"mip-count-40", WithField(stored, kMipCountOffset, 40)},
+                                                                  {"wider-than-its-data", WithField(stored, kWidthOffset, 7168)}};
     for (const auto& [name, bytes] : seeds)
         if (!fuzz_support::WriteSeed(argv[1], name, bytes))
             return 1;
