@@ -5,16 +5,11 @@
 #include <cstdlib>
 #include <string>
 #include "Platform/Foundation/Foundation.h"
+#include "Platform/Host/fuzz/FuzzCheck.h"
 
 namespace
 {
-void Check(bool condition, const char* text)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "Fuzz property failed: %s\n", text);
-    std::abort();
-}
+using platform_fuzz::Check;
 
 bool HasNone(const PlistValue& value)
 {

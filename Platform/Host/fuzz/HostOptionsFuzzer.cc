@@ -8,18 +8,13 @@
 #include <string>
 #include <vector>
 #include "Platform/Host/Host.h"
+#include "Platform/Host/fuzz/FuzzCheck.h"
 
 namespace
 {
 const size_t kMaxArguments = 256;
 
-void Check(bool condition, const char* text)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "Fuzz property failed: %s\n", text);
-    std::abort();
-}
+using platform_fuzz::Check;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

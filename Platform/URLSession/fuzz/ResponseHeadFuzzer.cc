@@ -10,16 +10,11 @@
 #include <set>
 #include <string>
 #include "Platform/URLSession/ResponseHead.h"
+#include "Platform/Host/fuzz/FuzzCheck.h"
 
 namespace
 {
-void Check(bool condition, const char* text)
-{
-    if (condition)
-        return;
-    std::fprintf(stderr, "Fuzz property failed: %s\n", text);
-    std::abort();
-}
+using platform_fuzz::Check;
 
 // The three digits after "HTTP/x.y ", 0 when there are none.
 long StatusOf(const std::string& line)
