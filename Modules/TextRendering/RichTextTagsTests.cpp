@@ -70,6 +70,7 @@ TEST(RichTextTags, ValidityOfNestingNamesAndValues)
         {"<b>open", 0},
         {"</i>", 0},
         {"<bold>x</bold>", 0}, // unknown names are text
+        {"<b x>y</b>", 0},     // only quad and a take a space after their name
         {"1 < 2 <", 0},
         {"<size=12>x</size><material=2>y</material>", 4},
     };

@@ -100,7 +100,7 @@ TEST_F(GlyphSheetTest, TrailingWhitespaceCountsForAlignmentBeforeALineFeedAndAsA
     }
 }
 
-TEST_F(GlyphSheetTest, ASpaceDoesNotResetThePreviousCharacterForKerning)
+TEST_F(GlyphSheetTest, KerningPairsSurviveASpaceAndScaleWithTheTextSize)
 {
     Font& font = Sheet();
     font.GetImpl().m_KerningValues[KerningPair('A', 'V')] = -3.0f;
@@ -108,6 +108,12 @@ TEST_F(GlyphSheetTest, ASpaceDoesNotResetThePreviousCharacterForKerning)
     Pass pass(font, u"A V", Box(0.0f));
     // A advances 10, the space 5, then the pair (A, V) takes 3 back.
     EXPECT_EQ(12.0f, pass.vertices[2 * 4].position.x);
+
+    // At twice the font's size the pair takes twice as much back (the sheet's glyphs keep their size).
+    TextLayoutSettings doubled = Box(0.0f);
+    doubled.fontSize = 20;
+    Pass twice(font, u"A V", doubled);
+    EXPECT_EQ(9.0f, twice.vertices[2 * 4].position.x);
 }
 
 TEST_F(GlyphSheetTest, MoreThanEightMaterialsLogsAndUsesTheFirst)

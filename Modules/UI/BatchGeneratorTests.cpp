@@ -81,14 +81,43 @@ TEST_F(BatchGeneratorTest, OverlapKeepsOrderUnlessTheDrawsCouldShareABatch)
     EXPECT_EQ(4u, m_Data.subBatches[1].range.baseVertex);
     EXPECT_EQ(12u, m_Data.subBatches[1].range.firstIndexByte);
 
-    // Apart (or only touching): one depth, the smaller material first, whatever the hierarchy.
-    EXPECT_EQ((std::vector<int32_t>{1, 0}), Run({Image(0, 0, 50, 50, 9, 3), Image(300, 300, 350, 350, 2, 3)}));
-    EXPECT_EQ((std::vector<int32_t>{1, 0}), Run({Image(0, 0, 50, 50, 9, 3), Image(50, 0, 100, 50, 2, 3)}));
+    // A third draw of another material, apart from both: at their shared depth its larger
+    // material sorts it after the second, which a depth of its own would have put last.
+    EXPECT_EQ((std::vector<int32_t>{0, 1, 2}), Run({Image(0, 0, 50, 50, 7, 3), Image(25, 25, 75, 75, 7, 3), Image(300, 300, 350, 350, 9, 3)}));
     EXPECT_EQ(2u, m_Data.batches.size());
-    EXPECT_EQ(2, m_Data.batches[0].materialID);
+    EXPECT_EQ(2, m_Data.subBatchesInUse);
 
     // Overlapping with another material: hierarchy order.
     EXPECT_EQ((std::vector<int32_t>{0, 1}), Run({Image(0, 0, 50, 50, 9, 3), Image(49, 0, 100, 50, 2, 3)}));
+}
+
+// The second draw (material 2) against a first of material 9 over (20, 20)-(40, 40), all in one
+// grid cell: apart, or only touching on any side, they share a depth and the smaller material
+// draws first; at one depth the material decides before the texture.
+TEST_F(BatchGeneratorTest, ApartDrawsShareADepthAndSortByMaterialThenTexture)
+{
+    const struct
+    {
+        const char* name;
+        float x0, y0, x1, y1;
+        uint32_t texture;
+        std::vector<int32_t> order;
+    } cases[] = {
+        {"far apart", 300, 300, 350, 350, 3, {1, 0}},
+        {"touching on the right", 40, 20, 60, 40, 3, {1, 0}},
+        {"touching on the left", 0, 20, 20, 40, 3, {1, 0}},
+        {"touching above", 20, 40, 40, 60, 3, {1, 0}},
+        {"touching below", 20, 0, 40, 20, 3, {1, 0}},
+        {"overlapping by one: hierarchy order", 39, 20, 60, 40, 3, {0, 1}},
+        {"apart, with the larger texture", 0, 0, 10, 10, 5, {1, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.order, Run({Image(20, 20, 40, 40, 9, 3), Image(c.x0, c.y0, c.x1, c.y1, 2, c.texture)}));
+        ASSERT_EQ(2u, m_Data.batches.size());
+        EXPECT_EQ(c.order[0] == 1 ? 2 : 9, m_Data.batches[0].materialID);
+    }
 }
 
 TEST_F(BatchGeneratorTest, BarriersKeepTheirPlaceAndNestedCanvasesBatchAlone)

@@ -58,6 +58,7 @@ TEST(InstancingProps, AddPropertyRecordsNameTypeCountAndStride)
         {"_Tint", 3, 1, 2, 32, "_Tint", 0xFF, 0x11, 2, 32},
         {"_Index", 5, 1, 1, 0, "_Index", 0xFF, 0x02, 1, 4},
         {"_Flags", 1, 1, 3, 0, "_Flags", 0xFF, 0x12, 3, 12},
+        {"_Rotation", 0, 2, 2, 0, "_Rotation", 0xFF, 0x20, 4, 16},
     };
     for (const auto& c : cases)
     {
@@ -216,7 +217,7 @@ TEST(InstancingProps, TheNodeFillReadsCustomSheetsTheMaterialAndTheNodesBuiltins
     nodes.nodes[1].custom = &custom[1];
     nodes.nodes[0].lodFade = 0x8000;
     nodes.nodes[0].lodFadeMode = 1;
-    nodes.nodes[1].lodFade = 0x8000;
+    nodes.nodes[1].lodFade = 0x8F00;
     nodes.nodes[1].lodFadeMode = 3;
     nodes.nodes[2].renderingLayer = 0x80000001u;
     nodes.nodes[3].world.SetTranslate(Vector3f(0, 8, 0));
@@ -246,7 +247,8 @@ TEST(InstancingProps, TheNodeFillReadsCustomSheetsTheMaterialAndTheNodesBuiltins
     }
     EXPECT_EQ(fade, buffers.Float(0, 16));
     EXPECT_EQ(fade, buffers.Float(0, 20));
-    EXPECT_EQ(-fade, buffers.Float(0, 64 + 16));
+    // x keeps the fade's low bits, y only its top four.
+    EXPECT_EQ(-(float(0x8F00) * (1.0f / 65535.0f)), buffers.Float(0, 64 + 16));
     EXPECT_EQ(-fade, buffers.Float(0, 64 + 20));
     EXPECT_EQ(0x80000001u, buffers.As<uint32_t>(0, 2 * 64 + 24));
     EXPECT_EQ(-8.0f, buffers.Float(1, 3 * 64 + 52)) << "the inverse's translation";

@@ -39,6 +39,8 @@ protected:
         std::vector<Tile> tiles;
         const VertexData& vertices = mesh->m_VertexData;
         m_Indices = uint32_t(mesh->m_IndexBuffer.size() / 2);
+        m_IndexValues.resize(m_Indices);
+        std::memcpy(m_IndexValues.data(), mesh->m_IndexBuffer.data(), m_Indices * sizeof(uint16_t));
         for (uint32_t v = 0; v + 3 < vertices.GetVertexCount(); v += 4)
         {
             // Bottom-left and top-right corners: vertices 0 and 2 of a tile, 0 and 2 of the fallback quad.
@@ -56,6 +58,7 @@ protected:
 
     int32_t m_Result = -1;
     uint32_t m_Indices = 0;
+    std::vector<uint16_t> m_IndexValues;
     int32_t m_Sections = 0;
     SpriteTilingSection m_Out[9];
 };
@@ -94,6 +97,14 @@ TEST_F(SpriteTilingTest, SlicedSectionsStretchAndShrinkTheirBorders)
     // The right border shows the right 0.4 of the texture.
     EXPECT_NEAR(0.6f, shrunk[1].u0, 1e-5f);
     EXPECT_NEAR(1.0f, shrunk[1].u1, 1e-5f);
+    // Likewise in y: the dropped middle row still takes its place in the source, so the top
+    // border shows the top 0.4 of the texture.
+    const std::vector<Tile> shrunkY = Build(Unit(Vector4f(0, 40, 0, 40)), Vector2f(1, 0.5f), 1);
+    ASSERT_EQ(2u, shrunkY.size());
+    EXPECT_EQ(7, m_Out[1].index);
+    EXPECT_NEAR(0.6f, m_Out[1].sourceOffset.y, 1e-6f);
+    EXPECT_NEAR(0.6f, shrunkY[1].v0, 1e-5f);
+    EXPECT_NEAR(1.0f, shrunkY[1].v1, 1e-5f);
 
     // With pivot x 0 a negative width lays the area out from -2 to 0.
     const std::vector<Tile> mirrored = Build(Unit(Vector4f(0, 0, 0, 0), Vector2f(0, 0.5f)), Vector2f(-2, 1), 1);
@@ -112,6 +123,8 @@ TEST_F(SpriteTilingTest, TiledSectionsRepeatContinuouslyOrAdaptively)
     ExpectTile(continuous[1], -0.25f, 0.75f, 1);
     ExpectTile(continuous[2], 0.75f, 1.25f, 0.5f);
     EXPECT_EQ(18u, m_Indices);
+    // Each tile's two triangles: bottom-left, top-right, bottom-right and bottom-left, top-left, top-right.
+    EXPECT_EQ((std::vector<uint16_t>{0, 2, 1, 0, 3, 2, 4, 6, 5, 4, 7, 6, 8, 10, 9, 8, 11, 10}), m_IndexValues);
 
     // Adaptive, threshold 0.5: 2.4 gives two tiles of 1.2, 2.6 gives three.
     const std::vector<Tile> two = Build(sprite, Vector2f(2.4f, 1), 2, true);

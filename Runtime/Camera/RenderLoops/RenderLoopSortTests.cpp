@@ -148,6 +148,11 @@ TEST(RenderLoopSort, OpaqueEqualKeysDrawNearerFirstAndTransparentFartherFirst)
     fixture.AddItem(near, 0, true);
     EXPECT_EQ((std::vector<uint32_t>{near, far}), fixture.SortedObjects(true));
     EXPECT_EQ((std::vector<uint32_t>{far, near}), fixture.SortedObjects(false));
+    // Between equal materials and passes the larger instancing key draws first, before distance.
+    fixture.objects[far].instancingKey = 2;
+    fixture.objects[near].instancingKey = 1;
+    EXPECT_EQ((std::vector<uint32_t>{far, near}), fixture.SortedObjects(true));
+    fixture.objects[far].instancingKey = 0;
     // The queue comes before any distance.
     fixture.objects[far].renderQueue = 1000;
     EXPECT_EQ((std::vector<uint32_t>{far, near}), fixture.SortedObjects(true));
