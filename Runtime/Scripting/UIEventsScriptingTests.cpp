@@ -204,9 +204,10 @@ TEST_F(UIEvents, MergedHitsSortByCameraThenSortingThenDepthWithinARoot)
     EXPECT_EQ("d3 c2 a0 b1|f1 g2 e0 h3|g2 h3 f1 e0 first|f1 e0|g2 h3 f1 e0", Call("UIEventChecks", "HitOrder", {Wrap(low), Wrap(high)}));
 }
 
+// Each move carries its direction: a failure names the cases that differ.
 TEST_F(UIEvents, MoveDirectionsUseTheDeadZoneAndTheAxisRecordIsReused)
 {
-    EXPECT_EQ("Up None Left Down Right Down Up True False None", Call("UIEventModuleChecks", "Moves"));
+    EXPECT_EQ("", Call("UIEventModuleChecks", "Moves"));
     EXPECT_EQ("2 False", Call("UIEventModuleChecks", "FirstRaycast"));
 }
 

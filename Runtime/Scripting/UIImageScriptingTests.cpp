@@ -265,12 +265,12 @@ TEST_F(UIImages, TooManyTilesAreDrawnLargerWithAnErrorPerRebuild)
 
 // From the right a quarter; a clockwise half from the bottom-left corner fills the two left
 // quarters whole, and a radial 180 half the left half; a radial 90 below 0.001 draws nothing and
-// counter-clockwise above 0.999 the whole quad.
+// counter-clockwise above 0.999 the whole quad, but at 0.999, or from an odd corner (which turns
+// the direction), a cut one. Each case carries its quads: a failure names the cases that differ.
 TEST_F(UIImages, FilledMeshesCutLinearlyAndRadially)
 {
     ScriptingObjectPtr square = Sprite(100, 100, NewTexture());
-    EXPECT_EQ("4: 75,0/100,100 0.75,0/1,1|8: 0,0/50,50 0,0/0.5,0.5 0,50/50,100 0,0.5/0.5,1|4: 0,0/50,100 0,0/0.5,1|0:|4: 0,0/100,100 0,0/1,1",
-              Call("Filled", {square}));
+    EXPECT_EQ("", Call("Filled", {square}));
 }
 
 // The sprite's triangle, one unit wide about its pivot, scaled from its bounds to the rect; a sliced

@@ -259,13 +259,14 @@ TEST_F(UIInputField, KeysEditFinishCancelPasteAndMove)
     EXPECT_EQ("False False ab\\n True|v:x v:old e:old True False|v:x v:x1 v:x1y|[] ab|16382 16382|3 0 0 0", Call("KeyEditing"));
 }
 
-// Integer and Decimal guard a leading '-' and a second separator; Name capitalises after a space,
-// lowers after a letter, keeps the case after an apostrophe and refuses doubled separators;
-// EmailAddress refuses a second '@' and '..'; Alphanumeric refuses accents and spaces; a disabled
-// field takes every character.
+// Integer and Decimal guard a leading '-' and a second separator, whichever the first was; Name
+// capitalises after a space, lowers after a letter, keeps the case after an apostrophe and refuses
+// doubled separators; EmailAddress refuses a second '@' and '..'; Alphanumeric refuses accents and
+// spaces; a disabled field takes every character. Each case carries its answer: a failure names
+// the cases that differ.
 TEST_F(UIInputField, CharacterRulesAcceptChangeOrRefuse)
 {
-    EXPECT_EQ("0 5 - 0 - 0 0 0 . J e B b D 0 0 0 0 0 0 . . + 0 0 Z q", Call("Validation"));
+    EXPECT_EQ("", Call("Validation"));
 }
 
 // A field five letters wide: typing at the end keeps the window's end at the caret, Home shows

@@ -286,6 +286,21 @@ TEST_F(UIScrollRects, AnElasticOverStretchIsARubberBandAndSpringsBackInLateUpdat
     EXPECT_NEAR(0.0f, y, 0.002f) << "rests within the view's tolerance of the edge";
 }
 
+// A drag and a wheel step leave the same over-stretch of 43.137 at the top edge. A frame of 0.05 s
+// later the drag's has sprung back by the spring of smooth time 0.1 s (the elasticity); the
+// wheel's, in the frame it arrived, by the spring of three times that, and in the next frame by the
+// plain spring again.
+TEST_F(UIScrollRects, AWheelOverStretchSpringsBackThreeTimesSlowerInItsFrame)
+{
+    Call("Make", {"Elastic", "400"});
+    EXPECT_EQ("-43.137", Call("Drag", {"-100"}));
+    EXPECT_EQ("-31.777 317.77", Ticks(1, 0.05));
+    Call("Make", {"Elastic", "400"});
+    EXPECT_EQ("-43.137", Call("Wheel", {"43.137"}));
+    EXPECT_EQ("-41.219 68.699", Ticks(1, 0.05));
+    EXPECT_EQ("-29.099 303.64", Ticks(1, 0.05));
+}
+
 // Clamped content stops at both edges under drags, the wheel and inertia (whose velocity keeps
 // decaying while the content is held at the edge).
 TEST_F(UIScrollRects, ClampedContentNeverPassesAnEdge)

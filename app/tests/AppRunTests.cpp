@@ -172,6 +172,7 @@ TEST(AppScripts, TheChecksSceneReportsEveryCheckPassing)
                   "FallbacksAndCorruptEntries",
                   "SameSizeNearestIsTheIdentity",
                   "BilinearStartsAtTheFirstSourcePixel",
+                  "BilinearPixelsFollowTheFormula",
                   "WorkerCountsGiveIdenticalBytes",
                   "RefusedSizesAndNarrowSources",
                   "SharesCoverEveryRowAndFailuresEndTheWait",

@@ -53,6 +53,34 @@ namespace PictureBookTests
                           "the first pixel of a bilinear scale is " + now.r + "," + now.g + "," + now.b);
         }
 
+        // A source whose red rises with the column and green with the row, from 0 to 1, and whose
+        // blue is their product: bilinear sampling reproduces such a source exactly, so output
+        // pixel (x, y) of a scale to w x h must be (x / w, y / h, x / w * y / h). The last column
+        // thus samples (w - 1) / w of the way across, just below the source's right edge.
+        public static string BilinearPixelsFollowTheFormula()
+        {
+            const int sourceWidth = 4, sourceHeight = 3, width = 7, height = 5;
+            Color[] source = new Color[sourceWidth * sourceHeight];
+            for (int y = 0; y < sourceHeight; ++y)
+                for (int x = 0; x < sourceWidth; ++x)
+                {
+                    float u = (float)x / (sourceWidth - 1), v = (float)y / (sourceHeight - 1);
+                    source[y * sourceWidth + x] = new Color(u, v, u * v, 1.0f);
+                }
+            Color[] scaled = ThreadedTextureScaler.ScalePixels(source, sourceWidth, sourceHeight, width, height, true, 2);
+            if (scaled == null || scaled.Length != width * height)
+                return "the scale gave no pixels of " + width + " x " + height;
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    double u = (double)x / width, v = (double)y / height;
+                    Color c = scaled[y * width + x];
+                    if (Math.Abs(c.r - u) > 1e-5 || Math.Abs(c.g - v) > 1e-5 || Math.Abs(c.b - u * v) > 1e-5 || c.a != 1.0f)
+                        return "pixel " + x + "," + y + " is " + c.r + " " + c.g + " " + c.b + " " + c.a + ", not " + u + " " + v + " " + u * v + " 1";
+                }
+            return "";
+        }
+
         // One worker and several (more than the rows, and a height that is no multiple of them)
         // give the same bytes.
         public static string WorkerCountsGiveIdenticalBytes()

@@ -16,21 +16,48 @@ namespace ScriptingTests
             return go.AddComponent<TestInputModule>();
         }
 
+        // One move and the direction it gives with the default dead zone.
+        class MoveCase
+        {
+            public readonly string name;
+            public readonly float x;
+            public readonly float y;
+            public readonly MoveDirection expected;
+
+            public MoveCase(string name, float x, float y, MoveDirection expected)
+            {
+                this.name = name;
+                this.x = x;
+                this.y = y;
+                this.expected = expected;
+            }
+        }
+
         // The directions of a table of moves with the default dead zone, then the module's axis
-        // record, which is the same record every time.
+        // record, which is the same record every time: "" when each case holds, else a line
+        // naming each case that does not.
         public static string Moves()
         {
-            float[] moves = { 0.5f, 0.5f, 0.4f, 0.4f, -1f, 0.2f, 0f, -1f, 0.7f, 0f, 0.5f, -0.5f, -0.5f, 0.5f };
-            StringBuilder sb = new StringBuilder();
-            for (int i = 0; i < moves.Length; i += 2)
-                sb.Append(TestInputModule.Direction(moves[i], moves[i + 1])).Append(' ');
+            var cases = new[] {
+                new MoveCase("a diagonal up and right: a tie goes to the vertical", 0.5f, 0.5f, MoveDirection.Up),
+                new MoveCase("a diagonal within the dead zone", 0.4f, 0.4f, MoveDirection.None),
+                new MoveCase("mostly left", -1f, 0.2f, MoveDirection.Left),
+                new MoveCase("straight down", 0f, -1f, MoveDirection.Down),
+                new MoveCase("straight right", 0.7f, 0f, MoveDirection.Right),
+                new MoveCase("a diagonal down and right", 0.5f, -0.5f, MoveDirection.Down),
+                new MoveCase("a diagonal up and left", -0.5f, 0.5f, MoveDirection.Up),
+            };
+            CheckRows rows = new CheckRows();
+            foreach (MoveCase c in cases)
+                rows.Expect(c.name, TestInputModule.Direction(c.x, c.y).ToString(), c.expected.ToString());
             TestInputModule module = NewModule("module");
             AxisEventData first = module.Axis(1, 0);
             first.Use();
             AxisEventData second = module.Axis(0, 0.3f);
-            sb.Append(ReferenceEquals(first, second)).Append(' ').Append(second.used).Append(' ').Append(second.moveDir);
+            rows.Expect("the axis record: the same, unused again, its direction none",
+                        ReferenceEquals(first, second) + " " + second.used + " " + second.moveDir, "True False None");
             Object.DestroyImmediate(module.gameObject);
-            return sb.ToString();
+            return rows.ToString();
         }
 
         static GameObject Hovered(string name, Transform parent)

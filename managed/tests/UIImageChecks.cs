@@ -324,28 +324,84 @@ namespace ScriptingTests
             return vertices + " " + vertices / 4;
         }
 
-        // The drawn quads of fills over a 100 x 100 rect: "<horizontal from the right, a quarter>|
-        // <radial 360, half, clockwise>|<radial 180, half>|<radial 90, 0.0005>|<radial 90, 0.9995
-        // counter-clockwise>".
+        // One fill of the fill table and the quads it must draw (as Corners gives them).
+        class FillCase
+        {
+            public readonly string name;
+            public readonly ImageGraphic.FillMethod method;
+            public readonly int origin;
+            public readonly float amount;
+            public readonly bool clockwise;
+            public readonly string expected;
+
+            public FillCase(string name, ImageGraphic.FillMethod method, int origin, float amount, bool clockwise, string expected)
+            {
+                this.name = name;
+                this.method = method;
+                this.origin = origin;
+                this.amount = amount;
+                this.clockwise = clockwise;
+                this.expected = expected;
+            }
+        }
+
+        // "<vertex count>:" and each quad's four corners in order, then their texture coordinates,
+        // to three decimals: "x,y x,y x,y x,y / u,v u,v u,v u,v", quads apart by " | ".
+        static string Corners(Graphic g)
+        {
+            g.MarkVerticesDirty();
+            UIGraphicChecks.Frame();
+            List<UIVertex> v = MeshProbe.s_Vertices;
+            List<string> quads = new List<string>();
+            for (int i = 0; i + 3 < v.Count; i += 4)
+            {
+                string[] positions = new string[4], uvs = new string[4];
+                for (int k = 0; k < 4; ++k)
+                {
+                    positions[k] = Rounded(v[i + k].position.x) + "," + Rounded(v[i + k].position.y);
+                    uvs[k] = Rounded(v[i + k].uv0.x) + "," + Rounded(v[i + k].uv0.y);
+                }
+                quads.Add(String.Join(" ", positions) + " / " + String.Join(" ", uvs));
+            }
+            return v.Count + ":" + (quads.Count > 0 ? " " : "") + String.Join(" | ", quads.ToArray());
+        }
+
+        static string Rounded(float value)
+        {
+            return value.ToString("0.###", System.Globalization.CultureInfo.InvariantCulture);
+        }
+
+        // Fills over a 100 x 100 rect, case by case: "" when each draws its quads, else a line
+        // naming each case that does not. A radial 90 cut from corner 0 moves corner 1; from
+        // corner 1 counter-clockwise, corner 2.
         public static string Filled(Sprite square)
         {
+            const string whole = "4: 0,0 0,100 100,100 100,0 / 0,0 0,1 1,1 1,0";
+            var cases = new[] {
+                new FillCase("horizontal from the right, a quarter", ImageGraphic.FillMethod.Horizontal, 1, 0.25f, true,
+                             "4: 75,0 75,100 100,100 100,0 / 0.75,0 0.75,1 1,1 1,0"),
+                new FillCase("radial 360, half, clockwise: the two left quarters whole", ImageGraphic.FillMethod.Radial360, 0, 0.5f, true,
+                             "8: 0,0 0,50 50,50 50,0 / 0,0 0,0.5 0.5,0.5 0.5,0 | 0,50 0,100 50,100 50,50 / 0,0.5 0,1 0.5,1 0.5,0.5"),
+                new FillCase("radial 180, half: the left half", ImageGraphic.FillMethod.Radial180, 0, 0.5f, true,
+                             "4: 0,0 0,100 50,100 50,0 / 0,0 0,1 0.5,1 0.5,0"),
+                new FillCase("radial 90 below 0.001: nothing", ImageGraphic.FillMethod.Radial90, 0, 0.0005f, true, "0:"),
+                new FillCase("radial 90 counter-clockwise above 0.999: whole", ImageGraphic.FillMethod.Radial90, 0, 0.9995f, false, whole),
+                new FillCase("radial 90 counter-clockwise at 0.999: cut", ImageGraphic.FillMethod.Radial90, 0, 0.999f, false,
+                             "4: 0,0 0.157,100 100,100 100,0 / 0,0 0.002,1 1,1 1,0"),
+                new FillCase("radial 90 counter-clockwise from an odd corner above 0.999: cut", ImageGraphic.FillMethod.Radial90, 1, 0.9995f, false,
+                             "4: 0,0 0,100 100,99.921 100,0 / 0,0 0,1 1,0.999 1,0"),
+            };
             TestImage image = Probed("filled", new Vector2(100, 100), square, ImageGraphic.ImageType.Filled);
-            image.fillMethod = ImageGraphic.FillMethod.Horizontal;
-            image.fillOrigin = 1;
-            image.fillAmount = 0.25f;
-            string answer = Quads(image);
-            image.fillMethod = ImageGraphic.FillMethod.Radial360;
-            image.fillAmount = 0.5f;
-            answer += "|" + Quads(image);
-            image.fillMethod = ImageGraphic.FillMethod.Radial180;
-            answer += "|" + Quads(image);
-            image.fillMethod = ImageGraphic.FillMethod.Radial90;
-            image.fillAmount = 0.0005f;
-            answer += "|" + Quads(image);
-            image.fillAmount = 0.9995f;
-            image.fillClockwise = false;
-            answer += "|" + Quads(image);
-            return answer;
+            CheckRows rows = new CheckRows();
+            foreach (FillCase c in cases)
+            {
+                image.fillMethod = c.method;
+                image.fillOrigin = c.origin;
+                image.fillAmount = c.amount;
+                image.fillClockwise = c.clockwise;
+                rows.Expect(c.name, Corners(image), c.expected);
+            }
+            return rows.ToString();
         }
 
         // A 200 x 100 sprite kept in its aspect in a centred 100 x 100 rect.

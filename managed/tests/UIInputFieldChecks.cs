@@ -284,54 +284,91 @@ namespace ScriptingTests
             return answer + " " + home.ends;
         }
 
-        // Each case: the rule's answer, or 0 for a refused character.
+        // One case of the character rules: a character typed at a position of a text with the
+        // given selection ends, and the character the rule gives back (0: refused).
+        class RuleCase
+        {
+            public readonly string name;
+            public readonly InputField.CharacterValidation validation;
+            public readonly string text;
+            public readonly int position;
+            public readonly char typed;
+            public readonly int anchor;
+            public readonly int focus;
+            public readonly char expected;
+
+            public RuleCase(string name, InputField.CharacterValidation validation, string text, int position, char typed, int anchor, int focus, char expected)
+            {
+                this.name = name;
+                this.validation = validation;
+                this.text = text;
+                this.position = position;
+                this.typed = typed;
+                this.anchor = anchor;
+                this.focus = focus;
+                this.expected = expected;
+            }
+        }
+
+        static string Rule(char answer)
+        {
+            return answer == 0 ? "refused" : answer.ToString();
+        }
+
+        // The character rules case by case: "" when every case gives its expected answer, else a
+        // line naming each case that does not.
         public static string Validation(Font font)
         {
+            const InputField.CharacterValidation integer = InputField.CharacterValidation.Integer;
+            const InputField.CharacterValidation decimalNumber = InputField.CharacterValidation.Decimal;
+            const InputField.CharacterValidation name = InputField.CharacterValidation.Name;
+            const InputField.CharacterValidation email = InputField.CharacterValidation.EmailAddress;
+            const InputField.CharacterValidation alphanumeric = InputField.CharacterValidation.Alphanumeric;
             ProbeField field = Field(font, 200, 20);
             var cases = new[] {
-                // validation, text, position, character, anchor, focus
-                new object[] { InputField.CharacterValidation.Integer, "-12", 0, '5', 0, 0 },
-                new object[] { InputField.CharacterValidation.Integer, "-12", 0, '5', 3, 0 },
-                new object[] { InputField.CharacterValidation.Integer, "", 0, '-', 0, 0 },
-                new object[] { InputField.CharacterValidation.Integer, "12", 2, '-', 2, 2 },
-                new object[] { InputField.CharacterValidation.Integer, "12", 2, '-', 0, 2 },
-                new object[] { InputField.CharacterValidation.Integer, "12", 2, '.', 2, 2 },
-                new object[] { InputField.CharacterValidation.Decimal, "1.5", 3, '.', 3, 3 },
-                new object[] { InputField.CharacterValidation.Decimal, "1.5", 3, ',', 3, 3 },
-                new object[] { InputField.CharacterValidation.Decimal, "15", 2, '.', 2, 2 },
-                new object[] { InputField.CharacterValidation.Name, "", 0, 'j', 0, 0 },
-                new object[] { InputField.CharacterValidation.Name, "Jo", 2, 'E', 2, 2 },
-                new object[] { InputField.CharacterValidation.Name, "O'", 2, 'B', 2, 2 },
-                new object[] { InputField.CharacterValidation.Name, "O'", 2, 'b', 2, 2 },
-                new object[] { InputField.CharacterValidation.Name, "Jo ", 3, 'd', 3, 3 },
-                new object[] { InputField.CharacterValidation.Name, "", 0, ' ', 0, 0 },
-                new object[] { InputField.CharacterValidation.Name, "Jo ", 3, ' ', 3, 3 },
-                new object[] { InputField.CharacterValidation.Name, "O'", 2, ' ', 2, 2 },
-                new object[] { InputField.CharacterValidation.Name, "O'Ne", 4, '\'', 4, 4 },
-                new object[] { InputField.CharacterValidation.EmailAddress, "a@b", 3, '@', 3, 3 },
-                new object[] { InputField.CharacterValidation.EmailAddress, "a.", 2, '.', 2, 2 },
-                new object[] { InputField.CharacterValidation.EmailAddress, "", 0, '.', 0, 0 },
-                new object[] { InputField.CharacterValidation.EmailAddress, "a", 1, '.', 1, 1 },
-                new object[] { InputField.CharacterValidation.EmailAddress, "ab", 2, '+', 2, 2 },
-                new object[] { InputField.CharacterValidation.Alphanumeric, "", 0, '\u00e9', 0, 0 },
-                new object[] { InputField.CharacterValidation.Alphanumeric, "", 0, ' ', 0, 0 },
-                new object[] { InputField.CharacterValidation.Alphanumeric, "", 0, 'Z', 0, 0 },
+                new RuleCase("integer: a digit before a leading minus", integer, "-12", 0, '5', 0, 0, (char)0),
+                new RuleCase("integer: a digit over a backwards selection of the minus", integer, "-12", 0, '5', 3, 0, '5'),
+                new RuleCase("integer: a minus into an empty text", integer, "", 0, '-', 0, 0, '-'),
+                new RuleCase("integer: a minus at the end", integer, "12", 2, '-', 2, 2, (char)0),
+                new RuleCase("integer: a minus at the end of a selection from 0", integer, "12", 2, '-', 0, 2, '-'),
+                new RuleCase("integer: a point", integer, "12", 2, '.', 2, 2, (char)0),
+                new RuleCase("decimal: a second point", decimalNumber, "1.5", 3, '.', 3, 3, (char)0),
+                new RuleCase("decimal: a comma after a point", decimalNumber, "1.5", 3, ',', 3, 3, (char)0),
+                new RuleCase("decimal: a point after a comma", decimalNumber, "1,5", 3, '.', 3, 3, (char)0),
+                new RuleCase("decimal: a second comma", decimalNumber, "1,5", 3, ',', 3, 3, (char)0),
+                new RuleCase("decimal: the first point", decimalNumber, "15", 2, '.', 2, 2, '.'),
+                new RuleCase("name: a lower-case letter at the start", name, "", 0, 'j', 0, 0, 'J'),
+                new RuleCase("name: an upper-case letter after a letter", name, "Jo", 2, 'E', 2, 2, 'e'),
+                new RuleCase("name: an upper-case letter after an apostrophe", name, "O'", 2, 'B', 2, 2, 'B'),
+                new RuleCase("name: a lower-case letter after an apostrophe", name, "O'", 2, 'b', 2, 2, 'b'),
+                new RuleCase("name: a lower-case letter after a space", name, "Jo ", 3, 'd', 3, 3, 'D'),
+                new RuleCase("name: a leading space", name, "", 0, ' ', 0, 0, (char)0),
+                new RuleCase("name: a second space", name, "Jo ", 3, ' ', 3, 3, (char)0),
+                new RuleCase("name: a space after an apostrophe", name, "O'", 2, ' ', 2, 2, (char)0),
+                new RuleCase("name: a second apostrophe", name, "O'Ne", 4, '\'', 4, 4, (char)0),
+                new RuleCase("e-mail: a second at sign", email, "a@b", 3, '@', 3, 3, (char)0),
+                new RuleCase("e-mail: a point after a point", email, "a.", 2, '.', 2, 2, (char)0),
+                new RuleCase("e-mail: a point into an empty text", email, "", 0, '.', 0, 0, '.'),
+                new RuleCase("e-mail: a point after a letter", email, "a", 1, '.', 1, 1, '.'),
+                new RuleCase("e-mail: a special character", email, "ab", 2, '+', 2, 2, '+'),
+                new RuleCase("alphanumeric: an accented letter", alphanumeric, "", 0, '\u00e9', 0, 0, (char)0),
+                new RuleCase("alphanumeric: a space", alphanumeric, "", 0, ' ', 0, 0, (char)0),
+                new RuleCase("alphanumeric: a capital", alphanumeric, "", 0, 'Z', 0, 0, 'Z'),
             };
-            var answer = new StringBuilder();
-            foreach (object[] c in cases)
+            CheckRows rows = new CheckRows();
+            foreach (RuleCase c in cases)
             {
                 field.validation = InputField.CharacterValidation.None;
-                field.SetTextSilently((string)c[1]);
-                field.selectionAnchorPosition = (int)c[4];
-                field.selectionFocusPosition = (int)c[5];
-                field.validation = (InputField.CharacterValidation)c[0];
-                char result = field.Check((string)c[1], (int)c[2], (char)c[3]);
-                answer.Append(result == 0 ? '0' : result).Append(' ');
+                field.SetTextSilently(c.text);
+                field.selectionAnchorPosition = c.anchor;
+                field.selectionFocusPosition = c.focus;
+                field.validation = c.validation;
+                rows.Expect(c.name, Rule(field.Check(c.text, c.position, c.typed)), Rule(c.expected));
             }
-            field.validation = InputField.CharacterValidation.Integer;
+            field.validation = integer;
             field.enabled = false;
-            answer.Append(field.Check("-1", 0, 'q'));
-            return answer.ToString();
+            rows.Expect("a disabled field: any character", Rule(field.Check("-1", 0, 'q')), "q");
+            return rows.ToString();
         }
 
         // "<every typed key leaves the window's end at the caret> <window>|<after Home>|<after

@@ -1211,7 +1211,7 @@ TEST_F(ThreadedClientTest, DynamicChunksReachTheRealBufferWhereTheDeviceIsAndOnl
         EXPECT_TRUE(indexed.vertices == Pattern(48, 9));
         EXPECT_TRUE(indexed.indices == Pattern(12, 10));
         const std::vector<uint32_t> draws = direct ? std::vector<uint32_t>{10000, 4} : std::vector<uint32_t>{10000};
-        EXPECT_EQ(draws, real.m_Draws);
+        EXPECT_EQ(draws, real.m_Draws) << "a draw after a dropped chunk is not sent: the render thread would draw its previous chunk again";
         EXPECT_EQ(0x9u, real.m_DrawParams.front().channelMask);
         EXPECT_EQ(1, real.m_BufferReleases);
         EXPECT_EQ(1, real.m_Frames);
