@@ -30,7 +30,7 @@ void VuzadShaderCompilerExtPluginConfigure::ReserveKeyword(const char* name)
     if (global == nullptr)
         return;
     const int32_t index = global->Create(name);
-    if (index >= 0 && !IsShaderKeywordSink(GetGlobalShaderKeywordSpace(), index))
+    if (index >= 0 && !IsRefusedShaderKeyword(*global, name, index))
         m_ReservedKeywords.Enable(index);
 }
 
