@@ -1,7 +1,12 @@
 #pragma once
-// What script components need of the 3D physics module: the managed object a collision message
-// carries. The module installs its IPhysics with SetIPhysics (Runtime/BaseClasses/ModuleInterfaces.h).
+// What script components and cameras need of the 3D physics module: the managed object a
+// collision message carries, and the first object a ray hits. The module installs its IPhysics
+// with SetIPhysics (Runtime/BaseClasses/ModuleInterfaces.h).
+#include <cstdint>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
+
+class GameObject;
+class Ray;
 
 class IPhysics
 {
@@ -10,4 +15,7 @@ public:
 
     // The managed "Collision" object of a collision message's payload (the module's own record).
     virtual ScriptingObjectPtr ConvertCollisionToManaged(void* collision) = 0;
+    // The game object of the first collider the ray (unit direction) hits within the distance, in
+    // the physics scene of the game object's scene, among the layers of the mask; null for none.
+    virtual GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t layerMask) = 0;
 };

@@ -341,7 +341,9 @@ class Camera : public Behaviour
     float GetFarPlaneWidth() const;
     void CalculateFrustumCorners(const Rectf& viewport, float distance, int32_t eye, Vector3f out[4]) const;
     Vector3f GetFrustumLensShift() const;
-    // The game object hit first along the ray; none without a physics module.
+    // The game object the physics module (3D or 2D) hits first along the ray within the distance,
+    // among the layers of the culling and event masks except layer 2; none without the module, for
+    // a distance below 2^-23 or a direction of length 1e-5 or less. The layer mask is not used.
     static GameObject* RaycastTry(Camera& camera, const Ray& ray, float distance, int32_t layerMask);
     static GameObject* RaycastTry2D(Camera& camera, const Ray& ray, float distance, int32_t layerMask);
 

@@ -1,6 +1,10 @@
 // The camera's conversions between screen, viewport, camera and world points, its rays, frustum
 // sizes and corners, and the raycast queries.
 #include <cmath>
+#include <limits>
+#include "Modules/Physics/IPhysics.h"
+#include "Modules/Physics2D/IPhysics2D.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -209,14 +213,35 @@ Vector3f Camera::GetFrustumLensShift() const
     return Vector3f(m_GateFittedLensShift.x * 2.0f * t * m_Aspect, 2.0f * t * m_GateFittedLensShift.y, 1.0f);
 }
 
-// The physics interfaces offer no scene query yet, so no ray hits anything, whatever its length
-// or direction.
-GameObject* Camera::RaycastTry(Camera&, const Ray&, float, int32_t)
+namespace
 {
-    return nullptr;
+// What both raycasts check before asking the physics module: a distance below 2^-23, no module, or
+// a direction of length 1e-5 or less hits nothing. The module casts the normalised direction with
+// the camera's culling mask AND its event mask, without layer 2 (the layer raycasts ignore); the
+// caller's layer mask takes no part.
+template<typename PhysicsModule>
+GameObject* CameraRaycast(PhysicsModule* module, Camera& camera, const Ray& ray, float distance)
+{
+    if (distance < std::numeric_limits<float>::epsilon() || module == nullptr)
+        return nullptr;
+    const float length = Magnitude(ray.GetDirection());
+    if (length <= 0.00001f)
+        return nullptr;
+    // A camera off any game object is in no scene to cast against.
+    GameObject* gameObject = camera.GetGameObject();
+    if (gameObject == nullptr)
+        return nullptr;
+    const uint32_t mask = camera.GetCullingMask() & camera.GetEventMask() & ~(1u << 2);
+    return module->Raycast(*gameObject, Ray(ray.GetOrigin(), ray.GetDirection() / length), distance, mask);
+}
 }
 
-GameObject* Camera::RaycastTry2D(Camera&, const Ray&, float, int32_t)
+GameObject* Camera::RaycastTry(Camera& camera, const Ray& ray, float distance, int32_t)
 {
-    return nullptr;
+    return CameraRaycast(GetIPhysics(), camera, ray, distance);
+}
+
+GameObject* Camera::RaycastTry2D(Camera& camera, const Ray& ray, float distance, int32_t)
+{
+    return CameraRaycast(GetIPhysics2D(), camera, ray, distance);
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <vector>
+#include "Modules/Physics/IPhysics.h"
+#include "Modules/Physics2D/IPhysics2D.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/SerializationMetaFlags.h"
@@ -257,6 +261,111 @@ TEST_F(CameraTest, InvalidViewportsAndTheFallbackRay)
     const Ray forward(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 1.0f));
     EXPECT_EQ(nullptr, Camera::RaycastTry(camera, forward, 1e-8f, -1));
     EXPECT_EQ(nullptr, Camera::RaycastTry(camera, Ray(Vector3f(0.0f, 0.0f, 0.0f), Vector3f(0.0f, 0.0f, 0.0f)), 100.0f, -1));
+}
+
+namespace
+{
+// Physics modules (3D and 2D) that record their ray casts and answer each with one game object.
+struct RaycastRecord
+{
+    struct Cast
+    {
+        GameObject* sceneObject;
+        Ray ray;
+        float distance;
+        uint32_t mask;
+    };
+    GameObject* Record(GameObject& sceneObject, const Ray& ray, float distance, uint32_t mask)
+    {
+        casts.push_back(Cast{&sceneObject, ray, distance, mask});
+        return hit;
+    }
+    std::vector<Cast> casts;
+    GameObject* hit = nullptr;
+};
+
+class RecordingPhysics : public IPhysics, public RaycastRecord
+{
+public:
+    ScriptingObjectPtr ConvertCollisionToManaged(void*) override { return nullptr; }
+    GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t mask) override
+    {
+        return Record(sceneObject, ray, distance, mask);
+    }
+};
+
+class RecordingPhysics2D : public IPhysics2D, public RaycastRecord
+{
+public:
+    ScriptingObjectPtr ConvertCollision2DToManaged(void*) override { return nullptr; }
+    GameObject* Raycast(GameObject& sceneObject, const Ray& ray, float distance, uint32_t mask) override
+    {
+        return Record(sceneObject, ray, distance, mask);
+    }
+};
+}
+
+// Both raycasts hit nothing for a distance below 2^-23, a direction of length 1e-5 or less, or
+// without the physics module; otherwise the module casts the normalised direction over the same
+// distance with the culling mask AND the event mask without layer 2, whatever the layer mask.
+TEST_F(CameraTest, RaycastsCheckDistanceAndDirectionBeforeAskingThePhysicsModule)
+{
+    Camera& camera = NewCamera();
+    camera.SetCullingMask(0xFu);
+    camera.SetEventMask(0x16u);
+    GameObject& target = NewGameObject("Target");
+    const float epsilon = std::numeric_limits<float>::epsilon();
+    const struct
+    {
+        const char* name;
+        bool installed;
+        Vector3f direction;
+        float distance;
+        bool casts;
+        Vector3f castDirection;
+    } cases[] = {
+        {"unit direction", true, Vector3f(0.0f, 0.0f, 1.0f), 100.0f, true, Vector3f(0.0f, 0.0f, 1.0f)},
+        {"longer direction is normalised", true, Vector3f(0.0f, 3.0f, 4.0f), 2.0f, true, Vector3f(0.0f, 0.6f, 0.8f)},
+        {"distance of 2^-23", true, Vector3f(1.0f, 0.0f, 0.0f), epsilon, true, Vector3f(1.0f, 0.0f, 0.0f)},
+        {"distance just below 2^-23", true, Vector3f(1.0f, 0.0f, 0.0f), std::nextafter(epsilon, 0.0f), false, {}},
+        {"distance of 1e-8", true, Vector3f(1.0f, 0.0f, 0.0f), 1e-8f, false, {}},
+        {"zero direction", true, Vector3f(0.0f, 0.0f, 0.0f), 100.0f, false, {}},
+        {"direction of length 1e-5", true, Vector3f(0.0f, 1e-5f, 0.0f), 100.0f, false, {}},
+        {"direction of length 2e-5", true, Vector3f(0.0f, -2e-5f, 0.0f), 100.0f, true, Vector3f(0.0f, -1.0f, 0.0f)},
+        {"no physics module", false, Vector3f(0.0f, 0.0f, 1.0f), 100.0f, false, {}},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        RecordingPhysics physics;
+        RecordingPhysics2D physics2D;
+        physics.hit = &target;
+        physics2D.hit = camera.GetGameObject();
+        if (row.installed)
+        {
+            SetIPhysics(&physics);
+            SetIPhysics2D(&physics2D);
+        }
+        const Ray ray(Vector3f(1.0f, 2.0f, 3.0f), row.direction);
+        GameObject* hit3D = Camera::RaycastTry(camera, ray, row.distance, 0x1);
+        GameObject* hit2D = Camera::RaycastTry2D(camera, ray, row.distance, 0x1);
+        SetIPhysics(nullptr);
+        SetIPhysics2D(nullptr);
+        EXPECT_EQ(row.casts ? &target : nullptr, hit3D);
+        EXPECT_EQ(row.casts ? camera.GetGameObject() : nullptr, hit2D);
+        for (const RaycastRecord* record : {static_cast<RaycastRecord*>(&physics), static_cast<RaycastRecord*>(&physics2D)})
+        {
+            EXPECT_EQ(row.casts ? 1u : 0u, record->casts.size());
+            if (record->casts.empty())
+                continue;
+            const RaycastRecord::Cast& cast = record->casts.front();
+            EXPECT_EQ(camera.GetGameObject(), cast.sceneObject);
+            EXPECT_TRUE(PointsNear(Vector3f(1.0f, 2.0f, 3.0f), cast.ray.GetOrigin()));
+            EXPECT_TRUE(PointsNear(row.castDirection, cast.ray.GetDirection(), 1e-6f));
+            EXPECT_EQ(row.distance, cast.distance);
+            EXPECT_EQ(0x2u, cast.mask);
+        }
+    }
 }
 
 TEST_F(CameraTest, FrustumCornersStayFiniteWhenAnUnprojectionFails)

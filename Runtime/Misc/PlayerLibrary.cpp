@@ -26,6 +26,7 @@
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Misc/ResourceManager.h"
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
+#include "Runtime/PluginInterface/ShaderCompilerExtension.h"
 #include "Runtime/SceneManager/RuntimeInitializeOnLoadManager.h"
 #include "Runtime/Scripting/Bindings/InternalCallsJSONSerialize.gen.h"
 #include "Runtime/Scripting/Bindings/InternalCallsPlayer.gen.h"
@@ -71,6 +72,7 @@ void RegisterPlayerLibrary()
     AddClassBindings(kPlayerClasses, std::size(kPlayerClasses));
     AddModuleBindings(kPlayerModules, std::size(kPlayerModules));
     SetActiveColorSpaceQuery(&GetActiveColorSpace);
+    InstallShaderCompilerExtensionQueries();
     AddPlayerInternalCallBindings();
 }
 

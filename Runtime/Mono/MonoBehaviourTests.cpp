@@ -974,6 +974,7 @@ public:
     {
         return ScriptingObjectPtr(ScriptingStringNew(Format("3D %d", *static_cast<int32_t*>(collision)).c_str()));
     }
+    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
 };
 
 class TestPhysics2D : public IPhysics2D
@@ -985,6 +986,7 @@ public:
     {
         return ScriptingObjectPtr(ScriptingStringNew(Format("2D %d", *static_cast<int32_t*>(collision)).c_str()));
     }
+    GameObject* Raycast(GameObject&, const Ray&, float, uint32_t) override { return nullptr; }
 };
 
 MessageIdentifier kModuleCollision2D("OnModuleCollision2D", MessageIdentifier::kSendToScripts, "Collision2D");

@@ -72,12 +72,6 @@ core::string OverflowMessage(const char* kind, int32_t rangeSize, const char* na
     return text;
 }
 
-// Whether a new name would take the map's last index, which is kept as the sink.
-bool WouldTakeSink(const ShaderKeywordMap& map)
-{
-    return map.GetFirst() + map.GetCount() >= map.GetEnd() - 1;
-}
-
 void StartKeywordMaps(void*)
 {
     CreateShaderKeywordMaps();
@@ -100,7 +94,8 @@ int32_t ShaderGlobalKeywordMap::Create(const char* name, int32_t type)
     int32_t index;
     {
         m_Lock.WriteLock();
-        if (ShaderKeywordMap::Find(name) < 0 && WouldTakeSink(*this))
+        index = ShaderKeywordMap::Create(name, type);
+        if (index < 0)
         {
             std::vector<const char*> stored;
             for (const auto& entry : GetNames())
@@ -108,8 +103,6 @@ int32_t ShaderGlobalKeywordMap::Create(const char* name, int32_t type)
             overflow = OverflowMessage("global", GetEnd() - GetFirst(), name, stored.data(), stored.size());
             index = GetEnd() - 1;
         }
-        else
-            index = ShaderKeywordMap::Create(name, type);
         m_Lock.WriteUnlock();
     }
     if (!overflow.empty())
@@ -149,8 +142,9 @@ ShaderLocalKeywordMap::ShaderLocalKeywordMap()
 
 int32_t ShaderLocalKeywordMap::Create(const char* name, int32_t type)
 {
-    if (ShaderKeywordMap::Find(name) >= 0 || !WouldTakeSink(*this))
-        return ShaderKeywordMap::Create(name, type);
+    const int32_t index = ShaderKeywordMap::Create(name, type);
+    if (index >= 0)
+        return index;
     std::vector<const char*> stored;
     for (const auto& entry : GetNames())
         stored.push_back(entry.first);
@@ -195,11 +189,9 @@ ShaderKeywordSpace& GetGlobalShaderKeywordSpace()
     return *s_GlobalSpace;
 }
 
-bool IsShaderKeywordSink(const ShaderKeywordSpace& space, int32_t index)
+bool IsRefusedShaderKeyword(ShaderKeywordMap& map, const char* name, int32_t index)
 {
-    if (index >= kShaderLocalKeywordFirst)
-        return space.local.GetEnd() > space.local.GetFirst() && index == space.local.GetEnd() - 1;
-    return space.global != nullptr && index == space.global->GetEnd() - 1;
+    return index == map.GetEnd() - 1 && map.Find(name) != index;
 }
 
 int32_t ResolveKeyword(ShaderKeywordSpace& space, const char* name)
@@ -212,16 +204,20 @@ int32_t ResolveKeyword(ShaderKeywordSpace& space, const char* name)
 
 namespace
 {
+// The bit a resolved name sets in keyword sets: its index, or -1 for none or a name the full
+// global map refused (a local index is always a stored name's).
+int32_t KeywordBit(ShaderKeywordSpace& space, const char* name, int32_t index)
+{
+    return index >= 0 && space.global != nullptr && IsRefusedShaderKeyword(*space.global, name, index) ? -1 : index;
+}
+
 // The bit of a name that sets may hold, or -1 (with the error for a name that resolves to nothing).
 int32_t SettableKeyword(ShaderKeywordSpace& space, const char* name)
 {
     const int32_t index = ResolveKeyword(space, name);
     if (index < 0)
-    {
         VZ_REPORT(kModeError, "Can not find the keyword (%s).", name);
-        return -1;
-    }
-    return IsShaderKeywordSink(space, index) ? -1 : index;
+    return KeywordBit(space, name, index);
 }
 }
 
@@ -274,13 +270,8 @@ void ParseKeywordString(ShaderKeywordSpace& space, const char* string, ShaderKey
         {
             *cursor = '\0';
             if (*piece != '\0')
-            {
-                int32_t index = space.local.Find(piece);
-                if (index < 0 && space.global != nullptr)
-                    index = space.global->Create(piece, kShaderKeywordUserRequested);
-                if (index >= 0 && !IsShaderKeywordSink(space, index))
-                    set.Enable(index);
-            }
+                if (const int32_t bit = KeywordBit(space, piece, ResolveKeyword(space, piece)); bit >= 0)
+                    set.Enable(bit);
             if (end)
                 break;
             piece = cursor + 1;

@@ -1,10 +1,11 @@
 #pragma once
 // Keyword names and keyword bits. Indices 0-255 are global keywords, shared by the whole process
 // through one global map; indices 256-319 are local keywords, private to one shader through the
-// local map of its keyword space. The last index of each map (255, and the end - 1 of a local
-// map) is a reserved sink: no name is ever given it, a name that finds its map full resolves to
-// it, and no keyword set ever has it set, so an ignored keyword never switches another one's
-// variants.
+// local map of its keyword space. A map holds as many keywords as its window has indices (256
+// global, 64 local); a further name is refused with an error and resolves to the map's last
+// index, so callers always get an index inside the window. That index belongs to the keyword
+// stored there: enabling, testing or parsing the refused name sets no bit, so an ignored keyword
+// never switches another one's variants.
 #include <cstdint>
 #include <vector>
 #include "Runtime/Core/Containers/String.h"
@@ -27,7 +28,7 @@ public:
 
     using ShaderKeywordMap::Create;
     int32_t Create(const char* name) override { return Create(name, kShaderKeywordUserRequested); }
-    // On a full map: the overflow error (once per text) and the sink index.
+    // On a full map: the overflow error (once per text) and the last index.
     int32_t Create(const char* name, int32_t type) override;
     int32_t Find(const char* name) override;
     const char* GetName(int32_t index) override;
@@ -64,12 +65,14 @@ void DestroyShaderKeywordMaps();
 ShaderGlobalKeywordMap* GetShaderGlobalKeywordMap();
 ShaderKeywordSpace& GetGlobalShaderKeywordSpace();
 
-// Whether the index is the sink of the map that hands it out in this space.
-bool IsShaderKeywordSink(const ShaderKeywordSpace& space, int32_t index);
+// Whether the map refused the name it answered with the index: a full map's last index given to
+// a name it does not hold.
+bool IsRefusedShaderKeyword(ShaderKeywordMap& map, const char* name, int32_t index);
 
 // The local map's index, else the global map's (created as a user keyword when new); -1 when none.
 int32_t ResolveKeyword(ShaderKeywordSpace& space, const char* name);
-// 1 when the bit changed; 0 when it already had the value or the name resolves to no bit.
+// 1 when the bit changed; 0 when it already had the value or the name resolves to no bit (or was
+// refused by the full global map).
 int EnableKeyword(ShaderKeywordSpace& space, ShaderKeywordSet& set, const char* name);
 int DisableKeyword(ShaderKeywordSpace& space, ShaderKeywordSet& set, const char* name);
 bool IsKeywordEnabled(ShaderKeywordSpace& space, const ShaderKeywordSet& set, const char* name);

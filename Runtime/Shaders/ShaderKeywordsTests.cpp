@@ -159,40 +159,57 @@ TEST(ShaderKeywords, IndexWithoutANameIsReportedAndSkipped)
     EXPECT_NE(std::string::npos, console.GetText().find("Requesting non existent keyword at index 300."));
 }
 
-TEST(ShaderKeywords, AFullGlobalMapFoldsNewNamesIntoASinkNoSetHolds)
+// The map holds 256 global keywords: the 256th takes index 255, the 257th is refused with the
+// error (once per text) and resolves to 255 too, which sets never take for it.
+TEST(ShaderKeywords, TheTwoHundredFiftySeventhGlobalKeywordIsTheFirstRefused)
 {
     PrivateSpace fixture;
     for (int i = 0; i < 255; ++i)
         ASSERT_EQ(i, fixture.global.Create(("FILL_" + std::to_string(1000 + i)).c_str()));
     TestConsoleCapture console;
+    EXPECT_EQ(255, ResolveKeyword(fixture.space, "LAST_ACCEPTED"));
+    EXPECT_EQ(255, fixture.global.Find("LAST_ACCEPTED"));
+    EXPECT_EQ(256, fixture.global.GetCount());
+    EXPECT_EQ("", console.GetText());
+
     EXPECT_EQ(255, ResolveKeyword(fixture.space, "OVERFLOW_ONE"));
     EXPECT_EQ(255, ResolveKeyword(fixture.space, "OVERFLOW_ONE"));
     const std::string text = console.GetText();
     EXPECT_EQ(1u, Count(text, "Maximum number (256) of shader global keywords exceeded, keyword OVERFLOW_ONE will be ignored."));
     EXPECT_NE(std::string::npos, text.find("Keywords used in project now: FILL_1000 FILL_1001"));
+    EXPECT_NE(std::string::npos, text.find(" LAST_ACCEPTED"));
     EXPECT_EQ(-1, fixture.global.Find("OVERFLOW_ONE"));
-    EXPECT_EQ(255, fixture.global.GetCount());
+    EXPECT_EQ(256, fixture.global.GetCount());
 
-    // The sink bit is never set, so the ignored keyword switches nothing.
+    // The last accepted keyword switches its bit; the refused ones switch nothing.
     ShaderKeywordSet set;
     EXPECT_EQ(0, EnableKeyword(fixture.space, set, "OVERFLOW_TWO"));
+    EXPECT_EQ(1, EnableKeyword(fixture.space, set, "LAST_ACCEPTED"));
+    EXPECT_EQ(std::vector<int>{255}, Bits(set));
     EXPECT_FALSE(IsKeywordEnabled(fixture.space, set, "OVERFLOW_TWO"));
+    EXPECT_EQ(0, DisableKeyword(fixture.space, set, "OVERFLOW_TWO"));
+    EXPECT_TRUE(IsKeywordEnabled(fixture.space, set, "LAST_ACCEPTED"));
     ParseKeywordString(fixture.space, "OVERFLOW_ONE FILL_1254", set);
     EXPECT_EQ(std::vector<int>{254}, Bits(set));
+    ParseKeywordString(fixture.space, "LAST_ACCEPTED OVERFLOW_ONE", set);
+    EXPECT_EQ(std::vector<int>{255}, Bits(set));
     EXPECT_EQ(1u, Count(console.GetText(), "keyword OVERFLOW_TWO will be ignored"));
 }
 
-TEST(ShaderKeywords, AFullLocalMapKeepsItsLastIndexAsTheSink)
+// A shader's local map holds 64 keywords (256 to 319); the 65th is refused and resolves to 319.
+TEST(ShaderKeywords, TheSixtyFifthLocalKeywordIsTheFirstRefused)
 {
     ShaderLocalKeywordMap local;
-    for (int i = 0; i < 63; ++i)
-        ASSERT_EQ(256 + i, local.Create(("LOCAL_" + std::to_string(i)).c_str()));
     TestConsoleCapture console;
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(256 + i, local.Create(("LOCAL_" + std::to_string(i)).c_str()));
+    EXPECT_EQ(319, local.Find("LOCAL_63"));
+    EXPECT_EQ("", console.GetText());
     EXPECT_EQ(319, local.Create("LOCAL_EXTRA"));
     EXPECT_NE(std::string::npos,
               console.GetText().find("Maximum number (64) of shader local keywords exceeded, keyword LOCAL_EXTRA will be ignored."));
-    ShaderKeywordSpace space;
-    EXPECT_TRUE(IsShaderKeywordSink(space, 319));
-    EXPECT_TRUE(IsShaderKeywordSink(space, 255));
-    EXPECT_FALSE(IsShaderKeywordSink(space, 254));
+    EXPECT_EQ(64, local.GetCount());
+    EXPECT_TRUE(IsRefusedShaderKeyword(local, "LOCAL_EXTRA", 319));
+    EXPECT_FALSE(IsRefusedShaderKeyword(local, "LOCAL_63", 319));
+    EXPECT_FALSE(IsRefusedShaderKeyword(local, "LOCAL_62", 318));
 }

@@ -8,13 +8,15 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/GpuProgram.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderCompilerExtensionInterface.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 
 namespace
 {
 constexpr uint32_t kKeywordHashSeed = 0x8f37154b;
 constexpr int kMaxSelectFailures = 10;
-constexpr size_t kCacheStartSize = 16;
+
+IShaderCompilerExtensions* s_Extensions = nullptr;
 
 ShaderKeywordSet AllOnes()
 {
@@ -43,6 +45,16 @@ void AddOnce(std::vector<ShaderKeywordSet>& list, const ShaderKeywordSet& set)
 }
 }
 
+IShaderCompilerExtensions* GetShaderCompilerExtensions()
+{
+    return s_Extensions;
+}
+
+void SetShaderCompilerExtensions(IShaderCompilerExtensions* extensions)
+{
+    s_Extensions = extensions;
+}
+
 size_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const
 {
     return XXH32(set.m_Words, sizeof(set.m_Words), kKeywordHashSeed);
@@ -51,7 +63,6 @@ size_t ShaderKeywordSetHash::operator()(const ShaderKeywordSet& set) const
 ShaderProgram::ShaderProgram(int32_t variantCount, int32_t stage, int32_t gpuProgramID)
     : m_GpuProgramID(gpuProgramID)
     , m_Stage(stage)
-    , m_Cache(kCacheStartSize)
 {
     m_Cache.set_empty_key(AllOnes());
     m_SubPrograms.reserve(size_t(std::max(variantCount, 0)));
@@ -120,8 +131,12 @@ ShaderSubProgram* ShaderProgram::FindVariant(const ShaderKeywordSet& requested, 
     hasFailedSet = false;
     if (m_GpuProgramID == -1 && m_SubPrograms.empty())
         return nullptr;
+    // A request holding a keyword that an extension handling this stage reserved: a cached variant
+    // without any reserved keyword is chosen again, as the extension's variants may have come since.
+    IShaderCompilerExtensions* extensions = s_Extensions;
+    const bool extensionRequest = extensions != nullptr && extensions->IsAnyReservedKeywordEnabled(requested) && extensions->HandlesStage(m_Stage);
     const auto cached = m_Cache.find(requested);
-    if (cached != m_Cache.end())
+    if (cached != m_Cache.end() && (!extensionRequest || extensions->IsAnyReservedKeywordEnabled(cached->second->GetKeywords())))
         return cached->second;
     const int32_t best = FindBestMatch(requested);
     if (best < 0)
@@ -163,9 +178,17 @@ std::vector<ShaderKeywordSet> ShaderProgram::GetFailingKeywords()
     return m_FailingKeywords;
 }
 
+// An empty cache of the start size, 32 buckets (the map's own clear would leave 4).
+void ShaderProgram::ResetCache()
+{
+    VariantCache empty;
+    empty.set_empty_key(AllOnes());
+    m_Cache.swap(empty);
+}
+
 void ShaderProgram::RemoveVariantsWithKeywords(const std::vector<ShaderKeywordSet>& sets)
 {
-    m_Cache.clear();
+    ResetCache();
     size_t kept = 0;
     for (size_t i = 0; i < m_SubPrograms.size(); ++i)
     {

@@ -2,6 +2,7 @@
 // selection when a variant cannot be created on the device.
 #include <gtest/gtest.h>
 #include <cstring>
+#include <optional>
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
@@ -11,6 +12,7 @@
 #include "Runtime/GfxDevice/threaded/ThreadedDisplayList.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Shaders/Shader.h"
+#include "Runtime/Shaders/ShaderCompilerExtensionInterface.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/GfxDevice/DynamicVBOTestSupport.h"
 #include "Runtime/GfxDevice/InstancingBatcher.h"
@@ -162,6 +164,88 @@ TEST(ShaderVariants, TiesGoToTheEarlierVariantAndAnUnusedStageGivesNothing)
     ProgramPtr empty(new ShaderProgram(0, kShaderStageVertex, 0));
     EXPECT_EQ(empty->FindVariant(Set({kA}), failed, hasFailed, status), nullptr);
     EXPECT_EQ(status, kShaderVariantNone);
+}
+
+class ShaderProgramTestAccess
+{
+public:
+    static size_t CacheBuckets(const ShaderProgram& program) { return program.m_Cache.bucket_count(); }
+};
+
+namespace
+{
+constexpr int kReserved = 40;
+
+// Extensions that reserved keyword kReserved and handle one stage.
+class TestExtensions : public IShaderCompilerExtensions
+{
+public:
+    explicit TestExtensions(int32_t stage)
+        : m_Stage(stage)
+    {
+        SetShaderCompilerExtensions(this);
+    }
+    ~TestExtensions() override { SetShaderCompilerExtensions(nullptr); }
+    bool IsAnyReservedKeywordEnabled(const ShaderKeywordSet& keywords) override { return keywords.IsEnabled(kReserved); }
+    bool HandlesStage(int32_t stage) override { return stage == m_Stage; }
+
+private:
+    int32_t m_Stage;
+};
+}
+
+// A set is answered and cached, then a further variant arrives (as an extension's variants may);
+// the same set asked again takes the cached variant unless the request holds a reserved keyword on
+// a stage an extension handles and the cached variant holds none.
+TEST(ShaderVariants, ACachedVariantWithoutAReservedKeywordDoesNotAnswerARequestHoldingOne)
+{
+    const struct
+    {
+        const char* name;
+        bool installed;
+        int32_t handledStage;
+        std::initializer_list<int> first, added, requested;
+        bool answeredByAdded;
+    } cases[] = {
+        {"reserved keyword on a handled stage", true, kShaderStageVertex, {}, {kReserved}, {kReserved}, true},
+        {"reserved keyword on a stage no extension handles", true, kShaderStageFragment, {}, {kReserved}, {kReserved}, false},
+        {"no extensions installed", false, kShaderStageVertex, {}, {kReserved}, {kReserved}, false},
+        {"request without a reserved keyword", true, kShaderStageVertex, {}, {kA}, {kA}, false},
+        {"cached variant holds a reserved keyword", true, kShaderStageVertex, {kReserved}, {kReserved, kA}, {kReserved, kA}, false},
+    };
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE(row.name);
+        std::optional<TestExtensions> extensions;
+        if (row.installed)
+            extensions.emplace(row.handledStage);
+        ShaderSubProgram* first = Variant(row.first);
+        ProgramPtr program = Program({first}, kShaderStageVertex);
+        ShaderKeywordSet failed;
+        bool hasFailed = false;
+        int32_t status = -1;
+        ASSERT_EQ(program->FindVariant(Set(row.requested), failed, hasFailed, status), first);
+        ShaderSubProgram* added = Variant(row.added);
+        program->AddVariant(added);
+        EXPECT_EQ(program->FindVariant(Set(row.requested), failed, hasFailed, status), row.answeredByAdded ? added : first);
+        EXPECT_EQ(status, kShaderVariantUsable);
+    }
+}
+
+// The cache starts with 32 buckets and is back at 32 when removing variants empties it.
+TEST(ShaderVariants, TheCacheStartsAndRestartsWithThirtyTwoBuckets)
+{
+    ProgramPtr program = Program({Variant({}), Variant({kA})});
+    EXPECT_EQ(32u, ShaderProgramTestAccess::CacheBuckets(*program));
+    ShaderKeywordSet failed;
+    bool hasFailed = false;
+    int32_t status = -1;
+    for (int keyword = 0; keyword < 40; ++keyword)
+        program->FindVariant(Set({keyword}), failed, hasFailed, status);
+    EXPECT_EQ(128u, ShaderProgramTestAccess::CacheBuckets(*program));
+    program->RemoveVariantsWithKeywords({Set({kA})});
+    EXPECT_EQ(32u, ShaderProgramTestAccess::CacheBuckets(*program));
+    EXPECT_EQ(1u, program->GetSubPrograms().size());
 }
 
 TEST_F(ShaderVariantDeviceTest, AFailedSetIsAnsweredFromTheFailingListWithoutRetrying)

@@ -139,7 +139,9 @@ enum ShaderVariantStatus : int32_t
 // One stage's variants, shared by reference count. A keyword set is answered by the variant that
 // shares the most of its keywords and has the fewest others (each extra keyword costs 16), the
 // earlier on a tie; answers are cached per set, and sets whose variant could not be created are
-// remembered as failing so that variant is not chosen again.
+// remembered as failing so that variant is not chosen again. On a stage that a shader-compiler
+// extension handles, a request holding a keyword an extension reserved is not answered from the
+// cache by a variant without any reserved keyword.
 class ShaderProgram
 {
 public:
@@ -170,7 +172,11 @@ public:
     void Release();
 
 private:
+    friend class ShaderProgramTestAccess;
+    typedef google::dense_hash_map<ShaderKeywordSet, ShaderSubProgram*, ShaderKeywordSetHash> VariantCache;
+
     ~ShaderProgram();
+    void ResetCache();
     // The first variant with the highest score that is not failing; -1 when none.
     int32_t FindBestMatch(const ShaderKeywordSet& requested);
 
@@ -178,7 +184,7 @@ private:
     int32_t m_References = 1;
     std::vector<ShaderSubProgram*> m_SubPrograms;
     std::vector<ShaderKeywordSet> m_VariantKeywords;
-    google::dense_hash_map<ShaderKeywordSet, ShaderSubProgram*, ShaderKeywordSetHash> m_Cache;
+    VariantCache m_Cache;
     std::vector<ShaderKeywordSet> m_FailingKeywords;
     ReadWriteSpinLock m_FailingLock;
     bool m_HasVariants = false;
