@@ -1,6 +1,7 @@
 // The preference store's save cycle: 1,000 strings set through PlayerPrefs, written with Sync and
 // read back cold by a fresh store, against libplist alone building, writing (the same temporary
 // file, flush and rename) and reading the same dictionary. One run each: the cycle is disk-bound.
+// Then the load of a large preference file, at two sizes to show it grows linearly.
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
@@ -71,6 +72,30 @@ void LibplistSaveCycle(benchmark::State& state)
     }
 }
 BENCHMARK(LibplistSaveCycle)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A fresh store loading a preference file of n integer keys in the layout the store writes
+// (about 40 bytes a key): linear in n.
+void PreferenceFileLoad(benchmark::State& state)
+{
+    const int64_t count = state.range(0);
+    const std::string path = s_Root + "/load.plist";
+    std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                       "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n";
+    for (int64_t i = 0; i < count; ++i)
+        text += "\t<key>book." + std::to_string(i) + ".page</key>\n\t<integer>" + std::to_string(i % 100) + "</integer>\n";
+    text += "</dict>\n</plist>\n";
+    if (!WriteFileBytesAtomic(path.c_str(), text.data(), text.size()))
+        state.SkipWithError("writing failed");
+    for (auto _ : state)
+    {
+        UserDefaults defaults(path, {});
+        PlistValue value;
+        if (!defaults.GetValue("book.0.page", value))
+            state.SkipWithError("the file did not load");
+    }
+    state.counters["MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(PreferenceFileLoad)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void SetUp()
 {

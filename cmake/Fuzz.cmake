@@ -128,7 +128,8 @@ function(vz_fuzz_target source library)
 endfunction()
 
 vz_fuzz_target(Platform/Host/fuzz/HostOptionsFuzzer.cc VuzadHost READER Platform/Host/HostOptions.cpp)
-vz_fuzz_target(Platform/Foundation/fuzz/PropertyListFuzzer.cc VuzadFoundation READER Platform/Foundation/PropertyList.cpp)
+vz_fuzz_target(Platform/Foundation/fuzz/PropertyListFuzzer.cc VuzadFoundation
+  READER Platform/Foundation/PropertyList.cpp Platform/Foundation/PropertyListEntries.cpp)
 vz_fuzz_target(Platform/URLSession/fuzz/ResponseHeadFuzzer.cc VuzadHost READER Platform/URLSession/ResponseHead.cpp)
 vz_fuzz_target(Platform/UIKit/fuzz/TextConversionFuzzer.cc VuzadUIKit READER Platform/UIKit/TextInput.cpp)
 vz_fuzz_target(Runtime/VirtualFileSystem/fuzz/ArchiveFuzzer.cc VuzadFiles

@@ -120,6 +120,77 @@ TEST(PropertyList, RefusesWhatIsNoPropertyListOrNestsTooDeep)
     EXPECT_FALSE(PlistToXml(withNone, xml));
 }
 
+// A root dictionary of plain entries is read through an array of its keys and values; a comment
+// after its opening tag makes the same text read as it is. Both readings agree on every shape,
+// those read as they are included, and a later entry of a key replaces an earlier one.
+TEST(PropertyList, RootEntriesReadAsTheDictionaryReadsThem)
+{
+    std::string written;
+    ASSERT_TRUE(PlistToXml(SampleDictionary(), written));
+    std::string deep = "<key>deep</key>";
+    for (int i = 1; i < kPlistMaxDepth; ++i)
+        deep += "<array>";
+    for (int i = 1; i < kPlistMaxDepth; ++i)
+        deep += "</array>";
+    const std::string cases[] = {
+        written,
+        PlistText("<dict><key>a</key><integer>1</integer><key>b</key><integer>2</integer><key>a</key><string>later</string></dict>"),
+        PlistText("<dict>\r\n\t<key> spaced &amp; &#10;&lt;key&gt; </key>\n<string> a&#x41; </string>"
+                  "<key></key><string/><key>e</key><true/><key>f</key><false/></dict>"),
+        PlistText("<dict><key>n</key><dict><key>x</key><key>y</key><integer>0x10</integer><key/></dict>"
+                  "<key>m</key><array><key>z</key><dict/><array/><integer>-5</integer><real>2.5e1</real></array></dict>"),
+        PlistText("<dict><key>u</key><dict><key>CF$UID</key><integer>7</integer></dict><key>v</key><date>2020-01-02T03:04:05Z</date></dict>"),
+        PlistText("<dict><key>a</key><integer>1</integer>" + deep + "</dict>"),
+        PlistText("<dict><key>a</key><integer>1</integer>" + deep + "<key>b</key><array><array></array></array></dict>"),
+        PlistText("<dict><key>CF$UID</key><integer>3</integer></dict>"),
+        PlistText("<dict><key>a</key><integer>1</integer><key>b</key><key>c</key><integer>2</integer></dict>"),
+        PlistText("<dict><key>a</key><integer>1</integer><key>b</key><string>x</integer></dict>"),
+        PlistText("<dict><key>a</key><integer>1</integer><key>b</key><data>AAEC/w==</data><key>c</key></dict>"),
+        PlistText("<dict><key>a</key><integer>1</integer><key>b</key><string>x</string></dict></plist><dict>"),
+        // Quotes in declarations and tags hide what they hold, a quote that does not close all after it.
+        "<?x \"?>\"?><!DOCTYPE plist \"a>b\" \"[\"><plist version=\"a>b\"><dict><key>a</key><string>x</string><key>b</key><string/></dict></plist>",
+        "<?x \"\"?><!DOCTYPE\"\"\"><plist><dict><key></key><string></string><key></key><string></string></dict>\"\"\"><key></key>",
+        "<?x?><plist version='a>b'><dict><key>a</key><string>x</string><key>b</key><string/></dict></plist>",
+        PlistText("<dict><key>a</key><integer>1</integer><key>b</key><unknown>x</unknown></dict>"),
+    };
+    for (const std::string& text : cases)
+    {
+        const size_t open = text.find("<dict>");
+        ASSERT_NE(std::string::npos, open);
+        const std::string asItIs = text.substr(0, open + 6) + "<!-- read as it is -->" + text.substr(open + 6);
+        PlistValue entries;
+        PlistValue whole;
+        const bool readEntries = PlistParse(text.data(), text.size(), entries);
+        EXPECT_EQ(PlistParse(asItIs.data(), asItIs.size(), whole), readEntries) << text;
+        EXPECT_TRUE(entries == whole) << text;
+    }
+    PlistValue value;
+    ASSERT_TRUE(PlistParse(cases[1].data(), cases[1].size(), value));
+    EXPECT_EQ("later", value.Find("a")->GetText());
+}
+
+// A file of 200,000 preferences and one key written twice reads back whole, the later value
+// of the twice-written key kept.
+TEST(PropertyList, ALargeFileReadsBackWhole)
+{
+    TemporaryFolder folder;
+    PlistValue written = PlistValue::Dictionary();
+    for (int i = 0; i < 200000; ++i)
+        written.Set("book." + std::to_string(i) + ".title", i % 2 == 0 ? PlistValue::Integer(i) : PlistValue::String("Book " + std::to_string(i)));
+    const std::string path = folder.path + "/values.plist";
+    ASSERT_TRUE(PlistWriteFileAtomic(path.c_str(), written));
+    PlistValue read;
+    ASSERT_TRUE(PlistReadFile(path.c_str(), read));
+    EXPECT_TRUE(read == written);
+
+    std::string text;
+    ASSERT_TRUE(ReadFileBytes(path.c_str(), text));
+    text.insert(text.rfind("</dict>"), "<key>book.7.title</key><string>again</string>");
+    ASSERT_TRUE(PlistParse(text.data(), text.size(), read));
+    EXPECT_EQ(written.GetCount(), read.GetCount());
+    EXPECT_EQ("again", read.Find("book.7.title")->GetText());
+}
+
 // A failed write leaves the old file as it was and no temporary file behind.
 TEST(PropertyList, FailedWriteLeavesTheOldFile)
 {

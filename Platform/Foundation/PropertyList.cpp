@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 #include "Platform/Foundation/Foundation.h"
+#include "Platform/Foundation/PropertyListEntries.h"
 #include "Platform/Host/Host.h"
 
 namespace
@@ -127,6 +128,27 @@ bool FromNode(plist_t node, int depth, PlistValue& out)
         }
         default: return false;
     }
+}
+
+// The root dictionary read as an array of its keys and values (RootEntriesAsArray): a later
+// entry of a key replaces an earlier one, as in a dictionary read as it is.
+bool FromEntries(plist_t node, PlistValue& out)
+{
+    if (node == nullptr || plist_get_node_type(node) != PLIST_ARRAY || plist_array_get_size(node) % 2 != 0)
+        return false;
+    out = PlistValue::Dictionary();
+    const uint32_t count = plist_array_get_size(node);
+    for (uint32_t i = 0; i < count; i += 2)
+    {
+        const plist_t key = plist_array_get_item(node, i);
+        PlistValue value;
+        if (plist_get_node_type(key) != PLIST_STRING || !FromNode(plist_array_get_item(node, i + 1), 1, value))
+            return false;
+        uint64_t length = 0;
+        const char* text = plist_get_string_ptr(key, &length);
+        out.Set(std::string_view(text != nullptr ? text : "", text != nullptr ? size_t(length) : 0), std::move(value));
+    }
+    return true;
 }
 
 plist_t ToNode(const PlistValue& value)
@@ -449,10 +471,15 @@ bool PlistParse(const void* data, size_t size, PlistValue& out)
     const bool binary = plist_is_binary(bytes, uint32_t(size)) != 0;
     if (binary ? BinaryHoldsNulCharacter(static_cast<const uint8_t*>(data), size) : XmlHoldsNulCharacter(bytes, size))
         return false;
+    std::string entries;
+    const bool asEntries = !binary && RootEntriesAsArray(std::string_view(bytes, size), entries) && entries.size() <= UINT32_MAX;
     PlistNode root;
-    plist_from_memory(bytes, uint32_t(size), &root.node);
+    if (asEntries)
+        plist_from_memory(entries.data(), uint32_t(entries.size()), &root.node);
+    else
+        plist_from_memory(bytes, uint32_t(size), &root.node);
     PlistValue value;
-    if (!FromNode(root.node, 0, value))
+    if (!(asEntries ? FromEntries(root.node, value) : FromNode(root.node, 0, value)))
         return false;
     out = std::move(value);
     return true;

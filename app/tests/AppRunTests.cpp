@@ -913,6 +913,36 @@ TEST(AppBooks, AnUnwritableSaveGivesTheScreenBack)
         EXPECT_NE(std::string::npos, run.output.find(line)) << line << run.output;
 }
 
+// A save into a read-only data folder logs the refused write and gives the screen back. Root
+// writes into such a folder all the same, so a test run as root runs the player as the
+// unprivileged user "nobody", to whom the bundle and its home are handed.
+TEST(AppBooks, ASaveIntoAReadOnlyDataFolderGivesTheScreenBack)
+{
+    const AppFixtureBundle bundle("Books");
+    ASSERT_TRUE(bundle.built);
+    const std::string home = bundle.path.string();
+    const std::string documents = home + "/Documents";
+    // The probe's own folder of checks is there before the data folder is made read-only.
+    ASSERT_EQ(0, std::system(("mkdir -p '" + documents + "/Checks'").c_str()));
+    std::string user;
+    if (geteuid() == 0)
+    {
+        ASSERT_EQ(0, std::system(("chown -R 65534:65534 '" + home + "'").c_str()));
+        user = "HOME='" + home + "' setpriv --reuid=65534 --regid=65534 --clear-groups";
+    }
+    ASSERT_EQ(0, chmod(documents.c_str(), 0555));
+    if (std::system((user + " sh -c \"touch '" + documents + "/written' 2>/dev/null\"").c_str()) == 0)
+        GTEST_SKIP() << "the player's user can write into a read-only folder (no unprivileged user to run it as)";
+    const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 600, "BOOK_SAVE_STEP=readonly " + user);
+    chmod(documents.c_str(), 0755);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ExpectPassed(Checks(run.output), {"AReadOnlySaveGivesTheScreenBack"}, run.output);
+    const std::string refused = "The book could not be written: UnauthorizedAccessException: ";
+    EXPECT_NE(std::string::npos, run.output.find(refused)) << run.output;
+    for (const auto& entry : std::filesystem::directory_iterator(documents))
+        EXPECT_EQ("Checks", entry.path().filename().string()) << run.output;
+}
+
 // A new book drawn on in two pages and saved while its second page is drawn on, then twice
 // opened again from its file, drawn on and saved, each time in a fresh start of the scene: the
 // stored PNG pixels keep every colour exactly, the new strokes added where they were drawn.

@@ -325,7 +325,8 @@ namespace PictureBookTests
         // "kill": saves a new book of three pages, then a picture, and once both are written leaves the marker
         // file in the data folder and blocks the main thread, for the test program to kill the
         // player before any pause or quit. "unwritable": saves into a books folder that is empty
-        // and into one under a file; each save gives the screen back and marks nothing saved.
+        // and into one under a file; "readonly": saves into the data folder, which the test
+        // program made read-only. Each save gives the screen back and marks nothing saved.
         IEnumerator SaveStep(string step)
         {
             m_Pages.pageCount = 3;
@@ -338,6 +339,12 @@ namespace PictureBookTests
                 Note("save kill never came");
                 yield break;
             }
+            if (step == "readonly")
+            {
+                yield return SaveBook();
+                Report("AReadOnlySaveGivesTheScreenBack", FailedSaveGaveTheScreenBack(BookController.Instance.booksFolder));
+                yield break;
+            }
             string blocker = Path.Combine(Application.persistentDataPath, "NotAFolder");
             File.WriteAllText(blocker, "a file where the books folder must be");
             string failure = "";
@@ -345,13 +352,19 @@ namespace PictureBookTests
             {
                 BookController.Instance.booksFolder = folder;
                 yield return SaveBook();
-                PageEditorScreen screen = PageEditorScreen.Instance;
-                failure = First(failure, Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && m_Pages.interactionInput.enabled,
-                                                "the screen stays blocked after a save into \"" + folder + "\""),
-                                Expect(!PlayerPrefs.HasKey(BookController.BookName(0) + BookController.FlagSuffix) && !PlayerPrefs.HasKey(SharedAppState.NextBookKey),
-                                       "a failed save into \"" + folder + "\" was marked saved"));
+                failure = First(failure, FailedSaveGaveTheScreenBack(folder));
             }
             Report("AnUnwritableSaveGivesTheScreenBack", failure);
+        }
+
+        // After a save that failed: the screen is given back and nothing is marked saved.
+        string FailedSaveGaveTheScreenBack(string folder)
+        {
+            PageEditorScreen screen = PageEditorScreen.Instance;
+            return First(Expect(!screen.busyOverlay.activeSelf && !screen.saveOverlay.activeSelf && m_Pages.interactionInput.enabled,
+                                "the screen stays blocked after a save into \"" + folder + "\""),
+                         Expect(!PlayerPrefs.HasKey(BookController.BookName(0) + BookController.FlagSuffix) && !PlayerPrefs.HasKey(SharedAppState.NextBookKey),
+                                "a failed save into \"" + folder + "\" was marked saved"));
         }
 
         // Points the book controller's start decision, which ends the blank-page routine, at a
