@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
@@ -47,6 +48,51 @@ struct Probe
         callbacks.upload = &OnUpload;
         callbacks.userData = this;
         return callbacks;
+    }
+};
+
+// A read the read thread serves and then holds in its callback until released, so that reads
+// queued after it stay in flight.
+struct HeldRead
+{
+    AsyncReadCommand command;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+
+    explicit HeldRead(const std::string& path)
+    {
+        command.path = path.c_str();
+        command.size = 0;
+        command.userData = this;
+        command.callback = &Hold;
+    }
+    static void Hold(AsyncReadCommand& command, int32_t)
+    {
+        HeldRead& held = *static_cast<HeldRead*>(command.userData);
+        held.entered = true;
+        while (!held.released.load())
+            Thread::Sleep(0.001);
+    }
+};
+
+// A client whose post-processing job holds until released.
+struct HeldPostProcessing
+{
+    std::atomic<bool> read{false};
+    std::atomic<bool> released{false};
+
+    static void Hold(void* userData)
+    {
+        HeldPostProcessing& held = *static_cast<HeldPostProcessing*>(userData);
+        while (!held.released.load())
+            Thread::Sleep(0.001);
+    }
+    static JobFence OnRead(bool, const AsyncUploadDataView& view)
+    {
+        HeldPostProcessing& held = *static_cast<HeldPostProcessing*>(view.userData);
+        JobFence fence = ScheduleSingleJobReturningFence(&Hold, &held);
+        held.read = true;
+        return fence;
     }
 };
 
@@ -245,4 +291,61 @@ TEST_F(AsyncUploadManagerTest, TheDeviceRunsTheSliceWithTheSettingsItIsGiven)
     EXPECT_TRUE(manager.IsRequestDone(handle)) << "without settings the stored ones are kept";
     EXPECT_EQ(2, manager.GetBufferSizeMB());
     EXPECT_FALSE(manager.GetStoredSettings().persistent);
+}
+
+TEST_F(AsyncUploadManagerTest, DestroyingTheManagerWaitsForTheReadInFlight)
+{
+    HeldRead held(m_Path);
+    RequestAsyncRead(held.command);
+    for (int i = 0; i < 5000 && !held.entered.load(); ++i)
+        Thread::Sleep(0.001);
+    ASSERT_TRUE(held.entered.load());
+
+    AsyncUploadManager* manager = new AsyncUploadManager();
+    manager->TimeSlicedUpdate(m_Device, 0, Settings(1, true));
+    Probe probe;
+    manager->QueueUploadRequest(m_Path.c_str(), 0, 4, 0, probe.Callbacks());
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        delete manager;
+        destroyed = true;
+    });
+    Thread::Sleep(0.05);
+    EXPECT_FALSE(destroyed.load()) << "the request's read is queued behind the held one";
+    held.released = true;
+    destroyer.join();
+    EXPECT_EQ(1, probe.reads.load()) << "the read completed before the manager went";
+    EXPECT_EQ("0123", probe.bytes);
+}
+
+TEST_F(AsyncUploadManagerTest, DestroyingTheManagerWaitsForTheHandOverAfterPostProcessing)
+{
+    const bool ownsJobs = !JobSystemExists();
+    if (ownsJobs)
+        InitializeJobSystem();
+    AsyncUploadManager* manager = new AsyncUploadManager();
+    manager->TimeSlicedUpdate(m_Device, 0, Settings(1, true));
+    HeldPostProcessing held;
+    AsyncUploadCallbacks callbacks;
+    callbacks.readComplete = &HeldPostProcessing::OnRead;
+    callbacks.userData = &held;
+    manager->QueueUploadRequest(m_Path.c_str(), 0, 4, 0, callbacks);
+    for (int i = 0; i < 5000 && !held.read.load(); ++i)
+        Thread::Sleep(0.001);
+    ASSERT_TRUE(held.read.load());
+
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        delete manager;
+        destroyed = true;
+    });
+    Thread::Sleep(0.05);
+    EXPECT_FALSE(destroyed.load()) << "the request is handed over to the upload queue after the job";
+    held.released = true;
+    destroyer.join();
+    if (ownsJobs)
+    {
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+    }
 }
