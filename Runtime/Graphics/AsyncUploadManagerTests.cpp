@@ -136,6 +136,21 @@ protected:
         for (int i = 0; i < 5000 && probe.reads.load() == 0; ++i)
             Thread::Sleep(0.001);
     }
+    // Deletes the manager on another thread, sets release 50 ms later and waits for the deletion;
+    // answers whether the manager was gone before the release.
+    static bool DestroyedBeforeRelease(AsyncUploadManager* manager, std::atomic<bool>& release)
+    {
+        std::atomic<bool> destroyed{false};
+        std::thread destroyer([&] {
+            delete manager;
+            destroyed = true;
+        });
+        Thread::Sleep(0.05);
+        const bool early = destroyed.load();
+        release = true;
+        destroyer.join();
+        return early;
+    }
 
     RecordingGfxDevice m_Device;
     vfs_test::TempDirectory m_Directory;
@@ -305,15 +320,7 @@ TEST_F(AsyncUploadManagerTest, DestroyingTheManagerWaitsForTheReadInFlight)
     manager->TimeSlicedUpdate(m_Device, 0, Settings(1, true));
     Probe probe;
     manager->QueueUploadRequest(m_Path.c_str(), 0, 4, 0, probe.Callbacks());
-    std::atomic<bool> destroyed{false};
-    std::thread destroyer([&] {
-        delete manager;
-        destroyed = true;
-    });
-    Thread::Sleep(0.05);
-    EXPECT_FALSE(destroyed.load()) << "the request's read is queued behind the held one";
-    held.released = true;
-    destroyer.join();
+    EXPECT_FALSE(DestroyedBeforeRelease(manager, held.released)) << "the request's read is queued behind the held one";
     EXPECT_EQ(1, probe.reads.load()) << "the read completed before the manager went";
     EXPECT_EQ("0123", probe.bytes);
 }
@@ -334,15 +341,7 @@ TEST_F(AsyncUploadManagerTest, DestroyingTheManagerWaitsForTheHandOverAfterPostP
         Thread::Sleep(0.001);
     ASSERT_TRUE(held.read.load());
 
-    std::atomic<bool> destroyed{false};
-    std::thread destroyer([&] {
-        delete manager;
-        destroyed = true;
-    });
-    Thread::Sleep(0.05);
-    EXPECT_FALSE(destroyed.load()) << "the request is handed over to the upload queue after the job";
-    held.released = true;
-    destroyer.join();
+    EXPECT_FALSE(DestroyedBeforeRelease(manager, held.released)) << "the request is handed over to the upload queue after the job";
     if (ownsJobs)
     {
         StopJobSystemWorkers();
