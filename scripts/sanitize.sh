@@ -2,7 +2,7 @@
 # Runs the tests under the sanitizers, each in a clang build of its own:
 #   asan  every test executable under AddressSanitizer + UndefinedBehaviorSanitizer (leaks too)
 #   tsan  the thread tests (job system, lock-free containers and caches, threads, threaded loading,
-#         the threaded device client) under ThreadSanitizer
+#         the threaded device client, the asynchronous uploads) under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
 # jobs: VZ_SANITIZE_JOBS (every processor).
@@ -72,10 +72,11 @@ run_tsan() {
     "$TSAN_DIR/VuzadSerializationTests" --gtest_brief=1 --gtest_filter='PersistentManager*:PathNamePersistentManager*'
   # The threaded device client against a stand-in render thread and against the real render
   # thread: waits, presents, fences, thread hand-over, GPU-program creation, display lists and
-  # the scripted frame of every threading mode.
+  # the scripted frame of every threading mode; and the asynchronous upload manager, whose reads
+  # complete on the read thread (destroyed with a read in flight among them).
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadGfxDeviceTests" --gtest_brief=1 \
-    --gtest_filter='GfxDeviceClient*:GfxCommandStream*:GfxDeviceWorker*:GfxRangeScratch*:ThreadedClient*:GfxDeviceSetup*:VertexDeclarationCache*'
+    --gtest_filter='GfxDeviceClient*:GfxCommandStream*:GfxDeviceWorker*:GfxRangeScratch*:ThreadedClient*:GfxDeviceSetup*:VertexDeclarationCache*:AsyncUploadManager*'
   # The preload manager's loading thread, its awake ring and the collection of unused assets.
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadPlayerTests" --gtest_brief=1 --gtest_filter='PreloadManager*:LoadOperation*:GarbageCollectSharedAssets*'

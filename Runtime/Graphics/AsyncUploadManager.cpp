@@ -7,6 +7,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Threads/Clocks.h"
+#include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
 
 // The request record. The first word is the free list's link; every field after the sequence
@@ -77,12 +78,30 @@ AsyncUploadManager::AsyncUploadManager()
 
 AsyncUploadManager::~AsyncUploadManager()
 {
+    // A read's completion runs on the read thread and its hand-over on a job, both into this
+    // manager's slots, mutex and queues: wait until the last of them has finished.
+    while (m_InFlight.load(std::memory_order_acquire) != 0)
+        Thread::Sleep(0.001);
     if (m_PendingNode != nullptr)
+    {
+        m_Requests.Return(RequestOf(m_PendingNode));
         FreeNode(m_PendingNode);
-    DrainAndDestroyAtomicQueue(m_NewRequests, kMemGfxDevice);
-    DrainAndDestroyAtomicQueue(m_ReadyUploads, kMemGfxDevice);
-    DrainAndDestroyAtomicQueue(m_DeferredUploads, kMemGfxDevice);
+    }
+    ReturnQueued(m_NewRequests);
+    ReturnQueued(m_ReadyUploads);
+    ReturnQueued(m_DeferredUploads);
     VZ_DELETE(m_RingBuffer, kMemGfxDevice);
+}
+
+// Requests left unfinished go back to the free lists, which free them with the manager.
+void AsyncUploadManager::ReturnQueued(AtomicQueue* queue)
+{
+    while (AtomicNode* node = queue->Dequeue())
+    {
+        m_Requests.Return(RequestOf(node));
+        FreeNode(node);
+    }
+    DestroyAtomicQueue(queue, kMemGfxDevice);
 }
 
 AtomicNode* AsyncUploadManager::NewNode(AsyncUploadRequest* request, AtomicQueue* target)
@@ -212,6 +231,7 @@ bool AsyncUploadManager::ScheduleRead(AsyncUploadRequest* request)
         command.userData = request;
         command.callback = &AsyncUploadManager::OnReadComplete;
         command.status.store(AsyncReadCommand::kPending, std::memory_order_release);
+        m_InFlight.fetch_add(1, std::memory_order_relaxed);
     }
     // Queued outside the lock: a read that cannot be queued completes at once, on this thread.
     RequestAsyncRead(slot->command);
@@ -232,11 +252,15 @@ void AsyncUploadManager::OnReadComplete(AsyncReadCommand& command, int32_t statu
         manager->Retire(request);
         manager->m_Semaphore.Signal(1);
     }
-    MutexAutoLock lock(manager->m_SlotMutex);
-    command.buffer = nullptr;
-    command.userData = nullptr;
-    command.callback = nullptr;
-    command.status.store(kFreeReadSlot, std::memory_order_release);
+    {
+        MutexAutoLock lock(manager->m_SlotMutex);
+        command.buffer = nullptr;
+        command.userData = nullptr;
+        command.callback = nullptr;
+        command.status.store(kFreeReadSlot, std::memory_order_release);
+    }
+    // The last touch of the manager: it may be destroyed from here on.
+    manager->m_InFlight.fetch_sub(1, std::memory_order_release);
 }
 
 void AsyncUploadManager::OnReadSucceeded(AsyncUploadRequest* request)
@@ -251,6 +275,7 @@ void AsyncUploadManager::OnReadSucceeded(AsyncUploadRequest* request)
         m_Semaphore.Signal(1);
         return;
     }
+    m_InFlight.fetch_add(1, std::memory_order_relaxed);
     JobFence pushed;
     ScheduleSingleJobAfter(pushed, &AsyncUploadManager::PushReadyJob, node, fence);
 }
@@ -261,6 +286,7 @@ void AsyncUploadManager::PushReadyJob(void* userData)
     AsyncUploadManager* manager = static_cast<AsyncUploadManager*>(AtomicNodeData(node, 2));
     static_cast<AtomicQueue*>(AtomicNodeData(node, 1))->Enqueue(node);
     manager->m_Semaphore.Signal(1);
+    manager->m_InFlight.fetch_sub(1, std::memory_order_release);
 }
 
 void AsyncUploadManager::FreeBlock(void* block)

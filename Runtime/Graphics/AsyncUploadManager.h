@@ -112,6 +112,7 @@ private:
     AtomicNode* NewNode(AsyncUploadRequest* request, AtomicQueue* target);
     void FreeNode(AtomicNode* node);
     static void PushReadyJob(void* node);
+    void ReturnQueued(AtomicQueue* queue);
 
     AtomicQueue* m_NewRequests;
     AtomicQueue* m_ReadyUploads;
@@ -127,6 +128,9 @@ private:
     ConcurrentFreeList m_Requests;
     ConcurrentFreeList m_Nodes;
     std::atomic<int32_t> m_ProcessingDepth{0};
+    // Reads queued and the jobs that hand their requests over once post-processed: both reach
+    // this manager from other threads, so it is not destroyed before they are done.
+    std::atomic<int32_t> m_InFlight{0};
     std::atomic<int32_t> m_BufferSizeMB{-1};
     std::atomic<bool> m_PersistentBuffer{true};
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/AsyncUploadManager.h"
@@ -50,6 +51,51 @@ struct Probe
     }
 };
 
+// A read the read thread serves and then holds in its callback until released, so that reads
+// queued after it stay in flight.
+struct HeldRead
+{
+    AsyncReadCommand command;
+    std::atomic<bool> entered{false};
+    std::atomic<bool> released{false};
+
+    explicit HeldRead(const std::string& path)
+    {
+        command.path = path.c_str();
+        command.size = 0;
+        command.userData = this;
+        command.callback = &Hold;
+    }
+    static void Hold(AsyncReadCommand& command, int32_t)
+    {
+        HeldRead& held = *static_cast<HeldRead*>(command.userData);
+        held.entered = true;
+        while (!held.released.load())
+            Thread::Sleep(0.001);
+    }
+};
+
+// A client whose post-processing job holds until released.
+struct HeldPostProcessing
+{
+    std::atomic<bool> read{false};
+    std::atomic<bool> released{false};
+
+    static void Hold(void* userData)
+    {
+        HeldPostProcessing& held = *static_cast<HeldPostProcessing*>(userData);
+        while (!held.released.load())
+            Thread::Sleep(0.001);
+    }
+    static JobFence OnRead(bool, const AsyncUploadDataView& view)
+    {
+        HeldPostProcessing& held = *static_cast<HeldPostProcessing*>(view.userData);
+        JobFence fence = ScheduleSingleJobReturningFence(&Hold, &held);
+        held.read = true;
+        return fence;
+    }
+};
+
 class AsyncUploadManagerTest : public ::testing::Test
 {
 protected:
@@ -89,6 +135,21 @@ protected:
     {
         for (int i = 0; i < 5000 && probe.reads.load() == 0; ++i)
             Thread::Sleep(0.001);
+    }
+    // Deletes the manager on another thread, sets release 50 ms later and waits for the deletion;
+    // answers whether the manager was gone before the release.
+    static bool DestroyedBeforeRelease(AsyncUploadManager* manager, std::atomic<bool>& release)
+    {
+        std::atomic<bool> destroyed{false};
+        std::thread destroyer([&] {
+            delete manager;
+            destroyed = true;
+        });
+        Thread::Sleep(0.05);
+        const bool early = destroyed.load();
+        release = true;
+        destroyer.join();
+        return early;
     }
 
     RecordingGfxDevice m_Device;
@@ -245,4 +306,45 @@ TEST_F(AsyncUploadManagerTest, TheDeviceRunsTheSliceWithTheSettingsItIsGiven)
     EXPECT_TRUE(manager.IsRequestDone(handle)) << "without settings the stored ones are kept";
     EXPECT_EQ(2, manager.GetBufferSizeMB());
     EXPECT_FALSE(manager.GetStoredSettings().persistent);
+}
+
+TEST_F(AsyncUploadManagerTest, DestroyingTheManagerWaitsForTheReadInFlight)
+{
+    HeldRead held(m_Path);
+    RequestAsyncRead(held.command);
+    for (int i = 0; i < 5000 && !held.entered.load(); ++i)
+        Thread::Sleep(0.001);
+    ASSERT_TRUE(held.entered.load());
+
+    AsyncUploadManager* manager = new AsyncUploadManager();
+    manager->TimeSlicedUpdate(m_Device, 0, Settings(1, true));
+    Probe probe;
+    manager->QueueUploadRequest(m_Path.c_str(), 0, 4, 0, probe.Callbacks());
+    EXPECT_FALSE(DestroyedBeforeRelease(manager, held.released)) << "the request's read is queued behind the held one";
+    EXPECT_EQ(1, probe.reads.load()) << "the read completed before the manager went";
+    EXPECT_EQ("0123", probe.bytes);
+}
+
+TEST_F(AsyncUploadManagerTest, DestroyingTheManagerWaitsForTheHandOverAfterPostProcessing)
+{
+    const bool ownsJobs = !JobSystemExists();
+    if (ownsJobs)
+        InitializeJobSystem();
+    AsyncUploadManager* manager = new AsyncUploadManager();
+    manager->TimeSlicedUpdate(m_Device, 0, Settings(1, true));
+    HeldPostProcessing held;
+    AsyncUploadCallbacks callbacks;
+    callbacks.readComplete = &HeldPostProcessing::OnRead;
+    callbacks.userData = &held;
+    manager->QueueUploadRequest(m_Path.c_str(), 0, 4, 0, callbacks);
+    for (int i = 0; i < 5000 && !held.read.load(); ++i)
+        Thread::Sleep(0.001);
+    ASSERT_TRUE(held.read.load());
+
+    EXPECT_FALSE(DestroyedBeforeRelease(manager, held.released)) << "the request is handed over to the upload queue after the job";
+    if (ownsJobs)
+    {
+        StopJobSystemWorkers();
+        ShutdownJobSystem();
+    }
 }

@@ -207,8 +207,7 @@ void GfxDeviceClient::LinkBackBuffers()
 {
     if (m_RealDevice == nullptr)
         return;
-    m_BackBufferColor->real = m_RealDevice->GetBackBufferColorSurface().object;
-    m_BackBufferDepth->real = m_RealDevice->GetBackBufferDepthSurface().object;
+    m_Worker->PointBackBuffers(*m_RealDevice, m_BackBufferColor, m_BackBufferDepth);
 }
 
 void GfxDeviceClient::SelectContext(int32_t index)
@@ -1222,10 +1221,16 @@ int32_t GfxDeviceClient::TargetSize(bool width) const
     const ClientRenderSurface* surface = m_ActiveColor[0];
     if (surface == nullptr)
         return 0;
-    int32_t size = width ? surface->width : surface->height;
-    if (size == 0 && surface->real != nullptr)
-        size = width ? surface->real->width : surface->real->height;
-    return size;
+    const int32_t size = width ? surface->width : surface->height;
+    if (size != 0)
+        return size;
+    // The render thread repoints the back buffer while this thread asks: its size is the one
+    // published with the pointing, never read through the pointer.
+    if (surface == m_BackBufferColor)
+        return m_Worker->GetBackBufferSize(width);
+    if (surface->real == nullptr)
+        return 0;
+    return width ? surface->real->width : surface->real->height;
 }
 
 int32_t GfxDeviceClient::GetCurrentTargetWidth() const

@@ -19,6 +19,7 @@
 class ThreadedStreamBuffer;
 class ThreadedDisplayList;
 class Thread;
+struct ClientRenderSurface;
 
 class GfxDeviceWorker
 {
@@ -59,6 +60,12 @@ public:
     void SetPassedFence(uint32_t fence);
     bool HasCPUFencePassed(uint32_t fence) const { return static_cast<int32_t>(fence - GetPassedFence()) <= 0; }
     void WaitOnCPUFence(uint32_t fence);
+
+    // Points the client's back-buffer surfaces at the device's back buffers and publishes the
+    // colour one's size, which the client answers as its target size without reading the
+    // device's surfaces. Run by the thread that owns the device.
+    void PointBackBuffers(GfxDevice& device, ClientRenderSurface* color, ClientRenderSurface* depth);
+    int32_t GetBackBufferSize(bool width) const;
 
     // The render thread's statistics, copied under the lock.
     void SetStats(const GfxDeviceStats& stats);
@@ -117,6 +124,8 @@ private:
     ThreadedStreamBuffer* m_Stream;
     ThreadedStreamBuffer* m_CurrentStream = nullptr;
     std::atomic<uint32_t> m_PassedFence{0};
+    // Width in the low, height in the high 16 bits.
+    std::atomic<uint32_t> m_BackBufferSize{0};
     GfxCreateGpuProgramQueue m_ProgramQueue;
     // The buffers the stream initialized, by buffer ID: commands that carry a buffer's ID find it
     // here.

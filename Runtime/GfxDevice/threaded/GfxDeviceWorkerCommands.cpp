@@ -82,14 +82,6 @@ void CreateSurface(GfxDevice& device, ClientRenderSurface* surface, bool color)
     }
 }
 
-void PointBackBuffers(GfxDevice& device, ClientRenderSurface* color, ClientRenderSurface* depth)
-{
-    if (color != nullptr)
-        color->real = device.GetBackBufferColorSurface().object;
-    if (depth != nullptr)
-        depth->real = device.GetBackBufferDepthSurface().object;
-}
-
 void UpdateBufferRanges(GfxDevice& device, const GfxWorkerCommand& command)
 {
     GfxBuffer* buffer = command.P<GfxBuffer>(0);
@@ -253,6 +245,25 @@ void AsyncReadbackDone(ThreadedAsyncReadbackData* client, int32_t requestID)
     client->m_CompletedStatus.store(status, std::memory_order_release);
     client->m_CompletedID.store(requestID, std::memory_order_release);
 }
+}
+
+void GfxDeviceWorker::PointBackBuffers(GfxDevice& device, ClientRenderSurface* color, ClientRenderSurface* depth)
+{
+    if (color != nullptr)
+    {
+        color->real = device.GetBackBufferColorSurface().object;
+        const uint32_t width = color->real != nullptr ? color->real->width : 0;
+        const uint32_t height = color->real != nullptr ? color->real->height : 0;
+        m_BackBufferSize.store(width | height << 16, std::memory_order_release);
+    }
+    if (depth != nullptr)
+        depth->real = device.GetBackBufferDepthSurface().object;
+}
+
+int32_t GfxDeviceWorker::GetBackBufferSize(bool width) const
+{
+    const uint32_t size = m_BackBufferSize.load(std::memory_order_acquire);
+    return int32_t(width ? size & 0xffff : size >> 16);
 }
 
 bool GfxDeviceWorker::Execute(ThreadedStreamBuffer& stream, GfxWorkerCommand& c)

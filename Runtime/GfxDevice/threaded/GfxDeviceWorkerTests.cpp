@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <future>
 #include <algorithm>
+#include <iterator>
 #include <cstring>
 #include <chrono>
 #include <atomic>
@@ -570,6 +571,41 @@ TEST_F(ThreadedClientTest, ActiveDisplayPointsTheClientBackBuffersAtTheDisplays)
         m_Client->Destroy();
         m_Client = nullptr;
     }
+    m_Device.m_Display = -1;
+}
+
+// The main thread answers the back buffer's size while the render thread points the client's
+// back buffer at one display's and then the other's.
+TEST_F(ThreadedClientTest, BackBufferTargetSizeIsAnsweredWhileTheRenderThreadRepointsIt)
+{
+    m_Device.m_Display = -1;
+    m_Device.m_Displays[0][0].width = 320;
+    m_Device.m_Displays[0][0].height = 200;
+    m_Device.m_Displays[1][0].width = 640;
+    m_Device.m_Displays[1][0].height = 400;
+    GfxDeviceClient& client = MakeClient(kGfxThreadingModeThreaded);
+    GfxRenderTargetSetup setup;
+    setup.color[0] = client.GetBackBufferColorSurface().object;
+    setup.depth = client.GetBackBufferDepthSurface().object;
+    setup.colorCount = 1;
+    client.SetRenderTargetsImpl(setup);
+    // Width and height are two questions, each answered by one of the back buffers.
+    const int32_t widths[] = {client.GetCurrentTargetWidth(), 320, 640};
+    const int32_t heights[] = {client.GetCurrentTargetHeight(), 200, 400};
+    int32_t unexpected = 0;
+    for (int32_t i = 0; i < 2000; ++i)
+    {
+        client.SetActiveDisplay(i % 2);
+        const int32_t width = client.GetCurrentTargetWidth();
+        const int32_t height = client.GetCurrentTargetHeight();
+        if (std::find(std::begin(widths), std::end(widths), width) == std::end(widths) ||
+            std::find(std::begin(heights), std::end(heights), height) == std::end(heights))
+            ++unexpected;
+    }
+    EXPECT_EQ(0, unexpected) << "every answer is the size of a back buffer the client stood for";
+    client.FinishRendering();
+    EXPECT_EQ(640, client.GetCurrentTargetWidth()) << "the last display's, once the render thread has pointed at it";
+    EXPECT_EQ(400, client.GetCurrentTargetHeight());
     m_Device.m_Display = -1;
 }
 
