@@ -67,7 +67,9 @@ run_tsan() {
            sed -E 's/.*\(//' | sort -u | sed 's/$/.*/' | paste -sd: -)
   TSAN_OPTIONS="suppressions=$TSAN_DIR/tsan-suppressions.txt:second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadCoreTests" --gtest_brief=1 --gtest_filter="$suites:DynamicRingbuffer.*:GfxDoubleCache.*"
-  # Loading on a loading thread while the main thread integrates.
+  # Loading on a loading thread while the main thread integrates, and the order in which look-ups
+  # and integration take the manager's locks and the object-creation lock (the sanitizer reports
+  # an inversion even when both orders are taken on one thread).
   TSAN_OPTIONS="second_deadlock_stack=1" \
     "$TSAN_DIR/VuzadSerializationTests" --gtest_brief=1 --gtest_filter='PersistentManager*:PathNamePersistentManager*'
   # The threaded device client against a stand-in render thread and against the real render

@@ -81,6 +81,13 @@ Object* FindRegisteredObjectLocked(InstanceID id)
     const auto found = s_InstanceIDToObject->find(id);
     return found == s_InstanceIDToObject->end() ? nullptr : found->second;
 }
+
+// The registry's look-up made under the object-creation lock.
+Object* FindRegisteredObjectUnderCreationLock(InstanceID id)
+{
+    MutexAutoLock lock(ObjectCreationMutex());
+    return FindRegisteredObject(id);
+}
 }
 
 Object* FindRegisteredObject(InstanceID id)
@@ -506,10 +513,14 @@ Object* InstanceIDToObjectNoRead(InstanceID id, bool locked)
 {
     if (!locked)
         return PPtrBase::Resolve(id);
-    MutexAutoLock lock(ObjectCreationMutex());
-    if (Object* object = FindRegisteredObject(id))
+    // The persistence layer's locks come before the object-creation lock (integration registers
+    // objects under its own), so the loading thread's table is asked with this lock released. An
+    // object integrated meanwhile was registered before it left that table: the second look finds it.
+    if (Object* object = FindRegisteredObjectUnderCreationLock(id))
         return object;
-    return GetPersistenceInterface().GetObjectFromLoadingThread(id);
+    if (Object* object = GetPersistenceInterface().GetObjectFromLoadingThread(id))
+        return object;
+    return FindRegisteredObjectUnderCreationLock(id);
 }
 
 bool IsObjectAvailable(InstanceID id)

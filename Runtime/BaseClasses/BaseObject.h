@@ -180,6 +180,10 @@ void DestroyAndFreeObject(Object* object);
 // Looking objects up by instance ID.
 Object* LoadPersistentObject(InstanceID id);
 Object* InstanceIDToObjectThreadSafe(InstanceID id, bool fromLoadingThread);
+// Locked: the registered object, else the one the loading thread has read; never loads. It takes
+// the persistence layer's locks only with the object-creation lock released, the order that
+// integration takes them in; a caller holding the object-creation lock passes false or asks the
+// registry alone.
 Object* InstanceIDToObjectNoRead(InstanceID id, bool locked);
 // The registered object under the ID, or null; never loads and never asks the loading thread.
 Object* FindRegisteredObject(InstanceID id);

@@ -65,7 +65,8 @@ private:
 
 // A new object of exactly the source's class, registered under the held object-creation lock.
 // A script component gets the source's script before anything is read into it; giving the
-// script may destroy the clone, which then is null.
+// script may destroy the clone, which then is null. A clone never waits in the loading thread's
+// table, so the registry alone tells, and no persistence lock is taken under the held one.
 Object* ProduceEmptyClone(Object& source)
 {
     Object* clone = Object::Produce(&Object::GetClassTypeStatic(), source.GetClassType(), kInstanceIDNone, kMemBaseObject, kCreateNoLock);
@@ -81,7 +82,7 @@ Object* ProduceEmptyClone(Object& source)
         scripts->SetComponentScriptClass(component, klass);
     else
         return clone;
-    return InstanceIDToObjectNoRead(id, true);
+    return FindRegisteredObject(id);
 }
 
 // The game object of a cloned transform, with every component cloned empty in the same order.

@@ -265,6 +265,8 @@ MonoScriptCache::MonoScriptCache()
 void MonoScriptCache::Retain()
 {
     refCount.fetch_add(1, std::memory_order_acq_rel);
+    if (unlisted != 0)
+        return;
     if (MonoManager* manager = GetMonoManagerPtr())
         manager->RegisterScriptCache(*this);
 }
@@ -273,12 +275,13 @@ void MonoScriptCache::Release()
 {
     // The class is taken first: once the count is down, another thread may free the cache.
     ScriptingClassPtr cacheClass = klass;
+    const bool listed = unlisted == 0;
     if (refCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
     {
         VZ_DELETE(this, kMemScriptManager);
         return;
     }
-    if (MonoManager* manager = GetMonoManagerPtr())
+    if (MonoManager* manager = listed ? GetMonoManagerPtr() : nullptr)
         manager->ReleaseScriptCache(cacheClass);
 }
 
@@ -302,9 +305,11 @@ MonoScriptCache* AcquireScriptCache(ScriptingClassPtr klass, Object* context, in
             return cache;
     // Built without the lock: building runs script code and logs.
     MonoScriptCache* built = BuildScriptCache(klass, context, executionOrder);
+    // No registry holds the reference a cache is built with: it is the caller's, and the cache
+    // goes with its last holder (retaining it as well left it one reference that nobody held).
     if (manager == nullptr)
     {
-        built->Retain();
+        built->unlisted = 1;
         return built;
     }
     MonoScriptCache* cache = manager->RetainScriptCache(klass, executionOrder, built);

@@ -74,6 +74,9 @@ struct MonoScriptCache
     uint64_t registryKey = 0;
     uint8_t isStateMachineBehaviour = 0;
     uint8_t sharedBetweenAnimators = 0;
+    // Acquired while no registry existed (global managers without the scripting manager): the
+    // count holds only its holders' references, and no registry ever takes the cache.
+    uint8_t unlisted = 0;
     int32_t executionOrder = 0;
     // The serialization cache's entry of the class once looked up, valid while the cache's
     // generation is the one kept beside it.
@@ -84,7 +87,7 @@ struct MonoScriptCache
     MonoScriptCache(const MonoScriptCache&) = delete;
     MonoScriptCache& operator=(const MonoScriptCache&) = delete;
 
-    // +1, and enters the cache in the registry when its class has none there.
+    // +1, and enters the cache in the registry when its class has none there (never an unlisted one).
     void Retain();
     // -1: frees the cache at 0; when only the registry's reference is left, the registry lets
     // it go and it is freed.

@@ -363,6 +363,26 @@ TEST_F(PersistentManagerLoading, QueuedObjectsIntegrateOneByOneOrIntoTheCallersA
     EXPECT_NE(nullptr, Registered(ids[2]));
 }
 
+// A look-up without reading finds an object the loading thread has read, and then the registered
+// one; it takes the manager's locks in the order integration does (integration mutex, then the
+// object-creation lock), which the thread sanitizer checks even on one thread.
+TEST_F(PersistentManagerLoading, LookingUpWithoutReadingTakesTheLocksInTheOrderOfIntegration)
+{
+    const std::string level = WritePlainNodes("level0", {1, 2});
+    dynamic_array<InstanceID> ids(kMemTempAlloc);
+    ASSERT_EQ(0, LoadThreaded(level, kLoadFileDefault, &ids));
+    ASSERT_EQ(2u, ids.size());
+    Object* read = InstanceIDToObjectNoRead(ids[0], true);
+    ASSERT_NE(nullptr, read);
+    EXPECT_EQ(read, Manager().FindReadInActivationQueue(ids[0]));
+    EXPECT_EQ(nullptr, FindRegisteredObject(ids[0]));
+
+    EXPECT_EQ(2u, Manager().IntegrateAllThreadedObjects());
+    EXPECT_EQ(read, InstanceIDToObjectNoRead(ids[0], true));
+    EXPECT_EQ(read, FindRegisteredObject(ids[0]));
+    EXPECT_EQ(nullptr, InstanceIDToObjectNoRead(IDOf("level0", 3), true)) << "neither read nor registered";
+}
+
 // Extraction works in runs of IDs: over several runs, in the caller's order, an ID not queued and
 // a second mention of an extracted one are passed over, and the emptied queue lets its table go.
 TEST_F(PersistentManagerLoading, ExtractionKeepsTheListedOrderAcrossRuns)
