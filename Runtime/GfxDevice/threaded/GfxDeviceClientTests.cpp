@@ -67,16 +67,25 @@ std::vector<uint32_t> Ids(const std::vector<GfxDecodedCommand>& commands)
 class TestRenderThread
 {
 public:
-    // startDelay: how long the thread lets the ring fill before it reads.
-    TestRenderThread(GfxDeviceClient& client, GfxDevice& real, std::chrono::milliseconds startDelay = std::chrono::milliseconds(0))
+    // fullRingDelay: when not zero, the thread reads nothing until the main thread has filled the
+    // ring to its last command or two, then lets the main thread wait that long for space. (A
+    // plain delay from the start is not enough on a loaded machine: the main thread may not have
+    // written anything by the time it ends.)
+    TestRenderThread(GfxDeviceClient& client, GfxDevice& real, std::chrono::milliseconds fullRingDelay = std::chrono::milliseconds(0))
         : m_Client(client)
         , m_Real(real)
     {
         std::promise<void> owning;
-        m_Thread = std::thread([this, &owning, startDelay] {
+        m_Thread = std::thread([this, &owning, fullRingDelay] {
             SetRealGfxDeviceThreadOwnership(GetCurrentGfxThread());
             owning.set_value();
-            std::this_thread::sleep_for(startDelay);
+            if (fullRingDelay.count() > 0)
+            {
+                const ThreadedStreamBuffer& stream = *m_Client.GetMainStream();
+                while (stream.GetWriterPosition() + 64 < stream.GetBufferSize())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                std::this_thread::sleep_for(fullRingDelay);
+            }
             Run();
         });
         owning.get_future().wait();
