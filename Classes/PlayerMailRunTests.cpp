@@ -112,7 +112,7 @@ TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
     const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=400 --host-bundle='" + bundle.path.string() + "' --host-home='" +
                                                 home.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
-    for (const char* name : {"\"../escape.txt\"", "\"..\"", "\".\"", "\"sub/inner.txt\"", "\"back\\slash.txt\""})
+    for (const char* name : {"\"../escape.txt\"", "\"..\"", "\".\"", "\"\"", "\"sub/inner.txt\"", "\"back\\slash.txt\"", "\"nul\\0.txt\""})
         EXPECT_EQ(1u, CountOf(run.output, std::string("ArgumentException: The attachment name ") + name + " is not a plain file name.")) << name;
     EXPECT_EQ(1u, CountOf(run.output, "MFMailComposeViewController is already active!")) << run.output;
     EXPECT_EQ(1u, CountOf(run.output, "shown again")) << run.output;
@@ -176,10 +176,11 @@ TEST(PlayerMail, TheFacadeSendsOverSmtpAndCallsBackOnTheMainThread)
     const FixtureBundle bundle("MailSend");
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder work;
-    const std::string script = bundle.Write("quit.txt", "t=8.0 quit\n");
+    // The probe ends the run once its sends have called back; the frame limit only stops a run
+    // that went wrong.
     const TestProcessRun run = RunTestProcess("unshare -rn '" VZ_MAIL_TEST_SCRIPTS "/run_with_smtp_servers.sh' '" + work.path.string() + "' '" +
-                                              VZ_PLAYER_PROGRAM + "' --host-clock=virtual --host-frames=800 --host-bundle='" + bundle.path.string() +
-                                              "' --host-home='" + (bundle.path / "home").string() + "' --host-script=" + script + " 2>&1");
+                                              VZ_PLAYER_PROGRAM + "' --host-clock=virtual --host-frames=10000000 --host-bundle='" +
+                                              bundle.path.string() + "' --host-home='" + (bundle.path / "home").string() + "' 2>&1");
     const std::string output = FileText(work.path / "command.txt");
     ASSERT_EQ(0, run.exitCode) << run.output << output;
 
@@ -195,6 +196,7 @@ TEST(PlayerMail, TheFacadeSendsOverSmtpAndCallsBackOnTheMainThread)
         EXPECT_GE(update, 1) << callback;
         EXPECT_EQ(output.compare(output.find(" main thread ", at), 27, " main thread True copy True"), 0) << callback << output;
     }
+    EXPECT_EQ(1u, CountOf(output, "sends done 3")) << output;
     EXPECT_EQ(1u, CountOf(output, "Port 465 expects TLS from the first byte")) << output;
     EXPECT_EQ(1u, CountOf(output, "copy disposed True original usable True")) << output;
     EXPECT_EQ(1u,
