@@ -106,7 +106,8 @@ TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
                                                 home.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     for (const char* name : {"\"../escape.txt\"", "\"..\"", "\".\"", "\"\"", "\"sub/inner.txt\"", "\"back\\slash.txt\"", "\"nul\\0.txt\""})
-        EXPECT_EQ(1u, CountOccurrences(run.output, std::string("ArgumentException: The attachment name ") + name + " is not a plain file name.")) << name;
+        EXPECT_EQ(1u, CountOccurrences(run.output, std::string("ArgumentException: The attachment name ") + name + " is not a plain file name."))
+            << name;
     EXPECT_EQ(1u, CountOccurrences(run.output, "MFMailComposeViewController is already active!")) << run.output;
     EXPECT_EQ(1u, CountOccurrences(run.output, "shown again")) << run.output;
     EXPECT_EQ(0u, CountOccurrences(run.output, "Mail services are not available.")) << run.output;
@@ -194,8 +195,8 @@ TEST(PlayerMail, TheFacadeSendsOverSmtpAndCallsBackOnTheMainThread)
     EXPECT_EQ(1u, CountOccurrences(output, "copy disposed True original usable True")) << output;
     EXPECT_EQ(1u,
               CountOccurrences(output,
-                      "invalid from callback False The text is not a mail address of the form user@host, optionally with a display "
-                      "name. at update 0 main thread True copy True"))
+                               "invalid from callback False The text is not a mail address of the form user@host, optionally with a display "
+                               "name. at update 0 main thread True copy True"))
         << output;
     EXPECT_EQ(1u, CountOccurrences(output, "invalid from called back at once True")) << output;
     EXPECT_EQ(1u, CountOccurrences(output, "InvalidOperationException: the queued action fails")) << output;

@@ -161,7 +161,8 @@ TEST_F(MailComposerTest, EveryResultDismissesAndOnlyUnknownCodesLog)
         RunUntilIdle();
         EXPECT_FALSE(IsMailComposerActive()) << c.result;
         EXPECT_EQ(Presented(), nullptr) << c.result;
-        EXPECT_EQ(CountOccurrences(engine.logged, "An error occurred when trying to compose this email"), c.logs ? 1u : 0u) << c.result << engine.logged;
+        EXPECT_EQ(CountOccurrences(engine.logged, "An error occurred when trying to compose this email"), c.logs ? 1u : 0u)
+            << c.result << engine.logged;
         EXPECT_EQ(g_Sent.size(), c.sends ? 1u : 0u) << c.result;
     }
 }
