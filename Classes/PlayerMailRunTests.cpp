@@ -167,6 +167,8 @@ TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
 // the parse message. A throwing queued action is logged and the next one runs in the same pass.
 TEST(PlayerMail, TheFacadeSendsOverSmtpAndCallsBackOnTheMainThread)
 {
+    // The well-known ports are only free in a network of the test's own.
+    ASSERT_EQ(0, RunTestProcess("unshare -rn true 2>&1").exitCode) << "the test needs a network namespace: unshare -rn (util-linux) failed";
     const FixtureBundle bundle("MailSend");
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder work;
