@@ -101,7 +101,31 @@ TEST_F(WithModuleTableFixture, EveryRowFindsItsClassOrMethod)
 // row reported once), registers its builder for every later scripting start and skips the call
 // with the default result; a later call looks nothing up. The XR table is built only by its own
 // invokers.
-TEST(ModuleScriptingInvokers, TheFirstCallBuildsTheTableAndLaterCallsLookNothingUp)
+// The engine and test assemblies alone, without the module assemblies, for one test.
+class WithoutModuleAssemblies : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dynamic_array<core::string> names(kMemTempAlloc);
+        dynamic_array<int32_t> types(kMemTempAlloc);
+        for (const char* name : {"VuzadEngine.dll", "VuzadEngine.CoreModule.dll", kTestAssembly})
+        {
+            names.push_back(core::string(name));
+            types.push_back(2);
+        }
+        GetMonoManager().SetAssemblies(names, types);
+        GetMonoManager().LoadAssemblies();
+    }
+    void TearDown() override
+    {
+        SetDefaultScriptingAssemblies();
+        GetMonoManager().LoadAssemblies();
+        GetMonoManager().SetupScriptingClasses();
+    }
+};
+
+TEST_F(WithoutModuleAssemblies, TheFirstCallBuildsTheTableAndLaterCallsLookNothingUp)
 {
     ReleaseIMGUIScriptingClasses();
     ReleaseXRScriptingClasses();

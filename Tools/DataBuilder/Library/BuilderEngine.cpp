@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
+#include "Modules/IMGUI/IMGUIModuleRegistration.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -24,6 +25,7 @@ void StartBuilderEngine()
     RegisterGfxDeviceClasses();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
+    RegisterIMGUILibrary();
     RegisterAllClasses();
     TypeManager& types = GetTypeManager();
     types.InitializeAllTypes();

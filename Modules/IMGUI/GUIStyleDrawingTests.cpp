@@ -1,0 +1,132 @@
+#include <functional>
+#include <gtest/gtest.h>
+#include "Modules/IMGUI/GUIContent.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyleDrawing.h"
+#include "Runtime/BaseClasses/GameObjectTestSupport.h"
+#include "Runtime/Camera/RenderLayers/GUITexture.h"
+#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
+#include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/Misc/DestroyObjects.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
+
+namespace
+{
+// The texture classes register with the test environment's classes.
+StaticInitCleanupRegistration s_IMGUITestLibraries([](void*) { RegisterGfxDeviceClasses(); }, nullptr, 0);
+
+class GUIStyleDrawing : public SceneGraphTest
+{
+protected:
+    void SetUp() override
+    {
+        SceneGraphTest::SetUp();
+        SetGUITexturePixelSize(0.0f, 0.0f);
+        m_Background = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+        ASSERT_TRUE(m_Background->InitTexture(4, 4, kTexFormatRGBA32, 0, 1, 1));
+    }
+    void TearDown() override
+    {
+        GetGUIStateForDisplay(0).m_Enabled = 1;
+        DestroySingleObject(m_Background);
+        SceneGraphTest::TearDown();
+    }
+
+    Texture2D* m_Background = nullptr;
+};
+}
+
+// One row per rule of drawing a style: the state drawn, the colours, the drawn size, the layout.
+TEST_F(GUIStyleDrawing, TheStateColoursSizeAndLayoutOfADraw)
+{
+    const Rectf rect(10.0f, 20.0f, 30.0f, 40.0f);
+    struct Flags
+    {
+        bool hover = false;
+        bool enabled = true;
+    };
+    const struct
+    {
+        const char* rule;
+        std::function<void(GUIStyle&, Flags&)> setUp;
+        std::function<void(const GUIStyle&, const GUIStyleDrawPlan&)> check;
+    } rows[] = {
+        {"a hover state without background draws normal",
+         [](GUIStyle&, Flags& flags) { flags.hover = true; },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) {
+             EXPECT_EQ(&style.m_Normal, plan.state);
+             EXPECT_EQ(0, plan.textColor.r);
+         }},
+        {"a hover state with a background draws hover",
+         [this](GUIStyle& style, Flags& flags) {
+             flags.hover = true;
+             style.m_Hover.m_Background = m_Background;
+         },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) {
+             EXPECT_EQ(&style.m_Hover, plan.state);
+             EXPECT_EQ(255, plan.textColor.r);
+         }},
+        {"disabled draws normal at half alpha",
+         [this](GUIStyle& style, Flags& flags) {
+             flags.hover = true;
+             flags.enabled = false;
+             style.m_Hover.m_Background = m_Background;
+         },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) {
+             EXPECT_EQ(&style.m_Normal, plan.state);
+             EXPECT_EQ(128, plan.backgroundColor.a);
+             EXPECT_EQ(128, plan.textColor.a);
+             EXPECT_EQ(128, plan.imageColor.a);
+         }},
+        {"enabled draws at full alpha", [](GUIStyle&, Flags&) {}, [](const GUIStyle&, const GUIStyleDrawPlan& plan) {
+             EXPECT_EQ(255, plan.backgroundColor.a);
+             EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), plan.backgroundColor);
+         }},
+        {"fixed width 100 draws 100 wide",
+         [](GUIStyle& style, Flags&) { style.m_FixedWidth = 100.0f; },
+         [&rect](const GUIStyle&, const GUIStyleDrawPlan& plan) {
+             EXPECT_FLOAT_EQ(100.0f, plan.position.width);
+             EXPECT_FLOAT_EQ(rect.height, plan.position.height);
+             EXPECT_FLOAT_EQ(100.0f, plan.backgroundRect.width);
+         }},
+        {"the overflow grows the background",
+         [](GUIStyle& style, Flags&) { style.m_Overflow = RectOffset{2, 3, 4, 5}; },
+         [&rect](const GUIStyle&, const GUIStyleDrawPlan& plan) {
+             EXPECT_FLOAT_EQ(rect.x - 2.0f, plan.backgroundRect.x);
+             EXPECT_FLOAT_EQ(rect.y - 4.0f, plan.backgroundRect.y);
+             EXPECT_FLOAT_EQ(rect.width + 5.0f, plan.backgroundRect.width);
+             EXPECT_FLOAT_EQ(rect.height + 9.0f, plan.backgroundRect.height);
+         }},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.rule);
+        GUIStyle style;
+        style.m_Normal.m_Background = m_Background;
+        style.m_Hover.m_TextColor = ColorRGBAf(1.0f, 0.0f, 0.0f, 1.0f);
+        Flags flags;
+        row.setUp(style, flags);
+        GUIState& state = GetGUIStateForDisplay(0);
+        state.m_Enabled = flags.enabled ? 1 : 0;
+        const GUIStyleDrawPlan plan = PlanGUIStyleDraw(style, state, rect, GUIContent(), flags.hover, false, false, false);
+        EXPECT_EQ(m_Background, plan.background);
+        row.check(style, plan);
+    }
+}
+
+// An image left of its text leaves 1 point before the text; an image too large for the content
+// shrinks, one that fits is never enlarged.
+TEST_F(GUIStyleDrawing, ImageLeftOfTextLeavesOnePointAndOnlyShrinks)
+{
+    GUIStyle style;
+    const Vector2f text(40.0f, 10.0f);
+    const GUIContentLayout fits = LayOutGUIContent(style, Rectf(5.0f, 5.0f, 200.0f, 50.0f), Vector2f(16.0f, 16.0f), text);
+    EXPECT_FLOAT_EQ(fits.imageRect.x + fits.imageRect.width + 1.0f, fits.textRect.x);
+    EXPECT_FLOAT_EQ(16.0f, fits.imageRect.width);
+    const GUIContentLayout shrunk = LayOutGUIContent(style, Rectf(0.0f, 0.0f, 200.0f, 8.0f), Vector2f(16.0f, 16.0f), text);
+    EXPECT_FLOAT_EQ(8.0f, shrunk.imageRect.height);
+    EXPECT_FLOAT_EQ(shrunk.imageRect.width + 1.0f, shrunk.textRect.x);
+    style.m_ImagePosition = 3;
+    EXPECT_FLOAT_EQ(0.0f, LayOutGUIContent(style, Rectf(0.0f, 0.0f, 200.0f, 50.0f), Vector2f(0.0f, 0.0f), text).textRect.x);
+}
