@@ -103,6 +103,10 @@ vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
 vz_managed_assembly(PlayerUIFixture.dll SOURCES managed/tests/PlayerUI
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll)
 
+# The behaviour of the player tests' GUI fixture: a box style drawn in every GUI repaint.
+vz_managed_assembly(PlayerGUIFixture.dll SOURCES managed/tests/PlayerGUI
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.IMGUIModule.dll)
+
 # The keeper of the player tests' demo content.
 vz_managed_assembly(PlayerDemoFixture.dll SOURCES managed/tests/Player/Demo
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)

@@ -40,7 +40,8 @@ Vector2f MapProjective(const Matrix4x4f& m, const Vector2f& p)
 Rectf MapBounds(const Matrix4x4f& m, const Rectf& r)
 {
     float minX = std::numeric_limits<float>::infinity(), minY = minX, maxX = -minX, maxY = -minX;
-    for (const Vector2f corner : {Vector2f(r.x, r.y), Vector2f(r.x + r.width, r.y), Vector2f(r.x, r.y + r.height), Vector2f(r.x + r.width, r.y + r.height)})
+    for (const Vector2f corner :
+         {Vector2f(r.x, r.y), Vector2f(r.x + r.width, r.y), Vector2f(r.x, r.y + r.height), Vector2f(r.x + r.width, r.y + r.height)})
     {
         const Vector3f p = m.MultiplyPoint3(Vector3f(corner.x, corner.y, 0.0f));
         minX = std::min(minX, p.x), minY = std::min(minY, p.y), maxX = std::max(maxX, p.x), maxY = std::max(maxY, p.y);
@@ -103,7 +104,8 @@ void GUIClipState::EndOnGUI(InputEvent& event)
         m_Clips.clear();
     }
     m_Scale = 1.0f;
-    event.delta = Vector2f(m_AbsoluteMousePosition.x - m_PreviousAbsoluteMousePosition.x, m_AbsoluteMousePosition.y - m_PreviousAbsoluteMousePosition.y);
+    event.delta =
+        Vector2f(m_AbsoluteMousePosition.x - m_PreviousAbsoluteMousePosition.x, m_AbsoluteMousePosition.y - m_PreviousAbsoluteMousePosition.y);
     event.mousePosition = m_AbsoluteMousePosition;
     SetGUITexturePixelSize(0.0f, 0.0f);
 }

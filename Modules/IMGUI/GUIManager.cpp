@@ -147,9 +147,8 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool fromQueue)
                 *entry = LayoutEntry{state.m_Depth, collectedIDs[i], collected[i]};
                 m_LayoutEntries.push_back(entry);
             }
-            std::stable_sort(m_LayoutEntries.begin(), m_LayoutEntries.end(), [](const LayoutEntry* a, const LayoutEntry* b) {
-                return a->depth < b->depth;
-            });
+            std::stable_sort(
+                m_LayoutEntries.begin(), m_LayoutEntries.end(), [](const LayoutEntry* a, const LayoutEntry* b) { return a->depth < b->depth; });
             current.type = type;
         }
 
@@ -253,8 +252,7 @@ void DestroyGUIManager()
     }
 }
 
-bool CallGUIBehaviour(int32_t display, ObjectGUIState& objectState, int32_t layout, int32_t skinMode, ScriptingMethodPtr onGUI,
-                      InstanceID instanceID)
+bool CallGUIBehaviour(int32_t display, ObjectGUIState& objectState, int32_t layout, int32_t skinMode, ScriptingMethodPtr onGUI, InstanceID instanceID)
 {
     GUIState& state = GetGUIStateForDisplay(display);
     if (state.GetGlobal().suspended)

@@ -79,7 +79,9 @@ TEST_F(GUIStyleDrawing, TheStateColoursSizeAndLayoutOfADraw)
              EXPECT_EQ(128, plan.textColor.a);
              EXPECT_EQ(128, plan.imageColor.a);
          }},
-        {"enabled draws at full alpha", [](GUIStyle&, Flags&) {}, [](const GUIStyle&, const GUIStyleDrawPlan& plan) {
+        {"enabled draws at full alpha",
+         [](GUIStyle&, Flags&) {},
+         [](const GUIStyle&, const GUIStyleDrawPlan& plan) {
              EXPECT_EQ(255, plan.backgroundColor.a);
              EXPECT_EQ(ColorRGBA32(255, 255, 255, 255), plan.backgroundColor);
          }},
@@ -91,7 +93,9 @@ TEST_F(GUIStyleDrawing, TheStateColoursSizeAndLayoutOfADraw)
              EXPECT_FLOAT_EQ(100.0f, plan.backgroundRect.width);
          }},
         {"the overflow grows the background",
-         [](GUIStyle& style, Flags&) { style.m_Overflow = RectOffset{2, 3, 4, 5}; },
+         [](GUIStyle& style, Flags&) {
+             style.m_Overflow = RectOffset{2, 3, 4, 5};
+         },
          [&rect](const GUIStyle&, const GUIStyleDrawPlan& plan) {
              EXPECT_FLOAT_EQ(rect.x - 2.0f, plan.backgroundRect.x);
              EXPECT_FLOAT_EQ(rect.y - 4.0f, plan.backgroundRect.y);

@@ -47,6 +47,8 @@ bool StartBuilderScripting(const char* assemblyFolder)
         return false;
     }
     s_ScriptingStarted = true;
+    // Style fields of scripts are read and written as the GUI module's styles.
+    InitializeIMGUIModule();
     return true;
 }
 
@@ -57,6 +59,7 @@ void StopBuilderEngine()
     CleanupAllObjects();
     if (s_ScriptingStarted)
     {
+        CleanupIMGUIModule();
         ShutdownScriptingRuntime();
         s_ScriptingStarted = false;
     }
