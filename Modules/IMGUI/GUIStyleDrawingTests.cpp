@@ -92,6 +92,14 @@ TEST_F(GUIStyleDrawing, TheStateColoursSizeAndLayoutOfADraw)
              EXPECT_FLOAT_EQ(rect.height, plan.position.height);
              EXPECT_FLOAT_EQ(100.0f, plan.backgroundRect.width);
          }},
+        {"an image left of its text leaves 1 point before the text",
+         [](GUIStyle& style, Flags&) { style.m_ImagePosition = 0; },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) {
+             const GUIContentLayout layout = LayOutGUIContent(style, plan.position, Vector2f(16.0f, 16.0f), Vector2f(8.0f, 10.0f));
+             EXPECT_FLOAT_EQ(plan.position.x, layout.imageRect.x);
+             EXPECT_FLOAT_EQ(16.0f, layout.imageRect.width);
+             EXPECT_FLOAT_EQ(layout.imageRect.x + layout.imageRect.width + 1.0f, layout.textRect.x);
+         }},
         {"the overflow grows the background",
          [](GUIStyle& style, Flags&) {
              style.m_Overflow = RectOffset{2, 3, 4, 5};

@@ -90,10 +90,17 @@ void RepaintDisplay(int32_t display)
         manager->Repaint(display);
 }
 
+// No OnGUI runs from the scripting domain's unload until the runtime is up again.
 void SuspendGUI()
 {
     if (HaveGUIStates())
         GetGUIGlobalState().suspended = true;
+}
+
+void ResumeGUI()
+{
+    if (HaveGUIStates())
+        GetGUIGlobalState().suspended = false;
 }
 
 void InstallHooks(bool install)
@@ -101,10 +108,17 @@ void InstallHooks(bool install)
     PlayerLoopCallbacks& callbacks = GetPlayerLoopCallbacks();
     callbacks.stepFunctions[FindPlayerLoopStep("PreUpdate/IMGUISendQueuedEvents")] = install ? &SendQueuedEventsStep : nullptr;
     callbacks.displayGUIRender = install ? &RepaintDisplay : nullptr;
+    GlobalCallbacks& global = GlobalCallbacks::Get();
     if (install)
-        GlobalCallbacks::Get().beforeDomainUnload.Register(&SuspendGUI);
+    {
+        global.beforeDomainUnload.Register(&SuspendGUI);
+        global.scriptingRuntimeInitialized.Register(&ResumeGUI);
+    }
     else
-        GlobalCallbacks::Get().beforeDomainUnload.Unregister(&SuspendGUI);
+    {
+        global.beforeDomainUnload.Unregister(&SuspendGUI);
+        global.scriptingRuntimeInitialized.Unregister(&ResumeGUI);
+    }
 }
 
 Material* GetOrCreateMaterial(GUIMaterial& entry)

@@ -112,6 +112,21 @@ TEST_F(IMGUIPass, AUsedMouseDownSkipsTheSecondBehaviourRepaintReachesBoth)
     EXPECT_EQ(1u, GetGUIEventManager().GetCount());
 }
 
+// While the GUI is suspended (the scripting domain unloading) no OnGUI runs and nothing is used.
+TEST_F(IMGUIPass, WhileSuspendedNoOnGUIRuns)
+{
+    Behaviour("first", "GUIUser");
+    Configure(true, true);
+    GetGUIGlobalState().suspended = true;
+    GetGUIManagerPtr()->Repaint(0);
+    Send(MakeEvent(InputEvent::kMouseDown));
+    EXPECT_EQ("", Log());
+    EXPECT_EQ(1u, GetGUIEventManager().GetCount());
+    GetGUIGlobalState().suspended = false;
+    GetGUIManagerPtr()->Repaint(0);
+    EXPECT_EQ("first:Repaint", Log());
+}
+
 // Behaviours with automatic layout get a Layout event before every other event of the pass.
 TEST_F(IMGUIPass, LayoutUsersGetLayoutFirst)
 {
@@ -225,12 +240,23 @@ TEST_F(IMGUIEvents, PopEventWithoutAnEventAnswersFalse)
     GetGUIEventManager().Clear();
 }
 
-// A new style's name is empty and null stores the empty name; a style without its native record
-// raises ArgumentNullException for "_vuzad_self"; without a default skin the lookup says so.
+// A new style's name is empty and null stores the empty name; every call on an event, a style
+// state or a style without its native record raises ArgumentNullException for "_vuzad_self";
+// without a default skin the lookup says so.
 TEST_F(IMGUIEvents, StyleNamesMissingObjectsAndTheMissingSkin)
 {
     EXPECT_EQ("[][box][]", AnswerText(InvokeCaller("IMGUIChecks", "StyleNames", {})));
-    EXPECT_EQ("ArgumentNullException _vuzad_self", AnswerText(InvokeCaller("IMGUIChecks", "MissingStyle", {})));
+    std::string expected;
+    for (const char* member : {"Event.type",
+                               "Event.rawType",
+                               "Event.mousePosition",
+                               "Event.Use",
+                               "GUIStyleState.textColor",
+                               "GUIStyle.name",
+                               "GUIStyle.fixedWidth",
+                               "GUIStyle.GetState"})
+        expected += (expected.empty() ? "" : ";") + std::string(member) + " ArgumentNullException _vuzad_self";
+    EXPECT_EQ(expected, AnswerText(InvokeCaller("IMGUIChecks", "MissingNatives", {})));
     ScopedLogCapture log;
     EXPECT_EQ("null", AnswerText(InvokeCaller("IMGUIChecks", "DefaultSkin", {})));
     ASSERT_EQ(1u, log.GetEntries().size());

@@ -1,4 +1,5 @@
 using System;
+using System.Collections.Generic;
 using VuzadEngine;
 
 namespace ScriptingTests
@@ -147,23 +148,51 @@ namespace ScriptingTests
             return fresh + named + "[" + style.name + "]";
         }
 
-        public static string MissingStyle()
+        // What a call on each object raises while its native record is missing, one
+        // "<member> <exception> <parameter>" entry per call, separated by ";".
+        public static string MissingNatives()
         {
+            Event e = new Event();
+            GUIStyleState state = new GUIStyleState();
             VuzadEngine.GUIStyle style = new VuzadEngine.GUIStyle();
-            IntPtr native = style.m_Ptr;
+            IntPtr eventNative = e.m_Ptr, stateNative = state.m_Ptr, styleNative = style.m_Ptr;
+            e.m_Ptr = IntPtr.Zero;
+            state.m_Ptr = IntPtr.Zero;
             style.m_Ptr = IntPtr.Zero;
+            KeyValuePair<string, Action>[] calls = {
+                new KeyValuePair<string, Action>("Event.type", () => e.type.ToString()),
+                new KeyValuePair<string, Action>("Event.rawType", () => e.rawType.ToString()),
+                new KeyValuePair<string, Action>("Event.mousePosition", () => e.mousePosition.ToString()),
+                new KeyValuePair<string, Action>("Event.Use", () => e.Use()),
+                new KeyValuePair<string, Action>("GUIStyleState.textColor", () => state.textColor = Color.red),
+                new KeyValuePair<string, Action>("GUIStyle.name", () => style.name.ToString()),
+                new KeyValuePair<string, Action>("GUIStyle.fixedWidth", () => style.fixedWidth.ToString()),
+                new KeyValuePair<string, Action>("GUIStyle.GetState", () => style.GetState(0)),
+            };
+            string raised = "";
             try
             {
-                return style.name;
-            }
-            catch (Exception e)
-            {
-                return Describe(e);
+                foreach (KeyValuePair<string, Action> call in calls)
+                {
+                    string outcome = "nothing";
+                    try
+                    {
+                        call.Value();
+                    }
+                    catch (Exception exception)
+                    {
+                        outcome = Describe(exception);
+                    }
+                    raised += (raised.Length == 0 ? "" : ";") + call.Key + " " + outcome;
+                }
             }
             finally
             {
-                style.m_Ptr = native;
+                e.m_Ptr = eventNative;
+                state.m_Ptr = stateNative;
+                style.m_Ptr = styleNative;
             }
+            return raised;
         }
 
         public static string DefaultSkin()
