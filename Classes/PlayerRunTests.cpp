@@ -685,7 +685,8 @@ TEST(PlayerProgram, ASceneCameraClearingToBlueDumpsBlueFrames)
 
 // A behaviour whose OnGUI draws a box style with a red background at (10, 10, 20, 20) over a
 // camera clearing to blue: the GUI repaint after the camera puts exactly that square (rows
-// counting down from the top) over the camera's image, and the GUI module runs the behaviour.
+// counting down from the top) over the camera's image, and the GUI module runs the behaviour: no
+// line says a module is stripped.
 TEST(PlayerProgram, AnOnGUIBoxIsDrawnOverTheCamerasImage)
 {
     const FixtureBundle bundle("GUIBox");
@@ -694,7 +695,7 @@ TEST(PlayerProgram, AnOnGUIBoxIsDrawnOverTheCamerasImage)
     const TestProcessRun run =
         RunPlayerProcess("--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
     ASSERT_EQ(0, run.exitCode) << run.output;
-    EXPECT_EQ(std::string::npos, run.output.find("because IMGUI module is stripped")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("stripped")) << run.output;
     const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
     ASSERT_FALSE(frames.empty());
     const DumpedFrame last(dumps.path / frames.back());

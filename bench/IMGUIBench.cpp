@@ -47,7 +47,6 @@ constexpr float kLabelWidth = 64.0f;
 constexpr float kLabelHeight = 16.0f;
 // The built-in resources' row of the default font ("Arial.ttf", Liberation Sans here).
 constexpr int64_t kDefaultFontRow = 10102;
-constexpr int32_t kEventRepaint = 7;
 
 GfxDeviceGLES* s_Device = nullptr;
 Texture2D* s_Background = nullptr;
@@ -70,7 +69,7 @@ void Repaint(benchmark::State& state, Draw draw)
     InputEvent& event = gui.GetEvent();
     for (auto _ : state)
     {
-        event.type = kEventRepaint;
+        event.type = InputEvent::kRepaint;
         gui.GetClipState().BeginOnGUI(event);
         for (int32_t i = 0; i < kLabels; ++i)
             draw(gui, i);
@@ -131,7 +130,7 @@ bool FirstLabelReachesTheTarget()
     s_Device->Clear(kGfxClearColor, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     GUIState& gui = GetGUIStateForDisplay(0);
     InputEvent& event = gui.GetEvent();
-    event.type = kEventRepaint;
+    event.type = InputEvent::kRepaint;
     gui.GetClipState().BeginOnGUI(event);
     DrawStyledLabel(gui, 0);
     gui.GetClipState().EndOnGUI(event);

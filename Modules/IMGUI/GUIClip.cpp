@@ -17,10 +17,6 @@ const Rectf kGUIClipDefaultRect(-10000.0f, -10000.0f, 40000.0f, 40000.0f);
 
 namespace
 {
-constexpr int32_t kEventScrollWheel = 6;
-constexpr int32_t kEventRepaint = 7;
-constexpr int32_t kEventUsed = 12;
-
 const GUIClip kDefaultClip = {kGUIClipDefaultRect, kGUIClipDefaultRect, Vector2f(10000.0f, 10000.0f), Vector2f(0.0f, 0.0f), Vector2f(0.0f, 0.0f)};
 Rectf s_GUIClipRect(0.0f, 0.0f, 0.0f, 0.0f);
 const FastPropertyName s_ClipMatrixName("vuzad_GUIClipTextureMatrix");
@@ -98,7 +94,7 @@ void GUIClipState::BeginOnGUI(InputEvent& event)
 
 void GUIClipState::EndOnGUI(InputEvent& event)
 {
-    if (event.type != InputEvent::kIgnore && event.type != kEventUsed && !m_Clips.empty())
+    if (event.type != InputEvent::kIgnore && event.type != InputEvent::kUsed && !m_Clips.empty())
     {
         ErrorString("GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced.");
         m_Clips.clear();
@@ -245,7 +241,7 @@ void GUIClipState::Apply(InputEvent& event)
         inside = Contains(Union(m_VisibleRect, kGUIClipDefaultRect), mapped);
     m_MouseInside = inside ? 0xFFFFFFFFu : 0u;
 
-    if (event.type != kEventScrollWheel)
+    if (event.type != InputEvent::kScrollWheel)
     {
         Vector2f previous = MapProjective(m_InverseEffective, m_PreviousAbsoluteMousePosition);
         if (!m_Clips.empty())
@@ -255,7 +251,7 @@ void GUIClipState::Apply(InputEvent& event)
         }
         event.delta = Vector2f(mouse.x - previous.x, mouse.y - previous.y);
     }
-    if (event.type == kEventRepaint)
+    if (event.type == InputEvent::kRepaint)
         ApplyRepaint(event);
 }
 

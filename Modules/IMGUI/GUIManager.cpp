@@ -15,13 +15,6 @@
 
 namespace
 {
-constexpr int32_t kEventMouseDown = 0;
-constexpr int32_t kEventMouseUp = 1;
-constexpr int32_t kEventMouseMove = 2;
-constexpr int32_t kEventKeyDown = 4;
-constexpr int32_t kEventRepaint = 7;
-constexpr int32_t kEventLayout = 8;
-constexpr int32_t kEventUsed = 12;
 constexpr int32_t kShiftModifier = 1;
 constexpr int32_t kCursorLocked = 1;
 
@@ -100,7 +93,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool fromQueue)
             current.mousePosition = Vector2f(-10000.0f, -10000.0f);
         const int32_t type = current.type;
         int32_t tab = 0;
-        if (type == kEventKeyDown && (current.character == 9 || current.character == 25))
+        if (type == InputEvent::kKeyDown && (current.character == 9 || current.character == 25))
             tab = (current.modifiers & kShiftModifier) != 0 ? -1 : 1;
 
         // The nodes move to a list of their own and go back one by one, so that behaviours
@@ -136,7 +129,7 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool fromQueue)
         m_LayoutEntries.clear();
         if (!collected.empty())
         {
-            current.type = kEventLayout;
+            current.type = InputEvent::kLayout;
             for (size_t i = 0; i < collected.size(); ++i)
             {
                 if (IsAlive(collectedIDs[i]))
@@ -166,9 +159,9 @@ void GUIManager::DoGUIEvent(InputEvent& event, bool fromQueue)
             for (size_t i = 0; !used && i < m_LayoutEntries.size(); ++i)
                 if (IsAlive(m_LayoutEntries[i]->instanceID))
                     used = CallBehaviour(*m_LayoutEntries[i]->behaviour, 1, display);
-            if (type == kEventMouseDown && !used)
+            if (type == InputEvent::kMouseDown && !used)
                 state.m_KeyboardControl = 0;
-            if (type == kEventMouseDown || type == kEventMouseUp)
+            if (type == InputEvent::kMouseDown || type == InputEvent::kMouseUp)
                 state.m_MouseOverGUI = used || state.m_MouseOverGUI != 0 ? 1 : 0;
         }
 
@@ -202,15 +195,15 @@ void GUIManager::SendQueuedEvents()
     for (size_t j = 0; j < count && j < queue.GetCount(); ++j)
     {
         InputEvent copy = queue.GetEvent(j);
-        if (copy.type == kEventMouseMove)
+        if (copy.type == InputEvent::kMouseMove)
             continue;
-        if (copy.type == kEventMouseDown || copy.type == kEventMouseUp || copy.type == kEventKeyDown)
+        if (copy.type == InputEvent::kMouseDown || copy.type == InputEvent::kMouseUp || copy.type == InputEvent::kKeyDown)
         {
             const int32_t display = copy.displayIndex >= 0 && copy.displayIndex < kDisplayCount ? copy.displayIndex : 0;
             m_LastInteractionTime[display] = GetTimeManager().GetRealtimeSinceStartup();
         }
         DoGUIEvent(copy, true);
-        if (copy.type == kEventUsed)
+        if (copy.type == InputEvent::kUsed)
             usedEvents.push_back(j);
     }
     for (size_t i = usedEvents.size(); i-- > 0;)
@@ -225,7 +218,7 @@ void GUIManager::Repaint(int32_t display)
     if (InputManager* input = GetInputManagerPtr())
         input->SetTextFieldInput(false);
     InputEvent event = m_LastEvent[display];
-    event.type = kEventRepaint;
+    event.type = InputEvent::kRepaint;
     event.displayIndex = display;
     DoGUIEvent(event, false);
 }
@@ -285,5 +278,5 @@ bool CallGUIBehaviour(int32_t display, ObjectGUIState& objectState, int32_t layo
         state.EndOnGUI();
         state.GetClipState().EndOnGUI(event);
     }
-    return state.GetEvent().type == kEventUsed;
+    return state.GetEvent().type == InputEvent::kUsed;
 }

@@ -5,9 +5,6 @@
 
 namespace
 {
-constexpr int32_t kEventKeyDown = 4;
-constexpr int32_t kEventLayout = 8;
-constexpr int32_t kEventUsed = 12;
 constexpr int32_t kDisplayStackSize = 128;
 
 GUIGlobalState* s_Global = nullptr;
@@ -66,7 +63,7 @@ int32_t GUIState::GetControlID(int32_t hint, int32_t focusType, const Rectf* rec
 {
     if (m_ObjectGUIState == nullptr)
         return int32_t(m_Global->nextControlID++);
-    if (m_CurrentEvent->type == kEventUsed)
+    if (m_CurrentEvent->type == InputEvent::kUsed)
         return -1;
     ObjectGUIState& list = *m_ObjectGUIState;
     const bool focusable = IsKeyboardFocusable(focusType);
@@ -93,7 +90,7 @@ int32_t GUIState::GetControlID(int32_t hint, int32_t focusType, const Rectf* rec
             list.lastAllocatedKeyboardID = id;
         }
     }
-    if (m_CurrentEvent->type == kEventKeyDown && m_Enabled == 1)
+    if (m_CurrentEvent->type == InputEvent::kKeyDown && m_Enabled == 1)
     {
         if (focusable)
         {
@@ -122,7 +119,8 @@ int32_t GUIState::GetControlID(int32_t hint, int32_t focusType, const Rectf* rec
             list.hasFocusedControl = true;
         }
     }
-    if (rect != nullptr && m_CurrentEvent->type != kEventLayout && m_CurrentEvent->type != kEventUsed && focusType != 0 && focusType != 2)
+    if (rect != nullptr && m_CurrentEvent->type != InputEvent::kLayout && m_CurrentEvent->type != InputEvent::kUsed && focusType != 0 &&
+        focusType != 2)
         list.entries[index].rect = *rect;
     return id;
 }

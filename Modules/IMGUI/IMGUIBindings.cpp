@@ -19,11 +19,6 @@
 
 namespace
 {
-constexpr int32_t kEventRepaint = 7;
-constexpr int32_t kEventLayout = 8;
-constexpr int32_t kEventIgnore = 11;
-constexpr int32_t kEventUsed = 12;
-
 // The type as the GUI state of the event's display lets it through: mouse button and drag events
 // outside the visible clip read Ignore; a disabled GUI lets only Repaint, Layout and Used through.
 int32_t FilterEventType(const InputEvent& event)
@@ -32,10 +27,12 @@ int32_t FilterEventType(const InputEvent& event)
     const int32_t type = event.type;
     if (state.m_Enabled != 0)
     {
-        const bool buttonOrDrag = type == 0 || type == 1 || type == 9 || type == 10 || type == 16;
-        return buttonOrDrag && !const_cast<GUIState&>(state).GetClipState().IsMouseInside() ? kEventIgnore : type;
+        // 16 is the context click.
+        const bool buttonOrDrag = type == InputEvent::kMouseDown || type == InputEvent::kMouseUp || type == InputEvent::kDragUpdated ||
+                                  type == InputEvent::kDragPerform || type == 16;
+        return buttonOrDrag && !const_cast<GUIState&>(state).GetClipState().IsMouseInside() ? InputEvent::kIgnore : type;
     }
-    return type == kEventRepaint || type == kEventLayout || type == kEventUsed ? type : kEventIgnore;
+    return type == InputEvent::kRepaint || type == InputEvent::kLayout || type == InputEvent::kUsed ? type : InputEvent::kIgnore;
 }
 
 std::u16string ToUTF16(ScriptingStringPtr string)
@@ -92,7 +89,7 @@ void Event_Internal_Use(ScriptingObjectPtr self)
 {
     if (InputEvent* event = PointerSelfOrRaise<InputEvent>(self))
     {
-        event->type = kEventUsed;
+        event->type = InputEvent::kUsed;
         event->typeHigh = 0;
     }
 }
@@ -118,13 +115,13 @@ int32_t Event_get_modifiers(ScriptingObjectPtr self)
 int32_t Event_get_rawType(ScriptingObjectPtr self)
 {
     const InputEvent* event = PointerSelfOrRaise<InputEvent>(self);
-    return event != nullptr ? event->type : kEventIgnore;
+    return event != nullptr ? event->type : InputEvent::kIgnore;
 }
 
 int32_t Event_get_type(ScriptingObjectPtr self)
 {
     const InputEvent* event = PointerSelfOrRaise<InputEvent>(self);
-    return event != nullptr ? FilterEventType(*event) : kEventIgnore;
+    return event != nullptr ? FilterEventType(*event) : InputEvent::kIgnore;
 }
 
 int32_t Event_get_keyCode(ScriptingObjectPtr self)
