@@ -1,7 +1,9 @@
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 #include "Modules/IMGUI/GUIClip.h"
 #include "Runtime/Misc/InputEvent.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 
 namespace
 {
@@ -100,4 +102,78 @@ TEST(GUIClipState, TheClipMatrixMapsTheRectOntoTheInsideOfTheClipTexture)
     EXPECT_FLOAT_EQ(0.0625f, m.MultiplyPoint3(Vector3f(10.0f, 0.0f, 0.0f)).x);
     EXPECT_FLOAT_EQ(0.9375f, m.MultiplyPoint3(Vector3f(50.0f, 0.0f, 0.0f)).x);
     EXPECT_TRUE(std::isinf(m.Get(1, 1)));
+}
+
+// The clip stack's refusals: each logs its error once and leaves the state as said; clips left at
+// the end of an event that is Ignore or Used are dropped at the next start without a word.
+TEST(GUIClipState, AnEmptyPopABadMatrixAndUnbalancedClipsAreReported)
+{
+    const char* const kUnbalanced = "GUI Error: You are pushing more GUIClips than you are popping. Make sure they are balanced.";
+    const struct
+    {
+        const char* rule;
+        int32_t type;
+        std::function<void(GUIClipState&, InputEvent&)> act;
+        const char* error; // null: nothing is logged
+        size_t clipsLeft;
+    } rows[] = {
+        {"a pop on an empty stack",
+         InputEvent::kRepaint,
+         [](GUIClipState& clips, InputEvent& event) { clips.Pop(event); },
+         "Invalid GUIClip stack popping",
+         0},
+        {"a matrix without an inverse is ignored",
+         InputEvent::kRepaint,
+         [](GUIClipState& clips, InputEvent& event) {
+             Matrix4x4f flat;
+             flat.SetScale(Vector3f(2.0f, 2.0f, 0.0f));
+             EXPECT_FALSE(clips.SetMatrix(event, flat));
+             EXPECT_FLOAT_EQ(1.0f, clips.GetMatrix().Get(0, 0));
+             EXPECT_FLOAT_EQ(1.0f, clips.GetScale());
+         },
+         "Ignoring invalid matrix assinged to GUI.matrix - the matrix needs to be invertible. Did you scale by 0 on Z-axis?",
+         0},
+        {"a clip left at the end of a repaint",
+         InputEvent::kRepaint,
+         [](GUIClipState& clips, InputEvent& event) {
+             Vector2f scroll(0.0f, 0.0f);
+             clips.Push(event, Rectf(0.0f, 0.0f, 10.0f, 10.0f), scroll, Vector2f(0.0f, 0.0f), false);
+             clips.EndOnGUI(event);
+         },
+         kUnbalanced,
+         0},
+        {"a clip left at the end of a used event",
+         InputEvent::kUsed,
+         [](GUIClipState& clips, InputEvent& event) {
+             Vector2f scroll(0.0f, 0.0f);
+             clips.Push(event, Rectf(0.0f, 0.0f, 10.0f, 10.0f), scroll, Vector2f(0.0f, 0.0f), false);
+             clips.EndOnGUI(event);
+         },
+         nullptr,
+         1},
+        {"a clip left after a throwing call",
+         InputEvent::kRepaint,
+         [](GUIClipState& clips, InputEvent& event) {
+             Vector2f scroll(0.0f, 0.0f);
+             clips.Push(event, Rectf(0.0f, 0.0f, 10.0f, 10.0f), scroll, Vector2f(0.0f, 0.0f), false);
+             clips.EndThroughException();
+         },
+         nullptr,
+         0},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.rule);
+        GUIClipState clips;
+        InputEvent event = EventAt(row.type, 5.0f, 5.0f, 0.0f, 0.0f);
+        clips.BeginOnGUI(event);
+        ScopedLogCapture log;
+        row.act(clips, event);
+        ASSERT_EQ(row.error != nullptr ? 1u : 0u, log.GetEntries().size());
+        if (row.error != nullptr)
+        {
+            EXPECT_EQ(row.error, log.GetEntries()[0].message);
+        }
+        EXPECT_EQ(row.clipsLeft, clips.GetClipCount());
+    }
 }

@@ -37,13 +37,17 @@ protected:
 };
 }
 
-// One row per rule of drawing a style: the state drawn, the colours, the drawn size, the layout.
+// One row per rule of drawing a style: the state drawn for the flags, the colours, the drawn size,
+// the layout.
 TEST_F(GUIStyleDrawing, TheStateColoursSizeAndLayoutOfADraw)
 {
     const Rectf rect(10.0f, 20.0f, 30.0f, 40.0f);
     struct Flags
     {
         bool hover = false;
+        bool active = false;
+        bool on = false;
+        bool focus = false;
         bool enabled = true;
     };
     const struct
@@ -67,6 +71,56 @@ TEST_F(GUIStyleDrawing, TheStateColoursSizeAndLayoutOfADraw)
              EXPECT_EQ(&style.m_Hover, plan.state);
              EXPECT_EQ(255, plan.textColor.r);
          }},
+        {"keyboard focus draws focused",
+         [this](GUIStyle& style, Flags& flags) {
+             flags.focus = true;
+             style.m_Focused.m_Background = m_Background;
+             style.m_Hover.m_Background = m_Background;
+         },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) { EXPECT_EQ(&style.m_Focused, plan.state); }},
+        {"keyboard focus without a focused background draws hover, hovered or not",
+         [this](GUIStyle& style, Flags& flags) {
+             flags.focus = true;
+             style.m_Hover.m_Background = m_Background;
+         },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) { EXPECT_EQ(&style.m_Hover, plan.state); }},
+        {"hover and active draw active",
+         [this](GUIStyle& style, Flags& flags) {
+             flags.hover = flags.active = true;
+             style.m_Active.m_Background = m_Background;
+         },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) { EXPECT_EQ(&style.m_Active, plan.state); }},
+        {"active without hover draws normal",
+         [this](GUIStyle& style, Flags& flags) {
+             flags.active = true;
+             style.m_Active.m_Background = m_Background;
+         },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) { EXPECT_EQ(&style.m_Normal, plan.state); }},
+        {"on draws on normal",
+         [this](GUIStyle& style, Flags& flags) {
+             flags.on = true;
+             style.m_OnNormal.m_Background = m_Background;
+         },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) { EXPECT_EQ(&style.m_OnNormal, plan.state); }},
+        {"on and hovered draws on hover",
+         [this](GUIStyle& style, Flags& flags) {
+             flags.on = flags.hover = true;
+             style.m_OnNormal.m_Background = style.m_OnHover.m_Background = m_Background;
+         },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) { EXPECT_EQ(&style.m_OnHover, plan.state); }},
+        {"on, hovered and disabled draws on normal at half alpha",
+         [this](GUIStyle& style, Flags& flags) {
+             flags.on = flags.hover = true;
+             flags.enabled = false;
+             style.m_OnNormal.m_Background = style.m_OnHover.m_Background = m_Background;
+         },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) {
+             EXPECT_EQ(&style.m_OnNormal, plan.state);
+             EXPECT_EQ(128, plan.backgroundColor.a);
+         }},
+        {"on without an on-normal background draws normal",
+         [](GUIStyle&, Flags& flags) { flags.on = true; },
+         [](const GUIStyle& style, const GUIStyleDrawPlan& plan) { EXPECT_EQ(&style.m_Normal, plan.state); }},
         {"disabled draws normal at half alpha",
          [this](GUIStyle& style, Flags& flags) {
              flags.hover = true;
@@ -121,7 +175,7 @@ TEST_F(GUIStyleDrawing, TheStateColoursSizeAndLayoutOfADraw)
         row.setUp(style, flags);
         GUIState& state = GetGUIStateForDisplay(0);
         state.m_Enabled = flags.enabled ? 1 : 0;
-        const GUIStyleDrawPlan plan = PlanGUIStyleDraw(style, state, rect, GUIContent(), flags.hover, false, false, false);
+        const GUIStyleDrawPlan plan = PlanGUIStyleDraw(style, state, rect, GUIContent(), flags.hover, flags.active, flags.on, flags.focus);
         EXPECT_EQ(m_Background, plan.background);
         row.check(style, plan);
     }
@@ -141,4 +195,49 @@ TEST_F(GUIStyleDrawing, ImageLeftOfTextLeavesOnePointAndOnlyShrinks)
     EXPECT_FLOAT_EQ(shrunk.imageRect.width + 1.0f, shrunk.textRect.x);
     style.m_ImagePosition = 3;
     EXPECT_FLOAT_EQ(0.0f, LayOutGUIContent(style, Rectf(0.0f, 0.0f, 200.0f, 50.0f), Vector2f(0.0f, 0.0f), text).textRect.x);
+}
+
+// What a style asks for around an image of 40 x 20 (no text) inside padding 1, 2, 3, 4: its size
+// under constraints for each image placement, with fixed sizes, and the height for a width.
+TEST_F(GUIStyleDrawing, TheSizesAStyleAsksForAroundAnImage)
+{
+    Texture2D* image = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    ASSERT_TRUE(image->InitTexture(40, 20, kTexFormatRGBA32, 0, 1, 1));
+    GUIContent content;
+    content.image = image->GetInstanceID();
+    const struct
+    {
+        const char* rule;
+        int32_t imagePosition;
+        float fixedWidth, fixedHeight;
+        Vector2f constraints;
+        Vector2f size;
+        float height;
+    } rows[] = {
+        {"image left, no constraints: the image and the padding", 0, 0, 0, Vector2f(0, 0), Vector2f(43, 27), 27},
+        {"image left, lower than the image: its height is the limit", 0, 0, 0, Vector2f(0, 10), Vector2f(23, 17), 27},
+        {"image left, narrower than the image: its width is the limit", 0, 0, 0, Vector2f(30, 0), Vector2f(33, 22), 27},
+        {"image left, both tighter, the height tighter by ratio", 0, 0, 0, Vector2f(30, 10), Vector2f(23, 17), 27},
+        {"image left, both tighter, the width tighter by ratio", 0, 0, 0, Vector2f(10, 15), Vector2f(13, 12), 27},
+        {"image above, lower than the image", 1, 0, 0, Vector2f(0, 10), Vector2f(23, 17), 27},
+        {"image above, narrower than the image and lower by ratio", 1, 0, 0, Vector2f(20, 15), Vector2f(23, 17), 27},
+        {"image only, constraints ignored", 2, 0, 0, Vector2f(10, 10), Vector2f(43, 27), 27},
+        {"fixed width 100: width 100, the measured height", 0, 100, 0, Vector2f(0, 0), Vector2f(100, 27), 27},
+        {"fixed width and height", 0, 100, 50, Vector2f(0, 0), Vector2f(100, 50), 50},
+    };
+    GUIState& state = GetGUIStateForDisplay(0);
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.rule);
+        GUIStyle style;
+        style.m_Padding = RectOffset{1, 2, 3, 4};
+        style.m_ImagePosition = row.imagePosition;
+        style.m_FixedWidth = row.fixedWidth;
+        style.m_FixedHeight = row.fixedHeight;
+        const Vector2f size = CalcGUIStyleSizeWithConstraints(style, state, content, row.constraints);
+        EXPECT_FLOAT_EQ(row.size.x, size.x);
+        EXPECT_FLOAT_EQ(row.size.y, size.y);
+        EXPECT_FLOAT_EQ(row.height, CalcGUIStyleHeight(style, state, content, 100.0f));
+    }
+    DestroySingleObject(image);
 }

@@ -63,9 +63,10 @@ namespace VuzadEngine
             get { return Internal_GetKeyboardControl(); }
         }
 
-        // The pass's managed opening and closing, MarkGUIChanged and the capture hooks are the test
-        // pair's least forms, which the managed GUI (skins, layout, exit handling) replaces: the
-        // opening keeps the skin mode and the behaviour, the closing and the hooks do nothing more.
+        // The test BeginGUI/EndGUI pair: least forms of the pass's managed opening and closing (and
+        // of MarkGUIChanged and the capture hooks below) that the managed tests run against until
+        // the managed GUI (skins, layout, exit handling) replaces them. BeginGUI keeps the skin mode
+        // and the behaviour; EndGUI and the hooks do nothing more.
         internal static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
         {
             s_SkinMode = skinMode;
