@@ -127,6 +127,18 @@ TEST_F(IMGUIPass, WhileSuspendedNoOnGUIRuns)
     EXPECT_EQ("first:Repaint", Log());
 }
 
+// A behaviour whose OnGUI declares display 1 is called in display 1's passes only; one without the
+// attribute in display 0's only.
+TEST_F(IMGUIPass, BehavioursRunOnTheDisplaysTheirOnGUIDeclares)
+{
+    Behaviour("zero", "GUIUser");
+    Behaviour("one", "GUIDisplayOneUser");
+    GetGUIManagerPtr()->Repaint(0);
+    EXPECT_EQ("zero:Repaint", Log());
+    GetGUIManagerPtr()->Repaint(1);
+    EXPECT_EQ("one:Repaint", Log());
+}
+
 // Behaviours with automatic layout get a Layout event before every other event of the pass.
 TEST_F(IMGUIPass, LayoutUsersGetLayoutFirst)
 {
@@ -238,6 +250,13 @@ TEST_F(IMGUIEvents, PopEventWithoutAnEventAnswersFalse)
     EXPECT_EQ("False", AnswerText(InvokeCaller("IMGUIChecks", "PopNull", {})));
     EXPECT_EQ(1u, GetGUIEventManager().GetCount());
     GetGUIEventManager().Clear();
+}
+
+// Capture: with nothing holding it ID 0 holds it; a control takes it and releasing gives it back.
+TEST_F(IMGUIEvents, TheMouseCaptureIsTakenAndReleased)
+{
+    EXPECT_EQ("False True;True False;False True", AnswerText(InvokeCaller("IMGUIChecks", "MouseCapture", {})));
+    EXPECT_EQ(0, GetGUIGlobalState().hotControl);
 }
 
 // A new style's name is empty and null stores the empty name; every call on an event, a style

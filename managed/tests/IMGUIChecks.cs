@@ -56,6 +56,21 @@ namespace ScriptingTests
         }
     }
 
+    // A behaviour whose OnGUI declares display 1 only.
+    public class GUIDisplayOneUser : MonoBehaviour
+    {
+        void Awake()
+        {
+            useGUILayout = false;
+        }
+
+        [GUITarget(1)]
+        void OnGUI()
+        {
+            GUILog.Add(name + ":" + Event.current.type);
+        }
+    }
+
     // Reports what the GUI state reads inside a pass.
     public class GUIProbe : MonoBehaviour
     {
@@ -193,6 +208,16 @@ namespace ScriptingTests
                 style.m_Ptr = styleNative;
             }
             return raised;
+        }
+
+        // The capture after each step: taken by 5, released; "<holds 5> <holds 0>" per step.
+        public static string MouseCapture()
+        {
+            string seen = GUI.HasMouseControl(5) + " " + GUI.HasMouseControl(0);
+            GUI.GrabMouseControl(5);
+            seen += ";" + GUI.HasMouseControl(5) + " " + GUI.HasMouseControl(0);
+            GUI.ReleaseMouseControl();
+            return seen + ";" + GUI.HasMouseControl(5) + " " + GUI.HasMouseControl(0);
         }
 
         public static string DefaultSkin()
