@@ -683,6 +683,34 @@ TEST(PlayerProgram, ASceneCameraClearingToBlueDumpsBlueFrames)
     ExpectBlueCameraFrames("");
 }
 
+// A behaviour whose OnGUI draws a box style with a red background at (10, 10, 20, 20) over a
+// camera clearing to blue: the GUI repaint after the camera puts exactly that square (rows
+// counting down from the top) over the camera's image, and the GUI module runs the behaviour: no
+// line says a module is stripped.
+TEST(PlayerProgram, AnOnGUIBoxIsDrawnOverTheCamerasImage)
+{
+    const FixtureBundle bundle("GUIBox");
+    ASSERT_TRUE(bundle.built);
+    const PlayerTestFolder dumps;
+    const TestProcessRun run =
+        RunPlayerProcess("--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("stripped")) << run.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+    ASSERT_FALSE(frames.empty());
+    const DumpedFrame last(dumps.path / frames.back());
+    ASSERT_GE(last.width, 40u);
+    ASSERT_GE(last.height, 40u);
+    for (uint32_t y = 0; y < 40; ++y)
+        for (uint32_t x = 0; x < 40; ++x)
+        {
+            const uint8_t* pixel = last.pixels.data() + (size_t(y) * last.width + x) * 4;
+            const bool inside = x >= 10 && x < 30 && y >= 10 && y < 30;
+            EXPECT_EQ(inside ? (std::vector<uint8_t>{255, 0, 0}) : (std::vector<uint8_t>{0, 0, 255}), std::vector<uint8_t>(pixel, pixel + 3))
+                << x << "," << y;
+        }
+}
+
 // A dynamic font of size 16 over Liberation Sans, the face of the built-in font here, with the
 // texture (none when null).
 TextRendering::Font* NewLiberationSansFont(Texture2D* texture)

@@ -66,16 +66,22 @@ vz_managed_assembly(VuzadEngine.ImageConversionModule.dll SOURCES managed/engine
   GENERATED ${VZ_BINDINGS_CS_ImageConversionModule} REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(VuzadEngine.JSONSerializeModule.dll SOURCES managed/engine/JSONSerializeModule
   GENERATED ${VZ_BINDINGS_CS_JSONSerializeModule} REFERENCES VuzadEngine.CoreModule.dll)
+# The immediate-mode GUI module's managed faces (the event record, styles and contents, the GUI
+# utility), with their externs.
+vz_managed_assembly(VuzadEngine.IMGUIModule.dll SOURCES managed/engine/IMGUIModule GENERATED ${VZ_BINDINGS_CS_IMGUIModule}
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout managed/ui/events managed/ui/controls
-  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll)
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll
+             VuzadEngine.IMGUIModule.dll)
 # The legacy input module: the mouse-event sender its player-loop step calls.
 vz_managed_assembly(VuzadEngine.InputLegacyModule.dll SOURCES managed/engine/InputLegacyModule REFERENCES VuzadEngine.CoreModule.dll)
 # The safe-area fitters of canvases and cameras.
 vz_managed_assembly(VuzadSafeArea.dll SOURCES app/plugins/safearea REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UIModule.dll)
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadSafeArea.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
-             VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll FLAGS -unsafe)
+             VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
+             VuzadEngine.IMGUIModule.dll FLAGS -unsafe)
 # The callers of the texture, sprite, renderer, render-texture, image-conversion and JSON faces, and
 # of graphics on a canvas and camera scripts over the engine's own classes, apart from the test
 # assembly whose stand-in texture classes would hide the engine's.
@@ -84,12 +90,6 @@ vz_managed_assembly(AssetFaceTests.dll SOURCES managed/tests/AssetFaces
              VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll)
 # Stand-ins of the module assemblies' classes that the module tables' rows are checked against.
 vz_managed_assembly(ModuleTableFixtures.dll SOURCES managed/tests/ModuleTables)
-# A stand-in of the immediate-mode GUI module's assembly under its file name, outside the managed
-# folder: the scripting tests list it by path when they need the module's classes.
-set(VZ_TEST_FIXTURE_MANAGED_DIR ${CMAKE_BINARY_DIR}/TestData/Managed)
-# Its event record and utility class stand in for the core module's classes of the same names.
-vz_managed_assembly(VuzadEngine.IMGUIModule.dll SOURCES managed/tests/IMGUIModule FOLDER ${VZ_TEST_FIXTURE_MANAGED_DIR}
-  REFERENCES VuzadEngine.CoreModule.dll FLAGS -nowarn:436)
 # The scripts of the data builder's fixture content.
 vz_managed_assembly(DataBuilderFixture.dll SOURCES managed/tests/DataBuilder
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
@@ -102,6 +102,10 @@ vz_managed_assembly(PlayerTouchFixture.dll SOURCES managed/tests/Player
 # The behaviours of the player tests' UI fixtures: the tapped button's listener, the text on the built-in font.
 vz_managed_assembly(PlayerUIFixture.dll SOURCES managed/tests/PlayerUI
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll)
+
+# The behaviour of the player tests' GUI fixture: a box style drawn in every GUI repaint.
+vz_managed_assembly(PlayerGUIFixture.dll SOURCES managed/tests/PlayerGUI
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.IMGUIModule.dll)
 
 # The keeper of the player tests' demo content.
 vz_managed_assembly(PlayerDemoFixture.dll SOURCES managed/tests/Player/Demo
@@ -167,7 +171,7 @@ add_custom_target(VuzadManagedAssemblies ALL DEPENDS ${vz_managed_outputs})
 function(vz_use_managed_assemblies target)
   if(TARGET ${target})
     add_dependencies(${target} VuzadManagedAssemblies)
-    target_compile_definitions(${target} PRIVATE VZ_MANAGED_DIR="${VZ_MANAGED_DIR}" VZ_TEST_FIXTURE_MANAGED_DIR="${VZ_TEST_FIXTURE_MANAGED_DIR}")
+    target_compile_definitions(${target} PRIVATE VZ_MANAGED_DIR="${VZ_MANAGED_DIR}")
   endif()
 endfunction()
 # The benchmarks are added after this file; attach once the whole tree is configured.

@@ -15,6 +15,11 @@ in highp vec2 in_TEXCOORD0;
 out mediump vec4 vs_COLOR0;
 out highp vec2 vs_TEXCOORD0;
 out highp vec4 vs_POSITION;
+#ifdef GUI_CLIP
+// Maps the GUI's current clip rectangle onto the inside of the clip texture.
+uniform highp mat4 vuzad_GUIClipTextureMatrix;
+out highp vec2 vs_TEXCOORD1;
+#endif
 void main()
 {
     highp vec4 position = in_POSITION0;
@@ -27,6 +32,9 @@ void main()
     gl_Position = vuzad_MatrixVP * (vuzad_ObjectToWorld * position);
     vs_COLOR0 = color;
     vs_TEXCOORD0 = in_TEXCOORD0;
+#ifdef GUI_CLIP
+    vs_TEXCOORD1 = (vuzad_GUIClipTextureMatrix * vec4(position.xyz, 1.0)).xy;
+#endif
 }
 #endif
 #ifdef FRAGMENT
@@ -46,6 +54,11 @@ in mediump vec4 vs_COLOR0;
 in highp vec2 vs_TEXCOORD0;
 in highp vec4 vs_POSITION;
 layout(location = 0) out mediump vec4 SV_Target0;
+#ifdef GUI_CLIP
+// 255 inside, 0 on its border: what lies outside the clip rectangle samples 0.
+uniform highp sampler2D _GUIClipTexture;
+in highp vec2 vs_TEXCOORD1;
+#endif
 #ifdef GUI_ROUNDED_RECT
 // The rectangle (x, y, width, height; GUI coordinates, y down), its corner radii (top-left,
 // top-right, bottom-right, bottom-left) and border widths (left, top, right, bottom).
@@ -79,6 +92,16 @@ void main()
     mediump float inner = innerLo.x < innerHi.x && innerLo.y < innerHi.y ? InsideRoundedBox(vs_POSITION.xy, innerLo, innerHi, innerRadii) : 0.0;
     SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * 2.0;
     SV_Target0.a *= InsideRoundedBox(vs_POSITION.xy, lo, hi, _CornerRadiuses) * (1.0 - inner);
+#elif defined(GUI_CLIP_BLIT)
+    // Opaque GUI textures: the texture's colour, the vertex alpha, cut by the clip.
+    SV_Target0 = vec4(texture(_MainTex, vs_TEXCOORD0).rgb * vs_COLOR0.rgb, vs_COLOR0.a * texture(_GUIClipTexture, vs_TEXCOORD1).a);
+#elif defined(GUI_CLIP_TEXTURE)
+    // Alpha-blended GUI textures (style backgrounds and images), cut by the clip.
+    SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0;
+    SV_Target0.a *= texture(_GUIClipTexture, vs_TEXCOORD1).a;
+#elif defined(GUI_CLIP_TEXT)
+    // Glyph coverage in the font texture's alpha, cut by the clip.
+    SV_Target0 = vec4(vs_COLOR0.rgb, vs_COLOR0.a * texture(_MainTex, vs_TEXCOORD0).a * texture(_GUIClipTexture, vs_TEXCOORD1).a);
 #elif defined(GUI_TEXTURE)
     // GUI colours come halved: the texture times twice the vertex colour.
     SV_Target0 = texture(_MainTex, vs_TEXCOORD0) * vs_COLOR0 * 2.0;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "Modules/UI/UIModule.h"
 #include "Modules/TextRendering/GetFonts.h"
+#include "Modules/IMGUI/IMGUIModuleRegistration.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/HostScript.h"
@@ -153,6 +154,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterGfxDeviceLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
+    RegisterIMGUILibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");

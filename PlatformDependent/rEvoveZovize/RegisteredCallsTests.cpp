@@ -28,8 +28,8 @@ TEST(RegisteredCalls, GLBeginRaisesForAnUnknownMode)
 // The system copy buffer is the general pasteboard's text, both ways, bytes kept.
 TEST(RegisteredCalls, TheSystemCopyBufferIsThePasteboardsText)
 {
-    ScriptingImagePtr core = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
-    ScriptingClassPtr utility = core != nullptr ? ScriptingClassFromName(core, "VuzadEngine", "GUIUtility") : nullptr;
+    ScriptingImagePtr imgui = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.IMGUIModule.dll");
+    ScriptingClassPtr utility = imgui != nullptr ? ScriptingClassFromName(imgui, "VuzadEngine", "GUIUtility") : nullptr;
     ASSERT_NE(nullptr, utility);
     UIPasteboard::General().Clear();
     ScriptingExceptionPtr exception = nullptr;

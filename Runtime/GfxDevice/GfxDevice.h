@@ -100,6 +100,7 @@ enum GfxBuiltinMatrix
     kBuiltinView = 1,
     kBuiltinInverseView = 2,
     kBuiltinViewProjection = 3,
+    kBuiltinGUIClipTextureMatrix = 14,
 };
 
 // A unit of work handed to ExecuteAsync.
@@ -640,6 +641,12 @@ public:
     // The frustum planes of the built-in shader values (left, right, bottom, top, near, far);
     // setting them marks the built-ins changed.
     const Plane* GetFrustumPlanes() const { return m_FrustumPlanes; }
+    // Stores one built-in shader matrix and marks the built-ins changed.
+    void SetBuiltinMatrix(GfxBuiltinMatrix which, const Matrix4x4f& matrix)
+    {
+        m_State.builtinMatrices[which] = matrix;
+        m_State.builtinsChanged = true;
+    }
     void SetFrustumPlanes(const Plane planes[6])
     {
         for (int i = 0; i < 6; ++i)

@@ -2,16 +2,39 @@
 // The interface the immediate-mode GUI module installs (SetIIMGUI) for the code below it.
 #include <cstdint>
 #include "Runtime/BaseClasses/ScriptingTypes.h"
+#include "Runtime/Math/Rect.h"
+#include "Runtime/Utilities/dynamic_array.h"
 
 struct ManagerListNode;
 // The module's arguments of one GUI call of a behaviour, opaque to the behaviour.
 struct GUIBehaviourCallArguments;
 
-// A behaviour's GUI state between its GUI calls: created zero-filled by the behaviour on its first
-// call, freed with it, and read and written by the module only.
+// A behaviour's control-ID list between its GUI calls: created by the behaviour on its first call,
+// freed with it, and read and written by the module only.
 struct ObjectGUIState
 {
-    uint64_t words[8];
+    // One control ID a GUI call asked for, with its hint and its rectangle (-1 until set).
+    struct Entry
+    {
+        int32_t hint;
+        int32_t id;
+        bool focusable;
+        Rectf rect;
+    };
+
+    // Tab navigation within one pass: 1 the focused control not yet met, 2 just met, 3 the one
+    // after it found.
+    int32_t focusPassState = 0;
+    int32_t firstKeyboardControl = 0;
+    int32_t lastKeyboardControl = 0;
+    int32_t previousKeyboardControl = 0;
+    int32_t nextKeyboardControl = 0;
+    int32_t firstAllocatedKeyboardID = -1;
+    int32_t lastAllocatedKeyboardID = -1;
+    bool hasFocusedControl = false;
+    dynamic_array<Entry> entries{kMemDefault};
+    // Where the next lookup of a hint starts.
+    int32_t cursor = 0;
 };
 
 class IIMGUI

@@ -7,7 +7,8 @@
 
 struct InputEvent
 {
-    // Event types the input code produces; touches map their phases onto the pointer types.
+    // Event types the input code produces (touches map their phases onto the pointer types), and
+    // those the immediate-mode GUI makes and marks: scroll, drawing, layout, drag and used.
     enum Type : int32_t
     {
         kMouseDown = 0,
@@ -16,7 +17,13 @@ struct InputEvent
         kMouseDrag = 3,
         kKeyDown = 4,
         kKeyUp = 5,
+        kScrollWheel = 6,
+        kRepaint = 7,
+        kLayout = 8,
+        kDragUpdated = 9,
+        kDragPerform = 10,
         kIgnore = 11,
+        kUsed = 12,
     };
 
     int32_t type;

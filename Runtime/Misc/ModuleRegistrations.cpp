@@ -312,10 +312,6 @@ void RegisterModule_Video()
 {
     RegisterUnbuiltModule<&GetVideoComponentRequirements>();
 }
-void RegisterModule_IMGUI()
-{
-    RegisterUnbuiltModule<&GetIMGUIComponentRequirements>();
-}
 void RegisterModule_ImageConversion()
 {
     RegisterUnbuiltModule<&GetImageConversionComponentRequirements>();

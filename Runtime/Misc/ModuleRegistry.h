@@ -135,15 +135,16 @@ void RegisterModule_VuzadConnect();
 void RegisterModule_VuzadWebRequest();
 void RegisterModule_Video();
 void RegisterModule_InputLegacy();
-void RegisterModule_IMGUI();
 void RegisterModule_ImageConversion();
 void RegisterModule_JSONSerialize();
 void RegisterModule_VuzadAnalytics();
 void RegisterModule_ScreenCapture();
 void RegisterModule_GameCenter();
 void RegisterModule_TLS();
-// The text rendering module's registration, defined by its library above this one.
+// The text rendering and immediate-mode GUI modules' registrations, defined by their libraries
+// above this one.
 void RegisterModule_TextRendering();
+void RegisterModule_IMGUI();
 // The TLS module's registration ahead of the module list.
 void RegisterTLSModuleEarly();
 bool IsCoreModuleInitialized();

@@ -56,7 +56,6 @@ const ModuleBinding kPlayerModules[] = {
     {"VuzadWebRequest", &RegisterModule_VuzadWebRequest},
     {"Video", &RegisterModule_Video},
     {"InputLegacy", &RegisterModule_InputLegacy},
-    {"IMGUI", &RegisterModule_IMGUI},
     {"ImageConversion", &RegisterModule_ImageConversion},
     {"JSONSerialize", &RegisterModule_JSONSerialize},
     {"VuzadAnalytics", &RegisterModule_VuzadAnalytics},

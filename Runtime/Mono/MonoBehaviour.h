@@ -64,6 +64,8 @@ class MonoBehaviour : public Behaviour, public IManagedObjectHost
     bool DoGUI(const GUIBehaviourCallArguments& arguments);
     // The GUI identifier the GUI module gave the script class when the behaviour joined its list.
     int32_t GetGUIIdentifier() const { return m_GUIIdentifier; }
+    // The GUI state the module keeps for the behaviour; null before its first GUI call.
+    ObjectGUIState* GetGUIState() const { return m_GUIState; }
     // The audio module's filter feeding "OnAudioFilterRead", created when the module exists, the
     // script has the method and the game object is active; null otherwise.
     AudioCustomFilter* GetOrCreateAudioFilter();

@@ -898,8 +898,8 @@ public:
     {
         passedArguments.push_back(&arguments);
         states.push_back(&state);
-        firstWords.push_back(state.words[0]);
-        ++state.words[0];
+        firstWords.push_back(uint64_t(state.cursor));
+        ++state.cursor;
         ScriptingInvocation call(ScriptingWrapperForInstanceID(behaviour), onGUI);
         call.Invoke(nullptr);
         return true;

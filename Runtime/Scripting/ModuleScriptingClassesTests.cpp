@@ -1,5 +1,6 @@
 // The module tables: their rows against a fixture assembly of the classes and methods they name,
 // and the build on first use through the invokers while no module assembly is loaded.
+#include <initializer_list>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
@@ -35,15 +36,15 @@ const TableRows kTables[] = {
     {"XR", &GetXRScriptingClassRows, kXRScriptingClassesSlotCount},
 };
 
-// The engine and test assemblies plus the fixture for one test; restores the default list.
-class WithModuleTableFixture : public testing::Test
+// The named assemblies for one test; restores the default list.
+class WithAssemblies : public testing::Test
 {
 protected:
-    void SetUp() override
+    static void Load(std::initializer_list<const char*> assemblies)
     {
         dynamic_array<core::string> names(kMemTempAlloc);
         dynamic_array<int32_t> types(kMemTempAlloc);
-        for (const char* name : {"VuzadEngine.dll", "VuzadEngine.CoreModule.dll", kTestAssembly, kFixtureAssembly})
+        for (const char* name : assemblies)
         {
             names.push_back(core::string(name));
             types.push_back(2);
@@ -57,6 +58,13 @@ protected:
         GetMonoManager().LoadAssemblies();
         GetMonoManager().SetupScriptingClasses();
     }
+};
+
+// The engine and test assemblies plus the fixture.
+class WithModuleTableFixture : public WithAssemblies
+{
+protected:
+    void SetUp() override { Load({"VuzadEngine.dll", "VuzadEngine.CoreModule.dll", kTestAssembly, kFixtureAssembly}); }
 };
 
 // The error entries of one call.
@@ -101,7 +109,14 @@ TEST_F(WithModuleTableFixture, EveryRowFindsItsClassOrMethod)
 // row reported once), registers its builder for every later scripting start and skips the call
 // with the default result; a later call looks nothing up. The XR table is built only by its own
 // invokers.
-TEST(ModuleScriptingInvokers, TheFirstCallBuildsTheTableAndLaterCallsLookNothingUp)
+// The engine and test assemblies alone, without the module assemblies.
+class WithoutModuleAssemblies : public WithAssemblies
+{
+protected:
+    void SetUp() override { Load({"VuzadEngine.dll", "VuzadEngine.CoreModule.dll", kTestAssembly}); }
+};
+
+TEST_F(WithoutModuleAssemblies, TheFirstCallBuildsTheTableAndLaterCallsLookNothingUp)
 {
     ReleaseIMGUIScriptingClasses();
     ReleaseXRScriptingClasses();

@@ -146,7 +146,8 @@ void SetDefaultScriptingAssemblies()
                              "VuzadEngine.AnimationModule.dll",
                              "VuzadEngine.AudioModule.dll",
                              "VuzadEngine.UIModule.dll",
-                             "VuzadEngine.TextRenderingModule.dll"})
+                             "VuzadEngine.TextRenderingModule.dll",
+                             "VuzadEngine.IMGUIModule.dll"})
     {
         names.push_back(core::string(name));
         types.push_back(2);

@@ -114,6 +114,7 @@ const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.ImageConversionModule.dll",
                                          "VuzadEngine.JSONSerializeModule.dll",
                                          "VuzadEngine.TextRenderingModule.dll",
+                                         "VuzadEngine.IMGUIModule.dll",
                                          "VuzadDocumentPicker.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.

@@ -1,4 +1,5 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
+#include "Modules/IMGUI/IMGUIModuleRegistration.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
@@ -24,6 +25,7 @@ void StartBuilderEngine()
     RegisterGfxDeviceClasses();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
+    RegisterIMGUILibrary();
     RegisterAllClasses();
     TypeManager& types = GetTypeManager();
     types.InitializeAllTypes();
@@ -45,6 +47,8 @@ bool StartBuilderScripting(const char* assemblyFolder)
         return false;
     }
     s_ScriptingStarted = true;
+    // Style fields of scripts are read and written as the GUI module's styles.
+    InitializeIMGUIModule();
     return true;
 }
 
@@ -55,6 +59,7 @@ void StopBuilderEngine()
     CleanupAllObjects();
     if (s_ScriptingStarted)
     {
+        CleanupIMGUIModule();
         ShutdownScriptingRuntime();
         s_ScriptingStarted = false;
     }

@@ -30,6 +30,11 @@
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Modules/IMGUI/GUIContent.h"
+#include "Modules/IMGUI/GUIState.h"
+#include "Modules/IMGUI/GUIStyleDrawing.h"
+#include "Modules/IMGUI/IMGUIModuleRegistration.h"
+#include "Runtime/Misc/InputEvent.h"
 #include "Runtime/Graphics/MeshVertexFormat.h"
 #include "Runtime/Graphics/RenderTargetActions.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -1568,7 +1573,7 @@ TEST(DataBuilder, EveryContentShaderLoadsAndItsVariantsCompileAndLinkOnOpenGLES)
         shaders.push_back(Loaded<Shader>(output + "/vuzad default resources", row));
     for (int64_t pathID = 1; Shader* shader = Loaded<Shader>(output + "/Resources/vuzad_builtin_extra", pathID); ++pathID)
         shaders.push_back(shader);
-    EXPECT_EQ(12u, shaders.size());
+    EXPECT_EQ(15u, shaders.size());
     const ScriptMapper* mapper = Loaded<ScriptMapper>(output + "/globalgamemanagers", kScriptMapperSlot + 1);
     ASSERT_NE(nullptr, mapper);
     std::set<std::string> listed;
@@ -1957,6 +1962,74 @@ TEST_F(UIShaderDrawTest, ARoundedRectClampsItsRadiiAndKeepsOnlyItsBorders)
     }
     DestroySingleObject(texture);
     DestroySingleObject(material);
+    ReleaseTransientResources(*m_Device);
+    SetDynamicVBOFactory(nullptr);
+}
+
+// A style whose normal state has a red background, drawn at (10, 10, 20, 20) in a Repaint pass of
+// the GUI over a 40 x 40 target with the content's "Hidden/Internal-GUITextureClip": it colours
+// exactly that rectangle (GUI rows counting down from the top), and under a clip of (0, 0, 15, 15)
+// only its part inside the clip.
+TEST_F(UIShaderDrawTest, AGUIStyleBackgroundColoursItsRectangleWithinTheClip)
+{
+    constexpr int32_t kTarget = 40;
+    SetDynamicVBOFactory(&CreateTransientDynamicVBO);
+    ScriptMapper& mapper =
+        *static_cast<ScriptMapper*>(Object::Produce(nullptr, &ScriptMapper::GetClassTypeStatic(), kInstanceIDNone, kMemBaseObject, kCreateDefault));
+    Shader* clip = ContentShader("Hidden/Internal-GUITextureClip");
+    ASSERT_NE(nullptr, clip);
+    mapper.AddShader(*clip);
+    SetManagerPtrInTable(kScriptMapperSlot, &mapper);
+    Texture2D* red = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    ASSERT_TRUE(red->InitTexture(1, 1, kTexFormatRGBA32, 0, 1, 1));
+    const ColorRGBA32 texel{255, 0, 0, 255};
+    ASSERT_TRUE(red->SetPixels32(&texel, 1, 0));
+    red->Apply(false, false);
+    RenderTexture* target = RenderTexture::NewRenderTexture();
+    target->SetWidth(kTarget);
+    target->SetHeight(kTarget);
+    RenderTexture::SetActive(target);
+    InitializeIMGUIModule();
+    GUIState& state = GetGUIStateForDisplay(0);
+    InputEvent& repaint = state.GetEvent();
+    repaint.type = 7;
+    GUIStyle box;
+    box.m_Normal.m_Background = red;
+    const struct
+    {
+        bool clipped;
+        int32_t right, bottom; // exclusive, GUI pixels
+    } cases[] = {{false, 30, 30}, {true, 15, 15}};
+    for (const auto& c : cases)
+    {
+        m_Device->Clear(kGfxClearColor | kGfxClearDepth | kGfxClearStencil, ColorRGBAf{0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        state.GetClipState().BeginOnGUI(repaint);
+        if (c.clipped)
+        {
+            Vector2f scroll(0.0f, 0.0f);
+            state.GetClipState().Push(repaint, Rectf(0.0f, 0.0f, 15.0f, 15.0f), scroll, Vector2f(0.0f, 0.0f), false);
+        }
+        DrawGUIStyle(box, state, Rectf(10.0f, 10.0f, 20.0f, 20.0f), GUIContent(), false, false, false, false);
+        std::vector<uint8_t> image(size_t(kTarget) * kTarget * 4, 0xCD);
+        ASSERT_TRUE(m_Device->ReadPixels(0, 0, kTarget, kTarget, image.data(), kFormatRGBA8_UNorm));
+        state.GetClipState().EndThroughException();
+        for (int32_t y = 0; y < kTarget; ++y)
+            for (int32_t x = 0; x < kTarget; ++x)
+            {
+                const bool inside = x >= 10 && x < c.right && y >= 10 && y < c.bottom;
+                const uint8_t* pixel = image.data() + (size_t(kTarget - 1 - y) * kTarget + x) * 4;
+                EXPECT_EQ(inside ? (std::vector<uint8_t>{255, 0, 0, 255}) : (std::vector<uint8_t>{0, 0, 0, 255}),
+                          std::vector<uint8_t>(pixel, pixel + 4))
+                    << c.clipped << " " << x << "," << y;
+            }
+    }
+    SetGUITexturePixelSize(0.0f, 0.0f);
+    CleanupIMGUIModule();
+    RenderTexture::SetActive(nullptr);
+    SetManagerPtrInTable(kScriptMapperSlot, nullptr);
+    DestroySingleObject(target);
+    DestroySingleObject(red);
+    DestroySingleObject(&mapper);
     ReleaseTransientResources(*m_Device);
     SetDynamicVBOFactory(nullptr);
 }

@@ -1,0 +1,2 @@
+#define GUI_CLIP
+#define GUI_CLIP_TEXTURE
