@@ -111,6 +111,9 @@ vz_managed_assembly(PlayerDemoFixture.dll SOURCES managed/tests/Player/Demo
 vz_managed_assembly(VuzadMail.dll SOURCES app/plugins/mail)
 # Its test program runs under the mono launcher; it starts its own SMTP servers on 127.0.0.1.
 vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests managed/testing REFERENCES VuzadMail.dll FLAGS -target:exe)
+# The mail plug-in's engine face: the facade that shows a mail in the native composer or sends it
+# in the background, and the dispatcher that runs the callbacks on the main thread.
+vz_managed_assembly(VuzadMailFacade.dll SOURCES app/plugins/mail/facade REFERENCES VuzadEngine.CoreModule.dll VuzadMail.dll)
 # The managed half of MailWriterBench.
 vz_managed_assembly(VuzadMailBench.dll SOURCES bench/managed REFERENCES VuzadMail.dll)
 find_program(VZ_MONO mono REQUIRED)
