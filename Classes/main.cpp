@@ -17,6 +17,7 @@
 #include "PlatformDependent/rEvoveZovize/ShellEarlyInit.h"
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
 #include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
+#include "app/plugins/mail/native/ShowMailComposer.h"
 
 namespace
 {
@@ -139,6 +140,7 @@ int main(int argc, char** argv)
     SetPreciseStylusLocations(false);
     std::signal(SIGPIPE, SIG_IGN);
     VuzadAppController::Register();
+    RegisterMailComposerPlugin();
     // Its result is the process's: 1 when the host script cannot be read or scheduled (a run that
     // starts ends through the application's termination).
     return UIApplicationMain(argc, argv, nullptr, VuzadAppController::kClassName);

@@ -114,6 +114,8 @@ vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests managed/te
 # The mail plug-in's engine face: the facade that shows a mail in the native composer or sends it
 # in the background, and the dispatcher that runs the callbacks on the main thread.
 vz_managed_assembly(VuzadMailFacade.dll SOURCES app/plugins/mail/facade REFERENCES VuzadEngine.CoreModule.dll VuzadMail.dll)
+# The mail composer stand-in's managed half: writes the mails sent in the composer into the outbox.
+vz_managed_assembly(VuzadMessageUI.dll SOURCES Platform/MessageUI/Managed REFERENCES VuzadEngine.CoreModule.dll VuzadMail.dll)
 # The managed half of MailWriterBench.
 vz_managed_assembly(VuzadMailBench.dll SOURCES bench/managed REFERENCES VuzadMail.dll)
 find_program(VZ_MONO mono REQUIRED)

@@ -49,6 +49,12 @@ VuzadAppController* VuzadAppController::Get()
     return s_Controller;
 }
 
+UIViewController* GetRootViewController()
+{
+    UIWindow* window = s_Controller != nullptr ? VuzadViewHandling::Get().GetWindow() : nullptr;
+    return window != nullptr ? window->GetRootViewController() : nullptr;
+}
+
 VuzadAppController::VuzadAppController()
 {
     s_Controller = this;

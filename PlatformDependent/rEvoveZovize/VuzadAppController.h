@@ -10,6 +10,7 @@
 #include "Platform/UIKit/Application.h"
 
 class UIView;
+class UIViewController;
 
 // The notifications the controller posts (object: the controller).
 inline constexpr char kVuzadDidReceiveLocalNotification[] = "kVuzadDidReceiveLocalNotification";
@@ -72,5 +73,8 @@ void ResetAppControllerState();
 
 // The end after a script's quit: no more frames, then the quit handler, else exit(0).
 void AppControllerQuit();
+// The root view controller of the application controller's window, over which plug-ins present
+// their sheets; null without an application controller or a window.
+UIViewController* GetRootViewController();
 // Posts the name with the controller as the object.
 void PostAppControllerNotification(const std::string& name, NotificationUserInfo userInfo = {});
