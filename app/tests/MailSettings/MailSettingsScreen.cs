@@ -1,0 +1,145 @@
+using System.Collections;
+using VuzadEngine;
+using VuzadEngine.UI;
+using VuzadMail;
+
+namespace MailSettingsFixture
+{
+    // Builds the mail settings screen on its canvas from the default controls and hands the
+    // controls to the settings behaviour on the same object, before that behaviour starts. The
+    // controls are rows of 600 x 80 canvas units, 120 apart, 100 in from the top left: row r is
+    // tapped at the point (200, 70 + 60 r) of the default two-pixel-per-point screen. Prints the
+    // field texts once the settings are loaded and when the application quits, and the buttons'
+    // states, the send button's label and the shown error markers whenever they change.
+    public class MailSettingsScreen : MonoBehaviour
+    {
+        public static readonly Color MarkerColor = new Color(0.8f, 0.1f, 0.1f, 1f);
+
+        MailSettingsDemo m_Demo;
+        string m_State;
+
+        void Awake()
+        {
+            m_Demo = GetComponent<MailSettingsDemo>();
+            DefaultControlSprites sprites = default(DefaultControlSprites);
+            m_Demo.toInput = AddressField("To", 0);
+            m_Demo.ccInput = AddressField("Cc", 1);
+            m_Demo.bccInput = AddressField("Bcc", 2);
+            m_Demo.subjectInput = Field("Subject", 3);
+            m_Demo.bodyInput = Field("Body", 4);
+            m_Demo.attachmentInput = Field("Attachment", 5);
+            m_Demo.htmlToggle = Place(DefaultControls.CreateToggle(sprites), "Html", 6).GetComponent<Toggle>();
+            m_Demo.htmlToggle.isOn = false;
+            m_Demo.composeButton = LabelledButton("Compose", 7);
+            m_Demo.sendButton = LabelledButton("Send", 8);
+            Button menu = LabelledButton("Menu", 9);
+            PopupMenuButton popupButton = menu.gameObject.AddComponent<PopupMenuButton>();
+            popupButton.popupPrefab = PopupPrefab(sprites);
+        }
+
+        IEnumerator Start()
+        {
+            yield return null;
+            Debug.Log("app-note loaded " + Fields());
+        }
+
+        void LateUpdate()
+        {
+            string state = "compose=" + m_Demo.composeButton.interactable + " send=" + m_Demo.sendButton.interactable + " send label=[" +
+                           m_Demo.sendButton.GetComponentInChildren<Text>().text + "] markers=" + Marker(m_Demo.toInput) + Marker(m_Demo.ccInput) +
+                           Marker(m_Demo.bccInput);
+            if (state == m_State)
+                return;
+            m_State = state;
+            Debug.Log("app-note state " + state);
+        }
+
+        static string Marker(InputField field)
+        {
+            return field.transform.Find(MailSettingsDemo.ErrorMarkerName).gameObject.activeSelf ? "1" : "0";
+        }
+
+        void OnApplicationQuit()
+        {
+            Debug.Log("app-note at quit " + Fields());
+        }
+
+        string Fields()
+        {
+            return "to=[" + m_Demo.toInput.text + "] cc=[" + m_Demo.ccInput.text + "] bcc=[" + m_Demo.bccInput.text + "] subject=[" +
+                   m_Demo.subjectInput.text + "] body=[" + m_Demo.bodyInput.text + "] attachment=[" + m_Demo.attachmentInput.text +
+                   "] html=" + m_Demo.htmlToggle.isOn;
+        }
+
+        GameObject Place(GameObject control, string name, int row)
+        {
+            control.name = name;
+            RectTransform rect = (RectTransform)control.transform;
+            rect.SetParent(transform, false);
+            rect.anchorMin = new Vector2(0, 1);
+            rect.anchorMax = new Vector2(0, 1);
+            rect.pivot = new Vector2(0, 1);
+            rect.anchoredPosition = new Vector2(100, -100 - 120 * row);
+            rect.sizeDelta = new Vector2(600, 80);
+            return control;
+        }
+
+        // The keyboard takes the field's selection, so that typed text replaces the selected whole.
+        InputField Field(string name, int row)
+        {
+            InputField field = Place(DefaultControls.CreateInputField(default(DefaultControlSprites)), name, row).GetComponent<InputField>();
+            field.hideMobileInput = true;
+            return field;
+        }
+
+        // A field with its error marker, hidden: a red text right of the field.
+        InputField AddressField(string name, int row)
+        {
+            InputField field = Field(name, row);
+            GameObject marker = DefaultControls.CreateText(default(DefaultControlSprites));
+            marker.name = MailSettingsDemo.ErrorMarkerName;
+            marker.transform.SetParent(field.transform, false);
+            RectTransform rect = (RectTransform)marker.transform;
+            rect.anchorMin = new Vector2(1, 0);
+            rect.anchorMax = new Vector2(1, 1);
+            rect.pivot = new Vector2(0, 0.5f);
+            rect.sizeDelta = new Vector2(100, 0);
+            Text text = marker.GetComponent<Text>();
+            text.text = "invalid";
+            text.color = MarkerColor;
+            marker.SetActive(false);
+            return field;
+        }
+
+        Button LabelledButton(string name, int row)
+        {
+            GameObject button = Place(DefaultControls.CreateButton(default(DefaultControlSprites)), name, row);
+            button.GetComponentInChildren<Text>().text = name;
+            button.AddComponent<ButtonLabelTint>();
+            return button.GetComponent<Button>();
+        }
+
+        // The menu's popup and its item, as the stand-alone objects a prefab would be: active, on no
+        // canvas. The popup opens under the menu row.
+        static GameObject PopupPrefab(DefaultControlSprites sprites)
+        {
+            GameObject popup = DefaultControls.CreatePanel(sprites);
+            popup.name = "Popup";
+            RectTransform rect = (RectTransform)popup.transform;
+            rect.anchorMin = new Vector2(0, 1);
+            rect.anchorMax = new Vector2(0, 1);
+            rect.pivot = new Vector2(0, 1);
+            rect.anchoredPosition = new Vector2(100, -100 - 120 * 10);
+            rect.sizeDelta = new Vector2(600, 80);
+            PopupMenuList list = popup.AddComponent<PopupMenuList>();
+            GameObject item = DefaultControls.CreateButton(sprites);
+            item.name = "Item";
+            RectTransform itemRect = (RectTransform)item.transform;
+            itemRect.anchorMin = Vector2.zero;
+            itemRect.anchorMax = Vector2.one;
+            itemRect.sizeDelta = Vector2.zero;
+            list.itemTemplate = item;
+            return popup;
+        }
+    }
+}
