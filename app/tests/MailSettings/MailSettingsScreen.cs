@@ -30,6 +30,7 @@ namespace MailSettingsFixture
             m_Demo.attachmentInput = Field("Attachment", 5);
             m_Demo.htmlToggle = Place(DefaultControls.CreateToggle(sprites), "Html", 6).GetComponent<Toggle>();
             m_Demo.htmlToggle.isOn = false;
+            m_Demo.htmlToggle.GetComponentInChildren<Text>().text = "HTML";
             m_Demo.composeButton = LabelledButton("Compose", 7);
             m_Demo.sendButton = LabelledButton("Send", 8);
             Button menu = LabelledButton("Menu", 9);
