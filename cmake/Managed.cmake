@@ -116,6 +116,9 @@ vz_managed_assembly(VuzadMailTests.exe SOURCES app/plugins/mail/tests managed/te
 vz_managed_assembly(VuzadMailFacade.dll SOURCES app/plugins/mail/facade REFERENCES VuzadEngine.CoreModule.dll VuzadMail.dll)
 # The mail composer stand-in's managed half: writes the mails sent in the composer into the outbox.
 vz_managed_assembly(VuzadMessageUI.dll SOURCES Platform/MessageUI/Managed REFERENCES VuzadEngine.CoreModule.dll VuzadMail.dll)
+# The scripts of the player tests' mail fixtures: mails shown in the composer and sent over SMTP.
+vz_managed_assembly(MailFixture.dll SOURCES app/plugins/mail/facade/fixture
+  REFERENCES VuzadEngine.CoreModule.dll VuzadMail.dll VuzadMailFacade.dll)
 # The mail plug-in's sample screen: the settings behaviour, the label tint and the popup menu; the
 # player tests' fixture builds it from the default controls and reads what it does.
 vz_managed_assembly(VuzadMailSettings.dll SOURCES app/plugins/mail/settings

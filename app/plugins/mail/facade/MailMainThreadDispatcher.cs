@@ -117,7 +117,8 @@ namespace VuzadMail
         static void CheckFileName(string name)
         {
             if (string.IsNullOrEmpty(name) || name == "." || name == ".." || name.IndexOfAny(s_RefusedCharacters) >= 0)
-                throw new ArgumentException("The attachment name \"" + (name ?? "") + "\" is not a plain file name.", "name");
+                // A NUL is shown as "\0": the log's lines are C strings and would end at it.
+                throw new ArgumentException("The attachment name \"" + (name ?? "").Replace("\0", "\\0") + "\" is not a plain file name.", "name");
         }
 
         static readonly char[] s_RefusedCharacters = { '/', '\\', '\0' };

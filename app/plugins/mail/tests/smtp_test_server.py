@@ -3,7 +3,8 @@
 
 Usage: smtp_test_server.py WORKDIR CONFIG.json
 CONFIG is a list of servers: {"name", "cert", "key", optional "auth_line" (replaces the EHLO AUTH line
-after TLS)}. Each server listens on a free port and prints "ready NAME PORT"; "all ready" follows.
+after TLS), optional "port"}. Each server listens on its port (a free one without) and prints
+"ready NAME PORT"; "all ready" follows.
 Every command, handshake and AUTH outcome goes as one JSON line into WORKDIR/NAME.log, every mail as
 WORKDIR/NAME-N.eml. Recipients whose local part starts with "refuse" get 550. The process stops when its
 standard input closes, and after 300 seconds in any case.
@@ -116,7 +117,7 @@ async def main():
         def factory(handler=handler, recorder=recorder, context=context):
             return RecordingSMTP(handler, recorder, tls_context=context, authenticator=make_authenticator(recorder),
                                  auth_require_tls=True, timeout=60)
-        server = await loop.create_server(factory, "127.0.0.1", 0)
+        server = await loop.create_server(factory, "127.0.0.1", entry.get("port", 0))
         servers.append(server)
         print("ready", entry["name"], server.sockets[0].getsockname()[1], flush=True)
     print("all ready", flush=True)
