@@ -1,7 +1,11 @@
+using System;
 using System.Collections;
+using System.Diagnostics;
 using VuzadEngine;
 using VuzadEngine.UI;
 using VuzadMail;
+using Debug = VuzadEngine.Debug;
+using Object = VuzadEngine.Object;
 
 namespace MailSettingsFixture
 {
@@ -10,17 +14,25 @@ namespace MailSettingsFixture
     // controls are rows of 600 x 80 canvas units, 120 apart, 100 in from the top left: row r is
     // tapped at the point (200, 70 + 60 r) of the default two-pixel-per-point screen. Prints the
     // field texts once the settings are loaded and when the application quits, and the buttons'
-    // states, the send button's label and the shown error markers whenever they change.
+    // states, the send button's label and the shown error markers whenever they change. The run
+    // ends once a mail sent over SMTP has been reported, and in any case a minute after it started.
     public class MailSettingsScreen : MonoBehaviour
     {
         public static readonly Color MarkerColor = new Color(0.8f, 0.1f, 0.1f, 1f);
+        static readonly Color s_CheckmarkColor = new Color(50f / 255f, 50f / 255f, 50f / 255f, 1f);
+
+        const double kGiveUpSeconds = 60.0;
 
         MailSettingsDemo m_Demo;
         string m_State;
+        readonly Stopwatch m_Watch = Stopwatch.StartNew();
+        bool m_GaveUp;
 
         void Awake()
         {
             m_Demo = GetComponent<MailSettingsDemo>();
+            Logger logger = (Logger)Debug.vuzadLogger;
+            logger.logHandler = new QuitOnSendReport(logger.logHandler);
             DefaultControlSprites sprites = default(DefaultControlSprites);
             m_Demo.toInput = AddressField("To", 0);
             m_Demo.ccInput = AddressField("Cc", 1);
@@ -31,6 +43,7 @@ namespace MailSettingsFixture
             m_Demo.htmlToggle = Place(DefaultControls.CreateToggle(sprites), "Html", 6).GetComponent<Toggle>();
             m_Demo.htmlToggle.isOn = false;
             m_Demo.htmlToggle.GetComponentInChildren<Text>().text = "HTML";
+            m_Demo.htmlToggle.graphic.color = s_CheckmarkColor;
             m_Demo.composeButton = LabelledButton("Compose", 7);
             m_Demo.sendButton = LabelledButton("Send", 8);
             Button menu = LabelledButton("Menu", 9);
@@ -42,6 +55,15 @@ namespace MailSettingsFixture
         {
             yield return null;
             Debug.Log("app-note loaded " + Fields());
+        }
+
+        void Update()
+        {
+            if (m_GaveUp || m_Watch.Elapsed.TotalSeconds < kGiveUpSeconds)
+                return;
+            m_GaveUp = true;
+            Debug.Log("app-note gave up waiting");
+            Application.Quit();
         }
 
         void LateUpdate()
@@ -141,6 +163,36 @@ namespace MailSettingsFixture
             itemRect.sizeDelta = Vector2.zero;
             list.itemTemplate = item;
             return popup;
+        }
+    }
+
+    // Passes every message on; quits the application once the settings screen reports how a mail
+    // sent over SMTP went.
+    class QuitOnSendReport : ILogHandler
+    {
+        const string kReportPrefix = "The mail \"";
+
+        readonly ILogHandler m_Next;
+        bool m_Quitting;
+
+        public QuitOnSendReport(ILogHandler next)
+        {
+            m_Next = next;
+        }
+
+        public void LogFormat(LogType logType, Object context, string format, params object[] args)
+        {
+            m_Next.LogFormat(logType, context, format, args);
+            if (!m_Quitting && string.Format(format, args).StartsWith(kReportPrefix, StringComparison.Ordinal))
+            {
+                m_Quitting = true;
+                Application.Quit();
+            }
+        }
+
+        public void LogException(Exception exception, Object context)
+        {
+            m_Next.LogException(exception, context);
         }
     }
 }
