@@ -447,7 +447,8 @@ TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoT
 
 // Sending over SMTP from the screen, against aiosmtpd on 587 and 2525 in a network of the test's
 // own: with port 0 and SSL the mail goes to 587 over STARTTLS with AUTH; with port 2525 and no
-// SSL to 2525, on the plain connection. The completion is logged with the subject.
+// SSL to 2525, on the plain connection. The completion is logged with the subject; the empty
+// attachment field adds no attachment.
 TEST(PlayerMailSettings, SendGoesToTheDefaultPortOfSslOrToTheGivenPort)
 {
     struct Case
@@ -488,6 +489,8 @@ TEST(PlayerMailSettings, SendGoesToTheDefaultPortOfSslOrToTheGivenPort)
         EXPECT_EQ(mail.headers.at("From"), "sender@example.com");
         EXPECT_EQ(mail.headers.at("To"), "feedback@example.com");
         EXPECT_EQ(mail.headers.at("Subject"), "A test mail");
+        ASSERT_EQ(mail.parts.size(), 1u) << "an empty attachment text adds no attachment";
+        EXPECT_EQ(mail.parts[0].type, "text/plain");
         const std::string log = FileText(work.path / (std::string(c.server) + ".log"));
         EXPECT_EQ(c.tlsEvents, CountOf(log, "{\"event\": \"STARTTLS\"")) << log;
         EXPECT_EQ(c.tlsEvents, CountOf(log, "{\"event\": \"auth LOGIN ok\", \"tls\": true")) << log;
