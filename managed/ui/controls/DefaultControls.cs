@@ -345,6 +345,23 @@ namespace VuzadEngine.UI
             return root;
         }
 
+        // A complete scrollbar under the name, parent-and-aligned, turned bottom to top with its
+        // rect layout, then set along the parent's right edge at its width after the turn.
+        static Scrollbar CreateVerticalScrollbar(DefaultControlSprites resources, string name, GameObject parent)
+        {
+            GameObject bar = CreateScrollbar(resources);
+            bar.name = name;
+            SetParentAndAlign(bar, parent);
+            Scrollbar scrollbar = bar.GetComponent<Scrollbar>();
+            scrollbar.SetDirection(ScrollbarDirection.BottomToTop, true);
+            RectTransform rect = Rect(bar);
+            rect.anchorMin = Vector2.right;
+            rect.anchorMax = Vector2.one;
+            rect.pivot = Vector2.one;
+            rect.sizeDelta = new Vector2(rect.sizeDelta.x, 0f);
+            return scrollbar;
+        }
+
         public static GameObject CreateDropdown(DefaultControlSprites resources)
         {
             GameObject root = CreateRoot(kDropdownName, s_ThickElementSize, typeof(ImageGraphic), typeof(Dropdown));
@@ -358,16 +375,7 @@ namespace VuzadEngine.UI
             GameObject itemCheckmark = CreateChild(kItemCheckmarkName, item, typeof(ImageGraphic));
             GameObject itemLabel = CreateChild(kItemLabelName, item, typeof(Text));
 
-            GameObject scrollbarObject = CreateScrollbar(resources);
-            scrollbarObject.name = kScrollbarName;
-            SetParentAndAlign(scrollbarObject, template);
-            Scrollbar scrollbar = scrollbarObject.GetComponent<Scrollbar>();
-            scrollbar.SetDirection(ScrollbarDirection.BottomToTop, true);
-            RectTransform scrollbarRect = Rect(scrollbarObject);
-            scrollbarRect.anchorMin = Vector2.right;
-            scrollbarRect.anchorMax = Vector2.one;
-            scrollbarRect.pivot = Vector2.one;
-            scrollbarRect.sizeDelta = new Vector2(scrollbarRect.sizeDelta.x, 0f);
+            Scrollbar scrollbar = CreateVerticalScrollbar(resources, kScrollbarName, template);
 
             Text itemLabelText = itemLabel.GetComponent<Text>();
             SetDefaultTextValues(itemLabelText);
@@ -480,15 +488,7 @@ namespace VuzadEngine.UI
             horizontalRect.pivot = Vector2.zero;
             horizontalRect.sizeDelta = new Vector2(0f, horizontalRect.sizeDelta.y);
 
-            GameObject vertical = CreateScrollbar(resources);
-            vertical.name = kVerticalScrollbarName;
-            SetParentAndAlign(vertical, root);
-            vertical.GetComponent<Scrollbar>().SetDirection(ScrollbarDirection.BottomToTop, true);
-            RectTransform verticalRect = Rect(vertical);
-            verticalRect.anchorMin = Vector2.right;
-            verticalRect.anchorMax = Vector2.one;
-            verticalRect.pivot = Vector2.one;
-            verticalRect.sizeDelta = new Vector2(verticalRect.sizeDelta.x, 0f);
+            Scrollbar vertical = CreateVerticalScrollbar(resources, kVerticalScrollbarName, root);
 
             RectTransform viewportRect = Rect(viewport);
             FillWithZeroSize(viewportRect);
@@ -504,7 +504,7 @@ namespace VuzadEngine.UI
             scrollRect.content = contentRect;
             scrollRect.viewport = viewportRect;
             scrollRect.horizontalScrollbar = horizontal.GetComponent<Scrollbar>();
-            scrollRect.verticalScrollbar = vertical.GetComponent<Scrollbar>();
+            scrollRect.verticalScrollbar = vertical;
             scrollRect.horizontalScrollbarVisibility = ScrollbarVisibility.AutoHideAndExpandViewport;
             scrollRect.verticalScrollbarVisibility = ScrollbarVisibility.AutoHideAndExpandViewport;
             scrollRect.horizontalScrollbarSpacing = -3f;
