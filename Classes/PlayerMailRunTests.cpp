@@ -280,6 +280,7 @@ enum MailSettingsRow
 {
     kToRow = 0,
     kCcRow = 1,
+    kBccRow = 2,
     kSubjectRow = 3,
     kBodyRow = 4,
     kAttachmentRow = 5,
@@ -368,9 +369,9 @@ std::vector<std::string> NotesOf(const std::string& output, const std::string& k
 // settings-missing text. Typing an invalid cc shows the marker and disables compose as well;
 // cancelling the keyboard takes the text back and hides it. The taps and typed texts then fill the
 // fields: two cc addresses after a comma and a blank, a second to address, the subject, an HTML
-// body and a text attachment; compose puts one mail with them into the outbox, and Escape quits.
-// Reopened on the same home, the screen shows the texts typed before (the checkmark of the HTML
-// toggle on), and the popup menu's one item quits.
+// body and a text attachment; compose puts one mail with them into the outbox. A bcc typed after
+// it is kept when Escape quits: reopened on the same home, the screen shows all the texts typed
+// before (the checkmark of the HTML toggle on), and the popup menu's one item quits.
 TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoTheOutbox)
 {
     const MailSettingsBundle bundle;
@@ -387,7 +388,8 @@ TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoT
                          "t=5.1 text \", g@h.i\"\nt=5.2 keyboard-done\n" + Tap(5.4, kSubjectRow) + "t=5.7 text \" from the player\"\nt=5.8 keyboard-done\n" +
                          Tap(6.0, kBodyRow) + "t=6.3 text \" <b>Bold</b>\"\nt=6.4 keyboard-done\n" + Tap(6.6, kAttachmentRow) +
                          "t=6.9 text \"A note for the parents.\"\nt=7.0 keyboard-done\n" + Tap(7.2, kHtmlRow) + shot(7.6, "filled") +
-                         Tap(7.8, kComposeRow) + "t=8.5 key escape\n" + shot(12.0, "after-escape"));
+                         Tap(7.8, kComposeRow) + Tap(8.2, kBccRow) + "t=8.5 text \"x@y.z\"\nt=8.6 keyboard-done\nt=8.8 key escape\n" +
+                         shot(12.0, "after-escape"));
     const TestProcessRun run = RunPlayerProcess(bundle.Arguments(first, 2000));
     ASSERT_EQ(0, run.exitCode) << run.output;
 
@@ -395,7 +397,7 @@ TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoT
                                              "compose=False send=False send label=[SMTP settings missing] markers=010",
                                              "compose=True send=False send label=[SMTP settings missing] markers=000"};
     EXPECT_EQ(states, NotesOf(run.output, "state")) << run.output;
-    const std::string typed = "to=[feedback@example.com, g@h.i] cc=[a@b.c, d@e.f] bcc=[] subject=[A test mail from the player] "
+    const std::string typed = "to=[feedback@example.com, g@h.i] cc=[a@b.c, d@e.f] bcc=[x@y.z] subject=[A test mail from the player] "
                               "body=[This mail was written on the mail settings screen. <b>Bold</b>] attachment=[A note for the parents.] html=True";
     EXPECT_EQ(std::vector<std::string>{typed}, NotesOf(run.output, "at quit")) << run.output;
     EXPECT_FALSE(std::filesystem::exists(frames.path / "after-escape.png")) << "Escape quits";
@@ -422,6 +424,7 @@ TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoT
     EXPECT_EQ(mail.error, "");
     EXPECT_EQ(mail.headers.at("To"), "feedback@example.com, g@h.i");
     EXPECT_EQ(mail.headers.at("Cc"), "a@b.c, d@e.f");
+    EXPECT_EQ(mail.headers.count("Bcc"), 0u) << "typed after compose";
     EXPECT_EQ(mail.headers.at("Subject"), "A test mail from the player");
     ASSERT_EQ(mail.parts.size(), 3u);
     EXPECT_EQ(mail.parts[1].type, "text/html");
@@ -477,7 +480,7 @@ TEST(PlayerMailSettings, SendGoesToTheDefaultPortOfSslOrToTheGivenPort)
                                                   work.path.string() + "' '" VZ_PLAYER_PROGRAM "' " + bundle.Arguments(script, 100000) + " 2>&1");
         const std::string output = FileText(work.path / "command.txt");
         ASSERT_EQ(0, run.exitCode) << run.output << output;
-        EXPECT_EQ(1u, CountOf(output, "Sending the mail \"A test mail\" to localhost.")) << output;
+        EXPECT_EQ(1u, CountOf(output, "Sending the mail \"A test mail\" over SMTP.")) << output;
         EXPECT_EQ(1u, CountOf(output, "The mail \"A test mail\" was sent.")) << output;
         EXPECT_EQ(0u, CountOf(output, "app-note gave up")) << output;
 

@@ -96,7 +96,7 @@ namespace VuzadMail
             }
             using (NativeMailFacade mail = CreateMail())
             {
-                Debug.Log("Sending the mail \"" + mail.Subject + "\" to " + server + ".");
+                Debug.Log("Sending the mail \"" + mail.Subject + "\" over SMTP.");
                 string user = !string.IsNullOrEmpty(account) ? account : EmailAddress;
                 mail.Send(server, SmtpPort(), EmailAddress, user, password, useSsl, LogSendResult);
             }
