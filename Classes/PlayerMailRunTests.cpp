@@ -301,7 +301,7 @@ std::string Tap(double at, int row)
 }
 
 // The pixels of a rectangle of a frame (left, top, right, bottom, in pixels) that pass a test.
-template <typename Test>
+template<typename Test>
 std::vector<std::pair<int, int>> PixelsIn(const DumpedFrame& frame, int left, int top, int right, int bottom, Test test)
 {
     std::vector<std::pair<int, int>> found;
@@ -343,8 +343,8 @@ int LabelWidth(const DumpedFrame& frame, int row)
     const int top = 100 + 120 * row;
     const uint8_t* fill = &frame.pixels[(size_t(top + 5) * frame.width + 105) * 4];
     const int fr = fill[0], fg = fill[1], fb = fill[2];
-    const auto ink = PixelsIn(frame, 102, top + 2, 698, top + 78,
-                              [&](int r, int g, int b) { return std::abs(r - fr) + std::abs(g - fg) + std::abs(b - fb) > 120; });
+    const auto ink = PixelsIn(
+        frame, 102, top + 2, 698, top + 78, [&](int r, int g, int b) { return std::abs(r - fr) + std::abs(g - fg) + std::abs(b - fb) > 120; });
     int left = 828, right = -1;
     for (const auto& [x, y] : ink)
     {
@@ -366,12 +366,13 @@ std::vector<std::string> NotesOf(const std::string& output, const std::string& k
 }
 
 // The screen on a fresh home, with no SMTP server set: send is disabled and its label shows the
-// settings-missing text. Typing an invalid cc shows the marker and disables compose as well;
-// cancelling the keyboard takes the text back and hides it. The taps and typed texts then fill the
-// fields: two cc addresses after a comma and a blank, a second to address, the subject, an HTML
-// body and a text attachment; compose puts one mail with them into the outbox. A bcc typed after
-// it is kept when Escape quits: reopened on the same home, the screen shows all the texts typed
-// before (the checkmark of the HTML toggle on), and the popup menu's one item quits.
+// settings-missing text, and clicking it anyway logs that text. Typing an invalid cc shows the
+// marker and disables compose as well; cancelling the keyboard takes the text back and hides it.
+// The taps and typed texts then fill the fields: two cc addresses after a comma and a blank, a
+// second to address, the subject, an HTML body and a text attachment; compose puts one mail with
+// them into the outbox. A bcc typed after it is kept when Escape quits: reopened on the same home,
+// the screen shows all the texts typed before (the checkmark of the HTML toggle on), and the popup
+// menu's one item quits.
 TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoTheOutbox)
 {
     const MailSettingsBundle bundle;
@@ -383,13 +384,13 @@ TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoT
         return std::string(line);
     };
     const std::string first = bundle.bundle->Write(
-        "first.txt", shot(3.0, "start") + Tap(3.2, kCcRow) + "t=3.5 text \"not an address\"\n" + shot(3.7, "invalid") + "t=3.8 keyboard-cancel\n" +
-                         shot(4.0, "cancelled") + Tap(4.2, kCcRow) + "t=4.5 text \"a@b.c, d@e.f\"\nt=4.6 keyboard-done\n" + Tap(4.8, kToRow) +
-                         "t=5.1 text \", g@h.i\"\nt=5.2 keyboard-done\n" + Tap(5.4, kSubjectRow) + "t=5.7 text \" from the player\"\nt=5.8 keyboard-done\n" +
-                         Tap(6.0, kBodyRow) + "t=6.3 text \" <b>Bold</b>\"\nt=6.4 keyboard-done\n" + Tap(6.6, kAttachmentRow) +
-                         "t=6.9 text \"A note for the parents.\"\nt=7.0 keyboard-done\n" + Tap(7.2, kHtmlRow) + shot(7.6, "filled") +
-                         Tap(7.8, kComposeRow) + Tap(8.2, kBccRow) + "t=8.5 text \"x@y.z\"\nt=8.6 keyboard-done\nt=8.8 key escape\n" +
-                         shot(12.0, "after-escape"));
+        "first.txt",
+        shot(3.0, "start") + Tap(3.2, kCcRow) + "t=3.5 text \"not an address\"\n" + shot(3.7, "invalid") + "t=3.8 keyboard-cancel\n" +
+            shot(4.0, "cancelled") + "t=4.1 key s\n" + Tap(4.2, kCcRow) + "t=4.5 text \"a@b.c, d@e.f\"\nt=4.6 keyboard-done\n" + Tap(4.8, kToRow) +
+            "t=5.1 text \", g@h.i\"\nt=5.2 keyboard-done\n" + Tap(5.4, kSubjectRow) + "t=5.7 text \" from the player\"\nt=5.8 keyboard-done\n" +
+            Tap(6.0, kBodyRow) + "t=6.3 text \" <b>Bold</b>\"\nt=6.4 keyboard-done\n" + Tap(6.6, kAttachmentRow) +
+            "t=6.9 text \"A note for the parents.\"\nt=7.0 keyboard-done\n" + Tap(7.2, kHtmlRow) + shot(7.6, "filled") + Tap(7.8, kComposeRow) +
+            Tap(8.2, kBccRow) + "t=8.5 text \"x@y.z\"\nt=8.6 keyboard-done\nt=8.8 key escape\n" + shot(12.0, "after-escape"));
     const TestProcessRun run = RunPlayerProcess(bundle.Arguments(first, 2000));
     ASSERT_EQ(0, run.exitCode) << run.output;
 
@@ -401,6 +402,7 @@ TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoT
                               "body=[This mail was written on the mail settings screen. <b>Bold</b>] attachment=[A note for the parents.] html=True";
     EXPECT_EQ(std::vector<std::string>{typed}, NotesOf(run.output, "at quit")) << run.output;
     EXPECT_FALSE(std::filesystem::exists(frames.path / "after-escape.png")) << "Escape quits";
+    EXPECT_EQ(1u, CountOf(run.output, "\nSMTP settings missing\n")) << "clicking send anyway logs the settings-missing text";
 
     // What the parent sees: the send label's long text, the dark label of compose only while it
     // is enabled, the red marker only while the cc text is invalid, the checkmark once HTML is on.
@@ -433,8 +435,8 @@ TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoT
     EXPECT_EQ(mail.parts[2].fileName, "attachment.txt");
     EXPECT_EQ(mail.parts[2].payload, Hex("A note for the parents."));
 
-    const std::string second = bundle.bundle->Write("second.txt", shot(3.0, "reopened") + Tap(3.2, kMenuRow) + shot(3.6, "menu") +
-                                                                      Tap(3.8, kPopupRow) + shot(8.0, "after-menu"));
+    const std::string second = bundle.bundle->Write(
+        "second.txt", shot(3.0, "reopened") + Tap(3.2, kMenuRow) + shot(3.6, "menu") + Tap(3.8, kPopupRow) + shot(8.0, "after-menu"));
     const TestProcessRun reopened = RunPlayerProcess(bundle.Arguments(second, 2000));
     ASSERT_EQ(0, reopened.exitCode) << reopened.output;
     EXPECT_EQ(std::vector<std::string>{typed}, NotesOf(reopened.output, "loaded")) << reopened.output;
@@ -462,12 +464,18 @@ TEST(PlayerMailSettings, SendGoesToTheDefaultPortOfSslOrToTheGivenPort)
         size_t tlsEvents;
     };
     const Case cases[] = {
-        {"\"EmailAddress\": \"sender@example.com\", \"account\": \"mailtest\", \"password\": \"s3cret pass\", \"server\": \"localhost\", \"port\": 0, "
+        {"\"EmailAddress\": \"sender@example.com\", \"account\": \"mailtest\", \"password\": \"s3cret pass\", \"server\": \"localhost\", \"port\": "
+         "0, "
          "\"useSsl\": 1",
-         "p587", "p2525", 1},
-        {"\"EmailAddress\": \"sender@example.com\", \"account\": \"mailtest\", \"password\": \"s3cret pass\", \"server\": \"localhost\", \"port\": 2525, "
+         "p587",
+         "p2525",
+         1},
+        {"\"EmailAddress\": \"sender@example.com\", \"account\": \"mailtest\", \"password\": \"s3cret pass\", \"server\": \"localhost\", \"port\": "
+         "2525, "
          "\"useSsl\": 0",
-         "p2525", "p587", 0},
+         "p2525",
+         "p587",
+         0},
     };
     for (const Case& c : cases)
     {

@@ -22,6 +22,7 @@ namespace MailSettingsFixture
         static readonly Color s_CheckmarkColor = new Color(50f / 255f, 50f / 255f, 50f / 255f, 1f);
 
         const double kGiveUpSeconds = 60.0;
+        const int kClickSendKeyCode = 's';
 
         MailSettingsDemo m_Demo;
         string m_State;
@@ -59,6 +60,9 @@ namespace MailSettingsFixture
 
         void Update()
         {
+            // The key "s" clicks send even while it is disabled.
+            if (Input.GetKeyDown((KeyCode)kClickSendKeyCode))
+                m_Demo.sendButton.onClick.Invoke();
             if (m_GaveUp || m_Watch.Elapsed.TotalSeconds < kGiveUpSeconds)
                 return;
             m_GaveUp = true;
