@@ -13,17 +13,10 @@
 #include <string>
 #include <vector>
 #include "Classes/PlayerTestSupport.h"
+#include "Runtime/Testing/TestText.h"
 
 namespace
 {
-size_t CountOf(const std::string& output, const std::string& line)
-{
-    size_t count = 0;
-    for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
-        ++count;
-    return count;
-}
-
 std::string FileText(const std::filesystem::path& path)
 {
     std::string text;
@@ -116,10 +109,11 @@ TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
                                                 home.string() + "' --host-script=" + script);
     EXPECT_EQ(0, run.exitCode) << run.output;
     for (const char* name : {"\"../escape.txt\"", "\"..\"", "\".\"", "\"\"", "\"sub/inner.txt\"", "\"back\\slash.txt\"", "\"nul\\0.txt\""})
-        EXPECT_EQ(1u, CountOf(run.output, std::string("ArgumentException: The attachment name ") + name + " is not a plain file name.")) << name;
-    EXPECT_EQ(1u, CountOf(run.output, "MFMailComposeViewController is already active!")) << run.output;
-    EXPECT_EQ(1u, CountOf(run.output, "shown again")) << run.output;
-    EXPECT_EQ(0u, CountOf(run.output, "Mail services are not available.")) << run.output;
+        EXPECT_EQ(1u, CountOccurrences(run.output, std::string("ArgumentException: The attachment name ") + name + " is not a plain file name."))
+            << name;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "MFMailComposeViewController is already active!")) << run.output;
+    EXPECT_EQ(1u, CountOccurrences(run.output, "shown again")) << run.output;
+    EXPECT_EQ(0u, CountOccurrences(run.output, "Mail services are not available.")) << run.output;
 
     size_t cacheLine = run.output.find("temporary cache ");
     ASSERT_NE(cacheLine, std::string::npos) << run.output;
@@ -176,6 +170,8 @@ TEST(PlayerMail, MailsShownInTheComposerLandInTheOutbox)
 // the parse message. A throwing queued action is logged and the next one runs in the same pass.
 TEST(PlayerMail, TheFacadeSendsOverSmtpAndCallsBackOnTheMainThread)
 {
+    // The well-known ports are only free in a network of the test's own.
+    ASSERT_EQ(0, RunTestProcess("unshare -rn true 2>&1").exitCode) << "the test needs a network namespace: unshare -rn (util-linux) failed";
     const FixtureBundle bundle("MailSend");
     ASSERT_TRUE(bundle.built);
     const PlayerTestFolder work;
@@ -192,24 +188,24 @@ TEST(PlayerMail, TheFacadeSendsOverSmtpAndCallsBackOnTheMainThread)
                                      "port 465 callback True null at update "};
     for (const char* callback : callbacks)
     {
-        ASSERT_EQ(1u, CountOf(output, callback)) << callback << output;
+        ASSERT_EQ(1u, CountOccurrences(output, callback)) << callback << output;
         const size_t at = output.find(callback) + std::string(callback).size();
         int update = -1;
         std::sscanf(output.c_str() + at, "%d", &update);
         EXPECT_GE(update, 1) << callback;
         EXPECT_EQ(output.compare(output.find(" main thread ", at), 27, " main thread True copy True"), 0) << callback << output;
     }
-    EXPECT_EQ(1u, CountOf(output, "sends done 3")) << output;
-    EXPECT_EQ(1u, CountOf(output, "Port 465 expects TLS from the first byte")) << output;
-    EXPECT_EQ(1u, CountOf(output, "copy disposed True original usable True")) << output;
+    EXPECT_EQ(1u, CountOccurrences(output, "sends done 3")) << output;
+    EXPECT_EQ(1u, CountOccurrences(output, "Port 465 expects TLS from the first byte")) << output;
+    EXPECT_EQ(1u, CountOccurrences(output, "copy disposed True original usable True")) << output;
     EXPECT_EQ(1u,
-              CountOf(output,
-                      "invalid from callback False The text is not a mail address of the form user@host, optionally with a display "
-                      "name. at update 0 main thread True copy True"))
+              CountOccurrences(output,
+                               "invalid from callback False The text is not a mail address of the form user@host, optionally with a display "
+                               "name. at update 0 main thread True copy True"))
         << output;
-    EXPECT_EQ(1u, CountOf(output, "invalid from called back at once True")) << output;
-    EXPECT_EQ(1u, CountOf(output, "InvalidOperationException: the queued action fails")) << output;
-    EXPECT_EQ(1u, CountOf(output, "the next queued action ran at update 1")) << output;
+    EXPECT_EQ(1u, CountOccurrences(output, "invalid from called back at once True")) << output;
+    EXPECT_EQ(1u, CountOccurrences(output, "InvalidOperationException: the queued action fails")) << output;
+    EXPECT_EQ(1u, CountOccurrences(output, "the next queued action ran at update 1")) << output;
     EXPECT_LT(output.find("the queued action fails"), output.find("the next queued action ran")) << output;
 
     for (const char* server : {"p25-", "p587-", "p465-"})
@@ -230,8 +226,8 @@ TEST(PlayerMail, TheFacadeSendsOverSmtpAndCallsBackOnTheMainThread)
     {
         const std::string log = FileText(work.path / (std::string(server) + ".log"));
         const size_t expected = std::string(server) == "p25" ? 0u : 1u;
-        EXPECT_EQ(expected, CountOf(log, "{\"event\": \"STARTTLS\"")) << server << log;
-        EXPECT_EQ(expected, CountOf(log, "{\"event\": \"auth LOGIN ok\", \"tls\": true")) << server << log;
+        EXPECT_EQ(expected, CountOccurrences(log, "{\"event\": \"STARTTLS\"")) << server << log;
+        EXPECT_EQ(expected, CountOccurrences(log, "{\"event\": \"auth LOGIN ok\", \"tls\": true")) << server << log;
     }
 }
 

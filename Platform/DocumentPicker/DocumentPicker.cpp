@@ -3,7 +3,6 @@
 #include <strings.h>
 #include <mutex>
 #include "Platform/Foundation/Foundation.h"
-#include "Platform/Host/Host.h"
 
 namespace
 {
@@ -110,9 +109,7 @@ std::string DocumentPickerExportFolder()
         if (!State().folder.empty())
             return State().folder;
     }
-    HostOptionFault fault;
-    const char* home = HostFindHomeFolder(GetHostOptions(), fault);
-    return home != nullptr && home[0] != 0 ? std::string(home) + "/Exports" : std::string();
+    return SandboxHomeSubfolder("Exports");
 }
 
 void DocumentPickerSetExportFolder(const char* folder)

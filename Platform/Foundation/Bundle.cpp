@@ -161,6 +161,12 @@ std::string SandboxHomeFolder()
     return home != nullptr ? home : "";
 }
 
+std::string SandboxHomeSubfolder(const char* name)
+{
+    const std::string home = SandboxHomeFolder();
+    return home.empty() ? home : home + "/" + name;
+}
+
 std::string SandboxDocumentsFolder()
 {
     return SandboxFolder(HostSandboxFolder::kDocuments);

@@ -141,6 +141,9 @@ std::string SandboxHomeFolder();
 std::string SandboxDocumentsFolder();
 std::string SandboxLibraryFolder();
 std::string SandboxCachesFolder();
+// "<home>/name", where stand-ins put what leaves the app (sent mails, exported files); empty when
+// there is no home.
+std::string SandboxHomeSubfolder(const char* name);
 
 // ---- User defaults ----------------------------------------------------------------------------
 

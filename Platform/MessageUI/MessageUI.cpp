@@ -2,7 +2,7 @@
 
 #include <strings.h>
 #include <mutex>
-#include "Platform/Host/Host.h"
+#include "Platform/Foundation/Foundation.h"
 #include "Platform/UIKit/RunLoop.h"
 
 namespace
@@ -189,9 +189,7 @@ std::string MailComposerOutboxFolder()
         if (!Settings().folder.empty())
             return Settings().folder;
     }
-    HostOptionFault fault;
-    const char* home = HostFindHomeFolder(GetHostOptions(), fault);
-    return home != nullptr && home[0] != 0 ? std::string(home) + "/Outbox" : std::string();
+    return SandboxHomeSubfolder("Outbox");
 }
 
 void MailComposerSetOutboxFolder(const char* folder)

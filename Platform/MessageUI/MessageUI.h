@@ -74,7 +74,7 @@ public:
     bool IsBodyHtml() const { return m_BodyIsHtml; }
     const std::vector<MailComposeAttachment>& GetAttachments() const { return m_Attachments; }
 
-    // The text message a sent mail travels as (see MailComposerDecode in the managed half):
+    // The text message a sent mail travels as (read by MailOutbox.Decode in the managed half):
     // "outbox", "from", "to", "cc", "bcc", "subject" and "body" lines of hexadecimal UTF-8 (the
     // body line ends with " 1" for HTML, " 0" otherwise), and "attachment" lines of the file
     // name, the media type and the data, each in hexadecimal.

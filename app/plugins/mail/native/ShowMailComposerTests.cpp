@@ -4,6 +4,7 @@
 #include "PlatformDependent/rEvoveZovize/FrameDriverTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/PlatformTestSupport.h"
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "Runtime/Testing/TestText.h"
 
 namespace
 {
@@ -12,14 +13,6 @@ std::vector<std::string> g_Sent;
 void RecordSent(const char* objectName, const char* methodName, const char* message)
 {
     g_Sent.push_back(std::string(objectName) + "." + methodName + ":" + message);
-}
-
-size_t CountOf(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
 }
 
 class MailComposerTest : public FrameDriverTest
@@ -103,7 +96,7 @@ TEST_F(MailComposerTest, TheComposerHoldsTheRecipientsTextsAndAttachmentsItWasGi
     EXPECT_EQ(attachments[1].data, std::string("a\0b", 3));
     EXPECT_EQ(attachments[2].fileName, "README");
     EXPECT_EQ(attachments[2].mimeType, "application/octet-stream");
-    EXPECT_EQ(CountOf(engine.logged, "The attachment " + missing + " could not be read and is left out."), 1u) << engine.logged;
+    EXPECT_EQ(CountOccurrences(engine.logged, "The attachment " + missing + " could not be read and is left out."), 1u) << engine.logged;
 
     EXPECT_TRUE(MailComposerPlayResult(GetRootViewController(), kMFMailComposeResultCancelled));
     RunUntilIdle();
@@ -133,7 +126,7 @@ TEST_F(MailComposerTest, ASecondCallWhileOneIsOpenOpensNothingUntilTheFirstHasGo
     MFMailComposeViewController* first = Presented();
     ASSERT_NE(first, nullptr);
     ShowTo("second@example.com");
-    EXPECT_EQ(CountOf(engine.logged, "MFMailComposeViewController is already active!"), 1u) << engine.logged;
+    EXPECT_EQ(CountOccurrences(engine.logged, "MFMailComposeViewController is already active!"), 1u) << engine.logged;
     EXPECT_EQ(Presented(), first);
 
     RunUntilIdle();
@@ -145,7 +138,7 @@ TEST_F(MailComposerTest, ASecondCallWhileOneIsOpenOpensNothingUntilTheFirstHasGo
     ShowTo("third@example.com");
     ASSERT_NE(Presented(), nullptr);
     EXPECT_EQ(Presented()->GetToRecipients(), std::vector<std::string>{"third@example.com"});
-    EXPECT_EQ(CountOf(engine.logged, "MFMailComposeViewController is already active!"), 1u) << engine.logged;
+    EXPECT_EQ(CountOccurrences(engine.logged, "MFMailComposeViewController is already active!"), 1u) << engine.logged;
 }
 
 // Every result dismisses the composer; only codes above the four known ones log a line, and only
@@ -168,7 +161,8 @@ TEST_F(MailComposerTest, EveryResultDismissesAndOnlyUnknownCodesLog)
         RunUntilIdle();
         EXPECT_FALSE(IsMailComposerActive()) << c.result;
         EXPECT_EQ(Presented(), nullptr) << c.result;
-        EXPECT_EQ(CountOf(engine.logged, "An error occurred when trying to compose this email"), c.logs ? 1u : 0u) << c.result << engine.logged;
+        EXPECT_EQ(CountOccurrences(engine.logged, "An error occurred when trying to compose this email"), c.logs ? 1u : 0u)
+            << c.result << engine.logged;
         EXPECT_EQ(g_Sent.size(), c.sends ? 1u : 0u) << c.result;
     }
 }
@@ -177,7 +171,7 @@ TEST_F(MailComposerTest, WithoutMailServicesNothingOpens)
 {
     MailComposerSetCanSendMail(false);
     ShowTo("a@example.com");
-    EXPECT_EQ(CountOf(engine.logged, "Mail services are not available."), 1u) << engine.logged;
+    EXPECT_EQ(CountOccurrences(engine.logged, "Mail services are not available."), 1u) << engine.logged;
     EXPECT_FALSE(IsMailComposerActive());
     EXPECT_EQ(Presented(), nullptr);
 }
@@ -190,11 +184,11 @@ TEST_F(MailComposerTest, APresentationThatFailsLeavesThePluginIdle)
     controller.reset();
     ShowTo("a@example.com");
     EXPECT_FALSE(IsMailComposerActive());
-    EXPECT_EQ(CountOf(engine.logged, "The mail composer could not be presented."), 1u) << engine.logged;
+    EXPECT_EQ(CountOccurrences(engine.logged, "The mail composer could not be presented."), 1u) << engine.logged;
 
     m_Controller = std::make_unique<VuzadAppController>();
     ShowTo("b@example.com");
     EXPECT_TRUE(IsMailComposerActive());
     ASSERT_NE(Presented(), nullptr);
-    EXPECT_EQ(CountOf(engine.logged, "MFMailComposeViewController is already active!"), 0u) << engine.logged;
+    EXPECT_EQ(CountOccurrences(engine.logged, "MFMailComposeViewController is already active!"), 0u) << engine.logged;
 }
