@@ -398,7 +398,7 @@ TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoT
                               "body=[This mail was written on the mail settings screen. <b>Bold</b>] attachment=[A note for the parents.] html=True";
     EXPECT_EQ(std::vector<std::string>{typed}, NotesOf(run.output, "at quit")) << run.output;
     EXPECT_FALSE(std::filesystem::exists(frames.path / "after-escape.png")) << "Escape quits";
-    EXPECT_EQ(1u, CountOf(run.output, "\nSMTP settings missing\n")) << "clicking send anyway logs the settings-missing text";
+    EXPECT_EQ(1u, CountOccurrences(run.output, "\nSMTP settings missing\n")) << "clicking send anyway logs the settings-missing text";
 
     // What the parent sees: the send label's long text, the dark label of compose only while it
     // is enabled, the red marker only while the cc text is invalid, the checkmark once HTML is on.
@@ -452,6 +452,7 @@ TEST(PlayerMailSettings, TapsAndTypedTextFillTheScreenAndComposePutsTheMailIntoT
 // attachment field adds no attachment.
 TEST(PlayerMailSettings, SendGoesToTheDefaultPortOfSslOrToTheGivenPort)
 {
+    ASSERT_EQ(0, RunTestProcess("unshare -rn true 2>&1").exitCode) << "the test needs a network namespace: unshare -rn (util-linux) failed";
     struct Case
     {
         const char* account;
@@ -484,9 +485,9 @@ TEST(PlayerMailSettings, SendGoesToTheDefaultPortOfSslOrToTheGivenPort)
                                                   work.path.string() + "' '" VZ_PLAYER_PROGRAM "' " + bundle.Arguments(script, 100000) + " 2>&1");
         const std::string output = FileText(work.path / "command.txt");
         ASSERT_EQ(0, run.exitCode) << run.output << output;
-        EXPECT_EQ(1u, CountOf(output, "Sending the mail \"A test mail\" over SMTP.")) << output;
-        EXPECT_EQ(1u, CountOf(output, "The mail \"A test mail\" was sent.")) << output;
-        EXPECT_EQ(0u, CountOf(output, "app-note gave up")) << output;
+        EXPECT_EQ(1u, CountOccurrences(output, "Sending the mail \"A test mail\" over SMTP.")) << output;
+        EXPECT_EQ(1u, CountOccurrences(output, "The mail \"A test mail\" was sent.")) << output;
+        EXPECT_EQ(0u, CountOccurrences(output, "app-note gave up")) << output;
 
         const std::vector<std::filesystem::path> mails = MailFiles(work.path, std::string(c.server) + "-");
         ASSERT_EQ(mails.size(), 1u) << output;
@@ -499,7 +500,7 @@ TEST(PlayerMailSettings, SendGoesToTheDefaultPortOfSslOrToTheGivenPort)
         ASSERT_EQ(mail.parts.size(), 1u) << "an empty attachment text adds no attachment";
         EXPECT_EQ(mail.parts[0].type, "text/plain");
         const std::string log = FileText(work.path / (std::string(c.server) + ".log"));
-        EXPECT_EQ(c.tlsEvents, CountOf(log, "{\"event\": \"STARTTLS\"")) << log;
-        EXPECT_EQ(c.tlsEvents, CountOf(log, "{\"event\": \"auth LOGIN ok\", \"tls\": true")) << log;
+        EXPECT_EQ(c.tlsEvents, CountOccurrences(log, "{\"event\": \"STARTTLS\"")) << log;
+        EXPECT_EQ(c.tlsEvents, CountOccurrences(log, "{\"event\": \"auth LOGIN ok\", \"tls\": true")) << log;
     }
 }
