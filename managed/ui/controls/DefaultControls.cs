@@ -158,6 +158,16 @@ namespace VuzadEngine.UI
             rect.sizeDelta = Vector2.zero;
         }
 
+        // As wide as the parent and of the given height, hanging from its top edge.
+        static void AlongTheTop(RectTransform rect, Vector2 pivot, float height)
+        {
+            rect.anchorMin = Vector2.up;
+            rect.anchorMax = Vector2.one;
+            rect.pivot = pivot;
+            rect.anchoredPosition = Vector2.zero;
+            rect.sizeDelta = new Vector2(0f, height);
+        }
+
         static void FillWithOffsets(RectTransform rect, Vector2 offsetMin, Vector2 offsetMax)
         {
             Fill(rect);
@@ -447,12 +457,7 @@ namespace VuzadEngine.UI
             viewportRect.sizeDelta = new Vector2(-18f, 0f);
             viewportRect.pivot = Vector2.up;
 
-            RectTransform contentRect = Rect(content);
-            contentRect.anchorMin = Vector2.up;
-            contentRect.anchorMax = Vector2.one;
-            contentRect.pivot = new Vector2(0.5f, 1f);
-            contentRect.anchoredPosition = Vector2.zero;
-            contentRect.sizeDelta = new Vector2(0f, 28f);
+            AlongTheTop(Rect(content), new Vector2(0.5f, 1f), 28f);
 
             RectTransform itemRect = Rect(item);
             itemRect.anchorMin = new Vector2(0f, 0.5f);
@@ -495,10 +500,7 @@ namespace VuzadEngine.UI
             viewportRect.pivot = Vector2.up;
 
             RectTransform contentRect = Rect(content);
-            contentRect.anchorMin = Vector2.up;
-            contentRect.anchorMax = Vector2.one;
-            contentRect.sizeDelta = new Vector2(0f, 300f);
-            contentRect.pivot = Vector2.up;
+            AlongTheTop(contentRect, Vector2.up, 300f);
 
             ScrollRect scrollRect = root.GetComponent<ScrollRect>();
             scrollRect.content = contentRect;
