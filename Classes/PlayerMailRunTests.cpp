@@ -271,7 +271,8 @@ struct MailSettingsBundle
 };
 
 // The settings screen's rows: 600 x 80 pixels, 120 apart, 100 in from the top left (see the
-// fixture); the script taps a row at the point (200, 70 + 60 row).
+// fixture); the script taps a row at the point (200, 70 + 60 row). The scripts start at 3 s, after
+// the splash screen.
 enum MailSettingsRow
 {
     kToRow = 0,
