@@ -123,6 +123,13 @@ vz_managed_assembly(VuzadMessageUI.dll SOURCES Platform/MessageUI/Managed REFERE
 # The scripts of the player tests' mail fixtures: mails shown in the composer and sent over SMTP.
 vz_managed_assembly(MailFixture.dll SOURCES app/plugins/mail/facade/fixture
   REFERENCES VuzadEngine.CoreModule.dll VuzadMail.dll VuzadMailFacade.dll)
+# The mail plug-in's sample screen: the settings behaviour, the label tint and the popup menu; the
+# player tests' fixture builds it from the default controls and reads what it does.
+vz_managed_assembly(VuzadMailSettings.dll SOURCES app/plugins/mail/settings
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadMail.dll VuzadMailFacade.dll)
+vz_managed_assembly(MailSettingsFixture.dll SOURCES app/tests/MailSettings
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadMail.dll VuzadMailFacade.dll
+             VuzadMailSettings.dll)
 # The managed half of MailWriterBench.
 vz_managed_assembly(VuzadMailBench.dll SOURCES bench/managed REFERENCES VuzadMail.dll)
 find_program(VZ_MONO mono REQUIRED)

@@ -2,12 +2,14 @@
 // and the lists they open, on a frame clock the tests advance; each frame runs the coroutines of
 // fades, held presses and delayed destroys.
 #include <string>
+#include <vector>
 #include <gtest/gtest.h>
 #include "Runtime/Input/TimeManager.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/CallDelayed.h"
 #include "Runtime/Misc/PlayerLoopFlags.h"
 #include "Runtime/Mono/MonoScriptComponentServices.h"
+#include "Runtime/Scripting/AssetNativesTestSupport.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
 
 namespace
@@ -349,4 +351,131 @@ TEST_F(UIScrollRects, WritingTheCurrentNormalizedPositionKeepsTheVelocity)
 {
     Call("Make", {"Elastic", "400"});
     EXPECT_EQ("50 0|0 200", Call("WriteNormalized"));
+}
+
+namespace
+{
+// The default controls factory, on the same frame clock.
+class UIDefaultControls : public UIValueControls
+{
+protected:
+    UIDefaultControls() { m_Checks = "UIDefaultControlsChecks"; }
+};
+
+struct ControlCase
+{
+    const char* control;
+    const char* expected;
+};
+}
+
+// Built with every sprite none, each control still has all its objects and components (the rect
+// transform and canvas renderers are not listed; "off" marks an inactive object).
+TEST_F(UIDefaultControls, EveryControlGetsAllItsObjectsAndComponentsWithoutSprites)
+{
+    const ControlCase cases[] = {
+        {"panel", "Panel(ImageGraphic) size 0,0"},
+        {"button", "Button(ImageGraphic,Button){Text(Text)} size 160,30"},
+        {"text", "Text(Text) size 160,30"},
+        {"image", "Image(ImageGraphic) size 100,100"},
+        {"rawimage", "RawImage(RawImage) size 100,100"},
+        {"slider", "Slider(Slider){Background(ImageGraphic) Fill Area(){Fill(ImageGraphic)} Handle Slide Area(){Handle(ImageGraphic)}} size 160,20"},
+        {"scrollbar", "Scrollbar(ImageGraphic,Scrollbar){Sliding Area(){Handle(ImageGraphic)}} size 160,20"},
+        {"toggle", "Toggle(Toggle){Background(ImageGraphic){Checkmark(ImageGraphic)} Label(Text)} size 160,20"},
+        {"inputfield", "InputField(ImageGraphic,InputField){Placeholder(Text) Text(Text)} size 160,30"},
+        {"dropdown",
+         "Dropdown(ImageGraphic,Dropdown){Label(Text) Arrow(ImageGraphic) Template(ImageGraphic,ScrollRect) off{Viewport(ImageGraphic,Mask){"
+         "Content(){Item(Toggle){Item Background(ImageGraphic) Item Checkmark(ImageGraphic) Item Label(Text)}}} "
+         "Scrollbar(ImageGraphic,Scrollbar){Sliding Area(){Handle(ImageGraphic)}}}} size 160,30"},
+        {"scrollview",
+         "Scroll View(ImageGraphic,ScrollRect){Viewport(ImageGraphic,Mask){Content()} Scrollbar Horizontal(ImageGraphic,Scrollbar){"
+         "Sliding Area(){Handle(ImageGraphic)}} Scrollbar Vertical(ImageGraphic,Scrollbar){Sliding Area(){Handle(ImageGraphic)}}} size 200,200"},
+    };
+    for (const ControlCase& c : cases)
+        EXPECT_EQ(c.expected, Call("Hierarchy", {c.control})) << c.control;
+}
+
+// Seven distinct sprites, one per role: the images that take each, sliced or left simple.
+TEST_F(UIDefaultControls, EachImageTakesTheSpriteOfItsRole)
+{
+    const ControlCase cases[] = {
+        {"panel", "Panel=background:Sliced"},
+        {"button", "Button=standard:Sliced"},
+        {"image", "Image=none:Simple"},
+        {"slider", "Background=background:Sliced Fill=standard:Sliced Handle=knob:Simple"},
+        {"scrollbar", "Scrollbar=background:Sliced Handle=standard:Sliced"},
+        {"toggle", "Background=standard:Sliced Checkmark=check:Simple"},
+        {"inputfield", "InputField=input:Sliced"},
+        {"dropdown",
+         "Dropdown=standard:Sliced Arrow=arrow:Simple Template=standard:Sliced Viewport=mask:Sliced Item Background=none:Simple "
+         "Item Checkmark=check:Simple Scrollbar=background:Sliced Handle=standard:Sliced"},
+        {"scrollview",
+         "Scroll View=background:Sliced Viewport=mask:Sliced Scrollbar Horizontal=background:Sliced Handle=standard:Sliced "
+         "Scrollbar Vertical=background:Sliced Handle=standard:Sliced"},
+    };
+    std::vector<ScriptingObjectPtr> sprites;
+    for (int i = 0; i < 7; ++i)
+        sprites.push_back(AssetNativesTest::NewSprite(AssetNativesTest::SpriteRecord()));
+    for (const ControlCase& c : cases)
+        EXPECT_EQ(c.expected,
+                  AnswerText(InvokeCaller(
+                      m_Checks, "Sprites", {sprites[0], sprites[1], sprites[2], sprites[3], sprites[4], sprites[5], sprites[6]}, {c.control})))
+            << c.control;
+    for (ScriptingObjectPtr sprite : sprites)
+        DestroySingleObject(ScriptingObjectGetCachedPtr<Object>(sprite));
+}
+
+// The root made on layer 5 and every later object on layer 3 by a host's factory: parent-and-align
+// puts every object, the descendants of the complete scrollbars included, on the root's layer.
+TEST_F(UIDefaultControls, ParentAndAlignPutsEveryDescendantOnTheParentsLayer)
+{
+    const ControlCase cases[] = {
+        {"toggle", "5555 Toggle;Background;Checkmark;Label;"},
+        {"dropdown",
+         "5555555555555 Dropdown;Label;Arrow;Template;Viewport;Content;Item;Item Background;Item Checkmark;Item Label;Scrollbar;"
+         "Sliding Area;Handle;"},
+        {"scrollview", "555555555 Scroll View;Viewport;Content;Scrollbar;Sliding Area;Handle;Scrollbar;Sliding Area;Handle;"},
+    };
+    for (const ControlCase& c : cases)
+        EXPECT_EQ(c.expected, Call("Layers", {c.control})) << c.control;
+}
+
+// The toggle starts on, as does the template's item; the template ends inactive, the caption and
+// the item label show the first of three options; every selectable keeps the default colours.
+TEST_F(UIDefaultControls, TheToggleStartsOnAndTheDropdownTemplateEndsInactive)
+{
+    EXPECT_EQ("True Checkmark Background|True Item Checkmark Item Background|False First option First option 3 0|True", Call("States"));
+}
+
+// Texts take the text colour; the input field's text has no rich text and its italic placeholder
+// the text's colour at half the alpha. (The tests' engine has no built-in font; the player's
+// fixture shows the texts drawn.)
+TEST_F(UIDefaultControls, TextsGetTheTextColourAndThePlaceholderHalfItsAlpha)
+{
+    EXPECT_EQ("[Button] Normal MiddleCenter True 50,1|[Toggle] Normal UpperLeft True 50,1|[New text] Normal UpperLeft True 50,1|"
+              "[] Normal UpperLeft False 50,1|[Type here...] Italic UpperLeft True 50,0.5 True",
+              Call("Texts"));
+}
+
+// The dropdown's and the scroll view's rects, the turned vertical scrollbars included.
+TEST_F(UIDefaultControls, ScrollbarsAreTurnedBeforeTheirRectsAreSet)
+{
+    EXPECT_EQ("Dropdown 0.5,0.5-0.5,0.5 p0.5,0.5 @0,0 s160,30|Label 0,0-1,1 p0.5,0.5 @-7.5,-0.5 s-35,-13|Arrow 1,0.5-1,0.5 p0.5,0.5 @-15,0 s20,20|"
+              "Template 0,0-1,0 p0.5,1 @0,2 s0,150|Viewport 0,0-1,1 p0,1 @0,0 s-18,0|Content 0,1-1,1 p0.5,1 @0,0 s0,28|"
+              "Item 0,0.5-1,0.5 p0.5,0.5 @0,0 s0,20|Item Background 0,0-1,1 p0.5,0.5 @0,0 s0,0|Item Checkmark 0,0.5-0,0.5 p0.5,0.5 @10,0 s20,20|"
+              "Item Label 0,0-1,1 p0.5,0.5 @5,-0.5 s-30,-3|Scrollbar 1,0-1,1 p1,1 @0,0 s20,0|Sliding Area 0,0-1,1 p0.5,0.5 @0,0 s-20,-20|"
+              "Handle 0,0-1,0.2 p0.5,0.5 @0,0 s20,20",
+              Call("Rects", {"dropdown"}));
+    EXPECT_EQ("Scroll View 0.5,0.5-0.5,0.5 p0.5,0.5 @0,0 s200,200|Viewport 0,0-1,1 p0,1 @0,0 s0,0|Content 0,1-1,1 p0,1 @0,0 s0,300|"
+              "Scrollbar Horizontal 0,0-1,0 p0,0 @0,0 s0,20|Sliding Area 0,0-1,1 p0.5,0.5 @0,0 s-20,-20|Handle 0,0-0.2,1 p0.5,0.5 @0,0 s20,20|"
+              "Scrollbar Vertical 1,0-1,1 p1,1 @0,0 s20,0|Sliding Area 0,0-1,1 p0.5,0.5 @0,0 s-20,-20|Handle 0,0-1,0.2 p0.5,0.5 @0,0 s20,20",
+              Call("Rects", {"scrollview"}));
+}
+
+// A new scroll view shows its vertical bar and hides the horizontal one, giving its room to the
+// view; a new dropdown opens a list of its three options with the first on.
+TEST_F(UIDefaultControls, ANewScrollViewAndDropdownWorkOnACanvas)
+{
+    EXPECT_EQ("False True 183x200", Call("ScrollViewBars"));
+    EXPECT_EQ("Item 0: First option* Item 1: Second option Item 2: Third option", Call("OpenDropdown"));
 }

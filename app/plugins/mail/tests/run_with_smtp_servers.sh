@@ -1,7 +1,7 @@
 #!/bin/sh
-# Runs a command beside the mail library's aiosmtpd servers on the SMTP ports 25, 587 and 465 of
-# 127.0.0.1, in a network of its own (run it under "unshare -rn"), so that the well-known ports are
-# free and nothing outside is reached. The servers offer STARTTLS with a certificate for
+# Runs a command beside the mail library's aiosmtpd servers on the SMTP ports 25, 587 and 465 (or
+# the ports listed in SMTP_TEST_PORTS) of 127.0.0.1, in a network of its own (run it under
+# "unshare -rn"), so that the well-known ports are free and nothing outside is reached. The servers offer STARTTLS with a certificate for
 # localhost from a test CA that the command's managed runtime trusts (XDG_CONFIG_HOME is set).
 # Usage: run_with_smtp_servers.sh WORKDIR COMMAND... ; the command's output goes to
 # WORKDIR/command.txt, the servers' logs and mails to WORKDIR (see smtp_test_server.py), and the
@@ -20,7 +20,7 @@ openssl x509 -req -days 2 -in server.csr -CA ca.crt -CAkey ca.key -CAcreateseria
 mkdir -p config/.mono/new-certs/Trust
 cp ca.crt "config/.mono/new-certs/Trust/$(openssl x509 -noout -subject_hash -in ca.crt).0"
 entries=""
-for port in 25 587 465; do
+for port in ${SMTP_TEST_PORTS:-25 587 465}; do
   entries="$entries${entries:+,}{\"name\": \"p$port\", \"port\": $port, \"cert\": \"$work/server.crt\", \"key\": \"$work/server.key\"}"
 done
 printf '[%s]\n' "$entries" > servers.json
