@@ -146,7 +146,11 @@ void SetDefaultScriptingAssemblies()
                              "VuzadEngine.AnimationModule.dll",
                              "VuzadEngine.AudioModule.dll",
                              "VuzadEngine.UIModule.dll",
-                             "VuzadEngine.TextRenderingModule.dll"})
+                             "VuzadEngine.TextRenderingModule.dll",
+                             "VuzadEngine.PhysicsModule.dll",
+                             "VuzadEngine.Physics2DModule.dll",
+                             "VuzadEngine.ParticleSystemModule.dll",
+                             "VuzadEngine.VuzadAnalyticsModule.dll"})
     {
         names.push_back(core::string(name));
         types.push_back(2);

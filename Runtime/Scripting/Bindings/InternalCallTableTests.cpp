@@ -114,6 +114,10 @@ const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.ImageConversionModule.dll",
                                          "VuzadEngine.JSONSerializeModule.dll",
                                          "VuzadEngine.TextRenderingModule.dll",
+                                         "VuzadEngine.PhysicsModule.dll",
+                                         "VuzadEngine.Physics2DModule.dll",
+                                         "VuzadEngine.ParticleSystemModule.dll",
+                                         "VuzadEngine.VuzadAnalyticsModule.dll",
                                          "VuzadDocumentPicker.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.
