@@ -96,6 +96,7 @@
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/Argv.h"
 
@@ -1374,9 +1375,11 @@ TEST(PlayerProgram, TheReportOfRowsStillToComeListsNoneOfTheCoreEntriesNowProvid
     for (std::string line; std::getline(lines, line);)
         if (line.find("is not provided yet") != std::string::npos)
             listed.push_back(line);
-    EXPECT_NE(listed.end(), std::find(listed.begin(), listed.end(),
-                                      "Method Internal_CreatePlayable of [VuzadEngine.CoreModule.dll]VuzadEngine.Playables.PlayableAsset is not provided "
-                                      "yet; its slot stays empty"))
+    EXPECT_NE(listed.end(),
+              std::find(listed.begin(),
+                        listed.end(),
+                        "Method Internal_CreatePlayable of [VuzadEngine.CoreModule.dll]VuzadEngine.Playables.PlayableAsset is not provided "
+                        "yet; its slot stays empty"))
         << run.output;
     for (const char* provided : {"PlayerConnection", "MemoryProfiler", "LocalNotification", "RemoteNotification", "ReflectionProbe", "PreloadData"})
         for (const std::string& line : listed)
@@ -1930,18 +1933,6 @@ TEST_F(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
     DestroyObjectNow(encoded);
 }
 
-namespace
-{
-// The bytes of a managed byte array.
-std::vector<int> ByteArrayValues(ScriptingArrayPtr array)
-{
-    std::vector<int> bytes;
-    for (int32_t i = 0; array != nullptr && i < ScriptingArrayGetLength(array); ++i)
-        bytes.push_back(*static_cast<uint8_t*>(ScriptingArrayElementAddress(array, i, 1)));
-    return bytes;
-}
-} // namespace
-
 // A script reads the engine's CPU copy of a texture as raw bytes; a memory snapshot's metadata
 // carries them after the platform text, with the screenshot's size and format. A texture without
 // a readable copy answers unfilled bytes and logs why.
@@ -1957,11 +1948,12 @@ TEST_F(PlayerRun, RawTextureDataCopiesTheCPUImageIntoSnapshotMetadata)
     AssetFacesCall("SnapshotFaces", "ShowScreenshot", {wrapper});
     ScriptingInvocation prepare(GetCoreScriptingClasses().MethodToInvoke(kCore_MemoryProfiler_PrepareMetadata));
     ScriptingExceptionPtr exception = nullptr;
-    const std::vector<int> blob = ByteArrayValues(reinterpret_cast<ScriptingArrayPtr>(prepare.Invoke(&exception)));
+    const std::vector<int> blob = ScriptingByteArrayValues(reinterpret_cast<ScriptingArrayPtr>(prepare.Invoke(&exception)));
     EXPECT_EQ(nullptr, exception);
     AssetFacesCall("SnapshotFaces", "ShowScreenshot", {nullptr});
-    EXPECT_EQ((std::vector<int>{0, 0, 0, 0, 3, 0, 0, 0, 'i', 0, 'o', 0, 's', 0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0}),
-              blob);
+    EXPECT_EQ(
+        (std::vector<int>{0, 0, 0, 0, 3, 0, 0, 0, 'i', 0, 'o', 0, 's', 0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0}),
+        blob);
 
     texture->MarkNoLongerReadable();
     {

@@ -179,7 +179,8 @@ ScriptingArrayPtr Texture2D_GetRawTextureData(ScriptingObjectPtr self)
     if (texture == nullptr)
         return nullptr;
     const SharedTextureData* data = texture->IsReadable() ? texture->GetSharedTextureData() : nullptr;
-    const int64_t size = data != nullptr ? data->GetImageSize() * data->GetImageCount() : int64_t(texture->GetImageDataSize()) * texture->GetImageCount();
+    const int64_t size =
+        data != nullptr ? data->GetImageSize() * data->GetImageCount() : int64_t(texture->GetImageDataSize()) * texture->GetImageCount();
     ScriptingArrayPtr array = ScriptingArrayNew(GetCommonScriptingClasses().byte, 1, int32_t(size));
     if (data == nullptr)
     {

@@ -158,8 +158,8 @@ int32_t TestRaycastNonAlloc(const int32_t* scene, const TestRay* ray, ScriptingA
     return count;
 }
 
-ScriptingArrayPtr TestSphereCastAll(const int32_t* scene, const float* origin, float radius, const float* direction, float maxDistance,
-                                    int32_t mask, int32_t trigger)
+ScriptingArrayPtr TestSphereCastAll(const int32_t* scene, const float* origin, float radius, const float* direction, float maxDistance, int32_t mask,
+                                    int32_t trigger)
 {
     RecordCall(Joined("sphere", *scene, Vector(origin, 3), radius, Vector(direction, 3), maxDistance, mask, trigger));
     return NewHits("VuzadEngine.PhysicsModule.dll", "RaycastHit", sizeof(TestHit), 1);
@@ -386,7 +386,11 @@ TEST_F(PeripheryFaces, PhysicsQueriesFillTheirDefaultsAndSkipAZeroDirection)
         // every layer (-1).
         {"Defaults",
          "",
-         Joined("test 7 (0,-1,0)", inf, "-5 0 closest 7 (0,-1,0) 8 1 0 all 7 (0,-1,0)", inf, "-5 0 sphere 7 (0,0,0) 0.5 (0,-1,0) 4 -5 0",
+         Joined("test 7 (0,-1,0)",
+                inf,
+                "-5 0 closest 7 (0,-1,0) 8 1 0 all 7 (0,-1,0)",
+                inf,
+                "-5 0 sphere 7 (0,0,0) 0.5 (0,-1,0) 4 -5 0",
                 "overlap 7 (1,1,1) 2 -1 0 overlap 7 (1,1,1) 2 8 1")},
         // The world's order is kept; the array form writes at most its length and leaves the rest.
         {"NativeOrder", "3,1,2|2 3,1|3 3,1,2,0,42", Joined("buffer 7 (0,0,1)", inf, "-5 0 all 7 (0,0,1)", inf, "-5 0 buffer 7 (0,0,1)", inf, "-5 0")},
@@ -449,8 +453,11 @@ TEST_F(PeripheryFaces, Raycasts2DBuildTheirFiltersAndFillArraysAndLists)
 {
     const std::string inf = Joined(INFINITY);
     EXPECT_EQ("True 0|3|5 5 5", Physics("Casts2D"));
-    EXPECT_EQ(Joined("ray2d 0 (0,0) (0,3)", inf, "1 1 1 -5 -3.40282e+38 3.40282e+38 ray2d 0 (0,0) (0,1) 5 1 1 1 16 2 3.40282e+38 array2d 0",
-                     inf, "list2d 0 9"),
+    EXPECT_EQ(Joined("ray2d 0 (0,0) (0,3)",
+                     inf,
+                     "1 1 1 -5 -3.40282e+38 3.40282e+38 ray2d 0 (0,0) (0,1) 5 1 1 1 16 2 3.40282e+38 array2d 0",
+                     inf,
+                     "list2d 0 9"),
               TakeCalls());
     EXPECT_EQ("4 4 2 4", Physics("Intersections2D"));
     EXPECT_EQ(Joined("intersect 0 (0,0,-10) (0,0,1)", inf, "-5 intersect 0 (0,0,-10) (0,0,1) 3 1 intersectArray 0", inf, "-5 intersectArray 0 6 -5"),
@@ -506,8 +513,8 @@ TEST_F(PeripheryFaces, PlayerConnectionEntriesReplayPeersAndDeliverMessages)
         Invoke(connected);
     }
     Periphery("ListenToPeers");
-    for (const auto& [slot, player] : {std::pair{kCore_PlayerConnection_ConnectedCallbackInternal, 8},
-                                       std::pair{kCore_PlayerConnection_DisconnectedCallback, 3}})
+    for (const auto& [slot, player] :
+         {std::pair{kCore_PlayerConnection_ConnectedCallbackInternal, 8}, std::pair{kCore_PlayerConnection_DisconnectedCallback, 3}})
     {
         ScriptingInvocation entry(CoreEntry(slot));
         entry.AddInt(player);
@@ -546,11 +553,8 @@ std::vector<int> PreparedMetadata()
 {
     ScriptingInvocation prepare(CoreEntry(kCore_MemoryProfiler_PrepareMetadata));
     ScriptingExceptionPtr exception = nullptr;
-    ScriptingArrayPtr blob = reinterpret_cast<ScriptingArrayPtr>(prepare.Invoke(&exception));
+    const std::vector<int> bytes = ScriptingByteArrayValues(reinterpret_cast<ScriptingArrayPtr>(prepare.Invoke(&exception)));
     EXPECT_EQ(nullptr, exception);
-    std::vector<int> bytes;
-    for (int32_t i = 0; blob != nullptr && i < ScriptingArrayGetLength(blob); ++i)
-        bytes.push_back(*static_cast<uint8_t*>(ScriptingArrayElementAddress(blob, i, 1)));
     return bytes;
 }
 } // namespace
@@ -655,7 +659,8 @@ TEST_F(PeripheryFaces, AnalyticsEntriesReachTheirListenersInOrder)
 
     ScriptingObjectPtr settings = InvokeCaller("PeripheryChecks", "ConfigSettings", {});
     ASSERT_NE(nullptr, settings);
-    ScriptingInvocation updated(settings, GetVuzadAnalyticsScriptingClasses().Method(kVuzadAnalytics_RemoteConfigSettings_RemoteConfigSettingsUpdated));
+    ScriptingInvocation updated(settings,
+                                GetVuzadAnalyticsScriptingClasses().Method(kVuzadAnalytics_RemoteConfigSettings_RemoteConfigSettingsUpdated));
     updated.AddBoolean(false);
     Invoke(updated);
     EXPECT_EQ("config False", Periphery("Heard"));

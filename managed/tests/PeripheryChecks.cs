@@ -70,7 +70,7 @@ namespace ScriptingTests
             string afterOne = backend.calls.ToString();
             connection.Unregister(s_Id, second);
             string afterBoth = backend.calls.ToString();
-            string empty = Outcome(() => connection.Register(Guid.Empty, first)) + " " + Outcome(() => connection.Send(Guid.Empty, null));
+            string empty = ModuleFaces.Outcome(() => connection.Register(Guid.Empty, first)) + " " + ModuleFaces.Outcome(() => connection.Send(Guid.Empty, null));
             connection.OnEnable();
             connection.OnEnable();
             connection.Send(s_Id, new byte[1]);
@@ -79,19 +79,6 @@ namespace ScriptingTests
                             " " + tried + " " + connection.isConnected;
             PlayerConnection.s_Backend = null;
             return answer;
-        }
-
-        static string Outcome(Action call)
-        {
-            try
-            {
-                call();
-                return "ok";
-            }
-            catch (Exception exception)
-            {
-                return exception.GetType().Name;
-            }
         }
 
         // Waits with no time polls nothing; the engine's own side answers nothing, so a wait runs
@@ -244,22 +231,27 @@ namespace ScriptingTests
         public static Mesh RendererMesh(int index)
         {
             if (s_RendererMeshes == null)
-                s_RendererMeshes = new[] { new Mesh { name = "first" }, new Mesh { name = "second" } };
+                s_RendererMeshes = new[] { new Mesh(), new Mesh() };
             return s_RendererMeshes[index];
+        }
+
+        static string Which(Mesh mesh, Mesh sentinel)
+        {
+            return ReferenceEquals(mesh, sentinel) ? "sentinel" : ReferenceEquals(mesh, RendererMesh(0)) ? "first" : ReferenceEquals(mesh, RendererMesh(1)) ? "second" : "other";
         }
 
         // The renderer's meshes written into an array of four; the two slots after them keep
         // their sentinel.
         public static string MeshesOfRenderer()
         {
-            Mesh sentinel = new Mesh { name = "sentinel" };
+            Mesh sentinel = new Mesh();
             Mesh[] meshes = { sentinel, sentinel, sentinel, sentinel };
             Mesh[] one = { sentinel };
             int written = new ParticleSystemRenderer().GetMeshes(meshes);
             StringBuilder text = new StringBuilder(written.ToString());
             foreach (Mesh mesh in meshes)
-                text.Append(' ').Append(mesh == null ? "null" : mesh.name);
-            return text.Append('|').Append(new ParticleSystemRenderer().GetMeshes(one)).Append(' ').Append(one[0].name).ToString();
+                text.Append(' ').Append(Which(mesh, sentinel));
+            return text.Append('|').Append(new ParticleSystemRenderer().GetMeshes(one)).Append(' ').Append(Which(one[0], sentinel)).ToString();
         }
 
         // --- Analytics -------------------------------------------------------------------------

@@ -53,16 +53,17 @@ namespace VuzadEngine
         }
     }
 
-    // Which colliders a 2D query reports: by trigger, layer, depth and normal angle (degrees).
+    // Which colliders a 2D query reports: by trigger, layer, depth and normal angle (degrees). The
+    // flags are single bytes, as the engine reads them (28 bytes in all).
     [StructLayout(LayoutKind.Sequential)]
     public struct ContactFilter2D
     {
-        internal bool m_UseTriggers;
-        internal bool m_UseLayerMask;
-        internal bool m_UseDepth;
-        internal bool m_UseOutsideDepth;
-        internal bool m_UseNormalAngle;
-        internal bool m_UseOutsideNormalAngle;
+        [MarshalAs(UnmanagedType.U1)] internal bool m_UseTriggers;
+        [MarshalAs(UnmanagedType.U1)] internal bool m_UseLayerMask;
+        [MarshalAs(UnmanagedType.U1)] internal bool m_UseDepth;
+        [MarshalAs(UnmanagedType.U1)] internal bool m_UseOutsideDepth;
+        [MarshalAs(UnmanagedType.U1)] internal bool m_UseNormalAngle;
+        [MarshalAs(UnmanagedType.U1)] internal bool m_UseOutsideNormalAngle;
         internal LayerMask m_LayerMask;
         internal float m_MinDepth;
         internal float m_MaxDepth;
