@@ -171,6 +171,66 @@ ScriptingArrayPtr TestOverlapSphere(const int32_t* scene, const float* position,
     return ScriptingArrayNew(ModuleClass("VuzadEngine.PhysicsModule.dll", "Collider"), sizeof(ScriptingObjectPtr), 0);
 }
 
+// A body at (1,2,3) moving at (0,-1,0), turned by the identity; a 2D body at (5,6) at 45 degrees.
+void TestBodyVelocity(ScriptingObjectPtr, float* value)
+{
+    const float velocity[] = {0, -1, 0};
+    std::memcpy(value, velocity, sizeof(velocity));
+}
+
+void TestBodyPosition(ScriptingObjectPtr, float* value)
+{
+    const float position[] = {1, 2, 3};
+    std::memcpy(value, position, sizeof(position));
+}
+
+void TestBodyRotation(ScriptingObjectPtr, float* value)
+{
+    const float rotation[] = {0, 0, 0, 1};
+    std::memcpy(value, rotation, sizeof(rotation));
+}
+
+void TestBodySetRotation(ScriptingObjectPtr, const float* value)
+{
+    RecordCall(Joined("rotate", Vector(value, 4)));
+}
+
+void TestBodyMovePosition(ScriptingObjectPtr, const float* value)
+{
+    RecordCall(Joined("move", Vector(value, 3)));
+}
+
+void TestBodyMoveRotation(ScriptingObjectPtr, const float* value)
+{
+    RecordCall(Joined("turn", Vector(value, 4)));
+}
+
+void TestBody2DPosition(ScriptingObjectPtr, float* value)
+{
+    value[0] = 5;
+    value[1] = 6;
+}
+
+float TestBody2DRotation(ScriptingObjectPtr)
+{
+    return 45;
+}
+
+void TestBody2DSetPosition(ScriptingObjectPtr, const float* value)
+{
+    RecordCall(Joined("place2d", Vector(value, 2)));
+}
+
+void TestBody2DMovePosition(ScriptingObjectPtr, const float* value)
+{
+    RecordCall(Joined("move2d", Vector(value, 2)));
+}
+
+void TestBody2DMoveRotation(ScriptingObjectPtr, float angle)
+{
+    RecordCall(Joined("turn2d", angle));
+}
+
 // --- 2D physics natives -----------------------------------------------------------------------
 
 std::string FilterText(const TestFilter2D& filter)
@@ -307,6 +367,17 @@ void RegisterPeripheryNatives()
             {"VuzadEngine.Physics::Internal_RaycastAll_Injected", reinterpret_cast<const void*>(&TestRaycastAll)},
             {"VuzadEngine.Physics::Query_SphereCastAll_Injected", reinterpret_cast<const void*>(&TestSphereCastAll)},
             {"VuzadEngine.Physics::OverlapSphere_Internal_Injected", reinterpret_cast<const void*>(&TestOverlapSphere)},
+            {"VuzadEngine.Rigidbody::get_velocity_Injected", reinterpret_cast<const void*>(&TestBodyVelocity)},
+            {"VuzadEngine.Rigidbody::get_position_Injected", reinterpret_cast<const void*>(&TestBodyPosition)},
+            {"VuzadEngine.Rigidbody::get_rotation_Injected", reinterpret_cast<const void*>(&TestBodyRotation)},
+            {"VuzadEngine.Rigidbody::set_rotation_Injected", reinterpret_cast<const void*>(&TestBodySetRotation)},
+            {"VuzadEngine.Rigidbody::MovePosition_Injected", reinterpret_cast<const void*>(&TestBodyMovePosition)},
+            {"VuzadEngine.Rigidbody::MoveRotation_Injected", reinterpret_cast<const void*>(&TestBodyMoveRotation)},
+            {"VuzadEngine.Rigidbody2D::get_position_Injected", reinterpret_cast<const void*>(&TestBody2DPosition)},
+            {"VuzadEngine.Rigidbody2D::get_rotation", reinterpret_cast<const void*>(&TestBody2DRotation)},
+            {"VuzadEngine.Rigidbody2D::set_position_Injected", reinterpret_cast<const void*>(&TestBody2DSetPosition)},
+            {"VuzadEngine.Rigidbody2D::MovePosition_Injected", reinterpret_cast<const void*>(&TestBody2DMovePosition)},
+            {"VuzadEngine.Rigidbody2D::MoveRotation_Angle", reinterpret_cast<const void*>(&TestBody2DMoveRotation)},
             {"VuzadEngine.Physics2D::get_queriesHitTriggers", reinterpret_cast<const void*>(&TestQueriesHitTriggers)},
             {"VuzadEngine.PhysicsScene2D::Raycast_Internal_Injected", reinterpret_cast<const void*>(&TestRaycast2D)},
             {"VuzadEngine.PhysicsScene2D::RaycastArray_Internal_Injected", reinterpret_cast<const void*>(&TestRaycastArray2D)},
@@ -395,6 +466,9 @@ TEST_F(PeripheryFaces, PhysicsQueriesFillTheirDefaultsAndSkipAZeroDirection)
         // The world's order is kept; the array form writes at most its length and leaves the rest.
         {"NativeOrder", "3,1,2|2 3,1|3 3,1,2,0,42", Joined("buffer 7 (0,0,1)", inf, "-5 0 all 7 (0,0,1)", inf, "-5 0 buffer 7 (0,0,1)", inf, "-5 0")},
         {"Scenes", "(7) True False (0) True", ""},
+        {"Bodies",
+         "(0.0, -1.0, 0.0) (1.0, 2.0, 3.0) 1 (5.0, 6.0) 45",
+         "rotate (0,0,1,0) move (4,5,6) turn (1,0,0,0) place2d (7,8) move2d (9,10) turn2d 30"},
         {"UICache", "3 3 True 4", "all 7 (0,0,1) 10 1 0 intersectArray 0 4 2"},
     };
     for (const Case& c : kCases)

@@ -88,6 +88,22 @@ namespace ScriptingTests
             return hits.Length + " " + cache.hits3D.DistanceAt(hits, 0) + " " + (cache.hits3D.GameObjectAt(hits, 0) == null) + " " + written;
         }
 
+        // The bodies' values cross by reference both ways.
+        public static string Bodies()
+        {
+            Rigidbody body = new Rigidbody();
+            string read = body.velocity + " " + body.position + " " + body.rotation.w;
+            body.rotation = new Quaternion(0, 0, 1, 0);
+            body.MovePosition(new Vector3(4, 5, 6));
+            body.MoveRotation(new Quaternion(1, 0, 0, 0));
+            Rigidbody2D body2D = new Rigidbody2D();
+            read += " " + body2D.position + " " + body2D.rotation;
+            body2D.position = new Vector2(7, 8);
+            body2D.MovePosition(new Vector2(9, 10));
+            body2D.MoveRotation(30);
+            return read;
+        }
+
         public static string Scenes()
         {
             PhysicsScene scene = Physics.defaultPhysicsScene;
