@@ -70,6 +70,7 @@
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/SceneManager/SceneManager.h"
 #include "Runtime/Serialize/PersistentManager.h"
+#include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Scripting.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
@@ -95,6 +96,7 @@
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/ScriptingBackend/ScriptingRuntime.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 #include "Runtime/Utilities/Argv.h"
 
@@ -1388,6 +1390,30 @@ TEST(PlayerProgram, TheDefaultRunOpensTheAppsNextScenePausesOnceAndQuitsWithoutE
     EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(errorOutput));
 }
 
+// The default run with the report of the class-table rows still to come: the player-connection,
+// memory-profiler, reflection-probe, preloading and notification rows are found, so none of them
+// is listed, while rows of later subsystems still are.
+TEST(PlayerProgram, TheReportOfRowsStillToComeListsNoneOfTheCoreEntriesNowProvided)
+{
+    const PlayerTestFolder home;
+    const auto [run, errorOutput] = RunHostScript("-report-unprovided-scripting-classes 1", VZ_DEFAULT_RUN_SCRIPT, home);
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    std::vector<std::string> listed;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("is not provided yet") != std::string::npos)
+            listed.push_back(line);
+    EXPECT_NE(listed.end(),
+              std::find(listed.begin(),
+                        listed.end(),
+                        "Method Internal_CreatePlayable of [VuzadEngine.CoreModule.dll]VuzadEngine.Playables.PlayableAsset is not provided "
+                        "yet; its slot stays empty"))
+        << run.output;
+    for (const char* provided : {"PlayerConnection", "MemoryProfiler", "LocalNotification", "RemoteNotification", "ReflectionProbe", "PreloadData"})
+        for (const std::string& line : listed)
+            EXPECT_EQ(std::string::npos, line.find(provided)) << line;
+}
+
 TEST(PlayerProgram, TheDebuggerVariableHoldsTheStartInTheDialogUntilOkIsPressed)
 {
     const PlayerTestFolder folder;
@@ -1933,6 +1959,38 @@ TEST_F(PlayerRun, ScriptsReadWriteEncodeAndLoadTheEnginesTextures)
     EXPECT_NE(std::string::npos, encodings.find("page")) << encodings;
     DestroyObjectNow(texture);
     DestroyObjectNow(encoded);
+}
+
+// A script reads the engine's CPU copy of a texture as raw bytes; a memory snapshot's metadata
+// carries them after the platform text, with the screenshot's size and format. A texture without
+// a readable copy answers unfilled bytes and logs why.
+TEST_F(PlayerRun, RawTextureDataCopiesTheCPUImageIntoSnapshotMetadata)
+{
+    Texture2D* texture = Texture2D::NewTexture2D(kAwakeFromLoadCreatedOrInstantiated);
+    ASSERT_TRUE(texture->InitTexture(2, 1, kTexFormatRGBA32, 0, 1, 1));
+    const ColorRGBA32 pixels[] = {ColorRGBA32(1, 2, 3, 4), ColorRGBA32(5, 6, 7, 8)};
+    ASSERT_TRUE(texture->SetPixels32(pixels, 2, 0));
+    ScriptingObjectPtr wrapper = ScriptingWrapperFor(texture);
+    EXPECT_EQ("8|01-02-03-04-05-06-07-08", AnswerText(AssetFacesCall("SnapshotFaces", "RawData", {wrapper})));
+
+    AssetFacesCall("SnapshotFaces", "ShowScreenshot", {wrapper});
+    ScriptingInvocation prepare(GetCoreScriptingClasses().MethodToInvoke(kCore_MemoryProfiler_PrepareMetadata));
+    ScriptingExceptionPtr exception = nullptr;
+    const std::vector<int> blob = ScriptingByteArrayValues(reinterpret_cast<ScriptingArrayPtr>(prepare.Invoke(&exception)));
+    EXPECT_EQ(nullptr, exception);
+    AssetFacesCall("SnapshotFaces", "ShowScreenshot", {nullptr});
+    EXPECT_EQ(
+        (std::vector<int>{0, 0, 0, 0, 3, 0, 0, 0, 'i', 0, 'o', 0, 's', 0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0}),
+        blob);
+
+    texture->MarkNoLongerReadable();
+    {
+        TestConsoleCapture console;
+        EXPECT_EQ("8|00-00-00-00-00-00-00-00", AnswerText(AssetFacesCall("SnapshotFaces", "RawData", {wrapper})));
+        EXPECT_NE(std::string::npos, console.GetText().find("Texture needs to be marked as Read/Write to be able to GetRawTextureData in player"))
+            << console.GetText();
+    }
+    DestroyObjectNow(texture);
 }
 
 // Sprites a script creates are the engine's: a tight request too narrow to trace keeps the full

@@ -70,6 +70,12 @@ vz_managed_assembly(VuzadEngine.JSONSerializeModule.dll SOURCES managed/engine/J
 # utility), with their externs.
 vz_managed_assembly(VuzadEngine.IMGUIModule.dll SOURCES managed/engine/IMGUIModule GENERATED ${VZ_BINDINGS_CS_IMGUIModule}
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll)
+# The physics, 2D physics, particle system and analytics modules' script faces, with their externs
+# (the engine bodies come with those subsystems).
+foreach(module PhysicsModule Physics2DModule ParticleSystemModule VuzadAnalyticsModule)
+  vz_managed_assembly(VuzadEngine.${module}.dll SOURCES managed/engine/${module} GENERATED ${VZ_BINDINGS_CS_${module}}
+    REFERENCES VuzadEngine.CoreModule.dll)
+endforeach()
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout managed/ui/events managed/ui/controls
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll
@@ -81,7 +87,8 @@ vz_managed_assembly(VuzadSafeArea.dll SOURCES app/plugins/safearea REFERENCES Vu
 vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadSafeArea.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
              VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
-             VuzadEngine.IMGUIModule.dll FLAGS -unsafe)
+             VuzadEngine.IMGUIModule.dll
+             VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll VuzadEngine.ParticleSystemModule.dll VuzadEngine.VuzadAnalyticsModule.dll FLAGS -unsafe)
 # The callers of the texture, sprite, renderer, render-texture, image-conversion and JSON faces, and
 # of graphics on a canvas and camera scripts over the engine's own classes, apart from the test
 # assembly whose stand-in texture classes would hide the engine's.

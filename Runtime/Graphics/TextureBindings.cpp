@@ -1,9 +1,12 @@
 #include "Runtime/Graphics/TextureBindings.h"
 #include <algorithm>
+#include <cstring>
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Scripting/CommonScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/Bindings/BindingSupport.h"
 #include "Runtime/Scripting/Bindings/InternalCallsGfxDevice.gen.h"
@@ -165,5 +168,26 @@ ScriptingArrayPtr Texture2D_GetPixels(ScriptingObjectPtr self, int32_t x, int32_
     if (count > 0)
         texture->GetPixels(
             x, y, blockWidth, blockHeight, miplevel, 0, static_cast<ColorRGBAf*>(ScriptingArrayElementAddress(array, 0, sizeof(ColorRGBAf))));
+    return array;
+}
+
+// A copy of the texture's CPU image data. A texture that keeps none answers an array of its image
+// data's size, not filled, and logs why.
+ScriptingArrayPtr Texture2D_GetRawTextureData(ScriptingObjectPtr self)
+{
+    Texture2D* texture = SelfOrRaise<Texture2D>(self);
+    if (texture == nullptr)
+        return nullptr;
+    const SharedTextureData* data = texture->IsReadable() ? texture->GetSharedTextureData() : nullptr;
+    const int64_t size =
+        data != nullptr ? data->GetImageSize() * data->GetImageCount() : int64_t(texture->GetImageDataSize()) * texture->GetImageCount();
+    ScriptingArrayPtr array = ScriptingArrayNew(GetCommonScriptingClasses().byte, 1, int32_t(size));
+    if (data == nullptr)
+    {
+        ErrorStringObject("Texture needs to be marked as Read/Write to be able to GetRawTextureData in player", texture->GetInstanceID());
+        return array;
+    }
+    if (size > 0)
+        std::memcpy(ScriptingArrayElementAddress(array, 0, 1), data->GetData(), size_t(size));
     return array;
 }

@@ -229,8 +229,8 @@ TEST(CommonScriptingClasses, CoreTableFindsTheCoreModule)
     EXPECT_NE(nullptr, core.Class(kCore_AnimationCurve));
     EXPECT_NE(nullptr, core.Class(kCore_SphericalHarmonicsL2));
     // Not part of this core module yet: absent entries stay null.
-    EXPECT_EQ(nullptr, core.Method(kCore_ReflectionProbe_CallSetDefaultReflection));
-    EXPECT_EQ(nullptr, core.MethodToInvoke(kCore_ReflectionProbe_CallSetDefaultReflection));
+    EXPECT_EQ(nullptr, core.Method(kCore_PlayableAsset_Internal_CreatePlayable));
+    EXPECT_EQ(nullptr, core.MethodToInvoke(kCore_PlayableAsset_Internal_CreatePlayable));
 }
 
 TEST(CommonScriptingClasses, BuildersRegisterOnceAndRunAroundTheTable)

@@ -283,11 +283,12 @@ TEST_F(UIEvents, WhilePlayingSafeDestroyDetachesAtOnce)
     EXPECT_EQ("False 0", Call("UIEventModuleChecks", "SafeDestroy"));
 }
 
-// This build has no physics assemblies: every slot is empty, and the physics raycasters report
-// nothing even with a camera. The stand-in query classes bind their kinds' slots only.
+// This build has both physics assemblies: every slot binds their queries. Without them every slot
+// is empty, and the physics raycasters report nothing even with a camera. The stand-in query
+// classes bind their kinds' slots only.
 TEST_F(UIEvents, TheQueryCacheBindsOnlyThePhysicsThatIsPresent)
 {
-    EXPECT_EQ("00000000 True|11000110|11111111|True 4 6", Call("UIEventRaycastChecks", "QueryCache"));
+    EXPECT_EQ("11111111 True|11000110|11111111|True 4 6", Call("UIEventRaycastChecks", "QueryCache"));
     GameObject& holder = MakeGameObject("holder");
     AddComponentByName(holder, "Camera");
     EXPECT_EQ("0 True 0 -1", Call("UIEventRaycastChecks", "PhysicsWithoutQueries", {Wrap(holder)}));

@@ -147,7 +147,11 @@ void SetDefaultScriptingAssemblies()
                              "VuzadEngine.AudioModule.dll",
                              "VuzadEngine.UIModule.dll",
                              "VuzadEngine.TextRenderingModule.dll",
-                             "VuzadEngine.IMGUIModule.dll"})
+                             "VuzadEngine.IMGUIModule.dll",
+                             "VuzadEngine.PhysicsModule.dll",
+                             "VuzadEngine.Physics2DModule.dll",
+                             "VuzadEngine.ParticleSystemModule.dll",
+                             "VuzadEngine.VuzadAnalyticsModule.dll"})
     {
         names.push_back(core::string(name));
         types.push_back(2);

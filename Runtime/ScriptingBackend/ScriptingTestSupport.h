@@ -13,8 +13,8 @@
 inline const char* const kTestAssembly = "ScriptingRuntimeTests.dll";
 
 // Sets the scripting manager's assembly list to the one the tests run with (the engine facade,
-// the core module, the test assembly and the animation and audio modules, each a lookup
-// fallback); call LoadAssemblies after it.
+// the core module, the test assembly and the module assemblies whose faces the tests call, each a
+// lookup fallback); call LoadAssemblies after it.
 void SetDefaultScriptingAssemblies();
 
 // The externs of the engine assemblies the runtime cannot resolve (lookup names), and how many
@@ -26,6 +26,15 @@ struct StartupResolution
     size_t checkedCount = 0;
 };
 const StartupResolution& GetStartupResolution();
+
+// The bytes of a managed byte array; none for null.
+inline std::vector<int> ScriptingByteArrayValues(ScriptingArrayPtr array)
+{
+    std::vector<int> bytes;
+    for (int32_t i = 0; array != nullptr && i < ScriptingArrayGetLength(array); ++i)
+        bytes.push_back(*static_cast<uint8_t*>(ScriptingArrayElementAddress(array, i, 1)));
+    return bytes;
+}
 
 inline ScriptingClassPtr TestClass(const char* name)
 {

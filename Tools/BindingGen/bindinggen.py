@@ -19,7 +19,8 @@ Table lines, in registration order (hooks see the pairs in this order):
                   parameter; "=NativeType" after a type overrides its native form.
     assembly      the file name of the engine assembly that declares the extern (last word, ".dll"),
                   "VuzadEngine.CoreModule.dll" when left out; every assembly gets its own externs file.
-  value <managed type> <native type|-> <header|-> <bytes>   a value type passed by address, with its size
+  value <managed type> <native type|-> <header|-> <bytes> [<assembly>]   a value type passed by address, with its
+                                                          size and the engine assembly declaring it (core module when left out)
   enum <managed type> <native integer type>                  an enumeration's native form
   native <native type> <header>                              the header of a native type a row names
   struct <managed type>                                      an owner class declared as a struct
@@ -98,6 +99,7 @@ class Table:
     def __init__(self):
         self.rows = []
         self.values = {}  # managed -> (native, header, size)
+        self.value_assemblies = {}  # managed -> assembly file name
         self.enums = {}
         self.natives = {}  # native type -> header
         self.structs = set()
@@ -162,9 +164,10 @@ def parse_table(path):
                 continue
             words = line.split()
             if words[0] == "value":
-                if len(words) != 5:
-                    raise TableError("line %d: value <managed> <native> <header> <bytes>" % number)
+                if len(words) not in (5, 6):
+                    raise TableError("line %d: value <managed> <native> <header> <bytes> [<assembly>]" % number)
                 table.values[words[1]] = (words[2], words[3], int(words[4]))
+                table.value_assemblies[words[1]] = words[5] if len(words) == 6 else CORE_ASSEMBLY
                 continue
             if words[0] == "enum":
                 table.enums[words[1]] = words[2]
@@ -479,13 +482,13 @@ def write_externs(table, assembly, out):
 def write_manifest(table, out):
     lines = ["# Generated from Runtime/Export/InternalCalls.txt.",
              "# call <lookup name> <status> <raw|normal> <extern|none> <scope> <self check> <library> <assembly>",
-             "# (- where a name-only row has none); value <managed type> <bytes>"]
+             "# (- where a name-only row has none); value <managed type> <bytes> <assembly>"]
     for row in table.rows:
         has_extern = row.signature and row.status != "native"
         lines.append("call %s %s %s %s %s %s %s %s" % (row.lookup(), row.status, "raw" if row.raw else "normal", "extern" if has_extern else "none",
                                                      row.scope or "-", row.self_check or "-", row.library or "-", row.assembly))
     for managed, (_, _, size) in table.values.items():
-        lines.append("value %s %d" % (managed, size))
+        lines.append("value %s %d %s" % (managed, size, table.value_assemblies[managed]))
     write(out, "\n".join(lines) + "\n")
 
 

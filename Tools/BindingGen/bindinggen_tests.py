@@ -10,6 +10,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bindinggen  # noqa: E402
 
 HEADER = """value VuzadEngine.Vector3 Vector3f Runtime/Math/Vector3.h 12
+value Ns.Paw - - 8 Vuzad.BeastModule.dll
 enum VuzadEngine.Mode int32_t
 native Curve Runtime/Math/AnimationCurve.h
 """
@@ -117,7 +118,10 @@ class GeneratedOutputs(unittest.TestCase):
     def test_value_sizes_are_checked_natively(self):
         self.assertIn('static_assert(sizeof(Vector3f) == 12, "VuzadEngine.Vector3 is 12 bytes on both sides");',
                       self.outputs["InternalCallValueTypes.gen.cpp"])
-        self.assertIn("value VuzadEngine.Vector3 12", self.outputs["InternalCalls.manifest"])
+        self.assertIn("value VuzadEngine.Vector3 12 VuzadEngine.CoreModule.dll", self.outputs["InternalCalls.manifest"])
+        # A value type of a module assembly is checked in managed code only, in its assembly.
+        self.assertIn("value Ns.Paw 8 Vuzad.BeastModule.dll", self.outputs["InternalCalls.manifest"])
+        self.assertNotIn("Paw", self.outputs["InternalCallValueTypes.gen.cpp"])
 
 
 def parse_index(text):

@@ -25,7 +25,8 @@ namespace ScriptingTests
             public int a, b, c;
         }
 
-        static string Outcome(Action call)
+        // "ok", or the name of the exception class the call raised.
+        internal static string Outcome(Action call)
         {
             try
             {

@@ -77,7 +77,7 @@ namespace ScriptingTests.Physics2DStandIn
             return (RaycastHit2D[])s_Hits.Clone();
         }
 
-        public static int GetRayIntersectionNonAlloc(Ray ray, RaycastHit2D[] results, float distance, int layerMask)
+        public static int GetRayIntersectionArray(Ray ray, RaycastHit2D[] results, float distance, int layerMask)
         {
             int count = System.Math.Min(results.Length, s_Hits.Length);
             System.Array.Copy(s_Hits, results, count);
@@ -192,6 +192,8 @@ namespace ScriptingTests
         // Without physics queries, or without any camera, the physics raycasters report nothing.
         public static string PhysicsWithoutQueries(GameObject holder)
         {
+            // A build without the physics modules.
+            PhysicsQueryCache built = PhysicsQueryCache.Replace(new PhysicsQueryCache(null, null));
             PhysicsRaycaster raycaster = holder.AddComponent<PhysicsRaycaster>();
             Physics2DRaycaster raycaster2D = holder.AddComponent<Physics2DRaycaster>();
             PointerEventData data = new PointerEventData(null) { position = new Vector2(10, 10) };
@@ -201,6 +203,7 @@ namespace ScriptingTests
             string answer = s_Results.Count + " " + (raycaster.eventCamera != null) + " " + raycaster.depth + " " + raycaster.finalEventMask;
             Object.DestroyImmediate(raycaster2D);
             Object.DestroyImmediate(raycaster);
+            PhysicsQueryCache.Replace(built);
             return answer;
         }
 

@@ -33,7 +33,8 @@ struct ManifestCall
 struct Manifest
 {
     std::vector<ManifestCall> calls;
-    std::map<std::string, int32_t> valueSizes;
+    // By managed type: its size and the assembly declaring it.
+    std::map<std::string, std::pair<int32_t, std::string>> valueSizes;
 };
 
 const Manifest& ReadManifest()
@@ -58,10 +59,10 @@ const Manifest& ReadManifest()
             }
             else if (kind == "value")
             {
-                std::string type;
+                std::string type, assembly;
                 int32_t size = 0;
-                words >> type >> size;
-                read.valueSizes[type] = size;
+                words >> type >> size >> assembly;
+                read.valueSizes[type] = {size, assembly};
             }
         }
         return read;
@@ -115,6 +116,10 @@ const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.JSONSerializeModule.dll",
                                          "VuzadEngine.TextRenderingModule.dll",
                                          "VuzadEngine.IMGUIModule.dll",
+                                         "VuzadEngine.PhysicsModule.dll",
+                                         "VuzadEngine.Physics2DModule.dll",
+                                         "VuzadEngine.ParticleSystemModule.dll",
+                                         "VuzadEngine.VuzadAnalyticsModule.dll",
                                          "VuzadDocumentPicker.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.
@@ -343,11 +348,12 @@ TEST(InternalCallTable, InstanceCallsCheckTheirSelfFirst)
 TEST(InternalCallTable, ValueTypeSizesAgreeWithManagedCode)
 {
     ASSERT_FALSE(ReadManifest().valueSizes.empty());
-    for (const auto& [type, size] : ReadManifest().valueSizes)
+    for (const auto& [type, record] : ReadManifest().valueSizes)
     {
+        const auto& [size, assembly] = record;
         SCOPED_TRACE(type);
         const size_t dot = type.rfind('.');
-        ScriptingClassPtr klass = LookupScriptingClass("VuzadEngine.CoreModule.dll", type.substr(0, dot).c_str(), type.substr(dot + 1).c_str());
+        ScriptingClassPtr klass = LookupScriptingClass(assembly.c_str(), type.substr(0, dot).c_str(), type.substr(dot + 1).c_str());
         ASSERT_NE(nullptr, klass);
         EXPECT_EQ(size, ScriptingClassArrayElementSize(klass));
         ScriptingInvocation marshalSize(TestMethod("BindingCalls", "MarshalSize"));

@@ -9,6 +9,11 @@ namespace VuzadEngine
     // an unusable format and leave the object without a native texture.
     public partial class RenderTexture : Texture
     {
+        // Creates no native texture: the base of wrappers whose native object exists already.
+        protected internal RenderTexture()
+        {
+        }
+
         public RenderTexture(RenderTextureDescriptor desc)
         {
             ValidateRenderTextureDesc(desc);

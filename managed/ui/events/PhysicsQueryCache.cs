@@ -77,7 +77,7 @@ namespace VuzadEngine.UI
             if (binder2D != null)
             {
                 rayIntersectAll2D = binder2D.BindAll(api2D, "GetRayIntersectionAll");
-                rayIntersectIntoBuffer2D = binder2D.BindIntoBuffer(api2D, "GetRayIntersectionNonAlloc");
+                rayIntersectIntoBuffer2D = binder2D.BindIntoBuffer(api2D, "GetRayIntersectionArray");
             }
             if (binder3D != null)
                 raycastIntoBuffer3D = binder3D.BindIntoBuffer(api3D, "RaycastNonAlloc");

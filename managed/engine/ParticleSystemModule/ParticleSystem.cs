@@ -1,0 +1,109 @@
+using System.Runtime.InteropServices;
+
+namespace VuzadEngine
+{
+    // The particle system component's emission from scripts.
+    public partial class ParticleSystem : Component
+    {
+        // One particle as the engine stores it; exchanged by reference, so its layout is fixed
+        // (128 bytes).
+        [StructLayout(LayoutKind.Sequential)]
+        public struct Particle
+        {
+            internal Vector3 m_Position;
+            internal Vector3 m_Velocity;
+            internal Vector3 m_AnimatedVelocity;
+            // The engine writes the emitting system's velocity here on emit.
+            internal Vector3 m_InitialVelocity;
+            // Not zero: the engine keeps a per-particle rotation axis.
+            internal Vector3 m_AxisOfRotation;
+            internal Vector3 m_Rotation;
+            internal Vector3 m_AngularVelocity;
+            internal Vector3 m_StartSize;
+            internal Color32 m_StartColor;
+            internal uint m_RandomSeed;
+            internal float m_Lifetime;
+            internal float m_StartLifetime;
+            internal int m_MeshIndex;
+            internal float m_EmitAccumulator0;
+            internal float m_EmitAccumulator1;
+            internal uint m_Flags;
+
+            // Rotation and angular velocity hold three axes.
+            internal const uint kFlagSize3DRotation = 2;
+
+            public Vector3 position { set { m_Position = value; } }
+            public Vector3 velocity { set { m_Velocity = value; } }
+            public float remainingLifetime { set { m_Lifetime = value; } }
+            public float lifetime { set { m_Lifetime = value; } }
+            public float startLifetime { set { m_StartLifetime = value; } }
+            public Color32 startColor { set { m_StartColor = value; } }
+            public uint randomSeed { set { m_RandomSeed = value; } }
+            public float startSize { set { m_StartSize = new Vector3(value, value, value); } }
+
+            // Degrees, stored in radians.
+            public Vector3 rotation3D
+            {
+                set
+                {
+                    m_Rotation = value * Mathf.Deg2Rad;
+                    m_Flags |= kFlagSize3DRotation;
+                }
+            }
+
+            public Vector3 angularVelocity3D
+            {
+                set
+                {
+                    m_AngularVelocity = value * Mathf.Deg2Rad;
+                    m_Flags |= kFlagSize3DRotation;
+                }
+            }
+        }
+
+        // The overrides of one emission, in the engine's record.
+        [StructLayout(LayoutKind.Sequential)]
+        public struct EmitParams
+        {
+            internal Particle m_Particle;
+        }
+
+        // Count particles with the system's own settings; a count of 0 or less emits nothing.
+        public void Emit(int count)
+        {
+            Emit_Internal(count);
+        }
+
+        public void Emit(EmitParams emitParams, int count)
+        {
+            Emit_Injected(ref emitParams, count);
+        }
+
+        // One fully described particle; the engine limits its remaining lifetime to its start
+        // lifetime and emits nothing when that is 0 or less.
+        public void Emit(Particle particle)
+        {
+            EmitOld_Internal(ref particle);
+        }
+
+        public void Emit(Vector3 position, Vector3 velocity, float size, float lifetime, Color32 color)
+        {
+            Particle particle = new Particle();
+            particle.position = position;
+            particle.velocity = velocity;
+            particle.lifetime = lifetime;
+            particle.startLifetime = lifetime;
+            particle.startSize = size;
+            particle.rotation3D = Vector3.zero;
+            particle.angularVelocity3D = Vector3.zero;
+            particle.startColor = color;
+            particle.randomSeed = 5;
+            EmitOld_Internal(ref particle);
+        }
+    }
+
+    // Draws a particle system; GetMeshes writes its meshes into an array.
+    public partial class ParticleSystemRenderer : Renderer
+    {
+    }
+}
