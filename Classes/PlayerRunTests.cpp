@@ -524,7 +524,7 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
     EXPECT_EQ(0, run.exitCode) << run.output;
     for (const char* item :
          {"--host=",       "--host-bundle=", "--host-home=",    "--host-clock=",    "--host-script=",        "--host-frames=",
-          "--host-dump=",  "--host-device=", "--host-lang=",    "--host-gles-max=", "--host-window-scale=",  "--host-auto-dismiss-alerts",
+          "--host-dump=",  "--host-device=", "--host-lang=",    "--host-gles-max=", "--host-window-scale=",  "--host-audio=", "--host-auto-dismiss-alerts",
           "resign-active", "become-active",  "background",      "foreground",       "memory-warning",        "quit",
           "open-url",      "alert-press",    "touch-down",      "screenshot",       "load-scene NAME|INDEX", "key INPUT",
           "text \"TEXT\"", "keyboard-done",  "keyboard-cancel", "accel X Y Z"})
