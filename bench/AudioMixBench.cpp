@@ -56,7 +56,8 @@ std::vector<uint8_t> WaveOf(const std::vector<int16_t>& clip)
 
 void ReportBudget(benchmark::State& state)
 {
-    state.counters["budget"] = benchmark::Counter(double(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["budget"] =
+        benchmark::Counter(double(state.iterations()) * kBlockSeconds, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void AudioMix_Vuzad(benchmark::State& state)
@@ -96,8 +97,8 @@ void AudioMix_OpenALLoopback(benchmark::State& state)
 {
     const int voices = int(state.range(0));
     ALCdevice* device = alcLoopbackOpenDeviceSOFT(nullptr);
-    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, kOutputRate,
-                                 ALC_MONO_SOURCES, 256, 0};
+    const ALCint attributes[] = {
+        ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_FLOAT_SOFT, ALC_FREQUENCY, kOutputRate, ALC_MONO_SOURCES, 256, 0};
     ALCcontext* context = device != nullptr ? alcCreateContext(device, attributes) : nullptr;
     if (context == nullptr || alcMakeContextCurrent(context) != ALC_TRUE)
     {
@@ -109,8 +110,8 @@ void AudioMix_OpenALLoopback(benchmark::State& state)
     for (ALint r = 0; r < resamplers; ++r)
         if (std::strcmp(alGetStringiSOFT(AL_RESAMPLER_NAME_SOFT, r), "Linear") == 0)
             linear = r;
-    std::vector<ALuint> buffers(size_t(voices));
-    std::vector<ALuint> sources(size_t(voices));
+    std::vector<ALuint> buffers(static_cast<size_t>(voices));
+    std::vector<ALuint> sources(static_cast<size_t>(voices));
     alGenBuffers(voices, buffers.data());
     alGenSources(voices, sources.data());
     for (int v = 0; v < voices; ++v)

@@ -392,38 +392,22 @@ FMOD_RESULT FMOD::DSP::getOutput(int index, FMOD::DSP** output, FMOD::DSPConnect
 
 FMOD_RESULT FMOD::DSP::setActive(bool active)
 {
-    DSPUnit* unit = Impl(this);
-    KIT_LOCK(unit->m_System);
-    unit->m_Active = active;
-    return FMOD_OK;
+    return SetLocked(*Impl(this), &DSPUnit::m_Active, active);
 }
 
 FMOD_RESULT FMOD::DSP::getActive(bool* active)
 {
-    DSPUnit* unit = Impl(this);
-    KIT_LOCK(unit->m_System);
-    if (active == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *active = unit->m_Active;
-    return FMOD_OK;
+    return GetLocked(*Impl(this), &DSPUnit::m_Active, active);
 }
 
 FMOD_RESULT FMOD::DSP::setBypass(bool bypass)
 {
-    DSPUnit* unit = Impl(this);
-    KIT_LOCK(unit->m_System);
-    unit->m_Bypass = bypass;
-    return FMOD_OK;
+    return SetLocked(*Impl(this), &DSPUnit::m_Bypass, bypass);
 }
 
 FMOD_RESULT FMOD::DSP::getBypass(bool* bypass)
 {
-    DSPUnit* unit = Impl(this);
-    KIT_LOCK(unit->m_System);
-    if (bypass == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *bypass = unit->m_Bypass;
-    return FMOD_OK;
+    return GetLocked(*Impl(this), &DSPUnit::m_Bypass, bypass);
 }
 
 FMOD_RESULT FMOD::DSP::setParameter(int index, float value)
@@ -519,20 +503,12 @@ FMOD_RESULT FMOD::DSP::reset()
 
 FMOD_RESULT FMOD::DSP::setUserData(void* userdata)
 {
-    DSPUnit* unit = Impl(this);
-    KIT_LOCK(unit->m_System);
-    unit->m_UserData = userdata;
-    return FMOD_OK;
+    return SetLocked(*Impl(this), &DSPUnit::m_UserData, userdata);
 }
 
 FMOD_RESULT FMOD::DSP::getUserData(void** userdata)
 {
-    DSPUnit* unit = Impl(this);
-    KIT_LOCK(unit->m_System);
-    if (userdata == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *userdata = unit->m_UserData;
-    return FMOD_OK;
+    return GetLocked(*Impl(this), &DSPUnit::m_UserData, userdata);
 }
 
 FMOD_RESULT FMOD::DSPConnection::getInput(FMOD::DSP** input)
@@ -713,88 +689,65 @@ FMOD_RESULT FMOD::ChannelGroup::getParentGroup(FMOD::ChannelGroup** parent)
     return FMOD_OK;
 }
 
-namespace
-{
-template<class Value>
-FMOD_RESULT SetGroupValue(FMOD::ChannelGroup* self, Value ChannelGroupImpl::*field, Value value)
-{
-    ChannelGroupImpl* group = Impl(self);
-    KIT_LOCK(group->m_System);
-    group->*field = value;
-    return FMOD_OK;
-}
-
-template<class Value>
-FMOD_RESULT GetGroupValue(FMOD::ChannelGroup* self, Value ChannelGroupImpl::*field, Value* value)
-{
-    ChannelGroupImpl* group = Impl(self);
-    KIT_LOCK(group->m_System);
-    if (value == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *value = group->*field;
-    return FMOD_OK;
-}
-}
-
 FMOD_RESULT FMOD::ChannelGroup::setVolume(float volume)
 {
     if (std::isnan(volume))
         return FMOD_ERR_INVALID_PARAM;
-    return SetGroupValue(this, &ChannelGroupImpl::m_Volume, std::max(volume, 0.0f));
+    return SetLocked(*Impl(this), &ChannelGroupImpl::m_Volume, std::max(volume, 0.0f));
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getVolume(float* volume)
 {
-    return GetGroupValue(this, &ChannelGroupImpl::m_Volume, volume);
+    return GetLocked(*Impl(this), &ChannelGroupImpl::m_Volume, volume);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::setPitch(float pitch)
 {
     if (!(pitch >= 0.0f) || std::isinf(pitch))
         return FMOD_ERR_INVALID_PARAM;
-    return SetGroupValue(this, &ChannelGroupImpl::m_Pitch, pitch);
+    return SetLocked(*Impl(this), &ChannelGroupImpl::m_Pitch, pitch);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getPitch(float* pitch)
 {
-    return GetGroupValue(this, &ChannelGroupImpl::m_Pitch, pitch);
+    return GetLocked(*Impl(this), &ChannelGroupImpl::m_Pitch, pitch);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::setMute(bool mute)
 {
-    return SetGroupValue(this, &ChannelGroupImpl::m_Mute, mute);
+    return SetLocked(*Impl(this), &ChannelGroupImpl::m_Mute, mute);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getMute(bool* mute)
 {
-    return GetGroupValue(this, &ChannelGroupImpl::m_Mute, mute);
+    return GetLocked(*Impl(this), &ChannelGroupImpl::m_Mute, mute);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::setPaused(bool paused)
 {
-    return SetGroupValue(this, &ChannelGroupImpl::m_Paused, paused);
+    return SetLocked(*Impl(this), &ChannelGroupImpl::m_Paused, paused);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getPaused(bool* paused)
 {
-    return GetGroupValue(this, &ChannelGroupImpl::m_Paused, paused);
+    return GetLocked(*Impl(this), &ChannelGroupImpl::m_Paused, paused);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::setAudibilityFactor(float factor)
 {
     if (std::isnan(factor))
         return FMOD_ERR_INVALID_PARAM;
-    return SetGroupValue(this, &ChannelGroupImpl::m_Audibility, std::clamp(factor, 0.0f, 1.0f));
+    return SetLocked(*Impl(this), &ChannelGroupImpl::m_Audibility, std::clamp(factor, 0.0f, 1.0f));
 }
 
 FMOD_RESULT FMOD::ChannelGroup::setUserData(void* userdata)
 {
-    return SetGroupValue(this, &ChannelGroupImpl::m_UserData, userdata);
+    return SetLocked(*Impl(this), &ChannelGroupImpl::m_UserData, userdata);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getUserData(void** userdata)
 {
-    return GetGroupValue(this, &ChannelGroupImpl::m_UserData, userdata);
+    return GetLocked(*Impl(this), &ChannelGroupImpl::m_UserData, userdata);
 }
 
 FMOD_RESULT FMOD::ChannelGroup::getNumGroups(int* numgroups)

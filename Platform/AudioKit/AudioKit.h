@@ -253,7 +253,7 @@ struct FMOD_OUTPUT_DESCRIPTION
     int polling; // 0: callback driven
     FMOD_RESULT (*getnumdrivers)(int* numdrivers);
     FMOD_RESULT (*getdrivername)(int id, char* name, int namelen);
-    FMOD_RESULT (*init)
+    FMOD_RESULT(*init)
     (int selecteddriver, unsigned int flags, int* outputrate, int outputchannels, FMOD_SOUND_FORMAT* outputformat, int dspbufferlength,
      int dspnumbuffers, void* extradriverdata);
 };

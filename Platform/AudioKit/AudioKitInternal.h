@@ -344,6 +344,26 @@ inline DSPUnit* Impl(FMOD::DSP* dsp)
     return static_cast<DSPUnit*>(dsp);
 }
 
+// A field of a kit object (a unit, a group, a sound) set or read under its system's lock; a null
+// place to read into is FMOD_ERR_INVALID_PARAM.
+template<class Object, class Value>
+FMOD_RESULT SetLocked(Object& object, Value Object::*field, Value value)
+{
+    std::lock_guard<std::recursive_mutex> lock(object.m_System->m_Mutex);
+    object.*field = value;
+    return FMOD_OK;
+}
+
+template<class Object, class Value>
+FMOD_RESULT GetLocked(Object& object, Value Object::*field, Value* value)
+{
+    std::lock_guard<std::recursive_mutex> lock(object.m_System->m_Mutex);
+    if (value == nullptr)
+        return FMOD_ERR_INVALID_PARAM;
+    *value = object.*field;
+    return FMOD_OK;
+}
+
 // Takes a connection out of the network and frees it.
 void Disconnect(Connection* connection);
 // Puts unit above head: head's outputs become the unit's, and head feeds the unit.

@@ -555,20 +555,12 @@ FMOD_RESULT FMOD::Sound::getMode(FMOD_MODE* mode)
 
 FMOD_RESULT FMOD::Sound::setUserData(void* userdata)
 {
-    SoundImpl* sound = Impl(this);
-    KIT_LOCK(sound->m_System);
-    sound->m_UserData = userdata;
-    return FMOD_OK;
+    return SetLocked(*Impl(this), &SoundImpl::m_UserData, userdata);
 }
 
 FMOD_RESULT FMOD::Sound::getUserData(void** userdata)
 {
-    SoundImpl* sound = Impl(this);
-    KIT_LOCK(sound->m_System);
-    if (userdata == nullptr)
-        return FMOD_ERR_INVALID_PARAM;
-    *userdata = sound->m_UserData;
-    return FMOD_OK;
+    return GetLocked(*Impl(this), &SoundImpl::m_UserData, userdata);
 }
 
 FMOD_RESULT FMOD::Sound::getSystemObject(FMOD::System** system)

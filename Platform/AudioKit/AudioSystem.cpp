@@ -399,17 +399,40 @@ FMOD_RESULT VuzadAudioKitRenderBlocks(FMOD::System* system, unsigned int blocks,
 
 namespace
 {
-// The system locked, with FMOD_ERR_INITIALIZED once init has run.
-struct Uninitialized
+// The system locked; Result() tells whether the call may go on before or after init.
+struct LockedSystem
 {
-    explicit Uninitialized(FMOD::System* system)
+    LockedSystem(FMOD::System* system, bool afterInit)
         : impl(Impl(system))
         , lock(impl->m_Mutex)
+        , needsInit(afterInit)
     {
     }
-    FMOD_RESULT Result() const { return impl->m_Initialized ? FMOD_ERR_INITIALIZED : FMOD_OK; }
+    FMOD_RESULT Result() const
+    {
+        if (impl->m_Initialized != needsInit)
+            return needsInit ? FMOD_ERR_UNINITIALIZED : FMOD_ERR_INITIALIZED;
+        return FMOD_OK;
+    }
     SystemImpl* impl;
     std::lock_guard<std::recursive_mutex> lock;
+    bool needsInit;
+};
+
+struct Uninitialized : LockedSystem
+{
+    explicit Uninitialized(FMOD::System* system)
+        : LockedSystem(system, false)
+    {
+    }
+};
+
+struct Initialized : LockedSystem
+{
+    explicit Initialized(FMOD::System* system)
+        : LockedSystem(system, true)
+    {
+    }
 };
 }
 
@@ -786,19 +809,6 @@ FMOD_RESULT FMOD::System::release()
 
 namespace
 {
-// The system locked, with FMOD_ERR_UNINITIALIZED before init.
-struct Initialized
-{
-    explicit Initialized(FMOD::System* system)
-        : impl(Impl(system))
-        , lock(impl->m_Mutex)
-    {
-    }
-    FMOD_RESULT Result() const { return impl->m_Initialized ? FMOD_OK : FMOD_ERR_UNINITIALIZED; }
-    SystemImpl* impl;
-    std::lock_guard<std::recursive_mutex> lock;
-};
-
 FMOD_RESULT PlayOn(SystemImpl& system, FMOD_CHANNELINDEX channelid, SoundImpl* sound, DSPUnit* source, bool paused, FMOD::Channel** channel)
 {
     ChannelImpl* slot = nullptr;
