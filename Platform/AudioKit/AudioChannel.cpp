@@ -220,7 +220,66 @@ void ChannelImpl::Gains(float gains[kAudioMaxChannels][kAudioMaxChannels], int s
     }
 }
 
-void ChannelImpl::Render(float* out, unsigned int frames, uint64_t blockStart)
+template<bool kMemory, int kSourceChannels, int kOutChannels>
+bool ChannelImpl::Mix(float* out, const Span& span)
+{
+    const int sourceChannels = kSourceChannels > 0 ? kSourceChannels : span.sourceChannels;
+    const int outChannels = kOutChannels > 0 ? kOutChannels : span.outChannels;
+    const float* data = kMemory ? m_Sound->m_Data : nullptr;
+    const uint64_t frames = kMemory ? m_Sound->m_Frames : 0;
+    const double loopAfter = double(span.loopEnd) + 1.0;
+    const double loopLength = loopAfter - double(span.loopStart);
+    float s0[kAudioMaxChannels];
+    float s1[kAudioMaxChannels];
+    double position = m_Position;
+    bool ended = false;
+    for (unsigned int f = span.begin; f < span.end; ++f)
+    {
+        const uint64_t i = uint64_t(position);
+        const float t = float(position - double(i));
+        const uint64_t next = span.looping && i + 1 > span.loopEnd ? span.loopStart : i + 1;
+        if (kMemory)
+        {
+            if (i >= frames)
+            {
+                ended = true;
+                break;
+            }
+            // Past the end of a sound that does not loop the next frame is silence. At t = 0 the
+            // stored sample comes out exactly.
+            const float* a = data + i * uint64_t(sourceChannels);
+            const float* b = next < frames ? data + next * uint64_t(sourceChannels) : nullptr;
+            for (int c = 0; c < sourceChannels; ++c)
+                s0[c] = a[c] + t * ((b != nullptr ? b[c] : 0.0f) - a[c]);
+        }
+        else
+        {
+            if (!SourceFrame(i, s0))
+            {
+                ended = true;
+                break;
+            }
+            if (t != 0.0f)
+            {
+                if (!SourceFrame(next, s1))
+                    std::fill(s1, s1 + sourceChannels, 0.0f);
+                for (int c = 0; c < sourceChannels; ++c)
+                    s0[c] += t * (s1[c] - s0[c]);
+            }
+        }
+        float* o = out + size_t(f) * size_t(outChannels);
+        for (int c = 0; c < sourceChannels; ++c)
+            for (int k = 0; k < outChannels; ++k)
+                o[k] += s0[c] * span.gains[c][k];
+        position += span.step;
+        if (span.looping && position >= loopAfter)
+            position = double(span.loopStart) + std::fmod(position - double(span.loopStart), loopLength);
+    }
+    m_Position = position;
+    return ended;
+}
+
+void ChannelImpl::Render(float* out, unsigned int frames, uint64_t blockStart, float gain)
 {
     if (m_State != State::kPlaying || m_Paused || m_Group->EffectivePaused())
         return;
@@ -254,41 +313,31 @@ void ChannelImpl::Render(float* out, unsigned int frames, uint64_t blockStart)
         pausesHere = true;
         endsHere = false;
     }
-    float gains[kAudioMaxChannels][kAudioMaxChannels];
-    Gains(gains, sourceChannels, outChannels);
-    const bool sequential = m_Sound == nullptr || m_Sound->m_Streaming;
-    const bool looping = Looping() && !sequential && m_Sound->m_Frames > 0;
-    const unsigned int loopStart = std::min(m_LoopStart, m_Sound != nullptr && m_Sound->m_Frames > 0 ? m_Sound->m_Frames - 1 : 0);
-    const unsigned int loopEnd = std::clamp(LastFrame(), loopStart, m_Sound != nullptr && m_Sound->m_Frames > 0 ? m_Sound->m_Frames - 1 : 0);
-    const double loopLength = double(loopEnd) + 1.0 - double(loopStart);
-    float s0[kAudioMaxChannels];
-    float s1[kAudioMaxChannels];
-    bool ended = false;
-    for (unsigned int f = begin; f < end; ++f)
-    {
-        const uint64_t i = uint64_t(m_Position);
-        const float t = float(m_Position - double(i));
-        if (!SourceFrame(i, s0))
-        {
-            ended = true;
-            break;
-        }
-        float* o = out + size_t(f) * size_t(outChannels);
-        if (t != 0.0f)
-        {
-            const uint64_t next = looping && i + 1 > loopEnd ? loopStart : i + 1;
-            if (!SourceFrame(next, s1))
-                std::fill(s1, s1 + sourceChannels, 0.0f);
-            for (int c = 0; c < sourceChannels; ++c)
-                s0[c] += t * (s1[c] - s0[c]);
-        }
-        for (int c = 0; c < sourceChannels; ++c)
-            for (int k = 0; k < outChannels; ++k)
-                o[k] += s0[c] * gains[c][k];
-        m_Position += step;
-        if (looping && m_Position >= double(loopEnd) + 1.0)
-            m_Position = double(loopStart) + std::fmod(m_Position - double(loopStart), loopLength);
-    }
+    Span span;
+    Gains(span.gains, sourceChannels, outChannels);
+    for (int c = 0; c < sourceChannels; ++c)
+        for (int k = 0; k < outChannels; ++k)
+            span.gains[c][k] *= gain;
+    span.begin = begin;
+    span.end = end;
+    span.step = step;
+    span.sourceChannels = sourceChannels;
+    span.outChannels = outChannels;
+    const bool memory = m_Sound != nullptr && !m_Sound->m_Streaming;
+    span.looping = Looping() && memory && m_Sound->m_Frames > 0;
+    const unsigned int last = memory && m_Sound->m_Frames > 0 ? m_Sound->m_Frames - 1 : 0;
+    span.loopStart = std::min(m_LoopStart, last);
+    span.loopEnd = std::clamp(LastFrame(), span.loopStart, last);
+    // The common voices (a decoded mono or stereo sound into stereo) have a loop of their own.
+    bool ended;
+    if (memory && outChannels == 2 && sourceChannels == 1)
+        ended = Mix<true, 1, 2>(out, span);
+    else if (memory && outChannels == 2 && sourceChannels == 2)
+        ended = Mix<true, 2, 2>(out, span);
+    else if (memory)
+        ended = Mix<true, 0, 0>(out, span);
+    else
+        ended = Mix<false, 0, 0>(out, span);
     if (pausesHere)
     {
         m_Paused = true;

@@ -176,7 +176,16 @@ const float* DSPUnit::Read(uint64_t tick, unsigned int frames)
         for (size_t i = 0; i < m_Inputs.size(); ++i)
         {
             const Connection* connection = m_Inputs[i];
-            const float* input = connection->m_Input->Read(tick, frames);
+            DSPUnit& source = *connection->m_Input;
+            // A channel with no units of its own mixes straight into this sum.
+            if (source.m_Kind == Kind::kChannel && source.m_Inputs.empty() && source.m_Outputs.size() == 1)
+            {
+                if (source.m_Active)
+                    source.m_SourceOf->Render(m_In.data(), frames, m_System->m_Clock, connection->m_Mix);
+                source.m_MixedTick = tick;
+                continue;
+            }
+            const float* input = source.Read(tick, frames);
             const float mix = connection->m_Mix;
             for (size_t s = 0; s < count; ++s)
                 m_In[s] += input[s] * mix;

@@ -175,8 +175,9 @@ public:
     // Stops the channel and frees its slot; the end callback runs when callback is set.
     void Stop(bool callback);
     void SetGroup(ChannelGroupImpl& group);
-    // Mixes frames of the block starting at the DSP clock into out (frames × output channels).
-    void Render(float* out, unsigned int frames, uint64_t blockStart);
+    // Mixes frames of the block starting at the DSP clock into out (frames × output channels),
+    // scaled by gain.
+    void Render(float* out, unsigned int frames, uint64_t blockStart, float gain = 1.0f);
     bool Live() const { return m_State == State::kPlaying; }
 
     SystemImpl* m_System;
@@ -214,6 +215,23 @@ public:
     uint64_t m_SourceTick = 0;
 
 private:
+    // The frames of a block the channel sounds in, with its gains and loop.
+    struct Span
+    {
+        float gains[kAudioMaxChannels][kAudioMaxChannels];
+        unsigned int begin;
+        unsigned int end;
+        double step;
+        int sourceChannels;
+        int outChannels;
+        bool looping;
+        unsigned int loopStart;
+        unsigned int loopEnd;
+    };
+    // The resampling loop over the span; true when the source ended. kMemory: a decoded sound
+    // read straight from its data; channel counts of 0 are taken from the span.
+    template<bool kMemory, int kSourceChannels, int kOutChannels>
+    bool Mix(float* out, const Span& span);
     int SourceChannels() const;
     // Frame index of the source, read into frame (SourceChannels() floats); false past its end.
     bool SourceFrame(uint64_t index, float* frame);
