@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/AudioWaveReader.h"
 #include "bench/BenchMain.h"
 
 namespace
@@ -34,23 +35,9 @@ std::vector<int16_t> ClipOf(int voice)
 
 std::vector<uint8_t> WaveOf(const std::vector<int16_t>& clip)
 {
-    const uint32_t dataBytes = uint32_t(clip.size() * 2);
-    std::vector<uint8_t> out(44 + dataBytes);
-    auto put32 = [&out](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    std::memcpy(out.data(), "RIFF", 4);
-    put32(4, 36 + dataBytes);
-    std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put32(20, 1 | 1 << 16); // PCM, one channel
-    put32(24, kSourceRate);
-    put32(28, kSourceRate * 2);
-    put32(32, 2 | 16 << 16); // 2-byte frames of 16 bits
-    std::memcpy(out.data() + 36, "data", 4);
-    put32(40, dataBytes);
-    std::memcpy(out.data() + 44, clip.data(), dataBytes);
+    std::vector<uint8_t> out(kWaveHeadSize + clip.size() * 2);
+    WriteWaveHead(out.data(), 1, kSourceRate, FMOD_SOUND_FORMAT_PCM16, clip.size());
+    std::memcpy(out.data() + kWaveHeadSize, clip.data(), clip.size() * 2);
     return out;
 }
 

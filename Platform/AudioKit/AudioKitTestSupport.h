@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/AudioWaveReader.h"
 
 namespace audiotest
 {
@@ -26,35 +27,19 @@ inline std::vector<float> Tone(double frequency, int rate, size_t frames, int ch
 // WAV bytes of the samples: 16-bit PCM (rounded) or 32-bit float.
 inline std::vector<uint8_t> WaveBytes(const std::vector<float>& samples, int channels, int rate, bool floatSamples)
 {
-    const uint32_t bytesPerSample = floatSamples ? 4 : 2;
-    const uint32_t dataBytes = uint32_t(samples.size()) * bytesPerSample;
-    std::vector<uint8_t> out(44 + dataBytes);
-    auto put32 = [&out](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            out[at + size_t(i)] = uint8_t(v >> (8 * i));
-    };
-    auto put16 = [&out](size_t at, uint16_t v) {
-        out[at] = uint8_t(v);
-        out[at + 1] = uint8_t(v >> 8);
-    };
-    std::memcpy(out.data(), "RIFF", 4);
-    put32(4, 36 + dataBytes);
-    std::memcpy(out.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, floatSamples ? 3 : 1);
-    put16(22, uint16_t(channels));
-    put32(24, uint32_t(rate));
-    put32(28, uint32_t(rate) * uint32_t(channels) * bytesPerSample);
-    put16(32, uint16_t(uint32_t(channels) * bytesPerSample));
-    put16(34, uint16_t(bytesPerSample * 8));
-    std::memcpy(out.data() + 36, "data", 4);
-    put32(40, dataBytes);
+    const size_t bytesPerSample = floatSamples ? 4 : 2;
+    std::vector<uint8_t> out(kWaveHeadSize + samples.size() * bytesPerSample);
+    WriteWaveHead(out.data(), channels, rate, floatSamples ? FMOD_SOUND_FORMAT_PCMFLOAT : FMOD_SOUND_FORMAT_PCM16, samples.size() / size_t(channels));
     for (size_t i = 0; i < samples.size(); ++i)
     {
         if (floatSamples)
             std::memcpy(out.data() + 44 + 4 * i, &samples[i], 4);
         else
-            put16(44 + 2 * i, uint16_t(int16_t(std::lround(double(samples[i]) * 32767.0))));
+        {
+            const int16_t value = int16_t(std::lround(double(samples[i]) * 32767.0));
+            out[44 + 2 * i] = uint8_t(value);
+            out[44 + 2 * i + 1] = uint8_t(uint16_t(value) >> 8);
+        }
     }
     return out;
 }

@@ -158,6 +158,22 @@ TEST(AudioKitResults, EveryCodeUpTo95HasItsOwnTextAndOthersAreUnknown)
     EXPECT_STREQ(FMOD_ErrorString(FMOD_OK), "No errors.");
 }
 
+TEST(AudioKitSounds, TheWaveHeadSaysFormatChannelsRateAndLength)
+{
+    // Float stereo at 48 kHz, 10 frames: 80 bytes of data.
+    const uint8_t expected[kWaveHeadSize] = {'R', 'I', 'F',  'F',  116, 0, 0, 0,    'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16,  0,   0,  0, 3, 0,
+                                             2,   0,   0x80, 0xBB, 0,   0, 0, 0xDC, 5,   0,   8,   0,   32,  0,   'd', 'a', 't', 'a', 80, 0, 0, 0};
+    uint8_t head[kWaveHeadSize] = {};
+    WriteWaveHead(head, 2, 48000, FMOD_SOUND_FORMAT_PCMFLOAT, 10);
+    EXPECT_EQ(std::memcmp(head, expected, sizeof(head)), 0);
+    // 16-bit mono at 44.1 kHz: PCM, 2-byte frames.
+    WriteWaveHead(head, 1, 44100, FMOD_SOUND_FORMAT_PCM16, 3);
+    EXPECT_EQ(head[20], 1);
+    EXPECT_EQ(head[32], 2);
+    EXPECT_EQ(head[34], 16);
+    EXPECT_EQ(head[40], 6);
+}
+
 TEST(AudioKitSounds, ExtendedInformationIsCheckedAndTheBankTypeAnswersFormat)
 {
     ManualSystem kit;
@@ -861,6 +877,24 @@ TEST(AudioKitOutputs, TheNoSoundOutputMixesOnItsOwnThreadAtLeastAtHalfTheRate)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     EXPECT_GE(double(clock() - before), 0.5 * kRate * seconds);
     EXPECT_EQ(system->release(), FMOD_OK);
+}
+
+TEST(AudioKitOutputs, TheSDLOutputMixesOnSDLsAudioThread)
+{
+    // SDL's dummy driver pulls blocks on its own thread as a sound card would.
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ManualSystem kit(FMOD_OUTPUTTYPE_SDL);
+    ASSERT_EQ(kit.initResult, FMOD_OK);
+    FMOD_DSP_DESCRIPTION description = {};
+    description.read = NegateRead;
+    FMOD::DSP* unit = nullptr;
+    ASSERT_EQ(kit.system->createDSP(&description, &unit), FMOD_OK);
+    s_ReadCalls = 0;
+    kit.master->addDSP(unit, nullptr);
+    while (s_ReadCalls < 3)
+        std::this_thread::yield();
+    EXPECT_NE(s_ReadThread.load(), std::this_thread::get_id());
+    EXPECT_GE(kit.Clock(), 2u * kBlock);
 }
 
 TEST(AudioKitOutputs, OutputsThatFailLeaveTheNoSoundOutput)

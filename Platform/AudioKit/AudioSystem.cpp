@@ -53,34 +53,6 @@ int ChannelsOf(FMOD_SPEAKERMODE mode)
     }
 }
 
-void WriteLittle32(uint8_t* p, uint32_t value)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(value >> (8 * i));
-}
-
-// The head of a float WAV file of the channels and rate with frames frames.
-void WaveHead(uint8_t head[44], int channels, int rate, uint64_t frames)
-{
-    const uint64_t dataBytes = std::min<uint64_t>(frames * uint64_t(channels) * 4, 0xFFFFFFFFu - 36);
-    std::memcpy(head, "RIFF", 4);
-    WriteLittle32(head + 4, uint32_t(36 + dataBytes));
-    std::memcpy(head + 8, "WAVEfmt ", 8);
-    WriteLittle32(head + 16, 16);
-    head[20] = 3; // IEEE float
-    head[21] = 0;
-    head[22] = uint8_t(channels);
-    head[23] = 0;
-    WriteLittle32(head + 24, uint32_t(rate));
-    WriteLittle32(head + 28, uint32_t(rate * channels * 4));
-    head[32] = uint8_t(channels * 4);
-    head[33] = 0;
-    head[34] = 32;
-    head[35] = 0;
-    std::memcpy(head + 36, "data", 4);
-    WriteLittle32(head + 40, uint32_t(dataBytes));
-}
-
 void SDLCallback(void* userdata, Uint8* stream, int length)
 {
     SystemImpl& system = *static_cast<SystemImpl*>(userdata);
@@ -172,8 +144,8 @@ FMOD_RESULT SystemImpl::StartOutput()
             m_WaveFile = std::fopen(m_WavePartPath.c_str(), "wb");
             if (m_WaveFile == nullptr)
                 return FMOD_ERR_OUTPUT_INIT;
-            uint8_t head[44];
-            WaveHead(head, m_OutChannels, m_Rate, 0);
+            uint8_t head[kWaveHeadSize];
+            WriteWaveHead(head, m_OutChannels, m_Rate, FMOD_SOUND_FORMAT_PCMFLOAT, 0);
             m_WaveFrames = 0;
             if (std::fwrite(head, 1, sizeof(head), m_WaveFile) != sizeof(head))
             {
@@ -260,8 +232,8 @@ void SystemImpl::FinishWaveFile()
 {
     if (m_WaveFile == nullptr)
         return;
-    uint8_t head[44];
-    WaveHead(head, m_OutChannels, m_Rate, m_WaveFrames);
+    uint8_t head[kWaveHeadSize];
+    WriteWaveHead(head, m_OutChannels, m_Rate, FMOD_SOUND_FORMAT_PCMFLOAT, m_WaveFrames);
     const bool written = std::fseek(m_WaveFile, 0, SEEK_SET) == 0 && std::fwrite(head, 1, sizeof(head), m_WaveFile) == sizeof(head) &&
                          std::fflush(m_WaveFile) == 0 && fsync(fileno(m_WaveFile)) == 0;
     const bool closed = std::fclose(m_WaveFile) == 0;

@@ -1,6 +1,7 @@
 // RIFF/WAVE: "RIFF" size "WAVE", then chunks of a four-letter name, a 32-bit little-endian size
 // and that many bytes (padded to an even size). The "fmt " chunk must come before "data".
 #include "Platform/AudioKit/AudioWaveReader.h"
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -69,6 +70,32 @@ void ConvertPCMToFloat(const uint8_t* data, size_t count, FMOD_SOUND_FORMAT form
             break;
         default: break;
     }
+}
+
+void WriteWaveHead(uint8_t* head, int channels, int rate, FMOD_SOUND_FORMAT format, uint64_t frames)
+{
+    const uint32_t sampleBytes = uint32_t(BytesPerSample(format));
+    const uint64_t dataBytes = std::min<uint64_t>(frames * uint64_t(channels) * sampleBytes, 0xFFFFFFFFu - 36);
+    auto put32 = [head](size_t at, uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            head[at + size_t(i)] = uint8_t(value >> (8 * i));
+    };
+    auto put16 = [head](size_t at, uint32_t value) {
+        head[at] = uint8_t(value);
+        head[at + 1] = uint8_t(value >> 8);
+    };
+    std::memcpy(head, "RIFF", 4);
+    put32(4, uint32_t(36 + dataBytes));
+    std::memcpy(head + 8, "WAVEfmt ", 8);
+    put32(16, 16);
+    put16(20, format == FMOD_SOUND_FORMAT_PCMFLOAT ? kFormatFloat : kFormatPCM);
+    put16(22, uint32_t(channels));
+    put32(24, uint32_t(rate));
+    put32(28, uint32_t(rate) * uint32_t(channels) * sampleBytes);
+    put16(32, uint32_t(channels) * sampleBytes);
+    put16(34, sampleBytes * 8);
+    std::memcpy(head + 36, "data", 4);
+    put32(40, uint32_t(dataBytes));
 }
 
 bool IsWaveData(const uint8_t* data, size_t size)

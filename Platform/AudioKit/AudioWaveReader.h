@@ -31,6 +31,10 @@ bool IsWaveData(const uint8_t* data, size_t size);
 // that is no WAV of those kinds; FMOD_ERR_FILE_BAD for one whose chunks or sample data are cut
 // short. out is filled only on success.
 FMOD_RESULT DecodeWave(const uint8_t* data, size_t size, DecodedAudio& out);
+// The 44-byte head of a WAV file of frames frames in the format (PCM of 8 to 32 bits, or float),
+// the data chunk following it; sizes that do not fit the 32-bit fields are held at their most.
+constexpr size_t kWaveHeadSize = 44;
+void WriteWaveHead(uint8_t* head, int channels, int rate, FMOD_SOUND_FORMAT format, uint64_t frames);
 // Turns interleaved PCM of a stored format into float samples (count samples).
 void ConvertPCMToFloat(const uint8_t* data, size_t count, FMOD_SOUND_FORMAT format, float* out);
 // The bytes one sample of the format takes (0 for none).
