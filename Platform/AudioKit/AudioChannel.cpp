@@ -233,8 +233,36 @@ bool ChannelImpl::Mix(float* out, const Span& span)
     float s1[kAudioMaxChannels];
     double position = m_Position;
     bool ended = false;
+    // Positions below this have both frames they interpolate inside the data, before any wrap.
+    const double unchecked = !kMemory ? 0.0 : span.looping ? double(span.loopEnd) : frames > 0 ? double(frames - 1) : 0.0;
+    // Local copies: the output the loop writes could alias the span as far as the compiler knows.
+    const double step = span.step;
+    float gains[kAudioMaxChannels][kAudioMaxChannels];
+    for (int c = 0; c < sourceChannels; ++c)
+        for (int k = 0; k < outChannels; ++k)
+            gains[c][k] = span.gains[c][k];
     for (unsigned int f = span.begin; f < span.end; ++f)
     {
+        if (kMemory)
+        {
+            for (; f < span.end && position < unchecked; ++f)
+            {
+                const int64_t i = int64_t(position);
+                const float t = float(position - double(i));
+                const float* a = data + i * sourceChannels;
+                const float* b = a + sourceChannels;
+                float* o = out + size_t(f) * size_t(outChannels);
+                for (int c = 0; c < sourceChannels; ++c)
+                {
+                    const float sample = a[c] + t * (b[c] - a[c]);
+                    for (int k = 0; k < outChannels; ++k)
+                        o[k] += sample * gains[c][k];
+                }
+                position += step;
+            }
+            if (f == span.end)
+                break;
+        }
         const uint64_t i = uint64_t(position);
         const float t = float(position - double(i));
         const uint64_t next = span.looping && i + 1 > span.loopEnd ? span.loopStart : i + 1;
@@ -270,8 +298,8 @@ bool ChannelImpl::Mix(float* out, const Span& span)
         float* o = out + size_t(f) * size_t(outChannels);
         for (int c = 0; c < sourceChannels; ++c)
             for (int k = 0; k < outChannels; ++k)
-                o[k] += s0[c] * span.gains[c][k];
-        position += span.step;
+                o[k] += s0[c] * gains[c][k];
+        position += step;
         if (span.looping && position >= loopAfter)
             position = double(span.loopStart) + std::fmod(position - double(span.loopStart), loopLength);
     }

@@ -92,6 +92,7 @@ enum : FMOD_TIMEUNIT
     FMOD_TIMEUNIT_MS = 1,
     FMOD_TIMEUNIT_PCM = 2,
     FMOD_TIMEUNIT_PCMBYTES = 4,
+    FMOD_TIMEUNIT_RAWBYTES = 8, // bytes of the stored resource (the stream buffer's size)
 };
 
 enum FMOD_DELAYTYPE : int

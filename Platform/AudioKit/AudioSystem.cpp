@@ -427,7 +427,7 @@ FMOD_RESULT FMOD::System::setStreamBufferSize(unsigned int size, FMOD_TIMEUNIT u
     Uninitialized system(this);
     if (system.Result() != FMOD_OK)
         return system.Result();
-    if (size == 0 || (unit != FMOD_TIMEUNIT_MS && unit != FMOD_TIMEUNIT_PCM && unit != FMOD_TIMEUNIT_PCMBYTES && unit != 8))
+    if (size == 0 || (unit != FMOD_TIMEUNIT_MS && unit != FMOD_TIMEUNIT_PCM && unit != FMOD_TIMEUNIT_PCMBYTES && unit != FMOD_TIMEUNIT_RAWBYTES))
         return FMOD_ERR_INVALID_PARAM;
     system.impl->m_StreamBufferSize = size;
     return FMOD_OK;
