@@ -73,9 +73,9 @@ enum FMOD_SOUND_FORMAT : int
 enum FMOD_SOUND_TYPE : int
 {
     FMOD_SOUND_TYPE_UNKNOWN = 0, // found from the data: RIFF/WAVE or Ogg Vorbis
-    FMOD_SOUND_TYPE_OGGVORBIS = 3,
-    FMOD_SOUND_TYPE_USER = 6,
-    FMOD_SOUND_TYPE_WAV = 7,
+    FMOD_SOUND_TYPE_WAV = 1,
+    FMOD_SOUND_TYPE_OGGVORBIS = 2,
+    FMOD_SOUND_TYPE_USER = 3,
     FMOD_SOUND_TYPE_FSB = 8, // the sample-bank format, which this kit does not read
 };
 
@@ -89,8 +89,8 @@ enum FMOD_OPENSTATE : int
 typedef unsigned int FMOD_TIMEUNIT;
 enum : FMOD_TIMEUNIT
 {
-    FMOD_TIMEUNIT_MS = 1,
-    FMOD_TIMEUNIT_PCM = 2,
+    FMOD_TIMEUNIT_PCM = 1,
+    FMOD_TIMEUNIT_MS = 2,
     FMOD_TIMEUNIT_PCMBYTES = 4,
     FMOD_TIMEUNIT_RAWBYTES = 8, // bytes of the stored resource (the stream buffer's size)
 };
@@ -123,7 +123,7 @@ enum FMOD_SPEAKERMODE : int
     FMOD_SPEAKERMODE_SURROUND = 4,
     FMOD_SPEAKERMODE_5POINT1 = 5,
     FMOD_SPEAKERMODE_7POINT1 = 6,
-    FMOD_SPEAKERMODE_SRS5_1_MATRIX = 7,
+    FMOD_SPEAKERMODE_STEREO_MATRIX = 7, // surround matrix-encoded into two channels: kept whatever the driver has
 };
 
 enum FMOD_CHANNELINDEX : int
@@ -169,7 +169,7 @@ enum : FMOD_MEMORY_TYPE
     FMOD_MEMORY_NORMAL = 0,
     FMOD_MEMORY_STREAM_FILE = 1,
     FMOD_MEMORY_STREAM_DECODE = 2,
-    FMOD_MEMORY_XBOX360_PHYSICAL = 3,
+    FMOD_MEMORY_OTHER = 3,
     FMOD_MEMORY_SAMPLEDATA = 4,
     FMOD_MEMORY_ALL = 0xFFFFFFFF,
 };
@@ -324,8 +324,8 @@ FMOD_RESULT FMOD_System_Create(FMOD::System** system);
 FMOD_RESULT FMOD_Debug_GetLevel(unsigned int* level);
 FMOD_RESULT FMOD_Debug_SetLevel(unsigned int level);
 
-// The kit's version: 0x00044400 ("FMODEx/4.44.00" in the engine's text).
-constexpr unsigned int FMOD_VERSION = 0x00044400;
+// The kit's version: 1.00.00 (the engine prints it as "FMODEx/1.00.00").
+constexpr unsigned int FMOD_VERSION = 0x00010000;
 
 namespace FMOD
 {

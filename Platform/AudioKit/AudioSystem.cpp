@@ -555,7 +555,7 @@ FMOD_RESULT FMOD::System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
     Uninitialized system(this);
     if (system.Result() != FMOD_OK)
         return system.Result();
-    if (speakermode < FMOD_SPEAKERMODE_RAW || speakermode > FMOD_SPEAKERMODE_SRS5_1_MATRIX)
+    if (speakermode < FMOD_SPEAKERMODE_RAW || speakermode > FMOD_SPEAKERMODE_STEREO_MATRIX)
         return FMOD_ERR_INVALID_PARAM;
     system.impl->m_SpeakerMode = speakermode;
     return FMOD_OK;
