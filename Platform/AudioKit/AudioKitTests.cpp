@@ -809,6 +809,122 @@ TEST(AudioKitSounds, UserSoundsPullThroughThePCMReadCallbackInRequestsOfAtMost16
     }
 }
 
+namespace
+{
+std::atomic<int> s_Allocations{0};
+void* CountedAllocate(unsigned int size, FMOD_MEMORY_TYPE)
+{
+    ++s_Allocations;
+    return std::aligned_alloc(16, (size_t(size) + 15) & ~size_t(15));
+}
+void* CountedReallocate(void* pointer, unsigned int size, FMOD_MEMORY_TYPE)
+{
+    return std::realloc(pointer, size);
+}
+void CountedFree(void* pointer, FMOD_MEMORY_TYPE)
+{
+    --s_Allocations;
+    std::free(pointer);
+}
+}
+
+TEST(AudioKitSystem, TheEngineStartUpCallsSucceedInTheirOrder)
+{
+    // The calls of the sound system's start-up with the values it passes.
+    ASSERT_EQ(FMOD_Memory_Initialize(nullptr, 0, CountedAllocate, CountedReallocate, CountedFree, FMOD_MEMORY_ALL), FMOD_OK);
+    unsigned int level = 1;
+    ASSERT_EQ(FMOD_Debug_GetLevel(&level), FMOD_OK);
+    ASSERT_EQ(FMOD_Debug_SetLevel(0x09000000), FMOD_OK);
+    FMOD::System* system = nullptr;
+    ASSERT_EQ(FMOD_System_Create(&system), FMOD_OK);
+    ASSERT_EQ(system->setFileSystem(OpenFile, CloseFile, ReadFileBytes, SeekFile, -1), FMOD_OK);
+    unsigned int version = 0;
+    ASSERT_EQ(system->getVersion(&version), FMOD_OK);
+    char versionText[32];
+    std::snprintf(versionText, sizeof(versionText), "FMODEx/%x.%02x.%02x", version >> 16, (version >> 8) & 0xFF, version & 0xFF);
+    EXPECT_STREQ(versionText, "FMODEx/1.00.00");
+    FMOD_OUTPUT_DESCRIPTION recorderOutput = {};
+    recorderOutput.name = "VuzadAudioRenderer";
+    recorderOutput.version = 0x10000;
+    unsigned int handle = 0;
+    ASSERT_EQ(system->registerOutput(&recorderOutput, &handle), FMOD_OK);
+    FMOD::OutputRecorder* recorder = nullptr;
+    ASSERT_EQ(system->createOutputRecorder(handle, &recorder), FMOD_OK);
+    ASSERT_EQ(system->setStreamBufferSize(64000, FMOD_TIMEUNIT_RAWBYTES), FMOD_OK);
+    ASSERT_EQ(system->setCallback([](FMOD::System*, int, void*, void*) { return FMOD_RESULT(FMOD_OK); }), FMOD_OK);
+    ASSERT_EQ(system->set3DRolloffCallback([](FMOD_CHANNEL*, float) { return 1.0f; }), FMOD_OK);
+    // Output selection.
+    ASSERT_EQ(system->setOutput(FMOD_OUTPUTTYPE_MANUALCLOCK), FMOD_OK);
+    int drivers = 0;
+    ASSERT_EQ(system->getNumDrivers(&drivers), FMOD_OK);
+    ASSERT_EQ(drivers, 1);
+    char name[64];
+    FMOD_GUID guid;
+    ASSERT_EQ(system->getDriverInfo(0, name, sizeof(name), &guid), FMOD_OK);
+    int driver = -1;
+    ASSERT_EQ(system->getDriver(&driver), FMOD_OK);
+    unsigned int caps = 1;
+    int driverRate = 0;
+    FMOD_SPEAKERMODE driverMode = FMOD_SPEAKERMODE_RAW;
+    ASSERT_EQ(system->getDriverCaps(driver, &caps, &driverRate, &driverMode), FMOD_OK);
+    EXPECT_EQ(driverRate, 48000);
+    EXPECT_EQ(driverMode, FMOD_SPEAKERMODE_STEREO);
+    ASSERT_EQ(system->setSpeakerMode(FMOD_SPEAKERMODE_STEREO), FMOD_OK);
+    unsigned int length = 0;
+    int buffers = 0;
+    ASSERT_EQ(system->getDSPBufferSize(&length, &buffers), FMOD_OK);
+    EXPECT_EQ(length, 1024u);
+    ASSERT_EQ(system->setDSPBufferSize(length, buffers), FMOD_OK);
+    int rate = 0;
+    FMOD_SOUND_FORMAT format = FMOD_SOUND_FORMAT_NONE;
+    int resampler = 0;
+    ASSERT_EQ(system->getSoftwareFormat(&rate, &format, nullptr, nullptr, &resampler, nullptr), FMOD_OK);
+    EXPECT_EQ(rate, 48000);
+    ASSERT_EQ(system->setSoftwareFormat(rate, format, 0, 8, resampler), FMOD_OK);
+    ASSERT_EQ(system->setSoftwareChannels(32), FMOD_OK);
+    FMOD_ADVANCEDSETTINGS advanced = {};
+    advanced.cbSize = 128;
+    advanced.stackSizeStream = 131072;
+    advanced.stackSizeMixer = 1048576;
+    ASSERT_EQ(system->setAdvancedSettings(&advanced), FMOD_OK);
+    struct
+    {
+        int32_t category = 1;
+        uint8_t forceSpeaker = 0;
+        uint8_t mixWithOthers = 1;
+    } driverData;
+    ASSERT_EQ(system->init(256, 0, &driverData), FMOD_OK);
+    ASSERT_EQ(system->getDSPBufferSize(&length, nullptr), FMOD_OK);
+    FMOD::ChannelGroup* master = nullptr;
+    ASSERT_EQ(system->getMasterChannelGroup(&master), FMOD_OK);
+    // The four groups under the master group, and a sound whose samples come from the engine's allocator.
+    FMOD::ChannelGroup* groups[4] = {};
+    const char* names[4] = {"FX_IgnoreVol", "FX_UseVol", "NoFX_IgnoreVol", "NoFX_UseVol"};
+    for (int g = 0; g < 4; ++g)
+        ASSERT_EQ(system->createChannelGroup(names[g], &groups[g]), FMOD_OK);
+    ASSERT_EQ(master->addGroup(groups[0]), FMOD_OK);
+    ASSERT_EQ(groups[0]->addGroup(groups[1]), FMOD_OK);
+    ASSERT_EQ(master->addGroup(groups[2]), FMOD_OK);
+    ASSERT_EQ(groups[2]->addGroup(groups[3]), FMOD_OK);
+    ASSERT_EQ(system->set3DSettings(0.0f, 1.0f, 1.0f), FMOD_OK);
+    const int before = s_Allocations;
+    TestFolder folder;
+    WriteFile(folder.File("clip.wav"), WaveBytes(Tone(440, kRate, 100), 1, kRate, false));
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(system->createSound(folder.File("clip.wav").c_str(), FMOD_CREATESAMPLE | FMOD_3D | FMOD_SOFTWARE, nullptr, &sound), FMOD_OK);
+    EXPECT_EQ(s_Allocations, before + 1);
+    FMOD::Channel* channel = nullptr;
+    ASSERT_EQ(system->playSound(FMOD_CHANNEL_FREE, sound, true, &channel), FMOD_OK);
+    ASSERT_EQ(channel->setChannelGroup(groups[1]), FMOD_OK);
+    ASSERT_EQ(system->update(), FMOD_OK);
+    ASSERT_EQ(sound->release(), FMOD_OK);
+    EXPECT_EQ(s_Allocations, before);
+    ASSERT_EQ(recorder->release(), FMOD_OK);
+    ASSERT_EQ(system->close(), FMOD_OK);
+    ASSERT_EQ(system->release(), FMOD_OK);
+    ASSERT_EQ(FMOD_Memory_Initialize(nullptr, 0, nullptr, nullptr, nullptr, 0), FMOD_OK);
+}
+
 TEST(AudioKitOutputs, TheRecorderKeepsTheMixInFloatWhileItRecords)
 {
     ManualSystem kit;
