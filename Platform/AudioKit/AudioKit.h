@@ -9,8 +9,10 @@
 // resource offset, or user sounds fed by a PCM read callback.
 //
 // Every call returns a result code, FMOD_OK on success; FMOD_ErrorString gives its text. DSP read
-// callbacks run on the output's thread (the manual clock: the rendering thread); file and PCM read
-// callbacks of non-blocking opens on the kit's worker; every other callback on the calling thread.
+// callbacks run on the output's thread (the manual clock: the thread that renders; the WAV output
+// on the virtual host clock: the thread calling update); file and PCM read callbacks of non-blocking
+// opens on the kit's worker, a user stream's PCM reads on the output's thread; every other
+// callback on the calling thread.
 // The kit never logs: the one warning it has (a pass-through effect type) goes to the warning
 // handler the engine installs.
 #include <cstddef>
