@@ -292,10 +292,11 @@ TEST(AudioKitMixer, DelaysStartAndEndOnTheDSPClockSampleExactly)
     struct Case
     {
         uint64_t ahead;  // the start, in frames after the clock
-        uint64_t length; // from the start to the end delay; 0: none
+        uint64_t length; // from the start to the end (or pause) delay; 0: none
         size_t sounding;
+        bool pause; // the delay after length pauses the channel instead of ending it
     };
-    for (const Case& c : {Case{48000, 0, 60000}, Case{48000, 100, 100}, Case{700, 1024, 1024}})
+    for (const Case& c : {Case{48000, 0, 60000, false}, Case{48000, 100, 100, false}, Case{700, 1024, 1024, false}, Case{1500, 300, 300, true}})
     {
         SCOPED_TRACE(c.ahead);
         const uint64_t now = kit.Clock();
@@ -303,7 +304,8 @@ TEST(AudioKitMixer, DelaysStartAndEndOnTheDSPClockSampleExactly)
         const uint64_t end = c.length > 0 ? start + c.length : 0;
         FMOD::Channel* channel = kit.Play(sound, true);
         ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(start >> 32), unsigned(start)), FMOD_OK);
-        ASSERT_EQ(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_END, unsigned(end >> 32), unsigned(end)), FMOD_OK);
+        ASSERT_EQ(channel->setDelay(c.pause ? FMOD_DELAYTYPE_DSPCLOCK_PAUSE : FMOD_DELAYTYPE_DSPCLOCK_END, unsigned(end >> 32), unsigned(end)),
+                  FMOD_OK);
         unsigned int hi = 1;
         unsigned int lo = 0;
         ASSERT_EQ(channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo), FMOD_OK);
@@ -317,12 +319,26 @@ TEST(AudioKitMixer, DelaysStartAndEndOnTheDSPClockSampleExactly)
         for (size_t f = c.ahead + c.sounding; f < out.size() / 2; ++f)
             ASSERT_EQ(out[2 * f], 0.0f) << f;
         kit.system->update();
+        bool playing = false;
+        bool paused = false;
+        EXPECT_EQ(channel->isPlaying(&playing), c.pause ? FMOD_OK : FMOD_ERR_INVALID_HANDLE);
+        EXPECT_EQ(playing, c.pause);
+        if (c.pause)
+        {
+            // Paused where it was: it goes on from the next frame when resumed.
+            ASSERT_EQ(channel->getPaused(&paused), FMOD_OK);
+            EXPECT_TRUE(paused);
+            unsigned int position = 0;
+            channel->getPosition(&position, FMOD_TIMEUNIT_PCM);
+            EXPECT_EQ(position, c.length);
+            channel->stop();
+        }
     }
 }
 
 TEST(AudioKitMixer, GroupVolumeAndMuteScaleEverySample)
 {
-    const std::vector<uint8_t> wave = WaveBytes(Tone(440, kRate, 5000, 2), 2, kRate, true);
+    const std::vector<uint8_t> wave = WaveBytes(Tone(440, kRate, 12000, 2), 2, kRate, true);
     struct Case
     {
         float volume;
@@ -330,6 +346,7 @@ TEST(AudioKitMixer, GroupVolumeAndMuteScaleEverySample)
         float scale;
     };
     std::vector<float> reference;
+    std::vector<float> afterRelease;
     for (const Case& c : {Case{1.0f, false, 1.0f}, Case{0.5f, false, 0.5f}, Case{0.5f, true, 0.0f}})
     {
         ManualSystem kit;
@@ -353,7 +370,20 @@ TEST(AudioKitMixer, GroupVolumeAndMuteScaleEverySample)
             reference = out;
         for (size_t s = 0; s < out.size(); ++s)
             ASSERT_EQ(out[s], reference[s] * c.scale) << s;
+        // Released groups leave their channel playing on in the master group, at full volume.
+        ASSERT_EQ(group->release(), FMOD_OK);
+        ASSERT_EQ(parent->release(), FMOD_OK);
+        FMOD::ChannelGroup* now = nullptr;
+        ASSERT_EQ(channel->getChannelGroup(&now), FMOD_OK);
+        EXPECT_EQ(now, kit.master);
+        EXPECT_EQ(kit.master->release(), FMOD_ERR_INVALID_PARAM);
+        const std::vector<float> freed = kit.Render(3);
+        if (afterRelease.empty())
+            afterRelease = freed;
+        for (size_t s = 0; s < freed.size(); ++s)
+            ASSERT_EQ(freed[s], afterRelease[s]) << s;
     }
+    EXPECT_GT(Rms(afterRelease.data(), afterRelease.size(), 1), 0.1);
 }
 
 TEST(AudioKitMixer, LoopPointsRepeatTheirSpanExactly)
