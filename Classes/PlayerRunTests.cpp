@@ -531,6 +531,7 @@ TEST(PlayerProgram, HelpListsEveryHostOptionAndScriptLineAndStartsNothing)
           "open-url",      "alert-press",    "touch-down",      "screenshot",       "load-scene NAME|INDEX", "key INPUT",
           "text \"TEXT\"", "keyboard-done",  "keyboard-cancel", "accel X Y Z"})
         EXPECT_NE(std::string::npos, run.output.find(item)) << item;
+    EXPECT_NE(std::string::npos, run.output.find("--host-audio=PATH.wav|sdl")) << run.output;
     EXPECT_EQ(std::string::npos, run.output.find("applicationDidFinishLaunching")) << run.output;
 }
 

@@ -42,7 +42,8 @@ set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
-                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadUI VuzadCoreText VuzadTextRendering)
+                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadUI VuzadCoreText VuzadTextRendering
+                   VuzadAudioKit)
 
 if(VZ_FUZZ_BUILD)
   add_custom_target(VuzadFuzzers)
@@ -58,6 +59,9 @@ if(VZ_FUZZ_BUILD)
   pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
   pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
   find_package(tinyexr REQUIRED CONFIG)
+  pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+  pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+  find_package(Threads REQUIRED)
   include(${VZ_BUILT_LIBRARIES})
 else()
   find_program(VZ_FUZZ_CXX clang++)
@@ -131,6 +135,7 @@ vz_fuzz_target(Platform/Host/fuzz/HostOptionsFuzzer.cc VuzadHost READER Platform
 vz_fuzz_target(Platform/Foundation/fuzz/PropertyListFuzzer.cc VuzadFoundation
   READER Platform/Foundation/PropertyList.cpp Platform/Foundation/PropertyListEntries.cpp)
 vz_fuzz_target(Platform/URLSession/fuzz/ResponseHeadFuzzer.cc VuzadHost READER Platform/URLSession/ResponseHead.cpp)
+vz_fuzz_target(Platform/AudioKit/fuzz/WaveReaderFuzzer.cc VuzadAudioKit READER Platform/AudioKit/AudioWaveReader.cpp)
 vz_fuzz_target(Platform/UIKit/fuzz/TextConversionFuzzer.cc VuzadUIKit READER Platform/UIKit/TextInput.cpp)
 vz_fuzz_target(Runtime/VirtualFileSystem/fuzz/ArchiveFuzzer.cc VuzadFiles
   READER Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveFileSystem.cpp Runtime/VirtualFileSystem/ArchiveFileSystem/ArchiveStorageReader.cpp

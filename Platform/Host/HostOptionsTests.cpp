@@ -69,7 +69,8 @@ TEST(HostOptions, ConsumeTakesTheHostOptionsOutAndKeepsTheRestInOrder)
                                                "--host-bundle=rel/b",
                                                "--host-frames=",
                                                "--host-auto-dismiss-alerts",
-                                               "--host-gles-max=3.1"});
+                                               "--host-gles-max=3.1",
+                                               "--host-audio=out.wav"});
     const struct
     {
         const char* name;
@@ -80,6 +81,7 @@ TEST(HostOptions, ConsumeTakesTheHostOptionsOutAndKeepsTheRestInOrder)
         {"host-frames", ""},
         {"host-auto-dismiss-alerts", ""},
         {"host-gles-max", "3.1"},
+        {"host-audio", "out.wav"},
         {"host-home", nullptr},
         {"host-script", nullptr},
         {"bundle", nullptr},
