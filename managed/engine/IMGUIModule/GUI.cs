@@ -204,16 +204,28 @@ namespace VuzadEngine
             arguments.borderWidths = borderWidths;
             arguments.cornerRadiuses = borderRadiuses;
             arguments.texture = image;
-            arguments.mat = SelectTextureMaterial(alphaBlend, borderWidths, borderRadiuses);
+            switch (SelectTextureMaterial(alphaBlend, borderWidths, borderRadiuses))
+            {
+                case TextureMaterial.RoundedRect: arguments.mat = roundedRectMaterial; break;
+                case TextureMaterial.Blend: arguments.mat = blendMaterial; break;
+                default: arguments.mat = blitMaterial; break;
+            }
             Graphics.Internal_DrawTexture(ref arguments);
         }
 
         // Rounded rectangles for any border or corner radius; else blending or a plain blit.
-        internal static Material SelectTextureMaterial(bool alphaBlend, Vector4 borderWidths, Vector4 borderRadiuses)
+        internal enum TextureMaterial
+        {
+            Blit,
+            Blend,
+            RoundedRect,
+        }
+
+        internal static TextureMaterial SelectTextureMaterial(bool alphaBlend, Vector4 borderWidths, Vector4 borderRadiuses)
         {
             if (borderWidths.sqrMagnitude >= kZeroVectorSquaredLength || borderRadiuses.sqrMagnitude >= kZeroVectorSquaredLength)
-                return roundedRectMaterial;
-            return alphaBlend ? blendMaterial : blitMaterial;
+                return TextureMaterial.RoundedRect;
+            return alphaBlend ? TextureMaterial.Blend : TextureMaterial.Blit;
         }
 
         // The screen rectangle and the texture-space source rectangle of a scale mode; both empty
