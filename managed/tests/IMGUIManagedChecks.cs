@@ -228,3 +228,34 @@ namespace ScriptingTests
         }
     }
 }
+
+namespace ScriptingTests
+{
+    // 200 buttons in a column through the automatic layout (Layout, then the event itself).
+    public class GUILayoutButtons : VuzadEngine.MonoBehaviour
+    {
+        void OnGUI()
+        {
+            for (int i = 0; i < 200; ++i)
+                VuzadEngine.GUILayout.Button("Button");
+        }
+    }
+
+    // The same 200 buttons at fixed rectangles, without layout.
+    public class GUIFixedButtons : VuzadEngine.MonoBehaviour
+    {
+        static readonly VuzadEngine.GUIContent s_Content = new VuzadEngine.GUIContent("Button");
+
+        void Awake()
+        {
+            useGUILayout = false;
+        }
+
+        void OnGUI()
+        {
+            VuzadEngine.GUIStyle style = VuzadEngine.GUI.skin.button;
+            for (int i = 0; i < 200; ++i)
+                VuzadEngine.GUI.Button(new VuzadEngine.Rect(0, i * 20, 100, 20), s_Content, style);
+        }
+    }
+}
