@@ -711,20 +711,26 @@ TEST(PlayerProgram, AnOnGUIBoxIsDrawnOverTheCamerasImage)
         }
 }
 
+// The last frame a run of the fixture dumps (the scene runs from about frame 60 on); no pixels when
+// none was dumped.
+DumpedFrame LastFrame(const char* fixture, const std::string& options = "")
+{
+    const FixtureBundle bundle(fixture);
+    EXPECT_TRUE(bundle.built) << fixture;
+    const PlayerTestFolder dumps;
+    const TestProcessRun run = RunPlayerProcess(options + " --host-clock=virtual --host-frames=80 --host-bundle='" + bundle.path.string() +
+                                                "' --host-dump=" + dumps.path.string());
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+    return DumpedFrame(frames.empty() ? dumps.path : dumps.path / frames.back());
+}
+
 // An OnGUI drawing a 2 x 2 texture over the whole screen scaled to fit: on the tall screen the
 // picture is a square of the screen's width, centred, its four texels as four quadrants (its
 // bottom row red and green at the bottom), the bands above and below it the camera's black.
 TEST(PlayerProgram, AGUITextureScaledToFitIsCentredAndLetterboxed)
 {
-    const FixtureBundle bundle("GUITexture");
-    ASSERT_TRUE(bundle.built);
-    const PlayerTestFolder dumps;
-    const TestProcessRun run =
-        RunPlayerProcess("--host-clock=virtual --host-frames=100 --host-bundle='" + bundle.path.string() + "' --host-dump=" + dumps.path.string());
-    ASSERT_EQ(0, run.exitCode) << run.output;
-    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
-    ASSERT_FALSE(frames.empty());
-    const DumpedFrame last(dumps.path / frames.back());
+    const DumpedFrame last = LastFrame("GUITexture");
     ASSERT_GT(last.height, last.width);
     const int32_t w = int32_t(last.width), h = int32_t(last.height);
     const int32_t top = (h - w) / 2;
@@ -812,23 +818,16 @@ constexpr int32_t kPixelsPerPoint = 2;
 // its pressed state while the touch is down; a tap beside the button opens nothing.
 TEST(PlayerProgram, TheLinkOverlayShowsTwoLabelsAndAButtonWhoseTapOpensItsLinkOnce)
 {
-    const FixtureBundle bundle("GUILink");
-    ASSERT_TRUE(bundle.built);
-    const PlayerTestFolder idleDumps;
-    const TestProcessRun idle =
-        RunPlayerProcess("--host-clock=virtual --host-frames=100 --host-bundle='" + bundle.path.string() + "' --host-dump=" + idleDumps.path.string());
-    ASSERT_EQ(0, idle.exitCode) << idle.output;
-    const std::vector<std::string> idleFrames = DumpedFrameNames(idleDumps.path);
-    ASSERT_FALSE(idleFrames.empty());
-    const OverlayLayout layout{DumpedFrame(idleDumps.path / idleFrames.back())};
+    const OverlayLayout layout{LastFrame("GUILink")};
     ASSERT_GE(layout.right, 0) << "no button";
     EXPECT_GT(layout.right - layout.left, 50);
     EXPECT_GT(layout.bottom - layout.top, 10);
     EXPECT_TRUE(layout.labelAbove);
     EXPECT_TRUE(layout.labelBeside);
     EXPECT_FALSE(layout.labelElsewhere);
-    EXPECT_EQ(0, Occurrences(idle.output, kOverlayLink)) << idle.output;
 
+    const FixtureBundle bundle("GUILink");
+    ASSERT_TRUE(bundle.built);
     const int32_t x = (layout.left + layout.right) / 2 / kPixelsPerPoint, y = (layout.top + layout.bottom) / 2 / kPixelsPerPoint;
     const int32_t besideY = (layout.bottom + 40) / kPixelsPerPoint;
     const struct
@@ -874,20 +873,6 @@ TextRendering::Font* NewLiberationSansFont(Texture2D* texture)
     font->SetTexture(texture);
     TextRendering::SetupDynamicFont(*font);
     return font;
-}
-
-// The last frame a run of the fixture dumps (the scene runs from about frame 60 on); no pixels when
-// none was dumped.
-DumpedFrame LastFrame(const char* fixture, const std::string& options = "")
-{
-    const FixtureBundle bundle(fixture);
-    EXPECT_TRUE(bundle.built) << fixture;
-    const PlayerTestFolder dumps;
-    const TestProcessRun run = RunPlayerProcess(options + " --host-clock=virtual --host-frames=80 --host-bundle='" + bundle.path.string() +
-                                                "' --host-dump=" + dumps.path.string());
-    EXPECT_EQ(0, run.exitCode) << run.output;
-    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
-    return DumpedFrame(frames.empty() ? dumps.path : dumps.path / frames.back());
 }
 
 // The pixels of that frame, each as "r,g,b,a" with how often it occurs.

@@ -388,6 +388,76 @@ namespace VuzadEngine
             rect.height = height;
         }
 
+        // The bounds, stretch, margins, measuring and placing along an axis (0 across the screen,
+        // 1 down it).
+        internal float MinSize(int axis)
+        {
+            return axis == 0 ? minWidth : minHeight;
+        }
+
+        internal float MaxSize(int axis)
+        {
+            return axis == 0 ? maxWidth : maxHeight;
+        }
+
+        internal void SetBounds(int axis, float min, float max)
+        {
+            if (axis == 0)
+            {
+                minWidth = min;
+                maxWidth = max;
+            }
+            else
+            {
+                minHeight = min;
+                maxHeight = max;
+            }
+        }
+
+        internal int Stretch(int axis)
+        {
+            return axis == 0 ? stretchWidth : stretchHeight;
+        }
+
+        internal void SetStretch(int axis, int stretch)
+        {
+            if (axis == 0)
+                stretchWidth = stretch;
+            else
+                stretchHeight = stretch;
+        }
+
+        internal bool StyleStretches(int axis)
+        {
+            return axis == 0 ? style.stretchWidth : style.stretchHeight;
+        }
+
+        internal int MarginStart(int axis)
+        {
+            return axis == 0 ? marginLeft : marginTop;
+        }
+
+        internal int MarginEnd(int axis)
+        {
+            return axis == 0 ? marginRight : marginBottom;
+        }
+
+        internal void Measure(int axis)
+        {
+            if (axis == 0)
+                CalcWidth();
+            else
+                CalcHeight();
+        }
+
+        internal void Place(int axis, float position, float size)
+        {
+            if (axis == 0)
+                SetHorizontal(position, size);
+            else
+                SetVertical(position, size);
+        }
+
         protected virtual void ApplyStyleSettings(GUIStyle style)
         {
             stretchWidth = style.fixedWidth == 0 && style.stretchWidth ? 1 : 0;
@@ -401,53 +471,50 @@ namespace VuzadEngine
                 return;
             foreach (GUILayoutOption option in options)
             {
+                int axis = AxisOf(option.type);
                 switch (option.type)
                 {
                     case GUILayoutOption.Type.fixedWidth:
-                        minWidth = maxWidth = (float)option.value;
-                        stretchWidth = 0;
-                        break;
                     case GUILayoutOption.Type.fixedHeight:
-                        minHeight = maxHeight = (float)option.value;
-                        stretchHeight = 0;
+                        SetBounds(axis, (float)option.value, (float)option.value);
+                        SetStretch(axis, 0);
                         break;
                     case GUILayoutOption.Type.minWidth:
-                        minWidth = (float)option.value;
-                        if (maxWidth < minWidth)
-                            maxWidth = minWidth;
+                    case GUILayoutOption.Type.minHeight:
+                        SetBounds(axis, (float)option.value, Math.Max(MaxSize(axis), (float)option.value));
                         break;
                     case GUILayoutOption.Type.maxWidth:
-                        maxWidth = (float)option.value;
-                        if (minWidth > maxWidth)
-                            minWidth = maxWidth;
-                        stretchWidth = 0;
-                        break;
-                    case GUILayoutOption.Type.minHeight:
-                        minHeight = (float)option.value;
-                        if (maxHeight < minHeight)
-                            maxHeight = minHeight;
-                        break;
                     case GUILayoutOption.Type.maxHeight:
-                        maxHeight = (float)option.value;
-                        if (minHeight > maxHeight)
-                            minHeight = maxHeight;
-                        stretchHeight = 0;
+                        SetBounds(axis, Math.Min(MinSize(axis), (float)option.value), (float)option.value);
+                        SetStretch(axis, 0);
                         break;
                     case GUILayoutOption.Type.stretchWidth:
-                        stretchWidth = (int)option.value;
-                        break;
                     case GUILayoutOption.Type.stretchHeight:
-                        stretchHeight = (int)option.value;
+                        SetStretch(axis, (int)option.value);
                         break;
                 }
             }
-            if (maxWidth != 0 && maxWidth < minWidth)
-                maxWidth = minWidth;
-            if (maxHeight != 0 && maxHeight < minHeight)
-                maxHeight = minHeight;
+            for (int axis = 0; axis < 2; ++axis)
+                if (MaxSize(axis) != 0 && MaxSize(axis) < MinSize(axis))
+                    SetBounds(axis, MinSize(axis), MinSize(axis));
         }
 
-        protected static string Stretch(int stretch)
+        // The axis a size or stretch option is about: 0 for the widths, 1 for the heights.
+        static int AxisOf(GUILayoutOption.Type type)
+        {
+            switch (type)
+            {
+                case GUILayoutOption.Type.fixedWidth:
+                case GUILayoutOption.Type.minWidth:
+                case GUILayoutOption.Type.maxWidth:
+                case GUILayoutOption.Type.stretchWidth:
+                    return 0;
+                default:
+                    return 1;
+            }
+        }
+
+        protected static string StretchMark(int stretch)
         {
             return stretch != 0 ? "+" : "";
         }
@@ -455,8 +522,8 @@ namespace VuzadEngine
         public override string ToString()
         {
             return new string(' ', indent) + (style != null ? style.name : "<no style>") + " " + GetType() + " [" + rect.x + " - " + (rect.x + rect.width) +
-                   ", " + rect.y + " - " + (rect.y + rect.height) + "] w: " + minWidth + "-" + maxWidth + Stretch(stretchWidth) + " h: " + minHeight + "-" + maxHeight +
-                   Stretch(stretchHeight);
+                   ", " + rect.y + " - " + (rect.y + rect.height) + "] w: " + minWidth + "-" + maxWidth + StretchMark(stretchWidth) + " h: " + minHeight + "-" + maxHeight +
+                   StretchMark(stretchHeight);
         }
     }
 
@@ -497,8 +564,9 @@ namespace VuzadEngine
         }
     }
 
-    // A row or column of entries. The measuring passes fill the child sums from the entries; the
-    // placing passes hand each entry its part of the group's span.
+    // A row or column of entries. Each axis is measured and placed the same way: along the group's
+    // own direction the entries' sizes add up and the span is shared out, across it the largest
+    // entry counts and each entry gets the whole span. Axis 0 runs across the screen, axis 1 down.
     internal class GUILayoutGroup : GUILayoutEntry
     {
         public List<GUILayoutEntry> entries = new List<GUILayoutEntry>();
@@ -506,27 +574,23 @@ namespace VuzadEngine
         public float spacing;
         public int windowId = -1;
         public int cursor;
-        protected int stretchCountX = 100;
-        protected int stretchCountY = 100;
-        bool m_HeightOptionGiven;
-        bool m_WidthOptionGiven;
-        protected float childMinWidth = 100;
-        protected float childMaxWidth = 100;
-        protected float childMinHeight = 100;
-        protected float childMaxHeight = 100;
-        int m_MarginLeft;
-        int m_MarginRight;
-        int m_MarginTop;
-        int m_MarginBottom;
+        // Per axis: the entries' stretch total, whether a size option was given, the children's
+        // summed or largest bounds, and the group's own margins at the start and the end.
+        protected readonly int[] stretchCount = {100, 100};
+        readonly bool[] m_OptionGiven = {false, false};
+        protected readonly float[] childMin = {100, 100};
+        protected readonly float[] childMax = {100, 100};
+        readonly int[] m_MarginStart = {0, 0};
+        readonly int[] m_MarginEnd = {0, 0};
 
         public GUILayoutGroup() : base(0, 0, 0, 0, GUIStyle.none)
         {
         }
 
-        public override int marginLeft { get { return m_MarginLeft; } }
-        public override int marginRight { get { return m_MarginRight; } }
-        public override int marginTop { get { return m_MarginTop; } }
-        public override int marginBottom { get { return m_MarginBottom; } }
+        public override int marginLeft { get { return m_MarginStart[0]; } }
+        public override int marginRight { get { return m_MarginEnd[0]; } }
+        public override int marginTop { get { return m_MarginStart[1]; } }
+        public override int marginBottom { get { return m_MarginEnd[1]; } }
 
         public override void ApplyOptions(GUILayoutOption[] options)
         {
@@ -540,12 +604,12 @@ namespace VuzadEngine
                     case GUILayoutOption.Type.fixedWidth:
                     case GUILayoutOption.Type.minWidth:
                     case GUILayoutOption.Type.maxWidth:
-                        m_WidthOptionGiven = true;
+                        m_OptionGiven[0] = true;
                         break;
                     case GUILayoutOption.Type.fixedHeight:
                     case GUILayoutOption.Type.minHeight:
                     case GUILayoutOption.Type.maxHeight:
-                        m_HeightOptionGiven = true;
+                        m_OptionGiven[1] = true;
                         break;
                     case GUILayoutOption.Type.spacing:
                         spacing = (int)option.value;
@@ -558,10 +622,10 @@ namespace VuzadEngine
         {
             base.ApplyStyleSettings(style);
             RectOffset margin = style.margin;
-            m_MarginLeft = margin.left;
-            m_MarginRight = margin.right;
-            m_MarginTop = margin.top;
-            m_MarginBottom = margin.bottom;
+            m_MarginStart[0] = margin.left;
+            m_MarginEnd[0] = margin.right;
+            m_MarginStart[1] = margin.top;
+            m_MarginEnd[1] = margin.bottom;
         }
 
         public void ResetCursor()
@@ -584,285 +648,187 @@ namespace VuzadEngine
 
         public override void CalcWidth()
         {
-            if (entries.Count == 0)
-            {
-                maxWidth = minWidth = style.padding.horizontal;
-                return;
-            }
-            int left = 0, right = 0;
-            childMinWidth = 0;
-            childMaxWidth = 0;
-            stretchCountX = 0;
-            bool first = true;
-            if (isVertical)
-            {
-                foreach (GUILayoutEntry entry in entries)
-                {
-                    entry.CalcWidth();
-                    if (first)
-                    {
-                        left = entry.marginLeft;
-                        right = entry.marginRight;
-                        first = false;
-                    }
-                    else
-                    {
-                        left = Math.Min(entry.marginLeft, left);
-                        right = Math.Min(entry.marginRight, right);
-                    }
-                    childMinWidth = Math.Max(entry.minWidth + entry.marginHorizontal, childMinWidth);
-                    childMaxWidth = Math.Max(entry.maxWidth + entry.marginHorizontal, childMaxWidth);
-                    stretchCountX += entry.stretchWidth;
-                }
-                childMinWidth -= left + right;
-                childMaxWidth -= left + right;
-            }
-            else
-            {
-                int lastMargin = 0;
-                foreach (GUILayoutEntry entry in entries)
-                {
-                    entry.CalcWidth();
-                    int gap = first ? 0 : Math.Max(lastMargin, entry.marginLeft);
-                    first = false;
-                    childMinWidth += entry.minWidth + spacing + gap;
-                    childMaxWidth += entry.maxWidth + spacing + gap;
-                    lastMargin = entry.marginRight;
-                    stretchCountX += entry.stretchWidth;
-                }
-                childMinWidth -= spacing;
-                childMaxWidth -= spacing;
-                left = entries[0].marginLeft;
-                right = lastMargin;
-            }
-            float padLeft, padRight;
-            if (style == GUIStyle.none && !m_HeightOptionGiven)
-            {
-                m_MarginLeft = left;
-                m_MarginRight = right;
-                padLeft = padRight = 0;
-            }
-            else
-            {
-                padLeft = Math.Max(style.padding.left, left);
-                padRight = Math.Max(style.padding.right, right);
-            }
-            minWidth = Math.Max(minWidth, childMinWidth + padLeft + padRight);
-            if (maxWidth == 0)
-            {
-                stretchWidth += stretchCountX + (style.stretchWidth ? 1 : 0);
-                maxWidth = childMaxWidth + padLeft + padRight;
-            }
-            else
-            {
-                stretchWidth = 0;
-            }
-            maxWidth = Math.Max(maxWidth, minWidth);
-            if (style.fixedWidth != 0)
-            {
-                maxWidth = minWidth = style.fixedWidth;
-                stretchWidth = 0;
-            }
+            MeasureAxis(0);
+        }
+
+        public override void CalcHeight()
+        {
+            MeasureAxis(1);
         }
 
         public override void SetHorizontal(float x, float width)
         {
             base.SetHorizontal(x, width);
-            if (isVertical)
-            {
-                if (style != GUIStyle.none)
-                {
-                    RectOffset padding = style.padding;
-                    foreach (GUILayoutEntry entry in entries)
-                    {
-                        float l = Math.Max(entry.marginLeft, padding.left);
-                        float r = Math.Max(entry.marginRight, padding.right);
-                        float childWidth = width - r - l;
-                        entry.SetHorizontal(x + l, entry.stretchWidth != 0 ? childWidth : GUILayoutUtility.Clamp(childWidth, entry.minWidth, entry.maxWidth));
-                    }
-                }
-                else
-                {
-                    float baseX = x - marginLeft;
-                    float baseWidth = width + marginHorizontal;
-                    foreach (GUILayoutEntry entry in entries)
-                    {
-                        float childWidth = baseWidth - entry.marginHorizontal;
-                        entry.SetHorizontal(baseX + entry.marginLeft,
-                                            entry.stretchWidth != 0 ? childWidth : GUILayoutUtility.Clamp(childWidth, entry.minWidth, entry.maxWidth));
-                    }
-                }
-                return;
-            }
-            if (style != GUIStyle.none)
-            {
-                float l = style.padding.left, r = style.padding.right;
-                if (entries.Count != 0)
-                {
-                    l = Math.Max(l, entries[0].marginLeft);
-                    r = Math.Max(r, entries[entries.Count - 1].marginRight);
-                }
-                x += l;
-                width -= l + r;
-            }
-            float available = width - spacing * (entries.Count - 1);
-            float t = 0;
-            if (childMinWidth != childMaxWidth)
-                t = Clamp01((available - childMinWidth) / (childMaxWidth - childMinWidth));
-            float extra = 0;
-            if (available > childMaxWidth && stretchCountX > 0)
-                extra = (available - childMaxWidth) / stretchCountX;
-            int lastMargin = 0;
-            bool first = true;
-            foreach (GUILayoutEntry entry in entries)
-            {
-                float w = Lerp(entry.minWidth, entry.maxWidth, t) + extra * entry.stretchWidth;
-                if (!first)
-                    x += Math.Max(lastMargin, entry.marginLeft);
-                first = false;
-                entry.SetHorizontal(Round(x), Round(w));
-                lastMargin = entry.marginRight;
-                x += w + spacing;
-            }
-        }
-
-        public override void CalcHeight()
-        {
-            if (entries.Count == 0)
-            {
-                maxHeight = minHeight = style.padding.top + style.padding.bottom;
-                return;
-            }
-            int top = 0, bottom = 0;
-            childMinHeight = 0;
-            childMaxHeight = 0;
-            stretchCountY = 0;
-            bool first = true;
-            if (isVertical)
-            {
-                int lastMargin = 0;
-                foreach (GUILayoutEntry entry in entries)
-                {
-                    entry.CalcHeight();
-                    int gap = first ? 0 : Math.Max(lastMargin, entry.marginTop);
-                    first = false;
-                    childMinHeight += entry.minHeight + spacing + gap;
-                    childMaxHeight += entry.maxHeight + spacing + gap;
-                    lastMargin = entry.marginBottom;
-                    stretchCountY += entry.stretchHeight;
-                }
-                childMinHeight -= spacing;
-                childMaxHeight -= spacing;
-                top = entries[0].marginTop;
-                bottom = lastMargin;
-            }
-            else
-            {
-                foreach (GUILayoutEntry entry in entries)
-                {
-                    entry.CalcHeight();
-                    if (first)
-                    {
-                        top = entry.marginTop;
-                        bottom = entry.marginBottom;
-                        first = false;
-                    }
-                    else
-                    {
-                        top = Math.Min(entry.marginTop, top);
-                        bottom = Math.Min(entry.marginBottom, bottom);
-                    }
-                    childMinHeight = Math.Max(entry.minHeight, childMinHeight);
-                    childMaxHeight = Math.Max(entry.maxHeight, childMaxHeight);
-                    stretchCountY += entry.stretchHeight;
-                }
-            }
-            float padTop, padBottom;
-            if (style == GUIStyle.none && !m_WidthOptionGiven)
-            {
-                m_MarginTop = top;
-                m_MarginBottom = bottom;
-                padTop = padBottom = 0;
-            }
-            else
-            {
-                padTop = Math.Max(style.padding.top, top);
-                padBottom = Math.Max(style.padding.bottom, bottom);
-            }
-            minHeight = Math.Max(minHeight, childMinHeight + padTop + padBottom);
-            if (maxHeight == 0)
-            {
-                stretchHeight += stretchCountY + (style.stretchHeight ? 1 : 0);
-                maxHeight = childMaxHeight + padTop + padBottom;
-            }
-            else
-            {
-                stretchHeight = 0;
-            }
-            maxHeight = Math.Max(maxHeight, minHeight);
-            if (style.fixedHeight != 0)
-            {
-                maxHeight = minHeight = style.fixedHeight;
-                stretchHeight = 0;
-            }
+            PlaceAxis(0, x, width);
         }
 
         public override void SetVertical(float y, float height)
         {
             base.SetVertical(y, height);
+            PlaceAxis(1, y, height);
+        }
+
+        bool RunsAlong(int axis)
+        {
+            return isVertical == (axis == 1);
+        }
+
+        static int PaddingStart(RectOffset padding, int axis)
+        {
+            return axis == 0 ? padding.left : padding.top;
+        }
+
+        static int PaddingEnd(RectOffset padding, int axis)
+        {
+            return axis == 0 ? padding.right : padding.bottom;
+        }
+
+        // The children's bounds, then the group's own from them, its padding and its style. Across
+        // the screen the largest entry counts with its margins; down the screen without them.
+        void MeasureAxis(int axis)
+        {
+            RectOffset padding = style.padding;
+            if (entries.Count == 0)
+            {
+                float padded = PaddingStart(padding, axis) + PaddingEnd(padding, axis);
+                SetBounds(axis, padded, padded);
+                return;
+            }
+            int start = 0, end = 0;
+            childMin[axis] = 0;
+            childMax[axis] = 0;
+            stretchCount[axis] = 0;
+            bool first = true;
+            if (RunsAlong(axis))
+            {
+                int lastMargin = 0;
+                foreach (GUILayoutEntry entry in entries)
+                {
+                    entry.Measure(axis);
+                    int gap = first ? 0 : Math.Max(lastMargin, entry.MarginStart(axis));
+                    first = false;
+                    childMin[axis] += entry.MinSize(axis) + spacing + gap;
+                    childMax[axis] += entry.MaxSize(axis) + spacing + gap;
+                    lastMargin = entry.MarginEnd(axis);
+                    stretchCount[axis] += entry.Stretch(axis);
+                }
+                childMin[axis] -= spacing;
+                childMax[axis] -= spacing;
+                start = entries[0].MarginStart(axis);
+                end = lastMargin;
+            }
+            else
+            {
+                bool withMargins = axis == 0;
+                foreach (GUILayoutEntry entry in entries)
+                {
+                    entry.Measure(axis);
+                    start = first ? entry.MarginStart(axis) : Math.Min(entry.MarginStart(axis), start);
+                    end = first ? entry.MarginEnd(axis) : Math.Min(entry.MarginEnd(axis), end);
+                    first = false;
+                    int margins = withMargins ? entry.MarginStart(axis) + entry.MarginEnd(axis) : 0;
+                    childMin[axis] = Math.Max(entry.MinSize(axis) + margins, childMin[axis]);
+                    childMax[axis] = Math.Max(entry.MaxSize(axis) + margins, childMax[axis]);
+                    stretchCount[axis] += entry.Stretch(axis);
+                }
+                if (withMargins)
+                {
+                    childMin[axis] -= start + end;
+                    childMax[axis] -= start + end;
+                }
+            }
+            float padStart, padEnd;
+            // A plain group without a size option on the other axis takes its children's margins
+            // as its own.
+            if (style == GUIStyle.none && !m_OptionGiven[1 - axis])
+            {
+                m_MarginStart[axis] = start;
+                m_MarginEnd[axis] = end;
+                padStart = padEnd = 0;
+            }
+            else
+            {
+                padStart = Math.Max(PaddingStart(padding, axis), start);
+                padEnd = Math.Max(PaddingEnd(padding, axis), end);
+            }
+            float min = Math.Max(MinSize(axis), childMin[axis] + padStart + padEnd);
+            float max = MaxSize(axis);
+            int stretch = Stretch(axis);
+            if (max == 0)
+            {
+                stretch += stretchCount[axis] + (StyleStretches(axis) ? 1 : 0);
+                max = childMax[axis] + padStart + padEnd;
+            }
+            else
+            {
+                stretch = 0;
+            }
+            max = Math.Max(max, min);
+            float fixedSize = axis == 0 ? style.fixedWidth : style.fixedHeight;
+            if (fixedSize != 0)
+            {
+                min = max = fixedSize;
+                stretch = 0;
+            }
+            SetBounds(axis, min, max);
+            SetStretch(axis, stretch);
+        }
+
+        // Along the group the span less padding and spacing is shared out between the entries'
+        // bounds (and beyond their maxima to the stretching ones), positions and sizes rounded;
+        // across it every entry gets the span within its padding or margins.
+        void PlaceAxis(int axis, float position, float size)
+        {
             if (entries.Count == 0)
                 return;
-            if (!isVertical)
+            RectOffset padding = style.padding;
+            if (!RunsAlong(axis))
             {
-                if (style != GUIStyle.none)
+                float basePosition = position, baseSize = size;
+                if (style == GUIStyle.none)
                 {
-                    RectOffset padding = style.padding;
-                    foreach (GUILayoutEntry entry in entries)
-                    {
-                        float t = Math.Max(entry.marginTop, padding.top);
-                        float b = Math.Max(entry.marginBottom, padding.bottom);
-                        float childHeight = height - t - b;
-                        entry.SetVertical(y + t, entry.stretchHeight != 0 ? childHeight : GUILayoutUtility.Clamp(childHeight, entry.minHeight, entry.maxHeight));
-                    }
+                    basePosition -= MarginStart(axis);
+                    baseSize += MarginStart(axis) + MarginEnd(axis);
                 }
-                else
+                foreach (GUILayoutEntry entry in entries)
                 {
-                    float baseY = y - marginTop;
-                    float baseHeight = height + marginVertical;
-                    foreach (GUILayoutEntry entry in entries)
+                    float start = entry.MarginStart(axis), end = entry.MarginEnd(axis);
+                    if (style != GUIStyle.none)
                     {
-                        float childHeight = baseHeight - entry.marginVertical;
-                        entry.SetVertical(baseY + entry.marginTop,
-                                          entry.stretchHeight != 0 ? childHeight : GUILayoutUtility.Clamp(childHeight, entry.minHeight, entry.maxHeight));
+                        start = Math.Max(start, PaddingStart(padding, axis));
+                        end = Math.Max(end, PaddingEnd(padding, axis));
                     }
+                    float childSize = baseSize - start - end;
+                    entry.Place(axis, basePosition + start,
+                                entry.Stretch(axis) != 0 ? childSize : GUILayoutUtility.Clamp(childSize, entry.MinSize(axis), entry.MaxSize(axis)));
                 }
                 return;
             }
             if (style != GUIStyle.none)
             {
-                float top = Math.Max(style.padding.top, entries[0].marginTop);
-                float bottom = Math.Max(style.padding.bottom, entries[entries.Count - 1].marginBottom);
-                y += top;
-                height -= top + bottom;
+                float start = Math.Max(PaddingStart(padding, axis), entries[0].MarginStart(axis));
+                float end = Math.Max(PaddingEnd(padding, axis), entries[entries.Count - 1].MarginEnd(axis));
+                position += start;
+                size -= start + end;
             }
-            float available = height - spacing * (entries.Count - 1);
-            float lerp = 0;
-            if (childMinHeight != childMaxHeight)
-                lerp = Clamp01((available - childMinHeight) / (childMaxHeight - childMinHeight));
+            float available = size - spacing * (entries.Count - 1);
+            float t = 0;
+            if (childMin[axis] != childMax[axis])
+                t = Clamp01((available - childMin[axis]) / (childMax[axis] - childMin[axis]));
             float extra = 0;
-            if (available > childMaxHeight && stretchCountY > 0)
-                extra = (available - childMaxHeight) / stretchCountY;
+            if (available > childMax[axis] && stretchCount[axis] > 0)
+                extra = (available - childMax[axis]) / stretchCount[axis];
             int lastMargin = 0;
             bool first = true;
             foreach (GUILayoutEntry entry in entries)
             {
-                float h = Lerp(entry.minHeight, entry.maxHeight, lerp) + extra * entry.stretchHeight;
+                float entrySize = Lerp(entry.MinSize(axis), entry.MaxSize(axis), t) + extra * entry.Stretch(axis);
                 if (!first)
-                    y += Math.Max(lastMargin, entry.marginTop);
+                    position += Math.Max(lastMargin, entry.MarginStart(axis));
                 first = false;
-                entry.SetVertical(Round(y), Round(h));
-                lastMargin = entry.marginBottom;
-                y += h + spacing;
+                entry.Place(axis, Round(position), Round(entrySize));
+                lastMargin = entry.MarginEnd(axis);
+                position += entrySize + spacing;
             }
         }
 
@@ -885,7 +851,7 @@ namespace VuzadEngine
         public override string ToString()
         {
             StringBuilder text = new StringBuilder(base.ToString());
-            text.Append(" childMinHeight ").Append(childMinHeight);
+            text.Append(" childMinHeight ").Append(childMin[1]);
             indent += 4;
             foreach (GUILayoutEntry entry in entries)
                 text.Append('\n').Append(entry);
@@ -918,26 +884,34 @@ namespace VuzadEngine
 
         public override void CalcWidth()
         {
-            float keptMin = minWidth, keptMax = maxWidth;
-            if (allowHorizontalScroll)
-            {
-                minWidth = 0;
-                maxWidth = 0;
-            }
-            base.CalcWidth();
-            calcMinWidth = minWidth;
-            calcMaxWidth = maxWidth;
-            if (!allowHorizontalScroll)
+            MeasureScrolling(0, allowHorizontalScroll, 0, out calcMinWidth, out calcMaxWidth);
+        }
+
+        // The contents' bounds kept as the calc values; a scrolling axis then asks for its kept
+        // bounds, or for at most the scroll minimum. The height makes room for a horizontal
+        // scrollbar that is needed.
+        void MeasureScrolling(int axis, bool allowScroll, float scrollbar, out float calcMin, out float calcMax)
+        {
+            float keptMin = MinSize(axis), keptMax = MaxSize(axis);
+            if (allowScroll)
+                SetBounds(axis, 0, 0);
+            if (axis == 0)
+                base.CalcWidth();
+            else
+                base.CalcHeight();
+            calcMin = MinSize(axis);
+            calcMax = MaxSize(axis);
+            SetBounds(axis, MinSize(axis) + scrollbar, MaxSize(axis) + scrollbar);
+            if (!allowScroll)
                 return;
-            if (keptMin != 0)
-                minWidth = keptMin;
-            else if (minWidth > kScrollMinimum)
-                minWidth = kScrollMinimum;
+            float min = keptMin != 0 ? keptMin : Math.Min(MinSize(axis), kScrollMinimum);
+            float max = MaxSize(axis);
             if (keptMax != 0)
             {
-                maxWidth = keptMax;
-                stretchWidth = 0;
+                max = keptMax;
+                SetStretch(axis, 0);
             }
+            SetBounds(axis, min, max);
         }
 
         public override void SetHorizontal(float x, float width)
@@ -968,32 +942,8 @@ namespace VuzadEngine
 
         public override void CalcHeight()
         {
-            float keptMin = minHeight, keptMax = maxHeight;
-            if (allowVerticalScroll)
-            {
-                minHeight = 0;
-                maxHeight = 0;
-            }
-            base.CalcHeight();
-            calcMinHeight = minHeight;
-            calcMaxHeight = maxHeight;
-            if (needsHorizontalScrollbar)
-            {
-                float scrollbar = horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top;
-                minHeight += scrollbar;
-                maxHeight += scrollbar;
-            }
-            if (!allowVerticalScroll)
-                return;
-            if (keptMin != 0)
-                minHeight = keptMin;
-            else if (minHeight > kScrollMinimum)
-                minHeight = kScrollMinimum;
-            if (keptMax != 0)
-            {
-                maxHeight = keptMax;
-                stretchHeight = 0;
-            }
+            float scrollbar = needsHorizontalScrollbar ? horizontalScrollbar.fixedHeight + horizontalScrollbar.margin.top : 0;
+            MeasureScrolling(1, allowVerticalScroll, scrollbar, out calcMinHeight, out calcMaxHeight);
         }
 
         public override void SetVertical(float y, float height)
