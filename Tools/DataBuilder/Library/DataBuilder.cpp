@@ -269,9 +269,8 @@ public:
                 out = row->id;
                 return true;
             }
-            reason = FormatToString("no object of %s has the id '%s' and no built-in resource of the field's class has that name",
-                                    m_ResolvingIn->GetPath().c_str(),
-                                    id);
+            reason = FormatToString(
+                "no object of %s has the id '%s' and no built-in resource of the field's class has that name", m_ResolvingIn->GetPath().c_str(), id);
             return false;
         }
         if (planned == m_PlannedByContent.end())
@@ -615,7 +614,8 @@ private:
         const size_t index = m_Objects.size();
         m_Objects.emplace_back(PlannedObject{builtin, &source, &source.GetObjectAt(0), row->classType, kBuiltinSkinRow}).builtinName = row->name;
         m_PlannedByContent[&source.GetObjectAt(0)] = index;
-        const auto place = std::find_if(builtin->objects.begin(), builtin->objects.end(), [&](size_t other) { return m_Objects[other].pathID > kBuiltinSkinRow; });
+        const auto place =
+            std::find_if(builtin->objects.begin(), builtin->objects.end(), [&](size_t other) { return m_Objects[other].pathID > kBuiltinSkinRow; });
         builtin->objects.insert(place, index);
         return true;
     }

@@ -109,7 +109,7 @@ namespace VuzadEngine
 
         public GUISettings settings { get { return m_Settings; } }
 
-        internal static GUIStyle error
+        internal static GUIStyle errorStyle
         {
             get
             {
@@ -201,8 +201,8 @@ namespace VuzadEngine
                 foreach (GUIStyle style in m_CustomStyles)
                     if (style != null)
                         m_Styles[style.name] = style;
-            error.stretchHeight = true;
-            error.normal.textColor = Color.red;
+            errorStyle.stretchHeight = true;
+            errorStyle.normal.textColor = Color.red;
         }
 
         public GUIStyle FindStyle(string styleName)
@@ -220,7 +220,7 @@ namespace VuzadEngine
                 return style;
             Debug.LogWarning("Unable to find style '" + styleName + "' in skin '" + name + "' " +
                              (Event.current != null ? Event.current.type.ToString() : "<called outside OnGUI>"));
-            return error;
+            return errorStyle;
         }
 
         internal void MakeCurrent()
@@ -238,7 +238,7 @@ namespace VuzadEngine
             return m_Styles.Values.GetEnumerator();
         }
 
-        internal static void CleanupRoots()
+        internal static void ClearSkinRoots()
         {
             current = null;
             s_ErrorStyle = null;
