@@ -102,5 +102,6 @@ TEST(InputEntryPoints, ScriptsOpenURLsThroughTheApplication)
     SetNSLogSink(nullptr);
     EXPECT_EQ((std::vector<std::string>{"https://example.org/book?page=2&lang=en", "mailto:reader@example.org"}),
               std::vector<std::string>(opened.begin() + std::ptrdiff_t(before), opened.end()));
-    EXPECT_EQ((std::vector<std::string>{"open URL: https://example.org/book?page=2&lang=en\n", "open URL: mailto:reader@example.org\n"}), s_LoggedLines);
+    EXPECT_EQ((std::vector<std::string>{"open URL: https://example.org/book?page=2&lang=en\n", "open URL: mailto:reader@example.org\n"}),
+              s_LoggedLines);
 }
