@@ -714,6 +714,153 @@ TEST(PlayerProgram, AnOnGUIBoxIsDrawnOverTheCamerasImage)
         }
 }
 
+// The last frame a run of the fixture dumps (the scene runs from about frame 60 on); no pixels when
+// none was dumped.
+DumpedFrame LastFrame(const char* fixture, const std::string& options = "")
+{
+    const FixtureBundle bundle(fixture);
+    EXPECT_TRUE(bundle.built) << fixture;
+    const PlayerTestFolder dumps;
+    const TestProcessRun run = RunPlayerProcess(options + " --host-clock=virtual --host-frames=80 --host-bundle='" + bundle.path.string() +
+                                                "' --host-dump=" + dumps.path.string());
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+    return DumpedFrame(frames.empty() ? dumps.path : dumps.path / frames.back());
+}
+
+// An OnGUI drawing a 2 x 2 texture over the whole screen scaled to fit: on the tall screen the
+// picture is a square of the screen's width, centred, its four texels as four quadrants (its
+// bottom row red and green at the bottom), the bands above and below it the camera's black.
+TEST(PlayerProgram, AGUITextureScaledToFitIsCentredAndLetterboxed)
+{
+    const DumpedFrame last = LastFrame("GUITexture");
+    ASSERT_GT(last.height, last.width);
+    const int32_t w = int32_t(last.width), h = int32_t(last.height);
+    const int32_t top = (h - w) / 2;
+    const auto pixel = [&](int32_t x, int32_t y) {
+        const uint8_t* p = last.pixels.data() + (size_t(y) * last.width + size_t(x)) * 4;
+        return std::vector<uint8_t>(p, p + 3);
+    };
+    const std::vector<uint8_t> black{0, 0, 0}, red{255, 0, 0}, green{0, 255, 0}, blue{0, 0, 255}, white{255, 255, 255};
+    const struct
+    {
+        int32_t x, y;
+        std::vector<uint8_t> colour;
+    } samples[] = {
+        {w / 2, top / 2, black},
+        {w / 2, top - 2, black},
+        {w / 4, top + 2, blue},
+        {w / 4, top + w / 4, blue},
+        {3 * w / 4, top + w / 4, white},
+        {w / 4, top + 3 * w / 4, red},
+        {3 * w / 4, top + w - 3, green},
+        {w / 2, top + w + 2, black},
+        {w / 2, h - 1 - top / 2, black},
+    };
+    for (const auto& sample : samples)
+        EXPECT_EQ(sample.colour, pixel(sample.x, sample.y)) << sample.x << "," << sample.y << " of " << w << " x " << h;
+}
+
+namespace
+{
+// The link overlay's frame: the button is the box of neutral grey pixels (its fill and its dark
+// caption), the labels the other pixels that are not the camera's blue.
+struct OverlayLayout
+{
+    // Pixels this close below or right of the button are its caption's descenders and its edge.
+    static constexpr int32_t kEdgeSlack = 4;
+
+    int32_t left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1; // the button, inclusive
+    bool labelAbove = false, labelBeside = false, labelElsewhere = false;
+    std::vector<uint8_t> fill; // a pixel of the button's fill inside its left border
+
+    explicit OverlayLayout(const DumpedFrame& frame)
+    {
+        const auto at = [&](uint32_t x, uint32_t y) { return frame.pixels.data() + (size_t(y) * frame.width + x) * 4; };
+        for (uint32_t y = 0; y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x)
+            {
+                const uint8_t* p = at(x, y);
+                if (p[0] == p[1] && p[1] == p[2] && p[0] >= 20 && p[0] <= 200)
+                {
+                    left = std::min(left, int32_t(x));
+                    right = std::max(right, int32_t(x));
+                    top = std::min(top, int32_t(y));
+                    bottom = std::max(bottom, int32_t(y));
+                }
+            }
+        for (uint32_t y = 0; right >= 0 && y < frame.height; ++y)
+            for (uint32_t x = 0; x < frame.width; ++x)
+            {
+                const uint8_t* p = at(x, y);
+                const bool inButton = int32_t(x) >= left && int32_t(x) <= right && int32_t(y) >= top && int32_t(y) <= bottom;
+                if (inButton || (p[0] == 0 && p[1] == 0 && p[2] == 255))
+                    continue;
+                if (int32_t(y) < top)
+                    labelAbove = true;
+                else if (int32_t(y) <= bottom && int32_t(x) < left)
+                    labelBeside = true;
+                else if (int32_t(y) > bottom + kEdgeSlack || int32_t(x) > right + kEdgeSlack)
+                    labelElsewhere = true;
+            }
+        if (right >= 0)
+        {
+            const uint8_t* p = at(uint32_t(left + 3), uint32_t((top + bottom) / 2));
+            fill.assign(p, p + 3);
+        }
+    }
+};
+
+constexpr char kOverlayLink[] = "open URL: https://www.vuzad.com/books";
+// The default device profile's pixels per point, which host-script touches are given in.
+constexpr int32_t kPixelsPerPoint = 2;
+}
+
+// The link overlay over a camera clearing to blue: a first label above a row of a second label
+// and the link button; a tap on the button opens its caption's link once, and the button draws
+// its pressed state while the touch is down; a tap beside the button opens nothing.
+TEST(PlayerProgram, TheLinkOverlayShowsTwoLabelsAndAButtonWhoseTapOpensItsLinkOnce)
+{
+    const OverlayLayout layout{LastFrame("GUILink")};
+    ASSERT_GE(layout.right, 0) << "no button";
+    EXPECT_GT(layout.right - layout.left, 50);
+    EXPECT_GT(layout.bottom - layout.top, 10);
+    EXPECT_TRUE(layout.labelAbove);
+    EXPECT_TRUE(layout.labelBeside);
+    EXPECT_FALSE(layout.labelElsewhere);
+
+    const FixtureBundle bundle("GUILink");
+    ASSERT_TRUE(bundle.built);
+    const int32_t x = (layout.left + layout.right) / 2 / kPixelsPerPoint, y = (layout.top + layout.bottom) / 2 / kPixelsPerPoint;
+    const int32_t besideY = (layout.bottom + 40) / kPixelsPerPoint;
+    const struct
+    {
+        const char* name;
+        int32_t x, y;
+        int expected;
+    } taps[] = {{"on the button", x, y, 1}, {"beside it", x, besideY, 0}};
+    for (const auto& tap : taps)
+    {
+        const PlayerTestFolder dumps;
+        const std::string point = std::to_string(tap.x) + " " + std::to_string(tap.y);
+        const std::string script = dumps.Write("tap.txt", "t=3.0 touch-down 1 " + point + "\nt=3.2 touch-up 1 " + point + "\nt=3.6 quit\n");
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=200 --host-bundle='" + bundle.path.string() +
+                                                    "' --host-script=" + script + " --host-dump=" + dumps.path.string());
+        EXPECT_EQ(0, run.exitCode) << tap.name << run.output;
+        EXPECT_EQ(tap.expected, Occurrences(run.output, kOverlayLink)) << tap.name << run.output;
+        // Half-way through the touch (frame 93 at 30 frames a second) and after it.
+        const OverlayLayout held{DumpedFrame(dumps.path / "frame00093.png")};
+        const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
+        ASSERT_FALSE(frames.empty());
+        const OverlayLayout after{DumpedFrame(dumps.path / frames.back())};
+        EXPECT_EQ(layout.fill, after.fill) << tap.name;
+        if (tap.expected == 1)
+            EXPECT_LT(held.fill.at(0) + 10, layout.fill.at(0)) << "the pressed state is darker";
+        else
+            EXPECT_EQ(layout.fill, held.fill) << tap.name;
+    }
+}
+
 // A dynamic font of size 16 over Liberation Sans, the face of the built-in font here, with the
 // texture (none when null).
 TextRendering::Font* NewLiberationSansFont(Texture2D* texture)
@@ -729,20 +876,6 @@ TextRendering::Font* NewLiberationSansFont(Texture2D* texture)
     font->SetTexture(texture);
     TextRendering::SetupDynamicFont(*font);
     return font;
-}
-
-// The last frame a run of the fixture dumps (the scene runs from about frame 60 on); no pixels when
-// none was dumped.
-DumpedFrame LastFrame(const char* fixture, const std::string& options = "")
-{
-    const FixtureBundle bundle(fixture);
-    EXPECT_TRUE(bundle.built) << fixture;
-    const PlayerTestFolder dumps;
-    const TestProcessRun run = RunPlayerProcess(options + " --host-clock=virtual --host-frames=80 --host-bundle='" + bundle.path.string() +
-                                                "' --host-dump=" + dumps.path.string());
-    EXPECT_EQ(0, run.exitCode) << run.output;
-    const std::vector<std::string> frames = DumpedFrameNames(dumps.path);
-    return DumpedFrame(frames.empty() ? dumps.path : dumps.path / frames.back());
 }
 
 // The pixels of that frame, each as "r,g,b,a" with how often it occurs.

@@ -275,3 +275,9 @@ ScriptingObjectPtr GetDefaultGUISkin(int32_t)
     }
     return ScriptingWrapperFor(skin);
 }
+
+void SetDefaultGUISkin(InstanceID skin)
+{
+    s_DefaultSkin = skin;
+    s_DefaultSkinLookedUp = true;
+}

@@ -4,6 +4,7 @@
 // step), and its resources: the four GUI materials, the clip texture and the default skin, each
 // made on first use and kept until the clean-up. Main thread.
 #include "Runtime/BaseClasses/ScriptingTypes.h"
+#include "Runtime/Serialize/InstanceID.h"
 
 class Material;
 class Texture2D;
@@ -28,3 +29,6 @@ Material* GetGUIRoundedRectMaterial();
 Texture2D* GetGUIClipTexture();
 // The managed object of the built-in "GameSkin/GameSkin.guiskin"; null, with an error, without one.
 ScriptingObjectPtr GetDefaultGUISkin(int32_t skinMode);
+// The object the default-skin lookup hands out from now on in place of the built-in skin (tests,
+// which have no built-in resources); until the module is cleaned up.
+void SetDefaultGUISkin(InstanceID skin);

@@ -109,6 +109,7 @@ bool UIApplication::OpenURL(const std::string& url, const NotificationUserInfo& 
 
 void UIApplication::OpenExternalURL(const std::string& url)
 {
+    NSLog("open URL: %s", url.c_str());
     m_OpenedExternalURLs.push_back(url);
 }
 

@@ -79,7 +79,8 @@ public:
     void ReceiveMemoryWarning();
     bool OpenURL(const std::string& url, const NotificationUserInfo& options);
     // The app asks the system to open a URL elsewhere (a browser, the mail app). Nothing is
-    // launched here: the requests are kept in order for the host and tests to read.
+    // launched here: each request is logged ("open URL: <url>") and kept in order for the host
+    // and tests to read.
     void OpenExternalURL(const std::string& url);
     const std::vector<std::string>& GetOpenedExternalURLs() const { return m_OpenedExternalURLs; }
     void HandleEventsForBackgroundURLSession(const std::string& identifier, std::function<void()> completionHandler);

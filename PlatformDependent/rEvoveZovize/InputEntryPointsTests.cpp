@@ -4,6 +4,7 @@
 #include <vector>
 #include <gtest/gtest.h>
 #include "Platform/UIKit/Application.h"
+#include "Platform/UIKit/Log.h"
 #include "PlatformDependent/rEvoveZovize/LibEntryPoint.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -66,10 +67,21 @@ TEST(InputEntryPoints, MotionSamplesAreStored)
     EXPECT_EQ(Quaternionf(0, 0, 1, 0), gyro.attitude);
 }
 
-// Application.OpenURL hands the text to the application as a URL to open elsewhere; a null or
-// empty text makes no URL and opens nothing.
+namespace
+{
+std::vector<std::string> s_LoggedLines;
+void KeepLogLine(const std::string& line)
+{
+    s_LoggedLines.push_back(line);
+}
+}
+
+// Application.OpenURL hands the text to the application as a URL to open elsewhere, which logs
+// each one it is asked to open; a null or empty text makes no URL and opens nothing.
 TEST(InputEntryPoints, ScriptsOpenURLsThroughTheApplication)
 {
+    s_LoggedLines.clear();
+    SetNSLogSink(&KeepLogLine);
     ScriptingImagePtr image = ScriptingLoadAssemblyImage(VZ_MANAGED_DIR "/VuzadEngine.CoreModule.dll");
     ASSERT_NE(nullptr, image);
     ScriptingMethodPtr openURL = ScriptingClassFindMethod(ScriptingClassFromName(image, "VuzadEngine", "Application"), "OpenURL", 1);
@@ -87,6 +99,9 @@ TEST(InputEntryPoints, ScriptsOpenURLsThroughTheApplication)
         invocation.Invoke(&exception);
         EXPECT_EQ(nullptr, exception);
     }
+    SetNSLogSink(nullptr);
     EXPECT_EQ((std::vector<std::string>{"https://example.org/book?page=2&lang=en", "mailto:reader@example.org"}),
               std::vector<std::string>(opened.begin() + std::ptrdiff_t(before), opened.end()));
+    EXPECT_EQ((std::vector<std::string>{"open URL: https://example.org/book?page=2&lang=en\n", "open URL: mailto:reader@example.org\n"}),
+              s_LoggedLines);
 }

@@ -5,6 +5,7 @@
 #include "Modules/IMGUI/GUIManager.h"
 #include "Modules/IMGUI/GUIState.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
+#include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Input/GUIEventManager.h"
 #include "Runtime/Misc/InputEvent.h"
@@ -48,12 +49,18 @@ protected:
         SetScreenManager(new GUIScreen());
         GetGUIEventManager().Clear();
         InitializeIMGUIModule();
+        // No built-in resources here: a skin of the test's own is the default skin every pass
+        // starts with.
+        m_Skin = ScriptingObjectGetCachedPtr<Object>(InvokeCaller("IMGUIManagedChecks", "NewSkin", {}))->GetInstanceID();
+        SetDefaultGUISkin(m_Skin);
         InvokeCaller("GUILog", "Take", {});
         Configure(false, true);
     }
     void TearDown() override
     {
         ManagedCallerTest::TearDown();
+        if (Object* skin = FindRegisteredObject(m_Skin))
+            DestroySingleObject(skin);
         CleanupIMGUIModule();
         GetGUIEventManager().Clear();
         ReleaseScreenManager();
@@ -78,6 +85,7 @@ protected:
 
     ScriptComponentServices* m_PreviousServices = nullptr;
     bool m_WasPlaying = false;
+    InstanceID m_Skin = kInstanceIDNone;
 };
 }
 
@@ -280,4 +288,172 @@ TEST_F(IMGUIEvents, StyleNamesMissingObjectsAndTheMissingSkin)
     EXPECT_EQ("null", AnswerText(InvokeCaller("IMGUIChecks", "DefaultSkin", {})));
     ASSERT_EQ(1u, log.GetEntries().size());
     EXPECT_EQ("Failed to find default skin in editor resources!", log.GetEntries()[0].message);
+}
+
+namespace
+{
+std::string Check(const char* method, std::initializer_list<const char*> arguments = {})
+{
+    return AnswerText(InvokeCaller("IMGUIManagedChecks", method, {}, arguments));
+}
+}
+
+// An exit request wrapped twice in reflective-call errors is still one; such an error without an
+// inner exception, a class derived from the exit request and no exception are none. The two
+// queries answer false with no callable registered. The default skin is the handed-out object
+// only when it is exactly a skin.
+TEST_F(IMGUIPass, ExitRequestsTheUnregisteredHooksAndTheDefaultSkinsClass)
+{
+    EXPECT_EQ("True False False False", Check("ExitRequests"));
+    EXPECT_EQ("False False", Check("HooksWithoutCallables"));
+    EXPECT_EQ("GUISkin GUISkin", Check("DefaultSkinClass"));
+    GameObject& other = MakeGameObject("not a skin");
+    SetDefaultGUISkin(other.GetInstanceID());
+    EXPECT_EQ("GameObject null", Check("DefaultSkinClass"));
+    SetDefaultGUISkin(m_Skin);
+}
+
+// EndGUI on the Layout event: layout type 0 places nothing, type 1 places the tree; both clear the
+// temporary contents and select the pass's own cache again, made empty for an instance without one.
+TEST_F(IMGUIPass, EndGUIWithoutLayoutPlacesNothingButClearsTheTemporaryContents)
+{
+    ScriptingObjectPtr layout = InvokeCaller("IMGUIChecks", "MakeEvent", {});
+    ScriptingObjectGetCachedPtr<InputEvent>(layout)->type = 8;
+    const struct
+    {
+        const char* layoutType;
+        const char* instance;
+        const char* expected;
+    } cases[] = {{"0", "79", "0,0,0,0 text null entries 0"}, {"1", "80", "0,0,40,20 text null entries 0"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(c.expected, AnswerText(InvokeCaller("IMGUIManagedChecks", "EndOnLayout", {layout}, {c.layoutType, c.instance}))) << c.layoutType;
+}
+
+// Skins: the lookup ignores letter case; a custom style named like a slot key replaces the slot's
+// style in the table and leaves the slot; of two equal custom names the later is found; an unknown
+// name finds nothing. Styles: normal read twice is one wrapper; finalising an owned state frees its
+// native state, finalising a borrowed one leaves it.
+TEST_F(IMGUIPass, SkinsFindStylesByNameAndStylesKeepTheirStateWrappers)
+{
+    EXPECT_EQ("True True True True True", Check("SkinLookups"));
+    EXPECT_EQ("True owned freed borrowed kept", Check("StateWrappers"));
+}
+
+// A button at (10, 10, 50, 20): what each event sequence answers ("<type> <clicked> <type after>").
+// A down inside and an up outside release the capture and use the event without a click; an up
+// without the down is left alone; a point on the right or bottom edge is outside; Space clicks
+// only for the control with keyboard control and without modifiers.
+TEST_F(IMGUIPass, AButtonClicksOnceOnAnUpInsideAfterADownInside)
+{
+    Behaviour("button", "GUIButtonProbe");
+    InputEvent tab = MakeEvent(InputEvent::kKeyDown);
+    tab.character = 9;
+    const auto key = [](int32_t modifiers) {
+        InputEvent space = MakeEvent(InputEvent::kKeyDown);
+        space.keyCode = 32;
+        space.modifiers = modifiers;
+        return space;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<InputEvent> events;
+        const char* expected;
+    } cases[] = {
+        {"down inside, up outside",
+         {MakeEvent(InputEvent::kMouseDown, 20, 20), MakeEvent(InputEvent::kMouseUp, 100, 100)},
+         "MouseDown False Used MouseUp False Used"},
+        {"up without the down", {MakeEvent(InputEvent::kMouseUp, 20, 20)}, "MouseUp False MouseUp"},
+        {"down and up inside",
+         {MakeEvent(InputEvent::kMouseDown, 20, 20), MakeEvent(InputEvent::kMouseUp, 30, 25)},
+         "MouseDown False Used MouseUp True Used"},
+        {"right and bottom edges",
+         {MakeEvent(InputEvent::kMouseDown, 60, 20), MakeEvent(InputEvent::kMouseDown, 30, 30)},
+         "MouseDown False MouseDown MouseDown False MouseDown"},
+        {"Space focused, then with shift", {tab, key(0), key(1)}, "KeyDown False KeyDown KeyDown True Used KeyDown False KeyDown"},
+        {"Space unfocused", {MakeEvent(InputEvent::kMouseDown, 200, 200), key(0)}, "MouseDown False MouseDown KeyDown False KeyDown"},
+    };
+    for (const auto& c : cases)
+    {
+        for (const InputEvent& event : c.events)
+        {
+            Send(event);
+            GetGUIEventManager().Clear();
+        }
+        EXPECT_EQ(c.expected, Log()) << c.name;
+        EXPECT_EQ(0, GetGUIGlobalState().hotControl) << c.name;
+    }
+}
+
+// DrawTexture's rectangles for a 100 x 100 rectangle at (5, 7): scale to fit of a 2:1 image
+// (200 x 100) draws (x, y + 25, 100, 50); the other modes and aspects; an unknown mode gives empty
+// rectangles. Its material: borders and radii within 1e-5 of zero blit or blend, 0.001 rounds.
+TEST_F(IMGUIPass, TextureRectanglesAndMaterials)
+{
+    const struct
+    {
+        const char* mode;
+        const char* aspect;
+        const char* expected;
+    } rects[] = {
+        {"2", "2", "5,32,100,50 0,0,1,1"},
+        {"2", "0.5", "30,7,50,100 0,0,1,1"},
+        {"1", "2", "5,7,100,100 0.25,0,0.5,1"},
+        {"1", "0.5", "5,7,100,100 0,0.25,1,0.5"},
+        {"0", "2", "5,7,100,100 0,0,1,1"},
+        {"3", "2", "0,0,0,0 0,0,0,0"},
+    };
+    for (const auto& c : rects)
+        EXPECT_EQ(c.expected, Check("TextureRects", {c.mode, c.aspect})) << c.mode << " " << c.aspect;
+    const struct
+    {
+        const char* blend;
+        const char* border;
+        const char* radius;
+        const char* expected;
+    } materials[] = {
+        {"0", "0.000005", "0", "Blit"},
+        {"1", "0.000005", "0", "Blend"},
+        {"0", "0.001", "0", "RoundedRect"},
+        {"1", "0", "0.001", "RoundedRect"},
+    };
+    for (const auto& c : materials)
+        EXPECT_EQ(c.expected, Check("TextureMaterial", {c.blend, c.border, c.radius})) << c.blend << " " << c.border << " " << c.radius;
+}
+
+// Layout: rows of fixed widths placed in 300 (and one rounding positions 12.5 and 13.5), an empty
+// group measuring its padding, a maximum below an earlier minimum; then in passes, GetRect on the
+// Used event and fewer calls on a later event than on the Layout event.
+TEST_F(IMGUIPass, LayoutMeasuresPlacesAndFetchesEntries)
+{
+    const struct
+    {
+        const char* method;
+        std::vector<const char*> arguments;
+        const char* expected;
+    } cases[] = {
+        {"Row", {"40,50,60", "300"}, "0,40 40,50 90,60"},
+        {"Row", {"40,50+,60", "300"}, "0,40 40,200 240,60"},
+        {"Row", {"12.5,1,10", "100"}, "0,12 12,1 14,10"},
+        {"EmptyGroup", {}, "8,8 18,18"},
+        {"MaxBelowMin", {}, "30,30"},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<std::string> texts(c.arguments.begin(), c.arguments.end());
+        ScriptingObjectPtr answer = nullptr;
+        if (texts.size() == 2)
+            answer = InvokeCaller("IMGUIManagedChecks", c.method, {}, {texts[0].c_str(), texts[1].c_str()});
+        else
+            answer = InvokeCaller("IMGUIManagedChecks", c.method, {});
+        EXPECT_EQ(c.expected, AnswerText(answer)) << c.method << " " << (texts.empty() ? "" : texts[0]);
+    }
+    Behaviour("laid", "GUILayoutProbe");
+    ScopedLogCapture log;
+    GetGUIManagerPtr()->Repaint(0);
+    EXPECT_EQ("repaint ok", Log());
+    Send(MakeEvent(InputEvent::kMouseDown, 5, 5));
+    EXPECT_EQ("Used 0,0,1,1 cursor 1->1", Log());
+    for (const auto& entry : log.GetEntries())
+        ADD_FAILURE() << entry.message;
 }

@@ -74,6 +74,11 @@ const char kAssemblyTypesField[] = "m_AssemblyTypes";
 // The type of an assembly whose classes lookups search as a fallback.
 const int32_t kFallbackAssemblyType = 2;
 const char kScriptKey[] = "script";
+// The built-in default skin: its description in the content folder (one script object running
+// the skin class, its style textures named by their built-in image rows) and its row.
+const char kBuiltinSkinFile[] = "BuiltinSkin/GameSkin.json";
+const char kBuiltinSkinScript[] = "VuzadEngine.GUISkin";
+constexpr int64_t kBuiltinSkinRow = 11000;
 const char kPictureKey[] = "picture";
 // The ids of the objects made from a picture and of an atlas's: "<id>/Sprite", "Atlas/<name>"
 // and its page "Atlas/<name>/Page".
@@ -232,7 +237,7 @@ public:
 
     bool Run()
     {
-        if (!PlanSettings() || !StartScripting() || !PlanScenes() || !ProduceObjects())
+        if (!PlanSettings() || !StartScripting() || !PlanBuiltinSkin() || !PlanScenes() || !ProduceObjects())
             return false;
         ListPreloadedAssets();
         if (!ListInitializeOnLoad() || !BindScripts() || !AuthorObjects() || !BuildShaders() || !BuildFont() || !BuildImages() || !BuildPictures() ||
@@ -256,6 +261,18 @@ public:
         const ClassType* expected = ReferencedClass(referenceType);
         const ContentObject* target = m_ResolvingIn->FindObject(id);
         const auto planned = target != nullptr ? m_PlannedByContent.find(target) : m_PlannedByContent.end();
+        if (planned == m_PlannedByContent.end() && m_ResolvingIn == m_BuiltinSkinSource)
+        {
+            // The built-in skin's fields name other built-in resources by their row names.
+            if (const PlannedObject* row = FindBuiltinRow(id, expected))
+            {
+                out = row->id;
+                return true;
+            }
+            reason = FormatToString(
+                "no object of %s has the id '%s' and no built-in resource of the field's class has that name", m_ResolvingIn->GetPath().c_str(), id);
+            return false;
+        }
         if (planned == m_PlannedByContent.end())
         {
             // A shader field names one of the content's shaders by its shader name.
@@ -549,6 +566,60 @@ private:
         return true;
     }
 
+    // The planned built-in resource of the row name whose class is the expected one (any with
+    // none), or null.
+    const PlannedObject* FindBuiltinRow(const char* name, const ClassType* expected) const
+    {
+        for (const PlannedObject& planned : m_Objects)
+            if (planned.builtinName != nullptr && std::strcmp(planned.builtinName, name) == 0 &&
+                (expected == nullptr || planned.type->IsDerivedFrom(*expected)))
+                return &planned;
+        return nullptr;
+    }
+
+    // The built-in default skin, when the content describes it and a listed assembly has the skin
+    // class: its row's object in the built-in file, in identifier order, authored from the
+    // description. Without the class (a build without the GUI module) there is no skin to make.
+    bool PlanBuiltinSkin()
+    {
+        if (m_Manager == nullptr || m_ScriptsByName.count(kBuiltinSkinScript) == 0)
+            return true;
+        const core::string path = ContentPath(kBuiltinSkinFile);
+        if (!FileExists(path))
+            return true;
+        ContentFile& source = m_Sources.emplace_back();
+        if (!source.Load(path, kSettingsLists, 1))
+            return false;
+        if (source.GetObjectCount() != 1 || source.GetObjectAt(0).className != "MonoBehaviour" || source.GetObjectAt(0).script != kBuiltinSkinScript)
+        {
+            source.ReportError(source.GetObjectCount() != 0 ? &source.GetObjectAt(0) : nullptr,
+                               nullptr,
+                               "the built-in skin's file holds one MonoBehaviour object running VuzadEngine.GUISkin");
+            return false;
+        }
+        const BuiltinResource* row = nullptr;
+        for (const BuiltinResource& candidate : GetBuiltinResourceManager().GetResources())
+            if (candidate.localIdentifier == kBuiltinSkinRow)
+                row = &candidate;
+        PlannedFile* builtin = nullptr;
+        for (size_t i = 0; i < m_Files.size(); ++i)
+            if (m_Files[i].name == GetBuiltinResourceManager().GetResourcePath())
+                builtin = &m_Files[i];
+        if (row == nullptr || builtin == nullptr || row->classType != &MonoBehaviour::GetClassTypeStatic())
+        {
+            source.ReportError(&source.GetObjectAt(0), nullptr, "the built-in resources have no skin row");
+            return false;
+        }
+        m_BuiltinSkinSource = &source;
+        const size_t index = m_Objects.size();
+        m_Objects.emplace_back(PlannedObject{builtin, &source, &source.GetObjectAt(0), row->classType, kBuiltinSkinRow}).builtinName = row->name;
+        m_PlannedByContent[&source.GetObjectAt(0)] = index;
+        const auto place =
+            std::find_if(builtin->objects.begin(), builtin->objects.end(), [&](size_t other) { return m_Objects[other].pathID > kBuiltinSkinRow; });
+        builtin->objects.insert(place, index);
+        return true;
+    }
+
     // The "resources" list into "resources.assets", path IDs 1, 2, ... in order; the objects with
     // a path are the Resources assets, the others only what those need.
     bool PlanResources(ContentFile& settings)
@@ -593,10 +664,9 @@ private:
     // builder can make, named as its row is (an image after its file), in identifier order; and
     // the extra built-in file, which holds none of them. These are the script assets, the
     // content's shaders that name a shader row, the default font's rows and the image rows whose
-    // image the content has: the script object of the built-in skin is left out while its
-    // script's class is not in the managed engine (it could only be a missing-script object), and
-    // so is every row of a class this build lacks and every shader row no shader names. The other
-    // shaders go into the extra file, path IDs 1, 2, ... in description order.
+    // image the content has. The script object of the built-in skin waits for the listed scripts
+    // (PlanBuiltinSkin); every row of a class this build lacks and every shader row no shader names
+    // is left out. The other shaders go into the extra file, path IDs 1, 2, ... in description order.
     bool PlanBuiltinResources(const ContentFile& settings)
     {
         BuiltinResourceManager& builtin = GetBuiltinResourceManager();
@@ -1182,6 +1252,7 @@ private:
     dynamic_array<size_t> m_ScenePreloads;
     dynamic_array<core::string> m_ScenePaths;
     const ContentFile* m_ResolvingIn = nullptr;
+    const ContentFile* m_BuiltinSkinSource = nullptr;
 };
 }
 

@@ -60,6 +60,7 @@
 #include "Platform/Host/Host.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Misc/ResourceManager.h"
+#include "Runtime/IMGUI/GUIStyle.h"
 #include "Runtime/Mono/MonoBehaviour.h"
 #include "Runtime/Mono/MonoManager.h"
 #include "Runtime/Mono/MonoScript.h"
@@ -967,6 +968,40 @@ void ExpectBuiltinImagesLoad()
     EXPECT_EQ(1u, loaded.count("Soft.png"));
 }
 
+// The default skin the GUI module looks up: the script object of its row runs the skin class, and
+// its button style draws the built-in button images in its normal, hover and active states.
+void ExpectDefaultSkinLoads()
+{
+    Object* skin = GetBuiltinResourceManager().GetResource(&MonoBehaviour::GetClassTypeStatic(), core::string("GameSkin/GameSkin.guiskin"));
+    ASSERT_NE(nullptr, skin);
+    EXPECT_STREQ("GameSkin", skin->GetName());
+    ScriptingObjectPtr instance = static_cast<MonoBehaviour*>(skin)->GetInstance();
+    ASSERT_NE(nullptr, instance);
+    ScriptingClassPtr klass = ScriptingObjectGetClass(instance);
+    EXPECT_STREQ("GUISkin", ScriptingClassGetName(klass));
+    ScriptingFieldPtr field = ScriptingClassGetField(klass, "m_button");
+    ASSERT_NE(nullptr, field);
+    ScriptingObjectPtr button = *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(instance) + ScriptingFieldGetOffset(field));
+    ASSERT_NE(nullptr, button);
+    const GUIStyle* style = ScriptingObjectGetCachedPtr<GUIStyle>(button);
+    ASSERT_NE(nullptr, style);
+    EXPECT_STREQ("button", style->m_Name.c_str());
+    // Authored over the defaults: centred text inside a border of 6 at the sides.
+    EXPECT_EQ(4, style->m_Alignment);
+    EXPECT_EQ(6, style->m_Border.m_Left);
+    EXPECT_EQ(6, style->m_Border.m_Right);
+    const std::pair<const GUIStyleState*, const char*> states[] = {
+        {&style->m_Normal, "button"}, {&style->m_Hover, "button hover"}, {&style->m_Active, "button active"}};
+    for (const auto& [state, image] : states)
+    {
+        const Texture2D* texture = state->m_Background.Get();
+        ASSERT_NE(nullptr, texture) << image;
+        EXPECT_STREQ(image, texture->GetName());
+        EXPECT_EQ(GetBuiltinResourceManager().GetResourceInstanceID(&Texture2D::GetClassTypeStatic(), core::string("GameSkin/") + image + ".png"),
+                  texture->GetInstanceID());
+    }
+}
+
 // The content's Resources assets, found by path in any ASCII case as a script loads them, and a
 // row of the built-in resources from the data folder's built-in file.
 void ExpectResourcesLoad(const std::string& folder, bool fixture)
@@ -1034,6 +1069,7 @@ void ExpectResourcesLoad(const std::string& folder, bool fixture)
         ASSERT_NE(nullptr, font->GetDefaultMaterial());
         EXPECT_EQ(font->GetFontTexture()->GetInstanceID(), font->GetDefaultMaterial()->GetTexture(FastPropertyName("_MainTex")).GetInstanceID());
         ExpectBuiltinImagesLoad();
+        ExpectDefaultSkinLoads();
     }
     GetBuiltinResourceManager().DestroyAllResources();
     GetPersistentManager()->UnloadStream(core::string(BuiltinResourceManager::kResourcePath), true);
@@ -1128,6 +1164,8 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
     const std::string managed = folder + "/Managed";
     const char* arguments[] = {""};
     ASSERT_TRUE(InitializeScriptingRuntime(managed.c_str(), managed.c_str(), 1, arguments));
+    // Style fields of scripts are read as the GUI module's styles, as in the player.
+    InitializeIMGUIModule();
     ScriptingRegisterRawInternalCall("VuzadEngine.Object::DontDestroyOnLoad", reinterpret_cast<const void*>(&KeepOnLoad));
     ScriptingRegisterInternalCall("VuzadEngine.SceneManagement.SceneManager::LoadSceneAsyncNameIndexInternal_Injected",
                                   reinterpret_cast<const void*>(&LoadScene));

@@ -12,13 +12,20 @@ namespace VuzadEngine
         TextOnly = 3,
     }
 
-    // A text, an image and a tooltip that a control shows.
+    // A text, an image and a tooltip that a control shows; the native side reads its fields by
+    // name. Three shared temporaries serve controls given a bare text or image within one pass.
     [StructLayout(LayoutKind.Sequential)]
     public class GUIContent
     {
         [SerializeField] string m_Text = "";
         [SerializeField] Texture m_Image;
         [SerializeField] string m_Tooltip = "";
+
+        static readonly GUIContent s_Text = new GUIContent();
+        static readonly GUIContent s_Image = new GUIContent();
+        static readonly GUIContent s_TextImage = new GUIContent();
+
+        public static GUIContent none = new GUIContent("");
 
         public GUIContent()
         {
@@ -30,18 +37,44 @@ namespace VuzadEngine
 
         public GUIContent(string text, Texture image, string tooltip)
         {
-            m_Text = text ?? "";
+            m_Text = text;
             m_Image = image;
-            m_Tooltip = tooltip ?? "";
+            m_Tooltip = tooltip;
         }
 
-        public string text { get { return m_Text; } set { m_Text = value ?? ""; } }
+        public GUIContent(GUIContent src)
+        {
+            m_Text = src.m_Text;
+            m_Image = src.m_Image;
+            m_Tooltip = src.m_Tooltip;
+        }
+
+        public string text { get { return m_Text; } set { m_Text = value; } }
         public Texture image { get { return m_Image; } set { m_Image = value; } }
-        public string tooltip { get { return m_Tooltip; } set { m_Tooltip = value ?? ""; } }
+        public string tooltip { get { return m_Tooltip; } set { m_Tooltip = value; } }
+
+        // The shared text-only content holding the text; valid until the caller's next use.
+        internal static GUIContent TempContent(string t)
+        {
+            s_Text.m_Text = t;
+            s_Text.m_Tooltip = "";
+            return s_Text;
+        }
+
+        // At the end of every pass, so that the temporaries keep no text or texture alive.
+        internal static void ClearTempContents()
+        {
+            s_Text.m_Text = null;
+            s_Text.m_Tooltip = "";
+            s_Image.m_Image = null;
+            s_Image.m_Tooltip = "";
+            s_TextImage.m_Text = null;
+            s_TextImage.m_Image = null;
+        }
     }
 
     // The look of one interaction state of a style over its native record: owned when made
-    // standalone, borrowed from its style otherwise.
+    // standalone, borrowed from its style otherwise (the style then outlives the wrapper).
     [StructLayout(LayoutKind.Sequential)]
     public sealed partial class GUIStyleState
     {
@@ -59,6 +92,11 @@ namespace VuzadEngine
             m_Ptr = source;
         }
 
+        internal static GUIStyleState WrapStyleState(GUIStyle style, IntPtr source)
+        {
+            return new GUIStyleState(style, source);
+        }
+
         ~GUIStyleState()
         {
             if (m_SourceStyle == null && m_Ptr != IntPtr.Zero)
@@ -74,11 +112,17 @@ namespace VuzadEngine
         }
     }
 
-    // A style over its native record, which it owns.
+    // A style over its native record, which it owns; its normal state and its margin and padding
+    // wrappers are made once and kept.
     [StructLayout(LayoutKind.Sequential)]
     public partial class GUIStyle
     {
         internal IntPtr m_Ptr;
+        GUIStyleState m_Normal;
+        RectOffset m_Margin;
+        RectOffset m_Padding;
+
+        static GUIStyle s_None;
 
         public GUIStyle()
         {
@@ -91,6 +135,47 @@ namespace VuzadEngine
             {
                 Internal_Destroy(m_Ptr);
                 m_Ptr = IntPtr.Zero;
+            }
+        }
+
+        // The shared nameless style of controls and groups that draw nothing of their own.
+        public static GUIStyle none
+        {
+            get
+            {
+                if (s_None == null)
+                    s_None = new GUIStyle();
+                return s_None;
+            }
+        }
+
+        public GUIStyleState normal
+        {
+            get
+            {
+                if (m_Normal == null)
+                    m_Normal = GUIStyleState.WrapStyleState(this, GetStyleStatePtr(0));
+                return m_Normal;
+            }
+        }
+
+        public RectOffset margin
+        {
+            get
+            {
+                if (m_Margin == null)
+                    m_Margin = new RectOffset(this, GetRectOffsetPtr(1));
+                return m_Margin;
+            }
+        }
+
+        public RectOffset padding
+        {
+            get
+            {
+                if (m_Padding == null)
+                    m_Padding = new RectOffset(this, GetRectOffsetPtr(2));
+                return m_Padding;
             }
         }
 
@@ -111,9 +196,24 @@ namespace VuzadEngine
             Internal_Draw_Injected(ref position, content, isHover, isActive, on, hasKeyboardFocus);
         }
 
-        public void Draw(Rect position, GUIContent content, int controlID, bool on)
+        public void Draw(Rect position, GUIContent content, int controlID)
         {
-            Internal_Draw2_Injected(ref position, content, controlID, on);
+            Draw(position, content, controlID, false, false, false, false);
+        }
+
+        public void Draw(Rect position, GUIContent content, int controlID, bool on, bool hover)
+        {
+            Draw(position, content, controlID, hover, false, on, GUIUtility.keyboardControl == controlID);
+        }
+
+        // Without an id the flags as given; with one the native side reads hover, active and
+        // focus from the id.
+        void Draw(Rect position, GUIContent content, int controlID, bool isHover, bool isActive, bool on, bool hasKeyboardFocus)
+        {
+            if (controlID == -1)
+                Internal_Draw_Injected(ref position, content, isHover, isActive, on, hasKeyboardFocus);
+            else
+                Internal_Draw2_Injected(ref position, content, controlID, on);
         }
 
         public Vector2 CalcSizeWithConstraints(GUIContent content, Vector2 constraints)
@@ -144,28 +244,10 @@ namespace VuzadEngine
         void InternalOnAfterDeserialize()
         {
         }
-    }
 
-    // A set of styles: the default skin is a built-in resource.
-    public sealed class GUISkin : ScriptableObject
-    {
-    }
-
-    // The GUI's colour, changed flag, materials and mouse capture.
-    public partial class GUI
-    {
-        public static Color color
+        public override string ToString()
         {
-            get
-            {
-                Color value;
-                get_color_Injected(out value);
-                return value;
-            }
-        }
-
-        internal static void CallWindowDelegate(object function, int id, int instanceID, GUISkin skin, int forceRect, float width, float height, GUIStyle style)
-        {
+            return VuzadString.Format("GUIStyle '{0}'", name);
         }
     }
 
@@ -180,22 +262,6 @@ namespace VuzadEngine
                 get_visibleRect_Injected(out rect);
                 return rect;
             }
-        }
-    }
-
-    // The GUI windows' rectangles.
-    public partial class GUILayoutUtility
-    {
-        internal static Rect GetWindowRect(int windowID)
-        {
-            Rect rect;
-            Internal_GetWindowRect_Injected(windowID, out rect);
-            return rect;
-        }
-
-        internal static void MoveWindow(int windowID, Rect r)
-        {
-            Internal_MoveWindow_Injected(windowID, ref r);
         }
     }
 }

@@ -12,7 +12,7 @@ namespace VuzadEngine
     }
 
     // Ends a GUI callback early without being reported.
-    public sealed class ExitGUIException : Exception
+    public class ExitGUIException : Exception
     {
     }
 
@@ -42,11 +42,22 @@ namespace VuzadEngine
     }
 
     // The GUI's control identifiers, keyboard control, depth and pixel density, the system copy
-    // buffer, and the managed side of each GUI pass that the native module opens and closes.
+    // buffer and default skin, and the managed side of each GUI pass that the native module opens
+    // and closes: BeginGUI before the OnGUI call, EndGUI after a normal return, EndGUIFromException
+    // after an exception.
     public partial class GUIUtility
     {
         internal static int s_SkinMode;
         internal static int s_OriginalID;
+        static bool s_Exiting;
+
+        // Registration points; nothing in the engine registers one, so the hooks do nothing and the
+        // two queries answer false.
+        internal static Action takeCapture;
+        internal static Action releaseCapture;
+        internal static Func<int, IntPtr, bool> processEvent;
+        internal static Func<Exception, bool> endContainerGUIFromException;
+        internal static Action guiChanged;
 
         public static int GetControlID(int hint, FocusType focusType, Rect rect)
         {
@@ -55,7 +66,7 @@ namespace VuzadEngine
 
         public static int GetControlID(int hint, FocusType focusType)
         {
-            return GetControlID(hint, focusType, Rect.zero);
+            return GetControlID(hint, focusType, new Rect(0, 0, 0, 0));
         }
 
         public static int keyboardControl
@@ -63,54 +74,117 @@ namespace VuzadEngine
             get { return Internal_GetKeyboardControl(); }
         }
 
-        // The test BeginGUI/EndGUI pair: least forms of the pass's managed opening and closing (and
-        // of MarkGUIChanged and the capture hooks below) that the managed tests run against until
-        // the managed GUI (skins, layout, exit handling) replaces them. BeginGUI keeps the skin mode
-        // and the behaviour; EndGUI and the hooks do nothing more.
+        internal static bool guiIsExiting
+        {
+            get { return s_Exiting; }
+            set { s_Exiting = value; }
+        }
+
+        // The default skin of the pass's skin mode, or null when the native side hands out an
+        // object that is not exactly a skin.
+        internal static GUISkin GetDefaultSkin()
+        {
+            Object skin = Internal_GetDefaultSkin(s_SkinMode);
+            return skin != null && skin.GetType() == typeof(GUISkin) ? (GUISkin)skin : null;
+        }
+
+        // Controls, the skin accessors, GetRect and DrawTexture work inside a GUI pass only.
+        internal static void CheckInsideGUI()
+        {
+            if (guiDepth < 1)
+                throw new ArgumentException("You can only call GUI functions from inside OnGUI.");
+        }
+
         internal static void BeginGUI(int skinMode, int instanceID, int useGUILayout)
         {
             s_SkinMode = skinMode;
             s_OriginalID = instanceID;
+            ResetGlobalState();
+            if (useGUILayout != 0)
+                GUILayoutUtility.Begin(instanceID);
         }
 
+        // The skin back to the default of the new skin mode, no exit pending, nothing changed and
+        // no scroll view open.
+        static void ResetGlobalState()
+        {
+            GUI.skin = null;
+            s_Exiting = false;
+            GUI.changed = false;
+            GUI.scrollViewStates.Clear();
+        }
+
+        // Lays out what the Layout event recorded (1 the behaviour's groups, 2 the full screen),
+        // selects the pass's own layout cache again and clears the temporary contents; the native
+        // exit runs whatever these raise.
         internal static void EndGUI(int layoutType)
         {
-            Internal_ExitGUI();
+            try
+            {
+                if (Event.current.type == EventType.Layout)
+                {
+                    if (layoutType == 1)
+                        GUILayoutUtility.Layout();
+                    else if (layoutType == 2)
+                        GUILayoutUtility.LayoutFullScreen();
+                }
+                GUILayoutUtility.SelectIDList(s_OriginalID, false);
+                GUIContent.ClearTempContents();
+            }
+            finally
+            {
+                Internal_ExitGUI();
+            }
         }
 
+        // True when the exception was an exit request, which the native side then leaves unreported.
         internal static bool EndGUIFromException(Exception exception)
         {
             Internal_ExitGUI();
-            return IsExitRequest(exception);
+            return ShouldRethrowException(exception);
         }
 
         internal static bool EndContainerGUIFromException(Exception exception)
         {
-            return false;
+            return endContainerGUIFromException != null && endContainerGUIFromException(exception);
         }
 
         internal static bool ProcessEvent(int instanceID, IntPtr nativeEventPtr)
         {
-            return false;
+            return processEvent != null && processEvent(instanceID, nativeEventPtr);
         }
 
         internal static void MarkGUIChanged()
         {
+            if (guiChanged != null)
+                guiChanged();
         }
 
         internal static void TakeCapture()
         {
+            if (takeCapture != null)
+                takeCapture();
         }
 
         internal static void RemoveCapture()
         {
+            if (releaseCapture != null)
+                releaseCapture();
         }
 
-        static bool IsExitRequest(Exception exception)
+        internal static bool ShouldRethrowException(Exception exception)
         {
-            while (exception is TargetInvocationException && exception.InnerException != null)
+            return IsExitRequest(exception);
+        }
+
+        // Unwraps reflective-call wrappers; only ExitGUIException itself asks to exit.
+        internal static bool IsExitRequest(Exception exception)
+        {
+            if (exception == null)
+                return false;
+            while (exception.GetType() == typeof(TargetInvocationException) && exception.InnerException != null)
                 exception = exception.InnerException;
-            return exception != null && exception.GetType() == typeof(ExitGUIException);
+            return exception.GetType() == typeof(ExitGUIException);
         }
     }
 }
