@@ -16,7 +16,8 @@
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Misc/ModuleRegistry.h"
-#include "Runtime/Misc/PlayerLoopTestSupport.h"
+#include "Runtime/Misc/PlayerLoopFlags.h"
+#include "Runtime/Misc/PlayerLoopStepTypes.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -27,7 +28,7 @@ namespace
 StaticInitCleanupRegistration s_AudioTestLibrary([](void*) { RegisterAudioLibrary(); }, nullptr, 0);
 
 // An audio manager writing what the module forwards to it; its sound system is a test's.
-class RecordingAudioManager : public AudioManagerAccess
+class RecordingAudioManager final : public AudioManagerAccess
 {
 public:
     RecordingAudioManager() { SetAudioManagerAccess(this); }
@@ -48,8 +49,8 @@ public:
     static std::string Bytes(const uint8_t (&guid)[16])
     {
         std::string text;
-        for (uint8_t byte : guid)
-            text += std::to_string(byte) + (&byte == &guid[15] ? "" : ".");
+        for (size_t i = 0; i < 16; ++i)
+            text += (i == 0 ? "" : ".") + std::to_string(guid[i]);
         return text;
     }
 
@@ -59,7 +60,7 @@ public:
 };
 
 // A video texture writing the operations it receives.
-class RecordingVideoTexture : public VideoTexture
+class RecordingVideoTexture final : public VideoTexture
 {
 public:
     void Update() override { calls.push_back("Update"); }
@@ -73,14 +74,14 @@ public:
     std::vector<std::string> calls;
 };
 
-// The step slots, the loop tables and the time manager as the player-loop tests have them; the
-// module is cleaned up before and after.
-class AudioModuleTest : public PlayerLoopTestBase
+// The step slots empty and restored after; the module cleaned up before and after.
+class AudioModuleTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        PlayerLoopTestBase::SetUp();
+        m_Saved = GetPlayerLoopCallbacks();
+        std::memset(static_cast<void*>(&GetPlayerLoopCallbacks()), 0, sizeof(PlayerLoopCallbacks));
         CleanupAudioModule();
         m_WasPlaying = IsWorldPlaying();
         GetVideoTextures().clear();
@@ -92,11 +93,12 @@ protected:
         SetGfxDevice(nullptr);
         SetIsWorldPlaying(m_WasPlaying);
         SetPlayerRendering(true);
-        PlayerLoopTestBase::TearDown();
+        GetPlayerLoopCallbacks() = m_Saved;
     }
     static PlayerLoopStepFunction& Slot(const char* name) { return GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep(name)]; }
 
     bool m_WasPlaying = false;
+    PlayerLoopCallbacks m_Saved{};
 };
 
 void OtherStep() {}
