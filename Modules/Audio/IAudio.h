@@ -74,3 +74,45 @@ public:
     // True without an audio manager or when its settings disable audio.
     virtual bool IsAudioDisabled() = 0;
 };
+
+// Every operation answered as an engine without audio answers it (nothing, 0, null, false; audio
+// disabled). The audio module overrides the operations of the parts it has; test doubles
+// override what they look at.
+class NeutralAudioModule : public IAudio
+{
+public:
+    void SetPause(bool) override {}
+    void SetPlayerPaused(bool) override {}
+    void FixedUpdate() override {}
+    void Update() override {}
+    uint64_t GetDSPClock() override { return 0; }
+    int32_t GetOutputSampleRate() override { return 0; }
+    int32_t GetDSPBufferLength() override { return 0; }
+    void StopVideoTextures() override {}
+    void UpdateVideoTextures() override {}
+    void PauseVideoTextures() override {}
+    void SuspendVideoTextures() override {}
+    void ResumeVideoTextures() override {}
+    AudioClip* CreateStreamedAudioClip(void*, const char*, bool, bool, int32_t) override { return nullptr; }
+    bool IsURLTypeSupported(const char*) override { return false; }
+    AudioDSP* GetOrCreateFilterDSP(AudioCustomFilter&) override { return nullptr; }
+    AudioCustomFilter* CreateCustomFilter(Object&) override { return nullptr; }
+    void DestroyCustomFilter(AudioCustomFilter*) override {}
+    AudioDSP* GetFilterDSP(AudioCustomFilter&) override { return nullptr; }
+    void SetDSPBypass(AudioDSP&, bool) override {}
+    void ReservedA() override {}
+    void ReservedB() override {}
+    void ReservedC() override {}
+    void ApplyManagerSettings(int32_t) override {}
+    void SelectOutputDevice(const uint8_t*) override {}
+    void SetRequestedOutputDevice(const uint8_t*) override {}
+    bool AcquireSampleProvider(uint32_t, AudioSampleProviderHandle&) override { return false; }
+    bool SampleProviderExists(uint32_t) override { return false; }
+    void SetSampleProviderEnabled(AudioSampleProvider&, bool) override {}
+    uint32_t ConsumeSampleFrames(AudioSampleProvider&, float*, size_t) override { return 0; }
+    uint16_t GetSampleProviderChannelCount(AudioSampleProvider&) override { return 0; }
+    uint32_t GetSampleProviderSampleRate(AudioSampleProvider&) override { return 0; }
+    bool IsAudioAvailable() override { return false; }
+    int32_t GetNumOutputDrivers() override { return 0; }
+    bool IsAudioDisabled() override { return true; }
+};

@@ -61,7 +61,10 @@ void ForEachVideoTexture(Operation operation)
         operation(*texture);
 }
 
-class AudioModule final : public IAudio
+// The operations of the parts this system does not have yet keep the neutral answers: no clip
+// class streams from a download, no script filter (and so no filter DSP) is made, the
+// sample-provider registry is empty; the three further operations do nothing.
+class AudioModule final : public NeutralAudioModule
 {
 public:
     void SetPause(bool pause) override
@@ -140,19 +143,7 @@ public:
     {
         ForEachVideoTexture([](VideoTexture& texture) { texture.Resume(); });
     }
-    // No clip class of this system streams from a download yet: no clip is made.
-    AudioClip* CreateStreamedAudioClip(void*, const char*, bool, bool, int32_t) override { return nullptr; }
-    bool IsURLTypeSupported(const char*) override { return false; }
-    // Script filters are made by the sound manager's filter code, which this system does not
-    // have yet: no filter, and so no DSP, exists.
-    AudioDSP* GetOrCreateFilterDSP(AudioCustomFilter&) override { return nullptr; }
-    AudioCustomFilter* CreateCustomFilter(Object&) override { return nullptr; }
-    void DestroyCustomFilter(AudioCustomFilter*) override {}
-    AudioDSP* GetFilterDSP(AudioCustomFilter&) override { return nullptr; }
     void SetDSPBypass(AudioDSP& dsp, bool bypass) override { VZ_AUDIO_CHECK(ToKitDSP(dsp)->setBypass(bypass)); }
-    void ReservedA() override {}
-    void ReservedB() override {}
-    void ReservedC() override {}
     void ApplyManagerSettings(int32_t awakeMode) override
     {
         if (s_Manager != nullptr)
@@ -175,13 +166,6 @@ public:
             std::memcpy(copy, guid, sizeof(copy));
         s_Manager->SetRequestedOutputDevice(copy);
     }
-    // The sample-provider registry is empty in this system: no provider is found.
-    bool AcquireSampleProvider(uint32_t, AudioSampleProviderHandle&) override { return false; }
-    bool SampleProviderExists(uint32_t) override { return false; }
-    void SetSampleProviderEnabled(AudioSampleProvider&, bool) override {}
-    uint32_t ConsumeSampleFrames(AudioSampleProvider&, float*, size_t) override { return 0; }
-    uint16_t GetSampleProviderChannelCount(AudioSampleProvider&) override { return 0; }
-    uint32_t GetSampleProviderSampleRate(AudioSampleProvider&) override { return 0; }
     bool IsAudioAvailable() override { return s_Manager != nullptr; }
     int32_t GetNumOutputDrivers() override
     {

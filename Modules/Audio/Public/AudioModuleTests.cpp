@@ -351,8 +351,14 @@ TEST(AudioUtility, CutoffsAndApproachesOfTheTable)
         float expected;
         float tolerance;
     } approaches[] = {
-        {0.3f, 0.0f, 1.0f, 0.0f},   {0.3f, -2.0f, 1.0f, 0.0f},  {0.0f, 3.0f, 0.0f, 0.0f},    {0.5f, 1.0f, 0.5f, 0.0f},
-        {0.75f, 2.0f, 0.5f, 0.0f},  {1.0f, 1.0f, 1.0f, 1e-30f}, {0.1f, 0.5f, 0.19f, 0.005f}, {0.2f, 4.0f, 1.0f - std::pow(0.8f, 0.25f), 0.005f},
+        {0.3f, 0.0f, 1.0f, 0.0f},
+        {0.3f, -2.0f, 1.0f, 0.0f},
+        {0.0f, 3.0f, 0.0f, 0.0f},
+        {0.5f, 1.0f, 0.5f, 0.0f},
+        {0.75f, 2.0f, 0.5f, 0.0f},
+        {1.0f, 1.0f, 1.0f, 1e-30f},
+        {0.1f, 0.5f, 0.19f, 0.005f},
+        {0.2f, 4.0f, 1.0f - std::pow(0.8f, 0.25f), 0.005f},
     };
     for (const ApproachRow& row : approaches)
         EXPECT_NEAR(row.expected, ExponentialApproach(row.a, row.b), row.tolerance) << row.a << ", " << row.b;
