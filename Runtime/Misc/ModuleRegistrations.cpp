@@ -284,10 +284,6 @@ void RegisterModule_Animation()
 {
     RegisterUnbuiltModule<&GetAnimationComponentRequirements>();
 }
-void RegisterModule_Audio()
-{
-    RegisterUnbuiltModule<&GetAudioComponentRequirements>();
-}
 void RegisterModule_ParticleSystem()
 {
     RegisterUnbuiltModule<&GetParticleSystemComponentRequirements>();

@@ -81,7 +81,8 @@ void ModuleSetInitializedFlag(void* flag);
 void ModuleClearInitializedFlag(void* flag);
 
 // The modules' tables, filled on every call from the registered classes; a class that is not
-// registered is its placeholder, without runtime type index. Core 18 pairs, Animation 6, Audio 9,
+// registered is its placeholder, without runtime type index (the audio library registers its
+// module with the audio table). Core 18 pairs, Animation 6, Audio 9,
 // ParticleSystem 4, Physics 14, Physics2D 32, TextRendering 3, Video 1 (UI's is the UI library's);
 // the others are empty.
 const ComponentRequirementList& GetCoreComponentRequirements();
@@ -127,7 +128,6 @@ void RegisterModule_Core();
 void RegisterModule_Jobs();
 void RegisterEmptyModule();
 void RegisterModule_Animation();
-void RegisterModule_Audio();
 void RegisterModule_ParticleSystem();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();

@@ -44,13 +44,12 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
 
     // TLS early, the jobs module, then the module list from Core to TLS again (the empty first
-    // module registers nothing; UI, text rendering and the immediate-mode GUI belong to libraries above this one). Only the built modules,
+    // module registers nothing; audio, UI, text rendering and the immediate-mode GUI belong to libraries above this one). Only the built modules,
     // core, jobs, the legacy input, JSON serialization and screen capture, register initialise and clean-up callbacks.
     const std::vector<const ComponentRequirementList*> expected = {&GetTLSComponentRequirements(),
                                                                    nullptr,
                                                                    &GetCoreComponentRequirements(),
                                                                    &GetAnimationComponentRequirements(),
-                                                                   &GetAudioComponentRequirements(),
                                                                    &GetParticleSystemComponentRequirements(),
                                                                    &GetPhysicsComponentRequirements(),
                                                                    &GetPhysics2DComponentRequirements(),

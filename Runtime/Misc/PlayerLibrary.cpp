@@ -48,7 +48,6 @@ const ModuleBinding kPlayerModules[] = {
     {"", &RegisterEmptyModule},
     {"Core", &RegisterModule_Core},
     {"Animation", &RegisterModule_Animation},
-    {"Audio", &RegisterModule_Audio},
     {"ParticleSystem", &RegisterModule_ParticleSystem},
     {"Physics", &RegisterModule_Physics},
     {"Physics2D", &RegisterModule_Physics2D},
