@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
@@ -152,6 +153,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     InstallPlatformServices();
     RegisterEngineLibraries();
     RegisterGfxDeviceLibrary();
+    RegisterTerrainLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();
