@@ -95,10 +95,10 @@ PlayerLoopStepFunction& WindUpdateSlot()
 
 void CreateNodeRendererPools(void*)
 {
-    s_QuadTreeNodeRendererPool = VZ_NEW(MemoryPool, kMemTerrain)(kMemTerrain, false, "QuadTreeNodeRenderer", kQuadTreeNodeRendererSize,
-                                                                 kNodeRendererBubbleSize);
-    s_QuadTreeBatchedNodeRendererPool = VZ_NEW(MemoryPool, kMemTerrain)(
-        kMemTerrain, false, "QuadTreeBatchedNodeRenderer", kQuadTreeBatchedNodeRendererSize, kNodeRendererBubbleSize);
+    s_QuadTreeNodeRendererPool =
+        VZ_NEW(MemoryPool, kMemTerrain)(kMemTerrain, false, "QuadTreeNodeRenderer", kQuadTreeNodeRendererSize, kNodeRendererBubbleSize);
+    s_QuadTreeBatchedNodeRendererPool =
+        VZ_NEW(MemoryPool, kMemTerrain)(kMemTerrain, false, "QuadTreeBatchedNodeRenderer", kQuadTreeBatchedNodeRendererSize, kNodeRendererBubbleSize);
 }
 
 void DestroyNodeRendererPools(void*)
@@ -196,8 +196,8 @@ MemoryPool* GetTerrainFixedSizePool()
 {
     if (s_FixedSizePool == nullptr)
     {
-        s_FixedSizePool = VZ_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, false, "MemPoolAlloc", kFixedSizePoolElementSize,
-                                                             kFixedSizePoolAllocationSize);
+        s_FixedSizePool =
+            VZ_NEW(MemoryPool, kMemPoolAlloc)(kMemPoolAlloc, false, "MemPoolAlloc", kFixedSizePoolElementSize, kFixedSizePoolAllocationSize);
         RegisterMemoryPool(s_FixedSizePool);
     }
     return s_FixedSizePool;
@@ -218,6 +218,4 @@ TerrainIndexCacheEntry* GetTerrainIndexCache()
     return s_IndexCache;
 }
 
-void RegisterTerrainLibrary()
-{
-}
+void RegisterTerrainLibrary() {}

@@ -82,8 +82,15 @@ TEST(TerrainStartUp, TheShutdownFreesEveryStartUpObjectAndTakesTheStepAndThePool
 
 TEST(TerrainStartUp, ThePropertyNamesAreInternedAtStartUp)
 {
-    for (const char* name : {"_Cutoff", "_TerrainNormalmapGenSize", "_TreeBillboardDistances", "_maxDistanceSqr", "_ST_WindVector",
-                             "_ST_WindFrondRipple", "_ST_WindAnimation", "_Control", "_DstBlend"})
+    for (const char* name : {"_Cutoff",
+                             "_TerrainNormalmapGenSize",
+                             "_TreeBillboardDistances",
+                             "_maxDistanceSqr",
+                             "_ST_WindVector",
+                             "_ST_WindFrondRipple",
+                             "_ST_WindAnimation",
+                             "_Control",
+                             "_DstBlend"})
     {
         FastPropertyName found;
         found.InitFromHash(ShaderPropertyNameHash(name));
@@ -202,6 +209,9 @@ TEST(TreeWind, AStrengthOfOneHalfBlendsSamplesFourAndFiveIntoTheOutputs)
     EXPECT_NEAR(1.0f / p[100], wind.outputs[TreeWind::kWindGlobal].z, 1e-6f);
     EXPECT_NEAR(0.5f * p[146] + 0.5f * p[147], wind.outputs[TreeWind::kWindBranchWhip].x, 1e-5f);
     EXPECT_NEAR(10.0f * p[238] / (0.5f * p[54] + 0.5f * p[55]), wind.outputs[TreeWind::kWindLeaf1Twitch].y, 1e-4f);
+    EXPECT_NEAR(10.0f * p[294] / (0.5f * p[84] + 0.5f * p[85]), wind.outputs[TreeWind::kWindLeaf2Twitch].y, 1e-4f);
+    EXPECT_NEAR(0.5f * p[258] + 0.5f * p[259], wind.outputs[TreeWind::kWindLeaf2Tumble].y, 1e-5f);
+    EXPECT_FLOAT_EQ(p[299], wind.outputs[TreeWind::kWindLeaf2Ripple].z);
     EXPECT_FLOAT_EQ(p[310], wind.outputs[TreeWind::kWindFrondRipple].z);
 }
 

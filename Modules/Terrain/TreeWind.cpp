@@ -165,6 +165,27 @@ void TreeWind::WriteRestOutputs()
     o[kWindFrondRipple] = Vector4f(0.0f, 0.0f, 0.0f, 1.0f);
 }
 
+void TreeWind::WriteLeafOutputs(int32_t leaf, float strength)
+{
+    // The second leaf's curves and scalars lie 56 entries after the first's, its phases 3 later;
+    // the twitch divisor curves are 50 and 80.
+    constexpr float kMinDivisor = 1.1920929e-7f;
+    const int32_t c = 56 * leaf;
+    const int32_t phase = 3 + 3 * leaf;
+    const float* p = parameters;
+    const auto C = [&](int32_t curve) { return SampleCurve(curve, strength); };
+    Vector4f& ripple = outputs[kWindLeaf1Ripple + 3 * leaf];
+    ripple.x = phases[phase];
+    ripple.y = C(188 + c);
+    ripple.z = p[243 + c];
+    outputs[kWindLeaf1Tumble + 3 * leaf] = Vector4f(phases[phase + 1], C(198 + c), C(208 + c), C(218 + c));
+    Vector4f& twitch = outputs[kWindLeaf1Twitch + 3 * leaf];
+    const float divisor = C(leaf == 0 ? 50 : 80);
+    twitch.x = C(228 + c);
+    twitch.y = divisor < kMinDivisor ? 0.0f : 10.0f * p[238 + c] / divisor;
+    twitch.z = phases[phase + 2];
+}
+
 void TreeWind::Advance(bool enabled, double time)
 {
     const double previous = lastTime;
@@ -180,8 +201,8 @@ void TreeWind::Advance(bool enabled, double time)
 
     const float e = float(Progress(time, directionChangeStart, directionChangeEnd, 1.0));
     const float f = 0.5f * e + 0.5f * e * e * (3.0f - 2.0f * e);
-    const Vector3f blended = f < 0.5f ? LerpVector(directionAtChangeStart, middleDirection, 2.0f * f)
-                                      : LerpVector(middleDirection, targetDirection, 2.0f * (f - 0.5f));
+    const Vector3f blended =
+        f < 0.5f ? LerpVector(directionAtChangeStart, middleDirection, 2.0f * f) : LerpVector(middleDirection, targetDirection, 2.0f * (f - 0.5f));
     currentDirection = NormalizeOrZero(blended);
 
     const float a = float(Progress(time, strengthChangeStart, strengthChangeEnd, 0.0));
@@ -205,7 +226,6 @@ void TreeWind::Advance(bool enabled, double time)
     const float anchorLength = Magnitude(anchor);
     const Vector3f anchorUnit = NormalizeOrZero(anchor);
 
-    constexpr float kMinDivisor = 1.1920929e-7f;
     Vector4f* o = outputs;
     o[kWindVector] = Vector4f(currentDirection.x, currentDirection.y, currentDirection.z, s);
     o[kWindGlobal] = Vector4f(phases[0], C(102), p[100] == 0.0f ? 1.0f : 1.0f / p[100], p[101]);
@@ -219,19 +239,7 @@ void TreeWind::Advance(bool enabled, double time)
     o[kWindBranchAdherences].z = C(165) * (options[1] ? p[kAnchorScale] : 1.0f);
     o[kWindTurbulences].x = p[152];
     o[kWindTurbulences].y = p[185];
-    o[kWindLeaf1Ripple].x = phases[3];
-    o[kWindLeaf1Ripple].y = C(188);
-    o[kWindLeaf1Ripple].z = p[243];
-    o[kWindLeaf1Tumble] = Vector4f(phases[4], C(198), C(208), C(218));
-    o[kWindLeaf1Twitch].x = C(228);
-    o[kWindLeaf1Twitch].y = C(50) < kMinDivisor ? 0.0f : 10.0f * p[238] / C(50);
-    o[kWindLeaf1Twitch].z = phases[5];
-    o[kWindLeaf2Ripple].x = phases[6];
-    o[kWindLeaf2Ripple].y = C(244);
-    o[kWindLeaf2Ripple].z = p[299];
-    o[kWindLeaf2Tumble] = Vector4f(phases[7], C(254), C(264), C(274));
-    o[kWindLeaf2Twitch].x = C(284);
-    o[kWindLeaf2Twitch].y = C(80) < kMinDivisor ? 0.0f : 10.0f * p[294] / C(80);
-    o[kWindLeaf2Twitch].z = phases[8];
+    WriteLeafOutputs(0, s);
+    WriteLeafOutputs(1, s);
     o[kWindFrondRipple] = Vector4f(phases[9], C(300), p[310], p[311]);
 }

@@ -62,10 +62,7 @@ public:
     // Skinned meshes whose bones live in an animator's skeleton. Maps each bone name hash to the
     // index of its node in the animator's skeleton; false when the animator has no skeleton or a
     // hash names no node. A module without skeletons answers false.
-    virtual bool MapBoneHashesToSkeletonIndices(Object& animator, const uint32_t* hashes, size_t count, uint16_t* outIndices)
-    {
-        return false;
-    }
+    virtual bool MapBoneHashesToSkeletonIndices(Object& animator, const uint32_t* hashes, size_t count, uint16_t* outIndices) { return false; }
     // The callback that computes the skin matrices of a request from the animator's pose and
     // frees the request (Runtime/Graphics/Mesh/MeshSkinning.h); null when the module has none.
     typedef void (*SkinningCallback)(AnimatorSkinningRequest* request);

@@ -6,6 +6,7 @@
 // in that order at start-up and freed at shutdown; nothing else in the program takes from the
 // pools. Main thread.
 #include <cstdint>
+#include <vector>
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Shaders/ShaderImpl/FastPropertyName.h"
@@ -24,10 +25,7 @@ struct SplatUtilitiesRecord
 {
     static constexpr int kStringCount = 14;
     FastPropertyName control;
-    core::string strings[kStringCount] = {
-        core::string(kMemTerrain), core::string(kMemTerrain), core::string(kMemTerrain), core::string(kMemTerrain), core::string(kMemTerrain),
-        core::string(kMemTerrain), core::string(kMemTerrain), core::string(kMemTerrain), core::string(kMemTerrain), core::string(kMemTerrain),
-        core::string(kMemTerrain), core::string(kMemTerrain), core::string(kMemTerrain), core::string(kMemTerrain)};
+    std::vector<core::string> strings = std::vector<core::string>(kStringCount, core::string(kMemTerrain));
     FastPropertyName dstBlend;
     int32_t splatCountTag = 0;
     int32_t nameTag = 0;

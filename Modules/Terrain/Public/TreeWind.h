@@ -94,6 +94,8 @@ struct TreeWind
 
 private:
     void StepGust(double now, double dt);
+    // The ripple, tumble and twitch vectors of leaf set 0 or 1 at the strength.
+    void WriteLeafOutputs(int32_t leaf, float strength);
     void WriteRestOutputs();
 };
 

@@ -247,8 +247,8 @@ SkinnedBoneHierarchy* SkinnedMeshRendererManager::BuildHierarchy(SkinnedMeshRend
     return record;
 }
 
-void SkinnedMeshRendererManager::FileRecord(int32_t rendererIndex, SkinnedBoneHierarchy& record, InstanceID transform,
-                                            TransformHierarchy& hierarchy, int32_t slot)
+void SkinnedMeshRendererManager::FileRecord(int32_t rendererIndex, SkinnedBoneHierarchy& record, InstanceID transform, TransformHierarchy& hierarchy,
+                                            int32_t slot)
 {
     if (std::find(record.keys.begin(), record.keys.end(), transform) != record.keys.end())
         return;
@@ -395,8 +395,15 @@ bool GetUncachedBoneMatrices(SkinnedMeshRenderer& renderer, Matrix4x4f* out, int
         if (GameObject* gameObject = static_cast<Vuzad::Component*>(renderer.m_Animator)->GetGameObject())
             animatorTransform = gameObject->QueryComponent<Transform>();
     const TransformAccess access = animatorTransform != nullptr ? animatorTransform->GetTransformAccess() : TransformAccess();
-    callback(CreateAnimatorSkinningRequest(*renderer.m_Animator, renderer.m_SkeletonIndices.data(), int32_t(renderer.m_SkeletonIndices.size()),
-                                           renderer.m_RootSkeletonIndex, count, nullptr, true, access, out));
+    callback(CreateAnimatorSkinningRequest(*renderer.m_Animator,
+                                           renderer.m_SkeletonIndices.data(),
+                                           int32_t(renderer.m_SkeletonIndices.size()),
+                                           renderer.m_RootSkeletonIndex,
+                                           count,
+                                           nullptr,
+                                           true,
+                                           access,
+                                           out));
     return true;
 }
 

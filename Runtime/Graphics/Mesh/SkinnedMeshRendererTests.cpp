@@ -425,7 +425,8 @@ TEST_F(SkinnedMeshRendererTest, TheCachedHierarchyGivesTheBoneTransformsWorldMat
             Matrix4x4f boneTimesBind, expected;
             MultiplyMatrices4x4(renderer.m_Bones[size_t(i)]->GetLocalToWorldMatrix(), mesh.GetBindPoses()[size_t(i)], boneTimesBind);
             MultiplyMatrices4x4(rootMatrix, boneTimesBind, expected);
-            EXPECT_TRUE(NearlyEqual(expected, cached[size_t(i)], tolerance, boneCount > 7)) << i << ": " << Describe(expected) << "/ " << Describe(cached[size_t(i)]);
+            EXPECT_TRUE(NearlyEqual(expected, cached[size_t(i)], tolerance, boneCount > 7))
+                << i << ": " << Describe(expected) << "/ " << Describe(cached[size_t(i)]);
         }
         std::vector<Matrix4x4f> world(static_cast<size_t>(boneCount));
         ASSERT_TRUE(manager.GetBoneMatrices(renderer, world.data(), boneCount));
@@ -690,10 +691,7 @@ TEST_F(SkinnedMeshRendererTest, ResizingVariableCountWeightsKeepsOldInfluencesAn
     };
     const Case cases[] = {
         // Two vertices (one and two entries) grow to three: one full-weight entry on bone 0.
-        {{3, 4, 6, entry(100, 1), entry(50, 2), entry(50, 3)},
-         2,
-         3,
-         {4, 5, 7, 8, entry(100, 1), entry(50, 2), entry(50, 3), entry(0xFFFF, 0)}},
+        {{3, 4, 6, entry(100, 1), entry(50, 2), entry(50, 3)}, 2, 3, {4, 5, 7, 8, entry(100, 1), entry(50, 2), entry(50, 3), entry(0xFFFF, 0)}},
         // Shrinking to one vertex drops the second vertex's entries.
         {{3, 4, 6, entry(100, 1), entry(50, 2), entry(50, 3)}, 2, 1, {2, 3, entry(100, 1)}},
         // From none to two.
