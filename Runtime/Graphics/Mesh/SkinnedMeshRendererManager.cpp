@@ -73,6 +73,31 @@ bool UsesBoneTransforms(const SkinnedMeshRenderer& renderer)
     Mesh* mesh = renderer.GetMesh();
     return mesh == nullptr || mesh->GetBindPoses().empty();
 }
+
+// The node matrices of the record below root (node i = its parent's x its local TRS, in node
+// order), then per bone its node's matrix, times its bind pose when bindposes is given; the
+// record's allBonesFound, or false when it holds fewer than count bones.
+bool ComposeCachedMatrices(const SkinnedBoneHierarchy& record, const Matrix4x4f& root, const Matrix4x4f* bindposes, Matrix4x4f* out, int32_t count)
+{
+    if (record.boneCount < count)
+        return false;
+    CompleteJobFenceIfSet(record.hierarchy->fence);
+    NodeScratch scratch(record.nodeCount);
+    Matrix4x4f* nodes = scratch.Get();
+    nodes[0] = root;
+    const TransformTRS* trs = record.hierarchy->localTRS;
+    for (int32_t node = 1; node < record.nodeCount; ++node)
+        MultiplyMatrices4x4(nodes[record.parentIndex[size_t(node)]], NodeMatrix(trs[record.slot[size_t(node)]]), nodes[node]);
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const Matrix4x4f& bone = nodes[record.boneNode[size_t(i)]];
+        if (bindposes != nullptr)
+            MultiplyMatrices4x4(bone, bindposes[i], out[i]);
+        else
+            out[i] = bone;
+    }
+    return record.allBonesFound;
+}
 }
 
 SkinnedMeshRendererManager::SkinnedMeshRendererManager(MemLabelId label)
@@ -357,14 +382,6 @@ void SkinnedMeshRendererManager::OnHierarchyChanged(const TransformAccess* trans
     }
 }
 
-void SkinnedMeshRendererManager::ComposeNodes(const SkinnedBoneHierarchy& record, const Matrix4x4f& root, Matrix4x4f* nodes) const
-{
-    nodes[0] = root;
-    const TransformTRS* trs = record.hierarchy->localTRS;
-    for (int32_t node = 1; node < record.nodeCount; ++node)
-        MultiplyMatrices4x4(nodes[record.parentIndex[node]], NodeMatrix(trs[record.slot[node]]), nodes[node]);
-}
-
 namespace
 {
 // The bones' world matrices without a cached hierarchy: from the bone transforms, or from the
@@ -432,14 +449,7 @@ bool SkinnedMeshRendererManager::GetBoneMatrices(SkinnedMeshRenderer& renderer, 
     const SkinnedBoneHierarchy* record = GetCachedHierarchy(renderer);
     if (record == nullptr)
         return GetUncachedBoneMatrices(renderer, out, count);
-    if (record->boneCount < count)
-        return false;
-    CompleteJobFenceIfSet(record->hierarchy->fence);
-    NodeScratch nodes(record->nodeCount);
-    ComposeNodes(*record, kMatrix4x4Identity, nodes.Get());
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = nodes.Get()[record->boneNode[size_t(i)]];
-    return record->allBonesFound;
+    return ComposeCachedMatrices(*record, kMatrix4x4Identity, nullptr, out, count);
 }
 
 bool SkinnedMeshRendererManager::CalculateSkinMatrices(SkinnedMeshRenderer& renderer, const Matrix4x4f& rootMatrix, const Matrix4x4f* bindposes,
@@ -448,14 +458,7 @@ bool SkinnedMeshRendererManager::CalculateSkinMatrices(SkinnedMeshRenderer& rend
     const SkinnedBoneHierarchy* record = GetCachedHierarchy(renderer);
     if (record == nullptr)
         return CalculateUncachedSkinMatrices(renderer, rootMatrix, bindposes, out, count);
-    if (record->boneCount < count)
-        return false;
-    CompleteJobFenceIfSet(record->hierarchy->fence);
-    NodeScratch nodes(record->nodeCount);
-    ComposeNodes(*record, rootMatrix, nodes.Get());
-    for (int32_t i = 0; i < count; ++i)
-        MultiplyMatrices4x4(nodes.Get()[record->boneNode[size_t(i)]], bindposes[i], out[i]);
-    return record->allBonesFound;
+    return ComposeCachedMatrices(*record, rootMatrix, bindposes, out, count);
 }
 
 bool CalculateRendererSkinMatrices(SkinnedMeshRenderer& renderer, const Matrix4x4f& rootMatrix, const Matrix4x4f* bindposes, Matrix4x4f* out,

@@ -92,7 +92,6 @@ private:
     void FileRecord(int32_t rendererIndex, SkinnedBoneHierarchy& record, InstanceID transform, TransformHierarchy& hierarchy, int32_t slot);
     void UnfileRecord(int32_t rendererIndex, SkinnedBoneHierarchy& record);
     void SetInterest(InstanceID transform, bool interested);
-    void ComposeNodes(const SkinnedBoneHierarchy& record, const Matrix4x4f& root, Matrix4x4f* nodes) const;
     static void OnHierarchyChanged(const TransformAccess* transforms, size_t count);
 
     MemLabelId m_Label;
