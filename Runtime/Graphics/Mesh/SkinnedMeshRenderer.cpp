@@ -137,20 +137,27 @@ void SkinnedMeshRenderer::BindToAnimator()
     m_SkeletonIndices.resize_uninitialized(hashes.size());
     if (!animation->MapBoneHashesToSkeletonIndices(*animator, hashes.data(), hashes.size(), m_SkeletonIndices.data()))
         m_SkeletonIndices.clear();
-    m_Animator = animator;
+    m_Animator = animator->GetInstanceID();
     animator->AddEvent(&OnAnimatorEvent, this);
 }
 
 void SkinnedMeshRenderer::UnbindAnimator()
 {
-    if (m_Animator == nullptr)
+    if (m_Animator == kInstanceIDNone)
         return;
-    m_Animator->RemoveEvent(&OnAnimatorEvent, this);
+    if (Vuzad::Component* animator = GetAnimator())
+        animator->RemoveEvent(&OnAnimatorEvent, this);
     CompleteJobFenceIfSet(m_SkeletonIndicesFence);
     m_SkeletonIndices.clear();
-    m_Animator = nullptr;
+    m_Animator = kInstanceIDNone;
     if (SkinnedMeshRendererManager* manager = GetSkinnedMeshRendererManagerPtr())
         manager->SetDirty(*this);
+}
+
+Vuzad::Component* SkinnedMeshRenderer::GetAnimator() const
+{
+    Object* object = m_Animator != kInstanceIDNone ? FindRegisteredObject(m_Animator) : nullptr;
+    return object != nullptr && object->IsDerivedFrom(Vuzad::Component::GetClassTypeStatic()) ? static_cast<Vuzad::Component*>(object) : nullptr;
 }
 
 void SkinnedMeshRenderer::OnAnimatorEvent(void* userData, Object*, int32_t eventKind)

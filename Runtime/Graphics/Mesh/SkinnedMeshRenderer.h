@@ -40,7 +40,9 @@ public:
     // bone name hash of the mesh to a skeleton index through the animation module.
     void BindToAnimator();
     void UnbindAnimator();
-    bool IsBoundToAnimator() const { return m_Animator != nullptr; }
+    bool IsBoundToAnimator() const { return m_Animator != kInstanceIDNone; }
+    // The bound animator; null when unbound or when it no longer exists.
+    Vuzad::Component* GetAnimator() const;
 
     // A job record with the mesh's bone weights in the renderer's form, the skin matrices relative
     // to rootMatrix and the active blend-shape weights; null without a mesh.
@@ -61,8 +63,8 @@ public:
     // -1 while not registered with the manager.
     int32_t m_ManagerIndex = -1;
 
-    // The animator binding.
-    Object* m_Animator = nullptr;
+    // The animator binding: the animator's instance ID, none while unbound.
+    InstanceID m_Animator = kInstanceIDNone;
     dynamic_array<uint16_t> m_SkeletonIndices;
     int32_t m_RootSkeletonIndex = 0;
     JobFence m_SkeletonIndicesFence;

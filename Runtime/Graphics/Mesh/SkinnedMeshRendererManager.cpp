@@ -405,14 +405,12 @@ bool GetUncachedBoneMatrices(SkinnedMeshRenderer& renderer, Matrix4x4f* out, int
         renderer.BindToAnimator();
     IAnimation* animation = GetIAnimation();
     IAnimation::SkinningCallback callback = animation != nullptr ? animation->GetSkinningCallback() : nullptr;
-    if (!renderer.IsBoundToAnimator() || renderer.m_SkeletonIndices.empty() || callback == nullptr)
+    Vuzad::Component* animator = renderer.GetAnimator();
+    if (animator == nullptr || renderer.m_SkeletonIndices.empty() || callback == nullptr)
         return false;
-    Transform* animatorTransform = nullptr;
-    if (renderer.m_Animator->IsDerivedFrom(Vuzad::Component::GetClassTypeStatic()))
-        if (GameObject* gameObject = static_cast<Vuzad::Component*>(renderer.m_Animator)->GetGameObject())
-            animatorTransform = gameObject->QueryComponent<Transform>();
+    Transform* animatorTransform = animator->GetGameObject() != nullptr ? animator->GetGameObject()->QueryComponent<Transform>() : nullptr;
     const TransformAccess access = animatorTransform != nullptr ? animatorTransform->GetTransformAccess() : TransformAccess();
-    callback(CreateAnimatorSkinningRequest(*renderer.m_Animator,
+    callback(CreateAnimatorSkinningRequest(*animator,
                                            renderer.m_SkeletonIndices.data(),
                                            int32_t(renderer.m_SkeletonIndices.size()),
                                            renderer.m_RootSkeletonIndex,

@@ -526,7 +526,7 @@ TEST_F(SkinnedMeshRendererTest, BindingMapsEveryBoneAndTheRootThroughTheAnimatio
     SkinnedMeshRenderer& renderer = NewRenderer(&body, &mesh);
     renderer.BindToAnimator();
     ASSERT_TRUE(renderer.IsBoundToAnimator());
-    EXPECT_EQ(&animator, renderer.m_Animator);
+    EXPECT_EQ(&animator, renderer.GetAnimator());
     EXPECT_EQ(2, renderer.m_RootSkeletonIndex);
     EXPECT_EQ((std::vector<uint16_t>{4, 5, 6}), std::vector<uint16_t>(renderer.m_SkeletonIndices.begin(), renderer.m_SkeletonIndices.end()));
 
@@ -557,6 +557,11 @@ TEST_F(SkinnedMeshRendererTest, BindingMapsEveryBoneAndTheRootThroughTheAnimatio
     own.BindToAnimator();
     EXPECT_TRUE(own.IsBoundToAnimator());
     EXPECT_EQ(0, own.m_RootSkeletonIndex);
+    // A destroyed animator is no longer reached through the binding, which unbinds quietly.
+    DestroySingleObject(&animator);
+    EXPECT_EQ(nullptr, own.GetAnimator());
+    own.UnbindAnimator();
+    EXPECT_FALSE(own.IsBoundToAnimator());
     SetIAnimation(nullptr);
     own.BindToAnimator();
     EXPECT_FALSE(own.IsBoundToAnimator());
