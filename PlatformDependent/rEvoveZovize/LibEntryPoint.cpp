@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
@@ -154,6 +155,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterEngineLibraries();
     RegisterGfxDeviceLibrary();
     RegisterAudioLibrary();
+    RegisterTerrainLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();
