@@ -880,6 +880,32 @@ TEST(AppBooks, AnExportKilledMidWayLeavesTheEarlierExportAndNoPartialFile)
     EXPECT_EQ(earlierText, std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
+// The page editor screen: swatch i takes colour i (five colours for three swatches paint the three
+// and warn); the play toggle never plays one page and closes open options first; close with the
+// options open closes them and stops the playback; a confirmed hand-over shows its page; a second
+// save is ignored even after the first has ended; the saved book's playback ends in the way back,
+// which captures the screen, shows the last snapshot and shrinks the capture into the director's
+// point while the shelf scene loads.
+TEST(AppScreens, TheEditorScreenPaintsItsPaletteSavesOnceAndGoesBackIntoTheShelf)
+{
+    const AppFixtureBundle bundle("EditorScreen");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 1000);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note editor screen done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"SwatchesTakeThePaletteColoursInChildOrder",
+                  "MoreColoursThanSwatchesPaintEverySwatch",
+                  "ThePlayToggleWithOnePageNeverPlays",
+                  "CloseWithTheOptionsOpenClosesThemAndStopsPlayback",
+                  "AConfirmedHandOverShowsItsPageAndClosesThePanels",
+                  "ASecondSaveIsIgnoredEvenAfterTheFirstEnded",
+                  "BackShrinksTheScreenIntoTheShelf"},
+                 run.output);
+    EXPECT_NE(std::string::npos, run.output.find("There are more palette colours than swatches; colours left without a swatch: 2\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+}
+
 // A new book saved, then a picture, then the player killed before any pause or quit: the
 // preference file in the home already holds the book's saved flag and the next book number after
 // both, so that the next new book takes another number.
