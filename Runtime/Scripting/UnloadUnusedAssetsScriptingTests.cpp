@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/GarbageCollectSharedAssetsTestSupport.h"
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
@@ -104,6 +105,35 @@ TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningAnAssetHeldOnlyByAScriptFiel
     // The field is not serialized: without the heap walk nothing refers to the asset.
     GarbageCollectSharedAssets(false, false);
     EXPECT_EQ(nullptr, FindRegisteredObject(held));
+}
+
+// What the held asset itself refers to (here a component of the held game object) survives with
+// it: the objects the heap walk finds are followed like any other marked object.
+TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningWhatAnAssetHeldByAScriptFieldReferencesSurvives)
+{
+    GameObject& host = ProduceObject<GameObject>();
+    m_Owned.push_back(host.GetInstanceID());
+    MonoScript* script = CreateMonoScriptForClass(TestClass("AssetHolder"));
+    m_Owned.push_back(script->GetInstanceID());
+    MonoBehaviour& holder = ProduceObject<MonoBehaviour>();
+    holder.GetScriptReference().SetScript(holder, script->GetInstanceID());
+    host.AddComponentInternal(holder);
+
+    GameObject& held = NewAsset();
+    Transform& part = ProduceObject<Transform>();
+    part.SetIsPersistent(true);
+    held.AddComponentInternal(part);
+    const InstanceID partID = part.GetInstanceID();
+    ScriptingInvocation hold(holder.GetInstance(), "Hold");
+    hold.AddObject(ScriptingWrapperForInstanceID(held.GetInstanceID()));
+    ScriptingExceptionPtr exception = nullptr;
+    hold.Invoke(&exception);
+    ASSERT_EQ(nullptr, exception);
+
+    TestConsoleCapture quiet;
+    GarbageCollectSharedAssets(true, false);
+    EXPECT_NE(nullptr, FindRegisteredObject(held.GetInstanceID()));
+    EXPECT_NE(nullptr, FindRegisteredObject(partID));
 }
 
 TEST_F(UnloadUnusedAssetsScripting, ScriptObjectsWithoutAGameObjectLiveOnlyAsRoots)
