@@ -26,6 +26,22 @@ namespace PictureBook
                 animator.SetBool(parameter, value);
         }
 
+        public static void Play(Animator animator, string state, int layer, float normalizedTime, string what)
+        {
+            if (ReferenceEquals(animator, null))
+                Debug.LogWarning(MissingText + what);
+            else
+                animator.Play(state, layer, normalizedTime);
+        }
+
+        public static void SetSpeed(Animator animator, float speed, string what)
+        {
+            if (ReferenceEquals(animator, null))
+                Debug.LogWarning(MissingText + what);
+            else
+                animator.speed = speed;
+        }
+
         // A notice that closes itself: after half a second its animator's closing flag is set,
         // a quarter of a second later the notice is hidden.
         public static IEnumerator CloseNotice(GameObject notice, Animator animator, string closingParameter, string what)

@@ -11,8 +11,9 @@ namespace PictureBook
 {
     // Saves the book being edited as one JSON file of page records in the books folder, numbered
     // in a ring of book numbers, marks each saved number in the preference store, and loads a
-    // saved book back into the page slots.
-    public class BookController : MonoBehaviour
+    // saved book back into the page slots. The screen's opening and swipe hints are in
+    // BookControllerOpening.cs.
+    public partial class BookController : MonoBehaviour
     {
         public const string BookExtension = ".json";
         public const string FlagSuffix = "_Saved";
@@ -31,7 +32,7 @@ namespace PictureBook
 
         public static BookController Instance;
 
-        // Shows the pages during playback through its raw image, looked up at start.
+        // Shows the pages during playback through its raw image, looked up at creation.
         public GameObject playbackView;
         [System.NonSerialized] public RawImage playbackImage;
         [System.NonSerialized] public List<PageSlot> pageSlots = new List<PageSlot>();
@@ -46,11 +47,17 @@ namespace PictureBook
         {
             Instance = this;
             booksFolder = Application.persistentDataPath;
+            StartCoroutine(HintTableRoutine());
         }
 
         void Start()
         {
-            playbackImage = playbackView.GetComponent<RawImage>();
+            PrepareScreen();
+        }
+
+        void Update()
+        {
+            PollInput();
         }
 
         void OnDestroy()

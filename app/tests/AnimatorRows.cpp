@@ -65,6 +65,11 @@ void Play(MonoObject* self, int32_t stateHash, int32_t layer, float time)
     std::fprintf(stderr, "animator-row %u play %d %d %g\n", Identity(self), stateHash, layer, time);
 }
 
+void SetSpeed(MonoObject* self, float speed)
+{
+    std::fprintf(stderr, "animator-row %u speed %g\n", Identity(self), speed);
+}
+
 // The controller of each animator, held by a strong handle.
 std::map<uint32_t, uint32_t>& Controllers()
 {
@@ -110,6 +115,7 @@ const void* Replacement(const char* name, const void* engine)
         {"VuzadEngine.Animator::SetBoolString", reinterpret_cast<const void*>(&SetBool)},
         {"VuzadEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&SetTrigger)},
         {"VuzadEngine.Animator::Play", reinterpret_cast<const void*>(&Play)},
+        {"VuzadEngine.Animator::set_speed", reinterpret_cast<const void*>(&SetSpeed)},
         {"VuzadEngine.Animator::set_runtimeAnimatorController", reinterpret_cast<const void*>(&SetController)},
         {"VuzadEngine.Animator::get_runtimeAnimatorController", reinterpret_cast<const void*>(&GetController)},
     };

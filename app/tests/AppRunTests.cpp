@@ -976,6 +976,96 @@ TEST(AppScreens, SafeAreaFittersFollowTheHostDevicesScreen)
     ExpectPassed(Checks(run.output), {"CanvasesFitTheDevicesSafeArea", "CamerasTakeTheDevicesSafeArea"}, run.output);
 }
 
+// The book screen on the notched phone: 0.25 s after the start its two objects slide for a second
+// with the overshooting ease onto their targets, a quarter second later the reveal list shows,
+// the blank pages are made and the safe-area fitters fit their canvases; a two-finger swipe far
+// enough in the hint's direction (four tenths of the screen's width up or down, of its height
+// sideways) hides the hint, while one or three fingers, the wrong way or too short keep it, and
+// after a success nothing counts; stopping closes every hint through its animator. The drag
+// sliders store a fresh capture of the page, fall back below a quarter (the backward state from
+// 1 - v), turn at a quarter, only store on page 1 going back, and add a page from the last one.
+// The go-to-page panel clamps numbers and ignores other texts; Escape goes back.
+TEST(AppScreens, TheBookScreenOpensTakesSwipeHintsAndTurnsPagesByDragging)
+{
+    const std::string screen = "mkdir Scenes && cp '" VZ_PLAYER_FIXTURES "/Books/Scenes/Books.json' Scenes/BookScreen.json && "
+                               "sed -i -e '/\"id\": \"Probe/d' -e '/\"id\": \"Books.Controller\"/d' Scenes/BookScreen.json && "
+                               "sed -i '/\"objects\": \\[/r ScreenObjects.txt' Scenes/BookScreen.json && rm ScreenObjects.txt";
+    const AppFixtureBundle bundle("BookScreen", screen);
+    ASSERT_TRUE(bundle.built);
+    std::string script;
+    // Each swipe moves its fingers together from y0 to y1 (points from the top) over 0.3 s.
+    const auto swipe = [&script](double at, int fingers, int y0, int y1) {
+        for (int step = 0; step < 4; ++step)
+            for (int finger = 1; finger <= fingers; ++finger)
+            {
+                const char* kinds[] = {"touch-down", "touch-move", "touch-move", "touch-up"};
+                const int y = step == 0 ? y0 : (step == 1 ? (y0 + y1) / 2 : y1);
+                script += "t=" + std::to_string(at + 0.1 * step) + " " + kinds[step] + " " + std::to_string(finger) + " " +
+                          std::to_string(50 * finger + 50) + " " + std::to_string(y) + "\n";
+            }
+    };
+    swipe(5.0, 1, 200, 500);
+    swipe(6.0, 3, 200, 500);
+    swipe(7.0, 2, 500, 200);
+    swipe(8.0, 2, 200, 320);
+    swipe(9.0, 2, 200, 500);
+    swipe(10.0, 2, 200, 500);
+    script += "t=30 key escape\nt=36 quit\n";
+    const TestProcessRun run = RunApp(bundle, script, 1300, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'", "--host-device=iPhone10,3");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note book screen done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"TheOpeningSlidesBothObjectsForASecondWithTheOvershootingEase",
+                  "TheRevealAndTheSafeAreaComeAQuarterSecondAfterTheSlide",
+                  "TheObjectListHolderKeepsItsSceneList",
+                  "SwipesOn1024By768NeedFourTenthsOfTheWidthOrHeight",
+                  "ARandomHintShowsOneHintAndEnablesTheSwipe",
+                  "OneOrThreeFingersAWrongWayOrAShortSwipeKeepTheHint",
+                  "ATwoFingerSwipeFarEnoughDownHidesTheHint",
+                  "AfterASuccessNothingCountsUntilTheNextHint",
+                  "StoppingTheHintsClosesThemAndHidesThemAQuarterSecondLater",
+                  "TheSlidersTakeTheirStatesFromTheirNames",
+                  "TheDragStoresAFreshCaptureOfThePageNotTheStoresLastPicture",
+                  "ADragHoldsTheBoardAndShowsThePagePair",
+                  "AReleaseBelowAQuarterFallsBack",
+                  "AReleaseAtAQuarterTurnsThePage",
+                  "OnPageOneThePreviousSliderOnlyStoresAndCarries",
+                  "TheNextSliderOnTheLastPageAddsAPage",
+                  "NoTurnPastThePageLimit",
+                  "GoToPageClampsNumbersAndIgnoresOtherTexts",
+                  "GoToPageAndHideShowsThePageAndHidesThePanel",
+                  "EscapeGoesBack"},
+                 run.output);
+    EXPECT_NE(std::string::npos, run.output.find("app-note screen 1125 x 2436\n")) << run.output;
+    // The kit is set up with recycling off and safe mode on, its settings logged (level 2).
+    EXPECT_NE(std::string::npos, run.output.find("Tween kit: recycling off, safe mode on\n")) << run.output;
+    std::istringstream hints(run.output.substr(run.output.find("app-note hint animators ") + std::strlen("app-note hint animators ")));
+    for (int i = 0; i < 4; ++i)
+    {
+        std::string hint;
+        hints >> hint;
+        EXPECT_EQ(std::vector<std::string>{"bool Close true"}, Rows(run.output, "animator-row", hint)) << i << run.output;
+    }
+    // The next slider's page animator: frozen at each press, posed while dragged, the backward
+    // state from 1 - 0.24 at the fall-back, running again at each release; the previous slider's
+    // is never touched.
+    const std::string forward = NoteWord(run.output, "drag animators", "forward"), backward = NoteWord(run.output, "drag animators", "backward");
+    EXPECT_EQ((std::vector<std::string>{"speed 0.0001",
+                                        "play " + forward + " 0 0.6",
+                                        "play " + forward + " 0 0.24",
+                                        "play " + backward + " 0 0.76",
+                                        "speed 1",
+                                        "speed 0.0001",
+                                        "play " + forward + " 0 0.25",
+                                        "speed 1",
+                                        "speed 0.0001",
+                                        "play " + forward + " 0 0.9",
+                                        "speed 1"}),
+              Rows(run.output, "animator-row", NoteWord(run.output, "drag animators", "next")))
+        << run.output;
+    EXPECT_TRUE(Rows(run.output, "animator-row", NoteWord(run.output, "drag animators", "previous")).empty()) << run.output;
+}
+
 namespace
 {
 // How the console printed one probe message: 's' with the managed stack and the "(Filename: …)"

@@ -18,6 +18,12 @@ namespace PictureBookTests
             Debug.Log("app-note " + text);
         }
 
+        // The object's identity hash, as the recording rows print it.
+        public static uint Identity(object target)
+        {
+            return (uint)System.Runtime.CompilerServices.RuntimeHelpers.GetHashCode(target);
+        }
+
         public static string Text(float value)
         {
             return value.ToString("R", CultureInfo.InvariantCulture);

@@ -1,6 +1,5 @@
 using System.Collections;
 using System.Collections.Generic;
-using System.Runtime.CompilerServices;
 using VuzadEngine;
 using VuzadEngine.UI;
 using PictureBook;
@@ -43,11 +42,6 @@ namespace PictureBookTests
         public BrushSizeItem large;
         public DrawingDemonstration demo;
         public PageThumbnailList pages;
-
-        static uint Identity(object target)
-        {
-            return (uint)RuntimeHelpers.GetHashCode(target);
-        }
 
         static bool Near(Vector3 a, Vector3 b, float tolerance = 1e-4f)
         {

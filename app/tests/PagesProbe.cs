@@ -2,7 +2,6 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.IO;
-using System.Runtime.CompilerServices;
 using VuzadEngine;
 using VuzadEngine.UI;
 using PictureBook;
@@ -128,11 +127,6 @@ namespace PictureBookTests
                               m_Pages.mainView.texture == m_Store.blankPage && m_Pages.sideView.texture == m_Pages.GetPage(expected - 1).picture &&
                               !m_Preview.isBusy && boardSwitch.enabled,
                           "after the turn to " + expected + ": page " + m_Preview.currentPage + " of " + m_Pages.pageCount);
-        }
-
-        static uint Identity(object target)
-        {
-            return (uint)RuntimeHelpers.GetHashCode(target);
         }
 
         // Between two pages of a three-page book: the pair of the current and the next (or
