@@ -1392,10 +1392,7 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
                                       "sed -i 's#\"scenes\": \\[[^]]*\\]#\"scenes\": [\"Scenes/Boot.json\", \"Scenes/Editor.json\", \"Scenes/Shelf.json\"]#' Settings.json";
     const AppFixtureBundle bundle("ShippedEditor", shippedScenes);
     ASSERT_TRUE(bundle.built);
-    std::filesystem::create_directories(bundle.path / "Library" / "Preferences");
-    std::ofstream(bundle.path / "Library" / "Preferences" / "com.vuzad.picturebook.plist")
-        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-           "<key>PictureBook.NewBookCount</key><integer>2</integer>\n</dict>\n</plist>\n";
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
 
     // The editor opens once the start-up scene has (after the 2 s splash); the stroke's line is
     // in points from the top left.
