@@ -853,10 +853,19 @@ std::string TakeJournal(bool fixture)
     return text != nullptr && exception == nullptr ? ScriptingStringToCoreString(text).c_str() : "(no journal)";
 }
 
-// The engine object a script object's reference field holds, or null.
+// The field of the class or of the class it derives from nearest to it, or null.
+ScriptingFieldPtr FieldInHierarchy(ScriptingClassPtr klass, const char* field)
+{
+    for (; klass != nullptr; klass = ScriptingClassGetParent(klass))
+        if (ScriptingFieldPtr found = ScriptingClassGetField(klass, field))
+            return found;
+    return nullptr;
+}
+
+// The engine object a script object's reference field (its own or inherited) holds, or null.
 Object* ReferencedObject(MonoBehaviour& behaviour, const char* field)
 {
-    ScriptingFieldPtr found = ScriptingClassGetField(behaviour.GetScriptReference().GetScriptClass(), field);
+    ScriptingFieldPtr found = FieldInHierarchy(behaviour.GetScriptReference().GetScriptClass(), field);
     if (found == nullptr || behaviour.GetInstance() == nullptr)
         return nullptr;
     ScriptingObjectPtr value =
@@ -1321,6 +1330,28 @@ struct RequiredReference
 const RequiredReference kRequiredReferences[] = {
     {0, "App", "PageSnapshotCapture", "anchorTransform"},
     {0, "App", "PageSnapshotCapture", "exportDoneObject"},
+    {4, "PageEditor", "PageEditorScreen", "busyOverlay"},
+    {4, "PageEditor", "PageEditorScreen", "loadingOverlay"},
+    {4, "PageEditor", "PageEditorScreen", "saveOverlay"},
+    {4, "PageEditor", "PageEditorScreen", "progressSlider"},
+    {4, "PageEditor", "PageEditorScreen", "pageLimitNotice"},
+    {4, "PageEditor", "PageEditorScreen", "snapshotImage"},
+    {4, "PageEditor", "PageEditorScreen", "captureImage"},
+    {4, "PageEditor", "PageEditorScreen", "paletteParent"},
+    {4, "PageCanvas", "PageThumbnailList", "mainView"},
+    {4, "PageCanvas", "PageThumbnailList", "interactionInput"},
+    {4, "PageCanvas", "PagePreviewManager", "pageLabel"},
+    {4, "PageStore", "PageImageStore", "pageArea"},
+    {4, "BookController", "BookController", "playbackView"},
+    {4, "BookController", "BookController", "movingObjectA"},
+    {4, "BookController", "BookController", "targetA"},
+    {4, "BookController", "BookController", "movingObjectB"},
+    {4, "BookController", "BookController", "targetB"},
+    {4, "BookController", "BookController", "safeAreaRoot"},
+    {4, "CameraZoom", "CameraZoomController", "zoomCamera"},
+    {4, "CameraZoom", "SceneCameraMover", "zoomCamera"},
+    {4, "PageDrag", "DraggableItem", "carried"},
+    {4, "GoToPage", "GoToPagePanel", "panel"},
 };
 
 // The script of that class on the named object among the objects, or null.
@@ -1340,7 +1371,7 @@ MonoBehaviour* ScriptOn(const std::vector<Object*>& objects, const char* object,
 // The script object a script object's reference field holds, or null.
 ScriptingObjectPtr FieldValue(ScriptingObjectPtr object, const char* field)
 {
-    ScriptingFieldPtr found = object != nullptr ? ScriptingClassGetField(ScriptingObjectGetClass(object), field) : nullptr;
+    ScriptingFieldPtr found = object != nullptr ? FieldInHierarchy(ScriptingObjectGetClass(object), field) : nullptr;
     return found != nullptr ? *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(found)) : nullptr;
 }
 
