@@ -32,6 +32,25 @@ protected:
         return asset;
     }
 
+    // A scene object whose script holds the asset in a field that is not serialized.
+    MonoBehaviour& NewHolderOf(InstanceID asset)
+    {
+        GameObject& host = ProduceObject<GameObject>();
+        m_Owned.push_back(host.GetInstanceID());
+        MonoScript* script = CreateMonoScriptForClass(TestClass("AssetHolder"));
+        m_Owned.push_back(script->GetInstanceID());
+        MonoBehaviour& holder = ProduceObject<MonoBehaviour>();
+        holder.GetScriptReference().SetScript(holder, script->GetInstanceID());
+        host.AddComponentInternal(holder);
+        EXPECT_NE(nullptr, holder.GetInstance());
+        ScriptingInvocation hold(holder.GetInstance(), "Hold");
+        hold.AddObject(ScriptingWrapperForInstanceID(asset));
+        ScriptingExceptionPtr exception = nullptr;
+        hold.Invoke(&exception);
+        EXPECT_EQ(nullptr, exception);
+        return holder;
+    }
+
     ScopedTestPlayerManagers m_Managers;
     ScopedKeepExistingObjects m_Keep;
     std::vector<InstanceID> m_Owned;
@@ -82,21 +101,8 @@ TEST_F(UnloadUnusedAssetsScripting, NothingToReleaseStillHandsBackAnOperation)
 
 TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningAnAssetHeldOnlyByAScriptFieldSurvives)
 {
-    GameObject& host = ProduceObject<GameObject>();
-    m_Owned.push_back(host.GetInstanceID());
-    MonoScript* script = CreateMonoScriptForClass(TestClass("AssetHolder"));
-    m_Owned.push_back(script->GetInstanceID());
-    MonoBehaviour& holder = ProduceObject<MonoBehaviour>();
-    holder.GetScriptReference().SetScript(holder, script->GetInstanceID());
-    host.AddComponentInternal(holder);
-    ASSERT_NE(nullptr, holder.GetInstance());
-
     const InstanceID held = NewAsset().GetInstanceID();
-    ScriptingInvocation hold(holder.GetInstance(), "Hold");
-    hold.AddObject(ScriptingWrapperForInstanceID(held));
-    ScriptingExceptionPtr exception = nullptr;
-    hold.Invoke(&exception);
-    ASSERT_EQ(nullptr, exception);
+    MonoBehaviour& holder = NewHolderOf(held);
 
     TestConsoleCapture quiet;
     GarbageCollectSharedAssets(true, false);
@@ -111,28 +117,16 @@ TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningAnAssetHeldOnlyByAScriptFiel
 // it: the objects the heap walk finds are followed like any other marked object.
 TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningWhatAnAssetHeldByAScriptFieldReferencesSurvives)
 {
-    GameObject& host = ProduceObject<GameObject>();
-    m_Owned.push_back(host.GetInstanceID());
-    MonoScript* script = CreateMonoScriptForClass(TestClass("AssetHolder"));
-    m_Owned.push_back(script->GetInstanceID());
-    MonoBehaviour& holder = ProduceObject<MonoBehaviour>();
-    holder.GetScriptReference().SetScript(holder, script->GetInstanceID());
-    host.AddComponentInternal(holder);
-
     GameObject& held = NewAsset();
     Transform& part = ProduceObject<Transform>();
     part.SetIsPersistent(true);
     held.AddComponentInternal(part);
-    const InstanceID partID = part.GetInstanceID();
-    ScriptingInvocation hold(holder.GetInstance(), "Hold");
-    hold.AddObject(ScriptingWrapperForInstanceID(held.GetInstanceID()));
-    ScriptingExceptionPtr exception = nullptr;
-    hold.Invoke(&exception);
-    ASSERT_EQ(nullptr, exception);
+    const InstanceID heldID = held.GetInstanceID(), partID = part.GetInstanceID();
+    NewHolderOf(heldID);
 
     TestConsoleCapture quiet;
     GarbageCollectSharedAssets(true, false);
-    EXPECT_NE(nullptr, FindRegisteredObject(held.GetInstanceID()));
+    EXPECT_NE(nullptr, FindRegisteredObject(heldID));
     EXPECT_NE(nullptr, FindRegisteredObject(partID));
 }
 
