@@ -1137,10 +1137,12 @@ std::string CompareWithPicture(const DumpedFrame& frame, const DrawnPicture& dra
 }
 
 // The last frame of the shipped editor opened first on the landscape tablet (2048 x 1536 pixels: its
-// 1024 x 768 layout at twice its size), the host script's lines run after it has opened.
+// 1024 x 768 layout at twice its size), the host script's lines run after it has opened; the
+// drawing demonstration, which the first two new books show, already seen twice.
 DumpedFrame ShippedEditorOnTheTablet(const std::string& lines)
 {
     const PlayerTestFolder dumps;
+    EXPECT_TRUE(WriteDemonstrationSeenPreferences(dumps.path));
     const std::string script = dumps.Write("editor.txt", "t=3 load-scene Editor\n" + lines);
     const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=1000 --host-device=iPad7,5 --host-home='" + dumps.path.string() +
                                                 "' --host-script='" + script + "' --host-dump='" + (dumps.path / "frames").string() + "'");
@@ -1203,11 +1205,12 @@ TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStamps
     ExpectPicturesOnFrame(frame, pictures);
 }
 
-// A tap on the stamp tool (at its place in the tool bar, in the tablet's points) puts the ten
-// stamps' pictures in the palette's grid in place of the colours, in the order the tool lists them.
+// A tap on the stamp tool (at its place in the tool bar, in the tablet's points), once the editor's
+// opening has made its pages, puts the ten stamps' pictures in the palette's grid in place of the
+// colours, in the order the tool lists them.
 TEST(PlayerProgram, TheStampToolOfTheShippedEditorShowsItsTenStampsInThePalette)
 {
-    const DumpedFrame frame = ShippedEditorOnTheTablet("t=3.5 touch-down 1 680 704\nt=3.6 touch-up 1 680 704\nt=4.5 quit\n");
+    const DumpedFrame frame = ShippedEditorOnTheTablet("t=4.5 touch-down 1 680 704\nt=4.6 touch-up 1 680 704\nt=5.5 quit\n");
     std::vector<DrawnPicture> pictures;
     for (int32_t i = 0; i < 10; ++i)
         pictures.push_back(InPalette("Art/Stamps/" + std::string(kShippedStamps[i]) + ".svg", i));

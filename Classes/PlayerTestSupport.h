@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -73,6 +74,22 @@ struct DumpedFrame
     std::vector<uint8_t> pixels;
     explicit DumpedFrame(const std::filesystem::path& file) { pixels = ReadPNG(file.string(), width, height); }
 };
+
+// The shipped app's preference file in a home folder, holding that two new books have been
+// started: the drawing demonstration, which the first two new books show, is not shown again.
+inline bool WriteDemonstrationSeenPreferences(const std::filesystem::path& home)
+{
+    const std::filesystem::path folder = home / "Library" / "Preferences";
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    FILE* out = failed ? nullptr : std::fopen((folder / "com.vuzad.picturebook.plist").c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                             "<key>PictureBook.NewBookCount</key><integer>2</integer>\n</dict>\n</plist>\n";
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
 
 // A folder of its own with the Data folder a player bundle has.
 struct TemporaryBundle : PlayerTestFolder
