@@ -1416,10 +1416,10 @@ double WhiteShareOfThePage(const DumpedFrame& frame)
 // writes book 0 with both pages and its saved flag, and the book's playback leads into the shelf.
 TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButtons)
 {
-    const std::string shippedScenes = "cp '" VZ_CONTENT_FOLDER "/Settings.json' . && rm ProbeObjects.txt && mkdir Scenes && "
-                                      "cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' '" VZ_CONTENT_FOLDER
-                                      "/Scenes/Shelf.json' Scenes/ && "
-                                      "sed -i 's#\"scenes\": \\[[^]]*\\]#\"scenes\": [\"Scenes/Boot.json\", \"Scenes/Editor.json\", \"Scenes/Shelf.json\"]#' Settings.json";
+    const std::string shippedScenes =
+        "cp '" VZ_CONTENT_FOLDER "/Settings.json' . && rm ProbeObjects.txt && mkdir Scenes && "
+        "cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' '" VZ_CONTENT_FOLDER "/Scenes/Shelf.json' Scenes/ && "
+        "sed -i 's#\"scenes\": \\[[^]]*\\]#\"scenes\": [\"Scenes/Boot.json\", \"Scenes/Editor.json\", \"Scenes/Shelf.json\"]#' Settings.json";
     const AppFixtureBundle bundle("ShippedEditor", shippedScenes);
     ASSERT_TRUE(bundle.built);
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
@@ -1429,8 +1429,8 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     const std::vector<std::pair<int, int>> line = {{280, 300}, {360, 320}, {440, 345}, {520, 360}, {600, 370}, {680, 380}};
     std::string script = "t=3 load-scene Editor\n";
     for (size_t i = 0; i < line.size(); ++i)
-        script += "t=" + std::to_string(4.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " +
-                  std::to_string(line[i].first) + " " + std::to_string(line[i].second) + "\n";
+        script += "t=" + std::to_string(4.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " + std::to_string(line[i].first) +
+                  " " + std::to_string(line[i].second) + "\n";
     script += "t=4.8 touch-up 1 680 380\n";
     const double strokeShown = 5.2, blankShown = 6.6, pictureShown = 8.0, stampsShown = 10.8, shelfShown = 19.5;
     script += TapAt(5.4, 624, 54) + TapAt(6.8, 400, 54);
