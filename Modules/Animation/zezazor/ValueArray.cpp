@@ -1,0 +1,738 @@
+#include "Modules/Animation/zezazor/ValueArray.h"
+#include <algorithm>
+#include <cstring>
+#include "Modules/Animation/zezazor/Memory.h"
+#include "Modules/Animation/zezazor/Rotation.h"
+#include "Modules/Animation/zezazor/Skeleton.h"
+
+namespace zezazor
+{
+namespace animation
+{
+using math::Dot;
+using math::NormalizeQuaternion;
+using math::QuaternionMultiply;
+
+namespace
+{
+inline float3 operator+(const float3& a, const float3& b)
+{
+    return float3(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+inline float3 operator-(const float3& a, const float3& b)
+{
+    return float3(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+inline float3 operator*(float w, const float3& a)
+{
+    return float3(w * a.x, w * a.y, w * a.z);
+}
+inline float4 operator+(const float4& a, const float4& b)
+{
+    return float4(a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w);
+}
+inline float4 operator-(const float4& a, const float4& b)
+{
+    return float4(a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w);
+}
+inline float4 operator*(float w, const float4& a)
+{
+    return float4(w * a.x, w * a.y, w * a.z, w * a.w);
+}
+inline float4 Negate(const float4& a)
+{
+    return float4(-a.x, -a.y, -a.z, -a.w);
+}
+// The rotation scaled by w about its axis part: x, y, z times w, w kept.
+inline float4 WeightScaled(const float4& q, float w)
+{
+    return float4(q.x * w, q.y * w, q.z * w, q.w);
+}
+
+template<typename T>
+void SetBlobArray(BlobArray<T>& array, uint32_t count, memory::InPlaceAllocator& carve, size_t alignment)
+{
+    array.m_Count = count;
+    array.m_Data.Set(count > 0 ? static_cast<T*>(carve.Allocate(sizeof(T) * count, alignment)) : nullptr);
+}
+
+template<typename T>
+void Fill(BlobArray<T>& array, const T& value)
+{
+    for (uint32_t i = 0; i < array.m_Count; ++i)
+        array[i] = value;
+}
+
+template<typename T>
+void CopyColumn(const BlobArray<T>& source, BlobArray<T>& destination)
+{
+    const uint32_t count = std::min(source.m_Count, destination.m_Count);
+    for (uint32_t i = 0; i < count; ++i)
+        destination[i] = source[i];
+}
+
+template<typename T>
+void MaskedCopyColumn(const BlobArray<T>& source, BlobArray<T>& destination, const BlobArray<bool>& mask)
+{
+    for (uint32_t i = 0; i < mask.m_Count; ++i)
+        if (mask[i])
+            destination[i] = source[i];
+}
+
+// The five masked columns in mask order, paired between two masks.
+template<typename Function>
+void ForEachMaskColumn(const ValueArrayMask& a, ValueArrayMask& b, Function function)
+{
+    function(a.m_PositionValues, b.m_PositionValues);
+    function(a.m_QuaternionValues, b.m_QuaternionValues);
+    function(a.m_ScaleValues, b.m_ScaleValues);
+    function(a.m_FloatValues, b.m_FloatValues);
+    function(a.m_IntValues, b.m_IntValues);
+}
+
+// Linear columns (positions, scales, floats).
+template<typename T>
+void AccumulateLinear(const BlobArray<T>& source, const BlobArray<bool>& sourceMask, BlobArray<T>& accumulator, BlobArray<bool>& accumulatorMask,
+                      BlobArray<float>& weights, float w)
+{
+    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
+    {
+        if (!sourceMask[i])
+            continue;
+        if (!accumulatorMask[i])
+        {
+            accumulator[i] = T();
+            weights[i] = 0.0f;
+            accumulatorMask[i] = true;
+        }
+        weights[i] += w;
+        accumulator[i] = accumulator[i] + w * source[i];
+    }
+}
+
+void AccumulateRotations(const BlobArray<float4>& source, const BlobArray<bool>& sourceMask, BlobArray<float4>& accumulator,
+                         BlobArray<bool>& accumulatorMask, BlobArray<float>& weights, float w)
+{
+    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
+    {
+        if (!sourceMask[i])
+            continue;
+        if (!accumulatorMask[i])
+        {
+            accumulator[i] = float4();
+            weights[i] = 0.0f;
+            accumulatorMask[i] = true;
+        }
+        weights[i] += w;
+        const float4 value = Dot(accumulator[i], source[i]) < 0.0f ? Negate(source[i]) : source[i];
+        accumulator[i] = accumulator[i] + w * value;
+    }
+}
+
+// Integers: the value of the input with the greatest weight; ties keep the earlier input.
+void AccumulateIntegers(const BlobArray<int32_t>& source, const BlobArray<bool>& sourceMask, BlobArray<int32_t>& accumulator,
+                        BlobArray<bool>& accumulatorMask, BlobArray<float>& weights, float w)
+{
+    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
+    {
+        if (!sourceMask[i])
+            continue;
+        if (!accumulatorMask[i])
+        {
+            accumulator[i] = 0;
+            weights[i] = -1.0f;
+            accumulatorMask[i] = true;
+        }
+        if (w > weights[i])
+        {
+            accumulator[i] = source[i];
+            weights[i] = w;
+        }
+    }
+}
+
+template<typename T>
+void CompleteLinear(const BlobArray<T>* defaults, const BlobArray<bool>& mask, const BlobArray<float>& weights, BlobArray<T>& values)
+{
+    if (defaults == nullptr)
+        return;
+    for (uint32_t i = 0; i < mask.m_Count; ++i)
+        if (mask[i] && weights[i] < 1.0f)
+            values[i] = values[i] + (1.0f - weights[i]) * (*defaults)[i];
+}
+
+void CompleteRotations(const BlobArray<float4>* defaults, const BlobArray<bool>& mask, const BlobArray<float>& weights, BlobArray<float4>& values)
+{
+    for (uint32_t i = 0; i < mask.m_Count; ++i)
+    {
+        if (!mask[i])
+            continue;
+        if (defaults != nullptr && weights[i] < 1.0f)
+        {
+            const float4 base = Dot((*defaults)[i], values[i]) < 0.0f ? Negate((*defaults)[i]) : (*defaults)[i];
+            values[i] = values[i] + (1.0f - weights[i]) * base;
+        }
+        values[i] = NormalizeQuaternion(values[i]);
+    }
+}
+
+template<typename T>
+void LayerBlendLinear(const BlobArray<T>& defaults, const BlobArray<T>& source, const BlobArray<bool>& sourceMask, bool additive,
+                      BlobArray<T>& destination, BlobArray<bool>& destinationMask, float w)
+{
+    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
+    {
+        if (!sourceMask[i])
+            continue;
+        const T base = destinationMask[i] ? destination[i] : defaults[i];
+        if (additive)
+            destination[i] = base + w * source[i];
+        else if (w < 1.0f)
+            destination[i] = base + w * (source[i] - base);
+        else
+            destination[i] = source[i];
+        destinationMask[i] = true;
+    }
+}
+
+void LayerBlendRotations(const BlobArray<float4>& defaults, const BlobArray<float4>& source, const BlobArray<bool>& sourceMask, bool additive,
+                         BlobArray<float4>& destination, BlobArray<bool>& destinationMask, float w)
+{
+    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
+    {
+        if (!sourceMask[i])
+            continue;
+        const float4 base = destinationMask[i] ? destination[i] : defaults[i];
+        if (additive)
+            destination[i] = QuaternionMultiply(base, NormalizeQuaternion(float4(w * source[i].x, w * source[i].y, w * source[i].z, source[i].w)));
+        else if (w < 1.0f)
+        {
+            const float4 value = Dot(source[i], base) < 0.0f ? Negate(source[i]) : source[i];
+            destination[i] = NormalizeQuaternion(base + w * (value - base));
+        }
+        else
+            destination[i] = source[i];
+        destinationMask[i] = true;
+    }
+}
+
+void LayerBlendIntegers(const BlobArray<int32_t>& defaults, const BlobArray<int32_t>& source, const BlobArray<bool>& sourceMask,
+                        BlobArray<int32_t>& destination, BlobArray<bool>& destinationMask, float w)
+{
+    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
+    {
+        if (!sourceMask[i])
+            continue;
+        const int32_t base = destinationMask[i] ? destination[i] : defaults[i];
+        const bool taken = w > 0.5f;
+        destination[i] = taken ? source[i] : base;
+        destinationMask[i] = taken;
+    }
+}
+
+template<typename T>
+void SubtractLinear(const BlobArray<T>& reference, const BlobArray<bool>& mask, BlobArray<T>& values)
+{
+    for (uint32_t i = 0; i < mask.m_Count; ++i)
+        if (mask[i])
+            values[i] = values[i] - reference[i];
+}
+
+template<typename T>
+void AddScaledDeltaLinear(const BlobArray<T>& a, const BlobArray<T>& b, const BlobArray<bool>& mask, BlobArray<T>& values, float w)
+{
+    for (uint32_t i = 0; i < mask.m_Count; ++i)
+        if (mask[i])
+            values[i] = values[i] + w * (a[i] - b[i]);
+}
+
+bool Allowed(const BlobArray<bool>* filter, uint32_t i)
+{
+    return filter == nullptr || (*filter)[i];
+}
+
+float3 ReadFloat3(const float* output, int16_t index)
+{
+    return float3(output[index], output[index + 1], output[index + 2]);
+}
+
+void FloatsFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, ValueArray& values,
+                          ValueArrayMask& mask, bool defaultMask, const ValueArrayMask* filter)
+{
+    for (uint32_t i = 0; i < values.m_FloatValues.m_Count; ++i)
+    {
+        if (!Allowed(filter != nullptr ? &filter->m_FloatValues : nullptr, i))
+            continue;
+        const int16_t index = bindings.m_FloatIndex[i];
+        values.m_FloatValues[i] = index >= 0 ? clipOutput[index] : defaults.m_FloatValues[i];
+        mask.m_FloatValues[i] = index >= 0 || defaultMask;
+    }
+}
+}
+
+ValueCounts CountValues(const ValueArrayConstant& constant)
+{
+    ValueCounts counts;
+    for (uint32_t i = 0; i < constant.m_ValueArray.m_Count; ++i)
+        switch (constant.m_ValueArray[i].m_Type)
+        {
+            case kFloatType: ++counts.floats; break;
+            case kIntType: ++counts.ints; break;
+            case kBoolType:
+            case kTriggerType: ++counts.bools; break;
+            case kPositionType: ++counts.positions; break;
+            case kQuaternionType: ++counts.rotations; break;
+            case kScaleType: ++counts.scales; break;
+            default: break;
+        }
+    return counts;
+}
+
+namespace
+{
+ValueArray* CreateValueArrayWithCounts(const ValueCounts& counts, RuntimeBaseAllocator& allocator)
+{
+    const size_t size = sizeof(ValueArray) + 16 * (counts.positions + counts.rotations + counts.scales) + 4 * (counts.floats + counts.ints) + counts.bools;
+    void* block = allocator.Allocate(size, 64);
+    if (block == nullptr)
+        return nullptr;
+    memory::InPlaceAllocator carve(block, size);
+    ValueArray* values = new (carve.Allocate(sizeof(ValueArray), 16)) ValueArray();
+    SetBlobArray(values->m_PositionValues, counts.positions, carve, 16);
+    SetBlobArray(values->m_QuaternionValues, counts.rotations, carve, 16);
+    SetBlobArray(values->m_ScaleValues, counts.scales, carve, 16);
+    SetBlobArray(values->m_FloatValues, counts.floats, carve, 4);
+    SetBlobArray(values->m_IntValues, counts.ints, carve, 4);
+    SetBlobArray(values->m_BoolValues, counts.bools, carve, 1);
+    SetValueArrayDefaults(*values);
+    return values;
+}
+}
+
+ValueArray* CreateValueArray(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
+{
+    return CreateValueArrayWithCounts(CountValues(constant), allocator);
+}
+
+ValueArray* CreateFloatValueArray(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
+{
+    ValueCounts floats;
+    floats.floats = CountValues(constant).floats;
+    return CreateValueArrayWithCounts(floats, allocator);
+}
+
+void SetValueArrayDefaults(ValueArray& values)
+{
+    Fill(values.m_PositionValues, float3(0.0f, 0.0f, 0.0f));
+    Fill(values.m_QuaternionValues, math::kIdentityQuaternion);
+    Fill(values.m_ScaleValues, float3(1.0f, 1.0f, 1.0f));
+    Fill(values.m_FloatValues, 0.0f);
+    Fill(values.m_IntValues, 0);
+    Fill(values.m_BoolValues, false);
+}
+
+namespace
+{
+// The header, then one block for the five columns of element T (alignment alignof(T)), cleared.
+template<typename Record, typename T>
+Record* CreateColumns(const ValueCounts& counts, const uint32_t (&columnCounts)[5], BlobArray<T> Record::*const (&columns)[5], RuntimeBaseAllocator& allocator)
+{
+    Record* record = NewBlobRecord<Record>(allocator);
+    if (record == nullptr)
+        return nullptr;
+    const uint32_t total = columnCounts[0] + columnCounts[1] + columnCounts[2] + columnCounts[3] + columnCounts[4];
+    T* block = total > 0 ? static_cast<T*>(allocator.Allocate(sizeof(T) * total, alignof(T))) : nullptr;
+    if (block != nullptr)
+        memset(static_cast<void*>(block), 0, sizeof(T) * total);
+    uint32_t at = 0;
+    for (int c = 0; c < 5; ++c)
+    {
+        BlobArray<T>& column = record->*columns[c];
+        column.m_Count = block != nullptr ? columnCounts[c] : 0;
+        column.m_Data.Set(column.m_Count > 0 ? block + at : nullptr);
+        at += column.m_Count;
+    }
+    return record;
+}
+
+// The first column's elements start the shared block: freeing it frees all five.
+template<typename Record, typename T>
+void DestroyColumns(Record* record, BlobArray<T> Record::*const (&columns)[5], RuntimeBaseAllocator& allocator)
+{
+    if (record == nullptr)
+        return;
+    for (int c = 0; c < 5; ++c)
+        if ((record->*columns[c]).m_Count > 0)
+        {
+            DestroyBlob((record->*columns[c]).data(), allocator);
+            break;
+        }
+    DestroyBlob(record, allocator);
+}
+
+constexpr BlobArray<bool> ValueArrayMask::*const kMaskColumns[5] = {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues,
+                                                                    &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_FloatValues,
+                                                                    &ValueArrayMask::m_IntValues};
+constexpr BlobArray<float> ValueArrayWeight::*const kWeightColumns[5] = {&ValueArrayWeight::m_PositionValues, &ValueArrayWeight::m_QuaternionValues,
+                                                                         &ValueArrayWeight::m_ScaleValues, &ValueArrayWeight::m_IntValues,
+                                                                         &ValueArrayWeight::m_FloatValues};
+}
+
+ValueArrayMask* CreateValueArrayMask(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
+{
+    const ValueCounts counts = CountValues(constant);
+    const uint32_t columnCounts[5] = {counts.positions, counts.rotations, counts.scales, counts.floats, counts.ints};
+    return CreateColumns(counts, columnCounts, kMaskColumns, allocator);
+}
+
+void DestroyValueArrayMask(ValueArrayMask* mask, RuntimeBaseAllocator& allocator)
+{
+    DestroyColumns(mask, kMaskColumns, allocator);
+}
+
+ValueArrayWeight* CreateValueArrayWeight(const ValueArrayConstant& constant, RuntimeBaseAllocator& allocator)
+{
+    const ValueCounts counts = CountValues(constant);
+    const uint32_t columnCounts[5] = {counts.positions, counts.rotations, counts.scales, counts.ints, counts.floats};
+    return CreateColumns(counts, columnCounts, kWeightColumns, allocator);
+}
+
+void SetValueArrayWeight(ValueArrayWeight& weights, float value)
+{
+    for (auto column : kWeightColumns)
+        Fill(weights.*column, value);
+}
+
+void DestroyValueArrayWeight(ValueArrayWeight* weights, RuntimeBaseAllocator& allocator)
+{
+    DestroyColumns(weights, kWeightColumns, allocator);
+}
+
+ValueArrayConstant* CreateValueArrayConstant(uint32_t type, uint32_t count, RuntimeBaseAllocator& allocator)
+{
+    ValueArrayConstant* constant = NewBlobRecord<ValueArrayConstant>(allocator);
+    if (constant == nullptr)
+        return nullptr;
+    ValueConstant* entries = count > 0 ? static_cast<ValueConstant*>(allocator.Allocate(sizeof(ValueConstant) * count, 4)) : nullptr;
+    constant->m_ValueArray.m_Count = entries != nullptr ? count : 0;
+    constant->m_ValueArray.m_Data.Set(entries);
+    for (uint32_t i = 0; i < constant->m_ValueArray.m_Count; ++i)
+        entries[i] = ValueConstant{0, type, i};
+    return constant;
+}
+
+ValueArrayConstant* CopyValueArrayConstant(const ValueArrayConstant& source, uint32_t count, RuntimeBaseAllocator& allocator)
+{
+    count = std::min(count, source.m_ValueArray.m_Count);
+    ValueArrayConstant* constant = CreateValueArrayConstant(kNoValueType, count, allocator);
+    if (constant != nullptr)
+        for (uint32_t i = 0; i < constant->m_ValueArray.m_Count; ++i)
+            constant->m_ValueArray[i] = source.m_ValueArray[i];
+    return constant;
+}
+
+void DestroyValueArrayConstant(ValueArrayConstant* constant, RuntimeBaseAllocator& allocator)
+{
+    if (constant == nullptr)
+        return;
+    DestroyBlob(constant->m_ValueArray.data(), allocator);
+    DestroyBlob(constant, allocator);
+}
+
+int32_t FindValueIndex(const ValueArrayConstant* constant, uint32_t id)
+{
+    if (constant == nullptr)
+        return -1;
+    for (uint32_t i = 0; i < constant->m_ValueArray.m_Count; ++i)
+        if (constant->m_ValueArray[i].m_ID == id)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void SetValueArrayMask(ValueArrayMask& mask, bool value)
+{
+    ForEachMaskColumn(mask, mask, [value](const BlobArray<bool>&, BlobArray<bool>& column) { Fill(column, value); });
+}
+
+void CopyValueArrayMask(const ValueArrayMask& source, ValueArrayMask& destination)
+{
+    ForEachMaskColumn(source, destination, [](const BlobArray<bool>& from, BlobArray<bool>& to) { CopyColumn(from, to); });
+}
+
+void OrValueArrayMask(const ValueArrayMask& source, ValueArrayMask& destination)
+{
+    ForEachMaskColumn(source, destination, [](const BlobArray<bool>& from, BlobArray<bool>& to) {
+        for (uint32_t i = 0; i < std::min(from.m_Count, to.m_Count); ++i)
+            to[i] = to[i] || from[i];
+    });
+}
+
+void AndValueArrayMask(const ValueArrayMask& source, ValueArrayMask& destination)
+{
+    ForEachMaskColumn(source, destination, [](const BlobArray<bool>& from, BlobArray<bool>& to) {
+        for (uint32_t i = 0; i < std::min(from.m_Count, to.m_Count); ++i)
+            to[i] = to[i] && from[i];
+    });
+}
+
+void InvertValueArrayMask(ValueArrayMask& mask)
+{
+    ForEachMaskColumn(mask, mask, [](const BlobArray<bool>&, BlobArray<bool>& column) {
+        for (uint32_t i = 0; i < column.m_Count; ++i)
+            column[i] = !column[i];
+    });
+}
+
+void SetFloatValueArrayMask(ValueArrayMask& mask, bool value)
+{
+    Fill(mask.m_FloatValues, value);
+}
+
+void CopyFloatValueArrayMask(const ValueArrayMask& source, ValueArrayMask& destination)
+{
+    CopyColumn(source.m_FloatValues, destination.m_FloatValues);
+}
+
+void OrFloatValueArrayMask(const ValueArrayMask& source, ValueArrayMask& destination)
+{
+    for (uint32_t i = 0; i < std::min(source.m_FloatValues.m_Count, destination.m_FloatValues.m_Count); ++i)
+        destination.m_FloatValues[i] = destination.m_FloatValues[i] || source.m_FloatValues[i];
+}
+
+void ValueArrayCopy(const ValueArray& source, ValueArray& destination)
+{
+    CopyColumn(source.m_PositionValues, destination.m_PositionValues);
+    CopyColumn(source.m_QuaternionValues, destination.m_QuaternionValues);
+    CopyColumn(source.m_ScaleValues, destination.m_ScaleValues);
+    CopyColumn(source.m_FloatValues, destination.m_FloatValues);
+    CopyColumn(source.m_IntValues, destination.m_IntValues);
+    CopyColumn(source.m_BoolValues, destination.m_BoolValues);
+}
+
+void FloatValueArrayCopy(const ValueArray& source, ValueArray& destination)
+{
+    CopyColumn(source.m_FloatValues, destination.m_FloatValues);
+}
+
+void ValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    MaskedCopyColumn(source.m_PositionValues, destination.m_PositionValues, mask.m_PositionValues);
+    MaskedCopyColumn(source.m_QuaternionValues, destination.m_QuaternionValues, mask.m_QuaternionValues);
+    MaskedCopyColumn(source.m_ScaleValues, destination.m_ScaleValues, mask.m_ScaleValues);
+    MaskedCopyColumn(source.m_FloatValues, destination.m_FloatValues, mask.m_FloatValues);
+    MaskedCopyColumn(source.m_IntValues, destination.m_IntValues, mask.m_IntValues);
+}
+
+void FloatValueArrayMaskedCopy(const ValueArray& source, ValueArray& destination, const ValueArrayMask& mask)
+{
+    MaskedCopyColumn(source.m_FloatValues, destination.m_FloatValues, mask.m_FloatValues);
+}
+
+namespace
+{
+// Copies the value of source entry s to destination entry d when both have the same type.
+void CopyMappedValue(const ValueConstant& from, const ValueArray& source, const ValueConstant& to, ValueArray& destination)
+{
+    const bool fromBool = from.m_Type == kBoolType || from.m_Type == kTriggerType;
+    const bool toBool = to.m_Type == kBoolType || to.m_Type == kTriggerType;
+    if (from.m_Type != to.m_Type && !(fromBool && toBool))
+        return;
+    switch (to.m_Type)
+    {
+        case kFloatType: destination.m_FloatValues[to.m_Index] = source.m_FloatValues[from.m_Index]; break;
+        case kIntType: destination.m_IntValues[to.m_Index] = source.m_IntValues[from.m_Index]; break;
+        case kBoolType:
+        case kTriggerType: destination.m_BoolValues[to.m_Index] = source.m_BoolValues[from.m_Index]; break;
+        case kPositionType: destination.m_PositionValues[to.m_Index] = source.m_PositionValues[from.m_Index]; break;
+        case kQuaternionType: destination.m_QuaternionValues[to.m_Index] = source.m_QuaternionValues[from.m_Index]; break;
+        case kScaleType: destination.m_ScaleValues[to.m_Index] = source.m_ScaleValues[from.m_Index]; break;
+        default: break;
+    }
+}
+}
+
+void ValueArrayCopyFromMap(const ValueArrayConstant& sourceConstant, const ValueArray& source, const ValueArrayConstant& destinationConstant,
+                           ValueArray& destination, const int32_t* map)
+{
+    for (uint32_t i = 0; i < destinationConstant.m_ValueArray.m_Count; ++i)
+        if (map[i] >= 0 && static_cast<uint32_t>(map[i]) < sourceConstant.m_ValueArray.m_Count)
+            CopyMappedValue(sourceConstant.m_ValueArray[map[i]], source, destinationConstant.m_ValueArray[i], destination);
+}
+
+void ValueArrayCopyToMap(const ValueArrayConstant& sourceConstant, const ValueArray& source, const ValueArrayConstant& destinationConstant,
+                         ValueArray& destination, const int32_t* map)
+{
+    for (uint32_t i = 0; i < sourceConstant.m_ValueArray.m_Count; ++i)
+        if (map[i] >= 0 && static_cast<uint32_t>(map[i]) < destinationConstant.m_ValueArray.m_Count)
+            CopyMappedValue(sourceConstant.m_ValueArray[i], source, destinationConstant.m_ValueArray[map[i]], destination);
+}
+
+void ValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator, ValueArrayMask& accumulatorMask,
+                                  ValueArrayWeight& weights, float w)
+{
+    AccumulateLinear(source.m_PositionValues, sourceMask.m_PositionValues, accumulator.m_PositionValues, accumulatorMask.m_PositionValues,
+                     weights.m_PositionValues, w);
+    AccumulateRotations(source.m_QuaternionValues, sourceMask.m_QuaternionValues, accumulator.m_QuaternionValues, accumulatorMask.m_QuaternionValues,
+                        weights.m_QuaternionValues, w);
+    AccumulateLinear(source.m_ScaleValues, sourceMask.m_ScaleValues, accumulator.m_ScaleValues, accumulatorMask.m_ScaleValues, weights.m_ScaleValues, w);
+    FloatValueArrayWeightedAccumulate(source, sourceMask, accumulator, accumulatorMask, weights, w);
+    AccumulateIntegers(source.m_IntValues, sourceMask.m_IntValues, accumulator.m_IntValues, accumulatorMask.m_IntValues, weights.m_IntValues, w);
+}
+
+void FloatValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
+                                       ValueArrayMask& accumulatorMask, ValueArrayWeight& weights, float w)
+{
+    AccumulateLinear(source.m_FloatValues, sourceMask.m_FloatValues, accumulator.m_FloatValues, accumulatorMask.m_FloatValues, weights.m_FloatValues, w);
+}
+
+void ValueArrayCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& values)
+{
+    CompleteLinear(defaults != nullptr ? &defaults->m_PositionValues : nullptr, mask.m_PositionValues, weights.m_PositionValues, values.m_PositionValues);
+    CompleteRotations(defaults != nullptr ? &defaults->m_QuaternionValues : nullptr, mask.m_QuaternionValues, weights.m_QuaternionValues,
+                      values.m_QuaternionValues);
+    CompleteLinear(defaults != nullptr ? &defaults->m_ScaleValues : nullptr, mask.m_ScaleValues, weights.m_ScaleValues, values.m_ScaleValues);
+    FloatValueArrayCompleteWithDefault(defaults, mask, weights, values);
+}
+
+void FloatValueArrayCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& values)
+{
+    CompleteLinear(defaults != nullptr ? &defaults->m_FloatValues : nullptr, mask.m_FloatValues, weights.m_FloatValues, values.m_FloatValues);
+}
+
+void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive, ValueArray& destination,
+                          ValueArrayMask& destinationMask, float w)
+{
+    LayerBlendLinear(defaults.m_PositionValues, source.m_PositionValues, sourceMask.m_PositionValues, additive, destination.m_PositionValues,
+                     destinationMask.m_PositionValues, w);
+    LayerBlendRotations(defaults.m_QuaternionValues, source.m_QuaternionValues, sourceMask.m_QuaternionValues, additive, destination.m_QuaternionValues,
+                        destinationMask.m_QuaternionValues, w);
+    LayerBlendLinear(defaults.m_ScaleValues, source.m_ScaleValues, sourceMask.m_ScaleValues, additive, destination.m_ScaleValues,
+                     destinationMask.m_ScaleValues, w);
+    FloatValueArrayLayerBlend(defaults, source, sourceMask, additive, destination, destinationMask, w);
+    LayerBlendIntegers(defaults.m_IntValues, source.m_IntValues, sourceMask.m_IntValues, destination.m_IntValues, destinationMask.m_IntValues, w);
+}
+
+void FloatValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
+                               ValueArray& destination, ValueArrayMask& destinationMask, float w)
+{
+    LayerBlendLinear(defaults.m_FloatValues, source.m_FloatValues, sourceMask.m_FloatValues, additive, destination.m_FloatValues,
+                     destinationMask.m_FloatValues, w);
+}
+
+void ValueArraySubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& values)
+{
+    SubtractLinear(reference.m_PositionValues, mask.m_PositionValues, values.m_PositionValues);
+    for (uint32_t i = 0; i < mask.m_QuaternionValues.m_Count; ++i)
+        if (mask.m_QuaternionValues[i])
+            values.m_QuaternionValues[i] = NormalizeQuaternion(QuaternionMultiply(math::Conjugate(reference.m_QuaternionValues[i]), values.m_QuaternionValues[i]));
+    SubtractLinear(reference.m_ScaleValues, mask.m_ScaleValues, values.m_ScaleValues);
+    FloatValueArraySubtractReference(reference, mask, values);
+}
+
+void FloatValueArraySubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& values)
+{
+    SubtractLinear(reference.m_FloatValues, mask.m_FloatValues, values.m_FloatValues);
+}
+
+void ValueArrayAddScaledDelta(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& values, float w)
+{
+    AddScaledDeltaLinear(a.m_PositionValues, b.m_PositionValues, mask.m_PositionValues, values.m_PositionValues, w);
+    for (uint32_t i = 0; i < mask.m_QuaternionValues.m_Count; ++i)
+        if (mask.m_QuaternionValues[i])
+        {
+            const float4 delta = QuaternionMultiply(math::Conjugate(b.m_QuaternionValues[i]), a.m_QuaternionValues[i]);
+            values.m_QuaternionValues[i] =
+                NormalizeQuaternion(QuaternionMultiply(values.m_QuaternionValues[i], NormalizeQuaternion(WeightScaled(delta, w))));
+        }
+    AddScaledDeltaLinear(a.m_ScaleValues, b.m_ScaleValues, mask.m_ScaleValues, values.m_ScaleValues, w);
+    FloatValueArrayAddScaledDelta(a, b, mask, values, w);
+}
+
+void FloatValueArrayAddScaledDelta(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& values, float w)
+{
+    AddScaledDeltaLinear(a.m_FloatValues, b.m_FloatValues, mask.m_FloatValues, values.m_FloatValues, w);
+}
+
+void ValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, size_t objectTableStride,
+                              ValueArray& values, ValueArrayMask& mask, bool defaultMask, const ValueArrayMask* filter)
+{
+    for (uint32_t i = 0; i < values.m_PositionValues.m_Count; ++i)
+    {
+        if (!Allowed(filter != nullptr ? &filter->m_PositionValues : nullptr, i))
+            continue;
+        const int16_t index = bindings.m_PositionIndex[i];
+        values.m_PositionValues[i] = index >= 0 ? ReadFloat3(clipOutput, index) : defaults.m_PositionValues[i];
+        mask.m_PositionValues[i] = index >= 0 || defaultMask;
+    }
+    for (uint32_t i = 0; i < values.m_QuaternionValues.m_Count; ++i)
+    {
+        if (!Allowed(filter != nullptr ? &filter->m_QuaternionValues : nullptr, i))
+            continue;
+        const int16_t quaternion = bindings.m_QuaternionIndex[i];
+        const int16_t euler = bindings.m_EulerIndex[i];
+        if (quaternion >= 0)
+        {
+            const float* q = clipOutput + quaternion;
+            values.m_QuaternionValues[i] = math::NormalizeClipQuaternion(float4(q[0], q[1], q[2], q[3]));
+        }
+        else if (euler >= 0)
+            values.m_QuaternionValues[i] =
+                math::EulerToQuaternion(ReadFloat3(clipOutput, euler), static_cast<RotationOrder>(bindings.m_RotationOrder[i]));
+        else
+            values.m_QuaternionValues[i] = defaults.m_QuaternionValues[i];
+        mask.m_QuaternionValues[i] = quaternion >= 0 || euler >= 0 || defaultMask;
+    }
+    for (uint32_t i = 0; i < values.m_ScaleValues.m_Count; ++i)
+    {
+        if (!Allowed(filter != nullptr ? &filter->m_ScaleValues : nullptr, i))
+            continue;
+        const int16_t index = bindings.m_ScaleIndex[i];
+        values.m_ScaleValues[i] = index >= 0 ? ReadFloat3(clipOutput, index) : defaults.m_ScaleValues[i];
+        mask.m_ScaleValues[i] = index >= 0 || defaultMask;
+    }
+    FloatsFromClipOutput(defaults, clipOutput, bindings, values, mask, defaultMask, filter);
+    for (uint32_t i = 0; i < values.m_IntValues.m_Count; ++i)
+    {
+        const int16_t index = bindings.m_IntIndex[i];
+        if (index < 0)
+        {
+            values.m_IntValues[i] = defaults.m_IntValues[i];
+            mask.m_IntValues[i] = defaultMask;
+            continue;
+        }
+        const float value = clipOutput[index];
+        if (bindings.m_IntIsObjectTable[i] != 0 && bindings.m_ObjectTable != nullptr)
+        {
+            int32_t entry;
+            memcpy(&entry, bindings.m_ObjectTable + static_cast<size_t>(static_cast<uint32_t>(value)) * objectTableStride, sizeof(entry));
+            values.m_IntValues[i] = entry;
+        }
+        else
+            values.m_IntValues[i] = static_cast<int32_t>(value);
+        mask.m_IntValues[i] = true;
+    }
+}
+
+void FloatValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, ValueArray& values,
+                                   ValueArrayMask& mask, bool defaultMask, const ValueArrayMask* filter)
+{
+    FloatsFromClipOutput(defaults, clipOutput, bindings, values, mask, defaultMask, filter);
+}
+
+void SkeletonPoseFromValueArray(uint32_t count, const skeleton::SkeletonPose& defaultPose, const ValueArray& values,
+                                const TransformValueIndices* binding, skeleton::SkeletonPose& output, const int32_t* skipMap, uint32_t first)
+{
+    for (uint32_t i = first; i < count; ++i)
+    {
+        if (skipMap != nullptr && skipMap[i] != -1)
+            continue;
+        const TransformValueIndices& indices = binding[i];
+        const math::xform& fallback = defaultPose.m_X[i];
+        math::xform& x = output.m_X[i];
+        x.t = indices.position != -1 ? values.m_PositionValues[indices.position] : fallback.t;
+        x.q = indices.rotation != -1 ? values.m_QuaternionValues[indices.rotation] : fallback.q;
+        x.s = indices.scale != -1 ? values.m_ScaleValues[indices.scale] : fallback.s;
+    }
+}
+}
+}
