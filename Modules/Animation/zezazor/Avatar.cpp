@@ -187,9 +187,9 @@ core::string FindAvatarConstantFault(const AvatarConstant& constant)
     }
     const bool isHuman = humanCount > 0;
     CheckIndices(constant.m_HumanSkeletonIndexArray.data(), constant.m_HumanSkeletonIndexArray.size(), avatarCount, "human skeleton index array",
-                 fault, isHuman ? humanCount : -1);
+                 fault, isHuman ? static_cast<int64_t>(humanCount) : -1);
     CheckIndices(constant.m_HumanSkeletonReverseIndexArray.data(), constant.m_HumanSkeletonReverseIndexArray.size(), humanCount,
-                 "human skeleton reverse index array", fault, isHuman ? avatarCount : -1);
+                 "human skeleton reverse index array", fault, isHuman ? static_cast<int64_t>(avatarCount) : -1);
     CheckIndices(&constant.m_RootMotionBoneIndex, 1, avatarCount, "root-motion bone index", fault);
     const Skeleton* rootMotion = constant.m_RootMotionSkeleton.Get();
     CheckSkeleton(rootMotion, "root-motion skeleton", fault);
