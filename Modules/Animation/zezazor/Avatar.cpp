@@ -7,14 +7,13 @@ namespace zezazor
 {
 namespace human
 {
-const char* const kHumanBoneNames[kHumanBoneCount] = {
-    "Hips",         "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg",  "RightLowerLeg", "LeftFoot",      "RightFoot",
-    "Spine",        "Chest",        "UpperChest",    "Neck",          "Head",          "LeftShoulder",  "RightShoulder",
-    "LeftUpperArm", "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",      "RightHand",     "LeftToes",
-    "RightToes",    "LeftEye",      "RightEye",      "Jaw"};
-const float kHumanBoneDefaultWeights[kHumanBoneCount] = {12.0f, 10.0f, 10.0f, 4.0f, 4.0f, 0.8f, 0.8f, 2.5f, 12.0f,
-                                                         12.0f, 1.0f,  4.0f,  0.5f, 0.5f, 2.0f, 2.0f, 1.5f, 1.5f,
-                                                         0.5f,  0.5f,  0.2f,  0.2f, 0.0f, 0.0f, 0.0f};
+const char* const kHumanBoneNames[kHumanBoneCount] = {"Hips",          "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg",  "RightLowerLeg",
+                                                      "LeftFoot",      "RightFoot",    "Spine",         "Chest",         "UpperChest",
+                                                      "Neck",          "Head",         "LeftShoulder",  "RightShoulder", "LeftUpperArm",
+                                                      "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",      "RightHand",
+                                                      "LeftToes",      "RightToes",    "LeftEye",       "RightEye",      "Jaw"};
+const float kHumanBoneDefaultWeights[kHumanBoneCount] = {12.0f, 10.0f, 10.0f, 4.0f, 4.0f, 0.8f, 0.8f, 2.5f, 12.0f, 12.0f, 1.0f, 4.0f, 0.5f,
+                                                         0.5f,  2.0f,  2.0f,  1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f,  0.0f,  0.0f, 0.0f};
 const char* const kFingerNames[5] = {"Thumb", "Index", "Middle", "Ring", "Little"};
 const char* const kPhalangeNames[3] = {"Proximal", "Intermediate", "Distal"};
 
@@ -169,8 +168,12 @@ core::string FindAvatarConstantFault(const AvatarConstant& constant)
     CheckSkeleton(avatar, "avatar skeleton", fault);
     CheckPose(constant.m_AvatarSkeletonPose.Get(), avatar, "avatar skeleton pose", fault);
     CheckPose(constant.m_DefaultPose.Get(), avatar, "default pose", fault);
-    CheckIndices(nullptr, constant.m_SkeletonNameIDArray.size() > 0 && constant.m_SkeletonNameIDArray.data() == nullptr ? 1 : 0, 0,
-                 "skeleton name ID array", fault, 0);
+    CheckIndices(nullptr,
+                 constant.m_SkeletonNameIDArray.size() > 0 && constant.m_SkeletonNameIDArray.data() == nullptr ? 1 : 0,
+                 0,
+                 "skeleton name ID array",
+                 fault,
+                 0);
 
     const Human* human = constant.m_Human.Get();
     const uint32_t humanCount = human != nullptr ? CountOf(human->m_Skeleton.Get()) : 0;
@@ -186,16 +189,28 @@ core::string FindAvatarConstantFault(const AvatarConstant& constant)
             CheckIndices(human->m_RightHand->m_HandBoneIndex, kHandBoneCount, humanCount, "right hand", fault);
     }
     const bool isHuman = humanCount > 0;
-    CheckIndices(constant.m_HumanSkeletonIndexArray.data(), constant.m_HumanSkeletonIndexArray.size(), avatarCount, "human skeleton index array",
-                 fault, isHuman ? static_cast<int64_t>(humanCount) : -1);
-    CheckIndices(constant.m_HumanSkeletonReverseIndexArray.data(), constant.m_HumanSkeletonReverseIndexArray.size(), humanCount,
-                 "human skeleton reverse index array", fault, isHuman ? static_cast<int64_t>(avatarCount) : -1);
+    CheckIndices(constant.m_HumanSkeletonIndexArray.data(),
+                 constant.m_HumanSkeletonIndexArray.size(),
+                 avatarCount,
+                 "human skeleton index array",
+                 fault,
+                 isHuman ? static_cast<int64_t>(humanCount) : -1);
+    CheckIndices(constant.m_HumanSkeletonReverseIndexArray.data(),
+                 constant.m_HumanSkeletonReverseIndexArray.size(),
+                 humanCount,
+                 "human skeleton reverse index array",
+                 fault,
+                 isHuman ? static_cast<int64_t>(avatarCount) : -1);
     CheckIndices(&constant.m_RootMotionBoneIndex, 1, avatarCount, "root-motion bone index", fault);
     const Skeleton* rootMotion = constant.m_RootMotionSkeleton.Get();
     CheckSkeleton(rootMotion, "root-motion skeleton", fault);
     CheckPose(constant.m_RootMotionSkeletonPose.Get(), rootMotion, "root-motion skeleton pose", fault);
-    CheckIndices(constant.m_RootMotionSkeletonIndexArray.data(), constant.m_RootMotionSkeletonIndexArray.size(), avatarCount,
-                 "root-motion skeleton index array", fault, CountOf(rootMotion));
+    CheckIndices(constant.m_RootMotionSkeletonIndexArray.data(),
+                 constant.m_RootMotionSkeletonIndexArray.size(),
+                 avatarCount,
+                 "root-motion skeleton index array",
+                 fault,
+                 CountOf(rootMotion));
     return fault;
 }
 
@@ -221,7 +236,8 @@ void UpgradeAvatarConstant(AvatarConstant& constant, bool rebuildRootMotion, boo
         if (pose != nullptr && AllocateIndexArray(constant.m_RootMotionSkeletonIndexArray, avatar->m_Count, *allocator))
         {
             skeleton::SkeletonCopy(*avatar, *rootMotion);
-            if (const SkeletonPose* avatarPose = constant.m_AvatarSkeletonPose.Get(); avatarPose != nullptr && (avatarPose->m_Count == 0 || !avatarPose->m_X.IsNull()))
+            if (const SkeletonPose* avatarPose = constant.m_AvatarSkeletonPose.Get();
+                avatarPose != nullptr && (avatarPose->m_Count == 0 || !avatarPose->m_X.IsNull()))
                 skeleton::SkeletonPoseCopy(*avatarPose, *pose);
             for (uint32_t i = 0; i < avatar->m_Count; ++i)
                 constant.m_RootMotionSkeletonIndexArray[i] = static_cast<int32_t>(i);

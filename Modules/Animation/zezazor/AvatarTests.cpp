@@ -52,8 +52,8 @@ AvatarConstant* MakeHumanoid(RuntimeBaseAllocator& allocator)
     human->m_LeftHand.Set(left);
     human->m_HasLeftHand = true;
     human->m_ArmTwist = 0.25f;
-    AvatarConstant* constant = CreateAvatarConstant(avatar, MakePose(5, 1.0f, allocator), MakePose(5, 3.0f, allocator), human, nullptr, -1,
-                                                    math::xform(), allocator);
+    AvatarConstant* constant =
+        CreateAvatarConstant(avatar, MakePose(5, 1.0f, allocator), MakePose(5, 3.0f, allocator), human, nullptr, -1, math::xform(), allocator);
     constant->m_SkeletonNameIDArray.m_Count = 5;
     uint32_t* names = static_cast<uint32_t*>(allocator.Allocate(20, 4));
     for (uint32_t i = 0; i < 5; ++i)
@@ -283,8 +283,8 @@ TEST(ZezazorAvatar, AHumanoidConstantRoundTripsInBinaryAndTolerantReads)
 TEST(ZezazorAvatar, AGenericConstantReadsBackWithAnEmptyHuman)
 {
     ChainedAllocator chained(4096, kMemAnimation);
-    AvatarConstant* constant =
-        CreateAvatarConstant(MakeSkeleton({1, 2, 3}, chained), MakePose(3, 0, chained), MakePose(3, 0, chained), nullptr, nullptr, -1, math::xform(), chained);
+    AvatarConstant* constant = CreateAvatarConstant(
+        MakeSkeleton({1, 2, 3}, chained), MakePose(3, 0, chained), MakePose(3, 0, chained), nullptr, nullptr, -1, math::xform(), chained);
     EXPECT_EQ(0u, constant->m_HumanSkeletonIndexArray.m_Count);
     EXPECT_EQ(0u, constant->m_RootMotionSkeletonIndexArray.m_Count);
     const std::vector<uint8_t> bytes = zezazor_test::WriteBinary(*constant, &chained);
@@ -301,12 +301,12 @@ TEST(ZezazorAvatar, ConstructingWithAHumanBuildsNoRootMotionIndices)
     ChainedAllocator chained(4096, kMemAnimation);
     Human* human = NewBlobRecord<Human>(chained);
     human->m_Skeleton.Set(MakeSkeleton({2, 3}, chained));
-    AvatarConstant* constant = CreateAvatarConstant(MakeSkeleton({1, 2, 3}, chained), nullptr, nullptr, human, MakeSkeleton({1, 2}, chained), 1,
-                                                    math::xform(), chained);
+    AvatarConstant* constant =
+        CreateAvatarConstant(MakeSkeleton({1, 2, 3}, chained), nullptr, nullptr, human, MakeSkeleton({1, 2}, chained), 1, math::xform(), chained);
     EXPECT_EQ(0u, constant->m_RootMotionSkeletonIndexArray.m_Count);
     EXPECT_EQ(2u, constant->m_HumanSkeletonIndexArray.m_Count);
-    AvatarConstant* generic = CreateAvatarConstant(MakeSkeleton({1, 2, 3}, chained), nullptr, nullptr, nullptr, MakeSkeleton({1, 3}, chained), 2,
-                                                   math::xform(), chained);
+    AvatarConstant* generic =
+        CreateAvatarConstant(MakeSkeleton({1, 2, 3}, chained), nullptr, nullptr, nullptr, MakeSkeleton({1, 3}, chained), 2, math::xform(), chained);
     ASSERT_EQ(2u, generic->m_RootMotionSkeletonIndexArray.m_Count);
     EXPECT_EQ(0, generic->m_RootMotionSkeletonIndexArray[0]);
     EXPECT_EQ(2, generic->m_RootMotionSkeletonIndexArray[1]);
@@ -425,7 +425,8 @@ TEST(ZezazorAvatar, LoadingRefusesConstantsThatWouldIndexOutOfRange)
     };
     // The stream starts with the avatar skeleton: its node count, 5 nodes, its ID count.
     const Case cases[] = {
-        {"ID count differs from the node count", nullptr,
+        {"ID count differs from the node count",
+         nullptr,
          [](std::vector<uint8_t>& b) {
              b[4 + 5 * 8] = 4;
              b.erase(b.begin() + 4 + 5 * 8 + 4, b.begin() + 4 + 5 * 8 + 8);

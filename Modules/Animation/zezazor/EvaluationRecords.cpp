@@ -42,7 +42,8 @@ void SetPoseCoreFunctions(const PoseCoreFunctions* functions)
     g_PoseCore = functions != nullptr ? functions : &kLeastPoseCore;
 }
 
-AnimationNodeOutput* CreateAnimationNodeOutput(const ValueArrayConstant& constant, bool humanoid, bool withoutSecondPose, RuntimeBaseAllocator& allocator)
+AnimationNodeOutput* CreateAnimationNodeOutput(const ValueArrayConstant& constant, bool humanoid, bool withoutSecondPose,
+                                               RuntimeBaseAllocator& allocator)
 {
     AnimationNodeOutput* output = NewBlobRecord<AnimationNodeOutput>(allocator);
     if (output == nullptr)
@@ -244,8 +245,14 @@ void DestroyAnimationClipSet(AnimationClipSet* set, RuntimeBaseAllocator& alloca
     for (uint32_t i = 0; i < set->m_ClipCount; ++i)
     {
         ClipBindings& bindings = set->m_Clips[i].m_Bindings;
-        for (int16_t* array : {bindings.m_PositionIndex, bindings.m_QuaternionIndex, bindings.m_EulerIndex, bindings.m_RotationOrder,
-                               bindings.m_ScaleIndex, bindings.m_FloatIndex, bindings.m_IntIndex, bindings.m_IntIsObjectTable})
+        for (int16_t* array : {bindings.m_PositionIndex,
+                               bindings.m_QuaternionIndex,
+                               bindings.m_EulerIndex,
+                               bindings.m_RotationOrder,
+                               bindings.m_ScaleIndex,
+                               bindings.m_FloatIndex,
+                               bindings.m_IntIndex,
+                               bindings.m_IntIsObjectTable})
             DestroyBlob(array, allocator);
     }
     DestroyBlob(set->m_Clips, allocator);

@@ -49,7 +49,8 @@ struct AnimationNodeOutput
     int32_t m_HasHuman = 0;
 };
 
-AnimationNodeOutput* CreateAnimationNodeOutput(const ValueArrayConstant& constant, bool humanoid, bool withoutSecondPose, RuntimeBaseAllocator& allocator);
+AnimationNodeOutput* CreateAnimationNodeOutput(const ValueArrayConstant& constant, bool humanoid, bool withoutSecondPose,
+                                               RuntimeBaseAllocator& allocator);
 void DestroyAnimationNodeOutput(AnimationNodeOutput* output, RuntimeBaseAllocator& allocator);
 // Values, mask, motion and, with human, the human poses through the mask (the second only when
 // the destination has one).

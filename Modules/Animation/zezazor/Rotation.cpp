@@ -6,12 +6,12 @@ namespace zezazor
 namespace math
 {
 const RotationSigns kRotationSignTable[kRotationOrderCount] = {
-    {float4(1, 1, 1, 1), float4(-1, 1, -1, 1)},  // XYZ
-    {float4(1, 1, 1, 1), float4(1, 1, -1, -1)},  // XZY
-    {float4(1, -1, 1, 1), float4(-1, 1, 1, 1)},  // YZX
-    {float4(1, 1, 1, 1), float4(-1, 1, 1, -1)},  // YXZ
-    {float4(1, -1, 1, 1), float4(1, 1, -1, 1)},  // ZXY
-    {float4(1, -1, 1, 1), float4(1, 1, 1, -1)},  // ZYX
+    {float4(1, 1, 1, 1), float4(-1, 1, -1, 1)}, // XYZ
+    {float4(1, 1, 1, 1), float4(1, 1, -1, -1)}, // XZY
+    {float4(1, -1, 1, 1), float4(-1, 1, 1, 1)}, // YZX
+    {float4(1, 1, 1, 1), float4(-1, 1, 1, -1)}, // YXZ
+    {float4(1, -1, 1, 1), float4(1, 1, -1, 1)}, // ZXY
+    {float4(1, -1, 1, 1), float4(1, 1, 1, -1)}, // ZYX
 };
 
 namespace

@@ -71,9 +71,9 @@ struct alignas(16) Axes
 
 struct Skeleton
 {
-    uint32_t m_Count = 0;          // nodes, and node IDs
+    uint32_t m_Count = 0; // nodes, and node IDs
     OffsetPtr<Node> m_Node;
-    OffsetPtr<uint32_t> m_ID;      // one per node; no count of its own
+    OffsetPtr<uint32_t> m_ID; // one per node; no count of its own
     uint32_t m_AxesCount = 0;
     OffsetPtr<Axes> m_AxesArray;
 

@@ -256,8 +256,8 @@ float3 ReadFloat3(const float* output, int16_t index)
     return float3(output[index], output[index + 1], output[index + 2]);
 }
 
-void FloatsFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, ValueArray& values,
-                          ValueArrayMask& mask, bool defaultMask, const ValueArrayMask* filter)
+void FloatsFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, ValueArray& values, ValueArrayMask& mask,
+                          bool defaultMask, const ValueArrayMask* filter)
 {
     for (uint32_t i = 0; i < values.m_FloatValues.m_Count; ++i)
     {
@@ -292,7 +292,8 @@ namespace
 {
 ValueArray* CreateValueArrayWithCounts(const ValueCounts& counts, RuntimeBaseAllocator& allocator)
 {
-    const size_t size = sizeof(ValueArray) + 16 * (counts.positions + counts.rotations + counts.scales) + 4 * (counts.floats + counts.ints) + counts.bools;
+    const size_t size =
+        sizeof(ValueArray) + 16 * (counts.positions + counts.rotations + counts.scales) + 4 * (counts.floats + counts.ints) + counts.bools;
     void* block = allocator.Allocate(size, 64);
     if (block == nullptr)
         return nullptr;
@@ -335,7 +336,8 @@ namespace
 {
 // The header, then one block for the five columns of element T (alignment alignof(T)), cleared.
 template<typename Record, typename T>
-Record* CreateColumns(const ValueCounts& counts, const uint32_t (&columnCounts)[5], BlobArray<T> Record::*const (&columns)[5], RuntimeBaseAllocator& allocator)
+Record* CreateColumns(const ValueCounts& counts, const uint32_t (&columnCounts)[5], BlobArray<T> Record::*const (&columns)[5],
+                      RuntimeBaseAllocator& allocator)
 {
     Record* record = NewBlobRecord<Record>(allocator);
     if (record == nullptr)
@@ -370,11 +372,15 @@ void DestroyColumns(Record* record, BlobArray<T> Record::*const (&columns)[5], R
     DestroyBlob(record, allocator);
 }
 
-constexpr BlobArray<bool> ValueArrayMask::*const kMaskColumns[5] = {&ValueArrayMask::m_PositionValues, &ValueArrayMask::m_QuaternionValues,
-                                                                    &ValueArrayMask::m_ScaleValues, &ValueArrayMask::m_FloatValues,
+constexpr BlobArray<bool> ValueArrayMask::*const kMaskColumns[5] = {&ValueArrayMask::m_PositionValues,
+                                                                    &ValueArrayMask::m_QuaternionValues,
+                                                                    &ValueArrayMask::m_ScaleValues,
+                                                                    &ValueArrayMask::m_FloatValues,
                                                                     &ValueArrayMask::m_IntValues};
-constexpr BlobArray<float> ValueArrayWeight::*const kWeightColumns[5] = {&ValueArrayWeight::m_PositionValues, &ValueArrayWeight::m_QuaternionValues,
-                                                                         &ValueArrayWeight::m_ScaleValues, &ValueArrayWeight::m_IntValues,
+constexpr BlobArray<float> ValueArrayWeight::*const kWeightColumns[5] = {&ValueArrayWeight::m_PositionValues,
+                                                                         &ValueArrayWeight::m_QuaternionValues,
+                                                                         &ValueArrayWeight::m_ScaleValues,
+                                                                         &ValueArrayWeight::m_IntValues,
                                                                          &ValueArrayWeight::m_FloatValues};
 }
 
@@ -567,14 +573,23 @@ void ValueArrayCopyToMap(const ValueArrayConstant& sourceConstant, const ValueAr
             CopyMappedValue(sourceConstant.m_ValueArray[i], source, destinationConstant.m_ValueArray[map[i]], destination);
 }
 
-void ValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator, ValueArrayMask& accumulatorMask,
-                                  ValueArrayWeight& weights, float w)
+void ValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
+                                  ValueArrayMask& accumulatorMask, ValueArrayWeight& weights, float w)
 {
-    AccumulateLinear(source.m_PositionValues, sourceMask.m_PositionValues, accumulator.m_PositionValues, accumulatorMask.m_PositionValues,
-                     weights.m_PositionValues, w);
-    AccumulateRotations(source.m_QuaternionValues, sourceMask.m_QuaternionValues, accumulator.m_QuaternionValues, accumulatorMask.m_QuaternionValues,
-                        weights.m_QuaternionValues, w);
-    AccumulateLinear(source.m_ScaleValues, sourceMask.m_ScaleValues, accumulator.m_ScaleValues, accumulatorMask.m_ScaleValues, weights.m_ScaleValues, w);
+    AccumulateLinear(source.m_PositionValues,
+                     sourceMask.m_PositionValues,
+                     accumulator.m_PositionValues,
+                     accumulatorMask.m_PositionValues,
+                     weights.m_PositionValues,
+                     w);
+    AccumulateRotations(source.m_QuaternionValues,
+                        sourceMask.m_QuaternionValues,
+                        accumulator.m_QuaternionValues,
+                        accumulatorMask.m_QuaternionValues,
+                        weights.m_QuaternionValues,
+                        w);
+    AccumulateLinear(
+        source.m_ScaleValues, sourceMask.m_ScaleValues, accumulator.m_ScaleValues, accumulatorMask.m_ScaleValues, weights.m_ScaleValues, w);
     FloatValueArrayWeightedAccumulate(source, sourceMask, accumulator, accumulatorMask, weights, w);
     AccumulateIntegers(source.m_IntValues, sourceMask.m_IntValues, accumulator.m_IntValues, accumulatorMask.m_IntValues, weights.m_IntValues, w);
 }
@@ -582,13 +597,17 @@ void ValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask
 void FloatValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
                                        ValueArrayMask& accumulatorMask, ValueArrayWeight& weights, float w)
 {
-    AccumulateLinear(source.m_FloatValues, sourceMask.m_FloatValues, accumulator.m_FloatValues, accumulatorMask.m_FloatValues, weights.m_FloatValues, w);
+    AccumulateLinear(
+        source.m_FloatValues, sourceMask.m_FloatValues, accumulator.m_FloatValues, accumulatorMask.m_FloatValues, weights.m_FloatValues, w);
 }
 
 void ValueArrayCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& values)
 {
-    CompleteLinear(defaults != nullptr ? &defaults->m_PositionValues : nullptr, mask.m_PositionValues, weights.m_PositionValues, values.m_PositionValues);
-    CompleteRotations(defaults != nullptr ? &defaults->m_QuaternionValues : nullptr, mask.m_QuaternionValues, weights.m_QuaternionValues,
+    CompleteLinear(
+        defaults != nullptr ? &defaults->m_PositionValues : nullptr, mask.m_PositionValues, weights.m_PositionValues, values.m_PositionValues);
+    CompleteRotations(defaults != nullptr ? &defaults->m_QuaternionValues : nullptr,
+                      mask.m_QuaternionValues,
+                      weights.m_QuaternionValues,
                       values.m_QuaternionValues);
     CompleteLinear(defaults != nullptr ? &defaults->m_ScaleValues : nullptr, mask.m_ScaleValues, weights.m_ScaleValues, values.m_ScaleValues);
     FloatValueArrayCompleteWithDefault(defaults, mask, weights, values);
@@ -599,15 +618,30 @@ void FloatValueArrayCompleteWithDefault(const ValueArray* defaults, const ValueA
     CompleteLinear(defaults != nullptr ? &defaults->m_FloatValues : nullptr, mask.m_FloatValues, weights.m_FloatValues, values.m_FloatValues);
 }
 
-void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive, ValueArray& destination,
-                          ValueArrayMask& destinationMask, float w)
+void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
+                          ValueArray& destination, ValueArrayMask& destinationMask, float w)
 {
-    LayerBlendLinear(defaults.m_PositionValues, source.m_PositionValues, sourceMask.m_PositionValues, additive, destination.m_PositionValues,
-                     destinationMask.m_PositionValues, w);
-    LayerBlendRotations(defaults.m_QuaternionValues, source.m_QuaternionValues, sourceMask.m_QuaternionValues, additive, destination.m_QuaternionValues,
-                        destinationMask.m_QuaternionValues, w);
-    LayerBlendLinear(defaults.m_ScaleValues, source.m_ScaleValues, sourceMask.m_ScaleValues, additive, destination.m_ScaleValues,
-                     destinationMask.m_ScaleValues, w);
+    LayerBlendLinear(defaults.m_PositionValues,
+                     source.m_PositionValues,
+                     sourceMask.m_PositionValues,
+                     additive,
+                     destination.m_PositionValues,
+                     destinationMask.m_PositionValues,
+                     w);
+    LayerBlendRotations(defaults.m_QuaternionValues,
+                        source.m_QuaternionValues,
+                        sourceMask.m_QuaternionValues,
+                        additive,
+                        destination.m_QuaternionValues,
+                        destinationMask.m_QuaternionValues,
+                        w);
+    LayerBlendLinear(defaults.m_ScaleValues,
+                     source.m_ScaleValues,
+                     sourceMask.m_ScaleValues,
+                     additive,
+                     destination.m_ScaleValues,
+                     destinationMask.m_ScaleValues,
+                     w);
     FloatValueArrayLayerBlend(defaults, source, sourceMask, additive, destination, destinationMask, w);
     LayerBlendIntegers(defaults.m_IntValues, source.m_IntValues, sourceMask.m_IntValues, destination.m_IntValues, destinationMask.m_IntValues, w);
 }
@@ -615,8 +649,13 @@ void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, 
 void FloatValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
                                ValueArray& destination, ValueArrayMask& destinationMask, float w)
 {
-    LayerBlendLinear(defaults.m_FloatValues, source.m_FloatValues, sourceMask.m_FloatValues, additive, destination.m_FloatValues,
-                     destinationMask.m_FloatValues, w);
+    LayerBlendLinear(defaults.m_FloatValues,
+                     source.m_FloatValues,
+                     sourceMask.m_FloatValues,
+                     additive,
+                     destination.m_FloatValues,
+                     destinationMask.m_FloatValues,
+                     w);
 }
 
 void ValueArraySubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& values)
@@ -624,7 +663,8 @@ void ValueArraySubtractReference(const ValueArray& reference, const ValueArrayMa
     SubtractLinear(reference.m_PositionValues, mask.m_PositionValues, values.m_PositionValues);
     for (uint32_t i = 0; i < mask.m_QuaternionValues.m_Count; ++i)
         if (mask.m_QuaternionValues[i])
-            values.m_QuaternionValues[i] = NormalizeQuaternion(QuaternionMultiply(math::Conjugate(reference.m_QuaternionValues[i]), values.m_QuaternionValues[i]));
+            values.m_QuaternionValues[i] =
+                NormalizeQuaternion(QuaternionMultiply(math::Conjugate(reference.m_QuaternionValues[i]), values.m_QuaternionValues[i]));
     SubtractLinear(reference.m_ScaleValues, mask.m_ScaleValues, values.m_ScaleValues);
     FloatValueArraySubtractReference(reference, mask, values);
 }

@@ -158,14 +158,14 @@ void ValueArrayCopyToMap(const ValueArrayConstant& sourceConstant, const ValueAr
 
 // The blending arithmetic; arrays of one call are laid out by the same constant. The float forms
 // apply the float rules to the float column alone.
-void ValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator, ValueArrayMask& accumulatorMask,
-                                  ValueArrayWeight& weights, float w);
+void ValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
+                                  ValueArrayMask& accumulatorMask, ValueArrayWeight& weights, float w);
 void FloatValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
                                        ValueArrayMask& accumulatorMask, ValueArrayWeight& weights, float w);
 void ValueArrayCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& values);
 void FloatValueArrayCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& values);
-void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive, ValueArray& destination,
-                          ValueArrayMask& destinationMask, float w);
+void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
+                          ValueArray& destination, ValueArrayMask& destinationMask, float w);
 void FloatValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
                                ValueArray& destination, ValueArrayMask& destinationMask, float w);
 void ValueArraySubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& values);

@@ -31,8 +31,7 @@ RuntimeBaseAllocator* GetBlobAllocator(TransferFunction& transfer)
 
 // The kinds that lay a blob out in memory rather than serialize it.
 template<typename TransferFunction>
-inline constexpr bool kIsBlobLayoutTransfer =
-    std::is_same_v<TransferFunction, BlobWriter> || std::is_same_v<TransferFunction, BlobSizeTransfer>;
+inline constexpr bool kIsBlobLayoutTransfer = std::is_same_v<TransferFunction, BlobWriter> || std::is_same_v<TransferFunction, BlobSizeTransfer>;
 
 // One default-constructed T from allocator; null when the allocator cannot provide it.
 template<typename T>
