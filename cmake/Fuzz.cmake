@@ -180,3 +180,5 @@ if(VZ_FUZZ_BUILD)
   target_link_libraries(FontDataFuzz PRIVATE PkgConfig::FREETYPE)
   target_compile_definitions(FontDataFuzzSeeds PRIVATE "VZ_SEED_FONT=\"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf\"")
 endif()
+vz_fuzz_target(Modules/Animation/zezazor/fuzz/AvatarConstantReadFuzzer.cc VuzadAnimation
+  READER Modules/Animation/zezazor/Avatar.cpp Modules/Animation/zezazor/Skeleton.cpp)
