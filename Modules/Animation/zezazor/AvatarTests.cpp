@@ -62,19 +62,7 @@ AvatarConstant* MakeHumanoid(RuntimeBaseAllocator& allocator)
     return constant;
 }
 
-void ExpectSameSkeleton(const Skeleton& a, const Skeleton& b)
-{
-    ASSERT_EQ(a.m_Count, b.m_Count);
-    ASSERT_EQ(a.m_AxesCount, b.m_AxesCount);
-    for (uint32_t i = 0; i < a.m_Count; ++i)
-    {
-        EXPECT_EQ(a.m_Node[i].m_ParentId, b.m_Node[i].m_ParentId);
-        EXPECT_EQ(a.m_Node[i].m_AxesId, b.m_Node[i].m_AxesId);
-        EXPECT_EQ(a.m_ID[i], b.m_ID[i]);
-    }
-    for (uint32_t i = 0; i < a.m_AxesCount; ++i)
-        EXPECT_TRUE(a.m_AxesArray[i].m_Sgn == b.m_AxesArray[i].m_Sgn && a.m_AxesArray[i].m_Limit.m_Max == b.m_AxesArray[i].m_Limit.m_Max);
-}
+using zezazor_test::ExpectSameSkeleton;
 
 void ExpectSamePose(const SkeletonPose& a, const SkeletonPose& b)
 {

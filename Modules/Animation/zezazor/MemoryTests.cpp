@@ -24,20 +24,6 @@ Skeleton* MakeChain(uint32_t count, RuntimeBaseAllocator& allocator)
     return skeleton;
 }
 
-void ExpectSameChain(const Skeleton& expected, const Skeleton& actual)
-{
-    ASSERT_EQ(expected.m_Count, actual.m_Count);
-    ASSERT_EQ(expected.m_AxesCount, actual.m_AxesCount);
-    for (uint32_t i = 0; i < expected.m_Count; ++i)
-    {
-        EXPECT_EQ(expected.m_Node[i].m_ParentId, actual.m_Node[i].m_ParentId);
-        EXPECT_EQ(expected.m_Node[i].m_AxesId, actual.m_Node[i].m_AxesId);
-        EXPECT_EQ(expected.m_ID[i], actual.m_ID[i]);
-    }
-    for (uint32_t i = 0; i < expected.m_AxesCount; ++i)
-        EXPECT_EQ(expected.m_AxesArray[i].m_Length, actual.m_AxesArray[i].m_Length);
-}
-
 struct CountedIDs
 {
     BlobArray<uint32_t> m_IDs;
@@ -147,7 +133,7 @@ TEST(ZezazorBlobs, AByteCopyOfABlobReadsBackThroughEveryOffsetPointer)
     void* moved = heap.Allocate(size, 16);
     memcpy(moved, image, size);
     memset(static_cast<void*>(image), 0xCD, size);
-    ExpectSameChain(*source, *static_cast<Skeleton*>(moved));
+    zezazor_test::ExpectSameSkeleton(*source, *static_cast<Skeleton*>(moved));
     DestroyBlob(image, heap);
     DestroyBlob(moved, heap);
     skeleton::DestroySkeleton(source, heap);
@@ -174,7 +160,7 @@ TEST(ZezazorBlobs, CopyBlobIntoABlockOneByteShortFailsAndLeavesTheBlock)
     InPlaceAllocator exact(block, reported);
     Skeleton* copy = CopyBlob(*source, exact, reported);
     ASSERT_EQ(reinterpret_cast<Skeleton*>(block), copy);
-    ExpectSameChain(*source, *copy);
+    zezazor_test::ExpectSameSkeleton(*source, *copy);
     skeleton::DestroySkeleton(source, heap);
 }
 

@@ -90,10 +90,25 @@ void ForEachMaskColumn(const ValueArrayMask& a, ValueArrayMask& b, Function func
     function(a.m_IntValues, b.m_IntValues);
 }
 
-// Linear columns (positions, scales, floats).
+// The source value taken on the accumulator's side: rotations are negated when they point away
+// (their dot product is negative), linear values are taken as they are.
+inline float NearSide(float, float source)
+{
+    return source;
+}
+inline const float3& NearSide(const float3&, const float3& source)
+{
+    return source;
+}
+inline float4 NearSide(const float4& accumulator, const float4& source)
+{
+    return Dot(accumulator, source) < 0.0f ? Negate(source) : source;
+}
+
+// Positions, rotations, scales and floats: the weighted sum of the inputs and of their weights.
 template<typename T>
-void AccumulateLinear(const BlobArray<T>& source, const BlobArray<bool>& sourceMask, BlobArray<T>& accumulator, BlobArray<bool>& accumulatorMask,
-                      BlobArray<float>& weights, float w)
+void AccumulateWeighted(const BlobArray<T>& source, const BlobArray<bool>& sourceMask, BlobArray<T>& accumulator, BlobArray<bool>& accumulatorMask,
+                        BlobArray<float>& weights, float w)
 {
     for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
     {
@@ -106,26 +121,7 @@ void AccumulateLinear(const BlobArray<T>& source, const BlobArray<bool>& sourceM
             accumulatorMask[i] = true;
         }
         weights[i] += w;
-        accumulator[i] = accumulator[i] + w * source[i];
-    }
-}
-
-void AccumulateRotations(const BlobArray<float4>& source, const BlobArray<bool>& sourceMask, BlobArray<float4>& accumulator,
-                         BlobArray<bool>& accumulatorMask, BlobArray<float>& weights, float w)
-{
-    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
-    {
-        if (!sourceMask[i])
-            continue;
-        if (!accumulatorMask[i])
-        {
-            accumulator[i] = float4();
-            weights[i] = 0.0f;
-            accumulatorMask[i] = true;
-        }
-        weights[i] += w;
-        const float4 value = Dot(accumulator[i], source[i]) < 0.0f ? Negate(source[i]) : source[i];
-        accumulator[i] = accumulator[i] + w * value;
+        accumulator[i] = accumulator[i] + w * NearSide(accumulator[i], source[i]);
     }
 }
 
@@ -576,19 +572,19 @@ void ValueArrayCopyToMap(const ValueArrayConstant& sourceConstant, const ValueAr
 void ValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
                                   ValueArrayMask& accumulatorMask, ValueArrayWeight& weights, float w)
 {
-    AccumulateLinear(source.m_PositionValues,
-                     sourceMask.m_PositionValues,
-                     accumulator.m_PositionValues,
-                     accumulatorMask.m_PositionValues,
-                     weights.m_PositionValues,
-                     w);
-    AccumulateRotations(source.m_QuaternionValues,
-                        sourceMask.m_QuaternionValues,
-                        accumulator.m_QuaternionValues,
-                        accumulatorMask.m_QuaternionValues,
-                        weights.m_QuaternionValues,
-                        w);
-    AccumulateLinear(
+    AccumulateWeighted(source.m_PositionValues,
+                       sourceMask.m_PositionValues,
+                       accumulator.m_PositionValues,
+                       accumulatorMask.m_PositionValues,
+                       weights.m_PositionValues,
+                       w);
+    AccumulateWeighted(source.m_QuaternionValues,
+                       sourceMask.m_QuaternionValues,
+                       accumulator.m_QuaternionValues,
+                       accumulatorMask.m_QuaternionValues,
+                       weights.m_QuaternionValues,
+                       w);
+    AccumulateWeighted(
         source.m_ScaleValues, sourceMask.m_ScaleValues, accumulator.m_ScaleValues, accumulatorMask.m_ScaleValues, weights.m_ScaleValues, w);
     FloatValueArrayWeightedAccumulate(source, sourceMask, accumulator, accumulatorMask, weights, w);
     AccumulateIntegers(source.m_IntValues, sourceMask.m_IntValues, accumulator.m_IntValues, accumulatorMask.m_IntValues, weights.m_IntValues, w);
@@ -597,7 +593,7 @@ void ValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask
 void FloatValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
                                        ValueArrayMask& accumulatorMask, ValueArrayWeight& weights, float w)
 {
-    AccumulateLinear(
+    AccumulateWeighted(
         source.m_FloatValues, sourceMask.m_FloatValues, accumulator.m_FloatValues, accumulatorMask.m_FloatValues, weights.m_FloatValues, w);
 }
 

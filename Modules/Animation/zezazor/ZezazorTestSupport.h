@@ -3,11 +3,34 @@
 // the transfer's user data, as the assets that own blobs put theirs there.
 #include <cstdint>
 #include <vector>
+#include <gtest/gtest.h>
+#include "Modules/Animation/zezazor/Skeleton.h"
 #include "Runtime/Serialize/Blobification/BlobTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 
 namespace zezazor_test
 {
+// Same counts, nodes, IDs and axes.
+inline void ExpectSameSkeleton(const zezazor::skeleton::Skeleton& a, const zezazor::skeleton::Skeleton& b)
+{
+    ASSERT_EQ(a.m_Count, b.m_Count);
+    ASSERT_EQ(a.m_AxesCount, b.m_AxesCount);
+    for (uint32_t i = 0; i < a.m_Count; ++i)
+    {
+        EXPECT_EQ(a.m_Node[i].m_ParentId, b.m_Node[i].m_ParentId) << i;
+        EXPECT_EQ(a.m_Node[i].m_AxesId, b.m_Node[i].m_AxesId) << i;
+        EXPECT_EQ(a.m_ID[i], b.m_ID[i]) << i;
+    }
+    for (uint32_t i = 0; i < a.m_AxesCount; ++i)
+    {
+        const zezazor::skeleton::Axes& x = a.m_AxesArray[i];
+        const zezazor::skeleton::Axes& y = b.m_AxesArray[i];
+        EXPECT_TRUE(x.m_PreQ == y.m_PreQ && x.m_PostQ == y.m_PostQ && x.m_Sgn == y.m_Sgn && x.m_Limit.m_Min == y.m_Limit.m_Min &&
+                    x.m_Limit.m_Max == y.m_Limit.m_Max && x.m_Length == y.m_Length && x.m_Type == y.m_Type)
+            << i;
+    }
+}
+
 template<typename T>
 std::vector<uint8_t> WriteBinary(T& value, RuntimeBaseAllocator* allocator = nullptr)
 {
