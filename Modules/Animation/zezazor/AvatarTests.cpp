@@ -3,6 +3,7 @@
 #include <functional>
 #include "Modules/Animation/zezazor/Avatar.h"
 #include "Modules/Animation/zezazor/ZezazorTestSupport.h"
+#include "Modules/JSONSerialize/Public/JSONTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
 using namespace zezazor;
@@ -266,6 +267,23 @@ TEST(ZezazorAvatar, AHumanoidConstantRoundTripsInBinaryAndTolerantReads)
     AvatarConstant tolerant;
     zezazor_test::ReadTolerant(form, tolerant, readAllocator);
     ExpectSameConstant(*constant, tolerant);
+}
+
+TEST(ZezazorAvatar, AHumanoidConstantRoundTripsAsText)
+{
+    ChainedAllocator chained(4096, kMemAnimation);
+    AvatarConstant* constant = MakeHumanoid(chained);
+    const std::string text = json_test::Written([&](JSONWrite& writer) {
+        writer.SetUserData(static_cast<RuntimeBaseAllocator*>(&chained));
+        writer.Transfer(*constant, "m_Avatar");
+    });
+    EXPECT_NE(std::string::npos, text.find("\"m_HumanBoneIndex\"")) << text;
+    ChainedAllocator readAllocator(4096, kMemAnimation);
+    AvatarConstant read;
+    JSONRead reader(text.c_str(), 0);
+    reader.SetUserData(static_cast<RuntimeBaseAllocator*>(&readAllocator));
+    reader.Transfer(read, "m_Avatar");
+    ExpectSameConstant(*constant, read);
 }
 
 TEST(ZezazorAvatar, AGenericConstantReadsBackWithAnEmptyHuman)

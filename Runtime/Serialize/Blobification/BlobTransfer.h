@@ -20,6 +20,8 @@
 #include "Runtime/Serialize/Blobification/BlobWriter.h"
 #include "Runtime/Serialize/Blobification/OffsetPtr.h"
 #include "Runtime/Serialize/SerializeTraits.h"
+#include "Runtime/Serialize/TransferFunctions/BinaryReadTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/SafeBinaryRead.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
 // The allocator the blob's owner put into the transfer's user data, or null.
@@ -176,15 +178,31 @@ struct SerializeTraits<BlobArrayTransferProxy<T>> : serialize_detail::ArrayTrait
     template<typename TransferFunction>
     static void Transfer(BlobArrayTransferProxy<T>& data, TransferFunction& transfer)
     {
-        // A read without an allocator has nowhere to keep the elements: they are read and dropped.
-        if constexpr (TransferFunction::IsReading())
+        // The binary kinds read straight into the blob; other readers (text) read into a staged
+        // array that the blob then copies. A read without an allocator has nowhere to keep the
+        // elements: they are read and dropped.
+        constexpr bool kReadsInPlace = std::is_same_v<TransferFunction, BinaryReadTransfer> || std::is_same_v<TransferFunction, SafeBinaryRead>;
+        if constexpr (TransferFunction::IsReading() && !kReadsInPlace)
+        {
+            dynamic_array<T> staged(kMemTempAlloc);
+            transfer.TransferSTLStyleArray(staged);
             if (data.GetAllocator() == nullptr)
-            {
-                dynamic_array<T> dropped(kMemTempAlloc);
-                transfer.TransferSTLStyleArray(dropped);
                 return;
-            }
-        transfer.TransferSTLStyleArray(data);
+            data.Resize(staged.size());
+            for (size_t i = 0; i < staged.size(); ++i)
+                data.data()[i] = staged[i];
+        }
+        else
+        {
+            if constexpr (TransferFunction::IsReading())
+                if (data.GetAllocator() == nullptr)
+                {
+                    dynamic_array<T> dropped(kMemTempAlloc);
+                    transfer.TransferSTLStyleArray(dropped);
+                    return;
+                }
+            transfer.TransferSTLStyleArray(data);
+        }
     }
 };
 
