@@ -105,141 +105,149 @@ inline float4 NearSide(const float4& accumulator, const float4& source)
     return Dot(accumulator, source) < 0.0f ? Negate(source) : source;
 }
 
+// Per-entry rules; the column loops and the single-transform forms run them.
+
 // Positions, rotations, scales and floats: the weighted sum of the inputs and of their weights.
+template<typename T>
+void AccumulateEntry(const T& source, T& accumulator, bool& accumulatorMask, float& weight, float w)
+{
+    if (!accumulatorMask)
+    {
+        accumulator = T();
+        weight = 0.0f;
+        accumulatorMask = true;
+    }
+    weight += w;
+    accumulator = accumulator + w * NearSide(accumulator, source);
+}
+
+// Integers: the value of the input with the greatest weight; ties keep the earlier input.
+void AccumulateEntry(const int32_t& source, int32_t& accumulator, bool& accumulatorMask, float& weight, float w)
+{
+    if (!accumulatorMask)
+    {
+        accumulator = 0;
+        weight = -1.0f;
+        accumulatorMask = true;
+    }
+    if (w > weight)
+    {
+        accumulator = source;
+        weight = w;
+    }
+}
+
+template<typename T>
+void CompleteEntry(const T* defaultValue, float weight, T& value)
+{
+    if (defaultValue != nullptr && weight < 1.0f)
+        value = value + (1.0f - weight) * *defaultValue;
+}
+
+void CompleteEntry(const float4* defaultValue, float weight, float4& value)
+{
+    if (defaultValue != nullptr && weight < 1.0f)
+        value = value + (1.0f - weight) * NearSide(value, *defaultValue);
+    value = NormalizeQuaternion(value);
+}
+
+template<typename T>
+void LayerBlendEntry(const T& defaultValue, const T& source, bool additive, T& destination, bool& destinationMask, float w)
+{
+    const T base = destinationMask ? destination : defaultValue;
+    if (additive)
+        destination = base + w * source;
+    else if (w < 1.0f)
+        destination = base + w * (source - base);
+    else
+        destination = source;
+    destinationMask = true;
+}
+
+void LayerBlendEntry(const float4& defaultValue, const float4& source, bool additive, float4& destination, bool& destinationMask, float w)
+{
+    const float4 base = destinationMask ? destination : defaultValue;
+    if (additive)
+        destination = QuaternionMultiply(base, NormalizeQuaternion(float4(w * source.x, w * source.y, w * source.z, source.w)));
+    else if (w < 1.0f)
+        destination = NormalizeQuaternion(base + w * (NearSide(base, source) - base));
+    else
+        destination = source;
+    destinationMask = true;
+}
+
+void LayerBlendEntry(const int32_t& defaultValue, const int32_t& source, bool, int32_t& destination, bool& destinationMask, float w)
+{
+    const int32_t base = destinationMask ? destination : defaultValue;
+    const bool taken = w > 0.5f;
+    destination = taken ? source : base;
+    destinationMask = taken;
+}
+
+template<typename T>
+void SubtractEntry(const T& reference, T& value)
+{
+    value = value - reference;
+}
+
+void SubtractEntry(const float4& reference, float4& value)
+{
+    value = NormalizeQuaternion(QuaternionMultiply(math::Conjugate(reference), value));
+}
+
+template<typename T>
+void AddScaledDeltaEntry(const T& a, const T& b, T& value, float w)
+{
+    value = value + w * (a - b);
+}
+
+void AddScaledDeltaEntry(const float4& a, const float4& b, float4& value, float w)
+{
+    const float4 delta = QuaternionMultiply(math::Conjugate(b), a);
+    value = NormalizeQuaternion(QuaternionMultiply(value, NormalizeQuaternion(WeightScaled(delta, w))));
+}
+
+// The column loops: each entry whose mask is set.
 template<typename T>
 void AccumulateWeighted(const BlobArray<T>& source, const BlobArray<bool>& sourceMask, BlobArray<T>& accumulator, BlobArray<bool>& accumulatorMask,
                         BlobArray<float>& weights, float w)
 {
     for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
-    {
-        if (!sourceMask[i])
-            continue;
-        if (!accumulatorMask[i])
-        {
-            accumulator[i] = T();
-            weights[i] = 0.0f;
-            accumulatorMask[i] = true;
-        }
-        weights[i] += w;
-        accumulator[i] = accumulator[i] + w * NearSide(accumulator[i], source[i]);
-    }
-}
-
-// Integers: the value of the input with the greatest weight; ties keep the earlier input.
-void AccumulateIntegers(const BlobArray<int32_t>& source, const BlobArray<bool>& sourceMask, BlobArray<int32_t>& accumulator,
-                        BlobArray<bool>& accumulatorMask, BlobArray<float>& weights, float w)
-{
-    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
-    {
-        if (!sourceMask[i])
-            continue;
-        if (!accumulatorMask[i])
-        {
-            accumulator[i] = 0;
-            weights[i] = -1.0f;
-            accumulatorMask[i] = true;
-        }
-        if (w > weights[i])
-        {
-            accumulator[i] = source[i];
-            weights[i] = w;
-        }
-    }
+        if (sourceMask[i])
+            AccumulateEntry(source[i], accumulator[i], accumulatorMask[i], weights[i], w);
 }
 
 template<typename T>
-void CompleteLinear(const BlobArray<T>* defaults, const BlobArray<bool>& mask, const BlobArray<float>& weights, BlobArray<T>& values)
-{
-    if (defaults == nullptr)
-        return;
-    for (uint32_t i = 0; i < mask.m_Count; ++i)
-        if (mask[i] && weights[i] < 1.0f)
-            values[i] = values[i] + (1.0f - weights[i]) * (*defaults)[i];
-}
-
-void CompleteRotations(const BlobArray<float4>* defaults, const BlobArray<bool>& mask, const BlobArray<float>& weights, BlobArray<float4>& values)
+void CompleteColumn(const BlobArray<T>* defaults, const BlobArray<bool>& mask, const BlobArray<float>& weights, BlobArray<T>& values)
 {
     for (uint32_t i = 0; i < mask.m_Count; ++i)
-    {
-        if (!mask[i])
-            continue;
-        if (defaults != nullptr && weights[i] < 1.0f)
-        {
-            const float4 base = Dot((*defaults)[i], values[i]) < 0.0f ? Negate((*defaults)[i]) : (*defaults)[i];
-            values[i] = values[i] + (1.0f - weights[i]) * base;
-        }
-        values[i] = NormalizeQuaternion(values[i]);
-    }
+        if (mask[i])
+            CompleteEntry(defaults != nullptr ? &(*defaults)[i] : nullptr, weights[i], values[i]);
 }
 
 template<typename T>
-void LayerBlendLinear(const BlobArray<T>& defaults, const BlobArray<T>& source, const BlobArray<bool>& sourceMask, bool additive,
+void LayerBlendColumn(const BlobArray<T>& defaults, const BlobArray<T>& source, const BlobArray<bool>& sourceMask, bool additive,
                       BlobArray<T>& destination, BlobArray<bool>& destinationMask, float w)
 {
     for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
-    {
-        if (!sourceMask[i])
-            continue;
-        const T base = destinationMask[i] ? destination[i] : defaults[i];
-        if (additive)
-            destination[i] = base + w * source[i];
-        else if (w < 1.0f)
-            destination[i] = base + w * (source[i] - base);
-        else
-            destination[i] = source[i];
-        destinationMask[i] = true;
-    }
-}
-
-void LayerBlendRotations(const BlobArray<float4>& defaults, const BlobArray<float4>& source, const BlobArray<bool>& sourceMask, bool additive,
-                         BlobArray<float4>& destination, BlobArray<bool>& destinationMask, float w)
-{
-    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
-    {
-        if (!sourceMask[i])
-            continue;
-        const float4 base = destinationMask[i] ? destination[i] : defaults[i];
-        if (additive)
-            destination[i] = QuaternionMultiply(base, NormalizeQuaternion(float4(w * source[i].x, w * source[i].y, w * source[i].z, source[i].w)));
-        else if (w < 1.0f)
-        {
-            const float4 value = Dot(source[i], base) < 0.0f ? Negate(source[i]) : source[i];
-            destination[i] = NormalizeQuaternion(base + w * (value - base));
-        }
-        else
-            destination[i] = source[i];
-        destinationMask[i] = true;
-    }
-}
-
-void LayerBlendIntegers(const BlobArray<int32_t>& defaults, const BlobArray<int32_t>& source, const BlobArray<bool>& sourceMask,
-                        BlobArray<int32_t>& destination, BlobArray<bool>& destinationMask, float w)
-{
-    for (uint32_t i = 0; i < sourceMask.m_Count; ++i)
-    {
-        if (!sourceMask[i])
-            continue;
-        const int32_t base = destinationMask[i] ? destination[i] : defaults[i];
-        const bool taken = w > 0.5f;
-        destination[i] = taken ? source[i] : base;
-        destinationMask[i] = taken;
-    }
+        if (sourceMask[i])
+            LayerBlendEntry(defaults[i], source[i], additive, destination[i], destinationMask[i], w);
 }
 
 template<typename T>
-void SubtractLinear(const BlobArray<T>& reference, const BlobArray<bool>& mask, BlobArray<T>& values)
+void SubtractColumn(const BlobArray<T>& reference, const BlobArray<bool>& mask, BlobArray<T>& values)
 {
     for (uint32_t i = 0; i < mask.m_Count; ++i)
         if (mask[i])
-            values[i] = values[i] - reference[i];
+            SubtractEntry(reference[i], values[i]);
 }
 
 template<typename T>
-void AddScaledDeltaLinear(const BlobArray<T>& a, const BlobArray<T>& b, const BlobArray<bool>& mask, BlobArray<T>& values, float w)
+void AddScaledDeltaColumn(const BlobArray<T>& a, const BlobArray<T>& b, const BlobArray<bool>& mask, BlobArray<T>& values, float w)
 {
     for (uint32_t i = 0; i < mask.m_Count; ++i)
         if (mask[i])
-            values[i] = values[i] + w * (a[i] - b[i]);
+            AddScaledDeltaEntry(a[i], b[i], values[i], w);
 }
 
 bool Allowed(const BlobArray<bool>* filter, uint32_t i)
@@ -587,7 +595,7 @@ void ValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask
     AccumulateWeighted(
         source.m_ScaleValues, sourceMask.m_ScaleValues, accumulator.m_ScaleValues, accumulatorMask.m_ScaleValues, weights.m_ScaleValues, w);
     FloatValueArrayWeightedAccumulate(source, sourceMask, accumulator, accumulatorMask, weights, w);
-    AccumulateIntegers(source.m_IntValues, sourceMask.m_IntValues, accumulator.m_IntValues, accumulatorMask.m_IntValues, weights.m_IntValues, w);
+    AccumulateWeighted(source.m_IntValues, sourceMask.m_IntValues, accumulator.m_IntValues, accumulatorMask.m_IntValues, weights.m_IntValues, w);
 }
 
 void FloatValueArrayWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
@@ -599,39 +607,39 @@ void FloatValueArrayWeightedAccumulate(const ValueArray& source, const ValueArra
 
 void ValueArrayCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& values)
 {
-    CompleteLinear(
+    CompleteColumn(
         defaults != nullptr ? &defaults->m_PositionValues : nullptr, mask.m_PositionValues, weights.m_PositionValues, values.m_PositionValues);
-    CompleteRotations(defaults != nullptr ? &defaults->m_QuaternionValues : nullptr,
-                      mask.m_QuaternionValues,
-                      weights.m_QuaternionValues,
-                      values.m_QuaternionValues);
-    CompleteLinear(defaults != nullptr ? &defaults->m_ScaleValues : nullptr, mask.m_ScaleValues, weights.m_ScaleValues, values.m_ScaleValues);
+    CompleteColumn(defaults != nullptr ? &defaults->m_QuaternionValues : nullptr,
+                   mask.m_QuaternionValues,
+                   weights.m_QuaternionValues,
+                   values.m_QuaternionValues);
+    CompleteColumn(defaults != nullptr ? &defaults->m_ScaleValues : nullptr, mask.m_ScaleValues, weights.m_ScaleValues, values.m_ScaleValues);
     FloatValueArrayCompleteWithDefault(defaults, mask, weights, values);
 }
 
 void FloatValueArrayCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights, ValueArray& values)
 {
-    CompleteLinear(defaults != nullptr ? &defaults->m_FloatValues : nullptr, mask.m_FloatValues, weights.m_FloatValues, values.m_FloatValues);
+    CompleteColumn(defaults != nullptr ? &defaults->m_FloatValues : nullptr, mask.m_FloatValues, weights.m_FloatValues, values.m_FloatValues);
 }
 
 void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
                           ValueArray& destination, ValueArrayMask& destinationMask, float w)
 {
-    LayerBlendLinear(defaults.m_PositionValues,
+    LayerBlendColumn(defaults.m_PositionValues,
                      source.m_PositionValues,
                      sourceMask.m_PositionValues,
                      additive,
                      destination.m_PositionValues,
                      destinationMask.m_PositionValues,
                      w);
-    LayerBlendRotations(defaults.m_QuaternionValues,
-                        source.m_QuaternionValues,
-                        sourceMask.m_QuaternionValues,
-                        additive,
-                        destination.m_QuaternionValues,
-                        destinationMask.m_QuaternionValues,
-                        w);
-    LayerBlendLinear(defaults.m_ScaleValues,
+    LayerBlendColumn(defaults.m_QuaternionValues,
+                     source.m_QuaternionValues,
+                     sourceMask.m_QuaternionValues,
+                     additive,
+                     destination.m_QuaternionValues,
+                     destinationMask.m_QuaternionValues,
+                     w);
+    LayerBlendColumn(defaults.m_ScaleValues,
                      source.m_ScaleValues,
                      sourceMask.m_ScaleValues,
                      additive,
@@ -639,13 +647,14 @@ void ValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, 
                      destinationMask.m_ScaleValues,
                      w);
     FloatValueArrayLayerBlend(defaults, source, sourceMask, additive, destination, destinationMask, w);
-    LayerBlendIntegers(defaults.m_IntValues, source.m_IntValues, sourceMask.m_IntValues, destination.m_IntValues, destinationMask.m_IntValues, w);
+    LayerBlendColumn(
+        defaults.m_IntValues, source.m_IntValues, sourceMask.m_IntValues, false, destination.m_IntValues, destinationMask.m_IntValues, w);
 }
 
 void FloatValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
                                ValueArray& destination, ValueArrayMask& destinationMask, float w)
 {
-    LayerBlendLinear(defaults.m_FloatValues,
+    LayerBlendColumn(defaults.m_FloatValues,
                      source.m_FloatValues,
                      sourceMask.m_FloatValues,
                      additive,
@@ -656,37 +665,126 @@ void FloatValueArrayLayerBlend(const ValueArray& defaults, const ValueArray& sou
 
 void ValueArraySubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& values)
 {
-    SubtractLinear(reference.m_PositionValues, mask.m_PositionValues, values.m_PositionValues);
-    for (uint32_t i = 0; i < mask.m_QuaternionValues.m_Count; ++i)
-        if (mask.m_QuaternionValues[i])
-            values.m_QuaternionValues[i] =
-                NormalizeQuaternion(QuaternionMultiply(math::Conjugate(reference.m_QuaternionValues[i]), values.m_QuaternionValues[i]));
-    SubtractLinear(reference.m_ScaleValues, mask.m_ScaleValues, values.m_ScaleValues);
+    SubtractColumn(reference.m_PositionValues, mask.m_PositionValues, values.m_PositionValues);
+    SubtractColumn(reference.m_QuaternionValues, mask.m_QuaternionValues, values.m_QuaternionValues);
+    SubtractColumn(reference.m_ScaleValues, mask.m_ScaleValues, values.m_ScaleValues);
     FloatValueArraySubtractReference(reference, mask, values);
 }
 
 void FloatValueArraySubtractReference(const ValueArray& reference, const ValueArrayMask& mask, ValueArray& values)
 {
-    SubtractLinear(reference.m_FloatValues, mask.m_FloatValues, values.m_FloatValues);
+    SubtractColumn(reference.m_FloatValues, mask.m_FloatValues, values.m_FloatValues);
 }
 
 void ValueArrayAddScaledDelta(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& values, float w)
 {
-    AddScaledDeltaLinear(a.m_PositionValues, b.m_PositionValues, mask.m_PositionValues, values.m_PositionValues, w);
-    for (uint32_t i = 0; i < mask.m_QuaternionValues.m_Count; ++i)
-        if (mask.m_QuaternionValues[i])
-        {
-            const float4 delta = QuaternionMultiply(math::Conjugate(b.m_QuaternionValues[i]), a.m_QuaternionValues[i]);
-            values.m_QuaternionValues[i] =
-                NormalizeQuaternion(QuaternionMultiply(values.m_QuaternionValues[i], NormalizeQuaternion(WeightScaled(delta, w))));
-        }
-    AddScaledDeltaLinear(a.m_ScaleValues, b.m_ScaleValues, mask.m_ScaleValues, values.m_ScaleValues, w);
+    AddScaledDeltaColumn(a.m_PositionValues, b.m_PositionValues, mask.m_PositionValues, values.m_PositionValues, w);
+    AddScaledDeltaColumn(a.m_QuaternionValues, b.m_QuaternionValues, mask.m_QuaternionValues, values.m_QuaternionValues, w);
+    AddScaledDeltaColumn(a.m_ScaleValues, b.m_ScaleValues, mask.m_ScaleValues, values.m_ScaleValues, w);
     FloatValueArrayAddScaledDelta(a, b, mask, values, w);
 }
 
 void FloatValueArrayAddScaledDelta(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& values, float w)
 {
-    AddScaledDeltaLinear(a.m_FloatValues, b.m_FloatValues, mask.m_FloatValues, values.m_FloatValues, w);
+    AddScaledDeltaColumn(a.m_FloatValues, b.m_FloatValues, mask.m_FloatValues, values.m_FloatValues, w);
+}
+
+void ValueArrayTransformCopy(const ValueArray& source, ValueArray& destination, const TransformValueIndices& indices)
+{
+    if (indices.position != -1)
+        destination.m_PositionValues[indices.position] = source.m_PositionValues[indices.position];
+    if (indices.rotation != -1)
+        destination.m_QuaternionValues[indices.rotation] = source.m_QuaternionValues[indices.rotation];
+    if (indices.scale != -1)
+        destination.m_ScaleValues[indices.scale] = source.m_ScaleValues[indices.scale];
+}
+
+void ValueArrayTransformSetMask(ValueArrayMask& mask, const TransformValueIndices& indices, bool value)
+{
+    if (indices.position != -1)
+        mask.m_PositionValues[indices.position] = value;
+    if (indices.rotation != -1)
+        mask.m_QuaternionValues[indices.rotation] = value;
+    if (indices.scale != -1)
+        mask.m_ScaleValues[indices.scale] = value;
+}
+
+void ValueArrayTransformCopyMask(const ValueArrayMask& source, ValueArrayMask& destination, const TransformValueIndices& indices)
+{
+    if (indices.position != -1)
+        destination.m_PositionValues[indices.position] = source.m_PositionValues[indices.position];
+    if (indices.rotation != -1)
+        destination.m_QuaternionValues[indices.rotation] = source.m_QuaternionValues[indices.rotation];
+    if (indices.scale != -1)
+        destination.m_ScaleValues[indices.scale] = source.m_ScaleValues[indices.scale];
+}
+
+void ValueArrayTransformWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
+                                           ValueArrayMask& accumulatorMask, ValueArrayWeight& weights, float w, const TransformValueIndices& indices)
+{
+    if (const int32_t p = indices.position; p != -1 && sourceMask.m_PositionValues[p])
+        AccumulateEntry(
+            source.m_PositionValues[p], accumulator.m_PositionValues[p], accumulatorMask.m_PositionValues[p], weights.m_PositionValues[p], w);
+    if (const int32_t r = indices.rotation; r != -1 && sourceMask.m_QuaternionValues[r])
+        AccumulateEntry(
+            source.m_QuaternionValues[r], accumulator.m_QuaternionValues[r], accumulatorMask.m_QuaternionValues[r], weights.m_QuaternionValues[r], w);
+    if (const int32_t c = indices.scale; c != -1 && sourceMask.m_ScaleValues[c])
+        AccumulateEntry(source.m_ScaleValues[c], accumulator.m_ScaleValues[c], accumulatorMask.m_ScaleValues[c], weights.m_ScaleValues[c], w);
+}
+
+void ValueArrayTransformCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights,
+                                            ValueArray& values, const TransformValueIndices& indices)
+{
+    if (const int32_t p = indices.position; p != -1 && mask.m_PositionValues[p])
+        CompleteEntry(defaults != nullptr ? &defaults->m_PositionValues[p] : nullptr, weights.m_PositionValues[p], values.m_PositionValues[p]);
+    if (const int32_t r = indices.rotation; r != -1 && mask.m_QuaternionValues[r])
+        CompleteEntry(defaults != nullptr ? &defaults->m_QuaternionValues[r] : nullptr, weights.m_QuaternionValues[r], values.m_QuaternionValues[r]);
+    if (const int32_t c = indices.scale; c != -1 && mask.m_ScaleValues[c])
+        CompleteEntry(defaults != nullptr ? &defaults->m_ScaleValues[c] : nullptr, weights.m_ScaleValues[c], values.m_ScaleValues[c]);
+}
+
+void ValueArrayTransformLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
+                                   ValueArray& destination, ValueArrayMask& destinationMask, float w, const TransformValueIndices& indices)
+{
+    if (const int32_t p = indices.position; p != -1 && sourceMask.m_PositionValues[p])
+        LayerBlendEntry(defaults.m_PositionValues[p],
+                        source.m_PositionValues[p],
+                        additive,
+                        destination.m_PositionValues[p],
+                        destinationMask.m_PositionValues[p],
+                        w);
+    if (const int32_t r = indices.rotation; r != -1 && sourceMask.m_QuaternionValues[r])
+        LayerBlendEntry(defaults.m_QuaternionValues[r],
+                        source.m_QuaternionValues[r],
+                        additive,
+                        destination.m_QuaternionValues[r],
+                        destinationMask.m_QuaternionValues[r],
+                        w);
+    if (const int32_t c = indices.scale; c != -1 && sourceMask.m_ScaleValues[c])
+        LayerBlendEntry(
+            defaults.m_ScaleValues[c], source.m_ScaleValues[c], additive, destination.m_ScaleValues[c], destinationMask.m_ScaleValues[c], w);
+}
+
+void ValueArrayTransformSubtractReference(const math::xform& reference, const ValueArrayMask& mask, ValueArray& values,
+                                          const TransformValueIndices& indices)
+{
+    if (const int32_t p = indices.position; p != -1 && mask.m_PositionValues[p])
+        SubtractEntry(reference.t, values.m_PositionValues[p]);
+    if (const int32_t r = indices.rotation; r != -1 && mask.m_QuaternionValues[r])
+        SubtractEntry(reference.q, values.m_QuaternionValues[r]);
+    if (const int32_t c = indices.scale; c != -1 && mask.m_ScaleValues[c])
+        SubtractEntry(reference.s, values.m_ScaleValues[c]);
+}
+
+void ValueArrayTransformAddScaledDelta(const math::xform& a, const math::xform& b, const ValueArrayMask& mask, ValueArray& values, float w,
+                                       const TransformValueIndices& indices)
+{
+    if (const int32_t p = indices.position; p != -1 && mask.m_PositionValues[p])
+        AddScaledDeltaEntry(a.t, b.t, values.m_PositionValues[p], w);
+    if (const int32_t r = indices.rotation; r != -1 && mask.m_QuaternionValues[r])
+        AddScaledDeltaEntry(a.q, b.q, values.m_QuaternionValues[r], w);
+    if (const int32_t c = indices.scale; c != -1 && mask.m_ScaleValues[c])
+        AddScaledDeltaEntry(a.s, b.s, values.m_ScaleValues[c], w);
 }
 
 void ValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, size_t objectTableStride,

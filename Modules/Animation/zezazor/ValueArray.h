@@ -173,6 +173,31 @@ void FloatValueArraySubtractReference(const ValueArray& reference, const ValueAr
 void ValueArrayAddScaledDelta(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& values, float w);
 void FloatValueArrayAddScaledDelta(const ValueArray& a, const ValueArray& b, const ValueArrayMask& mask, ValueArray& values, float w);
 
+// The value indices of one transform: position, rotation and scale, each -1 for none.
+struct TransformValueIndices
+{
+    int32_t position = -1;
+    int32_t rotation = -1;
+    int32_t scale = -1;
+};
+// The single-transform forms: the rules of the column operations applied to one transform's
+// position, rotation and scale entries (an index of -1 is passed over). They serve the root
+// transform of humanoid and generic root motion.
+void ValueArrayTransformCopy(const ValueArray& source, ValueArray& destination, const TransformValueIndices& indices);
+void ValueArrayTransformSetMask(ValueArrayMask& mask, const TransformValueIndices& indices, bool value);
+void ValueArrayTransformCopyMask(const ValueArrayMask& source, ValueArrayMask& destination, const TransformValueIndices& indices);
+void ValueArrayTransformWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
+                                           ValueArrayMask& accumulatorMask, ValueArrayWeight& weights, float w, const TransformValueIndices& indices);
+void ValueArrayTransformCompleteWithDefault(const ValueArray* defaults, const ValueArrayMask& mask, const ValueArrayWeight& weights,
+                                            ValueArray& values, const TransformValueIndices& indices);
+void ValueArrayTransformLayerBlend(const ValueArray& defaults, const ValueArray& source, const ValueArrayMask& sourceMask, bool additive,
+                                   ValueArray& destination, ValueArrayMask& destinationMask, float w, const TransformValueIndices& indices);
+// The reference, a and b are single transforms.
+void ValueArrayTransformSubtractReference(const math::xform& reference, const ValueArrayMask& mask, ValueArray& values,
+                                          const TransformValueIndices& indices);
+void ValueArrayTransformAddScaledDelta(const math::xform& a, const math::xform& b, const ValueArrayMask& mask, ValueArray& values, float w,
+                                       const TransformValueIndices& indices);
+
 // How the output of one clip feeds a value array: per value-array entry a 16-bit index of its
 // first clip-output value, -1 when the clip has no such curve. The record owns the eight index
 // arrays; the object table (32-bit identifiers at a caller's byte stride) is the clip's.
@@ -199,13 +224,6 @@ void ValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutpu
 void FloatValueArrayFromClipOutput(const ValueArray& defaults, const float* clipOutput, const ClipBindings& bindings, ValueArray& values,
                                    ValueArrayMask& mask, bool defaultMask, const ValueArrayMask* filter);
 
-// The value indices of one transform: position, rotation and scale, each -1 for none.
-struct TransformValueIndices
-{
-    int32_t position = -1;
-    int32_t rotation = -1;
-    int32_t scale = -1;
-};
 // Transforms first to count-1 (except those the skip map marks with an entry other than -1)
 // from the value columns at their indices, or from the default pose where an index is -1.
 void SkeletonPoseFromValueArray(uint32_t count, const skeleton::SkeletonPose& defaultPose, const ValueArray& values,

@@ -332,3 +332,39 @@ TEST(ZezazorValueArrays, SkeletonPosesTakeBoundValuesAndTheDefaultElsewhere)
     skeleton::DestroySkeletonPose(defaults, values.Allocator());
     skeleton::DestroySkeletonPose(output, values.Allocator());
 }
+
+TEST(ZezazorValueArrays, SingleTransformFormsTouchOnlyThatTransformsEntries)
+{
+    Values values({kPositionType, kPositionType, kQuaternionType, kScaleType});
+    const TransformValueIndices root{1, 0, -1};
+    ValueArray& defaults = values.Array();
+    ValueArray& source = values.Array();
+    source.m_PositionValues[0] = math::float3(5, 5, 5);
+    source.m_PositionValues[1] = math::float3(4, 0, 0);
+    source.m_QuaternionValues[0] = math::float4(0, 0, 0, -1);
+    source.m_ScaleValues[0] = math::float3(3, 3, 3);
+    ValueArray& destination = values.Array();
+    ValueArrayMask& destinationMask = values.Mask(false);
+    ValueArrayTransformLayerBlend(defaults, source, values.Mask(true), false, destination, destinationMask, 0.25f, root);
+    EXPECT_TRUE(destination.m_PositionValues[1] == math::float3(1, 0, 0));
+    EXPECT_TRUE(destination.m_PositionValues[0] == math::float3(0, 0, 0)) << "another transform's position";
+    EXPECT_TRUE(destination.m_ScaleValues[0] == math::float3(1, 1, 1)) << "the scale index is -1";
+    EXPECT_TRUE(destinationMask.m_PositionValues[1] && destinationMask.m_QuaternionValues[0]);
+    EXPECT_FALSE(destinationMask.m_PositionValues[0] || destinationMask.m_ScaleValues[0]);
+    EXPECT_TRUE(destination.m_QuaternionValues[0] == math::float4(0, 0, 0, 1)) << "the opposite rotation blended on the near side";
+
+    ValueArray& accumulator = values.Array();
+    ValueArrayMask& accumulatorMask = values.Mask(false);
+    ValueArrayWeight& weights = values.Weights();
+    ValueArrayTransformWeightedAccumulate(source, values.Mask(true), accumulator, accumulatorMask, weights, 0.5f, root);
+    ValueArrayTransformCompleteWithDefault(&defaults, accumulatorMask, weights, accumulator, root);
+    EXPECT_TRUE(accumulator.m_PositionValues[1] == math::float3(2, 0, 0));
+    EXPECT_FALSE(accumulatorMask.m_PositionValues[0]);
+
+    math::xform reference;
+    reference.t = math::float3(1, 0, 0);
+    ValueArrayTransformSubtractReference(reference, accumulatorMask, accumulator, root);
+    EXPECT_TRUE(accumulator.m_PositionValues[1] == math::float3(1, 0, 0));
+    ValueArrayTransformSetMask(accumulatorMask, root, false);
+    EXPECT_FALSE(accumulatorMask.m_PositionValues[1] || accumulatorMask.m_QuaternionValues[0]);
+}
