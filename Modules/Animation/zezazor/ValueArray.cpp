@@ -689,7 +689,11 @@ void FloatValueArrayAddScaledDelta(const ValueArray& a, const ValueArray& b, con
     AddScaledDeltaColumn(a.m_FloatValues, b.m_FloatValues, mask.m_FloatValues, values.m_FloatValues, w);
 }
 
-void ValueArrayTransformCopy(const ValueArray& source, ValueArray& destination, const TransformValueIndices& indices)
+namespace
+{
+// The value arrays and their masks name their position, rotation and scale columns alike.
+template<typename Record>
+void CopyTransformEntries(const Record& source, Record& destination, const TransformValueIndices& indices)
 {
     if (indices.position != -1)
         destination.m_PositionValues[indices.position] = source.m_PositionValues[indices.position];
@@ -697,6 +701,12 @@ void ValueArrayTransformCopy(const ValueArray& source, ValueArray& destination, 
         destination.m_QuaternionValues[indices.rotation] = source.m_QuaternionValues[indices.rotation];
     if (indices.scale != -1)
         destination.m_ScaleValues[indices.scale] = source.m_ScaleValues[indices.scale];
+}
+}
+
+void ValueArrayTransformCopy(const ValueArray& source, ValueArray& destination, const TransformValueIndices& indices)
+{
+    CopyTransformEntries(source, destination, indices);
 }
 
 void ValueArrayTransformSetMask(ValueArrayMask& mask, const TransformValueIndices& indices, bool value)
@@ -711,12 +721,7 @@ void ValueArrayTransformSetMask(ValueArrayMask& mask, const TransformValueIndice
 
 void ValueArrayTransformCopyMask(const ValueArrayMask& source, ValueArrayMask& destination, const TransformValueIndices& indices)
 {
-    if (indices.position != -1)
-        destination.m_PositionValues[indices.position] = source.m_PositionValues[indices.position];
-    if (indices.rotation != -1)
-        destination.m_QuaternionValues[indices.rotation] = source.m_QuaternionValues[indices.rotation];
-    if (indices.scale != -1)
-        destination.m_ScaleValues[indices.scale] = source.m_ScaleValues[indices.scale];
+    CopyTransformEntries(source, destination, indices);
 }
 
 void ValueArrayTransformWeightedAccumulate(const ValueArray& source, const ValueArrayMask& sourceMask, ValueArray& accumulator,
