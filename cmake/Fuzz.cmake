@@ -42,7 +42,7 @@ set(VZ_FUZZ_SECONDS 3 CACHE STRING "Seconds each fuzz target runs in its test")
 
 # The main build's libraries that fuzz targets link.
 set(VZ_FUZZ_LINKED VuzadHost VuzadFoundation VuzadUIKit VuzadTextureCodecs VuzadTess2 VuzadCore VuzadFiles VuzadSerialization VuzadObjectModel
-                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadTerrain VuzadAudio VuzadUI VuzadCoreText VuzadTextRendering
+                   VuzadScripting VuzadGfxDevice VuzadEAGL VuzadGLES VuzadJSONSerialize VuzadPlayer VuzadTerrain VuzadAudio VuzadAnimation VuzadUI VuzadCoreText VuzadTextRendering
                    VuzadAudioKit)
 
 if(VZ_FUZZ_BUILD)
@@ -185,3 +185,5 @@ if(VZ_FUZZ_BUILD)
   target_link_libraries(FontDataFuzz PRIVATE PkgConfig::FREETYPE)
   target_compile_definitions(FontDataFuzzSeeds PRIVATE "VZ_SEED_FONT=\"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf\"")
 endif()
+vz_fuzz_target(Modules/Animation/zezazor/fuzz/AvatarConstantReadFuzzer.cc VuzadAnimation
+  READER Modules/Animation/zezazor/Avatar.cpp Modules/Animation/zezazor/Skeleton.cpp)
