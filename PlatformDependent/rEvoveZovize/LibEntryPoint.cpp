@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
@@ -155,6 +156,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();
+    RegisterNetworkingLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");
