@@ -630,8 +630,15 @@ void AnswerCertificateRequest(TLSContext* context, TLSErrorState* state)
         context->verifyResult = kTLSVerifyFatalError;
         return;
     }
+    // A client takes its certificate from its configuration (the handshake's own-certificate slot
+    // serves a server's name indication only); the configuration is the context's own.
     if (chainValid)
-        mbedtls_ssl_set_hs_own_cert(&context->ssl, const_cast<mbedtls_x509_crt*>(tls::ChainOf(chain)), &reinterpret_cast<TLSKey*>(key.handle)->pk);
+    {
+        const int result =
+            mbedtls_ssl_conf_own_cert(&context->config, const_cast<mbedtls_x509_crt*>(tls::ChainOf(chain)), &reinterpret_cast<TLSKey*>(key.handle)->pk);
+        if (result != 0)
+            Raise(state, kTLSErrorInternal, result);
+    }
 }
 
 uint32_t ProcessHandshake(TLSContext* context, TLSErrorState* state)

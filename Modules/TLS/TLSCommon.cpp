@@ -26,7 +26,7 @@ bool IsValid(const TLSErrorState* state)
 
 void Raise(TLSErrorState* state, uint32_t code, int64_t libraryError)
 {
-    if (state == nullptr || state->code != kTLSErrorNone)
+    if (state == nullptr || state->magic != kTLSErrorStateMagic || state->code != kTLSErrorNone)
         return;
     state->code = code;
     state->reserved = libraryError;

@@ -50,7 +50,8 @@ namespace tls
 {
 // True when the state may be worked with: non-null, the right magic, no error yet.
 bool IsValid(const TLSErrorState* state);
-// Sets code and the library's number when no error is set yet (the first error wins).
+// Sets code and the library's number on a state of the right magic when no error is set yet (the
+// first error wins).
 void Raise(TLSErrorState* state, uint32_t code, int64_t libraryError = 0);
 // A certificate node of a list that holds a certificate; null for the invalid handle or an empty list.
 const mbedtls_x509_crt* CertificateOf(TLSCertificateRef ref);

@@ -140,7 +140,7 @@ TEST_F(TLSLayer, KeysParseFromPemAndDerAndRefuseWrongPasswords)
     const std::string plain = Certificates().KeyPath("localhost");
     const std::string encrypted = folder.File("encrypted.pem");
     const std::string der = folder.File("key.der");
-    ASSERT_EQ(std::system(("openssl pkcs8 -topk8 -in " + plain + " -out " + encrypted + " -passout pass:secret -v2 aes-128-cbc").c_str()), 0);
+    ASSERT_EQ(std::system(("openssl pkcs8 -topk8 -in " + plain + " -out " + encrypted + " -passout pass:secret -v2 des3").c_str()), 0);
     ASSERT_EQ(std::system(("openssl pkcs8 -topk8 -nocrypt -outform DER -in " + plain + " -out " + der).c_str()), 0);
     struct Case
     {
@@ -426,8 +426,9 @@ TEST_F(TLSLayer, CertificateCallbacksAnswerNamesAndCertificateRequests)
 {
     CertificateList serverChain({Certificates().PemPath("localhost")});
     Key serverKey(Certificates().KeyPath("localhost"));
-    CertificateList clientChain({Certificates().PemPath("trusted")});
-    Key clientKey(Certificates().KeyPath("trusted"));
+    // A leaf for client use.
+    CertificateList clientChain({Certificates().PemPath("clientonly")});
+    Key clientKey(Certificates().KeyPath("clientonly"));
     CertificateList authority({Certificates().Authority()});
     struct Case
     {
@@ -449,10 +450,10 @@ TEST_F(TLSLayer, CertificateCallbacksAnswerNamesAndCertificateRequests)
         SCOPED_TRACE(std::to_string(c.clientAnswers) + std::to_string(c.keyOnly));
         MemoryPair pair;
         TLSErrorState state = Fresh();
-        OwnCertificate serverOwn{serverChain.Ref(), serverKey.Ref()};
-        OwnCertificate clientOwn{c.keyOnly ? TLSCertificateListRef{kTLSInvalidHandle} : clientChain.Ref(), clientKey.Ref()};
+        OwnCertificate serverOwn{serverChain.Ref(), serverKey.Ref(), "", 0};
+        OwnCertificate clientOwn{c.keyOnly ? TLSCertificateListRef{kTLSInvalidHandle} : clientChain.Ref(), clientKey.Ref(), "", 0};
         if (!c.clientAnswers)
-            clientOwn = {{kTLSInvalidHandle}, {kTLSInvalidHandle}};
+            clientOwn = {{kTLSInvalidHandle}, {kTLSInvalidHandle}, "", 0};
         T().SetCertificateCallback(pair.server, &SupplyCertificate, &serverOwn, &state);
         T().RequireClientAuthentication(pair.server, authority.Ref(), &state);
         T().SetCertificateCallback(pair.client, &SupplyCertificate, &clientOwn, &state);
@@ -513,7 +514,8 @@ struct SocketClient
     TLSContext* context = nullptr;
 };
 
-// The body of an HTTP/1.1 answer with a Content-Length, read whole.
+// The body of an HTTP answer, read whole: as long as its Content-Length says, or without one until
+// the server closes.
 std::string HttpBody(TLSContext* context, const std::string& request)
 {
     if (!WriteAll(context, request))
@@ -522,7 +524,7 @@ std::string HttpBody(TLSContext* context, const std::string& request)
     std::string answer;
     std::vector<uint8_t> buffer(16384);
     size_t headerEnd = std::string::npos;
-    size_t length = 0;
+    size_t length = SIZE_MAX - 4;
     while (headerEnd == std::string::npos || answer.size() < headerEnd + 4 + length)
     {
         last = Fresh();
@@ -533,7 +535,10 @@ std::string HttpBody(TLSContext* context, const std::string& request)
         if (headerEnd == std::string::npos && (headerEnd = answer.find("\r\n\r\n")) != std::string::npos)
         {
             const size_t field = answer.find("Content-Length: ");
-            length = field < headerEnd ? std::strtoul(answer.c_str() + field + 16, nullptr, 10) : 0;
+            if (field < headerEnd)
+                length = std::strtoul(answer.c_str() + field + 16, nullptr, 10);
+            else
+                length = SIZE_MAX - 4 - headerEnd;
         }
     }
     return headerEnd == std::string::npos ? "no answer" : answer.substr(headerEnd + 4);
