@@ -157,7 +157,6 @@ struct PlainPair
     mbedtls_ssl_config clientConfig, serverConfig;
     mbedtls_ssl_context client, server;
 };
-}
 
 void BM_PlainHandshake(benchmark::State& state)
 {

@@ -180,3 +180,6 @@ if(VZ_FUZZ_BUILD)
   target_link_libraries(FontDataFuzz PRIVATE PkgConfig::FREETYPE)
   target_compile_definitions(FontDataFuzzSeeds PRIVATE "VZ_SEED_FONT=\"/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf\"")
 endif()
+vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadCore
+  READER Modules/VuzadWebRequest/Public/WebRequestHeaders.cpp)
+vz_fuzz_target(Modules/TLS/fuzz/PemBlockFuzzer.cc VuzadCore READER Modules/TLS/PemBlock.cpp)

@@ -132,8 +132,8 @@ TLSKey* ParseKeyPem(const char* text, size_t length, const char* password, size_
         return nullptr;
     TLSKey* key = nullptr;
     size_t next = 0;
-    DecodePemBlock(text, length, 0, next, state,
-                   [&](const uint8_t* der, size_t size) { key = ParseKeyDer(der, size, password, passwordLength, state); });
+    DecodePemBlock(
+        text, length, 0, next, state, [&](const uint8_t* der, size_t size) { key = ParseKeyDer(der, size, password, passwordLength, state); });
     return key;
 }
 
@@ -251,7 +251,8 @@ size_t AppendCertificatePem(TLSCertificateList* list, const char* text, size_t l
         // scan goes on after its BEGIN line.
         TLSErrorState blockState = CreateErrorState();
         size_t next = from;
-        DecodePemBlock(text, length, from, next, &blockState, [&](const uint8_t* der, size_t size) { AppendCertificateDer(list, der, size, &blockState); });
+        DecodePemBlock(
+            text, length, from, next, &blockState, [&](const uint8_t* der, size_t size) { AppendCertificateDer(list, der, size, &blockState); });
         if (IsValid(&blockState))
             ++appended;
         else
@@ -315,10 +316,11 @@ int ContextVerifyAdapter(void* data, mbedtls_x509_crt* certificate, int depth, u
     context->lastChain = certificate;
     TLSErrorState state = CreateErrorState();
     const TLSCertificateListRef chain = tls::ListRefOf(certificate);
-    const uint32_t result = context->verifyCallback != nullptr
-                                ? context->verifyCallback(context->verifyUserData, chain, &state)
-                                : tls::VerifyWithDefaultTrust(chain, context->serverName, context->serverName != nullptr ? context->serverNameLength : SIZE_MAX,
-                                                              nullptr, nullptr, &state);
+    const uint32_t result =
+        context->verifyCallback != nullptr
+            ? context->verifyCallback(context->verifyUserData, chain, &state)
+            : tls::VerifyWithDefaultTrust(
+                  chain, context->serverName, context->serverName != nullptr ? context->serverNameLength : SIZE_MAX, nullptr, nullptr, &state);
     context->verifyResult = IsValid(&state) ? result : kTLSVerifyFatalError;
     if (context->verifyResult != 0)
         *flags = MBEDTLS_X509_BADCERT_OTHER;
@@ -412,7 +414,8 @@ bool SetUpContext(TLSContext* context, TLSErrorState* state)
     return result == 0;
 }
 
-TLSContext* CreateServerContext(TLSProtocolRange range, TLSStreamCallbacks stream, TLSCertificateListRef ownChain, TLSKeyRef ownKey, TLSErrorState* state)
+TLSContext* CreateServerContext(TLSProtocolRange range, TLSStreamCallbacks stream, TLSCertificateListRef ownChain, TLSKeyRef ownKey,
+                                TLSErrorState* state)
 {
     if (!IsValid(state))
         return nullptr;
@@ -434,7 +437,8 @@ TLSContext* CreateServerContext(TLSProtocolRange range, TLSStreamCallbacks strea
         TLSTempBuffer der(kKeyExportCapacity);
         const int length = der.Data() != nullptr ? mbedtls_pk_write_key_der(&reinterpret_cast<TLSKey*>(ownKey.handle)->pk, der.Data(), der.Size())
                                                  : MBEDTLS_ERR_PK_ALLOC_FAILED;
-        result = length < 0 ? length : mbedtls_pk_parse_key(&context->ownKey, der.Data() + der.Size() - length, static_cast<size_t>(length), nullptr, 0);
+        result =
+            length < 0 ? length : mbedtls_pk_parse_key(&context->ownKey, der.Data() + der.Size() - length, static_cast<size_t>(length), nullptr, 0);
         if (der.Data() != nullptr)
             mbedtls_platform_zeroize(der.Data(), der.Size());
     }
@@ -574,7 +578,8 @@ void SetSupportedCipherSuites(TLSContext* context, const uint32_t* suites, size_
             Raise(state, kTLSErrorInvalidArgument);
             return;
         }
-    int* list = static_cast<int*>(AllocateWithLabel((count + 1) * sizeof(int), alignof(int), kMemSecure, kAllocNullOnFailure, VZ_SOURCE_UNIT, __LINE__));
+    int* list =
+        static_cast<int*>(AllocateWithLabel((count + 1) * sizeof(int), alignof(int), kMemSecure, kAllocNullOnFailure, VZ_SOURCE_UNIT, __LINE__));
     if (list == nullptr)
     {
         Raise(state, kTLSErrorInternal);
@@ -634,8 +639,8 @@ void AnswerCertificateRequest(TLSContext* context, TLSErrorState* state)
     // serves a server's name indication only); the configuration is the context's own.
     if (chainValid)
     {
-        const int result =
-            mbedtls_ssl_conf_own_cert(&context->config, const_cast<mbedtls_x509_crt*>(tls::ChainOf(chain)), &reinterpret_cast<TLSKey*>(key.handle)->pk);
+        const int result = mbedtls_ssl_conf_own_cert(
+            &context->config, const_cast<mbedtls_x509_crt*>(tls::ChainOf(chain)), &reinterpret_cast<TLSKey*>(key.handle)->pk);
         if (result != 0)
             Raise(state, kTLSErrorInternal, result);
     }

@@ -57,7 +57,8 @@ TLSCertificateListRef ListRefOf(const mbedtls_x509_crt* list)
 
 uint32_t MapVerifyFlags(uint32_t library)
 {
-    constexpr uint32_t kCopied = MBEDTLS_X509_BADCERT_EXPIRED | MBEDTLS_X509_BADCERT_REVOKED | MBEDTLS_X509_BADCERT_CN_MISMATCH | MBEDTLS_X509_BADCERT_NOT_TRUSTED;
+    constexpr uint32_t kCopied =
+        MBEDTLS_X509_BADCERT_EXPIRED | MBEDTLS_X509_BADCERT_REVOKED | MBEDTLS_X509_BADCERT_CN_MISMATCH | MBEDTLS_X509_BADCERT_NOT_TRUSTED;
     constexpr uint32_t kNotVerified = MBEDTLS_X509_BADCERT_MISSING | MBEDTLS_X509_BADCERT_SKIP_VERIFY;
     uint32_t flags = library & kCopied;
     if ((library & kNotVerified) != 0)

@@ -130,8 +130,8 @@ struct TLSInterface
     void (*AppendCertificateDer)(TLSCertificateList* list, const uint8_t* bytes, size_t length, TLSErrorState* state);
     size_t (*AppendCertificatePem)(TLSCertificateList* list, const char* text, size_t length, TLSErrorState* state);
     void (*FreeCertificateList)(TLSCertificateList* list);
-    uint32_t (*VerifyWithDefaultTrust)(TLSCertificateListRef chain, const char* expectedName, size_t nameLength, TLSCertificateVerifyCallback callback,
-                                       void* userData, TLSErrorState* state);
+    uint32_t (*VerifyWithDefaultTrust)(TLSCertificateListRef chain, const char* expectedName, size_t nameLength,
+                                       TLSCertificateVerifyCallback callback, void* userData, TLSErrorState* state);
     uint32_t (*VerifyWithExplicitCA)(TLSCertificateListRef chain, TLSCertificateListRef ca, const char* expectedName, size_t nameLength,
                                      TLSCertificateVerifyCallback callback, void* userData, TLSErrorState* state);
     TLSContext* (*CreateServerContext)(TLSProtocolRange range, TLSStreamCallbacks stream, TLSCertificateListRef ownChain, TLSKeyRef ownKey,

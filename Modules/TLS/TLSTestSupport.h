@@ -370,8 +370,9 @@ public:
     OpenSSLServer(const std::string& folder, const std::string& leaf)
     {
         const std::string log = m_Folder.File("server.log");
-        m_Command = std::make_unique<Command>("cd '" + folder + "' && exec openssl s_server -accept 127.0.0.1:0 -cert " + Certificates().PemPath(leaf) +
-                                              " -key " + Certificates().KeyPath(leaf) + " -WWW -tls1_2 > " + log + " 2>&1 < /dev/null");
+        m_Command =
+            std::make_unique<Command>("cd '" + folder + "' && exec openssl s_server -accept 127.0.0.1:0 -cert " + Certificates().PemPath(leaf) +
+                                      " -key " + Certificates().KeyPath(leaf) + " -WWW -tls1_2 > " + log + " 2>&1 < /dev/null");
         for (int i = 0; i < 200 && m_Port == 0; ++i)
         {
             const std::string text = ReadFile(log);

@@ -197,8 +197,8 @@ TEST_F(TLSLayer, ContextsRefuseBadRangesAndMissingArguments)
     {
         SCOPED_TRACE(c.range.max);
         TLSErrorState state = Fresh();
-        TLSContext* context = T().CreateClientContext(c.range, {c.withRead ? &MemoryRead : nullptr, &MemoryWrite, &end}, c.name,
-                                                      c.name != nullptr ? std::strlen(c.name) : 0, &state);
+        TLSContext* context = T().CreateClientContext(
+            c.range, {c.withRead ? &MemoryRead : nullptr, &MemoryWrite, &end}, c.name, c.name != nullptr ? std::strlen(c.name) : 0, &state);
         EXPECT_EQ(state.code, c.code);
         EXPECT_EQ(context != nullptr, c.code == 0);
         T().FreeContext(context);
@@ -274,8 +274,9 @@ TEST_F(TLSLayer, TheDefaultTrustAnchorsOnlyCertificatesOfTheTrustStore)
         CertificateList chain(test.chain);
         ASSERT_TRUE(chain.IsValid());
         TLSErrorState state = Fresh();
-        EXPECT_EQ(T().VerifyWithDefaultTrust(chain.Ref(), test.name, test.name != nullptr ? std::strlen(test.name) : SIZE_MAX, nullptr, nullptr, &state),
-                  test.flags);
+        EXPECT_EQ(
+            T().VerifyWithDefaultTrust(chain.Ref(), test.name, test.name != nullptr ? std::strlen(test.name) : SIZE_MAX, nullptr, nullptr, &state),
+            test.flags);
         EXPECT_EQ(state.code, test.code);
     }
 }
@@ -312,7 +313,8 @@ TEST_F(TLSLayer, ExplicitCAVerificationAsksTheCallerAtEachCertificate)
     // The leaf and the authority, the leaf last: its flags are the result.
     EXPECT_EQ(T().VerifyWithExplicitCA(chain.Ref(), authority.Ref(), "localhost", 9, &CountingJudge, &calls, &state), kTLSVerifyExpired);
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(T().VerifyWithExplicitCA(chain.Ref(), none.Ref(), nullptr, SIZE_MAX, nullptr, nullptr, &state), kTLSVerifyExpired | kTLSVerifyNotTrusted);
+    EXPECT_EQ(T().VerifyWithExplicitCA(chain.Ref(), none.Ref(), nullptr, SIZE_MAX, nullptr, nullptr, &state),
+              kTLSVerifyExpired | kTLSVerifyNotTrusted);
     EXPECT_EQ(state.code, 0u);
     EXPECT_EQ(T().VerifyWithExplicitCA(chain.Ref(), authority.Ref(), nullptr, SIZE_MAX, &FatalJudge, nullptr, &state), kTLSVerifyFatalError);
     EXPECT_EQ(state.code, kTLSErrorVerifyFatal);
@@ -579,8 +581,10 @@ TEST_F(TLSLayer, AClientReadsAMebibyteFromPythonAndFromOpenSSLOverLoopback)
 
 TEST_F(TLSLayer, ServerCertificateProblemsComeBackAsFlags)
 {
-    urlsession_test::TestServer servers(
-        {Certificates().Listener("localexpired"), Certificates().Listener("otherhost"), Certificates().Listener("rogue"), Certificates().Listener("localhost")});
+    urlsession_test::TestServer servers({Certificates().Listener("localexpired"),
+                                         Certificates().Listener("otherhost"),
+                                         Certificates().Listener("rogue"),
+                                         Certificates().Listener("localhost")});
     ASSERT_TRUE(servers.IsRunning());
     struct Case
     {
@@ -604,8 +608,8 @@ TEST_F(TLSLayer, AServerContextServesAMebibyteToOpenSSLsVerifyingClient)
     Listener listener;
     TempFolder folder;
     Command client("exec openssl s_client -connect 127.0.0.1:" + std::to_string(listener.Port()) +
-                   " -servername localhost -verify_hostname localhost -verify_return_error -CAfile " + Certificates().Authority() + " -quiet < /dev/null > " +
-                   folder.File("received") + " 2> " + folder.File("log"));
+                   " -servername localhost -verify_hostname localhost -verify_return_error -CAfile " + Certificates().Authority() +
+                   " -quiet < /dev/null > " + folder.File("received") + " 2> " + folder.File("log"));
     const int fd = listener.Accept();
     ASSERT_GE(fd, 0);
     CertificateList chain({Certificates().PemPath("localhost")});

@@ -82,9 +82,14 @@ uint32_t VerifyWithExplicitCA(TLSCertificateListRef chainRef, TLSCertificateList
     }
     VerifyAdapterData adapter{callback, userData, state, 0};
     uint32_t libraryFlags = 0;
-    const int result = mbedtls_x509_crt_verify_with_profile(const_cast<mbedtls_x509_crt*>(chain), const_cast<mbedtls_x509_crt*>(ca), nullptr,
-                                                            &VerificationProfile(), checkName ? reinterpret_cast<const char*>(name.Data()) : nullptr,
-                                                            &libraryFlags, callback != nullptr ? &VerifyAdapter : nullptr, &adapter);
+    const int result = mbedtls_x509_crt_verify_with_profile(const_cast<mbedtls_x509_crt*>(chain),
+                                                            const_cast<mbedtls_x509_crt*>(ca),
+                                                            nullptr,
+                                                            &VerificationProfile(),
+                                                            checkName ? reinterpret_cast<const char*>(name.Data()) : nullptr,
+                                                            &libraryFlags,
+                                                            callback != nullptr ? &VerifyAdapter : nullptr,
+                                                            &adapter);
     if (result != 0 && result != MBEDTLS_ERR_X509_CERT_VERIFY_FAILED)
         Raise(state, kTLSErrorInternal, result);
     const uint32_t flags = callback != nullptr ? adapter.lastResult : MapVerifyFlags(libraryFlags);
@@ -113,7 +118,8 @@ uint32_t VerifyWithDefaultTrust(TLSCertificateListRef chainRef, const char* expe
     auto trust = SecTrust::CreateWithCertificates(std::move(certificates), SecPolicyCreateBasicX509());
     SecTrustResultType result = SecTrustResultType::kInvalid;
     if (trust == nullptr || !trust->Evaluate(result) ||
-        (result != SecTrustResultType::kProceed && result != SecTrustResultType::kUnspecified && result != SecTrustResultType::kRecoverableTrustFailure))
+        (result != SecTrustResultType::kProceed && result != SecTrustResultType::kUnspecified &&
+         result != SecTrustResultType::kRecoverableTrustFailure))
     {
         Raise(state, kTLSErrorInternal);
         return kTLSVerifyFatalError;

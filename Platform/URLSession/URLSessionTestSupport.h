@@ -317,7 +317,9 @@ public:
         ok = ok && Leaf("clientonly", "subjectAltName=IP:127.0.0.1\nextendedKeyUsage=clientAuth\n", "");
         ok = ok && Leaf("otherhost", "subjectAltName=DNS:other.invalid\nextendedKeyUsage=serverAuth\n", "");
         ok = ok && Leaf("localhost", "subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n", "");
-        ok = ok && Leaf("localexpired", "subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n", " -startdate 20200101000000Z -enddate 20200102000000Z");
+        ok = ok && Leaf("localexpired",
+                        "subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n",
+                        " -startdate 20200101000000Z -enddate 20200102000000Z");
         ok = ok && Run("openssl req -x509" + key + " -keyout " + d + "/rogueca.key -out " + d +
                        "/rogueca.pem -days 2 -subj /CN=Vuzad-Untrusted-Authority -addext basicConstraints=critical,CA:TRUE" + quiet);
         ok = ok && Leaf("rogue", "subjectAltName=DNS:localhost\nextendedKeyUsage=serverAuth\n", "", "rogueca");
@@ -341,9 +343,9 @@ private:
         WriteFile(m_Folder.File(name + ".ext"), "basicConstraints=CA:FALSE\n" + extensions);
         return Run("openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout " + d + "/" + name + ".key -out " + d + "/" +
                    name + ".csr -subj /CN=" + name + " >/dev/null 2>&1") &&
-               Run("openssl ca -batch -notext -config " + d + "/ca.cnf -cert " + d + "/" + authority + ".pem -keyfile " + d + "/" + authority + ".key -in " + d + "/" + name +
-                   ".csr -out " + d + "/" + name + ".pem -extfile " + d + "/" + name + ".ext" + (dates.empty() ? std::string(" -days 1") : dates) +
-                   " >/dev/null 2>&1");
+               Run("openssl ca -batch -notext -config " + d + "/ca.cnf -cert " + d + "/" + authority + ".pem -keyfile " + d + "/" + authority +
+                   ".key -in " + d + "/" + name + ".csr -out " + d + "/" + name + ".pem -extfile " + d + "/" + name + ".ext" +
+                   (dates.empty() ? std::string(" -days 1") : dates) + " >/dev/null 2>&1");
     }
 
     TempFolder m_Folder;

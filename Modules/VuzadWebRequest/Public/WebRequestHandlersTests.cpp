@@ -103,7 +103,14 @@ TEST(DownloadHandler, HeadersGiveTheTypeAndTheLength)
         uint64_t expected;
     };
     const Case cases[] = {
-        {"1234", 1234}, {" \t\r\n\v\f42", 42}, {"+7", 7}, {"12abc", 12}, {"-5", 0}, {"letters", 0}, {"", 0}, {"99999999999999999999999", UINT64_MAX},
+        {"1234", 1234},
+        {" \t\r\n\v\f42", 42},
+        {"+7", 7},
+        {"12abc", 12},
+        {"-5", 0},
+        {"letters", 0},
+        {"", 0},
+        {"99999999999999999999999", UINT64_MAX},
     };
     for (const Case& c : cases)
     {

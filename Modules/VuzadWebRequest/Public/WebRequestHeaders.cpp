@@ -26,8 +26,24 @@ bool IsExactly(core::string_ref text, const char* name)
 }
 
 constexpr const char* kForbiddenNames[] = {
-    "Accept-Charset", "Access-Control-Request-Headers", "Access-Control-Request-Method", "Connection", "Content-Length", "Date",
-    "DNT", "Expect", "Host", "Keep-Alive", "Origin", "Referer", "TE", "Trailer", "Transfer-Encoding", "Upgrade", "Via", "X-Vuzad-Version",
+    "Accept-Charset",
+    "Access-Control-Request-Headers",
+    "Access-Control-Request-Method",
+    "Connection",
+    "Content-Length",
+    "Date",
+    "DNT",
+    "Expect",
+    "Host",
+    "Keep-Alive",
+    "Origin",
+    "Referer",
+    "TE",
+    "Trailer",
+    "Transfer-Encoding",
+    "Upgrade",
+    "Via",
+    "X-Vuzad-Version",
 };
 static_assert(std::size(kForbiddenNames) == 18);
 
@@ -238,4 +254,26 @@ const char* GetHTTPStatusString(int64_t code)
         if (status.code == code)
             return status.text;
     return "Unknown HTTP status";
+}
+
+uint64_t ParseContentLength(core::string_ref text)
+{
+    size_t i = 0;
+    const char* c = text.data();
+    while (i < text.size() && (c[i] == ' ' || c[i] == '\t' || c[i] == '\n' || c[i] == '\r' || c[i] == '\v' || c[i] == '\f'))
+        ++i;
+    if (i < text.size() && (c[i] == '+' || c[i] == '-'))
+    {
+        if (c[i] == '-')
+            return 0;
+        ++i;
+    }
+    uint64_t value = 0;
+    for (; i < text.size() && c[i] >= '0' && c[i] <= '9'; ++i)
+    {
+        const uint64_t digit = static_cast<uint64_t>(c[i] - '0');
+        // A number past 64 bits stays at the largest value.
+        value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
+    }
+    return value;
 }

@@ -59,3 +59,8 @@ void DropCallerFramingHeaders(HeaderList& headers);
 
 // The reason phrase of an HTTP status code, "Unknown HTTP status" for a code without one.
 const char* GetHTTPStatusString(int64_t code);
+
+// "Content-Length" as the handlers read it: leading tabs, line breaks, vertical tabs, form feeds
+// and spaces skipped, one optional sign, digits up to the first other byte; an empty text or a
+// '-' sign gives 0.
+uint64_t ParseContentLength(core::string_ref text);

@@ -56,25 +56,3 @@ void DownloadHandler::SetScriptingObject(ScriptingObjectPtr wrapper)
         OnAttachScripting(wrapper);
     }
 }
-
-uint64_t ParseContentLength(core::string_ref text)
-{
-    size_t i = 0;
-    const char* c = text.data();
-    while (i < text.size() && (c[i] == ' ' || c[i] == '\t' || c[i] == '\n' || c[i] == '\r' || c[i] == '\v' || c[i] == '\f'))
-        ++i;
-    if (i < text.size() && (c[i] == '+' || c[i] == '-'))
-    {
-        if (c[i] == '-')
-            return 0;
-        ++i;
-    }
-    uint64_t value = 0;
-    for (; i < text.size() && c[i] >= '0' && c[i] <= '9'; ++i)
-    {
-        const uint64_t digit = static_cast<uint64_t>(c[i] - '0');
-        // A number past 64 bits stays at the largest value.
-        value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
-    }
-    return value;
-}

@@ -71,8 +71,3 @@ private:
     double m_StartTime = 0.0;
     core::string m_ContentType;
 };
-
-// "Content-Length" as the handlers read it: leading tabs, line breaks, vertical tabs, form feeds
-// and spaces skipped, one optional sign, digits up to the first other byte; an empty text or a
-// '-' sign gives 0.
-uint64_t ParseContentLength(core::string_ref text);
