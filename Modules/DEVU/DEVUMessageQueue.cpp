@@ -26,13 +26,10 @@ DEVUMessageQueue::~DEVUMessageQueue()
 
 DEVUMessageQueue::Node* DEVUMessageQueue::TakeNode()
 {
-    if (m_FirstFree != m_HeadCopy)
-    {
-        Node* node = m_FirstFree;
-        m_FirstFree = node->next.load(std::memory_order_relaxed);
-        return node;
-    }
-    m_HeadCopy = m_Head.load(std::memory_order_acquire);
+    // The nodes from the first free one up to the head are spent; the copy of the head is
+    // refreshed only when they run out.
+    if (m_FirstFree == m_HeadCopy)
+        m_HeadCopy = m_Head.load(std::memory_order_acquire);
     if (m_FirstFree != m_HeadCopy)
     {
         Node* node = m_FirstFree;

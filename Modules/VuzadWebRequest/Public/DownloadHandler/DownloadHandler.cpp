@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "Modules/VuzadWebRequest/Public/WebRequestHeaders.h"
 #include "Runtime/Profiler/TimeHelper.h"
+#include "Modules/VuzadWebRequest/Public/HandlerScriptingWrapper.h"
 
 DownloadHandler::DownloadHandler()
     : m_ContentType(kMemWebRequest)
@@ -45,14 +46,5 @@ double DownloadHandler::GetRemainingTimeEstimate() const
 
 void DownloadHandler::SetScriptingObject(ScriptingObjectPtr wrapper)
 {
-    if (m_ManagedWrapper.HasTarget())
-    {
-        OnDetachScripting();
-        m_ManagedWrapper.Release();
-    }
-    if (wrapper != nullptr)
-    {
-        m_ManagedWrapper.Acquire(wrapper, kGCHandleWeak);
-        OnAttachScripting(wrapper);
-    }
+    SetHandlerScriptingObject(*this, m_ManagedWrapper, wrapper);
 }

@@ -1,6 +1,7 @@
 #include "Modules/VuzadWebRequest/Public/UploadHandler/UploadHandler.h"
 #include <algorithm>
 #include <cstring>
+#include "Modules/VuzadWebRequest/Public/HandlerScriptingWrapper.h"
 
 UploadHandler::UploadHandler()
     : m_ContentType(kMemWebRequest)
@@ -14,16 +15,7 @@ UploadHandler::~UploadHandler()
 
 void UploadHandler::SetScriptingObject(ScriptingObjectPtr wrapper)
 {
-    if (m_ManagedWrapper.HasTarget())
-    {
-        OnDetachScripting();
-        m_ManagedWrapper.Release();
-    }
-    if (wrapper != nullptr)
-    {
-        m_ManagedWrapper.Acquire(wrapper, kGCHandleWeak);
-        OnAttachScripting(wrapper);
-    }
+    SetHandlerScriptingObject(*this, m_ManagedWrapper, wrapper);
 }
 
 UploadHandlerBody::UploadHandlerBody(const uint8_t* bytes, size_t length)
