@@ -1,5 +1,6 @@
 #include "Modules/VuzadWebRequest/Public/WebRequestHeaders.h"
 #include <cstring>
+#include <iterator>
 #include "Runtime/Utilities/AsciiCase.h"
 
 namespace
