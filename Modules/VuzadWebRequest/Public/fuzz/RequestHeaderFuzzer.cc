@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
         const core::string* stored = headers.GetHeaderValue(core::string_ref(upper.data(), upper.size()));
-        VZ_FUZZ_CHECK(stored != nullptr && stored->size() == value.size() && std::memcmp(stored->data(), value.data(), value.size()) == 0);
+        VZ_FUZZ_CHECK(stored != nullptr && stored->size() == value.size() &&
+                      (value.empty() || std::memcmp(stored->data(), value.data(), value.size()) == 0));
         headers.SetHeader(nameRef, valueRef, false);
         VZ_FUZZ_CHECK(headers.GetCount() == 1 && headers.GetEntries()[0].value.size() == 2 * value.size() + 1);
         DropCallerFramingHeaders(headers);
