@@ -187,3 +187,6 @@ if(VZ_FUZZ_BUILD)
 endif()
 vz_fuzz_target(Modules/Animation/zezazor/fuzz/AvatarConstantReadFuzzer.cc VuzadAnimation
   READER Modules/Animation/zezazor/Avatar.cpp Modules/Animation/zezazor/Skeleton.cpp)
+vz_fuzz_target(Modules/VuzadWebRequest/Public/fuzz/RequestHeaderFuzzer.cc VuzadCore
+  READER Modules/VuzadWebRequest/Public/WebRequestHeaders.cpp)
+vz_fuzz_target(Modules/TLS/fuzz/PemBlockFuzzer.cc VuzadCore READER Modules/TLS/PemBlock.cpp)

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
+#include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
@@ -159,6 +160,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();
+    RegisterNetworkingLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");

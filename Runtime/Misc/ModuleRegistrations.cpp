@@ -325,14 +325,9 @@ void RegisterModule_GameCenter()
 {
     RegisterUnbuiltModule<&GetGameCenterComponentRequirements>();
 }
-void RegisterModule_TLS()
-{
-    RegisterUnbuiltModule<&GetTLSComponentRequirements>();
-}
-
 void RegisterTLSModuleEarly()
 {
-    RegisterModule_TLS();
+    RegisterBoundModule(kTLSModuleName);
 }
 
 bool IsCoreModuleInitialized()

@@ -140,12 +140,16 @@ void RegisterModule_JSONSerialize();
 void RegisterModule_VuzadAnalytics();
 void RegisterModule_ScreenCapture();
 void RegisterModule_GameCenter();
-void RegisterModule_TLS();
-// The text rendering and immediate-mode GUI modules' registrations, defined by their libraries
+// The text rendering, immediate-mode GUI and TLS modules' registrations, defined by their libraries
 // above this one.
 void RegisterModule_TextRendering();
 void RegisterModule_IMGUI();
-// The TLS module's registration ahead of the module list.
+void RegisterModule_TLS();
+// The TLS module's registration ahead of the module list: the registration bound to "TLS" (none
+// while the networking library is not registered).
+constexpr const char* kTLSModuleName = "TLS";
 void RegisterTLSModuleEarly();
+// Runs the registration bound to the module name, when there is one.
+void RegisterBoundModule(const char* moduleName);
 bool IsCoreModuleInitialized();
 bool IsJobsModuleInitialized();

@@ -60,7 +60,6 @@ const ModuleBinding kPlayerModules[] = {
     {"VuzadAnalytics", &RegisterModule_VuzadAnalytics},
     {"ScreenCapture", &RegisterModule_ScreenCapture},
     {"GameCenter", &RegisterModule_GameCenter},
-    {"TLS", &RegisterModule_TLS},
     {kJobsModuleName, &RegisterModule_Jobs},
 };
 }
