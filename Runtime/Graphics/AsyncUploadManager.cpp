@@ -391,15 +391,23 @@ AsyncUploadManager& GetAsyncUploadManager()
     return *s_Manager;
 }
 
+AsyncUploadBufferSettings GetQualityAsyncUploadBufferSettings()
+{
+    AsyncUploadBufferSettings settings;
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        settings.sizeMB = quality->GetCurrent().asyncUploadBufferSize;
+        settings.persistent = quality->GetCurrent().asyncUploadPersistentBuffer;
+    }
+    return settings;
+}
+
 void ApplyAsyncUploadQualitySettings()
 {
     GfxDevice* device = GetGfxDevice();
     QualitySettings* quality = GetQualitySettingsPtr();
     if (device == nullptr || quality == nullptr)
         return;
-    const QualitySetting& current = quality->GetCurrent();
-    AsyncUploadBufferSettings settings;
-    settings.sizeMB = current.asyncUploadBufferSize;
-    settings.persistent = current.asyncUploadPersistentBuffer;
-    device->ExecuteAsyncUploads(current.asyncUploadTimeSlice, &settings);
+    AsyncUploadBufferSettings settings = GetQualityAsyncUploadBufferSettings();
+    device->ExecuteAsyncUploads(quality->GetCurrent().asyncUploadTimeSlice, &settings);
 }

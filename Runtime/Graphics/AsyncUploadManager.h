@@ -137,6 +137,10 @@ private:
 
 AsyncUploadManager& GetAsyncUploadManager();
 
+// The current quality level's ring-buffer settings; without quality settings the built-in
+// levels' values.
+AsyncUploadBufferSettings GetQualityAsyncUploadBufferSettings();
+
 // The body of "Initialization/AsyncUploadTimeSlicedUpdate" (and run before loaded objects are
 // integrated): the current quality level's time slice and buffer settings to the device.
 void ApplyAsyncUploadQualitySettings();
