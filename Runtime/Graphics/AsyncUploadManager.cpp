@@ -6,6 +6,8 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Threads/Clocks.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -389,6 +391,15 @@ void AsyncUploadManager::WaitForRequest(GfxDevice& device, const AsyncUploadHand
 AsyncUploadManager& GetAsyncUploadManager()
 {
     return *s_Manager;
+}
+
+AsyncUploadHandle GetAsyncUploadHandle(Object& object)
+{
+    if (object.Is<Texture>())
+        return static_cast<Texture&>(object).GetAsyncUploadHandle();
+    if (object.Is<Mesh>())
+        return static_cast<Mesh&>(object).GetPendingUploadInfo();
+    return AsyncUploadHandle();
 }
 
 AsyncUploadBufferSettings GetQualityAsyncUploadBufferSettings()

@@ -137,6 +137,11 @@ private:
 
 AsyncUploadManager& GetAsyncUploadManager();
 
+class Object;
+// The pending upload of a texture (its pending-upload fields) or of a streamed mesh; none for
+// other objects. What the preload manager's awake queue waits on.
+AsyncUploadHandle GetAsyncUploadHandle(Object& object);
+
 // The current quality level's ring-buffer settings; without quality settings the built-in
 // levels' values.
 AsyncUploadBufferSettings GetQualityAsyncUploadBufferSettings();

@@ -430,15 +430,6 @@ InstanceID FindBuiltinTextureID(const char* name)
 namespace
 {
 // The upload in flight of a texture's or a streamed mesh's data.
-AsyncUploadHandle GetAsyncUploadHandle(Object& object)
-{
-    if (object.Is<Texture>())
-        return static_cast<Texture&>(object).GetAsyncUploadHandle();
-    if (object.Is<Mesh>())
-        return static_cast<Mesh&>(object).GetPendingUploadInfo();
-    return AsyncUploadHandle();
-}
-
 uint64_t GetAsyncUploadTicket(Object& object, void*& request)
 {
     const AsyncUploadHandle handle = GetAsyncUploadHandle(object);
