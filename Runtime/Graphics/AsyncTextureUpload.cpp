@@ -132,6 +132,10 @@ bool CubeSkipTarget(const AsyncTextureUploadJob& job, int32_t& width, int32_t& h
     const int32_t mipCount = job.GetMipCount();
     if (job.levelsToSkip <= 0 || mipCount != CalculateMipMapCount3D(job.width, job.height, 1))
         return false;
+    // The kept levels are the last bytes of each face: a face shorter than its chain (damaged
+    // data) holds them nowhere.
+    if (job.dataSize / kCubeFaces < uint64_t(CalculateImageMipMapSize(job.width, job.height, uint32_t(job.requestFormat))))
+        return false;
     uint64_t offset = 0;
     SkipMipsForUpload(job.levelsToSkip, uint32_t(job.requestFormat), mipCount, offset, width, height, skipped, false);
     return skipped > 0;

@@ -210,6 +210,29 @@ TEST_F(AsyncTextureUploadTest, EachKindArrivesOnTheDeviceAsItsUploadPathShapesIt
              EXPECT_TRUE(uploads[0].bytes == CubeFaces(256, 9, 2));
              EXPECT_EQ("", Messages(capture));
          }},
+        {"a cube whose faces do not hold their full chain arrives without skipping levels",
+         [](AsyncTextureUploadTest& test, ScopedLogCapture& capture) {
+             Cubemap& cube = test.Make<Cubemap>();
+             ASSERT_TRUE(cube.InitTexture(256, 256, kFormatRGBA8_UNorm, Texture2D::kMipChain, 3));
+             ASSERT_EQ(3, cube.GetMipmapCount());
+             // Each face: its three levels, then the rest of the face's stored size.
+             std::vector<uint8_t> file;
+             for (int32_t face = 0; face < 6; ++face)
+             {
+                 for (int32_t level = 0; level < 3; ++level)
+                     file.insert(file.end(), size_t(256 >> level) * size_t(256 >> level) * 4, uint8_t(16 * face + level));
+                 file.resize(size_t(face + 1) * size_t(cube.GetImageDataSize()), 0);
+             }
+             test.StreamFrom(cube, "short.resS", file.data(), file.size());
+             cube.StartAsyncUpload(2);
+             test.Wait(cube.GetAsyncUploadHandle());
+             const auto uploads = test.m_Device.UploadsOf(cube.GetTextureID());
+             ASSERT_EQ(1u, uploads.size()) << Messages(capture);
+             EXPECT_EQ(256, uploads[0].width);
+             EXPECT_EQ(3, uploads[0].mipCount);
+             EXPECT_TRUE(uploads[0].bytes == file);
+             EXPECT_EQ("", Messages(capture));
+         }},
         {"a Crunch cube is refused cleanly by the decoder stand-in: nothing reaches the device",
          [](AsyncTextureUploadTest& test, ScopedLogCapture& capture) {
              Cubemap& cube = test.Make<Cubemap>();

@@ -48,8 +48,16 @@ const std::string& ResourceFile()
 
 void Upload(Texture& texture, const uint8_t* file, size_t fileSize, int32_t skip)
 {
-    if (int64_t(texture.GetGLWidth()) * int64_t(texture.GetGLHeight()) * std::max(texture.GetGLDepth(), 1) > kMostTexels)
-        return;
+    const int64_t sides[3] = {texture.GetGLWidth(), texture.GetGLHeight(), std::max(texture.GetGLDepth(), 1)};
+    int64_t texels = 1;
+    for (int64_t side : sides)
+    {
+        if (side < 0 || side > kMostTexels)
+            return;
+        texels *= side;
+        if (texels > kMostTexels)
+            return;
+    }
     if (!WriteBytesToFile(file, fileSize, ResourceFile().c_str()))
         return;
     StreamingInfo stream = texture.GetStreamData();
