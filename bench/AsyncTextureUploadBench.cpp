@@ -66,16 +66,17 @@ Texture2D* MakeTexture(int32_t index)
     return texture;
 }
 
-void TexturesFromResourceFiles(benchmark::State& state)
+// Makes the twenty textures (prepare takes each as its object is read), awakes them, waits for
+// the device and destroys them, once per iteration.
+void LoadTextures(benchmark::State& state, void (*prepare)(Texture2D& texture, int32_t index))
 {
     std::vector<Texture2D*> textures(kTextureCount);
     for (auto _ : state)
     {
-        // As a load does: every object read starts its upload, then awaking waits for each.
         for (int32_t i = 0; i < kTextureCount; ++i)
         {
             textures[i] = MakeTexture(i);
-            textures[i]->DidReloadFromFile();
+            prepare(*textures[i], i);
         }
         for (Texture2D* texture : textures)
             texture->AwakeFromLoad(kAwakeFromLoadReadFromFile);
@@ -85,29 +86,23 @@ void TexturesFromResourceFiles(benchmark::State& state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * kTextureBytes * kTextureCount);
 }
+
+// As a load does: every object read starts its upload, then awaking waits for each.
+void TexturesFromResourceFiles(benchmark::State& state)
+{
+    LoadTextures(state, [](Texture2D& texture, int32_t) { texture.DidReloadFromFile(); });
+}
 BENCHMARK(TexturesFromResourceFiles)->Unit(benchmark::kMillisecond);
 
+// Inline pixels are read with their object, then uploaded as it awakes.
 void TexturesInlineSync(benchmark::State& state)
 {
-    std::vector<Texture2D*> textures(kTextureCount);
-    for (auto _ : state)
-    {
-        // Inline pixels are read with their object, then uploaded as it awakes.
-        for (int32_t i = 0; i < kTextureCount; ++i)
-        {
-            textures[i] = MakeTexture(i);
-            ImageReference level;
-            textures[i]->GetWritableImageReference(level, 0, 0);
-            ReadFromFile(s_ResourceFile.c_str(), level.GetImageData(), uint64_t(i) * kTextureBytes, kTextureBytes);
-            textures[i]->SetStreamData(StreamingInfo());
-        }
-        for (Texture2D* texture : textures)
-            texture->AwakeFromLoad(kAwakeFromLoadReadFromFile);
-        s_Device->FinishRendering();
-        for (Texture2D* texture : textures)
-            DestroySingleObject(texture);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kTextureBytes * kTextureCount);
+    LoadTextures(state, [](Texture2D& texture, int32_t index) {
+        ImageReference level;
+        texture.GetWritableImageReference(level, 0, 0);
+        ReadFromFile(s_ResourceFile.c_str(), level.GetImageData(), uint64_t(index) * kTextureBytes, kTextureBytes);
+        texture.SetStreamData(StreamingInfo());
+    });
 }
 BENCHMARK(TexturesInlineSync)->Unit(benchmark::kMillisecond);
 } // namespace

@@ -9,10 +9,9 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "Runtime/File/AsyncReadManagerThreaded.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"
+#include "Runtime/Graphics/AsyncUploadTestSupport.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
@@ -92,12 +91,6 @@ class AsyncTextureUploadTest : public testing::Test
 public:
     void SetUp() override
     {
-        vfs_test::EnsureVirtualFileSystem();
-        m_OwnsReadManager = GetAsyncReadManager() == nullptr;
-        if (m_OwnsReadManager)
-            CreateAsyncReadManager();
-        SetGfxDevice(&m_Device);
-        SetRealGfxDevice(&m_Device);
         m_SavedCaps = GetGraphicsCaps();
         GetGraphicsCaps().has3DTexture = true;
         GetGraphicsCaps().has2DArrayTexture = true;
@@ -109,10 +102,6 @@ public:
         // Releases still queued run before the device goes.
         Slices(4);
         GetGraphicsCaps() = m_SavedCaps;
-        SetRealGfxDevice(nullptr);
-        SetGfxDevice(nullptr);
-        if (m_OwnsReadManager)
-            DestroyAsyncReadManager();
     }
     template<typename T>
     T& Make()
@@ -161,10 +150,10 @@ public:
     }
 
     UploadCapturingDevice m_Device;
+    AsyncUploadTestScope m_Scope{m_Device};
     vfs_test::TempDirectory m_Directory;
     std::vector<InstanceID> m_Objects;
     GraphicsCaps m_SavedCaps;
-    bool m_OwnsReadManager = false;
 };
 
 // Face f, level l of a cube of RGBA32 faces: every byte 16 f + l.

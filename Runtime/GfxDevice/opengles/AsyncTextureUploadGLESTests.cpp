@@ -5,10 +5,9 @@
 #include <memory>
 #include <string>
 #include <vector>
-#include "Runtime/File/AsyncReadManagerThreaded.h"
-#include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/opengles/GLESTextureTestSupport.h"
 #include "Runtime/Graphics/AsyncTextureUpload.h"
+#include "Runtime/Graphics/AsyncUploadTestSupport.h"
 #include "Runtime/Graphics/Cubemap.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/TextureArrays.h"
@@ -50,12 +49,8 @@ protected:
     void SetUp() override
     {
         GLESTextureDrawTest::SetUp();
-        vfs_test::EnsureVirtualFileSystem();
-        m_OwnsReadManager = GetAsyncReadManager() == nullptr;
-        if (m_OwnsReadManager)
-            CreateAsyncReadManager();
-        SetGfxDevice(m_Device);
-        SetRealGfxDevice(m_Device);
+        ASSERT_NE(nullptr, m_Device);
+        m_Scope = std::make_unique<AsyncUploadTestScope>(*m_Device);
         m_ElementProgram = std::make_unique<GlslGpuProgramGLES>(*m_Device, kElementProgram, std::strlen(kElementProgram), m_ElementOutput);
         ASSERT_TRUE(m_ElementProgram->HasVariants());
     }
@@ -63,13 +58,10 @@ protected:
     {
         DestroyTestTextures(m_Objects);
         AsyncUploadBufferSettings settings;
-        for (int32_t i = 0; i < 4; ++i)
+        for (int32_t i = 0; m_Device != nullptr && i < 4; ++i)
             GetAsyncUploadManager().TimeSlicedUpdate(*m_Device, 100, settings);
         m_ElementProgram.reset();
-        SetRealGfxDevice(nullptr);
-        SetGfxDevice(nullptr);
-        if (m_OwnsReadManager)
-            DestroyAsyncReadManager();
+        m_Scope.reset();
         GLESTextureDrawTest::TearDown();
     }
     // The element colours: (40 e + 20, 200 - 30 e, 17 e, 255).
@@ -125,7 +117,7 @@ protected:
     std::vector<InstanceID> m_Objects;
     GpuProgramCreateOutput m_ElementOutput;
     std::unique_ptr<GlslGpuProgramGLES> m_ElementProgram;
-    bool m_OwnsReadManager = false;
+    std::unique_ptr<AsyncUploadTestScope> m_Scope;
 };
 } // namespace
 
