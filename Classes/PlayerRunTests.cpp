@@ -1130,8 +1130,8 @@ TEST(PlayerProgram, BuiltInImagesFromAResourceFileDumpTheSameFramesAsInlineOnes)
     for (int32_t i = 0; i < 2; ++i)
     {
         const PlayerTestFolder dumps;
-        const TestProcessRun run =
-            RunPlayerProcess("--host-clock=virtual --host-frames=40 --host-bundle='" + bundles[i]->path.string() + "' --host-dump=" + dumps.path.string());
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=40 --host-bundle='" + bundles[i]->path.string() +
+                                                    "' --host-dump=" + dumps.path.string());
         ASSERT_EQ(0, run.exitCode) << run.output;
         EXPECT_EQ(std::string::npos, run.output.find("async texture load")) << run.output;
         for (const std::string& name : DumpedFrameNames(dumps.path))

@@ -87,8 +87,8 @@ struct ContentBundle : TemporaryBundle
 {
     explicit ContentBundle(const std::string& content, const std::string& builderOptions = "")
     {
-        const std::string command = "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR
-                                    "'" + builderOptions + " > /dev/null 2>&1";
+        const std::string command = "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() +
+                                    "' --assemblies '" VZ_MANAGED_DIR "'" + builderOptions + " > /dev/null 2>&1";
         built = std::system(command.c_str()) == 0;
     }
     bool built = false;

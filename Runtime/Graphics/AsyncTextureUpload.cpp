@@ -57,11 +57,8 @@ struct TextureUploadLists
                             kMemGfxDevice,
                             &ConstructRecord<AsyncTextureUploadJob>,
                             &DestroyRecord<AsyncTextureUploadJob>};
-    ConcurrentFreeList releases{sizeof(TextureReleaseRecord),
-                                kInitialRecords,
-                                kMemGfxDevice,
-                                &ConstructRecord<TextureReleaseRecord>,
-                                &DestroyRecord<TextureReleaseRecord>};
+    ConcurrentFreeList releases{
+        sizeof(TextureReleaseRecord), kInitialRecords, kMemGfxDevice, &ConstructRecord<TextureReleaseRecord>, &DestroyRecord<TextureReleaseRecord>};
     // Signalled after a texture's done flag was set; texture loading waits on it.
     BoundedSemaphore textureData{1};
     // Guards the jobs' waiting-texture pointers against the textures going meanwhile.
@@ -269,8 +266,7 @@ AsyncTextureUploadItem ItemOf(const AsyncTextureUploadJob& job, TextureID id, co
 
 AsyncTextureUploadItem ImageItem(const AsyncTextureUploadJob& job, TextureID id, const AsyncTextureImage& image, bool padded)
 {
-    AsyncTextureUploadItem item =
-        ItemOf(job, id, image.data, image.imageSize * uint64_t(image.imageCount), image.width, image.height, image.format);
+    AsyncTextureUploadItem item = ItemOf(job, id, image.data, image.imageSize * uint64_t(image.imageCount), image.width, image.height, image.format);
     item.padded = padded && job.smallerThanPadded;
     return item;
 }
@@ -297,7 +293,8 @@ bool UploadByDimension(GfxDevice& device, const AsyncTextureUploadJob& job, cons
             {
                 const AsyncTextureUploadItem& item = items[i];
                 device.DeleteTexture(item.textureID);
-                const Texture2D::UploadSource source{item.data, size_t(item.dataSize), item.width, item.height, uint32_t(item.requestFormat), item.mipCount};
+                const Texture2D::UploadSource source{
+                    item.data, size_t(item.dataSize), item.width, item.height, uint32_t(item.requestFormat), item.mipCount};
                 Texture2D::UploadImmediate(device, source, item.textureID, 0, item.colorSpace, item.levelsToSkip);
                 applySettings(item.textureID, !item.padded && (!IsPowerOfTwo(item.width) || !IsPowerOfTwo(item.height)));
             }
@@ -326,8 +323,7 @@ bool UploadByDimension(GfxDevice& device, const AsyncTextureUploadJob& job, cons
             device.UploadTextureCubeArray(job.textureID, bytes, size_t(job.unitSize), job.width, job.cubeArrayCount, format, job.GetMipCount(), 0);
             applySettings(job.textureID, false);
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 

@@ -220,7 +220,8 @@ void Texture::FillAsyncUploadJob(AsyncTextureUploadJob& job, int32_t levelsToSki
     job.packedDescription = bits(GetMipmapCount(), 8, 0) | bits(m_TextureSettings.m_Aniso, 6, 8) | bits(GetDimension(), 4, 14) |
                             bits(m_LightmapFormat, 4, 18) | bits(m_TextureSettings.m_FilterMode, 3, 22) | bits(m_TextureSettings.m_WrapU, 2, 25) |
                             bits(m_TextureSettings.m_WrapV, 2, 27) | bits(m_TextureSettings.m_WrapW, 2, 29);
-    job.flags = uint8_t((job.flags & ~AsyncTextureUploadJob::kColorSpaceMask) | (GetActiveStoredColorSpace() & AsyncTextureUploadJob::kColorSpaceMask));
+    job.flags =
+        uint8_t((job.flags & ~AsyncTextureUploadJob::kColorSpaceMask) | (GetActiveStoredColorSpace() & AsyncTextureUploadJob::kColorSpaceMask));
     FillAsyncUploadDesc(job, levelsToSkip);
 }
 

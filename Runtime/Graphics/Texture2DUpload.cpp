@@ -331,7 +331,7 @@ void Texture2D::FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t levelsTo
     job.imageCount = m_ImageCount;
     if (HasMipMap())
         job.flags |= AsyncTextureUploadJob::kHasMips;
-    job.dataSize = crunched        ? m_StreamData.size
+    job.dataSize = crunched       ? m_StreamData.size
                    : mipCount > 1 ? static_cast<uint64_t>(CalculateMipMapOffset(width, height, format, mipCount))
                                   : static_cast<uint64_t>(CalculateImageSize(width, height, format));
     job.imageSize = job.dataSize;

@@ -86,8 +86,8 @@ void TextureElementBase::FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t
     // One element with its levels; a volume's levels hold all its slices.
     job.unitSize = volume ? 0 : ComputeBlockMipChainSize(m_Width, cubeArray ? m_Width : m_Height, 1, m_Format, m_MipCount);
     job.dataSize = IsCrunchTextureFormat(textureFormat) ? m_StreamData.size
-                   : volume                              ? ComputeBlockMipChainSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount)
-                                                         : job.unitSize * static_cast<uint64_t>(GetElementCount());
+                   : volume                             ? ComputeBlockMipChainSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount)
+                                                        : job.unitSize * static_cast<uint64_t>(GetElementCount());
     job.imageSize = job.dataSize;
     if (HasMipMap())
         job.flags |= AsyncTextureUploadJob::kHasMips;

@@ -16,7 +16,8 @@
 
 namespace
 {
-const char kUsage[] = "Usage: VuzadDataBuilder --content <content folder> --output <data folder> [--archive] [--resource-files] [--assemblies <folder>]";
+const char kUsage[] =
+    "Usage: VuzadDataBuilder --content <content folder> --output <data folder> [--archive] [--resource-files] [--assemblies <folder>]";
 
 bool ParseArguments(int argc, char** argv, DataBuildOptions& options)
 {

@@ -65,7 +65,10 @@ protected:
         GLESTextureDrawTest::TearDown();
     }
     // The element colours: (40 e + 20, 200 - 30 e, 17 e, 255).
-    static Pixels ElementColour(int32_t side, int32_t element) { return Solid(side, uint8_t(40 * element + 20), uint8_t(200 - 30 * element), uint8_t(17 * element)); }
+    static Pixels ElementColour(int32_t side, int32_t element)
+    {
+        return Solid(side, uint8_t(40 * element + 20), uint8_t(200 - 30 * element), uint8_t(17 * element));
+    }
     // The pixels at a resource-file range the texture names; its upload runs until done.
     void LoadFromResourceFile(Texture& texture, const std::vector<uint8_t>& pixels, const char* name)
     {
