@@ -334,10 +334,11 @@ int32_t ReleaseWhenDone(GfxDevice& device, const AsyncUploadDataView& view)
         return kAsyncUploadAgainNextSlice;
     for (TextureID id : {record->first, record->second})
         if (id.m_ID != 0)
-        {
             device.DeleteTexture(id);
+    // The last freed comes back first: freed in reverse, the pool hands them out in their order.
+    for (TextureID id : {record->second, record->first})
+        if (id.m_ID != 0)
             device.FreeTextureID(id);
-        }
     s_Lists->releases.Return(record);
     return kAsyncUploadDone;
 }

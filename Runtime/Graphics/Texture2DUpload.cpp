@@ -331,9 +331,11 @@ void Texture2D::FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t levelsTo
     job.imageCount = m_ImageCount;
     if (HasMipMap())
         job.flags |= AsyncTextureUploadJob::kHasMips;
-    job.dataSize = crunched       ? m_StreamData.size
-                   : mipCount > 1 ? static_cast<uint64_t>(CalculateMipMapOffset(width, height, format, mipCount))
-                                  : static_cast<uint64_t>(CalculateImageSize(width, height, format));
+    // An image with mipmaps is stored with the full chain of its size (after a skip, the rest of
+    // the chain).
+    job.dataSize = crunched      ? m_StreamData.size
+                   : HasMipMap() ? static_cast<uint64_t>(CalculateImageMipMapSize(width, height, format))
+                                 : static_cast<uint64_t>(CalculateImageSize(width, height, format));
     job.imageSize = job.dataSize;
 
     // The sizes the device cannot take go as a scaled copy and a padded one, as UploadTexture makes.
