@@ -1253,6 +1253,41 @@ TEST(PlayerProgram, TheSplashShowsTheEngineLogoForTwoSecondsFadingInAndOut)
     }
 }
 
+// The splash fixture built with its built-in images' pixels in a resource file beside the
+// built-in resources shows the same frames as when they are stored inline: the logo's texture
+// arrives through the asynchronous upload.
+TEST(PlayerProgram, BuiltInImagesFromAResourceFileDumpTheSameFramesAsInlineOnes)
+{
+    const FixtureBundle inlined("Splash");
+    const FixtureBundle streamed("Splash", " --resource-files");
+    ASSERT_TRUE(inlined.built);
+    ASSERT_TRUE(streamed.built);
+    ASSERT_TRUE(std::filesystem::exists(streamed.data() + "/vuzad default resources.resS"));
+    ASSERT_FALSE(std::filesystem::exists(inlined.data() + "/vuzad default resources.resS"));
+    std::vector<DumpedFrame> frames[2];
+    const ContentBundle* bundles[2] = {&inlined, &streamed};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const PlayerTestFolder dumps;
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=40 --host-bundle='" + bundles[i]->path.string() +
+                                                    "' --host-dump=" + dumps.path.string());
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("async texture load")) << run.output;
+        for (const std::string& name : DumpedFrameNames(dumps.path))
+            frames[i].emplace_back(dumps.path / name);
+    }
+    ASSERT_GE(frames[0].size(), 40u);
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    const uint8_t black[2] = {0, 0};
+    // The engine logo is up in the middle of its two seconds.
+    EXPECT_GT(LightAbove(frames[1][30], black), 0.0);
+    for (size_t frame = 0; frame < frames[0].size(); ++frame)
+    {
+        EXPECT_FALSE(frames[0][frame].pixels.empty()) << "frame " << frame;
+        EXPECT_TRUE(frames[0][frame].pixels == frames[1][frame].pixels) << "frame " << frame;
+    }
+}
+
 // Touches from the host script reach a behaviour through Input, frame by frame: the down as
 // Began without movement, quiet frames as Stationary, the move with its delta, the up as Ended;
 // positions are screen pixels with y from the bottom.

@@ -98,13 +98,14 @@ struct TemporaryBundle : PlayerTestFolder
     std::string data() const { return path.string() + "/Data"; }
 };
 
-// A bundle whose data the data builder made from a content folder.
+// A bundle whose data the data builder made from a content folder, with the builder's further
+// options (e.g. " --resource-files").
 struct ContentBundle : TemporaryBundle
 {
-    explicit ContentBundle(const std::string& content)
+    explicit ContentBundle(const std::string& content, const std::string& builderOptions = "")
     {
-        const std::string command =
-            "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
+        const std::string command = "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() +
+                                    "' --assemblies '" VZ_MANAGED_DIR "'" + builderOptions + " > /dev/null 2>&1";
         built = std::system(command.c_str()) == 0;
     }
     bool built = false;
@@ -113,8 +114,8 @@ struct ContentBundle : TemporaryBundle
 // A bundle made from a fixture content folder of the player tests.
 struct FixtureBundle : ContentBundle
 {
-    explicit FixtureBundle(const char* content)
-        : ContentBundle(VZ_PLAYER_FIXTURES "/" + std::string(content))
+    explicit FixtureBundle(const char* content, const std::string& builderOptions = "")
+        : ContentBundle(VZ_PLAYER_FIXTURES "/" + std::string(content), builderOptions)
     {
     }
 };

@@ -161,6 +161,8 @@ vz_fuzz_target(Runtime/Graphics/fuzz/Texture2DReadFuzzer.cc VuzadGfxDevice
          Runtime/Graphics/TextureDataSize.cpp)
 vz_fuzz_target(Runtime/Graphics/fuzz/TextureArraysReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/TextureArraysSerialize.cpp Runtime/Graphics/TextureArrays.cpp)
+vz_fuzz_target(Runtime/Graphics/fuzz/AsyncTextureUploadFuzzer.cc VuzadGfxDevice
+  READER Runtime/Graphics/AsyncTextureUpload.cpp Runtime/Graphics/Texture2DUpload.cpp Runtime/Graphics/TextureMipCopy.cpp)
 vz_fuzz_target(Runtime/Shaders/fuzz/ShaderBlobEntryFuzzer.cc VuzadGfxDevice READER Runtime/Shaders/ShaderBlobEntry.cpp)
 vz_fuzz_target(Runtime/Graphics/Mesh/fuzz/MeshReadFuzzer.cc VuzadGfxDevice
   READER Runtime/Graphics/Mesh/MeshSerialize.cpp Runtime/Graphics/Mesh/Mesh.cpp Runtime/Graphics/Mesh/MeshEditing.cpp Runtime/Graphics/Mesh/VertexData.cpp

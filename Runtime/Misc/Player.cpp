@@ -431,12 +431,10 @@ InstanceID FindBuiltinTextureID(const char* name)
 
 namespace
 {
-// A streamed mesh's upload in flight (textures start none of their own yet).
+// The upload in flight of a texture's or a streamed mesh's data.
 uint64_t GetAsyncUploadTicket(Object& object, void*& request)
 {
-    if (!object.Is<Mesh>())
-        return 0;
-    const AsyncUploadHandle handle = static_cast<Mesh&>(object).GetPendingUploadInfo();
+    const AsyncUploadHandle handle = GetAsyncUploadHandle(object);
     request = handle.request;
     return handle.IsValid() ? handle.sequence : 0;
 }

@@ -287,11 +287,15 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
                                                     "sharedassets3.assets",
                                                     "sharedassets4.assets",
                                                     "vuzad default resources"};
+    // With resource files the built-in images' pixels lie beside the built-in resources.
+    std::vector<std::string> withResourceFile = kContentFiles;
+    withResourceFile.push_back("vuzad default resources.resS");
     const struct
     {
         std::string content;
         bool archive;
         std::vector<std::string> files;
+        bool resourceFiles = false;
     } builds[] = {
         {kFixture,
          false,
@@ -301,15 +305,17 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
         {kScriptedFixture, true, {"Managed", "data.vuzad3d"}},
         {repositoryContent, false, kContentFiles},
         {repositoryContent, true, {"Managed", "data.vuzad3d"}},
+        {repositoryContent, false, withResourceFile, true},
+        {repositoryContent, true, {"Managed", "data.vuzad3d", "vuzad default resources.resS"}, true},
     };
     int index = 0;
     for (const auto& build : builds)
     {
-        SCOPED_TRACE(build.content + (build.archive ? " packed" : " loose"));
+        SCOPED_TRACE(build.content + (build.archive ? " packed" : " loose") + (build.resourceFiles ? " with resource files" : ""));
         const std::string first = dir / std::to_string(index++);
         const std::string second = dir / std::to_string(index++);
-        const BuilderRun a = Build(build.content, first, build.archive);
-        const BuilderRun b = Build(build.content, second, build.archive);
+        const BuilderRun a = Build(build.content, first, build.archive, build.resourceFiles);
+        const BuilderRun b = Build(build.content, second, build.archive, build.resourceFiles);
         ASSERT_EQ(0, a.exitCode) << a.output;
         ASSERT_EQ(0, b.exitCode) << b.output;
         const std::map<std::string, std::string> files = ReadFolder(first);
