@@ -11,6 +11,7 @@
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/Utilities/Argv.h"
 
 namespace
 {
@@ -141,4 +142,187 @@ TEST_F(AudioManagerTest, VersionOneDataTakesTheBufferSizeAsTheRequestedOne)
     serialize_test::ReadObjectTolerantly(serialize_test::StoreObject(*m_Manager), *read);
     EXPECT_EQ(256, read->GetRequestedDSPBufferSize());
     DestroySingleObject(read);
+}
+
+TEST_F(AudioManagerTest, StartUpMakesTheGroupTreeAndTheClockUnitAndRestartLeavesNoKitObjectBehind)
+{
+    const int before = VuzadAudioKitLiveObjectCount();
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_NE(nullptr, m_Manager->GetSoundSystem());
+    EXPECT_EQ("FMODEx/1.00.00", std::string(m_Manager->GetKitVersionText().c_str()));
+    FMOD::ChannelGroup* master = m_Manager->GetMasterGroup();
+    ASSERT_NE(nullptr, master);
+    // master -> FX_IgnoreVol -> FX_UseVol, master -> NoFX_IgnoreVol -> NoFX_UseVol.
+    const char* names[2][2] = {{"FX_IgnoreVol", "FX_UseVol"}, {"NoFX_IgnoreVol", "NoFX_UseVol"}};
+    int groups = 0;
+    master->getNumGroups(&groups);
+    ASSERT_EQ(2, groups);
+    for (int i = 0; i < 2; ++i)
+    {
+        FMOD::ChannelGroup* top = nullptr;
+        FMOD::ChannelGroup* inner = nullptr;
+        char name[32] = {};
+        master->getGroup(i, &top);
+        top->getName(name, sizeof(name));
+        EXPECT_STREQ(names[i][0], name);
+        top->getGroup(0, &inner);
+        inner->getName(name, sizeof(name));
+        EXPECT_STREQ(names[i][1], name);
+    }
+    char unitName[32] = {};
+    ASSERT_NE(nullptr, m_Manager->GetMasterDSP());
+    m_Manager->GetMasterDSP()->getInfo(unitName, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_STREQ("MasterDSP", unitName);
+    const unsigned int block = m_Manager->GetDSPBufferLength();
+    Render(3);
+    EXPECT_EQ(3u * block, m_Manager->GetHostState().mixClock);
+
+    const int running = VuzadAudioKitLiveObjectCount();
+    m_Manager->RestartSoundSystem();
+    EXPECT_EQ(running, VuzadAudioKitLiveObjectCount());
+    EXPECT_EQ(0u, m_Manager->GetHostState().mixClock);
+    Render(2);
+    EXPECT_EQ(2u * block, m_Manager->GetHostState().mixClock);
+
+    DestroySingleObject(m_Manager);
+    m_Manager = nullptr;
+    EXPECT_EQ(before, VuzadAudioKitLiveObjectCount());
+}
+
+TEST_F(AudioManagerTest, OnlyAConfigurationChangeRestartsWhenTheSettingsAreApplied)
+{
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    Render(4);
+    const uint64_t clock = m_Manager->GetDSPClock();
+    ASSERT_GT(clock, 0u);
+    m_Manager->SetVolume(0.25f);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(clock, m_Manager->GetDSPClock());
+    float volume = 0.0f;
+    m_Manager->GetChannelGroupFXUseVolume()->getVolume(&volume);
+    EXPECT_EQ(0.25f, volume);
+    m_Manager->GetChannelGroupFXIgnoreVolume()->getVolume(&volume);
+    EXPECT_EQ(1.0f, volume);
+
+    m_Manager->SetRequestedDSPBufferSize(512);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(0u, m_Manager->GetDSPClock());
+    EXPECT_EQ(512u, m_Manager->GetDSPBufferLength());
+    EXPECT_EQ(512, m_Manager->GetDSPBufferSize());
+}
+
+TEST_F(AudioManagerTest, ARequestedBufferSizeOfZeroKeepsTheFirstStartUpsLengthAcrossRestarts)
+{
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    const unsigned int first = m_Manager->GetDSPBufferLength();
+    m_Manager->SetRequestedDSPBufferSize(256);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(256u, m_Manager->GetDSPBufferLength());
+    m_Manager->SetRequestedDSPBufferSize(0);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(first, m_Manager->GetDSPBufferLength());
+    m_Manager->RestartSoundSystem();
+    EXPECT_EQ(first, m_Manager->GetDSPBufferLength());
+}
+
+TEST_F(AudioManagerTest, SpeakerModesFollowTheDriverExceptTheMatrixModeAndARefusedModeFallsBackToStereo)
+{
+    const VuzadAudioKitDriver stereo = {"Stereo", {1, 0, 0, {}}, 48000, FMOD_SPEAKERMODE_STEREO};
+    VuzadAudioKitSetDrivers(&stereo, 1);
+    struct Case
+    {
+        int32_t setting;
+        unsigned int refused;
+        int32_t active;
+        bool warned;
+    };
+    const Case cases[] = {{7, 0, 7, false}, {6, 0, 2, false}, {7, 1u << 7, 2, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.setting);
+        ScopedLogCapture log;
+        VuzadAudioKitRefuseSpeakerModes(c.refused);
+        m_Manager->SetSpeakerMode(c.setting);
+        m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+        FMOD_SPEAKERMODE mode = FMOD_SPEAKERMODE_RAW;
+        m_Manager->GetSoundSystem()->getSpeakerMode(&mode);
+        EXPECT_EQ(c.active, int32_t(mode));
+        EXPECT_EQ(c.setting, m_Manager->GetSpeakerMode());
+        EXPECT_EQ(c.warned, Logged(log, "FMOD could not set speaker mode to the one specified in the project settings (" +
+                                             std::to_string(c.setting) + "). Falling back to stereo."));
+    }
+}
+
+TEST_F(AudioManagerTest, ARefusedCustomRateWarnsAndRunsAtTheKitsRateKeepingTheSetting)
+{
+    ScopedLogCapture log;
+    VuzadAudioKitRefuseSampleRate(22050);
+    m_Manager->SetSampleRate(22050);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_TRUE(Logged(log, "FMOD failed to set the software format to the custom sample rate 22050, trying software fallback rate 48000"));
+    EXPECT_EQ(48000, m_Manager->GetOutputSampleRate());
+    EXPECT_EQ(22050, m_Manager->GetSampleRate());
+}
+
+TEST_F(AudioManagerTest, WithOnlyTheNoSoundOutputAudioRunsSilentlyAndAPlayerResumeRestartsIt)
+{
+    ScopedLogCapture log;
+    VuzadAudioKitFailOutputs(1u << FMOD_OUTPUTTYPE_MANUALCLOCK);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_NE(nullptr, m_Manager->GetMasterGroup());
+    FMOD_OUTPUTTYPE output = FMOD_OUTPUTTYPE_AUTODETECT;
+    m_Manager->GetSoundSystem()->getOutput(&output);
+    EXPECT_EQ(FMOD_OUTPUTTYPE_NOSOUND, output);
+    EXPECT_FALSE(m_Manager->IsAudioDisabled());
+    const std::string text = IsInteractiveSession() ? "FMOD failed to initialize any audio devices, running on emulated software output with no sound."
+                                                    : "FMOD initialized on nosound output\n";
+    EXPECT_NE(std::string::npos, log.GetConsoleText().find(text)) << log.GetConsoleText();
+    EXPECT_EQ(IsInteractiveSession(), m_Manager->IsNoSoundFallback());
+    if (!IsInteractiveSession())
+        return;
+    // Once the output works again, the resume of the player brings it back.
+    VuzadAudioKitFailOutputs(0);
+    m_Manager->SetPlayerPaused(true);
+    m_Manager->SetPlayerPaused(false);
+    m_Manager->GetSoundSystem()->getOutput(&output);
+    EXPECT_EQ(FMOD_OUTPUTTYPE_MANUALCLOCK, output);
+    EXPECT_FALSE(m_Manager->IsNoSoundFallback());
+}
+
+TEST_F(AudioManagerTest, WithNoOutputAtAllAudioIsDisabledAndTheEngineRunsOn)
+{
+    ScopedLogCapture log;
+    VuzadAudioKitFailOutputs(1u << FMOD_OUTPUTTYPE_MANUALCLOCK | 1u << FMOD_OUTPUTTYPE_NOSOUND);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    EXPECT_EQ(nullptr, m_Manager->GetSoundSystem());
+    EXPECT_TRUE(m_Manager->IsAudioDisabled());
+    EXPECT_TRUE(Logged(log, "Unable to initalize any audio device (even FMOD nosound device)"));
+    EXPECT_TRUE(Logged(log, "FMOD failed to initialize the output device.: \"" + std::string(FMOD_ErrorString(m_Manager->GetLastErrorCode())) + "\" (" +
+                                std::to_string(m_Manager->GetLastErrorCode()) + ")"));
+    EXPECT_NE(0, m_Manager->GetLastErrorCode());
+    // Every operation that needs the system answers neutrally.
+    m_Manager->Update();
+    m_Manager->SetPause(true);
+    EXPECT_EQ(0u, m_Manager->GetDSPClock());
+    EXPECT_EQ(0, m_Manager->GetOutputSampleRate());
+    EXPECT_EQ(0, m_Manager->GetNumOutputDrivers());
+}
+
+TEST_F(AudioManagerTest, PausingTwiceRecordsTheStartOnceAndResumeAddsTheWholeSpan)
+{
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    const unsigned int block = m_Manager->GetDSPBufferLength();
+    Render(2);
+    m_Manager->SetPause(true);
+    EXPECT_EQ(2u * block, m_Manager->GetPauseStartTicks());
+    Render(3);
+    m_Manager->SetPlayerPaused(true);
+    m_Manager->SetPause(true);
+    EXPECT_EQ(2u * block, m_Manager->GetPauseStartTicks());
+    Render(1);
+    m_Manager->SetPause(false);
+    EXPECT_EQ(0u, m_Manager->GetAccumulatedPauseTicks());
+    m_Manager->SetPlayerPaused(false);
+    EXPECT_EQ(4u * block, m_Manager->GetAccumulatedPauseTicks());
+    EXPECT_EQ(0u, m_Manager->GetPauseStartTicks());
 }
