@@ -592,15 +592,15 @@ FMOD_RESULT FMOD::System::getDriver(int* driver)
     return FMOD_OK;
 }
 
+// Also while running: the output goes on, now on the chosen driver.
 FMOD_RESULT FMOD::System::setDriver(int driver)
 {
-    Uninitialized system(this);
-    if (system.Result() != FMOD_OK)
-        return system.Result();
+    SystemImpl* system = Impl(this);
+    KIT_LOCK(system);
     const int count = std::max(FakeDriverCount(), 1);
     if (driver < -1 || driver >= count)
         return FMOD_ERR_INVALID_PARAM;
-    system.impl->m_Driver = driver < 0 ? 0 : driver;
+    system->m_Driver = driver < 0 ? 0 : driver;
     return FMOD_OK;
 }
 

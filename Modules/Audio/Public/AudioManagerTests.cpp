@@ -1,6 +1,7 @@
 // The audio manager over the kit on its manual clock: the serialized settings and their repair,
 // start-up, shutdown and restart, output selection and its fallbacks, pause on the DSP clock,
 // device changes and the configuration-change reports.
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -325,4 +326,112 @@ TEST_F(AudioManagerTest, PausingTwiceRecordsTheStartOnceAndResumeAddsTheWholeSpa
     m_Manager->SetPlayerPaused(false);
     EXPECT_EQ(4u * block, m_Manager->GetAccumulatedPauseTicks());
     EXPECT_EQ(0u, m_Manager->GetPauseStartTicks());
+}
+
+namespace
+{
+// Records the configuration-change reports; optionally changes the configuration from inside.
+struct ReportRecorder
+{
+    static inline int reports = 0;
+    static inline bool restartInside = false;
+    static inline int deepestDepth = 0;
+    static void OnChanged()
+    {
+        ++reports;
+        AudioManager* manager = GetAudioManagerPtr();
+        deepestDepth = std::max(deepestDepth, manager->GetConfigurationChangeDepth());
+        if (restartInside)
+            manager->RestartSoundSystem();
+    }
+    ReportRecorder()
+    {
+        reports = 0;
+        restartInside = false;
+        deepestDepth = 0;
+        GlobalCallbacks::Get().audioConfigurationChanged.Register(&OnChanged);
+    }
+    ~ReportRecorder() { GlobalCallbacks::Get().audioConfigurationChanged.Unregister(&OnChanged); }
+};
+
+const VuzadAudioKitDriver kTwoDrivers[2] = {{"Speakers", {0x11, 1, 2, {3}}, 48000, FMOD_SPEAKERMODE_STEREO},
+                                             {"Headphones", {0x22, 1, 2, {4}}, 44100, FMOD_SPEAKERMODE_STEREO}};
+}
+
+TEST_F(AudioManagerTest, ADeviceListChangeOnTheDefaultDeviceSelectsDriverZeroAgainAndReportsIt)
+{
+    VuzadAudioKitSetDrivers(kTwoDrivers, 2);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    ASSERT_EQ(2, m_Manager->GetNumOutputDrivers());
+    ASSERT_EQ(FMOD_OK, m_Manager->GetSoundSystem()->setDriver(1));
+    ReportRecorder recorder;
+    VuzadAudioKitRaiseDeviceListChanged(m_Manager->GetSoundSystem());
+    m_Manager->Update();
+    int driver = -1;
+    m_Manager->GetSoundSystem()->getDriver(&driver);
+    EXPECT_EQ(0, driver);
+    EXPECT_EQ(1, recorder.reports);
+    EXPECT_FALSE(m_Manager->IsResetRequested());
+    // Nothing more to report on the next frame.
+    m_Manager->Update();
+    EXPECT_EQ(1, recorder.reports);
+}
+
+TEST_F(AudioManagerTest, SelectingADeviceByGUIDSwitchesOnceAndTheGUIDInUseReportsNothing)
+{
+    VuzadAudioKitSetDrivers(kTwoDrivers, 2);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    ReportRecorder recorder;
+    uint8_t headphones[16];
+    std::memcpy(headphones, &kTwoDrivers[1].guid, 16);
+    EXPECT_TRUE(m_Manager->SelectOutputDeviceByGUID(headphones));
+    m_Manager->Update();
+    EXPECT_EQ(1, recorder.reports);
+    EXPECT_TRUE(m_Manager->SelectOutputDeviceByGUID(headphones));
+    m_Manager->Update();
+    EXPECT_EQ(1, recorder.reports);
+    uint8_t unknown[16] = {9};
+    EXPECT_FALSE(m_Manager->SelectOutputDeviceByGUID(unknown));
+    // A device-list change follows the chosen device by its GUID.
+    VuzadAudioKitRaiseDeviceListChanged(m_Manager->GetSoundSystem());
+    m_Manager->Update();
+    int driver = -1;
+    m_Manager->GetSoundSystem()->getDriver(&driver);
+    EXPECT_EQ(1, driver);
+}
+
+TEST_F(AudioManagerTest, AHandlerThatChangesTheConfigurationIsStoppedOnTheThirdNestedReport)
+{
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    ReportRecorder recorder;
+    ReportRecorder::restartInside = true;
+    ScopedLogCapture log;
+    m_Manager->RestartSoundSystem();
+    EXPECT_EQ(2, ReportRecorder::reports);
+    EXPECT_EQ(2, ReportRecorder::deepestDepth);
+    EXPECT_TRUE(Logged(log, "It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted "
+                            "after two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response "
+                            "to device changes."));
+    EXPECT_EQ(0, m_Manager->GetConfigurationChangeDepth());
+}
+
+TEST_F(AudioManagerTest, AFailedReselectionAfterADeviceChangeRestartsOnTheNextUpdate)
+{
+    VuzadAudioKitSetDrivers(kTwoDrivers, 2);
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    uint8_t headphones[16];
+    std::memcpy(headphones, &kTwoDrivers[1].guid, 16);
+    ASSERT_TRUE(m_Manager->SelectOutputDeviceByGUID(headphones));
+    m_Manager->Update();
+    // The headphones are unplugged.
+    VuzadAudioKitSetDrivers(kTwoDrivers, 1);
+    ScopedLogCapture log;
+    ReportRecorder recorder;
+    Render(2);
+    VuzadAudioKitRaiseDeviceListChanged(m_Manager->GetSoundSystem());
+    m_Manager->Update();
+    EXPECT_TRUE(Logged(log, "Default audio device was changed, but the audio system failed to initialize it. Attempting to reset sound system."));
+    EXPECT_EQ(1, recorder.reports);
+    EXPECT_FALSE(m_Manager->IsResetRequested());
+    EXPECT_EQ(0u, m_Manager->GetDSPClock());
 }
