@@ -6,6 +6,7 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
+#include "Runtime/File/FileVFS.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Misc/PlayerSettings.h"
 #include "Runtime/Scripting/ModuleScriptingClasses.h"
@@ -125,6 +126,52 @@ uint64_t ClockOf(FMOD::System* system)
         return 0;
     return uint64_t(hi) << 32 | lo;
 }
+}
+
+int32_t audiofile::Open(const char* name, int, unsigned int* fileSize, void** handle, void**)
+{
+    void* memory = VZ_MALLOC_ALIGNED(kMemAudio, sizeof(FileAccessor), alignof(FileAccessor));
+    if (memory == nullptr)
+        return FMOD_ERR_MEMORY;
+    FileAccessor* accessor = new (memory) FileAccessor();
+    if (name == nullptr || !accessor->OpenPath(PathToAbsolutePath(name).c_str(), kFileRead))
+    {
+        VZ_DELETE(accessor, kMemAudio);
+        return FMOD_ERR_FILE_NOTFOUND;
+    }
+    *handle = accessor;
+    *fileSize = unsigned(accessor->GetFileSize());
+    return FMOD_OK;
+}
+
+int32_t audiofile::Close(void* handle, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_FILE_BAD;
+    FileAccessor* accessor = static_cast<FileAccessor*>(handle);
+    const bool closed = accessor->Close();
+    VZ_DELETE(accessor, kMemAudio);
+    return closed ? FMOD_OK : FMOD_ERR_FILE_BAD;
+}
+
+int32_t audiofile::Read(void* handle, void* buffer, unsigned int bytes, unsigned int* bytesRead, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_NO_OBJECT;
+    uint64_t read = 0;
+    const bool ok = static_cast<FileAccessor*>(handle)->Read(bytes, buffer, read);
+    if (bytesRead != nullptr)
+        *bytesRead = unsigned(read);
+    if (!ok)
+        return FMOD_ERR_FILE_BAD;
+    return read < bytes ? FMOD_ERR_FILE_EOF : FMOD_OK;
+}
+
+int32_t audiofile::Seek(void* handle, unsigned int position, void*)
+{
+    if (handle == nullptr)
+        return FMOD_ERR_NO_OBJECT;
+    return static_cast<FileAccessor*>(handle)->Seek(int64_t(position), kSeekBegin) ? FMOD_OK : FMOD_ERR_FILE_BAD;
 }
 
 AudioManager::AudioManager(MemLabelId label)
@@ -282,6 +329,7 @@ bool AudioManager::StartSoundSystem(int32_t outputType)
             m_System = nullptr;
             return FailStep("FMOD failed to create System object ... ", result);
         }
+        VZ_KIT_CHECK(m_System->setFileSystem(&audiofile::Open, &audiofile::Close, &audiofile::Read, &audiofile::Seek, -1));
     }
     unsigned int version = 0;
     if (VZ_KIT_CHECK(m_System->getVersion(&version)))

@@ -21,6 +21,16 @@ struct FMOD_DSP_DESCRIPTION;
 
 class AudioManager;
 
+// The kit's file callbacks over the engine's file accessor: open (by absolute path, read-only),
+// close, read and seek, with the kit's result codes.
+namespace audiofile
+{
+int32_t Open(const char* name, int unicode, unsigned int* fileSize, void** handle, void** userData);
+int32_t Close(void* handle, void* userData);
+int32_t Read(void* handle, void* buffer, unsigned int bytes, unsigned int* bytesRead, void* userData);
+int32_t Seek(void* handle, unsigned int position, void* userData);
+}
+
 // Told when the sound system has been initialised and before it shuts down.
 class SoundSystemObserver
 {

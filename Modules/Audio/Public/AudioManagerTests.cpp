@@ -2,6 +2,7 @@
 // start-up, shutdown and restart, output selection and its fallbacks, pause on the DSP clock,
 // device changes and the configuration-change reports.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
 #include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
 #include "Runtime/Utilities/Argv.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
 
 namespace
 {
@@ -434,4 +436,36 @@ TEST_F(AudioManagerTest, AFailedReselectionAfterADeviceChangeRestartsOnTheNextUp
     EXPECT_EQ(1, recorder.reports);
     EXPECT_FALSE(m_Manager->IsResetRequested());
     EXPECT_EQ(0u, m_Manager->GetDSPClock());
+}
+
+TEST(AudioFileCallbacksTest, AShortReadAnswersEndOfFileWithTheCountAndMissingObjectsTheirCodes)
+{
+    vfs_test::EnsureVirtualFileSystem();
+    const std::string path = testing::TempDir() + "audio-file-callbacks.bin";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(nullptr, file);
+    std::fwrite("0123456789", 1, 10, file);
+    std::fclose(file);
+
+    unsigned int size = 0;
+    void* handle = nullptr;
+    ASSERT_EQ(FMOD_OK, audiofile::Open(path.c_str(), 0, &size, &handle, nullptr));
+    EXPECT_EQ(10u, size);
+    char buffer[16] = {};
+    unsigned int read = 0;
+    EXPECT_EQ(FMOD_OK, audiofile::Read(handle, buffer, 4, &read, nullptr));
+    EXPECT_EQ(4u, read);
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, audiofile::Read(handle, buffer, 16, &read, nullptr));
+    EXPECT_EQ(6u, read);
+    EXPECT_EQ(0, std::memcmp(buffer, "456789", 6));
+    EXPECT_EQ(FMOD_OK, audiofile::Seek(handle, 8, nullptr));
+    EXPECT_EQ(FMOD_ERR_FILE_EOF, audiofile::Read(handle, buffer, 4, &read, nullptr));
+    EXPECT_EQ(2u, read);
+    EXPECT_EQ(FMOD_OK, audiofile::Close(handle, nullptr));
+
+    EXPECT_EQ(FMOD_ERR_NO_OBJECT, audiofile::Read(nullptr, buffer, 4, &read, nullptr));
+    EXPECT_EQ(FMOD_ERR_NO_OBJECT, audiofile::Seek(nullptr, 0, nullptr));
+    EXPECT_EQ(FMOD_ERR_FILE_BAD, audiofile::Close(nullptr, nullptr));
+    EXPECT_EQ(FMOD_ERR_FILE_NOTFOUND, audiofile::Open((path + ".missing").c_str(), 0, &size, &handle, nullptr));
+    std::remove(path.c_str());
 }
