@@ -180,6 +180,8 @@ AudioManager::AudioManager(MemLabelId label)
     , m_AppliedVolume(1.0f)
     , m_IsPaused(false)
     , m_IsPlayerPaused(false)
+    , m_ActiveSources(kMemDynamicArray)
+    , m_PendingSources(kMemDynamicArray)
     , m_System(nullptr)
     , m_MasterGroup(nullptr)
     , m_ChannelGroupFXIgnoreVolume(nullptr)
@@ -223,6 +225,8 @@ void AudioManager::Teardown()
     if (m_MasterDSPDescription != nullptr)
         VZ_FREE(kMemAudio, m_MasterDSPDescription);
     m_MasterDSPDescription = nullptr;
+    m_ActiveSources.clear();
+    m_PendingSources.clear();
     if (GetAudioManagerAccess() == this)
         SetAudioManagerAccess(nullptr);
     Super::Teardown();
@@ -658,12 +662,62 @@ void AudioManager::ApplyPauseStates()
         m_AccumulatedPauseTicks += clock - m_PauseStartTicks;
         m_PauseStartTicks = 0;
     }
+    for (AudioSourceEntry* source : m_ActiveSources)
+        source->ApplyPauseState();
+}
+
+void AudioManager::AddPendingSource(AudioSourceEntry* source, double startTime)
+{
+    m_PendingSources.push_back(PendingSource{source, startTime});
+}
+
+void AudioManager::RemoveSource(AudioSourceEntry* source)
+{
+    m_ActiveSources.erase(std::remove(m_ActiveSources.begin(), m_ActiveSources.end(), source), m_ActiveSources.end());
+    m_PendingSources.erase(std::remove_if(m_PendingSources.begin(), m_PendingSources.end(), [&](const PendingSource& p) { return p.source == source; }),
+                           m_PendingSources.end());
+}
+
+void AudioManager::StartPendingSources()
+{
+    const uint64_t clock = GetDSPClock();
+    const double rate = double(GetOutputSampleRate());
+    for (const PendingSource& pending : m_PendingSources)
+    {
+        FMOD::Channel* channel = pending.source->GetChannel();
+        if (channel == nullptr)
+            continue;
+        if (pending.startTime != 0.0)
+        {
+            // A positive start time is absolute on the DSP clock (less the paused time), a
+            // negative one relative to now.
+            const uint64_t start = pending.startTime > 0.0 ? uint64_t(pending.startTime * rate) + m_AccumulatedPauseTicks
+                                                           : clock + uint64_t(-pending.startTime * rate);
+            VZ_KIT_CHECK(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(start >> 32), unsigned(start & 0xFFFFFFFFu)));
+            pending.source->SetScheduled();
+        }
+        m_ActiveSources.erase(std::remove(m_ActiveSources.begin(), m_ActiveSources.end(), pending.source), m_ActiveSources.end());
+        m_ActiveSources.push_back(pending.source);
+        pending.source->ApplyPauseState();
+    }
+    m_PendingSources.clear();
+}
+
+void AudioManager::FixedUpdate()
+{
+    if (m_System == nullptr)
+        return;
+    for (AudioSourceEntry* source : m_ActiveSources)
+        source->FixedUpdate();
 }
 
 void AudioManager::Update()
 {
     if (m_System == nullptr)
         return;
+    StartPendingSources();
+    for (AudioSourceEntry* source : m_ActiveSources)
+        source->Update();
     m_HostState.sampleRate = GetOutputSampleRate();
     VZ_KIT_CHECK(m_System->update());
     if (m_ResetRequested)

@@ -13,6 +13,7 @@
 namespace FMOD
 {
 class System;
+class Channel;
 class ChannelGroup;
 class DSP;
 class OutputRecorder;
@@ -40,6 +41,21 @@ public:
 
 protected:
     ~SoundSystemObserver() = default;
+};
+
+// A source as the manager schedules and updates it: its channel (null while it has none), the
+// mark of a scheduled start, and its pause state and per-frame updates.
+class AudioSourceEntry
+{
+public:
+    virtual FMOD::Channel* GetChannel() = 0;
+    virtual void SetScheduled() = 0;
+    virtual void ApplyPauseState() = 0;
+    virtual void FixedUpdate() = 0;
+    virtual void Update() = 0;
+
+protected:
+    ~AudioSourceEntry() = default;
 };
 
 // The state the effect units share with the engine: the mix clock the master unit advances.
@@ -92,7 +108,7 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     // The module's operations.
     void SetPause(bool pause) override;
     void SetPlayerPaused(bool paused) override;
-    void FixedUpdate() override {}
+    void FixedUpdate() override;
     void Update() override;
     void ApplySettings(int32_t awakeMode) override;
     void SelectOutputDevice(const uint8_t (&guid)[16]) override { SelectOutputDeviceByGUID(guid); }
@@ -111,6 +127,13 @@ class AudioManager : public GlobalGameManager, public AudioManagerAccess
     uint64_t GetDSPClock() const;
     int32_t GetOutputSampleRate() const;
     uint32_t GetDSPBufferLength() const;
+
+    // Sources: a pending one starts at the next update, at its start time (0: now; positive: that
+    // many seconds on the DSP clock less the paused time; negative: that many seconds from now),
+    // and joins the active ones. Removing unlinks it from both.
+    void AddPendingSource(AudioSourceEntry* source, double startTime);
+    void RemoveSource(AudioSourceEntry* source);
+    const dynamic_array<AudioSourceEntry*>& GetActiveSources() const { return m_ActiveSources; }
 
     void AddSoundSystemObserver(SoundSystemObserver* observer);
     void RemoveSoundSystemObserver(SoundSystemObserver* observer);
@@ -157,6 +180,7 @@ private:
     // Stores the kit's error and logs "%s: \"%s\" (%d)"; false.
     bool FailStep(const char* message, int32_t result);
     void ApplyPauseStates();
+    void StartPendingSources();
     int32_t OutputTypeFor(int32_t outputType) const;
 
     dynamic_array<SoundSystemObserver*> m_Observers;
@@ -165,6 +189,13 @@ private:
     float m_RolloffScale;
     bool m_IsPaused;
     bool m_IsPlayerPaused;
+    struct PendingSource
+    {
+        AudioSourceEntry* source;
+        double startTime;
+    };
+    dynamic_array<AudioSourceEntry*> m_ActiveSources;
+    dynamic_array<PendingSource> m_PendingSources;
     float m_DopplerFactor;
 
     FMOD::System* m_System;

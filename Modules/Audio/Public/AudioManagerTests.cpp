@@ -9,6 +9,7 @@
 #include <vector>
 #include "Modules/Audio/Public/AudioManager.h"
 #include "Platform/AudioKit/AudioKit.h"
+#include "Platform/AudioKit/AudioKitTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
 #include "Runtime/Serialize/TransferFunctions/SafeBinaryReadTestSupport.h"
@@ -468,4 +469,75 @@ TEST(AudioFileCallbacksTest, AShortReadAnswersEndOfFileWithTheCountAndMissingObj
     EXPECT_EQ(FMOD_ERR_FILE_BAD, audiofile::Close(nullptr, nullptr));
     EXPECT_EQ(FMOD_ERR_FILE_NOTFOUND, audiofile::Open((path + ".missing").c_str(), 0, &size, &handle, nullptr));
     std::remove(path.c_str());
+}
+
+namespace
+{
+// A source over a kit channel, recording what the manager does with it.
+struct TestSource final : AudioSourceEntry
+{
+    FMOD::Channel* channel = nullptr;
+    bool scheduled = false;
+    int pauseStates = 0;
+    int updates = 0;
+    FMOD::Channel* GetChannel() override { return channel; }
+    void SetScheduled() override { scheduled = true; }
+    void ApplyPauseState() override { ++pauseStates; }
+    void FixedUpdate() override {}
+    void Update() override { ++updates; }
+    uint64_t StartDelay() const
+    {
+        unsigned int hi = 0, lo = 0;
+        channel->getDelay(FMOD_DELAYTYPE_DSPCLOCK_START, &hi, &lo);
+        return uint64_t(hi) << 32 | lo;
+    }
+};
+}
+
+TEST_F(AudioManagerTest, PendingSourcesStartByTheSignOfTheirStartTimeAndJoinTheActiveOnes)
+{
+    m_Manager->AwakeFromLoad(kAwakeFromLoadDefault);
+    FMOD::System* system = m_Manager->GetSoundSystem();
+    const std::vector<uint8_t> wave = audiotest::WaveBytes(audiotest::Tone(440.0, 48000, 4800), 1, 48000, true);
+    FMOD_CREATESOUNDEXINFO info = {};
+    info.cbsize = sizeof(info);
+    info.length = unsigned(wave.size());
+    FMOD::Sound* sound = nullptr;
+    ASSERT_EQ(FMOD_OK, system->createSound(reinterpret_cast<const char*>(wave.data()), FMOD_2D | FMOD_OPENMEMORY, &info, &sound));
+    const unsigned int block = m_Manager->GetDSPBufferLength();
+    Render(2);
+    m_Manager->SetPause(true);
+    Render(3);
+    m_Manager->SetPause(false);
+    ASSERT_EQ(3u * block, m_Manager->GetAccumulatedPauseTicks());
+
+    TestSource now, later, absolute, withoutChannel;
+    for (TestSource* source : {&now, &later, &absolute})
+        ASSERT_EQ(FMOD_OK, system->playSound(FMOD_CHANNEL_FREE, sound, true, &source->channel));
+    m_Manager->AddPendingSource(&now, 0.0);
+    m_Manager->AddPendingSource(&later, -0.5);
+    m_Manager->AddPendingSource(&absolute, 1.0);
+    m_Manager->AddPendingSource(&withoutChannel, 0.0);
+    const uint64_t clock = m_Manager->GetDSPClock();
+    m_Manager->Update();
+
+    EXPECT_FALSE(now.scheduled);
+    EXPECT_EQ(0u, now.StartDelay());
+    EXPECT_TRUE(later.scheduled);
+    EXPECT_EQ(clock + 24000u, later.StartDelay());
+    EXPECT_TRUE(absolute.scheduled);
+    EXPECT_EQ(48000u + 3u * block, absolute.StartDelay());
+    const std::vector<AudioSourceEntry*> active(m_Manager->GetActiveSources().begin(), m_Manager->GetActiveSources().end());
+    EXPECT_EQ((std::vector<AudioSourceEntry*>{&now, &later, &absolute}), active);
+    EXPECT_EQ(1, now.pauseStates);
+    EXPECT_EQ(1, now.updates);
+    EXPECT_EQ(0, withoutChannel.updates);
+
+    // The skipped entry was dropped; a removed source leaves the active list.
+    m_Manager->RemoveSource(&later);
+    m_Manager->Update();
+    EXPECT_EQ(2u, m_Manager->GetActiveSources().size());
+    EXPECT_EQ(2, now.updates);
+    EXPECT_EQ(1, later.updates);
+    sound->release();
 }
