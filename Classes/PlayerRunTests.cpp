@@ -1562,6 +1562,44 @@ TEST(PlayerProgram, TheDefaultRunOpensTheAppsNextScenePausesOnceAndQuitsWithoutE
     EXPECT_EQ(std::vector<std::string>(), UnexpectedReports(errorOutput));
 }
 
+// The default run with its sound written to a WAV file: 48000 Hz, 32-bit float, stereo, as long
+// as the run's virtual time (the quit at 5.5 s) to one block, silent (the default run plays
+// nothing), the same bytes on a second run; no audio message is printed.
+TEST(PlayerProgram, TheDefaultRunsSoundIsASilentWaveAsLongAsItsVirtualTimeAndTheSameTwice)
+{
+    const PlayerTestFolder home;
+    std::string files[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const std::string wave = (home.path / ("run" + std::to_string(i) + ".wav")).string();
+        const auto [run, errorOutput] = RunHostScript("--host-audio='" + wave + "'", VZ_DEFAULT_RUN_SCRIPT, home);
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("FMOD")) << run.output;
+        EXPECT_EQ(std::string::npos, errorOutput.find("FMOD")) << errorOutput;
+        std::ifstream in(wave, std::ios::binary);
+        files[i].assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string& bytes = files[0];
+    ASSERT_GT(bytes.size(), 44u);
+    auto number = [&](size_t at, size_t width) {
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, width);
+        return value;
+    };
+    EXPECT_EQ("RIFF", bytes.substr(0, 4));
+    EXPECT_EQ(3u, number(20, 2));  // float samples
+    EXPECT_EQ(2u, number(22, 2));  // stereo
+    EXPECT_EQ(48000u, number(24, 4));
+    EXPECT_EQ(32u, number(34, 2));
+    const size_t frames = (bytes.size() - 44) / 8;
+    EXPECT_EQ(bytes.size() - 44, number(40, 4));
+    EXPECT_NEAR(5.5 * 48000.0, double(frames), 1024.0);
+    std::vector<float> samples((bytes.size() - 44) / 4);
+    std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 4);
+    EXPECT_EQ(samples.end(), std::find_if(samples.begin(), samples.end(), [](float v) { return v != 0.0f; }));
+    EXPECT_TRUE(files[0] == files[1]);
+}
+
 // The default run with the report of the class-table rows still to come: the player-connection,
 // memory-profiler, reflection-probe, preloading and notification rows are found, so none of them
 // is listed, while rows of later subsystems still are.

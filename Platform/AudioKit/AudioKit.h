@@ -586,5 +586,27 @@ FMOD_RESULT VuzadAudioKitRenderBlocks(FMOD::System* system, unsigned int blocks,
 // the engine's start-up). Process-wide.
 void VuzadAudioKitFailOutputs(unsigned int outputTypeMask);
 
+// Tests: the kit objects alive in the process (systems, groups, units, connections, channels,
+// sounds, recorders).
+int VuzadAudioKitLiveObjectCount();
+
+// Tests: a driver of the fake driver list.
+struct VuzadAudioKitDriver
+{
+    const char* name;
+    FMOD_GUID guid;
+    int rate;
+    FMOD_SPEAKERMODE speakerMode;
+};
+// Tests: every output reports these drivers in place of its own one (count 0: its own again).
+// Process-wide; the list is copied.
+void VuzadAudioKitSetDrivers(const VuzadAudioKitDriver* drivers, int count);
+// Tests: setSoftwareFormat refuses this rate (0: none) and setSpeakerMode the modes whose bits
+// (1 << mode) are set. Process-wide.
+void VuzadAudioKitRefuseSampleRate(int rate);
+void VuzadAudioKitRefuseSpeakerModes(unsigned int modeMask);
+// Tests: the system's next update raises its system callback with type 0, the device list changed.
+void VuzadAudioKitRaiseDeviceListChanged(FMOD::System* system);
+
 // The kit reads at most this many bytes per call of a user sound's PCM read callback.
 constexpr unsigned int kVuzadAudioKitMaxPCMRead = 16384;

@@ -17,6 +17,16 @@
 
 namespace audiokit
 {
+// Counts the kit objects alive, for the tests that check a shutdown leaves none behind.
+inline std::atomic<int> s_LiveObjects{0};
+struct LiveObject
+{
+    LiveObject() { ++s_LiveObjects; }
+    LiveObject(const LiveObject&) { ++s_LiveObjects; }
+    LiveObject& operator=(const LiveObject&) = default;
+    ~LiveObject() { --s_LiveObjects; }
+};
+
 class SystemImpl;
 class ChannelImpl;
 class ChannelGroupImpl;
@@ -28,7 +38,7 @@ class DSPUnit;
 void* KitAllocate(size_t size, FMOD_MEMORY_TYPE type);
 void KitFree(void* pointer, FMOD_MEMORY_TYPE type);
 
-struct Connection : public FMOD::DSPConnection
+struct Connection : public FMOD::DSPConnection, LiveObject
 {
     DSPUnit* m_Input = nullptr;
     DSPUnit* m_Output = nullptr;
@@ -50,7 +60,7 @@ struct BuiltinState
     size_t at = 0;
 };
 
-class DSPUnit : public FMOD::DSP
+class DSPUnit : public FMOD::DSP, LiveObject
 {
 public:
     enum class Kind
@@ -99,7 +109,7 @@ private:
     void Process(unsigned int frames, int channels);
 };
 
-class ChannelGroupImpl : public FMOD::ChannelGroup
+class ChannelGroupImpl : public FMOD::ChannelGroup, LiveObject
 {
 public:
     explicit ChannelGroupImpl(SystemImpl& system, const char* name);
@@ -122,7 +132,7 @@ public:
     void* m_UserData = nullptr;
 };
 
-class SoundImpl : public FMOD::Sound
+class SoundImpl : public FMOD::Sound, LiveObject
 {
 public:
     explicit SoundImpl(SystemImpl& system)
@@ -161,7 +171,7 @@ public:
     int m_PlayingChannels = 0;
 };
 
-class ChannelImpl : public FMOD::Channel
+class ChannelImpl : public FMOD::Channel, LiveObject
 {
 public:
     enum class State
@@ -240,14 +250,14 @@ private:
     unsigned int LastFrame() const;
 };
 
-class RecorderImpl : public FMOD::OutputRecorder
+class RecorderImpl : public FMOD::OutputRecorder, LiveObject
 {
 public:
     SystemImpl* m_System = nullptr;
     std::deque<float> m_Recorded;
 };
 
-class SystemImpl : public FMOD::System
+class SystemImpl : public FMOD::System, LiveObject
 {
 public:
     SystemImpl();
@@ -272,6 +282,7 @@ public:
 
     std::recursive_mutex m_Mutex;
     bool m_Initialized = false;
+    bool m_DeviceListChanged = false; // raised by a test: the next update calls the system callback
     FMOD_OUTPUTTYPE m_OutputType = FMOD_OUTPUTTYPE_AUTODETECT;
     unsigned int m_PluginOutput = 0;
     FMOD_OUTPUTTYPE m_RunningOutput = FMOD_OUTPUTTYPE_NOSOUND;

@@ -16,6 +16,30 @@ using namespace audiokit;
 namespace
 {
 std::atomic<unsigned int> s_FailOutputs{0};
+// The tests' fake drivers, refused rate and refused speaker modes.
+std::mutex s_FakeDriversMutex;
+std::vector<VuzadAudioKitDriver> s_FakeDrivers;
+std::vector<std::string> s_FakeDriverNames;
+std::atomic<int> s_RefusedRate{0};
+std::atomic<unsigned int> s_RefusedSpeakerModes{0};
+
+// The fake driver id, or false (the output's own driver) when the list is empty.
+bool FakeDriver(int id, VuzadAudioKitDriver& driver, int* count = nullptr)
+{
+    std::lock_guard<std::mutex> lock(s_FakeDriversMutex);
+    if (count != nullptr)
+        *count = int(s_FakeDrivers.size());
+    if (id < 0 || size_t(id) >= s_FakeDrivers.size())
+        return false;
+    driver = s_FakeDrivers[size_t(id)];
+    return true;
+}
+
+int FakeDriverCount()
+{
+    std::lock_guard<std::mutex> lock(s_FakeDriversMutex);
+    return int(s_FakeDrivers.size());
+}
 std::atomic<VuzadAudioKitWarningHandler> s_WarningHandler{nullptr};
 std::atomic<unsigned int> s_Warned{0};
 unsigned int s_DebugLevel = 0;
@@ -340,6 +364,39 @@ void VuzadAudioKitSetWarningHandler(VuzadAudioKitWarningHandler handler)
     s_WarningHandler = handler;
 }
 
+int VuzadAudioKitLiveObjectCount()
+{
+    return s_LiveObjects;
+}
+
+void VuzadAudioKitSetDrivers(const VuzadAudioKitDriver* drivers, int count)
+{
+    std::lock_guard<std::mutex> lock(s_FakeDriversMutex);
+    s_FakeDrivers.assign(drivers, drivers + std::max(count, 0));
+    s_FakeDriverNames.clear();
+    for (const VuzadAudioKitDriver& driver : s_FakeDrivers)
+        s_FakeDriverNames.emplace_back(driver.name != nullptr ? driver.name : "");
+    for (size_t i = 0; i < s_FakeDrivers.size(); ++i)
+        s_FakeDrivers[i].name = s_FakeDriverNames[i].c_str();
+}
+
+void VuzadAudioKitRefuseSampleRate(int rate)
+{
+    s_RefusedRate = rate;
+}
+
+void VuzadAudioKitRefuseSpeakerModes(unsigned int modeMask)
+{
+    s_RefusedSpeakerModes = modeMask;
+}
+
+void VuzadAudioKitRaiseDeviceListChanged(FMOD::System* system)
+{
+    SystemImpl* impl = Impl(system);
+    KIT_LOCK(impl);
+    impl->m_DeviceListChanged = true;
+}
+
 void VuzadAudioKitFailOutputs(unsigned int outputTypeMask)
 {
     s_FailOutputs = outputTypeMask;
@@ -490,7 +547,8 @@ FMOD_RESULT FMOD::System::getNumDrivers(int* numdrivers)
     KIT_LOCK(system);
     if (numdrivers == nullptr)
         return FMOD_ERR_INVALID_PARAM;
-    *numdrivers = system->ResolvedOutput() == FMOD_OUTPUTTYPE_AUTODETECT ? 0 : 1;
+    const int fake = FakeDriverCount();
+    *numdrivers = system->ResolvedOutput() == FMOD_OUTPUTTYPE_AUTODETECT ? 0 : fake > 0 ? fake : 1;
     return FMOD_OK;
 }
 
@@ -499,7 +557,17 @@ FMOD_RESULT FMOD::System::getDriverInfo(int id, char* name, int namelen, FMOD_GU
     SystemImpl* system = Impl(this);
     KIT_LOCK(system);
     const FMOD_OUTPUTTYPE output = system->ResolvedOutput();
-    if (id != 0 || output == FMOD_OUTPUTTYPE_AUTODETECT)
+    VuzadAudioKitDriver fake{};
+    int fakeCount = 0;
+    if (output != FMOD_OUTPUTTYPE_AUTODETECT && FakeDriver(id, fake, &fakeCount))
+    {
+        if (name != nullptr && namelen > 0)
+            std::snprintf(name, size_t(namelen), "%s", fake.name != nullptr ? fake.name : "");
+        if (guid != nullptr)
+            *guid = fake.guid;
+        return FMOD_OK;
+    }
+    if (id != 0 || fakeCount > 0 || output == FMOD_OUTPUTTYPE_AUTODETECT)
         return FMOD_ERR_INVALID_PARAM;
     if (name != nullptr && namelen > 0)
     {
@@ -524,14 +592,15 @@ FMOD_RESULT FMOD::System::getDriver(int* driver)
     return FMOD_OK;
 }
 
+// Also while running: the output goes on, now on the chosen driver.
 FMOD_RESULT FMOD::System::setDriver(int driver)
 {
-    Uninitialized system(this);
-    if (system.Result() != FMOD_OK)
-        return system.Result();
-    if (driver != 0 && driver != -1)
+    SystemImpl* system = Impl(this);
+    KIT_LOCK(system);
+    const int count = std::max(FakeDriverCount(), 1);
+    if (driver < -1 || driver >= count)
         return FMOD_ERR_INVALID_PARAM;
-    system.impl->m_Driver = 0;
+    system->m_Driver = driver < 0 ? 0 : driver;
     return FMOD_OK;
 }
 
@@ -539,14 +608,17 @@ FMOD_RESULT FMOD::System::getDriverCaps(int id, unsigned int* caps, int* control
 {
     SystemImpl* system = Impl(this);
     KIT_LOCK(system);
-    if (id != 0 || system->ResolvedOutput() == FMOD_OUTPUTTYPE_AUTODETECT)
+    VuzadAudioKitDriver fake{nullptr, {}, 48000, FMOD_SPEAKERMODE_STEREO};
+    int fakeCount = 0;
+    const bool isFake = FakeDriver(id, fake, &fakeCount);
+    if ((!isFake && (id != 0 || fakeCount > 0)) || system->ResolvedOutput() == FMOD_OUTPUTTYPE_AUTODETECT)
         return FMOD_ERR_INVALID_PARAM;
     if (caps != nullptr)
         *caps = 0;
     if (controlpaneloutputrate != nullptr)
-        *controlpaneloutputrate = 48000;
+        *controlpaneloutputrate = fake.rate;
     if (controlpanelspeakermode != nullptr)
-        *controlpanelspeakermode = FMOD_SPEAKERMODE_STEREO;
+        *controlpanelspeakermode = fake.speakerMode;
     return FMOD_OK;
 }
 
@@ -555,7 +627,8 @@ FMOD_RESULT FMOD::System::setSpeakerMode(FMOD_SPEAKERMODE speakermode)
     Uninitialized system(this);
     if (system.Result() != FMOD_OK)
         return system.Result();
-    if (speakermode < FMOD_SPEAKERMODE_RAW || speakermode > FMOD_SPEAKERMODE_STEREO_MATRIX)
+    if (speakermode < FMOD_SPEAKERMODE_RAW || speakermode > FMOD_SPEAKERMODE_STEREO_MATRIX ||
+        (s_RefusedSpeakerModes & (1u << unsigned(speakermode))) != 0)
         return FMOD_ERR_INVALID_PARAM;
     system.impl->m_SpeakerMode = speakermode;
     return FMOD_OK;
@@ -621,7 +694,8 @@ FMOD_RESULT FMOD::System::setSoftwareFormat(int samplerate, FMOD_SOUND_FORMAT fo
     if (system.Result() != FMOD_OK)
         return system.Result();
     if (samplerate < 8000 || samplerate > 192000 || BytesPerSample(format) == 0 || numoutputchannels < 0 || numoutputchannels > kAudioMaxChannels ||
-        maxinputchannels < 0 || maxinputchannels > kAudioMaxChannels || resamplemethod < 0 || resamplemethod > 4)
+        maxinputchannels < 0 || maxinputchannels > kAudioMaxChannels || resamplemethod < 0 || resamplemethod > 4 ||
+        (s_RefusedRate != 0 && samplerate == s_RefusedRate))
         return FMOD_ERR_INVALID_PARAM;
     system.impl->m_Rate = samplerate;
     system.impl->m_Format = format;
@@ -816,6 +890,12 @@ FMOD_RESULT FMOD::System::update()
         return system.Result();
     if (system.impl->m_WaveOnHostClock)
         system.impl->RenderDueBlocks();
+    if (system.impl->m_DeviceListChanged)
+    {
+        system.impl->m_DeviceListChanged = false;
+        if (system.impl->m_SystemCallback != nullptr)
+            system.impl->m_SystemCallback(this, 0, nullptr, nullptr);
+    }
     // Channels that ended by themselves deliver their end callbacks here, on the caller's thread.
     for (auto& channel : system.impl->m_ChannelPool)
         if (channel->m_State == ChannelImpl::State::kEnded)

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <new>
 #include "Modules/Audio/Public/AudioBehaviour.h"
+#include "Modules/Audio/Public/AudioManager.h"
 #include "Modules/Audio/Public/AudioUtility.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -199,6 +200,7 @@ void CleanupModule(void*)
 
 const ClassBinding kAudioClasses[] = {
     {"AudioBehaviour", &AudioBehaviour::RegisterClass},
+    {"AudioManager", &AudioManager::RegisterClass},
 };
 
 const ModuleBinding kAudioModules[] = {
