@@ -1587,8 +1587,8 @@ TEST(PlayerProgram, TheDefaultRunsSoundIsASilentWaveAsLongAsItsVirtualTimeAndThe
         return value;
     };
     EXPECT_EQ("RIFF", bytes.substr(0, 4));
-    EXPECT_EQ(3u, number(20, 2));  // float samples
-    EXPECT_EQ(2u, number(22, 2));  // stereo
+    EXPECT_EQ(3u, number(20, 2)); // float samples
+    EXPECT_EQ(2u, number(22, 2)); // stereo
     EXPECT_EQ(48000u, number(24, 4));
     EXPECT_EQ(32u, number(34, 2));
     const size_t frames = (bytes.size() - 44) / 8;

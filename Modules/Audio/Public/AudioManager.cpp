@@ -37,10 +37,10 @@ MemLabelId LabelOfKitMemory(FMOD_MEMORY_TYPE type)
 {
     switch (type & 0xFFFF)
     {
-    case FMOD_MEMORY_STREAM_FILE: return kMemFMODStreamFile;
-    case FMOD_MEMORY_STREAM_DECODE: return kMemFMODStreamDecode;
-    case FMOD_MEMORY_SAMPLEDATA: return MemLabelId{kMemFMODSampleId};
-    default: return kMemFMODOther;
+        case FMOD_MEMORY_STREAM_FILE: return kMemFMODStreamFile;
+        case FMOD_MEMORY_STREAM_DECODE: return kMemFMODStreamDecode;
+        case FMOD_MEMORY_SAMPLEDATA: return MemLabelId{kMemFMODSampleId};
+        default: return kMemFMODOther;
     }
 }
 
@@ -403,8 +403,8 @@ bool AudioManager::StartSoundSystem(int32_t outputType)
     else
         m_MasterDSP = nullptr;
 
-    FMOD::ChannelGroup** groups[4] = {&m_ChannelGroupFXIgnoreVolume, &m_ChannelGroupFXUseVolume, &m_ChannelGroupNoFXIgnoreVolume,
-                                      &m_ChannelGroupNoFXUseVolume};
+    FMOD::ChannelGroup** groups[4] = {
+        &m_ChannelGroupFXIgnoreVolume, &m_ChannelGroupFXUseVolume, &m_ChannelGroupNoFXIgnoreVolume, &m_ChannelGroupNoFXUseVolume};
     for (int i = 0; i < 4; ++i)
         if ((result = m_System->createChannelGroup(kGroupNames[i], groups[i])) != FMOD_OK)
             return FailStep("FMOD failed to setup channel groups ... ", result);
@@ -477,7 +477,8 @@ bool AudioManager::SelectOutputAndInitialise(bool skipCustomRate, int32_t output
         m_ActiveConfiguration.speakerMode = driverMode;
     if (m_System->setSpeakerMode(static_cast<FMOD_SPEAKERMODE>(m_ActiveConfiguration.speakerMode)) != FMOD_OK)
     {
-        VZ_REPORT(kModeWarning, "FMOD could not set speaker mode to the one specified in the project settings (%d). Falling back to stereo.",
+        VZ_REPORT(kModeWarning,
+                  "FMOD could not set speaker mode to the one specified in the project settings (%d). Falling back to stereo.",
                   m_DefaultSpeakerMode);
         m_ActiveConfiguration.speakerMode = FMOD_SPEAKERMODE_STEREO;
         if ((result = m_System->setSpeakerMode(FMOD_SPEAKERMODE_STEREO)) != FMOD_OK)
@@ -508,7 +509,9 @@ bool AudioManager::SelectOutputAndInitialise(bool skipCustomRate, int32_t output
         {
             rateSet = trySampleRate(custom) == FMOD_OK;
             if (!rateSet)
-                VZ_REPORT(kModeWarning, "FMOD failed to set the software format to the custom sample rate %d, trying software fallback rate %d", custom,
+                VZ_REPORT(kModeWarning,
+                          "FMOD failed to set the software format to the custom sample rate %d, trying software fallback rate %d",
+                          custom,
                           kitRate);
         }
         if (!rateSet)
@@ -518,7 +521,8 @@ bool AudioManager::SelectOutputAndInitialise(bool skipCustomRate, int32_t output
                 VZ_REPORT(kModeWarning,
                           "FMOD failed to set the software format to the previously acquired software sample rate %d, trying device driver's "
                           "system output rate %d",
-                          kitRate, driverRate);
+                          kitRate,
+                          driverRate);
         }
     }
     if (!rateSet)
@@ -526,7 +530,8 @@ bool AudioManager::SelectOutputAndInitialise(bool skipCustomRate, int32_t output
         VZ_REPORT(kModeWarning,
                   "Forced to initialize FMOD to to the device driver's system output rate %d, this may impact performance and/or give inconsistent "
                   "experiences compared to selected sample rate %d",
-                  driverRate, m_ActiveConfiguration.sampleRate != 0 ? m_ActiveConfiguration.sampleRate : kitRate);
+                  driverRate,
+                  m_ActiveConfiguration.sampleRate != 0 ? m_ActiveConfiguration.sampleRate : kitRate);
         if ((result = trySampleRate(driverRate)) != FMOD_OK)
             return FailStep("FMOD failed to set the software format to the device driver's system output rate", result);
     }
@@ -567,7 +572,8 @@ void AudioManager::ShutdownSoundSystem()
     if (m_Recorder != nullptr)
         m_Recorder->release();
     m_Recorder = nullptr;
-    for (FMOD::ChannelGroup** group : {&m_ChannelGroupFXIgnoreVolume, &m_ChannelGroupNoFXIgnoreVolume, &m_ChannelGroupFXUseVolume, &m_ChannelGroupNoFXUseVolume})
+    for (FMOD::ChannelGroup** group :
+         {&m_ChannelGroupFXIgnoreVolume, &m_ChannelGroupNoFXIgnoreVolume, &m_ChannelGroupFXUseVolume, &m_ChannelGroupNoFXUseVolume})
     {
         if (*group != nullptr)
             (*group)->release();
@@ -674,8 +680,9 @@ void AudioManager::AddPendingSource(AudioSourceEntry* source, double startTime)
 void AudioManager::RemoveSource(AudioSourceEntry* source)
 {
     m_ActiveSources.erase(std::remove(m_ActiveSources.begin(), m_ActiveSources.end(), source), m_ActiveSources.end());
-    m_PendingSources.erase(std::remove_if(m_PendingSources.begin(), m_PendingSources.end(), [&](const PendingSource& p) { return p.source == source; }),
-                           m_PendingSources.end());
+    m_PendingSources.erase(
+        std::remove_if(m_PendingSources.begin(), m_PendingSources.end(), [&](const PendingSource& p) { return p.source == source; }),
+        m_PendingSources.end());
 }
 
 void AudioManager::StartPendingSources()
@@ -691,8 +698,8 @@ void AudioManager::StartPendingSources()
         {
             // A positive start time is absolute on the DSP clock (less the paused time), a
             // negative one relative to now.
-            const uint64_t start = pending.startTime > 0.0 ? uint64_t(pending.startTime * rate) + m_AccumulatedPauseTicks
-                                                           : clock + uint64_t(-pending.startTime * rate);
+            const uint64_t start =
+                pending.startTime > 0.0 ? uint64_t(pending.startTime * rate) + m_AccumulatedPauseTicks : clock + uint64_t(-pending.startTime * rate);
             VZ_KIT_CHECK(channel->setDelay(FMOD_DELAYTYPE_DSPCLOCK_START, unsigned(start >> 32), unsigned(start & 0xFFFFFFFFu)));
             pending.source->SetScheduled();
         }

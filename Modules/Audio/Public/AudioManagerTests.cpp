@@ -252,8 +252,10 @@ TEST_F(AudioManagerTest, SpeakerModesFollowTheDriverExceptTheMatrixModeAndARefus
         m_Manager->GetSoundSystem()->getSpeakerMode(&mode);
         EXPECT_EQ(c.active, int32_t(mode));
         EXPECT_EQ(c.setting, m_Manager->GetSpeakerMode());
-        EXPECT_EQ(c.warned, Logged(log, "FMOD could not set speaker mode to the one specified in the project settings (" +
-                                             std::to_string(c.setting) + "). Falling back to stereo."));
+        EXPECT_EQ(c.warned,
+                  Logged(log,
+                         "FMOD could not set speaker mode to the one specified in the project settings (" + std::to_string(c.setting) +
+                             "). Falling back to stereo."));
     }
 }
 
@@ -278,8 +280,9 @@ TEST_F(AudioManagerTest, WithOnlyTheNoSoundOutputAudioRunsSilentlyAndAPlayerResu
     m_Manager->GetSoundSystem()->getOutput(&output);
     EXPECT_EQ(FMOD_OUTPUTTYPE_NOSOUND, output);
     EXPECT_FALSE(m_Manager->IsAudioDisabled());
-    const std::string text = IsInteractiveSession() ? "FMOD failed to initialize any audio devices, running on emulated software output with no sound."
-                                                    : "FMOD initialized on nosound output\n";
+    const std::string text = IsInteractiveSession()
+                                 ? "FMOD failed to initialize any audio devices, running on emulated software output with no sound."
+                                 : "FMOD initialized on nosound output\n";
     EXPECT_NE(std::string::npos, log.GetConsoleText().find(text)) << log.GetConsoleText();
     EXPECT_EQ(IsInteractiveSession(), m_Manager->IsNoSoundFallback());
     if (!IsInteractiveSession())
@@ -301,8 +304,9 @@ TEST_F(AudioManagerTest, WithNoOutputAtAllAudioIsDisabledAndTheEngineRunsOn)
     EXPECT_EQ(nullptr, m_Manager->GetSoundSystem());
     EXPECT_TRUE(m_Manager->IsAudioDisabled());
     EXPECT_TRUE(Logged(log, "Unable to initalize any audio device (even FMOD nosound device)"));
-    EXPECT_TRUE(Logged(log, "FMOD failed to initialize the output device.: \"" + std::string(FMOD_ErrorString(m_Manager->GetLastErrorCode())) + "\" (" +
-                                std::to_string(m_Manager->GetLastErrorCode()) + ")"));
+    EXPECT_TRUE(Logged(log,
+                       "FMOD failed to initialize the output device.: \"" + std::string(FMOD_ErrorString(m_Manager->GetLastErrorCode())) + "\" (" +
+                           std::to_string(m_Manager->GetLastErrorCode()) + ")"));
     EXPECT_NE(0, m_Manager->GetLastErrorCode());
     // Every operation that needs the system answers neutrally.
     m_Manager->Update();
@@ -358,7 +362,7 @@ struct ReportRecorder
 };
 
 const VuzadAudioKitDriver kTwoDrivers[2] = {{"Speakers", {0x11, 1, 2, {3}}, 48000, FMOD_SPEAKERMODE_STEREO},
-                                             {"Headphones", {0x22, 1, 2, {4}}, 44100, FMOD_SPEAKERMODE_STEREO}};
+                                            {"Headphones", {0x22, 1, 2, {4}}, 44100, FMOD_SPEAKERMODE_STEREO}};
 }
 
 TEST_F(AudioManagerTest, ADeviceListChangeOnTheDefaultDeviceSelectsDriverZeroAgainAndReportsIt)
@@ -412,9 +416,10 @@ TEST_F(AudioManagerTest, AHandlerThatChangesTheConfigurationIsStoppedOnTheThirdN
     m_Manager->RestartSoundSystem();
     EXPECT_EQ(2, ReportRecorder::reports);
     EXPECT_EQ(2, ReportRecorder::deepestDepth);
-    EXPECT_TRUE(Logged(log, "It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted "
-                            "after two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response "
-                            "to device changes."));
+    EXPECT_TRUE(Logged(log,
+                       "It appears that OnAudioConfigurationChanged is being called recursively and therefore the calls have been aborted "
+                       "after two recursions. Use the deviceWasChanged argument to only call AudioSettings.SetConfiguration in response "
+                       "to device changes."));
     EXPECT_EQ(0, m_Manager->GetConfigurationChangeDepth());
 }
 
