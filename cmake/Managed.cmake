@@ -175,11 +175,12 @@ add_test(NAME VuzadPdfWriterTests
 vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images app/Pages app/Export app/Menus app/Animation
                     app/Demonstration
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
-             VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll VuzadPdfWriter.dll VuzadDocumentPicker.dll VuzadTweenKit.dll VuzadSafeArea.dll)
+             VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.IMGUIModule.dll VuzadPdfWriter.dll
+             VuzadDocumentPicker.dll VuzadTweenKit.dll VuzadSafeArea.dll)
 vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
   REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.UI.dll
              VuzadEngine.UIModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.AnimationModule.dll VuzadDocumentPicker.dll
-             VuzadTweenKit.dll VuzadSafeArea.dll)
+             VuzadTweenKit.dll VuzadSafeArea.dll VuzadEngine.IMGUIModule.dll)
 
 # The managed loops of AppScriptsBench.
 vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)

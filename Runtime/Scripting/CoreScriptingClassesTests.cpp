@@ -361,9 +361,7 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
         ASSERT_EQ(nullptr, classes.Method(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
         // The notification entry comes with a later subsystem: neither its build nor its calls log.
         ASSERT_EQ(kRowProvidedLater, GetCoreScriptingClassRow(kCore_INotificationReceiver_OnNotify).provision);
-        EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
-                      return m.find("OnNotify") != std::string::npos;
-                  }));
+        EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) { return m.find("OnNotify") != std::string::npos; }));
         EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
                       return m.find("AppendDiagnosticSwitchToList") != std::string::npos;
                   }));

@@ -105,10 +105,14 @@ TEST(VideoPlayerFace, TheVideoTableFindsThePlayerAndItsEntryPoints)
     EXPECT_NE(nullptr, video.Class(kVideo_VideoClip));
     EXPECT_NE(nullptr, video.Class(kVideo_VideoSource));
     EXPECT_NE(nullptr, video.Class(kVideo_VideoAudioOutputMode));
-    for (VideoSlot slot : {kVideo_VideoPlayer_InvokeClockResyncOccurredCallback_Internal, kVideo_VideoPlayer_InvokeErrorReceivedCallback_Internal,
-                           kVideo_VideoPlayer_InvokeFrameDroppedCallback_Internal, kVideo_VideoPlayer_InvokeFrameReadyCallback_Internal,
-                           kVideo_VideoPlayer_InvokeLoopPointReachedCallback_Internal, kVideo_VideoPlayer_InvokePrepareCompletedCallback_Internal,
-                           kVideo_VideoPlayer_InvokeSeekCompletedCallback_Internal, kVideo_VideoPlayer_InvokeStartedCallback_Internal})
+    for (VideoSlot slot : {kVideo_VideoPlayer_InvokeClockResyncOccurredCallback_Internal,
+                           kVideo_VideoPlayer_InvokeErrorReceivedCallback_Internal,
+                           kVideo_VideoPlayer_InvokeFrameDroppedCallback_Internal,
+                           kVideo_VideoPlayer_InvokeFrameReadyCallback_Internal,
+                           kVideo_VideoPlayer_InvokeLoopPointReachedCallback_Internal,
+                           kVideo_VideoPlayer_InvokePrepareCompletedCallback_Internal,
+                           kVideo_VideoPlayer_InvokeSeekCompletedCallback_Internal,
+                           kVideo_VideoPlayer_InvokeStartedCallback_Internal})
         EXPECT_NE(nullptr, video.Method(slot)) << slot;
     ScriptingObjectPtr player = ScriptingObjectNew(video.Class(kVideo_VideoPlayer));
     ScriptingInvocation call(video.Method(kVideo_VideoPlayer_InvokeStartedCallback_Internal));

@@ -1416,10 +1416,10 @@ double WhiteShareOfThePage(const DumpedFrame& frame)
 // writes book 0 with both pages and its saved flag, and the book's playback leads into the shelf.
 TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButtons)
 {
-    const std::string shippedScenes = "cp '" VZ_CONTENT_FOLDER "/Settings.json' . && rm ProbeObjects.txt && mkdir Scenes && "
-                                      "cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' '" VZ_CONTENT_FOLDER
-                                      "/Scenes/Shelf.json' Scenes/ && "
-                                      "sed -i 's#\"scenes\": \\[[^]]*\\]#\"scenes\": [\"Scenes/Boot.json\", \"Scenes/Editor.json\", \"Scenes/Shelf.json\"]#' Settings.json";
+    const std::string shippedScenes =
+        "cp '" VZ_CONTENT_FOLDER "/Settings.json' . && rm ProbeObjects.txt && mkdir Scenes && "
+        "cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' '" VZ_CONTENT_FOLDER "/Scenes/Shelf.json' Scenes/ && "
+        "sed -i 's#\"scenes\": \\[[^]]*\\]#\"scenes\": [\"Scenes/Boot.json\", \"Scenes/Editor.json\", \"Scenes/Shelf.json\"]#' Settings.json";
     const AppFixtureBundle bundle("ShippedEditor", shippedScenes);
     ASSERT_TRUE(bundle.built);
     ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
@@ -1429,8 +1429,8 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     const std::vector<std::pair<int, int>> line = {{280, 300}, {360, 320}, {440, 345}, {520, 360}, {600, 370}, {680, 380}};
     std::string script = "t=3 load-scene Editor\n";
     for (size_t i = 0; i < line.size(); ++i)
-        script += "t=" + std::to_string(4.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " +
-                  std::to_string(line[i].first) + " " + std::to_string(line[i].second) + "\n";
+        script += "t=" + std::to_string(4.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " + std::to_string(line[i].first) +
+                  " " + std::to_string(line[i].second) + "\n";
     script += "t=4.8 touch-up 1 680 380\n";
     const double strokeShown = 5.2, blankShown = 6.6, pictureShown = 8.0, stampsShown = 10.8, shelfShown = 19.5;
     script += TapAt(5.4, 624, 54) + TapAt(6.8, 400, 54);
@@ -1544,4 +1544,97 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     EXPECT_NE(std::string::npos, stored.find("<key>PictureBookSavedBookNum_0_Saved</key><integer>1</integer>")) << stored;
     // The editor's white page is gone: the shelf is on.
     EXPECT_GT(0.05, WhiteShareOfThePage(frameAt(shelfShown)));
+}
+
+namespace
+{
+// What a frame of the shipped splash run shows, told by a few pixels: the logo's dark rim
+// inside its square (and the clear colour just outside it), the full picture's yellows
+// everywhere, or the menu's clear colour alone.
+enum class SplashFrame
+{
+    kLogo,
+    kPicture,
+    kClear,
+    kOther
+};
+
+bool PixelNear(const DumpedFrame& frame, uint32_t x, uint32_t y, const int (&colour)[3], int tolerance = 12)
+{
+    const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pixel[c]) - colour[c]) > tolerance)
+            return false;
+    return true;
+}
+
+SplashFrame ClassifySplashFrame(const DumpedFrame& frame)
+{
+    static const int kClear[3] = {0x31, 0x4D, 0x79};
+    static const int kRim[3] = {0x4B, 0x4E, 0x6D};
+    if (frame.width != 2048 || frame.height != 1536)
+        return SplashFrame::kOther;
+    // The logo's square is (563.2, 307.2) to (1484.8, 1228.8); its hexagon's rim reaches 22 of
+    // the picture's 256 units in from the left and right and 6 from the top and bottom.
+    const bool rim = PixelNear(frame, 1024, 340, kRim) && PixelNear(frame, 1024, 1196, kRim) && PixelNear(frame, 652, 768, kRim) &&
+                     PixelNear(frame, 1396, 768, kRim);
+    const bool clearAround = PixelNear(frame, 1024, 316, kClear) && PixelNear(frame, 1024, 1220, kClear) && PixelNear(frame, 632, 768, kClear) &&
+                             PixelNear(frame, 1416, 768, kClear) && PixelNear(frame, 40, 40, kClear);
+    if (rim && clearAround)
+        return SplashFrame::kLogo;
+    // The picture's two yellows, its background and its rays, are both within 25 of this one.
+    static const int kYellow[3] = {0xFF, 0xEE, 0xAF};
+    if (PixelNear(frame, 40, 760, kYellow, 25) && PixelNear(frame, 2008, 760, kYellow, 25) && PixelNear(frame, 1024, 60, kYellow, 25) &&
+        PixelNear(frame, 1024, 768, kYellow, 25))
+        return SplashFrame::kPicture;
+    if (PixelNear(frame, 40, 40, kClear) && PixelNear(frame, 1024, 340, kClear) && PixelNear(frame, 1024, 768, kClear))
+        return SplashFrame::kClear;
+    return SplashFrame::kOther;
+}
+} // namespace
+
+// The shipped start-up, splash and menu scenes with the shipped player settings on the tablet,
+// every frame dumped: after the start-up scene the splash shows its logo in the square of 921.6
+// pixels at (563.2, 307.2) for two seconds, the full picture for one, then the menu comes.
+TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
+{
+    const std::string shippedScenes =
+        "mkdir Scenes && cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Splash.json' '" VZ_CONTENT_FOLDER
+        "/Scenes/Menu.json' Scenes/ && sed -i '/\"objects\": \\[/r ProbeObjects.txt' Scenes/Splash.json && rm ProbeObjects.txt";
+    const AppFixtureBundle bundle("ShippedSplash", shippedScenes, {true, false});
+    ASSERT_TRUE(bundle.built);
+    const std::filesystem::path frames = bundle.path / "frames";
+    const TestProcessRun run = RunApp(bundle, "t=10 quit\n", 1200, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    ExpectPassed(Checks(run.output), {"TheSplashLogoIsASquareOfThreeFifthsOfTheHeight"}, run.output);
+    const auto after = [&](const std::string& note) {
+        const size_t at = run.output.find("app-note " + note + " after ");
+        return at != std::string::npos ? std::atof(run.output.c_str() + at + note.size() + 16) : -1.0;
+    };
+    // The waits end on the first frame at or past their time.
+    const double picture = after("splash picture"), menu = after("splash then Menu");
+    EXPECT_GE(picture, 2.0) << run.output;
+    EXPECT_LT(picture, 2.0 + 1.5 / kTabletFramesPerSecond) << run.output;
+    EXPECT_GE(menu, 3.0) << run.output;
+    EXPECT_LT(menu, 3.0 + 3.5 / kTabletFramesPerSecond) << run.output;
+
+    // The frames in runs of what they show: the logo, then the picture, then the menu's clear
+    // colour to the end, each as long as its wait.
+    std::vector<std::pair<SplashFrame, size_t>> runs;
+    for (const std::string& name : DumpedFrameNames(frames))
+    {
+        const SplashFrame shown = ClassifySplashFrame(DumpedFrame(frames / name));
+        if (runs.empty() || runs.back().first != shown)
+            runs.emplace_back(shown, 0);
+        ++runs.back().second;
+    }
+    const auto logo = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first == SplashFrame::kLogo; });
+    ASSERT_NE(runs.end(), logo) << run.output;
+    ASSERT_GE(std::distance(logo, runs.end()), 3) << run.output;
+    EXPECT_NEAR(2.0 * kTabletFramesPerSecond, double(logo->second), 2.0);
+    EXPECT_EQ(SplashFrame::kPicture, logo[1].first);
+    EXPECT_NEAR(1.0 * kTabletFramesPerSecond, double(logo[1].second), 2.0);
+    EXPECT_EQ(SplashFrame::kClear, logo[2].first);
+    EXPECT_EQ(logo + 3, runs.end());
 }
