@@ -1638,3 +1638,37 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
     EXPECT_EQ(SplashFrame::kClear, logo[2].first);
     EXPECT_EQ(logo + 3, runs.end());
 }
+
+// The book shelf on shelves its probe builds, the character's animator calls going to the
+// recording rows: saved books newest first, each five places before the end; the hidden item
+// when no book is on the shelf; the ring size on every start; the hint on the first two starts
+// only; an unreadable book keeping its placeholder; the buttons when the build fails; the first
+// live shelf winning; a saved item opening the editor.
+TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
+{
+    const AppFixtureBundle bundle("Shelf");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 900, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note shelf done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"SavedBooksComeNewestFirstFiveBeforeTheEnd",
+                  "EveryShelfStartWritesTheRingSize",
+                  "AnUnreadableBookKeepsThePlaceholderAndTheOthersLoad",
+                  "TheCharacterPointsOnStart1",
+                  "TheNextNumberZeroGivesOneHiddenItemForTheDirector",
+                  "TheCharacterPointsOnStart2",
+                  "ANextNumberWithNoFlaggedBookGivesTheHiddenItem",
+                  "AShelfStartingLaterLeavesTheFirstLiveOne",
+                  "TheCharacterPointsOnStart3Not",
+                  "TheButtonsWorkWhenTheShelfCannotBeBuilt",
+                  "ASavedItemStoresItsBookAndOpensTheEditor"},
+                 run.output);
+    EXPECT_NE(std::string::npos, run.output.find("The book's cover could not be read and stays a placeholder: PictureBookSavedBookNum_1: "))
+        << run.output;
+    // The shelf without a template fails once; no other shelf, item or video player raises.
+    EXPECT_EQ(1u, Occurrences(run.output, "ArgumentException: The object to instantiate is null.")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "  at PictureBook.BookShelf.Start ()")) << run.output;
+    for (const char* script : {"at PictureBook.SavedBookShelfItem", "at PictureBook.VideoClipPlayer"})
+        EXPECT_EQ(std::string::npos, run.output.find(script)) << script << run.output;
+}
