@@ -40,7 +40,9 @@ namespace PictureBook
             backdrop.SetActive(true);
             videoPanel.SetActive(true);
             clip = Resources.Load(ClipPaths[index], typeof(VideoClip)) as VideoClip;
-            if (player == null)
+            // A reference test: a player made by a script has no native component yet and compares
+            // equal to null, but its calls still go to the engine.
+            if (ReferenceEquals(player, null))
             {
                 Debug.LogWarning(NoPlayerText);
                 screen.texture = Resources.Load(StillPaths[index], typeof(Texture)) as Texture;
@@ -79,9 +81,9 @@ namespace PictureBook
 
         public void Stop()
         {
-            if (player != null)
+            if (!ReferenceEquals(player, null))
                 player.Stop();
-            if (sound != null)
+            if (!ReferenceEquals(sound, null))
                 sound.Stop();
             screen.gameObject.SetActive(false);
             videoPanel.SetActive(false);

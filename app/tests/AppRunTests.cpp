@@ -1672,3 +1672,63 @@ TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
     for (const char* script : {"at PictureBook.SavedBookShelfItem", "at PictureBook.VideoClipPlayer"})
         EXPECT_EQ(std::string::npos, run.output.find(script)) << script << run.output;
 }
+
+namespace
+{
+// The recorded calls of one object, in order: the rest of each "<prefix> <identity> ..." line.
+std::string RowsOf(const std::string& output, const std::string& prefix, const std::string& identity)
+{
+    std::string rows;
+    std::istringstream lines(output);
+    const std::string start = prefix + " " + identity + " ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(start, 0) == 0)
+            rows += (rows.empty() ? "" : "|") + line.substr(start.size());
+    return rows;
+}
+
+// The text after a note's words up to the line's end.
+std::string NoteValue(const std::string& output, const std::string& words)
+{
+    const size_t at = output.find("app-note " + words + " ");
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + words.size() + 10;
+    return output.substr(from, output.find('\n', from) - from);
+}
+} // namespace
+
+// The video clip player's sequence on the recording rows: the player is set up and prepared in
+// the order of its calls; prepared at once it starts in the same frame, otherwise after exactly
+// one wait of a second; the panel stays after the clip ends until Stop hides it.
+TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
+{
+    const AppFixtureBundle bundle("Video");
+    ASSERT_TRUE(bundle.built);
+    for (const bool prepared : {true, false})
+    {
+        SCOPED_TRACE(prepared ? "prepared at once" : "never prepared");
+        const TestProcessRun run =
+            RunApp(bundle, "t=8 quit\n", 300, std::string("LD_PRELOAD='" VZ_ANIMATOR_ROWS "'") + (prepared ? " VZ_VIDEO_ROWS_PREPARED=1" : ""));
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        ASSERT_NE(std::string::npos, run.output.find("app-note video done\n")) << run.output;
+        ExpectPassed(Checks(run.output), {"TheFirstLiveClipPlayerWins", "ThePanelStaysAfterTheClipEnds", "StopHidesThePanel"}, run.output);
+        const std::string ids = NoteValue(run.output, "video player");
+        const std::string player = ids.substr(0, ids.find(' ')), sound = ids.substr(ids.rfind(' ') + 1);
+        ASSERT_FALSE(player.empty()) << run.output;
+        EXPECT_EQ("playOnAwake false|source 0|audioOutputMode 1|enableAudioTrack 0 true|targetAudioSource 0 " + sound +
+                      "|clip 0|prepare|isPrepared " + (prepared ? "true" : "false") + "|texture|play|stop",
+                  RowsOf(run.output, "video-row", player));
+        EXPECT_EQ("playOnAwake false|pause|play 0|stop true", RowsOf(run.output, "audio-row", sound));
+        EXPECT_EQ(prepared ? 0u : 1u, Occurrences(run.output, "The clip is not prepared yet; waiting a second.\n")) << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "The clip has ended.\n")) << run.output;
+        const double screen = std::atof(NoteValue(run.output, "screen after").c_str());
+        if (prepared)
+            EXPECT_EQ(0.0, screen) << run.output;
+        else
+        {
+            EXPECT_GE(screen, 1.0) << run.output;
+            EXPECT_LT(screen, 1.1) << run.output;
+        }
+    }
+}
