@@ -1643,7 +1643,8 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
 // recording rows: saved books newest first, each five places before the end; the hidden item
 // when no book is on the shelf; the ring size on every start; the hint on the first two starts
 // only; an unreadable book keeping its placeholder; the buttons when the build fails; the first
-// live shelf winning; a saved item opening the editor.
+// live shelf winning; a saved item opening the editor; back from the editor the capture and
+// the stored scroll position; the new-book button's marker.
 TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
 {
     const AppFixtureBundle bundle("Shelf");
@@ -1662,7 +1663,9 @@ TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
                   "AShelfStartingLaterLeavesTheFirstLiveOne",
                   "TheCharacterPointsOnStart3Not",
                   "TheButtonsWorkWhenTheShelfCannotBeBuilt",
-                  "ASavedItemStoresItsBookAndOpensTheEditor"},
+                  "ASavedItemStoresItsBookAndOpensTheEditor",
+                  "BackFromTheEditorTheShelfShowsTheCaptureAtTheStoredX",
+                  "TheNewBookButtonStoresItsMarkerAndWhereTheShelfWas"},
                  run.output);
     EXPECT_NE(std::string::npos, run.output.find("The book's cover could not be read and stays a placeholder: PictureBookSavedBookNum_1: "))
         << run.output;

@@ -169,6 +169,30 @@ namespace PictureBookTests
             yield return null;
             Report("ASavedItemStoresItsBookAndOpensTheEditor",
                    First(stored, Expect(SceneManager.GetActiveScene().name == AppScenes.Editor, "the scene is " + SceneManager.GetActiveScene().name)));
+
+            // Back from the editor, in the editor's scene: the shelf restores the scroll position
+            // and shows the third capture slot as its cover; then the new-book button.
+            SharedAppState.ReturnFromEditor = true;
+            MenuTweenDirector.Instance.contentX = -300f;
+            BookShelf back = NewShelf("Shelf6", true);
+            back.gameObject.SetActive(true);
+            yield return null;
+            Sprite cover = back.coverImage.sprite;
+            Report("BackFromTheEditorTheShelfShowsTheCaptureAtTheStoredX",
+                   First(Expect(!SharedAppState.ReturnFromEditor, "the return flag stays set"),
+                         Expect(cover != null && cover.texture == PageSnapshotCapture.Instance.thirdSlot, "the cover is not the third capture slot"),
+                         Expect(Same(back.content.localPosition, new Vector3(-300f, 0, 0)), "the content is at " + Text(back.content.localPosition))));
+            Button newBook = NewButton("NewBook", back.content);
+            newBook.gameObject.SetActive(false);
+            newBook.gameObject.AddComponent<NewBookButton>().button = newBook;
+            newBook.gameObject.SetActive(true);
+            back.content.localPosition = new Vector3(-40, 0, 0);
+            newBook.onClick.Invoke();
+            Report("TheNewBookButtonStoresItsMarkerAndWhereTheShelfWas",
+                   First(Expect(PlayerPrefs.GetString(SharedAppState.BookSourceKey) == SharedAppState.NewBookMarker, "the source is " +
+                                                                                                                   PlayerPrefs.GetString(SharedAppState.BookSourceKey)),
+                         Expect(Same(MenuTweenDirector.Instance.storedPoint, newBook.transform.position) && MenuTweenDirector.Instance.contentX == -40f,
+                                "the director keeps " + Text(MenuTweenDirector.Instance.storedPoint) + " and x " + Text(MenuTweenDirector.Instance.contentX))));
             Note("shelf done");
         }
 
