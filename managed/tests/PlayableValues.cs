@@ -9,10 +9,7 @@ namespace ScriptingTests
     {
         public override Playable CreatePlayable(PlayableGraph graph, GameObject owner)
         {
-            PlayableHandle handle = new PlayableHandle();
-            handle.m_Handle = new IntPtr(64);
-            handle.m_Version = 3;
-            return new Playable(handle);
+            return new Playable(ModuleFaces.Handle(64, 3));
         }
     }
 
@@ -27,10 +24,7 @@ namespace ScriptingTests
     {
         static PlayableHandle Handle(long pointer, uint version)
         {
-            PlayableHandle handle = new PlayableHandle();
-            handle.m_Handle = new IntPtr(pointer);
-            handle.m_Version = version;
-            return handle;
+            return ModuleFaces.Handle(pointer, version);
         }
 
         static PlayableOutputHandle OutputHandle(long pointer, uint version)

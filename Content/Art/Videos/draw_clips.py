@@ -9,10 +9,12 @@ Only the standard library is used, and equal drawings give equal bytes.
 """
 import math
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The PNG writer of the built-in images.
+sys.path.insert(0, os.path.join(HERE, "..", "..", "BuiltinImages"))
+from draw_images import write_png  # noqa: E402
 WIDTH, HEIGHT = 640, 360
 FRAMES_PER_SECOND = 25
 FRAME_COUNT = 5 * FRAMES_PER_SECOND
@@ -61,23 +63,7 @@ def frame(clip, index):
     return [[draw(x, y, t) for x in range(WIDTH)] for y in range(HEIGHT)]
 
 
-def write_png(path, rows):
-    raw = bytearray()
-    for row in rows:
-        raw.append(0)
-        for texel in row:
-            raw.extend(bytes(texel))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    header = struct.pack(">IIBBBBB", len(rows[0]), len(rows), 8, 2, 0, 0, 0)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as out:
-        out.write(data)
-
-
 if __name__ == "__main__":
     for clip in range(len(CLIPS)):
-        write_png(os.path.join(HERE, "Clip%dStill.png" % clip), frame(clip, 0))
+        rows = [[texel + (255,) for texel in row] for row in frame(clip, 0)]
+        write_png(os.path.join(HERE, "Clip%dStill.png" % clip), WIDTH, HEIGHT, rows)
