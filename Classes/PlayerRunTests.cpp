@@ -1616,10 +1616,17 @@ TEST(PlayerProgram, TheReportOfRowsStillToComeListsNoneOfTheCoreEntriesNowProvid
     EXPECT_NE(listed.end(),
               std::find(listed.begin(),
                         listed.end(),
-                        "Method Internal_CreatePlayable of [VuzadEngine.CoreModule.dll]VuzadEngine.Playables.PlayableAsset is not provided "
+                        "Method OnNotify of [VuzadEngine.CoreModule.dll]VuzadEngine.Playables.INotificationReceiver is not provided "
                         "yet; its slot stays empty"))
         << run.output;
-    for (const char* provided : {"PlayerConnection", "MemoryProfiler", "LocalNotification", "RemoteNotification", "ReflectionProbe", "PreloadData"})
+    for (const char* provided : {"PlayerConnection",
+                                 "MemoryProfiler",
+                                 "LocalNotification",
+                                 "RemoteNotification",
+                                 "ReflectionProbe",
+                                 "PreloadData",
+                                 "PlayableAsset",
+                                 "PlayableBehaviour"})
         for (const std::string& line : listed)
             EXPECT_EQ(std::string::npos, line.find(provided)) << line;
 }

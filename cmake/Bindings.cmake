@@ -14,7 +14,7 @@ set(VZ_BINDING_LIBRARIES Scripting GfxDevice JSONSerialize Player UI TextRenderi
 # ("InternalCalls.<Module>.gen.cs", without a "VuzadEngine." prefix) for the others.
 set(VZ_BINDING_ASSEMBLIES VuzadEngine.CoreModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll VuzadEngine.UIModule.dll
     VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.IMGUIModule.dll
-    VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll VuzadEngine.ParticleSystemModule.dll VuzadEngine.VuzadAnalyticsModule.dll VuzadDocumentPicker.dll)
+    VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll VuzadEngine.ParticleSystemModule.dll VuzadEngine.VuzadAnalyticsModule.dll VuzadEngine.VideoModule.dll VuzadDocumentPicker.dll)
 set(VZ_BINDINGS_CS ${VZ_BINDINGS_DIR}/InternalCalls.gen.cs)
 set(VZ_BINDINGS_MANIFEST ${VZ_BINDINGS_DIR}/InternalCalls.manifest)
 

@@ -53,6 +53,10 @@ vz_managed_assembly(VuzadEngine.AnimationModule.dll SOURCES managed/engine/Anima
   REFERENCES VuzadEngine.CoreModule.dll)
 vz_managed_assembly(VuzadEngine.AudioModule.dll SOURCES managed/engine/AudioModule GENERATED ${VZ_BINDINGS_CS_AudioModule}
   REFERENCES VuzadEngine.CoreModule.dll)
+# The video module's managed face (the video player's properties, commands and events), with its
+# externs (the engine bodies come with the video subsystem).
+vz_managed_assembly(VuzadEngine.VideoModule.dll SOURCES managed/engine/VideoModule GENERATED ${VZ_BINDINGS_CS_VideoModule}
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.AudioModule.dll)
 # The text rendering module's managed faces (fonts, the text generator and the UI vertex
 # records), with their externs.
 vz_managed_assembly(VuzadEngine.TextRenderingModule.dll SOURCES managed/engine/TextRenderingModule GENERATED ${VZ_BINDINGS_CS_TextRenderingModule}
@@ -90,7 +94,8 @@ vz_managed_assembly(ScriptingRuntimeTests.dll SOURCES managed/tests
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.UI.dll VuzadSafeArea.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll System.Numerics.dll
              VuzadEngine.UIModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
              VuzadEngine.IMGUIModule.dll
-             VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll VuzadEngine.ParticleSystemModule.dll VuzadEngine.VuzadAnalyticsModule.dll FLAGS -unsafe)
+             VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll VuzadEngine.ParticleSystemModule.dll VuzadEngine.VuzadAnalyticsModule.dll
+             VuzadEngine.VideoModule.dll FLAGS -unsafe)
 # The callers of the texture, sprite, renderer, render-texture, image-conversion and JSON faces, and
 # of graphics on a canvas and camera scripts over the engine's own classes, apart from the test
 # assembly whose stand-in texture classes would hide the engine's.
@@ -168,13 +173,15 @@ add_test(NAME VuzadPdfWriterTests
 
 # The app's scripts, and the test behaviours its player tests run on fixture scenes.
 vz_managed_assembly(VuzadApp.dll SOURCES app/Shared app/Drawing app/Startup app/Storage app/Images app/Pages app/Export app/Menus app/Animation
-                    app/Demonstration
+                    app/Demonstration app/Video
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll
-             VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll VuzadPdfWriter.dll VuzadDocumentPicker.dll VuzadTweenKit.dll VuzadSafeArea.dll)
+             VuzadEngine.UI.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll
+             VuzadEngine.VideoModule.dll VuzadPdfWriter.dll
+             VuzadDocumentPicker.dll VuzadTweenKit.dll VuzadSafeArea.dll)
 vz_managed_assembly(VuzadAppTests.dll SOURCES app/tests
   REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll VuzadEngine.ImageConversionModule.dll VuzadEngine.UI.dll
              VuzadEngine.UIModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.AnimationModule.dll VuzadDocumentPicker.dll
-             VuzadTweenKit.dll VuzadSafeArea.dll)
+             VuzadTweenKit.dll VuzadSafeArea.dll VuzadEngine.IMGUIModule.dll VuzadEngine.AudioModule.dll VuzadEngine.VideoModule.dll)
 
 # The managed loops of AppScriptsBench.
 vz_managed_assembly(VuzadAppBench.dll SOURCES bench/managed/app REFERENCES VuzadApp.dll VuzadEngine.CoreModule.dll VuzadEngine.dll)

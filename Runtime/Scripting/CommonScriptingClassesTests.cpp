@@ -228,9 +228,11 @@ TEST(CommonScriptingClasses, CoreTableFindsTheCoreModule)
     EXPECT_NE(nullptr, core.Class(kCore_RequireComponent));
     EXPECT_NE(nullptr, core.Class(kCore_AnimationCurve));
     EXPECT_NE(nullptr, core.Class(kCore_SphericalHarmonicsL2));
+    EXPECT_NE(nullptr, core.Method(kCore_PlayableAsset_Internal_CreatePlayable));
+    EXPECT_NE(nullptr, core.Method(kCore_IPlayableBehaviour_ProcessFrame));
     // Not part of this core module yet: absent entries stay null.
-    EXPECT_EQ(nullptr, core.Method(kCore_PlayableAsset_Internal_CreatePlayable));
-    EXPECT_EQ(nullptr, core.MethodToInvoke(kCore_PlayableAsset_Internal_CreatePlayable));
+    EXPECT_EQ(nullptr, core.Method(kCore_INotificationReceiver_OnNotify));
+    EXPECT_EQ(nullptr, core.MethodToInvoke(kCore_INotificationReceiver_OnNotify));
 }
 
 TEST(CommonScriptingClasses, BuildersRegisterOnceAndRunAroundTheTable)

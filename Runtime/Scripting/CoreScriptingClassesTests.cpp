@@ -357,13 +357,11 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
                 built.push_back(entry.message);
         }
         const CoreScriptingClasses& classes = GetCoreScriptingClasses();
-        ASSERT_EQ(nullptr, classes.Method(kCore_PlayableAsset_Internal_CreatePlayable));
+        ASSERT_EQ(nullptr, classes.Method(kCore_INotificationReceiver_OnNotify));
         ASSERT_EQ(nullptr, classes.Method(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
-        // The playable-asset entry comes with a later subsystem: neither its build nor its calls log.
-        ASSERT_EQ(kRowProvidedLater, GetCoreScriptingClassRow(kCore_PlayableAsset_Internal_CreatePlayable).provision);
-        EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
-                      return m.find("Internal_CreatePlayable") != std::string::npos;
-                  }));
+        // The notification entry comes with a later subsystem: neither its build nor its calls log.
+        ASSERT_EQ(kRowProvidedLater, GetCoreScriptingClassRow(kCore_INotificationReceiver_OnNotify).provision);
+        EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) { return m.find("OnNotify") != std::string::npos; }));
         EXPECT_EQ(0, std::count_if(built.begin(), built.end(), [](const std::string& m) {
                       return m.find("AppendDiagnosticSwitchToList") != std::string::npos;
                   }));
@@ -371,7 +369,7 @@ TEST(CoreScriptingClasses, EmptyMethodSlotsAreSkippedWithOneErrorEach)
         ScopedLogCapture capture;
         for (int call = 0; call < 3; ++call)
         {
-            EXPECT_EQ(nullptr, classes.MethodToInvoke(kCore_PlayableAsset_Internal_CreatePlayable));
+            EXPECT_EQ(nullptr, classes.MethodToInvoke(kCore_INotificationReceiver_OnNotify));
             EXPECT_EQ(nullptr, classes.MethodToInvoke(kCore_DiagnosticSwitch_AppendDiagnosticSwitchToList));
         }
         const std::vector<CapturedLogEntry>& entries = capture.GetEntries();

@@ -151,7 +151,8 @@ void SetDefaultScriptingAssemblies()
                              "VuzadEngine.PhysicsModule.dll",
                              "VuzadEngine.Physics2DModule.dll",
                              "VuzadEngine.ParticleSystemModule.dll",
-                             "VuzadEngine.VuzadAnalyticsModule.dll"})
+                             "VuzadEngine.VuzadAnalyticsModule.dll",
+                             "VuzadEngine.VideoModule.dll"})
     {
         names.push_back(core::string(name));
         types.push_back(2);

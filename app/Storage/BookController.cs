@@ -46,7 +46,7 @@ namespace PictureBook
         void Awake()
         {
             Instance = this;
-            booksFolder = Application.persistentDataPath;
+            booksFolder = BooksFolder();
             StartCoroutine(HintTableRoutine());
         }
 
@@ -83,6 +83,12 @@ namespace PictureBook
                 if (bookName[i] < '0' || bookName[i] > '9')
                     return false;
             return int.TryParse(bookName.Substring(prefix.Length), NumberStyles.None, CultureInfo.InvariantCulture, out number);
+        }
+
+        // Where the book files are: the persistent data folder itself.
+        public static string BooksFolder()
+        {
+            return Application.persistentDataPath;
         }
 
         public string BookPath(string bookName)

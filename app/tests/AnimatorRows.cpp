@@ -4,10 +4,12 @@
 // They print one line per call ("animator-row OBJECT WHAT"), OBJECT being the object's identity
 // hash (RuntimeHelpers.GetHashCode on the managed side), and keep the controller each animator
 // was given so that reading it answers it. A line's position count is printed the same way
-// ("line-row OBJECT positions N") before the engine's own setter runs.
+// ("line-row OBJECT positions N") before the engine's own setter runs. The video player's and
+// audio source's calls, staged as well, are recorded the same way.
 #include <dlfcn.h>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -104,6 +106,109 @@ void SetPositionCount(MonoObject* self, int32_t count)
     s_EnginePositionCount(self, count);
 }
 
+// The video player's and audio source's rows ("video-row OBJECT WHAT", "audio-row OBJECT WHAT"):
+// a player is prepared at once when VZ_VIDEO_ROWS_PREPARED is 1 and never otherwise; once
+// played it plays for kPlayingQueries queries of isPlaying.
+constexpr int kPlayingQueries = 20;
+
+std::map<uint32_t, int>& PlayingQueries()
+{
+    static std::map<uint32_t, int> queries;
+    return queries;
+}
+
+void VideoRow(MonoObject* self, const char* what)
+{
+    std::fprintf(stderr, "video-row %u %s\n", Identity(self), what);
+}
+
+void VideoPlayOnAwake(MonoObject* self, bool value)
+{
+    VideoRow(self, value ? "playOnAwake true" : "playOnAwake false");
+}
+
+void VideoSource(MonoObject* self, int32_t source)
+{
+    std::fprintf(stderr, "video-row %u source %d\n", Identity(self), source);
+}
+
+void VideoAudioOutputMode(MonoObject* self, int32_t mode)
+{
+    std::fprintf(stderr, "video-row %u audioOutputMode %d\n", Identity(self), mode);
+}
+
+void VideoEnableAudioTrack(MonoObject* self, uint16_t track, bool enabled)
+{
+    std::fprintf(stderr, "video-row %u enableAudioTrack %u %s\n", Identity(self), unsigned(track), enabled ? "true" : "false");
+}
+
+void VideoTargetAudioSource(MonoObject* self, uint16_t track, MonoObject* source)
+{
+    std::fprintf(stderr, "video-row %u targetAudioSource %u %u\n", Identity(self), unsigned(track), Identity(source));
+}
+
+void VideoClip(MonoObject* self, MonoObject* clip)
+{
+    std::fprintf(stderr, "video-row %u clip %u\n", Identity(self), Identity(clip));
+}
+
+void VideoPrepare(MonoObject* self)
+{
+    VideoRow(self, "prepare");
+}
+
+bool VideoIsPrepared(MonoObject* self)
+{
+    const char* prepared = std::getenv("VZ_VIDEO_ROWS_PREPARED");
+    const bool answer = prepared != nullptr && std::strcmp(prepared, "1") == 0;
+    VideoRow(self, answer ? "isPrepared true" : "isPrepared false");
+    return answer;
+}
+
+MonoObject* VideoTexture(MonoObject* self)
+{
+    VideoRow(self, "texture");
+    return nullptr;
+}
+
+void VideoPlay(MonoObject* self)
+{
+    PlayingQueries()[Identity(self)] = 0;
+    VideoRow(self, "play");
+}
+
+bool VideoIsPlaying(MonoObject* self)
+{
+    const auto found = PlayingQueries().find(Identity(self));
+    return found != PlayingQueries().end() && ++found->second <= kPlayingQueries;
+}
+
+void VideoStop(MonoObject* self)
+{
+    PlayingQueries().erase(Identity(self));
+    VideoRow(self, "stop");
+}
+
+void AudioPlayOnAwake(MonoObject* self, bool value)
+{
+    std::fprintf(stderr, "audio-row %u playOnAwake %s\n", Identity(self), value ? "true" : "false");
+}
+
+void AudioPause(MonoObject* self)
+{
+    std::fprintf(stderr, "audio-row %u pause\n", Identity(self));
+}
+
+void AudioPlay(MonoObject* source, uint64_t delay)
+{
+    std::fprintf(stderr, "audio-row %u play %llu\n", Identity(source), static_cast<unsigned long long>(delay));
+}
+
+void AudioStop(MonoObject* self, bool stopOneShots)
+{
+    std::fprintf(stderr, "audio-row %u stop %s\n", Identity(self), stopOneShots ? "true" : "false");
+}
+
 const void* Replacement(const char* name, const void* engine)
 {
     if (std::strcmp(name, "VuzadEngine.LineRenderer::set_positionCount") == 0)
@@ -118,6 +223,22 @@ const void* Replacement(const char* name, const void* engine)
         {"VuzadEngine.Animator::set_speed", reinterpret_cast<const void*>(&SetSpeed)},
         {"VuzadEngine.Animator::set_runtimeAnimatorController", reinterpret_cast<const void*>(&SetController)},
         {"VuzadEngine.Animator::get_runtimeAnimatorController", reinterpret_cast<const void*>(&GetController)},
+        {"VuzadEngine.Video.VideoPlayer::set_playOnAwake", reinterpret_cast<const void*>(&VideoPlayOnAwake)},
+        {"VuzadEngine.Video.VideoPlayer::set_source", reinterpret_cast<const void*>(&VideoSource)},
+        {"VuzadEngine.Video.VideoPlayer::set_audioOutputMode", reinterpret_cast<const void*>(&VideoAudioOutputMode)},
+        {"VuzadEngine.Video.VideoPlayer::EnableAudioTrack", reinterpret_cast<const void*>(&VideoEnableAudioTrack)},
+        {"VuzadEngine.Video.VideoPlayer::SetTargetAudioSource", reinterpret_cast<const void*>(&VideoTargetAudioSource)},
+        {"VuzadEngine.Video.VideoPlayer::set_clip", reinterpret_cast<const void*>(&VideoClip)},
+        {"VuzadEngine.Video.VideoPlayer::Prepare", reinterpret_cast<const void*>(&VideoPrepare)},
+        {"VuzadEngine.Video.VideoPlayer::get_isPrepared", reinterpret_cast<const void*>(&VideoIsPrepared)},
+        {"VuzadEngine.Video.VideoPlayer::get_texture", reinterpret_cast<const void*>(&VideoTexture)},
+        {"VuzadEngine.Video.VideoPlayer::Play", reinterpret_cast<const void*>(&VideoPlay)},
+        {"VuzadEngine.Video.VideoPlayer::get_isPlaying", reinterpret_cast<const void*>(&VideoIsPlaying)},
+        {"VuzadEngine.Video.VideoPlayer::Stop", reinterpret_cast<const void*>(&VideoStop)},
+        {"VuzadEngine.AudioSource::set_playOnAwake", reinterpret_cast<const void*>(&AudioPlayOnAwake)},
+        {"VuzadEngine.AudioSource::Pause", reinterpret_cast<const void*>(&AudioPause)},
+        {"VuzadEngine.AudioSource::PlayHelper", reinterpret_cast<const void*>(&AudioPlay)},
+        {"VuzadEngine.AudioSource::Stop", reinterpret_cast<const void*>(&AudioStop)},
     };
     for (const auto& [row, function] : kRows)
         if (std::strcmp(row, name) == 0)

@@ -1545,3 +1545,198 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     // The editor's white page is gone: the shelf is on.
     EXPECT_GT(0.05, WhiteShareOfThePage(frameAt(shelfShown)));
 }
+
+namespace
+{
+// What a frame of the shipped splash run shows, told by a few pixels: the logo's dark rim
+// inside its square (and the clear colour just outside it), the full picture's yellows
+// everywhere, or the menu's clear colour alone.
+enum class SplashFrame
+{
+    kLogo,
+    kPicture,
+    kClear,
+    kOther
+};
+
+bool PixelNear(const DumpedFrame& frame, uint32_t x, uint32_t y, const int (&colour)[3], int tolerance = 12)
+{
+    const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
+    for (int c = 0; c < 3; ++c)
+        if (std::abs(int(pixel[c]) - colour[c]) > tolerance)
+            return false;
+    return true;
+}
+
+SplashFrame ClassifySplashFrame(const DumpedFrame& frame)
+{
+    static const int kClear[3] = {0x31, 0x4D, 0x79};
+    static const int kRim[3] = {0x4B, 0x4E, 0x6D};
+    if (frame.width != 2048 || frame.height != 1536)
+        return SplashFrame::kOther;
+    // The logo's square is (563.2, 307.2) to (1484.8, 1228.8); its hexagon's rim reaches 22 of
+    // the picture's 256 units in from the left and right and 6 from the top and bottom.
+    const bool rim = PixelNear(frame, 1024, 340, kRim) && PixelNear(frame, 1024, 1196, kRim) && PixelNear(frame, 652, 768, kRim) &&
+                     PixelNear(frame, 1396, 768, kRim);
+    const bool clearAround = PixelNear(frame, 1024, 316, kClear) && PixelNear(frame, 1024, 1220, kClear) && PixelNear(frame, 632, 768, kClear) &&
+                             PixelNear(frame, 1416, 768, kClear) && PixelNear(frame, 40, 40, kClear);
+    if (rim && clearAround)
+        return SplashFrame::kLogo;
+    // The picture's two yellows, its background and its rays, are both within 25 of this one.
+    static const int kYellow[3] = {0xFF, 0xEE, 0xAF};
+    if (PixelNear(frame, 40, 760, kYellow, 25) && PixelNear(frame, 2008, 760, kYellow, 25) && PixelNear(frame, 1024, 60, kYellow, 25) &&
+        PixelNear(frame, 1024, 768, kYellow, 25))
+        return SplashFrame::kPicture;
+    if (PixelNear(frame, 40, 40, kClear) && PixelNear(frame, 1024, 340, kClear) && PixelNear(frame, 1024, 768, kClear))
+        return SplashFrame::kClear;
+    return SplashFrame::kOther;
+}
+} // namespace
+
+// The shipped start-up, splash and menu scenes with the shipped player settings on the tablet,
+// every frame dumped: after the start-up scene the splash shows its logo in the square of 921.6
+// pixels at (563.2, 307.2) for two seconds, the full picture for one, then the menu comes.
+TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
+{
+    const std::string shippedScenes =
+        "mkdir Scenes && cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Splash.json' '" VZ_CONTENT_FOLDER
+        "/Scenes/Menu.json' Scenes/ && sed -i '/\"objects\": \\[/r ProbeObjects.txt' Scenes/Splash.json && rm ProbeObjects.txt";
+    const AppFixtureBundle bundle("ShippedSplash", shippedScenes, {true, false});
+    ASSERT_TRUE(bundle.built);
+    const std::filesystem::path frames = bundle.path / "frames";
+    const TestProcessRun run = RunApp(bundle, "t=10 quit\n", 1200, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    ExpectPassed(Checks(run.output), {"TheSplashLogoIsASquareOfThreeFifthsOfTheHeight"}, run.output);
+    const auto after = [&](const std::string& note) {
+        const size_t at = run.output.find("app-note " + note + " after ");
+        return at != std::string::npos ? std::atof(run.output.c_str() + at + note.size() + 16) : -1.0;
+    };
+    // The waits end on the first frame at or past their time.
+    const double picture = after("splash picture"), menu = after("splash then Menu");
+    EXPECT_GE(picture, 2.0) << run.output;
+    EXPECT_LT(picture, 2.0 + 1.5 / kTabletFramesPerSecond) << run.output;
+    EXPECT_GE(menu, 3.0) << run.output;
+    EXPECT_LT(menu, 3.0 + 3.5 / kTabletFramesPerSecond) << run.output;
+
+    // The frames in runs of what they show: the logo, then the picture, then the menu's clear
+    // colour to the end, each as long as its wait.
+    std::vector<std::pair<SplashFrame, size_t>> runs;
+    for (const std::string& name : DumpedFrameNames(frames))
+    {
+        const SplashFrame shown = ClassifySplashFrame(DumpedFrame(frames / name));
+        if (runs.empty() || runs.back().first != shown)
+            runs.emplace_back(shown, 0);
+        ++runs.back().second;
+    }
+    const auto logo = std::find_if(runs.begin(), runs.end(), [](const auto& r) { return r.first == SplashFrame::kLogo; });
+    ASSERT_NE(runs.end(), logo) << run.output;
+    ASSERT_GE(std::distance(logo, runs.end()), 3) << run.output;
+    EXPECT_NEAR(2.0 * kTabletFramesPerSecond, double(logo->second), 2.0);
+    EXPECT_EQ(SplashFrame::kPicture, logo[1].first);
+    EXPECT_NEAR(1.0 * kTabletFramesPerSecond, double(logo[1].second), 2.0);
+    EXPECT_EQ(SplashFrame::kClear, logo[2].first);
+    EXPECT_EQ(logo + 3, runs.end());
+}
+
+// The book shelf on shelves its probe builds, the character's animator calls going to the
+// recording rows: saved books newest first, each five places before the end; the hidden item
+// when no book is on the shelf; the ring size on every start; the hint on the first two starts
+// only; an unreadable book keeping its placeholder; the buttons when the build fails; the first
+// live shelf winning; a saved item opening the editor; back from the editor the capture and
+// the stored scroll position; the new-book button's marker.
+TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
+{
+    const AppFixtureBundle bundle("Shelf");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 900, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note shelf done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"SavedBooksComeNewestFirstFiveBeforeTheEnd",
+                  "EveryShelfStartWritesTheRingSize",
+                  "AnUnreadableBookKeepsThePlaceholderAndTheOthersLoad",
+                  "TheCharacterPointsOnStart1",
+                  "TheNextNumberZeroGivesOneHiddenItemForTheDirector",
+                  "TheCharacterPointsOnStart2",
+                  "ANextNumberWithNoFlaggedBookGivesTheHiddenItem",
+                  "AShelfStartingLaterLeavesTheFirstLiveOne",
+                  "TheCharacterPointsOnStart3Not",
+                  "TheButtonsWorkWhenTheShelfCannotBeBuilt",
+                  "ASavedItemStoresItsBookAndOpensTheEditor",
+                  "BackFromTheEditorTheShelfShowsTheCaptureAtTheStoredX",
+                  "TheNewBookButtonStoresItsMarkerAndWhereTheShelfWas"},
+                 run.output);
+    EXPECT_NE(std::string::npos, run.output.find("The book's cover could not be read and stays a placeholder: PictureBookSavedBookNum_1: "))
+        << run.output;
+    // The shelf without a template fails once; no other shelf, item or video player raises.
+    EXPECT_EQ(1u, Occurrences(run.output, "ArgumentException: The object to instantiate is null.")) << run.output;
+    EXPECT_EQ(1u, Occurrences(run.output, "  at PictureBook.BookShelf.Start ()")) << run.output;
+    for (const char* script : {"at PictureBook.SavedBookShelfItem", "at PictureBook.VideoClipPlayer"})
+        EXPECT_EQ(std::string::npos, run.output.find(script)) << script << run.output;
+}
+
+namespace
+{
+// The recorded calls of one object, in order: the rest of each "<prefix> <identity> ..." line.
+std::string RowsOf(const std::string& output, const std::string& prefix, const std::string& identity)
+{
+    std::string rows;
+    std::istringstream lines(output);
+    const std::string start = prefix + " " + identity + " ";
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind(start, 0) == 0)
+            rows += (rows.empty() ? "" : "|") + line.substr(start.size());
+    return rows;
+}
+
+// The text after a note's words up to the line's end.
+std::string NoteValue(const std::string& output, const std::string& words)
+{
+    const size_t at = output.find("app-note " + words + " ");
+    if (at == std::string::npos)
+        return "";
+    const size_t from = at + words.size() + 10;
+    return output.substr(from, output.find('\n', from) - from);
+}
+} // namespace
+
+// The video clip player's sequence on the recording rows: the player is set up and prepared in
+// the order of its calls; prepared at once it starts in the same frame, otherwise after exactly
+// one wait of a second; the panel stays after the clip ends until Stop hides it. Without a
+// player the screen shows the clip's still, with a warning.
+TEST(AppScreens, TheVideoClipPlayerPreparesWaitsOnceAndPlaysUntilStopped)
+{
+    const AppFixtureBundle bundle("Video", "", {false, true});
+    ASSERT_TRUE(bundle.built);
+    for (const bool prepared : {true, false})
+    {
+        SCOPED_TRACE(prepared ? "prepared at once" : "never prepared");
+        const TestProcessRun run =
+            RunApp(bundle, "t=8 quit\n", 300, std::string("LD_PRELOAD='" VZ_ANIMATOR_ROWS "'") + (prepared ? " VZ_VIDEO_ROWS_PREPARED=1" : ""));
+        EXPECT_EQ(0, run.exitCode) << run.output;
+        ASSERT_NE(std::string::npos, run.output.find("app-note video done\n")) << run.output;
+        ExpectPassed(
+            Checks(run.output),
+            {"TheFirstLiveClipPlayerWins", "ThePanelStaysAfterTheClipEnds", "StopHidesThePanel", "WithoutAPlayerTheScreenShowsTheClipsStill"},
+            run.output);
+        EXPECT_EQ(1u, Occurrences(run.output, "There is no video player in the scene; the clip's still is shown.\n")) << run.output;
+        const std::string ids = NoteValue(run.output, "video player");
+        const std::string player = ids.substr(0, ids.find(' ')), sound = ids.substr(ids.rfind(' ') + 1);
+        ASSERT_FALSE(player.empty()) << run.output;
+        EXPECT_EQ("playOnAwake false|source 0|audioOutputMode 1|enableAudioTrack 0 true|targetAudioSource 0 " + sound +
+                      "|clip 0|prepare|isPrepared " + (prepared ? "true" : "false") + "|texture|play|stop",
+                  RowsOf(run.output, "video-row", player));
+        EXPECT_EQ("playOnAwake false|pause|play 0|stop true", RowsOf(run.output, "audio-row", sound));
+        EXPECT_EQ(prepared ? 0u : 1u, Occurrences(run.output, "The clip is not prepared yet; waiting a second.\n")) << run.output;
+        EXPECT_EQ(1u, Occurrences(run.output, "The clip has ended.\n")) << run.output;
+        const double screen = std::atof(NoteValue(run.output, "screen after").c_str());
+        if (prepared)
+            EXPECT_EQ(0.0, screen) << run.output;
+        else
+        {
+            EXPECT_GE(screen, 1.0) << run.output;
+            EXPECT_LT(screen, 1.1) << run.output;
+        }
+    }
+}

@@ -55,7 +55,7 @@ namespace ScriptingTests
             animator.speed = 1.5f;
         }
 
-        static PlayableHandle Handle(long pointer, uint version)
+        internal static PlayableHandle Handle(long pointer, uint version)
         {
             PlayableHandle handle = new PlayableHandle();
             handle.m_Handle = new IntPtr(pointer);

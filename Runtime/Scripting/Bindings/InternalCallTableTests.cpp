@@ -120,6 +120,7 @@ const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.Physics2DModule.dll",
                                          "VuzadEngine.ParticleSystemModule.dll",
                                          "VuzadEngine.VuzadAnalyticsModule.dll",
+                                         "VuzadEngine.VideoModule.dll",
                                          "VuzadDocumentPicker.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.
