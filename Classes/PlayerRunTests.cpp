@@ -76,6 +76,9 @@
 #include "Modules/TextRendering/Public/DynamicFontFreeType.h"
 #include "Modules/TextRendering/Public/Font.h"
 #include "Runtime/Graphics/Texture2D.h"
+#include "Runtime/Graphics/AsyncUploadManager.h"
+#include "Runtime/Graphics/TextureArraysTestSupport.h"
+#include "Runtime/Misc/LoadOperation.h"
 #include "Runtime/2D/Common/Sprite.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
 #include "Runtime/Graphics/SharedTextureData.h"
@@ -2374,6 +2377,48 @@ Camera& NewCamera(const char* name)
     return *static_cast<Camera*>(AddComponentByName(gameObject, "Camera"));
 }
 } // namespace
+
+// A 2D texture whose pixels lie in a resource file, through the engine's own upload hooks: the
+// awake queue keeps it as an upload entry and integrates nothing while its request is in flight,
+// and lets it through once the device has uploaded the pixels.
+TEST_F(PlayerRun, TheAwakeQueueHoldsATextureWhoseUploadIsInFlightUntilItsRequestIsDone)
+{
+    HeadlessGraphics graphics;
+    ASSERT_TRUE(graphics.Started());
+    GfxDevice& device = *GetGfxDevice();
+    ASSERT_NE(nullptr, GetAsyncUploadHooks());
+    std::vector<InstanceID> made;
+    Texture2D& texture = MakeTestTexture<Texture2D>(made);
+    ASSERT_TRUE(texture.InitTexture(16, 16, kTexFormatRGBA32, 0, 1, 1));
+    const SharedTextureData& data = *texture.GetSharedTextureData();
+    const PlayerTestFolder folder;
+    const std::string file = (folder.path / "pixels.resS").string();
+    {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(data.GetData()), std::streamsize(data.GetImageSize()));
+    }
+    StreamingInfo info;
+    info.path = file.c_str();
+    info.size = uint32_t(data.GetImageSize());
+    texture.SetStreamData(info);
+    texture.DidReloadFromFile();
+    const AsyncUploadHandle handle = texture.GetAsyncUploadHandle();
+    ASSERT_TRUE(handle.IsValid());
+    ASSERT_FALSE(GetAsyncUploadManager().IsRequestDone(handle)) << "nothing uploads outside the device's slices";
+
+    TimeSliceAwakeFromLoadQueue queue;
+    TimeSliceAwakeFromLoadQueue::SortObject(&queue, texture);
+    EXPECT_FALSE(queue.IntegrateTimeSliced(100));
+    EXPECT_FALSE(queue.IntegrateTimeSliced(100));
+    EXPECT_FALSE(queue.IsEmpty());
+
+    AsyncUploadBufferSettings settings = GetQualityAsyncUploadBufferSettings();
+    device.WaitForAsyncUpload(handle, &settings);
+    ASSERT_TRUE(GetAsyncUploadManager().IsRequestDone(handle));
+    EXPECT_TRUE(queue.IntegrateTimeSliced(100));
+    EXPECT_TRUE(queue.IsEmpty());
+    DestroyTestTextures(made);
+}
 
 // Graphics on a canvas over the engine's textures and meshes, read from their canvas renderers'
 // own meshes: the raw image's quad shows the texture twice per axis; a shadow puts 6 offset,

@@ -1,8 +1,10 @@
 #pragma once
-// Test support for the resources: stand-ins for the resource classes this build does not have
-// yet (Texture, Texture2D below it, Material, Font), objects without fields under the real
-// classes' names and IDs, which a test executable registers once, from its static initialisation
-// pass, with RegisterBuiltinResourceStandIns; and two writers of serialized files.
+// Test support for the resources: stand-ins for the graphics and text classes (Texture, Texture2D
+// below it, Material, Font) in test executables that do not register those libraries' classes,
+// objects without fields under the real classes' names and IDs, which a test executable registers
+// once, from its static initialisation pass, with RegisterBuiltinResourceStandIns; and two writers
+// of serialized files. Where the stand-ins hold IDs 27 and 28, the engine's Texture2D is never
+// registered or numbered, so an object of it made there is not a Texture to the class test.
 #include <map>
 #include <string>
 #include <utility>
