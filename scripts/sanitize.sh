@@ -5,7 +5,7 @@
 #         the threaded device client, the asynchronous uploads) under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
-# jobs: VZ_SANITIZE_JOBS (every processor).
+# jobs and parallel test executables: VZ_SANITIZE_JOBS (every processor).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ASAN_DIR="${VZ_ASAN_BUILD_DIR:-$ROOT/build-asan}"
@@ -50,7 +50,7 @@ run_asan() {
   #    test requires to begin the output.
   export GTEST_FILTER="-MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel:MemoryManagerDeathTest.OutOfMemoryReportListsEveryAllocatorAndStops"
   # The fuzz targets have their own instrumented tree and run with ./test.sh.
-  (cd "$ASAN_DIR" && ctest --output-on-failure -j "$(nproc)" -LE fuzz)
+  (cd "$ASAN_DIR" && ctest --output-on-failure -j "$JOBS" -LE fuzz)
   unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS GTEST_FILTER
 }
 
