@@ -30,7 +30,10 @@ run_asan() {
   # The managed runtime keeps its JIT and metadata memory for the life of the process and frees
   # little of it at cleanup; its JIT frames also end the allocation stacks before any caller of
   # ours. Leaks whose allocation runs through it are therefore not reported, nor the one block the
-  # system's message bus library keeps that SDL's video start opens; every other leak is.
+  # system's message bus library keeps that SDL's video start opens. A managed GUI style owns its
+  # native record until the runtime finalises the style, and the runtime does not finalise what is
+  # still reachable at exit (the skins' error style stays in a static for the life of the
+  # process), so the records made for managed styles are not reported either; every other leak is.
   # handle_segv=0: the managed runtime handles SIGSEGV itself (null references become managed
   # exceptions), and the debug allocator's guard-page tests expect the signal to end the process.
   # allocator_may_return_null=1: a failed system allocation returns null, so that the engine's
@@ -40,7 +43,7 @@ run_asan() {
   export UBSAN_OPTIONS="print_stacktrace=1"
   # The build runs the data builder, so it builds with the same options.
   mkdir -p "$ASAN_DIR"
-  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n' > "$ASAN_DIR/lsan-suppressions.txt"
+  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\nleak:GUIStyle_Internal_Create\n' > "$ASAN_DIR/lsan-suppressions.txt"
   cmake --build "$ASAN_DIR" -j "$JOBS"
   # Left out under AddressSanitizer only:
   #  - MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel: the sanitizer supplies the global
