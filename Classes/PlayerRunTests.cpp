@@ -1137,10 +1137,12 @@ std::string CompareWithPicture(const DumpedFrame& frame, const DrawnPicture& dra
 }
 
 // The last frame of the shipped editor opened first on the landscape tablet (2048 x 1536 pixels: its
-// 1024 x 768 layout at twice its size), the host script's lines run after it has opened.
+// 1024 x 768 layout at twice its size), the host script's lines run after it has opened; the
+// drawing demonstration, which the first two new books show, already seen twice.
 DumpedFrame ShippedEditorOnTheTablet(const std::string& lines)
 {
     const PlayerTestFolder dumps;
+    EXPECT_TRUE(WriteDemonstrationSeenPreferences(dumps.path));
     const std::string script = dumps.Write("editor.txt", "t=3 load-scene Editor\n" + lines);
     const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=1000 --host-device=iPad7,5 --host-home='" + dumps.path.string() +
                                                 "' --host-script='" + script + "' --host-dump='" + (dumps.path / "frames").string() + "'");
@@ -1203,11 +1205,12 @@ TEST(PlayerProgram, TheShippedEditorOnTheTabletShowsThePageToolsPaletteAndStamps
     ExpectPicturesOnFrame(frame, pictures);
 }
 
-// A tap on the stamp tool (at its place in the tool bar, in the tablet's points) puts the ten
-// stamps' pictures in the palette's grid in place of the colours, in the order the tool lists them.
+// A tap on the stamp tool (at its place in the tool bar, in the tablet's points), once the editor's
+// opening has made its pages, puts the ten stamps' pictures in the palette's grid in place of the
+// colours, in the order the tool lists them.
 TEST(PlayerProgram, TheStampToolOfTheShippedEditorShowsItsTenStampsInThePalette)
 {
-    const DumpedFrame frame = ShippedEditorOnTheTablet("t=3.5 touch-down 1 680 704\nt=3.6 touch-up 1 680 704\nt=4.5 quit\n");
+    const DumpedFrame frame = ShippedEditorOnTheTablet("t=4.5 touch-down 1 680 704\nt=4.6 touch-up 1 680 704\nt=5.5 quit\n");
     std::vector<DrawnPicture> pictures;
     for (int32_t i = 0; i < 10; ++i)
         pictures.push_back(InPalette("Art/Stamps/" + std::string(kShippedStamps[i]) + ".svg", i));
@@ -1247,6 +1250,41 @@ TEST(PlayerProgram, TheSplashShowsTheEngineLogoForTwoSecondsFadingInAndOut)
         const DumpedFrame after(dumps.path / frames[62]);
         ASSERT_GE(after.pixels.size(), 4u);
         EXPECT_EQ(after.pixels.size() / 4, CountPixelsOf(after, &after.pixels[0]));
+    }
+}
+
+// The splash fixture built with its built-in images' pixels in a resource file beside the
+// built-in resources shows the same frames as when they are stored inline: the logo's texture
+// arrives through the asynchronous upload.
+TEST(PlayerProgram, BuiltInImagesFromAResourceFileDumpTheSameFramesAsInlineOnes)
+{
+    const FixtureBundle inlined("Splash");
+    const FixtureBundle streamed("Splash", " --resource-files");
+    ASSERT_TRUE(inlined.built);
+    ASSERT_TRUE(streamed.built);
+    ASSERT_TRUE(std::filesystem::exists(streamed.data() + "/vuzad default resources.resS"));
+    ASSERT_FALSE(std::filesystem::exists(inlined.data() + "/vuzad default resources.resS"));
+    std::vector<DumpedFrame> frames[2];
+    const ContentBundle* bundles[2] = {&inlined, &streamed};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        const PlayerTestFolder dumps;
+        const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=40 --host-bundle='" + bundles[i]->path.string() +
+                                                    "' --host-dump=" + dumps.path.string());
+        ASSERT_EQ(0, run.exitCode) << run.output;
+        EXPECT_EQ(std::string::npos, run.output.find("async texture load")) << run.output;
+        for (const std::string& name : DumpedFrameNames(dumps.path))
+            frames[i].emplace_back(dumps.path / name);
+    }
+    ASSERT_GE(frames[0].size(), 40u);
+    ASSERT_EQ(frames[0].size(), frames[1].size());
+    const uint8_t black[2] = {0, 0};
+    // The engine logo is up in the middle of its two seconds.
+    EXPECT_GT(LightAbove(frames[1][30], black), 0.0);
+    for (size_t frame = 0; frame < frames[0].size(); ++frame)
+    {
+        EXPECT_FALSE(frames[0][frame].pixels.empty()) << "frame " << frame;
+        EXPECT_TRUE(frames[0][frame].pixels == frames[1][frame].pixels) << "frame " << frame;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -74,6 +75,22 @@ struct DumpedFrame
     explicit DumpedFrame(const std::filesystem::path& file) { pixels = ReadPNG(file.string(), width, height); }
 };
 
+// The shipped app's preference file in a home folder, holding that two new books have been
+// started: the drawing demonstration, which the first two new books show, is not shown again.
+inline bool WriteDemonstrationSeenPreferences(const std::filesystem::path& home)
+{
+    const std::filesystem::path folder = home / "Library" / "Preferences";
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    FILE* out = failed ? nullptr : std::fopen((folder / "com.vuzad.picturebook.plist").c_str(), "wb");
+    if (out == nullptr)
+        return false;
+    const std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                             "<key>PictureBook.NewBookCount</key><integer>2</integer>\n</dict>\n</plist>\n";
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    return std::fclose(out) == 0 && written;
+}
+
 // A folder of its own with the Data folder a player bundle has.
 struct TemporaryBundle : PlayerTestFolder
 {
@@ -81,13 +98,14 @@ struct TemporaryBundle : PlayerTestFolder
     std::string data() const { return path.string() + "/Data"; }
 };
 
-// A bundle whose data the data builder made from a content folder.
+// A bundle whose data the data builder made from a content folder, with the builder's further
+// options (e.g. " --resource-files").
 struct ContentBundle : TemporaryBundle
 {
-    explicit ContentBundle(const std::string& content)
+    explicit ContentBundle(const std::string& content, const std::string& builderOptions = "")
     {
-        const std::string command =
-            "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() + "' --assemblies '" VZ_MANAGED_DIR "' > /dev/null 2>&1";
+        const std::string command = "'" VZ_DATA_BUILDER_PROGRAM "' --content '" + content + "' --output '" + data() +
+                                    "' --assemblies '" VZ_MANAGED_DIR "'" + builderOptions + " > /dev/null 2>&1";
         built = std::system(command.c_str()) == 0;
     }
     bool built = false;
@@ -96,8 +114,8 @@ struct ContentBundle : TemporaryBundle
 // A bundle made from a fixture content folder of the player tests.
 struct FixtureBundle : ContentBundle
 {
-    explicit FixtureBundle(const char* content)
-        : ContentBundle(VZ_PLAYER_FIXTURES "/" + std::string(content))
+    explicit FixtureBundle(const char* content, const std::string& builderOptions = "")
+        : ContentBundle(VZ_PLAYER_FIXTURES "/" + std::string(content), builderOptions)
     {
     }
 };

@@ -160,6 +160,8 @@ bool EAGLWritePNG(const std::string& path, const uint8_t* pixels, int32_t width,
     image.width = png_uint_32(width);
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGBA;
+    // Fast compression: a dump of every frame of a run writes many screen-size files.
+    image.flags = PNG_IMAGE_FLAG_FAST;
     // A negative row stride writes the last row first: GL's bottom row ends at the bottom.
     const png_int_32 stride = -png_int_32(width) * 4;
     bool written = png_image_write_to_stdio(&image, file, 0, opaque.data(), stride, nullptr) != 0;

@@ -1,5 +1,4 @@
 #include "Platform/URLSession/URLSession.h"
-#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -33,19 +32,6 @@ bool SameName(const std::string& a, const std::string& b)
 HTTPHeaderFields::iterator FindField(HTTPHeaderFields& fields, const std::string& name)
 {
     return std::find_if(fields.begin(), fields.end(), [&](const auto& field) { return SameName(field.first, name); });
-}
-
-// The anchors every session trusts beside the system's store.
-struct TrustAnchors
-{
-    std::mutex mutex;
-    std::vector<std::string> files;
-};
-
-TrustAnchors& GetTrustAnchors()
-{
-    static TrustAnchors anchors;
-    return anchors;
 }
 
 // An answer a completion handler gives, possibly later and from another thread.
@@ -154,52 +140,6 @@ size_t URLData::GetLength() const
     return length;
 }
 
-bool SecTrust::Evaluate(SecTrustResultType& result) const
-{
-    result = m_Result;
-    return m_Evaluated;
-}
-
-const std::vector<uint8_t>* SecTrust::GetCertificateAtIndex(size_t index) const
-{
-    return index < m_Certificates.size() ? &m_Certificates[index] : nullptr;
-}
-
-SecTrustResultType ClassifyTrustErrors(const std::vector<int>& errors)
-{
-    static constexpr int kRecoverable[] = {
-        X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT,
-        X509_V_ERR_SELF_SIGNED_CERT_IN_CHAIN,
-        X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT,
-        X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY,
-        X509_V_ERR_UNABLE_TO_VERIFY_LEAF_SIGNATURE,
-        X509_V_ERR_CERT_UNTRUSTED,
-        X509_V_ERR_CERT_HAS_EXPIRED,
-        X509_V_ERR_CERT_NOT_YET_VALID,
-        X509_V_ERR_HOSTNAME_MISMATCH,
-        X509_V_ERR_IP_ADDRESS_MISMATCH,
-    };
-    if (errors.empty())
-        return SecTrustResultType::kUnspecified;
-    for (const int error : errors)
-        if (std::find(std::begin(kRecoverable), std::end(kRecoverable), error) == std::end(kRecoverable))
-            return SecTrustResultType::kFatalTrustFailure;
-    return SecTrustResultType::kRecoverableTrustFailure;
-}
-
-bool URLSessionAddTrustAnchors(const std::string& pemPath)
-{
-    X509_STORE* probe = X509_STORE_new();
-    const bool loaded = probe != nullptr && X509_STORE_load_file(probe, pemPath.c_str()) == 1;
-    X509_STORE_free(probe);
-    if (!loaded)
-        return false;
-    TrustAnchors& anchors = GetTrustAnchors();
-    std::lock_guard<std::mutex> lock(anchors.mutex);
-    anchors.files.push_back(pemPath);
-    return true;
-}
-
 void URLSessionDelegate::DidReceiveResponse(URLSession&, URLSessionTask&, const URLResponse&,
                                             std::function<void(URLSessionResponseDisposition)> completionHandler)
 {
@@ -248,7 +188,6 @@ struct URLSessionTask::Transfer
     CURL* easy = nullptr;
     std::string host;
     int port = 0;
-    bool hostIsAddress = false;
     ResponseHead head;
     bool responseDelivered = false;
     double timeout = 0.0;
@@ -436,19 +375,10 @@ int OnProgress(void* userData, curl_off_t, curl_off_t downloaded, curl_off_t, cu
     return t.IsCanceling() || t.IdleTooLong() ? 1 : 0;
 }
 
-thread_local std::vector<int>* t_TrustErrors = nullptr;
-
-int RecordTrustError(int ok, X509_STORE_CTX* context)
+// The chain the server sent, leaf first.
+std::vector<std::shared_ptr<SecCertificate>> PeerChain(X509_STORE_CTX* context)
 {
-    if (ok == 0 && t_TrustErrors != nullptr)
-        t_TrustErrors->push_back(X509_STORE_CTX_get_error(context));
-    // Go on through the whole chain, so that every failure is known before the decision.
-    return 1;
-}
-
-std::vector<std::vector<uint8_t>> CertificateChain(X509_STORE_CTX* context)
-{
-    std::vector<std::vector<uint8_t>> chain;
+    std::vector<std::shared_ptr<SecCertificate>> chain;
     const auto add = [&](X509* certificate) {
         const int length = i2d_X509(certificate, nullptr);
         if (length <= 0)
@@ -456,14 +386,15 @@ std::vector<std::vector<uint8_t>> CertificateChain(X509_STORE_CTX* context)
         std::vector<uint8_t> der(static_cast<size_t>(length));
         unsigned char* out = der.data();
         i2d_X509(certificate, &out);
-        chain.push_back(std::move(der));
+        if (auto parsed = SecCertificate::CreateWithData(der.data(), der.size()))
+            chain.push_back(std::move(parsed));
     };
-    STACK_OF(X509)* verified = X509_STORE_CTX_get0_chain(context);
-    if (verified != nullptr && sk_X509_num(verified) > 0)
-        for (int i = 0; i < sk_X509_num(verified); ++i)
-            add(sk_X509_value(verified, i));
-    else if (X509* leaf = X509_STORE_CTX_get0_cert(context))
+    if (X509* leaf = X509_STORE_CTX_get0_cert(context))
         add(leaf);
+    if (STACK_OF(X509)* untrusted = X509_STORE_CTX_get0_untrusted(context))
+        for (int i = 0; i < sk_X509_num(untrusted); ++i)
+            if (X509_cmp(sk_X509_value(untrusted, i), X509_STORE_CTX_get0_cert(context)) != 0)
+                add(sk_X509_value(untrusted, i));
     return chain;
 }
 
@@ -473,21 +404,17 @@ std::vector<std::vector<uint8_t>> CertificateChain(X509_STORE_CTX* context)
 int VerifyServerCertificate(X509_STORE_CTX* context, void* userData)
 {
     auto& t = *static_cast<URLSessionTask::Transfer*>(userData);
-    X509_VERIFY_PARAM* parameters = X509_STORE_CTX_get0_param(context);
-    if (t.hostIsAddress)
-        X509_VERIFY_PARAM_set1_ip_asc(parameters, t.host.c_str());
-    else
-        X509_VERIFY_PARAM_set1_host(parameters, t.host.c_str(), 0);
-    std::vector<int> errors;
-    t_TrustErrors = &errors;
-    X509_STORE_CTX_set_verify_cb(context, RecordTrustError);
-    const int verified = X509_verify_cert(context);
-    t_TrustErrors = nullptr;
-    const bool evaluated = verified >= 0;
-    if (verified == 0 && errors.empty())
-        errors.push_back(X509_STORE_CTX_get_error(context));
-    const SecTrustResultType result = evaluated ? ClassifyTrustErrors(errors) : SecTrustResultType::kOtherError;
-    auto trust = std::make_shared<SecTrust>(CertificateChain(context), result, evaluated);
+    auto trust = SecTrust::CreateWithCertificates(PeerChain(context), SecPolicyCreateSSL(t.host));
+    if (trust == nullptr)
+    {
+        t.trustFailureCode = kURLErrorServerCertificateUntrusted;
+        X509_STORE_CTX_set_error(context, X509_V_ERR_APPLICATION_VERIFICATION);
+        return 0;
+    }
+    SecTrustResultType result = SecTrustResultType::kOtherError;
+    if (!trust->Evaluate(result))
+        result = SecTrustResultType::kOtherError;
+    const std::vector<int> errors = trust->GetTrustErrors();
 
     URLAuthenticationChallenge challenge;
     challenge.protectionSpace.host = t.host;
@@ -523,12 +450,6 @@ int VerifyServerCertificate(X509_STORE_CTX* context, void* userData)
 CURLcode OnTLSContext(CURL*, void* tlsContext, void* userData)
 {
     auto* context = static_cast<SSL_CTX*>(tlsContext);
-    {
-        TrustAnchors& anchors = GetTrustAnchors();
-        std::lock_guard<std::mutex> lock(anchors.mutex);
-        for (const std::string& file : anchors.files)
-            X509_STORE_load_file(SSL_CTX_get_cert_store(context), file.c_str());
-    }
     SSL_CTX_set_cert_verify_callback(context, VerifyServerCertificate, userData);
     return CURLE_OK;
 }
@@ -556,8 +477,6 @@ void ReadHost(URLSessionTask::Transfer& t)
     curl_url_cleanup(url);
     if (t.host.size() > 2 && t.host.front() == '[' && t.host.back() == ']')
         t.host = t.host.substr(1, t.host.size() - 2);
-    unsigned char address[16];
-    t.hostIsAddress = inet_pton(AF_INET, t.host.c_str(), address) == 1 || inet_pton(AF_INET6, t.host.c_str(), address) == 1;
 }
 
 // Sets the transfer up; returns the header list the transfer owns.

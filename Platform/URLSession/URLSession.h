@@ -4,7 +4,7 @@
 // headers) before any data, data in arrival order, one completion with an optional error. A
 // redirect response is reported to the delegate and never followed. The request's time-out is an
 // idle time-out: the task fails when no byte moved for that long. Server certificates are always
-// verified (the system's trust store plus the anchors a host added); the delegate sees the
+// verified against the platform trust store (Platform/Security/); the delegate sees the
 // evaluation as a server-trust challenge and may accept a recoverable failure. Transport failures
 // complete the task with the platform's URL-loading error codes, and so do answers the session
 // does not take: a protocol switch, a status outside 100-599, a body length that is not one
@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 #include <vector>
+#include "Platform/Security/Security.h"
 
 class InputStream;
 class OperationQueue;
@@ -141,46 +142,6 @@ private:
     std::vector<Range> m_Ranges;
 };
 
-// The results of a trust evaluation, by the platform's numbers.
-enum class SecTrustResultType
-{
-    kInvalid = 0,
-    kProceed = 1,
-    kDeny = 3,
-    kUnspecified = 4,
-    kRecoverableTrustFailure = 5,
-    kFatalTrustFailure = 6,
-    kOtherError = 7,
-};
-
-// A server's certificate chain (leaf first, DER) with its evaluation against the trust store.
-class SecTrust
-{
-public:
-    SecTrust(std::vector<std::vector<uint8_t>> certificates, SecTrustResultType result, bool evaluated)
-        : m_Certificates(std::move(certificates))
-        , m_Result(result)
-        , m_Evaluated(evaluated)
-    {
-    }
-    // False when the evaluation could not run.
-    bool Evaluate(SecTrustResultType& result) const;
-    size_t GetCertificateCount() const { return m_Certificates.size(); }
-    // The DER bytes of the certificate at index (0: the leaf), null past the end.
-    const std::vector<uint8_t>* GetCertificateAtIndex(size_t index) const;
-
-private:
-    std::vector<std::vector<uint8_t>> m_Certificates;
-    SecTrustResultType m_Result;
-    bool m_Evaluated;
-};
-
-// The kinds of trust-evaluation failures the verifier reports, sorted into the platform's
-// results: none is unspecified (trusted by the store), failures a user could accept (unknown or
-// self-signed issuer, bad dates, another host's name) are recoverable, all others are fatal.
-// errors holds OpenSSL verification error numbers.
-SecTrustResultType ClassifyTrustErrors(const std::vector<int>& errors);
-
 inline constexpr char kURLAuthenticationMethodServerTrust[] = "NSURLAuthenticationMethodServerTrust";
 
 struct URLProtectionSpace
@@ -298,7 +259,3 @@ private:
     std::shared_ptr<OperationQueue> m_DelegateQueue;
     std::shared_ptr<Tasks> m_Tasks;
 };
-
-// Adds the certificates of a PEM file to the trust store of every session, beside the system's
-// (a device's installed profile). False when the file holds no certificate.
-bool URLSessionAddTrustAnchors(const std::string& pemPath);

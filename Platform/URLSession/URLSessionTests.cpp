@@ -99,28 +99,6 @@ TEST(OperationQueue, RunsOperationsOnNamedWorkersAndABlockedOneHoldsBackNoOther)
     EXPECT_EQ(OperationQueue::Current(), nullptr);
 }
 
-TEST(SecTrust, TrustFailuresSortIntoThePlatformResults)
-{
-    struct Case
-    {
-        std::vector<int> errors;
-        SecTrustResultType result;
-    };
-    const Case cases[] = {
-        {{}, SecTrustResultType::kUnspecified},
-        {{X509_V_ERR_DEPTH_ZERO_SELF_SIGNED_CERT}, SecTrustResultType::kRecoverableTrustFailure},
-        {{X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY, X509_V_ERR_CERT_HAS_EXPIRED}, SecTrustResultType::kRecoverableTrustFailure},
-        {{X509_V_ERR_CERT_NOT_YET_VALID}, SecTrustResultType::kRecoverableTrustFailure},
-        {{X509_V_ERR_HOSTNAME_MISMATCH}, SecTrustResultType::kRecoverableTrustFailure},
-        {{X509_V_ERR_IP_ADDRESS_MISMATCH}, SecTrustResultType::kRecoverableTrustFailure},
-        {{X509_V_ERR_INVALID_PURPOSE}, SecTrustResultType::kFatalTrustFailure},
-        {{X509_V_ERR_CERT_HAS_EXPIRED, X509_V_ERR_CERT_SIGNATURE_FAILURE}, SecTrustResultType::kFatalTrustFailure},
-        {{X509_V_ERR_CERT_REVOKED}, SecTrustResultType::kFatalTrustFailure},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(ClassifyTrustErrors(c.errors), c.result) << (c.errors.empty() ? 0 : c.errors.front());
-}
-
 // Records what the session delivers, checking that each task's calls never overlap and arrive
 // on the delegate queue's workers.
 class RecordingDelegate : public URLSessionDelegate

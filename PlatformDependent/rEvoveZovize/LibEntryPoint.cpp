@@ -2,6 +2,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include "Modules/Audio/Public/AudioModule.h"
+#include "Modules/Terrain/Public/TerrainModule.h"
+#include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
@@ -152,9 +155,12 @@ bool EngineStartNoGraphics(const char* bundlePath)
     InstallPlatformServices();
     RegisterEngineLibraries();
     RegisterGfxDeviceLibrary();
+    RegisterAudioLibrary();
+    RegisterTerrainLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();
+    RegisterNetworkingLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");

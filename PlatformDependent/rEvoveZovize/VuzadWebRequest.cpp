@@ -142,10 +142,10 @@ void VuzadWebRequestDelegate::DidReceiveChallenge(
     if (result != SecTrustResultType::kProceed && result != SecTrustResultType::kUnspecified &&
         result != SecTrustResultType::kRecoverableTrustFailure)
         return completionHandler(URLSessionAuthChallengeDisposition::kPerformDefaultHandling, nullptr);
-    const std::vector<uint8_t>* leaf = space.serverTrust->GetCertificateAtIndex(0);
+    const SecCertificate* leaf = space.serverTrust->GetCertificateAtIndex(0);
     if (leaf == nullptr)
         return completionHandler(URLSessionAuthChallengeDisposition::kCancelAuthenticationChallenge, nullptr);
-    if (request->GetUdata()->OnCertificateChallenge(leaf->data(), leaf->size()))
+    if (request->GetUdata()->OnCertificateChallenge(leaf->CopyData().data(), leaf->CopyData().size()))
         completionHandler(URLSessionAuthChallengeDisposition::kUseCredential, std::make_shared<URLCredential>(URLCredential{space.serverTrust}));
     else
         completionHandler(URLSessionAuthChallengeDisposition::kCancelAuthenticationChallenge, nullptr);

@@ -1,7 +1,9 @@
 #pragma once
 // What core code needs of the animation module: registering, for a class, the binding through
-// which the animation system reads and writes that class's animated properties. The module
+// which the animation system reads and writes that class's animated properties, and the skeleton
+// indices and skin matrices of skinned meshes driven by an animator. The module
 // installs its IAnimation with SetIAnimation (Runtime/BaseClasses/ModuleInterfaces.h).
+#include <cstddef>
 #include <cstdint>
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Containers/String.h"
@@ -9,6 +11,7 @@
 
 class Object;
 class IAnimationBinding;
+struct AnimatorSkinningRequest;
 
 // A curve's identity as the animation system generates it from a property path: the class,
 // the attribute (the property's index in the class's binding once generated), whether it
@@ -55,4 +58,13 @@ public:
     // The animation system uses binding for the animated properties of type (and the classes
     // derived from it) of the binding kind; null removes the class's binding of that kind.
     virtual void RegisterAnimationBinding(const ClassType& type, int32_t bindingKind, IAnimationBinding* binding) = 0;
+
+    // Skinned meshes whose bones live in an animator's skeleton. Maps each bone name hash to the
+    // index of its node in the animator's skeleton; false when the animator has no skeleton or a
+    // hash names no node. A module without skeletons answers false.
+    virtual bool MapBoneHashesToSkeletonIndices(Object& animator, const uint32_t* hashes, size_t count, uint16_t* outIndices) { return false; }
+    // The callback that computes the skin matrices of a request from the animator's pose and
+    // frees the request (Runtime/Graphics/Mesh/MeshSkinning.h); null when the module has none.
+    typedef void (*SkinningCallback)(AnimatorSkinningRequest* request);
+    virtual SkinningCallback GetSkinningCallback() const { return nullptr; }
 };

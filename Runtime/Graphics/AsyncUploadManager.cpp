@@ -6,6 +6,8 @@
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/Mesh/Mesh.h"
+#include "Runtime/Graphics/Texture.h"
 #include "Runtime/Threads/Clocks.h"
 #include "Runtime/Threads/Thread.h"
 #include "Runtime/Utilities/RuntimeStatic.h"
@@ -391,15 +393,32 @@ AsyncUploadManager& GetAsyncUploadManager()
     return *s_Manager;
 }
 
+AsyncUploadHandle GetAsyncUploadHandle(Object& object)
+{
+    if (object.Is<Texture>())
+        return static_cast<Texture&>(object).GetAsyncUploadHandle();
+    if (object.Is<Mesh>())
+        return static_cast<Mesh&>(object).GetPendingUploadInfo();
+    return AsyncUploadHandle();
+}
+
+AsyncUploadBufferSettings GetQualityAsyncUploadBufferSettings()
+{
+    AsyncUploadBufferSettings settings;
+    if (QualitySettings* quality = GetQualitySettingsPtr())
+    {
+        settings.sizeMB = quality->GetCurrent().asyncUploadBufferSize;
+        settings.persistent = quality->GetCurrent().asyncUploadPersistentBuffer;
+    }
+    return settings;
+}
+
 void ApplyAsyncUploadQualitySettings()
 {
     GfxDevice* device = GetGfxDevice();
     QualitySettings* quality = GetQualitySettingsPtr();
     if (device == nullptr || quality == nullptr)
         return;
-    const QualitySetting& current = quality->GetCurrent();
-    AsyncUploadBufferSettings settings;
-    settings.sizeMB = current.asyncUploadBufferSize;
-    settings.persistent = current.asyncUploadPersistentBuffer;
-    device->ExecuteAsyncUploads(current.asyncUploadTimeSlice, &settings);
+    AsyncUploadBufferSettings settings = GetQualityAsyncUploadBufferSettings();
+    device->ExecuteAsyncUploads(quality->GetCurrent().asyncUploadTimeSlice, &settings);
 }

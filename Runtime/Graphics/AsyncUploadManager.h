@@ -137,6 +137,15 @@ private:
 
 AsyncUploadManager& GetAsyncUploadManager();
 
+class Object;
+// The pending upload of a texture (its pending-upload fields) or of a streamed mesh; none for
+// other objects. What the preload manager's awake queue waits on.
+AsyncUploadHandle GetAsyncUploadHandle(Object& object);
+
+// The current quality level's ring-buffer settings; without quality settings the built-in
+// levels' values.
+AsyncUploadBufferSettings GetQualityAsyncUploadBufferSettings();
+
 // The body of "Initialization/AsyncUploadTimeSlicedUpdate" (and run before loaded objects are
 // integrated): the current quality level's time slice and buffer settings to the device.
 void ApplyAsyncUploadQualitySettings();

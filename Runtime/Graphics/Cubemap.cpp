@@ -1,8 +1,10 @@
 #include "Runtime/Graphics/Cubemap.h"
 #include <cstdlib>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/File/FileVFS.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
@@ -116,6 +118,27 @@ void Cubemap::UploadTexture()
         device->SetTextureName(m_TexID, GetName());
     if (!m_IsReadable)
         FreeCPUCopy();
+}
+
+void Cubemap::FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t)
+{
+    const uint32_t format = static_cast<uint32_t>(GetStoredTextureFormat());
+    job.requestFormat = static_cast<int32_t>(format);
+    job.path = PathToAbsolutePath(m_StreamData.path);
+    job.fileOffset = m_StreamData.offset;
+    // The six faces travel as one block; a Crunch blob holds all six, its stored range is the read.
+    job.imageSize = static_cast<uint64_t>(m_ImageDataSize);
+    const bool crunched = IsCrunchTextureFormat(format) || (m_CreationFlags & kCrunchData) != 0;
+    job.dataSize = crunched ? m_StreamData.size : job.imageSize * static_cast<uint64_t>(m_ImageCount);
+    job.imageCount = 1;
+    job.width = m_Width;
+    job.height = m_Height;
+    m_TextureSettings.m_WrapU = m_TextureSettings.m_WrapV = m_TextureSettings.m_WrapW = 1;
+    constexpr uint32_t kWrapBits = 0x3Fu << 25;
+    job.packedDescription = (job.packedDescription & ~kWrapBits) | (1u << 25) | (1u << 27) | (1u << 29);
+    if (HasMipMap())
+        job.flags |= AsyncTextureUploadJob::kHasMips;
+    m_Uploaded = true;
 }
 
 void Cubemap::RebuildMipMap()

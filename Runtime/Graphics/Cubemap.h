@@ -21,6 +21,7 @@ class Cubemap : public Texture2D
     int32_t GetDimension() const override { return 4; }
     void UploadTexture() override;
     void RebuildMipMap() override;
+    void FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t levelsToSkip) override;
 
     // Square faces of the graphics format; bit 0 of the flags asks for a mip chain. True on success.
     using Texture2D::InitTexture;

@@ -3,6 +3,7 @@
 #include <map>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -180,8 +181,94 @@ bool Texture::UploadFromPendingData()
     if (m_StreamData.path.empty())
         return false;
     RegisterTextureID(m_TexID);
-    ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
-    return false;
+    // An upload refused at its start has its done flag set and no request.
+    if (m_PendingRequest == nullptr && !IsPendingDataArrived())
+    {
+        ErrorStringObject("No texture data available. Please mark the texture readable or don't instantiate it.", GetInstanceID());
+        return false;
+    }
+    const AsyncUploadHandle handle = GetAsyncUploadHandle();
+    if (handle.IsValid() && !GetAsyncUploadManager().IsRequestDone(handle))
+    {
+        // Without a device nothing reads or uploads: there is nothing to wait for.
+        GfxDevice* device = GetGfxDevice();
+        if (device == nullptr)
+            return true;
+        AsyncUploadBufferSettings settings = GetQualityAsyncUploadBufferSettings();
+        device->WaitForAsyncUpload(handle, &settings);
+        WaitForTextureData(*this);
+    }
+    return true;
+}
+
+void Texture::FillAsyncUploadDesc(AsyncTextureUploadJob&, int32_t) {}
+
+void Texture::FillAsyncUploadJob(AsyncTextureUploadJob& job, int32_t levelsToSkip, bool wait)
+{
+    job.textureID = m_TexID;
+    job.name = GetName();
+    job.fallbackFormat = m_ForcedFallbackFormat;
+    if (m_DownscaleFallback)
+        job.flags |= AsyncTextureUploadJob::kDownscaleFallback;
+    job.deviceWidth = GetGLWidth();
+    job.deviceHeight = GetGLHeight();
+    job.mipBias = m_TextureSettings.m_MipBias;
+    job.levelsToSkip = levelsToSkip;
+    job.masterTextureLimit = GetIgnoreMasterTextureLimit() ? 0 : GetMasterTextureLimit();
+    job.waitingTexture = wait ? this : nullptr;
+    const auto bits = [](int32_t value, uint32_t width, uint32_t shift) { return (uint32_t(value) & ((1u << width) - 1)) << shift; };
+    job.packedDescription = bits(GetMipmapCount(), 8, 0) | bits(m_TextureSettings.m_Aniso, 6, 8) | bits(GetDimension(), 4, 14) |
+                            bits(m_LightmapFormat, 4, 18) | bits(m_TextureSettings.m_FilterMode, 3, 22) | bits(m_TextureSettings.m_WrapU, 2, 25) |
+                            bits(m_TextureSettings.m_WrapV, 2, 27) | bits(m_TextureSettings.m_WrapW, 2, 29);
+    job.flags =
+        uint8_t((job.flags & ~AsyncTextureUploadJob::kColorSpaceMask) | (GetActiveStoredColorSpace() & AsyncTextureUploadJob::kColorSpaceMask));
+    FillAsyncUploadDesc(job, levelsToSkip);
+}
+
+void Texture::StartAsyncUpload(int32_t levelsToSkip)
+{
+    m_PendingDataArrived.store(0, std::memory_order_release);
+    m_PendingJob = nullptr;
+    const AsyncUploadHandle handle = StartAsyncTextureUpload(*this, levelsToSkip, true);
+    m_PendingRequest = handle.request;
+    m_PendingSequence = handle.sequence;
+}
+
+AsyncUploadHandle Texture::GetAsyncUploadHandle() const
+{
+    AsyncUploadHandle handle;
+    handle.request = m_PendingRequest;
+    handle.sequence = m_PendingSequence;
+    return handle;
+}
+
+bool Texture::HasPendingUpload() const
+{
+    const AsyncUploadHandle handle = GetAsyncUploadHandle();
+    return handle.IsValid() && !GetAsyncUploadManager().IsRequestDone(handle);
+}
+
+void Texture::DidReloadFromFile()
+{
+    Super::DidReloadFromFile();
+    if (!m_StreamData.path.empty() && !HasPendingUpload())
+        StartAsyncUpload(0);
+}
+
+bool Texture::ReleaseIDsAfterPendingUpload(TextureID second)
+{
+    if (!HasPendingUpload())
+        return false;
+    DetachWaitingTexture(*this);
+    UnregisterTextureID(m_TexID);
+    UnregisterTextureID(second);
+    ScheduleTextureRelease(m_TexID, second, GetAsyncUploadHandle());
+    // The IDs are the release's now: the device textures the upload makes go with them.
+    m_TexID = TextureID();
+    m_PendingRequest = nullptr;
+    m_PendingJob = nullptr;
+    m_Uploaded = false;
+    return true;
 }
 
 int32_t Texture::GetMasterTextureLimit()

@@ -4,6 +4,7 @@
 // location of streamed image data, and the process-wide table from texture ID back to texture.
 // Also the settings that act on all textures at once: the master texture limit and the
 // anisotropic filtering mode.
+#include <atomic>
 #include <cstdint>
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/GfxDevice/GfxDeviceTypes.h"
@@ -14,6 +15,9 @@
 
 class ImageReference;
 class SharedTextureData;
+struct AsyncTextureUploadJob;
+struct AsyncUploadHandle;
+struct AsyncUploadRequest;
 
 class Texture : public NamedObject
 {
@@ -27,6 +31,9 @@ class Texture : public NamedObject
     void CheckConsistency() override;
     void Reset() override;
     void SetName(const char* name) override;
+    // The threaded post-load hook: a texture whose pixels lie in a resource file starts their
+    // asynchronous upload (unless one is still in flight).
+    void DidReloadFromFile() override;
 
     virtual void ApplySettings();
     virtual TextureID GetTextureID() const { return m_TexID; }
@@ -49,6 +56,23 @@ class Texture : public NamedObject
     virtual void UnloadFromGfxDevice(bool forceUnloadAll) = 0;
     virtual void UploadToGfxDevice() = 0;
     virtual bool ExtractImage(ImageReference& image, int32_t mip) const = 0;
+    // The kind's part of an asynchronous upload job (sizes, format, file range); nothing here.
+    virtual void FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t levelsToSkip);
+
+    // The part of an asynchronous upload job every kind fills alike (IDs, name, packed sampler
+    // description, colour space, device sizes, skip, waiting texture), then FillAsyncUploadDesc.
+    void FillAsyncUploadJob(AsyncTextureUploadJob& job, int32_t levelsToSkip, bool wait);
+    // Starts the upload of the streamed data and keeps its handle as the pending upload.
+    void StartAsyncUpload(int32_t levelsToSkip);
+    // The pending upload's handle (none without one).
+    AsyncUploadHandle GetAsyncUploadHandle() const;
+    // Whether an upload was started and its request is not done yet.
+    bool HasPendingUpload() const;
+    // Set by the upload path (any thread) once the bytes have arrived or their read failed.
+    void SetPendingDataArrived() { m_PendingDataArrived.store(1, std::memory_order_release); }
+    bool IsPendingDataArrived() const { return m_PendingDataArrived.load(std::memory_order_acquire) != 0; }
+    AsyncTextureUploadJob* GetPendingJob() const { return m_PendingJob; }
+    void SetPendingJob(AsyncTextureUploadJob* job) { m_PendingJob = job; }
 
     // The usage count other code keeps a texture alive with (not serialized, not atomic: one
     // thread at a time): a release that brings it to 0 destroys the texture.
@@ -106,6 +130,10 @@ protected:
     static void UnregisterTextureID(TextureID id);
     // The base form of ApplySettings for the given ID.
     void ApplySettingsForID(TextureID id, bool nonPowerOfTwo) const;
+    // Teardown while an upload is in flight: its device textures (this texture's ID and the
+    // second ID, when not zero) are deleted and freed once the request is done, and the texture
+    // lets go of them now. False (nothing done) without an upload in flight.
+    bool ReleaseIDsAfterPendingUpload(TextureID second);
 
     GLTextureSettings m_TextureSettings;
     TextureID m_TexID;
@@ -119,4 +147,10 @@ protected:
     Vector2f m_TexelSize{1.0f, 1.0f};
     int32_t m_MipCount = 1;
     StreamingInfo m_StreamData;
+    // The asynchronous upload of the streamed data: its request and sequence (the handle), its job
+    // while the bytes are on their way, and the done flag set once they have arrived.
+    AsyncUploadRequest* m_PendingRequest = nullptr;
+    uint32_t m_PendingSequence = 0;
+    AsyncTextureUploadJob* m_PendingJob = nullptr;
+    std::atomic<int32_t> m_PendingDataArrived{0};
 };

@@ -23,11 +23,6 @@ int32_t NextPowerOfTwo(int32_t value)
     return result;
 }
 
-bool IsCrunchTextureFormat(int32_t format)
-{
-    return format == 28 || format == 29 || format == 64 || format == 65;
-}
-
 // The float, half and the two remaining high-range formats the device must sample.
 bool NeedsSamplingSupport(int32_t format)
 {
@@ -143,7 +138,7 @@ bool Texture2D::InitTexture(int32_t width, int32_t height, int32_t format, uint3
     }
 
     const bool mipChain = (flags & kMipChain) != 0;
-    if (IsCrunchTextureFormat(format))
+    if (IsCrunchTextureFormat(static_cast<uint32_t>(format)))
         flags |= kCrunchData;
     const int32_t previousFormat = m_TextureFormat;
     m_TextureFormat = format;

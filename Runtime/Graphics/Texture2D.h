@@ -7,6 +7,8 @@
 #include "Runtime/Math/Color.h"
 #include "Runtime/Graphics/Texture.h"
 
+class GfxDevice;
+
 class Texture2D : public Texture
 {
     VZ_DECLARE_OBJECT_CLASS(Texture2D, Texture)
@@ -33,6 +35,22 @@ class Texture2D : public Texture
     {
         return width >= 0 && height >= 0 && width <= kMaxDimension && height <= kMaxDimension;
     }
+
+    // One image's level chain as the device receives it.
+    struct UploadSource
+    {
+        const uint8_t* bytes;
+        size_t size;
+        int32_t width;
+        int32_t height;
+        uint32_t format;
+        int32_t mipCount;
+    };
+    // The immediate upload of a prepared record: the top levels to skip left out (a 1 x 1 neutral
+    // image when what is left cannot fit the device), the format in the colour space's member.
+    // Sampler settings are the caller's.
+    static void UploadImmediate(GfxDevice& device, const UploadSource& source, TextureID id, uint32_t uploadFlags, int32_t colorSpace,
+                                int32_t levelsToSkip);
 
     explicit Texture2D(MemLabelId label);
     ~Texture2D() override;
@@ -62,6 +80,7 @@ class Texture2D : public Texture
     void UnloadFromGfxDevice(bool forceUnloadAll) override;
     void UploadToGfxDevice() override;
     bool ExtractImage(ImageReference& image, int32_t mip) const override;
+    void FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t levelsToSkip) override;
 
     // Validates and (re)creates the texture; true on success.
     virtual bool InitTexture(int32_t width, int32_t height, int32_t textureFormat, uint32_t flags, int32_t imageCount, int32_t mipCount,
@@ -140,16 +159,6 @@ protected:
     // Drops the CPU copy (and, unless keepDeviceTexture, the device copy).
     void ReleaseData(bool keepDeviceTexture);
     void FreeCPUCopy();
-    // One image's level chain as the device receives it.
-    struct UploadSource
-    {
-        const uint8_t* bytes;
-        size_t size;
-        int32_t width;
-        int32_t height;
-        uint32_t format;
-        int32_t mipCount;
-    };
     // Sends one prepared store to the device under the ID with its sampler settings.
     void UploadStore(const SharedTextureData& data, TextureID id, uint32_t uploadFlags, bool skipLevels);
     void UploadSourceToDevice(const UploadSource& source, TextureID id, uint32_t uploadFlags, bool skipLevels);

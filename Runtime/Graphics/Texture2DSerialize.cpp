@@ -142,7 +142,8 @@ void Texture2D::Transfer(TransferFunction& transfer)
     }
     else
     {
-        const int32_t count = data != nullptr ? imageSize * imageCount : 0;
+        // Pixels that lie in a resource file are not stored inline.
+        const int32_t count = data != nullptr && m_StreamData.size == 0 ? imageSize * imageCount : 0;
         transfer.TransferTypelessData(count, "image data");
         transfer.TransferTypelessDataData(count, data != nullptr ? data->GetData() : nullptr);
     }

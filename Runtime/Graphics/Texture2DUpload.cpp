@@ -5,6 +5,8 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/TextureMipLimits.h"
+#include "Runtime/File/FileVFS.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/Texture2D.h"
@@ -71,24 +73,21 @@ void Texture2D::UploadStore(const SharedTextureData& data, TextureID id, uint32_
     UploadSourceToDevice({data.GetData(), size, data.GetWidth(), data.GetHeight(), data.GetFormat(), mipCount}, id, uploadFlags, skipLevels);
 }
 
-void Texture2D::UploadSourceToDevice(const UploadSource& source, TextureID id, uint32_t uploadFlags, bool skipLevels)
+void Texture2D::UploadImmediate(GfxDevice& device, const UploadSource& source, TextureID id, uint32_t uploadFlags, int32_t colorSpace,
+                                int32_t levelsToSkip)
 {
-    GfxDevice* device = GetGfxDevice();
-    if (device == nullptr)
-        return;
     const uint8_t* bytes = source.bytes;
     size_t size = source.size;
     int32_t width = source.width;
     int32_t height = source.height;
     uint32_t format = source.format;
     int32_t mipCount = source.mipCount;
-    const int32_t requested = skipLevels && !GetIgnoreMasterTextureLimit() ? GetMasterTextureLimit() : 0;
     uint64_t offset = 0;
     int32_t skipped = 0;
-    if (SkipMipsForUpload(std::min(requested, mipCount - 1), format, mipCount, offset, width, height, skipped, false))
+    if (SkipMipsForUpload(std::max(std::min(levelsToSkip, mipCount - 1), 0), format, mipCount, offset, width, height, skipped, false))
     {
         bytes += offset;
-        size -= static_cast<size_t>(offset);
+        size -= static_cast<size_t>(std::min<uint64_t>(offset, size));
         mipCount -= skipped;
     }
     else
@@ -99,8 +98,16 @@ void Texture2D::UploadSourceToDevice(const UploadSource& source, TextureID id, u
         format = 5;
         mipCount = 1;
     }
-    const uint32_t graphicsFormat = GetGraphicsFormat(format, GetActiveStoredColorSpace() == 1);
-    device->UploadTexture2D(id, 2, bytes, size, width, height, graphicsFormat, mipCount, uploadFlags);
+    device.UploadTexture2D(id, 2, bytes, size, width, height, GetGraphicsFormat(format, colorSpace == 1), mipCount, uploadFlags);
+}
+
+void Texture2D::UploadSourceToDevice(const UploadSource& source, TextureID id, uint32_t uploadFlags, bool skipLevels)
+{
+    GfxDevice* device = GetGfxDevice();
+    if (device == nullptr)
+        return;
+    const int32_t requested = skipLevels && !GetIgnoreMasterTextureLimit() ? GetMasterTextureLimit() : 0;
+    UploadImmediate(*device, source, id, uploadFlags, GetActiveStoredColorSpace(), requested);
     RegisterTextureID(id);
     m_TextureSettings.ApplyToDevice(id,
                                     m_TextureDimension,
@@ -299,8 +306,87 @@ bool Texture2D::UploadFromPendingData()
     return done;
 }
 
+void Texture2D::FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t levelsToSkip)
+{
+    const uint32_t format = static_cast<uint32_t>(GetStoredTextureFormat());
+    const bool crunched = (m_CreationFlags & kCrunchData) != 0 || IsCrunchTextureFormat(format);
+    int32_t width = m_Width;
+    int32_t height = m_Height;
+    int32_t mipCount = m_MipCount;
+    uint64_t offset = m_StreamData.offset;
+    // The images lie one after the other, each with its whole chain: only a single image's top
+    // levels are left out of the read.
+    if (levelsToSkip > 0 && !crunched && m_ImageCount == 1)
+    {
+        int32_t skipped = 0;
+        SkipMipsForUpload(std::min(levelsToSkip, mipCount - 1), format, mipCount, offset, width, height, skipped, false);
+        mipCount -= skipped;
+        job.SetMipCount(mipCount);
+    }
+    job.requestFormat = static_cast<int32_t>(format);
+    job.path = PathToAbsolutePath(m_StreamData.path);
+    job.fileOffset = offset;
+    job.width = width;
+    job.height = height;
+    job.imageCount = m_ImageCount;
+    if (HasMipMap())
+        job.flags |= AsyncTextureUploadJob::kHasMips;
+    // An image with mipmaps is stored with the full chain of its size (after a skip, the rest of
+    // the chain).
+    job.dataSize = crunched      ? m_StreamData.size
+                   : HasMipMap() ? static_cast<uint64_t>(CalculateImageMipMapSize(width, height, format))
+                                 : static_cast<uint64_t>(CalculateImageSize(width, height, format));
+    job.imageSize = job.dataSize;
+
+    // The sizes the device cannot take go as a scaled copy and a padded one, as UploadTexture makes.
+    const int32_t alignment = static_cast<int32_t>(GetTextureFormatSizeAlignment(format));
+    const bool aligned = m_Width % alignment == 0 && m_Height % alignment == 0;
+    if (aligned && ((m_StateBits & kPowerOfTwo) != 0 || IsNPOTUsable()))
+        m_TexelSize = Vector2f(1.0f / static_cast<float>(m_Width), 1.0f / static_cast<float>(m_Height));
+    else
+    {
+        job.flags |= AsyncTextureUploadJob::kPaddedUpload;
+        const auto describe = [&](AsyncTextureImage& image, uint32_t imageFormat) {
+            image.width = m_DataWidth;
+            image.height = m_DataHeight;
+            image.format = static_cast<int32_t>(imageFormat);
+            image.imageCount = m_ImageCount;
+            image.imageSize = static_cast<uint64_t>(mipCount > 1 ? CalculateMipMapOffset(m_DataWidth, m_DataHeight, imageFormat, mipCount)
+                                                                 : CalculateImageSize(m_DataWidth, m_DataHeight, imageFormat));
+        };
+        describe(job.scaledImage, IsAnyCompressedTextureFormat(static_cast<int32_t>(format)) ? kTexFormatRGBA32 : format);
+        describe(job.paddedImage, format);
+        job.smallerThanPadded = m_Width < m_DataWidth || m_Height < m_DataHeight;
+    }
+    const bool rounded = m_Width != m_DataWidth || m_Height != m_DataHeight;
+    if (rounded && m_LightmapFormat != kUsageModeHDRPadded)
+    {
+        job.flags |= AsyncTextureUploadJob::kSecondTexture;
+        m_StateBits |= kSecondTextureInUse;
+        job.secondTextureID = m_SecondTexID;
+    }
+    else if (m_LightmapFormat == kUsageModeHDRPadded)
+        m_TexelSize = Vector2f(1.0f / static_cast<float>(m_DataWidth), 1.0f / static_cast<float>(m_DataHeight));
+    m_Uploaded = true;
+}
+
 void Texture2D::Teardown()
 {
+    // An upload in flight takes both device textures with it once it is done.
+    const TextureID second = (m_StateBits & kSecondTextureInUse) != 0 ? m_SecondTexID : TextureID();
+    if (ReleaseIDsAfterPendingUpload(second))
+    {
+        m_StateBits &= ~kSecondTextureInUse;
+        if (second.m_ID == 0)
+        {
+            UnregisterTextureID(m_SecondTexID);
+            if (GfxDevice* device = GetGfxDevice())
+                device->FreeTextureID(m_SecondTexID);
+        }
+        m_SecondTexID = TextureID();
+        Super::Teardown();
+        return;
+    }
     UnloadFromGfxDevice(true);
     UnregisterTextureID(m_SecondTexID);
     if (m_SecondTexID.m_ID != 0)

@@ -3,12 +3,15 @@
 #include <climits>
 #include <cstring>
 #include "Runtime/BaseClasses/ClassRegistration.h"
+#include "Runtime/File/FileVFS.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/GraphicsFormat.h"
 #include "Runtime/Graphics/Image.h"
 #include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 
 VZ_DEFINE_OBJECT_CLASS(Texture3D)
@@ -68,8 +71,37 @@ void TextureElementBase::DeleteDeviceTexture()
     m_Uploaded = false;
 }
 
+void TextureElementBase::FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t)
+{
+    const uint32_t textureFormat = GetTextureFormat(m_Format);
+    const bool volume = GetDimension() == 3;
+    const bool cubeArray = GetDimension() == 6;
+    job.requestFormat = static_cast<int32_t>(textureFormat);
+    job.path = PathToAbsolutePath(m_StreamData.path);
+    job.fileOffset = m_StreamData.offset;
+    job.width = m_Width;
+    job.height = m_Height;
+    job.depth = GetGLDepth();
+    job.cubeArrayCount = cubeArray ? m_Depth : 0;
+    // One element with its levels; a volume's levels hold all its slices.
+    job.unitSize = volume ? 0 : ComputeBlockMipChainSize(m_Width, cubeArray ? m_Width : m_Height, 1, m_Format, m_MipCount);
+    job.dataSize = IsCrunchTextureFormat(textureFormat) ? m_StreamData.size
+                   : volume                             ? ComputeBlockMipChainSize(m_Width, m_Height, m_Depth, m_Format, m_MipCount)
+                                                        : job.unitSize * static_cast<uint64_t>(GetElementCount());
+    job.imageSize = job.dataSize;
+    if (HasMipMap())
+        job.flags |= AsyncTextureUploadJob::kHasMips;
+    m_Uploaded = true;
+}
+
 void TextureElementBase::Teardown()
 {
+    // An upload in flight takes the device texture with it once it is done.
+    if (ReleaseIDsAfterPendingUpload(TextureID()))
+    {
+        Super::Teardown();
+        return;
+    }
     DeleteDeviceTexture();
     Super::Teardown();
 }

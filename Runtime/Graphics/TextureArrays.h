@@ -36,6 +36,7 @@ public:
     void UploadToGfxDevice() override;
     // Element 0, mip 0 blitted into the caller's image; false without pixels.
     bool ExtractImage(ImageReference& image, int32_t mip) const override;
+    void FillAsyncUploadDesc(AsyncTextureUploadJob& job, int32_t levelsToSkip) override;
 
     // Rebuilds the mip levels when asked, then uploads.
     void Apply(bool updateMipmaps);

@@ -170,3 +170,8 @@ bool IsAnyCompressedTextureFormat(int32_t f)
     const uint32_t u = uint32_t(f);
     return InRange(u, 10, 12) || InRange(u, 24, 34) || InRange(u, 41, 53) || InRange(u, 64, 71);
 }
+
+bool IsCrunchTextureFormat(uint32_t textureFormat)
+{
+    return textureFormat == 28 || textureFormat == 29 || textureFormat == 64 || textureFormat == 65;
+}

@@ -45,6 +45,8 @@ bool IsHighRangeTextureFormat(uint32_t textureFormat);
 bool IsHalfTextureFormat(uint32_t textureFormat);
 bool IsFloatTextureFormat(uint32_t textureFormat);
 bool HasAlphaTextureFormat(uint32_t textureFormat);
+// The Crunch formats (28, 29, 64, 65).
+bool IsCrunchTextureFormat(uint32_t textureFormat);
 // The format a Crunch format decompresses to; other values unchanged.
 uint32_t GetUncrunchedTextureFormat(uint32_t textureFormat);
 // 54 to 59 give 48 to 53; other values unchanged.

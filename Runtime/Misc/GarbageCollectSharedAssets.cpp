@@ -136,12 +136,18 @@ public:
             }
             if (m_MarkStack.empty())
                 break;
-            while (!m_MarkStack.empty())
-            {
-                const int32_t index = m_MarkStack.back();
-                m_MarkStack.pop_back();
-                MarkReferences(static_cast<size_t>(index));
-            }
+            MarkFromStack();
+        }
+    }
+
+    // The marked entries not yet followed, and what they reach.
+    void MarkFromStack()
+    {
+        while (!m_MarkStack.empty())
+        {
+            const int32_t index = m_MarkStack.back();
+            m_MarkStack.pop_back();
+            MarkReferences(static_cast<size_t>(index));
         }
     }
 
@@ -294,6 +300,9 @@ void GarbageCollectSharedAssets(bool scanManagedHeap, bool runtimeObjectsAreRoot
     collector.MarkFromManagedStatics();
     collector.MarkAll();
     collector.EndManagedLiveness();
+    // The heap walk reports the objects script fields hold when it ends: what those reference
+    // (a sprite's texture, a material's shader) is followed from them.
+    collector.MarkFromStack();
     const uint64_t marked = GetEngineClockTicks();
 
     // Objects that arrived meanwhile may reference unmarked ones: deleting now could free what

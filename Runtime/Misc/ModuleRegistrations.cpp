@@ -284,10 +284,6 @@ void RegisterModule_Animation()
 {
     RegisterUnbuiltModule<&GetAnimationComponentRequirements>();
 }
-void RegisterModule_Audio()
-{
-    RegisterUnbuiltModule<&GetAudioComponentRequirements>();
-}
 void RegisterModule_ParticleSystem()
 {
     RegisterUnbuiltModule<&GetParticleSystemComponentRequirements>();
@@ -329,14 +325,9 @@ void RegisterModule_GameCenter()
 {
     RegisterUnbuiltModule<&GetGameCenterComponentRequirements>();
 }
-void RegisterModule_TLS()
-{
-    RegisterUnbuiltModule<&GetTLSComponentRequirements>();
-}
-
 void RegisterTLSModuleEarly()
 {
-    RegisterModule_TLS();
+    RegisterBoundModule(kTLSModuleName);
 }
 
 bool IsCoreModuleInitialized()

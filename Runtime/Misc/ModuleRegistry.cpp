@@ -11,12 +11,6 @@ RuntimeStatic<ModuleRegistry> s_ModuleRegistry(kMemManager, 16);
 
 constinit RegistrationBindings<ModuleBinding, &ModuleBinding::moduleName> s_ModuleBindings;
 
-void RegisterBoundModule(const char* moduleName)
-{
-    if (const ModuleBinding* binding = s_ModuleBindings.Find(moduleName))
-        binding->registerModule();
-}
-
 bool IsModuleName(const char* name)
 {
     if (std::strcmp(name, kJobsModuleName) == 0)
@@ -82,6 +76,12 @@ void ModuleClearInitializedFlag(void* flag)
     bool& initialized = *static_cast<bool*>(flag);
     if (initialized)
         initialized = false;
+}
+
+void RegisterBoundModule(const char* moduleName)
+{
+    if (const ModuleBinding* binding = s_ModuleBindings.Find(moduleName))
+        binding->registerModule();
 }
 
 void AddModuleBindings(const ModuleBinding* bindings, size_t count)

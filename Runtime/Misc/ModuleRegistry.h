@@ -81,7 +81,8 @@ void ModuleSetInitializedFlag(void* flag);
 void ModuleClearInitializedFlag(void* flag);
 
 // The modules' tables, filled on every call from the registered classes; a class that is not
-// registered is its placeholder, without runtime type index. Core 18 pairs, Animation 6, Audio 9,
+// registered is its placeholder, without runtime type index (the audio library registers its
+// module with the audio table). Core 18 pairs, Animation 6, Audio 9,
 // ParticleSystem 4, Physics 14, Physics2D 32, TextRendering 3, Video 1 (UI's is the UI library's);
 // the others are empty.
 const ComponentRequirementList& GetCoreComponentRequirements();
@@ -127,7 +128,6 @@ void RegisterModule_Core();
 void RegisterModule_Jobs();
 void RegisterEmptyModule();
 void RegisterModule_Animation();
-void RegisterModule_Audio();
 void RegisterModule_ParticleSystem();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
@@ -140,12 +140,16 @@ void RegisterModule_JSONSerialize();
 void RegisterModule_VuzadAnalytics();
 void RegisterModule_ScreenCapture();
 void RegisterModule_GameCenter();
-void RegisterModule_TLS();
-// The text rendering and immediate-mode GUI modules' registrations, defined by their libraries
+// The text rendering, immediate-mode GUI and TLS modules' registrations, defined by their libraries
 // above this one.
 void RegisterModule_TextRendering();
 void RegisterModule_IMGUI();
-// The TLS module's registration ahead of the module list.
+void RegisterModule_TLS();
+// The TLS module's registration ahead of the module list: the registration bound to "TLS" (none
+// while the networking library is not registered).
+constexpr const char* kTLSModuleName = "TLS";
 void RegisterTLSModuleEarly();
+// Runs the registration bound to the module name, when there is one.
+void RegisterBoundModule(const char* moduleName);
 bool IsCoreModuleInitialized();
 bool IsJobsModuleInitialized();

@@ -43,14 +43,14 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
     }
     registry.GetModulesInitializedCallbacks().Unregister(&RecordModulesInitialized);
 
-    // TLS early, the jobs module, then the module list from Core to TLS again (the empty first
-    // module registers nothing; UI, text rendering and the immediate-mode GUI belong to libraries above this one). Only the built modules,
-    // core, jobs, the legacy input, JSON serialization and screen capture, register initialise and clean-up callbacks.
-    const std::vector<const ComponentRequirementList*> expected = {&GetTLSComponentRequirements(),
-                                                                   nullptr,
+    // The jobs module, then the module list from Core to GameCenter (the empty first module
+    // registers nothing; audio, UI, text rendering, the immediate-mode GUI and TLS belong to libraries
+    // above this one: the TLS module, early and again at the list's end, is bound only with the
+    // networking library). Only the built modules, core, jobs, the legacy input, JSON
+    // serialization and screen capture, register initialise and clean-up callbacks.
+    const std::vector<const ComponentRequirementList*> expected = {nullptr,
                                                                    &GetCoreComponentRequirements(),
                                                                    &GetAnimationComponentRequirements(),
-                                                                   &GetAudioComponentRequirements(),
                                                                    &GetParticleSystemComponentRequirements(),
                                                                    &GetPhysicsComponentRequirements(),
                                                                    &GetPhysics2DComponentRequirements(),
@@ -62,8 +62,7 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
                                                                    &GetJSONSerializeComponentRequirements(),
                                                                    &GetVuzadAnalyticsComponentRequirements(),
                                                                    &GetScreenCaptureComponentRequirements(),
-                                                                   &GetGameCenterComponentRequirements(),
-                                                                   &GetTLSComponentRequirements()};
+                                                                   &GetGameCenterComponentRequirements()};
     const dynamic_array<const ComponentRequirementList*>& lists = registry.GetComponentRequirementLists();
     ASSERT_EQ(expected.size(), lists.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -75,8 +74,8 @@ TEST(ModuleRegistry, InitializeModulesRegistersEveryModuleOnceAndNotifiesOnce)
         }
     }
     // The jobs module's table is empty.
-    EXPECT_EQ(0u, lists[1]->count);
-    EXPECT_EQ(nullptr, lists[1]->entries);
+    EXPECT_EQ(0u, lists[0]->count);
+    EXPECT_EQ(nullptr, lists[0]->entries);
     EXPECT_EQ(expected.size(), registry.GetEarlyCallbacks().GetCount());
     EXPECT_EQ(5u, registry.GetInitializeCallbacks().GetCount());
     EXPECT_EQ(5u, registry.GetCleanupCallbacks().GetCount());

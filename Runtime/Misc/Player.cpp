@@ -1,6 +1,7 @@
 #include "Runtime/Misc/Player.h"
 #include <time.h>
 #include <algorithm>
+#include "Modules/Audio/IAudio.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -8,6 +9,7 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/Camera/GraphicsSettings.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/MessageHandler.h"
@@ -429,12 +431,10 @@ InstanceID FindBuiltinTextureID(const char* name)
 
 namespace
 {
-// A streamed mesh's upload in flight (textures start none of their own yet).
+// The upload in flight of a texture's or a streamed mesh's data.
 uint64_t GetAsyncUploadTicket(Object& object, void*& request)
 {
-    if (!object.Is<Mesh>())
-        return 0;
-    const AsyncUploadHandle handle = static_cast<Mesh&>(object).GetPendingUploadInfo();
+    const AsyncUploadHandle handle = GetAsyncUploadHandle(object);
     request = handle.request;
     return handle.IsValid() ? handle.sequence : 0;
 }
@@ -493,6 +493,8 @@ void SetPlayerPause(int32_t state, bool notify)
         return;
     if (GetBuildSettingsPtr() == nullptr)
         return;
+    if (IAudio* audio = GetIAudio())
+        audio->SetPlayerPaused(state != 0);
     if (TimeManager* time = GetTimeManagerPtr())
         time->OnPauseChanged();
     if (ScreenManager* screen = GetScreenManagerPtr())
@@ -557,6 +559,8 @@ bool PlayerQuit(bool force)
         return false;
 
     NotifyApplicationQuit();
+    if (IAudio* audio = GetIAudio())
+        audio->StopVideoTextures();
     if (ScreenManager* screen = GetScreenManagerPtr())
     {
         screen->SetShowCursor(true);

@@ -48,7 +48,6 @@ const ModuleBinding kPlayerModules[] = {
     {"", &RegisterEmptyModule},
     {"Core", &RegisterModule_Core},
     {"Animation", &RegisterModule_Animation},
-    {"Audio", &RegisterModule_Audio},
     {"ParticleSystem", &RegisterModule_ParticleSystem},
     {"Physics", &RegisterModule_Physics},
     {"Physics2D", &RegisterModule_Physics2D},
@@ -61,7 +60,6 @@ const ModuleBinding kPlayerModules[] = {
     {"VuzadAnalytics", &RegisterModule_VuzadAnalytics},
     {"ScreenCapture", &RegisterModule_ScreenCapture},
     {"GameCenter", &RegisterModule_GameCenter},
-    {"TLS", &RegisterModule_TLS},
     {kJobsModuleName, &RegisterModule_Jobs},
 };
 }

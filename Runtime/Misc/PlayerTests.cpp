@@ -4,6 +4,7 @@
 #include "Runtime/Misc/Player.h"
 #include <gtest/gtest.h>
 #include <algorithm>
+#include "Modules/Audio/AudioTestSupport.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -108,6 +109,41 @@ TEST_F(PlayerTest, PauseNeedsTheBuildSettingsAndNotifiesEachChangeOnce)
     SetPlayerPause(0, true);
     EXPECT_EQ(2, s_PauseCallbacks);
     EXPECT_FALSE(s_LastPaused);
+}
+
+// The audio module is told whether the player is paused at every change that goes ahead; without
+// a module the changes go ahead the same.
+TEST_F(PlayerTest, PauseChangesTellTheAudioModuleWhetherThePlayerIsPaused)
+{
+    Install<BuildSettings>(kBuildSettingsSlot);
+    Install<TimeManager>(kTimeManagerSlot);
+    ASSERT_EQ(nullptr, GetIAudio());
+    SetPlayerPause(2, true);
+    EXPECT_EQ(2, GetPlayerPause());
+    SetPlayerPause(0, true);
+    EXPECT_EQ(0, GetPlayerPause());
+
+    RecordingAudioModule audio;
+    SetPlayerPause(2, true);
+    SetPlayerPause(1, true);
+    SetPlayerPause(0, true);
+    SetPlayerPause(1, false);
+    EXPECT_EQ((std::vector<std::string>{"SetPlayerPaused(true)", "SetPlayerPaused(false)", "SetPlayerPaused(true)"}), audio.calls);
+    EXPECT_EQ(1, GetPlayerPause());
+}
+
+TEST_F(PlayerTest, AQuitThatGoesAheadStopsTheVideoTexturesOnce)
+{
+    Install<PlayerSettings>(kPlayerSettingsSlot);
+    InputManager* input = Install<InputManager>(kInputManagerSlot);
+    ASSERT_EQ(nullptr, GetIAudio());
+    EXPECT_TRUE(PlayerQuit(false));
+    input->CancelQuit();
+
+    RecordingAudioModule audio;
+    EXPECT_TRUE(PlayerQuit(false));
+    EXPECT_EQ(std::vector<std::string>{"StopVideoTextures"}, audio.calls);
+    input->CancelQuit();
 }
 
 TEST_F(PlayerTest, AQuitWithoutPlayerSettingsGoesAheadAtOnce)

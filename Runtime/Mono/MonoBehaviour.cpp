@@ -281,7 +281,7 @@ void MonoBehaviour::Teardown()
     if (m_AudioFilter != nullptr)
     {
         if (IAudio* audio = GetIAudio())
-            audio->DestroyAudioCustomFilter(m_AudioFilter);
+            audio->DestroyCustomFilter(m_AudioFilter);
         m_AudioFilter = nullptr;
     }
     m_ScriptRef.ReleaseInstance(*this);
@@ -443,7 +443,7 @@ AudioCustomFilter* MonoBehaviour::GetOrCreateAudioFilter()
         return m_AudioFilter;
     IAudio* audio = GetIAudio();
     if (audio != nullptr && m_ScriptRef.GetMethod(kEngineMethodOnAudioFilterRead) != nullptr && IsActiveOnGameObject())
-        m_AudioFilter = audio->CreateAudioCustomFilter(*this);
+        m_AudioFilter = audio->CreateCustomFilter(*this);
     return m_AudioFilter;
 }
 
@@ -455,8 +455,8 @@ void MonoBehaviour::SetAudioFilterBypass(bool bypass)
     AudioCustomFilter* filter = bypass ? m_AudioFilter : GetOrCreateAudioFilter();
     if (filter == nullptr)
         return;
-    if (AudioDSP* dsp = bypass ? audio->GetExistingDSP(*filter) : audio->GetOrCreateDSP(*filter))
-        audio->SetBypass(*dsp, bypass);
+    if (AudioDSP* dsp = bypass ? audio->GetFilterDSP(*filter) : audio->GetOrCreateFilterDSP(*filter))
+        audio->SetDSPBypass(*dsp, bypass);
 }
 
 void MonoBehaviour::AddImageFilter()

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include "Modules/Audio/IAudio.h"
+#include "Modules/Audio/AudioTestSupport.h"
 #include "Modules/Physics/IPhysics.h"
 #include "Modules/Physics2D/IPhysics2D.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -926,30 +926,30 @@ private:
 };
 
 // An audio module recording what it is asked; filters and DSPs are entries of its tables.
-class TestAudioModule : public IAudio
+class TestAudioModule : public NeutralAudioModule
 {
 public:
     TestAudioModule() { SetIAudio(this); }
     ~TestAudioModule() override { SetIAudio(nullptr); }
 
-    AudioDSP* GetOrCreateDSP(AudioCustomFilter& filter) override
+    AudioDSP* GetOrCreateFilterDSP(AudioCustomFilter& filter) override
     {
         calls.push_back("dsp");
         return reinterpret_cast<AudioDSP*>(&filter);
     }
-    AudioCustomFilter* CreateAudioCustomFilter(Object& behaviour) override
+    AudioCustomFilter* CreateCustomFilter(Object& behaviour) override
     {
         calls.push_back("create");
         owners.push_back(&behaviour);
         return reinterpret_cast<AudioCustomFilter*>(&owners.back());
     }
-    void DestroyAudioCustomFilter(AudioCustomFilter*) override { calls.push_back("destroy"); }
-    AudioDSP* GetExistingDSP(AudioCustomFilter& filter) override
+    void DestroyCustomFilter(AudioCustomFilter*) override { calls.push_back("destroy"); }
+    AudioDSP* GetFilterDSP(AudioCustomFilter& filter) override
     {
         calls.push_back("existing");
         return reinterpret_cast<AudioDSP*>(&filter);
     }
-    void SetBypass(AudioDSP&, bool bypass) override { calls.push_back(bypass ? "bypass" : "play"); }
+    void SetDSPBypass(AudioDSP&, bool bypass) override { calls.push_back(bypass ? "bypass" : "play"); }
 
     std::string TakeCalls()
     {

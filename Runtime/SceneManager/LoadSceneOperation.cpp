@@ -1,12 +1,14 @@
 #include "Runtime/SceneManager/LoadSceneOperation.h"
 
 #include <set>
+#include "Modules/Audio/IAudio.h"
 #include "Runtime/BaseClasses/CollectDependencies.h"
 #include "Runtime/BaseClasses/GameManager.h"
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/BaseClasses/GameObjectQueries.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
+#include "Runtime/BaseClasses/ModuleInterfaces.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -276,6 +278,9 @@ void LoadSceneOperation::SingleLoad()
         }
     }
     GlobalCallbacks::preloadActivityChanged.Invoke(true);
+    // Video textures pause before the scenes that may hold them go.
+    if (IAudio* audio = GetIAudio())
+        audio->PauseVideoTextures();
 
     DestroyObjectsOfUnloadedScenes();
     for (Object* object : marked)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <thread>
+#include "Modules/Audio/AudioTestSupport.h"
 #include "Runtime/BaseClasses/ObjectTestSupport.h"
 #include "Runtime/BaseClasses/PreloadData.h"
 #include "Runtime/Core/Callbacks/GlobalCallbacks.h"
@@ -279,6 +280,38 @@ TEST_F(LoadSceneOperationTest, ASingleLoadReplacesTheScenesButKeepsWhatDontDestr
     EXPECT_NE(std::string::npos, unusedAssets);
     EXPECT_LT(unloadTime, unusedAssets);
     operation->Release();
+}
+
+// A single load pauses the video textures once, while the old scene's objects still exist; an
+// additive load does not.
+TEST_F(LoadSceneOperationTest, ASingleLoadPausesTheVideoTexturesOnceBeforeTheOldObjectsGo)
+{
+    Scenes().CreateEmptySceneAndActivate();
+    struct Seen
+    {
+        InstanceID doomed;
+        std::vector<bool> doomedAlive;
+    } seen{NewGameObject("Doomed").GetInstanceID(), {}};
+    RecordingAudioModule audio;
+    audio.onCallUser = &seen;
+    audio.onCall = [](void* user, const std::string&) {
+        Seen& s = *static_cast<Seen*>(user);
+        s.doomedAlive.push_back(FindRegisteredObject(s.doomed) != nullptr);
+    };
+    LoadSceneOperation* operation = Load(kLoadSceneSingle);
+    ASSERT_NE(nullptr, operation);
+    ASSERT_TRUE(UpdatePreloadingUntil([&] { return operation->IsDone() && !GetPreloadManager().IsLoadingOrQueued(); }));
+    operation->Release();
+    EXPECT_EQ(std::vector<std::string>{"PauseVideoTextures"}, audio.calls);
+    EXPECT_EQ(std::vector<bool>{true}, seen.doomedAlive);
+    EXPECT_EQ(nullptr, FindRegisteredObject(seen.doomed));
+
+    audio.calls.clear();
+    LoadSceneOperation* additive = Load(kLoadSceneAdditive);
+    ASSERT_NE(nullptr, additive);
+    ASSERT_TRUE(UpdatePreloadingUntil([&] { return additive->IsDone() && !GetPreloadManager().IsLoadingOrQueued(); }));
+    additive->Release();
+    EXPECT_TRUE(audio.calls.empty());
 }
 
 TEST_F(LoadSceneOperationTest, TheFirstSceneIsNotToldItWasLoadedAndIsTheActiveSceneWhileIntegrated)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "Runtime/BaseClasses/GameObject.h"
+#include "Runtime/Transform/Transform.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Misc/GarbageCollectSharedAssetsTestSupport.h"
 #include "Runtime/Misc/UnloadUnusedAssetsOperation.h"
@@ -29,6 +30,25 @@ protected:
         asset.SetIsPersistent(true);
         m_Owned.push_back(asset.GetInstanceID());
         return asset;
+    }
+
+    // A scene object whose script holds the asset in a field that is not serialized.
+    MonoBehaviour& NewHolderOf(InstanceID asset)
+    {
+        GameObject& host = ProduceObject<GameObject>();
+        m_Owned.push_back(host.GetInstanceID());
+        MonoScript* script = CreateMonoScriptForClass(TestClass("AssetHolder"));
+        m_Owned.push_back(script->GetInstanceID());
+        MonoBehaviour& holder = ProduceObject<MonoBehaviour>();
+        holder.GetScriptReference().SetScript(holder, script->GetInstanceID());
+        host.AddComponentInternal(holder);
+        EXPECT_NE(nullptr, holder.GetInstance());
+        ScriptingInvocation hold(holder.GetInstance(), "Hold");
+        hold.AddObject(ScriptingWrapperForInstanceID(asset));
+        ScriptingExceptionPtr exception = nullptr;
+        hold.Invoke(&exception);
+        EXPECT_EQ(nullptr, exception);
+        return holder;
     }
 
     ScopedTestPlayerManagers m_Managers;
@@ -81,21 +101,8 @@ TEST_F(UnloadUnusedAssetsScripting, NothingToReleaseStillHandsBackAnOperation)
 
 TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningAnAssetHeldOnlyByAScriptFieldSurvives)
 {
-    GameObject& host = ProduceObject<GameObject>();
-    m_Owned.push_back(host.GetInstanceID());
-    MonoScript* script = CreateMonoScriptForClass(TestClass("AssetHolder"));
-    m_Owned.push_back(script->GetInstanceID());
-    MonoBehaviour& holder = ProduceObject<MonoBehaviour>();
-    holder.GetScriptReference().SetScript(holder, script->GetInstanceID());
-    host.AddComponentInternal(holder);
-    ASSERT_NE(nullptr, holder.GetInstance());
-
     const InstanceID held = NewAsset().GetInstanceID();
-    ScriptingInvocation hold(holder.GetInstance(), "Hold");
-    hold.AddObject(ScriptingWrapperForInstanceID(held));
-    ScriptingExceptionPtr exception = nullptr;
-    hold.Invoke(&exception);
-    ASSERT_EQ(nullptr, exception);
+    MonoBehaviour& holder = NewHolderOf(held);
 
     TestConsoleCapture quiet;
     GarbageCollectSharedAssets(true, false);
@@ -104,6 +111,23 @@ TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningAnAssetHeldOnlyByAScriptFiel
     // The field is not serialized: without the heap walk nothing refers to the asset.
     GarbageCollectSharedAssets(false, false);
     EXPECT_EQ(nullptr, FindRegisteredObject(held));
+}
+
+// What the held asset itself refers to (here a component of the held game object) survives with
+// it: the objects the heap walk finds are followed like any other marked object.
+TEST_F(UnloadUnusedAssetsScripting, WithHeapScanningWhatAnAssetHeldByAScriptFieldReferencesSurvives)
+{
+    GameObject& held = NewAsset();
+    Transform& part = ProduceObject<Transform>();
+    part.SetIsPersistent(true);
+    held.AddComponentInternal(part);
+    const InstanceID heldID = held.GetInstanceID(), partID = part.GetInstanceID();
+    NewHolderOf(heldID);
+
+    TestConsoleCapture quiet;
+    GarbageCollectSharedAssets(true, false);
+    EXPECT_NE(nullptr, FindRegisteredObject(heldID));
+    EXPECT_NE(nullptr, FindRegisteredObject(partID));
 }
 
 TEST_F(UnloadUnusedAssetsScripting, ScriptObjectsWithoutAGameObjectLiveOnlyAsRoots)

@@ -86,6 +86,17 @@ void RegisterMemoryPool(MemoryPool* pool)
     s_MemoryPools->push_back(pool);
 }
 
+void UnregisterMemoryPool(MemoryPool* pool)
+{
+    dynamic_array<MemoryPool*>& pools = *s_MemoryPools;
+    for (size_t i = 0; i < pools.size(); ++i)
+        if (pools[i] == pool)
+        {
+            pools.erase(pools.begin() + i);
+            return;
+        }
+}
+
 const dynamic_array<MemoryPool*>& GetRegisteredMemoryPools()
 {
     return *s_MemoryPools;

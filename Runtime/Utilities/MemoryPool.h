@@ -56,4 +56,6 @@ private:
 
 // Lists the pool in the global pool list (created by the start-up pass, label "PoolAlloc").
 void RegisterMemoryPool(MemoryPool* pool);
+// Takes the pool off the list (before it is destroyed); a pool not listed is ignored.
+void UnregisterMemoryPool(MemoryPool* pool);
 const dynamic_array<MemoryPool*>& GetRegisteredMemoryPools();

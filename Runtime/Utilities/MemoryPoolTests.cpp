@@ -79,3 +79,19 @@ TEST(MemoryPool, RegisteredPoolsAreListed)
     EXPECT_EQ(&pool, pools.back());
     EXPECT_EQ(kMemPoolAlloc, pools.get_memory_label());
 }
+
+TEST(MemoryPool, AnUnregisteredPoolLeavesTheListAndASecondUnregisterChangesNothing)
+{
+    MemoryPool kept(kMemPoolAlloc, false, "kept", 16, 256, 16);
+    MemoryPool pool(kMemPoolAlloc, false, "test", 16, 256, 16);
+    RegisterMemoryPool(&kept);
+    RegisterMemoryPool(&pool);
+    const dynamic_array<MemoryPool*>& pools = GetRegisteredMemoryPools();
+    const size_t count = pools.size();
+    UnregisterMemoryPool(&pool);
+    ASSERT_EQ(count - 1, pools.size());
+    EXPECT_EQ(&kept, pools.back());
+    UnregisterMemoryPool(&pool);
+    EXPECT_EQ(count - 1, pools.size());
+    UnregisterMemoryPool(&kept);
+}

@@ -1,6 +1,6 @@
 // The data builder's program: builds the authored content folder into a player data folder.
 //
-//     VuzadDataBuilder --content <content folder> --output <data folder> [--archive]
+//     VuzadDataBuilder --content <content folder> --output <data folder> [--archive] [--resource-files]
 //                      [--assemblies <folder of the managed assemblies, default <data folder>/Managed>]
 //
 // Exit code 0 when the data was built, 1 when the content has an error (reported, nothing
@@ -16,7 +16,8 @@
 
 namespace
 {
-const char kUsage[] = "Usage: VuzadDataBuilder --content <content folder> --output <data folder> [--archive] [--assemblies <folder>]";
+const char kUsage[] =
+    "Usage: VuzadDataBuilder --content <content folder> --output <data folder> [--archive] [--resource-files] [--assemblies <folder>]";
 
 bool ParseArguments(int argc, char** argv, DataBuildOptions& options)
 {
@@ -31,6 +32,8 @@ bool ParseArguments(int argc, char** argv, DataBuildOptions& options)
             options.assemblyFolder = argv[++i];
         else if (strcmp(argv[i], "--archive") == 0)
             options.archive = true;
+        else if (strcmp(argv[i], "--resource-files") == 0)
+            options.resourceFiles = true;
         else
             return false;
     }

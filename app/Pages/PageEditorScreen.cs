@@ -1,17 +1,25 @@
 using System;
 using System.Collections;
+using System.Collections.Generic;
 using VuzadEngine;
 using VuzadEngine.UI;
 
 namespace PictureBook
 {
-    // The page editing screen's overlays, which the pages, the store and the export show and
-    // hide: busy, loading, and saving with its progress slider; the page-limit notice, the option
-    // panel, the close control, the save and the way back out of the screen.
+    // The page editing screen: its overlays, which the pages, the store and the export show and
+    // hide (busy, loading, and saving with its progress slider); the page-limit notice, the option,
+    // toggle and animated panels, the colour palette it paints at start, and the screen's buttons,
+    // which act on the pages, the drawing board, the page image store and the book. Most entries
+    // are UI events of the scene and act only while the screen is ready.
     public class PageEditorScreen : MonoBehaviour
     {
-        // The notice animator's closing parameter.
+        // The notice's and the animated panels' animator parameter that closes them.
         public const string NoticeClosingParameter = "Close";
+        public const string PanelClosingParameter = "Close";
+        // The palette parent's children whose names hold this are the swatches.
+        public const string SwatchText = "Swatch";
+        public const string PanelClosingRoutineName = "PanelClosingRoutine";
+        public const string TooManyColoursText = "There are more palette colours than swatches; colours left without a swatch: ";
 
         public static PageEditorScreen Instance;
 
@@ -27,6 +35,18 @@ namespace PictureBook
         public GameObject togglePanel;
         public GameObject extraPanel;
         public GameObject sidePanel;
+        // Shown by the hand-over and the second-panel buttons, closed through their animators.
+        public GameObject firstAnimatedPanel;
+        public GameObject secondAnimatedPanel;
+        [NonSerialized] public Animator FirstPanelAnimator;
+        [NonSerialized] public Animator SecondPanelAnimator;
+        // Hidden while the screen is captured on the way out.
+        public GameObject hiddenOnSnapshot;
+        public ImageGraphic snapshotImage;
+        public ImageGraphic captureImage;
+        public Transform paletteParent;
+        public List<Color> paletteColours = new List<Color>();
+        [NonSerialized] public List<GameObject> swatches = new List<GameObject>();
         public bool ready = true;
         // Copied every frame from the page list's playback and the camera zoom.
         public bool playingSeen;
@@ -34,17 +54,76 @@ namespace PictureBook
         public bool optionsOpen;
         // Set by the first save and never cleared: later saves on this screen are ignored.
         public bool saving;
+        // What the confirmation of a hand-over does with its argument, once a hand-over has set it.
+        [NonSerialized] public Action<int> handOverAction;
+        public bool handOverSet;
 
         void Awake()
         {
             Instance = this;
             NoticeAnimator = pageLimitNotice.GetComponent<Animator>();
+            FirstPanelAnimator = AnimatorOf(firstAnimatedPanel);
+            SecondPanelAnimator = AnimatorOf(secondAnimatedPanel);
+            StartCoroutine(PaletteRoutine());
+        }
+
+        static Animator AnimatorOf(GameObject panel)
+        {
+            return panel != null ? panel.GetComponent<Animator>() : null;
         }
 
         void Update()
         {
-            playingSeen = PageThumbnailList.Instance.isPlaying;
-            zoomedSeen = CameraZoomController.Instance.zoomed;
+            PageThumbnailList list = PageThumbnailList.Instance;
+            CameraZoomController zoom = CameraZoomController.Instance;
+            playingSeen = list != null && list.isPlaying;
+            zoomedSeen = zoom != null && zoom.zoomed;
+        }
+
+        void OnDestroy()
+        {
+            if (Instance == this)
+                Instance = null;
+        }
+
+        // Swatch i, in the palette parent's child order, takes colour i as its graphic's colour
+        // and as the colour its palette item gives strokes. Colours beyond the last swatch are
+        // left out with a warning.
+        public IEnumerator PaletteRoutine()
+        {
+            swatches.Clear();
+            if (paletteParent != null)
+                foreach (Transform child in paletteParent)
+                    if (child.name.IndexOf(SwatchText, StringComparison.Ordinal) >= 0)
+                        swatches.Add(child.gameObject);
+            int count = Math.Min(paletteColours.Count, swatches.Count);
+            if (paletteColours.Count > swatches.Count)
+                Debug.LogWarning(TooManyColoursText + (paletteColours.Count - swatches.Count));
+            for (int i = 0; i < count; ++i)
+            {
+                Graphic graphic = swatches[i].GetComponent<Graphic>();
+                if (graphic != null)
+                    graphic.color = paletteColours[i];
+                ChildTintSetter item = swatches[i].GetComponent<ChildTintSetter>();
+                if (item != null)
+                    item.color = paletteColours[i];
+            }
+            yield return null;
+        }
+
+        // The last snapshot grows in place over the screen's capture, which then goes.
+        public void ShowSnapshot()
+        {
+            ShowLastSnapshot();
+            MenuTweenDirector.Instance.GrowInPlace(captureImage.gameObject, captureImage.gameObject, snapshotImage.gameObject);
+        }
+
+        // The page snapshot capture's first slot is the last snapshot taken of the screen.
+        void ShowLastSnapshot()
+        {
+            snapshotImage.sprite = ImageFileUtility.SpriteFromTexture(PageSnapshotCapture.Instance.firstSlot);
+            snapshotImage.preserveAspect = true;
+            snapshotImage.gameObject.SetActive(true);
         }
 
         // Stops the playback and the zoom and closes the options, whichever is on.
@@ -72,6 +151,115 @@ namespace PictureBook
             BookController.Instance.SaveBook();
         }
 
+        public void GoToPreviousPage()
+        {
+            if (ready)
+                PagePreviewManager.Instance.GoToPreviousPage();
+        }
+
+        public void GoToNextPage()
+        {
+            if (ready)
+                PagePreviewManager.Instance.GoToNextPage();
+        }
+
+        public void AddPage()
+        {
+            if (ready)
+                PagePreviewManager.Instance.AddPage();
+        }
+
+        // The current page's picture becomes the blank page; the store gives the screen back.
+        public void ClearPage()
+        {
+            if (!ready)
+                return;
+            PageThumbnailList list = PageThumbnailList.Instance;
+            int current = PagePreviewManager.Instance.currentPage;
+            busyOverlay.SetActive(true);
+            list.SetInputEnabled(false);
+            DrawingBoard.Instance.ShowOverlay();
+            list.MarkPageCleared(current);
+            PageImageStore.Instance.ClearPage(current);
+            list.mainView.texture = PageImageStore.Instance.blankPage;
+        }
+
+        // The confirmation then shows the page of its argument in the main view.
+        public void HandOver()
+        {
+            if (!ready)
+                return;
+            firstAnimatedPanel.SetActive(true);
+            handOverAction = PageThumbnailList.Instance.ShowInMainView;
+            handOverSet = true;
+        }
+
+        public void ConfirmHandOver(int argument)
+        {
+            if (handOverSet && handOverAction != null)
+                handOverAction(argument);
+            ClosePanels();
+        }
+
+        public void ClosePanels()
+        {
+            OptionalAnimator.SetBool(FirstPanelAnimator, PanelClosingParameter, true, "the first animated panel");
+            OptionalAnimator.SetBool(SecondPanelAnimator, PanelClosingParameter, true, "the second animated panel");
+            StartCoroutine(PanelClosingRoutineName);
+        }
+
+        IEnumerator PanelClosingRoutine()
+        {
+            yield return new WaitForSeconds(0.25f);
+            firstAnimatedPanel.SetActive(false);
+            secondAnimatedPanel.SetActive(false);
+            if (optionsOpen)
+                CloseOptions();
+            optionPanel.SetActive(false);
+            busyOverlay.SetActive(false);
+        }
+
+        // A book of one page has nothing to play; open options are closed first.
+        public void TogglePlay()
+        {
+            PageThumbnailList list = PageThumbnailList.Instance;
+            if (optionsOpen)
+            {
+                CloseOptions();
+                return;
+            }
+            if (list.pageCount < 2)
+                return;
+            if (list.isPlaying)
+                list.StopPlayback();
+            else
+                list.StartPlayLoop();
+        }
+
+        public void ZoomCamera()
+        {
+            if (!ready)
+                return;
+            busyOverlay.SetActive(true);
+            PageThumbnailList.Instance.SetInputEnabled(false);
+            SceneCameraMover.Instance.ZoomIn();
+        }
+
+        public void TogglePanel()
+        {
+            if (ready)
+                togglePanel.SetActive(!togglePanel.activeSelf);
+        }
+
+        public void ToggleSecondPanel()
+        {
+            if (!ready)
+                return;
+            togglePanel.SetActive(false);
+            busyOverlay.SetActive(true);
+            secondAnimatedPanel.SetActive(!secondAnimatedPanel.activeSelf);
+        }
+
         public void OpenOptions()
         {
             if (!ready)
@@ -92,10 +280,9 @@ namespace PictureBook
             sidePanel.SetActive(false);
         }
 
-        void OnDestroy()
+        public void ShowObject(bool shown)
         {
-            if (Instance == this)
-                Instance = null;
+            hiddenOnSnapshot.SetActive(shown);
         }
 
         // Shown for half a second, then closed by its animator and hidden.
@@ -105,7 +292,8 @@ namespace PictureBook
             StartCoroutine(OptionalAnimator.CloseNotice(pageLimitNotice, NoticeAnimator, NoticeClosingParameter, "the page-limit notice"));
         }
 
-        // Leaving the screen: the blank page in the main view and the unused assets unloaded.
+        // Leaving the screen: the blank page in the main view, the unused assets unloaded and the
+        // screen's picture shrunk into the shelf.
         public void Back()
         {
             StartCoroutine(BackRoutine());
@@ -115,7 +303,30 @@ namespace PictureBook
         {
             PageThumbnailList.Instance.mainView.texture = PageImageStore.Instance.blankPage;
             Resources.UnloadUnusedAssets();
+            Snapshot();
             yield return null;
+        }
+
+        public void Snapshot()
+        {
+            StartCoroutine(SnapshotRoutine());
+        }
+
+        // The screen as it is drawn goes into the capture image, over which the last snapshot is
+        // shown; the capture then shrinks into the director's stored point and fades while the
+        // shelf loads, which then knows the editor was left.
+        IEnumerator SnapshotRoutine()
+        {
+            yield return new WaitForEndOfFrame();
+            captureImage.sprite = ImageFileUtility.SpriteFromTexture(ScreenCapture.CaptureScreenshotAsTexture(1));
+            captureImage.gameObject.SetActive(true);
+            ShowLastSnapshot();
+            hiddenOnSnapshot.SetActive(false);
+            MenuTweenDirector director = MenuTweenDirector.Instance;
+            director.shrinkObject = captureImage.gameObject;
+            director.targetPosition = director.storedPoint;
+            director.StartCoroutine(director.ShrinkAndLoadRoutine(captureImage, AppScenes.Shelf));
+            SharedAppState.ReturnFromEditor = true;
         }
     }
 }

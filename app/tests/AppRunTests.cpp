@@ -880,6 +880,32 @@ TEST(AppBooks, AnExportKilledMidWayLeavesTheEarlierExportAndNoPartialFile)
     EXPECT_EQ(earlierText, std::string(std::istreambuf_iterator<char>(in), {}));
 }
 
+// The page editor screen: swatch i takes colour i (five colours for three swatches paint the three
+// and warn); the play toggle never plays one page and closes open options first; close with the
+// options open closes them and stops the playback; a confirmed hand-over shows its page; a second
+// save is ignored even after the first has ended; the saved book's playback ends in the way back,
+// which captures the screen, shows the last snapshot and shrinks the capture into the director's
+// point while the shelf scene loads.
+TEST(AppScreens, TheEditorScreenPaintsItsPaletteSavesOnceAndGoesBackIntoTheShelf)
+{
+    const AppFixtureBundle bundle("EditorScreen");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 1000);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_NE(std::string::npos, run.output.find("app-note editor screen done\n")) << run.output;
+    ExpectPassed(Checks(run.output),
+                 {"SwatchesTakeThePaletteColoursInChildOrder",
+                  "MoreColoursThanSwatchesPaintEverySwatch",
+                  "ThePlayToggleWithOnePageNeverPlays",
+                  "CloseWithTheOptionsOpenClosesThemAndStopsPlayback",
+                  "AConfirmedHandOverShowsItsPageAndClosesThePanels",
+                  "ASecondSaveIsIgnoredEvenAfterTheFirstEnded",
+                  "BackShrinksTheScreenIntoTheShelf"},
+                 run.output);
+    EXPECT_NE(std::string::npos, run.output.find("There are more palette colours than swatches; colours left without a swatch: 2\n")) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+}
+
 // A new book saved, then a picture, then the player killed before any pause or quit: the
 // preference file in the home already holds the book's saved flag and the next book number after
 // both, so that the next new book takes another number.
@@ -1243,31 +1269,21 @@ TEST(AppArt, APlacedStampShowsItsPictureTilted)
         << "the stamp tilted by " << stamps[most].angle << " matches the upright picture as well";
 }
 
-// The books scene with the app's own resources: the exporter takes the shipped sheet background,
-// and the PDF of one page shows it around the page's picture (its lower part, the corner stars and
-// the border, against the rasterised sheet), as a clean PDF.
-TEST(AppArt, ThePdfExportIsOnTheShippedSheetBackground)
+namespace
 {
-    const std::string probe = "cd Scenes && sed -i -e 's/PictureBookTests.BookExportProbe/PictureBookTests.SheetExportProbe/' "
-                              "-e 's/, \"exportDone\": \"ExportDone\"//' "
-                              "-e 's#, {\"component\": \"Probe/Pages\"}, {\"component\": \"Probe/Opening\"}, {\"component\": \"Probe/Zoom\"}##' "
-                              "-e '/\"id\": \"Probe\\/\\(Pages\\|Opening\\|Zoom\\)\"/d' Books.json";
-    const AppFixtureBundle bundle("Books", probe, {false, true});
-    ASSERT_TRUE(bundle.built);
-    const TestProcessRun run = RunApp(bundle, "t=30 quit\n", 2000);
-    EXPECT_EQ(0, run.exitCode) << run.output;
-    ASSERT_NE(std::string::npos, run.output.find("app-note sheet done\n")) << run.output;
-    ExpectPassed(Checks(run.output), {"TheSheetBackgroundIsTheShippedResource", "TheBookExportsOnTheShippedSheet"}, run.output);
-    const std::string pdf = bundle.path.string() + "/Documents/Checks/sheet.pdf";
-    EXPECT_EQ(0, std::system(("qpdf --check '" + pdf + "' > /dev/null 2>&1").c_str()));
+// The first page of the PDF is A4 and shows the shipped sheet background 700 points high from the
+// page's top-left margin of 36: below the first row of cells, which the first pages' pictures fill,
+// the sheet's own drawing (its lower part, the corner stars and the border) against the rasterised
+// sheet.
+void ExpectTheShippedSheetBelowTheFirstRow(const std::string& pdf)
+{
     const RenderedPage page = RenderPdfPage(pdf, 1);
     ASSERT_EQ(595, page.width);
     ASSERT_EQ(842, page.height);
     const PictureImage sheet = ShippedPicture("Export/SheetBackground.svg");
     ASSERT_EQ(1190, sheet.width);
     ASSERT_EQ(1684, sheet.height);
-    // The sheet is 700 points high from the page's top-left margin of 36; the page's picture
-    // fills the top-left cell only, so below the first row of cells the sheet shows alone.
+    // Below the first row of cells the sheet shows alone.
     const double scale = 700.0 / sheet.height;
     size_t compared = 0, off = 0, coloured = 0;
     for (int y = 36 + int(600 * scale) + 1; y < 36 + 700 - 1; ++y)
@@ -1303,4 +1319,229 @@ TEST(AppArt, ThePdfExportIsOnTheShippedSheetBackground)
     // The region holds the sheet's own drawing, not its paper alone.
     EXPECT_LT(compared / 100, coloured);
     EXPECT_GT(compared / 500, off) << off << " of " << compared << " pixels differ from the rasterised sheet";
+}
+} // namespace
+
+// The books scene with the app's own resources: the exporter takes the shipped sheet background,
+// and the PDF of one page shows it around the page's picture (its lower part, the corner stars and
+// the border, against the rasterised sheet), as a clean PDF.
+TEST(AppArt, ThePdfExportIsOnTheShippedSheetBackground)
+{
+    const std::string probe = "cd Scenes && sed -i -e 's/PictureBookTests.BookExportProbe/PictureBookTests.SheetExportProbe/' "
+                              "-e 's/, \"exportDone\": \"ExportDone\"//' "
+                              "-e 's#, {\"component\": \"Probe/Pages\"}, {\"component\": \"Probe/Opening\"}, {\"component\": \"Probe/Zoom\"}##' "
+                              "-e '/\"id\": \"Probe\\/\\(Pages\\|Opening\\|Zoom\\)\"/d' Books.json";
+    const AppFixtureBundle bundle("Books", probe, {false, true});
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunApp(bundle, "t=30 quit\n", 2000);
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    ASSERT_NE(std::string::npos, run.output.find("app-note sheet done\n")) << run.output;
+    ExpectPassed(Checks(run.output), {"TheSheetBackgroundIsTheShippedResource", "TheBookExportsOnTheShippedSheet"}, run.output);
+    const std::string pdf = bundle.path.string() + "/Documents/Checks/sheet.pdf";
+    EXPECT_EQ(0, std::system(("qpdf --check '" + pdf + "' > /dev/null 2>&1").c_str()));
+    ExpectTheShippedSheetBelowTheFirstRow(pdf);
+}
+
+namespace
+{
+// The shipped flow's host script and frames: the tablet (1024 x 768 points, 2048 x 1536 pixels)
+// at 60 frames a second on the virtual clock.
+constexpr int kTabletFramesPerSecond = 60;
+
+// A tap in points from the top left at `time`.
+std::string TapAt(double time, int x, int y)
+{
+    const std::string at = " 1 " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    return "t=" + std::to_string(time) + " touch-down" + at + "t=" + std::to_string(time + 0.1) + " touch-up" + at;
+}
+
+// The pixels of the page's area (608 x 456 points about (0, 40) from the centre) on a tablet frame
+// that show the red of the stroke, and those of them farther than `reach` pixels from the
+// stroke's line (points from the top left).
+struct StrokeRed
+{
+    size_t onPage = 0;
+    size_t astray = 0;
+};
+
+StrokeRed RedOfTheStroke(const DumpedFrame& frame, const std::vector<std::pair<int, int>>& line, double reach)
+{
+    StrokeRed red;
+    if (frame.width != 2048 || frame.height != 1536)
+        return red;
+    const auto distance = [&line](double x, double y) {
+        double nearest = 1e9;
+        for (size_t i = 0; i + 1 < line.size(); ++i)
+        {
+            const double ax = line[i].first * 2.0, ay = line[i].second * 2.0, bx = line[i + 1].first * 2.0, by = line[i + 1].second * 2.0;
+            const double length = (bx - ax) * (bx - ax) + (by - ay) * (by - ay);
+            const double along = std::clamp(((x - ax) * (bx - ax) + (y - ay) * (by - ay)) / length, 0.0, 1.0);
+            nearest = std::min(nearest, std::hypot(x - ax - along * (bx - ax), y - ay - along * (by - ay)));
+        }
+        return nearest;
+    };
+    for (uint32_t y = 232; y < 1144; ++y)
+        for (uint32_t x = 416; x < 1632; ++x)
+        {
+            const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
+            if (pixel[0] < 170 || pixel[1] > 90 || pixel[2] > 90)
+                continue;
+            ++red.onPage;
+            red.astray += distance(x + 0.5, y + 0.5) > reach ? 1 : 0;
+        }
+    return red;
+}
+
+// The share of the page's area that is the white of a blank page.
+double WhiteShareOfThePage(const DumpedFrame& frame)
+{
+    if (frame.width != 2048 || frame.height != 1536)
+        return 0.0;
+    size_t white = 0;
+    for (uint32_t y = 232; y < 1144; ++y)
+        for (uint32_t x = 416; x < 1632; ++x)
+        {
+            const uint8_t* pixel = frame.pixels.data() + (size_t(y) * frame.width + x) * 4;
+            white += pixel[0] > 245 && pixel[1] > 245 && pixel[2] > 245 ? 1 : 0;
+        }
+    return double(white) / double(1216 * 912);
+}
+} // namespace
+
+// The shipped start-up scene, then the shipped editor (with the shelf its way back opens), on the
+// tablet, every frame dumped, the drawing demonstration already seen twice: a finger draws a red
+// stroke on page 1, taps next (a blank page 2), then previous (page 1's picture again); under the
+// stamp tool with the star chosen, taps put stars on the page, each the star's picture turned by
+// its tilt; the export button writes a PDF on the shipped sheet background; the save button
+// writes book 0 with both pages and its saved flag, and the book's playback leads into the shelf.
+TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButtons)
+{
+    const std::string shippedScenes =
+        "cp '" VZ_CONTENT_FOLDER "/Settings.json' . && rm ProbeObjects.txt && mkdir Scenes && "
+        "cp '" VZ_CONTENT_FOLDER "/Scenes/Boot.json' '" VZ_CONTENT_FOLDER "/Scenes/Editor.json' '" VZ_CONTENT_FOLDER "/Scenes/Shelf.json' Scenes/ && "
+        "sed -i 's#\"scenes\": \\[[^]]*\\]#\"scenes\": [\"Scenes/Boot.json\", \"Scenes/Editor.json\", \"Scenes/Shelf.json\"]#' Settings.json";
+    const AppFixtureBundle bundle("ShippedEditor", shippedScenes);
+    ASSERT_TRUE(bundle.built);
+    ASSERT_TRUE(WriteDemonstrationSeenPreferences(bundle.path));
+
+    // The editor opens once the start-up scene has (after the 2 s splash); the stroke's line is
+    // in points from the top left.
+    const std::vector<std::pair<int, int>> line = {{280, 300}, {360, 320}, {440, 345}, {520, 360}, {600, 370}, {680, 380}};
+    std::string script = "t=3 load-scene Editor\n";
+    for (size_t i = 0; i < line.size(); ++i)
+        script += "t=" + std::to_string(4.5 + 0.05 * double(i)) + (i == 0 ? " touch-down" : " touch-move") + " 1 " + std::to_string(line[i].first) +
+                  " " + std::to_string(line[i].second) + "\n";
+    script += "t=4.8 touch-up 1 680 380\n";
+    const double strokeShown = 5.2, blankShown = 6.6, pictureShown = 8.0, stampsShown = 10.8, shelfShown = 19.5;
+    script += TapAt(5.4, 624, 54) + TapAt(6.8, 400, 54);
+    // The stamp tool, the star (the first palette cell), then six taps on the page, in two rows
+    // clear of the stroke.
+    script += TapAt(8.2, 680, 704) + TapAt(8.6, 896, 224);
+    const int taps[6][2] = {{310, 230}, {510, 230}, {710, 230}, {310, 450}, {510, 450}, {710, 450}};
+    for (int k = 0; k < 6; ++k)
+        script += TapAt(9.0 + 0.25 * k, taps[k][0], taps[k][1]);
+    // Export, then save.
+    script += TapAt(11.0, 864, 54) + TapAt(15.5, 160, 54) + "t=20 quit\n";
+
+    const std::filesystem::path frames = bundle.path / "frames";
+    const TestProcessRun run = RunApp(bundle, script, 3000, "", "--host-device=iPad7,5 --host-dump='" + frames.string() + "'");
+    EXPECT_EQ(0, run.exitCode) << run.output;
+    EXPECT_EQ(std::string::npos, run.output.find("Exception")) << run.output;
+    const std::vector<std::string> names = DumpedFrameNames(frames);
+    ASSERT_LT(size_t(16 * kTabletFramesPerSecond), names.size()) << run.output;
+    // The frame the editor's page first shows in (found by halving: before it the start-up
+    // scene, then the editor until the save), the editor's load at 3 s; from then on frames are
+    // 1/60 s apart.
+    size_t before = 0, opened = names.size() / 2;
+    while (opened - before > 1)
+    {
+        const size_t middle = (before + opened) / 2;
+        (WhiteShareOfThePage(DumpedFrame(frames / names[middle])) > 0.9 ? opened : before) = middle;
+    }
+    const auto frameAt = [&](double time) {
+        return DumpedFrame(frames / names[std::min(names.size() - 1, opened + size_t((time - 3.0) * kTabletFramesPerSecond))]);
+    };
+
+    // The stroke, page 2 blank, page 1's picture back.
+    const StrokeRed stroke = RedOfTheStroke(frameAt(strokeShown), line, 16.0);
+    EXPECT_LT(2000u, stroke.onPage);
+    EXPECT_GT(stroke.onPage / 50, stroke.astray);
+    const DumpedFrame blank = frameAt(blankShown);
+    EXPECT_EQ(0u, RedOfTheStroke(blank, line, 16.0).onPage);
+    EXPECT_LT(0.95, WhiteShareOfThePage(blank));
+    const StrokeRed picture = RedOfTheStroke(frameAt(pictureShown), line, 16.0);
+    EXPECT_LT(stroke.onPage * 8 / 10, picture.onPage);
+    EXPECT_GT(picture.onPage / 50, picture.astray);
+
+    // Each star at its tap matches the star's picture at one tilt from -15 to 14 degrees, all at
+    // the one size the first star fits best; the most tilted one clearly less so upright.
+    const PictureImage star = ShippedPicture("Stamps/Star.svg");
+    ASSERT_EQ(256, star.width);
+    const DumpedFrame stamped = frameAt(stampsShown);
+    const auto placed = [&taps](int k, int angle) { return PlacedStamp{float(taps[k][0] * 2), float(1536 - taps[k][1] * 2), angle}; };
+    // The tilt that fits the stamp best at the size, and the share it misses.
+    const auto bestTilt = [&](int k, float scale, double& missed) {
+        int best = 0;
+        missed = 2.0;
+        for (int angle = -15; angle < 15; ++angle)
+        {
+            const double share = MissedShare(stamped, star, placed(k, angle), scale, angle);
+            if (share < missed)
+            {
+                missed = share;
+                best = angle;
+            }
+        }
+        return best;
+    };
+    float scale = 0.0f;
+    double fit = 2.0;
+    for (float candidate = 0.5f; candidate <= 2.0f; candidate += 0.01f)
+    {
+        double missed = 0.0;
+        bestTilt(0, candidate, missed);
+        if (missed < fit)
+        {
+            fit = missed;
+            scale = candidate;
+        }
+    }
+    int mostTilted = 0, mostTiltedStamp = 0;
+    for (int k = 0; k < 6; ++k)
+    {
+        double missed = 0.0;
+        const int tilt = bestTilt(k, scale, missed);
+        EXPECT_GT(0.02, missed) << "the stamp at " << taps[k][0] << ", " << taps[k][1] << " scaled " << scale;
+        if (std::abs(tilt) > std::abs(mostTilted))
+        {
+            mostTilted = tilt;
+            mostTiltedStamp = k;
+        }
+    }
+    ASSERT_LE(3, std::abs(mostTilted));
+    EXPECT_LT(MissedShare(stamped, star, placed(mostTiltedStamp, mostTilted), scale, mostTilted) + 0.01,
+              MissedShare(stamped, star, placed(mostTiltedStamp, 0), scale, 0));
+
+    // The export on the shipped sheet.
+    std::vector<std::filesystem::path> pdfs;
+    for (const auto& entry : std::filesystem::directory_iterator(bundle.path / "Documents" / "PdfBooks", std::filesystem::directory_options{}))
+        if (entry.path().extension() == ".pdf")
+            pdfs.push_back(entry.path());
+    ASSERT_EQ(1u, pdfs.size()) << run.output;
+    EXPECT_EQ(0, std::system(("qpdf --check '" + pdfs[0].string() + "' > /dev/null 2>&1").c_str()));
+    ExpectTheShippedSheetBelowTheFirstRow(pdfs[0].string());
+
+    // Book 0 of two pages and its flag; the shelf opened.
+    std::ifstream book(bundle.path / "Documents" / "PictureBookSavedBookNum_0.json");
+    const std::string bookText{std::istreambuf_iterator<char>(book), {}};
+    rapidjson::Document record;
+    ASSERT_FALSE(record.Parse(bookText.c_str()).HasParseError()) << run.output;
+    ASSERT_TRUE(record.IsObject() && record.HasMember("pageCount") && record["pageCount"].IsInt()) << bookText.substr(0, 200);
+    EXPECT_EQ(2, record["pageCount"].GetInt());
+    std::ifstream preferences(bundle.path / "Library" / "Preferences" / "com.vuzad.picturebook.plist");
+    std::string stored{std::istreambuf_iterator<char>(preferences), {}};
+    stored.erase(std::remove_if(stored.begin(), stored.end(), [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }), stored.end());
+    EXPECT_NE(std::string::npos, stored.find("<key>PictureBookSavedBookNum_0_Saved</key><integer>1</integer>")) << stored;
+    // The editor's white page is gone: the shelf is on.
+    EXPECT_GT(0.05, WhiteShareOfThePage(frameAt(shelfShown)));
 }

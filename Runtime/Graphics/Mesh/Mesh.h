@@ -261,6 +261,11 @@ class Mesh : public NamedObject
     void BuildBoneVertexLists(std::vector<dynamic_array<uint32_t>>& lists);
     void ComputeBonesAABB(const std::vector<dynamic_array<uint32_t>>& lists);
     const dynamic_array<MinMaxAABB>& GetBonesAABB() const { return m_BonesAABB; }
+    // The bones' name hashes (one per bind pose when they match) and the root bone's; 0 for none.
+    const dynamic_array<uint32_t>& GetBoneNameHashes() const { return m_BoneNameHashes; }
+    void SetBoneNameHashes(const uint32_t* hashes, size_t count) { m_BoneNameHashes.assign(hashes, hashes + count); }
+    uint32_t GetRootBoneNameHash() const { return m_RootBoneNameHash; }
+    void SetRootBoneNameHash(uint32_t hash) { m_RootBoneNameHash = hash; }
 
     // Upload (MeshUpload.cpp).
     void CreateMesh();

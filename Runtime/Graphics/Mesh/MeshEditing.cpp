@@ -148,8 +148,11 @@ void Mesh::ResizeVerticesImpl(uint32_t vertexCount, uint32_t channelMask, uint32
     if (vertexCount != GetVertexCount() || channelMask != current || extraChannels != 0)
     {
         const ChannelOrder order = GetStreamLayoutForChannels(channelMask | extraChannels);
+        const uint32_t oldVertexCount = GetVertexCount();
         UnshareMeshData();
         m_SharedData->m_VertexData.Resize(vertexCount, extraChannels | (channelMask & ~current), current & ~channelMask, order, formats);
+        if (vertexCount != oldVertexCount && !m_SharedData->m_VariableBoneCountWeights.empty())
+            VariableBoneCountWeights::Resize(m_SharedData->m_VariableBoneCountWeights, oldVertexCount, vertexCount);
     }
     m_DirtyFlags |= kVertexDataDirty;
 }
@@ -696,7 +699,7 @@ int32_t Mesh::GetBonesPerVertex() const
 
 bool Mesh::HasBoneWeights() const
 {
-    return (GetChannelMask() & kBlendIndicesMask) != 0 || !m_SharedData->m_VariableBoneCountWeights.empty();
+    return m_SharedData->HasBoneWeights();
 }
 
 void Mesh::ClearSkinCaches()
@@ -704,8 +707,7 @@ void Mesh::ClearSkinCaches()
     m_BonesAABB.free_storage();
     for (dynamic_array<uint8_t>& cache : m_SkinCaches)
         cache.free_storage();
-    m_SharedData->m_BoneWeights1.free_storage();
-    m_SharedData->m_BoneWeights2.free_storage();
+    m_SharedData->ClearBoneWeightCaches();
     m_MaxBoneIndex = -1;
     ReleaseSkinCacheBuffers();
 }

@@ -2,7 +2,6 @@
 
 #include <new>
 #include "Runtime/Allocator/MemoryManager.h"
-#include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Threads/BoundedSemaphore.h"
@@ -188,13 +187,7 @@ int32_t MeshUploadRequest::Wait(MeshUploadRequest* request)
     AsyncUploadManager& manager = GetAsyncUploadManager();
     if (!manager.IsRequestDone(request->handle))
     {
-        // The quality level's settings; without quality settings the built-in levels' values.
-        AsyncUploadBufferSettings settings;
-        if (QualitySettings* quality = GetQualitySettingsPtr())
-        {
-            settings.sizeMB = quality->GetCurrent().asyncUploadBufferSize;
-            settings.persistent = quality->GetCurrent().asyncUploadPersistentBuffer;
-        }
+        AsyncUploadBufferSettings settings = GetQualityAsyncUploadBufferSettings();
         if (GfxDevice* device = GetGfxDevice())
             device->WaitForAsyncUpload(request->handle, &settings);
         while (request->status.load(std::memory_order_acquire) == kPending)

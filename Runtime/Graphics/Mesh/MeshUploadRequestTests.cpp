@@ -7,6 +7,7 @@
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/AsyncUploadTestSupport.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/Mesh/MeshUploadRequest.h"
@@ -18,23 +19,10 @@ namespace
 class StreamedMeshTest : public testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        vfs_test::EnsureVirtualFileSystem();
-        m_OwnsReadManager = GetAsyncReadManager() == nullptr;
-        if (m_OwnsReadManager)
-            CreateAsyncReadManager();
-        SetGfxDevice(&m_Device);
-        SetRealGfxDevice(&m_Device);
-    }
     void TearDown() override
     {
         for (Mesh* mesh : m_Meshes)
             DestroyMesh(mesh);
-        SetRealGfxDevice(nullptr);
-        SetGfxDevice(nullptr);
-        if (m_OwnsReadManager)
-            DestroyAsyncReadManager();
     }
     static void DestroyMesh(Mesh* mesh) { DestroySingleObject(mesh); }
 
@@ -73,9 +61,9 @@ protected:
     }
 
     RecordingGfxDevice m_Device;
+    AsyncUploadTestScope m_Scope{m_Device};
     vfs_test::TempDirectory m_Directory;
     std::vector<Mesh*> m_Meshes;
-    bool m_OwnsReadManager = false;
 };
 }
 

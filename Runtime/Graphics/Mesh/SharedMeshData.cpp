@@ -103,6 +103,52 @@ void VariableBoneCountWeights::GetVerticesPerBone(const dynamic_array<uint32_t>&
     }
 }
 
+void VariableBoneCountWeights::Resize(dynamic_array<uint32_t>& data, uint32_t oldVertexCount, uint32_t newVertexCount)
+{
+    if (oldVertexCount == newVertexCount)
+        return;
+    const uint32_t oldTable = oldVertexCount + 1;
+    const uint32_t newTable = newVertexCount + 1;
+    const uint32_t kept = std::min(oldVertexCount, newVertexCount);
+    // The kept vertices' entries run from the first offset to the end of the last kept vertex's;
+    // offsets that leave the entry area keep no entries.
+    uint32_t keptBegin = oldTable, keptEnd = oldTable;
+    if (kept > 0 && data.size() >= oldTable && data[0] >= oldTable)
+    {
+        uint32_t begin, end;
+        if (GetVertexEntries(data, oldVertexCount, kept - 1, begin, end) && end >= data[0])
+        {
+            keptBegin = data[0];
+            keptEnd = end;
+        }
+    }
+    const bool keepsEntries = keptEnd > keptBegin;
+    dynamic_array<uint32_t> resized(data.get_memory_label());
+    resized.reserve(size_t(newTable) + (keptEnd - keptBegin) + (newVertexCount > kept ? newVertexCount - kept : 0));
+    for (uint32_t v = 0; v < kept; ++v)
+        resized.push_back(keepsEntries ? std::min(std::max(data[v], keptBegin), keptEnd) - keptBegin + newTable : newTable);
+    uint32_t next = newTable + (keptEnd - keptBegin);
+    for (uint32_t v = kept; v < newVertexCount; ++v)
+        resized.push_back(next++);
+    resized.push_back(next);
+    if (keepsEntries)
+        resized.insert(resized.end(), data.begin() + keptBegin, data.begin() + keptEnd);
+    for (uint32_t v = kept; v < newVertexCount; ++v)
+        resized.push_back(0xFFFFu << 16);
+    data.swap(resized);
+}
+
+bool SharedMeshData::HasBoneWeights() const
+{
+    return (m_VertexData.GetChannelMask() & (1u << kVertexAttrBlendIndices)) != 0 || !m_VariableBoneCountWeights.empty();
+}
+
+void SharedMeshData::ClearBoneWeightCaches()
+{
+    m_BoneWeights1.free_storage();
+    m_BoneWeights2.free_storage();
+}
+
 // ------------------------------------------------------------------------------------------
 // Bone-weight forms
 

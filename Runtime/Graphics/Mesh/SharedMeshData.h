@@ -50,6 +50,9 @@ struct VariableBoneCountWeights
     // One list per bone index up to the largest, each holding (in vertex order) every vertex with
     // an entry on that bone.
     static void GetVerticesPerBone(const dynamic_array<uint32_t>& data, std::vector<dynamic_array<uint32_t>>& lists, uint32_t vertexCount);
+    // From oldVertexCount to newVertexCount vertices: removed vertices lose their entries, every
+    // new vertex gets one entry of full weight on bone 0, and the offsets follow.
+    static void Resize(dynamic_array<uint32_t>& data, uint32_t oldVertexCount, uint32_t newVertexCount);
 };
 
 class SharedMeshData
@@ -74,6 +77,10 @@ public:
     // weights. The stream itself is returned when it already is the form; otherwise a cache is
     // filled on first request (without a lock).
     const void* GetBoneWeights(int32_t bonesPerVertex, size_t& byteSize);
+    // Blend indices present or variable-count weights not empty.
+    bool HasBoneWeights() const;
+    // Drops the one- and two-bone caches.
+    void ClearBoneWeightCaches();
 
     MemLabelId m_Label;
     std::atomic<int32_t> m_RefCount;

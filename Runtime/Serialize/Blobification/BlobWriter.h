@@ -20,14 +20,14 @@ inline size_t AlignUp(size_t value, size_t alignment)
 }
 
 // A pointed-to basic value opens a block of its own width; structures and arrays of them open
-// 8-byte aligned blocks.
+// blocks aligned to 8, or to their own alignment when it is larger (16-byte vectors).
 template<typename T>
 constexpr size_t PointeeAlignment()
 {
     if constexpr (SerializeTraits<T>::kIsBasicType)
         return sizeof(T);
     else
-        return 8;
+        return alignof(T) > 8 ? alignof(T) : 8;
 }
 }
 
@@ -116,7 +116,7 @@ public:
             WriteValue(&data, sizeof(T));
         else if (NeedsNewBlock())
         {
-            PushAligned(BlobSizeTransfer::Of(data), &data, 8);
+            PushAligned(BlobSizeTransfer::Of(data), &data, blob_detail::PointeeAlignment<T>());
             SerializeTraits<T>::Transfer(data, *this);
             Pop();
         }

@@ -2,6 +2,7 @@
 // A pointer stored as the signed distance from its own address to its target (0 is null), so
 // that a block of structures referring to each other can be copied or loaded as a whole and
 // used in place. Copying one elsewhere would change its target, so it is not copyable.
+#include <cstddef>
 #include <cstdint>
 
 template<typename T>
@@ -28,3 +29,34 @@ private:
     int64_t m_Offset = 0;
 };
 static_assert(sizeof(OffsetPtr<int>) == 8, "offset pointers of the running platform are 8-byte signed integers");
+
+// A count and an offset pointer to that many contiguous elements; a count of 0 goes with a null
+// pointer. Arrays of records hold offset pointers to separately allocated records.
+template<typename T>
+struct BlobArray
+{
+    uint32_t m_Count = 0;
+    OffsetPtr<T> m_Data;
+
+    uint32_t size() const { return m_Count; }
+    T* data() const { return m_Data.Get(); }
+    T& operator[](size_t index) const { return m_Data.Get()[index]; }
+};
+static_assert(sizeof(BlobArray<int>) == 16, "a blob array is a 32-bit count and an 8-byte aligned offset pointer");
+
+// The allocator every blob is built and freed through. Allocate answers null when the memory
+// cannot be provided; alignments are powers of two. Owners destroy the concrete allocators, so
+// the interface has no virtual destructor.
+class RuntimeBaseAllocator
+{
+public:
+    RuntimeBaseAllocator() = default;
+    RuntimeBaseAllocator(const RuntimeBaseAllocator&) = delete;
+    RuntimeBaseAllocator& operator=(const RuntimeBaseAllocator&) = delete;
+
+    virtual void* Allocate(size_t size, size_t alignment) = 0;
+    virtual void Deallocate(void* pointer) = 0;
+
+protected:
+    ~RuntimeBaseAllocator() = default;
+};

@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
+#include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
@@ -23,6 +24,7 @@ void StartBuilderEngine()
 {
     RegisterEngineLibraries();
     RegisterGfxDeviceClasses();
+    RegisterAudioLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();

@@ -3,6 +3,7 @@
 #include "Modules/ImageConversion/ImageConversionCore.h"
 #include "Runtime/File/FileVFS.h"
 #include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/SharedTextureData.h"
 #include "Runtime/Graphics/Texture2D.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -72,4 +73,21 @@ bool BuildBuiltinImage(Object& object, const core::string& contentFolder, const 
     texture.SetIsReadable(true);
     texture.SetWrapMode(kWrapClamp);
     return true;
+}
+
+void MoveImageToResourceFile(Object& object, const core::string& resourceFile, dynamic_array<uint8_t>& resourceBytes)
+{
+    Texture2D& texture = static_cast<Texture2D&>(object);
+    const SharedTextureData& data = *texture.GetSharedTextureData();
+    const size_t size = size_t(data.GetImageSize()) * size_t(data.GetImageCount());
+    constexpr size_t kAlignment = 16;
+    const size_t offset = (resourceBytes.size() + kAlignment - 1) / kAlignment * kAlignment;
+    resourceBytes.resize_initialized(offset + size, uint8_t(0), true);
+    std::memcpy(resourceBytes.data() + offset, data.GetData(), size);
+    StreamingInfo stream;
+    stream.offset = uint32_t(offset);
+    stream.size = uint32_t(size);
+    stream.path = resourceFile;
+    texture.SetStreamData(stream);
+    texture.SetIsReadable(false);
 }

@@ -65,6 +65,7 @@ const char kManagedFolder[] = "Managed";
 const char kSceneListClass[] = "BuildSettings";
 const char kSceneListField[] = "scenes";
 const char kResourcesList[] = "resources";
+const char kResourceFileExtension[] = ".resS";
 const char* const kSettingsLists[] = {"objects", kResourcesList};
 const char kPathKey[] = "path";
 const char* const kSceneLists[] = {"objects", "assets"};
@@ -1057,13 +1058,31 @@ private:
         return rows[0] == nullptr || BuildBuiltinFont(*rows[0], rows[1], rows[2], fontShader);
     }
 
-    // The built-in images from the content's image files.
+    // The built-in images from the content's image files; with resource files their pixels go
+    // into "<file>.resS" of the file holding them.
     bool BuildImages()
     {
         for (const PlannedObject& planned : m_Objects)
-            if (planned.builtinName != nullptr && planned.type == &Texture2D::GetClassTypeStatic() && IsBuiltinImageName(planned.builtinName) &&
-                !BuildBuiltinImage(*planned.object, m_Options.contentFolder, planned.builtinName))
+        {
+            if (planned.builtinName == nullptr || planned.type != &Texture2D::GetClassTypeStatic() || !IsBuiltinImageName(planned.builtinName))
+                continue;
+            if (!BuildBuiltinImage(*planned.object, m_Options.contentFolder, planned.builtinName))
                 return false;
+            if (!m_Options.resourceFiles)
+                continue;
+            const PlannedFile& file = *planned.file;
+            const core::string name = (file.outputName.empty() ? file.name : file.outputName) + kResourceFileExtension;
+            OutputFile* resource = nullptr;
+            for (OutputFile& candidate : m_ResourceFiles)
+                if (candidate.name == name)
+                    resource = &candidate;
+            if (resource == nullptr)
+            {
+                resource = &m_ResourceFiles.emplace_back();
+                resource->name = name;
+            }
+            MoveImageToResourceFile(*planned.object, name, resource->bytes);
+        }
         return true;
     }
 
@@ -1219,6 +1238,7 @@ private:
             packed.name = kArchiveFile;
             written = archive.Write(packed.bytes) && WriteOutputFiles(m_Options.outputFolder, &packed, 1);
         }
+        written = written && (m_ResourceFiles.empty() || WriteOutputFiles(m_Options.outputFolder, m_ResourceFiles.data(), m_ResourceFiles.size()));
         return written &&
                (assemblies.empty() || WriteOutputFiles(m_Options.outputFolder + "/" + kManagedFolder, assemblies.data(), assemblies.size()));
     }
@@ -1243,6 +1263,8 @@ private:
     std::vector<BuiltinMeshContent> m_MeshContents;
     std::map<size_t, ShaderPlatformBlocks> m_ShaderBlocks;
     std::deque<PlannedPicture> m_Pictures;
+    // The resource files of the serialized files, in the order their first image was built.
+    dynamic_array<OutputFile> m_ResourceFiles{kMemTempAlloc};
     std::deque<PlannedAtlas> m_Atlases;
     size_t m_ScriptMapperIndex = 0;
     MonoManager* m_Manager = nullptr;

@@ -22,7 +22,7 @@
 // reaches. The built-in resource file "vuzad default resources" holds an object at each built-in
 // row's local identifier whose class the builder makes (the script assets, the content's
 // built-in shaders, the default font, and the images of the content's "BuiltinImages" folder,
-// see BuiltinImages.h). A scene's "MonoBehaviour" objects run the script their "script" names; their
+// see BuiltinImages.h; with resource files their pixels lie in "<file>.resS" beside it). A scene's "MonoBehaviour" objects run the script their "script" names; their
 // fields are authored through the tree the script's class gives. An entry of a scene's "assets" or
 // of the "resources" that names a picture (PictureContent.h) becomes its Texture2D and, with sprite
 // settings, its Sprite "<id>/Sprite" at the next path ID (under the same Resources path); the
@@ -43,6 +43,9 @@ struct DataBuildOptions
     core::string assemblyFolder;
     // Pack the files into "data.vuzad3d" instead of writing them one by one.
     bool archive = false;
+    // Write the built-in images' pixels into a resource file "<file>.resS" beside the serialized
+    // file holding them (always loose, also beside an archive), the textures naming their range.
+    bool resourceFiles = false;
 };
 
 // Runs on the started builder engine (BuilderEngine.h). False after an error report naming the

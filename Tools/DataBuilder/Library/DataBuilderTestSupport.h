@@ -21,11 +21,13 @@ inline BuilderRun RunBuilder(const std::vector<std::string>& arguments)
     return RunTestProcess(command + " 2>&1");
 }
 
-inline BuilderRun Build(const std::string& content, const std::string& output, bool archive = false)
+inline BuilderRun Build(const std::string& content, const std::string& output, bool archive = false, bool resourceFiles = false)
 {
     std::vector<std::string> arguments = {"--content", content, "--output", output, "--assemblies", VZ_MANAGED_DIR};
     if (archive)
         arguments.push_back("--archive");
+    if (resourceFiles)
+        arguments.push_back("--resource-files");
     return RunBuilder(arguments);
 }
 

@@ -287,11 +287,15 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
                                                     "sharedassets3.assets",
                                                     "sharedassets4.assets",
                                                     "vuzad default resources"};
+    // With resource files the built-in images' pixels lie beside the built-in resources.
+    std::vector<std::string> withResourceFile = kContentFiles;
+    withResourceFile.push_back("vuzad default resources.resS");
     const struct
     {
         std::string content;
         bool archive;
         std::vector<std::string> files;
+        bool resourceFiles = false;
     } builds[] = {
         {kFixture,
          false,
@@ -301,15 +305,17 @@ TEST(DataBuilder, BuildsIdenticalBytesEveryTime)
         {kScriptedFixture, true, {"Managed", "data.vuzad3d"}},
         {repositoryContent, false, kContentFiles},
         {repositoryContent, true, {"Managed", "data.vuzad3d"}},
+        {repositoryContent, false, withResourceFile, true},
+        {repositoryContent, true, {"Managed", "data.vuzad3d", "vuzad default resources.resS"}, true},
     };
     int index = 0;
     for (const auto& build : builds)
     {
-        SCOPED_TRACE(build.content + (build.archive ? " packed" : " loose"));
+        SCOPED_TRACE(build.content + (build.archive ? " packed" : " loose") + (build.resourceFiles ? " with resource files" : ""));
         const std::string first = dir / std::to_string(index++);
         const std::string second = dir / std::to_string(index++);
-        const BuilderRun a = Build(build.content, first, build.archive);
-        const BuilderRun b = Build(build.content, second, build.archive);
+        const BuilderRun a = Build(build.content, first, build.archive, build.resourceFiles);
+        const BuilderRun b = Build(build.content, second, build.archive, build.resourceFiles);
         ASSERT_EQ(0, a.exitCode) << a.output;
         ASSERT_EQ(0, b.exitCode) << b.output;
         const std::map<std::string, std::string> files = ReadFolder(first);
@@ -859,10 +865,19 @@ std::string TakeJournal(bool fixture)
     return text != nullptr && exception == nullptr ? ScriptingStringToCoreString(text).c_str() : "(no journal)";
 }
 
-// The engine object a script object's reference field holds, or null.
+// The field of the class or of the class it derives from nearest to it, or null.
+ScriptingFieldPtr FieldInHierarchy(ScriptingClassPtr klass, const char* field)
+{
+    for (; klass != nullptr; klass = ScriptingClassGetParent(klass))
+        if (ScriptingFieldPtr found = ScriptingClassGetField(klass, field))
+            return found;
+    return nullptr;
+}
+
+// The engine object a script object's reference field (its own or inherited) holds, or null.
 Object* ReferencedObject(MonoBehaviour& behaviour, const char* field)
 {
-    ScriptingFieldPtr found = ScriptingClassGetField(behaviour.GetScriptReference().GetScriptClass(), field);
+    ScriptingFieldPtr found = FieldInHierarchy(behaviour.GetScriptReference().GetScriptClass(), field);
     if (found == nullptr || behaviour.GetInstance() == nullptr)
         return nullptr;
     ScriptingObjectPtr value =
@@ -1350,6 +1365,8 @@ namespace
 // What the app-scene process is given: the data folder built from Content/.
 const char kAppDataVariable[] = "VZ_BUILT_APP_DATA";
 constexpr int kAppSceneCount = 5;
+// The editor's place in the build's scene list.
+constexpr int kEditorLevel = 4;
 
 // A reference an app scene must hold: the scene's index, the object, the script on it, the field.
 struct RequiredReference
@@ -1362,6 +1379,28 @@ struct RequiredReference
 const RequiredReference kRequiredReferences[] = {
     {0, "App", "PageSnapshotCapture", "anchorTransform"},
     {0, "App", "PageSnapshotCapture", "exportDoneObject"},
+    {4, "PageEditor", "PageEditorScreen", "busyOverlay"},
+    {4, "PageEditor", "PageEditorScreen", "loadingOverlay"},
+    {4, "PageEditor", "PageEditorScreen", "saveOverlay"},
+    {4, "PageEditor", "PageEditorScreen", "progressSlider"},
+    {4, "PageEditor", "PageEditorScreen", "pageLimitNotice"},
+    {4, "PageEditor", "PageEditorScreen", "snapshotImage"},
+    {4, "PageEditor", "PageEditorScreen", "captureImage"},
+    {4, "PageEditor", "PageEditorScreen", "paletteParent"},
+    {4, "PageCanvas", "PageThumbnailList", "mainView"},
+    {4, "PageCanvas", "PageThumbnailList", "interactionInput"},
+    {4, "PageCanvas", "PagePreviewManager", "pageLabel"},
+    {4, "PageStore", "PageImageStore", "pageArea"},
+    {4, "BookController", "BookController", "playbackView"},
+    {4, "BookController", "BookController", "movingObjectA"},
+    {4, "BookController", "BookController", "targetA"},
+    {4, "BookController", "BookController", "movingObjectB"},
+    {4, "BookController", "BookController", "targetB"},
+    {4, "BookController", "BookController", "safeAreaRoot"},
+    {4, "CameraZoom", "CameraZoomController", "zoomCamera"},
+    {4, "CameraZoom", "SceneCameraMover", "zoomCamera"},
+    {4, "PageDrag", "DraggableItem", "carried"},
+    {4, "GoToPage", "GoToPagePanel", "panel"},
 };
 
 // The script of that class on the named object among the objects, or null.
@@ -1377,12 +1416,51 @@ MonoBehaviour* ScriptOn(const std::vector<Object*>& objects, const char* object,
         }
     return nullptr;
 }
+
+// The script object a script object's reference field holds, or null.
+ScriptingObjectPtr FieldValue(ScriptingObjectPtr object, const char* field)
+{
+    ScriptingFieldPtr found = object != nullptr ? FieldInHierarchy(ScriptingObjectGetClass(object), field) : nullptr;
+    return found != nullptr ? *reinterpret_cast<ScriptingObjectPtr*>(reinterpret_cast<char*>(object) + ScriptingFieldGetOffset(found)) : nullptr;
+}
+
+// A click of the editor's largest brush size runs the persistent listener the scene gives its
+// button: the palette controller's width choice with the button's own size as its argument, on the
+// drawing board (the one object of the scene woken for it), whose width turns from the smallest
+// size to the largest; the choice logs its message (and, no palette item being chosen before the
+// board starts, the board's reminder), nothing else.
+void ExpectTheLargeBrushSizesClickChoosesIt(const std::vector<Object*>& objects)
+{
+    MonoBehaviour* button = ScriptOn(objects, "SizeLarge", "Button");
+    MonoBehaviour* large = ScriptOn(objects, "SizeLarge", "BrushSizeItem");
+    MonoBehaviour* small = ScriptOn(objects, "SizeSmall", "BrushSizeItem");
+    MonoBehaviour* board = ScriptOn(objects, "Board", "DrawingBoard");
+    ASSERT_TRUE(button != nullptr && large != nullptr && small != nullptr && board != nullptr);
+    for (Object* object : objects)
+        object->SetIsPersistent(false);
+    board->GetGameObject()->RefreshActivation();
+    ASSERT_EQ(small, ReferencedObject(*board, "widthItem"));
+    ScriptingObjectPtr click = FieldValue(button->GetInstance(), "m_OnClick");
+    ASSERT_NE(nullptr, click);
+    const size_t logged = LoggedMessages().size();
+    ScriptingInvocation invoke(click, ScriptingClassFindMethodInHierarchy(ScriptingObjectGetClass(click), "Invoke", 0));
+    ScriptingExceptionPtr exception = nullptr;
+    invoke.Invoke(&exception);
+    EXPECT_EQ(nullptr, exception);
+    EXPECT_EQ(large, ReferencedObject(*board, "widthItem"));
+    std::vector<std::string> messages(LoggedMessages().begin() + std::ptrdiff_t(logged), LoggedMessages().end());
+    LoggedMessages().resize(logged);
+    ASSERT_EQ(2u, messages.size());
+    EXPECT_EQ(0u, messages[0].rfind("A brush size was chosen.", 0)) << messages[0];
+    EXPECT_EQ(0u, messages[1].rfind("No palette item is selected", 0)) << messages[1];
+}
 } // namespace
 
 // In a process of its own: every scene of the app's built content loads headless; each script
 // component finds its class, each scene has one main camera and it is orthographic (the drawing
 // board converts the pointer through it), the required references are set, and the fixed step
-// is 0.02 s. Loading logs nothing.
+// is 0.02 s; a button's click in the editor runs the listener the scene gives it. Loading logs
+// nothing.
 TEST(BuiltAppDataProcess, EveryAppSceneLoadsWithItsScriptsCameraAndReferences)
 {
     const char* folderVariable = getenv(kAppDataVariable);
@@ -1431,6 +1509,8 @@ TEST(BuiltAppDataProcess, EveryAppSceneLoadsWithItsScriptsCameraAndReferences)
             }
         }
         EXPECT_EQ(1, mainCameras);
+        if (level == kEditorLevel)
+            ExpectTheLargeBrushSizesClickChoosesIt(objects);
         for (const RequiredReference& required : kRequiredReferences)
             if (required.level == level)
             {

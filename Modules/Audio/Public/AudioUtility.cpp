@@ -1,0 +1,59 @@
+#include "Modules/Audio/Public/AudioUtility.h"
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include "Runtime/Logging/LogAssert.h"
+
+bool CheckAudioKitResult(FMOD_RESULT result, const char* unit, int32_t line, const char* call)
+{
+    if (result == FMOD_OK)
+        return true;
+    ReportFormatted(unit, line, kModeError, 0, "%s(%d) : Error executing %s (%s)", unit, line, call, FMOD_ErrorString(result));
+    return false;
+}
+
+float LowpassCutoffFromLevel(float level)
+{
+    if (level < 0.0f)
+        return 10.0f;
+    return std::min(level, 1.0f) * 21990.0f + 10.0f;
+}
+
+void SetLowpassCutoff(FMOD::DSP* lowpass, float cutoff)
+{
+    if (lowpass == nullptr)
+        return;
+    VZ_AUDIO_CHECK(lowpass->setParameter(FMOD_DSP_LOWPASS_CUTOFF, cutoff));
+}
+
+namespace
+{
+// log2 from the float's exponent and a cubic in its mantissa.
+float FastLog2(float x)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    const float exponent = float(int32_t((bits >> 23) & 0xFF) - 127);
+    const uint32_t mantissaBits = (bits & 0x007FFFFFu) | 0x3F800000u;
+    float mantissa;
+    std::memcpy(&mantissa, &mantissaBits, sizeof(mantissa));
+    const float m = mantissa - 1.0f;
+    return exponent + m * 1.4379071f + m * m * (m * 0.19438113f - 0.6322882f);
+}
+
+// 2^x from the integer part as the exponent and a quadratic in the fraction.
+float FastPow2(float x)
+{
+    const float whole = std::floor(x);
+    const float f = x - whole;
+    return std::ldexp(0.31772992f * f * f + 0.6822701f * f + 1.0f, int(whole));
+}
+}
+
+float ExponentialApproach(float a, float b)
+{
+    if (b <= 0.0f)
+        return 1.0f;
+    const float exponent = std::max(FastLog2(1.0f - a) * (1.0f / b), -127.0f);
+    return 1.0f - FastPow2(exponent);
+}

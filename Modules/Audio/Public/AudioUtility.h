@@ -1,0 +1,20 @@
+#pragma once
+// Small helpers the audio components share: the checked kit call, the low-pass cutoff of a
+// normalised level and its kit parameter, and the fast exponential approach of the mixer runtime.
+#include <cstdint>
+#include "Platform/AudioKit/AudioKit.h"
+#include "Runtime/Logging/LogAssert.h"
+
+// Logs a failed kit call as the error "<unit>(<line>) : Error executing <call> (<kit text>)" and
+// answers whether it succeeded; the caller goes on either way.
+bool CheckAudioKitResult(FMOD_RESULT result, const char* unit, int32_t line, const char* call);
+// A kit call checked at the caller's unit and line, its text as written.
+#define VZ_AUDIO_CHECK(call) CheckAudioKitResult((call), VZ_REPORT_UNIT, __LINE__, #call)
+
+// The low-pass cutoff in Hz of a normalised level: 10 for a negative level, else
+// min(level, 1) x 21990 + 10.
+float LowpassCutoffFromLevel(float level);
+// Sets the low-pass unit's parameter 0 to the cutoff through the kit; nothing without a unit.
+void SetLowpassCutoff(FMOD::DSP* lowpass, float cutoff);
+// 1 - (1 - a)^(1 / b) with a fast base-2 logarithm and power; 1 when b <= 0.
+float ExponentialApproach(float a, float b);

@@ -1,0 +1,387 @@
+// Textures whose pixels lie in a resource file: the upload reads the file range, pads, gathers or
+// decompresses on its way, and the device's thread uploads what arrives; a texture destroyed
+// meanwhile leaves its device textures to a delayed release.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/AsyncTextureUpload.h"
+#include "Runtime/Graphics/AsyncUploadTestSupport.h"
+#include "Runtime/Graphics/Cubemap.h"
+#include "Runtime/Graphics/GraphicsCaps.h"
+#include "Runtime/Graphics/GraphicsFormat.h"
+#include "Runtime/Graphics/ImageReference.h"
+#include "Runtime/Graphics/TextureArrays.h"
+#include "Runtime/Graphics/TextureArraysTestSupport.h"
+#include "Runtime/Graphics/TextureDataSize.h"
+#include "Runtime/Graphics/TextureFormat.h"
+#include "Runtime/ScriptingBackend/ScriptingTestSupport.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystemTestUtilities.h"
+
+namespace
+{
+// The recording device, keeping the bytes of every texture upload.
+class UploadCapturingDevice : public RecordingGfxDevice
+{
+public:
+    struct Upload
+    {
+        std::string kind;
+        uint32_t id;
+        std::vector<uint8_t> bytes;
+        int32_t width;
+        int32_t mipCount;
+    };
+    std::vector<Upload> m_Uploads;
+
+    void UploadTexture2D(TextureID texture, int32_t dimension, const uint8_t* data, size_t size, int32_t width, int32_t height, uint32_t format,
+                         int32_t mips, uint32_t flags) override
+    {
+        RecordingGfxDevice::UploadTexture2D(texture, dimension, data, size, width, height, format, mips, flags);
+        Keep("2D", texture, data, size, width, mips);
+    }
+    void UploadTextureCube(TextureID texture, const uint8_t* data, size_t size, int32_t faceSize, uint32_t format, int32_t mips,
+                           uint32_t flags) override
+    {
+        RecordingGfxDevice::UploadTextureCube(texture, data, size, faceSize, format, mips, flags);
+        Keep("Cube", texture, data, size, faceSize, mips);
+    }
+    void UploadTexture3D(TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t height, int32_t depth, uint32_t format,
+                         int32_t mips, uint32_t flags) override
+    {
+        RecordingGfxDevice::UploadTexture3D(texture, data, size, width, height, depth, format, mips, flags);
+        Keep("3D", texture, data, size, width, mips);
+    }
+    void UploadTexture2DArray(TextureID texture, const uint8_t* data, size_t elementSize, int32_t width, int32_t, int32_t count, uint32_t,
+                              int32_t mips, uint32_t) override
+    {
+        Keep("2DArray", texture, data, elementSize * size_t(count), width, mips);
+    }
+    // The uploads to the ID.
+    std::vector<Upload> UploadsOf(TextureID id) const
+    {
+        std::vector<Upload> found;
+        for (const Upload& upload : m_Uploads)
+            if (upload.id == id.m_ID)
+                found.push_back(upload);
+        return found;
+    }
+    bool Deleted(TextureID id) const
+    {
+        return std::find(m_Calls.begin(), m_Calls.end(), "DeleteTexture(" + std::to_string(id.m_ID) + ")") != m_Calls.end();
+    }
+
+private:
+    void Keep(const char* kind, TextureID texture, const uint8_t* data, size_t size, int32_t width, int32_t mips)
+    {
+        m_Uploads.push_back(Upload{kind, texture.m_ID, std::vector<uint8_t>(data, data + size), width, mips});
+    }
+};
+
+constexpr uint32_t kStreamOffset = 16;
+
+// The table's rows reach the fixture's helpers through a reference: they are public.
+class AsyncTextureUploadTest : public testing::Test
+{
+public:
+    void SetUp() override
+    {
+        m_SavedCaps = GetGraphicsCaps();
+        GetGraphicsCaps().has3DTexture = true;
+        GetGraphicsCaps().has2DArrayTexture = true;
+        GetGraphicsCaps().npotLevel = 1;
+    }
+    void TearDown() override
+    {
+        DestroyTestTextures(m_Objects);
+        // Releases still queued run before the device goes.
+        Slices(4);
+        GetGraphicsCaps() = m_SavedCaps;
+    }
+    template<typename T>
+    T& Make()
+    {
+        return MakeTestTexture<T>(m_Objects);
+    }
+    // Writes the bytes at kStreamOffset of a new file and names that range as the texture's pixels.
+    void StreamFrom(Texture& texture, const std::string& name, const uint8_t* bytes, size_t size, bool write = true)
+    {
+        const std::string path = m_Directory / name;
+        if (write)
+        {
+            std::vector<uint8_t> file(kStreamOffset, 0xEE);
+            file.insert(file.end(), bytes, bytes + size);
+            EXPECT_TRUE(vfs_test::WriteWholeFile(path, file));
+        }
+        StreamingInfo info;
+        info.path = path.c_str();
+        info.offset = kStreamOffset;
+        info.size = uint32_t(size);
+        texture.SetStreamData(info);
+    }
+    void StreamStore(Texture2D& texture, const std::string& name)
+    {
+        const SharedTextureData& data = *texture.GetSharedTextureData();
+        StreamFrom(texture, name, data.GetData(), size_t(data.GetImageSize()) * size_t(data.GetImageCount()));
+    }
+    // Waits on the device's thread (this one) until the request is done.
+    void Wait(const AsyncUploadHandle& handle)
+    {
+        AsyncUploadBufferSettings settings;
+        m_Device.WaitForAsyncUpload(handle, &settings);
+    }
+    void Slices(int32_t count)
+    {
+        AsyncUploadBufferSettings settings;
+        for (int32_t i = 0; i < count; ++i)
+            GetAsyncUploadManager().TimeSlicedUpdate(m_Device, 100, settings);
+    }
+    static std::string Messages(const ScopedLogCapture& capture)
+    {
+        std::string text;
+        for (const CapturedLogEntry& entry : capture.GetEntries())
+            text += entry.message + "\n";
+        return text;
+    }
+
+    UploadCapturingDevice m_Device;
+    AsyncUploadTestScope m_Scope{m_Device};
+    vfs_test::TempDirectory m_Directory;
+    std::vector<InstanceID> m_Objects;
+    GraphicsCaps m_SavedCaps;
+};
+
+// Face f, level l of a cube of RGBA32 faces: every byte 16 f + l.
+std::vector<uint8_t> CubeFaces(int32_t side, int32_t levels, int32_t firstLevel)
+{
+    std::vector<uint8_t> bytes;
+    for (int32_t face = 0; face < 6; ++face)
+        for (int32_t level = firstLevel; level < levels; ++level)
+        {
+            const int32_t edge = std::max(side >> level, 1);
+            bytes.insert(bytes.end(), size_t(edge) * edge * 4, uint8_t(16 * face + level));
+        }
+    return bytes;
+}
+} // namespace
+
+// One row per kind of upload: what the device receives once the request is done.
+TEST_F(AsyncTextureUploadTest, EachKindArrivesOnTheDeviceAsItsUploadPathShapesIt)
+{
+    struct Case
+    {
+        const char* name;
+        // Makes the streamed texture, starts its upload and answers what the device must have seen.
+        std::function<void(AsyncTextureUploadTest&, ScopedLogCapture&)> run;
+    };
+    const Case cases[] = {
+        {"a full-chain cube with two levels skipped arrives gathered, 64 square with 7 levels",
+         [](AsyncTextureUploadTest& test, ScopedLogCapture& capture) {
+             Cubemap& cube = test.Make<Cubemap>();
+             ASSERT_TRUE(cube.InitTexture(256, 256, kFormatRGBA8_UNorm, Texture2D::kMipChain, -1));
+             ASSERT_EQ(9, cube.GetMipmapCount());
+             const std::vector<uint8_t> file = CubeFaces(256, 9, 0);
+             ASSERT_EQ(size_t(cube.GetImageDataSize()) * 6, file.size());
+             test.StreamFrom(cube, "cube.resS", file.data(), file.size());
+             cube.StartAsyncUpload(2);
+             test.Wait(cube.GetAsyncUploadHandle());
+             const auto uploads = test.m_Device.UploadsOf(cube.GetTextureID());
+             ASSERT_EQ(1u, uploads.size());
+             EXPECT_EQ("Cube", uploads[0].kind);
+             EXPECT_EQ(64, uploads[0].width);
+             EXPECT_EQ(7, uploads[0].mipCount);
+             // Faces in order, each from its third level down.
+             EXPECT_TRUE(uploads[0].bytes == CubeFaces(256, 9, 2));
+             EXPECT_EQ("", Messages(capture));
+         }},
+        {"a cube whose faces do not hold their full chain arrives without skipping levels",
+         [](AsyncTextureUploadTest& test, ScopedLogCapture& capture) {
+             Cubemap& cube = test.Make<Cubemap>();
+             ASSERT_TRUE(cube.InitTexture(256, 256, kFormatRGBA8_UNorm, Texture2D::kMipChain, 3));
+             ASSERT_EQ(3, cube.GetMipmapCount());
+             // Each face: its three levels, then the rest of the face's stored size.
+             std::vector<uint8_t> file;
+             for (int32_t face = 0; face < 6; ++face)
+             {
+                 for (int32_t level = 0; level < 3; ++level)
+                     file.insert(file.end(), size_t(256 >> level) * size_t(256 >> level) * 4, uint8_t(16 * face + level));
+                 file.resize(size_t(face + 1) * size_t(cube.GetImageDataSize()), 0);
+             }
+             test.StreamFrom(cube, "short.resS", file.data(), file.size());
+             cube.StartAsyncUpload(2);
+             test.Wait(cube.GetAsyncUploadHandle());
+             const auto uploads = test.m_Device.UploadsOf(cube.GetTextureID());
+             ASSERT_EQ(1u, uploads.size()) << Messages(capture);
+             EXPECT_EQ(256, uploads[0].width);
+             EXPECT_EQ(3, uploads[0].mipCount);
+             EXPECT_TRUE(uploads[0].bytes == file);
+             EXPECT_EQ("", Messages(capture));
+         }},
+        {"a Crunch cube is refused cleanly by the decoder stand-in: nothing reaches the device",
+         [](AsyncTextureUploadTest& test, ScopedLogCapture& capture) {
+             Cubemap& cube = test.Make<Cubemap>();
+             ASSERT_TRUE(cube.Texture2D::InitTexture(256, 256, 28, Texture2D::kMipChain, 6, -1));
+             const std::vector<uint8_t> blob(4096, 0x5A);
+             test.StreamFrom(cube, "crunch.resS", blob.data(), blob.size());
+             cube.StartAsyncUpload(2);
+             test.Wait(cube.GetAsyncUploadHandle());
+             EXPECT_TRUE(test.m_Device.UploadsOf(cube.GetTextureID()).empty());
+             const std::string messages = Messages(capture);
+             EXPECT_NE(std::string::npos, messages.find("DoDeCruncherJob failed.")) << messages;
+             EXPECT_NE(std::string::npos, messages.find("AsyncResourceUpload failed.")) << messages;
+         }},
+        {"a 3D texture on a device without 3D finishes without upload and without message",
+         [](AsyncTextureUploadTest& test, ScopedLogCapture& capture) {
+             Texture3D& volume = test.Make<Texture3D>();
+             ASSERT_TRUE(volume.InitTexture(8, 8, 8, kFormatRGBA8_UNorm, 0, 1));
+             test.StreamFrom(volume, "volume.resS", volume.GetPixelData(), size_t(volume.GetDataSize()));
+             GetGraphicsCaps().has3DTexture = false;
+             volume.StartAsyncUpload(0);
+             const AsyncUploadHandle handle = volume.GetAsyncUploadHandle();
+             test.Wait(handle);
+             EXPECT_TRUE(GetAsyncUploadManager().IsRequestDone(handle));
+             EXPECT_TRUE(test.m_Device.UploadsOf(volume.GetTextureID()).empty());
+             EXPECT_EQ("", Messages(capture));
+         }},
+        {"usage mode 6 uploads one texture from the padded image",
+         [](AsyncTextureUploadTest& test, ScopedLogCapture& capture) {
+             Texture2D& texture = test.Make<Texture2D>();
+             ASSERT_TRUE(texture.InitTexture(100, 100, kTexFormatRGBA32, Texture2D::kMipChain, 1, -1));
+             texture.SetUsageMode(6);
+             test.StreamStore(texture, "hdr.resS");
+             texture.StartAsyncUpload(0);
+             test.Wait(texture.GetAsyncUploadHandle());
+             const auto uploads = test.m_Device.UploadsOf(texture.GetTextureID());
+             ASSERT_EQ(1u, uploads.size());
+             EXPECT_EQ(128, uploads[0].width);
+             EXPECT_TRUE(test.m_Device.UploadsOf(texture.GetSecondTextureID()).empty());
+             EXPECT_EQ("", Messages(capture));
+         }},
+        {"another usage mode uploads the scaled image and the padded one under the second ID",
+         [](AsyncTextureUploadTest& test, ScopedLogCapture& capture) {
+             Texture2D& texture = test.Make<Texture2D>();
+             ASSERT_TRUE(texture.InitTexture(100, 100, kTexFormatRGBA32, Texture2D::kMipChain, 1, -1));
+             test.StreamStore(texture, "padded.resS");
+             const TextureID first = texture.GetUnscaledTextureID();
+             texture.StartAsyncUpload(0);
+             test.Wait(texture.GetAsyncUploadHandle());
+             const auto scaled = test.m_Device.UploadsOf(first);
+             const auto padded = test.m_Device.UploadsOf(texture.GetSecondTextureID());
+             ASSERT_EQ(1u, scaled.size());
+             ASSERT_EQ(1u, padded.size());
+             EXPECT_EQ(128, scaled[0].width);
+             EXPECT_EQ(128, padded[0].width);
+             EXPECT_EQ(texture.GetSecondTextureID().m_ID, texture.GetTextureID().m_ID);
+             EXPECT_EQ("", Messages(capture));
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ScopedLogCapture capture;
+        c.run(*this, capture);
+        DestroyTestTextures(m_Objects);
+        m_Device.m_Uploads.clear();
+    }
+}
+
+TEST_F(AsyncTextureUploadTest, AMissingResourceFileIsNamedEndsTheWaitAndLeavesNoDeviceData)
+{
+    Texture2D& texture = Make<Texture2D>();
+    ASSERT_TRUE(texture.InitTexture(16, 16, kTexFormatRGBA32, 0, 1, 1));
+    texture.SetName("Missing");
+    const std::vector<uint8_t> none(16 * 16 * 4);
+    StreamFrom(texture, "missing.resS", none.data(), none.size(), false);
+    ScopedLogCapture capture;
+    texture.DidReloadFromFile();
+    EXPECT_TRUE(texture.UploadFromPendingData()) << "the wait ends";
+    EXPECT_TRUE(texture.IsPendingDataArrived());
+    const std::string expected = "async texture load: failed to load Missing from " + (m_Directory / "missing.resS");
+    EXPECT_NE(std::string::npos, Messages(capture).find(expected)) << Messages(capture);
+    EXPECT_TRUE(m_Device.UploadsOf(texture.GetTextureID()).empty());
+}
+
+TEST_F(AsyncTextureUploadTest, UploadFromPendingDataWaitsForItsRequestAndTheHandleAnswersIt)
+{
+    Texture2D& texture = Make<Texture2D>();
+    ASSERT_TRUE(texture.InitTexture(16, 16, kTexFormatRGBA32, 0, 1, 1));
+    ImageReference level;
+    ASSERT_TRUE(texture.GetWritableImageReference(level, 0, 0));
+    std::memset(level.GetImageData(), 0x42, 16 * 16 * 4);
+    StreamStore(texture, "pending.resS");
+    texture.DidReloadFromFile();
+    const AsyncUploadHandle handle = GetAsyncUploadHandle(texture);
+    ASSERT_TRUE(handle.IsValid()) << "the awake queue sees the upload in flight";
+    EXPECT_FALSE(GetAsyncUploadManager().IsRequestDone(handle)) << "nothing uploads outside a time slice";
+    EXPECT_TRUE(texture.UploadFromPendingData());
+    EXPECT_TRUE(GetAsyncUploadManager().IsRequestDone(handle));
+    const auto uploads = m_Device.UploadsOf(texture.GetTextureID());
+    ASSERT_EQ(1u, uploads.size());
+    EXPECT_EQ(std::vector<uint8_t>(16 * 16 * 4, 0x42), uploads[0].bytes);
+    EXPECT_FALSE(GetAsyncUploadHandle(texture).IsValid() && !GetAsyncUploadManager().IsRequestDone(GetAsyncUploadHandle(texture)));
+}
+
+// A request the device finishes on its third slice, as a slow upload would.
+struct SlowRequest
+{
+    int32_t calls = 0;
+    static int32_t Upload(GfxDevice&, const AsyncUploadDataView& view)
+    {
+        SlowRequest& request = *static_cast<SlowRequest*>(view.userData);
+        return ++request.calls < 3 ? kAsyncUploadAgainNextSlice : kAsyncUploadDone;
+    }
+};
+
+TEST_F(AsyncTextureUploadTest, AReleaseDeletesBothTexturesInTheSliceItsPendingRequestIsDone)
+{
+    SlowRequest slow;
+    AsyncUploadCallbacks callbacks;
+    callbacks.upload = &SlowRequest::Upload;
+    callbacks.userData = &slow;
+    const AsyncUploadHandle pending = GetAsyncUploadManager().QueueUploadRequest("", 0, 0, 0, callbacks);
+    const TextureID first = m_Device.CreateTextureID();
+    const TextureID second = m_Device.CreateTextureID();
+    ScheduleTextureRelease(first, second, pending);
+    for (int32_t slice = 1; slice <= 3; ++slice)
+    {
+        SCOPED_TRACE(slice);
+        Slices(1);
+        const bool done = GetAsyncUploadManager().IsRequestDone(pending);
+        EXPECT_EQ(slice == 3, done);
+        EXPECT_EQ(done, m_Device.Deleted(first));
+        EXPECT_EQ(done, m_Device.Deleted(second));
+    }
+}
+
+TEST_F(AsyncTextureUploadTest, ATextureDestroyedWhileItsUploadIsPendingLeavesItsTexturesToTheRelease)
+{
+    Texture2D& texture = Make<Texture2D>();
+    ASSERT_TRUE(texture.InitTexture(16, 16, kTexFormatRGBA32, 0, 1, 1));
+    StreamStore(texture, "destroyed.resS");
+    texture.DidReloadFromFile();
+    const AsyncUploadHandle pending = texture.GetAsyncUploadHandle();
+    const TextureID id = texture.GetTextureID();
+    DestroyTestTextures(m_Objects);
+    EXPECT_TRUE(m_Device.m_Calls.empty()) << "nothing is deleted while the upload still writes to it";
+    // The device deletes the ID before uploading to it; the release's deletion comes after.
+    const std::string deletion = "DeleteTexture(" + std::to_string(id.m_ID) + ")";
+    const auto deletedAfterUpload = [&] {
+        const auto& calls = m_Device.m_Calls;
+        const auto upload = std::find_if(calls.begin(), calls.end(), [](const std::string& call) { return call.rfind("UploadTexture2D(", 0) == 0; });
+        return upload != calls.end() && std::find(upload, calls.end(), deletion) != calls.end();
+    };
+    // The read runs on its own thread: slices go on until the upload and the release are through.
+    for (int32_t i = 0; i < 400 && !deletedAfterUpload(); ++i)
+    {
+        Slices(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(GetAsyncUploadManager().IsRequestDone(pending));
+    EXPECT_EQ(1u, m_Device.UploadsOf(id).size());
+    EXPECT_TRUE(deletedAfterUpload()) << testing::PrintToString(m_Device.m_Calls);
+}
