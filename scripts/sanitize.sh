@@ -33,12 +33,13 @@ run_asan() {
   # system's message bus library keeps that SDL's video start opens. A managed GUI style owns its
   # native record until the runtime finalises the style, and the runtime does not finalise what is
   # still reachable at exit (the skins' error style stays in a static for the life of the
-  # process), so the records made for managed styles are not reported either. The runtime's TLS
-  # library (libmono-btls-shared, loaded for a mail send over SMTPS) keeps blocks in its globals
-  # that it never frees, and the runtime unloads the library at cleanup: the test processes
-  # therefore run with a preloaded dlclose that leaves libraries loaded
-  # (scripts/sanitize-keep-loaded.c), so that those stacks keep the library's name and its one
-  # suppression applies; every other leak is reported.
+  # process), so the records made for managed styles are not reported either; every other leak is.
+  # The runtime's TLS library (libmono-btls-shared, loaded for a mail send over SMTPS) keeps blocks
+  # in its globals for the life of the process, and the runtime unloads the library at cleanup, so
+  # that the check, which runs after, finds them unreferenced and can name no module for them. The
+  # test processes therefore run with a preloaded dlclose that leaves libraries loaded
+  # (scripts/sanitize-keep-loaded.c): those blocks stay referenced, and a leak in any library
+  # opened at run time keeps the library's name in its stack.
   # handle_segv=0: the managed runtime handles SIGSEGV itself (null references become managed
   # exceptions), and the debug allocator's guard-page tests expect the signal to end the process.
   # allocator_may_return_null=1: a failed system allocation returns null, so that the engine's
@@ -48,7 +49,7 @@ run_asan() {
   export UBSAN_OPTIONS="print_stacktrace=1"
   # The build runs the data builder, so it builds with the same options.
   mkdir -p "$ASAN_DIR"
-  printf 'leak:libmonosgen-2.0.so\nleak:libmono-btls-shared.so\nleak:libdbus-1.so\nleak:libfontconfig.so\nleak:GUIStyle_Internal_Create\n' > "$ASAN_DIR/lsan-suppressions.txt"
+  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\nleak:GUIStyle_Internal_Create\n' > "$ASAN_DIR/lsan-suppressions.txt"
   cmake --build "$ASAN_DIR" -j "$JOBS"
   # Uninstrumented: it only replaces dlclose. The sanitizer runtime is linked into each test
   # executable, so it still comes before the preloaded library; the player and data builder
