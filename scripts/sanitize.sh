@@ -5,7 +5,7 @@
 #         the threaded device client, the asynchronous uploads) under ThreadSanitizer
 # Usage: scripts/sanitize.sh [asan] [tsan]   (both when none is named). Not part of ./test.sh.
 # Build folders: VZ_ASAN_BUILD_DIR (build-asan), VZ_TSAN_BUILD_DIR (build-tsan); parallel build
-# jobs: VZ_SANITIZE_JOBS (every processor).
+# jobs and parallel test executables: VZ_SANITIZE_JOBS (every processor).
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 ASAN_DIR="${VZ_ASAN_BUILD_DIR:-$ROOT/build-asan}"
@@ -30,7 +30,16 @@ run_asan() {
   # The managed runtime keeps its JIT and metadata memory for the life of the process and frees
   # little of it at cleanup; its JIT frames also end the allocation stacks before any caller of
   # ours. Leaks whose allocation runs through it are therefore not reported, nor the one block the
-  # system's message bus library keeps that SDL's video start opens; every other leak is.
+  # system's message bus library keeps that SDL's video start opens. A managed GUI style owns its
+  # native record until the runtime finalises the style, and the runtime does not finalise what is
+  # still reachable at exit (the skins' error style stays in a static for the life of the
+  # process), so the records made for managed styles are not reported either; every other leak is.
+  # The runtime's TLS library (libmono-btls-shared, loaded for a mail send over SMTPS) keeps blocks
+  # in its globals for the life of the process, and the runtime unloads the library at cleanup, so
+  # that the check, which runs after, finds them unreferenced and can name no module for them. The
+  # test processes therefore run with a preloaded dlclose that leaves libraries loaded
+  # (scripts/sanitize-keep-loaded.c): those blocks stay referenced, and a leak in any library
+  # opened at run time keeps the library's name in its stack.
   # handle_segv=0: the managed runtime handles SIGSEGV itself (null references become managed
   # exceptions), and the debug allocator's guard-page tests expect the signal to end the process.
   # allocator_may_return_null=1: a failed system allocation returns null, so that the engine's
@@ -40,8 +49,12 @@ run_asan() {
   export UBSAN_OPTIONS="print_stacktrace=1"
   # The build runs the data builder, so it builds with the same options.
   mkdir -p "$ASAN_DIR"
-  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\n' > "$ASAN_DIR/lsan-suppressions.txt"
+  printf 'leak:libmonosgen-2.0.so\nleak:libdbus-1.so\nleak:libfontconfig.so\nleak:GUIStyle_Internal_Create\n' > "$ASAN_DIR/lsan-suppressions.txt"
   cmake --build "$ASAN_DIR" -j "$JOBS"
+  # Uninstrumented: it only replaces dlclose. The sanitizer runtime is linked into each test
+  # executable, so it still comes before the preloaded library; the player and data builder
+  # processes the tests start inherit the preload through the environment.
+  clang -shared -fPIC -O1 -o "$ASAN_DIR/libsanitize-keep-loaded.so" "$ROOT/scripts/sanitize-keep-loaded.c"
   # Left out under AddressSanitizer only:
   #  - MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel: the sanitizer supplies the global
   #    operator new and delete itself, so the engine's replacements are never linked in.
@@ -50,7 +63,8 @@ run_asan() {
   #    test requires to begin the output.
   export GTEST_FILTER="-MemoryManager.GlobalNewAndDeleteUseTheNewDeleteLabel:MemoryManagerDeathTest.OutOfMemoryReportListsEveryAllocatorAndStops"
   # The fuzz targets have their own instrumented tree and run with ./test.sh.
-  (cd "$ASAN_DIR" && ctest --output-on-failure -j "$(nproc)" -LE fuzz)
+  (cd "$ASAN_DIR" && LD_PRELOAD="$ASAN_DIR/libsanitize-keep-loaded.so${LD_PRELOAD:+:$LD_PRELOAD}" \
+     ctest --output-on-failure -j "$JOBS" -LE fuzz)
   unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS GTEST_FILTER
 }
 
