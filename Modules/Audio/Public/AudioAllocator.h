@@ -1,20 +1,14 @@
 #pragma once
-// The allocators of the audio runtime data: a polymorphic allocate and deallocate pair, and the
-// heap allocator that serves both from the engine's memory manager under one memory label.
+// The allocator of the audio runtime data: the heap allocator that serves the runtime data's
+// polymorphic allocate and deallocate pair (the blob allocators' interface) from the engine's
+// memory manager under one memory label.
 #include <cstddef>
 #include "Runtime/Allocator/MemoryLabels.h"
+#include "Runtime/Serialize/Blobification/OffsetPtr.h"
 
 namespace audio::memory
 {
-class RuntimeBaseAllocator
-{
-public:
-    virtual void* Allocate(size_t size, size_t alignment) = 0;
-    virtual void Deallocate(void* pointer) = 0;
-
-protected:
-    ~RuntimeBaseAllocator() = default;
-};
+using ::RuntimeBaseAllocator;
 
 class HeapAllocator final : public RuntimeBaseAllocator
 {
