@@ -1406,6 +1406,19 @@ double WhiteShareOfThePage(const DumpedFrame& frame)
         }
     return double(white) / double(1216 * 912);
 }
+
+// The dark pixels of the page number above the page (the label's text colour is 0.2, 0.2, 0.3
+// on the light background), one bit per pixel of the label's box.
+std::vector<bool> PageNumberInk(const DumpedFrame& frame)
+{
+    std::vector<bool> ink;
+    if (frame.width != 2048 || frame.height != 1536)
+        return ink;
+    for (uint32_t y = 80; y < 200; ++y)
+        for (uint32_t x = 944; x < 1104; ++x)
+            ink.push_back(frame.pixels[(size_t(y) * frame.width + x) * 4] < 120);
+    return ink;
+}
 } // namespace
 
 // The shipped start-up scene, then the shipped editor (with the shelf its way back opens), on the
@@ -1472,6 +1485,12 @@ TEST(AppScreens, TheShippedEditorDrawsTurnsStampsExportsAndSavesThroughItsButton
     const StrokeRed picture = RedOfTheStroke(frameAt(pictureShown), line, 16.0);
     EXPECT_LT(stroke.onPage * 8 / 10, picture.onPage);
     EXPECT_GT(picture.onPage / 50, picture.astray);
+    // The page number draws in the built-in font: "1", "2", then "1" again.
+    const std::vector<bool> one = PageNumberInk(frameAt(strokeShown)), two = PageNumberInk(blank);
+    EXPECT_LT(300, std::count(one.begin(), one.end(), true));
+    EXPECT_LT(300, std::count(two.begin(), two.end(), true));
+    EXPECT_NE(one, two);
+    EXPECT_EQ(one, PageNumberInk(frameAt(pictureShown)));
 
     // Each star at its tap matches the star's picture at one tilt from -15 to 14 degrees, all at
     // the one size the first star fits best; the most tilted one clearly less so upright.

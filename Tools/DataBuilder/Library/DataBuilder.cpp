@@ -262,14 +262,17 @@ public:
         const ClassType* expected = ReferencedClass(referenceType);
         const ContentObject* target = m_ResolvingIn->FindObject(id);
         const auto planned = target != nullptr ? m_PlannedByContent.find(target) : m_PlannedByContent.end();
-        if (planned == m_PlannedByContent.end() && m_ResolvingIn == m_BuiltinSkinSource)
-        {
-            // The built-in skin's fields name other built-in resources by their row names.
+        // A field names a built-in resource by its row name when no object has that id: any of the
+        // built-in skin's fields, and a content field that holds one class (a text's "Arial.ttf").
+        const bool fromSkin = m_ResolvingIn == m_BuiltinSkinSource;
+        if (planned == m_PlannedByContent.end() && (fromSkin || expected != nullptr))
             if (const PlannedObject* row = FindBuiltinRow(id, expected))
             {
                 out = row->id;
                 return true;
             }
+        if (planned == m_PlannedByContent.end() && fromSkin)
+        {
             reason = FormatToString(
                 "no object of %s has the id '%s' and no built-in resource of the field's class has that name", m_ResolvingIn->GetPath().c_str(), id);
             return false;
