@@ -76,7 +76,8 @@ void CheckSkeleton(const Skeleton* skeleton, const char* what, core::string& fau
     for (uint32_t i = 0; i < skeleton->m_Count; ++i)
     {
         const skeleton::Node& node = skeleton->m_Node[i];
-        if (node.m_ParentId < -1 || node.m_ParentId >= static_cast<int32_t>(i))
+        // Parents first: node 0 is the only root and every other node's parent comes before it.
+        if (i == 0 ? node.m_ParentId != -1 : (node.m_ParentId < 0 || node.m_ParentId >= static_cast<int32_t>(i)))
             fault = Format("node %u of the %s has the parent index %d", i, what, node.m_ParentId);
         else if (node.m_AxesId < -1 || node.m_AxesId >= static_cast<int32_t>(skeleton->m_AxesCount))
             fault = Format("node %u of the %s has the axes index %d of %u", i, what, node.m_AxesId, skeleton->m_AxesCount);
@@ -132,14 +133,14 @@ AvatarConstant* CreateAvatarConstant(Skeleton* avatarSkeleton, SkeletonPose* ava
         const Skeleton* humanSkeleton = human->m_Skeleton.Get();
         const uint32_t humanCount = CountOf(humanSkeleton);
         if (humanCount > 0 && AllocateIndexArray(constant->m_HumanSkeletonIndexArray, humanCount, allocator))
-            skeleton::SkeletonBuildIndexArray(constant->m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatarSkeleton);
+            skeleton::BuildSkeletonIndexMap(constant->m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatarSkeleton);
         if (humanCount > 0 && avatarCount > 0 && AllocateIndexArray(constant->m_HumanSkeletonReverseIndexArray, avatarCount, allocator))
-            skeleton::SkeletonBuildReverseIndexArray(
+            skeleton::InvertSkeletonIndexMap(
                 constant->m_HumanSkeletonReverseIndexArray.data(), constant->m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatarSkeleton);
     }
     else if (rootMotionBoneIndex != -1 && rootMotionSkeleton != nullptr && CountOf(rootMotionSkeleton) > 0 &&
              AllocateIndexArray(constant->m_RootMotionSkeletonIndexArray, rootMotionSkeleton->m_Count, allocator))
-        skeleton::SkeletonBuildIndexArray(constant->m_RootMotionSkeletonIndexArray.data(), *rootMotionSkeleton, *avatarSkeleton);
+        skeleton::BuildSkeletonIndexMap(constant->m_RootMotionSkeletonIndexArray.data(), *rootMotionSkeleton, *avatarSkeleton);
     return constant;
 }
 
@@ -235,10 +236,10 @@ void UpgradeAvatarConstant(AvatarConstant& constant, bool rebuildRootMotion, boo
         SkeletonPose* pose = rootMotion != nullptr ? skeleton::CreateSkeletonPose(*rootMotion, *allocator) : nullptr;
         if (pose != nullptr && AllocateIndexArray(constant.m_RootMotionSkeletonIndexArray, avatar->m_Count, *allocator))
         {
-            skeleton::SkeletonCopy(*avatar, *rootMotion);
+            skeleton::CopySkeleton(*avatar, *rootMotion);
             if (const SkeletonPose* avatarPose = constant.m_AvatarSkeletonPose.Get();
                 avatarPose != nullptr && (avatarPose->m_Count == 0 || !avatarPose->m_X.IsNull()))
-                skeleton::SkeletonPoseCopy(*avatarPose, *pose);
+                skeleton::CopySkeletonPose(*avatarPose, *pose);
             for (uint32_t i = 0; i < avatar->m_Count; ++i)
                 constant.m_RootMotionSkeletonIndexArray[i] = static_cast<int32_t>(i);
             constant.m_RootMotionSkeleton.Set(rootMotion);
@@ -252,7 +253,7 @@ void UpgradeAvatarConstant(AvatarConstant& constant, bool rebuildRootMotion, boo
         BlobArray<int32_t> reverse;
         if (AllocateIndexArray(reverse, avatar->m_Count, *allocator))
         {
-            skeleton::SkeletonBuildReverseIndexArray(reverse.data(), constant.m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatar);
+            skeleton::InvertSkeletonIndexMap(reverse.data(), constant.m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatar);
             constant.m_HumanSkeletonReverseIndexArray.m_Count = reverse.m_Count;
             constant.m_HumanSkeletonReverseIndexArray.m_Data.Set(reverse.data());
         }

@@ -168,7 +168,7 @@ TEST_F(ZezazorRecords, SkeletonPosesBlendPerBone)
     EXPECT_FLOAT_EQ(expectedZ, out->m_X[1].q.z) << "the shorter arc: b's rotation negated";
     skeleton::SkeletonPoseSetIdentity(*out);
     EXPECT_TRUE(out->m_X[1] == math::xform());
-    skeleton::SkeletonPoseCopy(*b, *out);
+    skeleton::CopySkeletonPose(*b, *out);
     EXPECT_TRUE(out->m_X[1] == b->m_X[1]);
     for (skeleton::SkeletonPose* pose : {a, b, out})
         skeleton::DestroySkeletonPose(pose, m_Heap);

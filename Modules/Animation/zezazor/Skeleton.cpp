@@ -44,7 +44,7 @@ void DestroySkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator)
     DestroyBlob(skeleton, allocator);
 }
 
-void SkeletonCopy(const Skeleton& source, Skeleton& destination)
+void CopySkeleton(const Skeleton& source, Skeleton& destination)
 {
     destination.m_Count = source.m_Count;
     for (uint32_t i = 0; i < source.m_Count; ++i)
@@ -63,7 +63,10 @@ SkeletonPose* CreateSkeletonPose(uint32_t count, RuntimeBaseAllocator& allocator
     if (pose == nullptr)
         return nullptr;
     pose->m_Count = count;
-    pose->m_X.Set(NewBlobElements<xform>(count, 16, allocator));
+    xform* transforms = NewBlobElements<xform>(count, 16, allocator);
+    for (uint32_t i = 0; transforms != nullptr && i < count; ++i)
+        transforms[i].s.unused = 1.0f; // a new pose's scales are (1, 1, 1, 1)
+    pose->m_X.Set(transforms);
     return pose;
 }
 
@@ -88,13 +91,13 @@ int32_t FindSkeletonNodeIndex(const Skeleton& skeleton, uint32_t id)
     return -1;
 }
 
-void SkeletonBuildIndexArray(int32_t* indices, const Skeleton& source, const Skeleton& destination)
+void BuildSkeletonIndexMap(int32_t* indices, const Skeleton& source, const Skeleton& destination)
 {
     for (uint32_t i = 0; i < source.m_Count; ++i)
         indices[i] = FindSkeletonNodeIndex(destination, source.m_ID[i]);
 }
 
-void SkeletonBuildReverseIndexArray(int32_t* reverse, const int32_t* indices, const Skeleton& source, const Skeleton& destination)
+void InvertSkeletonIndexMap(int32_t* reverse, const int32_t* indices, const Skeleton& source, const Skeleton& destination)
 {
     for (uint32_t i = 0; i < destination.m_Count; ++i)
         reverse[i] = -1;
@@ -109,7 +112,7 @@ void SkeletonPoseSetIdentity(SkeletonPose& pose)
         pose.m_X[i] = xform();
 }
 
-void SkeletonPoseCopy(const SkeletonPose& source, SkeletonPose& destination)
+void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination)
 {
     const uint32_t count = std::min(source.m_Count, destination.m_Count);
     for (uint32_t i = 0; i < count; ++i)
