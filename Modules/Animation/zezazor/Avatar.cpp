@@ -1,4 +1,5 @@
 #include "Modules/Animation/zezazor/Avatar.h"
+#include "Modules/Animation/zezazor/HumanBody.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 #include "Runtime/Utilities/Word.h"
@@ -7,26 +8,12 @@ namespace zezazor
 {
 namespace human
 {
-const char* const kHumanBoneNames[kHumanBoneCount] = {"Hips",          "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg",  "RightLowerLeg",
-                                                      "LeftFoot",      "RightFoot",    "Spine",         "Chest",         "UpperChest",
-                                                      "Neck",          "Head",         "LeftShoulder",  "RightShoulder", "LeftUpperArm",
-                                                      "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",      "RightHand",
-                                                      "LeftToes",      "RightToes",    "LeftEye",       "RightEye",      "Jaw"};
-const float kHumanBoneDefaultWeights[kHumanBoneCount] = {12.0f, 10.0f, 10.0f, 4.0f, 4.0f, 0.8f, 0.8f, 2.5f, 12.0f, 12.0f, 1.0f, 4.0f, 0.5f,
-                                                         0.5f,  2.0f,  2.0f,  1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f,  0.0f,  0.0f, 0.0f};
 const char* const kFingerNames[5] = {"Thumb", "Index", "Middle", "Ring", "Little"};
 const char* const kPhalangeNames[3] = {"Proximal", "Intermediate", "Distal"};
 
 Human::Human()
 {
-    float sum = 0.0f;
-    for (float weight : kHumanBoneDefaultWeights)
-        sum += weight;
-    for (int i = 0; i < kHumanBoneCount; ++i)
-    {
-        m_HumanBoneIndex[i] = -1;
-        m_HumanBoneMass[i] = kHumanBoneDefaultWeights[i] / sum;
-    }
+    InitHuman(*this);
 }
 
 void DestroyHuman(Human* human, RuntimeBaseAllocator& allocator)
@@ -35,8 +22,8 @@ void DestroyHuman(Human* human, RuntimeBaseAllocator& allocator)
         return;
     skeleton::DestroySkeleton(human->m_Skeleton.Get(), allocator);
     skeleton::DestroySkeletonPose(human->m_SkeletonPose.Get(), allocator);
-    DestroyBlob(human->m_LeftHand.Get(), allocator);
-    DestroyBlob(human->m_RightHand.Get(), allocator);
+    DestroyHand(human->m_LeftHand.Get(), allocator);
+    DestroyHand(human->m_RightHand.Get(), allocator);
     DestroyBlob(human, allocator);
 }
 

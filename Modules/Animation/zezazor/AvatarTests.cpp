@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include "Modules/Animation/zezazor/Avatar.h"
+#include "Modules/Animation/zezazor/HumanBody.h"
 #include "Modules/Animation/zezazor/ZezazorTestSupport.h"
 #include "Modules/JSONSerialize/Public/JSONTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -326,8 +327,8 @@ TEST(ZezazorAvatar, ANewHumansMassesSumToOne)
         sum += mass;
     EXPECT_NEAR(1.0f, sum, 1e-6f);
     EXPECT_FLOAT_EQ(12.0f / 82.5f, human.m_HumanBoneMass[0]);
-    EXPECT_STREQ("Hips", kHumanBoneNames[0]);
-    EXPECT_STREQ("Jaw", kHumanBoneNames[24]);
+    EXPECT_STREQ("Hips", HumanBoneName(0));
+    EXPECT_STREQ("Jaw", HumanBoneName(24));
     for (int32_t index : human.m_HumanBoneIndex)
         EXPECT_EQ(-1, index);
     EXPECT_EQ(0.05f, human.m_ArmStretch);
