@@ -275,7 +275,7 @@ TEST_F(ZezazorAxes, SimdDegreesOfFreedomAgreeWithTheScalarReference)
     {
         uint32_t type;
         float ulps; // the getter's library arc tangent and division amplify rsqrt's last bits
-    } rows[] = {{0, 64}, {1, 64}, {2, 64}, {3, 64}};
+    } rows[] = {{0, 4}, {1, 4}, {2, 4}, {3, 4}};
     Random random(13);
     for (const auto& row : rows)
         for (int i = 0; i < 20; ++i)

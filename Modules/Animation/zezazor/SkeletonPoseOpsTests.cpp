@@ -328,11 +328,11 @@ TEST_F(ZezazorSkeletonPose, SimdConversionsAgreeWithTheScalarReference)
         float scaleLo, scaleHi;
         float ulps;
     } rows[] = {
-        {0, 0.5f, 2.0f, 16},  // chain of 6
-        {1, 0.5f, 2.0f, 16},  // branching tree
-        {2, 1.0f, 1.0f, 8},   // fan under unit scales
+        {0, 0.5f, 2.0f, 2},  // chain of 6
+        {1, 0.5f, 2.0f, 2},  // branching tree
+        {2, 1.0f, 1.0f, 2},   // fan under unit scales
         {3, 0.5f, 2.0f, 0},   // one node: a copy
-        {0, -2.0f, 2.0f, 64}, // chain with mirrored and small scales
+        {0, -2.0f, 2.0f, 2}, // chain with mirrored and small scales
     };
     Random random(5);
     for (const auto& row : rows)
