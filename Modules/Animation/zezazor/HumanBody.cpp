@@ -1,4 +1,5 @@
 #include "Modules/Animation/zezazor/HumanBody.h"
+#include "Modules/Animation/zezazor/SkeletonAxes.h"
 #include "Modules/Animation/zezazor/SkeletonPoseOps.h"
 
 namespace zezazor
@@ -153,6 +154,36 @@ int32_t ParentHumanBone(int32_t bone)
         return bone - 1;
     return finger < kHandBoneCount ? kLeftHand : kRightHand;
 }
+
+const char* HandFingerName(int32_t finger)
+{
+    return kFingerNames[finger];
+}
+
+const char* HandFingerMuscleName(int32_t muscle)
+{
+    static const char* const kNames[4] = {"1 Stretched", "Spread", "2 Stretched", "3 Stretched"};
+    return kNames[muscle];
+}
+
+template<typename F>
+void HandPoseToSkeleton(const Hand& hand, const Skeleton& skeleton, const HandPose& pose, SkeletonPose& local)
+{
+    for (int finger = 0; finger < 5; ++finger)
+    {
+        const float* values = &pose.m_DoFArray[4 * finger];
+        // Proximal (0, spread, first stretch), intermediate and distal (0, 0, their stretch).
+        const float4 dof[3] = {float4(0.0f, values[1], values[0], 0.0f), float4(0.0f, 0.0f, values[2], 0.0f), float4(0.0f, 0.0f, values[3], 0.0f)};
+        for (int phalanx = 0; phalanx < 3; ++phalanx)
+        {
+            const int32_t node = hand.m_HandBoneIndex[3 * finger + phalanx];
+            if (node >= 0)
+                skeleton::SetSkeletonNodeDoF<F>(skeleton, local, &dof[phalanx], node);
+        }
+    }
+}
+template void HandPoseToSkeleton<math::Float4Simd>(const Hand&, const Skeleton&, const HandPose&, SkeletonPose&);
+template void HandPoseToSkeleton<math::Float4Scalar>(const Hand&, const Skeleton&, const HandPose&, SkeletonPose&);
 
 float HumanHierarchyMass(int32_t bone, float* masses)
 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include "Modules/Animation/zezazor/Avatar.h"
 #include "Modules/Animation/zezazor/HumanPose.h"
+#include "Modules/Animation/zezazor/math/Float4Ops.h"
 
 namespace zezazor
 {
@@ -69,6 +70,15 @@ bool IsRequiredHumanBone(int32_t bone);
 int32_t HumanTDoFBone(int32_t index);
 // The parent of bone 0-54 (-1 for the hips); -1 above 54.
 int32_t ParentHumanBone(int32_t bone);
+// "Thumb" … "Little" for fingers 0-4 and "1 Stretched", "Spread", "2 Stretched", "3 Stretched"
+// for a finger's muscles 0-3; no bound checks.
+const char* HandFingerName(int32_t finger);
+const char* HandFingerMuscleName(int32_t muscle);
+// Writes the local rotation of every mapped finger bone from the hand pose's finger values
+// (finger f owns values 4f to 4f + 3: first stretch, spread, second stretch, third stretch).
+template<typename F = math::Float4Simd>
+void HandPoseToSkeleton(const Hand& hand, const Skeleton& skeleton, const HandPose& pose, SkeletonPose& local);
+
 // Fills masses[bone] and its descendants' entries with their hierarchy masses from the default
 // masses and returns the bone's.
 float HumanHierarchyMass(int32_t bone, float* masses);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include "Modules/Animation/zezazor/HumanBody.h"
+#include "Modules/Animation/zezazor/HumanPoseOps.h"
 #include "Modules/Animation/zezazor/PoseCoreTestSupport.h"
 
 using namespace zezazor;
@@ -148,4 +149,42 @@ TEST(ZezazorHumanBody, HierarchyMassesSumTheDefaultMassesBelowABone)
                 EXPECT_GE(masses[b], 0.0f) << "every entry filled: " << b;
         }
     }
+}
+
+TEST(ZezazorHumanBody, HandPosesDriveTheMappedFingerBones)
+{
+    EXPECT_STREQ("Thumb", HandFingerName(0));
+    EXPECT_STREQ("Little", HandFingerName(4));
+    EXPECT_STREQ("Spread", HandFingerMuscleName(1));
+    EXPECT_STREQ("3 Stretched", HandFingerMuscleName(3));
+
+    CountingAllocator allocator;
+    // Nodes 1-3 the index finger's phalanges (no axes: the values are raw half tangents).
+    Skeleton* s = posecore_test::MakeSkeleton({-1, 0, 1, 2, 0}, false, allocator);
+    SkeletonPose* local = skeleton::CreateSkeletonPose(*s, allocator);
+    Hand hand;
+    hand.m_HandBoneIndex[3] = 1;
+    hand.m_HandBoneIndex[4] = 2;
+    hand.m_HandBoneIndex[5] = 3;
+    HandPose pose;
+    InitHandPose(pose);
+    pose.m_DoFArray[4] = 0.1f; // index: first stretch
+    pose.m_DoFArray[5] = 0.2f; // spread
+    pose.m_DoFArray[6] = 0.3f; // second stretch
+    pose.m_DoFArray[7] = 0.4f; // third stretch
+    pose.m_DoFArray[0] = 0.9f; // the thumb is unmapped
+    HandPoseToSkeleton(hand, *s, pose, *local);
+    const struct
+    {
+        int node;
+        float4 q;
+    } rows[] = {{1, math::NormalizeQuaternion(float4(0, 0.2f, 0.1f, 1))},
+                {2, math::NormalizeQuaternion(float4(0, 0, 0.3f, 1))},
+                {3, math::NormalizeQuaternion(float4(0, 0, 0.4f, 1))},
+                {4, float4(0, 0, 0, 1)},
+                {0, float4(0, 0, 0, 1)}};
+    for (const auto& row : rows)
+        EXPECT_TRUE(posecore_test::Near(local->m_X[row.node].q, row.q, 2)) << row.node;
+    skeleton::DestroySkeletonPose(local, allocator);
+    skeleton::DestroySkeleton(s, allocator);
 }
