@@ -21,6 +21,13 @@ T* NewBlobElements(uint32_t count, size_t alignment, RuntimeBaseAllocator& alloc
 }
 }
 
+xform IdentityXForm()
+{
+    xform x;
+    x.s.unused = 1.0f;
+    return x;
+}
+
 Skeleton* CreateSkeleton(uint32_t nodeCount, uint32_t axesCount, RuntimeBaseAllocator& allocator)
 {
     Skeleton* skeleton = NewBlobRecord<Skeleton>(allocator);
@@ -65,7 +72,7 @@ SkeletonPose* CreateSkeletonPose(uint32_t count, RuntimeBaseAllocator& allocator
     pose->m_Count = count;
     xform* transforms = NewBlobElements<xform>(count, 16, allocator);
     for (uint32_t i = 0; transforms != nullptr && i < count; ++i)
-        transforms[i].s.unused = 1.0f; // a new pose's scales are (1, 1, 1, 1)
+        transforms[i] = IdentityXForm();
     pose->m_X.Set(transforms);
     return pose;
 }
@@ -109,7 +116,7 @@ void InvertSkeletonIndexMap(int32_t* reverse, const int32_t* indices, const Skel
 void SkeletonPoseSetIdentity(SkeletonPose& pose)
 {
     for (uint32_t i = 0; i < pose.m_Count; ++i)
-        pose.m_X[i] = xform();
+        pose.m_X[i] = IdentityXForm();
 }
 
 void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination)

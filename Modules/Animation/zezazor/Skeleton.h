@@ -118,7 +118,10 @@ void DestroySkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator);
 // Copies counts, nodes, IDs and axes; destination was created with at least source's counts.
 void CopySkeleton(const Skeleton& source, Skeleton& destination);
 
-// A pose of the skeleton's node count, every transform the identity (t 0, q (0, 0, 0, 1), s (1, 1, 1, 1)).
+// The identity transform of a new pose: t (0, 0, 0, 0), q (0, 0, 0, 1), s (1, 1, 1, 1).
+xform IdentityXForm();
+
+// A pose of the skeleton's node count, every transform the identity.
 SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator);
 SkeletonPose* CreateSkeletonPose(uint32_t count, RuntimeBaseAllocator& allocator);
 void DestroySkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator);

@@ -6,13 +6,6 @@ namespace zezazor
 {
 namespace skeleton
 {
-xform IdentityXForm()
-{
-    xform x;
-    x.s.unused = 1.0f;
-    return x;
-}
-
 SkeletonAffinePose* CreateSkeletonAffinePose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator)
 {
     SkeletonAffinePose* pose = NewBlobRecord<SkeletonAffinePose>(allocator, 8);

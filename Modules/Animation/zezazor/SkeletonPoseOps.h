@@ -39,9 +39,6 @@ struct SkeletonMask
     OffsetPtr<SkeletonMaskElement> m_Data;
 };
 
-// The identity transform of a new pose: t (0, 0, 0, 0), q (0, 0, 0, 1), s (1, 1, 1, 1).
-xform IdentityXForm();
-
 SkeletonAffinePose* CreateSkeletonAffinePose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator);
 void DestroySkeletonAffinePose(SkeletonAffinePose* pose, RuntimeBaseAllocator& allocator);
 // A mask holding a copy of the count elements.
