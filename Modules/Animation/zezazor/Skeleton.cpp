@@ -6,21 +6,6 @@ namespace zezazor
 {
 namespace skeleton
 {
-namespace
-{
-template<typename T>
-T* NewBlobElements(uint32_t count, size_t alignment, RuntimeBaseAllocator& allocator)
-{
-    if (count == 0)
-        return nullptr;
-    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (elements != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-            new (&elements[i]) T();
-    return elements;
-}
-}
-
 xform IdentityXForm()
 {
     xform x;
@@ -84,10 +69,7 @@ SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator&
 
 void DestroySkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator)
 {
-    if (pose == nullptr)
-        return;
-    DestroyBlob(pose->m_X.Get(), allocator);
-    DestroyBlob(pose, allocator);
+    DestroyBlobWithArray(pose, &SkeletonPose::m_X, allocator);
 }
 
 int32_t FindSkeletonNodeIndex(const Skeleton& skeleton, uint32_t id)

@@ -118,6 +118,30 @@ void DestroySkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator);
 // Copies counts, nodes, IDs and axes; destination was created with at least source's counts.
 void CopySkeleton(const Skeleton& source, Skeleton& destination);
 
+// count default elements allocated at the alignment; null for 0 (and when the allocator fails).
+template<typename T>
+T* NewBlobElements(uint32_t count, size_t alignment, RuntimeBaseAllocator& allocator)
+{
+    if (count == 0)
+        return nullptr;
+    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
+    if (elements != nullptr)
+        for (uint32_t i = 0; i < count; ++i)
+            new (&elements[i]) T();
+    return elements;
+}
+
+// Frees a blob of one header and one array: the array (when not null), then the header; a null
+// blob does nothing.
+template<typename Blob, typename Element>
+void DestroyBlobWithArray(Blob* blob, OffsetPtr<Element> Blob::*array, RuntimeBaseAllocator& allocator)
+{
+    if (blob == nullptr)
+        return;
+    DestroyBlob((blob->*array).Get(), allocator);
+    DestroyBlob(blob, allocator);
+}
+
 // The identity transform of a new pose: t (0, 0, 0, 0), q (0, 0, 0, 1), s (1, 1, 1, 1).
 xform IdentityXForm();
 

@@ -1,6 +1,5 @@
 #include "Modules/Animation/zezazor/SkeletonPoseOps.h"
 #include <algorithm>
-#include <cstring>
 
 namespace zezazor
 {
@@ -10,47 +9,30 @@ SkeletonAffinePose* CreateSkeletonAffinePose(const Skeleton& skeleton, RuntimeBa
 {
     SkeletonAffinePose* pose = NewBlobRecord<SkeletonAffinePose>(allocator, 8);
     pose->m_Count = skeleton.m_Count;
-    if (skeleton.m_Count > 0)
-    {
-        affine3x4* records = static_cast<affine3x4*>(allocator.Allocate(sizeof(affine3x4) * skeleton.m_Count, 16));
-        for (uint32_t i = 0; i < skeleton.m_Count; ++i)
-            new (&records[i]) affine3x4();
-        pose->m_X.Set(records);
-    }
+    pose->m_X.Set(NewBlobElements<affine3x4>(skeleton.m_Count, 16, allocator));
     return pose;
 }
 
 void DestroySkeletonAffinePose(SkeletonAffinePose* pose, RuntimeBaseAllocator& allocator)
 {
-    if (pose == nullptr)
-        return;
-    DestroyBlob(pose->m_X.Get(), allocator);
-    DestroyBlob(pose, allocator);
+    DestroyBlobWithArray(pose, &SkeletonAffinePose::m_X, allocator);
 }
 
 SkeletonMask* CreateSkeletonMask(uint32_t count, const SkeletonMaskElement* elements, RuntimeBaseAllocator& allocator)
 {
     SkeletonMask* mask = NewBlobRecord<SkeletonMask>(allocator, 8);
     mask->m_Count = count;
-    if (count > 0)
-    {
-        SkeletonMaskElement* data = static_cast<SkeletonMaskElement*>(allocator.Allocate(sizeof(SkeletonMaskElement) * count, 4));
-        // Zeroed first, then the elements copied in.
-        for (uint32_t i = 0; i < count; ++i)
-            data[i] = SkeletonMaskElement();
-        for (uint32_t i = 0; i < count; ++i)
-            data[i] = elements[i];
-        mask->m_Data.Set(data);
-    }
+    // Zeroed elements first, then the given ones copied in.
+    SkeletonMaskElement* data = NewBlobElements<SkeletonMaskElement>(count, 4, allocator);
+    for (uint32_t i = 0; i < count; ++i)
+        data[i] = elements[i];
+    mask->m_Data.Set(data);
     return mask;
 }
 
 void DestroySkeletonMask(SkeletonMask* mask, RuntimeBaseAllocator& allocator)
 {
-    if (mask == nullptr)
-        return;
-    DestroyBlob(mask->m_Data.Get(), allocator);
-    DestroyBlob(mask, allocator);
+    DestroyBlobWithArray(mask, &SkeletonMask::m_Data, allocator);
 }
 
 void CopySkeletonPoseByIndex(const SkeletonPose& source, SkeletonPose& destination, uint32_t count, const int32_t* map)

@@ -215,17 +215,23 @@ F FractionNearest(F y)
     return y - ((y + big) - big);
 }
 
+// y · (c[0] + c[1]·y² + c[2]·y⁴ + …), by Horner's rule from the highest coefficient.
+template<typename F, int N>
+F OddPolynomial(F y, const float (&c)[N])
+{
+    const F y2 = y * y;
+    F p = F::Splat(c[N - 1]);
+    for (int i = N - 2; i >= 0; --i)
+        p = F::Splat(c[i]) + y2 * p;
+    return y * p;
+}
+
 // 2π·y with the odd polynomial P, for y in [-0.25, 0.25]: sin(2πy).
 template<typename F>
 F SinTurnsPolynomial(F y)
 {
-    const F y2 = y * y;
-    F p = F::Splat(39.657032f);
-    p = F::Splat(-76.56862f) + y2 * p;
-    p = F::Splat(81.60182f) + y2 * p;
-    p = F::Splat(-41.34166f) + y2 * p;
-    p = F::Splat(6.283185f) + y2 * p;
-    return y * p;
+    static constexpr float kP[5] = {6.283185f, -41.34166f, 81.60182f, -76.56862f, 39.657032f};
+    return OddPolynomial(y, kP);
 }
 
 // Sine and cosine of h per component (radians), from the polynomial in turns.
@@ -244,16 +250,8 @@ F ArcTangent(F x)
 {
     const F one = F::Splat(1.0f);
     const F outside = Less(one, Abs(x));
-    const F y = Select(outside, Reciprocal(x), x);
-    const F y2 = y * y;
-    F p = F::Splat(0.007862508f);
-    p = F::Splat(-0.037013143f) + y2 * p;
-    p = F::Splat(0.08387136f) + y2 * p;
-    p = F::Splat(-0.13487266f) + y2 * p;
-    p = F::Splat(0.19881524f) + y2 * p;
-    p = F::Splat(-0.3332646f) + y2 * p;
-    p = F::Splat(0.99999946f) + y2 * p;
-    const F a = y * p;
+    static constexpr float kP[7] = {0.99999946f, -0.3332646f, 0.19881524f, -0.13487266f, 0.08387136f, -0.037013143f, 0.007862508f};
+    const F a = OddPolynomial(Select(outside, Reciprocal(x), x), kP);
     const F halfPi = SignXor(F::Splat(1.5707964f), x);
     return Select(outside, halfPi - a, a);
 }
