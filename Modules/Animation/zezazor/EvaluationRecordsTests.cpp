@@ -14,10 +14,7 @@ protected:
     {
         m_Constant = CreateValueArrayConstant(kFloatType, 2, m_Heap);
     }
-    ~ZezazorRecords() override
-    {
-        DestroyValueArrayConstant(m_Constant, m_Heap);
-    }
+    ~ZezazorRecords() override { DestroyValueArrayConstant(m_Constant, m_Heap); }
 
     memory::HeapAllocator m_Heap;
     ValueArrayConstant* m_Constant;

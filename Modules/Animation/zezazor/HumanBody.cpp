@@ -9,28 +9,94 @@ namespace human
 namespace
 {
 // The 25 bone names, then the 55 muscle names.
-const char* const kHumanBoneAndMuscleNames[kHumanBoneCount + kMuscleCount] = {
-    "Hips", "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg", "LeftFoot", "RightFoot", "Spine", "Chest", "UpperChest", "Neck",
-    "Head", "LeftShoulder", "RightShoulder", "LeftUpperArm", "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand", "RightHand",
-    "LeftToes", "RightToes", "LeftEye", "RightEye", "Jaw",
-    // Muscles.
-    "Spine Front-Back", "Spine Left-Right", "Spine Twist Left-Right", "Chest Front-Back", "Chest Left-Right", "Chest Twist Left-Right",
-    "UpperChest Front-Back", "UpperChest Left-Right", "UpperChest Twist Left-Right", "Neck Nod Down-Up", "Neck Tilt Left-Right",
-    "Neck Turn Left-Right", "Head Nod Down-Up", "Head Tilt Left-Right", "Head Turn Left-Right", "Left Eye Down-Up", "Left Eye In-Out",
-    "Right Eye Down-Up", "Right Eye In-Out", "Jaw Close", "Jaw Left-Right", "Left Upper Leg Front-Back", "Left Upper Leg In-Out",
-    "Left Upper Leg Twist In-Out", "Left Lower Leg Stretch", "Left Lower Leg Twist In-Out", "Left Foot Up-Down", "Left Foot Twist In-Out",
-    "Left Toes Up-Down", "Right Upper Leg Front-Back", "Right Upper Leg In-Out", "Right Upper Leg Twist In-Out", "Right Lower Leg Stretch",
-    "Right Lower Leg Twist In-Out", "Right Foot Up-Down", "Right Foot Twist In-Out", "Right Toes Up-Down", "Left Shoulder Down-Up",
-    "Left Shoulder Front-Back", "Left Arm Down-Up", "Left Arm Front-Back", "Left Arm Twist In-Out", "Left Forearm Stretch",
-    "Left Forearm Twist In-Out", "Left Hand Down-Up", "Left Hand In-Out", "Right Shoulder Down-Up", "Right Shoulder Front-Back",
-    "Right Arm Down-Up", "Right Arm Front-Back", "Right Arm Twist In-Out", "Right Forearm Stretch", "Right Forearm Twist In-Out",
-    "Right Hand Down-Up", "Right Hand In-Out"};
+const char* const kHumanBoneAndMuscleNames[kHumanBoneCount + kMuscleCount] = {"Hips",
+                                                                              "LeftUpperLeg",
+                                                                              "RightUpperLeg",
+                                                                              "LeftLowerLeg",
+                                                                              "RightLowerLeg",
+                                                                              "LeftFoot",
+                                                                              "RightFoot",
+                                                                              "Spine",
+                                                                              "Chest",
+                                                                              "UpperChest",
+                                                                              "Neck",
+                                                                              "Head",
+                                                                              "LeftShoulder",
+                                                                              "RightShoulder",
+                                                                              "LeftUpperArm",
+                                                                              "RightUpperArm",
+                                                                              "LeftLowerArm",
+                                                                              "RightLowerArm",
+                                                                              "LeftHand",
+                                                                              "RightHand",
+                                                                              "LeftToes",
+                                                                              "RightToes",
+                                                                              "LeftEye",
+                                                                              "RightEye",
+                                                                              "Jaw",
+                                                                              // Muscles.
+                                                                              "Spine Front-Back",
+                                                                              "Spine Left-Right",
+                                                                              "Spine Twist Left-Right",
+                                                                              "Chest Front-Back",
+                                                                              "Chest Left-Right",
+                                                                              "Chest Twist Left-Right",
+                                                                              "UpperChest Front-Back",
+                                                                              "UpperChest Left-Right",
+                                                                              "UpperChest Twist Left-Right",
+                                                                              "Neck Nod Down-Up",
+                                                                              "Neck Tilt Left-Right",
+                                                                              "Neck Turn Left-Right",
+                                                                              "Head Nod Down-Up",
+                                                                              "Head Tilt Left-Right",
+                                                                              "Head Turn Left-Right",
+                                                                              "Left Eye Down-Up",
+                                                                              "Left Eye In-Out",
+                                                                              "Right Eye Down-Up",
+                                                                              "Right Eye In-Out",
+                                                                              "Jaw Close",
+                                                                              "Jaw Left-Right",
+                                                                              "Left Upper Leg Front-Back",
+                                                                              "Left Upper Leg In-Out",
+                                                                              "Left Upper Leg Twist In-Out",
+                                                                              "Left Lower Leg Stretch",
+                                                                              "Left Lower Leg Twist In-Out",
+                                                                              "Left Foot Up-Down",
+                                                                              "Left Foot Twist In-Out",
+                                                                              "Left Toes Up-Down",
+                                                                              "Right Upper Leg Front-Back",
+                                                                              "Right Upper Leg In-Out",
+                                                                              "Right Upper Leg Twist In-Out",
+                                                                              "Right Lower Leg Stretch",
+                                                                              "Right Lower Leg Twist In-Out",
+                                                                              "Right Foot Up-Down",
+                                                                              "Right Foot Twist In-Out",
+                                                                              "Right Toes Up-Down",
+                                                                              "Left Shoulder Down-Up",
+                                                                              "Left Shoulder Front-Back",
+                                                                              "Left Arm Down-Up",
+                                                                              "Left Arm Front-Back",
+                                                                              "Left Arm Twist In-Out",
+                                                                              "Left Forearm Stretch",
+                                                                              "Left Forearm Twist In-Out",
+                                                                              "Left Hand Down-Up",
+                                                                              "Left Hand In-Out",
+                                                                              "Right Shoulder Down-Up",
+                                                                              "Right Shoulder Front-Back",
+                                                                              "Right Arm Down-Up",
+                                                                              "Right Arm Front-Back",
+                                                                              "Right Arm Twist In-Out",
+                                                                              "Right Forearm Stretch",
+                                                                              "Right Forearm Twist In-Out",
+                                                                              "Right Hand Down-Up",
+                                                                              "Right Hand In-Out"};
 
 const int32_t kHumanBoneParent[kHumanBoneCount] = {-1, 0, 0, 1, 2, 3, 4, 0, 7, 8, 9, 10, 9, 9, 12, 13, 14, 15, 16, 17, 5, 6, 11, 11, 11};
 
-const int32_t kHumanTDoFBone[kTDoFCount] = {kSpine,        kChest,         kUpperChest,  kNeck,         kHead,         kLeftUpperLeg, kLeftLowerLeg,
-                                            kLeftFoot,     kLeftToes,      kRightUpperLeg, kRightLowerLeg, kRightFoot,  kRightToes,    kLeftShoulder,
-                                            kLeftUpperArm, kLeftLowerArm,  kLeftHand,    kRightShoulder, kRightUpperArm, kRightLowerArm, kRightHand};
+const int32_t kHumanTDoFBone[kTDoFCount] = {kSpine,         kChest,         kUpperChest,   kNeck,          kHead,          kLeftUpperLeg,
+                                            kLeftLowerLeg,  kLeftFoot,      kLeftToes,     kRightUpperLeg, kRightLowerLeg, kRightFoot,
+                                            kRightToes,     kLeftShoulder,  kLeftUpperArm, kLeftLowerArm,  kLeftHand,      kRightShoulder,
+                                            kRightUpperArm, kRightLowerArm, kRightHand};
 
 // Bones 0-17: child count, then up to three children.
 const int32_t kHumanBoneChildren[18][4] = {
@@ -112,8 +178,13 @@ void DestroyHand(Hand* hand, RuntimeBaseAllocator& allocator)
 
 void MergeMissingBoneMasses(Human& human)
 {
-    const int32_t merges[][2] = {{kNeck, kUpperChest},  {kLeftShoulder, kUpperChest}, {kRightShoulder, kUpperChest}, {kUpperChest, kChest},
-                                 {kChest, kSpine},      {kLeftToes, kLeftFoot},       {kRightToes, kRightFoot}};
+    const int32_t merges[][2] = {{kNeck, kUpperChest},
+                                 {kLeftShoulder, kUpperChest},
+                                 {kRightShoulder, kUpperChest},
+                                 {kUpperChest, kChest},
+                                 {kChest, kSpine},
+                                 {kLeftToes, kLeftFoot},
+                                 {kRightToes, kRightFoot}};
     for (const auto& merge : merges)
         if (human.m_HumanBoneIndex[merge[0]] < 0)
         {

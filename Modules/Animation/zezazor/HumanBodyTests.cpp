@@ -51,8 +51,21 @@ TEST(ZezazorHumanBody, ANewHumanHoldsTheDefaults)
 
 TEST(ZezazorHumanBody, RequiredBonesAreExactlyTheFifteen)
 {
-    const int required[] = {kHips,         kLeftUpperLeg, kRightUpperLeg, kLeftLowerLeg, kRightLowerLeg, kLeftFoot,    kRightFoot,  kSpine,
-                            kHead,         kLeftUpperArm, kRightUpperArm, kLeftLowerArm, kRightLowerArm, kLeftHand,    kRightHand};
+    const int required[] = {kHips,
+                            kLeftUpperLeg,
+                            kRightUpperLeg,
+                            kLeftLowerLeg,
+                            kRightLowerLeg,
+                            kLeftFoot,
+                            kRightFoot,
+                            kSpine,
+                            kHead,
+                            kLeftUpperArm,
+                            kRightUpperArm,
+                            kLeftLowerArm,
+                            kRightLowerArm,
+                            kLeftHand,
+                            kRightHand};
     int count = 0;
     for (int bone = -3; bone < 60; ++bone)
     {
@@ -77,8 +90,20 @@ TEST(ZezazorHumanBody, TablesAnswerForBonesTranslationsAndParents)
     const struct
     {
         int32_t bone, parent;
-    } parents[] = {{kHips, -1}, {kLeftToes, kLeftFoot}, {kJaw, kHead}, {kLeftShoulder, kUpperChest}, {25, kLeftHand}, {27, 26}, {28, kLeftHand},
-                   {39, 38},    {40, kRightHand},       {41, 40},       {52, kRightHand},             {54, 53},       {55, -1}, {-1, -1}};
+    } parents[] = {{kHips, -1},
+                   {kLeftToes, kLeftFoot},
+                   {kJaw, kHead},
+                   {kLeftShoulder, kUpperChest},
+                   {25, kLeftHand},
+                   {27, 26},
+                   {28, kLeftHand},
+                   {39, 38},
+                   {40, kRightHand},
+                   {41, 40},
+                   {52, kRightHand},
+                   {54, 53},
+                   {55, -1},
+                   {-1, -1}};
     for (const auto& row : parents)
         EXPECT_EQ(row.parent, ParentHumanBone(row.bone)) << row.bone;
 

@@ -174,8 +174,12 @@ void CopyHumanPose(HumanPose& destination, const HumanPose& source, bool muscles
 void ResetUnmaskedHumanPose(HumanPose& pose, const HumanPoseMask& mask)
 {
     ForEachPart(
-        mask, false, [&] { pose.m_RootX = skeleton::IdentityXForm(); }, [&](int i) { pose.m_DoFArray[i] = 0.0f; },
-        [&](int g) { pose.m_GoalArray[g].m_X = skeleton::IdentityXForm(); }, [&](int h) { ClearFingers(Hand(pose, h)); },
+        mask,
+        false,
+        [&] { pose.m_RootX = skeleton::IdentityXForm(); },
+        [&](int i) { pose.m_DoFArray[i] = 0.0f; },
+        [&](int g) { pose.m_GoalArray[g].m_X = skeleton::IdentityXForm(); },
+        [&](int h) { ClearFingers(Hand(pose, h)); },
         [&](int i) { pose.m_TDoFArray[i] = float3(0.0f, 0.0f, 0.0f); });
 }
 
@@ -185,7 +189,10 @@ namespace
 void CopySelectedParts(HumanPose& destination, const HumanPose& source, const HumanPoseMask& mask)
 {
     ForEachPart(
-        mask, true, [&] { destination.m_RootX = source.m_RootX; }, [&](int i) { destination.m_DoFArray[i] = source.m_DoFArray[i]; },
+        mask,
+        true,
+        [&] { destination.m_RootX = source.m_RootX; },
+        [&](int i) { destination.m_DoFArray[i] = source.m_DoFArray[i]; },
         [&](int g) { destination.m_GoalArray[g].m_X = source.m_GoalArray[g].m_X; },
         [&](int h) { CopyHandPoseFingers(Hand(source, h), Hand(destination, h)); },
         [&](int i) { destination.m_TDoFArray[i] = source.m_TDoFArray[i]; });
@@ -292,7 +299,9 @@ void BlendHumanPoseMasked(HumanPose& destination, const HumanPose& source, const
         (scale + weight * (F::Load(s.s) - scale)).Store(d.s);
     };
     ForEachPart(
-        mask, true, [&] { blendTransform(destination.m_RootX, source.m_RootX); },
+        mask,
+        true,
+        [&] { blendTransform(destination.m_RootX, source.m_RootX); },
         [&](int i) { blendValue(destination.m_DoFArray[i], source.m_DoFArray[i]); },
         [&](int g) { blendTransform(destination.m_GoalArray[g].m_X, source.m_GoalArray[g].m_X); },
         [&](int h) {
@@ -317,7 +326,9 @@ void AddHumanPoseMasked(HumanPose& destination, const HumanPose& source, const H
         math::QuatMul(q, ScaledRotation(F::Load(s.q), k)).Store(d.q);
     };
     ForEachPart(
-        mask, true, [&] { layerTransform(destination.m_RootX, source.m_RootX); },
+        mask,
+        true,
+        [&] { layerTransform(destination.m_RootX, source.m_RootX); },
         [&](int i) { destination.m_DoFArray[i] += k * source.m_DoFArray[i]; },
         [&](int g) { layerTransform(destination.m_GoalArray[g].m_X, source.m_GoalArray[g].m_X); },
         [&](int h) {
@@ -366,14 +377,14 @@ void MirrorHumanPose(HumanPose& pose)
         std::swap(pose.m_TDoFArray[5 + i], pose.m_TDoFArray[9 + i]);
 }
 
-#define ZEZAZOR_HUMAN_POSE_OPS(F)                                                                        \
-    template void AddHumanPose<F>(HumanPose&, const HumanPose&, const HumanPose&);                       \
-    template void SubtractHumanPose<F>(HumanPose&, const HumanPose&, const HumanPose&);                  \
-    template void ScaleHumanPose<F>(HumanPose&, const HumanPose&, float);                                \
-    template void AccumulateHumanPose<F>(HumanPose&, const HumanPose&, float);                           \
-    template void NormalizeAccumulatedHumanPose<F>(HumanPose&, float);                                   \
-    template void BlendHumanPoseMasked<F>(HumanPose&, const HumanPose&, const HumanPoseMask&, float);    \
-    template void AddHumanPoseMasked<F>(HumanPose&, const HumanPose&, const HumanPoseMask&, float);      \
+#define ZEZAZOR_HUMAN_POSE_OPS(F)                                                                                                                    \
+    template void AddHumanPose<F>(HumanPose&, const HumanPose&, const HumanPose&);                                                                   \
+    template void SubtractHumanPose<F>(HumanPose&, const HumanPose&, const HumanPose&);                                                              \
+    template void ScaleHumanPose<F>(HumanPose&, const HumanPose&, float);                                                                            \
+    template void AccumulateHumanPose<F>(HumanPose&, const HumanPose&, float);                                                                       \
+    template void NormalizeAccumulatedHumanPose<F>(HumanPose&, float);                                                                               \
+    template void BlendHumanPoseMasked<F>(HumanPose&, const HumanPose&, const HumanPoseMask&, float);                                                \
+    template void AddHumanPoseMasked<F>(HumanPose&, const HumanPose&, const HumanPoseMask&, float);                                                  \
     template void MirrorHumanPose<F>(HumanPose&);
 ZEZAZOR_HUMAN_POSE_OPS(math::Float4Simd)
 ZEZAZOR_HUMAN_POSE_OPS(math::Float4Scalar)

@@ -312,10 +312,11 @@ TEST(ZezazorHumanPoseOps, MaskedBlendsMoveTheSelectedPartsByTheWeight)
     const float4 q = before.m_RootX.q;
     if (math::Dot(target, q) < 0)
         target = float4(-target.x, -target.y, -target.z, -target.w);
-    EXPECT_TRUE(Near(half.m_RootX.q,
-                     math::NormalizeQuaternion(float4(q.x + 0.25f * (target.x - q.x), q.y + 0.25f * (target.y - q.y), q.z + 0.25f * (target.z - q.z),
-                                                      q.w + 0.25f * (target.w - q.w))),
-                     4));
+    EXPECT_TRUE(
+        Near(half.m_RootX.q,
+             math::NormalizeQuaternion(float4(
+                 q.x + 0.25f * (target.x - q.x), q.y + 0.25f * (target.y - q.y), q.z + 0.25f * (target.z - q.z), q.w + 0.25f * (target.w - q.w))),
+             4));
     EXPECT_EQ(before.m_DoFArray[5], half.m_DoFArray[5]);
 }
 

@@ -38,8 +38,7 @@ template<typename F>
 bool SegmentsAreLong(const SkeletonPose& global, int32_t top, int32_t middle, int32_t end)
 {
     const F m = Position<F>(global, middle);
-    return math::Length3(m - Position<F>(global, top)) >= kLimbSegmentEpsilon &&
-           math::Length3(Position<F>(global, end) - m) >= kLimbSegmentEpsilon;
+    return math::Length3(m - Position<F>(global, top)) >= kLimbSegmentEpsilon && math::Length3(Position<F>(global, end) - m) >= kLimbSegmentEpsilon;
 }
 }
 
@@ -80,8 +79,8 @@ void SolveSkeletonTwoBoneIK(const Skeleton& skeleton, int32_t top, int32_t middl
     F t = Position<F>(global, top), m = Position<F>(global, middle), e = Position<F>(global, end);
     const float ab = math::Length3(m - t), bc = math::Length3(e - m), ac = math::Length3(e - t), ag = math::Length3(g - t);
     const float twice = 2.0f * ab * bc;
-    const F cosines = Min(Max(F::Set((ab * ab + bc * bc - ac * ac) / twice, (ab * ab + bc * bc - ag * ag) / twice, 0.0f, 0.0f), F::Splat(-1.0f)),
-                          F::Splat(1.0f));
+    const F cosines =
+        Min(Max(F::Set((ab * ab + bc * bc - ac * ac) / twice, (ab * ab + bc * bc - ag * ag) / twice, 0.0f, 0.0f), F::Splat(-1.0f)), F::Splat(1.0f));
     const F angles = math::ArcCosine(cosines);
     const F bendAxis = math::Cross(m - t, e - m);
     // A straight limb has no bending plane: the middle joint keeps its rotation.
@@ -139,9 +138,9 @@ void TwistSkeletonLimbToHint(const Skeleton& skeleton, int32_t top, int32_t midd
     ComputeSkeletonLocalChain<F>(skeleton, global, local, top, top);
 }
 
-#define ZEZAZOR_LIMB_SOLVERS(F)                                                                                                             \
-    template void StretchSkeletonLimb<F>(const Skeleton&, int32_t, int32_t, int32_t, const float4&, float, SkeletonPose&, SkeletonPose&);  \
-    template void SolveSkeletonTwoBoneIK<F>(const Skeleton&, int32_t, int32_t, int32_t, const float4&, SkeletonPose&, SkeletonPose&, float); \
+#define ZEZAZOR_LIMB_SOLVERS(F)                                                                                                                      \
+    template void StretchSkeletonLimb<F>(const Skeleton&, int32_t, int32_t, int32_t, const float4&, float, SkeletonPose&, SkeletonPose&);            \
+    template void SolveSkeletonTwoBoneIK<F>(const Skeleton&, int32_t, int32_t, int32_t, const float4&, SkeletonPose&, SkeletonPose&, float);         \
     template void TwistSkeletonLimbToHint<F>(const Skeleton&, int32_t, int32_t, int32_t, const float4&, SkeletonPose&, SkeletonPose&, float, float);
 ZEZAZOR_LIMB_SOLVERS(math::Float4Simd)
 ZEZAZOR_LIMB_SOLVERS(math::Float4Scalar)

@@ -73,8 +73,12 @@ TEST_F(ZezazorLimb, StretchGrowsTheLimbOnlyTowardsGoalsBeyondItsReach)
         float stretch, u;
         float factor;
     } rows[] = {
-        {0.1f, 0.5f, 1.0f}, {0.1f, 0.9f, 1.0f}, {0.1f, 1.032f, 1.0f + 0.1f * (0.132f / 0.2f) * (0.132f / 0.2f)}, {0.1f, 1.3f, 1.1f},
-        {0.1f, 5.0f, 1.1f}, {0.0f, 1.5f, 1.0f},
+        {0.1f, 0.5f, 1.0f},
+        {0.1f, 0.9f, 1.0f},
+        {0.1f, 1.032f, 1.0f + 0.1f * (0.132f / 0.2f) * (0.132f / 0.2f)},
+        {0.1f, 1.3f, 1.1f},
+        {0.1f, 5.0f, 1.1f},
+        {0.0f, 1.5f, 1.0f},
     };
     for (const auto& row : rows)
     {
@@ -166,7 +170,7 @@ TEST_F(ZezazorLimb, TheTwistTurnsTheMiddleTowardsTheHintOnceItIsBentEnough)
         float offset, threshold;
         float expectedRadians; // turn of the middle's off-line direction
     } rows[] = {
-        {0.2f, 0.2f, 0.0f},      // less than the threshold off the line: nothing
+        {0.2f, 0.2f, 0.0f},       // less than the threshold off the line: nothing
         {1.0f, 0.1f, 1.5707964f}, // beyond twice the threshold: the whole turn
         {0.5f, 0.2f, -1.0f},      // in the ramp: computed below
     };
@@ -205,7 +209,10 @@ TEST_F(ZezazorLimb, SimdSolversAgreeWithTheScalarReference)
         float u, dx, dy, dz, weight;
         float ulps;
     } rows[] = {
-        {0.5f, 0, -1, 0, 1.0f, 8}, {0.8f, 1, 0.2f, 0.5f, 0.7f, 8}, {1.03f, 0.3f, -1, 0.4f, 1.0f, 8}, {0.3f, -1, -1, 1, 0.25f, 8},
+        {0.5f, 0, -1, 0, 1.0f, 8},
+        {0.8f, 1, 0.2f, 0.5f, 0.7f, 8},
+        {1.03f, 0.3f, -1, 0.4f, 1.0f, 8},
+        {0.3f, -1, -1, 1, 0.25f, 8},
     };
     SkeletonPose* scalarLocal = CreateSkeletonPose(*m_Skeleton, m_Allocator);
     SkeletonPose* scalarGlobal = CreateSkeletonPose(*m_Skeleton, m_Allocator);

@@ -265,10 +265,10 @@ float4 AlignSkeletonNodeRotation(const Skeleton& skeleton, const float4* referen
     return turned;
 }
 
-#define ZEZAZOR_SKELETON_AXES_OPS(F)                                                                                                         \
-    template float4 SetupSkeletonAxes<F>(Skeleton&, const SkeletonPose&, const SkeletonAxesInfo&, int32_t, int32_t, int32_t, float);         \
-    template float4 GetSkeletonNodeDoF<F>(const Skeleton&, const SkeletonPose&, int32_t);                                                    \
-    template void SetSkeletonNodeDoF<F>(const Skeleton&, SkeletonPose&, const float4*, int32_t);                                             \
+#define ZEZAZOR_SKELETON_AXES_OPS(F)                                                                                                                 \
+    template float4 SetupSkeletonAxes<F>(Skeleton&, const SkeletonPose&, const SkeletonAxesInfo&, int32_t, int32_t, int32_t, float);                 \
+    template float4 GetSkeletonNodeDoF<F>(const Skeleton&, const SkeletonPose&, int32_t);                                                            \
+    template void SetSkeletonNodeDoF<F>(const Skeleton&, SkeletonPose&, const float4*, int32_t);                                                     \
     template float4 AlignSkeletonNodeRotation<F>(const Skeleton&, const float4*, float4*, int32_t);
 ZEZAZOR_SKELETON_AXES_OPS(math::Float4Simd)
 ZEZAZOR_SKELETON_AXES_OPS(math::Float4Scalar)

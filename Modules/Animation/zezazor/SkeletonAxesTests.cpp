@@ -88,7 +88,13 @@ TEST_F(ZezazorAxes, LimitsMapValuesToAnglesAndBack)
         float value;
         float degrees;
     } rows[] = {
-        {0, -0.5f, -20.0f}, {0, 0.5f, 30.0f}, {1, -0.5f, -20.0f}, {1, 0.5f, 30.0f}, {2, -0.5f, -20.0f}, {2, 0.5f, 30.0f}, {0, -1.0f, -40.0f},
+        {0, -0.5f, -20.0f},
+        {0, 0.5f, 30.0f},
+        {1, -0.5f, -20.0f},
+        {1, 0.5f, 30.0f},
+        {2, -0.5f, -20.0f},
+        {2, 0.5f, 30.0f},
+        {0, -1.0f, -40.0f},
         {2, 1.0f, 60.0f},
     };
     SetAxes(float3(-40, -40, -40), float3(60, 60, 60), 0);
@@ -111,8 +117,8 @@ TEST_F(ZezazorAxes, AZeroLimitGivesZeroAndAPositiveMinimumPassesRadians)
         float value;
         float radians;
     } rows[] = {
-        {0.0f, 60.0f, -0.7f, 0.0f},  // zero minimum: nothing below
-        {-40.0f, 0.0f, 0.7f, 0.0f},  // zero maximum: nothing above
+        {0.0f, 60.0f, -0.7f, 0.0f},   // zero minimum: nothing below
+        {-40.0f, 0.0f, 0.7f, 0.0f},   // zero maximum: nothing above
         {10.0f, 60.0f, -0.3f, -0.3f}, // positive minimum: the value itself, as radians
         {-40.0f, -5.0f, 0.3f, 0.3f},  // negative maximum: likewise
     };
@@ -168,9 +174,12 @@ TEST_F(ZezazorAxes, OtherTypesRoundTripWithinTheLimits)
         float3 sign;
         float4 values;
     } rows[] = {
-        {0, float3(1, 1, 1), float4(0.2f, -0.6f, 0.9f, 0)},     {1, float3(1, 1, 1), float4(-0.3f, 0.5f, 0.4f, 0)},
-        {2, float3(1, 1, 1), float4(0.7f, 0.25f, -0.8f, 0)},    {1, float3(-1, 1, -1), float4(0.1f, -0.9f, 0.6f, 0)},
-        {2, float3(-1, -1, -1), float4(-0.45f, 0.35f, 0.15f, 0)}, {7, float3(1, -1, 1), float4(0.05f, 0.5f, -0.95f, 0)},
+        {0, float3(1, 1, 1), float4(0.2f, -0.6f, 0.9f, 0)},
+        {1, float3(1, 1, 1), float4(-0.3f, 0.5f, 0.4f, 0)},
+        {2, float3(1, 1, 1), float4(0.7f, 0.25f, -0.8f, 0)},
+        {1, float3(-1, 1, -1), float4(0.1f, -0.9f, 0.6f, 0)},
+        {2, float3(-1, -1, -1), float4(-0.45f, 0.35f, 0.15f, 0)},
+        {7, float3(1, -1, 1), float4(0.05f, 0.5f, -0.95f, 0)},
     };
     for (const auto& row : rows)
     {
@@ -200,11 +209,11 @@ TEST_F(ZezazorAxes, SetupTakesTheBoneDirectionFromTheChildOrTheSelector)
         float length;
         float3 boneX; // the x axis of the frame in global space
     } rows[] = {
-        {-1, 0, float3(0, 0, 1), 1.5f, 1.5f, float3(1, 0, 0)},         // no child: identity basis, |f|
+        {-1, 0, float3(0, 0, 1), 1.5f, 1.5f, float3(1, 0, 0)},                                      // no child: identity basis, |f|
         {0, 0, float3(0, 0, 1), -0.5f, 0.25f * std::sqrt(2.0f), float3(0.7071068f, 0.7071068f, 0)}, // f enters twice
-        {-1, 2, float3(0, 0, 1), 1.0f, 1.0f, float3(0, 1, 0)},        // +Y
-        {-1, -1, float3(0, 0, 1), 2.0f, 2.0f, float3(-1, 0, 0)},      // -X
-        {-1, 9, float3(0, 0, 1), 1.0f, 1.0f, float3(1, 0, 0)},        // -Z parallel to the main axis: ignored
+        {-1, 2, float3(0, 0, 1), 1.0f, 1.0f, float3(0, 1, 0)},                                      // +Y
+        {-1, -1, float3(0, 0, 1), 2.0f, 2.0f, float3(-1, 0, 0)},                                    // -X
+        {-1, 9, float3(0, 0, 1), 1.0f, 1.0f, float3(1, 0, 0)},                                      // -Z parallel to the main axis: ignored
     };
     // The child of the second row is node 0: v = (0 - (1, 1, 0)) · -0.5.
     for (const auto& row : rows)

@@ -204,15 +204,15 @@ float4 GetSkeletonNodeGlobalRotation(const Skeleton& skeleton, const SkeletonPos
     return out;
 }
 
-#define ZEZAZOR_SKELETON_POSE_OPS(F)                                                                                                        \
-    template void ConvertSkeletonPoseToAffine<F>(const SkeletonPose&, SkeletonAffinePose&);                                                 \
-    template void ComputeSkeletonGlobalPose<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&);                                        \
-    template void ComputeSkeletonLocalPose<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&);                                         \
-    template void ComputeSkeletonGlobalAffinePose<F>(const Skeleton&, const SkeletonAffinePose&, SkeletonAffinePose&);                      \
-    template void ComputeSkeletonGlobalChain<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&, int32_t, int32_t);                     \
-    template void ComputeSkeletonLocalChain<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&, int32_t, int32_t);                      \
-    template void ComputeSkeletonGlobalRotationChain<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&, int32_t, int32_t);             \
-    template void ComputeSkeletonLocalRotationChain<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&, int32_t, int32_t);              \
+#define ZEZAZOR_SKELETON_POSE_OPS(F)                                                                                                                 \
+    template void ConvertSkeletonPoseToAffine<F>(const SkeletonPose&, SkeletonAffinePose&);                                                          \
+    template void ComputeSkeletonGlobalPose<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&);                                                 \
+    template void ComputeSkeletonLocalPose<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&);                                                  \
+    template void ComputeSkeletonGlobalAffinePose<F>(const Skeleton&, const SkeletonAffinePose&, SkeletonAffinePose&);                               \
+    template void ComputeSkeletonGlobalChain<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&, int32_t, int32_t);                              \
+    template void ComputeSkeletonLocalChain<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&, int32_t, int32_t);                               \
+    template void ComputeSkeletonGlobalRotationChain<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&, int32_t, int32_t);                      \
+    template void ComputeSkeletonLocalRotationChain<F>(const Skeleton&, const SkeletonPose&, SkeletonPose&, int32_t, int32_t);                       \
     template float4 GetSkeletonNodeGlobalRotation<F>(const Skeleton&, const SkeletonPose&, int32_t);
 ZEZAZOR_SKELETON_POSE_OPS(math::Float4Simd)
 ZEZAZOR_SKELETON_POSE_OPS(math::Float4Scalar)

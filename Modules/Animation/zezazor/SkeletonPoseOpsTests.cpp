@@ -330,8 +330,8 @@ TEST_F(ZezazorSkeletonPose, SimdConversionsAgreeWithTheScalarReference)
     } rows[] = {
         {0, 0.5f, 2.0f, 2},  // chain of 6
         {1, 0.5f, 2.0f, 2},  // branching tree
-        {2, 1.0f, 1.0f, 2},   // fan under unit scales
-        {3, 0.5f, 2.0f, 0},   // one node: a copy
+        {2, 1.0f, 1.0f, 2},  // fan under unit scales
+        {3, 0.5f, 2.0f, 0},  // one node: a copy
         {0, -2.0f, 2.0f, 2}, // chain with mirrored and small scales
     };
     Random random(5);
@@ -359,8 +359,8 @@ TEST_F(ZezazorSkeletonPose, SimdConversionsAgreeWithTheScalarReference)
             EXPECT_TRUE(NearXForm(simd->m_X[i], scalar->m_X[i], row.ulps));
             EXPECT_TRUE(NearXForm(simdBack->m_X[i], scalarBack->m_X[i], row.ulps));
             EXPECT_TRUE(Near(simdChain->m_X[i].q, scalarChain->m_X[i].q, row.ulps));
-            EXPECT_TRUE(Near(GetSkeletonNodeGlobalRotation(*skeleton, *local, i), GetSkeletonNodeGlobalRotation<Float4Scalar>(*skeleton, *local, i),
-                             row.ulps));
+            EXPECT_TRUE(Near(
+                GetSkeletonNodeGlobalRotation(*skeleton, *local, i), GetSkeletonNodeGlobalRotation<Float4Scalar>(*skeleton, *local, i), row.ulps));
         }
     }
 }

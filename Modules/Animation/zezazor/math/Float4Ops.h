@@ -107,13 +107,28 @@ struct Float4Scalar
     }
     static float Mask(bool on) { return std::bit_cast<float>(on ? 0xFFFFFFFFu : 0u); }
 
-    friend Float4Scalar operator+(Float4Scalar a, Float4Scalar b) { return Map(a, b, [](float x, float y) { return x + y; }); }
-    friend Float4Scalar operator-(Float4Scalar a, Float4Scalar b) { return Map(a, b, [](float x, float y) { return x - y; }); }
-    friend Float4Scalar operator*(Float4Scalar a, Float4Scalar b) { return Map(a, b, [](float x, float y) { return x * y; }); }
+    friend Float4Scalar operator+(Float4Scalar a, Float4Scalar b)
+    {
+        return Map(a, b, [](float x, float y) { return x + y; });
+    }
+    friend Float4Scalar operator-(Float4Scalar a, Float4Scalar b)
+    {
+        return Map(a, b, [](float x, float y) { return x - y; });
+    }
+    friend Float4Scalar operator*(Float4Scalar a, Float4Scalar b)
+    {
+        return Map(a, b, [](float x, float y) { return x * y; });
+    }
     friend Float4Scalar operator-(Float4Scalar a) { return {{-a.v[0], -a.v[1], -a.v[2], -a.v[3]}}; }
 
-    friend Float4Scalar Less(Float4Scalar a, Float4Scalar b) { return Map(a, b, [](float x, float y) { return Mask(x < y); }); }
-    friend Float4Scalar Equal(Float4Scalar a, Float4Scalar b) { return Map(a, b, [](float x, float y) { return Mask(x == y); }); }
+    friend Float4Scalar Less(Float4Scalar a, Float4Scalar b)
+    {
+        return Map(a, b, [](float x, float y) { return Mask(x < y); });
+    }
+    friend Float4Scalar Equal(Float4Scalar a, Float4Scalar b)
+    {
+        return Map(a, b, [](float x, float y) { return Mask(x == y); });
+    }
     friend Float4Scalar Select(Float4Scalar mask, Float4Scalar ifTrue, Float4Scalar ifFalse)
     {
         Float4Scalar r;
@@ -122,18 +137,40 @@ struct Float4Scalar
         return r;
     }
 
-    friend Float4Scalar Abs(Float4Scalar a) { return Map(a, a, [](float x, float) { return std::fabs(x); }); }
+    friend Float4Scalar Abs(Float4Scalar a)
+    {
+        return Map(a, a, [](float x, float) { return std::fabs(x); });
+    }
     friend Float4Scalar SignXor(Float4Scalar a, Float4Scalar signs)
     {
-        return Map(a, signs, [](float x, float s) { return std::bit_cast<float>(std::bit_cast<uint32_t>(x) ^ (std::bit_cast<uint32_t>(s) & 0x80000000u)); });
+        return Map(
+            a, signs, [](float x, float s) { return std::bit_cast<float>(std::bit_cast<uint32_t>(x) ^ (std::bit_cast<uint32_t>(s) & 0x80000000u)); });
     }
     // The SSE forms' operand order: the second operand where either is NaN.
-    friend Float4Scalar Min(Float4Scalar a, Float4Scalar b) { return Map(a, b, [](float x, float y) { return x < y ? x : y; }); }
-    friend Float4Scalar Max(Float4Scalar a, Float4Scalar b) { return Map(a, b, [](float x, float y) { return x > y ? x : y; }); }
-    friend Float4Scalar Floor(Float4Scalar a) { return Map(a, a, [](float x, float) { return std::floor(x); }); }
-    friend Float4Scalar Reciprocal(Float4Scalar a) { return Map(a, a, [](float x, float) { return 1.0f / x; }); }
-    friend Float4Scalar ReciprocalSqrt(Float4Scalar a) { return Map(a, a, [](float x, float) { return 1.0f / std::sqrt(x); }); }
-    friend Float4Scalar Sqrt(Float4Scalar a) { return Map(a, a, [](float x, float) { return std::sqrt(x); }); }
+    friend Float4Scalar Min(Float4Scalar a, Float4Scalar b)
+    {
+        return Map(a, b, [](float x, float y) { return x < y ? x : y; });
+    }
+    friend Float4Scalar Max(Float4Scalar a, Float4Scalar b)
+    {
+        return Map(a, b, [](float x, float y) { return x > y ? x : y; });
+    }
+    friend Float4Scalar Floor(Float4Scalar a)
+    {
+        return Map(a, a, [](float x, float) { return std::floor(x); });
+    }
+    friend Float4Scalar Reciprocal(Float4Scalar a)
+    {
+        return Map(a, a, [](float x, float) { return 1.0f / x; });
+    }
+    friend Float4Scalar ReciprocalSqrt(Float4Scalar a)
+    {
+        return Map(a, a, [](float x, float) { return 1.0f / std::sqrt(x); });
+    }
+    friend Float4Scalar Sqrt(Float4Scalar a)
+    {
+        return Map(a, a, [](float x, float) { return std::sqrt(x); });
+    }
     friend Float4Scalar Dot4(Float4Scalar a, Float4Scalar b)
     {
         return Splat((a.v[0] * b.v[0] + a.v[1] * b.v[1]) + (a.v[2] * b.v[2] + a.v[3] * b.v[3]));
@@ -162,8 +199,7 @@ template<typename F>
 F QuatMul(F a, F b)
 {
     const F lastNegated = F::Set(1.0f, 1.0f, 1.0f, -1.0f);
-    return a.template Swizzle<3, 3, 3, 3>() * b +
-           a.template Swizzle<0, 1, 2, 0>() * b.template Swizzle<3, 3, 3, 0>() * lastNegated +
+    return a.template Swizzle<3, 3, 3, 3>() * b + a.template Swizzle<0, 1, 2, 0>() * b.template Swizzle<3, 3, 3, 0>() * lastNegated +
            a.template Swizzle<1, 2, 0, 1>() * b.template Swizzle<2, 0, 1, 1>() * lastNegated -
            a.template Swizzle<2, 0, 1, 2>() * b.template Swizzle<1, 2, 0, 2>();
 }
