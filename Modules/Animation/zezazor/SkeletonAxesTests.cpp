@@ -299,5 +299,34 @@ TEST_F(ZezazorAxes, SimdDegreesOfFreedomAgreeWithTheScalarReference)
             SetSkeletonNodeDoF<Float4Scalar>(*m_Skeleton, *m_Local, &values, 1);
             EXPECT_TRUE(Near(simd, m_Local->m_X[1].q, row.ulps));
             EXPECT_TRUE(Near(GetSkeletonNodeDoF(*m_Skeleton, *m_Local, 1), GetSkeletonNodeDoF<Float4Scalar>(*m_Skeleton, *m_Local, 1), row.ulps));
+
+            // Set-up from a random reference pose, and alignment to a random reference.
+            m_Global->m_X[0].q = random.UnitQuaternion();
+            m_Global->m_X[1].q = random.UnitQuaternion();
+            m_Global->m_X[1].t = random.Vector(-1, 1);
+            SkeletonAxesInfo info;
+            info.m_PreQ = float4(random.Range(-1, 1), random.Range(-1, 1), random.Range(-1, 1), 1);
+            info.m_MainAxis = float3(0, 0, 1);
+            info.m_Min = float3(-30, -40, -50);
+            info.m_Max = float3(30, 40, 50);
+            info.m_Sgn = float3(1, 1, -1);
+            info.m_Type = row.type;
+            info.m_Direction = i % 3 == 0 ? 2 : 0;
+            SetupSkeletonAxes(*m_Skeleton, *m_Global, info, 1, 0, i % 2, 0.8f);
+            const Axes simdAxes = m_Skeleton->m_AxesArray[0];
+            SetupSkeletonAxes<Float4Scalar>(*m_Skeleton, *m_Global, info, 1, 0, i % 2, 0.8f);
+            const Axes& scalarAxes = m_Skeleton->m_AxesArray[0];
+            EXPECT_TRUE(Near(simdAxes.m_PreQ, scalarAxes.m_PreQ, row.ulps));
+            EXPECT_TRUE(Near(simdAxes.m_PostQ, scalarAxes.m_PostQ, row.ulps));
+            EXPECT_TRUE(WithinUlps(simdAxes.m_Length, scalarAxes.m_Length, row.ulps));
+            const float4 reference = random.UnitQuaternion();
+            float4 simdRotation = random.UnitQuaternion();
+            float4 scalarRotation = simdRotation;
+            AlignSkeletonNodeRotation(*m_Skeleton, &reference, &simdRotation, 1);
+            AlignSkeletonNodeRotation<Float4Scalar>(*m_Skeleton, &reference, &scalarRotation, 1);
+            // The shortest rotation between nearly opposite bone directions amplifies the last bits
+            // of the normalisations before it.
+            const float alignmentUlps = 64;
+            EXPECT_TRUE(Near(simdRotation, scalarRotation, alignmentUlps));
         }
 }

@@ -353,14 +353,38 @@ TEST_F(ZezazorSkeletonPose, SimdConversionsAgreeWithTheScalarReference)
         SkeletonPose* scalarChain = Pose(*skeleton);
         ComputeSkeletonGlobalRotationChain(*skeleton, *local, *simdChain, last, 0);
         ComputeSkeletonGlobalRotationChain<Float4Scalar>(*skeleton, *local, *scalarChain, last, 0);
+        SkeletonPose* simdChainX = Pose(*skeleton);
+        SkeletonPose* scalarChainX = Pose(*skeleton);
+        ComputeSkeletonGlobalChain(*skeleton, *local, *simdChainX, last, 0);
+        ComputeSkeletonGlobalChain<Float4Scalar>(*skeleton, *local, *scalarChainX, last, 0);
+        SkeletonPose* simdLocalChain = Pose(*skeleton);
+        SkeletonPose* scalarLocalChain = Pose(*skeleton);
+        ComputeSkeletonLocalChain(*skeleton, *scalar, *simdLocalChain, last, 0);
+        ComputeSkeletonLocalChain<Float4Scalar>(*skeleton, *scalar, *scalarLocalChain, last, 0);
+        ComputeSkeletonLocalRotationChain(*skeleton, *scalar, *simdLocalChain, last, 0);
+        ComputeSkeletonLocalRotationChain<Float4Scalar>(*skeleton, *scalar, *scalarLocalChain, last, 0);
+        SkeletonAffinePose* affine[4];
+        for (SkeletonAffinePose*& a : affine)
+            a = CreateSkeletonAffinePose(*skeleton, m_Allocator);
+        ConvertSkeletonPoseToAffine(*local, *affine[0]);
+        ConvertSkeletonPoseToAffine<Float4Scalar>(*local, *affine[1]);
+        ComputeSkeletonGlobalAffinePose(*skeleton, *affine[1], *affine[2]);
+        ComputeSkeletonGlobalAffinePose<Float4Scalar>(*skeleton, *affine[1], *affine[3]);
         for (uint32_t i = 0; i < skeleton->m_Count; ++i)
         {
             SCOPED_TRACE(testing::Message() << "row shape " << row.shape << " node " << i);
+            EXPECT_TRUE(NearXForm(simdChainX->m_X[i], scalarChainX->m_X[i], row.ulps));
+            EXPECT_TRUE(NearXForm(simdLocalChain->m_X[i], scalarLocalChain->m_X[i], row.ulps));
+            EXPECT_TRUE(Near(affine[0]->m_X[i].m_Col1, affine[1]->m_X[i].m_Col1, row.ulps));
+            EXPECT_TRUE(Near(affine[2]->m_X[i].m_Col2, affine[3]->m_X[i].m_Col2, row.ulps));
+            EXPECT_TRUE(Near(affine[2]->m_X[i].m_T, affine[3]->m_X[i].m_T, row.ulps));
             EXPECT_TRUE(NearXForm(simd->m_X[i], scalar->m_X[i], row.ulps));
             EXPECT_TRUE(NearXForm(simdBack->m_X[i], scalarBack->m_X[i], row.ulps));
             EXPECT_TRUE(Near(simdChain->m_X[i].q, scalarChain->m_X[i].q, row.ulps));
             EXPECT_TRUE(Near(
                 GetSkeletonNodeGlobalRotation(*skeleton, *local, i), GetSkeletonNodeGlobalRotation<Float4Scalar>(*skeleton, *local, i), row.ulps));
         }
+        for (SkeletonAffinePose* a : affine)
+            DestroySkeletonAffinePose(a, m_Allocator);
     }
 }
