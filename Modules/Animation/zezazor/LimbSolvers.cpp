@@ -130,7 +130,9 @@ void TwistSkeletonLimbToHint(const Skeleton& skeleton, int32_t top, int32_t midd
     const float limit = threshold * (math::Length3(m - t) + math::Length3(e - m));
     if (!(offset > limit))
         return;
-    const F s = math::ShortestRotation(toMiddle, toHint);
+    // A hint opposite the middle turns the top half about the limb's line.
+    const float lengths = offset * math::Length3(toHint);
+    const F s = Dot3(toMiddle, toHint).X() + lengths > 1e-6f * lengths ? math::ShortestRotation(toMiddle, toHint) : n;
     // Faded in between limit and twice the limit.
     const float f = offset > 2.0f * limit ? weight : weight * (offset - limit) / limit;
     const F partial = math::Normalize(s * F::Set(f, f, f, 1.0f));

@@ -113,6 +113,23 @@ TEST_F(ZezazorLimb, TheTwoBoneSolveWithFullWeightPutsTheEndOnReachableGoals)
     }
 }
 
+// A goal straight behind the end as seen from the top: the aim is a half turn, not a NaN.
+TEST_F(ZezazorLimb, AGoalOppositeTheEndIsReachedByAHalfTurn)
+{
+    for (float share : {0.4f, 0.8f})
+    {
+        m_Local->m_X[kTop].q = float4(0, 0, 0, 1);
+        m_Local->m_X[kMiddle].q = float4(0, 0, std::sin(0.3f), std::cos(0.3f));
+        Refresh();
+        const float3& t = m_Global->m_X[kTop].t;
+        const float3& e = m_Global->m_X[kEnd].t;
+        const float4 goal(t.x - (e.x - t.x) * share, t.y - (e.y - t.y) * share, t.z - (e.z - t.z) * share, 0);
+        SolveSkeletonTwoBoneIK(*m_Skeleton, kTop, kMiddle, kEnd, goal, *m_Local, *m_Global, 1.0f);
+        Refresh();
+        EXPECT_LT(Distance(m_Global->m_X[kEnd].t, float3(goal.x, goal.y, goal.z)), 2e-4f) << share;
+    }
+}
+
 TEST_F(ZezazorLimb, TheTwoBoneSolveWithZeroWeightLeavesThePose)
 {
     const SkeletonPose* before = CreateSkeletonPose(*m_Skeleton, m_Allocator);
@@ -173,6 +190,7 @@ TEST_F(ZezazorLimb, TheTwistTurnsTheMiddleTowardsTheHintOnceItIsBentEnough)
         {0.2f, 0.2f, 0.0f},       // less than the threshold off the line: nothing
         {1.0f, 0.1f, 1.5707964f}, // beyond twice the threshold: the whole turn
         {0.5f, 0.2f, -1.0f},      // in the ramp: computed below
+        {1.0f, 0.1f, 3.1415927f}, // the hint opposite the middle: half a turn about the line
     };
     for (const auto& row : rows)
     {
@@ -184,10 +202,12 @@ TEST_F(ZezazorLimb, TheTwistTurnsTheMiddleTowardsTheHintOnceItIsBentEnough)
         m_Global->m_X[kMiddle].t = float3(row.offset, -1, 0);
         m_Global->m_X[kEnd].t = float3(0, -2, 0);
         ComputeSkeletonLocalPose(*m_Skeleton, *m_Global, *m_Local);
-        TwistSkeletonLimbToHint(*m_Skeleton, kTop, kMiddle, kEnd, float4(0, -1, 3, 0), *m_Local, *m_Global, 1.0f, row.threshold);
+        const bool opposite = row.expectedRadians > 3.0f;
+        const float4 hint = opposite ? float4(-2, -1, 0, 0) : float4(0, -1, 3, 0);
+        TwistSkeletonLimbToHint(*m_Skeleton, kTop, kMiddle, kEnd, hint, *m_Local, *m_Global, 1.0f, row.threshold);
         Refresh();
         const float3& m = m_Global->m_X[kMiddle].t;
-        const float turned = std::atan2(m.z, m.x);
+        const float turned = std::fabs(std::atan2(m.z, m.x));
         float expected = row.expectedRadians;
         if (expected < 0.0f)
         {

@@ -244,22 +244,8 @@ float4 AlignSkeletonNodeRotation(const Skeleton& skeleton, const float4* referen
     const F o = F::Load(*rotation);
     const F a = XAxis(math::Normalize(math::QuatMul(F::Load(*reference), post)));
     const F b = XAxis(math::Normalize(math::QuatMul(o, post)));
-    F s;
-    const float lengths = Sqrt(Dot3(a, a) * Dot3(b, b)).X();
-    if (Dot3(b, a).X() + lengths > 1e-6f * lengths)
-        s = math::ShortestRotation(b, a);
-    else
-    {
-        // Opposite directions: half a turn about the axis perpendicular to a that lies in the
-        // plane of a and the coordinate axis least aligned with it.
-        const F magnitude = Abs(a);
-        F other = F::Set(0.0f, 0.0f, 1.0f, 0.0f);
-        if (magnitude.X() <= magnitude.Y() && magnitude.X() <= magnitude.Z())
-            other = F::Set(1.0f, 0.0f, 0.0f, 0.0f);
-        else if (magnitude.Y() <= magnitude.Z())
-            other = F::Set(0.0f, 1.0f, 0.0f, 0.0f);
-        s = Normalize3(math::Cross(a, other));
-    }
+    // Opposite directions turn half about an axis perpendicular to them.
+    const F s = math::ShortestRotation(b, a);
     const float4 turned = ToFloat4(math::QuatMul(s, o));
     *rotation = turned;
     return turned;

@@ -235,11 +235,31 @@ F SafeReciprocal(F x)
     return Select(Less(Abs(x), F::Splat(1e-9f)), F::Splat(0.0f), Reciprocal(x));
 }
 
-// The shortest rotation taking a onto b: normalise(a × b, a·b + sqrt(|a|²|b|²)).
+// Half a turn about the axis perpendicular to a in the plane of a and the coordinate axis least
+// aligned with it (the first of x, y, z among equals).
+template<typename F>
+F HalfTurnPerpendicularTo(F a)
+{
+    const F magnitude = Abs(a);
+    F other = F::Set(0.0f, 0.0f, 1.0f, 0.0f);
+    if (magnitude.X() <= magnitude.Y() && magnitude.X() <= magnitude.Z())
+        other = F::Set(1.0f, 0.0f, 0.0f, 0.0f);
+    else if (magnitude.Y() <= magnitude.Z())
+        other = F::Set(0.0f, 1.0f, 0.0f, 0.0f);
+    const F axis = Cross(a, other);
+    return axis * ReciprocalSqrt(Dot3(axis, axis));
+}
+
+// The shortest rotation taking a onto b: normalise(a × b, a·b + sqrt(|a|²|b|²)). Directions
+// within about 0.1° of opposite, where that rotation is undefined or mere rounding noise, take
+// the half turn about an axis perpendicular to a instead. a and b are not zero.
 template<typename F>
 F ShortestRotation(F a, F b)
 {
-    const float w = Dot3(a, b).X() + Sqrt(Dot3(a, a) * Dot3(b, b)).X();
+    const float lengths = Sqrt(Dot3(a, a) * Dot3(b, b)).X();
+    const float w = Dot3(a, b).X() + lengths;
+    if (!(w > 1e-6f * lengths))
+        return HalfTurnPerpendicularTo(a);
     return Normalize(Cross(a, b) + F::Set(0.0f, 0.0f, 0.0f, w));
 }
 
