@@ -210,6 +210,12 @@ TEST(ZezazorHumanBody, HandPosesDriveTheMappedFingerBones)
                 {0, float4(0, 0, 0, 1)}};
     for (const auto& row : rows)
         EXPECT_TRUE(posecore_test::Near(local->m_X[row.node].q, row.q, 2)) << row.node;
+    // The scalar reference build writes the same rotations within a unit in the last place.
+    SkeletonPose* reference = skeleton::CreateSkeletonPose(*s, allocator);
+    HandPoseToSkeleton<math::Float4Scalar>(hand, *s, pose, *reference);
+    for (uint32_t i = 0; i < s->m_Count; ++i)
+        EXPECT_TRUE(posecore_test::Near(local->m_X[i].q, reference->m_X[i].q, 1)) << i;
+    skeleton::DestroySkeletonPose(reference, allocator);
     skeleton::DestroySkeletonPose(local, allocator);
     skeleton::DestroySkeleton(s, allocator);
 }

@@ -130,6 +130,24 @@ TEST_F(ZezazorLimb, AGoalOppositeTheEndIsReachedByAHalfTurn)
     }
 }
 
+// A straight limb has no plane to bend in: the middle keeps its rotation and the top still aims
+// the limb at the goal, with no NaN.
+TEST_F(ZezazorLimb, AStraightLimbKeepsItsMiddleAndAimsAtTheGoal)
+{
+    m_Local->m_X[kMiddle].q = float4(0, 0, 0, 1);
+    Refresh();
+    const float4 goal = Goal(0.5f, 1, 1, 0);
+    SolveSkeletonTwoBoneIK(*m_Skeleton, kTop, kMiddle, kEnd, goal, *m_Local, *m_Global, 1.0f);
+    EXPECT_TRUE(m_Local->m_X[kMiddle].q == float4(0, 0, 0, 1));
+    Refresh();
+    const float3& t = m_Global->m_X[kTop].t;
+    const float3& e = m_Global->m_X[kEnd].t;
+    const float reach = Distance(t, e), toGoal = Distance(t, float3(goal.x, goal.y, goal.z));
+    EXPECT_NEAR(2.0f, reach, 1e-5f);
+    const float3 onLine(t.x + (goal.x - t.x) * reach / toGoal, t.y + (goal.y - t.y) * reach / toGoal, t.z + (goal.z - t.z) * reach / toGoal);
+    EXPECT_LT(Distance(e, onLine), 1e-4f);
+}
+
 TEST_F(ZezazorLimb, TheTwoBoneSolveWithZeroWeightLeavesThePose)
 {
     const SkeletonPose* before = CreateSkeletonPose(*m_Skeleton, m_Allocator);
