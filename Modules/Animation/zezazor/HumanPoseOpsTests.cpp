@@ -205,12 +205,13 @@ TEST(ZezazorHumanPoseOps, AccumulationKeepsOppositeSignsAndNormalisationFillsThe
     a.m_DoFArray[5] = 1.0f;
     b.m_DoFArray[5] = 3.0f;
     ClearHumanPose(accumulator);
-    AccumulateHumanPose(accumulator, a, 0.5f);
-    AccumulateHumanPose(accumulator, b, 0.5f);
-    EXPECT_TRUE(Near(accumulator.m_RootX.q, q, 2)) << "q and -q with equal weights give their sum as 2 · 0.5 · q";
+    AccumulateHumanPose(accumulator, a, 1.0f);
     AccumulateHumanPose(accumulator, b, 1.0f);
-    EXPECT_TRUE(Near(accumulator.m_RootX.q, float4(2 * q.x, 2 * q.y, 2 * q.z, 2 * q.w), 2));
-    EXPECT_EQ(5.0f, accumulator.m_DoFArray[5]);
+    EXPECT_TRUE(Near(accumulator.m_RootX.q, float4(2 * q.x, 2 * q.y, 2 * q.z, 2 * q.w), 2)) << "q and -q with equal weights give 2q, not 0";
+    // The sign follows the accumulator: a third, opposite term still adds.
+    AccumulateHumanPose(accumulator, b, 0.5f);
+    EXPECT_TRUE(Near(accumulator.m_RootX.q, float4(2.5f * q.x, 2.5f * q.y, 2.5f * q.z, 2.5f * q.w), 2));
+    EXPECT_EQ(1.0f + 3.0f + 1.5f, accumulator.m_DoFArray[5]);
 
     const struct
     {
