@@ -1,4 +1,5 @@
 #include "Modules/Animation/zezazor/Avatar.h"
+#include "Modules/Animation/zezazor/HumanBody.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
 #include "Runtime/Utilities/Word.h"
@@ -7,26 +8,12 @@ namespace zezazor
 {
 namespace human
 {
-const char* const kHumanBoneNames[kHumanBoneCount] = {"Hips",          "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg",  "RightLowerLeg",
-                                                      "LeftFoot",      "RightFoot",    "Spine",         "Chest",         "UpperChest",
-                                                      "Neck",          "Head",         "LeftShoulder",  "RightShoulder", "LeftUpperArm",
-                                                      "RightUpperArm", "LeftLowerArm", "RightLowerArm", "LeftHand",      "RightHand",
-                                                      "LeftToes",      "RightToes",    "LeftEye",       "RightEye",      "Jaw"};
-const float kHumanBoneDefaultWeights[kHumanBoneCount] = {12.0f, 10.0f, 10.0f, 4.0f, 4.0f, 0.8f, 0.8f, 2.5f, 12.0f, 12.0f, 1.0f, 4.0f, 0.5f,
-                                                         0.5f,  2.0f,  2.0f,  1.5f, 1.5f, 0.5f, 0.5f, 0.2f, 0.2f,  0.0f,  0.0f, 0.0f};
 const char* const kFingerNames[5] = {"Thumb", "Index", "Middle", "Ring", "Little"};
 const char* const kPhalangeNames[3] = {"Proximal", "Intermediate", "Distal"};
 
 Human::Human()
 {
-    float sum = 0.0f;
-    for (float weight : kHumanBoneDefaultWeights)
-        sum += weight;
-    for (int i = 0; i < kHumanBoneCount; ++i)
-    {
-        m_HumanBoneIndex[i] = -1;
-        m_HumanBoneMass[i] = kHumanBoneDefaultWeights[i] / sum;
-    }
+    InitHuman(*this);
 }
 
 void DestroyHuman(Human* human, RuntimeBaseAllocator& allocator)
@@ -35,8 +22,8 @@ void DestroyHuman(Human* human, RuntimeBaseAllocator& allocator)
         return;
     skeleton::DestroySkeleton(human->m_Skeleton.Get(), allocator);
     skeleton::DestroySkeletonPose(human->m_SkeletonPose.Get(), allocator);
-    DestroyBlob(human->m_LeftHand.Get(), allocator);
-    DestroyBlob(human->m_RightHand.Get(), allocator);
+    DestroyHand(human->m_LeftHand.Get(), allocator);
+    DestroyHand(human->m_RightHand.Get(), allocator);
     DestroyBlob(human, allocator);
 }
 
@@ -76,7 +63,8 @@ void CheckSkeleton(const Skeleton* skeleton, const char* what, core::string& fau
     for (uint32_t i = 0; i < skeleton->m_Count; ++i)
     {
         const skeleton::Node& node = skeleton->m_Node[i];
-        if (node.m_ParentId < -1 || node.m_ParentId >= static_cast<int32_t>(i))
+        // Parents first: node 0 is the only root and every other node's parent comes before it.
+        if (i == 0 ? node.m_ParentId != -1 : (node.m_ParentId < 0 || node.m_ParentId >= static_cast<int32_t>(i)))
             fault = Format("node %u of the %s has the parent index %d", i, what, node.m_ParentId);
         else if (node.m_AxesId < -1 || node.m_AxesId >= static_cast<int32_t>(skeleton->m_AxesCount))
             fault = Format("node %u of the %s has the axes index %d of %u", i, what, node.m_AxesId, skeleton->m_AxesCount);
@@ -132,14 +120,14 @@ AvatarConstant* CreateAvatarConstant(Skeleton* avatarSkeleton, SkeletonPose* ava
         const Skeleton* humanSkeleton = human->m_Skeleton.Get();
         const uint32_t humanCount = CountOf(humanSkeleton);
         if (humanCount > 0 && AllocateIndexArray(constant->m_HumanSkeletonIndexArray, humanCount, allocator))
-            skeleton::SkeletonBuildIndexArray(constant->m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatarSkeleton);
+            skeleton::BuildSkeletonIndexMap(constant->m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatarSkeleton);
         if (humanCount > 0 && avatarCount > 0 && AllocateIndexArray(constant->m_HumanSkeletonReverseIndexArray, avatarCount, allocator))
-            skeleton::SkeletonBuildReverseIndexArray(
+            skeleton::InvertSkeletonIndexMap(
                 constant->m_HumanSkeletonReverseIndexArray.data(), constant->m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatarSkeleton);
     }
     else if (rootMotionBoneIndex != -1 && rootMotionSkeleton != nullptr && CountOf(rootMotionSkeleton) > 0 &&
              AllocateIndexArray(constant->m_RootMotionSkeletonIndexArray, rootMotionSkeleton->m_Count, allocator))
-        skeleton::SkeletonBuildIndexArray(constant->m_RootMotionSkeletonIndexArray.data(), *rootMotionSkeleton, *avatarSkeleton);
+        skeleton::BuildSkeletonIndexMap(constant->m_RootMotionSkeletonIndexArray.data(), *rootMotionSkeleton, *avatarSkeleton);
     return constant;
 }
 
@@ -235,10 +223,10 @@ void UpgradeAvatarConstant(AvatarConstant& constant, bool rebuildRootMotion, boo
         SkeletonPose* pose = rootMotion != nullptr ? skeleton::CreateSkeletonPose(*rootMotion, *allocator) : nullptr;
         if (pose != nullptr && AllocateIndexArray(constant.m_RootMotionSkeletonIndexArray, avatar->m_Count, *allocator))
         {
-            skeleton::SkeletonCopy(*avatar, *rootMotion);
+            skeleton::CopySkeleton(*avatar, *rootMotion);
             if (const SkeletonPose* avatarPose = constant.m_AvatarSkeletonPose.Get();
                 avatarPose != nullptr && (avatarPose->m_Count == 0 || !avatarPose->m_X.IsNull()))
-                skeleton::SkeletonPoseCopy(*avatarPose, *pose);
+                skeleton::CopySkeletonPose(*avatarPose, *pose);
             for (uint32_t i = 0; i < avatar->m_Count; ++i)
                 constant.m_RootMotionSkeletonIndexArray[i] = static_cast<int32_t>(i);
             constant.m_RootMotionSkeleton.Set(rootMotion);
@@ -252,7 +240,7 @@ void UpgradeAvatarConstant(AvatarConstant& constant, bool rebuildRootMotion, boo
         BlobArray<int32_t> reverse;
         if (AllocateIndexArray(reverse, avatar->m_Count, *allocator))
         {
-            skeleton::SkeletonBuildReverseIndexArray(reverse.data(), constant.m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatar);
+            skeleton::InvertSkeletonIndexMap(reverse.data(), constant.m_HumanSkeletonIndexArray.data(), *humanSkeleton, *avatar);
             constant.m_HumanSkeletonReverseIndexArray.m_Count = reverse.m_Count;
             constant.m_HumanSkeletonReverseIndexArray.m_Data.Set(reverse.data());
         }

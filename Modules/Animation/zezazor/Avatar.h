@@ -28,8 +28,8 @@ enum
     kUpperChestBone = 9,
 };
 
-// "Hips" … "Jaw", and the default weights whose quotients by their sum 82.5 are a new Human's masses.
-extern const char* const kHumanBoneNames[kHumanBoneCount];
+// The default weights whose quotients by their sum 82.5 are a new Human's masses (bone names and
+// the other body tables are in HumanBody.h).
 extern const float kHumanBoneDefaultWeights[kHumanBoneCount];
 extern const char* const kFingerNames[5];
 extern const char* const kPhalangeNames[3];
@@ -76,6 +76,7 @@ struct alignas(16) Human
 
     static constexpr const char* kSerializedTypeName = "Human";
 
+    // The defaults of InitHuman.
     Human();
 
     template<typename TransferFunction>

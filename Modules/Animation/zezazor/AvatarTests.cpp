@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 #include "Modules/Animation/zezazor/Avatar.h"
+#include "Modules/Animation/zezazor/HumanBody.h"
 #include "Modules/Animation/zezazor/ZezazorTestSupport.h"
 #include "Modules/JSONSerialize/Public/JSONTestSupport.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
@@ -326,8 +327,8 @@ TEST(ZezazorAvatar, ANewHumansMassesSumToOne)
         sum += mass;
     EXPECT_NEAR(1.0f, sum, 1e-6f);
     EXPECT_FLOAT_EQ(12.0f / 82.5f, human.m_HumanBoneMass[0]);
-    EXPECT_STREQ("Hips", kHumanBoneNames[0]);
-    EXPECT_STREQ("Jaw", kHumanBoneNames[24]);
+    EXPECT_STREQ("Hips", HumanBoneName(0));
+    EXPECT_STREQ("Jaw", HumanBoneName(24));
     for (int32_t index : human.m_HumanBoneIndex)
         EXPECT_EQ(-1, index);
     EXPECT_EQ(0.05f, human.m_ArmStretch);
@@ -440,6 +441,21 @@ TEST(ZezazorAvatar, LoadingRefusesConstantsThatWouldIndexOutOfRange)
          "node IDs"},
         {"node count beyond the data", nullptr, [](std::vector<uint8_t>& b) { b[2] = 0x7F; }, "beyond its data"},
         {"parent index past the nodes", nullptr, [](std::vector<uint8_t>& b) { b[4 + 2 * 8] = 9; }, "parent index 9"},
+        {"a second root",
+         nullptr,
+         [](std::vector<uint8_t>& b) { memset(&b[4 + 3 * 8], 0xFF, 4); },
+         "node 3 of the avatar skeleton has the parent index -1"},
+        {"a root with a parent",
+         nullptr,
+         [](std::vector<uint8_t>& b) { memset(&b[4], 0, 4); },
+         "node 0 of the avatar skeleton has the parent index 0"},
+        {"axes index past the axes",
+         nullptr,
+         [](std::vector<uint8_t>& b) {
+             memset(&b[4 + 2 * 8 + 4], 0, 4);
+             b[4 + 2 * 8 + 4] = 7;
+         },
+         "axes index 7"},
         {"human bone index past the human skeleton", [](AvatarConstant& c) { c.m_Human->m_HumanBoneIndex[3] = 4; }, nullptr, "human bone indices"},
         {"hand bone index past the human skeleton", [](AvatarConstant& c) { c.m_Human->m_LeftHand->m_HandBoneIndex[0] = 40; }, nullptr, "left hand"},
         {"index array entry past the avatar", [](AvatarConstant& c) { c.m_HumanSkeletonIndexArray[1] = 5; }, nullptr, "human skeleton index array"},

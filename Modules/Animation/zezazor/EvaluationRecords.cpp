@@ -1,4 +1,5 @@
 #include "Modules/Animation/zezazor/EvaluationRecords.h"
+#include "Modules/Animation/zezazor/HumanPoseOps.h"
 #include "Modules/Animation/zezazor/PoseCore.h"
 
 namespace zezazor
@@ -17,12 +18,7 @@ void CopyMotionWhole(MotionOutput& destination, const MotionOutput& source, bool
     destination = source;
 }
 
-void CopyHumanPoseWhole(HumanPose& destination, const HumanPose& source, const HumanPoseMask&)
-{
-    human::HumanPoseCopy(destination, source);
-}
-
-const PoseCoreFunctions kLeastPoseCore = {ResetMotionWhole, CopyMotionWhole, CopyHumanPoseWhole};
+const PoseCoreFunctions kLeastPoseCore = {ResetMotionWhole, CopyMotionWhole, human::CopyHumanPoseMasked};
 const PoseCoreFunctions* g_PoseCore = &kLeastPoseCore;
 
 template<typename T>
@@ -106,9 +102,9 @@ void ResetAnimationNodeMotion(AnimationNodeOutput& output)
 void ResetAnimationNodeHumanPoses(AnimationNodeOutput& output)
 {
     if (output.m_HumanPose != nullptr)
-        human::HumanPoseReset(*output.m_HumanPose);
+        human::InitHumanPose(*output.m_HumanPose);
     if (output.m_SecondHumanPose != nullptr)
-        human::HumanPoseReset(*output.m_SecondHumanPose);
+        human::InitHumanPose(*output.m_SecondHumanPose);
     output.m_HasHuman = 0;
 }
 

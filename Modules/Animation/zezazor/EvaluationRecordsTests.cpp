@@ -1,27 +1,11 @@
 #include <gtest/gtest.h>
 #include "Modules/Animation/zezazor/EvaluationRecords.h"
-#include "Modules/Animation/zezazor/PoseCore.h"
 
 using namespace zezazor;
 using namespace zezazor::animation;
 
 namespace
 {
-// The pose copy a humanoid path would make, recorded: the test's stand-in for the pose core.
-struct RecordedCopies
-{
-    static int count;
-    static HumanPoseMask mask;
-    static void Copy(HumanPose& destination, const HumanPose& source, const HumanPoseMask& m)
-    {
-        ++count;
-        mask = m;
-        destination.m_DoFArray[0] = source.m_DoFArray[0];
-    }
-};
-int RecordedCopies::count = 0;
-HumanPoseMask RecordedCopies::mask;
-
 class ZezazorRecords : public testing::Test
 {
 protected:
@@ -29,13 +13,8 @@ protected:
         : m_Heap(kMemAnimation)
     {
         m_Constant = CreateValueArrayConstant(kFloatType, 2, m_Heap);
-        RecordedCopies::count = 0;
     }
-    ~ZezazorRecords() override
-    {
-        SetPoseCoreFunctions(nullptr);
-        DestroyValueArrayConstant(m_Constant, m_Heap);
-    }
+    ~ZezazorRecords() override { DestroyValueArrayConstant(m_Constant, m_Heap); }
 
     memory::HeapAllocator m_Heap;
     ValueArrayConstant* m_Constant;
@@ -60,11 +39,10 @@ TEST_F(ZezazorRecords, ANodeOutputWithoutTheHumanoidFlagHasNoHumanPoses)
     EXPECT_EQ(nullptr, single->m_SecondHumanPose);
 
     // Copying a generic output with the human flag copies no poses.
-    const PoseCoreFunctions recording = {GetPoseCoreFunctions().resetMotion, GetPoseCoreFunctions().copyMotion, RecordedCopies::Copy};
-    SetPoseCoreFunctions(&recording);
-    humanoid->m_HumanPose->m_DoFArray[0] = 4.0f;
+    humanoid->m_HumanPose->m_DoFArray[2] = 4.0f;
+    humanoid->m_HumanPose->m_DoFArray[0] = 5.0f;
+    humanoid->m_SecondHumanPose->m_DoFArray[2] = 6.0f;
     CopyAnimationNodeOutput(*humanoid, *generic, true, human::FullHumanPoseMask());
-    EXPECT_EQ(0, RecordedCopies::count);
     EXPECT_EQ(nullptr, generic->m_HumanPose);
 
     humanoid->m_Values->m_FloatValues[1] = 6.0f;
@@ -72,16 +50,21 @@ TEST_F(ZezazorRecords, ANodeOutputWithoutTheHumanoidFlagHasNoHumanPoses)
     humanoid->m_Motion->m_PivotFactor = 0.25f;
     HumanPoseMask bodyOnly;
     bodyOnly.Set(3);
+    single->m_HumanPose->m_DoFArray[0] = 9.0f;
+    single->m_HumanPose->m_RootX.t = math::float3(1, 2, 3);
     CopyAnimationNodeOutput(*humanoid, *single, true, bodyOnly);
-    EXPECT_EQ(1, RecordedCopies::count) << "only the first pose: the destination has no second";
-    EXPECT_TRUE(RecordedCopies::mask.Test(3) && !RecordedCopies::mask.Test(0));
-    EXPECT_EQ(4.0f, single->m_HumanPose->m_DoFArray[0]);
+    // The pose is copied through the mask: muscle 2 (bit 3) copied, the rest reset.
+    EXPECT_EQ(4.0f, single->m_HumanPose->m_DoFArray[2]);
+    EXPECT_EQ(0.0f, single->m_HumanPose->m_DoFArray[0]);
+    EXPECT_TRUE(single->m_HumanPose->m_RootX == math::xform());
+    EXPECT_EQ(nullptr, single->m_SecondHumanPose) << "only the first pose: the destination has no second";
     EXPECT_EQ(6.0f, single->m_Values->m_FloatValues[1]);
     EXPECT_TRUE(single->m_Mask->m_FloatValues[1]);
     EXPECT_EQ(0.25f, single->m_Motion->m_PivotFactor);
 
+    humanoid->m_HumanPose->m_DoFArray[2] = 7.0f;
     CopyAnimationNodeOutput(*humanoid, *single, false, bodyOnly);
-    EXPECT_EQ(1, RecordedCopies::count) << "without the human flag the poses stay";
+    EXPECT_EQ(4.0f, single->m_HumanPose->m_DoFArray[2]) << "without the human flag the poses stay";
 
     single->m_HasMotion = true;
     single->m_HasHuman = 1;
@@ -168,7 +151,7 @@ TEST_F(ZezazorRecords, SkeletonPosesBlendPerBone)
     EXPECT_FLOAT_EQ(expectedZ, out->m_X[1].q.z) << "the shorter arc: b's rotation negated";
     skeleton::SkeletonPoseSetIdentity(*out);
     EXPECT_TRUE(out->m_X[1] == math::xform());
-    skeleton::SkeletonPoseCopy(*b, *out);
+    skeleton::CopySkeletonPose(*b, *out);
     EXPECT_TRUE(out->m_X[1] == b->m_X[1]);
     for (skeleton::SkeletonPose* pose : {a, b, out})
         skeleton::DestroySkeletonPose(pose, m_Heap);

@@ -1,5 +1,4 @@
 #include "Modules/Animation/zezazor/HumanPose.h"
-#include <cstring>
 
 namespace zezazor
 {
@@ -24,29 +23,6 @@ HumanPoseMask FullHumanPoseMask()
     mask.m_Words[1] = 0xFFFFFFFFu;
     mask.m_Words[2] = 0x7FFFFu;
     return mask;
-}
-
-void HumanPoseReset(HumanPose& pose)
-{
-    pose = HumanPose();
-}
-
-void HumanPoseCopy(HumanPose& destination, const HumanPose& source, bool keepRootAndGoals)
-{
-    if (!keepRootAndGoals)
-    {
-        destination = source;
-        return;
-    }
-    destination.m_LeftHandPose = source.m_LeftHandPose;
-    destination.m_RightHandPose = source.m_RightHandPose;
-    memcpy(destination.m_DoFArray, source.m_DoFArray, sizeof(source.m_DoFArray));
-    memcpy(destination.m_TDoFArray, source.m_TDoFArray, sizeof(source.m_TDoFArray));
-}
-
-void HandPoseCopyDoF(HandPose& destination, const HandPose& source)
-{
-    memcpy(destination.m_DoFArray, source.m_DoFArray, sizeof(source.m_DoFArray));
 }
 }
 }

@@ -116,11 +116,6 @@ struct HumanPoseMask
 // Every defined bit set.
 HumanPoseMask FullHumanPoseMask();
 
-// Every value back to a new pose's (identity transforms, everything else 0).
-void HumanPoseReset(HumanPose& pose);
-// Everything, or with keepRootAndGoals everything but the root, the look-at and the goals.
-void HumanPoseCopy(HumanPose& destination, const HumanPose& source, bool keepRootAndGoals = false);
-// The 20 finger values of a hand pose, as one block.
-void HandPoseCopyDoF(HandPose& destination, const HandPose& source);
+// The operations on human poses are in HumanPoseOps.h.
 }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include "Modules/Animation/zezazor/HumanPose.h"
+#include "Modules/Animation/zezazor/HumanPoseOps.h"
 #include "Modules/Animation/zezazor/Memory.h"
 #include "Modules/Animation/zezazor/ZezazorTestSupport.h"
 
@@ -208,7 +209,7 @@ TEST(ZezazorHumanPose, Version1DataWithoutOrWithAllTranslationsChangesNothing)
 TEST(ZezazorHumanPose, ANewPoseIsIdentityAndZerosAndResetRestoresIt)
 {
     HumanPose pose = NumberedPose();
-    HumanPoseReset(pose);
+    InitHumanPose(pose);
     EXPECT_TRUE(pose.m_RootX == math::xform());
     EXPECT_TRUE(pose.m_LookAtWeight == math::float4(0, 0, 0, 0));
     EXPECT_TRUE(pose.m_GoalArray[3].m_X == math::xform());
@@ -220,7 +221,7 @@ TEST(ZezazorHumanPose, ANewPoseIsIdentityAndZerosAndResetRestoresIt)
 
     HumanPose kept = NumberedPose();
     const HumanPose source;
-    HumanPoseCopy(kept, source, true);
+    CopyHumanPose(kept, source, true);
     EXPECT_FALSE(kept.m_RootX == math::xform()) << "the root is kept";
     EXPECT_EQ(0.0f, kept.m_DoFArray[0]);
 }

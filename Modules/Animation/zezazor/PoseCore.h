@@ -1,7 +1,7 @@
 #pragma once
-// The pose operations the evaluation records call and the humanoid pose core provides. Until the
-// pose core installs its own, the least forms serve: motion outputs and human poses copied whole,
-// whatever the mask selects.
+// The pose operations the evaluation records call: human poses are copied through their mask
+// (CopyHumanPoseMasked); until the root-motion operations exist, motion outputs are reset and
+// copied whole.
 #include "Modules/Animation/zezazor/EvaluationRecords.h"
 
 namespace zezazor

@@ -6,19 +6,11 @@ namespace zezazor
 {
 namespace skeleton
 {
-namespace
+xform IdentityXForm()
 {
-template<typename T>
-T* NewBlobElements(uint32_t count, size_t alignment, RuntimeBaseAllocator& allocator)
-{
-    if (count == 0)
-        return nullptr;
-    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
-    if (elements != nullptr)
-        for (uint32_t i = 0; i < count; ++i)
-            new (&elements[i]) T();
-    return elements;
-}
+    xform x;
+    x.s.unused = 1.0f;
+    return x;
 }
 
 Skeleton* CreateSkeleton(uint32_t nodeCount, uint32_t axesCount, RuntimeBaseAllocator& allocator)
@@ -44,7 +36,7 @@ void DestroySkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator)
     DestroyBlob(skeleton, allocator);
 }
 
-void SkeletonCopy(const Skeleton& source, Skeleton& destination)
+void CopySkeleton(const Skeleton& source, Skeleton& destination)
 {
     destination.m_Count = source.m_Count;
     for (uint32_t i = 0; i < source.m_Count; ++i)
@@ -63,7 +55,10 @@ SkeletonPose* CreateSkeletonPose(uint32_t count, RuntimeBaseAllocator& allocator
     if (pose == nullptr)
         return nullptr;
     pose->m_Count = count;
-    pose->m_X.Set(NewBlobElements<xform>(count, 16, allocator));
+    xform* transforms = NewBlobElements<xform>(count, 16, allocator);
+    for (uint32_t i = 0; transforms != nullptr && i < count; ++i)
+        transforms[i] = IdentityXForm();
+    pose->m_X.Set(transforms);
     return pose;
 }
 
@@ -74,10 +69,7 @@ SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator&
 
 void DestroySkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator)
 {
-    if (pose == nullptr)
-        return;
-    DestroyBlob(pose->m_X.Get(), allocator);
-    DestroyBlob(pose, allocator);
+    DestroyBlobWithArray(pose, &SkeletonPose::m_X, allocator);
 }
 
 int32_t FindSkeletonNodeIndex(const Skeleton& skeleton, uint32_t id)
@@ -88,13 +80,13 @@ int32_t FindSkeletonNodeIndex(const Skeleton& skeleton, uint32_t id)
     return -1;
 }
 
-void SkeletonBuildIndexArray(int32_t* indices, const Skeleton& source, const Skeleton& destination)
+void BuildSkeletonIndexMap(int32_t* indices, const Skeleton& source, const Skeleton& destination)
 {
     for (uint32_t i = 0; i < source.m_Count; ++i)
         indices[i] = FindSkeletonNodeIndex(destination, source.m_ID[i]);
 }
 
-void SkeletonBuildReverseIndexArray(int32_t* reverse, const int32_t* indices, const Skeleton& source, const Skeleton& destination)
+void InvertSkeletonIndexMap(int32_t* reverse, const int32_t* indices, const Skeleton& source, const Skeleton& destination)
 {
     for (uint32_t i = 0; i < destination.m_Count; ++i)
         reverse[i] = -1;
@@ -106,10 +98,10 @@ void SkeletonBuildReverseIndexArray(int32_t* reverse, const int32_t* indices, co
 void SkeletonPoseSetIdentity(SkeletonPose& pose)
 {
     for (uint32_t i = 0; i < pose.m_Count; ++i)
-        pose.m_X[i] = xform();
+        pose.m_X[i] = IdentityXForm();
 }
 
-void SkeletonPoseCopy(const SkeletonPose& source, SkeletonPose& destination)
+void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination)
 {
     const uint32_t count = std::min(source.m_Count, destination.m_Count);
     for (uint32_t i = 0; i < count; ++i)

@@ -116,7 +116,34 @@ struct SkeletonPose
 Skeleton* CreateSkeleton(uint32_t nodeCount, uint32_t axesCount, RuntimeBaseAllocator& allocator);
 void DestroySkeleton(Skeleton* skeleton, RuntimeBaseAllocator& allocator);
 // Copies counts, nodes, IDs and axes; destination was created with at least source's counts.
-void SkeletonCopy(const Skeleton& source, Skeleton& destination);
+void CopySkeleton(const Skeleton& source, Skeleton& destination);
+
+// count default elements allocated at the alignment; null for 0 (and when the allocator fails).
+template<typename T>
+T* NewBlobElements(uint32_t count, size_t alignment, RuntimeBaseAllocator& allocator)
+{
+    if (count == 0)
+        return nullptr;
+    T* elements = static_cast<T*>(allocator.Allocate(sizeof(T) * count, alignment));
+    if (elements != nullptr)
+        for (uint32_t i = 0; i < count; ++i)
+            new (&elements[i]) T();
+    return elements;
+}
+
+// Frees a blob of one header and one array: the array (when not null), then the header; a null
+// blob does nothing.
+template<typename Blob, typename Element>
+void DestroyBlobWithArray(Blob* blob, OffsetPtr<Element> Blob::*array, RuntimeBaseAllocator& allocator)
+{
+    if (blob == nullptr)
+        return;
+    DestroyBlob((blob->*array).Get(), allocator);
+    DestroyBlob(blob, allocator);
+}
+
+// The identity transform of a new pose: t (0, 0, 0, 0), q (0, 0, 0, 1), s (1, 1, 1, 1).
+xform IdentityXForm();
 
 // A pose of the skeleton's node count, every transform the identity.
 SkeletonPose* CreateSkeletonPose(const Skeleton& skeleton, RuntimeBaseAllocator& allocator);
@@ -126,16 +153,16 @@ void DestroySkeletonPose(SkeletonPose* pose, RuntimeBaseAllocator& allocator);
 // The first node index with the ID, -1 when none.
 int32_t FindSkeletonNodeIndex(const Skeleton& skeleton, uint32_t id);
 // For every source node, the lowest destination node index with the same ID, or -1.
-void SkeletonBuildIndexArray(int32_t* indices, const Skeleton& source, const Skeleton& destination);
+void BuildSkeletonIndexMap(int32_t* indices, const Skeleton& source, const Skeleton& destination);
 // Every destination entry -1, then reverse[index[i]] = i for each source node whose index is
 // not -1 (a later node wins). Indices outside the destination are passed over.
-void SkeletonBuildReverseIndexArray(int32_t* reverse, const int32_t* indices, const Skeleton& source, const Skeleton& destination);
+void InvertSkeletonIndexMap(int32_t* reverse, const int32_t* indices, const Skeleton& source, const Skeleton& destination);
 
 // Pose arithmetic: every transform the identity; the first min(counts) transforms copied; and
 // each transform of out the blend w of the way from a's to b's (positions and scales linearly,
 // rotations along the shorter arc, normalized), over the smallest of the three counts.
 void SkeletonPoseSetIdentity(SkeletonPose& pose);
-void SkeletonPoseCopy(const SkeletonPose& source, SkeletonPose& destination);
+void CopySkeletonPose(const SkeletonPose& source, SkeletonPose& destination);
 void SkeletonPoseBlend(const SkeletonPose& a, const SkeletonPose& b, float w, SkeletonPose& out);
 }
 }
