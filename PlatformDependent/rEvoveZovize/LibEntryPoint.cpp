@@ -6,14 +6,18 @@
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
+#include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
+#include "Modules/VuzadAnalytics/AnalyticsPlatformServices.h"
 #include "Modules/TextRendering/GetFonts.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Platform/Host/Host.h"
 #include "Platform/UIKit/HostScript.h"
 #include "Platform/UIKit/Log.h"
+#include "PlatformDependent/rEvoveZovize/ApplicationInformation.h"
 #include "PlatformDependent/rEvoveZovize/AssetCatalogFileSystem.h"
 #include "PlatformDependent/rEvoveZovize/DebuggerAttach.h"
+#include "PlatformDependent/rEvoveZovize/DeviceInformation.h"
 #include "PlatformDependent/rEvoveZovize/EnginePlatformInternalCalls.h"
 #include "PlatformDependent/rEvoveZovize/InputEntryPoints.h"
 #include "PlatformDependent/rEvoveZovize/Keyboard.h"
@@ -113,8 +117,44 @@ void ReapplyScreenResolution()
         screen->ReapplyResolution();
 }
 
+core::string DeviceText(const char* text)
+{
+    return core::string(text != nullptr ? text : "");
+}
+
+// The analytics client's answers from the preference store, the device and the application.
+const AnalyticsPlatformServices s_AnalyticsServices = {
+    [](const core::string& key, const core::string& fallback) { return PlayerPrefs::GetString(key, fallback); },
+    [](const core::string& key, const core::string& value) { PlayerPrefs::SetString(key, value); },
+    &PlayerPrefs::Sync,
+    [] { return DeviceText(DeviceInformation::GetModel()); },
+    [] { return DeviceText(DeviceInformation::GetDeviceName()); },
+    [] { return DeviceText(DeviceInformation::GetSystemName()); },
+    [] { return DeviceText(DeviceInformation::GetSystemVersion()); },
+    [] { return DeviceText(DeviceInformation::GetProcessorType()); },
+    &DeviceInformation::GetProcessorCount,
+    &DeviceInformation::GetPhysicalMemoryMB,
+    &DeviceInformation::GetSystemLanguage,
+    &IsGyroAvailable,
+    &IsMultiTouchEnabled,
+    &IsSensorCapabilityAvailable,
+    &ApplicationInformation::IsARKitLoaded,
+    &ApplicationInformation::GetBundleIdentifier,
+    &ApplicationInformation::GetBundleVersion,
+    &ApplicationInformation::GetInstallerName,
+    [] { return int(ApplicationInformation::GetInstallMode()); },
+    // This host reports no integrity problem.
+    [] { return 0; },
+    [](core::string& identifier, bool& trackingEnabled) {
+        const char* text = nullptr;
+        DeviceInformation::GetAdvertisingIdentifier(text, trackingEnabled);
+        identifier = DeviceText(text);
+    },
+};
+
 void InstallPlatformServices()
 {
+    SetAnalyticsPlatformServices(&s_AnalyticsServices);
     static const PlayerPlatformServices services = {
         &InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger, &KeyboardHide};
     SetPlayerPlatformServices(&services);
@@ -161,6 +201,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();
     RegisterNetworkingLibrary();
+    RegisterAnalyticsLibrary();
     RegisterEnginePlatformInternalCalls();
     const core::string dataFolder = AppendPathName(bundlePath, "Data");
     const core::string managedFolder = AppendPathName(dataFolder, "Managed");

@@ -296,10 +296,6 @@ void RegisterModule_Physics2D()
 {
     RegisterUnbuiltModule<&GetPhysics2DComponentRequirements>();
 }
-void RegisterModule_VuzadConnect()
-{
-    RegisterUnbuiltModule<&GetVuzadConnectComponentRequirements>();
-}
 void RegisterModule_VuzadWebRequest()
 {
     RegisterUnbuiltModule<&GetVuzadWebRequestComponentRequirements>();
@@ -316,10 +312,6 @@ void RegisterModule_JSONSerialize()
 {
     GetModuleRegistry().RegisterModule(
         GetJSONSerializeComponentRequirements(), &ModuleEarlyNothing, &InitializeJSONSerializeModule, &CleanupJSONSerializeModule, nullptr);
-}
-void RegisterModule_VuzadAnalytics()
-{
-    RegisterUnbuiltModule<&GetVuzadAnalyticsComponentRequirements>();
 }
 void RegisterModule_GameCenter()
 {

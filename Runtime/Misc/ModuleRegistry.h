@@ -131,13 +131,11 @@ void RegisterModule_Animation();
 void RegisterModule_ParticleSystem();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
-void RegisterModule_VuzadConnect();
 void RegisterModule_VuzadWebRequest();
 void RegisterModule_Video();
 void RegisterModule_InputLegacy();
 void RegisterModule_ImageConversion();
 void RegisterModule_JSONSerialize();
-void RegisterModule_VuzadAnalytics();
 void RegisterModule_ScreenCapture();
 void RegisterModule_GameCenter();
 // The text rendering, immediate-mode GUI and TLS modules' registrations, defined by their libraries

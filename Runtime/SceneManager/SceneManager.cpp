@@ -330,6 +330,9 @@ void RuntimeSceneManager::FinishSceneLoad(VuzadScene* scene, int32_t mode)
         SetActiveScene(integrated);
     const int32_t handle = integrated->GetHandle();
     InvokeNotification(GetNotificationMethods().sceneLoaded, &handle, 1, &mode);
+    LoadSceneParameters parameters;
+    parameters.loadSceneMode = mode;
+    GlobalCallbacks::sceneLoaded.Invoke(integrated, parameters, mode);
 }
 
 bool RuntimeSceneManager::DontDestroyOnLoad(Object* object)

@@ -4,6 +4,7 @@
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
 #include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
+#include "Runtime/Utilities/TextUtil.h"
 #include "Runtime/Utilities/Word.h"
 
 // Reports name this unit as the reader's logs expect.
@@ -54,8 +55,8 @@ private:
     int32_t m_Depth = 0;
 };
 
-// Outside text: RapidJSON's iterative parser (no recursion) feeding the document through the
-// depth limit, from a read-only text or, in place, from a writable one.
+// Outside text: RapidJSON's iterative parser (no recursion, UTF-8 checked) feeding the document
+// through the depth limit, from a read-only text or, in place, from a writable one.
 class OutsideTextParse
 {
 public:
@@ -66,6 +67,14 @@ public:
     }
     bool operator()(JSONDocument& document)
     {
+        // The encoding is checked here, bounded by the text's length: RapidJSON's own check reads
+        // past the end of a text that ends inside a multi-byte sequence.
+        const size_t length = std::strlen(m_Text);
+        if (!IsValidUTF8(m_Text, length))
+        {
+            m_Result.Set(rapidjson::kParseErrorStringInvalidEncoding, 0);
+            return false;
+        }
         DepthLimitedHandler handler(document);
         rapidjson::GenericReader<rapidjson::UTF8<char>, rapidjson::UTF8<char>, JSONAllocator> reader(nullptr, kJSONParseStackCapacity);
         constexpr unsigned kOutsideFlags = kParseFlags | rapidjson::kParseIterativeFlag;

@@ -21,8 +21,8 @@ enum JSONParseMode : int32_t
     kJSONParseCopy = 0,
     // The text buffer is parsed where it lies and changed by the parse; it must outlive the reader.
     kJSONParseInPlace = 1,
-    // Text from outside the app: only read, parsed without recursion and refused when its
-    // containers nest deeper than kJSONOutsideTextMaxDepth.
+    // Text from outside the app: only read, parsed without recursion and refused when it is no
+    // valid UTF-8 or its containers nest deeper than kJSONOutsideTextMaxDepth.
     kJSONParseOutsideText = 2,
     // Text from outside the app parsed where it lies: the buffer as kJSONParseInPlace, the
     // parse and its limit as kJSONParseOutsideText.
@@ -153,6 +153,9 @@ public:
     void TransferScalar(double& data);
     void TransferString(core::string& data);
 
+    // Logs "Unexpected node type." (a container or map read found another kind of node).
+    void ReportUnexpectedNodeType();
+
 private:
     template<typename T, size_t A>
     static void ResizeContainer(dynamic_array<T, A>& data, size_t count)
@@ -177,7 +180,6 @@ private:
         resized.resize(count);
         data.swap(resized);
     }
-    void ReportUnexpectedNodeType();
     void Parse(const char* text, JSONParseMode mode);
 
     const JSONNode* m_CurrentNode;

@@ -16,6 +16,7 @@ class CullResults;
 struct CullingOutput;
 struct RendererCullData;
 struct MonoScriptCache;
+struct LoadSceneParameters;
 
 struct GlobalCallbacks
 {
@@ -32,43 +33,44 @@ struct GlobalCallbacks
     // Exists from static initialisation on.
     static GlobalCallbacks& Get();
 
-    EventArray levelLoaded;                                       // 0
-    EventArray timeManagerReset;                                  // 1: the time manager reset its clocks
-    EventArray member2;                                           // 2
-    SceneEventArray sceneUnloading;                               // 3: after the scene's roots are destroyed, before the record goes
-    EventArray member4;                                           // 4
-    EventArray levelObjectsUnloaded;                              // 5: a single scene load unloaded the previous level's objects
-    EventArray loadingThreadTick;                                 // 6: the loading thread woke up (raised on that thread)
-    SceneLoadEventArray member7;                                  // 7: a scene load's main-thread integration begins (modes other than 6)
-    SceneLoadEventArray member8;                                  // 8: the same for load mode 6
-    SceneLoadEventArray member9;                                  // 9: the integration processed the loaded objects (not for mode 6)
-    ScenePairEventArray activeSceneChanged;                       // 10: previous, new
-    ScenePairEventArray member11;                                 // 11: the same change when a further property differs
-    CallbackArray<int32_t> splashScreenStateChanged;              // 12: 1 showing, 2 fading, 3 finished
-    CallbackArray<const void*> unloadingUnusedAssets;             // 13: the set of objects about to be destroyed
-    CallbackArray<MonoScriptCache*> scriptCacheCreated;           // 14: the script cache built an entry for a script class
-    EventArray sceneLoadIntegrated;                               // 15
-    EventArray member16;                                          // 16
-    EventArray member17;                                          // 17
-    EventArray engineInitializedWithoutGraphics;                  // 18
-    EventArray gfxDeviceCreated;                                  // 19
-    EventArray engineGraphicsInitialized;                         // 20
-    EventArray playerGraphicsInitialized;                         // 21
-    EventArray graphicsCapsInitialized;                           // 22
-    EventArray member23;                                          // 23
-    EventArray member24;                                          // 24: first step of the initialisation after graphics
-    EventArray member25;                                          // 25: second step
-    EventArray member26;                                          // 26: third step
-    EventArray member27;                                          // 27
-    EventArray beforeDomainUnload;                                // 28
-    EventArray member29;                                          // 29
-    EventArray member30;                                          // 30
-    EventArray scriptingRuntimeInitialized;                       // 31
-    EventArray member32;                                          // 32
-    EventArray member33;                                          // 33
-    EventArray member34;                                          // 34
-    EventArray audioConfigurationChanged;                         // 35
-    EventArray member36;                                          // 36: the analytics session state changed
+    EventArray levelLoaded;                             // 0
+    EventArray timeManagerReset;                        // 1: the time manager reset its clocks
+    EventArray member2;                                 // 2
+    SceneEventArray sceneUnloading;                     // 3: after the scene's roots are destroyed, before the record goes
+    EventArray member4;                                 // 4
+    EventArray levelObjectsUnloaded;                    // 5: a single scene load unloaded the previous level's objects
+    EventArray loadingThreadTick;                       // 6: the loading thread woke up (raised on that thread)
+    SceneLoadEventArray member7;                        // 7: a scene load's main-thread integration begins (modes other than 6)
+    SceneLoadEventArray member8;                        // 8: the same for load mode 6
+    SceneLoadEventArray member9;                        // 9: the integration processed the loaded objects (not for mode 6)
+    ScenePairEventArray activeSceneChanged;             // 10: previous, new
+    ScenePairEventArray member11;                       // 11: the same change when a further property differs
+    CallbackArray<int32_t> splashScreenStateChanged;    // 12: 1 showing, 2 fading, 3 finished
+    CallbackArray<const void*> unloadingUnusedAssets;   // 13: the set of objects about to be destroyed
+    CallbackArray<MonoScriptCache*> scriptCacheCreated; // 14: the script cache built an entry for a script class
+    EventArray sceneLoadIntegrated;                     // 15
+    EventArray member16;                                // 16
+    EventArray member17;                                // 17
+    EventArray engineInitializedWithoutGraphics;        // 18
+    EventArray gfxDeviceCreated;                        // 19
+    EventArray engineGraphicsInitialized;               // 20
+    EventArray playerGraphicsInitialized;               // 21
+    EventArray graphicsCapsInitialized;                 // 22
+    EventArray member23;                                // 23
+    EventArray member24;                                // 24: first step of the initialisation after graphics
+    EventArray member25;                                // 25: second step
+    EventArray member26;                                // 26: third step
+    EventArray member27;                                // 27
+    EventArray beforeDomainUnload;                      // 28
+    EventArray member29;                                // 29
+    EventArray member30;                                // 30
+    EventArray scriptingRuntimeInitialized;             // 31
+    EventArray member32;                                // 32
+    EventArray member33;                                // 33
+    EventArray member34;                                // 34
+    EventArray audioConfigurationChanged;               // 35
+    // 36: state, session id, elapsed milliseconds, session count, reason; raised by the analytics session service.
+    CallbackArray<int32_t, uint64_t, uint64_t, uint64_t, int32_t> analyticsSessionStateChanged;
     CallbackArray<bool> playerPauseChanged;                       // 37: paused
     EventArray member38;                                          // 38
     EventArray member39;                                          // 39: raised for the application shell
@@ -114,6 +116,12 @@ struct GlobalCallbacks
     static constinit inline ScenePairEventArray scenesMerged;
     static constinit inline CallbackArray<GameObject*, VuzadScene*> gameObjectSceneChanged;
     static constinit inline CallbackArray<GameObject*> sceneCullingMaskChanged;
+    // A scene load completed: the scene, its load parameters and its internal load mode (2 for
+    // the player's first scene).
+    static constinit inline CallbackArray<VuzadScene*, const LoadSceneParameters&, int32_t> sceneLoaded;
+    // The application is told to exit, and the engine is cleaned up after it.
+    static constinit inline EventArray exitNotification;
+    static constinit inline EventArray cleanupNotification;
     // Culling: after a camera's scene culling (its visible indices per node list, the node lists);
     // light providers beside the light manager (the light data, the cull, the light-culling data,
     // the count of lights they added, the light kind 0 or 2).

@@ -3,6 +3,7 @@
 #include "Modules/TextRendering/TextRenderingLibrary.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/UI/UIModule.h"
+#include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
 #include "Runtime/BaseClasses/BaseObject.h"
 #include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
@@ -28,6 +29,7 @@ void StartBuilderEngine()
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();
+    RegisterAnalyticsLibrary();
     RegisterAllClasses();
     TypeManager& types = GetTypeManager();
     types.InitializeAllTypes();

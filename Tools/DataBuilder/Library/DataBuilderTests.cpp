@@ -95,6 +95,7 @@
 #include "Tools/DataBuilder/Library/BuiltinImages.h"
 #include "Modules/ImageConversion/ImageConversionCore.h"
 #include "Tools/DataBuilder/Library/BuiltinMeshes.h"
+#include "Modules/VuzadAnalytics/CoreStats/VuzadConnectSettings.h"
 #include "Tools/DataBuilder/Library/DataBuilderTestSupport.h"
 
 namespace
@@ -1202,6 +1203,17 @@ TEST(BuiltDataProcess, LoadsAwakensAndRunsTheBuiltData)
     ASSERT_TRUE(scripting->HasLoadedAssemblies());
     ASSERT_TRUE(IsManagerPresent(kDelayedCallManagerSlot));
     ASSERT_TRUE(IsManagerPresent(kTimeManagerSlot));
+    // The connected services: the fixture authors their settings; the shipped content leaves
+    // them out, so they stay off.
+    const VuzadConnectSettings* connect = GetVuzadConnectSettingsPtr();
+    ASSERT_EQ(fixture, connect != nullptr);
+    if (fixture)
+    {
+        EXPECT_FALSE(connect->m_Enabled);
+        EXPECT_EQ(core::string("https://events.invalid/"), connect->m_EventUrl);
+        EXPECT_FALSE(connect->m_VuzadAnalyticsSettings.m_InitializeOnStartup);
+        EXPECT_EQ(10u, connect->m_CrashReportingSettings.m_LogBufferSize);
+    }
     // Every listed assembly is a lookup fallback, authored so or not.
     ASSERT_GT(scripting->GetAssemblyCount(), 0);
     for (int32_t i = 0; i < scripting->GetAssemblyCount(); ++i)
