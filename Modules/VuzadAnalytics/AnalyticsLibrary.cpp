@@ -28,14 +28,20 @@ void RegisterAnalyticsLibrary()
 
 void RegisterModule_VuzadConnect()
 {
-    GetModuleRegistry().RegisterModule(GetVuzadConnectComponentRequirements(), &ModuleEarlyNothing, &ModuleSetInitializedFlag,
-                                       &ModuleClearInitializedFlag, &s_ConnectModuleInitialized);
+    GetModuleRegistry().RegisterModule(GetVuzadConnectComponentRequirements(),
+                                       &ModuleEarlyNothing,
+                                       &ModuleSetInitializedFlag,
+                                       &ModuleClearInitializedFlag,
+                                       &s_ConnectModuleInitialized);
 }
 
 void RegisterModule_VuzadAnalytics()
 {
-    GetModuleRegistry().RegisterModule(GetVuzadAnalyticsComponentRequirements(), &ModuleEarlyNothing, &InitializeVuzadAnalyticsModule,
-                                       &CleanupVuzadAnalyticsModule, &s_AnalyticsModuleInitialized);
+    GetModuleRegistry().RegisterModule(GetVuzadAnalyticsComponentRequirements(),
+                                       &ModuleEarlyNothing,
+                                       &InitializeVuzadAnalyticsModule,
+                                       &CleanupVuzadAnalyticsModule,
+                                       &s_AnalyticsModuleInitialized);
 }
 
 bool IsVuzadConnectModuleInitialized()

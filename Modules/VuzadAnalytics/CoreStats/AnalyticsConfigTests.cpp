@@ -163,9 +163,18 @@ TEST(AnalyticsConfigStore, ValuesBecomeNodesOfTheirKinds)
     {
         const char* name;
         ConfigNodeKind kind;
-    } cases[] = {{"i", kConfigNodeInt},    {"u", kConfigNodeInt64},         {"big", kConfigNodeUInt64},     {"d", kConfigNodeDouble},
-                 {"b", kConfigNodeBool},   {"s", kConfigNodeString},        {"n", kConfigNodeNone},         {"same", kConfigNodeArray},
-                 {"mixed", kConfigNodeMixedArray}, {"numbers", kConfigNodeMixedArray}, {"empty", kConfigNodeArray}, {"twice", kConfigNodeInt}};
+    } cases[] = {{"i", kConfigNodeInt},
+                 {"u", kConfigNodeInt64},
+                 {"big", kConfigNodeUInt64},
+                 {"d", kConfigNodeDouble},
+                 {"b", kConfigNodeBool},
+                 {"s", kConfigNodeString},
+                 {"n", kConfigNodeNone},
+                 {"same", kConfigNodeArray},
+                 {"mixed", kConfigNodeMixedArray},
+                 {"numbers", kConfigNodeMixedArray},
+                 {"empty", kConfigNodeArray},
+                 {"twice", kConfigNodeInt}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);

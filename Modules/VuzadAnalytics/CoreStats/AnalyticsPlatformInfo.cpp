@@ -81,8 +81,8 @@ uint32_t Bit(int index, bool set)
     return set ? 1u << index : 0u;
 }
 
-constexpr const char* kLanguageCodes[] = {"af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo", "fi",
-                                          "fr", "de", "el", "he", "hu", "is", "id", "it", "ja", "ko", "lv", "lt", "no", "pl",
+constexpr const char* kLanguageCodes[] = {"af", "ar", "eu", "be", "bg", "ca", "zh", "cs", "da", "nl", "en", "et", "fo",      "fi",
+                                          "fr", "de", "el", "he", "hu", "is", "id", "it", "ja", "ko", "lv", "lt", "no",      "pl",
                                           "pt", "ro", "ru", "hr", "sk", "sl", "es", "sv", "th", "tr", "uk", "vi", "zh-hans", "zh-hant"};
 static_assert(sizeof(kLanguageCodes) / sizeof(kLanguageCodes[0]) == 42, "42 language codes");
 }
@@ -207,18 +207,12 @@ const char* GetAppInstallModeName(int32_t mode)
 {
     switch (mode)
     {
-        case 1:
-            return "store";
-        case 2:
-            return "dev_release";
-        case 3:
-            return "adhoc";
-        case 4:
-            return "enterprise";
-        case 5:
-            return "editor";
-        default:
-            return "";
+        case 1: return "store";
+        case 2: return "dev_release";
+        case 3: return "adhoc";
+        case 4: return "enterprise";
+        case 5: return "editor";
+        default: return "";
     }
 }
 
@@ -312,8 +306,8 @@ uint32_t GetGfxTexFlags()
 {
     return Bit(0, true) | Bit(1, Supports(101, kFormatUsageBitSample)) | Bit(2, Supports(113, kFormatUsageBitSample)) |
            Bit(3, Supports(118, kFormatUsageBitSample)) | Bit(4, true) | Bit(5, Supports(124, kFormatUsageBitSample)) |
-           Bit(6, Supports(136, kFormatUsageBitSample)) | Bit(7, Supports(52, kFormatUsageBitSample)) |
-           Bit(8, Supports(48, kFormatUsageBitSample)) | Bit(9, Supports(49, kFormatUsageBitSample));
+           Bit(6, Supports(136, kFormatUsageBitSample)) | Bit(7, Supports(52, kFormatUsageBitSample)) | Bit(8, Supports(48, kFormatUsageBitSample)) |
+           Bit(9, Supports(49, kFormatUsageBitSample));
 }
 
 uint32_t GetGfxRtFlags()
@@ -336,8 +330,8 @@ uint32_t GetGfxFlags()
     return Bit(0, true) | Bit(1, caps.has3DTexture) | Bit(2, caps.hasRenderTo3D) | Bit(3, caps.hasInstancing) | Bit(4, true) |
            Bit(5, caps.hasNativeDepthTexture) | Bit(6, caps.hasNativeShadowMap) | Bit(7, caps.hasSRGBReadWrite) | Bit(8, caps.has2DArrayTexture) |
            Bit(9, caps.hasCubeArrayTexture) | Bit(10, compute) | Bit(11, true) | Bit(12, caps.hasRenderTargetMSAA) | Bit(13, caps.hasMirrorOnce) |
-           Bit(14, true) | Bit(15, GetActiveColorSpace() == kLinearColorSpace) | Bit(16, (caps.shaderCaps & (1u << 7)) != 0) |
-           Bit(17, compute) | Bit(18, true) | Bit(19, caps.hasDeferredShading) | Bit(20, caps.hasGPUFences) | Bit(21, !caps.hasSeparateMRTBlend) |
+           Bit(14, true) | Bit(15, GetActiveColorSpace() == kLinearColorSpace) | Bit(16, (caps.shaderCaps & (1u << 7)) != 0) | Bit(17, compute) |
+           Bit(18, true) | Bit(19, caps.hasDeferredShading) | Bit(20, caps.hasGPUFences) | Bit(21, !caps.hasSeparateMRTBlend) |
            Bit(22, GetBuildSettingsPtr() != nullptr && GetBuildSettingsPtr()->hasShadows && caps.hasNativeDepthTexture && caps.hasNativeShadowMap);
 }
 

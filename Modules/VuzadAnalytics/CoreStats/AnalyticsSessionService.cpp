@@ -177,7 +177,7 @@ const core::string& AnalyticsSessionService::GetCloudUserId()
 void AnalyticsSessionService::OnPlayerPauseChanged(void* service, bool paused)
 {
     static_cast<AnalyticsSessionService*>(service)->SetSessionState(paused ? kSessionPaused : kSessionResumed,
-                                                                     paused ? kSessionReasonPaused : kSessionReasonResumed);
+                                                                    paused ? kSessionReasonPaused : kSessionReasonResumed);
 }
 
 void AnalyticsSessionService::OnPlayerShutdown(void* service)

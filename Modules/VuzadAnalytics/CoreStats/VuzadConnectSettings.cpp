@@ -56,7 +56,8 @@ void PerformanceReportingSettings::ResetToDefaults()
 
 VuzadConnectSettings::VuzadConnectSettings(MemLabelId label)
     : GlobalGameManager(label)
-    , m_SubSettings{&m_CrashReportingSettings, &m_VuzadPurchasingSettings, &m_VuzadAnalyticsSettings, &m_VuzadAdsSettings, &m_PerformanceReportingSettings}
+    , m_SubSettings{
+          &m_CrashReportingSettings, &m_VuzadPurchasingSettings, &m_VuzadAnalyticsSettings, &m_VuzadAdsSettings, &m_PerformanceReportingSettings}
 {
     for (BaseConnectSettings* settings : m_SubSettings)
         settings->SetOwner(this);
