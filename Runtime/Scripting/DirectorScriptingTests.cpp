@@ -24,8 +24,12 @@ std::string Call(const char* method)
 // One frame of the director's variable-rate steps, through the player loop's slots.
 void RunDirectorFrame()
 {
-    for (const char* name : {"EarlyUpdate/DirectorSampleTime", "Update/DirectorUpdate", "PreLateUpdate/DirectorUpdateAnimationBegin",
-                             "PreLateUpdate/DirectorUpdateAnimationEnd", "PreLateUpdate/DirectorDeferredEvaluate", "PostLateUpdate/DirectorLateUpdate"})
+    for (const char* name : {"EarlyUpdate/DirectorSampleTime",
+                             "Update/DirectorUpdate",
+                             "PreLateUpdate/DirectorUpdateAnimationBegin",
+                             "PreLateUpdate/DirectorUpdateAnimationEnd",
+                             "PreLateUpdate/DirectorDeferredEvaluate",
+                             "PostLateUpdate/DirectorLateUpdate"})
         if (PlayerLoopStepFunction step = GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep(name)])
             step();
 }

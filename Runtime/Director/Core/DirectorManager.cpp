@@ -35,8 +35,16 @@ public:
 EngineAudioClock s_EngineAudioClock;
 
 const char* const kScriptCallbackNames[ScriptCallbacks::kMethodCount] = {
-    "PrepareData", "PrepareFrame", "ProcessFrame", "OnPlayableDestroy", "OnPlayableCreate",
-    "OnBehaviourDelay", "OnBehaviourPlay", "OnBehaviourPause", "OnGraphStart", "OnGraphStop",
+    "PrepareData",
+    "PrepareFrame",
+    "ProcessFrame",
+    "OnPlayableDestroy",
+    "OnPlayableCreate",
+    "OnBehaviourDelay",
+    "OnBehaviourPlay",
+    "OnBehaviourPause",
+    "OnGraphStart",
+    "OnGraphStop",
 };
 
 // A freed record block: its size and the link of its free stack, in front of the record.
@@ -161,13 +169,17 @@ void PrepareEntryJob(void* userData, uint32_t index)
 {
     DirectorStageEntry& entry = static_cast<DirectorStageEntry*>(userData)[index];
     PlayableGraph& graph = *entry.graph;
-    graph.PrepareFrame(kEvaluateFrame, entry.clock.SelectPosition(graph.m_UpdateMode), int32_t(entry.clock.m_SampleRate), true,
+    graph.PrepareFrame(kEvaluateFrame,
+                       entry.clock.SelectPosition(graph.m_UpdateMode),
+                       int32_t(entry.clock.m_SampleRate),
+                       true,
                        entry.clock.SelectDelta(graph.m_UpdateMode));
 }
 
 void PrepareOnMainThread(PlayableGraph& graph, const DirectorClock& clock)
 {
-    graph.PrepareFrame(kEvaluateFrame, clock.SelectPosition(graph.m_UpdateMode), int32_t(clock.m_SampleRate), false, clock.SelectDelta(graph.m_UpdateMode));
+    graph.PrepareFrame(
+        kEvaluateFrame, clock.SelectPosition(graph.m_UpdateMode), int32_t(clock.m_SampleRate), false, clock.SelectDelta(graph.m_UpdateMode));
 }
 
 template<typename Function>
@@ -193,14 +205,10 @@ double DirectorClock::SelectDelta(int32_t updateMode) const
 {
     switch (updateMode)
     {
-        case kUpdateAudioClock:
-            return m_AudioDeltaTime;
-        case kUpdateGameTime:
-            return m_DeltaTime;
-        case kUpdateUnscaledTime:
-            return m_UnscaledDeltaTime;
-        default:
-            return 0.0;
+        case kUpdateAudioClock: return m_AudioDeltaTime;
+        case kUpdateGameTime: return m_DeltaTime;
+        case kUpdateUnscaledTime: return m_UnscaledDeltaTime;
+        default: return 0.0;
     }
 }
 
@@ -500,11 +508,8 @@ void DirectorManager::ApplyCommand(PlayableGraph& graph, int32_t command, bool& 
             graph.m_GraphFlags &= ~kGraphThreadSafe;
             changed = true;
             break;
-        case kCommandProcessDestroys:
-            graph.ProcessPendingDestroys();
-            break;
-        default:
-            break;
+        case kCommandProcessDestroys: graph.ProcessPendingDestroys(); break;
+        default: break;
     }
 }
 
@@ -613,7 +618,8 @@ void DirectorManager::SampleFrameTime()
 void DirectorManager::SampleFixedTime()
 {
     const TimeManager* time = GetTimeManagerPtr();
-    UpdateClock(m_FixedClock, time != nullptr ? time->GetFixedDeltaTime() : 0.0f, time != nullptr ? time->GetFrameClock().unscaledDelta : 0.0f, false);
+    UpdateClock(
+        m_FixedClock, time != nullptr ? time->GetFixedDeltaTime() : 0.0f, time != nullptr ? time->GetFrameClock().unscaledDelta : 0.0f, false);
     AdvanceFrameIds(0, 1);
 }
 

@@ -78,8 +78,12 @@ void RunStep(const char* name)
 // One frame of the player loop's variable-rate director steps, in the loop's order.
 void RunFrame()
 {
-    for (const char* step : {"EarlyUpdate/DirectorSampleTime", "Update/DirectorUpdate", "PreLateUpdate/DirectorUpdateAnimationBegin",
-                             "PreLateUpdate/DirectorUpdateAnimationEnd", "PreLateUpdate/DirectorDeferredEvaluate", "PostLateUpdate/DirectorLateUpdate",
+    for (const char* step : {"EarlyUpdate/DirectorSampleTime",
+                             "Update/DirectorUpdate",
+                             "PreLateUpdate/DirectorUpdateAnimationBegin",
+                             "PreLateUpdate/DirectorUpdateAnimationEnd",
+                             "PreLateUpdate/DirectorDeferredEvaluate",
+                             "PostLateUpdate/DirectorLateUpdate",
                              "PostLateUpdate/DirectorRenderImage"})
         RunStep(step);
 }
@@ -238,7 +242,8 @@ TEST_F(DirectorTest, AGraphWithoutOutputsWarnsOnEveryPassAndVisitsNothing)
     TestConsoleCapture capture;
     Prepare(graph, 0.1);
     Prepare(graph, 0.1);
-    EXPECT_EQ(2u, Occurrences(capture.GetText(), "PlayableGraph being evaluated with no outputs. Playables will not be updated")) << capture.GetText();
+    EXPECT_EQ(2u, Occurrences(capture.GetText(), "PlayableGraph being evaluated with no outputs. Playables will not be updated"))
+        << capture.GetText();
     EXPECT_EQ(0, playable.m_Prepared);
     EXPECT_EQ(0.0, playable.m_Time);
 }
@@ -396,7 +401,8 @@ TEST_F(DirectorTest, AFixedStageGraphPreparesOncePerFixedStep)
     const uint64_t frameId = graph.m_FrameId;
     const int prepared = root.m_Prepared;
     for (int step = 0; step < 3; ++step)
-        for (const char* name : {"FixedUpdate/DirectorFixedSampleTime", "FixedUpdate/DirectorFixedUpdate", "FixedUpdate/DirectorFixedUpdatePostPhysics"})
+        for (const char* name :
+             {"FixedUpdate/DirectorFixedSampleTime", "FixedUpdate/DirectorFixedUpdate", "FixedUpdate/DirectorFixedUpdatePostPhysics"})
             RunStep(name);
     RunFrame();
     EXPECT_EQ(prepared + 3, root.m_Prepared);
@@ -405,23 +411,39 @@ TEST_F(DirectorTest, AFixedStageGraphPreparesOncePerFixedStep)
 
 namespace
 {
-// An audio output whose counter moves on by 800 samples of 48 kHz (1/60 s) per read.
-class SteadyAudioClock final : public DirectorAudioClockSource
+// An audio output whose counter moves on by 800 samples per read: 1/60 s at 48 kHz.
+class FakeAudioClock final : public DirectorAudioClockSource
 {
 public:
+    explicit FakeAudioClock(uint32_t sampleRate)
+        : m_SampleRate(sampleRate)
+    {
+    }
     bool IsAvailable() override { return true; }
     uint64_t GetSampleCounter() override { return m_Counter += 800; }
-    uint32_t GetSampleRate() override { return 48000; }
-    uint32_t GetBufferLength() override { return 1024; }
+    uint32_t GetSampleRate() override { return m_SampleRate; }
+    uint32_t GetBufferLength() override { return m_SampleRate != 0 ? 1024 : 0; }
+    uint32_t m_SampleRate;
     uint64_t m_Counter = 100000;
+};
+
+// The fake installed as the director's audio clock for one test.
+struct ScopedAudioClock
+{
+    explicit ScopedAudioClock(uint32_t sampleRate)
+        : audio(sampleRate)
+    {
+        GetDirectorManager().SetAudioClockSource(&audio);
+    }
+    ~ScopedAudioClock() { GetDirectorManager().SetAudioClockSource(nullptr); }
+    FakeAudioClock audio;
 };
 }
 
 TEST_F(DirectorTest, TheAudioClockStartsAtZeroDeltaAfterAResetAndThenFollowsTheFrameRate)
 {
-    SteadyAudioClock audio;
+    ScopedAudioClock audio(48000);
     DirectorManager& manager = GetDirectorManager();
-    manager.SetAudioClockSource(&audio);
     DirectorClock clock;
     const float frame = 1.0f / 60.0f;
     manager.UpdateClock(clock, frame, frame, true);
@@ -435,7 +457,20 @@ TEST_F(DirectorTest, TheAudioClockStartsAtZeroDeltaAfterAResetAndThenFollowsTheF
     DirectorManager::ResetClock(clock);
     manager.UpdateClock(clock, frame, frame, true);
     EXPECT_EQ(0.0f, clock.m_AudioDeltaTime);
-    manager.SetAudioClockSource(nullptr);
+}
+
+// A rate of 0 would divide the advanced samples by 0: the clock then runs as without audio.
+TEST_F(DirectorTest, AnAudioOutputWithoutASampleRateGivesAZeroAudioDelta)
+{
+    ScopedAudioClock audio(0);
+    DirectorClock clock;
+    for (int i = 0; i < 3; ++i)
+    {
+        GetDirectorManager().UpdateClock(clock, 0.02f, 0.02f, true);
+        EXPECT_EQ(0.0f, clock.m_AudioDeltaTime) << i;
+        EXPECT_EQ(0u, clock.m_AudioPosition) << i;
+        EXPECT_EQ(0.02f, clock.m_UnscaledDeltaTime) << i;
+    }
 }
 
 // The fault mended: a command queued while the tenth batch of one call runs is applied by the next
@@ -523,9 +558,15 @@ TEST_F(DirectorTest, BuildingAndDestroyingGraphsEveryFrameAllocatesNothingAfterT
 TEST_F(DirectorTest, TheDirectorFillsItsTenStepSlots)
 {
     GetDirectorManager();
-    for (const char* name : {"EarlyUpdate/DirectorSampleTime", "FixedUpdate/DirectorFixedSampleTime", "FixedUpdate/DirectorFixedUpdate",
-                             "FixedUpdate/DirectorFixedUpdatePostPhysics", "Update/DirectorUpdate", "PreLateUpdate/DirectorUpdateAnimationBegin",
-                             "PreLateUpdate/DirectorUpdateAnimationEnd", "PreLateUpdate/DirectorDeferredEvaluate", "PostLateUpdate/DirectorLateUpdate",
+    for (const char* name : {"EarlyUpdate/DirectorSampleTime",
+                             "FixedUpdate/DirectorFixedSampleTime",
+                             "FixedUpdate/DirectorFixedUpdate",
+                             "FixedUpdate/DirectorFixedUpdatePostPhysics",
+                             "Update/DirectorUpdate",
+                             "PreLateUpdate/DirectorUpdateAnimationBegin",
+                             "PreLateUpdate/DirectorUpdateAnimationEnd",
+                             "PreLateUpdate/DirectorDeferredEvaluate",
+                             "PostLateUpdate/DirectorLateUpdate",
                              "PostLateUpdate/DirectorRenderImage"})
         EXPECT_NE(nullptr, GetPlayerLoopCallbacks().stepFunctions[FindPlayerLoopStep(name)]) << name;
 }

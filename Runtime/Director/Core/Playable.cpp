@@ -189,9 +189,7 @@ void Playable::AdvanceTime(double delta)
                 if (m_Time == m_Duration)
                     m_Flags |= kPlayableHeld;
                 break;
-            default:
-                m_Time = t;
-                break;
+            default: m_Time = t; break;
         }
     }
     SetFlag(kPlayableTimeAdvanced, (m_Flags & kPlayableTimeSet) == 0);
@@ -384,7 +382,8 @@ void Playable::UpdatePlayState(const PlayableVisit& visit)
     if (frame.m_EvaluationType == kEvaluatePlay || frame.m_EvaluationType == kEvaluateManual)
         SendGraphStart();
     const int32_t effective = frame.m_EffectiveState;
-    const int32_t reported = frame.m_EvaluationType == kEvaluateStop || frame.m_EvaluationType == kEvaluateDestroy ? int32_t(kPlayStatePaused) : effective;
+    const int32_t reported =
+        frame.m_EvaluationType == kEvaluateStop || frame.m_EvaluationType == kEvaluateDestroy ? int32_t(kPlayStatePaused) : effective;
     if (effective != m_LastEffectiveState || reported != m_LastReportedState)
     {
         m_LastEffectiveState = int8_t(effective);
@@ -392,7 +391,8 @@ void Playable::UpdatePlayState(const PlayableVisit& visit)
         OnPlayStateChanged(reported);
         if (m_ScriptCallbacks != 0)
         {
-            static const int32_t kMethods[] = {ScriptCallbacks::kOnBehaviourPause, ScriptCallbacks::kOnBehaviourPlay, ScriptCallbacks::kOnBehaviourDelay};
+            static const int32_t kMethods[] = {
+                ScriptCallbacks::kOnBehaviourPause, ScriptCallbacks::kOnBehaviourPlay, ScriptCallbacks::kOnBehaviourDelay};
             if (reported >= 0 && reported <= 2)
             {
                 const ScriptFrameData data = MakeVisitFrameData(*this, visit);
