@@ -62,6 +62,26 @@ void BM_DirectorPrepareStage(benchmark::State& state)
 }
 BENCHMARK(BM_DirectorPrepareStage)->Arg(1)->Arg(2)->Arg(8)->UseRealTime();
 
+// The same graphs prepared on the main thread: each marked not thread-safe, so the director keeps
+// them in the stage's main list.
+void BM_DirectorPrepareStageOnMainThread(benchmark::State& state)
+{
+    DirectorManager& manager = GetDirectorManager();
+    for (PlayableGraph* graph : Graphs())
+        graph->MarkNotThreadSafe();
+    manager.ProcessCommands();
+    for (auto _ : state)
+    {
+        manager.SampleFrameTime();
+        manager.ExecuteStage(2);
+    }
+    for (PlayableGraph* graph : Graphs())
+        graph->RequestThreadSafetyUpdate();
+    manager.ProcessCommands();
+    state.SetItemsProcessed(state.iterations() * kGraphCount * (kInputsPerRoot + 1));
+}
+BENCHMARK(BM_DirectorPrepareStageOnMainThread)->UseRealTime();
+
 void BM_PlainLoopOverTheSameNodes(benchmark::State& state)
 {
     std::vector<Playable*> nodes;
