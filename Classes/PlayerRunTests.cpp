@@ -717,6 +717,39 @@ TEST(PlayerProgram, AnOnGUIBoxIsDrawnOverTheCamerasImage)
         }
 }
 
+// A script's graph of one scripted playable feeding a script output, played from its Start: the
+// director's steps give the behaviour OnGraphStart once, in the frame the graph starts, then
+// PrepareFrame and ProcessFrame once in every frame from that one on.
+TEST(PlayerProgram, AScriptedPlayableStartsOnceThenPreparesAndProcessesOncePerFrame)
+{
+    const FixtureBundle bundle("Director");
+    ASSERT_TRUE(bundle.built);
+    const TestProcessRun run = RunPlayerProcess("--host-clock=virtual --host-frames=5 --host-bundle='" + bundle.path.string() + "'");
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    int started = -1;
+    std::vector<std::pair<std::string, int>> calls;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        char callback[32] = {};
+        int frame = 0;
+        if (std::sscanf(line.c_str(), "director started %d", &frame) == 1)
+            started = frame;
+        else if (std::sscanf(line.c_str(), "director %31s %d", callback, &frame) == 2)
+            calls.emplace_back(callback, frame);
+    }
+    ASSERT_GE(started, 0) << run.output;
+    ASSERT_GE(calls.size(), 5u) << run.output;
+    EXPECT_EQ(std::make_pair(std::string("OnGraphStart"), started), calls[0]);
+    const size_t frames = (calls.size() - 1) / 2;
+    EXPECT_EQ(1 + 2 * frames, calls.size()) << run.output;
+    for (size_t i = 0; i < frames; ++i)
+    {
+        EXPECT_EQ(std::make_pair(std::string("PrepareFrame"), started + int(i)), calls[1 + 2 * i]) << i;
+        EXPECT_EQ(std::make_pair(std::string("ProcessFrame"), started + int(i)), calls[2 + 2 * i]) << i;
+    }
+}
+
 // The last frame a run of the fixture dumps (the scene runs from about frame 60 on); no pixels when
 // none was dumped.
 DumpedFrame LastFrame(const char* fixture, const std::string& options = "")

@@ -121,6 +121,10 @@ vz_managed_assembly(PlayerUIFixture.dll SOURCES managed/tests/PlayerUI
 vz_managed_assembly(PlayerGUIFixture.dll SOURCES managed/tests/PlayerGUI
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.IMGUIModule.dll)
 
+# The behaviour of the player tests' director fixture: a graph of one scripted playable it plays.
+vz_managed_assembly(PlayerDirectorFixture.dll SOURCES managed/tests/PlayerDirector
+  REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)
+
 # The keeper of the player tests' demo content.
 vz_managed_assembly(PlayerDemoFixture.dll SOURCES managed/tests/Player/Demo
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.dll)

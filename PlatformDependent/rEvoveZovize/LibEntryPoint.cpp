@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include "Modules/Audio/Public/AudioModule.h"
+#include "Runtime/Director/Core/DirectorManager.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/UI/UIModule.h"
@@ -195,6 +196,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     InstallPlatformServices();
     RegisterEngineLibraries();
     RegisterGfxDeviceLibrary();
+    RegisterDirectorLibrary();
     RegisterAudioLibrary();
     RegisterTerrainLibrary();
     RegisterUILibrary();

@@ -289,7 +289,7 @@ constexpr ScriptingClassRow kCoreRows[] = {
     {kCore_PlayableHandle, kLookupClass, "VuzadEngine.Playables", "PlayableHandle", nullptr},
     {kCore_PlayableOutput, kLookupClassOrError, "VuzadEngine.Playables", "PlayableOutput", nullptr},
     {kCore_PlayableOutputHandle, kLookupClass, "VuzadEngine.Playables", "PlayableOutputHandle", nullptr},
-    {kCore_ScriptPlayableOutput, kLookupClassOrError, "VuzadEngine.Playables", "ScriptPlayableOutput", nullptr, kRowProvidedLater},
+    {kCore_ScriptPlayableOutput, kLookupClassOrError, "VuzadEngine.Playables", "ScriptPlayableOutput", nullptr},
     {kCore_PreferBinarySerialization, kLookupClassOrError, "VuzadEngine", "PreferBinarySerialization", nullptr, kRowProvidedLater},
     {kCore_PreloadData_PreloadDataDontStripMe, kLookupMethodOrError, "VuzadEngine", "PreloadData", "PreloadDataDontStripMe"},
     {kCore_CustomSampler, kLookupClass, "VuzadEngine.Profiling", "CustomSampler", nullptr},

@@ -1,12 +1,17 @@
 // The animation and audio modules' managed faces, and the native-memory, playable and assertion
-// generics, over natives registered under their calls' names (the animator, playable and audio
-// bodies come with their subsystems); name hashing is the engine's own.
+// generics, over natives registered under their calls' names (the animator and audio bodies come
+// with their subsystems; the playable wrappers run on the director's own playables); name hashing
+// is the engine's own.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <gtest/gtest.h>
+#include "Runtime/Director/Core/DirectorManager.h"
+#include "Runtime/Director/Core/Playable.h"
+#include "Runtime/Director/Core/PlayableGraph.h"
 #include "Runtime/Export/Animation/AnimatorBindings.h"
 #include "Runtime/Scripting/ManagedCallerTestSupport.h"
+#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
 namespace
 {
@@ -56,23 +61,25 @@ void TestSetSpeed(ScriptingObjectPtr, float speed)
     Record("speed " + std::to_string(speed));
 }
 
-struct TestPlayableHandle
+// The playable handle calls are the director's.
+StaticInitCleanupRegistration s_DirectorLibrary([](void*) { RegisterDirectorLibrary(); }, nullptr, 0);
+
+// A playable whose managed type is the class the test names.
+ScriptingClassPtr s_PlayableClass = nullptr;
+class TypedPlayable : public Playable
 {
-    void* node;
-    uint32_t version;
+public:
+    TypedPlayable()
+        : Playable(kPlayableKindAnimation)
+    {
+    }
+    ScriptingClassPtr GetScriptClass() const override { return s_PlayableClass; }
 };
 
-// Every handle with a node is valid and of the class the test names.
-ScriptingClassPtr s_PlayableClass = nullptr;
-
-bool TestIsValid(const TestPlayableHandle* handle)
+// "<node address>:<version>" of a handle, as the managed caller reads it.
+std::string HandleText(const HPlayable& handle)
 {
-    return handle->node != nullptr;
-}
-
-ScriptingObjectPtr TestPlayableType(const TestPlayableHandle*)
-{
-    return ScriptingClassGetSystemTypeObject(s_PlayableClass);
+    return std::to_string(reinterpret_cast<uintptr_t>(handle.m_Node)) + ":" + std::to_string(handle.m_Version);
 }
 
 void TestPlayOneShot(ScriptingObjectPtr, ScriptingObjectPtr clip, float scale)
@@ -121,8 +128,6 @@ void RegisterModuleNatives()
             {"VuzadEngine.Animator::SetTriggerString", reinterpret_cast<const void*>(&TestSetTrigger)},
             {"VuzadEngine.Animator::ResetTriggerString", reinterpret_cast<const void*>(&TestResetTrigger)},
             {"VuzadEngine.Animator::set_speed", reinterpret_cast<const void*>(&TestSetSpeed)},
-            {"VuzadEngine.Playables.PlayableHandle::IsValid_Injected", reinterpret_cast<const void*>(&TestIsValid)},
-            {"VuzadEngine.Playables.PlayableHandle::GetPlayableType_Injected", reinterpret_cast<const void*>(&TestPlayableType)},
             {"VuzadEngine.AudioSource::PlayOneShotHelper", reinterpret_cast<const void*>(&TestPlayOneShot)},
             {"VuzadEngine.AudioSource::PlayHelper", reinterpret_cast<const void*>(static_cast<void (*)(ScriptingObjectPtr, uint64_t)>(&TestPlay))},
             {"VuzadEngine.AudioSource::Stop", reinterpret_cast<const void*>(&TestStop)},
@@ -183,7 +188,14 @@ TEST(AnimationFace, ControllerPlayableTakesItsHandleOnceAndWrappersCheckTheirTyp
 {
     s_PlayableClass = LookupScriptingClass("VuzadEngine.AnimationModule.dll", "VuzadEngine.Animations", "AnimatorControllerPlayable");
     ASSERT_NE(nullptr, s_PlayableClass);
-    EXPECT_EQ("InvalidOperationException ok True InvalidCastException True False True", Answer("ControllerPlayables"));
+    PlayableGraph* graph = GetDirectorManager().CreateGraph("Controllers");
+    const std::string first = HandleText(graph->CreatePlayable<TypedPlayable>(0)->GetHandle());
+    const std::string second = HandleText(graph->CreatePlayable<TypedPlayable>(0)->GetHandle());
+    RegisterModuleNatives();
+    EXPECT_EQ("InvalidOperationException ok True InvalidCastException True False True",
+              AnswerText(InvokeCaller("ModuleFaces", "ControllerPlayables", {}, {first.c_str(), second.c_str()})));
+    GetDirectorManager().DestroyGraph(graph->GetHandle());
+    GetDirectorManager().ProcessCommands();
     EXPECT_EQ("NullReferenceException", Answer("OverrideInvalidation"));
 }
 

@@ -12,7 +12,7 @@ TEST(RegistrationTables, InternalCallNamesAreUniqueAndQualified)
 {
     size_t count = 0;
     const InternalCallRegistration* calls = GetInternalCallRegistrations(count);
-    ASSERT_EQ(665u, count);
+    ASSERT_EQ(673u, count);
     std::set<std::string> names;
     std::set<std::string> classes;
     for (size_t i = 0; i < count; ++i)
@@ -24,7 +24,7 @@ TEST(RegistrationTables, InternalCallNamesAreUniqueAndQualified)
         classes.insert(name.substr(0, separator));
         EXPECT_TRUE(names.insert(name).second) << name;
     }
-    EXPECT_EQ(113u, classes.size());
+    EXPECT_EQ(115u, classes.size());
     EXPECT_EQ("Vuzad.Collections.LowLevel.Unsafe.UnsafeUtility::Free", std::string(calls[0].name));
     EXPECT_EQ("VuzadEngine.Video.VideoPlayer::get_texture", std::string(calls[count - 1].name));
     EXPECT_EQ(1u, names.count("VuzadEngine.Transform::get_position_Injected"));

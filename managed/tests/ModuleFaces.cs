@@ -63,18 +63,28 @@ namespace ScriptingTests
             return handle;
         }
 
-        // "<set on a valid one> <set on an invalid one> <wrap as another type> <equal copies>
-        //  <other version> <null value's handle is null>"
-        public static string ControllerPlayables()
+        // A handle from "<node address>:<version>".
+        static PlayableHandle Handle(string text)
         {
-            AnimatorControllerPlayable valid = new AnimatorControllerPlayable(Handle(16, 1));
+            string[] parts = text.Split(':');
+            return Handle(long.Parse(parts[0]), uint.Parse(parts[1]));
+        }
+
+        // Over two live controller-typed playables: "<set on a valid one> <set on an invalid one>
+        // <wrap as another type> <equal copies> <other version> <null value's handle is null>"
+        public static string ControllerPlayables(string first, string second)
+        {
+            PlayableHandle firstHandle = Handle(first);
+            PlayableHandle secondHandle = Handle(second);
+            AnimatorControllerPlayable valid = new AnimatorControllerPlayable(firstHandle);
             AnimatorControllerPlayable invalid = new AnimatorControllerPlayable(PlayableHandle.Null);
-            string setValid = Outcome(() => valid.SetHandle(Handle(32, 1)));
-            string setInvalid = Outcome(() => invalid.SetHandle(Handle(32, 1)));
-            string wrapOther = Outcome(() => new AnimationMixerPlayable(Handle(16, 1)));
+            string setValid = Outcome(() => valid.SetHandle(secondHandle));
+            string setInvalid = Outcome(() => invalid.SetHandle(secondHandle));
+            string wrapOther = Outcome(() => new AnimationMixerPlayable(firstHandle));
             AnimatorControllerPlayable copy = valid;
-            AnimatorControllerPlayable otherVersion = new AnimatorControllerPlayable(Handle(16, 2));
-            return setValid + " " + setInvalid + " " + (invalid.GetHandle() == Handle(32, 1)) + " " + wrapOther + " " + valid.Equals(copy) + " " +
+            // Bit 0 of a version does not count for validity: the same node at the next version.
+            AnimatorControllerPlayable otherVersion = new AnimatorControllerPlayable(Handle(firstHandle.m_Handle.ToInt64(), firstHandle.m_Version + 1));
+            return setValid + " " + setInvalid + " " + (invalid.GetHandle() == secondHandle) + " " + wrapOther + " " + valid.Equals(copy) + " " +
                    valid.Equals(otherVersion) + " " + (AnimationMixerPlayable.Null.GetHandle() == PlayableHandle.Null);
         }
 

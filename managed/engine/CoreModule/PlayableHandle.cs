@@ -70,7 +70,7 @@ namespace VuzadEngine.Playables
     }
 
     // A playable output of a playable graph, with the same version rule as playable handles.
-    public struct PlayableOutputHandle : IEquatable<PlayableOutputHandle>
+    public partial struct PlayableOutputHandle : IEquatable<PlayableOutputHandle>
     {
 #pragma warning disable 0649
         internal IntPtr m_Handle;
@@ -115,13 +115,106 @@ namespace VuzadEngine.Playables
         }
     }
 
-    // A native playable graph, passed through to the engine only.
-    public struct PlayableGraph
+    // A native playable graph, with the same version rule as playable handles. A new graph is
+    // stopped; Play and Stop take effect at the engine's next director step, and Destroy makes
+    // every handle to the graph invalid at once.
+    public partial struct PlayableGraph
     {
 #pragma warning disable 0649
         internal IntPtr m_Handle;
         internal uint m_Version;
 #pragma warning restore 0649
+
+        public static PlayableGraph Create()
+        {
+            return Create(null);
+        }
+
+        public static PlayableGraph Create(string name)
+        {
+            PlayableGraph graph;
+            Create_Injected(name, out graph);
+            return graph;
+        }
+
+        public bool IsValid()
+        {
+            return IsValid_Injected(ref this);
+        }
+
+        public void Play()
+        {
+            Play_Injected(ref this);
+        }
+
+        public void Stop()
+        {
+            Stop_Injected(ref this);
+        }
+
+        public void Destroy()
+        {
+            Destroy_Injected(ref this);
+        }
+    }
+
+    // A playable of a graph whose logic is a script behaviour of type T, created with the graph.
+    public struct ScriptPlayable<T> where T : PlayableBehaviour, new()
+    {
+        PlayableHandle m_Handle;
+        T m_Behaviour;
+
+        public static ScriptPlayable<T> Create(PlayableGraph graph)
+        {
+            ScriptPlayable<T> playable = new ScriptPlayable<T>();
+            playable.m_Behaviour = new T();
+            PlayableGraph.CreateScriptPlayable_Injected(ref graph, playable.m_Behaviour, out playable.m_Handle);
+            return playable;
+        }
+
+        public PlayableHandle GetHandle()
+        {
+            return m_Handle;
+        }
+
+        public T GetBehaviour()
+        {
+            return m_Behaviour;
+        }
+
+        public static implicit operator Playable(ScriptPlayable<T> playable)
+        {
+            return new Playable(playable.m_Handle);
+        }
+    }
+
+    // An output of a graph that hands its source playable ProcessFrame in the graph's stage.
+    public struct ScriptPlayableOutput
+    {
+        PlayableOutputHandle m_Handle;
+
+        public static ScriptPlayableOutput Create(PlayableGraph graph, string name)
+        {
+            ScriptPlayableOutput output = new ScriptPlayableOutput();
+            PlayableGraph.CreateScriptOutput_Injected(ref graph, name, out output.m_Handle);
+            return output;
+        }
+
+        public PlayableOutputHandle GetHandle()
+        {
+            return m_Handle;
+        }
+
+        public void SetSourcePlayable(Playable source)
+        {
+            PlayableHandle handle = source.GetHandle();
+            PlayableOutputHandle.SetSourcePlayable_Injected(ref m_Handle, ref handle);
+        }
+
+        public static implicit operator PlayableOutput(ScriptPlayableOutput output)
+        {
+            return new PlayableOutput(output.m_Handle);
+        }
     }
 
     // A playable: the wrapper of one playable handle.
@@ -212,10 +305,48 @@ namespace VuzadEngine.Playables
         void ProcessFrame(Playable playable, FrameData info, object playerData);
     }
 
-    // What the graph tells a behaviour about the frame being evaluated; its fields come with the
-    // engine's playable graphs, which fill it.
+    // What the graph tells a behaviour about the frame being evaluated, filled by the engine's
+    // prepare pass: the delta is the behaviour's own share of the frame.
+    [System.Runtime.InteropServices.StructLayout(System.Runtime.InteropServices.LayoutKind.Sequential)]
     public struct FrameData
     {
+#pragma warning disable 0649, 0169
+        ulong m_FrameID;
+        double m_DeltaTime;
+        float m_Weight;
+        float m_EffectiveWeight;
+        double m_EffectiveParentDelay;
+        float m_EffectiveParentSpeed;
+        float m_EffectiveSpeed;
+        int m_Flags;
+        int m_Reserved;
+        PlayableOutputHandle m_Output;
+#pragma warning restore 0649, 0169
+
+        public ulong frameId
+        {
+            get { return m_FrameID; }
+        }
+
+        public float deltaTime
+        {
+            get { return (float)m_DeltaTime; }
+        }
+
+        public float weight
+        {
+            get { return m_Weight; }
+        }
+
+        public float effectiveWeight
+        {
+            get { return m_EffectiveWeight; }
+        }
+
+        public float effectiveSpeed
+        {
+            get { return m_EffectiveSpeed; }
+        }
     }
 
     // Script-defined playable logic: every callback does nothing until a script overrides it.

@@ -1,0 +1,143 @@
+#pragma once
+// A playable graph: owns its playables and outputs and runs the prepare pass that walks from every
+// output's source through the inputs, advancing each node's clock by its share of the frame time.
+// State changes that concern the director's lists (play, stop, destruction, thread safety) are
+// queued as commands and applied by the director manager.
+#include <cstddef>
+#include <cstdint>
+#include "Runtime/BaseClasses/ListNode.h"
+#include "Runtime/BaseClasses/ManagedGCHandle.h"
+#include "Runtime/Core/Containers/String.h"
+#include "Runtime/Director/Core/Playable.h"
+#include "Runtime/Director/Core/PlayableHandles.h"
+#include "Runtime/Utilities/dynamic_array.h"
+
+class PlayableOutput;
+
+enum PlayableUpdateMode : int32_t
+{
+    kUpdateAudioClock = 0,
+    kUpdateGameTime = 1,
+    kUpdateUnscaledTime = 2,
+    kUpdateManual = 3,
+};
+
+enum PlayableGraphFlags : uint8_t
+{
+    kGraphPlaying = 1u << 0,
+    kGraphEvaluateRequested = 1u << 1,
+    kGraphThreadSafe = 1u << 2,
+    kGraphOutputsDirty = 1u << 3,
+    kGraphCheckCycles = 1u << 5,
+    kGraphHasCycle = 1u << 6,
+    kGraphNotificationsPending = 1u << 7,
+};
+
+// One traversal's state: whether every node met so far was thread-safe, and the depth of the
+// current path (a path longer than the graph's playable count repeats a node).
+struct PlayableTraverser
+{
+    bool m_AllThreadSafe = true;
+    int32_t m_Depth = 0;
+};
+
+class PlayableGraph : public ListNode<PlayableGraph>
+{
+public:
+    static constexpr uint64_t kInitialFrameId = 0xdeadbeef;
+    static constexpr int32_t kStageCount = 7;
+
+    // A null name gives an empty one.
+    explicit PlayableGraph(const char* name);
+    ~PlayableGraph();
+    PlayableGraph(const PlayableGraph&) = delete;
+    PlayableGraph& operator=(const PlayableGraph&) = delete;
+
+    HPlayableGraph GetHandle();
+
+    // Allocates a playable of class T (extra bytes after it), adopts it and returns it.
+    template<typename T, typename... Args>
+    T* CreatePlayable(size_t extraBytes, Args&&... args);
+    void AddPlayable(Playable& playable);
+    void MarkTopologyDirty() { m_GraphFlags |= kGraphOutputsDirty | kGraphCheckCycles; }
+
+    void Play();
+    void Stop();
+    bool IsPlaying() const { return (m_GraphFlags & kGraphPlaying) != 0; }
+    void SetUpdateMode(int32_t mode);
+    // Only while stopped.
+    void SetStage(int32_t stage);
+    void MarkNotThreadSafe();
+    void RequestThreadSafetyUpdate();
+    void RecomputeThreadSafety();
+
+    void DestroyPlayable(const HPlayable& handle);
+    void DestroySubgraph(const HPlayable& handle);
+    void ProcessPendingDestroys();
+    void DestroyContents();
+
+    // Links an output made by its subclass into the output list.
+    void AddOutput(PlayableOutput& output);
+
+    void PrepareFrame(int32_t evaluationType, uint64_t clockPosition, int32_t sampleRate, bool onWorker, double delta);
+    void Evaluate(uint64_t clockPosition, int32_t sampleRate, double delta);
+    void CheckCycles();
+    bool HasCycle();
+    void FlushDirtyOutputs();
+    void DeliverNotifications();
+
+    bool HasFlag(uint8_t flag) const { return (m_GraphFlags & flag) != 0; }
+    const List<Playable>& GetPlayables() const { return m_Playables; }
+    const List<PlayableOutput>& GetOutputs() const { return m_OutputList; }
+    const core::string& GetName() const { return m_Name; }
+
+    HandleNode* m_HandleNode = nullptr;
+    int32_t m_UpdateMode = kUpdateAudioClock;
+    uint64_t m_FrameId = kInitialFrameId;
+    int32_t m_Stage = 2;
+    int32_t m_PlayableCount = 0;
+    double m_LastDeltaTime = 0.0;
+    List<Playable> m_Playables;
+    dynamic_array<HPlayable> m_PendingDestroy;
+    List<PlayableOutput> m_OutputList;
+    uint8_t m_GraphFlags = kGraphThreadSafe;
+    ManagedGCHandle m_ScriptObject;
+    bool m_IsEvaluating = false;
+    core::string m_Name;
+
+private:
+    void PrepareOutput(PlayableOutput& output, PlayableFrameData& frameData, int32_t index);
+    void Traverse(PlayableTraverser& traverser, PlayableVisit& visit);
+    void TraverseInput(PlayableTraverser& traverser, PlayableVisit& parentVisit, const PlayableInput& input, int32_t state, float speed, float weight,
+                       double delay);
+    bool VisitNode(PlayableVisit& visit);
+    void ScheduleDestroy(const HPlayable& handle);
+    void ScheduleSubgraphDestroy(Playable& playable);
+    void DestroyNow(Playable& playable);
+    void DestroyOutputs();
+    void ClearStaleOutputSources();
+    void QueueCommand(int32_t command);
+};
+
+// The memory of the director's graphs, playables and outputs (label "Director", alignment 16):
+// freed blocks are kept by size and served again, so that building and destroying graphs
+// allocates nothing in a steady state.
+void* AllocateDirectorRecord(size_t size);
+void FreeDirectorRecord(void* memory);
+// Destructs and frees a record made with AllocateDirectorRecord.
+template<typename T>
+void DeleteDirectorRecord(T* record)
+{
+    record->~T();
+    FreeDirectorRecord(record);
+}
+
+template<typename T, typename... Args>
+T* PlayableGraph::CreatePlayable(size_t extraBytes, Args&&... args)
+{
+    T* playable = new (AllocateDirectorRecord(sizeof(T) + extraBytes)) T(std::forward<Args>(args)...);
+    if (!playable->IsEffectivelyThreadSafe())
+        MarkNotThreadSafe();
+    AddPlayable(*playable);
+    return playable;
+}
