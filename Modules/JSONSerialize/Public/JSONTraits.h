@@ -112,3 +112,21 @@ struct JSONTraits<core::string>
         transfer.TransferString(data);
     }
 };
+
+// Object names and other immutable strings are JSON strings too; a read text is stored under the
+// transfer's memory label.
+template<>
+struct JSONTraits<ConstantString>
+{
+    static const char* TypeName() { return kCommonString.string; }
+    template<typename TransferFunction>
+    static void Transfer(ConstantString& data, TransferFunction& transfer)
+    {
+        core::string text(kMemTempAlloc);
+        if (!transfer.IsReading() && data.c_str() != nullptr)
+            text.assign(data.c_str());
+        transfer.TransferString(text);
+        if (transfer.IsReading())
+            data.assign(text.c_str(), text.size(), transfer.GetMemoryLabel());
+    }
+};

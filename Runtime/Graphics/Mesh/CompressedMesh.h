@@ -109,11 +109,21 @@ struct PackedQuatVector
     }
 };
 
-// A rotation curve of an animation clip: the path it animates and its keys.
+// A rotation curve of an animation clip: the path it animates and its keys. Stored as
+// "QuaternionCurve": the curve, then the path (an int32 length, the bytes, padding to 4).
 struct RotationCurve
 {
-    core::string path;
-    QuaternionCurve curve;
+    static constexpr const char* kSerializedTypeName = "QuaternionCurve";
+
+    core::string path{kMemString};
+    QuaternionCurve curve{kMemAnimation};
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
 };
 
 // A rotation curve in compressed form: key times in hundredths of a second as differences,
