@@ -247,6 +247,12 @@ void AnimationClip::Transfer(TransferFunction& transfer)
     TransferAlignedArray(transfer, m_Events, "m_Events");
 }
 
+// Every kind, so that stored forms of other versions can be written around the clip's fields.
+template void AnimationClip::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void AnimationClip::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void AnimationClip::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);
+template void AnimationClip::Transfer<TypeTreeGenerator>(TypeTreeGenerator&);
+template void AnimationClip::Transfer<SafeBinaryRead>(SafeBinaryRead&);
 template void AnimationClip::Transfer<JSONRead>(JSONRead&);
 template void AnimationClip::Transfer<JSONWrite>(JSONWrite&);
 
