@@ -1,4 +1,5 @@
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationLibrary.h"
 #include <cstring>
 #include <iterator>
 #include <type_traits>

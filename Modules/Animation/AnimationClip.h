@@ -138,6 +138,3 @@ public:
     dynamic_array<AnimationEvent> m_Events{kMemAnimation};
     AnimationClipBindingConstant m_ClipBindingConstant;
 };
-
-// Binds the animation module's classes by name; called before the classes are registered.
-void RegisterAnimationLibrary();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Animation/zezazor/ZezazorTestSupport.h"
 #include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
