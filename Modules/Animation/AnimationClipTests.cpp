@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/JSONSerialize/Public/JSONTestSupport.h"
 #include "Runtime/BaseClasses/GameObjectTestSupport.h"
 #include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
@@ -109,6 +110,11 @@ void ExpectSameBlobArray(const BlobArray<T>& a, const BlobArray<T>& b)
         EXPECT_EQ(0, std::memcmp(&a[i], &b[i], sizeof(T))) << i;
 }
 
+void ExpectSameTarget(const CurveTarget& x, const CurveTarget& y)
+{
+    EXPECT_TRUE(x.path == y.path && x.attribute == y.attribute && x.classID == y.classID && x.script == y.script) << x.path.c_str();
+}
+
 // Every stored field of the two clips agrees.
 void ExpectSameClip(AnimationClip& a, AnimationClip& b)
 {
@@ -123,17 +129,15 @@ void ExpectSameClip(AnimationClip& a, AnimationClip& b)
     ASSERT_EQ(a.m_FloatCurves.size(), b.m_FloatCurves.size());
     for (size_t i = 0; i < a.m_FloatCurves.size(); ++i)
     {
-        const FloatCurve& x = a.m_FloatCurves[i];
-        const FloatCurve& y = b.m_FloatCurves[i];
-        EXPECT_TRUE(x.path == y.path && x.attribute == y.attribute && x.classID == y.classID && x.script == y.script) << i;
-        EXPECT_TRUE(x.curve == y.curve) << i;
+        ExpectSameTarget(a.m_FloatCurves[i], b.m_FloatCurves[i]);
+        EXPECT_TRUE(a.m_FloatCurves[i].curve == b.m_FloatCurves[i].curve) << i;
     }
     ASSERT_EQ(a.m_PPtrCurves.size(), b.m_PPtrCurves.size());
     for (size_t i = 0; i < a.m_PPtrCurves.size(); ++i)
     {
         const PPtrCurve& x = a.m_PPtrCurves[i];
         const PPtrCurve& y = b.m_PPtrCurves[i];
-        EXPECT_TRUE(x.path == y.path && x.attribute == y.attribute && x.classID == y.classID && x.script == y.script) << i;
+        ExpectSameTarget(x, y);
         ASSERT_EQ(x.curve.size(), y.curve.size());
         for (size_t k = 0; k < x.curve.size(); ++k)
             EXPECT_TRUE(x.curve[k].time == y.curve[k].time && x.curve[k].value == y.curve[k].value) << i << " " << k;
@@ -625,15 +629,7 @@ TEST_F(AnimationClipFormat, AnAuthoredClipRoundTripsFieldForFieldThroughTextBina
 
     // The remapping pass sees the references of the float and object-reference curves, the
     // bindings and the events, in that order.
-    struct Recorder : GenerateIDFunctor
-    {
-        std::vector<InstanceID> seen;
-        InstanceID GenerateInstanceID(InstanceID id, int32_t) override
-        {
-            seen.push_back(id);
-            return id;
-        }
-    } recorder;
+    animation_test::RecordingIDFunctor recorder;
     ReferenceRemapTransfer remap(kNoTransferInstructionFlags, false);
     remap.SetGenerateIDFunctor(&recorder);
     authored->VirtualRedirectTransfer(remap);

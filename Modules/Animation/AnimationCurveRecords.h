@@ -1,9 +1,9 @@
 #pragma once
 // The editable curves of an animation clip, each naming what it animates by a transform path:
-// rotation curves (RotationCurve, Runtime/Graphics/Mesh/CompressedMesh.h, stored as
-// "QuaternionCurve"), Euler, position and scale curves (VectorCurve, stored as "Vector3Curve"),
-// float curves of any property found by path, attribute, class and script (FloatCurve) and
-// object-reference curves whose keys hold objects (PPtrCurve with PPtrKeyframe keys).
+// rotation curves (RotationCurve) and Euler, position and scale curves (VectorCurve), the path
+// curves of Runtime/Graphics/Mesh/CompressedMesh.h; float curves of any property found by path,
+// attribute, class and script (FloatCurve) and object-reference curves whose keys hold objects
+// (PPtrCurve with PPtrKeyframe keys).
 //
 // Every record streams its curve first and its path after it, whatever its memory order. A class
 // is stored as its class ID ("Type*"): -1 for none; an ID no class registered reads as that ID's
@@ -18,42 +18,40 @@
 
 class MonoScript;
 
-// Euler angles, positions or scales of the object at path.
-struct VectorCurve
+// Euler angles, positions or scales of the object at path, stored as "Vector3Curve".
+typedef PathCurve<Vector3f> VectorCurve;
+
+// What a float or object-reference curve animates: the property attribute of the component of
+// class classID (null: none given) and, for a script component, of script, on the object at
+// path. Stored after the curve.
+struct CurveTarget
 {
-    static constexpr const char* kSerializedTypeName = "Vector3Curve";
-
-    core::string path{kMemString};
-    Vector3Curve curve{kMemAnimation};
-
-    template<typename TransferFunction>
-    void Transfer(TransferFunction& transfer)
-    {
-        transfer.Transfer(curve, "curve");
-        transfer.Transfer(path, "path");
-    }
-};
-
-// The float property attribute of the component of class classID (null: none given) and, for a
-// script component, of script, on the object at path.
-struct FloatCurve
-{
-    static constexpr const char* kSerializedTypeName = "FloatCurve";
-
     core::string path{kMemString};
     core::string attribute{kMemString};
     const ClassType* classID = nullptr;
     PPtr<MonoScript> script;
+
+    template<typename TransferFunction>
+    void TransferTarget(TransferFunction& transfer)
+    {
+        transfer.Transfer(attribute, "attribute");
+        transfer.Transfer(path, "path");
+        transfer.Transfer(classID, "classID");
+        transfer.Transfer(script, "script");
+    }
+};
+
+struct FloatCurve : CurveTarget
+{
+    static constexpr const char* kSerializedTypeName = "FloatCurve";
+
     AnimationCurve curve{kMemAnimation};
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer)
     {
         transfer.Transfer(curve, "curve");
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(path, "path");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferTarget(transfer);
     }
 };
 
@@ -74,14 +72,10 @@ struct PPtrKeyframe
 };
 
 // An object-reference property, found as a float curve's is.
-struct PPtrCurve
+struct PPtrCurve : CurveTarget
 {
     static constexpr const char* kSerializedTypeName = "PPtrCurve";
 
-    core::string path{kMemString};
-    core::string attribute{kMemString};
-    const ClassType* classID = nullptr;
-    PPtr<MonoScript> script;
     dynamic_array<PPtrKeyframe> curve{kMemDynamicArray};
 
     template<typename TransferFunction>
@@ -89,9 +83,6 @@ struct PPtrCurve
     {
         transfer.Transfer(curve, "curve");
         transfer.Align();
-        transfer.Transfer(attribute, "attribute");
-        transfer.Transfer(path, "path");
-        transfer.Transfer(classID, "classID");
-        transfer.Transfer(script, "script");
+        TransferTarget(transfer);
     }
 };

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 #include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationClipTestSupport.h"
 #include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Animation/zezazor/ZezazorTestSupport.h"
-#include "Runtime/Serialize/TransferFunctions/ReferenceRemapTransfer.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 
@@ -217,19 +217,7 @@ TEST(ClipCurveRecords, ObjectReferenceCurvesStoreSixteenBytesPerKeyAndRemapKeysT
     EXPECT_EQ(InstanceID(12), read.curve[1].value.GetInstanceID());
     EXPECT_EQ(1.0f, read.curve[1].time);
 
-    struct Recorder : GenerateIDFunctor
-    {
-        std::vector<InstanceID> seen;
-        InstanceID GenerateInstanceID(InstanceID id, int32_t) override
-        {
-            seen.push_back(id);
-            return id;
-        }
-    } recorder;
-    ReferenceRemapTransfer remap(kNoTransferInstructionFlags, false);
-    remap.SetGenerateIDFunctor(&recorder);
-    remap.Transfer(curve, "Base");
-    EXPECT_EQ((std::vector<InstanceID>{10, 12, 30}), recorder.seen);
+    EXPECT_EQ((std::vector<InstanceID>{10, 12, 30}), animation_test::RemappedReferences(curve));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -344,8 +332,28 @@ TEST(ClipMuscleConstant, BinaryIndexArraysKeepTheirCapacityAndStayAlignedWithThe
     }
 }
 
+namespace
+{
+// The tolerant read of an older muscle clip with count index entries first, first + 1, …
+ClipMuscleConstant& ReadOlderMuscleClip(ChainedAllocator& allocator, int32_t version, int32_t count, int32_t first, bool loopTime, bool loopBlend)
+{
+    OlderMuscleClip stored;
+    stored.version = version;
+    stored.loopTime = loopTime;
+    stored.loopBlend = loopBlend;
+    stored.entries.resize_initialized(size_t(count));
+    for (int32_t k = 0; k < count; ++k)
+        stored.entries[k] = first + k;
+    const serialize_test::StoredForm form = serialize_test::Store(stored);
+    ClipMuscleConstant* read = NewBlobRecord<ClipMuscleConstant>(allocator, 16);
+    zezazor_test::ReadTolerant(form, *read, allocator);
+    return *read;
+}
+}
+
 TEST(ClipMuscleConstant, OlderLoopSettingsAndIndexArraysAreUpgradedByTheTolerantRead)
 {
+    ChainedAllocator allocator(4096, kMemAnimation);
     struct Case
     {
         int32_t version;
@@ -353,46 +361,23 @@ TEST(ClipMuscleConstant, OlderLoopSettingsAndIndexArraysAreUpgradedByTheTolerant
     };
     for (const Case c : {Case{1, true}, Case{2, false}, Case{3, false}})
     {
-        OlderMuscleClip stored;
-        stored.version = c.version;
-        stored.loopBlend = true;
-        stored.entries.resize_initialized(200);
-        for (int32_t k = 0; k < 200; ++k)
-            stored.entries[k] = 1000 + k;
-        serialize_test::StoredForm form = serialize_test::Store(stored);
-        ChainedAllocator allocator(4096, kMemAnimation);
-        ClipMuscleConstant* read = NewBlobRecord<ClipMuscleConstant>(allocator, 16);
-        zezazor_test::ReadTolerant(form, *read, allocator);
-        EXPECT_EQ(c.loopTime, read->m_LoopTime) << c.version;
-        EXPECT_TRUE(read->m_LoopBlend);
-        EXPECT_EQ(c.version == 3 ? 1051 : 1048, read->m_IndexArray[51]) << c.version;
+        const ClipMuscleConstant& read = ReadOlderMuscleClip(allocator, c.version, 200, 1000, false, true);
+        EXPECT_EQ(c.loopTime, read.m_LoopTime) << c.version;
+        EXPECT_TRUE(read.m_LoopBlend);
+        EXPECT_EQ(c.version == 3 ? 1051 : 1048, read.m_IndexArray[51]) << c.version;
     }
 
     // e0 … e196 of version 2: slots 51 to 199 take e48 … e196, 48 to 50 keep e48 … e50.
-    OlderMuscleClip stored;
-    stored.entries.resize_initialized(197);
-    for (int32_t k = 0; k < 197; ++k)
-        stored.entries[k] = 1000 + k;
-    serialize_test::StoredForm form = serialize_test::Store(stored);
-    ChainedAllocator allocator(4096, kMemAnimation);
-    ClipMuscleConstant* read = NewBlobRecord<ClipMuscleConstant>(allocator, 16);
-    zezazor_test::ReadTolerant(form, *read, allocator);
+    const ClipMuscleConstant& read = ReadOlderMuscleClip(allocator, 2, 197, 1000, false, false);
     for (int32_t k = 0; k <= 50; ++k)
-        ASSERT_EQ(1000 + k, read->m_IndexArray[k]) << k;
+        ASSERT_EQ(1000 + k, read.m_IndexArray[k]) << k;
     for (int32_t k = 51; k < 200; ++k)
-        ASSERT_EQ(1000 + k - 3, read->m_IndexArray[k]) << k;
+        ASSERT_EQ(1000 + k - 3, read.m_IndexArray[k]) << k;
 
     // More stored entries than slots: the first 200 are kept, the fields after are read.
-    stored.version = 3;
-    stored.entries.resize_initialized(230);
-    for (int32_t k = 0; k < 230; ++k)
-        stored.entries[k] = k;
-    stored.loopTime = true;
-    form = serialize_test::Store(stored);
-    ClipMuscleConstant* wide = NewBlobRecord<ClipMuscleConstant>(allocator, 16);
-    zezazor_test::ReadTolerant(form, *wide, allocator);
-    EXPECT_EQ(199, wide->m_IndexArray[199]);
-    EXPECT_TRUE(wide->m_LoopTime);
+    const ClipMuscleConstant& wide = ReadOlderMuscleClip(allocator, 3, 230, 0, true, false);
+    EXPECT_EQ(199, wide.m_IndexArray[199]);
+    EXPECT_TRUE(wide.m_LoopTime);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -493,23 +478,8 @@ TEST(ClipBindingConstant, RemappingVisitsEveryBindingsScriptThenTheMapping)
         constant.genericBindings.emplace_back().script = PPtr<Object>(script);
     constant.pptrCurveMapping.push_back(PPtr<Object>(InstanceID(6)));
     constant.pptrCurveMapping.push_back(PPtr<Object>(InstanceID(8)));
-    struct Shift : GenerateIDFunctor
-    {
-        std::vector<InstanceID> seen;
-        InstanceID GenerateInstanceID(InstanceID id, int32_t) override
-        {
-            seen.push_back(id);
-            return id + 100;
-        }
-    };
-    for (const bool writeBack : {false, true})
-    {
-        Shift shift;
-        ReferenceRemapTransfer remap(kNoTransferInstructionFlags, writeBack);
-        remap.SetGenerateIDFunctor(&shift);
-        remap.Transfer(constant, "m_ClipBindingConstant");
-        EXPECT_EQ((std::vector<InstanceID>{2, kInstanceIDNone, 4, 6, 8}), shift.seen);
-    }
+    EXPECT_EQ((std::vector<InstanceID>{2, kInstanceIDNone, 4, 6, 8}), animation_test::RemappedReferences(constant));
+    EXPECT_EQ((std::vector<InstanceID>{2, kInstanceIDNone, 4, 6, 8}), animation_test::RemappedReferences(constant, 100));
     EXPECT_EQ(InstanceID(104), constant.genericBindings[2].script.GetInstanceID());
     EXPECT_EQ(InstanceID(108), constant.pptrCurveMapping[1].GetInstanceID());
 }

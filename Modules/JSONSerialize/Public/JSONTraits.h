@@ -113,8 +113,7 @@ struct JSONTraits<core::string>
     }
 };
 
-// Object names and other immutable strings are JSON strings too; a read text is stored under the
-// transfer's memory label.
+// Object names and other immutable strings are JSON strings too.
 template<>
 struct JSONTraits<ConstantString>
 {
@@ -122,11 +121,6 @@ struct JSONTraits<ConstantString>
     template<typename TransferFunction>
     static void Transfer(ConstantString& data, TransferFunction& transfer)
     {
-        core::string text(kMemTempAlloc);
-        if (!transfer.IsReading() && data.c_str() != nullptr)
-            text.assign(data.c_str());
-        transfer.TransferString(text);
-        if (transfer.IsReading())
-            data.assign(text.c_str(), text.size(), transfer.GetMemoryLabel());
+        TransferConstantStringAsText(data, transfer, [&](core::string& text) { transfer.TransferString(text); });
     }
 };
