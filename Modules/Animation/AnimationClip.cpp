@@ -123,8 +123,10 @@ void AnimationClip::CompressRotationCurves(dynamic_array<CompressedAnimationCurv
         CompressedAnimationCurve::CompressQuatCurve(compressed[i], curve);
     }
     if (negativeTimes)
-        VZ_REPORT_OBJECT(kModeWarning, GetInstanceID(),
-                         "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are not supported in compressed animation clips!",
+        VZ_REPORT_OBJECT(kModeWarning,
+                         GetInstanceID(),
+                         "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are not "
+                         "supported in compressed animation clips!",
                          GetName());
 }
 
@@ -140,9 +142,15 @@ void AnimationClip::DecompressRotationCurves(const dynamic_array<CompressedAnima
         const uint64_t slopes = record.m_Slopes.m_NumItems;
         if (record.m_Values.m_NumItems != keys || (slopes != keys * 4 && slopes != keys * 8))
         {
-            VZ_REPORT_OBJECT(kModeError, GetInstanceID(),
-                             "Animation Clip '%s': the compressed rotation curve of '%s' is dropped, its counts do not match (%u times, %u values, %u slopes)",
-                             GetName(), record.m_Path.c_str(), record.m_Times.m_NumItems, record.m_Values.m_NumItems, record.m_Slopes.m_NumItems);
+            VZ_REPORT_OBJECT(
+                kModeError,
+                GetInstanceID(),
+                "Animation Clip '%s': the compressed rotation curve of '%s' is dropped, its counts do not match (%u times, %u values, %u slopes)",
+                GetName(),
+                record.m_Path.c_str(),
+                record.m_Times.m_NumItems,
+                record.m_Values.m_NumItems,
+                record.m_Slopes.m_NumItems);
             continue;
         }
         CompressedAnimationCurve::DecompressQuatCurve(record, m_RotationCurves.emplace_back());

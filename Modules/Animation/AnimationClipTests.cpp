@@ -41,7 +41,8 @@ std::vector<uint8_t> WriteClip(AnimationClip& clip, int32_t options = kNoTransfe
 
 size_t ReadClip(const std::vector<uint8_t>& bytes, AnimationClip& clip, int32_t options = kNoTransferInstructionFlags)
 {
-    return serialize_test::ReadBytes(bytes, [&](BinaryReadTransfer& t) { clip.VirtualRedirectTransfer(t); }, options);
+    return serialize_test::ReadBytes(
+        bytes, [&](BinaryReadTransfer& t) { clip.VirtualRedirectTransfer(t); }, options);
 }
 
 // A rotation about y through angle a at time t, with its tangents.
@@ -179,8 +180,8 @@ void ExpectSameClip(AnimationClip& a, AnimationClip& b)
     {
         const GenericBinding& x = p.genericBindings[i];
         const GenericBinding& y = q.genericBindings[i];
-        EXPECT_TRUE(x.path == y.path && x.attribute == y.attribute && x.script == y.script && x.typeID == y.typeID &&
-                    x.customType == y.customType && x.isPPtrCurve == y.isPPtrCurve)
+        EXPECT_TRUE(x.path == y.path && x.attribute == y.attribute && x.script == y.script && x.typeID == y.typeID && x.customType == y.customType &&
+                    x.isPPtrCurve == y.isPPtrCurve)
             << i;
     }
     ASSERT_EQ(p.pptrCurveMapping.size(), q.pptrCurveMapping.size());
