@@ -17,6 +17,10 @@ VZ_DEFINE_OBJECT_CLASS(Motion)
 VZ_DEFINE_OBJECT_CLASS(AnimationClip)
 VZ_IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)
 
+MessageIdentifier kDidModifyMotion("OnDidModifyMotion", MessageIdentifier::kNativeReceiversOnly);
+MessageIdentifier kDidDeleteMotion("OnDidDeleteMotion", MessageIdentifier::kNativeReceiversOnly, &AnimationClip::GetClassTypeStatic());
+MessageIdentifier kDidChangeMotionEvents("OnDidChangeMotionEvents", MessageIdentifier::kNativeReceiversOnly, &AnimationClip::GetClassTypeStatic());
+
 namespace
 {
 // Meta flags of the clip's fields: 0x1 on its arrays, 0x10 on four of its flags.

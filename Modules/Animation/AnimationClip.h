@@ -13,6 +13,7 @@
 #include "Modules/Animation/AnimationCurveRecords.h"
 #include "Modules/Animation/ClipMuscleConstant.h"
 #include "Modules/Animation/zezazor/Memory.h"
+#include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/BaseClasses/NamedObject.h"
 #include "Runtime/Geometry/AABB.h"
 #include "Runtime/Serialize/TransferFunctions/SerializeDeclarations.h"
@@ -138,3 +139,9 @@ public:
     dynamic_array<AnimationEvent> m_Events{kMemAnimation};
     AnimationClipBindingConstant m_ClipBindingConstant;
 };
+
+// The messages about a clip's compiled data: a clip was loaded, modified or renamed (no
+// parameter); a clip is destroyed and its events changed (the clip as parameter).
+extern MessageIdentifier kDidModifyMotion;
+extern MessageIdentifier kDidDeleteMotion;
+extern MessageIdentifier kDidChangeMotionEvents;

@@ -636,3 +636,25 @@ TEST_F(AnimationClipFormat, AnAuthoredClipRoundTripsFieldForFieldThroughTextBina
     authored->VirtualRedirectTransfer(remap);
     EXPECT_EQ((std::vector<InstanceID>{0, 1001, 1002, 0, 0, 0, 1001, 1002, 1001}), recorder.seen);
 }
+
+TEST_F(AnimationClipFormat, TheClipMessagesAreDefinedWithTheClipAsTheParameterOfTheTwoThatNameIt)
+{
+    struct Case
+    {
+        const char* name;
+        const ClassType* parameterType;
+    };
+    const Case cases[] = {{"OnDidModifyMotion", nullptr},
+                          {"OnDidDeleteMotion", &AnimationClip::GetClassTypeStatic()},
+                          {"OnDidChangeMotionEvents", &AnimationClip::GetClassTypeStatic()}};
+    for (const Case& c : cases)
+    {
+        const MessageIdentifier* found = nullptr;
+        for (const MessageIdentifier* message : GetRegisteredMessages())
+            if (std::strcmp(message->messageName, c.name) == 0)
+                found = message;
+        ASSERT_NE(nullptr, found) << c.name;
+        EXPECT_EQ(c.parameterType, found->parameterType) << c.name;
+        EXPECT_EQ(0, found->options) << c.name;
+    }
+}
