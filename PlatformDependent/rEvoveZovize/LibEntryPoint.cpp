@@ -2,6 +2,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Runtime/Director/Core/DirectorManager.h"
 #include "Modules/Terrain/Public/TerrainModule.h"
@@ -198,6 +199,7 @@ bool EngineStartNoGraphics(const char* bundlePath)
     RegisterGfxDeviceLibrary();
     RegisterDirectorLibrary();
     RegisterAudioLibrary();
+    RegisterAnimationLibrary();
     RegisterTerrainLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();

@@ -5,6 +5,7 @@
 // installs its IAnimation with SetIAnimation (Runtime/BaseClasses/ModuleInterfaces.h).
 #include <cstddef>
 #include <cstdint>
+#include "Runtime/BaseClasses/PPtr.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Serialize/InstanceID.h"
@@ -13,15 +14,27 @@ class Object;
 class IAnimationBinding;
 struct AnimatorSkinningRequest;
 
-// A curve's identity as the animation system generates it from a property path: the class,
-// the attribute (the property's index in the class's binding once generated), whether it
-// animates an object reference, and the binding kind it belongs to.
+// A curve's identity as the animation system generates it from a property path: the hashed
+// transform path, the attribute (the property's index in the class's binding once generated, or
+// the hash of its name), the script of a script property, the animated class, the custom binding
+// handler that resolves it (0 for none), whether it animates an object reference, and a flag
+// the binding generator keeps for script fields (never serialized). Stored as "GenericBinding"
+// version 2; its transfer is the animation module's (Modules/Animation/AnimationClipBindingConstant.h).
 struct GenericBinding
 {
-    ClassID classID = -1;
+    uint32_t path = 0;
     uint32_t attribute = 0;
-    bool isPPtrCurve = false;
-    int32_t bindingKind = 0;
+    PPtr<Object> script;
+    ClassID typeID = -1;
+    uint8_t customType = 0;
+    uint8_t isPPtrCurve = 0;
+    uint8_t isIntCurve = 0;
+
+    static constexpr const char* kSerializedTypeName = "GenericBinding";
+    static constexpr int32_t kSerializedVersion = 2;
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer);
 };
 
 // A curve bound to one target: the object, the property index in the binding, the binding.

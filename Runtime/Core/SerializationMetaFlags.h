@@ -20,6 +20,8 @@ enum TransferInstructionFlags : int32_t
     kTransferInMemoryObjectCopy = 0x4000,
     // Object references are resolved among registered and queued objects only.
     kTransferResolveAmongLoadedObjects = 0x800000,
+    // Animation clips with compressed rotation curves neither write nor read them.
+    kTransferSkipCompressedRotationCurves = 0x2000000,
 };
 
 enum TransferMetaFlags : int32_t

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include "Runtime/BaseClasses/ClassTypeTransfer.h"
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/BaseClasses/TypeManager.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -10,30 +11,6 @@
 #include "Runtime/Utilities/PathNameUtility.h"
 #include "Runtime/Utilities/VuzadVersion.h"
 #include "Runtime/Utilities/Word.h"
-
-// A class record stored as its int32 class ID ("Type*", 4 bytes): -1 is no class, an ID no class
-// registered reads as that ID's placeholder record.
-template<>
-struct SerializeTraits<const ClassType*> : BasicSerializeTraits<int32_t>
-{
-    static const char* GetTypeString() { return "Type*"; }
-    static constexpr bool kAllowTransferOptimization = false;
-
-    template<typename TransferFunction>
-    static void Transfer(const ClassType*& data, TransferFunction& transfer)
-    {
-        int32_t classID = data != nullptr ? data->classID : -1;
-        transfer.TransferBasicData(classID);
-        if (!transfer.IsReading())
-            return;
-        if (classID == -1)
-            data = nullptr;
-        else if (const ClassType* type = FindClassTypeByClassID(classID))
-            data = type;
-        else
-            data = GetTypeManager().GetOrCreateUnregisteredType(classID);
-    }
-};
 
 namespace
 {

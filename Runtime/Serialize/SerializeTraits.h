@@ -274,8 +274,20 @@ struct SerializeTraits<core::string> : serialize_detail::ArrayTraitsBase<char>
     }
 };
 
-// Object names and other immutable strings: stored as engine strings; a read text is stored
+// Runs transferText over an engine-string copy of an immutable string; a read text is stored
 // under the transfer's memory label.
+template<typename TransferFunction, typename TransferText>
+void TransferConstantStringAsText(ConstantString& data, TransferFunction& transfer, TransferText transferText)
+{
+    core::string text(kMemTempAlloc);
+    if (!transfer.IsReading() && data.c_str() != nullptr)
+        text.assign(data.c_str());
+    transferText(text);
+    if (transfer.IsReading())
+        data.assign(text.c_str(), text.size(), transfer.GetMemoryLabel());
+}
+
+// Object names and other immutable strings: stored as engine strings.
 template<>
 struct SerializeTraits<ConstantString> : serialize_detail::ArrayTraitsBase<char>
 {
@@ -283,12 +295,7 @@ struct SerializeTraits<ConstantString> : serialize_detail::ArrayTraitsBase<char>
     template<typename TransferFunction>
     static void Transfer(ConstantString& data, TransferFunction& transfer)
     {
-        core::string text(kMemTempAlloc);
-        if (!transfer.IsReading() && data.c_str() != nullptr)
-            text.assign(data.c_str());
-        SerializeTraits<core::string>::Transfer(text, transfer);
-        if (transfer.IsReading())
-            data.assign(text.c_str(), text.size(), transfer.GetMemoryLabel());
+        TransferConstantStringAsText(data, transfer, [&](core::string& text) { SerializeTraits<core::string>::Transfer(text, transfer); });
     }
 };
 

@@ -112,3 +112,15 @@ struct JSONTraits<core::string>
         transfer.TransferString(data);
     }
 };
+
+// Object names and other immutable strings are JSON strings too.
+template<>
+struct JSONTraits<ConstantString>
+{
+    static const char* TypeName() { return kCommonString.string; }
+    template<typename TransferFunction>
+    static void Transfer(ConstantString& data, TransferFunction& transfer)
+    {
+        TransferConstantStringAsText(data, transfer, [&](core::string& text) { transfer.TransferString(text); });
+    }
+};

@@ -109,12 +109,40 @@ struct PackedQuatVector
     }
 };
 
-// A rotation curve of an animation clip: the path it animates and its keys.
-struct RotationCurve
+// The stored type names of the path curves of animation clips.
+template<class T>
+struct PathCurveTypeName;
+template<>
+struct PathCurveTypeName<Quaternionf>
 {
-    core::string path;
-    QuaternionCurve curve;
+    static constexpr const char* kName = "QuaternionCurve";
 };
+template<>
+struct PathCurveTypeName<Vector3f>
+{
+    static constexpr const char* kName = "Vector3Curve";
+};
+
+// A curve of an animation clip with the transform path it animates. Stored as the curve, then
+// the path (an int32 length, the bytes, padding to 4).
+template<class T>
+struct PathCurve
+{
+    static constexpr const char* kSerializedTypeName = PathCurveTypeName<T>::kName;
+
+    core::string path{kMemString};
+    AnimationCurveTpl<T> curve{kMemAnimation};
+
+    template<typename TransferFunction>
+    void Transfer(TransferFunction& transfer)
+    {
+        transfer.Transfer(curve, "curve");
+        transfer.Transfer(path, "path");
+    }
+};
+
+// A rotation curve of an animation clip, stored as "QuaternionCurve".
+typedef PathCurve<Quaternionf> RotationCurve;
 
 // A rotation curve in compressed form: key times in hundredths of a second as differences,
 // values as packed quaternions, slopes in 6 bits (in-slopes only when every out-slope equals its

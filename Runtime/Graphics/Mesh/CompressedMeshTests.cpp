@@ -588,3 +588,71 @@ TEST(CompressedAnimationCurve, TheStoredRecordNamesItsFieldsAndReadsBack)
     EXPECT_TRUE(expected.curve == actual.curve);
     EXPECT_EQ(expected.path, actual.path);
 }
+
+TEST(PackedQuatVector, TheIdentityPacksWithWLeftOutAndDecodesToTheFirstStepsAboveMinusOne)
+{
+    struct Case
+    {
+        Quaternionf q;
+        uint32_t word;
+        float w;
+    };
+    // x after w takes 9 bits (255 is the step below the middle), y and z 10 bits (511).
+    const Case cases[] = {
+        {Quaternionf(0.0f, 0.0f, 0.0f, 1.0f), 3u | (255u << 3) | (511u << 12) | (511u << 22), 0.99999714f},
+        {Quaternionf(0.0f, 0.0f, 0.0f, -1.0f), 7u | (255u << 3) | (511u << 12) | (511u << 22), -0.99999714f},
+    };
+    for (const Case& c : cases)
+    {
+        PackedQuatVector packed;
+        packed.PackQuats(&c.q, 1);
+        uint32_t word = 0;
+        std::memcpy(&word, packed.m_Data.data(), 4);
+        EXPECT_EQ(c.word, word) << c.q.w;
+        Quaternionf back;
+        packed.UnpackQuats(&back);
+        EXPECT_EQ(-0.0019569471f, back.x);
+        EXPECT_EQ(-0.0009775171f, back.y);
+        EXPECT_EQ(-0.0009775171f, back.z);
+        EXPECT_EQ(c.w, back.w);
+    }
+}
+
+TEST(CompressedAnimationCurve, EqualSlopesStoreNoBitsAndZeroKeysStoreNothing)
+{
+    RotationCurve source = MakeRotationCurve(false);
+    const Quaternionf slope(0.25f, 0.25f, 0.25f, 0.25f);
+    RotationCurve flat;
+    flat.path = source.path;
+    for (int i = 0; i < source.curve.GetKeyCount(); ++i)
+    {
+        QuaternionKeyframe key = source.curve.GetKey(i);
+        key.inSlope = key.outSlope = slope;
+        flat.curve.AddKey(key);
+    }
+    CompressedAnimationCurve compressed;
+    CompressedAnimationCurve::CompressQuatCurve(compressed, flat);
+    EXPECT_EQ(12u, compressed.m_Slopes.m_NumItems);
+    EXPECT_EQ(0, compressed.m_Slopes.m_BitSize);
+    EXPECT_TRUE(compressed.m_Slopes.m_Data.empty());
+    RotationCurve back;
+    CompressedAnimationCurve::DecompressQuatCurve(compressed, back);
+    ASSERT_EQ(3, back.curve.GetKeyCount());
+    for (int i = 0; i < 3; ++i)
+    {
+        ExpectNear(slope, back.curve.GetKey(i).inSlope, 0.0f);
+        ExpectNear(slope, back.curve.GetKey(i).outSlope, 0.0f);
+    }
+
+    RotationCurve empty;
+    empty.path = "Nothing";
+    CompressedAnimationCurve none;
+    CompressedAnimationCurve::CompressQuatCurve(none, empty);
+    for (const uint32_t items : {none.m_Times.m_NumItems, none.m_Values.m_NumItems, none.m_Slopes.m_NumItems})
+        EXPECT_EQ(0u, items);
+    EXPECT_TRUE(none.m_Times.m_Data.empty() && none.m_Values.m_Data.empty() && none.m_Slopes.m_Data.empty());
+    RotationCurve emptyBack = MakeRotationCurve(true);
+    CompressedAnimationCurve::DecompressQuatCurve(none, emptyBack);
+    EXPECT_EQ(0, emptyBack.curve.GetKeyCount());
+    EXPECT_EQ("Nothing", emptyBack.path);
+}

@@ -1,6 +1,7 @@
 #include "Tools/DataBuilder/Library/BuilderEngine.h"
 #include "Modules/IMGUI/IMGUIModuleRegistration.h"
 #include "Modules/TextRendering/TextRenderingLibrary.h"
+#include "Modules/Animation/AnimationLibrary.h"
 #include "Modules/Audio/Public/AudioModule.h"
 #include "Modules/UI/UIModule.h"
 #include "Modules/VuzadAnalytics/AnalyticsLibrary.h"
@@ -26,6 +27,7 @@ void StartBuilderEngine()
     RegisterEngineLibraries();
     RegisterGfxDeviceClasses();
     RegisterAudioLibrary();
+    RegisterAnimationLibrary();
     RegisterUILibrary();
     RegisterTextRenderingLibrary();
     RegisterIMGUILibrary();

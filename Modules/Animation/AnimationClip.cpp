@@ -1,0 +1,301 @@
+#include "Modules/Animation/AnimationClip.h"
+#include "Modules/Animation/AnimationLibrary.h"
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+#include "Modules/JSONSerialize/Public/JSONRead.h"
+#include "Modules/JSONSerialize/Public/JSONWrite.h"
+#include "Runtime/BaseClasses/ObjectDefines.h"
+#include "Runtime/Logging/LogAssert.h"
+#include "Runtime/Serialize/TransferFunctions/SerializeTransfer.h"
+#include "Runtime/Serialize/TransferFunctions/TransferNameConversions.h"
+#include "Runtime/Graphics/Mesh/SkinnedMeshRenderer.h"
+
+using zezazor::animation::ClipMuscleConstant;
+
+VZ_DEFINE_OBJECT_CLASS(Motion)
+VZ_DEFINE_OBJECT_CLASS(AnimationClip)
+VZ_IMPLEMENT_OBJECT_SERIALIZE(AnimationClip)
+
+MessageIdentifier kDidModifyMotion("OnDidModifyMotion", MessageIdentifier::kNativeReceiversOnly);
+MessageIdentifier kDidDeleteMotion("OnDidDeleteMotion", MessageIdentifier::kNativeReceiversOnly, &AnimationClip::GetClassTypeStatic());
+MessageIdentifier kDidChangeMotionEvents("OnDidChangeMotionEvents", MessageIdentifier::kNativeReceiversOnly, &AnimationClip::GetClassTypeStatic());
+
+namespace
+{
+// Meta flags of the clip's fields: 0x1 on its arrays, 0x10 on four of its flags.
+constexpr int32_t kArrayMetaFlags = kMetaInternalNode;
+constexpr int32_t kFlagMetaFlags = 0x10;
+
+// An array field aligned after its elements, the alignment marked on its "Array" node.
+template<typename Container>
+struct AlignedArray
+{
+    Container& elements;
+};
+
+// Whether the field a reader just visited was stored.
+template<typename TransferFunction>
+bool LastFieldWasStored(TransferFunction& transfer)
+{
+    if constexpr (requires { transfer.LastFieldWasRead(); })
+        return transfer.LastFieldWasRead();
+    else if constexpr (requires { transfer.LastMemberFound(); })
+        return transfer.LastMemberFound();
+    else
+        return true;
+}
+
+struct MotionCurveRename
+{
+    const char* from;
+    const char* to;
+};
+const MotionCurveRename kMotionCurveRenames[] = {
+    {"MotionT.x", "RootT.x"},
+    {"MotionT.y", "RootT.y"},
+    {"MotionT.z", "RootT.z"},
+    {"MotionQ.x", "RootQ.x"},
+    {"MotionQ.y", "RootQ.y"},
+    {"MotionQ.z", "RootQ.z"},
+    {"MotionQ.w", "RootQ.w"},
+};
+}
+
+template<typename Container>
+struct SerializeTraits<AlignedArray<Container>> : serialize_detail::ArrayTraitsBase<typename SerializeContainer<Container>::value_type>
+{
+    static const char* GetTypeString() { return kCommonString.vector; }
+    template<typename TransferFunction>
+    static void Transfer(AlignedArray<Container>& data, TransferFunction& transfer)
+    {
+        transfer.TransferSTLStyleArray(data.elements);
+        transfer.Align();
+    }
+};
+
+namespace
+{
+template<typename TransferFunction, typename Container>
+void TransferAlignedArray(TransferFunction& transfer, Container& elements, const char* name)
+{
+    AlignedArray<Container> array{elements};
+    transfer.Transfer(array, name, kArrayMetaFlags);
+}
+}
+
+AnimationClip::AnimationClip(MemLabelId label)
+    : Motion(label)
+    , m_Allocator(kAllocatorBlockSize, label)
+{
+}
+
+AnimationClip::~AnimationClip()
+{
+    ClearMuscleClip();
+}
+
+bool AnimationClip::HasHumanoidMotion() const
+{
+    return m_MuscleClip != nullptr && m_MuscleClip->HasHumanoidCurves();
+}
+
+void AnimationClip::SetMuscleClip(ClipMuscleConstant* muscleClip, uint32_t size)
+{
+    m_MuscleClip = muscleClip;
+    m_MuscleClipSize = size;
+}
+
+void AnimationClip::ClearMuscleClip()
+{
+    m_Allocator.Reset();
+    m_MuscleClip = nullptr;
+    m_MuscleClipSize = 0;
+    m_ClipBindingConstant.genericBindings.free_storage();
+    m_ClipBindingConstant.pptrCurveMapping.free_storage();
+}
+
+void AnimationClip::CompressRotationCurves(dynamic_array<CompressedAnimationCurve>& compressed) const
+{
+    compressed.resize_initialized(m_RotationCurves.size());
+    bool negativeTimes = false;
+    for (size_t i = 0; i < m_RotationCurves.size(); ++i)
+    {
+        const RotationCurve& curve = m_RotationCurves[i];
+        if (curve.curve.GetKeyCount() > 0 && curve.curve.GetKey(0).time < 0.0f)
+            negativeTimes = true;
+        CompressedAnimationCurve::CompressQuatCurve(compressed[i], curve);
+    }
+    if (negativeTimes)
+        VZ_REPORT_OBJECT(kModeWarning,
+                         GetInstanceID(),
+                         "Animation Clip %s contains negative time keys. This may cause your animation to look wrong, as negative time keys are not "
+                         "supported in compressed animation clips!",
+                         GetName());
+}
+
+void AnimationClip::DecompressRotationCurves(const dynamic_array<CompressedAnimationCurve>& compressed)
+{
+    m_RotationCurves.clear();
+    m_RotationCurves.reserve(compressed.size());
+    for (const CompressedAnimationCurve& record : compressed)
+    {
+        // Decompression sizes the keys by the time items and reads one value and four or eight
+        // slopes per key: a record whose counts disagree would play keys made up of zeros.
+        const uint64_t keys = record.m_Times.m_NumItems;
+        const uint64_t slopes = record.m_Slopes.m_NumItems;
+        if (record.m_Values.m_NumItems != keys || (slopes != keys * 4 && slopes != keys * 8))
+        {
+            VZ_REPORT_OBJECT(
+                kModeError,
+                GetInstanceID(),
+                "Animation Clip '%s': the compressed rotation curve of '%s' is dropped, its counts do not match (%u times, %u values, %u slopes)",
+                GetName(),
+                record.m_Path.c_str(),
+                record.m_Times.m_NumItems,
+                record.m_Values.m_NumItems,
+                record.m_Slopes.m_NumItems);
+            continue;
+        }
+        CompressedAnimationCurve::DecompressQuatCurve(record, m_RotationCurves.emplace_back());
+    }
+}
+
+void AnimationClip::RenameMotionCurvesToRoot()
+{
+    for (FloatCurve& curve : m_FloatCurves)
+    {
+        if (curve.classID == nullptr || curve.classID->classID != kAnimatorClassID)
+            continue;
+        for (const MotionCurveRename& rename : kMotionCurveRenames)
+            if (std::strcmp(curve.attribute.c_str(), rename.from) == 0)
+            {
+                curve.attribute.assign(rename.to);
+                break;
+            }
+    }
+}
+
+template<typename TransferFunction>
+void AnimationClip::TransferRotationCurves(TransferFunction& transfer)
+{
+    dynamic_array<RotationCurve> noRotationCurves(kMemTempAlloc);
+    dynamic_array<CompressedAnimationCurve> compressed(kMemTempAlloc);
+    if (!m_Compressed)
+    {
+        TransferAlignedArray(transfer, m_RotationCurves, "m_RotationCurves");
+        TransferAlignedArray(transfer, compressed, "m_CompressedRotationCurves");
+        return;
+    }
+    TransferAlignedArray(transfer, noRotationCurves, "m_RotationCurves");
+    if ((transfer.GetFlags() & kTransferSkipCompressedRotationCurves) != 0)
+        return;
+    if constexpr (TransferFunction::IsWriting())
+        CompressRotationCurves(compressed);
+    TransferAlignedArray(transfer, compressed, "m_CompressedRotationCurves");
+    if constexpr (TransferFunction::IsReading())
+        if (LastFieldWasStored(transfer))
+            DecompressRotationCurves(compressed);
+}
+
+template<typename TransferFunction>
+void AnimationClip::TransferMuscleClip(TransferFunction& transfer)
+{
+    transfer.Transfer(m_MuscleClipSize, "m_MuscleClipSize");
+    if (m_MuscleClip == nullptr)
+    {
+        if (m_MuscleClipSize != 0)
+            m_Allocator.Reserve(m_MuscleClipSize);
+        m_MuscleClip = NewBlobRecord<ClipMuscleConstant>(m_Allocator, 16);
+    }
+    void* outer = transfer.GetUserData();
+    transfer.SetUserData(static_cast<RuntimeBaseAllocator*>(&m_Allocator));
+    transfer.Transfer(*m_MuscleClip, "m_MuscleClip");
+    transfer.SetUserData(outer);
+}
+
+template<typename TransferFunction>
+void AnimationClip::Transfer(TransferFunction& transfer)
+{
+    transfer.SetVersion(kSerializedVersion);
+    Super::Transfer(transfer);
+    if constexpr (TransferFunction::IsRemapPPtrTransfer())
+    {
+        // Only these hold references.
+        transfer.Transfer(m_FloatCurves, "m_FloatCurves", kArrayMetaFlags);
+        transfer.Transfer(m_PPtrCurves, "m_PPtrCurves", kArrayMetaFlags);
+        transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
+        transfer.Transfer(m_Events, "m_Events", kArrayMetaFlags);
+        return;
+    }
+    transfer.Transfer(m_Legacy, "m_Legacy");
+    transfer.Transfer(m_Compressed, "m_Compressed", kFlagMetaFlags);
+    transfer.Transfer(m_UseHighQualityCurve, "m_UseHighQualityCurve", kFlagMetaFlags);
+    transfer.Align();
+    TransferRotationCurves(transfer);
+    TransferAlignedArray(transfer, m_EulerCurves, "m_EulerCurves");
+    TransferAlignedArray(transfer, m_PositionCurves, "m_PositionCurves");
+    TransferAlignedArray(transfer, m_ScaleCurves, "m_ScaleCurves");
+    TransferAlignedArray(transfer, m_FloatCurves, "m_FloatCurves");
+    TransferAlignedArray(transfer, m_PPtrCurves, "m_PPtrCurves");
+    transfer.Transfer(m_SampleRate, "m_SampleRate");
+    transfer.Transfer(m_WrapMode, "m_WrapMode");
+    transfer.Transfer(m_Bounds, "m_Bounds");
+    if constexpr (std::is_same_v<TransferFunction, SafeBinaryRead>)
+    {
+        if (transfer.IsVersionAtMost(4) && !HasHumanoidMotion())
+            RenameMotionCurvesToRoot();
+        if (transfer.IsVersionAtMost(5))
+        {
+            int32_t animationType = 1;
+            transfer.Transfer(animationType, "m_AnimationType");
+            m_Legacy = animationType == 1;
+        }
+    }
+    TransferMuscleClip(transfer);
+    transfer.Transfer(m_ClipBindingConstant, "m_ClipBindingConstant");
+    transfer.Transfer(m_HasGenericRootTransform, "m_HasGenericRootTransform", kFlagMetaFlags);
+    transfer.Transfer(m_HasMotionFloatCurves, "m_HasMotionFloatCurves", kFlagMetaFlags);
+    transfer.Align();
+    TransferAlignedArray(transfer, m_Events, "m_Events");
+}
+
+// Every kind, so that stored forms of other versions can be written around the clip's fields.
+template void AnimationClip::Transfer<BinaryWriteTransfer>(BinaryWriteTransfer&);
+template void AnimationClip::Transfer<BinaryReadTransfer>(BinaryReadTransfer&);
+template void AnimationClip::Transfer<ReferenceRemapTransfer>(ReferenceRemapTransfer&);
+template void AnimationClip::Transfer<TypeTreeGenerator>(TypeTreeGenerator&);
+template void AnimationClip::Transfer<SafeBinaryRead>(SafeBinaryRead&);
+template void AnimationClip::Transfer<JSONRead>(JSONRead&);
+template void AnimationClip::Transfer<JSONWrite>(JSONWrite&);
+
+void AnimationClip::InitializeClass()
+{
+    RegisterFieldRename("AnimationClip", "m_UseCompression", "m_Compressed");
+    RegisterFieldRename("AnimationClip", "m_MuscleClipInfo", "m_AnimationClipSettings");
+}
+
+void Motion::RegisterClass(const ClassRegistration& row)
+{
+    RegisterClassType(MakeObjectClassRegistration<Motion>(row, true));
+}
+
+void AnimationClip::RegisterClass(const ClassRegistration& row)
+{
+    ClassTypeRegistration registration = MakeObjectClassRegistration<AnimationClip>(row, false);
+    registration.initializeClass = &AnimationClip::InitializeClass;
+    RegisterClassType(registration);
+}
+
+namespace
+{
+const ClassBinding kAnimationClasses[] = {
+    {"Motion", &Motion::RegisterClass},
+    {"AnimationClip", &AnimationClip::RegisterClass},
+};
+}
+
+void RegisterAnimationLibrary()
+{
+    AddClassBindings(kAnimationClasses, std::size(kAnimationClasses));
+}
