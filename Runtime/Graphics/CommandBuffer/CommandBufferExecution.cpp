@@ -318,6 +318,7 @@ void SetRenderTargetCommand(Replay& replay, const rc::SetRenderTarget& record)
     RenderTexture* target = nullptr;
     if (!replay.ResolveTarget(record.target, "SetRenderTarget", target))
         return;
+    target = RenderTexture::EnsureCreated(target);
     GfxRenderTargetSetup setup = RenderTexture::BuildBinding(target, record.mipLevel, record.cubeFace, record.depthSlice, 0);
     if (record.colorLoad == kGfxLoadActionDontCare)
         setup.colorLoadAction[0] = record.colorLoad;
@@ -799,8 +800,17 @@ void RestoreState(Replay& replay, const SavedDeviceState& saved)
         RenderSurfaceHandle colors[GfxRenderTargetSetup::kMaxColorTargets];
         RenderTexture* textures[GfxRenderTargetSetup::kMaxColorTargets] = {};
         std::copy(saved.colors, saved.colors + saved.targetCount, colors);
+        int32_t count = saved.targetCount;
+        RenderSurfaceHandle depth = saved.depth;
+        if (count == 0 || !colors[0].IsValid())
+        {
+            count = 1;
+            colors[0] = device.GetBackBufferColorSurface();
+            depth = depth.IsValid() ? depth : device.GetBackBufferDepthSurface();
+        }
         std::copy(saved.textures, saved.textures + saved.targetCount, textures);
-        RenderTexture::SetActiveMultiple(saved.targetCount, colors, saved.depth, textures, 0, -1, 0, 0);
+        // The viewport a buffer set outlives the replay: binding the targets again keeps it.
+        RenderTexture::SetActiveMultiple(count, colors, depth, textures, 0, -1, 0, kRTActivateNoViewport);
     }
     replay.passContext.replayFlag = saved.passFlag;
     device.SetGlobalDepthBias(saved.depthBias, saved.slopeBias);
