@@ -25,6 +25,7 @@ class GfxDevice;
 class Material;
 class Plane;
 class RenderTexture;
+class RenderingEvents;
 class Shader;
 class ShaderPassContext;
 class SharedRenderData;
@@ -351,6 +352,12 @@ class Camera : public Behaviour
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
     // The camera's render loop (created with the camera).
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    // The command buffers of the camera's 25 events (created with the camera, emptied at teardown).
+    RenderingEvents& GetRenderingEvents() { return *m_RenderingEvents; }
+    // Replays the buffers attached to the event against the pass context; nothing when none is.
+    void FireCommandBufferEvent(int32_t event, ShaderPassContext& context);
+    // True when a buffer attached to any event has bit 0 of its usage flags set.
+    bool AnyCommandBufferFlagged() const;
     // Transparency sorting: 0 default, 1 perspective, 2 orthographic, 3 along the axis.
     int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
     const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
@@ -452,6 +459,7 @@ private:
     bool m_IsCulling;
     ImageFilters m_ImageFilters;
     RenderLoop* m_RenderLoop;
+    RenderingEvents* m_RenderingEvents;
 };
 
 // Clears the rounded rectangle of the active target: kind 4 nothing, kind 3 (and kind 1 with a

@@ -8,6 +8,9 @@
 #include <vector>
 #include "Runtime/BaseClasses/ObjectDefines.h"
 #include "Runtime/Camera/CameraTestSupport.h"
+#include "Runtime/Camera/CullResults.h"
+#include "Runtime/Camera/Lighting/Light.h"
+#include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/BuiltinShaderValues.h"
@@ -524,4 +527,76 @@ TEST_F(CommandBufferTest, AnAsyncQueueRunsUnsuitableCommandsAndReportsThemOnce)
               Messages());
     EXPECT_EQ((std::vector<std::string>{"SetCommandQueueType(1)", "SetCommandQueueType(3)", "SetCommandQueueType(1)", "SetCommandQueueType(3)"}),
               m_Device.Calls("SetCommandQueueType"));
+}
+
+TEST_F(CommandBufferTest, CameraEventsFireBetweenTheRenderLoopStages)
+{
+    Camera& camera = NewCamera();
+    const int32_t events[] = {kCameraEventBeforeForwardOpaque,
+                              kCameraEventAfterForwardOpaque,
+                              kCameraEventBeforeImageEffectsOpaque,
+                              kCameraEventAfterImageEffectsOpaque,
+                              kCameraEventBeforeForwardAlpha,
+                              kCameraEventAfterForwardAlpha,
+                              kCameraEventBeforeImageEffects,
+                              kCameraEventAfterImageEffects};
+    for (int32_t event : events)
+        camera.GetRenderingEvents().AddBuffer(event, *m_Buffer);
+    CommandStreamWriter(*m_Buffer).Write(kRenderCommandSetViewport, Viewport(1));
+    SharedRenderData* data = VZ_NEW(SharedRenderData, kMemRenderer)(kMemRenderer);
+    m_Device.m_Calls.clear();
+    RenderLoop& loop = camera.GetRenderLoop();
+    CreateRenderLoopContext(camera, *data, m_Context, loop);
+    DoRenderLoop(loop, 1);
+    RenderImageFilters(loop, false);
+    ReleaseRenderLoopContext(loop);
+    data->Release();
+
+    // Each firing in its own group, around the stage it belongs to.
+    std::vector<std::string> groups;
+    for (const std::string& call : m_Device.Calls("PushDebugGroup"))
+        groups.push_back(call.substr(15, call.size() - 16));
+    EXPECT_EQ((std::vector<std::string>{"Render.OpaqueGeometry",
+                                        "RenderForwardOpaque.Render",
+                                        "Clear",
+                                        "CommandBuffer.BeforeForwardOpaque",
+                                        "CommandBuffer.AfterForwardOpaque",
+                                        "CommandBuffer.BeforeImageEffectsOpaque",
+                                        "Camera.ImageEffects",
+                                        "CommandBuffer.AfterImageEffectsOpaque",
+                                        "Render.TransparentGeometry",
+                                        "RenderForwardAlpha.Render",
+                                        "CommandBuffer.BeforeForwardAlpha",
+                                        "CommandBuffer.AfterForwardAlpha",
+                                        "CommandBuffer.BeforeImageEffects",
+                                        "Camera.ImageEffects",
+                                        "CommandBuffer.AfterImageEffects"}),
+              groups);
+    EXPECT_EQ(8u, m_Device.Calls("SetViewport(1, 0, 8, 8)").size());
+    // Teardown drops the camera's references.
+    EXPECT_EQ(9, m_Buffer->GetRefCount());
+    camera.GetRenderingEvents().ReleaseAll();
+    EXPECT_EQ(1, m_Buffer->GetRefCount());
+}
+
+TEST_F(CommandBufferTest, ALightsBuffersAreReleasedWithItAndCopiedWithItsRecord)
+{
+    GameObject& gameObject = NewGameObject("Light");
+    Light& light = AddComponent<Light>(gameObject);
+    light.Reset();
+    light.GetWritableSharedLightData().GetRenderingEvents().AddBuffer(kLightEventBeforeShadowMap, *m_Buffer);
+    EXPECT_EQ(2, m_Buffer->GetRefCount());
+    // A record copied for writing while another holder keeps the old one holds copies.
+    SharedLightData& held = const_cast<SharedLightData&>(light.GetSharedLightData());
+    held.AddRef();
+    SharedLightData& copy = light.GetWritableSharedLightData();
+    ASSERT_NE(&held, &copy);
+    ASSERT_EQ(1, copy.GetRenderingEvents().CountBuffers());
+    EXPECT_NE(m_Buffer, copy.GetRenderingEvents().GetEvent(kLightEventBeforeShadowMap)[0]);
+    held.Release();
+    EXPECT_EQ(1, m_Buffer->GetRefCount());
+    light.GetWritableSharedLightData().GetRenderingEvents().AddBuffer(kLightEventAfterShadowMap, *m_Buffer);
+    EXPECT_EQ(2, m_Buffer->GetRefCount());
+    light.Teardown();
+    EXPECT_EQ(1, m_Buffer->GetRefCount());
 }
