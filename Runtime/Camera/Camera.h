@@ -234,6 +234,9 @@ class Camera : public Behaviour
     void CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallbacks);
     void Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, uint32_t flags,
                 CameraPerformRenderFunction perform);
+    // A render through the active scriptable pipeline: the camera alone is handed to it, then its
+    // GUI layer draws and its after-everything event fires.
+    void RenderScriptable(ShaderPassContext& context, uint32_t flags);
     // A render outside the frame's walk (the script-callable render).
     void StandaloneRender(uint32_t flags, Shader* replacement, const char* replacementTag, CameraPerformRenderFunction perform);
     // Renders the faces of the mask (bit i for face i: +X, -X, +Y, -Y, +Z, -Z) into a readable

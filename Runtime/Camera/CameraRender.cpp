@@ -35,6 +35,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
@@ -372,6 +373,45 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     }
 }
 
+void Camera::RenderScriptable(ShaderPassContext& context, uint32_t flags)
+{
+    if (!IsValidToRender())
+        return;
+    if (m_IsRendering)
+    {
+        VZ_REPORT_OBJECT(kModeError,
+                         GetInstanceID(),
+                         "Attempting to render from camera '%s' that is current being used for rendering. Create a copy of the camera (Camera.CopyFrom) if "
+                         "you wish to do this.",
+                         NameOf(*this));
+        return;
+    }
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr && !device->IsInsideFrame())
+        device->BeginFrame();
+    m_IsRendering = true;
+    GlobalCallbacks::Get().member47.Invoke(this);
+    if (!IsValidToRender())
+    {
+        VZ_REPORT_OBJECT(
+            kModeError, GetInstanceID(), "After executing OnPreRender callback, camera '%s' is no longer valid to use for rendering.", NameOf(*this));
+        m_IsRendering = false;
+        return;
+    }
+    {
+        ScriptableRenderContext pipelineContext;
+        Camera* cameras[1] = {this};
+        RenderCamerasWithPipeline(pipelineContext, cameras, 1, nullptr, nullptr);
+    }
+    if (!m_StereoToTarget)
+        m_CurrentTargetTexture = ResolveTarget(m_TargetTexture.Get());
+    m_IsRendering = false;
+    BeginStereo(flags);
+    RenderGUILayer(context, flags);
+    EndStereo(flags);
+    FireCommandBufferEvent(kCameraEventAfterEverything, context);
+}
+
 void Camera::FireCommandBufferEvent(int32_t event, ShaderPassContext& context)
 {
     if (event < 0 || event >= m_RenderingEvents->GetEventCount() || m_RenderingEvents->GetEvent(event).empty())
@@ -442,7 +482,9 @@ void Camera::StandaloneRender(uint32_t flags, Shader* replacement, const char* r
         const bool beganFrame = !device.IsInsideFrame();
         if (beganFrame)
             device.BeginFrame();
-        if (device.IsValidState())
+        if (device.IsValidState() && IsRenderPipelineActive())
+            RenderScriptable(GetGlobalPassContext(), flags | kCameraRenderExplicit);
+        else if (device.IsValidState())
         {
             CullResults results;
             CustomCull(CullResults::kCullLights | CullResults::kCullReflectionProbes | kCullFlagCameraEntry, results, true);
