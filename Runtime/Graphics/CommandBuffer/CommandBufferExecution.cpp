@@ -622,7 +622,8 @@ void PerformCommand(Replay& replay, uint32_t id, const RenderCommandReader& read
         case kRenderCommandClearRenderTarget:
         {
             const rc::ClearRenderTarget& r = reader.Get<rc::ClearRenderTarget>();
-            ClearViewportWithQuad(device, r.flags, ColorRGBAf(r.color[0], r.color[1], r.color[2], r.color[3]), replay.passContext, r.depth);
+            // Directly on the device where it can, else through the clear quad.
+            ClearCurrentViewport(device, r.flags, ColorRGBAf(r.color[0], r.color[1], r.color[2], r.color[3]), r.stencil, r.depth);
             break;
         }
         case kRenderCommandGetTemporaryRT: GetTemporaryRTCommand(replay.state, reader.Get<rc::GetTemporaryRT>(), replay.passContext); break;
