@@ -7,22 +7,17 @@
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <vector>
-#include "Runtime/BaseClasses/ClassRegistration.h"
 #include "Runtime/Camera/RenderLoops/RenderLoopTestSupport.h"
 #include "Runtime/Camera/RenderNodeQueue.h"
-#include "Runtime/GfxDevice/GfxDeviceLibrary.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferExecution.h"
 #include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
 #include "Runtime/Graphics/MeshDrawing.h"
-#include "Runtime/Jobs/Jobs.h"
-#include "Runtime/Misc/PlayerLibrary.h"
 #include "Runtime/Shaders/Material.h"
 #include "Runtime/Shaders/ShaderImpl/SubShader.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
-#include "Runtime/Utilities/StaticInitCleanupRegistration.h"
-#include "bench/BenchEngineTypes.h"
 #include "bench/BenchMain.h"
+#include "bench/BenchRenderingEngine.h"
 #include "bench/MemoryGfxDevice.h"
 
 namespace
@@ -134,14 +129,7 @@ void BM_DirectDrawMesh(benchmark::State& state)
             device.SetWorldMatrixAndType(matrix, uint32_t(ClassifyMatrixScale(matrix, 1e-5f)));
             MeshDrawSetup setup;
             if (channels != -1 && PrepareMeshForDraw(record, device, 0, uint32_t(channels), setup) != 0)
-                device.DrawBuffersStereoAware(setup.streams.indexBuffer,
-                                              setup.streams.indexStride,
-                                              setup.streams.vertexBuffers,
-                                              setup.streams.strides,
-                                              setup.streams.count,
-                                              &setup.range,
-                                              1,
-                                              setup.declaration);
+                DrawPreparedMesh(device, setup);
         }
         record.meshData->Release();
     }
@@ -157,13 +145,5 @@ BENCHMARK(BM_DirectDrawMesh);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks(argc, argv, [] {
-        ExecuteStaticInitializations();
-        RegisterEngineLibraries();
-        RegisterGfxDeviceClasses();
-        RegisterAllClasses();
-        InitializeBenchEngineTypes();
-        InitializeJobSystem();
-        CreateGlobalPassContext();
-    });
+    return RunBenchmarks(argc, argv, &InitializeBenchRenderingEngine);
 }

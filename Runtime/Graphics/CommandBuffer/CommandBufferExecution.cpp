@@ -201,33 +201,32 @@ const MeshRenderNodeData* MeshRecordOf(const RenderNode& node)
     return node.executeCallback == &DrawMeshRenderNode ? static_cast<const MeshRenderNodeData*>(node.customData) : nullptr;
 }
 
-void DrawPreparedMesh(GfxDevice& device, const MeshDrawSetup& setup)
+// What a draw of an entry with a material needs; not valid (the draw is skipped silently) when
+// the entry draws nothing or the material is missing.
+struct DrawInputs
 {
-    if (setup.range.indexCount == 0 || setup.streams.indexBuffer == nullptr)
-        return;
-    device.DrawBuffersStereoAware(setup.streams.indexBuffer,
-                                  setup.streams.indexStride,
-                                  setup.streams.vertexBuffers,
-                                  setup.streams.strides,
-                                  setup.streams.count,
-                                  &setup.range,
-                                  1,
-                                  setup.declaration);
+    int32_t nodeIndex;
+    SharedMaterialData* material;
+    Shader* shader;
+    bool IsValid() const { return nodeIndex >= 0 && material != nullptr && shader != nullptr; }
+};
+DrawInputs GetDrawInputs(const Replay& replay, int32_t entry, int32_t materialIndex)
+{
+    return {replay.EntryNode(entry), replay.MaterialData(materialIndex), replay.MaterialShader(materialIndex)};
 }
 
 void DrawRendererCommand(Replay& replay, const rc::DrawRenderer& record)
 {
-    const int32_t nodeIndex = replay.EntryNode(record.entry);
-    SharedMaterialData* material = replay.MaterialData(record.material);
-    Shader* shader = replay.MaterialShader(record.material);
-    if (nodeIndex < 0 || material == nullptr || shader == nullptr)
+    const DrawInputs in = GetDrawInputs(replay, record.entry, record.material);
+    if (!in.IsValid())
         return;
+    const int32_t nodeIndex = in.nodeIndex;
     const RenderNode& node = replay.queue.GetNode(nodeIndex);
     int32_t subMesh = record.subMesh;
     if (node.staticBatchSubMeshCount != 0)
         subMesh = std::min<int32_t>(subMesh, node.staticBatchSubMeshCount - 1);
     subMesh += node.staticBatchFirstSubMesh;
-    ForEachPass(replay, *shader, *material, record.pass, "DrawRenderer", [&](uint32_t channels) {
+    ForEachPass(replay, *in.shader, *in.material, record.pass, "DrawRenderer", [&](uint32_t channels) {
         SetObjectMatrix(replay.device, node.worldMatrix, node.transformType);
         if (node.executeCallback != nullptr)
             node.executeCallback(replay.queue.GetNodes(), uint32_t(nodeIndex), channels, subMesh);
@@ -236,14 +235,13 @@ void DrawRendererCommand(Replay& replay, const rc::DrawRenderer& record)
 
 void DrawMeshCommand(Replay& replay, const rc::DrawMesh& record)
 {
-    const int32_t nodeIndex = replay.EntryNode(record.entry);
-    SharedMaterialData* material = replay.MaterialData(record.material);
-    Shader* shader = replay.MaterialShader(record.material);
-    if (nodeIndex < 0 || material == nullptr || shader == nullptr)
+    const DrawInputs in = GetDrawInputs(replay, record.entry, record.material);
+    if (!in.IsValid())
         return;
+    const int32_t nodeIndex = in.nodeIndex;
     const MeshRenderNodeData* mesh = MeshRecordOf(replay.queue.GetNode(nodeIndex));
     const uint32_t scale = uint32_t(ClassifyMatrixScale(record.matrix, kScaleTolerance));
-    ForEachPass(replay, *shader, *material, record.pass, "DrawMesh", [&](uint32_t channels) {
+    ForEachPass(replay, *in.shader, *in.material, record.pass, "DrawMesh", [&](uint32_t channels) {
         SetObjectMatrix(replay.device, record.matrix, scale);
         HandProperties(replay, record.properties);
         MeshDrawSetup setup;
@@ -268,20 +266,19 @@ void DrawProceduralCommand(Replay& replay, const Matrix4x4f& matrix, int32_t mat
 
 void DrawMeshInstancedCommand(Replay& replay, const rc::DrawMeshInstanced& record)
 {
-    const int32_t nodeIndex = replay.EntryNode(record.entry);
-    SharedMaterialData* material = replay.MaterialData(record.material);
-    Shader* shader = replay.MaterialShader(record.material);
+    const DrawInputs in = GetDrawInputs(replay, record.entry, record.material);
     const ShaderPropertySheet* instances = replay.Properties(record.properties);
-    if (nodeIndex < 0 || material == nullptr || shader == nullptr || instances == nullptr)
+    if (!in.IsValid() || instances == nullptr)
         return;
+    const int32_t nodeIndex = in.nodeIndex;
     const MeshRenderNodeData* mesh = MeshRecordOf(replay.queue.GetNode(nodeIndex));
     const ShaderKeywordSet saved = replay.passContext.keywords;
     SetInstancingKeyword(replay.passContext, 1);
     ShaderSubProgram* programs[ShaderPass::kStageSlots] = {};
     ForEachPass(
         replay,
-        *shader,
-        *material,
+        *in.shader,
+        *in.material,
         record.pass,
         "DrawMeshInstanced",
         [&](uint32_t channels) {
@@ -294,17 +291,7 @@ void DrawMeshInstancedCommand(Replay& replay, const rc::DrawMeshInstanced& recor
             if (!layout.IsInstanced() || mesh == nullptr || PrepareMeshForDraw(*mesh, replay.device, record.subMesh, channels, setup) == 0 ||
                 setup.streams.indexBuffer == nullptr)
                 return;
-            InstancedGeometry geometry;
-            geometry.declaration = setup.declaration;
-            geometry.indexBuffer = setup.streams.indexBuffer;
-            geometry.indexStride = setup.streams.indexStride;
-            geometry.streamCount = std::min(setup.streams.count, InstancedGeometry::kMaxStreams);
-            for (int32_t s = 0; s < geometry.streamCount; ++s)
-            {
-                geometry.vertexBuffers[s] = setup.streams.vertexBuffers[s];
-                geometry.strides[s] = setup.streams.strides[s];
-            }
-            geometry.range = setup.range;
+            const InstancedGeometry geometry = MakeInstancedGeometry(setup);
             dynamic_array<JobFence> fences(kMemTempAlloc);
             InstancingBatcher::RenderPropertyBlock(replay.device, layout, fences, *instances, geometry, false, 0, false);
             CompleteJobFences(fences.data(), int32_t(fences.size()));

@@ -177,6 +177,15 @@ protected:
         return m_Buffer->AddDrawEntry({renderer, mesh, material, 0});
     }
     rc::Rect Viewport(int32_t x) const { return {x, 0, 8, 8}; }
+    // An 8x8 colour-only temporary of the name.
+    static rc::GetTemporaryRT TemporaryRecord(int32_t nameID)
+    {
+        rc::GetTemporaryRT get = {};
+        get.nameID = nameID;
+        get.desc.width = get.desc.height = 8;
+        get.desc.depthFormat = 0;
+        return get;
+    }
 
     ReplayDevice m_Device;
     DeviceScope m_Scope{m_Device};
@@ -424,11 +433,7 @@ TEST_F(CommandBufferTest, TheCameraTargetWithoutACameraTargetIsTheBackBuffer)
 TEST_F(CommandBufferTest, ATemporaryLookedUpBeforeItsGetTemporaryRTIsNotFound)
 {
     const int32_t name = FastPropertyName("_Scratch").index;
-    rc::GetTemporaryRT get = {};
-    get.nameID = name;
-    get.desc.width = get.desc.height = 8;
-    get.desc.depthFormat = 0;
-    get.filterMode = 0;
+    const rc::GetTemporaryRT get = TemporaryRecord(name);
     CommandStreamWriter writer(*m_Buffer);
     writer.Write(kRenderCommandSetRenderTarget, rc::SetRenderTarget{TemporaryTarget(name), 0, -1, 0, 0, 0, 0, 0});
     writer.Write(kRenderCommandGetTemporaryRT, get);
@@ -448,10 +453,7 @@ TEST_F(CommandBufferTest, ATemporaryLookedUpBeforeItsGetTemporaryRTIsNotFound)
 TEST_F(CommandBufferTest, TwoTemporariesOfOneNameAndOneReleaseFreeTheFirstTheSecondAtReplayEnd)
 {
     const int32_t name = FastPropertyName("_Twice").index;
-    rc::GetTemporaryRT get = {};
-    get.nameID = name;
-    get.desc.width = get.desc.height = 8;
-    get.desc.depthFormat = 0;
+    const rc::GetTemporaryRT get = TemporaryRecord(name);
     CommandStreamWriter writer(*m_Buffer);
     writer.Write(kRenderCommandGetTemporaryRT, get);
     writer.Write(kRenderCommandGetTemporaryRT, get);
