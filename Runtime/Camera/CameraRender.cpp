@@ -379,11 +379,12 @@ void Camera::RenderScriptable(ShaderPassContext& context, uint32_t flags)
         return;
     if (m_IsRendering)
     {
-        VZ_REPORT_OBJECT(kModeError,
-                         GetInstanceID(),
-                         "Attempting to render from camera '%s' that is current being used for rendering. Create a copy of the camera (Camera.CopyFrom) if "
-                         "you wish to do this.",
-                         NameOf(*this));
+        VZ_REPORT_OBJECT(
+            kModeError,
+            GetInstanceID(),
+            "Attempting to render from camera '%s' that is current being used for rendering. Create a copy of the camera (Camera.CopyFrom) if "
+            "you wish to do this.",
+            NameOf(*this));
         return;
     }
     GfxDevice* device = GetGfxDevice();

@@ -8,7 +8,13 @@
 #include "Runtime/BaseClasses/ManagerTable.h"
 #include "Runtime/Camera/Camera.h"
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Jobs/BatchedJobs.h"
 #include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Jobs/Jobs.h"
@@ -438,4 +444,26 @@ TEST_F(PipelineRenderTest, AContextWithoutTheBlitShaderReportsItAndStillRenders)
     Camera* camera = &MakeCamera("Main");
     DoPipelineRenderLoop(context, &camera, 1, nullptr, nullptr);
     EXPECT_NE(std::string::npos, TakeNotes().find(" Main;"));
+}
+
+TEST_F(PipelineRenderTest, ACamerasScriptableRenderHandsItAloneToThePipelineAndFiresItsLastEvent)
+{
+    Camera& camera = MakeCamera("Solo");
+    MakeCamera("Other");
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+    CommandStreamWriter(*buffer).Write(kRenderCommandSetViewport, rendercommand::Rect{3, 0, 8, 8});
+    camera.GetRenderingEvents().AddBuffer(kCameraEventAfterEverything, *buffer);
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    ShaderPassContext context;
+    camera.RenderScriptable(context, kCameraRenderExplicit);
+    SetGfxDevice(nullptr);
+    const std::string notes = TakeNotes();
+    EXPECT_NE(std::string::npos, notes.find("render 1 ")) << notes;
+    EXPECT_NE(std::string::npos, notes.find(" Solo;")) << notes;
+    EXPECT_EQ(3, device.GetViewport().x) << "the after-everything buffer ran";
+    EXPECT_FALSE(camera.IsRendering());
+    camera.GetRenderingEvents().ReleaseAll();
+    EXPECT_EQ(1, buffer->GetRefCount());
+    buffer->Release();
 }

@@ -116,10 +116,7 @@ struct Replay
         return index >= 0 && size_t(index) < sheets.size() ? sheets[size_t(index)] : nullptr;
     }
     // The render node of a draw entry, -1 when the entry draws nothing.
-    int32_t EntryNode(int32_t entry) const
-    {
-        return entry >= 0 && size_t(entry) < state.drawNodes.size() ? state.drawNodes[size_t(entry)] : -1;
-    }
+    int32_t EntryNode(int32_t entry) const { return entry >= 0 && size_t(entry) < state.drawNodes.size() ? state.drawNodes[size_t(entry)] : -1; }
     // A target listed in the render-texture list, resolved.
     bool ResolveTarget(const CommandTargetRecord& target, const char* label, RenderTexture*& out)
     {
@@ -405,7 +402,8 @@ void BlitCommand(Replay& replay, const rc::Blit& record)
     uint32_t blitFlags = record.destination.builtinType != kCommandTargetCurrentActive ? kBlitSetRenderTarget : 0u;
     if (source != nullptr && materialData != nullptr && materialData->properties.HasProperty(FastPropertyName("_MainTex").index))
         blitFlags |= kBlitSetMainTexture;
-    if ((source == nullptr || materialData == nullptr) && source == nullptr && record.source.builtinType == kCommandTargetCurrentActive)
+    // Without a source and with type 1 the active target is the source.
+    if (source == nullptr && record.source.builtinType == kCommandTargetCurrentActive)
     {
         RenderTexture* active = nullptr;
         resolved = GetAndCheckRT(replay.state, kCommandTargetCurrentActive, -1, "Blit source", active) && resolved;
@@ -418,8 +416,8 @@ void BlitCommand(Replay& replay, const rc::Blit& record)
     if (record.destination.builtinType == kCommandTargetCurrentActive)
         slice = 0;
     else if (source != nullptr && destination != nullptr && source->GetDimension() == 5 && destination->GetDimension() == 5 &&
-             source->Is<RenderTexture>() &&
-             static_cast<RenderTexture*>(source)->GetRenderTextureDesc().vrUsage == 2 && destination->GetRenderTextureDesc().vrUsage == 2)
+             source->Is<RenderTexture>() && static_cast<RenderTexture*>(source)->GetRenderTextureDesc().vrUsage == 2 &&
+             destination->GetRenderTextureDesc().vrUsage == 2)
         slice = -1;
     if (material == nullptr)
         ImageFilterBlit::Blit(replay.passContext,
@@ -482,8 +480,8 @@ void PluginCustomBlitCommand(Replay& replay, const rc::IssuePluginCustomBlit& re
     PluginCustomBlitRequest request = {};
     request.source = source != nullptr ? uint32_t(source->GetTextureID().m_ID) : 0u;
     if (destination != nullptr)
-        request.destination =
-            IsStencilFormat(destination->GetUsableColorFormat()) ? destination->GetDepthSurfaceHandle().object : destination->GetColorSurfaceHandle().object;
+        request.destination = IsStencilFormat(destination->GetUsableColorFormat()) ? destination->GetDepthSurfaceHandle().object
+                                                                                   : destination->GetColorSurfaceHandle().object;
     request.command = record.command;
     request.commandParameter = record.commandParameter;
     request.commandFlags = record.commandFlags;

@@ -120,22 +120,132 @@ struct CommandInstanceTargetRecord
 // Record layouts, one per command kind; every record is padded to its own alignment.
 namespace rendercommand
 {
-struct alignas(4) DrawRenderer { int32_t material; int16_t subMesh; int16_t pass; int32_t entry; };
-struct alignas(4) DrawMesh { Matrix4x4f matrix; int32_t material; int16_t subMesh; int16_t pass; int32_t properties; int32_t entry; };
-struct alignas(4) DrawProcedural { Matrix4x4f matrix; int32_t material; int32_t pass; int32_t topology; int32_t vertexCount; int32_t instanceCount; int32_t properties; };
-struct alignas(8) DrawProceduralIndexed { GfxBuffer* indexBuffer; Matrix4x4f matrix; int32_t material; int32_t pass; int32_t topology; int32_t indexCount; int32_t instanceCount; int32_t properties; };
-struct alignas(4) DrawProceduralIndirect { Matrix4x4f matrix; int32_t material; int32_t pass; int32_t topology; int32_t arguments; int32_t argumentsOffset; int32_t properties; };
-struct alignas(8) DrawProceduralIndexedIndirect { GfxBuffer* indexBuffer; Matrix4x4f matrix; int32_t material; int32_t pass; int32_t topology; int32_t arguments; int32_t argumentsOffset; int32_t properties; };
-struct alignas(4) DrawMeshInstanced { int32_t material; int16_t subMesh; int16_t pass; int32_t properties; int32_t entry; };
-struct alignas(4) DrawMeshInstancedIndirect { int32_t material; int16_t subMesh; int16_t pass; int32_t arguments; int32_t argumentsOffset; int32_t properties; int32_t entry; };
-struct alignas(4) DrawOcclusionMesh { int32_t x, y, width, height; };
+struct alignas(4) DrawRenderer
+{
+    int32_t material;
+    int16_t subMesh;
+    int16_t pass;
+    int32_t entry;
+};
+struct alignas(4) DrawMesh
+{
+    Matrix4x4f matrix;
+    int32_t material;
+    int16_t subMesh;
+    int16_t pass;
+    int32_t properties;
+    int32_t entry;
+};
+struct alignas(4) DrawProcedural
+{
+    Matrix4x4f matrix;
+    int32_t material;
+    int32_t pass;
+    int32_t topology;
+    int32_t vertexCount;
+    int32_t instanceCount;
+    int32_t properties;
+};
+struct alignas(8) DrawProceduralIndexed
+{
+    GfxBuffer* indexBuffer;
+    Matrix4x4f matrix;
+    int32_t material;
+    int32_t pass;
+    int32_t topology;
+    int32_t indexCount;
+    int32_t instanceCount;
+    int32_t properties;
+};
+struct alignas(4) DrawProceduralIndirect
+{
+    Matrix4x4f matrix;
+    int32_t material;
+    int32_t pass;
+    int32_t topology;
+    int32_t arguments;
+    int32_t argumentsOffset;
+    int32_t properties;
+};
+struct alignas(8) DrawProceduralIndexedIndirect
+{
+    GfxBuffer* indexBuffer;
+    Matrix4x4f matrix;
+    int32_t material;
+    int32_t pass;
+    int32_t topology;
+    int32_t arguments;
+    int32_t argumentsOffset;
+    int32_t properties;
+};
+struct alignas(4) DrawMeshInstanced
+{
+    int32_t material;
+    int16_t subMesh;
+    int16_t pass;
+    int32_t properties;
+    int32_t entry;
+};
+struct alignas(4) DrawMeshInstancedIndirect
+{
+    int32_t material;
+    int16_t subMesh;
+    int16_t pass;
+    int32_t arguments;
+    int32_t argumentsOffset;
+    int32_t properties;
+    int32_t entry;
+};
+struct alignas(4) DrawOcclusionMesh
+{
+    int32_t x, y, width, height;
+};
 // Followed by byteCount bytes of values.
-struct alignas(4) SetComputeParams { InstanceID computeShader; int32_t nameID; int32_t byteCount; };
-struct alignas(4) SetComputeTextureParam { InstanceID computeShader; int32_t kernel; int32_t nameID; InstanceID texture; int32_t builtinType; int32_t targetNameID; int32_t mipLevel; };
-struct alignas(4) SetComputeBufferParam { InstanceID computeShader; int32_t kernel; int32_t nameID; int32_t buffer; };
-struct alignas(4) DispatchCompute { InstanceID computeShader; int32_t kernel; int32_t x, y, z; int32_t arguments; int32_t argumentsOffset; };
-struct alignas(8) CopyCounterValue { GfxBuffer* source; GfxBuffer* destination; int32_t destinationOffset; };
-struct alignas(4) SetRenderTarget { CommandTargetRecord target; int32_t mipLevel; int32_t cubeFace; int32_t depthSlice; uint8_t colorLoad, colorStore, depthLoad, depthStore; };
+struct alignas(4) SetComputeParams
+{
+    InstanceID computeShader;
+    int32_t nameID;
+    int32_t byteCount;
+};
+struct alignas(4) SetComputeTextureParam
+{
+    InstanceID computeShader;
+    int32_t kernel;
+    int32_t nameID;
+    InstanceID texture;
+    int32_t builtinType;
+    int32_t targetNameID;
+    int32_t mipLevel;
+};
+struct alignas(4) SetComputeBufferParam
+{
+    InstanceID computeShader;
+    int32_t kernel;
+    int32_t nameID;
+    int32_t buffer;
+};
+struct alignas(4) DispatchCompute
+{
+    InstanceID computeShader;
+    int32_t kernel;
+    int32_t x, y, z;
+    int32_t arguments;
+    int32_t argumentsOffset;
+};
+struct alignas(8) CopyCounterValue
+{
+    GfxBuffer* source;
+    GfxBuffer* destination;
+    int32_t destinationOffset;
+};
+struct alignas(4) SetRenderTarget
+{
+    CommandTargetRecord target;
+    int32_t mipLevel;
+    int32_t cubeFace;
+    int32_t depthSlice;
+    uint8_t colorLoad, colorStore, depthLoad, depthStore;
+};
 struct alignas(4) SetRTBuffers
 {
     int32_t colorCount;
@@ -151,9 +261,21 @@ struct alignas(4) SetRTBuffers
     uint8_t depthLoad;
     uint8_t depthStore;
 };
-struct alignas(4) SetRandomWriteTexture { int32_t slot; CommandTargetRecord target; };
-struct alignas(8) SetRandomWriteBuffer { int32_t slot; uint8_t preserveCounter; GfxBuffer* buffer; };
-struct alignas(4) Rect { int32_t x, y, width, height; };
+struct alignas(4) SetRandomWriteTexture
+{
+    int32_t slot;
+    CommandTargetRecord target;
+};
+struct alignas(8) SetRandomWriteBuffer
+{
+    int32_t slot;
+    uint8_t preserveCounter;
+    GfxBuffer* buffer;
+};
+struct alignas(4) Rect
+{
+    int32_t x, y, width, height;
+};
 struct alignas(4) CopyTexture
 {
     CommandTargetRecord source;
@@ -162,31 +284,132 @@ struct alignas(4) CopyTexture
     int32_t destinationElement, destinationMip, destinationX, destinationY;
     int32_t mode;
 };
-struct alignas(4) ConvertTexture { int32_t source; int32_t sourceElement; int32_t destination; int32_t destinationElement; };
-struct alignas(4) Blit { CommandTargetRecord source; CommandTargetRecord destination; int32_t material; int16_t pass; float scaleX, scaleY, offsetX, offsetY; int32_t sourceSlice; int32_t destinationSlice; };
-struct alignas(4) ClearRenderTarget { float color[4]; float depth; uint32_t flags; int32_t stencil; };
-struct alignas(4) GetTemporaryRT { int32_t nameID; RenderTextureDesc desc; int32_t filterMode; uint8_t useDeviceStereo; };
-struct alignas(4) NameOnly { int32_t nameID; };
-struct alignas(4) IntValue { int32_t value; };
-struct alignas(4) SetGlobalFloat { int32_t nameID; float value; };
-struct alignas(4) SetGlobalVector { int32_t nameID; float value[4]; };
-struct alignas(4) SetGlobalMatrix { int32_t nameID; Matrix4x4f value; };
-struct alignas(4) SetGlobalTexture { int32_t nameID; CommandTargetRecord source; };
-struct alignas(4) SetGlobalBuffer { int32_t nameID; int32_t buffer; };
+struct alignas(4) ConvertTexture
+{
+    int32_t source;
+    int32_t sourceElement;
+    int32_t destination;
+    int32_t destinationElement;
+};
+struct alignas(4) Blit
+{
+    CommandTargetRecord source;
+    CommandTargetRecord destination;
+    int32_t material;
+    int16_t pass;
+    float scaleX, scaleY, offsetX, offsetY;
+    int32_t sourceSlice;
+    int32_t destinationSlice;
+};
+struct alignas(4) ClearRenderTarget
+{
+    float color[4];
+    float depth;
+    uint32_t flags;
+    int32_t stencil;
+};
+struct alignas(4) GetTemporaryRT
+{
+    int32_t nameID;
+    RenderTextureDesc desc;
+    int32_t filterMode;
+    uint8_t useDeviceStereo;
+};
+struct alignas(4) NameOnly
+{
+    int32_t nameID;
+};
+struct alignas(4) IntValue
+{
+    int32_t value;
+};
+struct alignas(4) SetGlobalFloat
+{
+    int32_t nameID;
+    float value;
+};
+struct alignas(4) SetGlobalVector
+{
+    int32_t nameID;
+    float value[4];
+};
+struct alignas(4) SetGlobalMatrix
+{
+    int32_t nameID;
+    Matrix4x4f value;
+};
+struct alignas(4) SetGlobalTexture
+{
+    int32_t nameID;
+    CommandTargetRecord source;
+};
+struct alignas(4) SetGlobalBuffer
+{
+    int32_t nameID;
+    int32_t buffer;
+};
 // Followed by count floats, vectors (4 floats) or matrices (16 floats).
-struct alignas(4) SetGlobalArray { int32_t nameID; int32_t count; };
-struct alignas(4) SetShaderKeyword { int32_t keyword; uint8_t enable; };
-struct alignas(4) SetViewProjectionMatrices { Matrix4x4f projection; Matrix4x4f view; uint8_t setProjection; uint8_t setView; };
-struct alignas(4) SetGlobalDepthBias { float bias; float slopeBias; };
-struct alignas(4) SetShadowSamplingMode { CommandTargetRecord target; int32_t mode; };
+struct alignas(4) SetGlobalArray
+{
+    int32_t nameID;
+    int32_t count;
+};
+struct alignas(4) SetShaderKeyword
+{
+    int32_t keyword;
+    uint8_t enable;
+};
+struct alignas(4) SetViewProjectionMatrices
+{
+    Matrix4x4f projection;
+    Matrix4x4f view;
+    uint8_t setProjection;
+    uint8_t setView;
+};
+struct alignas(4) SetGlobalDepthBias
+{
+    float bias;
+    float slopeBias;
+};
+struct alignas(4) SetShadowSamplingMode
+{
+    CommandTargetRecord target;
+    int32_t mode;
+};
 typedef void (*PluginEventCallback)(int32_t eventID);
 typedef void (*PluginEventAndDataCallback)(int32_t eventID, void* data);
-struct alignas(8) IssuePluginEvent { PluginEventCallback callback; int32_t eventID; };
-struct alignas(8) Sample { void* sample; };
-struct alignas(8) CreateGPUFence { GPUFence* fence; int32_t first; int32_t second; };
-struct alignas(8) WaitOnGPUFence { GPUFence* fence; int32_t unused; int32_t stage; };
-struct alignas(4) ResolveAntiAliasedSurface { InstanceID texture; InstanceID target; };
-struct alignas(8) IssuePluginEventAndData { PluginEventAndDataCallback callback; int32_t eventID; void* data; };
+struct alignas(8) IssuePluginEvent
+{
+    PluginEventCallback callback;
+    int32_t eventID;
+};
+struct alignas(8) Sample
+{
+    void* sample;
+};
+struct alignas(8) CreateGPUFence
+{
+    GPUFence* fence;
+    int32_t first;
+    int32_t second;
+};
+struct alignas(8) WaitOnGPUFence
+{
+    GPUFence* fence;
+    int32_t unused;
+    int32_t stage;
+};
+struct alignas(4) ResolveAntiAliasedSurface
+{
+    InstanceID texture;
+    InstanceID target;
+};
+struct alignas(8) IssuePluginEventAndData
+{
+    PluginEventAndDataCallback callback;
+    int32_t eventID;
+    void* data;
+};
 struct alignas(8) IssuePluginCustomBlit
 {
     void* callback;
@@ -196,8 +419,22 @@ struct alignas(8) IssuePluginCustomBlit
     uint32_t commandParameter;
     uint32_t commandFlags;
 };
-struct alignas(8) IssuePluginTextureUpdate { void* callback; uint32_t textureID; uint32_t userValue; uint8_t layout; };
-struct alignas(8) RequestBufferAsyncReadback { GfxBuffer* buffer; int32_t size; int32_t offset; uint64_t handle; int32_t kind; void* object; };
+struct alignas(8) IssuePluginTextureUpdate
+{
+    void* callback;
+    uint32_t textureID;
+    uint32_t userValue;
+    uint8_t layout;
+};
+struct alignas(8) RequestBufferAsyncReadback
+{
+    GfxBuffer* buffer;
+    int32_t size;
+    int32_t offset;
+    uint64_t handle;
+    int32_t kind;
+    void* object;
+};
 struct alignas(8) RequestTextureAsyncReadback
 {
     void* texture;
@@ -207,7 +444,13 @@ struct alignas(8) RequestTextureAsyncReadback
     int32_t kind;
     void* object;
 };
-struct alignas(4) SetGlobalConstantBuffer { int32_t buffer; int32_t nameID; int32_t offset; int32_t size; };
+struct alignas(4) SetGlobalConstantBuffer
+{
+    int32_t buffer;
+    int32_t nameID;
+    int32_t offset;
+    int32_t size;
+};
 }
 
 // The fixed size of a command's record (the header of a variable record; 0 for commands without

@@ -95,7 +95,8 @@ void AddDrawNodes(RenderingCommandBufferState& state, RenderNodeQueue& queue)
         const CommandBufferDrawEntry& entry = entries[i];
         const int32_t nodeIndex = queue.GetCount();
         RenderNode& node = queue.AppendNode();
-        const bool hasMaterial = entry.material >= 0 && size_t(entry.material) < state.materials.size() && state.materials[size_t(entry.material)] != nullptr;
+        const bool hasMaterial =
+            entry.material >= 0 && size_t(entry.material) < state.materials.size() && state.materials[size_t(entry.material)] != nullptr;
         Renderer* renderer = PPtr<Renderer>(entry.renderer).Get();
         Mesh* mesh = PPtr<Mesh>(entry.mesh).Get();
         if (renderer != nullptr && hasMaterial)
@@ -214,7 +215,9 @@ bool GetAndCheckRT(RenderingCommandBufferState& state, int32_t builtinType, int3
     char text[512];
     if (!state.setUp)
     {
-        VZ_REPORT(kModeError, "CommandBufferState %s GetAndCheckRT called while command buffer is not setup for execution", state.buffer->GetName().c_str());
+        VZ_REPORT(kModeError,
+                  "CommandBufferState %s GetAndCheckRT called while command buffer is not setup for execution",
+                  state.buffer->GetName().c_str());
         return false;
     }
     if (builtinType == kCommandTargetCurrentActive)

@@ -172,7 +172,8 @@ int32_t RenderingEvents::CountBuffers() const
 
 void RenderingEvents::Execute(int32_t event, uint32_t mask, ShaderPassContext& passContext, RenderNodeQueue& queue, ProfilerMarker* markers) const
 {
-    if (event < 0 || size_t(event) >= m_Buffers.size() || m_Buffers[size_t(event)].empty())
+    // Nothing replays without a device.
+    if (event < 0 || size_t(event) >= m_Buffers.size() || m_Buffers[size_t(event)].empty() || GetGfxDevice() == nullptr)
         return;
     GfxDevice& device = *GetGfxDevice();
     DebugGroupScope group(device, markers[event]);

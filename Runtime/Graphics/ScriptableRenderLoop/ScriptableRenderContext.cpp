@@ -91,7 +91,8 @@ Material* ScriptableRenderContext::GetBlitMaterial()
     Shader* shader = mapper != nullptr ? mapper->FindShader("Hidden/BlitCopyWithDepth") : nullptr;
     if (shader == nullptr)
     {
-        DebugStringToFile("Unable to use Blit. Shader is not yet initialized!", "./Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext", 157, kModeError);
+        DebugStringToFile(
+            "Unable to use Blit. Shader is not yet initialized!", "./Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext", 157, kModeError);
         return nullptr;
     }
     s_BlitMaterial = Material::CreateMaterial(shader, kBlitMaterialHideFlags);
@@ -130,7 +131,8 @@ ScriptingObjectPtr DoPipelineRenderLoop(ScriptableRenderContext& context, Camera
                                         ScriptableRenderContext::RenderCallback callback, void* userData)
 {
     if (s_PipelineRenderRunning)
-        LogMessageOnce("Recursive rendering is not supported in SRP (are you calling Camera.Render from within a render pipeline?).", kLogOnceMode, 0);
+        LogMessageOnce(
+            "Recursive rendering is not supported in SRP (are you calling Camera.Render from within a render pipeline?).", kLogOnceMode, 0);
     if (GetMonoManagerPtr() == nullptr)
         return nullptr;
     const bool wasRunning = s_PipelineRenderRunning;

@@ -41,8 +41,11 @@ TEST(ScriptableRenderContext, ThePerDrawLayoutNamesTheArraysItKnowsAtTheirOffset
     noStructure.m_StructParams.clear();
     const Case cases[] = {
         {"the two world matrices", PerDrawBuffer({{"vuzad_ObjectToWorldArray", 0}, {"vuzad_WorldToObjectArray", 64}}), 3u},
-        {"all four", PerDrawBuffer({{"vuzad_ObjectToWorldArray", 0}, {"vuzad_WorldToObjectArray", 64}, {"vuzad_PreviousMatrixArray", 128},
-                                    {"vuzad_PreviousMatrixIArray", 192}}),
+        {"all four",
+         PerDrawBuffer({{"vuzad_ObjectToWorldArray", 0},
+                        {"vuzad_WorldToObjectArray", 64},
+                        {"vuzad_PreviousMatrixArray", 128},
+                        {"vuzad_PreviousMatrixIArray", 192}}),
          15u},
         {"a known member at another offset", PerDrawBuffer({{"vuzad_ObjectToWorldArray", 0}, {"vuzad_WorldToObjectArray", 32}}), 0x80000001u},
         {"a member it does not name", PerDrawBuffer({{"vuzad_ObjectToWorldArray", 0}, {"vuzad_LODFadeArray", 64}}), 0x80000001u},
