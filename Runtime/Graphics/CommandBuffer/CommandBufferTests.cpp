@@ -3,6 +3,7 @@
 // resolution and temporaries, and the camera and light events that fire buffers.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +33,41 @@
 
 using namespace renderloop_test;
 namespace rc = rendercommand;
+
+namespace
+{
+// What the test plug-in's callbacks received, in order.
+std::vector<std::string> s_PluginCalls;
+void PluginEvent(int32_t eventID)
+{
+    s_PluginCalls.push_back("event " + std::to_string(eventID));
+}
+void PluginEventAndData(int32_t eventID, void* data)
+{
+    s_PluginCalls.push_back("data " + std::to_string(eventID) + " " + std::to_string(*static_cast<int32_t*>(data)));
+}
+// The custom blit's request: source texture ID, destination surface, command, parameter, flags.
+struct BlitRequest
+{
+    uint32_t source;
+    uint32_t padding;
+    void* destination;
+    uint32_t command;
+    uint32_t parameter;
+    uint32_t flags;
+};
+void PluginCustomBlit(int32_t eventID, void* data)
+{
+    const BlitRequest& request = *static_cast<const BlitRequest*>(data);
+    s_PluginCalls.push_back("blit " + std::to_string(eventID) + " " + std::to_string(request.source) + " " +
+                            (request.destination != nullptr ? "surface" : "none") + " " + std::to_string(request.command) + " " +
+                            std::to_string(request.parameter) + " " + std::to_string(request.flags));
+}
+void PluginTextureUpdate(int32_t, void*)
+{
+    s_PluginCalls.push_back("update");
+}
+}
 
 namespace
 {
@@ -83,6 +119,12 @@ public:
         Log("DrawBuffers", rangeCount, ranges[0].indexCount);
     }
     std::vector<std::unique_ptr<RecordingVertexDeclaration>> m_Declarations;
+    void IssuePluginCustomTextureUpdate(GfxPluginTextureUpdateCallback callback, const GfxTextureUpdateParams& params) override
+    {
+        m_TextureUpdates.push_back(params);
+        callback(0, nullptr);
+    }
+    std::vector<GfxTextureUpdateParams> m_TextureUpdates;
     void SetShaderPropertiesCopied(const ShaderPropertySheet& sheet) override
     {
         const int32_t index = sheet.FindPropertyIndex(FastPropertyName("_MainTex_ST").index, kShaderPropertyVector);
@@ -601,4 +643,67 @@ TEST_F(CommandBufferTest, ALightsBuffersAreReleasedWithItAndCopiedWithItsRecord)
     EXPECT_EQ(2, m_Buffer->GetRefCount());
     light.Teardown();
     EXPECT_EQ(1, m_Buffer->GetRefCount());
+}
+
+TEST_F(CommandBufferTest, PluginCommandsReachTheTestPluginWithTheirRequestRecords)
+{
+    s_PluginCalls.clear();
+    int32_t payload = 77;
+    RenderTexture& destination = NewRenderTexture();
+    RenderTexture::EnsureCreated(&destination);
+    CommandStreamWriter writer(*m_Buffer);
+    writer.Write(kRenderCommandIssuePluginEvent, rc::IssuePluginEvent{&PluginEvent, 5});
+    writer.Write(kRenderCommandIssuePluginEventAndData, rc::IssuePluginEventAndData{&PluginEventAndData, 6, &payload});
+    rc::IssuePluginCustomBlit blit = {};
+    blit.callback = reinterpret_cast<void*>(&PluginCustomBlit);
+    blit.command = 3;
+    blit.source = {kCommandTargetNone, -1, kInstanceIDNone};
+    blit.destination = {kCommandTargetNone, -1, destination.GetInstanceID()};
+    blit.commandParameter = 4;
+    blit.commandFlags = 9;
+    writer.Write(kRenderCommandIssuePluginCustomBlit, blit);
+    for (uint8_t layout : {uint8_t(0), uint8_t(1)})
+        writer.Write(kRenderCommandIssuePluginTextureUpdate,
+                     rc::IssuePluginTextureUpdate{reinterpret_cast<void*>(&PluginTextureUpdate), 0x1111u, 0x2222u, layout});
+    Replay();
+    EXPECT_EQ((std::vector<std::string>{"event 5", "data 6 77", "blit 6 0 surface 3 4 9", "update", "update"}), s_PluginCalls);
+    // Six 64-bit words: the layout, a zero word, then user value and texture ID at the layout's
+    // offsets.
+    ASSERT_EQ(2u, m_Device.m_TextureUpdates.size());
+    struct Expected
+    {
+        uint8_t layout;
+        size_t textureAt, userAt;
+    };
+    for (const Expected e : {Expected{0, 20, 16}, Expected{1, 16, 24}})
+    {
+        const uint8_t* words = reinterpret_cast<const uint8_t*>(&m_Device.m_TextureUpdates[e.layout]);
+        uint32_t texture = 0, user = 0;
+        std::memcpy(&texture, words + e.textureAt, 4);
+        std::memcpy(&user, words + e.userAt, 4);
+        EXPECT_EQ(e.layout, words[0]);
+        EXPECT_EQ(0x1111u, texture) << int(e.layout);
+        EXPECT_EQ(0x2222u, user) << int(e.layout);
+        uint64_t second = 1;
+        std::memcpy(&second, words + 8, 8);
+        EXPECT_EQ(0u, second);
+    }
+}
+
+TEST_F(CommandBufferTest, AnInstancedEntryWhoseMaterialLacksInstancingIsReportedOnceAndDrawsNothing)
+{
+    Mesh& mesh = NewMesh();
+    m_Material->SetName("Plain");
+    const int32_t material = m_Buffer->AddMaterial(m_Material->GetInstanceID());
+    const int32_t entry = m_Buffer->AddDrawEntry({kInstanceIDNone, mesh.GetInstanceID(), material, CommandBufferDrawEntry::kInstanced});
+    ShaderPropertySheet* instances = VZ_NEW(ShaderPropertySheet, kMemShader)(kMemShader);
+    const int32_t properties = m_Buffer->AddPropertySheet(instances);
+    instances->Release();
+    CommandStreamWriter(*m_Buffer).Write(kRenderCommandDrawMeshInstanced, rc::DrawMeshInstanced{material, 0, -1, properties, entry});
+    m_Device.m_Calls.clear();
+    Replay();
+    Replay();
+    EXPECT_TRUE(m_Device.Calls("SetShaders").empty());
+    EXPECT_EQ(std::vector<std::string>{"CommandBuffer: material 'Plain' cannot be used with DrawMeshInstanced because it doesn't enable instancing."},
+              Messages());
 }
