@@ -17,6 +17,7 @@
 #include "Runtime/Transform/Transform.h"
 #include "Runtime/Utilities/StaticInitCleanupRegistration.h"
 #include "bench/BenchEngineTypes.h"
+#include "bench/BenchRenderingEngine.h"
 #include "bench/BenchMain.h"
 #include "bench/MemoryGfxDevice.h"
 
@@ -117,13 +118,7 @@ BENCHMARK(BM_CameraFrame_PlainClears);
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv, [] {
-        ExecuteStaticInitializations();
-        RegisterEngineLibraries();
-        RegisterGfxDeviceClasses();
-        RegisterAllClasses();
-        InitializeBenchEngineTypes();
-        InitializeJobSystem();
-        CreateGlobalPassContext();
+        InitializeBenchRenderingEngine();
         SetScreenSizeQuery(&ScreenSize);
     });
 }

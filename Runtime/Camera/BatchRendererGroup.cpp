@@ -128,17 +128,7 @@ void DrawInstancedMeshNodesBatched(const RenderNode* nodes, const RenderNodeBatc
             continue;
         ShaderPropertySheet block(kMemTempAlloc);
         block.SetArrayProperty(s_ObjectToWorldArray.index, kShaderPropertyMatrix, visible.data(), int32_t(visible.size()));
-        InstancedGeometry geometry;
-        geometry.declaration = setup.declaration;
-        geometry.indexBuffer = setup.streams.indexBuffer;
-        geometry.indexStride = setup.streams.indexStride;
-        geometry.streamCount = std::min(setup.streams.count, InstancedGeometry::kMaxStreams);
-        for (int32_t s = 0; s < geometry.streamCount; ++s)
-        {
-            geometry.vertexBuffers[s] = setup.streams.vertexBuffers[s];
-            geometry.strides[s] = setup.streams.strides[s];
-        }
-        geometry.range = setup.range;
+        const InstancedGeometry geometry = MakeInstancedGeometry(setup);
         dynamic_array<JobFence> fences(kMemTempAlloc);
         InstancingBatcher::RenderPropertyBlock(
             *device, const_cast<InstancingProps&>(*batch.instancing), fences, block, geometry, false, int32_t(visible.size()), true);

@@ -12,6 +12,7 @@
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/LODGroupManager.h"
@@ -155,12 +156,14 @@ Camera::Camera(MemLabelId label)
     m_TransparencySortAxis = Vector3f(0.0f, 0.0f, 1.0f);
     CopyTransparencySortSettings();
     m_RenderLoop = CreateRenderLoop(*this);
+    m_RenderingEvents = VZ_NEW(RenderingEvents, label)(label, kCameraEventCount);
     s_AllCameras->push_back(this);
 }
 
 Camera::~Camera()
 {
     DestroyRenderLoop(m_RenderLoop);
+    VZ_DELETE(m_RenderingEvents, GetMemoryLabel());
 }
 
 void Camera::SetLayerCullDistances(const float distances[32])
@@ -200,6 +203,7 @@ const dynamic_array<Camera*>& Camera::GetAllCamerasArray()
 
 void Camera::Teardown()
 {
+    m_RenderingEvents->ReleaseAll();
     if (RenderTexture* texture = m_TargetTexture.Get())
         texture->Release();
     if (LODGroupManager* lod = GetLODGroupManagerPtr())

@@ -25,6 +25,7 @@ class GfxDevice;
 class Material;
 class Plane;
 class RenderTexture;
+class RenderingEvents;
 class Shader;
 class ShaderPassContext;
 class SharedRenderData;
@@ -233,6 +234,9 @@ class Camera : public Behaviour
     void CustomCull(uint32_t cullFlags, CullResults& results, bool sendCallbacks);
     void Render(CullResults& results, ShaderPassContext& context, const CameraRenderingParams* params, uint32_t flags,
                 CameraPerformRenderFunction perform);
+    // A render through the active scriptable pipeline: the camera alone is handed to it, then its
+    // GUI layer draws and its after-everything event fires.
+    void RenderScriptable(ShaderPassContext& context, uint32_t flags);
     // A render outside the frame's walk (the script-callable render).
     void StandaloneRender(uint32_t flags, Shader* replacement, const char* replacementTag, CameraPerformRenderFunction perform);
     // Renders the faces of the mask (bit i for face i: +X, -X, +Y, -Y, +Z, -Z) into a readable
@@ -351,6 +355,12 @@ class Camera : public Behaviour
     ImageFilters& GetImageFilters() { return m_ImageFilters; }
     // The camera's render loop (created with the camera).
     RenderLoop& GetRenderLoop() { return *m_RenderLoop; }
+    // The command buffers of the camera's 25 events (created with the camera, emptied at teardown).
+    RenderingEvents& GetRenderingEvents() { return *m_RenderingEvents; }
+    // Replays the buffers attached to the event against the pass context; nothing when none is.
+    void FireCommandBufferEvent(int32_t event, ShaderPassContext& context);
+    // True when a buffer attached to any event has bit 0 of its usage flags set.
+    bool AnyCommandBufferFlagged() const;
     // Transparency sorting: 0 default, 1 perspective, 2 orthographic, 3 along the axis.
     int32_t GetTransparencySortMode() const { return m_TransparencySortMode; }
     const Vector3f& GetTransparencySortAxis() const { return m_TransparencySortAxis; }
@@ -452,6 +462,7 @@ private:
     bool m_IsCulling;
     ImageFilters m_ImageFilters;
     RenderLoop* m_RenderLoop;
+    RenderingEvents* m_RenderingEvents;
 };
 
 // Clears the rounded rectangle of the active target: kind 4 nothing, kind 3 (and kind 1 with a

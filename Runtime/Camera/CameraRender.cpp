@@ -4,6 +4,8 @@
 #include "Runtime/BaseClasses/GameObject.h"
 #include "Runtime/Camera/BatchRendererGroup.h"
 #include "Runtime/Graphics/BillboardGlobals.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Camera/QualitySettings.h"
 #include "Runtime/BaseClasses/MessageIdentifier.h"
 #include "Runtime/Camera/Camera.h"
@@ -14,6 +16,7 @@
 #include "Runtime/Camera/RenderLoops/RenderLoop.h"
 #include "Runtime/Camera/RenderLayers/GUILayer.h"
 #include "Runtime/Camera/RenderManager.h"
+#include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/Camera/RenderSettings.h"
 #include "Runtime/Camera/RenderUtilities.h"
 #include "Runtime/Camera/RendererScene.h"
@@ -32,6 +35,7 @@
 #include "Runtime/Graphics/RenderTexture.h"
 #include "Runtime/Graphics/RendererPlayerServices.h"
 #include "Runtime/Graphics/RendererUpdateManager.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
@@ -361,8 +365,71 @@ void Camera::Render(CullResults& results, ShaderPassContext& context, const Came
     if (!m_StereoToTarget)
         m_CurrentTargetTexture = ResolveTarget(m_TargetTexture.Get());
     m_IsRendering = false;
-    if (((flags & kCameraRenderExplicit) != 0 || GetEnabled()) && (flags & kCameraRenderReplacement) == 0)
-        RenderGUILayer(context, flags);
+    if ((flags & kCameraRenderExplicit) != 0 || GetEnabled())
+    {
+        if ((flags & kCameraRenderReplacement) == 0)
+            RenderGUILayer(context, flags);
+        FireCommandBufferEvent(kCameraEventAfterEverything, context);
+    }
+}
+
+void Camera::RenderScriptable(ShaderPassContext& context, uint32_t flags)
+{
+    if (!IsValidToRender())
+        return;
+    if (m_IsRendering)
+    {
+        VZ_REPORT_OBJECT(
+            kModeError,
+            GetInstanceID(),
+            "Attempting to render from camera '%s' that is current being used for rendering. Create a copy of the camera (Camera.CopyFrom) if "
+            "you wish to do this.",
+            NameOf(*this));
+        return;
+    }
+    GfxDevice* device = GetGfxDevice();
+    if (device != nullptr && !device->IsInsideFrame())
+        device->BeginFrame();
+    m_IsRendering = true;
+    GlobalCallbacks::Get().member47.Invoke(this);
+    if (!IsValidToRender())
+    {
+        VZ_REPORT_OBJECT(
+            kModeError, GetInstanceID(), "After executing OnPreRender callback, camera '%s' is no longer valid to use for rendering.", NameOf(*this));
+        m_IsRendering = false;
+        return;
+    }
+    {
+        ScriptableRenderContext pipelineContext;
+        Camera* cameras[1] = {this};
+        RenderCamerasWithPipeline(pipelineContext, cameras, 1, nullptr, nullptr);
+    }
+    if (!m_StereoToTarget)
+        m_CurrentTargetTexture = ResolveTarget(m_TargetTexture.Get());
+    m_IsRendering = false;
+    BeginStereo(flags);
+    RenderGUILayer(context, flags);
+    EndStereo(flags);
+    FireCommandBufferEvent(kCameraEventAfterEverything, context);
+}
+
+void Camera::FireCommandBufferEvent(int32_t event, ShaderPassContext& context)
+{
+    if (event < 0 || event >= m_RenderingEvents->GetEventCount() || m_RenderingEvents->GetEvent(event).empty())
+        return;
+    // The render nodes of the buffers' draw entries live for the firing.
+    RenderNodeQueue queue(kMemTempJobAlloc);
+    m_RenderingEvents->Execute(event, ~0u, context, queue, GetCameraEventMarkers());
+    queue.Clear(false);
+}
+
+bool Camera::AnyCommandBufferFlagged() const
+{
+    for (int32_t event = 0; event < m_RenderingEvents->GetEventCount(); ++event)
+        for (const RenderingCommandBuffer* buffer : m_RenderingEvents->GetEvent(event))
+            if ((buffer->GetUsageFlags() & 1u) != 0)
+                return true;
+    return false;
 }
 
 void Camera::RenderGUILayer(ShaderPassContext& context, uint32_t)
@@ -416,7 +483,9 @@ void Camera::StandaloneRender(uint32_t flags, Shader* replacement, const char* r
         const bool beganFrame = !device.IsInsideFrame();
         if (beganFrame)
             device.BeginFrame();
-        if (device.IsValidState())
+        if (device.IsValidState() && IsRenderPipelineActive())
+            RenderScriptable(GetGlobalPassContext(), flags | kCameraRenderExplicit);
+        else if (device.IsValidState())
         {
             CullResults results;
             CustomCull(CullResults::kCullLights | CullResults::kCullReflectionProbes | kCullFlagCameraEntry, results, true);
@@ -561,8 +630,14 @@ void Camera::RenderSkybox()
 {
     if (m_ClearFlags != 1)
         return;
-    if (Material* material = GetSkyboxMaterial())
-        DrawSkybox(*material, *this);
+    Material* material = GetSkyboxMaterial();
+    if (material == nullptr)
+        return;
+    if (HasGlobalPassContext())
+        FireCommandBufferEvent(kCameraEventBeforeSkybox, GetGlobalPassContext());
+    DrawSkybox(*material, *this);
+    if (HasGlobalPassContext())
+        FireCommandBufferEvent(kCameraEventAfterSkybox, GetGlobalPassContext());
 }
 
 uint32_t Camera::GetDefaultTargetColorFormat(bool allowHDR, bool restrictOnType8, bool skipLowPrecision)

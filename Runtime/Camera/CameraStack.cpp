@@ -42,7 +42,7 @@ CameraStackFlags FlagsOf(Camera& camera)
             filters.GetCommandBufferCount() > 0,
             IsDeferredPath(camera.CalculateRenderingPath()),
             camera.GetAllowDynamicResolution() && GetGraphicsCaps().hasDynamicResolution,
-            false};
+            camera.AnyCommandBufferFlagged()};
 }
 }
 

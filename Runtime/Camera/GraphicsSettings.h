@@ -126,6 +126,8 @@ class GraphicsSettings : public GlobalGameManager
     // Kind 0: the sprites' default material (no pipeline supplies one here); any other kind 0.
     InstanceID GetDefaultSpriteMaterial(int32_t kind) const;
     InstanceID GetCustomRenderPipeline() const { return m_CustomRenderPipeline.GetInstanceID(); }
+    // The scriptable pipeline asset, as the settings data sets it; none for the built-in renderer.
+    void SetCustomRenderPipeline(InstanceID asset) { m_CustomRenderPipeline.SetInstanceID(asset); }
     const TierGraphicsSettings& GetTierSettings(int32_t tier) const { return m_TierSettings[tier]; }
     bool GetLightsUseLinearIntensity() const { return m_LightsUseLinearIntensity; }
     bool GetLightsUseColorTemperature() const { return m_LightsUseColorTemperature; }

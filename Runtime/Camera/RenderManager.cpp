@@ -9,6 +9,7 @@
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
 #include "Runtime/Graphics/IntermediateRenderer.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Profiler/ProfilerMarker.h"
 #include "Runtime/Shaders/ShaderPassContext.h"
@@ -185,9 +186,45 @@ void RenderManager::RenderCameras(int32_t displayIndex)
     RenderCameraList(m_ScreenCameras, true, displayIndex);
 }
 
+void RenderManager::RenderCameraListWithPipeline(const CameraList& list, bool screen, int32_t displayIndex)
+{
+    dynamic_array<Camera*> cameras(kMemTempAlloc);
+    GfxDevice& device = *GetGfxDevice();
+    for (InstanceID id : list)
+    {
+        Camera* camera = ResolveCamera(id);
+        if (camera == nullptr)
+            continue;
+        s_CameraRenderMarker.BeginSample();
+        device.PushDebugGroup(s_CameraRenderMarker);
+        // Only display 0 exists on this platform.
+        if (!screen || displayIndex == 0)
+            cameras.push_back(camera);
+        device.PopDebugGroup();
+        s_CameraRenderMarker.EndSample();
+    }
+    if (cameras.empty())
+        return;
+    RendererScene& scene = GetRendererScene();
+    scene.BeginCameraRender();
+    {
+        ScriptableRenderContext context;
+        RenderCamerasWithPipeline(context, cameras.data(), int32_t(cameras.size()), nullptr, nullptr);
+    }
+    scene.EndCameraRender();
+}
+
 void RenderManager::RenderCameraList(const CameraList& list, bool screen, int32_t displayIndex)
 {
     m_InsideRenderLoop = true;
+    // A scriptable pipeline draws the list's cameras instead of the built-in path.
+    if (GetGfxDevice() != nullptr && IsRenderPipelineActive())
+    {
+        RenderCameraListWithPipeline(list, screen, displayIndex);
+        m_InsideRenderLoop = false;
+        ApplyPendingChanges();
+        return;
+    }
     dynamic_array<CameraStack> stacks(kMemTempAlloc);
     // Without a device or the global pass context nothing can be drawn.
     if (GetGfxDevice() != nullptr && HasGlobalPassContext())

@@ -74,6 +74,8 @@ public:
 private:
     // Renders the stacks of a list; screen lists are tested against the display.
     void RenderCameraList(const CameraList& list, bool screen, int32_t displayIndex);
+    // The list's cameras handed to the scriptable pipeline at once.
+    void RenderCameraListWithPipeline(const CameraList& list, bool screen, int32_t displayIndex);
     static void InsertByDepth(CameraList& list, Camera& camera);
 
     CameraList m_ScreenCameras;

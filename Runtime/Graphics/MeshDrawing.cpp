@@ -4,6 +4,7 @@
 #include <new>
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/InstancingBatcher.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -13,16 +14,6 @@ namespace
 {
 constexpr int32_t kHullStage = 4;
 constexpr int32_t kDomainStage = 5;
-
-// One indexed draw of the prepared range; nothing for an empty one.
-void DrawPrepared(GfxDevice& device, const MeshDrawSetup& setup)
-{
-    if (setup.range.indexCount == 0 || setup.streams.indexBuffer == nullptr)
-        return;
-    const MeshDrawStreams& streams = setup.streams;
-    device.DrawBuffersStereoAware(
-        streams.indexBuffer, streams.indexStride, streams.vertexBuffers, streams.strides, streams.count, &setup.range, 1, setup.declaration);
-}
 }
 
 DrawBuffersRange GetSubMeshDrawRange(const SubMesh& subMesh, bool stripsAsList)
@@ -107,6 +98,31 @@ int32_t PrepareMeshForDraw(const MeshRenderNodeData& data, GfxDevice& device, in
     return setup.declaration != nullptr ? 1 : 0;
 }
 
+void DrawPreparedMesh(GfxDevice& device, const MeshDrawSetup& setup)
+{
+    if (setup.range.indexCount == 0 || setup.streams.indexBuffer == nullptr)
+        return;
+    const MeshDrawStreams& streams = setup.streams;
+    device.DrawBuffersStereoAware(
+        streams.indexBuffer, streams.indexStride, streams.vertexBuffers, streams.strides, streams.count, &setup.range, 1, setup.declaration);
+}
+
+InstancedGeometry MakeInstancedGeometry(const MeshDrawSetup& setup)
+{
+    InstancedGeometry geometry;
+    geometry.declaration = setup.declaration;
+    geometry.indexBuffer = setup.streams.indexBuffer;
+    geometry.indexStride = setup.streams.indexStride;
+    geometry.streamCount = std::min(setup.streams.count, InstancedGeometry::kMaxStreams);
+    for (int32_t s = 0; s < geometry.streamCount; ++s)
+    {
+        geometry.vertexBuffers[s] = setup.streams.vertexBuffers[s];
+        geometry.strides[s] = setup.streams.strides[s];
+    }
+    geometry.range = setup.range;
+    return geometry;
+}
+
 void DrawMeshRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t channelMask, int32_t subsetIndex)
 {
     GfxDevice* device = GetGfxDevice();
@@ -116,7 +132,7 @@ void DrawMeshRenderNode(const RenderNode* nodes, uint32_t nodeIndex, uint32_t ch
     if (device == nullptr || data == nullptr || PrepareMeshForDraw(*data, *device, subsetIndex, channelMask, setup) == 0)
         return;
     ApplyRenderNodeCustomProps(*device, node, subsetIndex);
-    DrawPrepared(*device, setup);
+    DrawPreparedMesh(*device, setup);
 }
 
 void CleanupMeshRenderNode(RenderNode* nodes, uint32_t nodeIndex)
@@ -149,7 +165,7 @@ void DrawMeshSubset(uint32_t channels, Mesh& mesh, int32_t subMesh, Mesh* additi
     BindMeshDrawStreams(buffers, *device, channels, available, mesh.GetVertexCount(), setup.streams);
     setup.declaration = format->GetVertexDeclaration(*device, channels, extra);
     if (setup.declaration != nullptr)
-        DrawPrepared(*device, setup);
+        DrawPreparedMesh(*device, setup);
 }
 
 void DrawMeshNow(uint32_t channels, Mesh& mesh, int32_t subMesh, const Matrix4x4f& matrix, uint32_t transformType)

@@ -13,6 +13,7 @@ class Mesh;
 class MeshVertexFormat;
 class SharedMeshData;
 class VertexDeclaration;
+struct InstancedGeometry;
 struct RenderNode;
 struct SubMesh;
 
@@ -70,6 +71,11 @@ void BindMeshDrawStreams(const DrawBufferList& buffers, GfxDevice& device, uint3
 // buffers and the declaration for the wanted channels (the mesh's own for none). Returns the
 // number of ranges: 0 when the mesh has no sub-meshes, no vertex buffers or no declaration.
 int32_t PrepareMeshForDraw(const MeshRenderNodeData& data, GfxDevice& device, int32_t subMesh, uint32_t channels, MeshDrawSetup& setup);
+
+// One indexed draw of the prepared range; nothing for an empty range or without an index buffer.
+void DrawPreparedMesh(GfxDevice& device, const MeshDrawSetup& setup);
+// The prepared draw's buffers, declaration and range as the instanced draws take them.
+InstancedGeometry MakeInstancedGeometry(const MeshDrawSetup& setup);
 
 // The node callbacks: one indexed draw of the sub-set after the node's custom properties, and
 // the release of the record's references.

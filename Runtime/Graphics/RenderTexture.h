@@ -144,6 +144,8 @@ class RenderTexture : public Texture
     void* GetTemporaryEntry() const { return m_TemporaryEntry; }
     void SetTemporaryEntry(void* entry) { m_TemporaryEntry = entry; }
     int32_t GetUpdateCount() const { return m_UpdateCount; }
+    // Marks the contents changed by a writer outside the texture (a command-buffer copy or blit).
+    void IncrementUpdateCount() { ++m_UpdateCount; }
 
     // Surface operations.
     void DiscardContents(bool discardColor, bool discardDepth);

@@ -147,6 +147,8 @@ class Texture2D : public Texture
     bool ReadPixels(int32_t image, int32_t x, int32_t y, int32_t width, int32_t height, int32_t destX, int32_t destY, uint32_t flags);
     // Incremented by every writing pixel operation.
     int32_t GetUpdateCount() const { return m_UpdateCount; }
+    // Marks the contents changed by a writer outside the texture (a command-buffer copy or blit).
+    void IncrementUpdateCount() { ++m_UpdateCount; }
 
     template<typename TransferFunction>
     void Transfer(TransferFunction& transfer);

@@ -5,10 +5,22 @@
 #include <cstring>
 #include <string>
 #include <gtest/gtest.h>
+#include "Runtime/BaseClasses/ManagerTable.h"
+#include "Runtime/Camera/Camera.h"
+#include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/GfxDevice/RecordingGfxDeviceTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingCommandBuffer.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
+#include "Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext.h"
+#include "Runtime/Shaders/ShaderPassContext.h"
 #include "Runtime/Jobs/BatchedJobs.h"
+#include "Runtime/Logging/LogMessageOnce.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Misc/DestroyObjects.h"
 #include "Runtime/Scripting/CameraTestNatives.h"
+#include "Runtime/Scripting/ManagedCallerTestSupport.h"
 #include "Runtime/Scripting/CoreScriptingClasses.h"
 #include "Runtime/Scripting/CoreScriptingInvokers.h"
 #include "Runtime/Scripting/ScriptingInvocation.h"
@@ -53,11 +65,33 @@ ScriptingObjectPtr NewSource(const char* name, bool makeDisposed)
     return make.Invoke(nullptr);
 }
 
-// The engine's call of the render loop with the source; the exception's class name, or "".
-std::string RenderLoop(ScriptingObjectPtr source, void* renderLoop)
+// The test pipeline's call back into the engine: one render of its own, of no camera.
+bool s_Reentered = false;
+void Reenter()
 {
+    if (s_Reentered)
+        return;
+    s_Reentered = true;
+    ScriptableRenderContext inner;
+    DoPipelineRenderLoop(inner, nullptr, 0, nullptr, nullptr);
+}
+
+// The runtime binds a managed call once, when its caller is first compiled: registered before
+// any render of the test pipeline.
+void RegisterPipelineTestNatives()
+{
+    static const bool registered =
+        (ScriptingRegisterInternalCall("ScriptingTests.RenderPipelineHooks::Reenter", reinterpret_cast<const void*>(&Reenter)), true);
+    (void)registered;
+}
+
+// The engine's call of the render loop with the source; the exception's class name, or "".
+std::string RenderThroughPipeline(ScriptingObjectPtr source, void* renderLoop)
+{
+    RegisterPipelineTestNatives();
     ScriptingInvocation render(GetCoreScriptingClasses().Method(kCore_RenderPipelineManager_DoRenderLoop_Internal));
     render.AddObject(source);
+    render.AddArray(ScriptingArrayNew(GetCoreScriptingClasses().Class(kCore_Camera), int32_t(sizeof(ScriptingObjectPtr)), 0));
     render.AddIntPtr(renderLoop);
     render.m_LogException = false;
     ScriptingExceptionPtr exception = nullptr;
@@ -99,7 +133,7 @@ TEST(RenderPipelineScripting, TheRenderLoopMakesThePipelineOfItsSourceAndTheClea
     TakeNotes();
     void* renderLoop = reinterpret_cast<void*>(uintptr_t(0x1234));
     // No pipeline yet and no source: nothing renders.
-    EXPECT_EQ("", RenderLoop(nullptr, renderLoop));
+    EXPECT_EQ("", RenderThroughPipeline(nullptr, renderLoop));
     EXPECT_EQ("", TakeNotes());
     EXPECT_EQ("none", Current());
 
@@ -111,11 +145,11 @@ TEST(RenderPipelineScripting, TheRenderLoopMakesThePipelineOfItsSourceAndTheClea
     defaults.AddObject(first);
     EXPECT_TRUE(defaults.InvokeBoolean(nullptr));
 
-    EXPECT_EQ("", RenderLoop(first, renderLoop));
+    EXPECT_EQ("", RenderThroughPipeline(first, renderLoop));
     EXPECT_EQ("create first;render 0 4660;", TakeNotes());
-    EXPECT_EQ("", RenderLoop(first, renderLoop));
+    EXPECT_EQ("", RenderThroughPipeline(first, renderLoop));
     EXPECT_EQ("render 0 4660;", TakeNotes());
-    EXPECT_EQ("", RenderLoop(second, renderLoop));
+    EXPECT_EQ("", RenderThroughPipeline(second, renderLoop));
     EXPECT_EQ("dispose True;create second;render 0 4660;", TakeNotes());
     EXPECT_EQ("live", Current());
 
@@ -133,21 +167,21 @@ TEST(RenderPipelineScripting, TheRenderLoopMakesThePipelineOfItsSourceAndTheClea
 
     // A pipeline made disposed is refused by its render step.
     ScriptingObjectPtr spent = NewSource("spent", true);
-    EXPECT_EQ("ObjectDisposedException", RenderLoop(spent, renderLoop));
+    EXPECT_EQ("ObjectDisposedException", RenderThroughPipeline(spent, renderLoop));
     EXPECT_EQ("create spent;dispose True;", TakeNotes());
     EXPECT_EQ("disposed", Current());
     // Its source again: the disposed pipeline is replaced by a new one, also disposed.
-    EXPECT_EQ("ObjectDisposedException", RenderLoop(spent, renderLoop));
+    EXPECT_EQ("ObjectDisposedException", RenderThroughPipeline(spent, renderLoop));
     EXPECT_EQ("create spent;dispose True;", TakeNotes());
     // A disposed pipeline is not cleaned up again.
     Cleanup();
     EXPECT_EQ("", TakeNotes());
     EXPECT_EQ("disposed", Current());
     // A null source makes no pipeline; the disposed one left current still refuses to render.
-    EXPECT_EQ("ObjectDisposedException", RenderLoop(nullptr, renderLoop));
+    EXPECT_EQ("ObjectDisposedException", RenderThroughPipeline(nullptr, renderLoop));
     EXPECT_EQ("", TakeNotes());
     ScriptingInvocation(TestMethod("RenderPipelineHooks", "ClearCurrent")).Invoke(nullptr);
-    EXPECT_EQ("", RenderLoop(nullptr, renderLoop));
+    EXPECT_EQ("", RenderThroughPipeline(nullptr, renderLoop));
     EXPECT_EQ("none", Current());
 
     for (ScriptingObjectPtr source : {first, second, spent})
@@ -306,4 +340,130 @@ TEST(RenderPipelineScripting, CullingHandsTheEnginesArraysToTheCallbackAndStarts
 TEST(RenderPipelineScripting, LevelOfDetailParametersCompareAndHashAsComposed)
 {
     EXPECT_EQ("True True True False True", Text(ScriptingInvocation(TestMethod("RenderPipelineHooks", "LodEquality")).InvokeString(nullptr)));
+}
+
+namespace
+{
+// The engine's render of cameras through the pipeline of the settings' asset, as a camera or the
+// render manager starts it: the cameras' names as the pipeline noted them.
+class PipelineRenderTest : public ManagedCallerTest
+{
+protected:
+    void SetUp() override
+    {
+        RegisterCameraTestNatives();
+        RegisterPipelineTestNatives();
+        Cleanup();
+        TakeNotes();
+        ClearLogMessagesOnce();
+        m_Previous = GetManagerPtrFromTable(kGraphicsSettingsSlot);
+        m_Settings = &ProduceObject<GraphicsSettings>();
+        m_Made.push_back(m_Settings->GetInstanceID());
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_Settings);
+        m_Source = NewSource("asset", false);
+        m_Settings->SetCustomRenderPipeline(ScriptingObjectGetInstanceID(m_Source));
+    }
+    void TearDown() override
+    {
+        Cleanup();
+        TakeNotes();
+        SetManagerPtrInTable(kGraphicsSettingsSlot, m_Previous);
+        DestroyObjectNow(ScriptingObjectGetCachedPtr<Object>(m_Source));
+        ManagedCallerTest::TearDown();
+    }
+    Camera& MakeCamera(const char* name)
+    {
+        GameObject& gameObject = MakeGameObject(name);
+        AddComponentByName(gameObject, "Camera");
+        return *gameObject.QueryComponent<Camera>();
+    }
+
+    Object* m_Previous = nullptr;
+    GraphicsSettings* m_Settings = nullptr;
+    ScriptingObjectPtr m_Source = nullptr;
+};
+
+}
+
+TEST_F(PipelineRenderTest, ThePipelineReceivesOneWrapperPerCamera)
+{
+    ASSERT_TRUE(IsRenderPipelineActive());
+    Camera* cameras[2] = {&MakeCamera("Left"), &MakeCamera("Right")};
+    ScriptableRenderContext context;
+    RenderCamerasWithPipeline(context, cameras, 2, nullptr, nullptr);
+    const std::string notes = TakeNotes();
+    EXPECT_EQ(0u, notes.find("create asset;render 2 ")) << notes;
+    EXPECT_NE(std::string::npos, notes.find(" Left Right;")) << notes;
+
+    // The settings name no asset: no pipeline, nothing handed over.
+    m_Settings->SetCustomRenderPipeline(kInstanceIDNone);
+    EXPECT_FALSE(IsRenderPipelineActive());
+    EXPECT_EQ(nullptr, GetRenderPipelineDefaultMaterial(kDefaultMaterial));
+}
+
+TEST_F(PipelineRenderTest, ARenderStartedInsideThePipelinesRenderIsReportedOnceAndGoesOn)
+{
+    ScriptingInvocation reenter(TestMethod("RenderPipelineHooks", "SetReenter"));
+    reenter.AddBoolean(true);
+    reenter.Invoke(nullptr);
+    ScopedLogCapture log;
+    for (int32_t render = 0; render < 2; ++render)
+    {
+        s_Reentered = false;
+        Camera* camera = &MakeCamera("Main");
+        ScriptableRenderContext context;
+        DoPipelineRenderLoop(context, &camera, 1, nullptr, nullptr);
+    }
+    ScriptingInvocation stop(TestMethod("RenderPipelineHooks", "SetReenter"));
+    stop.AddBoolean(false);
+    stop.Invoke(nullptr);
+    // Each outer render rendered the inner one too.
+    const std::string notes = TakeNotes();
+    size_t renders = 0;
+    for (size_t at = notes.find("render "); at != std::string::npos; at = notes.find("render ", at + 1))
+        ++renders;
+    EXPECT_EQ(4u, renders) << notes;
+    // Every context reports the missing blit shader; the re-entry is reported once.
+    std::vector<std::string> messages;
+    for (const CapturedLogEntry& entry : log.GetEntries())
+        if (entry.message != "Unable to use Blit. Shader is not yet initialized!")
+            messages.push_back(entry.message);
+    EXPECT_EQ(std::vector<std::string>{"Recursive rendering is not supported in SRP (are you calling Camera.Render from within a render pipeline?)."},
+              messages);
+}
+
+TEST_F(PipelineRenderTest, AContextWithoutTheBlitShaderReportsItAndStillRenders)
+{
+    ScriptableRenderContext::ForgetBlitMaterial();
+    ScopedLogCapture log;
+    ScriptableRenderContext context;
+    ASSERT_EQ(1u, log.GetEntries().size());
+    EXPECT_EQ("Unable to use Blit. Shader is not yet initialized!", log.GetEntries()[0].message);
+    EXPECT_EQ("./Runtime/Graphics/ScriptableRenderLoop/ScriptableRenderContext", log.GetEntries()[0].file);
+    EXPECT_EQ(157, log.GetEntries()[0].line);
+    Camera* camera = &MakeCamera("Main");
+    DoPipelineRenderLoop(context, &camera, 1, nullptr, nullptr);
+    EXPECT_NE(std::string::npos, TakeNotes().find(" Main;"));
+}
+
+TEST_F(PipelineRenderTest, ACamerasScriptableRenderHandsItAloneToThePipelineAndFiresItsLastEvent)
+{
+    Camera& camera = MakeCamera("Solo");
+    MakeCamera("Other");
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+    CommandStreamWriter(*buffer).Write(kRenderCommandSetViewport, rendercommand::Rect{3, 0, 8, 8});
+    camera.GetRenderingEvents().AddBuffer(kCameraEventAfterEverything, *buffer);
+    RecordingGfxDevice device;
+    SetGfxDevice(&device);
+    ShaderPassContext context;
+    camera.RenderScriptable(context, kCameraRenderExplicit);
+    SetGfxDevice(nullptr);
+    const std::string notes = TakeNotes();
+    EXPECT_NE(std::string::npos, notes.find("render 1 ")) << notes;
+    EXPECT_NE(std::string::npos, notes.find(" Solo;")) << notes;
+    EXPECT_EQ(3, device.GetViewport().x) << "the after-everything buffer ran";
+    EXPECT_FALSE(camera.IsRendering());
+    camera.GetRenderingEvents().ReleaseAll();
+    EXPECT_EQ(1, buffer->GetRefCount());
+    buffer->Release();
 }

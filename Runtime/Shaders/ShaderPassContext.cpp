@@ -13,6 +13,7 @@ void ShaderPassContext::CopyFrom(const ShaderPassContext& source)
     keywords = source.keywords;
     properties.CopyFrom(source.properties);
     applyStencilState = source.applyStencilState;
+    replayFlag = source.replayFlag;
 }
 
 void CreateGlobalPassContext()

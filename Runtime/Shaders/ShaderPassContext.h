@@ -20,6 +20,8 @@ public:
     // Set: pass application binds each pass's stencil state with its reference; clear: only the
     // reference reaches the device's global stencil reference bits.
     bool applyStencilState = true;
+    // 1 while a command buffer replays into the context (the replay saves and restores it).
+    uint8_t replayFlag = 0;
 };
 
 // The global context: created during graphics start-up, destroyed at shutdown.

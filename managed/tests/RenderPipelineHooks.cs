@@ -6,12 +6,18 @@ using VuzadEngine.Rendering;
 
 namespace ScriptingTests
 {
-    // A pipeline that notes its renders ("render <cameras> <context hash>") and its disposal.
+    // A pipeline that notes its renders ("render <cameras> <context hash>", then each camera's name)
+    // and its disposal; while told to, each render asks the engine for a render of its own.
     public class NotingPipeline : RenderPipeline
     {
         protected override void Render(ScriptableRenderContext context, Camera[] cameras)
         {
-            RenderPipelineHooks.Note("render " + cameras.Length + " " + context.GetHashCode());
+            string note = "render " + cameras.Length + " " + context.GetHashCode();
+            foreach (Camera camera in cameras)
+                note += " " + camera.name;
+            RenderPipelineHooks.Note(note);
+            if (RenderPipelineHooks.reenter)
+                RenderPipelineHooks.Reenter();
         }
 
         protected override void Dispose(bool disposing)
@@ -38,6 +44,14 @@ namespace ScriptingTests
     public static class RenderPipelineHooks
     {
         static string s_Log = "";
+
+        // Whether the pipeline's renders call back into the engine's render (Reenter).
+        public static bool reenter;
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.InternalCall)]
+        internal static extern void Reenter();
+
+        public static void SetReenter(bool value) { reenter = value; }
 
         internal static void Note(string entry) { s_Log += entry + ";"; }
 

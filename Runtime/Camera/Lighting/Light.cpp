@@ -5,6 +5,7 @@
 #include "Runtime/Camera/Lighting/LightAnimationBinding.h"
 #include "Runtime/Camera/Lighting/LightCullingSource.h"
 #include "Runtime/Camera/RenderSettings.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Graphics/TextureFormat.h"
 #include "Runtime/Logging/LogAssert.h"
@@ -86,6 +87,9 @@ void Light::CleanupClass()
 
 void Light::Teardown()
 {
+    // The light's command buffers go with it, even while a job still reads its record.
+    if (m_Shared != nullptr)
+        m_Shared->GetRenderingEvents().ReleaseAll();
     if (m_Shared != nullptr)
         m_Shared->Release();
     m_Shared = nullptr;

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include "Runtime/Camera/GraphicsSettings.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/Texture.h"
 #include "Runtime/Logging/LogAssert.h"
 #include "Runtime/Math/ColorSpaceConversion.h"
@@ -59,20 +60,24 @@ void LightBakingOutput::ApplyLegacyBakeMask(int32_t mask)
 
 SharedLightData::SharedLightData(MemLabelId label)
     : ThreadSharedObject(label)
+    , m_RenderingEvents(VZ_NEW(RenderingEvents, label)(label, kLightEventCount))
 {
 }
 
 SharedLightData::SharedLightData(MemLabelId label, const SharedLightData& other)
     : ThreadSharedObject(label)
     , SharedLightValues(other)
+    , m_RenderingEvents(VZ_NEW(RenderingEvents, label)(label, kLightEventCount))
 {
     if (other.m_LayerShadowCullDistances != nullptr)
         m_LayerShadowCullDistances = NewCullDistances(label, other.m_LayerShadowCullDistances);
+    m_RenderingEvents->CopyConstruct(*other.m_RenderingEvents);
 }
 
 SharedLightData::~SharedLightData()
 {
     SetLayerShadowCullDistances(nullptr);
+    VZ_DELETE(m_RenderingEvents, GetMemoryLabel());
 }
 
 void SharedLightData::Reset()

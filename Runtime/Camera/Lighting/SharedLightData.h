@@ -14,6 +14,7 @@
 #include "Runtime/Utilities/BitField.h"
 #include "Runtime/Utilities/SharedObject.h"
 
+class RenderingEvents;
 class Texture;
 class Transform;
 
@@ -136,6 +137,10 @@ public:
     // Copies 32 distances (allocating the array when absent); null frees the array.
     void SetLayerShadowCullDistances(const float* distances);
     const float* GetLayerShadowCullDistances() const { return m_LayerShadowCullDistances; }
+    // The command buffers of the light's six events (before and after the shadow map, the
+    // screen-space mask and each shadow-map pass). A copied record holds copies of its source's
+    // buffers.
+    RenderingEvents& GetRenderingEvents() const { return *m_RenderingEvents; }
 
     // The range of the light's influence: the area range for area lights, else m_Range.
     float GetRange() const { return IsAreaLight(m_Type) ? m_AreaRange : m_Range; }
@@ -147,6 +152,7 @@ private:
     ~SharedLightData() override;
 
     float* m_LayerShadowCullDistances = nullptr;
+    RenderingEvents* m_RenderingEvents;
 };
 
 // 2 · atan(tan(angle / 2) · 0.71875), in degrees.

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderNodeQueue.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Profiler/ProfilerCategory.h"
 #include "Runtime/Shaders/Material.h"
@@ -381,10 +382,12 @@ void DoForwardShaderRenderLoop(RenderLoopContext& context, const dynamic_array<R
         device.SetViewMatrix(context.worldToCamera);
         if (mainOpaquePass)
             context.camera->Clear(false);
+        context.camera->FireCommandBufferEvent(opaque ? kCameraEventBeforeForwardOpaque : kCameraEventBeforeForwardAlpha, *context.passContext);
         loop.dynamicBatching = GetRenderLoopBuildSettings().enableDynamicBatching && !noDynamicBatching;
         loop.instancing = context.cameraType != 4;
         ExecuteJobs(loop, sortFence, opaque, *context.passContext);
         device.SetViewMatrix(context.worldToCamera);
+        context.camera->FireCommandBufferEvent(opaque ? kCameraEventAfterForwardOpaque : kCameraEventAfterForwardAlpha, *context.passContext);
     }
     WaitForJobFence(sortFence);
     context.Release();

@@ -11,6 +11,7 @@
 #include "Runtime/Camera/RenderManager.h"
 #include "Runtime/GfxDevice/GfxDevice.h"
 #include "Runtime/GfxDevice/GfxDeviceSetup.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/BaseRenderer.h"
 #include "Runtime/Graphics/RenderBufferManager.h"
 #include "Runtime/Graphics/RenderTexture.h"
@@ -245,7 +246,9 @@ void RenderImageFilters(RenderLoop& loop, bool opaqueOnly)
     const bool stereoCubemap = passContext.keywords.IsEnabled(kKeywordStereoCubemapRender);
     passContext.keywords.Disable(kKeywordStereoCubemapRender);
     const ImageFilters& filters = camera.GetImageFilters();
+    camera.FireCommandBufferEvent(opaqueOnly ? kCameraEventBeforeImageEffectsOpaque : kCameraEventBeforeImageEffects, passContext);
     camera.SetCurrentTargetTexture(opaqueOnly ? filters.DoRenderAfterOpaque(camera, passContext) : filters.DoRenderFinal(camera, passContext));
+    camera.FireCommandBufferEvent(opaqueOnly ? kCameraEventAfterImageEffectsOpaque : kCameraEventAfterImageEffects, passContext);
     camera.ApplyViewport();
     if (stereoCubemap)
         passContext.keywords.Enable(kKeywordStereoCubemapRender);

@@ -28,6 +28,8 @@
 #include "Runtime/GfxDevice/opengles/GLESDeviceTestSupport.h"
 #include "Runtime/GfxDevice/opengles/GlslGpuProgramGLES.h"
 #include "Runtime/Graphics/BuiltinTextures.h"
+#include "Runtime/Graphics/CommandBuffer/CommandBufferTestSupport.h"
+#include "Runtime/Graphics/CommandBuffer/RenderingEvents.h"
 #include "Runtime/Graphics/GraphicsCaps.h"
 #include "Runtime/Graphics/LineRenderer.h"
 #include "Runtime/Graphics/Mesh/Mesh.h"
@@ -971,6 +973,36 @@ TEST_F(RenderLoopGLESTest, TransparentQuadsBlendBackToFront)
     ASSERT_EQ(4u, pixel.size());
     for (int c = 0; c < 4; ++c)
         EXPECT_NEAR(expected[c], pixel[c], 1) << "channel " << c;
+}
+
+// A command buffer on the camera's after-opaque event clears the left half to blue; the
+// transparent green quad drawn after it blends over the blue there and over the opaque red quad
+// on the right.
+TEST_F(RenderLoopGLESTest, AnAfterOpaqueCommandBufferClearShowsUnderTheTransparentQuads)
+{
+    AddQuad(8.0f, ColorRGBAf(1, 0, 0, 1), 2000);
+    AddQuad(2.0f, ColorRGBAf(0, 1, 0, 0.5f), 3000);
+    RenderingCommandBuffer* buffer = RenderingCommandBuffer::Create(kMemRenderer);
+    CommandStreamWriter writer(*buffer);
+    writer.Write(kRenderCommandSetViewport, rendercommand::Rect{0, 0, kSize / 2, kSize});
+    writer.Write(kRenderCommandClearRenderTarget, rendercommand::ClearRenderTarget{{0, 0, 1, 1}, 1.0f, kGfxClearColor, 0});
+    writer.Write(kRenderCommandSetViewport, rendercommand::Rect{0, 0, kSize, kSize});
+    m_Camera->GetRenderingEvents().AddBuffer(kCameraEventAfterForwardOpaque, *buffer);
+    buffer->Release();
+    const std::vector<uint8_t> image = RenderImage();
+    struct Case
+    {
+        int32_t x;
+        int expected[3];
+    };
+    for (const Case& c : {Case{kSize / 4, {0, 128, 128}}, Case{3 * kSize / 4, {128, 128, 0}}})
+    {
+        const std::vector<uint8_t> pixel = Pixel(image, c.x, kSize / 2);
+        ASSERT_EQ(4u, pixel.size());
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR(c.expected[channel], pixel[channel], 1) << "x " << c.x << " channel " << channel;
+    }
+    m_Camera->GetRenderingEvents().ReleaseAll();
 }
 
 // Cubes of one material in the camera's view draw as one dynamic batch: one device draw and one

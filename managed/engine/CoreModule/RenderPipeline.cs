@@ -105,12 +105,13 @@ namespace VuzadEngine.Rendering
             SupportedRenderingFeatures.active = new SupportedRenderingFeatures();
         }
 
-        static void DoRenderLoop_Internal(RenderPipelineSource source, IntPtr renderLoopPtr)
+        // The engine's render of the cameras it hands over, with its context's address.
+        static void DoRenderLoop_Internal(RenderPipelineSource source, Camera[] cameras, IntPtr renderLoopPtr)
         {
             PrepareRenderPipeline(source);
             if (s_CurrentPipeline == null)
                 return;
-            s_CurrentPipeline.InternalRender(new ScriptableRenderContext(renderLoopPtr), Camera.allCameras);
+            s_CurrentPipeline.InternalRender(new ScriptableRenderContext(renderLoopPtr), cameras);
         }
 
         static void PrepareRenderPipeline(RenderPipelineSource source)
