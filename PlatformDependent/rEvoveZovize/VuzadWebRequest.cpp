@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 #include <vector>
+#include "Modules/VuzadWebRequest/Public/WebRequestHeaders.h"
 #include "Platform/URLSession/BoundStream.h"
 #include "Platform/URLSession/OperationQueue.h"
 
@@ -166,13 +167,6 @@ void VuzadWebRequestDelegate::DidCompleteWithError(URLSession&, URLSessionTask& 
 }
 }
 
-uint64_t NativeWebRequestTimeoutSeconds(uint64_t milliseconds)
-{
-    if (milliseconds == 0 || milliseconds == std::numeric_limits<uint64_t>::max())
-        return kNativeWebRequestNoTimeout;
-    return milliseconds / 1000 + (milliseconds % 1000 != 0 ? 1 : 0);
-}
-
 VuzadURLRequest::VuzadURLRequest(NativeWebRequestTransport* udata)
     : m_Udata(udata)
 {
@@ -278,9 +272,12 @@ void SendNativeWebRequest(VuzadURLRequest* request, uint64_t uploadLength, uint6
 {
     WebRequestSession& state = CreateWebRequestSession();
     request->SetWantCertificateCallback(wantCertificateCallback);
-    // The marker stays unsigned: no time-out is an infinite interval, never a negative one.
-    request->SetTimeoutInterval(timeoutSeconds == kNativeWebRequestNoTimeout || timeoutSeconds == 0 ? std::numeric_limits<double>::infinity()
-                                                                                                    : static_cast<double>(timeoutSeconds));
+    // The marker stays unsigned: no time-out is an infinite interval, never a negative one. A
+    // request that sets none keeps the session's default idle time-out, so a silent server ends it.
+    if (timeoutSeconds == kNativeWebRequestNoTimeout)
+        request->SetTimeoutInterval(std::numeric_limits<double>::infinity());
+    else if (timeoutSeconds != 0)
+        request->SetTimeoutInterval(static_cast<double>(timeoutSeconds));
     std::shared_ptr<OutputStream> writeStream;
     if (uploadLength != 0)
     {
@@ -322,4 +319,37 @@ void CancelNativeWebRequest(VuzadURLRequest* request)
 OperationQueue& WebRequestDelegateQueue()
 {
     return *CreateWebRequestSession().queue;
+}
+
+namespace
+{
+NativeWebRequest* CreateFromHeaderList(NativeWebRequestTransport* transport, const char* method, const HeaderList& headers, const char* url)
+{
+    HTTPHeaderFields fields;
+    fields.reserve(headers.GetCount());
+    for (const HeaderEntry& entry : headers.GetEntries())
+        fields.emplace_back(std::string(entry.name.c_str(), entry.name.size()), std::string(entry.value.c_str(), entry.value.size()));
+    return CreateNativeWebRequest(transport, method, fields, url);
+}
+
+void SendNative(NativeWebRequest* request, uint64_t uploadLength, uint64_t timeoutSeconds, bool wantCertificateCallback)
+{
+    SendNativeWebRequest(static_cast<VuzadURLRequest*>(request), uploadLength, timeoutSeconds, wantCertificateCallback);
+}
+
+void CancelNative(NativeWebRequest* request)
+{
+    CancelNativeWebRequest(static_cast<VuzadURLRequest*>(request));
+}
+
+void DestroyNative(NativeWebRequest* request)
+{
+    DestroyNativeWebRequest(static_cast<VuzadURLRequest*>(request));
+}
+}
+
+const NativeWebRequestBridge& GetURLSessionWebRequestBridge()
+{
+    static const NativeWebRequestBridge s_Bridge = {&CreateFromHeaderList, &SendNative, &CancelNative, &DestroyNative};
+    return s_Bridge;
 }

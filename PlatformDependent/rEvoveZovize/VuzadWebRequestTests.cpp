@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <chrono>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -428,19 +429,22 @@ TEST_F(VuzadWebRequestTest, TheUploadWriterClosesOnAFailedWriteAndWaitsOnlyAfter
     EXPECT_EQ(open.closes, 1);
 }
 
-TEST(VuzadWebRequest, MillisecondTimeOutsRoundUpToWholeSecondsAndNoneStaysNone)
+// A request that sets no time-out keeps the session's default idle time-out (a silent server
+// then ends it); whole seconds are kept; none is an infinite interval.
+TEST_F(VuzadWebRequestTest, NoTimeOutKeepsTheSessionDefaultAndNoneIsInfinite)
 {
-    const std::pair<uint64_t, uint64_t> cases[] = {
-        {0, kNativeWebRequestNoTimeout},
-        {1, 1},
-        {999, 1},
-        {1000, 1},
-        {1001, 2},
-        {60000, 60},
-        {UINT64_MAX, kNativeWebRequestNoTimeout},
-        {UINT64_MAX - 1, UINT64_MAX / 1000 + 1},
+    const std::pair<uint64_t, double> cases[] = {
+        {0, URLRequest::kDefaultTimeoutInterval},
+        {2, 2.0},
+        {kNativeWebRequestNoTimeout, std::numeric_limits<double>::infinity()},
     };
-    for (const auto& [milliseconds, seconds] : cases)
-        EXPECT_EQ(NativeWebRequestTimeoutSeconds(milliseconds), seconds) << milliseconds;
+    for (const auto& [seconds, interval] : cases)
+    {
+        TestTransport transport;
+        VuzadURLRequest* request = Send(transport, s_Server->URL("/bytes?n=1"), "GET", {{"Content-Length", "0"}}, 0, seconds);
+        EXPECT_EQ(request->GetTimeoutInterval(), interval) << seconds;
+        transport.WaitForTheEnd(request);
+        DestroyNativeWebRequest(request);
+    }
 }
 }

@@ -300,10 +300,6 @@ void RegisterModule_VuzadConnect()
 {
     RegisterUnbuiltModule<&GetVuzadConnectComponentRequirements>();
 }
-void RegisterModule_VuzadWebRequest()
-{
-    RegisterUnbuiltModule<&GetVuzadWebRequestComponentRequirements>();
-}
 void RegisterModule_Video()
 {
     RegisterUnbuiltModule<&GetVideoComponentRequirements>();

@@ -132,7 +132,6 @@ void RegisterModule_ParticleSystem();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
 void RegisterModule_VuzadConnect();
-void RegisterModule_VuzadWebRequest();
 void RegisterModule_Video();
 void RegisterModule_InputLegacy();
 void RegisterModule_ImageConversion();
@@ -140,11 +139,12 @@ void RegisterModule_JSONSerialize();
 void RegisterModule_VuzadAnalytics();
 void RegisterModule_ScreenCapture();
 void RegisterModule_GameCenter();
-// The text rendering, immediate-mode GUI and TLS modules' registrations, defined by their libraries
-// above this one.
+// The text rendering, immediate-mode GUI, TLS and web request modules' registrations, defined by
+// their libraries above this one.
 void RegisterModule_TextRendering();
 void RegisterModule_IMGUI();
 void RegisterModule_TLS();
+void RegisterModule_VuzadWebRequest();
 // The TLS module's registration ahead of the module list: the registration bound to "TLS" (none
 // while the networking library is not registered).
 constexpr const char* kTLSModuleName = "TLS";

@@ -52,7 +52,6 @@ const ModuleBinding kPlayerModules[] = {
     {"Physics", &RegisterModule_Physics},
     {"Physics2D", &RegisterModule_Physics2D},
     {"VuzadConnect", &RegisterModule_VuzadConnect},
-    {"VuzadWebRequest", &RegisterModule_VuzadWebRequest},
     {"Video", &RegisterModule_Video},
     {"InputLegacy", &RegisterModule_InputLegacy},
     {"ImageConversion", &RegisterModule_ImageConversion},
