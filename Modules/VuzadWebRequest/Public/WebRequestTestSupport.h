@@ -15,14 +15,18 @@
 #include "Runtime/Jobs/BackgroundJobQueue.h"
 #include "Runtime/Jobs/Jobs.h"
 #include "Runtime/Profiler/TimeHelper.h"
+#include "Runtime/VirtualFileSystem/VirtualFileSystem.h"
 
 namespace webrequest_test
 {
-// The job system and the module, started once per test executable (the first fixture that asks).
+// The job system, the file system and the module, started once per test executable (the first
+// fixture that asks), as the player starts them.
 inline void StartWebRequests()
 {
     if (!JobSystemExists())
         InitializeJobSystem();
+    if (GetVirtualFileSystem() == nullptr)
+        CreateVirtualFileSystem();
     InitializeVuzadWebRequestModule(nullptr);
     SetNativeWebRequestBridge(&GetURLSessionWebRequestBridge());
 }
