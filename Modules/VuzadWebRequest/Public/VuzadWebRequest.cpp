@@ -217,13 +217,15 @@ int32_t VuzadWebRequest::Send()
     m_Steps.push_back(&BeginStep);
     m_State.store(kStateInProgress, std::memory_order_release);
     Retain();
-    GetBackgroundJobQueue()->ScheduleJob(&RunSteps, this);
+    // The first runner's fence is not kept.
+    GetBackgroundJobQueue()->ScheduleJob(&RunSteps, this, JobFence(), JobQueue::kScheduleNow);
     return kWebErrorNone;
 }
 
+// Runners start at once on a background worker, never waiting for a batch to be kicked.
 void VuzadWebRequest::ScheduleSteps()
 {
-    m_Fence = GetBackgroundJobQueue()->ScheduleJob(&RunSteps, this);
+    m_Fence = GetBackgroundJobQueue()->ScheduleJob(&RunSteps, this, JobFence(), JobQueue::kScheduleNow);
 }
 
 void VuzadWebRequest::RunSteps(void* userData)

@@ -121,6 +121,7 @@ const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.ParticleSystemModule.dll",
                                          "VuzadEngine.VuzadAnalyticsModule.dll",
                                          "VuzadEngine.VideoModule.dll",
+                                         "VuzadEngine.VuzadWebRequestModule.dll",
                                          "VuzadDocumentPicker.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.
