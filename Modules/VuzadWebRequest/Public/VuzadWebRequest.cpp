@@ -267,8 +267,10 @@ int32_t VuzadWebRequest::BeginStep(VuzadWebRequest& request)
         upload->Rewind();
         // A caller's "Content-Type", even an empty one, stays.
         if (request.m_RequestHeaders.FindHeader("Content-Type") == nullptr)
-            request.m_RequestHeaders.SetHeader(
-                "Content-Type", upload->GetContentType().empty() ? core::string_ref("application/octet-stream") : core::string_ref(upload->GetContentType()), true);
+            request.m_RequestHeaders.SetHeader("Content-Type",
+                                               upload->GetContentType().empty() ? core::string_ref("application/octet-stream")
+                                                                                : core::string_ref(upload->GetContentType()),
+                                               true);
     }
     request.m_RequestHeaders.SetHeader(kVersionHeader, kVersion, true);
     if (!IsWebError(request.GetError()) && request.m_DownloadHandler != nullptr)
@@ -430,7 +432,9 @@ int32_t VuzadWebRequest::FinishStep(VuzadWebRequest& request)
     if (request.m_DownloadHandler != nullptr)
         request.MergeError(request.m_DownloadHandler->GetErrorCode());
     const int64_t error = request.GetError();
-    request.m_State.store(!IsWebError(error) ? kStateDone : error == kWebErrorHTTPError ? kStateHTTPError : kStateNetworkError,
+    request.m_State.store(!IsWebError(error)            ? kStateDone
+                          : error == kWebErrorHTTPError ? kStateHTTPError
+                                                        : kStateNetworkError,
                           std::memory_order_release);
     if (VuzadWebRequestAsyncOperation* operation = request.m_AsyncOperation)
     {

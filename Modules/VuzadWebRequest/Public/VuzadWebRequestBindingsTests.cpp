@@ -136,7 +136,8 @@ protected:
 
 TEST_F(WebRequestScriptingTest, ErrorTextsAreNullForCodesWithoutOne)
 {
-    const std::pair<int32_t, const char*> cases[] = {{0, "<null>"}, {1, "<null>"}, {39, "<null>"}, {2, "Unknown Error"}, {31, "Cannot modify request at this time"}};
+    const std::pair<int32_t, const char*> cases[] = {
+        {0, "<null>"}, {1, "<null>"}, {39, "<null>"}, {2, "Unknown Error"}, {31, "Cannot modify request at this time"}};
     for (const auto& [code, text] : cases)
     {
         EXPECT_EQ(text, Text(Call("VuzadWebRequest", "GetWebErrorString", nullptr, {}, m_Raised, code))) << code;
@@ -166,7 +167,11 @@ TEST_F(WebRequestScriptingTest, ARequestRunsToItsEndAndItsOperationCompletesWhil
     ScriptingObjectPtr handler = Construct("DownloadHandlerBuffer");
     VuzadWebRequest* native = Native<VuzadWebRequest>(request);
     ASSERT_NE(nullptr, native);
-    Call("VuzadWebRequest", "SetUrl", request, {reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(ServerURL("/bytes?n=300").c_str()))}, m_Raised);
+    Call("VuzadWebRequest",
+         "SetUrl",
+         request,
+         {reinterpret_cast<ScriptingObjectPtr>(ScriptingStringNew(ServerURL("/bytes?n=300").c_str()))},
+         m_Raised);
     Call("VuzadWebRequest", "SetDownloadHandler", request, {handler}, m_Raised);
     // The script lets its handler go before the request has run: the request's reference keeps it.
     DownloadHandler* nativeHandler = Native<DownloadHandler>(handler);
@@ -220,11 +225,20 @@ TEST_F(WebRequestScriptingTest, AGoneHandlerRaisesNullReferenceAndAnEmptyBodyIsA
 TEST_F(WebRequestScriptingTest, CallsOnAnObjectWithoutItsNativePointerRaiseArgumentNull)
 {
     const std::pair<const char*, const char*> calls[] = {
-        {"VuzadWebRequest", "Release"},          {"VuzadWebRequest", "BeginWebRequest"}, {"VuzadWebRequest", "Abort"},
-        {"VuzadWebRequest", "GetError"},         {"VuzadWebRequest", "GetUrl"},          {"VuzadWebRequest", "get_responseCode"},
-        {"VuzadWebRequest", "get_isModifiable"}, {"VuzadWebRequest", "get_isDone"},      {"VuzadWebRequest", "get_isNetworkError"},
-        {"VuzadWebRequest", "get_isHttpError"},  {"DownloadHandler", "Release"},         {"DownloadHandler", "GetContentType"},
-        {"UploadHandler", "Release"},            {"CertificateHandler", "Release"},
+        {"VuzadWebRequest", "Release"},
+        {"VuzadWebRequest", "BeginWebRequest"},
+        {"VuzadWebRequest", "Abort"},
+        {"VuzadWebRequest", "GetError"},
+        {"VuzadWebRequest", "GetUrl"},
+        {"VuzadWebRequest", "get_responseCode"},
+        {"VuzadWebRequest", "get_isModifiable"},
+        {"VuzadWebRequest", "get_isDone"},
+        {"VuzadWebRequest", "get_isNetworkError"},
+        {"VuzadWebRequest", "get_isHttpError"},
+        {"DownloadHandler", "Release"},
+        {"DownloadHandler", "GetContentType"},
+        {"UploadHandler", "Release"},
+        {"CertificateHandler", "Release"},
     };
     for (const auto& [className, method] : calls)
     {

@@ -260,7 +260,7 @@ TEST_F(WebRequestTest, EveryRequestCarriesItsLengthAndTheVersionAndTheCallersCon
         const char* label;
         bool withBody;
         const char* bodyType;
-        const char* callerType; // null: none set
+        const char* callerType;   // null: none set
         const char* expectedType; // null: none sent
         const char* expectedLength;
     };

@@ -155,7 +155,8 @@ std::string LeafDer(const std::string& pemPath)
     TLSCertificateList* list = tls.CreateCertificateList(&state);
     tls.AppendCertificatePem(list, pem.data(), pem.size(), &state);
     uint8_t der[8192];
-    const size_t length = tls.ExportCertificateDer(tls.GetCertificateAt(tls.GetCertificateListRef(list, &state), 0, &state), der, sizeof(der), &state);
+    const size_t length =
+        tls.ExportCertificateDer(tls.GetCertificateAt(tls.GetCertificateListRef(list, &state), 0, &state), der, sizeof(der), &state);
     tls.FreeCertificateList(list);
     return state.code == kTLSErrorNone ? std::string(reinterpret_cast<const char*>(der), length) : std::string();
 }
@@ -230,11 +231,20 @@ TEST_F(WebRequestTransportTest, BadRepliesEndOnceWithANetworkErrorWithinFiveSeco
     const Case cases[] = {
         {"not HTTP", urlsession_test::RawAnswerPath("hello there\r\n\r\n"), 0, DownloadHandlerBuffer::kDefaultLimit, kWebErrorUnknown},
         {"a 300 KB head", "/fields?n=300&s=1000", 0, DownloadHandlerBuffer::kDefaultLimit, kWebErrorUnknown},
-        {"broken chunks", urlsession_test::RawAnswerPath("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n"), 0,
-         DownloadHandlerBuffer::kDefaultLimit, kWebErrorCannotConnect},
-        {"a huge length, closed after 1 KiB", urlsession_test::RawAnswerPath(head + std::string(1024, 'x')), 0, DownloadHandlerBuffer::kDefaultLimit,
+        {"broken chunks",
+         urlsession_test::RawAnswerPath("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n"),
+         0,
+         DownloadHandlerBuffer::kDefaultLimit,
          kWebErrorCannotConnect},
-        {"a negative length", urlsession_test::RawAnswerPath("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"), 0, DownloadHandlerBuffer::kDefaultLimit,
+        {"a huge length, closed after 1 KiB",
+         urlsession_test::RawAnswerPath(head + std::string(1024, 'x')),
+         0,
+         DownloadHandlerBuffer::kDefaultLimit,
+         kWebErrorCannotConnect},
+        {"a negative length",
+         urlsession_test::RawAnswerPath("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n"),
+         0,
+         DownloadHandlerBuffer::kDefaultLimit,
          kWebErrorUnknown},
         {"past the buffer's limit", "/bytes?n=50000", 0, 1000, kWebErrorOutOfMemory},
         {"stalled", "/stall?s=10", 1000, DownloadHandlerBuffer::kDefaultLimit, kWebErrorTimeout},
@@ -260,10 +270,9 @@ TEST_F(WebRequestTransportTest, BadRepliesEndOnceWithANetworkErrorWithinFiveSeco
 TEST(WebRequestPlatformErrors, PlatformCodesMapToWebErrors)
 {
     const std::pair<int32_t, int32_t> cases[] = {
-        {-999, 17}, {-1001, 14}, {-72007, 14}, {-1002, 5},  {-1003, 7},  {-1004, 8},  {-1005, 8},  {-1007, 18},
-        {-1009, 38}, {-1010, 30}, {-1015, 26}, {-1016, 26}, {-1102, 12}, {-1200, 16}, {-1201, 23}, {-1206, 23},
-        {-3003, 11}, {122, 27},   {300, 20},   {303, 32},   {305, 5},    {306, 6},    {-1000, 2},  {-1006, 2},
-        {-1008, 2},  {-1011, 2},  {-1014, 2},  {-1017, 2},  {301, 2},    {302, 2},    {304, 2},    {0, 2},
+        {-999, 17},  {-1001, 14}, {-72007, 14}, {-1002, 5},  {-1003, 7},  {-1004, 8},  {-1005, 8}, {-1007, 18}, {-1009, 38}, {-1010, 30}, {-1015, 26},
+        {-1016, 26}, {-1102, 12}, {-1200, 16},  {-1201, 23}, {-1206, 23}, {-3003, 11}, {122, 27},  {300, 20},   {303, 32},   {305, 5},    {306, 6},
+        {-1000, 2},  {-1006, 2},  {-1008, 2},   {-1011, 2},  {-1014, 2},  {-1017, 2},  {301, 2},   {302, 2},    {304, 2},    {0, 2},
     };
     for (const auto& [platform, web] : cases)
         EXPECT_EQ(web, TransportiPhone::MapPlatformError(platform)) << platform;
