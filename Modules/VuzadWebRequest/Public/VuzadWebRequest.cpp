@@ -14,19 +14,6 @@
 
 namespace
 {
-// Replaces the held handler with another one (one reference taken), releasing the old one.
-template<typename Handler>
-void ReplaceHandler(Handler*& slot, Handler* handler)
-{
-    if (slot == handler)
-        return;
-    if (slot != nullptr)
-        slot->Release();
-    slot = handler;
-    if (handler != nullptr)
-        handler->Retain();
-}
-
 template<typename Handler>
 void DropHandler(Handler*& slot)
 {
@@ -102,28 +89,35 @@ int32_t VuzadWebRequest::SetCustomMethod(core::string_ref verb)
     return kWebErrorNone;
 }
 
-int32_t VuzadWebRequest::SetDownloadHandler(DownloadHandler* handler)
+// Replaces the held handler with another one (one reference taken), releasing the old one.
+template<typename Handler>
+int32_t VuzadWebRequest::SetHandler(Handler*& slot, Handler* handler)
 {
     if (!IsModifiable())
         return kWebErrorCannotModifyRequest;
-    ReplaceHandler(m_DownloadHandler, handler);
+    if (slot == handler)
+        return kWebErrorNone;
+    if (slot != nullptr)
+        slot->Release();
+    slot = handler;
+    if (handler != nullptr)
+        handler->Retain();
     return kWebErrorNone;
+}
+
+int32_t VuzadWebRequest::SetDownloadHandler(DownloadHandler* handler)
+{
+    return SetHandler(m_DownloadHandler, handler);
 }
 
 int32_t VuzadWebRequest::SetUploadHandler(UploadHandler* handler)
 {
-    if (!IsModifiable())
-        return kWebErrorCannotModifyRequest;
-    ReplaceHandler(m_UploadHandler, handler);
-    return kWebErrorNone;
+    return SetHandler(m_UploadHandler, handler);
 }
 
 int32_t VuzadWebRequest::SetCertificateHandler(CertificateHandler* handler)
 {
-    if (!IsModifiable())
-        return kWebErrorCannotModifyRequest;
-    ReplaceHandler(m_CertificateHandler, handler);
-    return kWebErrorNone;
+    return SetHandler(m_CertificateHandler, handler);
 }
 
 int32_t VuzadWebRequest::SetRequestHeader(core::string_ref name, core::string_ref value)

@@ -99,6 +99,8 @@ private:
 
     // The first code of 2 or more wins: replaces the stored code only while it is 0 or 1.
     void MergeError(int64_t code);
+    template<typename Handler>
+    int32_t SetHandler(Handler*& slot, Handler* handler);
     void ScheduleSteps();
     static void RunSteps(void* request);
     static int32_t BeginStep(VuzadWebRequest& request);

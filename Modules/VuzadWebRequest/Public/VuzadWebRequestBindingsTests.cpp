@@ -58,19 +58,6 @@ ScriptingClassPtr ModuleClass(const char* name)
     return LookupScriptingClass(kModuleAssembly, kNamespace, name);
 }
 
-// "Namespace.Class|message", or "none".
-std::string ExceptionText(ScriptingExceptionPtr exception)
-{
-    if (exception == nullptr)
-        return "none";
-    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(exception);
-    ScriptingInvocation message(object, "get_Message");
-    ScriptingExceptionPtr inner = nullptr;
-    const core::string text = ScriptingStringToCoreString(message.InvokeString(&inner));
-    ScriptingClassPtr klass = ScriptingObjectGetClass(object);
-    return std::string(ScriptingClassGetNamespace(klass)) + "." + ScriptingClassGetName(klass) + "|" + text.c_str();
-}
-
 // Calls a method of a module class (a static one without target) and hands back what it raised.
 ScriptingObjectPtr Call(const char* className, const char* method, ScriptingObjectPtr target, std::initializer_list<ScriptingObjectPtr> objects,
                         std::string& raised, int64_t number = INT64_MIN)
@@ -94,7 +81,7 @@ ScriptingObjectPtr Call(const char* className, const char* method, ScriptingObje
         invocation.AddObject(object);
     ScriptingExceptionPtr exception = nullptr;
     ScriptingObjectPtr result = invocation.Invoke(&exception);
-    raised = ExceptionText(exception);
+    raised = ScriptingExceptionText(exception);
     return result;
 }
 
@@ -125,11 +112,9 @@ T* Native(ScriptingObjectPtr object)
     return ScriptingObjectGetCachedPtr<T>(object);
 }
 
-class WebRequestScriptingTest : public testing::Test
+class WebRequestScriptingTest : public WebRequestTest
 {
 protected:
-    static void SetUpTestSuite() { StartWebRequests(); }
-    void SetUp() override { ASSERT_TRUE(Servers().IsRunning()); }
     std::string m_Raised;
 };
 }

@@ -15,21 +15,6 @@ using namespace webrequest_test;
 
 namespace
 {
-class WebRequestTest : public testing::Test
-{
-protected:
-    static void SetUpTestSuite() { StartWebRequests(); }
-    void SetUp() override { ASSERT_TRUE(Servers().IsRunning()); }
-};
-
-// Sends a prepared request and waits for its end.
-void SendAndWait(SentRequest& sent)
-{
-    ASSERT_EQ(kWebErrorNone, sent.request->Send());
-    WaitUntilDone(*sent.request);
-    ASSERT_TRUE(sent.request->IsDone());
-}
-
 UploadHandlerBody* Body(const std::string& text)
 {
     return VZ_NEW(UploadHandlerBody, kMemWebRequest)(reinterpret_cast<const uint8_t*>(text.data()), text.size());

@@ -118,4 +118,20 @@ inline void Prepare(SentRequest& sent, const std::string& url, int32_t method = 
     sent.request->SetMethod(method);
     sent.request->SetDownloadHandler(sent.handler);
 }
+
+// Sends a prepared request and waits for its end.
+inline void SendAndWait(SentRequest& sent)
+{
+    ASSERT_EQ(kWebErrorNone, sent.request->Send());
+    WaitUntilDone(*sent.request);
+    ASSERT_TRUE(sent.request->IsDone());
+}
+
+// The fixture of tests that send requests: everything started, the servers running.
+class WebRequestTest : public testing::Test
+{
+protected:
+    static void SetUpTestSuite() { StartWebRequests(); }
+    void SetUp() override { ASSERT_TRUE(Servers().IsRunning()); }
+};
 }

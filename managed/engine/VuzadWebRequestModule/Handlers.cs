@@ -15,25 +15,8 @@ namespace VuzadEngine.Networking
         {
         }
 
-        ~DownloadHandler()
-        {
-            ReleaseNative();
-        }
-
-        public void Dispose()
-        {
-            ReleaseNative();
-            GC.SuppressFinalize(this);
-        }
-
-        void ReleaseNative()
-        {
-            if (m_Ptr != IntPtr.Zero)
-            {
-                Release();
-                m_Ptr = IntPtr.Zero;
-            }
-        }
+        ~DownloadHandler() { NativeOwnership.Release(ref m_Ptr, Release); }
+        public void Dispose() { NativeOwnership.Release(ref m_Ptr, Release); GC.SuppressFinalize(this); }
     }
 
     // The download handler that collects the body in memory.
@@ -56,25 +39,8 @@ namespace VuzadEngine.Networking
         {
         }
 
-        ~UploadHandler()
-        {
-            ReleaseNative();
-        }
-
-        public void Dispose()
-        {
-            ReleaseNative();
-            GC.SuppressFinalize(this);
-        }
-
-        void ReleaseNative()
-        {
-            if (m_Ptr != IntPtr.Zero)
-            {
-                Release();
-                m_Ptr = IntPtr.Zero;
-            }
-        }
+        ~UploadHandler() { NativeOwnership.Release(ref m_Ptr, Release); }
+        public void Dispose() { NativeOwnership.Release(ref m_Ptr, Release); GC.SuppressFinalize(this); }
     }
 
     // The judge of a server certificate; the engine makes the native handlers.
@@ -87,24 +53,7 @@ namespace VuzadEngine.Networking
         {
         }
 
-        ~CertificateHandler()
-        {
-            ReleaseNative();
-        }
-
-        public void Dispose()
-        {
-            ReleaseNative();
-            GC.SuppressFinalize(this);
-        }
-
-        void ReleaseNative()
-        {
-            if (m_Ptr != IntPtr.Zero)
-            {
-                Release();
-                m_Ptr = IntPtr.Zero;
-            }
-        }
+        ~CertificateHandler() { NativeOwnership.Release(ref m_Ptr, Release); }
+        public void Dispose() { NativeOwnership.Release(ref m_Ptr, Release); GC.SuppressFinalize(this); }
     }
 }

@@ -15,30 +15,25 @@ namespace VuzadEngine.Networking
             m_Ptr = Create();
         }
 
-        ~VuzadWebRequest()
-        {
-            ReleaseNative();
-        }
-
-        public void Dispose()
-        {
-            ReleaseNative();
-            GC.SuppressFinalize(this);
-        }
-
-        void ReleaseNative()
-        {
-            if (m_Ptr != IntPtr.Zero)
-            {
-                Release();
-                m_Ptr = IntPtr.Zero;
-            }
-        }
+        ~VuzadWebRequest() { NativeOwnership.Release(ref m_Ptr, Release); }
+        public void Dispose() { NativeOwnership.Release(ref m_Ptr, Release); GC.SuppressFinalize(this); }
     }
 
     // The operation a script waits on while its request runs; made by the engine.
     [StructLayout(LayoutKind.Sequential)]
     public class VuzadWebRequestAsyncOperation : AsyncOperation
     {
+    }
+
+    // The reference a managed object holds on its native object, given back once.
+    internal static class NativeOwnership
+    {
+        internal static void Release(ref IntPtr pointer, Action release)
+        {
+            if (pointer == IntPtr.Zero)
+                return;
+            release();
+            pointer = IntPtr.Zero;
+        }
     }
 }

@@ -14,19 +14,7 @@ using urlsession_test::LoopbackServers;
 
 namespace
 {
-class WebRequestTransportTest : public testing::Test
-{
-protected:
-    static void SetUpTestSuite() { StartWebRequests(); }
-    void SetUp() override { ASSERT_TRUE(Servers().IsRunning()); }
-};
-
-void SendAndWait(SentRequest& sent)
-{
-    ASSERT_EQ(kWebErrorNone, sent.request->Send());
-    WaitUntilDone(*sent.request);
-    ASSERT_TRUE(sent.request->IsDone());
-}
+using WebRequestTransportTest = WebRequestTest;
 
 std::string Pattern(size_t length)
 {
