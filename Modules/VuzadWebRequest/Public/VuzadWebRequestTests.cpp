@@ -144,6 +144,8 @@ TEST_F(WebRequestTest, AbortMidTransferEndsOnceWith17AtOnce)
     EXPECT_EQ(VuzadWebRequest::kStateNetworkError, sent.request->GetState());
     EXPECT_EQ(kWebErrorAborted, sent.request->GetError());
     EXPECT_EQ(1u, sent.request->GetResponseCount());
+    // The first abort tells the handler, the second does not; the chain's end tells it once more.
+    EXPECT_EQ(2, sent.handler->aborts.load());
     EXPECT_EQ(0, sent.handler->completions.load());
     // Nothing arrives after the end.
     const size_t length = sent.handler->GetDataLength();

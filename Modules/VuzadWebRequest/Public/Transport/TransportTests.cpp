@@ -249,6 +249,8 @@ TEST_F(WebRequestTransportTest, BadRepliesEndOnceWithANetworkErrorWithinFiveSeco
         EXPECT_LT(WaitUntilDone(*sent.request, 10.0), 5.0);
         EXPECT_EQ(c.error, sent.request->GetError());
         EXPECT_EQ(VuzadWebRequest::kStateNetworkError, sent.request->GetState());
+        // The chain ended once: one abort of the handler, no completion.
+        EXPECT_EQ(1, sent.handler->aborts.load());
         EXPECT_EQ(0, sent.handler->completions.load());
         EXPECT_LE(sent.handler->GetDataCapacity(), DownloadHandlerBuffer::kMaxReserveAhead);
         EXPECT_EQ(1u, sent.request->GetResponseCount());
