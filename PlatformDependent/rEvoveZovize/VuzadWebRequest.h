@@ -6,9 +6,11 @@
 // streams an upload body into the task through a bound stream pair of 1024 bytes. The bridge
 // never follows a redirect and never judges a certificate itself: both go back to the engine.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include "Modules/VuzadWebRequest/Public/NativeWebRequestBridge.h"
 #include "Platform/URLSession/URLSession.h"
 
@@ -35,6 +37,13 @@ public:
     bool IsDone() const { return m_IsDone.load(); }
     void SetDone() { m_IsDone = true; }
 
+    // The callbacks into the transport: each runs between EnterCallback (false once detached: the
+    // callback is dropped) and LeaveCallback. DetachCallbacks ends them: it returns once no other
+    // thread is inside one, and none starts afterwards, so the transport may then go.
+    bool EnterCallback();
+    void LeaveCallback();
+    void DetachCallbacks();
+
     // Raises the estimate to length when that is larger.
     void UpdateEstimatedContentLength(int64_t length);
     // Adds count to the received bytes, then raises the estimate to at least the new total.
@@ -45,10 +54,11 @@ public:
     static void StoreRequest(VuzadURLRequest* request, uint64_t taskIdentifier);
     static VuzadURLRequest* RequestForTask(const URLSessionTask& task);
     static void RemoveRequest(VuzadURLRequest* request);
-    // The upload writer: passes of at most 1024 bytes from the transport into the stream while
-    // the task runs, then closes the stream. A write of 0 bytes waits for room and offers the
-    // same bytes again; a failed write closes the stream at once (the task then fails).
-    static void WriteBody(OutputStream& stream, const URLSessionTask& task, NativeWebRequestTransport* udata);
+    // The upload writer: passes of at most 1024 bytes from the request's transport into the
+    // stream while the task runs (and the request is attached), then closes the stream. A write
+    // of 0 bytes waits for room and offers the same bytes again; a failed write closes the stream
+    // at once (the task then fails).
+    static void WriteBody(OutputStream& stream, const URLSessionTask& task, VuzadURLRequest& request);
 
 private:
     ~VuzadURLRequest() override = default;
@@ -61,6 +71,10 @@ private:
     std::atomic<bool> m_Redirecting{false};
     std::atomic<bool> m_IsDone{false};
     std::atomic<int> m_References{1};
+    std::mutex m_CallbackMutex;
+    std::condition_variable m_CallbackLeft;
+    int m_CallbacksInside = 0;
+    bool m_Detached = false;
 };
 
 // The entry points the transport calls. method and url are NUL-terminated UTF-8; headers are

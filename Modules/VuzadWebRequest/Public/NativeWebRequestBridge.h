@@ -57,6 +57,8 @@ struct NativeWebRequestBridge
     void (*send)(NativeWebRequest* request, uint64_t uploadLength, uint64_t timeoutSeconds, bool wantCertificateCallback) = nullptr;
     // Cancels the request's task; its completion follows.
     void (*cancel)(NativeWebRequest* request) = nullptr;
+    // Once it returns, no callback of the request reaches its transport (one in progress on
+    // another thread is waited for).
     void (*destroy)(NativeWebRequest* request) = nullptr;
 };
 

@@ -153,6 +153,23 @@ TEST_F(WebRequestTest, AbortMidTransferEndsOnceWith17AtOnce)
     EXPECT_EQ(length, sent.handler->GetDataLength());
 }
 
+// The request (and its transport) goes right after an abort while bytes pour in.
+TEST_F(WebRequestTest, ARequestAbortedDuringAFastTransferCanGoAtOnce)
+{
+    for (int i = 0; i < 10; ++i)
+    {
+        SentRequest sent;
+        Prepare(sent, ServerURL("/bytes?n=20000000"));
+        ASSERT_EQ(kWebErrorNone, sent.request->Send());
+        for (int wait = 0; wait < 5000 && sent.handler->GetReceivedBytes() == 0; ++wait)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        sent.request->Abort();
+        WaitUntilDone(*sent.request);
+        EXPECT_EQ(kWebErrorAborted, sent.request->GetError());
+        EXPECT_EQ(VuzadWebRequest::kStateNetworkError, sent.request->GetState());
+    }
+}
+
 TEST_F(WebRequestTest, WithoutABridgeANetworkRequestEndsAtSendWith3)
 {
     SetNativeWebRequestBridge(nullptr);

@@ -69,8 +69,13 @@ int32_t TransportiPhone::MapPlatformError(int32_t platformCode)
 
 void TransportiPhone::ReleaseNative()
 {
-    std::lock_guard<std::mutex> lock(m_NativeLock);
-    if (NativeWebRequest* native = m_Native.exchange(nullptr))
+    NativeWebRequest* native = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_NativeLock);
+        native = m_Native.exchange(nullptr);
+    }
+    // Outside the lock: the platform waits here for a callback in progress, which may cancel.
+    if (native != nullptr)
         m_Bridge->destroy(native);
 }
 
@@ -93,6 +98,8 @@ int64_t TransportiPhone::GetResponseCode() const
 
 int32_t TransportiPhone::Send(const WebRequestSendParameters& parameters)
 {
+    // The previous transmission's platform request goes first: none of its callbacks comes after.
+    ReleaseNative();
     m_Request = parameters.request;
     m_UploadHandler = parameters.uploadHandler;
     m_DownloadHandler.store(parameters.downloadHandler);
@@ -119,8 +126,6 @@ int32_t TransportiPhone::Send(const WebRequestSendParameters& parameters)
     if (bridge == nullptr)
         return kWebErrorBackendInitialization;
     std::lock_guard<std::mutex> lock(m_NativeLock);
-    if (NativeWebRequest* previous = m_Native.exchange(nullptr))
-        m_Bridge->destroy(previous);
     m_Bridge = bridge;
     m_CompletionPending.store(true);
     NativeWebRequest* native = bridge->create(this, method, headers, parameters.url.c_str());

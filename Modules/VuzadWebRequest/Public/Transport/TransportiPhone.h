@@ -59,7 +59,8 @@ private:
     CertificateHandler* m_CertificateHandler = nullptr;
     const NativeWebRequestBridge* m_Bridge = nullptr;
     // The platform request; its creation, cancel and release take the lock, so that an abort from
-    // another thread never cancels a request being released.
+    // another thread never cancels a request being released. Once released, no callback of it
+    // reaches the transport.
     std::mutex m_NativeLock;
     std::atomic<NativeWebRequest*> m_Native{nullptr};
     std::atomic<bool> m_Aborted{false};
