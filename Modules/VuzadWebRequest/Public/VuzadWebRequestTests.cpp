@@ -135,9 +135,9 @@ TEST_F(WebRequestTest, AbortMidTransferEndsOnceWith17AtOnce)
     SentRequest sent;
     Prepare(sent, ServerURL("/trickle?ms=200&n=100"));
     ASSERT_EQ(kWebErrorNone, sent.request->Send());
-    for (int i = 0; i < 5000 && sent.handler->GetDataLength() == 0; ++i)
+    for (int i = 0; i < 5000 && sent.request->GetDownloadedBytes() == 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_GT(sent.handler->GetDataLength(), 0u);
+    ASSERT_GT(sent.request->GetDownloadedBytes(), 0u);
     sent.request->Abort();
     sent.request->Abort();
     EXPECT_LT(WaitUntilDone(*sent.request), 2.0);

@@ -1,6 +1,7 @@
 #pragma once
 // One transmission of a web request: the response record it fills, the parameters it is sent
 // with, and the transport interface that carries it out (a local file read or a platform request).
+#include <atomic>
 #include <cstdint>
 #include "Modules/VuzadWebRequest/Public/WebRequestHeaders.h"
 #include "Runtime/Core/Containers/String.h"
@@ -20,25 +21,33 @@ enum WebRequestMethod : int32_t
     kWebRequestCustom = 4,
 };
 
-// One response: its status (0 until a transport reports one) and its headers (a repeated name
-// joined with ",").
+// One response: its status (0 until a transport reports one; set on the platform's thread and read
+// on others, so atomic) and its headers (a repeated name joined with ",").
 class StatusHelper
 {
 public:
-    int64_t GetStatusCode() const { return m_StatusCode; }
-    void SetStatusCode(int64_t code) { m_StatusCode = code; }
+    int64_t GetStatusCode() const { return m_StatusCode.load(std::memory_order_acquire); }
+    void SetStatusCode(int64_t code) { m_StatusCode.store(code, std::memory_order_release); }
     HeaderList& GetHeaders() { return m_Headers; }
     const HeaderList& GetHeaders() const { return m_Headers; }
 
     // 300 to 308, except 304 and 306.
-    bool IsRedirect() const { return m_StatusCode >= 300 && m_StatusCode <= 308 && m_StatusCode != 304 && m_StatusCode != 306; }
+    bool IsRedirect() const
+    {
+        const int64_t code = GetStatusCode();
+        return code >= 300 && code <= 308 && code != 304 && code != 306;
+    }
     // A redirect the request follows: a 300 only with a "Location".
-    bool IsFollowableRedirect() const { return IsRedirect() && (m_StatusCode != 300 || m_Headers.FindHeader("Location") != nullptr); }
-    bool IsError() const { return m_StatusCode >= 400; }
-    bool IsFinal() const { return !IsRedirect() && m_StatusCode != 100 && m_StatusCode != 101; }
+    bool IsFollowableRedirect() const { return IsRedirect() && (GetStatusCode() != 300 || m_Headers.FindHeader("Location") != nullptr); }
+    bool IsError() const { return GetStatusCode() >= 400; }
+    bool IsFinal() const
+    {
+        const int64_t code = GetStatusCode();
+        return !IsRedirect() && code != 100 && code != 101;
+    }
 
 private:
-    int64_t m_StatusCode = 0;
+    std::atomic<int64_t> m_StatusCode{0};
     HeaderList m_Headers;
 };
 
