@@ -267,3 +267,19 @@ TEST(WebRequestPlatformErrors, PlatformCodesMapToWebErrors)
     for (const auto& [platform, web] : cases)
         EXPECT_EQ(web, TransportiPhone::MapPlatformError(platform)) << platform;
 }
+
+TEST(WebRequestPlatformTimeOut, MillisecondsRoundUpToWholeSecondsZeroKeepsThePlatformDefaultAndNoneStaysNone)
+{
+    const std::pair<uint64_t, uint64_t> cases[] = {
+        {0, 0},
+        {1, 1},
+        {999, 1},
+        {1000, 1},
+        {1001, 2},
+        {60000, 60},
+        {UINT64_MAX, kNativeWebRequestNoTimeout},
+        {UINT64_MAX - 1, UINT64_MAX / 1000 + 1},
+    };
+    for (const auto& [milliseconds, seconds] : cases)
+        EXPECT_EQ(NativeWebRequestTimeoutSeconds(milliseconds), seconds) << milliseconds;
+}
