@@ -1,7 +1,10 @@
 // Web transfers over loopback: 10 MB down and 10 MB up (chunked) through the web-request bridge
 // (native request, URL session, delegate queue, the transport's callbacks, uploads streamed in
 // 1024-byte passes) against plain libcurl easy transfers of the same bytes in the same process;
-// and an answer of many header fields through the bridge, whose reading stays linear in them.
+// an answer of many header fields through the bridge, whose reading stays linear in them; and
+// whole web requests (the step chain on background jobs, the transport, a buffer handler) of
+// 1 KiB and 10 MiB against plain libcurl GETs: requests per second, and the latency the request
+// adds is the difference of the two times.
 // Time is wall-clock; the CPU time is the whole process's (every thread), so the bridge's
 // queue threads count as much as curl's one.
 #include <benchmark/benchmark.h>
@@ -14,7 +17,13 @@
 #include <mutex>
 #include <string>
 #include "Platform/URLSession/URLSessionTestSupport.h"
+#include <chrono>
+#include <thread>
+#include "Modules/VuzadWebRequest/Public/DownloadHandler/DownloadHandlerBuffer.h"
+#include "Modules/VuzadWebRequest/Public/VuzadWebRequest.h"
+#include "Modules/VuzadWebRequest/Public/VuzadWebRequestManager.h"
 #include "PlatformDependent/rEvoveZovize/VuzadWebRequest.h"
+#include "Runtime/Jobs/Jobs.h"
 #include "bench/BenchMain.h"
 
 namespace
@@ -194,6 +203,55 @@ void BM_ManyHeaderFields_Bridge(benchmark::State& state)
     }
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * kFields));
 }
+// One GET of n bytes as a web request with a buffer handler, waited for by polling its state;
+// the bytes it collected, 0 after a failure.
+size_t WebRequestGet(const std::string& url)
+{
+    VuzadWebRequest* request = VuzadWebRequest::Create();
+    DownloadHandlerBuffer* handler = VZ_NEW(DownloadHandlerBuffer, kMemWebRequest)();
+    request->SetUrl(url);
+    request->SetDownloadHandler(handler);
+    size_t received = 0;
+    if (request->Send() == kWebErrorNone)
+    {
+        while (!request->IsDone())
+            std::this_thread::sleep_for(std::chrono::microseconds(20));
+        if (request->GetState() == VuzadWebRequest::kStateDone && request->GetResponseCode() == 200)
+            received = handler->GetDataLength();
+    }
+    request->Release();
+    handler->Release();
+    return received;
+}
+
+template<bool kWebRequest>
+void Request(benchmark::State& state)
+{
+    const size_t bytes = static_cast<size_t>(state.range(0));
+    const std::string url = s_Server->URL("/bytes?n=" + std::to_string(bytes));
+    for (auto _ : state)
+    {
+        const size_t received = kWebRequest ? WebRequestGet(url) : CurlTransfer<kCurlPass>(url, false);
+        if (received != bytes)
+        {
+            state.SkipWithError("the request failed");
+            break;
+        }
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+
+void BM_Request_WebRequest(benchmark::State& state)
+{
+    Request<true>(state);
+}
+void BM_Request_Curl(benchmark::State& state)
+{
+    Request<false>(state);
+}
+BENCHMARK(BM_Request_WebRequest)->Arg(1024)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_Request_Curl)->Arg(1024)->Arg(10 << 20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Download_Bridge)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_Download_Curl)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_UploadChunked_Bridge)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
@@ -204,6 +262,9 @@ BENCHMARK(BM_ManyHeaderFields_Bridge)->Unit(benchmark::kMillisecond)->MeasurePro
 bool SetUp()
 {
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    InitializeJobSystem();
+    InitializeVuzadWebRequestModule(nullptr);
+    SetNativeWebRequestBridge(&GetURLSessionWebRequestBridge());
     s_Body.resize(kBytes);
     for (size_t i = 0; i < kBytes; ++i)
         s_Body[i] = static_cast<char>((i * 131) >> 7);

@@ -8,13 +8,14 @@ set(VZ_BINDINGS_GENERATOR ${PROJECT_SOURCE_DIR}/Tools/BindingGen/bindinggen.py)
 set(VZ_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 set(VZ_BINDINGS_DIR ${VZ_GENERATED_DIR}/Runtime/Scripting/Bindings)
 # The libraries that implement internal calls, by their name without "Vuzad".
-set(VZ_BINDING_LIBRARIES Scripting GfxDevice JSONSerialize Player Director UI TextRendering IMGUI EnginePlatform)
+set(VZ_BINDING_LIBRARIES Scripting GfxDevice JSONSerialize Player Director UI TextRendering IMGUI Networking EnginePlatform)
 # The assemblies that declare externs (the engine's and the plug-in stand-ins' managed halves); each
 # gets its file, VZ_BINDINGS_CS for the core module and VZ_BINDINGS_CS_<Module>
 # ("InternalCalls.<Module>.gen.cs", without a "VuzadEngine." prefix) for the others.
 set(VZ_BINDING_ASSEMBLIES VuzadEngine.CoreModule.dll VuzadEngine.AnimationModule.dll VuzadEngine.AudioModule.dll VuzadEngine.UIModule.dll
     VuzadEngine.ImageConversionModule.dll VuzadEngine.JSONSerializeModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.IMGUIModule.dll
-    VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll VuzadEngine.ParticleSystemModule.dll VuzadEngine.VuzadAnalyticsModule.dll VuzadEngine.VideoModule.dll VuzadDocumentPicker.dll)
+    VuzadEngine.PhysicsModule.dll VuzadEngine.Physics2DModule.dll VuzadEngine.ParticleSystemModule.dll VuzadEngine.VuzadAnalyticsModule.dll VuzadEngine.VideoModule.dll VuzadEngine.VuzadWebRequestModule.dll
+    VuzadDocumentPicker.dll)
 set(VZ_BINDINGS_CS ${VZ_BINDINGS_DIR}/InternalCalls.gen.cs)
 set(VZ_BINDINGS_MANIFEST ${VZ_BINDINGS_DIR}/InternalCalls.manifest)
 

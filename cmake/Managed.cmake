@@ -80,6 +80,10 @@ foreach(module PhysicsModule Physics2DModule ParticleSystemModule VuzadAnalytics
   vz_managed_assembly(VuzadEngine.${module}.dll SOURCES managed/engine/${module} GENERATED ${VZ_BINDINGS_CS_${module}}
     REFERENCES VuzadEngine.CoreModule.dll)
 endforeach()
+# The web request module's classes (requests, handlers, the asynchronous operation), with their
+# externs.
+vz_managed_assembly(VuzadEngine.VuzadWebRequestModule.dll SOURCES managed/engine/VuzadWebRequestModule
+  GENERATED ${VZ_BINDINGS_CS_VuzadWebRequestModule} REFERENCES VuzadEngine.CoreModule.dll)
 # The UI system's managed code.
 vz_managed_assembly(VuzadEngine.UI.dll SOURCES managed/ui managed/ui/core managed/ui/layout managed/ui/events managed/ui/controls
   REFERENCES VuzadEngine.CoreModule.dll VuzadEngine.TextRenderingModule.dll VuzadEngine.UIModule.dll VuzadEngine.AnimationModule.dll

@@ -4,6 +4,7 @@
 #include "Modules/TLS/TLSModule.h"
 #include "Modules/TLS/TLSObjects.h"
 #include "Runtime/Misc/ModuleRegistry.h"
+#include "Runtime/Scripting/Bindings/InternalCallsNetworking.gen.h"
 #include "Runtime/Scripting/ScriptingTLSProvider.h"
 #include <iterator>
 
@@ -40,10 +41,12 @@ namespace
 {
 const ModuleBinding kNetworkingModules[] = {
     {"TLS", &RegisterModule_TLS},
+    {"VuzadWebRequest", &RegisterModule_VuzadWebRequest},
 };
 }
 
 void RegisterNetworkingLibrary()
 {
     AddModuleBindings(kNetworkingModules, std::size(kNetworkingModules));
+    AddVuzadWebRequestBindings();
 }

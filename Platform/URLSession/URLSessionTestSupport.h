@@ -36,8 +36,12 @@ namespace urlsession_test
 //   /raw?a=HEX       the bytes HEX spells as the whole answer, then closes the connection
 //   /fields?n=N&s=S  N fields "X-Field-i" with values of S bytes each, and no body
 //   /gzip?n=N        N zero bytes, gzip-encoded, with the encoded length
+//   /redirect/K/C    K > 0: status C to /redirect/K-1/C (K = 1 and "to": to that URL, percent-decoded);
+//                    K = 0: "<method> <body length> <sum of the body bytes>"
+//   /echo-headers    the request's header fields as received, "Name: value" a line, in order
+//   /trickle?ms=M&n=N  announces N bytes (default 1000) and sends one every M milliseconds
 inline constexpr char kServerScript[] = R"PY(
-import http.server, socketserver, ssl, sys, threading, time, zlib
+import http.server, socketserver, ssl, sys, threading, time, urllib.parse, zlib
 
 PATTERN = bytes(i % 251 for i in range(251))
 def pattern(n):
@@ -85,6 +89,24 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 piece = data[start:start + 4096]
                 self.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece))
             self.wfile.write(b"0\r\n\r\n")
+        elif path.startswith("/redirect/"):
+            hops, code = (int(part) for part in path.split("/")[2:4])
+            if hops == 0:
+                self.answer(200, b"%s %d %d" % (self.command.encode(), len(body), sum(body)))
+            else:
+                to = urllib.parse.unquote(params["to"]) if hops == 1 and "to" in params else "/redirect/%d/%d" % (hops - 1, code)
+                self.answer(code, b"redirect", [("Location", to)])
+        elif path == "/echo-headers":
+            self.answer(200, "".join("%s: %s\n" % (name, value) for name, value in self.headers.items()).encode("latin-1"))
+        elif path == "/trickle":
+            total = int(params.get("n", "1000"))
+            self.send_response(200)
+            self.send_header("Content-Length", str(total))
+            self.end_headers()
+            for i in range(total):
+                self.wfile.write(b"t")
+                self.wfile.flush()
+                time.sleep(int(params.get("ms", "300")) / 1000.0)
         elif path == "/redirect":
             self.answer(302, b"moved", [("Location", "/bytes?n=10")])
         elif path == "/headers":

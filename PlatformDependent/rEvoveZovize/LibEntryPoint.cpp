@@ -31,6 +31,7 @@
 #include "PlatformDependent/rEvoveZovize/ShellPlatformEvents.h"
 #include "PlatformDependent/rEvoveZovize/SplashScreen.h"
 #include "PlatformDependent/rEvoveZovize/VuzadAppController.h"
+#include "PlatformDependent/rEvoveZovize/VuzadWebRequest.h"
 #include "PlatformDependent/rEvoveZovize/iPhoneInputImpl.h"
 #include "Runtime/Allocator/MemoryManager.h"
 #include "Runtime/BaseClasses/ModuleInterfaces.h"
@@ -160,6 +161,7 @@ void InstallPlatformServices()
     static const PlayerPlatformServices services = {
         &InitScreenManager, &PlayerPrefs::Sync, &WaitForNativeDebugger, &WaitForManagedDebugger, &KeyboardHide};
     SetPlayerPlatformServices(&services);
+    SetNativeWebRequestBridge(&GetURLSessionWebRequestBridge());
     SetSplashScreenOverlay(&SplashScreenFrame);
     static const QualitySettingsServices quality = {&GetPreferenceInt, &ReapplyScreenResolution};
     SetQualitySettingsServices(&quality);
@@ -544,6 +546,7 @@ void EngineShutdown()
     PlayerCleanup(true);
     DestroyGfxDevice();
     SetPlayerPlatformServices(nullptr);
+    SetNativeWebRequestBridge(nullptr);
     SetSplashScreenOverlay(nullptr);
     SetQualitySettingsServices(nullptr);
     ClearShellPlatformEvents();

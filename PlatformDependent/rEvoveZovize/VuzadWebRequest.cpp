@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 #include <vector>
+#include "Modules/VuzadWebRequest/Public/WebRequestHeaders.h"
 #include "Platform/URLSession/BoundStream.h"
 #include "Platform/URLSession/OperationQueue.h"
 
@@ -13,26 +14,34 @@ namespace
 constexpr size_t kUploadBufferSize = 1024;
 constexpr char kDelegateQueueName[] = "VuzadWebRequest";
 
-// Keeps a request found in the table alive while a callback uses it.
+// The request of a callback whose transport callback happens in this thread, if any.
+thread_local VuzadURLRequest* t_CallbackRequest = nullptr;
+
+// Keeps a request found in the table alive while a callback uses it, inside its callback scope;
+// false for none, or for one detached from its transport.
 class RequestReference
 {
 public:
     explicit RequestReference(VuzadURLRequest* request)
         : m_Request(request)
+        , m_Entered(request != nullptr && request->EnterCallback())
     {
     }
     ~RequestReference()
     {
+        if (m_Entered)
+            m_Request->LeaveCallback();
         if (m_Request != nullptr)
             m_Request->Release();
     }
     RequestReference(const RequestReference&) = delete;
     RequestReference& operator=(const RequestReference&) = delete;
     VuzadURLRequest* operator->() const { return m_Request; }
-    explicit operator bool() const { return m_Request != nullptr; }
+    explicit operator bool() const { return m_Entered; }
 
 private:
     VuzadURLRequest* m_Request;
+    bool m_Entered;
 };
 
 class VuzadWebRequestDelegate final : public URLSessionDelegate
@@ -166,13 +175,6 @@ void VuzadWebRequestDelegate::DidCompleteWithError(URLSession&, URLSessionTask& 
 }
 }
 
-uint64_t NativeWebRequestTimeoutSeconds(uint64_t milliseconds)
-{
-    if (milliseconds == 0 || milliseconds == std::numeric_limits<uint64_t>::max())
-        return kNativeWebRequestNoTimeout;
-    return milliseconds / 1000 + (milliseconds % 1000 != 0 ? 1 : 0);
-}
-
 VuzadURLRequest::VuzadURLRequest(NativeWebRequestTransport* udata)
     : m_Udata(udata)
 {
@@ -187,6 +189,33 @@ void VuzadURLRequest::Release()
 {
     if (m_References.fetch_sub(1, std::memory_order_acq_rel) == 1)
         delete this;
+}
+
+bool VuzadURLRequest::EnterCallback()
+{
+    std::lock_guard<std::mutex> lock(m_CallbackMutex);
+    if (m_Detached)
+        return false;
+    ++m_CallbacksInside;
+    t_CallbackRequest = this;
+    return true;
+}
+
+void VuzadURLRequest::LeaveCallback()
+{
+    std::lock_guard<std::mutex> lock(m_CallbackMutex);
+    --m_CallbacksInside;
+    t_CallbackRequest = nullptr;
+    m_CallbackLeft.notify_all();
+}
+
+void VuzadURLRequest::DetachCallbacks()
+{
+    std::unique_lock<std::mutex> lock(m_CallbackMutex);
+    m_Detached = true;
+    // A callback of this request on the calling thread is not waited for.
+    const int own = t_CallbackRequest == this ? 1 : 0;
+    m_CallbackLeft.wait(lock, [&] { return m_CallbacksInside <= own; });
 }
 
 void VuzadURLRequest::UpdateEstimatedContentLength(int64_t length)
@@ -241,20 +270,28 @@ void VuzadURLRequest::RemoveRequest(VuzadURLRequest* request)
         request->Release();
 }
 
-void VuzadURLRequest::WriteBody(OutputStream& stream, const URLSessionTask& task, NativeWebRequestTransport* udata)
+void VuzadURLRequest::WriteBody(OutputStream& stream, const URLSessionTask& task, VuzadURLRequest& request)
 {
     for (;;)
     {
-        size_t count = kUploadBufferSize;
-        const uint8_t* bytes = udata->GetUploadChunk(count);
-        if (bytes == nullptr || count == 0)
-            break;
-        const long written = stream.Write(bytes, std::min(count, kUploadBufferSize));
+        long written = -1;
+        {
+            // The transport's bytes are read and copied while the request is attached; the wait
+            // for room comes after, outside.
+            request.Retain();
+            RequestReference attached(&request);
+            size_t count = kUploadBufferSize;
+            const uint8_t* bytes = attached ? request.GetUdata()->GetUploadChunk(count) : nullptr;
+            if (bytes != nullptr && count != 0)
+            {
+                written = stream.Write(bytes, std::min(count, kUploadBufferSize));
+                if (written > 0)
+                    request.GetUdata()->ConsumeUploadBytes(static_cast<size_t>(written));
+            }
+        }
         if (written < 0)
             break;
-        if (written > 0)
-            udata->ConsumeUploadBytes(static_cast<size_t>(written));
-        else
+        if (written == 0)
             stream.WaitForSpaceAvailable();
         const URLSessionTaskState state = task.GetState();
         if (state != URLSessionTaskState::kRunning && state != URLSessionTaskState::kSuspended)
@@ -278,9 +315,12 @@ void SendNativeWebRequest(VuzadURLRequest* request, uint64_t uploadLength, uint6
 {
     WebRequestSession& state = CreateWebRequestSession();
     request->SetWantCertificateCallback(wantCertificateCallback);
-    // The marker stays unsigned: no time-out is an infinite interval, never a negative one.
-    request->SetTimeoutInterval(timeoutSeconds == kNativeWebRequestNoTimeout || timeoutSeconds == 0 ? std::numeric_limits<double>::infinity()
-                                                                                                    : static_cast<double>(timeoutSeconds));
+    // The marker stays unsigned: no time-out is an infinite interval, never a negative one. A
+    // request that sets none keeps the session's default idle time-out, so a silent server ends it.
+    if (timeoutSeconds == kNativeWebRequestNoTimeout)
+        request->SetTimeoutInterval(std::numeric_limits<double>::infinity());
+    else if (timeoutSeconds != 0)
+        request->SetTimeoutInterval(static_cast<double>(timeoutSeconds));
     std::shared_ptr<OutputStream> writeStream;
     if (uploadLength != 0)
     {
@@ -294,7 +334,14 @@ void SendNativeWebRequest(VuzadURLRequest* request, uint64_t uploadLength, uint6
     VuzadURLRequest::StoreRequest(request, task->GetTaskIdentifier());
     task->Resume();
     if (writeStream)
-        state.queue->AddOperation([writeStream, task, udata = request->GetUdata()] { VuzadURLRequest::WriteBody(*writeStream, *task, udata); });
+    {
+        // The writer keeps the request alive; it writes only while the request is attached.
+        request->Retain();
+        state.queue->AddOperation([writeStream, task, request] {
+            VuzadURLRequest::WriteBody(*writeStream, *task, *request);
+            request->Release();
+        });
+    }
 }
 
 void DestroyNativeWebRequest(VuzadURLRequest* request)
@@ -302,6 +349,8 @@ void DestroyNativeWebRequest(VuzadURLRequest* request)
     if (request == nullptr)
         return;
     VuzadURLRequest::RemoveRequest(request);
+    // After this no callback reaches the transport, which may then be destroyed.
+    request->DetachCallbacks();
     request->Release();
 }
 
@@ -322,4 +371,37 @@ void CancelNativeWebRequest(VuzadURLRequest* request)
 OperationQueue& WebRequestDelegateQueue()
 {
     return *CreateWebRequestSession().queue;
+}
+
+namespace
+{
+NativeWebRequest* CreateFromHeaderList(NativeWebRequestTransport* transport, const char* method, const HeaderList& headers, const char* url)
+{
+    HTTPHeaderFields fields;
+    fields.reserve(headers.GetCount());
+    for (const HeaderEntry& entry : headers.GetEntries())
+        fields.emplace_back(std::string(entry.name.c_str(), entry.name.size()), std::string(entry.value.c_str(), entry.value.size()));
+    return CreateNativeWebRequest(transport, method, fields, url);
+}
+
+void SendNative(NativeWebRequest* request, uint64_t uploadLength, uint64_t timeoutSeconds, bool wantCertificateCallback)
+{
+    SendNativeWebRequest(static_cast<VuzadURLRequest*>(request), uploadLength, timeoutSeconds, wantCertificateCallback);
+}
+
+void CancelNative(NativeWebRequest* request)
+{
+    CancelNativeWebRequest(static_cast<VuzadURLRequest*>(request));
+}
+
+void DestroyNative(NativeWebRequest* request)
+{
+    DestroyNativeWebRequest(static_cast<VuzadURLRequest*>(request));
+}
+}
+
+const NativeWebRequestBridge& GetURLSessionWebRequestBridge()
+{
+    static const NativeWebRequestBridge s_Bridge = {&CreateFromHeaderList, &SendNative, &CancelNative, &DestroyNative};
+    return s_Bridge;
 }

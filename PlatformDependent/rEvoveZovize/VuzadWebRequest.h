@@ -6,47 +6,19 @@
 // streams an upload body into the task through a bound stream pair of 1024 bytes. The bridge
 // never follows a redirect and never judges a certificate itself: both go back to the engine.
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include "Modules/VuzadWebRequest/Public/NativeWebRequestBridge.h"
 #include "Platform/URLSession/URLSession.h"
 
 class OutputStream;
 
-// The engine transport that owns a native request: the callbacks the bridge makes, all on the
-// delegate queue's threads, serially for one request. The transport guards its own state.
-class NativeWebRequestTransport
-{
-public:
-    // The HTTP status of the response.
-    virtual void OnResponseStatus(int32_t statusCode) = 0;
-    // One response header field, as NUL-terminated UTF-8.
-    virtual void OnResponseHeader(const char* name, const char* value) = 0;
-    // The response has started; the best known body length so far.
-    virtual void OnResponse(int64_t estimatedContentLength) = 0;
-    virtual void OnReceivedData(const uint8_t* bytes, size_t count, int64_t estimatedContentLength) = 0;
-    // The platform's error code of a failed task.
-    virtual void OnError(int32_t errorCode) = 0;
-    virtual void OnComplete() = 0;
-    // The server certificate's DER bytes; true accepts the server.
-    virtual bool OnCertificateChallenge(const uint8_t* der, size_t length) = 0;
-    // At most count bytes of the body still to send; count becomes the number available.
-    virtual const uint8_t* GetUploadChunk(size_t& count) = 0;
-    virtual void ConsumeUploadBytes(size_t count) = 0;
-
-protected:
-    ~NativeWebRequestTransport() = default;
-};
-
-// The time-out value that means none.
-inline constexpr uint64_t kNativeWebRequestNoTimeout = UINT64_MAX;
-// A request time-out in milliseconds as the whole seconds SendNativeWebRequest takes: rounded
-// up (so a time-out under a second is one second, not none); 0 and all ones mean none.
-uint64_t NativeWebRequestTimeoutSeconds(uint64_t milliseconds);
-
 // One native request: the URL request with the fields the bridge adds. Reference counted: the
 // creator holds one reference, the request table another from sending until destruction.
-class VuzadURLRequest : public URLRequest
+class VuzadURLRequest : public URLRequest, public NativeWebRequest
 {
 public:
     explicit VuzadURLRequest(NativeWebRequestTransport* udata);
@@ -65,6 +37,13 @@ public:
     bool IsDone() const { return m_IsDone.load(); }
     void SetDone() { m_IsDone = true; }
 
+    // The callbacks into the transport: each runs between EnterCallback (false once detached: the
+    // callback is dropped) and LeaveCallback. DetachCallbacks ends them: it returns once no other
+    // thread is inside one, and none starts afterwards, so the transport may then go.
+    bool EnterCallback();
+    void LeaveCallback();
+    void DetachCallbacks();
+
     // Raises the estimate to length when that is larger.
     void UpdateEstimatedContentLength(int64_t length);
     // Adds count to the received bytes, then raises the estimate to at least the new total.
@@ -75,10 +54,11 @@ public:
     static void StoreRequest(VuzadURLRequest* request, uint64_t taskIdentifier);
     static VuzadURLRequest* RequestForTask(const URLSessionTask& task);
     static void RemoveRequest(VuzadURLRequest* request);
-    // The upload writer: passes of at most 1024 bytes from the transport into the stream while
-    // the task runs, then closes the stream. A write of 0 bytes waits for room and offers the
-    // same bytes again; a failed write closes the stream at once (the task then fails).
-    static void WriteBody(OutputStream& stream, const URLSessionTask& task, NativeWebRequestTransport* udata);
+    // The upload writer: passes of at most 1024 bytes from the request's transport into the
+    // stream while the task runs (and the request is attached), then closes the stream. A write
+    // of 0 bytes waits for room and offers the same bytes again; a failed write closes the stream
+    // at once (the task then fails).
+    static void WriteBody(OutputStream& stream, const URLSessionTask& task, VuzadURLRequest& request);
 
 private:
     ~VuzadURLRequest() override = default;
@@ -91,17 +71,24 @@ private:
     std::atomic<bool> m_Redirecting{false};
     std::atomic<bool> m_IsDone{false};
     std::atomic<int> m_References{1};
+    std::mutex m_CallbackMutex;
+    std::condition_variable m_CallbackLeft;
+    int m_CallbacksInside = 0;
+    bool m_Detached = false;
 };
 
 // The entry points the transport calls. method and url are NUL-terminated UTF-8; headers are
 // every request header field. The result is owned by the caller (DestroyNativeWebRequest).
 VuzadURLRequest* CreateNativeWebRequest(NativeWebRequestTransport* transport, const char* method, const HTTPHeaderFields& headers, const char* url);
 // uploadLength not 0: the body streams from the transport. timeoutSeconds: whole seconds
-// without progress (kNativeWebRequestNoTimeout or 0: none).
+// without progress (0: the session's default idle time-out; kNativeWebRequestNoTimeout: none).
 void SendNativeWebRequest(VuzadURLRequest* request, uint64_t uploadLength, uint64_t timeoutSeconds, bool wantCertificateCallback);
 void DestroyNativeWebRequest(VuzadURLRequest* request);
 // Cancels the request's task, later, on the delegate queue; the request stays in the table.
 void CancelNativeWebRequest(VuzadURLRequest* request);
+
+// The entry points above as the engine's transport calls them (installed at start-up).
+const NativeWebRequestBridge& GetURLSessionWebRequestBridge();
 
 // The process-wide session's delegate queue (tests wait on it).
 OperationQueue& WebRequestDelegateQueue();

@@ -1,7 +1,9 @@
 #include "PlatformDependent/rEvoveZovize/VuzadWebRequest.h"
 #include <gtest/gtest.h>
 #include <pthread.h>
+#include <atomic>
 #include <chrono>
+#include <limits>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -394,6 +396,62 @@ private:
     size_t m_Next = 0;
 };
 
+// A transport whose first data callback takes its time.
+class SlowDataTransport final : public NativeWebRequestTransport
+{
+public:
+    void OnResponseStatus(int32_t) override {}
+    void OnResponseHeader(const char*, const char*) override {}
+    void OnResponse(int64_t) override {}
+    void OnReceivedData(const uint8_t*, size_t, int64_t) override
+    {
+        if (entered.exchange(true))
+        {
+            lateCalls.fetch_add(left.load() ? 1 : 0);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        left = true;
+    }
+    void OnError(int32_t) override {}
+    void OnComplete() override {}
+    bool OnCertificateChallenge(const uint8_t*, size_t) override { return false; }
+    const uint8_t* GetUploadChunk(size_t& count) override
+    {
+        count = 0;
+        return nullptr;
+    }
+    void ConsumeUploadBytes(size_t) override {}
+
+    std::atomic<bool> entered{false};
+    std::atomic<bool> left{false};
+    std::atomic<int> lateCalls{0};
+};
+
+// Destroying a request waits for a callback in progress and ends its callbacks, even while its
+// task still runs: the transport may go at once.
+TEST_F(VuzadWebRequestTest, DestroyingARequestWaitsForItsCallbackAndEndsThem)
+{
+    SlowDataTransport transport;
+    VuzadURLRequest* request = CreateNativeWebRequest(&transport, "GET", {{"Content-Length", "0"}}, s_Server->URL("/trickle?ms=20&n=40").c_str());
+    SendNativeWebRequest(request, 0, kNativeWebRequestNoTimeout, false);
+    for (int i = 0; i < 5000 && !transport.entered; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(transport.entered);
+    DestroyNativeWebRequest(request);
+    EXPECT_TRUE(transport.left);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_EQ(0, transport.lateCalls.load());
+}
+
+// The writer of a native request made for the transport alone.
+void WriteBodyFor(OutputStream& stream, const URLSessionTask& task, TestTransport& transport)
+{
+    VuzadURLRequest* request = CreateNativeWebRequest(&transport, "POST", {}, "");
+    VuzadURLRequest::WriteBody(stream, task, *request);
+    request->Release();
+}
+
 TEST_F(VuzadWebRequestTest, TheUploadWriterClosesOnAFailedWriteAndWaitsOnlyAfterAnEmptyOne)
 {
     auto session = URLSession::Create(URLSessionConfiguration::DefaultSessionConfiguration(), nullptr, nullptr);
@@ -403,7 +461,7 @@ TEST_F(VuzadWebRequestTest, TheUploadWriterClosesOnAFailedWriteAndWaitsOnlyAfter
 
     TestTransport failing(body);
     ScriptedStream broken({-1});
-    VuzadURLRequest::WriteBody(broken, *task, &failing);
+    WriteBodyFor(broken, *task, failing);
     EXPECT_EQ(broken.writes.size(), 1u);
     EXPECT_EQ(broken.closes, 1);
     EXPECT_EQ(broken.waits, 0);
@@ -411,7 +469,7 @@ TEST_F(VuzadWebRequestTest, TheUploadWriterClosesOnAFailedWriteAndWaitsOnlyAfter
 
     TestTransport waiting(body);
     ScriptedStream full({0, 1024});
-    VuzadURLRequest::WriteBody(full, *task, &waiting);
+    WriteBodyFor(full, *task, waiting);
     ASSERT_EQ(full.writes.size(), 3u);
     EXPECT_EQ(full.waits, 1);
     // The bytes refused are offered again.
@@ -423,24 +481,27 @@ TEST_F(VuzadWebRequestTest, TheUploadWriterClosesOnAFailedWriteAndWaitsOnlyAfter
     task->Cancel();
     TestTransport stopped(body);
     ScriptedStream open({});
-    VuzadURLRequest::WriteBody(open, *task, &stopped);
+    WriteBodyFor(open, *task, stopped);
     EXPECT_EQ(stopped.consumed, std::vector<size_t>{1024});
     EXPECT_EQ(open.closes, 1);
 }
 
-TEST(VuzadWebRequest, MillisecondTimeOutsRoundUpToWholeSecondsAndNoneStaysNone)
+// A request that sets no time-out keeps the session's default idle time-out (a silent server
+// then ends it); whole seconds are kept; none is an infinite interval.
+TEST_F(VuzadWebRequestTest, NoTimeOutKeepsTheSessionDefaultAndNoneIsInfinite)
 {
-    const std::pair<uint64_t, uint64_t> cases[] = {
-        {0, kNativeWebRequestNoTimeout},
-        {1, 1},
-        {999, 1},
-        {1000, 1},
-        {1001, 2},
-        {60000, 60},
-        {UINT64_MAX, kNativeWebRequestNoTimeout},
-        {UINT64_MAX - 1, UINT64_MAX / 1000 + 1},
+    const std::pair<uint64_t, double> cases[] = {
+        {0, URLRequest::kDefaultTimeoutInterval},
+        {2, 2.0},
+        {kNativeWebRequestNoTimeout, std::numeric_limits<double>::infinity()},
     };
-    for (const auto& [milliseconds, seconds] : cases)
-        EXPECT_EQ(NativeWebRequestTimeoutSeconds(milliseconds), seconds) << milliseconds;
+    for (const auto& [seconds, interval] : cases)
+    {
+        TestTransport transport;
+        VuzadURLRequest* request = Send(transport, s_Server->URL("/bytes?n=1"), "GET", {{"Content-Length", "0"}}, 0, seconds);
+        EXPECT_EQ(request->GetTimeoutInterval(), interval) << seconds;
+        transport.WaitForTheEnd(request);
+        DestroyNativeWebRequest(request);
+    }
 }
 }

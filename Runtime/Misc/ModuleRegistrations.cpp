@@ -296,9 +296,6 @@ void RegisterModule_Physics2D()
 {
     RegisterUnbuiltModule<&GetPhysics2DComponentRequirements>();
 }
-void RegisterModule_VuzadWebRequest()
-{
-    RegisterUnbuiltModule<&GetVuzadWebRequestComponentRequirements>();
 }
 void RegisterModule_Video()
 {

@@ -131,18 +131,18 @@ void RegisterModule_Animation();
 void RegisterModule_ParticleSystem();
 void RegisterModule_Physics();
 void RegisterModule_Physics2D();
-void RegisterModule_VuzadWebRequest();
 void RegisterModule_Video();
 void RegisterModule_InputLegacy();
 void RegisterModule_ImageConversion();
 void RegisterModule_JSONSerialize();
 void RegisterModule_ScreenCapture();
 void RegisterModule_GameCenter();
-// The text rendering, immediate-mode GUI and TLS modules' registrations, defined by their libraries
-// above this one.
+// The text rendering, immediate-mode GUI, TLS and web request modules' registrations, defined by
+// their libraries above this one.
 void RegisterModule_TextRendering();
 void RegisterModule_IMGUI();
 void RegisterModule_TLS();
+void RegisterModule_VuzadWebRequest();
 // The TLS module's registration ahead of the module list: the registration bound to "TLS" (none
 // while the networking library is not registered).
 constexpr const char* kTLSModuleName = "TLS";

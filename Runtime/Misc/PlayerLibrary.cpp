@@ -51,7 +51,6 @@ const ModuleBinding kPlayerModules[] = {
     {"ParticleSystem", &RegisterModule_ParticleSystem},
     {"Physics", &RegisterModule_Physics},
     {"Physics2D", &RegisterModule_Physics2D},
-    {"VuzadWebRequest", &RegisterModule_VuzadWebRequest},
     {"Video", &RegisterModule_Video},
     {"InputLegacy", &RegisterModule_InputLegacy},
     {"ImageConversion", &RegisterModule_ImageConversion},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include "Runtime/Logging/LogSystem.h"
 #include "Runtime/Scripting/CommonScriptingClasses.h"
+#include "Runtime/Scripting/ScriptingInvocation.h"
 #include "Runtime/ScriptingBackend/ScriptingApi.h"
 #include "Runtime/Testing/TestConsoleCapture.h"
 
@@ -34,6 +35,28 @@ inline std::vector<int> ScriptingByteArrayValues(ScriptingArrayPtr array)
     for (int32_t i = 0; array != nullptr && i < ScriptingArrayGetLength(array); ++i)
         bytes.push_back(*static_cast<uint8_t*>(ScriptingArrayElementAddress(array, i, 1)));
     return bytes;
+}
+
+// "Ns.Outer/Inner" of a class.
+inline std::string ScriptingClassFullName(ScriptingClassPtr klass)
+{
+    ScriptingClassPtr outer = ScriptingClassGetDeclaringType(klass);
+    if (outer != nullptr)
+        return ScriptingClassFullName(outer) + "/" + ScriptingClassGetName(klass);
+    const std::string nameSpace = ScriptingClassGetNamespace(klass);
+    return nameSpace.empty() ? ScriptingClassGetName(klass) : nameSpace + "." + ScriptingClassGetName(klass);
+}
+
+// "Ns.ExceptionClass|message" of a raised exception, "none" for none.
+inline std::string ScriptingExceptionText(ScriptingExceptionPtr exception)
+{
+    if (exception == nullptr)
+        return "none";
+    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(exception);
+    ScriptingInvocation message(object, "get_Message");
+    ScriptingExceptionPtr inner = nullptr;
+    const core::string text = ScriptingStringToCoreString(message.InvokeString(&inner));
+    return ScriptingClassFullName(ScriptingObjectGetClass(object)) + "|" + text.c_str();
 }
 
 inline ScriptingClassPtr TestClass(const char* name)

@@ -4,6 +4,7 @@
 // values kept as given. With the validation of caller-supplied request headers and the reason
 // phrases of HTTP status codes.
 #include <cstdint>
+#include "Modules/VuzadWebRequest/Public/WebRequestErrors.h"
 #include "Runtime/Core/Containers/String.h"
 #include "Runtime/Utilities/dynamic_array.h"
 
@@ -33,14 +34,6 @@ public:
 
 private:
     dynamic_array<HeaderEntry> m_Entries;
-};
-
-// The web error codes of a refused request header.
-enum : int32_t
-{
-    kWebErrorHeaderNameContainsInvalidCharacters = 32,
-    kWebErrorHeaderValueContainsInvalidCharacters = 33,
-    kWebErrorCannotOverrideSystemHeaders = 34,
 };
 
 // The validated form for caller-supplied headers: 32 for an empty name or a name with a byte

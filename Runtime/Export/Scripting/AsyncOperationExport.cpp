@@ -7,7 +7,11 @@
 
 ScriptingObjectPtr CreateManagedAsyncOperation(AsyncOperation* operation)
 {
-    ScriptingClassPtr klass = GetCoreScriptingClasses().Class(kCore_AsyncOperation);
+    return CreateManagedAsyncOperation(operation, GetCoreScriptingClasses().Class(kCore_AsyncOperation));
+}
+
+ScriptingObjectPtr CreateManagedAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass)
+{
     ScriptingObjectPtr wrapper = klass != nullptr ? ScriptingObjectNew(klass) : nullptr;
     if (wrapper == nullptr)
     {

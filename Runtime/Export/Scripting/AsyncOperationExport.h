@@ -9,6 +9,8 @@ class AsyncOperation;
 // it through a strong handle; takes over the caller's reference. Null, with the reference
 // released, when the managed class is missing.
 ScriptingObjectPtr CreateManagedAsyncOperation(AsyncOperation* operation);
+// The same with a managed class derived from VuzadEngine.AsyncOperation (null: the class missing).
+ScriptingObjectPtr CreateManagedAsyncOperation(AsyncOperation* operation, ScriptingClassPtr klass);
 // Releases the handle on the managed object, then the managed object's reference; the operation
 // is destroyed only when that was the last one. Null does nothing.
 void AsyncOperationRelease(AsyncOperation* operation);

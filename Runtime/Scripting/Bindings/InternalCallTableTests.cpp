@@ -75,15 +75,6 @@ std::string ShortName(const std::string& lookup)
     return lookup.substr(0, lookup.find('('));
 }
 
-std::string FullClassName(ScriptingClassPtr klass)
-{
-    ScriptingClassPtr outer = ScriptingClassGetDeclaringType(klass);
-    if (outer != nullptr)
-        return FullClassName(outer) + "/" + ScriptingClassGetName(klass);
-    const std::string nameSpace = ScriptingClassGetNamespace(klass);
-    return nameSpace.empty() ? ScriptingClassGetName(klass) : nameSpace + "." + ScriptingClassGetName(klass);
-}
-
 std::string TypeName(ScriptingTypePtr type)
 {
     char* name = ScriptingTypeGetName(type);
@@ -92,14 +83,14 @@ std::string TypeName(ScriptingTypePtr type)
     // A nested type is joined to its outer type by "/" in lookup names.
     ScriptingClassPtr klass = ScriptingTypeGetClassOrElementClass(type);
     if (klass != nullptr && ScriptingClassGetDeclaringType(klass) != nullptr && text.find('[') == std::string::npos)
-        return FullClassName(klass) + (ScriptingTypeIsByRef(type) ? "&" : "");
+        return ScriptingClassFullName(klass) + (ScriptingTypeIsByRef(type) ? "&" : "");
     return text;
 }
 
 // The lookup name the runtime asks for: "Ns.Class::method(System.Int32,VuzadEngine.Keyframe&)".
 std::string LookupNameOf(ScriptingMethodPtr method)
 {
-    std::string name = FullClassName(ScriptingMethodGetDeclaringClass(method)) + "::" + ScriptingMethodGetName(method) + "(";
+    std::string name = ScriptingClassFullName(ScriptingMethodGetDeclaringClass(method)) + "::" + ScriptingMethodGetName(method) + "(";
     for (int32_t i = 0; i < ScriptingMethodGetParamCount(method); ++i)
         name += (i == 0 ? "" : ",") + TypeName(ScriptingMethodGetParamType(method, i));
     return name + ")";
@@ -121,6 +112,7 @@ const char* const kEngineAssemblies[] = {"VuzadEngine.CoreModule.dll",
                                          "VuzadEngine.ParticleSystemModule.dll",
                                          "VuzadEngine.VuzadAnalyticsModule.dll",
                                          "VuzadEngine.VideoModule.dll",
+                                         "VuzadEngine.VuzadWebRequestModule.dll",
                                          "VuzadDocumentPicker.dll"};
 
 // Every extern of the engine assemblies, by lookup name, with the file name of its assembly.
@@ -149,17 +141,6 @@ std::map<std::string, ScriptingMethodPtr> EngineExterns(std::map<std::string, st
         }
     }
     return externs;
-}
-
-std::string ExceptionText(ScriptingExceptionPtr exception)
-{
-    if (exception == nullptr)
-        return "none";
-    ScriptingObjectPtr object = reinterpret_cast<ScriptingObjectPtr>(exception);
-    ScriptingInvocation message(object, "get_Message");
-    ScriptingExceptionPtr inner = nullptr;
-    const core::string text = ScriptingStringToCoreString(message.InvokeString(&inner));
-    return FullClassName(ScriptingObjectGetClass(object)) + "|" + text.c_str();
 }
 
 // Calls the method with zero, false or null for every parameter (by-reference values point at
@@ -191,7 +172,7 @@ std::string CallWithDefaults(ScriptingMethodPtr method, ScriptingObjectPtr targe
         ScopedLogCapture quiet;
         invocation.Invoke(&exception);
     }
-    return ExceptionText(exception);
+    return ScriptingExceptionText(exception);
 }
 }
 

@@ -39,8 +39,9 @@ void DownloadHandler::OnHeaders(const HeaderList& headers)
 double DownloadHandler::GetRemainingTimeEstimate() const
 {
     const double elapsed = std::max(0.1, GetTimeSinceStartup() - m_StartTime);
-    const double rate = static_cast<double>(static_cast<int32_t>(m_ReceivedBytes)) / elapsed;
-    const int32_t remaining = std::max<int32_t>(0, static_cast<int32_t>(GetDataLength()) - static_cast<int32_t>(m_ReceivedBytes));
+    const uint64_t received = GetReceivedBytes();
+    const double rate = static_cast<double>(static_cast<int32_t>(received)) / elapsed;
+    const int32_t remaining = std::max<int32_t>(0, static_cast<int32_t>(GetDataLength()) - static_cast<int32_t>(received));
     return remaining == 0 ? 0.0 : remaining / rate;
 }
 

@@ -52,12 +52,13 @@ public:
     bool HeadersReceived() const { return m_HeadersReceived; }
     bool ContentLengthReceived() const { return m_ContentLengthReceived.load(std::memory_order_acquire) != 0; }
     bool IsAborted() const { return m_Aborted.load(std::memory_order_acquire) != 0; }
-    uint64_t GetReceivedBytes() const { return m_ReceivedBytes; }
+    // Read on the main thread while the transport adds to it.
+    uint64_t GetReceivedBytes() const { return m_ReceivedBytes.load(std::memory_order_relaxed); }
     uint64_t GetExpectedLength() const { return m_ExpectedLength; }
     const core::string& GetContentType() const { return m_ContentType; }
 
 protected:
-    void AddReceivedBytes(size_t count) { m_ReceivedBytes += count; }
+    void AddReceivedBytes(size_t count) { m_ReceivedBytes.fetch_add(count, std::memory_order_relaxed); }
     void SetDone() { m_Done = true; }
 
 private:
@@ -66,7 +67,7 @@ private:
     bool m_Done = false;
     std::atomic<uint64_t> m_ContentLengthReceived{0};
     std::atomic<uint64_t> m_Aborted{0};
-    uint64_t m_ReceivedBytes = 0;
+    std::atomic<uint64_t> m_ReceivedBytes{0};
     uint64_t m_ExpectedLength = 0;
     double m_StartTime = 0.0;
     core::string m_ContentType;

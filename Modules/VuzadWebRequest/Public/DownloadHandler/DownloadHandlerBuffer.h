@@ -5,9 +5,7 @@
 // is refused (ReceiveData takes 0 bytes) and the handler reports kWebErrorOutOfMemory, as it does
 // when memory cannot be had. No allocation here aborts the process.
 #include "Modules/VuzadWebRequest/Public/DownloadHandler/DownloadHandler.h"
-
-// The web error code of a handler out of memory ("Out of memory").
-inline constexpr int32_t kWebErrorOutOfMemory = 13;
+#include "Modules/VuzadWebRequest/Public/WebRequestErrors.h"
 
 class DownloadHandlerBuffer : public DownloadHandler
 {
