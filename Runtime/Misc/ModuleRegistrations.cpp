@@ -296,7 +296,6 @@ void RegisterModule_Physics2D()
 {
     RegisterUnbuiltModule<&GetPhysics2DComponentRequirements>();
 }
-}
 void RegisterModule_Video()
 {
     RegisterUnbuiltModule<&GetVideoComponentRequirements>();
