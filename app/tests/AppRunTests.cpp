@@ -1653,12 +1653,13 @@ TEST(AppScreens, TheShippedSplashShowsTheLogoThenThePictureThenTheMenu)
 // The book shelf on shelves its probe builds, the character's animator calls going to the
 // recording rows: saved books newest first, each five places before the end; the hidden item
 // when no book is on the shelf; the ring size on every start; the hint on the first two starts
-// only; an unreadable book keeping its placeholder; the buttons when the build fails; the first
-// live shelf winning; a saved item opening the editor; back from the editor the capture and
-// the stored scroll position; the new-book button's marker.
+// only, with the shelf's bubble, state and caption; an unreadable book keeping its placeholder;
+// the buttons when the build fails; the first live shelf winning; a saved item opening the
+// editor, after which the earlier scene's shelf and video player give way to new ones; back from
+// the editor the capture and the stored scroll position; the new-book button's marker.
 TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
 {
-    const AppFixtureBundle bundle("Shelf");
+    const AppFixtureBundle bundle("Shelf", "", {false, true});
     ASSERT_TRUE(bundle.built);
     const TestProcessRun run = RunApp(bundle, "t=20 quit\n", 900, "LD_PRELOAD='" VZ_ANIMATOR_ROWS "'");
     EXPECT_EQ(0, run.exitCode) << run.output;
@@ -1668,6 +1669,8 @@ TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
                   "EveryShelfStartWritesTheRingSize",
                   "AnUnreadableBookKeepsThePlaceholderAndTheOthersLoad",
                   "TheCharacterPointsOnStart1",
+                  "OnTheShelfTheCharacterPointsWithTheShelfsBubble",
+                  "OnTheShelfTheCharacterShowsTheShelfsCaption",
                   "TheNextNumberZeroGivesOneHiddenItemForTheDirector",
                   "TheCharacterPointsOnStart2",
                   "ANextNumberWithNoFlaggedBookGivesTheHiddenItem",
@@ -1675,6 +1678,8 @@ TEST(AppScreens, TheShelfShowsSavedBooksNewestFirstAndOpensThem)
                   "TheCharacterPointsOnStart3Not",
                   "TheButtonsWorkWhenTheShelfCannotBeBuilt",
                   "ASavedItemStoresItsBookAndOpensTheEditor",
+                  "WithoutAShelfTheCaptionKeepsItsText",
+                  "AShelfAndAVideoPlayerFromAnEarlierSceneNeverBlockNewOnes",
                   "BackFromTheEditorTheShelfShowsTheCaptureAtTheStoredX",
                   "TheNewBookButtonStoresItsMarkerAndWhereTheShelfWas"},
                  run.output);
